@@ -1,0 +1,169 @@
+#include "platform/win/codepage.h"
+
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+
+namespace platform::win {
+namespace {
+
+std::atomic<std::uint32_t> g_ansiCodePage{1252};
+
+const std::map<std::uint32_t, const char*>& knownPages() {
+  static const std::map<std::uint32_t, const char*> pages = {
+      {437, "CP437"},   {850, "CP850"},   {852, "CP852"},   {855, "CP855"},       {866, "CP866"},
+      {874, "CP874"},   {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {1250, "CP1250"},  {1251, "CP1251"},
+      {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"},     {1256, "CP1256"},
+      {1257, "CP1257"}, {1258, "CP1258"}, {20866, "KOI8-R"}, {21866, "KOI8-U"},   {28591, "ISO-8859-1"},
+      {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"}, {65001, "UTF-8"},
+  };
+  return pages;
+}
+
+// RAII wrapper of one conversion descriptor.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {
+    if (m_cd == reinterpret_cast<iconv_t>(-1))
+      throw CodePageError(std::string("cannot convert from ") + from + " to " + to);
+  }
+  ~Converter() { iconv_close(m_cd); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts as much as possible; returns false when stopped by an invalid or
+  // unconvertible sequence (in and inLeft then point at it).
+  bool run(char*& in, std::size_t& inLeft, std::string& out) {
+    char buffer[1024];
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t rc = iconv(m_cd, &in, &inLeft, &outPtr, &outLeft);
+      out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+      if (rc != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      return false;
+    }
+    char* outPtr = buffer;
+    std::size_t outLeft = sizeof buffer;
+    iconv(m_cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+    return true;
+  }
+
+ private:
+  iconv_t m_cd;
+};
+
+const char* requirePage(std::uint32_t codePage) {
+  const auto& pages = knownPages();
+  const auto it = pages.find(codePage);
+  if (it == pages.end()) throw CodePageError("unknown code page " + std::to_string(codePage));
+  return it->second;
+}
+
+std::u16string bytesToU16(const std::string& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  return text;
+}
+
+std::string u16ToBytes(std::u16string_view text) {
+  std::string bytes(text.size() * 2, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return bytes;
+}
+
+// Length in bytes of the unconvertible unit at the front of a UTF-16LE buffer.
+std::size_t utf16UnitLength(const char* in, std::size_t left) {
+  if (left < 4) return left < 2 ? left : 2;
+  const unsigned high = static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8);
+  const unsigned low = static_cast<unsigned char>(in[2]) | (static_cast<unsigned char>(in[3]) << 8);
+  const bool pair = high >= 0xD800 && high <= 0xDBFF && low >= 0xDC00 && low <= 0xDFFF;
+  return pair ? 4 : 2;
+}
+
+}  // namespace
+
+bool isCodePageSupported(std::uint32_t codePage) {
+  const auto& pages = knownPages();
+  const auto it = pages.find(codePage);
+  if (it == pages.end()) return false;
+  iconv_t cd = iconv_open("UTF-16LE", it->second);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+std::string iconvName(std::uint32_t codePage) {
+  const auto& pages = knownPages();
+  const auto it = pages.find(codePage);
+  return it == pages.end() ? std::string() : std::string(it->second);
+}
+
+DecodeResult decode(std::string_view bytes, std::uint32_t codePage, ConversionOptions options) {
+  DecodeResult result;
+  if (codePage == kCodePageUtf16Le) {
+    result.text = bytesToU16(std::string(bytes));
+    return result;
+  }
+  Converter converter("UTF-16LE", requirePage(codePage));
+  std::string input(bytes), output;
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  while (!converter.run(in, inLeft, output)) {
+    if (options.strict)
+      throw CodePageError("invalid byte sequence for code page " + std::to_string(codePage) + " at offset " +
+                          std::to_string(input.size() - inLeft));
+    result.replaced = true;
+    output.append("\xFD\xFF", 2);  // U+FFFD
+    ++in;
+    --inLeft;
+  }
+  result.text = bytesToU16(output);
+  return result;
+}
+
+EncodeResult encode(std::u16string_view text, std::uint32_t codePage, ConversionOptions options) {
+  EncodeResult result;
+  if (codePage == kCodePageUtf16Le) {
+    result.bytes = u16ToBytes(text);
+    return result;
+  }
+  Converter converter(requirePage(codePage), "UTF-16LE");
+  std::string input = u16ToBytes(text);
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  while (!converter.run(in, inLeft, result.bytes)) {
+    if (options.strict)
+      throw CodePageError("character at offset " + std::to_string((input.size() - inLeft) / 2) +
+                          " has no counterpart in code page " + std::to_string(codePage));
+    result.replaced = true;
+    result.bytes.push_back('?');
+    const std::size_t skip = utf16UnitLength(in, inLeft);
+    in += skip;
+    inLeft -= skip;
+  }
+  return result;
+}
+
+std::u16string toUtf16(std::string_view bytes, std::uint32_t codePage) { return decode(bytes, codePage).text; }
+std::string fromUtf16(std::u16string_view text, std::uint32_t codePage) { return encode(text, codePage).bytes; }
+std::u16string utf8ToUtf16(std::string_view utf8) { return toUtf16(utf8, kCodePageUtf8); }
+std::string utf16ToUtf8(std::u16string_view text) { return fromUtf16(text, kCodePageUtf8); }
+
+std::uint32_t ansiCodePage() { return g_ansiCodePage.load(); }
+
+void setAnsiCodePage(std::uint32_t codePage) {
+  if (!isCodePageSupported(codePage)) throw CodePageError("unsupported code page " + std::to_string(codePage));
+  g_ansiCodePage.store(codePage);
+}
+
+}  // namespace platform::win

@@ -1,0 +1,44 @@
+#pragma once
+// Private heaps: an allocator that remembers every block it handed out, so the
+// owner of a large structure (a chart, a topology, a store folder) can release
+// all of it with one destroy instead of freeing its parts one by one.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::win {
+
+class Heap;
+
+// Allocation flags (the values callers pass through unchanged).
+inline constexpr std::uint32_t kHeapNoSerialize = 0x00000001;
+inline constexpr std::uint32_t kHeapZeroMemory = 0x00000008;
+inline constexpr std::uint32_t kHeapReallocInPlaceOnly = 0x00000010;
+
+// Creates a heap. initialSize is a hint; maximumSize 0 means growable, otherwise
+// the total of live block sizes never exceeds it. A serialised heap takes a lock
+// on every call; an unserialised one must be used by one thread at a time.
+Heap* heapCreate(std::size_t initialSize, std::size_t maximumSize, bool serialised);
+// Frees every block the heap gave out, then the heap. Returns false for null.
+bool heapDestroy(Heap* heap);
+
+// The process-wide heap (serialised, never destroyed).
+Heap* processHeap();
+
+// Returns null when out of memory or over the heap's maximum; a size of 0
+// still gives a valid, distinct block.
+void* heapAlloc(Heap* heap, std::size_t sizeBytes, std::uint32_t flags = 0);
+// Resizes a block, keeping its contents (it may move unless
+// kHeapReallocInPlaceOnly is given). With kHeapZeroMemory the grown tail is zeroed.
+// Returns null on failure and leaves the block untouched.
+void* heapReAlloc(Heap* heap, void* block, std::size_t sizeBytes, std::uint32_t flags = 0);
+// Returns false for a null heap, a null block or a block of another heap.
+bool heapFree(Heap* heap, void* block);
+// Size of a block as requested, or SIZE_MAX for a block not of this heap.
+std::size_t heapSize(Heap* heap, const void* block);
+
+// Introspection for tests and diagnostics.
+std::size_t heapBlockCount(Heap* heap);
+std::size_t heapBytesInUse(Heap* heap);
+
+}  // namespace platform::win

@@ -1,0 +1,67 @@
+#include "platform/win/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::win {
+namespace {
+
+TEST(CodePage, Cp1251RoundTripsByteExact) {
+  const std::string moscow1251 = "\xCC\xEE\xF1\xEA\xE2\xE0";
+  const std::u16string utf16 = toUtf16(moscow1251, 1251);
+  EXPECT_EQ(utf16, u"Москва");
+  EXPECT_EQ(fromUtf16(utf16, 1251), moscow1251);
+}
+
+TEST(CodePage, EachSupportedPageDecodesItsOwnLetters) {
+  struct Case {
+    std::uint32_t page;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {866, "\x8C\xAE\xE1\xAA\xA2\xA0", u"Москва"},
+      {850, "Z\x81rich", u"Zürich"},
+      {1252, "Z\xFCrich \x80", u"Zürich €"},
+      {1250, "\x8A" "koda", u"Škoda"},
+      {65001, "Z\xC3\xBCrich", u"Zürich"},
+      {1200, std::string("A\0\x16\x04", 4), u"AЖ"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(toUtf16(c.bytes, c.page), c.text) << c.page;
+    EXPECT_EQ(fromUtf16(c.text, c.page), c.bytes) << c.page;
+  }
+}
+
+TEST(CodePage, UnknownPageIsAClearError) {
+  EXPECT_FALSE(isCodePageSupported(4242));
+  try {
+    toUtf16("x", 4242);
+    FAIL() << "no error";
+  } catch (const CodePageError& error) {
+    EXPECT_STREQ(error.what(), "unknown code page 4242");
+  }
+  EXPECT_THROW(setAnsiCodePage(4242), CodePageError);
+  EXPECT_EQ(ansiCodePage(), 1252u);
+}
+
+TEST(CodePage, UnrepresentableCharactersAreReplacedOrRefused) {
+  const std::u16string serbian = u"Ђак";  // DOS Cyrillic has no Serbian letters
+  const EncodeResult encoded = encode(serbian, 866);
+  EXPECT_TRUE(encoded.replaced);
+  EXPECT_EQ(encoded.bytes, "?\xA0\xAA");
+  EXPECT_THROW(encode(serbian, 866, {.strict = true}), CodePageError);
+  EXPECT_FALSE(encode(u"Киев", 866).replaced);
+  // A character outside the basic plane is one replacement, not two.
+  EXPECT_EQ(fromUtf16(u"a\U0001F600b", 1252), "a?b");
+}
+
+TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
+  const DecodeResult decoded = decode("ok\xC3(", kCodePageUtf8);
+  EXPECT_TRUE(decoded.replaced);
+  EXPECT_EQ(decoded.text, u"ok\uFFFD(");
+  EXPECT_THROW(decode("ok\xC3(", kCodePageUtf8, {.strict = true}), CodePageError);
+  EXPECT_EQ(utf16ToUtf8(utf8ToUtf16("Zürich")), "Zürich");
+}
+
+}  // namespace
+}  // namespace platform::win
