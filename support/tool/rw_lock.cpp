@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::uint32_t kUnlockReadTimeoutMs = 5000;
 
-// -1 (and any negative value, as the unsigned original read it) waits without limit.
+// -1 waits without limit; so does any other negative value, as it would when
+// read as an unsigned time-out.
 std::uint32_t waitTime(int timeoutMs) {
   return timeoutMs < 0 ? win::kInfinite : static_cast<std::uint32_t>(timeoutMs);
 }

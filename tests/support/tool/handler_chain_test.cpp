@@ -220,6 +220,8 @@ TEST_F(HandlerChain, ErrorsAndUserData) {
   EXPECT_EQ(Tool_ChainCall(nullptr, nullptr, 0), 4001);
   EXPECT_EQ(Tool_ChainDestroy(nullptr), 4001);
   EXPECT_EQ(Tool_ChainRemove(m_chain, nullptr), 4002);
+  EXPECT_EQ(Tool_ChainAdd(m_chain, "no handler", nullptr, nullptr, 1), 4001);
+  EXPECT_EQ(m_chain->lastError, 4001);
 
   add("", 1);  // a null name is stored as the empty name
   EXPECT_EQ(Tool_ChainAdd(m_chain, nullptr, probeHandler, nullptr, 1), 0);
@@ -237,6 +239,29 @@ TEST_F(HandlerChain, ErrorsAndUserData) {
   EXPECT_EQ(calls(), (std::vector<std::string>{"", "replacement"}));
   EXPECT_EQ(Tool_ChainAdd(m_chain, "fresh", probeHandler, replacement, 1), 0);
   EXPECT_EQ(m_chain->lastError, 0);  // a successful add clears it
+}
+
+TEST(HandlerChainHeap, OutOfMemoryWhileAddingAddsNothing) {
+  ToolHeap* heap = Tool_HeapCreate(0, 256);  // room for the chain and a node or two
+  ToolHandlerChain* chain = Tool_ChainCreate(heap);
+  ASSERT_NE(chain, nullptr);
+  std::vector<Seen> log;
+  std::deque<Probe> probes;
+  int result = 0, added = 0;
+  while (result == 0 && added < 100) {
+    probes.push_back(Probe{"p" + std::to_string(added), &log, {}});
+    result = Tool_ChainAdd(chain, probes.back().name.c_str(), probeHandler, &probes.back(), 0);
+    if (result == 0) ++added;
+  }
+  EXPECT_EQ(result, 4003);
+  EXPECT_EQ(chain->lastError, 4003);
+  EXPECT_EQ(log.size(), static_cast<std::size_t>(added));  // the failed one was never told it joined
+  int nodes = 0;
+  for (ToolChainNode* node = chain->first; node; node = node->next) ++nodes;
+  EXPECT_EQ(nodes, added);
+  EXPECT_EQ(Tool_ChainDestroy(chain), 0);
+  EXPECT_EQ(platform::win::heapBlockCount(heap), 0u);
+  Tool_HeapDestroy(heap);
 }
 
 TEST(HandlerChainHeap, OnACallersHeapTheChainGivesBackEveryBlock) {
