@@ -49,9 +49,11 @@ int afterChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, st
   return status;
 }
 
-void removeEntry(ChTopology* topology, ChIdAttrRecord& record, std::uint8_t* entry) {
+// Takes an entry out of the list; the emptied list is freed unless keepBlock
+// (an entry is about to take its place).
+void removeEntry(ChTopology* topology, ChIdAttrRecord& record, std::uint8_t* entry, bool keepBlock) {
   const std::uint32_t bytes = detail::entryBytes(entry);
-  if (record.attrCount <= 1) {
+  if (record.attrCount <= 1 && !keepBlock) {
     detail::freeBlock(topology->elementHeap, record.attrs);
     record.attrs = nullptr;
     record.attrCount = 0;
@@ -62,6 +64,7 @@ void removeEntry(ChTopology* topology, ChIdAttrRecord& record, std::uint8_t* ent
   std::memmove(entry, entry + bytes, static_cast<std::size_t>(end - (entry + bytes)));
   record.attrBytes -= bytes;
   --record.attrCount;
+  if (keepBlock) return;
   // Giving back the tail is only an economy; the list is whole without it.
   if (void* shrunk = Tool_HeapRealloc(topology->elementHeap, record.attrs, record.attrBytes)) {
     record.attrs = static_cast<std::uint8_t*>(shrunk);
@@ -91,6 +94,25 @@ bool insertEntry(ChTopology* topology, ChIdAttrRecord& record, std::uint16_t cod
 
 std::uint8_t* findEntry(std::uint16_t code, ChIdAttrRecord& record) {
   return const_cast<std::uint8_t*>(ch_FindAttrEntry(code, &record));
+}
+
+// An entry of another length: a removal and an addition, each a complete
+// change. The list is grown before anything changes, so running out of memory
+// leaves the old value in place instead of losing it between the two steps.
+int replaceEntry(ChTopology* topology, std::uint32_t kind, std::int32_t index, ChIdAttrRecord& record,
+                 std::uint16_t code, const void* data, std::uint16_t length) {
+  const std::uint32_t oldLength = detail::entryLength(ch_FindAttrEntry(code, &record));
+  if (length > oldLength) {
+    if (record.attrBytes > UINT32_MAX - (length - oldLength)) return CH_NO_MEMORY;
+    void* grown = Tool_HeapRealloc(topology->elementHeap, record.attrs, record.attrBytes + (length - oldLength));
+    if (!grown) return CH_NO_MEMORY;
+    record.attrs = static_cast<std::uint8_t*>(grown);
+  }
+  removeEntry(topology, record, findEntry(code, record), true);
+  const int removed = afterChange(topology, kind, index, code, nullptr, 0);
+  if (!insertEntry(topology, record, code, data, length)) return CH_NO_MEMORY;
+  const int added = afterChange(topology, kind, index, code, data, length);
+  return removed != CH_OK ? removed : added;
 }
 
 int compactLength(std::uint16_t code) {
@@ -140,18 +162,14 @@ int ch_SetElementAttr(ChTopology* topology, std::uint32_t kind, std::int32_t ind
   std::uint8_t* entry = findEntry(code, record);
   if (!data) {
     if (!entry) return CH_OK;
-    removeEntry(topology, record, entry);
+    removeEntry(topology, record, entry, false);
     return afterChange(topology, kind, index, code, nullptr, 0);
   }
   if (entry && detail::entryLength(entry) == length) {
     if (length > 0) std::memcpy(entry + detail::kAttrEntryHead, data, length);
     return afterChange(topology, kind, index, code, data, length);
   }
-  if (entry) {
-    const int removed = ch_SetElementAttr(topology, kind, index, code, nullptr, 0);
-    if (removed != CH_OK) return removed;
-    return ch_SetElementAttr(topology, kind, index, code, data, length);
-  }
+  if (entry) return replaceEntry(topology, kind, index, record, code, data, static_cast<std::uint16_t>(length));
   if (!insertEntry(topology, record, code, data, static_cast<std::uint16_t>(length))) return CH_NO_MEMORY;
   return afterChange(topology, kind, index, code, data, length);
 }

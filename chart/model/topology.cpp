@@ -55,8 +55,8 @@ void ch_FreeTopology(ChTopology* topology) {
 
 void ch_FitBorder(ChTopology* topology) {
   if (!topology) return;
-  // Start values as the stored charts expect them: a little inside the full
-  // range, so an extent is never taken from nothing.
+  // The bounds start a little inside the full range; elements beyond a start
+  // value still lie inside the bound it leaves.
   std::int64_t xmin = 0x7FFFFFF5, ymin = 0x7FFFFFF5;
   std::int64_t xmax = INT32_MIN + 10, ymax = INT32_MIN + 10;
   bool any = false;
@@ -93,7 +93,8 @@ void ch_FitBorder(ChTopology* topology) {
   topology->ymin = static_cast<std::int32_t>(ymin);
   topology->xmax = static_cast<std::int32_t>(std::min<std::int64_t>(xmax + 1, INT32_MAX));
   topology->ymax = static_cast<std::int32_t>(std::min<std::int64_t>(ymax + 1, INT32_MAX));
-  // Sizes in 32-bit arithmetic, as the stored charts keep them.
+  // The size fields are 32-bit: a span beyond 2^31 wraps (real chart extents
+  // stay far below it).
   topology->width = static_cast<std::int32_t>(static_cast<std::uint32_t>(topology->xmax) -
                                               static_cast<std::uint32_t>(topology->xmin));
   topology->height = static_cast<std::int32_t>(static_cast<std::uint32_t>(topology->ymax) -
@@ -101,6 +102,7 @@ void ch_FitBorder(ChTopology* topology) {
 }
 
 int ch_PointOutsideExtent(const ChTopology* topology, _xy_ point) {
+  if (!topology) return 1;
   const bool inside = topology->xmin <= point.x && point.x < topology->xmax && topology->ymin <= point.y &&
                       point.y < topology->ymax;
   return inside ? 0 : 1;
