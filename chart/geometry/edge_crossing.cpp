@@ -1,0 +1,244 @@
+#include "chart/geometry/edge_crossing.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "chart/geometry/predicates.h"
+#include "chart/model/element_tables.h"
+
+namespace {
+
+// The vertices of an edge and the first and last of its segments of non-zero
+// length; first = -1 when it has none. Segment i runs from vertex i to i + 1.
+struct Polyline {
+  const _xy_* v = nullptr;
+  std::int32_t n = 0;
+  std::int32_t first = -1;
+  std::int32_t last = -1;
+
+  bool segmentUsable(std::int32_t i) const { return !(v[i] == v[i + 1]); }
+};
+
+Polyline polylineOf(const ChTopology* topology, std::int32_t edge) {
+  Polyline line;
+  if (!chart::model::isLiveElement(topology, kChKindEdge, edge)) return line;
+  const ChEdgeRecord& record = topology->tables->edges.records[edge];
+  if (!record.vertices || record.vertexCount < 2) return line;
+  line.v = record.vertices;
+  line.n = record.vertexCount;
+  for (std::int32_t i = 0; i + 1 < line.n; ++i) {
+    if (!line.segmentUsable(i)) continue;
+    if (line.first < 0) line.first = i;
+    line.last = i;
+  }
+  return line;
+}
+
+struct Box {
+  std::int32_t xmin, ymin, xmax, ymax;
+};
+
+Box segmentBox(_xy_ a, _xy_ b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+bool overlap(const Box& a, const Box& b) {
+  return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+}
+
+// One contact position: vertex pos, and the point to insert (null: none).
+struct Position {
+  std::int32_t pos = -1;
+  _xy_ pt = kChNullPoint;
+};
+
+// A computed point that lands on vertex pos or pos + 1 becomes that vertex.
+void snap(const Polyline& line, Position& at) {
+  if (ch_IsNullPoint(at.pt)) return;
+  if (at.pt == line.v[at.pos]) {
+    at.pt = kChNullPoint;
+  } else if (at.pos + 1 < line.n && at.pt == line.v[at.pos + 1]) {
+    ++at.pos;
+    at.pt = kChNullPoint;
+  }
+}
+
+// A collinear overlap of s1 = (a, b) at i1 and s2 = (c, d) at i2; false when
+// the segments are identical or reversed copies.
+bool resolveOverlap(_xy_ a, _xy_ b, _xy_ c, _xy_ d, std::int32_t i1, std::int32_t i2, Position& at1,
+                    Position& at2) {
+  bool found = false;
+  if (ch_PointInsideSegment(c, d, a)) {
+    at1 = {i1, kChNullPoint};
+    at2 = {i2, a};
+    found = true;
+  } else if (ch_PointInsideSegment(c, d, b)) {
+    at1 = {i1 + 1, kChNullPoint};
+    at2 = {i2, b};
+    found = true;
+  }
+  if (ch_PointInsideSegment(a, b, c)) {
+    at1 = {i1, c};
+    if (at2.pos < 0) at2 = {i2, kChNullPoint};
+    found = true;
+  } else if (ch_PointInsideSegment(a, b, d)) {
+    at1 = {i1, d};
+    if (at2.pos < 0) at2 = {i2 + 1, kChNullPoint};
+    found = true;
+  }
+  return found;
+}
+
+// The contact of one segment pair for an edge pair. False when the code is one
+// of the shared end-node touches or an overlap of identical segments.
+bool pairContact(const Polyline& e1, const Polyline& e2, std::int32_t i1, std::int32_t i2, int code, Position& at1,
+                 Position& at2) {
+  const _xy_ a = e1.v[i1], b = e1.v[i1 + 1], c = e2.v[i2], d = e2.v[i2 + 1];
+  const bool first1 = i1 == e1.first, last1 = i1 == e1.last;
+  const bool first2 = i2 == e2.first, last2 = i2 == e2.last;
+  if (std::popcount(static_cast<unsigned>(code)) > 1) {
+    if (!resolveOverlap(a, b, c, d, i1, i2, at1, at2)) return false;
+    snap(e1, at1);
+    snap(e2, at2);
+    return true;
+  }
+  switch (code) {
+    case kChContactPInside2: at1 = {i1, kChNullPoint}; at2 = {i2, a}; return true;
+    case kChContactPEqualsR:
+      if (first1 && first2) return false;
+      at1 = {i1, kChNullPoint}; at2 = {i2, kChNullPoint}; return true;
+    case kChContactPEqualsT:
+      if (first1 && last2) return false;
+      at1 = {i1, kChNullPoint}; at2 = {i2 + 1, kChNullPoint}; return true;
+    case kChContactQInside2: at1 = {i1 + 1, kChNullPoint}; at2 = {i2, b}; return true;
+    case kChContactQEqualsR:
+      if (last1 && first2) return false;
+      at1 = {i1 + 1, kChNullPoint}; at2 = {i2, kChNullPoint}; return true;
+    case kChContactQEqualsT:
+      if (last1 && last2) return false;
+      at1 = {i1 + 1, kChNullPoint}; at2 = {i2 + 1, kChNullPoint}; return true;
+    case kChContactRInside1: at1 = {i1, c}; at2 = {i2, kChNullPoint}; return true;
+    case kChContactTInside1: at1 = {i1, d}; at2 = {i2 + 1, kChNullPoint}; return true;
+    default:  // proper crossing
+      ch_LineIntersection(a, b, c, d);
+      at1 = {i1, ch_LastContactPoint};
+      at2 = {i2, ch_LastContactPoint};
+      snap(e1, at1);
+      snap(e2, at2);
+      return true;
+  }
+}
+
+// A collinear overlap of two segments of one edge; false for identical copies.
+bool resolveSelfOverlap(_xy_ a, _xy_ b, _xy_ c, _xy_ d, std::int32_t i1, std::int32_t i2, Position& at) {
+  if (ch_PointInsideSegment(c, d, a)) at = {i2, a};
+  else if (ch_PointInsideSegment(c, d, b)) at = {i1 + 1, kChNullPoint};
+  else if (ch_PointInsideSegment(a, b, c)) at = {i2, kChNullPoint};
+  else if (ch_PointInsideSegment(a, b, d)) at = {i1, d};
+  else return false;
+  return true;
+}
+
+// The self-contact of one segment pair: 2 proper crossing, 1 other contact,
+// 0 not reported.
+int selfPairContact(const Polyline& e, std::int32_t i1, std::int32_t i2, int code, Position& at) {
+  const _xy_ a = e.v[i1], b = e.v[i1 + 1], c = e.v[i2], d = e.v[i2 + 1];
+  const bool first1 = i1 == e.first;
+  if (std::popcount(static_cast<unsigned>(code)) > 1) return resolveSelfOverlap(a, b, c, d, i1, i2, at) ? 1 : 0;
+  switch (code) {
+    case kChContactPInside2: at = {i2, a}; return 1;
+    case kChContactPEqualsR: at = {i2, kChNullPoint}; return 1;
+    case kChContactPEqualsT:
+      if (first1 && i2 == e.last) return 0;  // the closure of a closed edge
+      at = {first1 ? i2 + 1 : i1, kChNullPoint};
+      return 1;
+    case kChContactQInside2:
+    case kChContactQEqualsR:
+    case kChContactQEqualsT: at = {i1 + 1, kChNullPoint}; return 1;
+    case kChContactRInside1: at = {i1, c}; return 1;
+    case kChContactTInside1: at = {i1, d}; return 1;
+    default:
+      ch_LineIntersection(a, b, c, d);
+      at = {(first1 && ch_LastContactPoint == a) ? i2 : i1, ch_LastContactPoint};
+      return 2;
+  }
+}
+
+// The index of the next segment of non-zero length after segment i, or n - 1
+// when there is none.
+std::int32_t nextUsable(const Polyline& line, std::int32_t i) {
+  for (++i; i + 1 < line.n; ++i) {
+    if (line.segmentUsable(i)) return i;
+  }
+  return line.n - 1;
+}
+
+}  // namespace
+
+int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int32_t edge2, std::int32_t* pos1,
+                        std::int32_t* pos2, _xy_* pt1, _xy_* pt2) {
+  Position at1, at2;
+  int found = 0;
+  const Polyline e1 = polylineOf(topology, edge1);
+  const Polyline e2 = polylineOf(topology, edge2);
+  if (e1.first >= 0 && e2.first >= 0) {
+    for (std::int32_t i1 = e1.first; i1 <= e1.last && !found; ++i1) {
+      if (!e1.segmentUsable(i1)) continue;
+      const Box box1 = segmentBox(e1.v[i1], e1.v[i1 + 1]);
+      for (std::int32_t i2 = e2.first; i2 <= e2.last; ++i2) {
+        if (!e2.segmentUsable(i2) || !overlap(box1, segmentBox(e2.v[i2], e2.v[i2 + 1]))) continue;
+        const int code = ch_SegmentsCross(e1.v[i1], e1.v[i1 + 1], e2.v[i2], e2.v[i2 + 1]);
+        if (code == 0) continue;
+        Position try1, try2;
+        if (!pairContact(e1, e2, i1, i2, code, try1, try2)) continue;
+        at1 = try1;
+        at2 = try2;
+        found = 1;
+        break;
+      }
+    }
+  }
+  if (pos1) *pos1 = at1.pos;
+  if (pos2) *pos2 = at2.pos;
+  if (pt1) *pt1 = at1.pt;
+  if (pt2) *pt2 = at2.pt;
+  return found;
+}
+
+int ch_FindEdgeSelfCrossing(const ChTopology* topology, std::int32_t edge, std::int32_t* pos, _xy_* pt) {
+  Position at;
+  int result = 0;
+  const Polyline e = polylineOf(topology, edge);
+  for (std::int32_t i1 = e.first; e.first >= 0 && i1 <= e.last && result == 0; ++i1) {
+    if (!e.segmentUsable(i1)) continue;
+    const Box box1 = segmentBox(e.v[i1], e.v[i1 + 1]);
+    // The next usable segment shares a vertex with s1 and is not compared.
+    const std::int32_t start = nextUsable(e, nextUsable(e, i1));
+    for (std::int32_t i2 = start; i2 <= e.last; ++i2) {
+      if (!e.segmentUsable(i2) || !overlap(box1, segmentBox(e.v[i2], e.v[i2 + 1]))) continue;
+      const int code = ch_SegmentsCross(e.v[i1], e.v[i1 + 1], e.v[i2], e.v[i2 + 1]);
+      if (code == 0) continue;
+      Position tried;
+      result = selfPairContact(e, i1, i2, code, tried);
+      if (result != 0) {
+        at = tried;
+        break;
+      }
+    }
+  }
+  if (pos) *pos = at.pos;
+  if (pt) *pt = at.pt;
+  return result;
+}
+
+std::int32_t ch_LinePointCount(const ChTopology* topology, std::int32_t line) {
+  if (!chart::model::isLiveElement(topology, kChKindLine, line)) return 0;
+  const ChElementTables* t = topology->tables;
+  const ChLineRecord& record = t->lines.records[line];
+  std::int64_t total = 1;
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    const std::int32_t edge = chRefIndex(record.refs[i]);
+    if (chart::model::isLiveElement(topology, kChKindEdge, edge)) total += t->edges.records[edge].vertexCount;
+  }
+  return total > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(total);
+}

@@ -1,0 +1,93 @@
+#include "chart/model/change_log.h"
+
+#include <cstring>
+
+#include "chart/model/detail/heap_arrays.h"
+
+using chart::model::detail::freeBlock;
+
+namespace {
+
+// Bytes of an entry's head: operation and kind, plus the u16 size in
+// update-recording mode.
+std::size_t entryHeadBytes(const ChTopology* topology) {
+  return (topology->flags & kChTopoRecordUpdates) ? 4 : 2;
+}
+
+}  // namespace
+
+void ch_StartChangeLog(ChTopology* topology) {
+  if (!topology || !topology->tables) return;
+  ChElementTables* t = topology->tables;
+  freeBlock(topology->elementHeap, t->changeLog);
+  t->changeLog = nullptr;
+  t->changeLogCount = -1;
+}
+
+void ch_StopChangeLog(ChTopology* topology) {
+  if (!topology || !topology->tables) return;
+  ChElementTables* t = topology->tables;
+  freeBlock(topology->elementHeap, t->changeLog);
+  t->changeLog = nullptr;
+  t->changeLogCount = 0;
+}
+
+void ch_LogChange(ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  if (!topology || !topology->tables) return;
+  ChElementTables* t = topology->tables;
+  const std::uint32_t entry = chMakeRef(index, kind);
+  if (t->changeLogCount == 0) return;
+  if (t->changeLogCount < 0) {
+    auto* log = static_cast<std::uint32_t*>(
+        Tool_HeapAlloc(topology->elementHeap, kChChangeLogStep * sizeof(std::uint32_t)));
+    if (!log) return;  // stays armed
+    log[0] = entry;
+    t->changeLog = log;
+    t->changeLogCount = 1;
+    return;
+  }
+  if (t->changeLogCount == INT32_MAX) return;
+  if (t->changeLogCount % kChChangeLogStep == 0) {
+    const std::size_t entries = static_cast<std::size_t>(t->changeLogCount) + kChChangeLogStep;
+    void* grown = Tool_HeapRealloc(topology->elementHeap, t->changeLog, entries * sizeof(std::uint32_t));
+    if (!grown) return;  // the entry is dropped, the log kept
+    t->changeLog = static_cast<std::uint32_t*>(grown);
+  }
+  t->changeLog[t->changeLogCount++] = entry;
+}
+
+std::uint8_t* ch_BeginJournalEntry(ChTopology* topology, std::size_t size, std::uint8_t operation,
+                                   std::uint8_t kind, std::uint8_t** payload) {
+  if (!topology || !topology->tracking) return nullptr;
+  ChTrackingRecord* record = topology->tracking;
+  const bool recording = topology->flags & kChTopoRecordUpdates;
+  // An update instruction states its body size in 16 bits; a longer body
+  // would be written with a wrong size and corrupt every entry after it.
+  if (recording && size > 0xFFFF) return nullptr;
+  const std::size_t head = entryHeadBytes(topology);
+  const std::size_t total = static_cast<std::size_t>(record->journalLength) + head + size;
+  if (total > UINT32_MAX) return nullptr;
+  auto* buffer = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, total));
+  if (!buffer) return nullptr;
+  if (record->journalLength > 0) std::memcpy(buffer, record->journal, record->journalLength);
+  std::uint8_t* cursor = buffer + record->journalLength;
+  cursor[0] = operation;
+  cursor[1] = kind;
+  if (recording) {
+    cursor[2] = static_cast<std::uint8_t>(size & 0xFF);
+    cursor[3] = static_cast<std::uint8_t>(size >> 8);
+  }
+  if (payload) *payload = cursor + head;
+  return buffer;
+}
+
+void ch_CommitJournalEntry(ChTopology* topology, std::uint8_t* entry, std::size_t size) {
+  if (!topology || !topology->tracking || !entry) return;
+  ChTrackingRecord* record = topology->tracking;
+  freeBlock(topology->elementHeap, record->journal);
+  record->journal = entry;
+  record->journalLength += static_cast<std::uint32_t>(entryHeadBytes(topology) + size);
+  // Counted here rather than when the entry is begun, so an entry that is
+  // never committed is not counted either.
+  if (topology->flags & kChTopoRecordUpdates) ++record->entryCount;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Small typed helpers over the tool heaps for the tables and exact-size lists
+// of a topology.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "support/tool/tool_heap.h"
+
+namespace chart::model::detail {
+
+// Frees a block of the heap; a null block is ignored.
+inline void freeBlock(ToolHeap* heap, void* block) {
+  if (block) Tool_HeapFree(heap, block);
+}
+
+// A zero-filled table of capacity entries holding a copy of the first used
+// entries of old (old may be null). Null when out of memory.
+template <class T>
+T* grownCopy(ToolHeap* heap, const T* old, std::int32_t used, std::int32_t capacity) {
+  auto* fresh = static_cast<T*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(T)));
+  if (fresh && old && used > 0) std::memcpy(fresh, old, static_cast<std::size_t>(used) * sizeof(T));
+  return fresh;
+}
+
+// Appends value to an exact-size u32 list (a new array of count + 1 entries,
+// the old one freed). False, with the list unchanged, when out of memory.
+inline bool appendToList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& count, std::uint32_t value) {
+  auto* fresh = static_cast<std::uint32_t*>(
+      Tool_HeapAlloc(heap, (static_cast<std::size_t>(count) + 1) * sizeof(std::uint32_t)));
+  if (!fresh) return false;
+  if (count > 0) std::memcpy(fresh, list, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  fresh[count] = value;
+  freeBlock(heap, list);
+  list = fresh;
+  ++count;
+  return true;
+}
+
+// Removes entry at position from an exact-size list; an emptied list is freed.
+// False, with the list unchanged, when out of memory.
+inline bool removeFromList(ToolHeap* heap, std::uint32_t*& list, std::int32_t& count, std::int32_t position) {
+  if (count <= 1) {
+    freeBlock(heap, list);
+    list = nullptr;
+    count = 0;
+    return true;
+  }
+  auto* fresh = static_cast<std::uint32_t*>(
+      Tool_HeapAlloc(heap, (static_cast<std::size_t>(count) - 1) * sizeof(std::uint32_t)));
+  if (!fresh) return false;
+  std::memcpy(fresh, list, static_cast<std::size_t>(position) * sizeof(std::uint32_t));
+  std::memcpy(fresh + position, list + position + 1,
+              static_cast<std::size_t>(count - position - 1) * sizeof(std::uint32_t));
+  freeBlock(heap, list);
+  list = fresh;
+  --count;
+  return true;
+}
+
+}  // namespace chart::model::detail

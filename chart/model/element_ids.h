@@ -1,0 +1,62 @@
+#pragma once
+// Identifiers of nodes and edges: storing, finding and generating them, and
+// setting up the identifier/attribute tables of a loaded chart.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+#include "chart/model/topology.h"
+
+// Record names (identifier byte 0).
+inline constexpr std::uint8_t kChRecordIsolatedNode = 110;
+inline constexpr std::uint8_t kChRecordConnectedNode = 120;
+inline constexpr std::uint8_t kChRecordEdge = 130;
+
+// Copies the 10-byte identifier into the element's record and sends event
+// (kind, index, 0); no log entry, no counter change. 3 without tables, 6 for a
+// kind other than 1, 2, 18, 34, 5 for a bad index or dead element.
+int ch_SetElementId(ChTopology* topology, std::uint32_t kind, std::int32_t index, const std::uint8_t* identifier);
+// Copies the element's identifier to out; on failure out is zero-filled and
+// the code of ch_SetElementId returned.
+int ch_GetElementId(const ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t* out);
+
+// The lowest live node (edge) whose identifier matches in bytes 0-4 (record
+// name and record number); 0 when none or without tables.
+std::int32_t ch_FindNodeById(const ChTopology* topology, const std::uint8_t* identifier);
+std::int32_t ch_FindEdgeById(const ChTopology* topology, const std::uint8_t* identifier);
+// The same search comparing the first compareBytes bytes (10 when 0 is given),
+// returning the record; null when none.
+ChIdAttrRecord* ch_FindNodeIdRecord(const ChTopology* topology, const std::uint8_t* identifier,
+                                    std::size_t compareBytes);
+ChIdAttrRecord* ch_FindEdgeIdRecord(const ChTopology* topology, const std::uint8_t* identifier,
+                                    std::size_t compareBytes);
+
+// With a non-zero index: the identifier for one new element of kindMask (bit 1
+// node, else bit 0x20 3D edge, else bit 2 edge), in a process-wide buffer the
+// caller copies at once; null for a mask without these bits. With index 0:
+// every live node (mask bit 1) and edge (mask bit 2) gets a generated
+// identifier, and null is returned.
+const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMask, std::int32_t index);
+
+// Sets up the identifier/attribute tables after a chart is loaded, as option
+// 29 says: 0, or 1 without a block, leaves the chart as it is. Otherwise fresh
+// tables replace any present ones, then the stored block is read (its result
+// is returned) or, without a block, every node and edge gets a generated
+// identifier. 1 when the tables cannot be had.
+int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::size_t blockLength);
+
+namespace chart::model {
+
+// The clock identifiers are generated from (UTC seconds); injectable for tests.
+using IdClock = std::time_t (*)();
+IdClock setIdClock(IdClock clock);  // null restores the system clock; returns the previous one
+
+// The record name generated node identifiers get (110, or 120 while a
+// connected node is being created). Returns the previous one.
+std::uint8_t setNodeRecordName(std::uint8_t recordName);
+
+// The generator's counter (raised by every generated identifier).
+std::uint32_t idGeneratorCounter();
+
+}  // namespace chart::model

@@ -1,0 +1,338 @@
+#include "chart/model/element_tables.h"
+
+#include <cstring>
+
+#include "chart/model/detail/heap_arrays.h"
+
+using chart::model::detail::freeBlock;
+using chart::model::detail::grownCopy;
+
+namespace {
+
+std::int64_t roundUpToStep(std::int64_t n) {
+  return (n + kChTableStep - 1) / kChTableStep * kChTableStep;
+}
+
+// Grows the tables of one group that exist to newCapacity entries; either all
+// grow or none does. Member pointers name the group's four tables.
+template <auto Records, auto CrossRefs, auto Side, auto Fourth, class Group>
+int growTables(ToolHeap* heap, Group& group, std::int32_t newCapacity) {
+  auto* records = grownCopy(heap, group.*Records, group.count, newCapacity);
+  auto* crossRefs = group.*CrossRefs ? grownCopy(heap, group.*CrossRefs, group.count, newCapacity) : nullptr;
+  auto* side = group.*Side ? grownCopy(heap, group.*Side, group.count, newCapacity) : nullptr;
+  auto* fourth = group.*Fourth ? grownCopy(heap, group.*Fourth, group.count, newCapacity) : nullptr;
+  const bool failed = !records || (group.*CrossRefs && !crossRefs) || (group.*Side && !side) ||
+                      (group.*Fourth && !fourth);
+  if (failed) {
+    freeBlock(heap, records);
+    freeBlock(heap, crossRefs);
+    freeBlock(heap, side);
+    freeBlock(heap, fourth);
+    return CH_NO_MEMORY;
+  }
+  freeBlock(heap, group.*Records);
+  freeBlock(heap, group.*CrossRefs);
+  freeBlock(heap, group.*Side);
+  freeBlock(heap, group.*Fourth);
+  group.*Records = records;
+  group.*CrossRefs = crossRefs;
+  group.*Side = side;
+  group.*Fourth = fourth;
+  group.capacity = newCapacity;
+  return CH_OK;
+}
+
+std::int32_t kindLimit(std::uint32_t tableKind) {
+  switch (tableKind) {
+    case kChKindNode: return kChMaxNodes;
+    case kChKindEdge: return kChMaxEdges;
+    case kChKindLine: return kChMaxLines;
+    case kChKindArea: return kChMaxAreas;
+    default: return 0;
+  }
+}
+
+// count and capacity of a kind's group, or null for an unknown kind.
+struct GroupCounts {
+  std::int32_t* live;
+  std::int32_t* count;
+  std::int32_t* capacity;
+};
+
+GroupCounts groupCounts(ChElementTables* tables, std::uint32_t tableKind) {
+  switch (tableKind) {
+    case kChKindNode: return {&tables->nodes.live, &tables->nodes.count, &tables->nodes.capacity};
+    case kChKindEdge: return {&tables->edges.live, &tables->edges.count, &tables->edges.capacity};
+    case kChKindLine: return {&tables->lines.live, &tables->lines.count, &tables->lines.capacity};
+    case kChKindArea: return {&tables->areas.live, &tables->areas.count, &tables->areas.capacity};
+    default: return {nullptr, nullptr, nullptr};
+  }
+}
+
+bool liveAt(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t index) {
+  switch (tableKind) {
+    case kChKindNode: return tables->nodes.records[index].flags & kChNodeLive;
+    case kChKindEdge: return tables->edges.records[index].flags & kChElemLive;
+    case kChKindLine: return tables->lines.records[index].flags & kChElemLive;
+    case kChKindArea: return tables->areas.records[index].flags & kChElemLive;
+    default: return false;
+  }
+}
+
+int reserve(ChTopology* topology, std::uint32_t tableKind, std::int32_t n) {
+  if (!topology || !topology->tables) return CH_NO_MEMORY;
+  const GroupCounts counts = groupCounts(topology->tables, tableKind);
+  const std::int64_t wanted = n > 0 ? n : 0;
+  if (*counts.count + wanted < *counts.capacity) return CH_OK;
+  return chart::model::growGroup(topology, tableKind, roundUpToStep(*counts.capacity + wanted));
+}
+
+// Allocates one zero-filled table of capacity entries, or records the failure.
+template <class T>
+void allocTable(ToolHeap* heap, T*& table, std::int32_t capacity, bool& failed) {
+  table = static_cast<T*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(T)));
+  if (!table) failed = true;
+}
+
+template <class Group>
+void freeGroupTables(ToolHeap* heap, Group& group) {
+  freeBlock(heap, group.records);
+  freeBlock(heap, group.crossRefs);
+  group.records = nullptr;
+  group.crossRefs = nullptr;
+}
+
+// Frees both user lists of every cross-reference record of a group.
+void freeUserLists(ToolHeap* heap, ChCrossRef* crossRefs, std::int32_t count) {
+  if (!crossRefs) return;
+  for (std::int32_t i = 0; i < count; ++i) {
+    freeBlock(heap, crossRefs[i].elementUsers);
+    freeBlock(heap, crossRefs[i].featureUsers);
+  }
+}
+
+void freeAttrLists(ToolHeap* heap, ChIdAttrRecord* records, std::int32_t count) {
+  if (!records) return;
+  for (std::int32_t i = 0; i < count; ++i) freeBlock(heap, records[i].attrs);
+}
+
+}  // namespace
+
+namespace chart::model {
+
+std::uint32_t tableKind(std::uint32_t kind) {
+  switch (kind & 0xFFu) {
+    case kChKindNode: return kChKindNode;
+    case kChKindEdge:
+    case kChKindConnectedEdge:
+    case kChKind3DEdge: return kChKindEdge;
+    case kChKindLine: return kChKindLine;
+    case kChKindArea: return kChKindArea;
+    default: return 0;
+  }
+}
+
+bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  return checkElementIndex(topology, kind, index) == CH_OK;
+}
+
+int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  if (!topology || !topology->tables) return CH_BAD_INDEX;
+  const std::uint32_t table = tableKind(kind);
+  if (table == 0) return CH_BAD_INDEX;
+  const GroupCounts counts = groupCounts(topology->tables, table);
+  if (index < 1 || index >= *counts.count) return CH_BAD_INDEX;
+  return liveAt(topology->tables, table, index) ? CH_OK : CH_BAD_INDEX;
+}
+
+int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity) {
+  if (!topology || !topology->tables) return CH_NO_MEMORY;
+  const std::uint32_t table = tableKind(kind);
+  if (table == 0) return CH_WRONG_KIND;
+  ChElementTables* tables = topology->tables;
+  const GroupCounts counts = groupCounts(tables, table);
+  if (newCapacity <= *counts.capacity) return CH_OK;
+  if (newCapacity > kindLimit(table)) return CH_NO_MEMORY;
+  const auto capacity = static_cast<std::int32_t>(newCapacity);
+  ToolHeap* heap = topology->elementHeap;
+  switch (table) {
+    case kChKindNode:
+      return growTables<&ChNodeGroup::records, &ChNodeGroup::crossRefs, &ChNodeGroup::idAttrs, &ChNodeGroup::extra>(
+          heap, tables->nodes, capacity);
+    case kChKindEdge:
+      return growTables<&ChEdgeGroup::records, &ChEdgeGroup::crossRefs, &ChEdgeGroup::idAttrs,
+                        &ChEdgeGroup::problemPoints>(heap, tables->edges, capacity);
+    case kChKindLine:
+      return growTables<&ChLineGroup::records, &ChLineGroup::crossRefs, &ChLineGroup::side,
+                        &ChLineGroup::problemPoints>(heap, tables->lines, capacity);
+    default:
+      return growTables<&ChAreaGroup::records, &ChAreaGroup::crossRefs, &ChAreaGroup::side,
+                        &ChAreaGroup::problemPoints>(heap, tables->areas, capacity);
+  }
+}
+
+int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* index) {
+  if (!topology || !topology->tables) return CH_NO_MEMORY;
+  const std::uint32_t table = tableKind(kind);
+  if (table == 0) return CH_WRONG_KIND;
+  ChElementTables* tables = topology->tables;
+  const GroupCounts counts = groupCounts(tables, table);
+  if (!(topology->flags & kChTopoAppendOnly)) {
+    for (std::int32_t slot = 1; slot < *counts.count; ++slot) {
+      if (!liveAt(tables, table, slot)) {
+        *index = slot;
+        return CH_OK;
+      }
+    }
+  }
+  // An element reference carries 24 bits of index: a slot above that could
+  // never be named by a line, an area, a selection or an update hint.
+  if (*counts.count > kChMaxElementIndex) return CH_NO_MEMORY;
+  if (*counts.count + 1 > *counts.capacity) {
+    const int grown = growGroup(topology, table, static_cast<std::int64_t>(*counts.capacity) + kChTableStep);
+    if (grown != CH_OK) return grown;
+    if (*counts.count + 1 > *counts.capacity) return CH_NO_MEMORY;
+  }
+  *index = (*counts.count)++;
+  return CH_OK;
+}
+
+}  // namespace chart::model
+
+ChElementTables* ch_CreateElementTables(ChTopology* topology, std::uint32_t presence, std::int32_t nodeCount,
+                                        std::int32_t edgeCount, std::int32_t lineCount, std::int32_t areaCount) {
+  if (!topology || !topology->elementHeap) return nullptr;
+  const std::int32_t requested[4] = {nodeCount, edgeCount, lineCount, areaCount};
+  const std::uint32_t kinds[4] = {kChKindNode, kChKindEdge, kChKindLine, kChKindArea};
+  std::int32_t capacity[4];
+  for (int k = 0; k < 4; ++k) {
+    // At least one step: slot 0 must exist even when nothing was asked for.
+    const std::int64_t rounded = roundUpToStep(requested[k] > 1 ? requested[k] : 1);
+    if (rounded > kindLimit(kinds[k])) return nullptr;
+    capacity[k] = static_cast<std::int32_t>(rounded);
+  }
+  ToolHeap* heap = topology->elementHeap;
+  auto* tables = static_cast<ChElementTables*>(Tool_HeapCalloc(heap, 1, sizeof(ChElementTables)));
+  if (!tables) return nullptr;
+  tables->layout = kChTablesLayout;
+  tables->presence = presence;
+  bool failed = false;
+  const bool crossRefs = presence & kChHasCrossRefs;
+  const bool side = presence & kChHasIdAttrs;
+  allocTable(heap, tables->nodes.records, capacity[0], failed);
+  allocTable(heap, tables->edges.records, capacity[1], failed);
+  allocTable(heap, tables->lines.records, capacity[2], failed);
+  allocTable(heap, tables->areas.records, capacity[3], failed);
+  if (crossRefs) {
+    allocTable(heap, tables->nodes.crossRefs, capacity[0], failed);
+    allocTable(heap, tables->edges.crossRefs, capacity[1], failed);
+    allocTable(heap, tables->lines.crossRefs, capacity[2], failed);
+    allocTable(heap, tables->areas.crossRefs, capacity[3], failed);
+  }
+  if (side) {
+    allocTable(heap, tables->nodes.idAttrs, capacity[0], failed);
+    allocTable(heap, tables->edges.idAttrs, capacity[1], failed);
+    allocTable(heap, tables->lines.side, capacity[2], failed);
+    allocTable(heap, tables->areas.side, capacity[3], failed);
+  }
+  if (failed) {
+    freeBlock(heap, tables->nodes.idAttrs);
+    freeBlock(heap, tables->edges.idAttrs);
+    freeBlock(heap, tables->lines.side);
+    freeBlock(heap, tables->areas.side);
+    freeGroupTables(heap, tables->nodes);
+    freeGroupTables(heap, tables->edges);
+    freeGroupTables(heap, tables->lines);
+    freeGroupTables(heap, tables->areas);
+    freeBlock(heap, tables);
+    return nullptr;
+  }
+  ChNodeGroup& nodes = tables->nodes;
+  ChEdgeGroup& edges = tables->edges;
+  ChLineGroup& lines = tables->lines;
+  ChAreaGroup& areas = tables->areas;
+  nodes.count = edges.count = lines.count = areas.count = 1;
+  nodes.capacity = capacity[0];
+  edges.capacity = capacity[1];
+  lines.capacity = capacity[2];
+  areas.capacity = capacity[3];
+  return tables;
+}
+
+void ch_DropIndexTables(ChTopology* topology, std::uint32_t mask) {
+  if (!topology || !topology->tables) return;
+  ChElementTables* t = topology->tables;
+  ToolHeap* heap = topology->elementHeap;
+  if ((mask & kChHasIdAttrs) && (t->presence & kChHasIdAttrs)) {
+    freeAttrLists(heap, t->nodes.idAttrs, t->nodes.count);
+    freeAttrLists(heap, t->edges.idAttrs, t->edges.count);
+    freeBlock(heap, t->nodes.idAttrs);
+    freeBlock(heap, t->edges.idAttrs);
+    freeBlock(heap, t->lines.side);
+    freeBlock(heap, t->areas.side);
+    t->nodes.idAttrs = nullptr;
+    t->edges.idAttrs = nullptr;
+    t->lines.side = nullptr;
+    t->areas.side = nullptr;
+    t->presence &= ~kChHasIdAttrs;
+  }
+  if ((mask & kChHasNodeExtra) && (t->presence & kChHasNodeExtra)) {
+    freeBlock(heap, t->nodes.extra);
+    t->nodes.extra = nullptr;
+    t->presence &= ~kChHasNodeExtra;
+  }
+  if ((mask & kChHasCrossRefs) && (t->presence & kChHasCrossRefs)) {
+    freeUserLists(heap, t->nodes.crossRefs, t->nodes.count);
+    freeUserLists(heap, t->edges.crossRefs, t->edges.count);
+    freeUserLists(heap, t->lines.crossRefs, t->lines.count);
+    if (t->areas.crossRefs) {
+      for (std::int32_t i = 0; i < t->areas.count; ++i) freeBlock(heap, t->areas.crossRefs[i].featureUsers);
+    }
+    freeBlock(heap, t->nodes.crossRefs);
+    freeBlock(heap, t->edges.crossRefs);
+    freeBlock(heap, t->lines.crossRefs);
+    freeBlock(heap, t->areas.crossRefs);
+    t->nodes.crossRefs = nullptr;
+    t->edges.crossRefs = nullptr;
+    t->lines.crossRefs = nullptr;
+    t->areas.crossRefs = nullptr;
+    // Area problem points belong to the area checks and stay.
+    freeBlock(heap, t->edges.problemPoints);
+    freeBlock(heap, t->lines.problemPoints);
+    t->edges.problemPoints = nullptr;
+    t->lines.problemPoints = nullptr;
+    t->presence &= ~kChHasCrossRefs;
+  }
+}
+
+void ch_FreeElementTables(ChTopology* topology) {
+  if (!topology || !topology->tables) return;
+  ch_DropIndexTables(topology, 0xFFFFFFFFu);
+  ChElementTables* t = topology->tables;
+  ToolHeap* heap = topology->elementHeap;
+  for (std::int32_t i = 0; i < t->edges.count; ++i) freeBlock(heap, t->edges.records[i].vertices);
+  for (std::int32_t i = 0; i < t->lines.count; ++i) freeBlock(heap, t->lines.records[i].refs);
+  for (std::int32_t i = 0; i < t->areas.count; ++i) freeBlock(heap, t->areas.records[i].refs);
+  // Tables made without the matching presence flag (cross-references built
+  // ahead of their flag) go too.
+  freeGroupTables(heap, t->nodes);
+  freeGroupTables(heap, t->edges);
+  freeGroupTables(heap, t->lines);
+  freeGroupTables(heap, t->areas);
+  freeBlock(heap, t->nodes.idAttrs);
+  freeBlock(heap, t->edges.idAttrs);
+  freeBlock(heap, t->lines.side);
+  freeBlock(heap, t->areas.side);
+  freeBlock(heap, t->nodes.extra);
+  freeBlock(heap, t->edges.problemPoints);
+  freeBlock(heap, t->lines.problemPoints);
+  freeBlock(heap, t->areas.problemPoints);
+  freeBlock(heap, t->changeLog);
+  freeBlock(heap, t);
+  topology->tables = nullptr;
+}
+
+int ch_ReserveNodes(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindNode, n); }
+int ch_ReserveEdges(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindEdge, n); }
+int ch_ReserveLines(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindLine, n); }
+int ch_ReserveAreas(ChTopology* topology, std::int32_t n) { return reserve(topology, kChKindArea, n); }

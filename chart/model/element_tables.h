@@ -1,0 +1,58 @@
+#pragma once
+// The element table block: creation, growth, release of optional tables, and
+// the slot choice and index check every element operation shares.
+
+#include <cstdint>
+
+#include "chart/model/topology.h"
+
+// A zero-filled table block on the topology's element heap: layout 2, the
+// given presence, count 1 per kind, capacity rounded up to a multiple of 4096
+// (at least 4096, so slot 0 always exists). Records, cross-references
+// (presence 1) and id/attr and side records (presence 2) are allocated.
+// Null, with everything made freed, on failure or a count beyond its kind's limit.
+ChElementTables* ch_CreateElementTables(ChTopology* topology, std::uint32_t presence, std::int32_t nodeCount,
+                                        std::int32_t edgeCount, std::int32_t lineCount, std::int32_t areaCount);
+
+// Frees every optional table, vertex and reference array, the record tables,
+// the change log and the block itself; the topology is left without tables.
+void ch_FreeElementTables(ChTopology* topology);
+
+// Frees optional tables by mask: 2 attribute lists, id/attr and side tables;
+// 8 the node group's fourth table; 1 every user list, the cross-reference
+// tables and the edge and line problem points. -1 drops everything.
+void ch_DropIndexTables(ChTopology* topology, std::uint32_t mask);
+
+// Make room for n more elements; 0, or 1 (old tables kept) when memory or the
+// kind's capacity limit fails.
+int ch_ReserveNodes(ChTopology* topology, std::int32_t n);
+int ch_ReserveEdges(ChTopology* topology, std::int32_t n);
+int ch_ReserveLines(ChTopology* topology, std::int32_t n);
+int ch_ReserveAreas(ChTopology* topology, std::int32_t n);
+
+namespace chart::model {
+
+// The table kind a kind selector addresses (1, 2, 4 or 8), from its low byte:
+// 1 node; 2, 18, 34 edge; 4 line; 8 area; 0 for anything else.
+std::uint32_t tableKind(std::uint32_t kind);
+
+// 1 when index names a live record of the kind's table, else 0.
+bool isLiveElement(const ChTopology* topology, std::uint32_t kind, std::int32_t index);
+
+// The index check of every element operation: CH_OK, or CH_BAD_INDEX when the
+// index is not above 0, not below count or names a dead record (also for a
+// topology without tables or an unknown kind).
+int checkElementIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index);
+
+// Creation slot choice: with topology flag 1 slot count, otherwise the first
+// dead slot from 1 up, else slot count. Taking slot count grows the tables by
+// one step when full and raises count. Refuses (CH_NO_MEMORY) a slot an
+// element reference could not name, or growth beyond the kind's limit. The
+// slot's records are left as they are (zero for a fresh or deleted slot).
+int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* index);
+
+// Grows every present table of the kind's group to newCapacity entries
+// (zero-filled, the first count entries copied). CH_OK when nothing is to do.
+int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity);
+
+}  // namespace chart::model

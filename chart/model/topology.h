@@ -1,0 +1,289 @@
+#pragma once
+// The per-chart topology: node, edge, line and area tables over integer
+// coordinates. Records are plain structs in 1-based tables on the topology's
+// element heap; slot 0 of every table is a zero record, so index 0 means none.
+// A topology is used by one thread at a time and has no locks.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "chart/model/chart_types.h"
+#include "support/tool/tool_heap.h"
+
+struct _chart_;
+struct ChAppliedUpdate;
+
+// Node flags.
+inline constexpr std::uint8_t kChNodeLive = 0x01;
+inline constexpr std::uint8_t kChNodeMarked = 0x04;     // marked for removal
+inline constexpr std::uint8_t kChNodeConnected = 0x10;  // at least one edge ends here
+
+// Edge and line flags (lines use the same bits where they apply).
+inline constexpr std::uint16_t kChElemLive = 0x0001;
+inline constexpr std::uint16_t kChElemChecked = 0x0002;
+inline constexpr std::uint16_t kChElemMarked = 0x0004;
+inline constexpr std::uint16_t kChElemDegenerate = 0x0008;
+inline constexpr std::uint16_t kChEdgeConnected = 0x0010;
+inline constexpr std::uint16_t kChEdge3D = 0x0020;
+inline constexpr std::uint16_t kChElemClosedRing = 0x0100;
+inline constexpr std::uint16_t kChElemOrientation = 0x0200;  // also "broken chain" on an open line
+inline constexpr std::uint16_t kChElemSelfCrossing = 0x0400;
+inline constexpr std::uint16_t kChElemOverlapping = 0x0800;
+
+// Topology flags.
+inline constexpr std::uint32_t kChTopoAppendOnly = 0x01;      // never reuse a free slot
+inline constexpr std::uint32_t kChTopoRecordUpdates = 0x02;   // update-recording mode
+inline constexpr std::uint32_t kChTopoRingConvention = 0x04;  // flips the ring turning sign
+inline constexpr std::uint32_t kChTopoReportTouches = 0x08;   // ring crossing test reports vertex touches
+inline constexpr std::uint32_t kChTopoGenerateIds = 0x10;     // new nodes and edges get identifiers
+
+// Presence flags of the element tables.
+inline constexpr std::uint32_t kChHasCrossRefs = 0x01;
+inline constexpr std::uint32_t kChHasIdAttrs = 0x02;  // id/attr records (nodes, edges), side records (lines, areas)
+inline constexpr std::uint32_t kChHasNodeExtra = 0x08;
+
+inline constexpr std::uint16_t kChTablesLayout = 2;
+
+// Tables grow in steps of this many entries.
+inline constexpr std::int32_t kChTableStep = 4096;
+// Capacity limits per kind.
+inline constexpr std::int32_t kChMaxNodes = 477218586;
+inline constexpr std::int32_t kChMaxEdges = 138547331;
+inline constexpr std::int32_t kChMaxLines = 171798691;
+inline constexpr std::int32_t kChMaxAreas = 0x1FFFFFFD;
+
+struct ChNodeRecord {
+  std::uint8_t flags;
+  std::int32_t x;
+  std::int32_t y;
+};
+
+// Vertices are 8-byte points; a 3D edge's block holds all its points first and
+// then one i32 z per point (see chEdgeDepths). For a connected edge the first
+// and last vertices equal the positions of its begin and end nodes.
+struct ChEdgeRecord {
+  std::uint16_t flags;
+  ChExtent box;             // extent of the vertices, kept by the box update
+  std::int32_t beginNode;   // 0 = free end
+  std::int32_t endNode;
+  std::int32_t vertexCount;
+  _xy_* vertices;
+};
+
+// References: edge index << 8 | usage bits (0x10 traversed end to begin;
+// 0x20, 0x40, 0x80 kept as given; the low four bits are 0).
+struct ChLineRecord {
+  std::uint16_t flags;
+  ChExtent box;
+  std::int32_t refCount;
+  ChElementRef* refs;
+};
+
+// Ring references: with bit 2 an edge (index << 8 | 2, 0x10 reversed, 0x40 as
+// given), without it a line (index << 8). Other low bits carry check findings.
+struct ChAreaRecord {
+  std::uint8_t flags;
+  std::int32_t refCount;
+  ChElementRef* refs;
+};
+
+// Users of a node, edge or line. Element users: of a node the edges that end
+// there (twice for an edge whose both ends are the node); of an edge line << 8 | 4
+// and area << 8 | 8 per reference; of a line plain area indices. Feature users:
+// feature rows whose geometry is the element, duplicates allowed. Lists have
+// exactly count entries and are freed when they become empty.
+struct ChCrossRef {
+  std::int32_t elementUserCount;
+  std::int32_t featureUserCount;
+  std::uint32_t* elementUsers;
+  std::uint32_t* featureUsers;
+};
+
+struct ChAreaCrossRef {
+  std::int32_t featureUserCount;
+  std::uint32_t* featureUsers;
+};
+
+inline constexpr std::size_t kChElementIdSize = 10;
+
+// Identifier and attributes of a node or edge. Identifier byte 0 is the record
+// name (110 isolated node, 120 connected node, 130 edge), bytes 1-4 the record
+// number (u32 little-endian), bytes 5-9 kept as given. Attribute entries are
+// packed {u16 code, u16 data length, data} little-endian, sorted by code,
+// codes unique.
+struct ChIdAttrRecord {
+  std::uint8_t id[kChElementIdSize];
+  std::uint8_t flag;  // 0 in normal use; used while loading the stored block
+  std::uint16_t attrCount;
+  std::uint32_t attrBytes;
+  std::uint8_t* attrs;
+};
+
+// Side record of a line or area: opaque to the engine, owned by its users.
+inline constexpr std::size_t kChSideRecordSize = 27;
+struct ChSideRecord {
+  std::uint8_t bytes[kChSideRecordSize];
+};
+
+// The node group's optional fourth table (presence 8): carried, never interpreted.
+struct ChNodeExtra {
+  std::uint8_t bytes[8];
+};
+
+// live: records with the live bit; count: one more than the highest slot ever
+// used (starts at 1); capacity: entries allocated in every table of the group.
+struct ChNodeGroup {
+  std::int32_t live;
+  std::int32_t count;
+  std::int32_t capacity;
+  ChNodeRecord* records;
+  ChCrossRef* crossRefs;     // presence 1
+  ChIdAttrRecord* idAttrs;   // presence 2
+  ChNodeExtra* extra;        // presence 8
+};
+
+struct ChEdgeGroup {
+  std::int32_t live;
+  std::int32_t count;
+  std::int32_t capacity;
+  ChEdgeRecord* records;
+  ChCrossRef* crossRefs;
+  ChIdAttrRecord* idAttrs;
+  _xy_* problemPoints;  // made on first use; null point = unset
+};
+
+struct ChLineGroup {
+  std::int32_t live;
+  std::int32_t count;
+  std::int32_t capacity;
+  ChLineRecord* records;
+  ChCrossRef* crossRefs;
+  ChSideRecord* side;
+  _xy_* problemPoints;
+};
+
+struct ChAreaGroup {
+  std::int32_t live;
+  std::int32_t count;
+  std::int32_t capacity;
+  ChAreaRecord* records;
+  ChAreaCrossRef* crossRefs;
+  ChSideRecord* side;
+  _xy_* problemPoints;
+};
+
+// The element table block of a topology (one block on its element heap).
+struct ChElementTables {
+  std::uint16_t layout;         // always 2
+  std::uint32_t presence;       // kChHas... bits
+  std::uint32_t modifications;  // raised by every change of elements, ids, attributes, users
+  ChNodeGroup nodes;
+  ChEdgeGroup edges;
+  ChLineGroup lines;
+  ChAreaGroup areas;
+  std::int32_t edition;             // 0 when none is set
+  std::uint16_t lastUpdate;         // number of the last applied update
+  std::uint16_t formVersion;        // stored form the tables came from; 0 built in memory
+  std::int32_t changeLogCount;      // < 0 armed, 0 off, n > 0 entries
+  std::uint32_t* changeLog;         // entries index << 8 | kind
+  std::uint32_t connectedEdgesMade; // raised by each connected edge creation
+  std::uint32_t edges3DMade;        // raised when an edge becomes 3D, lowered when it stops being 3D
+};
+
+// Change-tracking record: made by change tracking on the element heap.
+// Journal entries are appended by ch_BeginJournalEntry/ch_CommitJournalEntry.
+struct ChTrackingRecord {
+  std::uint16_t state;
+  std::uint32_t journalLength;  // bytes of entries in journal
+  std::uint32_t entryCount;     // entries written in update-recording mode
+  std::int32_t coordinateFactor;
+  std::uint8_t* journal;
+  ChAppliedUpdate* appliedUpdates;
+  _chart_* duplicate;
+};
+
+inline constexpr int kChScratchSlots = 16;
+
+// state 0: empty slot; > 0: a free cached block of that many bytes;
+// < 0: a block of minus that many bytes lent out.
+struct ChScratchSlot {
+  std::int32_t state;
+  void* block;
+};
+
+// The topology context of a chart (embedded in the chart handle; zero-filled
+// before use). A point is inside when xmin <= x < xmax and ymin <= y < ymax;
+// an unbounded axis has min 0x80000000, max 0x7FFFFFFF and size 0.
+struct ChTopology {
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t xmin;
+  std::int32_t ymin;
+  std::int32_t xmax;
+  std::int32_t ymax;
+  ChScratchSlot scratch[kChScratchSlots];
+  std::uint32_t flags;  // kChTopo... bits
+  ChElementTables* tables;
+  ToolHeap* elementHeap;  // every table, list and scratch block; destroyed as a whole
+  ToolHeap* scratchHeap;  // transient encoding buffers
+  ChTrackingRecord* tracking;
+  _chart_* owner;  // the chart that embeds this topology, once tracking started
+};
+
+// Depth values of a 3D edge: they follow its vertexCount points in the same block.
+inline std::int32_t* chEdgeDepths(const ChEdgeRecord& edge) {
+  return reinterpret_cast<std::int32_t*>(edge.vertices + edge.vertexCount);
+}
+
+// ---- Life cycle and extent -------------------------------------------------
+
+// Zero-fills the context, creates both heaps and the tables (presence flags
+// as given, room for the given numbers of elements) and sets the extent: a
+// size of 0 leaves that axis unbounded. 0, or 1 when a heap or block fails.
+int ch_InitEmptyTopology(ChTopology* topology, std::int32_t width, std::int32_t height, std::int32_t nodes,
+                         std::int32_t edges, std::int32_t lines, std::int32_t areas, std::uint32_t presence);
+
+// Destroys both heaps (and with them everything of the topology) and clears
+// the context. A null topology is ignored.
+void ch_FreeTopology(ChTopology* topology);
+
+// Recomputes the extent from the live nodes and live edge boxes; without any,
+// both axes become unbounded.
+void ch_FitBorder(ChTopology* topology);
+
+// 0 inside the half-open extent, 1 outside.
+int ch_PointOutsideExtent(const ChTopology* topology, _xy_ point);
+
+// ---- Lookups and walks -------------------------------------------------------
+
+// The lowest live node exactly at point, 0 when none.
+std::int32_t ch_FindNodeAt(const ChTopology* topology, _xy_ point);
+
+// The previous live node record before record, or null at slot 0.
+const ChNodeRecord* ch_PrevNodeRecord(const ChNodeRecord* record, const ChNodeRecord* tableStart);
+// The previous live connected edge record before record, or null at slot 0.
+const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTopology* topology);
+
+// Appends value to list (count entries, room for one more) unless present;
+// 1 when appended (count raised), 0 when already there.
+int ch_AddUniqueIndex(std::int32_t* count, std::int32_t value, std::int32_t* list);
+
+// ---- Process-wide switches ---------------------------------------------------
+
+// Ring-build switch read by ring assembly; initially 1. The setter returns the
+// previous value.
+int ch_GetRingBuildMode();
+int ch_SetRingBuildMode(int value);
+
+// Element callback: called after each completed change with event 1 created,
+// 0 changed, -1 deleted. Returns the previous callback.
+using ChTopologyCallback = void (*)(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
+ChTopologyCallback ch_SetTopologyCallback(ChTopologyCallback callback);
+
+namespace chart::model {
+
+// Calls the element callback, if one is installed (event 1 created, 0 changed,
+// -1 deleted).
+void notifyElementChange(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
+
+}  // namespace chart::model
