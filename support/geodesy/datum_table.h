@@ -42,5 +42,5 @@ int Geod_FindDatumIndex(const char* code);
 // no such row exists or its ellipsoid cannot be loaded.
 int Geod_FindDatumRow(const char* code, GeodEllipsoid* ellipsoid, int reference, int* rowIndex);
 
-// The row's rotations as a Helmert step (null when the row has none).
+// The row's rotations as a Helmert step; false when the row has none.
 bool Geod_DatumRowHelmert(const GeodDatumRow& row, GeodHelmert* out);
