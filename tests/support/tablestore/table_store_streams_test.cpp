@@ -167,6 +167,23 @@ TEST_F(MemoryStore, CheckValuesAreVerifiedWhenAskedFor) {
   EXPECT_EQ(getStream(m_store, "Chk", &error).size(), data.size());  // not asked: not verified
 }
 
+TEST_F(MemoryStore, EmptyStreamWithCheckValueIsPlacedAfterTheHeader) {
+  // Only the check value is written: it must go to a run of its own, not to
+  // the offset 0 a new entry starts with (that is the header).
+  TbStream* stream = Tb_OpenStream(m_store, "Emp", TB_OPEN_CHECK);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(TbStream_Write(stream, "", 0), TOOL_OK);
+  ASSERT_EQ(TbStream_Close(stream), TOOL_OK);
+  reopen();
+  int error = -1;
+  EXPECT_TRUE(getStream(m_store, "Emp", &error, TB_OPEN_CHECK).empty());
+  EXPECT_EQ(error, TOOL_OK);
+  std::size_t entry = 0;
+  while (mainEntry(m_block, entry).key != 0x706D45u) ++entry;
+  EXPECT_EQ(mainEntry(m_block, entry).offset, tablestore::detail::kHeaderSize);
+  EXPECT_EQ(mainEntry(m_block, entry).size, 4u);
+}
+
 TEST_F(MemoryStore, DirectoryOverflowsIntoItsOwnStreamAndFillsUp) {
   // 25 main entries are free in a new store; the name list takes one.
   for (int i = 0; i < 60; ++i) {
