@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/sync.h"
+#include "support/tool/national_text.h"
 #include "support/tool/tool_errors.h"
 
 struct ToolNameList {
@@ -22,9 +23,6 @@ struct ToolNameList {
 
 namespace {
 
-constexpr unsigned char kEscape = 27;
-constexpr unsigned char kWideCode = 2;
-
 // Shared by every list in the process; it lives as long as the process so a
 // list used outside the library's init and release still locks correctly.
 platform::win::CriticalSection& nameListSection() {
@@ -32,24 +30,7 @@ platform::win::CriticalSection& nameListSection() {
   return section;
 }
 
-// Units up to (not counting) the first zero unit; units may be unaligned.
-std::size_t wideUnits(const unsigned char* text) {
-  std::size_t units = 0;
-  while (text[2 * units] != 0 || text[2 * units + 1] != 0) ++units;
-  return units;
-}
-
-// Bytes of a national text with its terminator: plain and tagged byte texts
-// end with one zero byte; the wide form (27, 2, units) and the double-escape
-// form (27, 27, one byte, units) end with a zero unit.
-std::size_t nationalTextSize(const char* name) {
-  auto* text = reinterpret_cast<const unsigned char*>(name);
-  if (text[0] == kEscape && text[1] == kWideCode) return 2 + 2 * wideUnits(text + 2) + 2;
-  if (text[0] == kEscape && text[1] == kEscape && text[2] != 0) return 3 + 2 * wideUnits(text + 3) + 2;
-  return std::strlen(name) + 1;
-}
-
-std::string keyOf(const char* name) { return std::string(name, nationalTextSize(name)); }
+std::string keyOf(const char* name) { return std::string(name, Tool_NationalTextSize(name)); }
 
 // The slot index of a map node whose name is live, else -1.
 int liveIndex(const ToolNameList& list, std::map<std::string, int>::const_iterator it) {

@@ -284,8 +284,8 @@ std::uint32_t TbStore::longNameKey(const char* name) {
       return 0;
     }
     index = m_names->add(name);
-    if (index > kMaxNameIndex) {
-      m_names->remove(name);
+    if (index == 0 || index > kMaxNameIndex) {
+      if (index != 0) m_names->remove(name);
       lastError = TOOL_ERR_NO_MEMORY;
       return 0;
     }
