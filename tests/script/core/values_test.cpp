@@ -179,6 +179,15 @@ TEST(Values, SortOrdersIntegersThenRealsThenTexts) {
   std::vector<std::string> texts;
   for (const kwxVariant& v : sorted) texts.push_back(v.ToCString());
   EXPECT_EQ(texts, (std::vector<std::string>{"1", "3", "2.5", "a", "b"}));
+
+  // Empties come first and byte arrays last: the order of their tags.
+  kwxVariant blob;
+  const std::uint8_t bytes[] = {1};
+  blob.InitByteArray(bytes);
+  const auto mixed = sortedForSort({blob, textValue(u""), kwxVariant(), realValue(-1), intValue(9)});
+  std::vector<std::uint16_t> tags;
+  for (const kwxVariant& v : mixed) tags.push_back(v.Type());
+  EXPECT_EQ(tags, (std::vector<std::uint16_t>{VT_EMPTY, VT_I4, VT_R8, VT_BSTR, VT_ARRAY | VT_UI1}));
 }
 
 TEST(Values, SortComparesFarApartIntegersWithoutWrapping) {
