@@ -36,6 +36,7 @@ class kwxStack {
   // Item i counted from the bottom (0) up to Count() - 1.
   kwxStackItem& At(std::int32_t i) { return m_items[static_cast<std::size_t>(i)]; }
   const kwxStackItem& At(std::int32_t i) const { return m_items[static_cast<std::size_t>(i)]; }
+  // The top item of a stack that is not empty.
   kwxStackItem& Top() { return At(m_top - 1); }
   // Capacity in items (grows in steps of kGrowStep, never shrinks until Reset).
   std::int32_t Capacity() const { return static_cast<std::int32_t>(m_items.size()); }
