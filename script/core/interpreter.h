@@ -1,0 +1,407 @@
+#pragma once
+// kwxProc: the script interpreter object and the base of the interpreter class
+// chain (kwxProc ← kwxWin32 ← kwxComDB ← CtxProc ← kwxComAuto ← ApplicationProc).
+//
+// It owns what a running script touches: the value stack, the variables, the
+// name maps through which code finds functions, variables and built-ins, and
+// every object a script addresses by an integer handle (arrays, open files,
+// directory searches). Handles are small numbers from 1, never addresses.
+//
+// Built-ins. Every class of the chain has a table of names ("StrLen*1": script
+// name, '*', argument count); the entry at position k has the id base + k + 1.
+// RegisterBuiltins of a derived class first calls its base's, then enters its
+// own table with RegisterTable, so a derived name replaces an equal base name.
+// CallBuiltin of a derived class handles the ids of its own table and passes
+// every other id to its base; kwxProc is the last and answers -1 for an id no
+// class knows. The shape of a derived dispatcher:
+//
+//   int Derived::CallBuiltin(int id) {
+//     if (!InTable(id, kBase, kNames)) return Base::CallBuiltin(id);
+//     return RunBuiltin(id, kNames[id - kBase - 1], true, [&] { return RunOwn(id); });
+//   }
+//
+// A built-in pops its arguments last first (each exactly once, with the Pop
+// operations) and pushes exactly one result. Results of CallBuiltin: 0 ran,
+// 1 the built-in raised an exception (the message names it), -2 the run is to
+// end ("exit*1"), -1 no class knows the id.
+//
+// Error modes (m_errorMode, default 3): 0 store the message; 1 also write it
+// with the position; 2 also write a state dump first; 3 and above throw
+// kwxException, which the dispatcher turns into the end of the run. Argument
+// type errors of the pops throw in every mode.
+//
+// One thread at a time uses an interpreter; it takes no locks.
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/win/files.h"
+#include "script/core/light_text.h"
+#include "script/core/value_stack.h"
+#include "script/core/values.h"
+
+// The failure a built-in raises; the dispatcher reports it as "%s: %s" with the
+// built-in's name.
+class kwxException : public std::exception {
+ public:
+  explicit kwxException(std::string text) : m_text(std::move(text)) {}
+  const char* what() const noexcept override { return m_text.c_str(); }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+};
+
+// A variable: its name and the index of its value in the values array (its own
+// index, or another variable's while it is an alias of that one).
+struct kwxVariable {
+  std::string name;
+  std::int32_t valueIndex = -1;
+};
+
+// An array a script made with "ArCreate*1": positions 1 to count, and the
+// position text of the call that made it.
+struct kwxVarArray {
+  std::vector<kwxVariant> items;
+  std::string createdAt;
+};
+
+// The directory-search record of the current entry.
+struct kwxFindData {
+  std::uint32_t attrib = 0;  // 1 read-only, 2 hidden, 4 system, 16 folder, 32 archive
+  std::int64_t createTime = 0;  // seconds since 1970 (the entry's status-change time here)
+  std::int64_t accessTime = 0;
+  std::int64_t writeTime = 0;
+  std::uint32_t sizeBytes = 0;  // low 32 bits
+  std::string name;
+};
+
+// One directory search ("ffindfirst*1"); handle = index + 1.
+struct kwxFindFile {
+  std::int32_t searchHandle = -1;  // -1: no search open, the record is free
+  std::string folder;              // folder part of the pattern with its separator, or empty
+  std::string fullPath;            // folder + name of the current entry
+  kwxFindData data;
+  std::filesystem::path diskFolder;  // where the folder was found on disk
+  std::vector<platform::win::FoundEntry> entries;  // the matches, by name
+  std::size_t current = 0;
+};
+
+// An open file ("fopen*2"); handle = index + 1, a null stream is a free entry.
+struct kwxOpenFile {
+  std::FILE* stream = nullptr;
+  std::string openedAt;  // position text of the "fopen*2" call
+};
+
+// The built-ins of kwxProc, by table position (see base_builtins.def).
+enum class kwxBaseBuiltin : std::int32_t {
+#define KWX_BASE_BUILTIN(identifier, name) identifier,
+#include "script/core/base_builtins.def"
+#undef KWX_BASE_BUILTIN
+  Count
+};
+
+class kwxProc {
+ public:
+  static constexpr std::int32_t kBuiltinBase = 0x100000;
+  // Ids up to kBuiltinBase are entry labels of script functions.
+  static constexpr std::int32_t kFirstBuiltinId = kBuiltinBase + 1;
+  static constexpr std::int32_t kScratchChars = 65535;  // 131070 bytes
+  static constexpr int kTextRingSize = 32;
+  // Largest "ArCreate*1" that is attempted: larger requests fail with "no
+  // memory to create array" instead of committing gigabytes of empty values.
+  static constexpr std::int32_t kMaxCreateItems = 1 << 26;
+
+  static std::span<const char* const> BuiltinNames();
+  static constexpr std::int32_t BuiltinId(kwxBaseBuiltin which) {
+    return kBuiltinBase + static_cast<std::int32_t>(which) + 1;
+  }
+
+  kwxProc();
+  // Closes open files (writing "*** %s unclosed file" for each through
+  // kwxProc::WriteMessage), then frees the arrays.
+  virtual ~kwxProc();
+  kwxProc(const kwxProc&) = delete;
+  kwxProc& operator=(const kwxProc&) = delete;
+
+  // --- Built-in names and dispatch ---------------------------------------
+  // Id for a name the builtin map lacks; -1 in every class.
+  virtual int ResolveUnknownName(std::string_view name);
+  virtual int CallBuiltin(int id);
+  // Writes the parts of the state the selector bits choose (1 value stack,
+  // 2 call stack, 4 sources, 8 all variables) through WriteMessage.
+  virtual void DumpState(int selector);
+  virtual void RegisterBuiltins();
+
+  // --- Arrays (handles from 1; a failed check reports by the error mode) ---
+  // Handle of a new array of size empty values; 0 with "no memory to create
+  // array". A negative size throws std::invalid_argument.
+  virtual int ArCreate(int size);
+  // The new count; -1 for an illegal handle.
+  virtual int ArAdd(int handle, const kwxVariant& value);
+  // The count; -1 for an illegal handle.
+  virtual int ArSize(int handle);
+  // The element at position (1 to count), or null after "illegal array
+  // handle" or "outbound index: %d".
+  virtual const kwxVariant* ArElement(int handle, int position);
+  // Deletes the array; handle 0 does nothing. Returns 0.
+  virtual int ArFree(int handle);
+  // Deletes every array, the last handle first, and empties the handle list.
+  virtual void FreeAllArrays();
+
+  // --- Files --------------------------------------------------------------
+  // Handle of the file opened with the C library's mode text, or 0. Names may
+  // use '\' or '/' and are found in another letter case when the exact name is
+  // missing.
+  virtual int FOpen(std::string_view name, std::string_view mode);
+  // Closes the file; handle 0 does nothing. Returns 0.
+  virtual int FClose(int handle);
+  // Closes every open file, the last handle first, writing "*** %s unclosed
+  // file" with the position text of its "fopen*2" call for each.
+  virtual void CloseAllFiles();
+
+  // --- Directory searches -------------------------------------------------
+  // Handle of a search positioned on the first match of the pattern ('*' and
+  // '?' in the last part), or 0 when nothing matches.
+  virtual int FindFirst(std::string_view pattern);
+  // 1 when positioned on the next match, 0 at the end or for an illegal handle.
+  virtual int FindNext(int handle);
+  // Ends the search and frees the handle. Returns 0.
+  virtual int FindClose(int handle);
+  // Folder part of the pattern and the current entry's name; empty for an
+  // illegal handle.
+  virtual std::string FindName(int handle);
+
+  // --- Run state ----------------------------------------------------------
+  // Called by hosts before they set the drawing target; nothing here.
+  virtual void PrepareDrawingRun();
+  // Clears per-run state after a failed built-in and around calls from
+  // outside; nothing here, extended by every layer that keeps such state.
+  virtual void ResetRunState();
+
+  // --- Functions ----------------------------------------------------------
+  // FindFunction, then CallFunction; -1 with "function '%s' is not found".
+  virtual int CallFunctionByName(kwxVariant& result, std::string_view name);
+  // Runs the function whose entry label record is entry: sets the pc to -2,
+  // enters it and steps until a step answers non-zero. On -2 (returned) the
+  // returned value goes to result; otherwise the state dump runs with the
+  // selector 7. Returns the final step result.
+  virtual int CallFunction(kwxVariant& result, int entry);
+  // Entry of a function from the label map ("name*argc" or "source|name*argc"),
+  // or -1.
+  virtual int FindFunction(std::string_view name);
+  // The same for a UTF-16 name (at most 255 bytes after conversion).
+  virtual int FindFunctionW(std::u16string_view name);
+  // The current source's file-local function: "source|" + name; -1 when there
+  // is no current source or no such function.
+  virtual int FindLocalFunction(std::string_view name);
+  // Id of a built-in, else ResolveUnknownName.
+  virtual int LookupBuiltin(std::string_view name);
+  // File-local function, else global function, else built-in; the first
+  // result that is not negative, else -1.
+  virtual int FindCall(std::string_view name);
+  // One step of the virtual machine: 0 go on, -2 the run is over, any other
+  // value the text offset of the failing record (message set).
+  virtual int Step();
+  // Pushes a call frame for the entry and binds its parameters.
+  virtual int EnterFunction(int entry);
+  // Name of the loaded script module.
+  virtual std::string GetSourceName() const;
+  // Every message of the engine and of "puts*1": here the text and a new line
+  // to the standard output; windowed hosts show it their way.
+  virtual void WriteMessage(std::string_view text);
+
+  // --- Arguments and results of built-ins -----------------------------------
+  // The top value, VT_EMPTY included; valid until its slot is pushed over.
+  kwxVariant& PopValue();
+  // Any number type, reals truncated toward zero; else throws
+  // "wrong argument type - number expected".
+  std::int32_t PopInt();
+  double PopDouble();
+  // A text's UTF-16 units in place (no copy; valid for the rest of the
+  // built-in call); else throws "wrong argument type - string expected".
+  const char16_t* PopString();
+  // A text as 8-bit text in the next slot of the 32-slot text ring; valid
+  // until 32 further PopText calls.
+  const char* PopText();
+  // The variable an argument came from, to be assigned by the built-in; throws
+  // "wrong argument reference" for a plain value. Valid until a variable is
+  // added.
+  kwxVariant& PopVarRef();
+  // Pushes return 1, or 0 when the stack could not grow (nothing pushed).
+  int PushValue(const kwxVariant& value);
+  int PushInt(std::int32_t value);
+  int PushDouble(double value);
+  int PushReal(double value) { return PushDouble(value); }
+  int PushStr(std::string_view text);  // 8-bit text
+  // Pushes a copy of a UTF-16 text; a failed push is not reported.
+  void PushValueOf(std::u16string_view text);
+
+  // --- Messages -----------------------------------------------------------
+  // "source[line] function(): " of the running code; "???" for a source or
+  // function that is unknown, the line left out when it is negative.
+  std::string FormatPosition() const;
+  // An extension class's failure report: the message becomes the formatted
+  // text; mode 0 stops there; mode 3 and above throw kwxException; mode 2
+  // dumps the state (selector 7); modes 1 and 2 then write the message alone
+  // when no built-in runs, or "%s%s: %s" (position, name from the reporting
+  // class's table, message) when the running id is in that table, and nothing
+  // when it is at or below the class's base.
+  void ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...)
+      __attribute__((format(printf, 4, 5)));
+  void ReportBuiltinErrorText(int base, std::span<const char* const> names, std::string message);
+  // Messages of the virtual machine; both answer the failing record's text offset.
+  int ReportBadValue(int tag);
+  int ReportMissingLabel(std::string_view name);
+
+  // --- Handle checks ------------------------------------------------------
+  // The object of a handle, else null after the message "illegal array handle:
+  // %x" / "illegal file handle" / "illegal findfile handle" (which throws in
+  // error mode 3 and above).
+  kwxVarArray* ArrayFromHandle(int handle);
+  std::FILE* FileFromHandle(int handle);
+  kwxFindFile* FindFileFromHandle(int handle);
+
+  // --- Variables ----------------------------------------------------------
+  int FindVariable(std::string_view name) const;
+  // A new variable owning a copy of value; returns its number.
+  int AddVariable(std::string_view name, const kwxVariant& value);
+  // A new variable with the empty-start value (empty, or the integer 0 when
+  // the empty-start option is off).
+  int AddDefaultVariable(std::string_view name);
+
+  // --- Host interface: what the workbench calls from outside a run ---------
+  // Sets a named variable (through an alias, the aliased one), creating it
+  // when it does not exist; returns its number.
+  int SetVariable(std::string_view name, const kwxVariant& value);
+  // Removes a named variable: its name no longer resolves and its value is
+  // cleared. Its number stays taken, since loaded code may address it.
+  // False when there is no such variable.
+  bool DeleteVariable(std::string_view name);
+  bool RemoveVariable(std::string_view name) { return DeleteVariable(name); }
+  // The array operations without exceptions (the message is set on failure):
+  // a new empty array's handle or 0; the new count or -1; the count or -1; a
+  // copy of element position (from 1) or the integer 0; 0.
+  int NewArray();
+  int ArrayAppend(int handle, const kwxVariant& value);
+  int ArrayCount(int handle);
+  kwxVariant ArrayItem(int handle, int position);
+  int FreeArray(int handle);
+
+  // --- Settings and state read by hosts -----------------------------------
+  int ErrorMode() const { return m_errorMode; }
+  // Keeps the low 8 bits, as a signed mode; returns the previous mode.
+  int SetErrorMode(int mode);
+  const std::string& Message() const { return m_message; }
+  void SetMessage(std::string text) { m_message = std::move(text); }
+  const std::vector<std::string>& FunctionNames() const { return m_functionNames; }
+  const std::vector<std::string>& SourceNames() const { return m_sourceNames; }
+  int RunningBuiltin() const { return m_runningBuiltin; }
+  // Stores the folder with a trailing separator (a backslash is added when it
+  // ends in neither '\' nor '/').
+  void SetScriptFolder(std::string_view folder);
+  const std::string& GetScriptFolder() const { return m_scriptFolder; }
+  // Scratch area for built-ins that build text results (kScratchChars units).
+  char16_t* Scratch() { return m_scratch.get(); }
+  kwxStack& ValueStack() { return m_stack; }
+
+  // Empties the program tables (values, variables, the four maps, function
+  // and source names, the value stack) and registers the built-ins again
+  // through the most derived class, as an assembly starts. Arrays, files and
+  // searches stay.
+  void ResetProgram();
+
+ protected:
+  // True when id lies in a table of names that starts at base.
+  static bool InTable(int id, int base, std::span<const char* const> names) {
+    return id > base && static_cast<std::size_t>(id - base) <= names.size();
+  }
+  // Enters a class's names, from the last to the first (so that the first of
+  // two equal names in one table wins).
+  void RegisterTable(int base, std::span<const char* const> names);
+
+  // Runs one built-in of a class's own table. recordRunning stores the id as
+  // the running built-in while it runs (every class but kwxWin32). Any
+  // exception ends the built-in: the message becomes "%s: %s" (the name and a
+  // kwxException's text), "%s: memory exception" or "%s: exception", the
+  // running id 0, the run state is reset, and the answer is 1.
+  template <class Body>
+  int RunBuiltin(int id, const char* name, bool recordRunning, Body&& body) {
+    if (recordRunning) m_runningBuiltin = id;
+    int code;
+    try {
+      code = body();
+    } catch (const kwxException& error) {
+      return BuiltinFailed(name, error.Text());
+    } catch (const std::bad_alloc&) {
+      return BuiltinFailed(name, "memory exception");
+    } catch (...) {
+      return BuiltinFailed(name, "exception");
+    }
+    if (recordRunning) m_runningBuiltin = 0;
+    return code;
+  }
+  int BuiltinFailed(const char* name, std::string_view text);
+
+  // A failure of kwxProc's own operations: the message is set, and in error
+  // mode 3 and above kwxException is thrown.
+  void Fail(std::string message);
+
+  // Executes a built-in of kwxProc's own table.
+  int RunBaseBuiltin(int id);
+
+  // Offset in the instruction text of the record at the pc, which the virtual
+  // machine answers for a failed step; -1 while no code is loaded.
+  int CurrentTextOffset() const;
+
+  // String-keyed maps that a std::string_view can search without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  using NameMap = std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>>;
+  static std::int32_t Lookup(const NameMap& map, std::string_view name);
+
+  // 8-bit copies of text arguments, reused in turn.
+  LightText m_textRing[kTextRingSize];
+  int m_textRingNext = 0;
+  std::vector<kwxFindFile> m_findFiles;
+  std::int32_t m_pc = 0;
+  std::int32_t m_functionIndex = -1;
+  std::int32_t m_sourceIndex = -1;
+  std::int32_t m_line = -1;
+  std::int32_t m_runningBuiltin = 0;
+  std::string m_moduleName;
+  std::int64_t m_moduleTime = 0;  // modification time of the loaded source
+  std::vector<std::string> m_functionNames;
+  std::vector<std::string> m_sourceNames;
+  std::vector<kwxVariant> m_values;
+  std::vector<kwxVariable> m_variables;
+  NameMap m_variableMap;      // variable name → variable number
+  NameMap m_functionNameMap;  // function name → index in m_functionNames
+  NameMap m_labelMap;         // label word → index of its label record
+  NameMap m_builtinMap;       // "name*argc" → built-in id
+  kwxStack m_stack;
+  std::string m_scriptFolder;
+  std::unique_ptr<char16_t[]> m_scratch;
+  std::int32_t m_writeOption = 0;
+  std::int32_t m_emptyStart = 1;
+  std::int32_t m_verbosity = 1;
+  std::int8_t m_errorMode = 3;
+  std::string m_message;
+  std::vector<std::unique_ptr<kwxVarArray>> m_arrays;  // handle n is entry n - 1; null is free
+  std::vector<kwxOpenFile> m_files;
+
+ private:
+  std::string m_textConversion;  // reused by PopText
+};

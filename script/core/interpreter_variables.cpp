@@ -1,0 +1,98 @@
+// The variable table and the interface through which the workbench hands
+// values to scripts from outside a run (variables it sets before a call,
+// arrays it builds and reads).
+
+#include "script/core/interpreter.h"
+
+int kwxProc::FindVariable(std::string_view name) const { return Lookup(m_variableMap, name); }
+
+int kwxProc::AddVariable(std::string_view name, const kwxVariant& value) {
+  const auto number = static_cast<std::int32_t>(m_variables.size());
+  m_values.push_back(value);
+  try {
+    m_variables.push_back(kwxVariable{std::string(name), number});
+    m_variableMap.insert_or_assign(std::string(name), number);
+  } catch (...) {
+    // Keep values and variables parallel.
+    m_values.pop_back();
+    if (m_variables.size() > static_cast<std::size_t>(number)) m_variables.pop_back();
+    throw;
+  }
+  return number;
+}
+
+int kwxProc::AddDefaultVariable(std::string_view name) {
+  kwxVariant start;
+  if (!m_emptyStart) start.InitInt(0);
+  return AddVariable(name, start);
+}
+
+int kwxProc::SetVariable(std::string_view name, const kwxVariant& value) {
+  const int number = FindVariable(name);
+  if (number < 0) return AddVariable(name, value);
+  m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(number)].valueIndex)].Assign(value);
+  return number;
+}
+
+bool kwxProc::DeleteVariable(std::string_view name) {
+  const auto it = m_variableMap.find(name);
+  if (it == m_variableMap.end()) return false;
+  const auto number = static_cast<std::size_t>(it->second);
+  m_variableMap.erase(it);
+  // Only the variable's own value is cleared: through an alias it would be
+  // another variable's.
+  kwxVariable& variable = m_variables[number];
+  variable.name.clear();
+  variable.valueIndex = static_cast<std::int32_t>(number);
+  m_values[number].Clear();
+  return true;
+}
+
+// The host calls these outside a run, where no dispatcher would catch the
+// exception error mode 3 raises: a failure gives the failure value, and the
+// message stays set.
+
+int kwxProc::NewArray() {
+  try {
+    return ArCreate(0);
+  } catch (const kwxException&) {
+    return 0;
+  }
+}
+
+int kwxProc::ArrayAppend(int handle, const kwxVariant& value) {
+  try {
+    return ArAdd(handle, value);
+  } catch (const kwxException&) {
+    return -1;
+  }
+}
+
+int kwxProc::ArrayCount(int handle) {
+  try {
+    return ArSize(handle);
+  } catch (const kwxException&) {
+    return -1;
+  }
+}
+
+kwxVariant kwxProc::ArrayItem(int handle, int position) {
+  kwxVariant item;
+  try {
+    if (const kwxVariant* element = ArElement(handle, position)) {
+      item = *element;
+      return item;
+    }
+  } catch (const kwxException&) {
+  }
+  item.InitInt(0);
+  return item;
+}
+
+int kwxProc::FreeArray(int handle) {
+  try {
+    return ArFree(handle);
+  } catch (const kwxException&) {
+    return 0;
+  }
+}
