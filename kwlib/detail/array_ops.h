@@ -2,11 +2,17 @@
 // Building blocks of the array operations whose public forms differ between the
 // workbench and the map tool builds; each build's wrappers call these.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kwlib/c_array.h"
 
 namespace kwlib::detail {
+
+inline std::uint8_t* arrayBytes(const cArray* array) { return static_cast<std::uint8_t*>(array->items); }
+inline std::size_t arrayByteCount(const cArray* array, std::uint64_t items) {
+  return static_cast<std::size_t>(items * array->itemSize);
+}
 
 // Grows an owning array to newCapacity items (counting the growth). On failure
 // (no memory, or more than kArrayMaxBytes) the array is emptied and false returned.

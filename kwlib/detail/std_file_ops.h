@@ -5,7 +5,23 @@
 #include "kwlib/detail/path_split.h"
 #include "kwlib/std_file.h"
 
+#include <cstddef>
+#include <string>
+
 namespace kwlib::detail {
+
+// The stored path and its forms.
+bool isWidePath(const cStdFile* file);
+bool hasPath(const cStdFile* file);
+std::string narrowPath(const cStdFile* file);       // "" unless narrow
+std::u16string widePath(const cStdFile* file);      // u"" unless wide
+std::string pathUtf8(const cStdFile* file);         // either form as UTF-8
+void storeNarrow(cArray* array, const std::string& text);
+void storeWide(cArray* array, const std::u16string& text);
+// Copies a helper's result into the scratch text.
+const char* scratchNarrow(cStdFile* file, const std::string& text);
+const char16_t* scratchWide(cStdFile* file, const std::u16string& text);
+bool writeBytes(cStdFile* file, const void* bytes, std::size_t n);
 
 char* setExtension(cStdFile* file, const char* extension, ExtensionRule rule);
 char16_t* setWideExtension(cStdFile* file, const char16_t* extension, ExtensionRule rule);

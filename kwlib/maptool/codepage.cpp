@@ -96,7 +96,10 @@ const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, c
                                  std::uint32_t length) {
   cArray_Empty(&converter->narrow);
   cArray_Empty(&converter->wide);
-  if (!text) text = "";
+  if (!text) {
+    text = "";
+    length = 0;
+  }
   if (length == 0) length = static_cast<std::uint32_t>(std::strlen(text));
   const char* copy = detail::arrayAddText(&converter->narrow, text, length, nullptr, false);
   auto* wide = static_cast<char16_t*>(detail::arrayAddMany(&converter->wide, length + 1, nullptr, nullptr));
@@ -108,7 +111,10 @@ const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, c
 const char* cTextConv_ToNarrow(cTextConv* converter, const char16_t* text, std::uint32_t length) {
   cArray_Empty(&converter->narrow);
   cArray_Empty(&converter->wide);
-  if (!text) text = u"";
+  if (!text) {
+    text = u"";
+    length = 0;
+  }
   if (length == 0) length = detail::textLength(text);
   const char16_t* copy = cArray_SetWideText(&converter->wide, length, nullptr, text, false);
   const std::uint32_t size = 2 * length + 1;

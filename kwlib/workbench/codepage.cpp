@@ -75,7 +75,10 @@ const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, c
                                  std::uint32_t length) {
   cArray_Empty(&converter->narrow);
   cArray_Empty(&converter->wide);
-  if (!text) text = "";
+  if (!text) {
+    text = "";
+    length = 0;
+  }
   if (length == 0) length = static_cast<std::uint32_t>(std::strlen(text));
   const char* copy = detail::arrayAddText(&converter->narrow, text, length, nullptr, false);
   auto* wide = static_cast<char16_t*>(detail::arrayAddMany(&converter->wide, length + 1, nullptr, nullptr));
