@@ -165,6 +165,31 @@ TEST(CArray, AppendBlockPadsToWordsAndRecordsItsPlace) {
   EXPECT_EQ(bytesOf(view.items, 10), bytesOf(source.items, 10));
 }
 
+TEST(CArray, RangeAppendCopiesOnlyItemsThatExist) {
+  Array source{7, 8};
+  Array bytes;
+  // Asks for three items from index 1 where only one exists: the room grows by
+  // three items, and only the existing one is read.
+  auto* out = static_cast<std::uint8_t*>(cArray_AppendRangeBytes(&source, 1, 3, &bytes));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(bytes.count, 12u);
+  EXPECT_EQ(out[0], 8);
+  EXPECT_NE(cArray_AppendRangeBytes(&source, 5, 1, &bytes), nullptr);
+  EXPECT_EQ(bytes.count, 16u);
+  EXPECT_NE(cArray_AppendBytesOf(&bytes, &source), nullptr);
+  EXPECT_EQ(bytes.count, 24u);
+  EXPECT_EQ(cArray_AppendBytesOf(&source, &bytes), nullptr);  // the target must be a byte array
+}
+
+TEST(CArray, AddWithAZeroStepStillMakesRoom) {
+  Array array(4, 0);
+  const std::int32_t value = 5;
+  ASSERT_NE(kwlib::detail::arrayAddOne(&array, &value, nullptr), nullptr);
+  ASSERT_NE(cArray_SetAt(&array, 3, &value), nullptr);
+  EXPECT_EQ(array.count, 4u);
+  EXPECT_EQ(array.at<std::int32_t>(3), 5);
+}
+
 TEST(CArray, BytePlanesRoundTrip) {
   Array array(2, 4);
   const std::uint8_t items[] = {0x01, 0x02, 0x03, 0x04};  // 0x0201, 0x0403

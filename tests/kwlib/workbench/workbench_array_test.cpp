@@ -55,8 +55,8 @@ TEST(WorkbenchArray, AddStrZPadsToWholeWords) {
   cArray_AddStrZ(&text, 0, &index, "abcd", false);
   EXPECT_EQ(index, 8u);
   EXPECT_EQ(text.count, 13u);
-  cArray_AddStrZ(&text, 2, nullptr, nullptr, false);  // a null text is ""
-  EXPECT_EQ(text.count, 16u);
+  cArray_AddStrZ(&text, 2, nullptr, nullptr, false);  // a null text is "", whatever its length
+  EXPECT_EQ(text.count, 14u);
   cArray wide;
   cArray_Init(&wide, 2, 4);
   EXPECT_EQ(cArray_AddStrZ(&wide, 0, nullptr, "x", false), nullptr);
