@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "maptool/command_line.h"
 
-int main(int, char**) {
-  std::fprintf(stderr, "Usage: KWMapTool Type=<command> [Key=Value ...]\n");
-  return 1;
-}
+int main(int argc, char** argv) { return maptool::runMapTool(argc, argv); }

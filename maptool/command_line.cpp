@@ -1,0 +1,81 @@
+#include "maptool/command_line.h"
+
+#include <cstring>
+
+#include "maptool/commands.h"
+#include "maptool/console.h"
+#include "platform/win/files.h"
+
+namespace maptool {
+namespace {
+
+struct Command {
+  const char* name;
+  int (*run)(const RunContext&);
+};
+
+// Compared in this order, exactly and case-sensitively; the first equal runs.
+constexpr Command kCommands[] = {
+    {"StreetSearchNew", nullptr},   {"StreetSearch", nullptr},      {"Towns", nullptr},
+    {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
+    {"CountryTownsKwweb", nullptr}, {"MapTowns", nullptr},          {"MapTownsNew", nullptr},
+    {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
+    {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
+    {"CrtKWWeb", nullptr},          {"CrtElevat", nullptr},         {"CrtAddrList", runCrtAddrList},
+    {"CrtPoiList", runCrtPoiList},  {"ToVer5", nullptr},            {"Crt3DModels", nullptr},
+    {"KwMapTest", runKwMapTest},    {"SizeStat", nullptr},          {"Sound", nullptr},
+    {"SoundOgg", nullptr},          {"CompileSounds", nullptr},     {"MakeLangXml", nullptr},
+    {"CrtSymbTbl", nullptr},
+};
+static_assert(sizeof kCommands / sizeof kCommands[0] == 28);
+
+int notAvailable(const char* name) {
+  print("Command '%s' is not available yet.\n", name);
+  return 1;
+}
+
+int printUsage() {
+  print("%s", usageBanner().c_str());
+  print("%s", usagePageOne().c_str());
+  console().waitForKey();
+  print("%s", usagePageTwo().c_str());
+  console().waitForKey();
+  return 1;
+}
+
+}  // namespace
+
+const char* GetKeyValue(const char* key, int argc, char** argv, bool required) {
+  const std::size_t keyLength = std::strlen(key);
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (!argument) continue;
+    for (const char* at = argument; *at && *at != '\r' && *at != '\n'; ++at)
+      if (std::strncmp(at, key, keyLength) == 0) return at + keyLength;
+  }
+  if (required) print("No '%s' keyword in command line\r\n", key);
+  return nullptr;
+}
+
+std::string programFolderOf(const char* firstArgument) {
+  const std::string argument = firstArgument ? firstArgument : "";
+  const std::size_t cut = argument.find_last_of("/\\");
+  if (cut != std::string::npos) return argument.substr(0, cut + 1);
+  return platform::win::programFolder().string() + "/";
+}
+
+int runMapTool(int argc, char** argv) {
+  if (argc < 2) return printUsage();
+  const char* type = GetKeyValue("Type=", argc, argv, true);
+  if (!type) return 1;
+  const RunContext context{argc, argv, programFolderOf(argv[0])};
+  for (const Command& command : kCommands) {
+    if (std::strcmp(type, command.name) != 0) continue;
+    return command.run ? command.run(context) : notAvailable(command.name);
+  }
+  print("%s", "Incorret value of 'Type' keyword");
+  console().waitForKey();
+  return 1;
+}
+
+}  // namespace maptool

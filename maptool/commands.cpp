@@ -1,0 +1,68 @@
+#include "maptool/commands.h"
+
+#include "kwlib/maptool/kwlib.h"
+#include "maptool/console.h"
+
+namespace maptool {
+namespace {
+
+// Layout facts of the container header that the checksum test reads.
+constexpr std::uint32_t kChecksumOffset = 16;
+constexpr std::uint32_t kConversionTimeOffset = 104;
+constexpr std::uint32_t kSmallestTestedFile = kConversionTimeOffset + 4;
+
+std::uint32_t readU32le(const std::uint8_t* at) {
+  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
+}
+
+// The whole file, or false when it cannot be read or is too short to hold the
+// words the test reads.
+bool readContainer(const char* path, cArray* bytes) {
+  if (!path) return false;
+  cStdFile file;
+  cStdFile_InitPath(&file, path, false);
+  const bool read = cStdFile_ReadAll(&file, bytes, false);
+  cStdFile_Free(&file);
+  return read && bytes->count >= kSmallestTestedFile;
+}
+
+int addressListNotCreated(const RunContext& context) {
+  if (!GetKeyValue("InFile=", context.argc, context.argv, true)) return 1;
+  GetKeyValue("OutFolder=", context.argc, context.argv, false);
+  // The conversion context would be created and released here; no list is made.
+  print("%s", "Error! Address list is not created.");
+  return 1;
+}
+
+}  // namespace
+
+int runKwMapTest(const RunContext& context) {
+  // Without "InFile=" the test goes on and reports that no file is open.
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  cArray bytes;
+  if (!readContainer(inFile, &bytes)) {
+    cArray_Free(&bytes);
+    print("File '%s' is not open.", inFile ? inFile : "");
+    console().waitForKey();
+    return 1;
+  }
+  auto* data = static_cast<std::uint8_t*>(bytes.items);
+  const std::uint32_t stored = readU32le(data + kChecksumOffset);
+  for (std::uint32_t i = 0; i < 4; ++i) data[kChecksumOffset + i] = 0;
+  std::uint32_t computed = 0;
+  Crc32_Update(bytes.count, &computed, data);
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  PackedMinutes_Decode(readU32le(data + kConversionTimeOffset), &year, &month, &day, &hour, &minute);
+  print("Map '%s' converted %d-%d-%d %d:%d has %s crc. ", inFile, day, month, year, hour, minute,
+        stored == computed ? "correct" : "incorrect");
+  cArray_Free(&bytes);
+  console().waitForKey();
+  return 0;
+}
+
+int runCrtBcmx(const RunContext&) { return 1; }
+
+int runCrtAddrList(const RunContext& context) { return addressListNotCreated(context); }
+int runCrtPoiList(const RunContext& context) { return addressListNotCreated(context); }
+
+}  // namespace maptool

@@ -1,0 +1,17 @@
+#pragma once
+// The commands of the map tool that are built; each returns the exit code.
+
+#include "maptool/command_line.h"
+
+namespace maptool {
+
+// Checks the checksum of a cell container: "Map '<file>' converted <date> has
+// correct crc." or "incorrect crc.".
+int runKwMapTest(const RunContext& context);
+// Reads no key, prints nothing, ends with 1.
+int runCrtBcmx(const RunContext& context);
+// The address and POI list commands only report that no list is created.
+int runCrtAddrList(const RunContext& context);
+int runCrtPoiList(const RunContext& context);
+
+}  // namespace maptool

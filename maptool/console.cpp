@@ -1,0 +1,68 @@
+#include "maptool/console.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace maptool {
+namespace {
+
+class StandardConsole : public Console {
+ public:
+  void write(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void waitForKey() override {
+    if (!::isatty(STDIN_FILENO)) return;
+    termios saved{};
+    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key = 0;
+    [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+};
+
+Console* g_console = nullptr;
+
+}  // namespace
+
+Console& standardConsole() {
+  static StandardConsole instance;
+  return instance;
+}
+
+Console& console() { return g_console ? *g_console : standardConsole(); }
+
+Console* setConsole(Console* replacement) {
+  Console* previous = g_console;
+  g_console = replacement;
+  return previous;
+}
+
+void print(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<std::size_t>(length));
+    console().write(text);
+  }
+  va_end(args);
+}
+
+}  // namespace maptool

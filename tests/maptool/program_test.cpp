@@ -1,0 +1,118 @@
+// Runs the KWMapTool program on files made here. The container checksum is
+// computed by this test's own bit-by-bit routine, not by the library.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/kwlib/test_support.h"
+
+namespace {
+
+using kwtest::TempFolder;
+
+struct Result {
+  int exitCode;
+  std::string output;
+};
+
+std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Result runMapTool(const std::vector<std::string>& arguments) {
+  std::string command = quote(std::string(KW_BINARY_DIR) + "/bin/KWMapTool");
+  for (const std::string& argument : arguments) command += " " + quote(argument);
+  command += " </dev/null 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  Result result{-1, {}};
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) result.output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::uint32_t independentChecksum(const std::string& bytes) {
+  std::uint32_t state = 0;
+  for (unsigned char byte : bytes)
+    for (int bit = 0; bit < 8; ++bit, byte >>= 1)
+      state = ((state ^ byte) & 1) ? (state >> 1) ^ 0xEDB88321u : state >> 1;
+  return state;
+}
+
+void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A container head with its stored checksum and conversion time, and some members.
+std::string container() {
+  std::string bytes(300, '\0');
+  bytes.replace(0, 4, "PMWK");
+  putU32(bytes, 20, 132);
+  putU32(bytes, 100, 70);
+  putU32(bytes, 104, ((((2014 - 2011) * 13 + 2) * 32 + 21) * 24 + 10) * 60 + 30);
+  for (std::size_t i = 132; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37);
+  putU32(bytes, 16, independentChecksum(bytes));
+  return bytes;
+}
+
+TEST(MapToolProgram, NoArgumentsPrintsUsageAndFails) {
+  const Result result = runMapTool({});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("Command line format:\n"), std::string::npos);
+  EXPECT_NE(result.output.find("Type=MakeLangXml InXml="), std::string::npos);
+}
+
+TEST(MapToolProgram, UnknownTypeIsRefused) {
+  const Result result = runMapTool({"Type=X"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "Incorret value of 'Type' keyword");
+}
+
+TEST(MapToolProgram, CommandsNotBuiltSaySo) {
+  const Result result = runMapTool({"Type=CrtKWMap", "InFile=x.qnm"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "Command 'CrtKWMap' is not available yet.\n");
+}
+
+TEST(MapToolProgram, ContainerTestReportsCorrectAndIncorrectChecksums) {
+  TempFolder folder;
+  std::string bytes = container();
+  const auto good = folder.write("good.kwmap", bytes);
+  Result result = runMapTool({"Type=KwMapTest", "InFile=" + good.string()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Map '" + good.string() + "' converted 21-2-2014 10:30 has correct crc. ");
+
+  bytes[200] ^= 0x01;  // any byte outside the checksum word
+  const auto bad = folder.write("bad.kwmap", bytes);
+  result = runMapTool({"Type=KwMapTest", "InFile=" + bad.string()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Map '" + bad.string() + "' converted 21-2-2014 10:30 has incorrect crc. ");
+
+  // Given with Windows separators and in another letter case.
+  const std::string windowsStyle = folder.text() + "\\GOOD.KWMAP";
+  result = runMapTool({"Type=KwMapTest", "InFile=" + windowsStyle});
+  EXPECT_EQ(result.output, "Map '" + windowsStyle + "' converted 21-2-2014 10:30 has correct crc. ");
+}
+
+TEST(MapToolProgram, ContainerTestRefusesShortAndMissingFiles) {
+  TempFolder folder;
+  const auto shortFile = folder.write("short.kwmap", container().substr(0, 107));
+  Result result = runMapTool({"Type=KwMapTest", "InFile=" + shortFile.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "File '" + shortFile.string() + "' is not open.");
+  result = runMapTool({"Type=KwMapTest", "InFile=" + folder.text() + "/none.kwmap"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "File '" + folder.text() + "/none.kwmap' is not open.");
+}
+
+}  // namespace
