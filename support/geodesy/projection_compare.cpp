@@ -30,12 +30,20 @@ bool sameMainLatitude(const GeodProjection& a, const GeodProjection& b) {
   return slot(a, geod_slot::kMercatorMainLatitude) == slot(b, geod_slot::kMercatorMainLatitude);
 }
 
+bool hasDefiningParameters(std::uint32_t code) {
+  return code == kGeodCodeMU || code == kGeodCodeBl || code == kGeodCodeCp || code == kGeodCodeTs ||
+         code == kGeodCodeSc;
+}
+
 bool identical(const GeodProjection& a, const GeodProjection& b) {
   if (a.rotation != b.rotation || a.code != b.code || !sameDatum(a, b)) return false;
   if (!(std::fabs(a.centreLat - b.centreLat) < kSameCentre) || !(std::fabs(a.centreLon - b.centreLon) < kSameCentre))
     return false;
   if (a.scale != b.scale || a.unitsPerMm != b.unitsPerMm) return false;
   if (a.code == kGeodCodeRm && (!sameMainLatitude(a, b) || !samePivot(a, b))) return false;
+  // Two UTM (or conic, stereographic, Cassini) planes about the same centre
+  // but on other meridians or parallels are not the same plane.
+  if (hasDefiningParameters(a.code) && !Geod_SameParameters(a, b)) return false;
   return true;
 }
 
