@@ -92,6 +92,8 @@ int Geod_InitMercator(double centreLat, double centreLon, double mainLat, double
   *out = GeodProjection{};
   GeodProjection& r = *out;
   if (!(std::fabs(centreLat) <= kGeodMercatorLimit)) return 2;
+  // At or past the pole the true-scale latitude leaves no width to the map.
+  if (!geod_detail::latitudeBelow(mainLat, kPi / 2)) return 2;
   if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
   const double b = a * (1.0 - 1.0 / inverseFlattening);
   const double e = std::sqrt((a * a - b * b) / (a * a));

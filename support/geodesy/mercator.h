@@ -21,7 +21,7 @@ inline constexpr std::uint32_t kGeodWrapEastFixed = 1002;
 // Scales at or above this get a main latitude of 45° whatever is asked.
 inline constexpr double kGeodSmallScaleMercator = 2.5e7;
 
-// Rm. 0; 1 unknown ellipsoid; 2 |centre latitude| > 85°.
+// Rm. 0; 1 unknown ellipsoid; 2 |centre latitude| > 85° or |main latitude| ≥ π/2.
 int Geod_InitMercator(double centreLat, double centreLon, double mainLat, double scale, double unitsPerMm,
                       const char* datum, double a, double inverseFlattening, GeodProjection* out);
 // k·ln(tan(π/4 + φ/2)·((1 − e·sin φ)/(1 + e·sin φ))^(e/2)), map millimetres.
@@ -48,6 +48,7 @@ int Geod_SetMainLatitude(double mainLat, GeodProjection* record);
 // 2m.
 int Geod_Mercator2ToPlane(const GeodGeoPoint& geo, GeodXY* plane, const GeodProjection& record);
 int Geod_PlaneToMercator2(const GeodXY& plane, GeodGeoPoint* geo, const GeodProjection& record);
+// 0; 2 (nothing changes) when |main latitude| ≥ π/2.
 int Geod_Mercator2SetMainLatitude(double mainLat, GeodProjection* record);
 // Places the geographic point at plane (dx, dy); 1 when the origin moved.
 int Geod_Mercator2PlaceCentre(const GeodXY& offset, const GeodGeoPoint& geo, GeodProjection* record);

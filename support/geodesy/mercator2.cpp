@@ -2,8 +2,10 @@
 // of Rm. No geographic shift, no wrap, no 85° limit.
 
 #include <cmath>
+#include <numbers>
 
 #include "support/geodesy/detail/mercator_ops.h"
+#include "support/geodesy/detail/projection_ellipsoid.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
 
@@ -48,6 +50,7 @@ int Geod_PlaneToMercator2(const GeodXY& plane, GeodGeoPoint* geo, const GeodProj
 
 int Geod_Mercator2SetMainLatitude(double mainLat, GeodProjection* r) {
   if (!r) return 1;
+  if (!geod_detail::latitudeBelow(mainLat, std::numbers::pi / 2)) return 2;
   r->params.setF64(geod_slot::kMercatorMainLatitude, mainLat);
   r->initParam = mainLat;
   deriveUnitsPerRadian(r);

@@ -302,6 +302,24 @@ TEST(GeodMercator, MainLatitudeRebuildKeepsTheRecordsSettings) {
   EXPECT_EQ(Geod_SetMainLatitude(0.1, &notMercator), 1);
 }
 
+// A main latitude at or past the pole would leave k at zero or below: every
+// later division and the inverse's tolerance would break.
+TEST(GeodMercator, MainLatitudeOutOfRangeIsRefused) {
+  GeodProjection r;
+  EXPECT_EQ(Geod_InitMercator(0.2, 0.0, kPi / 2, 1e6, 1, "W84", 0, 0, &r), 2);
+  EXPECT_EQ(Geod_InitMercator(0.2, 0.0, -2.0, 1e6, 1, "W84", 0, 0, &r), 2);
+  EXPECT_EQ(Geod_InitMercator(0.2, 0.0, std::nan(""), 1e6, 1, "W84", 0, 0, &r), 2);
+  EXPECT_EQ(Geod_InitMercator(0.2, 0.0, 1.5, 1e6, 1, "W84", 0, 0, &r), 0);  // 86°: narrow but fine
+  r = wgs84Mercator(0.2, 0.0, 0.5);
+  const GeodProjection kept = r;
+  EXPECT_EQ(Geod_SetMainLatitude(1.6, &r), 2);
+  EXPECT_EQ(r.params, kept.params);
+  GeodProjection m2 = kept;
+  m2.code = kGeodCode2m;
+  EXPECT_EQ(Geod_SetMainLatitude(-1.6, &m2), 2);
+  EXPECT_EQ(m2.params, kept.params);
+}
+
 TEST(GeodMercator, ShiftAndMoveCentre) {
   WrapFlagGuard wrap(0);
   GeodProjection r = wgs84Mercator(0.7, 0.3, 0.7, 50000, 10);
