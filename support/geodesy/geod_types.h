@@ -12,6 +12,13 @@ struct GeodGeoPoint {
   double lon = 0.0;  // radians, east positive
 };
 
+// A plane point, or the intermediate point of a projection (whose meaning the
+// projection gives: northing and easting in metres, Mercator millimetres ...).
+struct GeodXY {
+  double x = 0.0;
+  double y = 0.0;
+};
+
 struct GeodXyz {
   double x = 0.0;
   double y = 0.0;
