@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "support/geodesy/detail/byte_io.h"
+#include "platform/bytes/byte_io.h"
 
 // Stored layout of the projection record (464 bytes, little-endian, doubles
 // IEEE 754):
@@ -82,7 +82,7 @@ void GeodProjectionParams::setU32(int offset, std::uint32_t value) {
 }
 
 std::array<std::byte, kGeodProjectionSize> geodWriteProjection(const GeodProjection& r) {
-  geod_detail::ByteWriter w;
+  platform::bytes::ByteWriter w;
   w.u32le(r.code);
   w.bytes(r.datum.data(), r.datum.size());
   w.bytes(r.reserved10.data(), r.reserved10.size());
@@ -117,7 +117,7 @@ bool geodReadProjection(std::span<const std::byte> bytes, GeodProjection* record
   if (!record) return false;
   *record = GeodProjection{};
   if (bytes.size() < kGeodProjectionSize) return false;
-  geod_detail::ByteReader in(bytes.first(kGeodProjectionSize));
+  platform::bytes::ByteReader in(bytes.first(kGeodProjectionSize));
   GeodProjection r;
   r.code = in.u32le();
   in.bytes(r.datum.data(), r.datum.size());

@@ -1,8 +1,7 @@
 #pragma once
-// Little-endian field readers and writers for the stored records of the
-// geodesy library. Values are built from bytes with shifts, so the host's byte
-// order never matters; each read checks what remains and fails instead of
-// reading past the end.
+// Little-endian field readers and writers for stored formats. Values are
+// built from bytes with shifts, so the host's byte order never matters; each
+// read checks what remains and fails instead of reading past the end.
 
 #include <bit>
 #include <cstddef>
@@ -10,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace geod_detail {
+namespace platform::bytes {
 
 class ByteReader {
  public:
@@ -22,11 +21,22 @@ class ByteReader {
   bool ok() const { return m_ok; }
 
   std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
+  std::uint16_t u16le() { return static_cast<std::uint16_t>(take(2)); }
+  std::int16_t i16le() { return static_cast<std::int16_t>(u16le()); }
   std::uint32_t u32le() { return static_cast<std::uint32_t>(take(4)); }
   std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }
   std::uint64_t u64le() { return take(8); }
+  float f32le() { return std::bit_cast<float>(static_cast<std::uint32_t>(take(4))); }
   double f64le() { return std::bit_cast<double>(take(8)); }
-  // Copies n bytes into out; out is zero-filled when they are not there.
+  // Moves the read position; false (and not ok) beyond the end.
+  bool seek(std::size_t position) {
+    if (position > m_data.size()) return m_ok = false;
+    m_pos = position;
+    return true;
+  }
+  void skip(std::size_t n) { bytes(nullptr, n); }
+  // Copies n bytes into out (null: skips them); out is zero-filled when they
+  // are not there.
   void bytes(void* out, std::size_t n);
 
  private:
@@ -40,9 +50,12 @@ class ByteReader {
 class ByteWriter {
  public:
   void u8(std::uint8_t v) { put(v, 1); }
+  void u16le(std::uint16_t v) { put(v, 2); }
+  void i16le(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
   void u32le(std::uint32_t v) { put(v, 4); }
   void i32le(std::int32_t v) { put(static_cast<std::uint32_t>(v), 4); }
   void u64le(std::uint64_t v) { put(v, 8); }
+  void f32le(float v) { put(std::bit_cast<std::uint32_t>(v), 4); }
   void f64le(double v) { put(std::bit_cast<std::uint64_t>(v), 8); }
   void bytes(const void* data, std::size_t n);
 
@@ -69,10 +82,12 @@ inline void ByteReader::bytes(void* out, std::size_t n) {
   auto* dst = static_cast<std::byte*>(out);
   if (!m_ok || remaining() < n) {
     m_ok = false;
-    for (std::size_t i = 0; i < n; ++i) dst[i] = std::byte{0};
+    if (dst)
+      for (std::size_t i = 0; i < n; ++i) dst[i] = std::byte{0};
     return;
   }
-  for (std::size_t i = 0; i < n; ++i) dst[i] = m_data[m_pos + i];
+  if (dst)
+    for (std::size_t i = 0; i < n; ++i) dst[i] = m_data[m_pos + i];
   m_pos += n;
 }
 
@@ -85,4 +100,4 @@ inline void ByteWriter::bytes(const void* data, std::size_t n) {
   m_data.insert(m_data.end(), src, src + n);
 }
 
-}  // namespace geod_detail
+}  // namespace platform::bytes
