@@ -24,6 +24,14 @@ namespace {
 constexpr std::int32_t kMaxEdgeInnerPoints = 0x1FFFFFFA;
 constexpr std::int32_t kMaxPointSet = 357913939;
 
+// A creation that fails after taking its slot gives back a slot it took at
+// the end of the table, so a failed creation leaves the tables as they were.
+void giveBackSlot(ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  ChElementTables* t = topology->tables;
+  std::int32_t& count = kind == kChKindEdge ? t->edges.count : kind == kChKindLine ? t->lines.count : t->areas.count;
+  if (index == count - 1) --count;
+}
+
 bool generatesIds(const ChTopology* topology) {
   return (topology->tables->presence & kChHasIdAttrs) && (topology->flags & kChTopoGenerateIds);
 }
@@ -108,6 +116,7 @@ int createRefElement(ChTopology* topology, std::int32_t* index, std::int32_t n, 
       if (isLine) t->lines.records[element] = ChLineRecord{};
       else t->areas.records[element] = ChAreaRecord{};
       --live;
+      giveBackSlot(topology, kind, element);
       return installed;
     }
   }
@@ -169,6 +178,7 @@ int ch_CreateEdge(ChTopology* topology, std::int32_t* index, std::int32_t begin,
     if (ok && end != 0) nodeLists.add(&t->nodes.crossRefs[end], static_cast<std::uint32_t>(edge), kChKindNode, end);
     if (!ok || !nodeLists.prepare()) {
       detail::freeBlock(topology->elementHeap, vertices);
+      giveBackSlot(topology, kChKindEdge, edge);
       return CH_NO_MEMORY;
     }
   }

@@ -8,10 +8,9 @@
 // - Indices are checked everywhere the same way: above 0, below count, live;
 //   else 5. Points outside the chart extent give 11. Memory or a capacity
 //   limit gives 1. A topology without tables gives 3.
-// - Every check is made before anything changes: a refused operation leaves
-//   tables, journal and log as they were. The only exceptions are the
-//   creations of lines and areas, whose slot stays counted when it was taken
-//   at the end of the table and the reference list is then refused.
+// - Every check is made, and all memory an operation needs is had, before
+//   anything changes: a refused operation, or one that runs out of memory,
+//   leaves tables, journal and log as they were.
 // - Operations that read the cross-reference lists (the deletions,
 //   ch_MoveNode, ch_SetEdgeGeometry, ch_SetEdgeClosed, ch_EditLine) need them
 //   built (ch_BuildIndexes) and return 3 without them; all others keep the
