@@ -1,6 +1,7 @@
 #include "chart/model/ring_status.h"
 
 #include "chart/model/change_log.h"
+#include "chart/model/detail/edit_support.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"
 
@@ -38,10 +39,6 @@ void forEachRingSegment(const ChTopology* topology, std::int32_t index, std::uin
   for (std::int32_t r = 0; r < line.refCount; ++r) walkEdge(chRefIndex(line.refs[r]), line.refs[r] & kChRefReversed);
 }
 
-void resetProblemPoint(_xy_* points, std::int32_t index) {
-  if (points) points[index] = kChNullPoint;
-}
-
 }  // namespace
 
 int ch_RingOrientation(const ChTopology* topology, std::int32_t index, std::uint32_t kind) {
@@ -72,7 +69,7 @@ void ch_UpdateEdgeClosure(ChTopology* topology, std::int32_t edge) {
   if (!chart::model::isLiveElement(topology, kChKindEdge, edge)) return;
   ChEdgeGroup& edges = topology->tables->edges;
   ChEdgeRecord& record = edges.records[edge];
-  resetProblemPoint(edges.problemPoints, edge);
+  chart::model::detail::clearProblemPoint(edges.problemPoints, edge);
   // Edges without nodes (begin = end = 0) are rings only when their points
   // close; edges at one node always do.
   const bool closes = record.vertexCount > 0 && record.vertices &&
@@ -95,7 +92,7 @@ void ch_UpdateEdgeClosure(ChTopology* topology, std::int32_t edge) {
 void ch_InvalidateLine(ChTopology* topology, std::int32_t line) {
   if (!chart::model::isLiveElement(topology, kChKindLine, line)) return;
   ChLineGroup& lines = topology->tables->lines;
-  resetProblemPoint(lines.problemPoints, line);
+  chart::model::detail::clearProblemPoint(lines.problemPoints, line);
   lines.records[line].flags &= static_cast<std::uint16_t>(~kChElemChecked);
   ch_LogChange(topology, kChKindLine, line);
 }
