@@ -74,12 +74,13 @@ int ch_CreateArea(ChTopology* topology, std::int32_t* index, std::int32_t n, con
 
 // ---- Reference lists of lines and areas -----------------------------------
 
-// Installs the references of a line that has none: every reference must name
-// a live edge (5); references keep their upper 24 bits and bits 0x10-0x80 of
-// the low byte. With the lists, each edge gets line << 8 | 4 as a user (once
-// per reference) and is logged.
+// Installs the references of a line (any it had are cleared first, as
+// ch_ClearLineEdgeRefs does): every reference must name a live edge (5);
+// references keep their upper 24 bits and bits 0x10-0x80 of the low byte.
+// With the lists, each edge gets line << 8 | 4 as a user (once per reference)
+// and is logged.
 int ch_SetLineEdgeRefs(ChTopology* topology, std::int32_t line, std::int32_t n, const ChElementRef* refs);
-// Installs the ring references of an area that has none: with bit 2 a live
+// Installs the ring references of an area (clearing any it had): with bit 2 a live
 // edge (kept bits 2, 0x10, 0x40), otherwise a live line (low byte 0); else 5.
 // With the lists each element gets the area as a user and is logged.
 int ch_SetAreaRingRefs(ChTopology* topology, std::int32_t area, std::int32_t n, const ChElementRef* refs);
