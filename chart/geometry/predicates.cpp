@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "chart/geometry/detail/exact.h"
+#include "chart/model/exact_arith.h"
 
-namespace exact = chart::geometry::detail;
+namespace exact = chart::model::exact;
 
 _xy_ ch_LastContactPoint = kChNullPoint;
 

@@ -66,6 +66,7 @@ enum ChStatus : int {
   CH_EMPTY_LIST = 8,     // an empty list where one is required
   CH_OUTSIDE = 11,       // point outside the chart extent
   CH_ABSENT = 12,        // entry absent
+  CH_UNSTORABLE = 13,    // an element the stored chart form cannot represent
 };
 
 // 1 when either coordinate is the null mark, else 0.

@@ -6,7 +6,7 @@
 
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_tables.h"
-#include "chart/model/host_options.h"
+#include "support/tool/options.h"
 
 namespace {
 
@@ -203,7 +203,7 @@ const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMas
 
 int ch_LoadElementAttrs(ChTopology* topology, const std::uint8_t* block, std::size_t blockLength) {
   if (!topology || !topology->tables) return CH_BAD_TABLES;
-  const int option = chart::model::idAttrTablesOption();
+  const int option = Tool_GetOption(kChOptionIdAttrTables);
   if (option == 0 || (option == 1 && !block)) return CH_OK;
   ch_DropIndexTables(topology, kChHasIdAttrs);
   const int made = makeIdAttrTables(topology);

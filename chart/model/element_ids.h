@@ -13,6 +13,12 @@ inline constexpr std::uint8_t kChRecordIsolatedNode = 110;
 inline constexpr std::uint8_t kChRecordConnectedNode = 120;
 inline constexpr std::uint8_t kChRecordEdge = 130;
 
+// Library option (Tool_GetOption) that decides whether loaded charts get
+// identifier and attribute tables: 0 never; 1 only when a stored block comes
+// with the chart; 2 always (generated identifiers when no block is stored).
+// The application keeps it as the setting "S57IDAttrs".
+inline constexpr int kChOptionIdAttrTables = 29;
+
 // Copies the 10-byte identifier into the element's record and sends event
 // (kind, index, 0); no log entry, no counter change. 3 without tables, 6 for a
 // kind other than 1, 2, 18, 34, 5 for a bad index or dead element.
@@ -40,7 +46,7 @@ ChIdAttrRecord* ch_FindEdgeIdRecord(const ChTopology* topology, const std::uint8
 const std::uint8_t* ch_MakeElementId(ChTopology* topology, std::uint32_t kindMask, std::int32_t index);
 
 // Sets up the identifier/attribute tables after a chart is loaded, as option
-// 29 says: 0, or 1 without a block, leaves the chart as it is. Otherwise fresh
+// kChOptionIdAttrTables says: 0, or 1 without a block, leaves the chart as it is. Otherwise fresh
 // tables replace any present ones, then the stored block is read (its result
 // is returned) or, without a block, every node and edge gets a generated
 // identifier. 1 when the tables cannot be had.

@@ -6,7 +6,7 @@
 
 #include "chart/model/change_log.h"
 #include "chart/model/element_attrs.h"
-#include "chart/model/host_options.h"
+#include "support/tool/options.h"
 #include "tests/chart/topology_builder.h"
 
 namespace {
@@ -160,8 +160,8 @@ TEST_F(IdTest, BulkGenerationCoversLiveNodesAndEdges) {
 
 class LoadTest : public IdTest {
  protected:
-  LoadTest() : previousOption(chart::model::idAttrTablesOption()) {}
-  ~LoadTest() override { chart::model::setIdAttrTablesOption(previousOption); }
+  LoadTest() : previousOption(Tool_GetOption(kChOptionIdAttrTables)) {}
+  ~LoadTest() override { Tool_SetOption(kChOptionIdAttrTables, previousOption); }
   int previousOption;
 };
 
@@ -169,13 +169,13 @@ TEST_F(LoadTest, OptionDecidesWhetherTablesAreMade) {
   TopologyBuilder loaded(0);  // as a chart is after loading its topology
   const std::int32_t node = loaded.node(0, 0);
   const std::int32_t edge = loaded.edge({{0, 0}, {3, 3}});
-  chart::model::setIdAttrTablesOption(0);
+  Tool_SetOption(kChOptionIdAttrTables, 0);
   EXPECT_EQ(ch_LoadElementAttrs(loaded.get(), nullptr, 0), CH_OK);
   EXPECT_EQ(loaded.tables().presence & kChHasIdAttrs, 0u);
-  chart::model::setIdAttrTablesOption(1);
+  Tool_SetOption(kChOptionIdAttrTables, 1);
   EXPECT_EQ(ch_LoadElementAttrs(loaded.get(), nullptr, 0), CH_OK);
   EXPECT_EQ(loaded.tables().nodes.idAttrs, nullptr);
-  chart::model::setIdAttrTablesOption(2);
+  Tool_SetOption(kChOptionIdAttrTables, 2);
   EXPECT_EQ(ch_LoadElementAttrs(loaded.get(), nullptr, 0), CH_OK);
   ASSERT_NE(loaded.tables().presence & kChHasIdAttrs, 0u);
   ASSERT_NE(loaded.tables().lines.side, nullptr);
@@ -184,7 +184,7 @@ TEST_F(LoadTest, OptionDecidesWhetherTablesAreMade) {
 }
 
 TEST_F(LoadTest, ReloadingReplacesTablesAndAttributes) {
-  chart::model::setIdAttrTablesOption(2);
+  Tool_SetOption(kChOptionIdAttrTables, 2);
   const std::int32_t node = topo.node(0, 0);
   ASSERT_EQ(ch_SetElementAttr(topo.get(), kChKindNode, node, 1, "a", 1), CH_OK);
   EXPECT_EQ(ch_LoadElementAttrs(topo.get(), nullptr, 0), CH_OK);

@@ -1,5 +1,7 @@
 #pragma once
-// Turning numbers of closed point rings and comparison of point lists.
+// Pure arithmetic on point arrays (no element records): turning numbers of
+// closed point rings and comparison of point lists. They sit in the model so
+// the element status updates can use them; the geometry library builds on them.
 
 #include <cstdint>
 

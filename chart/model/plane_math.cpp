@@ -1,8 +1,8 @@
-#include "chart/geometry/turning.h"
+#include "chart/model/plane_math.h"
 
-#include "chart/geometry/detail/exact.h"
+#include "chart/model/exact_arith.h"
 
-namespace exact = chart::geometry::detail;
+namespace exact = chart::model::exact;
 
 namespace {
 

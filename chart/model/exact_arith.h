@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace chart::geometry::detail {
+namespace chart::model::exact {
 
 using Wide = __int128;
 
@@ -37,4 +37,4 @@ inline std::int32_t saturate(double value) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace chart::geometry::detail
+}  // namespace chart::model::exact

@@ -1,0 +1,69 @@
+#pragma once
+// All-or-nothing changes of element-user lists. An edit that touches several
+// lists (an edge leaving one node for another, a line trading its edges)
+// queues its removals and additions, has every new exact-size list allocated,
+// and only then installs them. When memory runs out nothing has changed, so
+// no operation is left half done.
+
+#include <cstdint>
+
+#include "chart/model/topology.h"
+
+namespace chart::model::detail {
+
+class UserListEdit {
+ public:
+  explicit UserListEdit(ChTopology* topology) : m_topology(topology) {}
+  ~UserListEdit();
+  UserListEdit(const UserListEdit&) = delete;
+  UserListEdit& operator=(const UserListEdit&) = delete;
+
+  // Room for capacity queued changes; false when out of memory.
+  bool start(std::int32_t capacity);
+
+  // Appends value to target's element users. The change is logged as
+  // (logKind, logIndex) when committed.
+  void add(ChCrossRef* target, std::uint32_t value, std::uint32_t logKind, std::int32_t logIndex);
+  // Removes the first entry e of target's element users with (e & mask) == value
+  // (nothing when there is none); logged the same way.
+  void remove(ChCrossRef* target, std::uint32_t mask, std::uint32_t value, std::uint32_t logKind,
+              std::int32_t logIndex);
+
+  // Allocates every changed list; false, with nothing changed, when out of memory.
+  bool prepare();
+  // Installs the prepared lists (an emptied list is freed), frees the old
+  // ones and logs every queued change in queue order.
+  void commit();
+
+ private:
+  struct Change {
+    ChCrossRef* target;
+    std::uint32_t mask;  // 0 for an addition
+    std::uint32_t value;
+    std::uint32_t logKind;
+    std::int32_t logIndex;
+  };
+  struct Prepared {
+    ChCrossRef* target;
+    std::uint32_t* list;
+    std::int32_t count;
+  };
+
+  bool prepareTarget(ChCrossRef* target, Prepared& prepared);
+
+  ChTopology* m_topology;
+  Change* m_changes = nullptr;
+  Prepared* m_prepared = nullptr;
+  std::int32_t m_capacity = 0;
+  std::int32_t m_changeCount = 0;
+  std::int32_t m_preparedCount = 0;
+};
+
+// Matching masks for removals.
+inline constexpr std::uint32_t kMatchWhole = 0xFFFFFFFFu;
+// A line at an edge: line << 8 | 4, any entry of that index without bit 8.
+inline constexpr std::uint32_t kMatchLineAtEdge = 0xFFFFFF00u | kChKindArea;
+// An area at an edge: area << 8 | 8, any entry of that index without bit 4.
+inline constexpr std::uint32_t kMatchAreaAtEdge = 0xFFFFFF00u | kChKindLine;
+
+}  // namespace chart::model::detail

@@ -1,0 +1,270 @@
+#include <cstring>
+
+#include "chart/model/change_log.h"
+#include "chart/model/detail/edit_support.h"
+#include "chart/model/detail/heap_arrays.h"
+#include "chart/model/detail/user_lists.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_extent.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/ring_status.h"
+
+namespace detail = chart::model::detail;
+using chart::model::EditRecorders;
+using chart::model::checkElementIndex;
+
+namespace {
+
+// The largest vertex count of an edge whose geometry is set, and of a 3D
+// point set (12-byte vertices addressable in 32 bits).
+constexpr std::int32_t kMaxEdgeVertices = 0x1FFFFFFC;
+constexpr std::int32_t kMaxPointSet = 357913939;
+
+_xy_ nodePosition(const ChTopology* topology, std::int32_t node) {
+  const ChNodeRecord& record = topology->tables->nodes.records[node];
+  return _xy_{record.x, record.y};
+}
+
+// A new end node given to ch_SetEdgeGeometry: negative keeps, 0 frees, a
+// positive one must be live and inside the extent.
+int checkNewEnd(const ChTopology* topology, std::int32_t node) {
+  if (node <= 0) return CH_OK;
+  if (checkElementIndex(topology, kChKindNode, node) != CH_OK) return CH_BAD_INDEX;
+  return ch_PointOutsideExtent(topology, nodePosition(topology, node)) ? CH_OUTSIDE : CH_OK;
+}
+
+// What ch_SetEdgeGeometry does with the vertex array.
+enum class VertexPlan {
+  Keep,     // n < 0: the vertices stay
+  Grow,     // a new, larger array
+  Same,     // the same count and inner points: nothing (z may be rewritten)
+  InPlace,  // points (and z) written into the present array
+};
+
+bool sameInnerPoints(const ChEdgeRecord& record, std::int32_t offset, std::int32_t n, const _xy_* points) {
+  if (!points || n == 0) return true;
+  return std::memcmp(record.vertices + offset, points, 8 * static_cast<std::size_t>(n)) == 0;
+}
+
+// Moves one end of an edge to another node in the node lists already
+// prepared, or re-sets the end vertex to its unchanged node. True when both
+// the old and the new node exist and lie apart (the edge's shape moved).
+bool relinkEnd(ChTopology* topology, ChEdgeRecord& record, bool beginSide, std::int32_t node) {
+  std::int32_t& field = beginSide ? record.beginNode : record.endNode;
+  const std::int32_t old = field;
+  _xy_* endVertex = nullptr;
+  if (record.vertexCount > 0) endVertex = beginSide ? &record.vertices[0] : &record.vertices[record.vertexCount - 1];
+  ChNodeRecord* nodes = topology->tables->nodes.records;
+  if (node == old) {
+    if (node != 0 && endVertex) *endVertex = nodePosition(topology, node);
+    return false;
+  }
+  field = node;
+  if (old != 0) {
+    const ChCrossRef& users = topology->tables->nodes.crossRefs[old];
+    if (users.elementUserCount == 0) nodes[old].flags &= static_cast<std::uint8_t>(~kChNodeConnected);
+  }
+  if (node == 0) return false;
+  nodes[node].flags |= kChNodeConnected;
+  if (endVertex) *endVertex = nodePosition(topology, node);
+  return old != 0 && !(nodePosition(topology, old) == nodePosition(topology, node));
+}
+
+}  // namespace
+
+int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end,
+                       std::int32_t n, const _xy_* points, const std::int32_t* z) {
+  if (!detail::hasTables(topology)) return CH_BAD_TABLES;
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK) return CH_BAD_INDEX;
+  for (const std::int32_t node : {begin, end}) {
+    const int checked = checkNewEnd(topology, node);
+    if (checked != CH_OK) return checked;
+  }
+  // Relinking an end reads and changes the nodes' edge lists.
+  if (!detail::hasCrossRefs(topology) || !topology->tables->nodes.crossRefs) return CH_BAD_TABLES;
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  const std::int32_t newBegin = begin < 0 ? record.beginNode : begin;
+  const std::int32_t newEnd = end < 0 ? record.endNode : end;
+  const bool is3D = record.flags & kChEdge3D;
+  const std::size_t vertexBytes = is3D ? 12 : 8;
+
+  VertexPlan plan = VertexPlan::Keep;
+  std::int32_t newCount = record.vertexCount;
+  const std::int32_t offset = newBegin != 0 ? 1 : 0;
+  if (n >= 0) {
+    if (n > kMaxEdgeVertices - 2) return CH_NO_MEMORY;
+    newCount = n + offset + (newEnd != 0 ? 1 : 0);
+    if (newCount > record.vertexCount) plan = VertexPlan::Grow;
+    else if (newCount == record.vertexCount && sameInnerPoints(record, offset, n, points)) plan = VertexPlan::Same;
+    else plan = VertexPlan::InPlace;
+    // Written in place, a 3D edge's depths must come with the points.
+    if (is3D && plan == VertexPlan::InPlace && !z) return CH_EMPTY_LIST;
+  }
+
+  const bool givenPoints = n > 0 && points;
+  detail::JournalEntry entry(topology, kChJournalModify, kChKindEdge, 16 + (givenPoints ? 8 * static_cast<std::size_t>(n) : 0));
+  if (entry.failed()) return CH_NO_MEMORY;
+  entry.i32(edge);
+  entry.i32(begin);
+  entry.i32(end);
+  entry.i32(n);
+  if (givenPoints) entry.points(points, n);
+  const bool replacing = plan == VertexPlan::Grow || plan == VertexPlan::InPlace;
+  const int before = detail::callRecorder(topology, &EditRecorders::edgeGeometryClearing, edge, replacing);
+  if (before != CH_OK) return before;
+
+  // Everything that needs memory is had before anything changes.
+  _xy_* grown = nullptr;
+  if (plan == VertexPlan::Grow) {
+    grown = static_cast<_xy_*>(
+        Tool_HeapCalloc(topology->elementHeap, static_cast<std::size_t>(newCount), vertexBytes));
+    if (!grown) return CH_NO_MEMORY;
+  }
+  const bool beginChanged = newBegin != record.beginNode;
+  const bool endChanged = newEnd != record.endNode;
+  detail::UserListEdit nodeLists(topology);
+  bool ok = nodeLists.start(4);
+  auto relist = [&](std::int32_t oldNode, std::int32_t newNode) {
+    if (oldNode != 0)
+      nodeLists.remove(&t->nodes.crossRefs[oldNode], detail::kMatchWhole, static_cast<std::uint32_t>(edge),
+                       kChKindNode, oldNode);
+    if (newNode != 0)
+      nodeLists.add(&t->nodes.crossRefs[newNode], static_cast<std::uint32_t>(edge), kChKindNode, newNode);
+  };
+  if (ok && beginChanged) relist(record.beginNode, newBegin);
+  if (ok && endChanged) relist(record.endNode, newEnd);
+  detail::StatusCascade cascade(topology);
+  if (!ok || !nodeLists.prepare() || !cascade.reserve()) {
+    detail::freeBlock(topology->elementHeap, grown);
+    return CH_NO_MEMORY;
+  }
+
+  // The vertices.
+  const std::size_t innerBytes = 8 * static_cast<std::size_t>(n > 0 ? n : 0);
+  if (plan == VertexPlan::Grow) {
+    if (givenPoints) std::memcpy(grown + offset, points, innerBytes);
+    ChEdgeRecord resized = record;
+    resized.vertices = grown;
+    resized.vertexCount = newCount;
+    if (is3D && z) std::memcpy(chEdgeDepths(resized), z, 4 * static_cast<std::size_t>(newCount));
+    detail::freeBlock(topology->elementHeap, record.vertices);
+    record.vertices = grown;
+    record.vertexCount = newCount;
+  } else if (plan == VertexPlan::Same) {
+    if (is3D && z) {
+      std::int32_t* depths = chEdgeDepths(record);
+      for (std::int32_t i = 0; i < newCount; ++i) {
+        if (depths[i] != z[i]) depths[i] = z[i];
+      }
+    }
+  } else if (plan == VertexPlan::InPlace) {
+    if (givenPoints) std::memcpy(record.vertices + offset, points, innerBytes);
+    record.vertexCount = newCount;
+    if (is3D) std::memcpy(chEdgeDepths(record), z, 4 * static_cast<std::size_t>(newCount));
+  }
+  const bool verticesChanged = replacing;
+
+  // The ends.
+  nodeLists.commit();
+  const bool beginMoved = relinkEnd(topology, record, true, newBegin);
+  const bool endMoved = relinkEnd(topology, record, false, newEnd);
+
+  // A new end node changes the ring and chain state even where no point moved.
+  if (verticesChanged || beginMoved || endMoved || beginChanged || endChanged) {
+    const bool boxChanged = ch_UpdateEdgeExtent(topology, edge) != 0;
+    ch_UpdateEdgeClosure(topology, edge);
+    cascade.addEdgeUsers(edge);
+    cascade.run(boxChanged);
+  }
+  entry.commit();
+  ++t->modifications;
+  const int after =
+      detail::callRecorder(topology, &EditRecorders::edgeGeometrySet, edge, beginChanged, endChanged, verticesChanged);
+  chart::model::notifyElementChange(topology, kChKindEdge, edge, 0);
+  return after;
+}
+
+int ch_SetEdgeVertices(ChTopology* topology, std::int32_t edge, std::int32_t n, const _xy_* points,
+                       const std::int32_t* z) {
+  if (!detail::hasTables(topology)) return CH_BAD_TABLES;
+  if (n <= 0) return CH_EMPTY_LIST;
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK) return CH_BAD_INDEX;
+  if (!points || !z) return CH_EMPTY_LIST;
+  if (n >= kMaxPointSet) return CH_NO_MEMORY;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (ch_PointOutsideExtent(topology, points[i])) return CH_OUTSIDE;
+  }
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  if (!(record.flags & kChEdge3D)) return CH_WRONG_KIND;
+  const std::int32_t oldCount = record.vertexCount;
+  const std::size_t pointBytes = 8 * static_cast<std::size_t>(n);
+  const std::size_t depthBytes = 4 * static_cast<std::size_t>(n);
+  if (n == oldCount && record.vertices && std::memcmp(record.vertices, points, pointBytes) == 0 &&
+      std::memcmp(chEdgeDepths(record), z, depthBytes) == 0)
+    return CH_OK;
+  detail::JournalEntry entry(topology, kChJournalModify, kChJournalPointSet, 8 + pointBytes + depthBytes);
+  if (entry.failed()) return CH_NO_MEMORY;
+  entry.i32(edge);
+  entry.i32(n);
+  entry.points(points, n);
+  entry.values(z, n);
+  if (n > oldCount) {
+    auto* grown = static_cast<_xy_*>(Tool_HeapAlloc(topology->elementHeap, pointBytes + depthBytes));
+    if (!grown) return CH_NO_MEMORY;
+    detail::freeBlock(topology->elementHeap, record.vertices);
+    record.vertices = grown;
+  }
+  record.vertexCount = n;
+  std::memcpy(record.vertices, points, pointBytes);
+  std::memcpy(chEdgeDepths(record), z, depthBytes);
+  ch_UpdateEdgeExtent(topology, edge);
+  entry.commit();
+  ++t->modifications;
+  ch_LogChange(topology, kChKindEdge, edge);
+  const int recorded = detail::callRecorder(topology, &EditRecorders::edge3DPointsSet, edge, oldCount);
+  chart::model::notifyElementChange(topology, kChKindEdge, edge, 0);
+  return recorded;
+}
+
+int ch_MakeEdge3D(ChTopology* topology, std::int32_t edge) {
+  if (!detail::hasTables(topology)) return CH_BAD_TABLES;
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK) return CH_BAD_INDEX;
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  if (record.flags & kChEdge3D) return CH_OK;
+  if (record.vertexCount > 0) {
+    const auto count = static_cast<std::size_t>(record.vertexCount);
+    void* grown = Tool_HeapRealloc(topology->elementHeap, record.vertices, 12 * count);
+    if (!grown) return CH_NO_MEMORY;
+    record.vertices = static_cast<_xy_*>(grown);
+    std::memset(chEdgeDepths(record), 0, 4 * count);
+  }
+  record.flags |= kChEdge3D;
+  ++t->modifications;
+  ch_LogChange(topology, kChKindEdge, edge);
+  ++t->edges3DMade;
+  return CH_OK;
+}
+
+int ch_MakeEdge2D(ChTopology* topology, std::int32_t edge) {
+  if (!detail::hasTables(topology)) return CH_BAD_TABLES;
+  if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK) return CH_BAD_INDEX;
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  // A point set without nodes has no other form than 3D.
+  if (!(record.flags & kChEdgeConnected)) return CH_WRONG_KIND;
+  if (!(record.flags & kChEdge3D)) return CH_OK;
+  if (record.vertexCount > 0) {
+    // Giving the depths back is an economy; the points are whole without it.
+    if (void* shrunk = Tool_HeapRealloc(topology->elementHeap, record.vertices,
+                                        8 * static_cast<std::size_t>(record.vertexCount)))
+      record.vertices = static_cast<_xy_*>(shrunk);
+  }
+  record.flags &= static_cast<std::uint16_t>(~kChEdge3D);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindEdge, edge);
+  --t->edges3DMade;
+  return CH_OK;
+}

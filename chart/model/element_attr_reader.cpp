@@ -1,0 +1,169 @@
+#include <cstring>
+
+#include "chart/model/detail/attr_entries.h"
+#include "chart/model/detail/byte_io.h"
+#include "chart/model/element_attr_block.h"
+#include "chart/model/element_attrs.h"
+
+// The block is read twice: the first pass checks every length, count and
+// entry against the block without touching the topology, so a damaged block
+// changes nothing; the second pass fills the tables.
+
+namespace detail = chart::model::detail;
+using detail::ByteReader;
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 64;
+constexpr std::uint32_t kBlockVersion = 1;
+constexpr std::size_t kLongId = 10;
+constexpr std::size_t kShortId = 7;
+
+constexpr std::uint8_t kHas401 = 0x01;
+constexpr std::uint8_t kHas400 = 0x02;
+constexpr std::uint8_t kHas402 = 0x04;
+constexpr std::uint8_t kHasOthers = 0x10;
+
+std::size_t compactBytes(std::uint8_t elementByte) {
+  return ((elementByte & kHas401) ? 8 : 0) + ((elementByte & kHas400) ? 1 : 0) + ((elementByte & kHas402) ? 1 : 0);
+}
+
+std::int32_t liveRecords(const ChElementTables& t, std::uint32_t kind) {
+  std::int32_t live = 0;
+  if (kind == kChKindNode) {
+    for (std::int32_t i = 1; i < t.nodes.count; ++i) live += (t.nodes.records[i].flags & kChNodeLive) ? 1 : 0;
+  } else {
+    for (std::int32_t i = 1; i < t.edges.count; ++i) live += (t.edges.records[i].flags & kChElemLive) ? 1 : 0;
+  }
+  return live;
+}
+
+// One list of other attributes: count and size must describe exactly the
+// entries that follow, sorted by code without repeats.
+bool checkOthers(ByteReader& in) {
+  const std::uint16_t count = in.u16le();
+  const std::uint32_t size = in.u32le();
+  const std::uint8_t* entries = in.bytes(size);
+  if (!in.ok()) return false;
+  std::uint32_t offset = 0;
+  std::uint32_t seen = 0;
+  std::int32_t previousCode = -1;
+  while (offset < size) {
+    if (size - offset < detail::kAttrEntryHead) return false;
+    const std::uint8_t* entry = entries + offset;
+    if (detail::entryBytes(entry) > size - offset) return false;
+    if (static_cast<std::int32_t>(detail::entryCode(entry)) <= previousCode) return false;
+    previousCode = detail::entryCode(entry);
+    offset += detail::entryBytes(entry);
+    ++seen;
+  }
+  return seen == count;
+}
+
+// Pass 1: the whole block fits the topology.
+bool checkBlock(ByteReader& in, std::size_t idBytes, std::int32_t nodes, std::int32_t edges) {
+  std::int32_t withOthers = 0;
+  for (std::int32_t i = 0; i < nodes + edges && in.ok(); ++i) {
+    in.skip(idBytes);
+    const std::uint8_t elementByte = in.u8();
+    in.skip(compactBytes(elementByte));
+    if (elementByte & kHasOthers) ++withOthers;
+  }
+  for (std::int32_t i = 0; i < withOthers && in.ok(); ++i) {
+    if (!checkOthers(in)) return false;
+  }
+  return in.ok();
+}
+
+// Pass 2, sections 1 and 2: identifiers and element bytes.
+template <class Group>
+void readIdentifiers(ByteReader& in, Group& group, std::uint16_t liveBit, std::size_t idBytes) {
+  for (std::int32_t i = 1; i < group.count; ++i) {
+    if (!(group.records[i].flags & liveBit)) continue;
+    ChIdAttrRecord& record = group.idAttrs[i];
+    const std::uint8_t* id = in.bytes(idBytes);
+    if (!id) return;  // not reached: the first pass checked the block
+    std::memcpy(record.id, id, idBytes);  // the short form leaves bytes 7-9 as they are
+    record.flag = in.u8();
+    in.skip(compactBytes(record.flag));
+  }
+}
+
+// Pass 2, sections 3 and 4 together with the compact attributes: for each
+// element in slot order its other attributes become its list, then each
+// compact attribute is set (400, 401, 402) and its bit cleared. compact walks
+// sections 1 and 2 again for the compact data.
+template <class Group>
+int readAttributes(ChTopology* topology, ByteReader& others, ByteReader& compact, Group& group, std::uint32_t kind,
+                   std::uint16_t liveBit, std::size_t idBytes) {
+  for (std::int32_t i = 1; i < group.count; ++i) {
+    if (!(group.records[i].flags & liveBit)) continue;
+    ChIdAttrRecord& record = group.idAttrs[i];
+    compact.skip(idBytes);
+    compact.u8();
+    const std::uint8_t* data401 = (record.flag & kHas401) ? compact.bytes(8) : nullptr;
+    const std::uint8_t* data400 = (record.flag & kHas400) ? compact.bytes(1) : nullptr;
+    const std::uint8_t* data402 = (record.flag & kHas402) ? compact.bytes(1) : nullptr;
+    if (record.flag & kHasOthers) {
+      record.flag &= static_cast<std::uint8_t>(~kHasOthers);
+      const std::uint16_t count = others.u16le();
+      const std::uint32_t size = others.u32le();
+      const std::uint8_t* entries = others.bytes(size);
+      if (size > 0) {
+        auto* list = static_cast<std::uint8_t*>(Tool_HeapAlloc(topology->elementHeap, size));
+        if (!list) return CH_NO_MEMORY;
+        std::memcpy(list, entries, size);
+        if (record.attrs) Tool_HeapFree(topology->elementHeap, record.attrs);
+        record.attrs = list;
+        record.attrCount = count;
+        record.attrBytes = size;
+      }
+    }
+    const struct {
+      std::uint8_t bit;
+      std::uint16_t code;
+      const std::uint8_t* data;
+      std::size_t length;
+    } compacts[] = {{kHas400, kChCompactAttr400, data400, 1},
+                    {kHas401, kChCompactAttr401, data401, 8},
+                    {kHas402, kChCompactAttr402, data402, 1}};
+    for (const auto& c : compacts) {
+      if (!(record.flag & c.bit)) continue;
+      record.flag &= static_cast<std::uint8_t>(~c.bit);
+      const int status = ch_SetElementAttr(topology, kind, i, c.code, c.data, c.length);
+      if (status != CH_OK) return status;
+    }
+  }
+  return CH_OK;
+}
+
+}  // namespace
+
+int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTopology* topology) {
+  if (!topology || !topology->tables || !block) return CH_BAD_TABLES;
+  ChElementTables& t = *topology->tables;
+  if (!(t.presence & kChHasIdAttrs) || !t.nodes.idAttrs || !t.edges.idAttrs) return CH_BAD_TABLES;
+  ByteReader in({block, blockLength});
+  const std::uint32_t version = in.u32le();
+  const std::uint32_t liveNodes = in.u32le();
+  const std::uint32_t liveEdges = in.u32le();
+  const std::uint32_t form = in.u32le();
+  if (!in.seek(kHeaderBytes) || version != kBlockVersion || form > 1) return CH_BAD_TABLES;
+  const std::int32_t nodes = liveRecords(t, kChKindNode);
+  const std::int32_t edges = liveRecords(t, kChKindEdge);
+  if (liveNodes != static_cast<std::uint32_t>(t.nodes.live) || liveEdges != static_cast<std::uint32_t>(t.edges.live) ||
+      nodes != t.nodes.live || edges != t.edges.live)
+    return CH_BAD_TABLES;
+  const std::size_t idBytes = form == 1 ? kLongId : kShortId;
+  if (!checkBlock(in, idBytes, nodes, edges)) return CH_BAD_TABLES;
+
+  ByteReader sections({block, blockLength});
+  sections.seek(kHeaderBytes);
+  readIdentifiers(sections, t.nodes, kChNodeLive, idBytes);
+  readIdentifiers(sections, t.edges, kChElemLive, idBytes);
+  ByteReader compact({block, blockLength});
+  compact.seek(kHeaderBytes);
+  int status = readAttributes(topology, sections, compact, t.nodes, kChKindNode, kChNodeLive, idBytes);
+  if (status == CH_OK) status = readAttributes(topology, sections, compact, t.edges, kChKindEdge, kChElemLive, idBytes);
+  return status;
+}

@@ -1,0 +1,278 @@
+// Creating, editing and deleting elements: records, vertex arrays, user lists
+// and status flags.
+
+#include "chart/model/element_edit.h"
+
+#include <gtest/gtest.h>
+
+#include "chart/model/cross_refs.h"
+#include "chart/model/ring_status.h"
+#include "tests/chart/model/edit_fixture.h"
+
+namespace {
+
+using chart::test::EditFixture;
+
+using Points = std::vector<_xy_>;
+
+class EditTest : public EditFixture {};
+
+TEST_F(EditTest, EdgeFromANodeBackToItselfIsARing) {
+  const std::int32_t k = node(0, 0);
+  const std::int32_t ring = edge(k, k, {{10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(users(kChKindNode, k), (std::vector<std::uint32_t>{static_cast<std::uint32_t>(ring),
+                                                               static_cast<std::uint32_t>(ring)}));
+  EXPECT_EQ(vertices(ring), (Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+  EXPECT_TRUE(t().nodes.records[k].flags & kChNodeConnected);
+  // Counter-clockwise: a closed ring of positive orientation.
+  EXPECT_EQ(t().edges.records[ring].flags & ~0x300u, kChElemLive | kChEdgeConnected);
+  EXPECT_EQ(t().edges.records[ring].flags & 0x300u, 0x300u);
+  EXPECT_EQ((ChExtent{0, 0, 10, 10}), t().edges.records[ring].box);
+  // With the other convention the same ring is negative.
+  topo.flags |= kChTopoRingConvention;
+  const std::int32_t again = edge(k, k, {{10, 0}, {10, 10}, {0, 10}});
+  EXPECT_EQ(t().edges.records[again].flags & 0x300u, 0x100u);
+}
+
+TEST_F(EditTest, FreeEndedEdgeKeepsExactlyItsPoints) {
+  const std::int32_t e = edge(0, 0, {{1, 1}, {2, 2}, {3, 1}});
+  EXPECT_EQ(vertices(e), (Points{{1, 1}, {2, 2}, {3, 1}}));
+  EXPECT_TRUE(t().edges.records[e].flags & kChEdgeConnected);
+  EXPECT_FALSE(t().edges.records[e].flags & kChElemClosedRing);  // its points do not close
+  // Points that close make it a ring even without nodes.
+  const std::int32_t closed = edge(0, 0, {{0, 0}, {4, 0}, {4, 4}, {0, 0}});
+  EXPECT_EQ(t().edges.records[closed].flags & 0x300u, 0x300u);
+}
+
+TEST_F(EditTest, DeletingANodeWaitsForItsEdges) {
+  const std::int32_t a = node(0, 0), b = node(5, 0);
+  const std::int32_t e = edge(a, b);
+  EXPECT_EQ(ch_DeleteNode(&topo, a), CH_IN_USE);
+  ASSERT_EQ(ch_AddFeatureUser(&topo, kChKindEdge, e, 3), CH_OK);
+  EXPECT_EQ(ch_DeleteEdge(&topo, e), CH_IN_USE);
+  ASSERT_EQ(ch_RemoveFeatureUser(&topo, kChKindEdge, e, 3), CH_OK);
+  ASSERT_EQ(ch_DeleteEdge(&topo, e), CH_OK);
+  EXPECT_FALSE(t().nodes.records[a].flags & kChNodeConnected);
+  EXPECT_TRUE(users(kChKindNode, a).empty());
+  EXPECT_EQ(ch_DeleteNode(&topo, a), CH_OK);
+  EXPECT_EQ(t().nodes.live, 1);
+  EXPECT_EQ(t().edges.live, 0);
+  // The lowest free slot is taken again, unless the topology only appends.
+  EXPECT_EQ(node(9, 9), a);
+  topo.flags |= kChTopoAppendOnly;
+  EXPECT_EQ(node(8, 8), 3);
+}
+
+TEST_F(EditTest, MovingANodeDragsEdgeEndsAndRefreshesUsers) {
+  const std::int32_t a = node(0, 0), b = node(10, 0), c = node(10, 10);
+  const std::int32_t ab = edge(a, b), bc = edge(b, c), ca = edge(c, a);
+  const std::int32_t l = line({chMakeRef(ab, 0), chMakeRef(bc, 0), chMakeRef(ca, 0)});
+  const std::int32_t ar = area({chMakeRef(l, 0)});
+  t().lines.records[l].flags |= kChElemChecked;
+  t().areas.records[ar].flags |= kChElemChecked;
+  ASSERT_EQ(ch_MoveNode(&topo, b, {20, -5}), CH_OK);
+  EXPECT_EQ(vertices(ab), (Points{{0, 0}, {20, -5}}));
+  EXPECT_EQ(vertices(bc), (Points{{20, -5}, {10, 10}}));
+  EXPECT_EQ((ChExtent{0, -5, 20, 10}), t().lines.records[l].box);
+  EXPECT_FALSE(t().lines.records[l].flags & kChElemChecked);
+  EXPECT_FALSE(t().areas.records[ar].flags & kChElemChecked);
+}
+
+TEST_F(EditTest, SetEdgeGeometryRelinksEndsAndReplacesPoints) {
+  const std::int32_t a = node(0, 0), b = node(10, 0), c = node(20, 0);
+  const std::int32_t e = edge(a, b, {{5, 5}});
+  // The end moves from b to c; the inner points grow.
+  const Points inner{{4, 4}, {8, 8}, {12, 4}};
+  ASSERT_EQ(ch_SetEdgeGeometry(&topo, e, -1, c, 3, inner.data(), nullptr), CH_OK);
+  EXPECT_EQ(vertices(e), (Points{{0, 0}, {4, 4}, {8, 8}, {12, 4}, {20, 0}}));
+  EXPECT_EQ(t().edges.records[e].endNode, c);
+  EXPECT_TRUE(users(kChKindNode, b).empty());
+  EXPECT_FALSE(t().nodes.records[b].flags & kChNodeConnected);
+  EXPECT_EQ(users(kChKindNode, c), std::vector<std::uint32_t>{static_cast<std::uint32_t>(e)});
+  EXPECT_TRUE(t().nodes.records[c].flags & kChNodeConnected);
+  // Shrinking writes in place; a free begin keeps the first point as an ordinary vertex.
+  const Points fewer{{1, 1}, {2, 2}};
+  ASSERT_EQ(ch_SetEdgeGeometry(&topo, e, 0, -1, 2, fewer.data(), nullptr), CH_OK);
+  EXPECT_EQ(vertices(e), (Points{{1, 1}, {2, 2}, {20, 0}}));
+  EXPECT_TRUE(users(kChKindNode, a).empty());
+  // A negative count keeps the points and only relinks.
+  ASSERT_EQ(ch_SetEdgeGeometry(&topo, e, b, -1, -1, nullptr, nullptr), CH_OK);
+  EXPECT_EQ(vertices(e), (Points{{10, 0}, {2, 2}, {20, 0}}));
+  EXPECT_EQ(ch_SetEdgeGeometry(&topo, e, 77, -1, -1, nullptr, nullptr), CH_BAD_INDEX);
+}
+
+TEST_F(EditTest, SetEdgeGeometryOfA3DEdgeNeedsDepthsWhenWrittenInPlace) {
+  const std::int32_t a = node(0, 0), b = node(10, 0);
+  std::int32_t e = 0;
+  const Points inner{{5, 5}, {6, 6}};
+  const std::int32_t z[] = {1, 2, 3, 4};
+  ASSERT_EQ(ch_CreateEdge(&topo, &e, a, b, 2, inner.data(), z), CH_OK);
+  ASSERT_TRUE(t().edges.records[e].flags & kChEdge3D);
+  const Points one{{7, 7}};
+  EXPECT_EQ(ch_SetEdgeGeometry(&topo, e, -1, -1, 1, one.data(), nullptr), CH_EMPTY_LIST);
+  const std::int32_t z3[] = {9, 8, 7};
+  ASSERT_EQ(ch_SetEdgeGeometry(&topo, e, -1, -1, 1, one.data(), z3), CH_OK);
+  EXPECT_EQ(vertices(e), (Points{{0, 0}, {7, 7}, {10, 0}}));
+  const std::int32_t* depths = chEdgeDepths(t().edges.records[e]);
+  EXPECT_EQ(std::vector<std::int32_t>(depths, depths + 3), (std::vector<std::int32_t>{9, 8, 7}));
+}
+
+TEST_F(EditTest, PointSetsAndTheirDepths) {
+  const Points points{{1, 2}, {3, 4}};
+  const std::int32_t z[] = {100, -250};
+  std::int32_t set = 0;
+  EXPECT_EQ(ch_CreateEdge3D(&topo, &set, 2, points.data(), nullptr), CH_EMPTY_LIST);
+  ASSERT_EQ(ch_CreateEdge3D(&topo, &set, 2, points.data(), z), CH_OK);
+  EXPECT_EQ(t().edges.records[set].flags, kChElemLive | kChEdge3D);
+  EXPECT_EQ(t().edges3DMade, 1u);
+  restartLog();
+  EXPECT_EQ(ch_SetEdgeVertices(&topo, set, 2, points.data(), z), CH_OK);  // unchanged: nothing done
+  EXPECT_TRUE(changeLog().empty());
+  const Points more{{1, 2}, {3, 4}, {5, 6}};
+  const std::int32_t z3[] = {1, 2, 3};
+  ASSERT_EQ(ch_SetEdgeVertices(&topo, set, 3, more.data(), z3), CH_OK);
+  EXPECT_EQ(vertices(set), more);
+  EXPECT_EQ(chEdgeDepths(t().edges.records[set])[2], 3);
+  EXPECT_EQ(ch_SetEdgeVertices(&topo, set, 0, more.data(), z3), CH_EMPTY_LIST);
+  EXPECT_EQ(ch_MakeEdge2D(&topo, set), CH_WRONG_KIND);  // a point set has no 2D form
+  const std::int32_t a = node(0, 0), b = node(9, 9);
+  const std::int32_t flat = edge(a, b);
+  EXPECT_EQ(ch_SetEdgeVertices(&topo, flat, 3, more.data(), z3), CH_WRONG_KIND);
+  ASSERT_EQ(ch_MakeEdge3D(&topo, flat), CH_OK);
+  EXPECT_EQ(chEdgeDepths(t().edges.records[flat])[1], 0);
+  ASSERT_EQ(ch_MakeEdge2D(&topo, flat), CH_OK);
+  EXPECT_FALSE(t().edges.records[flat].flags & kChEdge3D);
+  EXPECT_EQ(vertices(flat), (Points{{0, 0}, {9, 9}}));
+}
+
+TEST_F(EditTest, RefusedLineAndAreaEditsKeepTheirGeometry) {
+  const std::int32_t a = node(0, 0), b = node(10, 0);
+  const std::int32_t e1 = edge(a, b), e2 = edge(b, a, {{5, 5}});
+  const std::int32_t l = line({chMakeRef(e1, 0), chMakeRef(e2, 0)});
+  const std::int32_t ar = area({chMakeRef(e2, 2), chMakeRef(l, 0)});
+  const ChElementRef withDead[] = {chMakeRef(e1, 0), chMakeRef(42, 0)};
+  EXPECT_EQ(ch_EditLine(&topo, l, 2, withDead), CH_BAD_TABLES);
+  ASSERT_EQ(t().lines.records[l].refCount, 2);
+  EXPECT_EQ(t().lines.records[l].refs[1], chMakeRef(e2, 0));
+  EXPECT_EQ(users(kChKindEdge, e2), (std::vector<std::uint32_t>{chMakeRef(l, 4), chMakeRef(ar, 8)}));
+  const ChElementRef deadRing[] = {chMakeRef(42, 2)};
+  EXPECT_EQ(ch_EditArea(&topo, ar, 1, deadRing), CH_BAD_INDEX);
+  EXPECT_EQ(t().areas.records[ar].refCount, 2);
+  EXPECT_EQ(users(kChKindLine, l), std::vector<std::uint32_t>{static_cast<std::uint32_t>(ar)});
+  EXPECT_EQ(ch_EditLine(&topo, l, 0, withDead), CH_EMPTY_LIST);
+  EXPECT_EQ(ch_EditArea(&topo, ar, 0, deadRing), CH_EMPTY_LIST);
+}
+
+TEST_F(EditTest, ReferencesKeepOnlyTheirUsageBits) {
+  const std::int32_t a = node(0, 0), b = node(10, 0);
+  const std::int32_t e = edge(a, b);
+  const std::int32_t l = line({chMakeRef(e, 0xFF)});
+  EXPECT_EQ(t().lines.records[l].refs[0], chMakeRef(e, 0xF0));
+  const std::int32_t ar = area({chMakeRef(e, 0xFF), chMakeRef(l, 0xF9)});
+  // An edge ring keeps 2, 0x10 and 0x40; the area status then sets bit 1 for a usable ring.
+  EXPECT_EQ(t().areas.records[ar].refs[0] & ~0x01u, chMakeRef(e, 0x52));
+  EXPECT_EQ(t().areas.records[ar].refs[1] & ~0x01u, chMakeRef(l, 0));
+}
+
+TEST_F(EditTest, SetClosedFlagsRefreshTheAreasOnly) {
+  const std::int32_t a = node(0, 0);
+  const std::int32_t ring = edge(a, a, {{10, 0}, {10, 10}});
+  const std::int32_t ar = area({chMakeRef(ring, 2)});
+  t().areas.records[ar].flags |= kChElemChecked;
+  t().edges.records[ring].flags |= kChElemChecked;
+  const std::uint16_t before = t().edges.records[ring].flags;
+  ASSERT_EQ(before & 0x300u, 0x300u);
+  EXPECT_EQ(ch_SetEdgeClosed(&topo, ring, 1), CH_OK);  // unchanged bits: nothing done
+  EXPECT_EQ(t().edges.records[ring].flags, before);
+  ASSERT_EQ(ch_SetEdgeClosed(&topo, ring, 0), CH_OK);
+  EXPECT_EQ(t().edges.records[ring].flags & 0x302u, 0x100u);
+  EXPECT_FALSE(t().areas.records[ar].flags & kChElemChecked);
+}
+
+TEST_F(EditTest, OperationsThatReadTheListsRefuseWithoutThem) {
+  const std::int32_t a = node(0, 0), b = node(10, 0);
+  const std::int32_t e = edge(a, b);
+  const std::int32_t l = line({chMakeRef(e, 0)});
+  const std::int32_t ar = area({chMakeRef(l, 0)});
+  ch_DropIndexTables(&topo, kChHasCrossRefs);
+  const ChElementRef refs[] = {chMakeRef(e, 0)};
+  EXPECT_EQ(ch_DeleteNode(&topo, a), CH_BAD_TABLES);
+  EXPECT_EQ(ch_DeleteEdge(&topo, e), CH_BAD_TABLES);
+  EXPECT_EQ(ch_DeleteLine(&topo, l), CH_BAD_TABLES);
+  EXPECT_EQ(ch_DeleteArea(&topo, ar), CH_BAD_TABLES);
+  EXPECT_EQ(ch_MoveNode(&topo, a, {1, 1}), CH_BAD_TABLES);
+  EXPECT_EQ(ch_SetEdgeGeometry(&topo, e, -1, -1, -1, nullptr, nullptr), CH_BAD_TABLES);
+  EXPECT_EQ(ch_SetEdgeClosed(&topo, e, 1), CH_BAD_TABLES);
+  EXPECT_EQ(ch_EditLine(&topo, l, 1, refs), CH_BAD_TABLES);
+  // The others work and leave the lists alone.
+  const std::int32_t c = node(20, 0);
+  const std::int32_t e2 = edge(b, c);
+  EXPECT_GT(e2, 0);
+  EXPECT_EQ(ch_EditArea(&topo, ar, 1, refs), CH_OK);
+  EXPECT_EQ(ch_SetLineClosed(&topo, l, 1), CH_OK);
+  // Once built again, everything agrees with the records.
+  ASSERT_EQ(ch_BuildNodeEdgeLists(&topo), CH_OK);
+  ASSERT_EQ(ch_BuildEdgeUserLists(&topo), CH_OK);
+  ASSERT_EQ(ch_BuildLineUserLists(&topo), CH_OK);
+  t().presence |= kChHasCrossRefs;
+  EXPECT_EQ(ch_DeleteArea(&topo, ar), CH_OK);
+  EXPECT_EQ(ch_DeleteLine(&topo, l), CH_OK);
+  EXPECT_EQ(ch_DeleteEdgeAndNodes(&topo, e2), CH_OK);
+  EXPECT_EQ(t().nodes.live, 2);  // b stays with e
+}
+
+TEST_F(EditTest, PointsOutsideTheExtentAreRefused) {
+  ChTopology bounded{};
+  ASSERT_EQ(ch_InitEmptyTopology(&bounded, 100, 100, 0, 0, 0, 0, kChHasCrossRefs), CH_OK);
+  std::int32_t n = 0;
+  EXPECT_EQ(ch_CreateNode(&bounded, &n, {100, 5}), CH_OUTSIDE);  // xmax is exclusive
+  ASSERT_EQ(ch_CreateNode(&bounded, &n, {0, 99}), CH_OK);
+  EXPECT_EQ(ch_MoveNode(&bounded, n, {-1, 0}), CH_OUTSIDE);
+  const _xy_ far[] = {{5, 5}, {5, 500}};
+  const std::int32_t z[] = {0, 0};
+  EXPECT_EQ(ch_CreateEdge3D(&bounded, nullptr, 2, far, z), CH_OUTSIDE);
+  EXPECT_EQ(bounded.tables->edges.count, 1);
+  ch_FreeTopology(&bounded);
+}
+
+TEST_F(EditTest, TransformationMovesEveryPointAndDropsCheckResults) {
+  const std::int32_t a = node(0, 0), b = node(10, 0);
+  const std::int32_t e = edge(a, b, {{5, 5}});
+  const std::int32_t l = line({chMakeRef(e, 0)});
+  t().lines.records[l].flags |= kChElemChecked;
+  const auto shift = [](const _xy_* in, _xy_* out, void* context) {
+    const int by = *static_cast<int*>(context);
+    *out = {in->x + by, in->y + by};
+    return 0;
+  };
+  int by = 10;
+  EXPECT_EQ(ch_TransformCoordinates(&topo, shift, &by), 0);
+  EXPECT_EQ(vertices(e), (Points{{10, 10}, {15, 15}, {20, 10}}));
+  EXPECT_EQ(t().nodes.records[b].x, 20);
+  EXPECT_EQ(t().edges.records[e].flags, kChElemLive | kChEdgeConnected);
+  EXPECT_EQ(t().lines.records[l].flags, kChElemLive);
+  EXPECT_EQ((ChExtent{10, 10, 20, 15}), t().lines.records[l].box);
+  EXPECT_EQ(topo.xmin, 10);
+  EXPECT_EQ(topo.xmax, 21);
+  // A function that rejects everything turns every node and vertex null.
+  const auto reject = [](const _xy_*, _xy_*, void*) { return 1; };
+  EXPECT_EQ(ch_TransformCoordinates(&topo, reject, nullptr), 2 + 3);
+  EXPECT_EQ(ch_IsNullPoint(_xy_{t().nodes.records[a].x, t().nodes.records[a].y}), 1);
+  for (const _xy_& p : vertices(e)) EXPECT_EQ(ch_IsNullPoint(p), 1);
+}
+
+TEST_F(EditTest, RingOrientationOfALineFollowsReferenceDirections) {
+  const std::int32_t a = node(0, 0), b = node(10, 0), c = node(10, 10);
+  const std::int32_t ab = edge(a, b), bc = edge(b, c), ac = edge(a, c);
+  // a-b-c-a counter-clockwise, the last edge walked backwards.
+  const std::int32_t ccw = line({chMakeRef(ab, 0), chMakeRef(bc, 0), chMakeRef(ac, 0x10)});
+  EXPECT_EQ(ch_RingOrientation(&topo, ccw, kChKindLine), 1);
+  const std::int32_t cw = line({chMakeRef(ac, 0), chMakeRef(bc, 0x10), chMakeRef(ab, 0x10)});
+  EXPECT_EQ(ch_RingOrientation(&topo, cw, kChKindLine), -1);
+  topo.flags |= kChTopoRingConvention;
+  EXPECT_EQ(ch_RingOrientation(&topo, cw, kChKindLine), 1);
+  // Fewer than three segments: no ring.
+  EXPECT_EQ(ch_RingOrientation(&topo, ab, kChKindEdge), 0);
+}
+
+}  // namespace
