@@ -6,98 +6,145 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace platform::bytes {
 
+// Reads fields from a block. A read past the end fails, yields 0 and leaves
+// the reader failed: every later read fails too, so a caller may read a few
+// fields and test ok() once, before it uses any of them.
 class ByteReader {
  public:
-  explicit ByteReader(std::span<const std::byte> data) : m_data(data) {}
+  explicit ByteReader(std::span<const std::byte> data)
+      : m_data(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()) {}
+  explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
 
-  std::size_t remaining() const { return m_data.size() - m_pos; }
-  std::size_t position() const { return m_pos; }
-  // False once a read ran short; every later read fails too.
-  bool ok() const { return m_ok; }
+  bool ok() const { return !m_failed; }
+  std::size_t position() const { return m_position; }
+  std::size_t remaining() const { return m_failed ? 0 : m_data.size() - m_position; }
+  // Marks the block as damaged (a field with an impossible value).
+  void fail() { m_failed = true; }
 
   std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
   std::uint16_t u16le() { return static_cast<std::uint16_t>(take(2)); }
   std::int16_t i16le() { return static_cast<std::int16_t>(u16le()); }
+  std::uint32_t u24le() { return static_cast<std::uint32_t>(take(3)); }
   std::uint32_t u32le() { return static_cast<std::uint32_t>(take(4)); }
   std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }
   std::uint64_t u64le() { return take(8); }
   float f32le() { return std::bit_cast<float>(static_cast<std::uint32_t>(take(4))); }
   double f64le() { return std::bit_cast<double>(take(8)); }
-  // Moves the read position; false (and not ok) beyond the end.
-  bool seek(std::size_t position) {
-    if (position > m_data.size()) return m_ok = false;
-    m_pos = position;
+
+  // The next n bytes in place, or null (and failed) when fewer remain.
+  const std::uint8_t* bytes(std::size_t n) {
+    if (!have(n)) return nullptr;
+    const std::uint8_t* p = m_data.data() + m_position;
+    m_position += n;
+    return p;
+  }
+  // Copies the next n bytes into out; out is zero-filled when they are not there.
+  bool bytes(void* out, std::size_t n) {
+    const std::uint8_t* p = bytes(n);
+    if (n == 0) return ok();
+    if (p) std::memcpy(out, p, n);
+    else std::memset(out, 0, n);
+    return p != nullptr;
+  }
+  bool skip(std::size_t n) { return bytes(n) != nullptr || (n == 0 && ok()); }
+
+  // Moves to an offset inside the block; beyond the end fails.
+  bool seek(std::size_t offset) {
+    if (m_failed || offset > m_data.size()) {
+      m_failed = true;
+      return false;
+    }
+    m_position = offset;
     return true;
   }
-  void skip(std::size_t n) { bytes(nullptr, n); }
-  // Copies n bytes into out (null: skips them); out is zero-filled when they
-  // are not there.
-  void bytes(void* out, std::size_t n);
 
  private:
-  std::uint64_t take(std::size_t n);
+  bool have(std::size_t n) {
+    if (m_failed || n > m_data.size() - m_position) {
+      m_failed = true;
+      return false;
+    }
+    return true;
+  }
 
-  std::span<const std::byte> m_data;
-  std::size_t m_pos = 0;
-  bool m_ok = true;
+  std::uint64_t take(std::size_t n) {
+    if (!have(n)) return 0;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(m_data[m_position + i]) << (8 * i);
+    m_position += n;
+    return value;
+  }
+
+  std::span<const std::uint8_t> m_data;
+  std::size_t m_position = 0;
+  bool m_failed = false;
 };
 
+// Appends fields to a growing buffer.
 class ByteWriter {
  public:
   void u8(std::uint8_t v) { put(v, 1); }
   void u16le(std::uint16_t v) { put(v, 2); }
   void i16le(std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); }
+  void u24le(std::uint32_t v) { put(v, 3); }
   void u32le(std::uint32_t v) { put(v, 4); }
   void i32le(std::int32_t v) { put(static_cast<std::uint32_t>(v), 4); }
   void u64le(std::uint64_t v) { put(v, 8); }
   void f32le(float v) { put(std::bit_cast<std::uint32_t>(v), 4); }
   void f64le(double v) { put(std::bit_cast<std::uint64_t>(v), 8); }
-  void bytes(const void* data, std::size_t n);
+  void bytes(const void* data, std::size_t n) {
+    const auto* src = static_cast<const std::byte*>(data);
+    m_data.insert(m_data.end(), src, src + n);
+  }
+  void zeros(std::size_t n) { m_data.insert(m_data.end(), n, std::byte{0}); }
 
   const std::vector<std::byte>& data() const { return m_data; }
+  std::vector<std::byte> take() { return std::move(m_data); }
 
  private:
-  void put(std::uint64_t v, std::size_t n);
+  void put(std::uint64_t v, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) m_data.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+  }
 
   std::vector<std::byte> m_data;
 };
 
-inline std::uint64_t ByteReader::take(std::size_t n) {
-  if (!m_ok || remaining() < n) {
-    m_ok = false;
-    return 0;
+// Writes fields into a buffer the caller sized beforehand (blocks whose size
+// is computed first, then filled in one pass).
+class BytePutter {
+ public:
+  explicit BytePutter(std::uint8_t* out) : m_start(out), m_out(out) {}
+
+  std::size_t written() const { return static_cast<std::size_t>(m_out - m_start); }
+
+  void u8(std::uint8_t value) { *m_out++ = value; }
+  void u16le(std::uint16_t value) { put(value, 2); }
+  void u24le(std::uint32_t value) { put(value, 3); }
+  void u32le(std::uint32_t value) { put(value, 4); }
+  void i32le(std::int32_t value) { put(static_cast<std::uint32_t>(value), 4); }
+  void bytes(const void* data, std::size_t n) {
+    if (n == 0) return;
+    std::memcpy(m_out, data, n);
+    m_out += n;
   }
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v |= std::to_integer<std::uint64_t>(m_data[m_pos + i]) << (8 * i);
-  m_pos += n;
-  return v;
-}
-
-inline void ByteReader::bytes(void* out, std::size_t n) {
-  auto* dst = static_cast<std::byte*>(out);
-  if (!m_ok || remaining() < n) {
-    m_ok = false;
-    if (dst)
-      for (std::size_t i = 0; i < n; ++i) dst[i] = std::byte{0};
-    return;
+  void zeros(std::size_t n) {
+    std::memset(m_out, 0, n);
+    m_out += n;
   }
-  if (dst)
-    for (std::size_t i = 0; i < n; ++i) dst[i] = m_data[m_pos + i];
-  m_pos += n;
-}
 
-inline void ByteWriter::put(std::uint64_t v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) m_data.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
-}
+ private:
+  void put(std::uint64_t value, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) *m_out++ = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 
-inline void ByteWriter::bytes(const void* data, std::size_t n) {
-  const auto* src = static_cast<const std::byte*>(data);
-  m_data.insert(m_data.end(), src, src + n);
-}
+  std::uint8_t* m_start;
+  std::uint8_t* m_out;
+};
 
 }  // namespace platform::bytes

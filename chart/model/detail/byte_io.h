@@ -1,107 +1,11 @@
 #pragma once
-// Little-endian field access for the stored blocks and journal payloads.
-// Values are assembled from bytes with shifts, so the host byte order never
-// matters, and every read checks what remains before it touches a byte.
+// The chart blocks use the shared little-endian field access.
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <span>
+#include "platform/bytes/byte_io.h"
 
 namespace chart::model::detail {
 
-// Reads fields from a block. A read past the end fails, yields 0 and leaves
-// the reader failed: every later read fails too, so a caller may read a few
-// fields and test ok() once, before it uses any of them.
-class ByteReader {
- public:
-  explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
-
-  bool ok() const { return !m_failed; }
-  std::size_t position() const { return m_position; }
-  std::size_t remaining() const { return m_failed ? 0 : m_data.size() - m_position; }
-  // Marks the block as damaged (a field with an impossible value).
-  void fail() { m_failed = true; }
-
-  std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
-  std::uint16_t u16le() { return static_cast<std::uint16_t>(take(2)); }
-  std::uint32_t u24le() { return static_cast<std::uint32_t>(take(3)); }
-  std::uint32_t u32le() { return static_cast<std::uint32_t>(take(4)); }
-  std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }
-
-  // The next n bytes, or null (and failed) when fewer remain.
-  const std::uint8_t* bytes(std::size_t n) {
-    if (!have(n)) return nullptr;
-    const std::uint8_t* p = m_data.data() + m_position;
-    m_position += n;
-    return p;
-  }
-  bool skip(std::size_t n) {
-    if (!have(n)) return false;
-    m_position += n;
-    return true;
-  }
-
-  // Moves to an offset inside the block.
-  bool seek(std::size_t offset) {
-    if (m_failed || offset > m_data.size()) {
-      m_failed = true;
-      return false;
-    }
-    m_position = offset;
-    return true;
-  }
-
- private:
-  bool have(std::size_t n) {
-    if (m_failed || n > m_data.size() - m_position) {
-      m_failed = true;
-      return false;
-    }
-    return true;
-  }
-
-  std::uint64_t take(std::size_t n) {
-    if (!have(n)) return 0;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(m_data[m_position + i]) << (8 * i);
-    m_position += n;
-    return value;
-  }
-
-  std::span<const std::uint8_t> m_data;
-  std::size_t m_position = 0;
-  bool m_failed = false;
-};
-
-// Writes fields into a buffer the caller sized beforehand.
-class BytePutter {
- public:
-  explicit BytePutter(std::uint8_t* out) : m_start(out), m_out(out) {}
-
-  std::size_t written() const { return static_cast<std::size_t>(m_out - m_start); }
-
-  void u8(std::uint8_t value) { *m_out++ = value; }
-  void u16le(std::uint16_t value) { put(value, 2); }
-  void u32le(std::uint32_t value) { put(value, 4); }
-  void i32le(std::int32_t value) { put(static_cast<std::uint32_t>(value), 4); }
-  void bytes(const void* data, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(m_out, data, n);
-    m_out += n;
-  }
-  void zeros(std::size_t n) {
-    std::memset(m_out, 0, n);
-    m_out += n;
-  }
-
- private:
-  void put(std::uint64_t value, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) *m_out++ = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-
-  std::uint8_t* m_start;
-  std::uint8_t* m_out;
-};
+using platform::bytes::BytePutter;
+using platform::bytes::ByteReader;
 
 }  // namespace chart::model::detail
