@@ -80,6 +80,9 @@ bool StreamBinFileBase::LoadArraySized(cArray* array, const ArrayRefSized& descr
 
 std::uint8_t* StreamBinFileBase::readAllInto(ReadAllFunction readAll, bool terminate, std::uint32_t* outCount) {
   if (outCount) *outCount = 0;
+  // Bytes a MapRead or MapWrite left in the buffer would otherwise stand in
+  // front of the file's content.
+  cArray_Empty(&m_buffer);
   if (!readAll(&m_file, &m_buffer, terminate)) return nullptr;
   if (outCount) *outCount = m_buffer.count;
   return static_cast<std::uint8_t*>(m_buffer.items);

@@ -56,7 +56,7 @@ class StreamBinFileBase : public KwStream {
   cStdFile* file() { return &m_file; }
 
  protected:
-  // Appends the whole file to the buffer (see cStdFile_ReadAll of each build).
+  // The whole file in the emptied buffer (see cStdFile_ReadAll of each build).
   using ReadAllFunction = bool (*)(cStdFile*, cArray*, bool);
   std::uint8_t* readAllInto(ReadAllFunction readAll, bool terminate, std::uint32_t* outCount);
 

@@ -14,7 +14,6 @@ std::uint8_t* KwStreamMemory::ReadAll(std::uint32_t* outSize, bool terminate) {
 }
 
 std::uint8_t* KwStreamBinFile::ReadAll(std::uint32_t* outSize, bool terminate) {
-  cArray_Empty(&m_buffer);
   std::uint32_t count = 0;
   std::uint8_t* data = readAllInto(&cStdFile_ReadAll, terminate, &count);
   if (outSize) *outSize = data ? count - (terminate ? 2 : 0) : 0;
