@@ -46,6 +46,8 @@ std::unique_ptr<packed::BlockDecoder> makeBlockDecoder(std::uint16_t method);
 
 }  // namespace kwlib::maptool
 
+using kwlib::maptool::kPackedBlockSize;
+using kwlib::maptool::kPackedOneBlock;
 using kwlib::maptool::PackedStream_Begin;
 using kwlib::maptool::PackedStream_FreeState;
 using kwlib::maptool::PackedStream_InitState;
