@@ -17,6 +17,16 @@ if(WITH_SANITIZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds instrument every library for libFuzzer's coverage and check
+# with the address and undefined-behaviour sanitizers.
+if(WITH_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "WITH_FUZZERS needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # kw_add_subdirectories(dir...): adds each listed folder that holds a CMakeLists.txt,
 # so a subsystem joins the build by creating its folder.
 function(kw_add_subdirectories)
