@@ -86,17 +86,6 @@ function(kw_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
-# With WITH_FUZZERS (clang only) every target gets libFuzzer's coverage
-# instrumentation and the sanitizers, and kw_fuzzer adds fuzz targets; the
-# default build has none of it.
-if(WITH_FUZZERS)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "WITH_FUZZERS needs clang (CC=clang CXX=clang++)")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()
-
 # kw_fuzzer(name SOURCES ... DEPS ...): a libFuzzer target reading from memory.
 function(kw_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
