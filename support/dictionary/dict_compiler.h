@@ -30,6 +30,6 @@ DictTree* Dict_CompileText(const char* text, char* errorText, std::size_t errorT
 // bytes and always terminated when textSize is not 0). Returns the length of
 // the whole text, so a result of textSize or more means it was cut. Compiling
 // the text gives the same keys, types and values, except that real4 values
-// keep 7 significant digits and an idcode that is the key of no item comes
-// back as the key of "???".
+// keep 7 significant digits. An idcode is written as the name of the first
+// item with its key, or as "+key" when no item has it.
 std::size_t Dict_TreeToText(const DictTree* tree, char* text, std::size_t textSize);

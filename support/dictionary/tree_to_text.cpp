@@ -67,7 +67,8 @@ class TextWriter {
     m_out += ' ';
     if (node.name) m_out += node.name;
     if (node.count == 1) {
-      if (node.type != DICT_DATUM) m_out += ' ';
+      // Numbers bring their blank in their format; a datum's item starts a line.
+      if (node.type == DICT_STRING || node.type == DICT_IDCODE) m_out += ' ';
       element(node, 0, level);
     } else if (node.count > 1) {
       m_out += " {";
@@ -117,8 +118,14 @@ class TextWriter {
         quoted(static_cast<const char*>(p));
         return;
       case DICT_IDCODE: {
-        const auto name = m_names.find(*static_cast<const std::uint32_t*>(p));
-        m_out += name != m_names.end() ? name->second : "???";
+        // A key no item has is written in its "+" form: "?" does not make a
+        // token, so a mark such as "???" would not read back at all.
+        const std::uint32_t key = *static_cast<const std::uint32_t*>(p);
+        const auto name = m_names.find(key);
+        if (name != m_names.end())
+          m_out += name->second;
+        else
+          append("+%lu", static_cast<unsigned long>(key));
         return;
       }
       default:  // datum
