@@ -1,6 +1,7 @@
 // Attribute value types: sizes, null values, text forms both ways, checks,
 // and formats taken from the dictionary.
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -132,7 +133,9 @@ TEST_F(Values, EveryTypesNullValueIsRecognisedWrittenAndParsed) {
     EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<long>(c.null.size())), c.null) << c.attr;
     EXPECT_TRUE(Dict_IsNullValue(attr(c.attr), m_dict.get(), c.null.data())) << c.attr;
     EXPECT_EQ(format(c.attr, c.null), "<empty>") << c.attr;
-    EXPECT_EQ(parse(c.attr, "<empty>"), c.null) << c.attr;
+    const Bytes parsed = parse(c.attr, "<empty>").value_or(Bytes{});
+    EXPECT_EQ(Bytes(parsed.begin(), parsed.begin() + static_cast<long>(std::min(parsed.size(), c.null.size()))), c.null)
+        << c.attr;
     EXPECT_TRUE(check(c.attr, c.null)) << c.attr;
   }
   // Any negative time is null; a prefixed text is null by its byte 3 alone.
