@@ -13,7 +13,7 @@ T valueOf(const DictTree* tree, const char* name, int n = 0) {
   return *static_cast<const T*>(Dict_NodeItem(n, topItem(tree, name)));
 }
 
-TEST(Compiler, SortsTopLevelItemsByKey) {
+TEST(DictCompiler, SortsTopLevelItemsByKey) {
   Tree tree = compile("string title \"Chart\"; int4 version 3;");
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->root.count, 2);
@@ -25,7 +25,7 @@ TEST(Compiler, SortsTopLevelItemsByKey) {
   EXPECT_EQ(tree->root.key, 0u);
 }
 
-TEST(Compiler, ReadsIntegersAsCDoes) {
+TEST(DictCompiler, ReadsIntegersAsCDoes) {
   Tree tree = compile("int4 list { 1, 0x10, 010 }; byte b -1; ubyte u 300; uint2 w -1; int2 type=2;");
   ASSERT_TRUE(tree);
   EXPECT_EQ(valueOf<std::int32_t>(tree.get(), "list", 1), 16);
@@ -36,7 +36,7 @@ TEST(Compiler, ReadsIntegersAsCDoes) {
   EXPECT_EQ(valueOf<std::int16_t>(tree.get(), "type"), 2);  // "=" separates like a blank
 }
 
-TEST(Compiler, NestsDatumsAndTypedefs) {
+TEST(DictCompiler, NestsDatumsAndTypedefs) {
   Tree tree = compile(
       "typedef int2 dx90code;\n"
       "DEPARE { dx90code 42; string title \"Depth area\"; byte geometry { 4 8 } }\n"
@@ -59,7 +59,7 @@ TEST(Compiler, NestsDatumsAndTypedefs) {
   EXPECT_EQ(topItem(tree.get(), "dx90code")->type, DICT_INT2);
 }
 
-TEST(Compiler, ReadsStringsWithEscapes) {
+TEST(DictCompiler, ReadsStringsWithEscapes) {
   Tree tree = compile(R"(string s "a\"b\\c\q\n\t\r\a"; string empty ""; string list { "x" "y" };)");
   ASSERT_TRUE(tree);
   EXPECT_STREQ(static_cast<const char*>(Dict_NodeItem(0, topItem(tree.get(), "s"))), "a\"b\\cq\n\t\r\a");
@@ -67,7 +67,7 @@ TEST(Compiler, ReadsStringsWithEscapes) {
   EXPECT_STREQ(static_cast<const char*>(Dict_NodeItem(1, topItem(tree.get(), "list"))), "y");
 }
 
-TEST(Compiler, SubstitutesDefinedNamesOnce) {
+TEST(DictCompiler, SubstitutesDefinedNamesOnce) {
   Tree tree = compile(
       "define T \"The title\" define N 12 define M N\n"
       "string title T; int4 n N; idcode ref +7;\n");
@@ -81,7 +81,7 @@ TEST(Compiler, SubstitutesDefinedNamesOnce) {
   EXPECT_EQ(message, "(1): Cannot read integer N, 0 assumed");
 }
 
-TEST(Compiler, SkipsComments) {
+TEST(DictCompiler, SkipsComments) {
   Tree tree = compile(
       "// a line comment { \"\n"
       "int4 a 1; /* a block\n"
@@ -91,7 +91,7 @@ TEST(Compiler, SkipsComments) {
   EXPECT_EQ(valueOf<std::int32_t>(tree.get(), "c"), 3);  // a lone "/" separates
 }
 
-TEST(Compiler, KeepsLongLinesWhole) {
+TEST(DictCompiler, KeepsLongLinesWhole) {
   // A line far beyond any fixed buffer keeps its tokens and strings intact.
   const std::string text(3000, 'x');
   Tree tree = compile("string s \"" + text + "\"; int4 " + std::string(700, 'n') + " 5;");
@@ -100,7 +100,7 @@ TEST(Compiler, KeepsLongLinesWhole) {
   EXPECT_TRUE(topItem(tree.get(), std::string(700, 'n').c_str()));
 }
 
-TEST(Compiler, EmptyInputGivesNoTreeButCommentsOnlyGiveAnEmptyOne) {
+TEST(DictCompiler, EmptyInputGivesNoTreeButCommentsOnlyGiveAnEmptyOne) {
   std::string message;
   EXPECT_FALSE(compile("", &message));
   EXPECT_EQ(message, "");
@@ -110,7 +110,7 @@ TEST(Compiler, EmptyInputGivesNoTreeButCommentsOnlyGiveAnEmptyOne) {
 }
 
 // Every message stops at once, gives no tree and names its line.
-TEST(Compiler, EveryMessageIsFatalAndNamesItsLine) {
+TEST(DictCompiler, EveryMessageIsFatalAndNamesItsLine) {
   const struct {
     const char* source;
     const char* message;
@@ -135,7 +135,7 @@ TEST(Compiler, EveryMessageIsFatalAndNamesItsLine) {
   }
 }
 
-TEST(Compiler, RefusesWhatCountsCannotHold) {
+TEST(DictCompiler, RefusesWhatCountsCannotHold) {
   std::string list = "int2 many {";
   for (int i = 0; i < 32768; ++i) list += " 1";
   std::string message;
@@ -147,15 +147,15 @@ TEST(Compiler, RefusesWhatCountsCannotHold) {
   EXPECT_EQ(message, "(1): Items nested too deeply");
 }
 
-TEST(Compiler, CutsMessagesToTheBuffer) {
+TEST(DictCompiler, CutsMessagesToTheBuffer) {
   char small[16];
   EXPECT_FALSE(Dict_CompileText(("byte b " + std::string(500, 'x') + ";").c_str(), small, sizeof small));
   EXPECT_STREQ(small, "(1): Cannot rea");
 }
 
-class CompileFile : public ScratchFolder {};
+class DictCompileFile : public ScratchFolder {};
 
-TEST_F(CompileFile, TitleAndFolderComeFromThePath) {
+TEST_F(DictCompileFile, TitleAndFolderComeFromThePath) {
   std::FILE* f = std::fopen(path("Agencies.shm").c_str(), "wb");
   std::fputs("// written on Windows\r\nstring s \"x\";\r\nint4 n 1;\r\n", f);
   std::fclose(f);
@@ -167,13 +167,13 @@ TEST_F(CompileFile, TitleAndFolderComeFromThePath) {
   EXPECT_EQ(std::string(tree->folder), m_folder.string() + "/");
 }
 
-TEST_F(CompileFile, NamesAFileItCannotOpen) {
+TEST_F(DictCompileFile, NamesAFileItCannotOpen) {
   char error[DICT_ERROR_TEXT_SIZE];
   EXPECT_FALSE(Dict_CompileFile(path("missing.shm").c_str(), error));
   EXPECT_EQ(std::string(error), "Cannot open file <" + path("missing.shm") + ">");
 }
 
-TEST_F(CompileFile, ReportsTheLineOfAnErrorInAFile) {
+TEST_F(DictCompileFile, ReportsTheLineOfAnErrorInAFile) {
   std::FILE* f = std::fopen(path("bad.shm").c_str(), "wb");
   std::fputs("int4 a 1;\nint4 b 2;\nbyte c q;\n", f);
   std::fclose(f);

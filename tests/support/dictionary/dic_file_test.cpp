@@ -12,7 +12,7 @@
 namespace dictionary_test {
 namespace {
 
-class DicFile : public ScratchFolder {
+class DictFile : public ScratchFolder {
  protected:
   // Compiles tiny.shm and writes it into the scratch folder as name.dic.
   Bytes writeTiny(const std::string& name) {
@@ -28,7 +28,7 @@ class DicFile : public ScratchFolder {
   }
 };
 
-TEST_F(DicFile, CompiledSourceMatchesTheGoldenFileByteForByte) {
+TEST_F(DictFile, CompiledSourceMatchesTheGoldenFileByteForByte) {
   const Bytes golden = readBytes(dataPath("tiny.dic"));
   ASSERT_FALSE(golden.empty());
   Bytes written = writeTiny("tiny");
@@ -37,7 +37,7 @@ TEST_F(DicFile, CompiledSourceMatchesTheGoldenFileByteForByte) {
   EXPECT_EQ(writeTiny("tiny"), written);
 }
 
-TEST_F(DicFile, ReadsEveryTypeBack) {
+TEST_F(DictFile, ReadsEveryTypeBack) {
   int error = 99;
   Tree tree(Dict_LoadDic(dataPath("tiny.dic").c_str(), &error));
   ASSERT_TRUE(tree) << error;
@@ -68,7 +68,7 @@ TEST_F(DicFile, ReadsEveryTypeBack) {
   EXPECT_EQ(item("title", 0), Dict_NodeItem(0, innerTitle));
 }
 
-TEST_F(DicFile, ReadAndWriteGiveTheSameBytes) {
+TEST_F(DictFile, ReadAndWriteGiveTheSameBytes) {
   int error = 0;
   Tree tree(Dict_LoadDic(dataPath("tiny.dic").c_str(), &error));
   ASSERT_TRUE(tree);
@@ -77,7 +77,7 @@ TEST_F(DicFile, ReadAndWriteGiveTheSameBytes) {
   EXPECT_EQ(readBytes(path("tiny.dic")), readBytes(dataPath("tiny.dic")));
 }
 
-TEST_F(DicFile, SmallItemsHaveTheirDocumentedBytes) {
+TEST_F(DictFile, SmallItemsHaveTheirDocumentedBytes) {
   Tree tree = compile("a; int2 b 7;");
   ASSERT_TRUE(tree);
   std::snprintf(tree->folder, sizeof tree->folder, "%s/", m_folder.c_str());
@@ -95,7 +95,7 @@ TEST_F(DicFile, SmallItemsHaveTheirDocumentedBytes) {
             (Bytes{7, 0, 0, 0}));
 }
 
-TEST_F(DicFile, AddsTheExtensionOnlyWhenTheNameHasNone) {
+TEST_F(DictFile, AddsTheExtensionOnlyWhenTheNameHasNone) {
   writeTiny("Data");
   fs::create_directories(m_folder / "maps.v2");
   fs::copy_file(path("Data.dic"), m_folder / "maps.v2" / "Data.dic");
@@ -121,7 +121,7 @@ TEST_F(DicFile, AddsTheExtensionOnlyWhenTheNameHasNone) {
   }
 }
 
-TEST_F(DicFile, RefusesPathsLongerThanTheBuffer) {
+TEST_F(DictFile, RefusesPathsLongerThanTheBuffer) {
   int error = 0;
   EXPECT_FALSE(Dict_LoadDic(std::string(300, 'x').c_str(), &error));
   EXPECT_EQ(error, ENAMETOOLONG);
@@ -130,7 +130,7 @@ TEST_F(DicFile, RefusesPathsLongerThanTheBuffer) {
   EXPECT_EQ(error, ENAMETOOLONG);
 }
 
-TEST(DicDamage, EveryFaultGivesNoTreeAndItsCode) {
+TEST(DictDamage, EveryFaultGivesNoTreeAndItsCode) {
   const struct {
     const char* file;
     int code;
@@ -157,7 +157,7 @@ TEST(DicDamage, EveryFaultGivesNoTreeAndItsCode) {
   EXPECT_EQ(platform::win::heapBlockCount(Tool_ProcessHeap()), blocksBefore);
 }
 
-TEST(DicDamage, TheOlderBannerIsRead) {
+TEST(DictDamage, TheOlderBannerIsRead) {
   int error = 0;
   Tree tree(Dict_LoadDic(dataPath("dic_banner_1_0.dic").c_str(), &error));
   ASSERT_TRUE(tree) << error;
@@ -166,7 +166,7 @@ TEST(DicDamage, TheOlderBannerIsRead) {
 
 // Decoded from memory, as Dict_LoadDic decodes the bytes it read, so every
 // length can be tried without a file each.
-TEST(DicDamage, BytesCutAnywhereGiveNoTree) {
+TEST(DictDamage, BytesCutAnywhereGiveNoTree) {
   const Bytes good = readBytes(dataPath("tiny.dic"));
   const std::size_t blocksBefore = platform::win::heapBlockCount(Tool_ProcessHeap());
   for (std::size_t size = 0; size < good.size(); ++size) {
@@ -177,7 +177,7 @@ TEST(DicDamage, BytesCutAnywhereGiveNoTree) {
   EXPECT_EQ(platform::win::heapBlockCount(Tool_ProcessHeap()), blocksBefore);
 }
 
-TEST_F(DicFile, AFileCutShortGivesNoTree) {
+TEST_F(DictFile, AFileCutShortGivesNoTree) {
   const Bytes good = readBytes(dataPath("tiny.dic"));
   for (std::size_t size : {std::size_t{0}, std::size_t{63}, std::size_t{200}, good.size() - 1}) {
     writeBytes(path("cut.dic"), Bytes(good.begin(), good.begin() + static_cast<long>(size)));
@@ -187,7 +187,7 @@ TEST_F(DicFile, AFileCutShortGivesNoTree) {
   }
 }
 
-TEST_F(DicFile, WriteRefusesTreesItCannotName) {
+TEST_F(DictFile, WriteRefusesTreesItCannotName) {
   Tree tree = compile("int4 version 3;");
   ASSERT_TRUE(tree);
   EXPECT_EQ(Dict_WriteDic(tree.get()), EINVAL);  // no title
@@ -199,7 +199,7 @@ TEST_F(DicFile, WriteRefusesTreesItCannotName) {
   EXPECT_EQ(Dict_WriteDic(nullptr), EINVAL);
 }
 
-TEST_F(DicFile, WriteRefusesNodesPointingOutsideThePools) {
+TEST_F(DictFile, WriteRefusesNodesPointingOutsideThePools) {
   Tree tree = compile("string s \"text\"; int4 list { 1 2 };");
   ASSERT_TRUE(tree);
   std::snprintf(tree->folder, sizeof tree->folder, "%s/", m_folder.c_str());

@@ -43,7 +43,7 @@ POSACC { uint2 dx90code 401; byte type 3; }
 Agencies { AA { uint2 dx90code 100; } BB { uint2 dx90code 200; } }
 )";
 
-class Lookups : public ::testing::Test {
+class DictLookups : public ::testing::Test {
  protected:
   void SetUp() override { m_dict = open(kCatalogue); }
   const DictHandle* dict() const { return m_dict.get(); }
@@ -52,7 +52,7 @@ class Lookups : public ::testing::Test {
   Handle m_dict;
 };
 
-TEST_F(Lookups, WholeDictionaryValues) {
+TEST_F(DictLookups, WholeDictionaryValues) {
   EXPECT_EQ(Dict_GetVersion(dict()), 3);
   EXPECT_STREQ(Dict_GetTitle(dict()), "Test catalogue");
   EXPECT_FALSE(Dict_IsCaseSensitive(dict()));
@@ -73,7 +73,7 @@ TEST_F(Lookups, WholeDictionaryValues) {
   EXPECT_EQ(Dict_GetSpatialAttr(1, dict()), -1);  // names no item
 }
 
-TEST_F(Lookups, IndexedValuesOutsideTheirListGiveTheDefault) {
+TEST_F(DictLookups, IndexedValuesOutsideTheirListGiveTheDefault) {
   EXPECT_EQ(Dict_GetPatternValue(2, dict()), -1);
   EXPECT_EQ(Dict_GetPatternValue(-1, dict()), -1);
   EXPECT_STREQ(Dict_GetPattern(5, dict()), "");
@@ -81,7 +81,7 @@ TEST_F(Lookups, IndexedValuesOutsideTheirListGiveTheDefault) {
   EXPECT_EQ(Dict_GetSpatialAttr(2, dict()), -1);
 }
 
-TEST(LookupDefaults, EveryLookupOfANullHandleGivesItsDefault) {
+TEST(DictLookupDefaults, EveryLookupOfANullHandleGivesItsDefault) {
   const DictHandle* none = nullptr;
   EXPECT_STREQ(Dict_GetFileTitle(none), "");
   EXPECT_EQ(Dict_GetVersion(none), 0);
@@ -137,7 +137,7 @@ TEST(LookupDefaults, EveryLookupOfANullHandleGivesItsDefault) {
   EXPECT_EQ(Dict_GetAgencyField(DICT_KEY_CODE, 0, none), nullptr);
 }
 
-TEST_F(Lookups, AbsentValuesGiveTheirDefaults) {
+TEST_F(DictLookups, AbsentValuesGiveTheirDefaults) {
   Handle bare = open("idcode ListOfAllObjects { x }; idcode ListOfAllAttributes { y }; int2 version 4; x; y;");
   EXPECT_EQ(Dict_GetVersion(bare.get()), 0);  // "version" counts only as int4
   EXPECT_EQ(Dict_GetTitle(bare.get()), nullptr);
@@ -151,7 +151,7 @@ TEST_F(Lookups, AbsentValuesGiveTheirDefaults) {
   EXPECT_STREQ(Dict_GetItemTitle(y, bare.get()), "");
 }
 
-TEST_F(Lookups, ByCodeTheLaterOfTwoClassesWins) {
+TEST_F(DictLookups, ByCodeTheLaterOfTwoClassesWins) {
   EXPECT_EQ(Dict_ObjectItemByCode(42, dict()), object("SOUNDG"));
   EXPECT_EQ(Dict_ObjectItemByCode(43, dict()), object("DEPCNT"));
   EXPECT_TRUE(Dict_IsObjectCode(43, dict()));
@@ -163,7 +163,7 @@ TEST_F(Lookups, ByCodeTheLaterOfTwoClassesWins) {
   EXPECT_EQ(Dict_ObjectItemByCode(-1, dict()), -1);
 }
 
-TEST_F(Lookups, AClassWithoutCodeHasItsItemPlus15000) {
+TEST_F(DictLookups, AClassWithoutCodeHasItsItemPlus15000) {
   const std::int16_t item = object("LONGNAME");
   ASSERT_GE(item, 0);
   EXPECT_EQ(Dict_GetItemCode(item, dict()), item + 15000);
@@ -171,7 +171,7 @@ TEST_F(Lookups, AClassWithoutCodeHasItsItemPlus15000) {
   EXPECT_EQ(Dict_GetItemCode(object("DEPARE"), dict()), 42);
 }
 
-TEST_F(Lookups, AcronymsIgnoreCaseUnlessTheDictionarySaysOtherwise) {
+TEST_F(DictLookups, AcronymsIgnoreCaseUnlessTheDictionarySaysOtherwise) {
   EXPECT_EQ(object("depare"), object("DEPARE"));
   EXPECT_STREQ(Dict_GetItemAcronym(object("depare"), dict()), "DEPARE");
   Handle strict = open(
@@ -184,7 +184,7 @@ TEST_F(Lookups, AcronymsIgnoreCaseUnlessTheDictionarySaysOtherwise) {
   EXPECT_STREQ(Dict_GetItemAcronym(Dict_FindObjectByAcronym("SOUNDG", strict.get()), strict.get()), "SOUNDG");
 }
 
-TEST_F(Lookups, LongAcronymsAreFoundByTheFullScanOnly) {
+TEST_F(DictLookups, LongAcronymsAreFoundByTheFullScanOnly) {
   // Seven letters: no table entry, found whole, in any case.
   EXPECT_GE(attr("SEVENAB"), 0);
   EXPECT_EQ(attr("sevenab"), attr("SEVENAB"));
@@ -198,7 +198,7 @@ TEST_F(Lookups, LongAcronymsAreFoundByTheFullScanOnly) {
   EXPECT_EQ(object("missing"), -1);
 }
 
-TEST_F(Lookups, ObjectsAndAttributesByPosition) {
+TEST_F(DictLookups, ObjectsAndAttributesByPosition) {
   EXPECT_EQ(Dict_GetObjectCount(dict()), 6);
   EXPECT_EQ(Dict_GetObjectItem(0, dict()), object("DEPARE"));
   EXPECT_EQ(Dict_GetObjectItem(5, dict()), -1);  // "missing" names no item
@@ -207,7 +207,7 @@ TEST_F(Lookups, ObjectsAndAttributesByPosition) {
   EXPECT_EQ(Dict_GetAttrItem(2, dict()), attr("OBJNAM"));
 }
 
-TEST_F(Lookups, GeometryKindsByClassCode) {
+TEST_F(DictLookups, GeometryKindsByClassCode) {
   EXPECT_EQ(Dict_GetGeometryCount(42, dict()), 0);  // code 42 is SOUNDG now, without geometry
   EXPECT_EQ(Dict_GetGeometryCount(43, dict()), 1);
   EXPECT_EQ(Dict_GetGeometry(0, 43, dict()), 4);
@@ -215,7 +215,7 @@ TEST_F(Lookups, GeometryKindsByClassCode) {
   EXPECT_EQ(Dict_GetGeometry(0, 999, dict()), 0);
 }
 
-TEST_F(Lookups, AttributesOfAClassRunThroughItsGroups) {
+TEST_F(DictLookups, AttributesOfAClassRunThroughItsGroups) {
   const std::int16_t depare = object("DEPARE");
   ASSERT_EQ(Dict_GetObjectAttrCount(depare, dict()), 4);
   EXPECT_EQ(Dict_GetObjectAttr(0, depare, dict()), attr("DRVAL1"));
@@ -226,7 +226,7 @@ TEST_F(Lookups, AttributesOfAClassRunThroughItsGroups) {
   EXPECT_EQ(Dict_GetObjectAttr(-1, depare, dict()), 0);
 }
 
-TEST_F(Lookups, KeyedListsOfItems) {
+TEST_F(DictLookups, KeyedListsOfItems) {
   const std::int16_t depare = object("DEPARE");
   EXPECT_EQ(Dict_GetListCount(Dict_NameKey("geometry"), depare, dict()), 2);
   EXPECT_EQ(Dict_GetListCount(Dict_NameKey("absent"), depare, dict()), 0);
@@ -244,7 +244,7 @@ TEST_F(Lookups, KeyedListsOfItems) {
   EXPECT_EQ(Dict_GetItemGroup(depare, dict()), 0);
 }
 
-TEST_F(Lookups, ItemsThatAreNotDatumsHaveNoLists) {
+TEST_F(DictLookups, ItemsThatAreNotDatumsHaveNoLists) {
   // The top-level "version" is an item too, but holds a number.
   std::int16_t version = -1;
   for (std::int16_t item = 0; item < 40 && version < 0; ++item)
@@ -254,7 +254,7 @@ TEST_F(Lookups, ItemsThatAreNotDatumsHaveNoLists) {
   EXPECT_EQ(Dict_GetListItem(DICT_KEY_TITLE, 0, version, dict()), nullptr);
 }
 
-TEST_F(Lookups, AttributeDescriptions) {
+TEST_F(DictLookups, AttributeDescriptions) {
   const std::int16_t drval1 = attr("DRVAL1");
   EXPECT_EQ(Dict_GetAttrType(drval1, dict()), 3);
   EXPECT_EQ(Dict_GetAttrMin(drval1, dict()), -10.0);
@@ -270,7 +270,7 @@ TEST_F(Lookups, AttributeDescriptions) {
   EXPECT_EQ(Dict_GetAttrFormat(natsur, dict()), nullptr);
 }
 
-TEST(OpenTree, RefusesTreesWithoutBothListsAndFreesThem) {
+TEST(DictOpenTree, RefusesTreesWithoutBothListsAndFreesThem) {
   int error = 0;
   EXPECT_EQ(Dict_OpenTree(nullptr, &error), nullptr);
   EXPECT_EQ(error, DICT_OPEN_NO_TREE);
@@ -283,9 +283,9 @@ TEST(OpenTree, RefusesTreesWithoutBothListsAndFreesThem) {
   EXPECT_EQ(platform::win::heapBlockCount(Tool_ProcessHeap()), blocksBefore);
 }
 
-class OpenFile : public ScratchFolder {};
+class DictOpenFile : public ScratchFolder {};
 
-TEST_F(OpenFile, OpensACompiledFileAndPassesLoaderCodes) {
+TEST_F(DictOpenFile, OpensACompiledFileAndPassesLoaderCodes) {
   Tree tree = compile(kCatalogue);
   std::snprintf(tree->folder, sizeof tree->folder, "%s/", m_folder.c_str());
   std::strcpy(tree->title, "catalogue");
@@ -305,7 +305,7 @@ TEST_F(OpenFile, OpensACompiledFileAndPassesLoaderCodes) {
   EXPECT_EQ(error, DICT_OPEN_NO_TREE);
 }
 
-class Agencies : public ScratchFolder {
+class DictAgencies : public ScratchFolder {
  protected:
   void TearDown() override {
     Dict_LoadAgencyTable(nullptr, nullptr);
@@ -313,7 +313,7 @@ class Agencies : public ScratchFolder {
   }
 };
 
-TEST_F(Agencies, TheHandlesListServesUntilATableIsLoaded) {
+TEST_F(DictAgencies, TheHandlesListServesUntilATableIsLoaded) {
   Handle dict = open(kCatalogue);
   ASSERT_EQ(Dict_GetAgencyCount(dict.get()), 2);
   EXPECT_STREQ(Dict_GetAgency(0, dict.get())->name, Dict_NameKey("AA") < Dict_NameKey("BB") ? "AA" : "BB");
@@ -334,7 +334,7 @@ TEST_F(Agencies, TheHandlesListServesUntilATableIsLoaded) {
   EXPECT_EQ(Dict_GetAgencyCount(dict.get()), 2);
 }
 
-TEST_F(Agencies, FailuresReportTheCompilerOrLoaderMessage) {
+TEST_F(DictAgencies, FailuresReportTheCompilerOrLoaderMessage) {
   char error[DICT_ERROR_TEXT_SIZE] = "";
   EXPECT_EQ(Dict_LoadAgencyTable(path("missing.dic").c_str(), error), 2);
   EXPECT_STREQ(error, "errorcode 2");

@@ -14,7 +14,7 @@
 namespace dictionary_test {
 namespace {
 
-class S57Catalogue : public ::testing::Test {
+class DictS57Catalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     char error[DICT_ERROR_TEXT_SIZE] = "";
@@ -60,7 +60,7 @@ class S57Catalogue : public ::testing::Test {
   static inline fs::path s_folder;
 };
 
-TEST_F(S57Catalogue, KnowsItsWellKnownClassesAndAttributes) {
+TEST_F(DictS57Catalogue, KnowsItsWellKnownClassesAndAttributes) {
   EXPECT_EQ(Dict_GetVersion(s_dict), 3);
   EXPECT_STREQ(Dict_GetFileTitle(s_dict), "S57_3Eng");
   EXPECT_STREQ(Dict_GetExchangeEdition(s_dict), "03.1");
@@ -79,7 +79,7 @@ TEST_F(S57Catalogue, KnowsItsWellKnownClassesAndAttributes) {
   EXPECT_EQ(Dict_GetSpatialAttr(1, s_dict), Dict_FindAttrByAcronym("POSACC", s_dict));
 }
 
-TEST_F(S57Catalogue, EveryObjectClassByCodeAndAcronym) {
+TEST_F(DictS57Catalogue, EveryObjectClassByCodeAndAcronym) {
   const auto rows = facts("object");
   ASSERT_GT(rows.size(), 150u);
   EXPECT_EQ(Dict_GetObjectCount(s_dict), static_cast<int>(rows.size()));
@@ -99,7 +99,7 @@ TEST_F(S57Catalogue, EveryObjectClassByCodeAndAcronym) {
   }
 }
 
-TEST_F(S57Catalogue, EveryAttributeAndEveryValueName) {
+TEST_F(DictS57Catalogue, EveryAttributeAndEveryValueName) {
   const auto rows = facts("attribute");
   ASSERT_GT(rows.size(), 150u);
   EXPECT_EQ(Dict_GetAttrCount(s_dict), static_cast<int>(rows.size()));
@@ -129,7 +129,7 @@ TEST_F(S57Catalogue, EveryAttributeAndEveryValueName) {
   }
 }
 
-TEST_F(S57Catalogue, EveryAgencyByLettersAndCode) {
+TEST_F(DictS57Catalogue, EveryAgencyByLettersAndCode) {
   const auto rows = facts("agency");
   ASSERT_EQ(Dict_GetAgencyCount(s_dict), static_cast<int>(rows.size()));
   std::map<std::string, int> codes;
@@ -139,7 +139,7 @@ TEST_F(S57Catalogue, EveryAgencyByLettersAndCode) {
   for (const auto& row : rows) EXPECT_EQ(codes[row[1]], std::stoi(row[0])) << row[1];
 }
 
-TEST_F(S57Catalogue, NatureOfSurfaceListsTakeSlashPairs) {
+TEST_F(DictS57Catalogue, NatureOfSurfaceListsTakeSlashPairs) {
   const std::int16_t natsur = Dict_FindAttrByAcronym("NATSUR", s_dict);
   std::uint8_t value[16] = {};
   ASSERT_EQ(Dict_ParseValue("4/5;1", natsur, s_dict, value, sizeof value), 0);

@@ -8,7 +8,7 @@
 namespace dictionary_test {
 namespace {
 
-TEST(NameKey, GivesTheStoredKeysOfKnownNames) {
+TEST(DictNameKey, GivesTheStoredKeysOfKnownNames) {
   const struct {
     const char* name;
     std::uint32_t key;
@@ -20,7 +20,7 @@ TEST(NameKey, GivesTheStoredKeysOfKnownNames) {
   for (const auto& c : cases) EXPECT_EQ(Dict_NameKey(c.name), c.key) << c.name;
 }
 
-TEST(NameKey, NumberLikeNamesGiveTheirNumber) {
+TEST(DictNameKey, NumberLikeNamesGiveTheirNumber) {
   EXPECT_EQ(Dict_NameKey("+12"), 12u);
   EXPECT_EQ(Dict_NameKey("+0"), 0u);
   EXPECT_EQ(Dict_NameKey("+12abc"), 12u);  // read as far as digits go
@@ -32,7 +32,7 @@ TEST(NameKey, NumberLikeNamesGiveTheirNumber) {
   EXPECT_NE(Dict_NameKey("12"), 12u);
 }
 
-TEST(NameKey, DiffersFromTheUsualCrc) {
+TEST(DictNameKey, DiffersFromTheUsualCrc) {
   // The constant 0xEDB88321 is not the CRC-32 polynomial and the register
   // starts at 0, so the standard CRC of a name is not its key.
   EXPECT_NE(Dict_NameKey("version"), Tool_Crc32Update(0, "version", 7));
@@ -40,7 +40,7 @@ TEST(NameKey, DiffersFromTheUsualCrc) {
   EXPECT_EQ(Dict_NameKey(nullptr), 0xFFFFFFFFu);
 }
 
-class TreeAccess : public ::testing::Test {
+class DictTreeAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string message;
@@ -50,7 +50,7 @@ class TreeAccess : public ::testing::Test {
   Tree m_tree;
 };
 
-TEST_F(TreeAccess, FindsKeysOfADatumByBinarySearch) {
+TEST_F(DictTreeAccess, FindsKeysOfADatumByBinarySearch) {
   const DictNode& root = m_tree->root;
   // Every child is found at its place, the one sorting last included.
   for (int i = 0; i < root.count; ++i) EXPECT_EQ(Dict_FindKey(root.value.child[i].key, &root), i);
@@ -58,7 +58,7 @@ TEST_F(TreeAccess, FindsKeysOfADatumByBinarySearch) {
   EXPECT_EQ(Dict_FindKey(0, nullptr), -1);
 }
 
-TEST_F(TreeAccess, TakesTheKeyAsAnIndexOfOtherNodes) {
+TEST_F(DictTreeAccess, TakesTheKeyAsAnIndexOfOtherNodes) {
   const DictNode* three = topItem(m_tree.get(), "three");
   ASSERT_TRUE(three);
   EXPECT_EQ(Dict_FindKey(2, three), 2);
@@ -68,7 +68,7 @@ TEST_F(TreeAccess, TakesTheKeyAsAnIndexOfOtherNodes) {
   EXPECT_EQ(Dict_FindKey(0, &bad), -1);
 }
 
-TEST_F(TreeAccess, NodeItemPointsAtElementsByType) {
+TEST_F(DictTreeAccess, NodeItemPointsAtElementsByType) {
   const DictNode* three = topItem(m_tree.get(), "three");
   EXPECT_EQ(*static_cast<const std::int32_t*>(Dict_NodeItem(2, three)), 3);
   EXPECT_STREQ(static_cast<const char*>(Dict_NodeItem(0, topItem(m_tree.get(), "one"))), "x");
@@ -77,7 +77,7 @@ TEST_F(TreeAccess, NodeItemPointsAtElementsByType) {
   EXPECT_EQ(static_cast<const DictNode*>(Dict_NodeItem(0, &m_tree->root))->key, m_tree->root.value.child[0].key);
 }
 
-TEST_F(TreeAccess, NodeItemRefusesIndicesOutsideTheCount) {
+TEST_F(DictTreeAccess, NodeItemRefusesIndicesOutsideTheCount) {
   const DictNode* three = topItem(m_tree.get(), "three");
   EXPECT_EQ(Dict_NodeItem(-1, three), nullptr);
   EXPECT_EQ(Dict_NodeItem(3, three), nullptr);
@@ -86,7 +86,7 @@ TEST_F(TreeAccess, NodeItemRefusesIndicesOutsideTheCount) {
   EXPECT_EQ(Dict_NodeItem(0, nullptr), nullptr);
 }
 
-TEST(FreeTree, LeavesPrecompiledTreesAndNonRootNodesAlone) {
+TEST(DictFreeTree, LeavesPrecompiledTreesAndNonRootNodesAlone) {
   Dict_FreeTree(nullptr);
   // A tree in static storage: freeing it must not touch it.
   static DictNode items[1] = {{DICT_INT4, 1, Dict_NameKey("version"), "version", {}}};

@@ -61,7 +61,7 @@ void expectRoundTrip(const std::string& source) {
   EXPECT_EQ(textOf(second.get()), text);
 }
 
-TEST(TreeToText, WritesItemsInTheirSourceForm) {
+TEST(DictTreeToText, WritesItemsInTheirSourceForm) {
   Tree tree = compile(
       "int4 version 3; ubyte u 200; byte b -5; uint4 big 4294967295; real4 f 0.1; "
       "string s \"a\\\"b\\\\\\n\"; idcode ref version; idcode lost missing; a; "
@@ -77,7 +77,7 @@ TEST(TreeToText, WritesItemsInTheirSourceForm) {
   EXPECT_EQ(text.back(), '\n');
 }
 
-TEST(TreeToText, CompilesBackToTheSameTree) {
+TEST(DictTreeToText, CompilesBackToTheSameTree) {
   expectRoundTrip(
       "int4 version 3; string title \"T\\t1\"; byte b { -1 2 -128 }; ubyte u 200; uint2 w { 0 65535 }; "
       "uint4 big 4294967295; real4 f { 0.1 3.4e38 -0 }; real8 r { 0.1 1e-300 -2.5 }; "
@@ -92,7 +92,7 @@ TEST(TreeToText, CompilesBackToTheSameTree) {
   expectSameNodes(catalogue->root, again->root, "");
 }
 
-TEST(TreeToText, AnIdcodeOfNoItemKeepsItsKey) {
+TEST(DictTreeToText, AnIdcodeOfNoItemKeepsItsKey) {
   Tree tree = compile("idcode lost missing; idcode list { missing version };");
   const std::string text = textOf(tree.get());
   EXPECT_NE(text.find("idcode lost +" + std::to_string(Dict_NameKey("missing")) + ";"), std::string::npos) << text;
@@ -101,7 +101,7 @@ TEST(TreeToText, AnIdcodeOfNoItemKeepsItsKey) {
   EXPECT_EQ(topItem(again.get(), "lost")->value.u32, Dict_NameKey("missing"));
 }
 
-TEST(TreeToText, CutsTheTextToTheBufferAndTellsTheWholeLength) {
+TEST(DictTreeToText, CutsTheTextToTheBufferAndTellsTheWholeLength) {
   Tree tree = compile("int4 version 3;");
   const std::string whole = textOf(tree.get());
   char small[8];
@@ -114,7 +114,7 @@ TEST(TreeToText, CutsTheTextToTheBufferAndTellsTheWholeLength) {
   EXPECT_STREQ(big, "");
 }
 
-TEST(TreeToText, MarksNodesOfUnknownType) {
+TEST(DictTreeToText, MarksNodesOfUnknownType) {
   Tree tree = compile("int4 a 1;");
   tree->root.value.child[0].type = 3600;
   EXPECT_NE(textOf(tree.get()).find("*** Bad datum type 3600\n"), std::string::npos);

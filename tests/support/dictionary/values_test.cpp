@@ -50,7 +50,7 @@ SHORTFORMAT { byte type 6; string format "%hd"; }
 
 using Bytes = std::vector<std::uint8_t>;
 
-class Values : public ::testing::Test {
+class DictValues : public ::testing::Test {
  protected:
   void SetUp() override { m_dict = open(kAttributes); }
   std::int16_t attr(const char* name) const {
@@ -83,7 +83,7 @@ Bytes f64(double v) {
   return b;
 }
 
-TEST(ValueTypes, SizesAndDefaultFormats) {
+TEST(DictValueTypes, SizesAndDefaultFormats) {
   const struct {
     int type;
     std::size_t size;
@@ -100,7 +100,7 @@ TEST(ValueTypes, SizesAndDefaultFormats) {
   }
 }
 
-TEST_F(Values, MeasuresVariableValues) {
+TEST_F(DictValues, MeasuresVariableValues) {
   const DictHandle* d = m_dict.get();
   const Bytes list16{3, 0, 1, 0, 2, 0, 3, 0};
   EXPECT_EQ(Dict_ValueSize(attr("LIST16"), d, list16.data()), 8u);
@@ -116,7 +116,7 @@ TEST_F(Values, MeasuresVariableValues) {
   EXPECT_EQ(Dict_ValueSize(attr("UNKNOWN"), d, "x"), 0u);
 }
 
-TEST_F(Values, EveryTypesNullValueIsRecognisedWrittenAndParsed) {
+TEST_F(DictValues, EveryTypesNullValueIsRecognisedWrittenAndParsed) {
   const struct {
     const char* attr;
     Bytes null;
@@ -150,7 +150,7 @@ TEST_F(Values, EveryTypesNullValueIsRecognisedWrittenAndParsed) {
   EXPECT_TRUE(Dict_IsNullValue(attr("INT"), m_dict.get(), nullptr));
 }
 
-TEST_F(Values, EnumerationsFormatByName) {
+TEST_F(DictValues, EnumerationsFormatByName) {
   EXPECT_EQ(format("ENUM", {3}), "three");
   EXPECT_EQ(format("ENUM", {0}), "<empty>");
   EXPECT_EQ(format("ENUM", {9}), "Error: Code 9");
@@ -164,7 +164,7 @@ TEST_F(Values, EnumerationsFormatByName) {
   EXPECT_EQ(format("NATSUR", {3, 4, 75, 1}), "4/5;1;");
 }
 
-TEST_F(Values, EnumerationsParseByNameOrShownNumber) {
+TEST_F(DictValues, EnumerationsParseByNameOrShownNumber) {
   EXPECT_EQ(parse("ENUM", "three"), Bytes{3});
   EXPECT_EQ(parse("ENUM", "3"), Bytes{3});
   EXPECT_EQ(parse("ENUM", "0"), std::nullopt);
@@ -179,7 +179,7 @@ TEST_F(Values, EnumerationsParseByNameOrShownNumber) {
   EXPECT_EQ(Dict_FindValueByName("two", attr("INT"), m_dict.get()), -1);
 }
 
-TEST_F(Values, ListsParseWithTheirEmptyLastElement) {
+TEST_F(DictValues, ListsParseWithTheirEmptyLastElement) {
   EXPECT_EQ(parse("LIST", "1;2"), (Bytes{2, 1, 2}));
   EXPECT_EQ(parse("LIST", "1;2;"), (Bytes{3, 1, 2, 0}));
   EXPECT_EQ(parse("LIST", "1, 2 ,3"), (Bytes{3, 1, 2, 3}));
@@ -204,7 +204,7 @@ TEST_F(Values, ListsParseWithTheirEmptyLastElement) {
   EXPECT_EQ(parse("LIST", many.c_str()), std::nullopt);  // 257 elements do not fit a count byte
 }
 
-TEST_F(Values, NumbersFormatAndParse) {
+TEST_F(DictValues, NumbersFormatAndParse) {
   EXPECT_EQ(format("REAL1", f64(12.34)), "12.3");
   EXPECT_EQ(parse("REAL1", "12.34"), f64(12.34));
   EXPECT_EQ(format("ROUNDED", f64(1.239)), "1.230000");
@@ -228,7 +228,7 @@ TEST_F(Values, NumbersFormatAndParse) {
   EXPECT_EQ(parse("UBYTE", "200"), Bytes{200});
 }
 
-TEST_F(Values, TimesAndDates) {
+TEST_F(DictValues, TimesAndDates) {
   EXPECT_EQ(format("TIME", le32(3600)), "01:00");
   EXPECT_EQ(format("TIME", le32(86400)), "00:00 02.01.1970");
   EXPECT_EQ(parse("TIME", "12:30"), le32(45000));
@@ -250,7 +250,7 @@ TEST_F(Values, TimesAndDates) {
   EXPECT_EQ(parse("DATE", "1.1"), std::nullopt);
 }
 
-TEST(DateTime, ConvertsOnlyWithinItsLimits) {
+TEST(DictDateTime, ConvertsOnlyWithinItsLimits) {
   EXPECT_EQ(Dict_DateTimeToSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(Dict_DateTimeToSeconds(1970, 1, 2, 0, 0, 1), 86401);
   EXPECT_EQ(Dict_DateTimeToSeconds(2000, 3, 1, 0, 0, 0), 951868800);
@@ -265,7 +265,7 @@ TEST(DateTime, ConvertsOnlyWithinItsLimits) {
   for (const auto& r : refused) EXPECT_EQ(Dict_DateTimeToSeconds(r.y, r.mo, r.d, r.h, r.mi, r.s), -1) << r.y << "-" << r.mo << "-" << r.d;
 }
 
-TEST_F(Values, TextsAndCodes) {
+TEST_F(DictValues, TextsAndCodes) {
   EXPECT_EQ(format("CODE", {'g', 'b'}), "GB");
   EXPECT_EQ(format("CODE", {'a', 0}), " A");
   EXPECT_EQ(parse("CODE", "ru"), (Bytes{'R', 'U'}));
@@ -292,7 +292,7 @@ TEST_F(Values, TextsAndCodes) {
   EXPECT_EQ(stored[0] | stored[1], 0);
 }
 
-TEST_F(Values, OutputsAreCutToTheirBuffers) {
+TEST_F(DictValues, OutputsAreCutToTheirBuffers) {
   char small[6];
   Dict_FormatValue(small, attr("TEXT"), m_dict.get(), "a long text", sizeof small);
   EXPECT_STREQ(small, "a lon");
@@ -311,7 +311,7 @@ TEST_F(Values, OutputsAreCutToTheirBuffers) {
   EXPECT_EQ(Dict_ParseValue("12", attr("INT"), m_dict.get(), two.data(), two.size()), 1);
 }
 
-TEST_F(Values, DictionaryFormatsAreCheckedBeforeUse) {
+TEST_F(DictValues, DictionaryFormatsAreCheckedBeforeUse) {
   EXPECT_EQ(format("FORMATTED", le32(42)), "   42 m");
   // "%s" and "%n" would read or write through the number: the default "%ld" serves.
   EXPECT_EQ(format("BADFORMAT", le32(42)), "42");
@@ -323,14 +323,14 @@ TEST_F(Values, DictionaryFormatsAreCheckedBeforeUse) {
   EXPECT_STREQ(Dict_GetValueFormat(attr("INT"), m_dict.get()), "%ld");
 }
 
-TEST_F(Values, UnknownTypesAreRefused) {
+TEST_F(DictValues, UnknownTypesAreRefused) {
   EXPECT_EQ(parse("UNKNOWN", "1"), std::nullopt);
   EXPECT_EQ(parse("UNKNOWN", "<empty>"), std::nullopt);
   EXPECT_FALSE(check("UNKNOWN", {1, 2, 3, 4}));
   EXPECT_EQ(format("UNKNOWN", {1}), "<empty>");
 }
 
-TEST_F(Values, ChecksAgainstLimitsAndEnumerations) {
+TEST_F(DictValues, ChecksAgainstLimitsAndEnumerations) {
   EXPECT_TRUE(check("ENUM", {8}));
   EXPECT_FALSE(check("ENUM", {9}));
   EXPECT_TRUE(check("LIST", {0}));
