@@ -12,7 +12,6 @@
 #include "support/dictionary/detail/source_parser.h"
 
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -146,6 +145,7 @@ void Parser::parseValue(ParseNode& node, int depth) {
   skipOptionalSemicolon();
 }
 
+// element* "}" (after the "{"); the items of a datum's list are siblings.
 void Parser::parseList(ParseNode& node, int depth) {
   SiblingKeys children;
   for (;;) {
@@ -160,6 +160,7 @@ void Parser::parseList(ParseNode& node, int depth) {
   }
 }
 
+// element := item (in a datum) | one value of the item's type
 void Parser::parseElement(ParseNode& node, SiblingKeys& siblings, int depth) {
   switch (node.type) {
     case DICT_DATUM:
@@ -210,6 +211,7 @@ void Parser::readDefinitions() {
   m_macros.emplace(std::move(name), std::move(value));
 }
 
+// define* TOKEN, the token replaced when it is a defined name.
 std::optional<std::string> Parser::substitutedToken(bool allowEnd) {
   for (;;) {
     std::string token;

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/dictionary/detail/tree_text.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
 #include "tests/support/dictionary/dict_fixture.h"
@@ -77,6 +78,23 @@ TEST_F(DictS57Catalogue, KnowsItsWellKnownClassesAndAttributes) {
   // Spatial-record attributes.
   EXPECT_EQ(Dict_GetSpatialAttrCount(s_dict), 3);
   EXPECT_EQ(Dict_GetSpatialAttr(1, s_dict), Dict_FindAttrByAcronym("POSACC", s_dict));
+}
+
+// Source → tree → .dic → tree → text → tree: the same keys, types and values.
+TEST_F(DictS57Catalogue, SurvivesTheRoundTripThroughFileAndText) {
+  Tree compiled(Dict_CompileFile(dataPath("S57_3Eng.shm").c_str(), nullptr));
+  int error = 0;
+  Tree loaded(Dict_LoadDic((s_folder / "S57_3Eng.dic").c_str(), &error));
+  ASSERT_TRUE(compiled);
+  ASSERT_TRUE(loaded) << error;
+  expectSameNodes(compiled->root, loaded->root, "");
+  char message[DICT_ERROR_TEXT_SIZE];
+  const std::string text = dictionary::detail::treeToText(*loaded);
+  Tree recompiled(Dict_CompileText(text.c_str(), message));
+  ASSERT_TRUE(recompiled) << message;
+  expectSameNodes(compiled->root, recompiled->root, "");
+  // The text of the recompiled tree is the same text: a fixed point.
+  EXPECT_EQ(dictionary::detail::treeToText(*recompiled), text);
 }
 
 TEST_F(DictS57Catalogue, EveryObjectClassByCodeAndAcronym) {

@@ -12,44 +12,6 @@ namespace {
 
 std::string textOf(const DictTree* tree) { return dictionary::detail::treeToText(*tree); }
 
-// Same keys, types, counts and values, node by node; real4 compared as
-// written (7 significant digits).
-void expectSameNodes(const DictNode& a, const DictNode& b, const std::string& where) {
-  ASSERT_EQ(a.key, b.key) << where;
-  ASSERT_EQ(a.type, b.type) << where;
-  ASSERT_EQ(a.count, b.count) << where;
-  ASSERT_STREQ(a.name ? a.name : "", b.name ? b.name : "") << where;
-  for (int i = 0; i < a.count; ++i) {
-    const void* x = Dict_NodeItem(i, &a);
-    const void* y = Dict_NodeItem(i, &b);
-    const std::string at = where + "/" + (a.name ? a.name : "") + "[" + std::to_string(i) + "]";
-    switch (a.type) {
-      case DICT_BYTE:
-      case DICT_UBYTE:
-        EXPECT_EQ(*static_cast<const std::uint8_t*>(x), *static_cast<const std::uint8_t*>(y)) << at;
-        break;
-      case DICT_INT2:
-      case DICT_UINT2:
-        EXPECT_EQ(*static_cast<const std::uint16_t*>(x), *static_cast<const std::uint16_t*>(y)) << at;
-        break;
-      case DICT_REAL4:
-        EXPECT_FLOAT_EQ(*static_cast<const float*>(x), *static_cast<const float*>(y)) << at;
-        break;
-      case DICT_REAL8:
-        EXPECT_EQ(*static_cast<const double*>(x), *static_cast<const double*>(y)) << at;
-        break;
-      case DICT_STRING:
-        EXPECT_STREQ(static_cast<const char*>(x), static_cast<const char*>(y)) << at;
-        break;
-      case DICT_DATUM:
-        expectSameNodes(*static_cast<const DictNode*>(x), *static_cast<const DictNode*>(y), at);
-        break;
-      default:
-        EXPECT_EQ(*static_cast<const std::uint32_t*>(x), *static_cast<const std::uint32_t*>(y)) << at;
-    }
-  }
-}
-
 void expectRoundTrip(const std::string& source) {
   std::string message;
   Tree first = compile(source, &message);
