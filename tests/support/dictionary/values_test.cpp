@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <optional>
 
 #include "support/dictionary/dict_values.h"
 #include "tests/support/dictionary/dict_fixture.h"
