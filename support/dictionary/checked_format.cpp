@@ -83,21 +83,21 @@ std::uint64_t unsignedOfWidth(std::int64_t v, int bits) {
 std::optional<std::string> convert(const Conversion& c, const FormatArg& arg) {
   const bool isInteger = std::strchr("diouxX", c.letter) != nullptr;
   if (isInteger != (arg.kind == FormatArg::Integer)) return std::nullopt;
-  std::string spec = "%" + c.flags + c.width + c.precision;
+  std::string rebuilt = "%" + c.flags + c.width + c.precision;
   char buffer[1200];  // widths and precisions of three digits at most
   int n;
   const CLocaleScope cLocale;
   if (!isInteger) {
-    spec += c.letter;
-    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), arg.real);
+    rebuilt += c.letter;
+    n = std::snprintf(buffer, sizeof buffer, rebuilt.c_str(), arg.real);
   } else if (c.letter == 'd' || c.letter == 'i') {
-    spec += "ll";
-    spec += c.letter;
-    n = std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(signedOfWidth(arg.integer, c.bits)));
+    rebuilt += "ll";
+    rebuilt += c.letter;
+    n = std::snprintf(buffer, sizeof buffer, rebuilt.c_str(), static_cast<long long>(signedOfWidth(arg.integer, c.bits)));
   } else {
-    spec += "ll";
-    spec += c.letter;
-    n = std::snprintf(buffer, sizeof buffer, spec.c_str(),
+    rebuilt += "ll";
+    rebuilt += c.letter;
+    n = std::snprintf(buffer, sizeof buffer, rebuilt.c_str(),
                       static_cast<unsigned long long>(unsignedOfWidth(arg.integer, c.bits)));
   }
   if (n < 0) return std::nullopt;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace dictionary::detail;
 
-// The original reader copied the path into a buffer of this size.
+// Paths are held to the 260 bytes of the platform path limit the format was made for.
 constexpr std::size_t kMaxPathBytes = 260;
 
 // The path as it is opened: ".dic" is added when the file-name part (after
