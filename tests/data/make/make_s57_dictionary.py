@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Makes tests/data/dictionary/S57_3Eng.shm, the IHO S-57 Edition 3.1 object
+catalogue as dictionary source, from the S-57 tables of Debian's gdal-data
+package. Run once from the repository root; tests read only the output.
+
+    apt-get install -y gdal-data
+    python3 tests/data/make/make_s57_dictionary.py [gdal data folder]
+
+Only the standard catalogue is taken: object classes and attributes with codes
+below 17000 (the tables also carry Inland ENC and Additional Military Layers
+extensions, whose acronyms clash with the standard ones), and the attribute
+references of a class only where that attribute is in the catalogue.
+"""
+
+import csv
+import html
+import os
+import sys
+
+SOURCE = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/gdal"
+OUTPUT = "tests/data/dictionary/S57_3Eng.shm"
+# The same catalogue as plain lines, straight from the tables, for the tests
+# to check the compiled dictionary against.
+EXPECTED = "tests/data/dictionary/S57_3Eng_expected.txt"
+EXTENSION_CODES = 17000
+
+# Attribute types of the catalogue -> value types of the dictionary.
+VALUE_TYPES = {"E": 1, "L": 2, "F": 3, "I": 6, "A": 8, "S": 8}
+# Primitives -> geometry kinds (1 point, 4 line, 8 area).
+GEOMETRY = {"Point": 1, "Line": 4, "Area": 8}
+UNUSED_VALUE = "(unused)"
+# Keys without a name are written as "+" and the key as a signed number.
+KEY_EXCHANGE_EDITION = 0x99471334
+KEY_SPATIAL_ATTRIBUTES = 0x66FB76AF
+
+
+def key_name(key):
+    return "+%d" % (key - (1 << 32) if key >= 1 << 31 else key)
+
+
+def quoted(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def read_csv(name):
+    # The tables mix encodings: most are UTF-8, the expected input is Latin-1.
+    with open(os.path.join(SOURCE, name), "rb") as f:
+        data = f.read()
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        text = data.decode("latin-1")
+    return list(csv.reader(text.splitlines()))
+
+
+def read_rows(name):
+    rows = read_csv(name)
+    return [r for r in rows[1:] if r and r[0].isdigit() and 0 < int(r[0]) < EXTENSION_CODES]
+
+
+def id_list(tag, names, indent):
+    if not names:
+        return []
+    return ["%sidcode %s { %s };" % (indent, tag, " ".join(names))]
+
+
+def main():
+    attributes = [r for r in read_rows("s57attributes.csv") if r[3] in VALUE_TYPES]
+    objects = read_rows("s57objectclasses.csv")
+    known = {r[2] for r in attributes}
+
+    values = {}
+    for code, number, meaning in read_csv("s57expectedinput.csv")[1:]:
+        values.setdefault(int(code), {})[int(number)] = meaning
+
+    agencies = []
+    for row in read_csv("s57agencies.csv")[1:]:
+        # Names hold unquoted commas: every field after the code is the name.
+        agencies.append((row[1], int(row[2]), html.unescape(",".join(row[3:]).strip())))
+
+    dropped = sorted({a for r in objects for col in r[3:6] for a in col.split(";") if a and a not in known})
+    lines = [
+        "// IHO S-57 Edition 3.1 object catalogue (English): object classes, attributes",
+        "// with their expected input values, and producing agencies.",
+        "// Made by tests/data/make/make_s57_dictionary.py from the S-57 tables of",
+        "// Debian's gdal-data package; do not edit. Class attributes left out because",
+        "// the catalogue does not define them: " + " ".join(dropped) + ".",
+        "",
+        "int4 version 3;",
+        'string title "IHO S-57 Edition 3.1 object catalogue";',
+        "string %s \"03.1\";  // data-set exchange edition" % key_name(KEY_EXCHANGE_EDITION),
+        "idcode %s { %s };  // attributes of spatial records"
+        % (key_name(KEY_SPATIAL_ATTRIBUTES), " ".join(r[2] for r in attributes if r[4] == "S")),
+        "",
+    ]
+    lines += id_list("ListOfAllObjects", [r[2] for r in objects], "")
+    lines += id_list("ListOfAllAttributes", [r[2] for r in attributes], "")
+
+    lines += ["", "// Object classes"]
+    for code, title, acronym, group_a, group_b, group_c, _cls, primitives in objects:
+        lines.append("%s {" % acronym)
+        lines.append("  uint2 dx90code %s;" % code)
+        lines.append("  string title %s;" % quoted(title))
+        kinds = [str(GEOMETRY[p]) for p in primitives.split(";") if p in GEOMETRY]
+        if kinds:
+            lines.append("  byte geometry { %s };" % " ".join(kinds))
+        for tag, column in (("group_A", group_a), ("group_B", group_b), ("group_C", group_c)):
+            lines += id_list(tag, [a for a in column.split(";") if a in known], "  ")
+        lines.append("}")
+
+    lines += ["", "// Attributes"]
+    for code, title, acronym, kind, _cls in attributes:
+        lines.append("%s {" % acronym)
+        lines.append("  uint2 dx90code %s;" % code)
+        lines.append("  string title %s;" % quoted(title))
+        lines.append("  byte type %d;" % VALUE_TYPES[kind])
+        names = values.get(int(code), {})
+        if VALUE_TYPES[kind] in (1, 2) and names:
+            # Value n + 1 is element n: numbers missing from the table keep a mark.
+            lines.append("  string values {")
+            for number in range(1, max(names) + 1):
+                lines.append("    %s" % quoted(names.get(number, UNUSED_VALUE)))
+            lines.append("  };")
+        lines.append("}")
+
+    lines += ["", "// Producing agencies: two-letter code, numeric code and name", "Agencies {"]
+    for token, number, name in agencies:
+        lines.append("  %s { uint2 dx90code %d; string title %s; }" % (token, number, quoted(name)))
+    lines.append("}")
+
+    # Dictionary texts are plain single-byte text of the Windows-1252 page.
+    with open(OUTPUT, "w", encoding="cp1252", newline="\n") as f:
+        f.write("\n".join(lines) + "\n")
+
+    expected = ["# object code acronym geometry-mask attribute-count | attribute code acronym type |",
+                "# value attribute-code number name | agency code letters"]
+    for code, _title, acronym, group_a, group_b, group_c, _cls, primitives in objects:
+        mask = sum({GEOMETRY[p] for p in primitives.split(";") if p in GEOMETRY})
+        count = sum(1 for col in (group_a, group_b, group_c) for a in col.split(";") if a in known)
+        expected.append("object %s %s %d %d" % (code, acronym, mask, count))
+    for code, _title, acronym, kind, _cls in attributes:
+        expected.append("attribute %s %s %d" % (code, acronym, VALUE_TYPES[kind]))
+        if VALUE_TYPES[kind] in (1, 2):
+            for number, name in sorted(values.get(int(code), {}).items()):
+                expected.append("value %s %d %s" % (code, number, name))
+    for token, number, _name in agencies:
+        expected.append("agency %d %s" % (number, token))
+    with open(EXPECTED, "w", encoding="cp1252", newline="\n") as f:
+        f.write("\n".join(expected) + "\n")
+
+
+if __name__ == "__main__":
+    main()
