@@ -23,6 +23,10 @@ double leadingReal(std::u16string_view text);
 // into buf (terminated; buf needs 32 bytes).
 std::size_t formatReal(double value, char* buf, std::size_t size);
 
+// "%f" (six decimals, no exponent), as messages print reals. Returns the
+// length written into buf (terminated; a real of any size needs 330 bytes).
+std::size_t formatFixed(double value, char* buf, std::size_t size);
+
 // A real truncated toward zero into 32 bits; NaN and values outside the range
 // give -2147483648, as the processor's conversion does.
 std::int32_t truncateToInt(double value);

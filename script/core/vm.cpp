@@ -1,0 +1,461 @@
+// The virtual machine: runs the assembled records on the value stack and the
+// call stack.
+//
+// One loop (Execute) with a switch; the program counter lives in a local and
+// m_pc is kept equal to the record being run, so that every slow path (the
+// type rules, name resolution, built-ins, error reports) sees the same state a
+// single Step would. Integer arithmetic, pushes, pops and jumps take their
+// fast paths inline; everything else is a function of its own.
+//
+// Names are resolved the first time a record runs and kept in its cache. The
+// assembler produces only opcodes below kOpCount and keeps the records in
+// step with the text, so the loop trusts the opcodes; what it cannot trust in
+// hand-written instruction text (running off the end of the code, popping an
+// empty stack, jumping to a label that is missing) it reports as a failure of
+// the record.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "script/core/ansi_text.h"
+#include "script/core/interpreter.h"
+
+namespace {
+
+constexpr std::string_view kDynamicCall = "call*";
+
+// The name a text operand holds, as 8-bit text.
+std::string operandText(const kwxOperator& op) {
+  return script::ansiFromWide(std::u16string_view(op.operand.Text(), op.operand.TextLength()));
+}
+
+}  // namespace
+
+int kwxProc::Step() { return Execute(true); }
+
+int kwxProc::CurrentTextOffset() const {
+  if (m_pc >= 0 && static_cast<std::size_t>(m_pc) < m_code.size())
+    return m_code[static_cast<std::size_t>(m_pc)].textOffset;
+  if (m_code.empty()) return -1;
+  // Running off the end of the code: the end of the text, which is not 0
+  // since the text held at least one record.
+  return m_codeTextLength > 0 ? m_codeTextLength : -1;
+}
+
+int kwxProc::FailRun(std::string_view text) {
+  m_message = FormatPosition();
+  m_message += text;
+  return CurrentTextOffset();
+}
+
+// A pop, an operation or a void with too few items: only hand-written
+// instruction text gets here, since the translator balances every statement.
+int kwxProc::FailEmptyStack() { return FailRun("cannot pop: stack is destroyed"); }
+
+int kwxProc::Execute(bool singleStep) {
+  std::int32_t pc = m_pc;
+  try {
+    for (;;) {
+      m_pc = pc;
+      if (static_cast<std::size_t>(pc) >= m_code.size()) {
+        if (m_code.empty()) return FailRun("no code is loaded");
+        return FailRun("program counter outside the code: " + std::to_string(pc));
+      }
+      kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
+      switch (op.opcode) {
+        case kOpMark:
+          m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
+          m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
+          m_line = op.operand.IntValue();
+          ++pc;
+          break;
+
+        case kOpLabel:
+          ++pc;
+          break;
+
+        case kOpPushVar: {
+          std::int32_t var = op.cache;
+          if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+          const std::int32_t valueIndex = m_variables[static_cast<std::size_t>(var)].valueIndex;
+          kwxStackItem* item = m_stack.PushSlot();
+          bool pushed = item != nullptr;
+          if (pushed) {
+            try {
+              item->value.Assign(m_values[static_cast<std::size_t>(valueIndex)]);
+              item->ref = valueIndex;
+            } catch (const std::bad_alloc&) {
+              m_stack.Drop();
+              pushed = false;
+            }
+          }
+          if (!pushed) {
+            const std::string function = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size()
+                                             ? m_functionNames[static_cast<std::size_t>(m_functionIndex)]
+                                             : std::string("???");
+            return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+          }
+          ++pc;
+          break;
+        }
+
+        case kOpPushConst: {
+          kwxStackItem* item = m_stack.PushSlot();
+          bool pushed = item != nullptr;
+          if (pushed) {
+            try {
+              item->value.Assign(op.operand);
+            } catch (const std::bad_alloc&) {
+              m_stack.Drop();
+              pushed = false;
+            }
+          }
+          if (!pushed) return FailRun("cannot push constant");
+          ++pc;
+          break;
+        }
+
+        case kOpPop: {
+          std::int32_t var = op.cache;
+          if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+          if (m_stack.IsEmpty()) return FailEmptyStack();
+          // The popped slot is above the top and no built-in is reading it:
+          // its value can move into the variable instead of being copied.
+          m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
+              std::move(m_stack.Pop().value);
+          ++pc;
+          break;
+        }
+
+        case kOpCall: {
+          std::int32_t id = op.cache;
+          if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
+          if (id < kFirstBuiltinId) {
+            if (const int failed = EnterFunction(id)) return failed;
+            pc = m_pc;
+            break;
+          }
+          // `op` may not outlive the built-in: a nested run could load new code.
+          const int code = CallBuiltin(id);
+          m_pc = pc;
+          if (code == -2) return -2;
+          if (code != 0) {
+            m_message.insert(0, FormatPosition());
+            return CurrentTextOffset();
+          }
+          ++pc;
+          break;
+        }
+
+        case kOpGoto: {
+          std::int32_t target = op.cache;
+          if (target < 0 && (target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          pc = target + 1;
+          break;
+        }
+
+        case kOpGoif:
+        case kOpGoifn:
+        case kOpGosif:
+        case kOpGosifn: {
+          if (m_stack.IsEmpty()) return FailEmptyStack();
+          const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
+          const kwxVariant& value = peek ? m_stack.Top().value : m_stack.Pop().value;
+          int truth = value.Type() == VT_I4 ? value.IntValue() != 0 : TruthForJump(value, peek);
+          if (truth < 0) return CurrentTextOffset();
+          const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
+          if ((truth != 0) != jumpWhenTrue) {
+            ++pc;
+            break;
+          }
+          std::int32_t target = op.cache;
+          if (target < 0 && (target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          pc = target + 1;
+          break;
+        }
+
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpGt:
+        case kOpLt:
+        case kOpEq:
+        case kOpNeq:
+        case kOpGe:
+        case kOpLe: {
+          const std::int32_t top = m_stack.Count();
+          if (top < 2) return FailEmptyStack();
+          kwxStackItem& left = m_stack.At(top - 2);
+          const kwxVariant& right = m_stack.At(top - 1).value;
+          if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
+            if (const int failed = BinaryOperation(op.opcode)) return failed;
+            ++pc;
+            break;
+          }
+          // 32-bit wrap-around: computed unsigned, where overflow is defined.
+          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+          const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+          std::int32_t result;
+          switch (op.opcode) {
+            case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
+            case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
+            case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+            case kOpGt: result = l > r; break;
+            case kOpLt: result = l < r; break;
+            case kOpEq: result = l == r; break;
+            case kOpNeq: result = l != r; break;
+            case kOpGe: result = l >= r; break;
+            default: result = l <= r; break;
+          }
+          left.value.InitInt(result);
+          left.ref = -1;
+          m_stack.Drop();
+          ++pc;
+          break;
+        }
+
+        case kOpDiv:
+        case kOpMod:
+          if (m_stack.Count() < 2) return FailEmptyStack();
+          if (const int failed = BinaryOperation(op.opcode)) return failed;
+          ++pc;
+          break;
+
+        case kOpAnd:
+        case kOpOr: {
+          const std::int32_t top = m_stack.Count();
+          if (top < 2) return FailEmptyStack();
+          kwxStackItem& left = m_stack.At(top - 2);
+          const bool l = left.value.IsTrue(), r = m_stack.At(top - 1).value.IsTrue();
+          left.value.InitInt(op.opcode == kOpAnd ? (l && r) : (l || r));
+          left.ref = -1;
+          m_stack.Drop();
+          ++pc;
+          break;
+        }
+
+        case kOpBitAnd:
+        case kOpBitOr:
+        case kOpBitXor: {
+          const std::int32_t top = m_stack.Count();
+          if (top < 2) return FailEmptyStack();
+          kwxStackItem& left = m_stack.At(top - 2);
+          const kwxVariant& right = m_stack.At(top - 1).value;
+          if (left.value.Type() != VT_I4) return ReportBadValue(left.value.Type());
+          if (right.Type() != VT_I4) return ReportBadValue(right.Type());
+          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+          left.value.InitInt(op.opcode == kOpBitAnd ? (l & r) : op.opcode == kOpBitOr ? (l | r) : (l ^ r));
+          left.ref = -1;
+          m_stack.Drop();
+          ++pc;
+          break;
+        }
+
+        case kOpReturn: {
+          if (m_stack.IsEmpty()) return FailRun("cannot return: stack is destroyed");
+          m_stack.Top().ref = -1;
+          if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
+          const kwxCallStackItem frame = m_callStack.back();
+          m_callStack.pop_back();
+          m_functionIndex = frame.functionIndex;
+          m_sourceIndex = frame.sourceIndex;
+          m_line = frame.line;
+          if (frame.returnPc == -2 || m_callStack.empty()) {
+            m_pc = frame.returnPc;
+            return -2;
+          }
+          pc = frame.returnPc + 1;
+          break;
+        }
+
+        case kOpVoid:
+          if (m_stack.IsEmpty()) return FailEmptyStack();
+          m_stack.Drop();
+          ++pc;
+          break;
+
+        case kOpDump:
+          DumpState(7);
+          ++pc;
+          break;
+
+        default:
+          return FailRun("unknown command: " + std::to_string(op.opcode));
+      }
+      if (singleStep) {
+        m_pc = pc;
+        return 0;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return FailRun("out of memory");
+  } catch (const std::exception& error) {
+    return FailRun(error.what());
+  }
+}
+
+// --- Name resolution -----------------------------------------------------
+
+// A name in the function, else in the source, else a global; a name none of
+// them has becomes a new variable of the function.
+int kwxProc::ResolveVariable(kwxOperator& op) {
+  const std::string name = operandText(op);
+  const bool inFunction = op.functionIndex != kNoIndex && op.functionIndex < m_functionNames.size();
+  const bool inSource = op.sourceIndex != kNoIndex && op.sourceIndex < m_sourceNames.size();
+  std::string local;
+  if (inFunction) {
+    local = m_functionNames[op.functionIndex] + '|' + name;
+    op.cache = FindVariable(local);
+  }
+  if (op.cache < 0 && inSource) op.cache = FindVariable(m_sourceNames[op.sourceIndex] + '|' + name);
+  if (op.cache < 0) op.cache = FindVariable(name);
+  if (op.cache >= 0) return op.cache;
+  // Code before the first position marker belongs to no function, so there
+  // is no function to give the variable to.
+  if (!inFunction) {
+    FailRun("variable '" + name + "' is not found");
+    return -1;
+  }
+  op.cache = AddDefaultVariable(local);
+  return op.cache;
+}
+
+int kwxProc::ResolveJump(kwxOperator& op) {
+  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
+  const int target = FindFunctionW(label);
+  if (target < 0) {
+    ReportMissingLabel(operandText(op));
+    return -1;
+  }
+  op.cache = target;
+  return target;
+}
+
+// "name*argc" (or "source|name*argc") is looked up once and cached. "call*N"
+// with N not starting with 0 is a dynamic call: the callee comes from the
+// stack, as an id (an entry or built-in id the script looked up) or as a name
+// to which "*" and N - 1 are added; it is looked up every time.
+int kwxProc::ResolveCall(kwxOperator& op) {
+  const std::string word = operandText(op);
+  std::int32_t id = -1;
+  const bool dynamic = word.starts_with(kDynamicCall) && (word.size() == kDynamicCall.size() || word[5] != '0');
+  if (!dynamic) {
+    id = FindCall(word);
+    if (id >= 0) op.cache = id;
+  } else if (!m_stack.IsEmpty()) {
+    const kwxVariant& callee = m_stack.Top().value;
+    if (callee.Type() == VT_I4) {
+      id = m_stack.Pop().value.IntValue();
+    } else if (callee.IsString()) {
+      const int count = std::atoi(word.c_str() + kDynamicCall.size());
+      std::string name = PopText();
+      name += '*';
+      name += std::to_string(count - 1);
+      id = FindCall(name);
+    }
+  }
+  // An id that names no function entry (a stale or made-up number) fails like
+  // a name that is not found; built-in ids no class knows fail in CallBuiltin.
+  if (id >= 0 && id < kFirstBuiltinId &&
+      (static_cast<std::size_t>(id) >= m_code.size() || m_code[static_cast<std::size_t>(id)].opcode != kOpLabel))
+    id = -1;
+  if (id < 0) {
+    FailRun("function '" + word + "' is not found");
+    return -1;
+  }
+  return id;
+}
+
+// --- Calls and returns ---------------------------------------------------
+
+int kwxProc::EnterFunction(int entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= m_code.size() ||
+      m_code[static_cast<std::size_t>(entry)].opcode != kOpLabel) {
+    if (m_code.empty()) return FailRun("no code is loaded");
+    return FailRun("no function entry at " + std::to_string(entry));
+  }
+  m_callStack.push_back(kwxCallStackItem{entry, m_pc, m_functionIndex, m_sourceIndex, m_line});
+  // The position marker and the parameter pops that open the function are
+  // handled here, so the first step runs the first body record.
+  std::int32_t pc = entry + 1;
+  for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
+    kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
+    if (op.opcode == kOpMark) {
+      m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
+      m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
+      m_line = op.operand.IntValue();
+    } else if (op.opcode == kOpPop) {
+      m_pc = pc;
+      if (const int failed = BindParameter(op)) return failed;
+    } else {
+      break;
+    }
+  }
+  m_pc = pc;
+  return 0;
+}
+
+// A parameter is the variable "function|name", one per function (not per
+// call). A plain argument gives it its own value; an argument that came from
+// a variable (a bare name in the call) makes it an alias of that variable's
+// value, so assigning the parameter assigns the caller's variable.
+int kwxProc::BindParameter(kwxOperator& op) {
+  if (op.functionIndex == kNoIndex || op.functionIndex >= m_functionNames.size()) {
+    // No function to own the parameter: bind it as an ordinary pop.
+    std::int32_t var = op.cache;
+    if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+    if (m_stack.IsEmpty()) return FailEmptyStack();
+    m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
+        std::move(m_stack.Pop().value);
+    return 0;
+  }
+  std::int32_t var = op.cache;
+  std::string name;
+  if (var < 0) {
+    name = m_functionNames[op.functionIndex] + '|' + operandText(op);
+    var = FindVariable(name);
+  }
+  if (m_stack.IsEmpty()) return FailEmptyStack();
+  kwxStackItem& item = m_stack.Pop();
+  if (item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size()) {
+    if (var < 0) {
+      var = AddVariable(name, item.value);
+    } else {
+      m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+      m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    }
+  } else {
+    const std::int32_t ref = item.ref;
+    if (var < 0) var = AddDefaultVariable(name);
+    m_variables[static_cast<std::size_t>(var)].valueIndex = ref;
+  }
+  op.cache = var;
+  return 0;
+}
+
+// --- Truth of a value ----------------------------------------------------
+
+int kwxProc::TruthForJump(const kwxVariant& value, bool peek) {
+  switch (value.Type()) {
+    case VT_I4: return value.IntValue() != 0;
+    case VT_R8: return value.GetDouble() != 0.0;  // a NaN is true
+    case VT_BSTR: return value.Text()[0] != u'\0';
+    case VT_DISPATCH:
+      if (peek) break;
+      return value.ObjectHandle() != 0;
+    default: break;
+  }
+  ReportBadValue(value.Type());
+  return -1;
+}
+
+// --- Values of variables, for hosts and tests ----------------------------
+
+const kwxVariant* kwxProc::VariableValue(std::string_view name) const {
+  const int number = FindVariable(name);
+  if (number < 0) return nullptr;
+  return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(number)].valueIndex)];
+}
