@@ -260,6 +260,44 @@ class Assembler {
 
 std::u16string wideOf(std::string_view text) { return script::wideFromAnsi(text); }
 
+bool isPush(int opcode) { return opcode == kOpPushVar || opcode == kOpPushConst; }
+
+// Operations the machine can fuse: those with an integer result for two
+// integers (division gives a real).
+bool isFusableOperation(int opcode) {
+  switch (opcode) {
+    case kOpAdd: case kOpSub: case kOpMul: case kOpMod:
+    case kOpGt: case kOpLt: case kOpEq: case kOpNeq: case kOpGe: case kOpLe:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Sets every record's dispatch code: its opcode, or for a push that starts a
+// run the machine may execute in one go (the longest run wins) kOpCount and
+// the run's kind; see kwxFusion.
+void markFusions(std::vector<kwxOperator>& code) {
+  const auto opcodeAt = [&](std::size_t k) { return k < code.size() ? static_cast<int>(code[k].opcode) : -1; };
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    code[i].dispatch = code[i].opcode;
+    if (!isPush(code[i].opcode)) continue;
+    const int next = opcodeAt(i + 1);
+    kwxFusion fusion = kFuseNone;
+    if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
+      const int after = opcodeAt(i + 3);
+      fusion = after == kOpPop                           ? kFusePushPushOpPop
+               : after == kOpGoif || after == kOpGoifn ? kFusePushPushOpJump
+                                                       : kFusePushPushOp;
+    } else if (isFusableOperation(next)) {
+      fusion = opcodeAt(i + 2) == kOpPop ? kFusePushOpPop : kFusePushOp;
+    } else if (next == kOpPop) {
+      fusion = kFusePushPop;
+    }
+    if (fusion != kFuseNone) code[i].dispatch = fusedDispatch(fusion);
+  }
+}
+
 }  // namespace
 
 int kwxProc::Assemble(std::string_view text) {
@@ -386,6 +424,7 @@ int kwxProc::Assemble(std::string_view text) {
   } catch (const std::bad_alloc&) {
     return fail("out of memory", errorAt);
   }
+  markFusions(m_code);
   m_pc = 0;
   m_line = -1;
   m_sourceIndex = -1;

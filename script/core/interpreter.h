@@ -391,6 +391,8 @@ class kwxProc {
   // Runs records from the pc until a step result is not 0, or one record when
   // singleStep is set.
   int Execute(bool singleStep);
+  template <bool kSingleStep>
+  int Run();
   // Failures of the running record: the message becomes the position text and
   // the text; the result is the record's offset.
   int FailRun(std::string_view text);

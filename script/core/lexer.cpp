@@ -177,10 +177,8 @@ int readNumber(const Cursor& in, std::size_t start, kwxToken& token) {
       for (std::size_t e = 0; e < kMaxExponent && n < kMaxScan && isDigit(in.at(i)); ++e) ++i, ++n;
     }
   }
-  if (n == 0) {
-    token.text.assign(in.slice(start, start + 1));
-    return finish(token, kTokenBadValue, start, start + 1);
-  }
+  // A number starts with a digit or with a point before a digit, so the scan
+  // always takes at least one character.
   token.text.assign(in.slice(start, i));
   errno = 0;
   char* end = nullptr;
@@ -289,10 +287,10 @@ int kwxTranslator::ReadToken(std::string_view text, std::int32_t offset, kwxToke
       m_message = "Unexpected EOF";
       return ~token.start;
     case kTokenOpenString:
-      m_message = "String is not closed: " + token.text;
+      m_message.assign("String is not closed: ").append(token.text);
       return ~token.start;
     case kTokenBadValue:
-      m_message = "Bad value: " + token.text;
+      m_message.assign("Bad value: ").append(token.text);
       return ~token.start;
     default:
       return kind;

@@ -68,12 +68,33 @@ inline constexpr const char* kOpOperatorTexts[] = {
 };
 static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 
+// Runs of records that the machine may execute in one go (superinstructions):
+// a record that starts one carries its kind. The run is taken only when every
+// name in it is resolved and every operand an integer, so it can fail in no
+// way; otherwise the records run one by one, and their failures are reported
+// as ever. A record names its run in its dispatch code (kOpCount + kind). Jumps land only after label records and returns only after calls,
+// neither of which a run holds, so no jump lands inside one.
+enum kwxFusion : std::uint8_t {
+  kFuseNone,
+  kFusePushPushOp,      // push a; push b; op             push a op b
+  kFusePushPushOpPop,   // push a; push b; op; pop x      x = a op b
+  kFusePushPushOpJump,  // push a; push b; op; goif/goifn  jump on a op b
+  kFusePushOp,          // push b; op                     top = top op b
+  kFusePushOpPop,       // push b; op; pop x              x = top op b, popped
+  kFusePushPop,         // push a; pop x                  x = a (a number)
+};
+
+// The dispatch code of a push that starts a run of the given kind.
+constexpr std::uint8_t fusedDispatch(kwxFusion kind) {
+  return static_cast<std::uint8_t>(static_cast<int>(kOpCount) + static_cast<int>(kind));
+}
+
 // "No function" and "no source" in a record.
 inline constexpr std::uint16_t kNoIndex = 0xFFFF;
 
-// One record of assembled code, one per line of instruction text.
+// One record of assembled code, one per line of instruction text. The fields
+// are ordered to fill 32 bytes, so that the machine indexes records by a shift.
 struct kwxOperator {
-  std::uint8_t opcode = kOpMark;
   // The literal of kOpPushConst; the name (text) of kOpPushVar and kOpPop; the
   // word (text) of a call, jump or label; the line (VT_I4) of a marker; empty
   // for the others (and for declaration lines, which stay empty markers).
@@ -84,7 +105,12 @@ struct kwxOperator {
   std::int32_t textOffset = 0;  // offset of the line's first token in the instruction text
   std::uint16_t sourceIndex = kNoIndex;
   std::uint16_t functionIndex = kNoIndex;
+  std::uint8_t opcode = kOpMark;  // below kOpCount: the assembler makes no other
+  // What the machine dispatches on outside single steps: the opcode, or
+  // kOpCount + the kwxFusion of a push that starts a run.
+  std::uint8_t dispatch = kOpMark;
 };
+static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
 
 // One active script call.
 struct kwxCallStackItem {

@@ -58,8 +58,15 @@ class kwxStack {
   // Empties the stack and releases its items.
   void Reset();
 
- private:
+  // For the virtual machine, which keeps the top in a register while it runs
+  // and writes it back before anything else looks at the stack: the items,
+  // the count in use (at most the capacity), and one more growth step (false
+  // when memory runs out).
+  kwxStackItem* Data() { return m_items.data(); }
+  void SetCount(std::int32_t count) { m_top = count; }
   bool Grow();
+
+ private:
   [[noreturn]] static void ThrowEmpty();
 
   std::vector<kwxStackItem> m_items;

@@ -61,6 +61,8 @@ int sign(int value) { return (value > 0) - (value < 0); }
 void kwxVariant::ReleaseContent() noexcept {
   if (OwnsText()) freeText(m_value.text);
   else if (OwnsArray()) delete m_value.array;
+  m_type = VT_EMPTY;
+  m_value.bits = 0;
 }
 
 void kwxVariant::InitFloat(float value) {

@@ -104,7 +104,7 @@ class kwxVariant {
   // Release, then deep copy; assigning a value to itself keeps it. Numbers
   // are copied inline: the virtual machine assigns on every push.
   void Assign(const kwxVariant& other) {
-    if (!Owns() && !other.Owns()) {
+    if (((m_type | other.m_type) & kMayOwn) == 0) {
       m_type = other.m_type;
       m_value = other.m_value;
     } else {
@@ -112,7 +112,7 @@ class kwxVariant {
     }
   }
   void Clear() noexcept {
-    if (Owns()) ReleaseContent();
+    if (m_type & kMayOwn) ReleaseContent();
     m_type = VT_EMPTY;
     m_value.bits = 0;
   }
@@ -176,6 +176,10 @@ class kwxVariant {
   bool OwnsText() const { return m_type == VT_BSTR; }
   bool OwnsArray() const { return (m_type & VT_ARRAY) != 0; }
   bool Owns() const { return OwnsText() || OwnsArray(); }
+  // Tags with one of these bits may own content (VT_BSTR, VT_ARRAY and some
+  // that own nothing): one test clears the way for numbers, the slow path
+  // looks closer.
+  static constexpr std::uint16_t kMayOwn = VT_BSTR | VT_ARRAY;
   void ReleaseContent() noexcept;
   std::uint32_t Bits32() const { return static_cast<std::uint32_t>(m_value.bits); }
   // Fills buf with the ASCII text of a number value; returns its length.

@@ -14,6 +14,7 @@
 // empty stack, jumping to a label that is missing) it reports as a failure of
 // the record.
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,105 +56,260 @@ int kwxProc::FailRun(std::string_view text) {
 // instruction text gets here, since the translator balances every statement.
 int kwxProc::FailEmptyStack() { return FailRun("cannot pop: stack is destroyed"); }
 
-int kwxProc::Execute(bool singleStep) {
-  std::int32_t pc = m_pc;
+int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
+
+template <bool kSingleStep>
+int kwxProc::Run() {
+  // Hot state in locals: the record pointer, the code (which changes only
+  // when a built-in loads a new program) and the value stack's top. Both are
+  // written back (save) before anything else can look at them, and the stack
+  // is taken again (reload) after anything that may have changed it.
+  kwxOperator* code = m_code.data();
+  kwxOperator* end = code + m_code.size();
+  kwxOperator* ip = code + m_pc;
+  kwxStackItem* base = m_stack.Data();
+  kwxStackItem* sp = base + m_stack.Count();  // the next free slot
+  kwxStackItem* limit = base + m_stack.Capacity();
+  const auto save = [&] {
+    m_pc = static_cast<std::int32_t>(ip - code);
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));
+  };
+  const auto reload = [&] {
+    base = m_stack.Data();
+    sp = base + m_stack.Count();
+    limit = base + m_stack.Capacity();
+  };
+  // Makes room for one push; false when the stack cannot grow.
+  const auto room = [&] {
+    if (sp != limit) return true;
+    save();
+    const bool grown = m_stack.Grow();
+    reload();
+    return grown;
+  };
+  const auto valueOf = [&](std::int32_t var) -> kwxVariant& {
+    return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
+  };
+  // The value a push record pushes, when reading it cannot fail.
+  const auto pushedValue = [&](const kwxOperator& push) -> const kwxVariant* {
+    if (push.opcode == kOpPushConst) return &push.operand;
+    return push.cache < 0 ? nullptr : &valueOf(push.cache);
+  };
+  // Runs the run of records that starts at the push at ip in one go (see
+  // kwxFusion). False, with nothing changed, when a name in it is not yet
+  // resolved or an operand is no integer: the records then run one by one.
+  const auto runFused = [&](const kwxOperator& first, const int kind) __attribute__((always_inline)) -> bool {
+    const kwxVariant* left;
+    const kwxVariant* right;
+    kwxOperator* operation;
+    switch (kind) {
+      case kFusePushPushOp:
+      case kFusePushPushOpPop:
+      case kFusePushPushOpJump:
+        left = pushedValue(first);
+        right = pushedValue(ip[1]);
+        operation = ip + 2;
+        break;
+      case kFusePushOp:
+      case kFusePushOpPop:
+        if (sp == base) return false;
+        left = &sp[-1].value;
+        right = pushedValue(first);
+        operation = ip + 1;
+        break;
+      case kFusePushPop: {
+        const kwxVariant* value = pushedValue(first);
+        if (!value || (value->Type() != VT_I4 && value->Type() != VT_R8) || ip[1].cache < 0) return false;
+        valueOf(ip[1].cache).Assign(*value);
+        ip += 2;
+        return true;
+      }
+      default:
+        return false;
+    }
+    if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
+    const std::int32_t l = left->IntValue(), r = right->IntValue();
+    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+    std::int32_t result;
+    switch (operation->opcode) {
+      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
+      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
+      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+      case kOpMod:
+        if (r <= 0) return false;  // a zero divisor fails; -1 needs care
+        result = l % r;
+        break;
+      case kOpGt: result = l > r; break;
+      case kOpLt: result = l < r; break;
+      case kOpEq: result = l == r; break;
+      case kOpNeq: result = l != r; break;
+      case kOpGe: result = l >= r; break;
+      default: result = l <= r; break;
+    }
+    const kwxOperator& last = operation[1];
+    switch (kind) {
+      case kFusePushPushOp:
+        if (sp == limit) return false;
+        sp->value.InitInt(result);
+        sp->ref = -1;
+        ++sp;
+        ip = operation + 1;
+        return true;
+      case kFusePushPushOpJump:
+        if ((result != 0) == (last.opcode == kOpGoif)) {
+          if (last.cache < 0) return false;
+          ip = code + last.cache + 1;
+        } else {
+          ip = operation + 2;
+        }
+        return true;
+      case kFusePushOp:
+        sp[-1].value.InitInt(result);
+        sp[-1].ref = -1;
+        ip = operation + 1;
+        return true;
+      default:  // kFusePushPushOpPop, kFusePushOpPop
+        if (last.cache < 0) return false;
+        if (kind == kFusePushOpPop) --sp;
+        valueOf(last.cache).InitInt(result);
+        ip = operation + 2;
+        return true;
+    }
+  };
+
+  // A push of a variable or a constant; 0, or the failure's result.
+  const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
+    const kwxVariant* value = &op.operand;
+    std::int32_t ref = -1;
+    if (op.opcode == kOpPushVar) {
+      std::int32_t var = op.cache;
+      if (var < 0) {
+        save();
+        if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+      }
+      ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
+      value = &m_values[static_cast<std::size_t>(ref)];
+    }
+    bool pushed = room();
+    if (pushed) {
+      try {
+        sp->value.Assign(*value);
+        sp->ref = ref;
+        ++sp;
+      } catch (const std::bad_alloc&) {
+        pushed = false;
+      }
+    }
+    if (!pushed) [[unlikely]] {
+      save();
+      if (op.opcode == kOpPushConst) return FailRun("cannot push constant");
+      const bool known = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size();
+      const std::string function = known ? m_functionNames[static_cast<std::size_t>(m_functionIndex)] : "???";
+      return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+    }
+    ++ip;
+    return 0;
+  };
+
   try {
     for (;;) {
-      m_pc = pc;
-      if (static_cast<std::size_t>(pc) >= m_code.size()) {
-        if (m_code.empty()) return FailRun("no code is loaded");
-        return FailRun("program counter outside the code: " + std::to_string(pc));
+      if (ip >= end) [[unlikely]] {
+        save();
+        if (code == end) return FailRun("no code is loaded");
+        return FailRun("program counter outside the code: " + std::to_string(m_pc));
       }
-      kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
-      switch (op.opcode) {
+      kwxOperator& op = *ip;
+      assert(op.opcode < kOpCount);
+      int failed;
+      switch (kSingleStep ? op.opcode : op.dispatch) {
         case kOpMark:
           m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
           m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
           m_line = op.operand.IntValue();
-          ++pc;
+          ++ip;
           break;
 
         case kOpLabel:
-          ++pc;
+          ++ip;
           break;
 
-        case kOpPushVar: {
-          std::int32_t var = op.cache;
-          if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
-          const std::int32_t valueIndex = m_variables[static_cast<std::size_t>(var)].valueIndex;
-          kwxStackItem* item = m_stack.PushSlot();
-          bool pushed = item != nullptr;
-          if (pushed) {
-            try {
-              item->value.Assign(m_values[static_cast<std::size_t>(valueIndex)]);
-              item->ref = valueIndex;
-            } catch (const std::bad_alloc&) {
-              m_stack.Drop();
-              pushed = false;
-            }
-          }
-          if (!pushed) {
-            const std::string function = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size()
-                                             ? m_functionNames[static_cast<std::size_t>(m_functionIndex)]
-                                             : std::string("???");
-            return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
-          }
-          ++pc;
+        case kOpPushVar:
+        case kOpPushConst:
+          if ((failed = push(op)) != 0) return failed;
           break;
-        }
 
-        case kOpPushConst: {
-          kwxStackItem* item = m_stack.PushSlot();
-          bool pushed = item != nullptr;
-          if (pushed) {
-            try {
-              item->value.Assign(op.operand);
-            } catch (const std::bad_alloc&) {
-              m_stack.Drop();
-              pushed = false;
-            }
-          }
-          if (!pushed) return FailRun("cannot push constant");
-          ++pc;
+        case fusedDispatch(kFusePushPushOp):
+          if (!runFused(op, kFusePushPushOp) && (failed = push(op)) != 0) return failed;
           break;
-        }
+        case fusedDispatch(kFusePushPushOpPop):
+          if (!runFused(op, kFusePushPushOpPop) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushPushOpJump):
+          if (!runFused(op, kFusePushPushOpJump) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushOp):
+          if (!runFused(op, kFusePushOp) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushOpPop):
+          if (!runFused(op, kFusePushOpPop) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushPop):
+          if (!runFused(op, kFusePushPop) && (failed = push(op)) != 0) return failed;
+          break;
 
         case kOpPop: {
           std::int32_t var = op.cache;
-          if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
-          if (m_stack.IsEmpty()) return FailEmptyStack();
+          if (var < 0) {
+            save();
+            if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+          }
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          --sp;
           // The popped slot is above the top and no built-in is reading it:
           // its value can move into the variable instead of being copied.
-          m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
-              std::move(m_stack.Pop().value);
-          ++pc;
+          valueOf(var) = std::move(sp->value);
+          ++ip;
           break;
         }
 
         case kOpCall: {
+          save();
           std::int32_t id = op.cache;
           if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
           if (id < kFirstBuiltinId) {
-            if (const int failed = EnterFunction(id)) return failed;
-            pc = m_pc;
+            if ((failed = EnterFunction(id)) != 0) return failed;
+            reload();
+            ip = code + m_pc;
             break;
           }
-          // `op` may not outlive the built-in: a nested run could load new code.
-          const int code = CallBuiltin(id);
+          // `op` may not outlive the built-in: a nested run could load new
+          // code. The pc is set back to the calling record afterwards.
+          const std::int32_t pc = m_pc;
+          const int result = CallBuiltin(id);
           m_pc = pc;
-          if (code == -2) return -2;
-          if (code != 0) {
+          code = m_code.data();
+          end = code + m_code.size();
+          ip = code + pc;
+          reload();
+          if (result == -2) return -2;
+          if (result != 0) {
             m_message.insert(0, FormatPosition());
             return CurrentTextOffset();
           }
-          ++pc;
+          ++ip;
           break;
         }
 
         case kOpGoto: {
           std::int32_t target = op.cache;
-          if (target < 0 && (target = ResolveJump(op)) < 0) return CurrentTextOffset();
-          pc = target + 1;
+          if (target < 0) {
+            save();
+            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          }
+          ip = code + target + 1;
           break;
         }
 
@@ -161,38 +317,60 @@ int kwxProc::Execute(bool singleStep) {
         case kOpGoifn:
         case kOpGosif:
         case kOpGosifn: {
-          if (m_stack.IsEmpty()) return FailEmptyStack();
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
           const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
-          const kwxVariant& value = peek ? m_stack.Top().value : m_stack.Pop().value;
-          int truth = value.Type() == VT_I4 ? value.IntValue() != 0 : TruthForJump(value, peek);
-          if (truth < 0) return CurrentTextOffset();
+          const kwxVariant& value = peek ? sp[-1].value : (--sp)->value;
+          int truth;
+          if (value.Type() == VT_I4) {
+            truth = value.IntValue() != 0;
+          } else {
+            save();
+            if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
+          }
           const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
           if ((truth != 0) != jumpWhenTrue) {
-            ++pc;
+            ++ip;
             break;
           }
           std::int32_t target = op.cache;
-          if (target < 0 && (target = ResolveJump(op)) < 0) return CurrentTextOffset();
-          pc = target + 1;
+          if (target < 0) {
+            save();
+            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          }
+          ip = code + target + 1;
           break;
         }
 
         case kOpAdd:
         case kOpSub:
         case kOpMul:
+        case kOpDiv:
+        case kOpMod:
         case kOpGt:
         case kOpLt:
         case kOpEq:
         case kOpNeq:
         case kOpGe:
         case kOpLe: {
-          const std::int32_t top = m_stack.Count();
-          if (top < 2) return FailEmptyStack();
-          kwxStackItem& left = m_stack.At(top - 2);
-          const kwxVariant& right = m_stack.At(top - 1).value;
-          if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
-            if (const int failed = BinaryOperation(op.opcode)) return failed;
-            ++pc;
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const kwxVariant& right = sp[-1].value;
+          // Two integers take the fast path, except a division (always a
+          // real) and a remainder whose divisor needs a second look.
+          const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
+                            (op.opcode != kOpMod || right.IntValue() > 0);
+          if (!fast) {
+            save();
+            failed = BinaryOperation(op.opcode);
+            reload();
+            if (failed) return failed;
+            ++ip;
             break;
           }
           // 32-bit wrap-around: computed unsigned, where overflow is defined.
@@ -203,6 +381,7 @@ int kwxProc::Execute(bool singleStep) {
             case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
             case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
             case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+            case kOpMod: result = l % r; break;
             case kOpGt: result = l > r; break;
             case kOpLt: result = l < r; break;
             case kOpEq: result = l == r; break;
@@ -212,51 +391,51 @@ int kwxProc::Execute(bool singleStep) {
           }
           left.value.InitInt(result);
           left.ref = -1;
-          m_stack.Drop();
-          ++pc;
+          --sp;
+          ++ip;
           break;
         }
 
-        case kOpDiv:
-        case kOpMod:
-          if (m_stack.Count() < 2) return FailEmptyStack();
-          if (const int failed = BinaryOperation(op.opcode)) return failed;
-          ++pc;
-          break;
-
         case kOpAnd:
         case kOpOr: {
-          const std::int32_t top = m_stack.Count();
-          if (top < 2) return FailEmptyStack();
-          kwxStackItem& left = m_stack.At(top - 2);
-          const bool l = left.value.IsTrue(), r = m_stack.At(top - 1).value.IsTrue();
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const bool l = left.value.IsTrue(), r = sp[-1].value.IsTrue();
           left.value.InitInt(op.opcode == kOpAnd ? (l && r) : (l || r));
           left.ref = -1;
-          m_stack.Drop();
-          ++pc;
+          --sp;
+          ++ip;
           break;
         }
 
         case kOpBitAnd:
         case kOpBitOr:
         case kOpBitXor: {
-          const std::int32_t top = m_stack.Count();
-          if (top < 2) return FailEmptyStack();
-          kwxStackItem& left = m_stack.At(top - 2);
-          const kwxVariant& right = m_stack.At(top - 1).value;
-          if (left.value.Type() != VT_I4) return ReportBadValue(left.value.Type());
-          if (right.Type() != VT_I4) return ReportBadValue(right.Type());
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const kwxVariant& right = sp[-1].value;
+          if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
+            save();
+            return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
+          }
           const std::int32_t l = left.value.IntValue(), r = right.IntValue();
           left.value.InitInt(op.opcode == kOpBitAnd ? (l & r) : op.opcode == kOpBitOr ? (l | r) : (l ^ r));
           left.ref = -1;
-          m_stack.Drop();
-          ++pc;
+          --sp;
+          ++ip;
           break;
         }
 
         case kOpReturn: {
-          if (m_stack.IsEmpty()) return FailRun("cannot return: stack is destroyed");
-          m_stack.Top().ref = -1;
+          save();
+          if (sp == base) return FailRun("cannot return: stack is destroyed");
+          sp[-1].ref = -1;
           if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
           const kwxCallStackItem frame = m_callStack.back();
           m_callStack.pop_back();
@@ -267,35 +446,46 @@ int kwxProc::Execute(bool singleStep) {
             m_pc = frame.returnPc;
             return -2;
           }
-          pc = frame.returnPc + 1;
+          ip = code + frame.returnPc + 1;
           break;
         }
 
         case kOpVoid:
-          if (m_stack.IsEmpty()) return FailEmptyStack();
-          m_stack.Drop();
-          ++pc;
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          --sp;
+          ++ip;
           break;
 
         case kOpDump:
+          save();
           DumpState(7);
-          ++pc;
+          reload();
+          ++ip;
           break;
 
         default:
-          return FailRun("unknown command: " + std::to_string(op.opcode));
+          // The assembler makes no other opcode.
+          __builtin_unreachable();
       }
-      if (singleStep) {
-        m_pc = pc;
+      if constexpr (kSingleStep) {
+        save();
         return 0;
       }
     }
   } catch (const std::bad_alloc&) {
+    save();
     return FailRun("out of memory");
   } catch (const std::exception& error) {
+    save();
     return FailRun(error.what());
   }
 }
+
+template int kwxProc::Run<true>();
+template int kwxProc::Run<false>();
 
 // --- Name resolution -----------------------------------------------------
 

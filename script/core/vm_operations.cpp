@@ -14,6 +14,7 @@
 // Here "int" is VT_I4 and "real" VT_R8 only: the narrow types that
 // automation hands in are no operands of the machine.
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -43,7 +44,12 @@ std::string messageText(const kwxVariant& value) {
       const std::size_t length = script::detail::formatFixed(value.GetDouble(), text, sizeof text);
       return std::string(text, length);
     }
-    case VT_BSTR: return "'" + script::ansiFromWide(textOf(value)) + "'";
+    case VT_BSTR: {
+      std::string text(1, '\'');
+      text += script::ansiFromWide(textOf(value));
+      text += '\'';
+      return text;
+    }
     default: return "?";
   }
 }
@@ -154,8 +160,17 @@ int kwxProc::BinaryOperation(int opcode) {
   if (lt == VT_BSTR && isNumber(rt)) {
     if (opcode != kOpAdd) return castError();
     char16_t number[64];
-    right.ToWideText(number, std::size(number));
-    left.AppendText(number);
+    if (rt == VT_I4) {
+      // Integers are appended in loops that build texts: no printf here.
+      char digits[16];
+      const auto end = std::to_chars(digits, digits + sizeof digits, right.IntValue()).ptr;
+      std::size_t length = 0;
+      for (const char* c = digits; c != end; ++c) number[length++] = static_cast<char16_t>(*c);
+      left.AppendText(std::u16string_view(number, length));
+    } else {
+      right.ToWideText(number, std::size(number));
+      left.AppendText(number);
+    }
     return finish();
   }
 
