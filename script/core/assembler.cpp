@@ -32,8 +32,9 @@ namespace {
 // Code grows by this many records at a time: programs of a few thousand lines
 // never reallocate, and large ones grow without doubling a big block.
 constexpr std::size_t kCodeGrowRecords = 40960;
-// Longest text constant, in UTF-16 units.
-constexpr std::size_t kMaxStringUnits = 65535;
+// Longest token text quoted in a message: an overlong token (a bad value
+// of up to 64 KB) is cut there.
+constexpr std::size_t kMaxQuotedToken = 200;
 
 // An assembly error: the message text and the offset whose line it reports.
 struct AsmError {
@@ -44,6 +45,18 @@ struct AsmError {
 // operand missing at the end of the text is reported on its instruction's
 // line, not on the line after the text's last LF.
 constexpr std::size_t kRecordLine = static_cast<std::size_t>(-1);
+
+std::string unexpectedToken(std::string_view token) {
+  std::string text = "unexpected token: '";
+  if (token.size() > kMaxQuotedToken) {
+    text.append(token.substr(0, kMaxQuotedToken));
+    text.append("...");
+  } else {
+    text.append(token);
+  }
+  text.push_back('\'');
+  return text;
+}
 
 unsigned char byteAt(std::string_view text, std::size_t i) {
   return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
@@ -178,9 +191,9 @@ class Assembler {
       }
       case kTokenString: {
         if (negate) throw AsmError{"unexpected token: '\"'", tokenStart()};
-        const std::u16string units = script::wideFromAnsi(token.text);
-        if (units.size() > kMaxStringUnits) throw AsmError{"text constant is too long", tokenStart()};
-        value.InitWideText(decodeEscapes(units));
+        // The token buffer's limit keeps a constant within 65535 UTF-16
+        // units: a longer literal reads as a bad value.
+        value.InitWideText(decodeEscapes(script::wideFromAnsi(token.text)));
         return value;
       }
       case kTokenName:
@@ -189,7 +202,7 @@ class Assembler {
           return value;
         }
         [[fallthrough]];
-      default: throw AsmError{"unexpected token: '" + token.text + "'", tokenStart()};
+      default: throw AsmError{unexpectedToken(token.text), tokenStart()};
     }
   }
 
@@ -200,7 +213,7 @@ class Assembler {
   std::string readDeclarationName(std::size_t& i) {
     kwxToken& token = m_token;
     int kind = kwxTranslator::NextToken(m_text, static_cast<std::int32_t>(i), token);
-    if (kind != kTokenName) throw AsmError{"unexpected token: '" + token.text + "'", tokenStart()};
+    if (kind != kTokenName) throw AsmError{unexpectedToken(token.text), tokenStart()};
     std::string name = token.text;
     std::int32_t end = token.next;
     for (;;) {
@@ -215,7 +228,7 @@ class Assembler {
         const std::int32_t afterBar = token.next;
         kind = kwxTranslator::NextToken(m_text, afterBar, token);
         if (kind != kTokenName || token.start != afterBar)
-          throw AsmError{"unexpected token: '" + token.text + "'", tokenStart()};
+          throw AsmError{unexpectedToken(token.text), tokenStart()};
         name += '|';
         name += token.text;
         end = token.next;
@@ -363,7 +376,7 @@ int kwxProc::Assemble(std::string_view text) {
 
       if (kind == kTokenName) {
         const int opcode = decodeMnemonic(token.text);
-        if (opcode < 0) throw AsmError{"unexpected token: '" + token.text + "'", errorAt};
+        if (opcode < 0) throw AsmError{unexpectedToken(token.text), errorAt};
         kwxOperator& op = m_code[record];
         op.opcode = static_cast<std::uint8_t>(opcode);
         switch (opcode) {
@@ -414,7 +427,7 @@ int kwxProc::Assemble(std::string_view text) {
           m_values[static_cast<std::size_t>(var)] = value;
         }
       } else {
-        throw AsmError{"unexpected token: '" + token.text + "'", errorAt};
+        throw AsmError{unexpectedToken(token.text), errorAt};
       }
       m_code[record].sourceIndex = currentSource < 0 ? kNoIndex : static_cast<std::uint16_t>(currentSource);
       m_code[record].functionIndex = currentFunction < 0 ? kNoIndex : static_cast<std::uint16_t>(currentFunction);

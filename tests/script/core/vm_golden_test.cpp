@@ -1,6 +1,8 @@
 // Golden programs: every file in tests/data/script/vm is hand-written
 // instruction text whose comment lines state what assembling and running it
 // gives (tests/data/script/vm/README.md lists the keys). One test per file.
+// Each program runs twice: as a host runs it (runs of records fused) and one
+// record per Step (nothing fused); both runs must end in the same state.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +26,55 @@ class GoldenProc : public kwxProc {
  public:
   std::vector<std::string> written;
   void WriteMessage(std::string_view text) override { written.emplace_back(text); }
+
+  // CallFunctionByName, but one record per Step.
+  int CallStepping(kwxVariant& result, std::string_view name) {
+    const int entry = FindFunction(name);
+    if (entry < 0) return CallFunctionByName(result, name);
+    m_pc = -2;
+    const std::size_t frames = m_callStack.size();
+    int code = EnterFunction(entry);
+    const std::int32_t depth = m_stack.Count();
+    while (code == 0) code = Step();
+    if (code != -2) {
+      DumpState(7);
+      return code;
+    }
+    result.Assign(m_stack.Pop().value);
+    m_stack.Truncate(depth);
+    m_callStack.resize(std::min(m_callStack.size(), frames));
+    return code;
+  }
 };
+
+std::string describe(const kwxVariant& value) {
+  switch (value.Type()) {
+    case VT_EMPTY: return "empty";
+    case VT_I4: return "int " + value.ToCString();
+    case VT_R8: return "real " + value.ToCString();
+    case VT_BSTR: return "text " + value.ToCString();
+    default: return "tag " + std::to_string(value.Type());
+  }
+}
+
+// Everything a run leaves behind that a script or host can see.
+struct Outcome {
+  int code = 0;
+  std::string result, message;
+  std::vector<std::string> written, variables;
+  int valueStack = 0;
+  std::size_t callStack = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome outcomeOf(GoldenProc& proc, int code, const kwxVariant& result) {
+  Outcome o{code, describe(result), proc.Message(), proc.written, {}, proc.ValueStack().Count(),
+            proc.CallStack().size()};
+  for (const kwxVariable& variable : proc.Variables())
+    o.variables.push_back(variable.name + " -> " + std::to_string(variable.valueIndex) + " " +
+                          describe(*proc.VariableValue(variable.name)));
+  return o;
+}
 
 struct Expectation {
   int assemble = 0;
@@ -76,16 +126,6 @@ Expectation readExpectation(const std::string& text) {
   return e;
 }
 
-std::string describe(const kwxVariant& value) {
-  switch (value.Type()) {
-    case VT_EMPTY: return "empty";
-    case VT_I4: return "int " + value.ToCString();
-    case VT_R8: return "real " + value.ToCString();
-    case VT_BSTR: return "text " + value.ToCString();
-    default: return "tag " + std::to_string(value.Type());
-  }
-}
-
 std::vector<std::string> programs() {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(kFolder))
@@ -133,6 +173,13 @@ TEST_P(GoldenProgram, GivesItsExpectedResults) {
     ASSERT_NE(actual, nullptr) << name;
     EXPECT_EQ(describe(*actual), value) << name;
   }
+
+  GoldenProc stepping;
+  ASSERT_EQ(stepping.Assemble(text), 0);
+  kwxVariant steppedResult;
+  const int steppedCode = stepping.CallStepping(steppedResult, e.run);
+  EXPECT_TRUE(outcomeOf(stepping, steppedCode, steppedResult) == outcomeOf(proc, code, result))
+      << "stepping gives " << steppedCode << " " << describe(steppedResult) << " / " << stepping.Message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, GoldenProgram, testing::ValuesIn(programs()),
