@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "script/core/interpreter.h"
+#include "test_proc.h"
 
 namespace {
 
@@ -22,29 +23,9 @@ namespace fs = std::filesystem;
 const fs::path kFolder = fs::path(KW_TEST_DATA_DIR) / "script" / "vm";
 
 // Records what the interpreter writes; the state dump is the real one.
-class GoldenProc : public kwxProc {
+class GoldenProc : public script_test::Recording<> {
  public:
-  std::vector<std::string> written;
-  void WriteMessage(std::string_view text) override { written.emplace_back(text); }
-
-  // CallFunctionByName, but one record per Step.
-  int CallStepping(kwxVariant& result, std::string_view name) {
-    const int entry = FindFunction(name);
-    if (entry < 0) return CallFunctionByName(result, name);
-    m_pc = -2;
-    const std::size_t frames = m_callStack.size();
-    int code = EnterFunction(entry);
-    const std::int32_t depth = m_stack.Count();
-    while (code == 0) code = Step();
-    if (code != -2) {
-      DumpState(7);
-      return code;
-    }
-    result.Assign(m_stack.Pop().value);
-    m_stack.Truncate(depth);
-    m_callStack.resize(std::min(m_callStack.size(), frames));
-    return code;
-  }
+  GoldenProc() { realDumps = true; }
 };
 
 std::string describe(const kwxVariant& value) {
