@@ -21,9 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include <locale.h>
-
 #include "script/core/ansi_text.h"
+#include "script/core/detail/number_text.h"
 #include "script/core/interpreter.h"
 #include "script/core/translator.h"
 
@@ -151,13 +150,8 @@ std::u16string decodeEscapes(std::u16string_view in) {
   return out;
 }
 
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-// Reads instruction text into the interpreter's tables; the members of
-// kwxProc it fills are handed in by the one caller, kwxProc::Assemble.
+// Reads the operands of instruction text that take more than one token:
+// literals (with their sign) and declaration names.
 class Assembler {
  public:
   explicit Assembler(std::string_view text) : m_text(text) {}
@@ -184,7 +178,7 @@ class Assembler {
       }
       case kTokenReal: {
         char* end = nullptr;
-        const double number = strtod_l(token.text.c_str(), &end, cLocale());
+        const double number = strtod_l(token.text.c_str(), &end, script::detail::cLocale());
         if (end == token.text.c_str()) throw AsmError{"cannot parse double value: '" + token.text + "'", tokenStart()};
         value.InitDouble(negate ? -number : number);
         return value;

@@ -1,14 +1,13 @@
 // The tokenizer of script source and instruction text, the define table and
 // the keyword table.
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "script/core/detail/number_text.h"
 #include "script/core/translator.h"
 
 namespace {
@@ -31,11 +30,6 @@ bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'a' && c <= 'f') |
 bool isNameStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool isNameChar(unsigned char c) { return isNameStart(c) || isDigit(c); }
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 int finish(kwxToken& token, int kind, std::size_t start, std::size_t next) {
   token.kind = kind;
@@ -182,7 +176,7 @@ int readNumber(const Cursor& in, std::size_t start, kwxToken& token) {
   token.text.assign(in.slice(start, i));
   errno = 0;
   char* end = nullptr;
-  const double value = strtod_l(token.text.c_str(), &end, cLocale());
+  const double value = strtod_l(token.text.c_str(), &end, script::detail::cLocale());
   if (errno == ERANGE || end == token.text.c_str()) return finish(token, kTokenBadValue, start, i);
   int kind = kTokenReal;
   if (value == std::floor(value) && value <= 2147483647.0 && digitsOnly) kind = kTokenInteger;

@@ -1,18 +1,23 @@
 // The virtual machine: runs the assembled records on the value stack and the
 // call stack.
 //
-// One loop (Execute) with a switch; the program counter lives in a local and
-// m_pc is kept equal to the record being run, so that every slow path (the
-// type rules, name resolution, built-ins, error reports) sees the same state a
-// single Step would. Integer arithmetic, pushes, pops and jumps take their
-// fast paths inline; everything else is a function of its own.
+// One loop (Run) with a switch and its hot state in locals: the record
+// pointer, the code and the value stack's top. Before anything outside the
+// loop can look at them (name resolution, the type rules, built-ins, entering
+// a function, error reports, the dump) the loop saves them into m_pc and the
+// stack, so that every slow path sees the state a single Step would.
+// Integer arithmetic, pushes, pops and jumps take their fast paths inline;
+// everything else is a function of its own.
+//
+// Outside single steps, a push that starts a run of records such as "push a;
+// push b; add; pop x" executes the whole run at once when nothing in it can
+// fail (see kwxFusion); otherwise the records run one by one as usual.
 //
 // Names are resolved the first time a record runs and kept in its cache. The
-// assembler produces only opcodes below kOpCount and keeps the records in
-// step with the text, so the loop trusts the opcodes; what it cannot trust in
-// hand-written instruction text (running off the end of the code, popping an
-// empty stack, jumping to a label that is missing) it reports as a failure of
-// the record.
+// assembler produces only opcodes below kOpCount, so the loop trusts the
+// opcodes; what it cannot trust in hand-written instruction text (running off
+// the end of the code, popping an empty stack, jumping to a label that is
+// missing) it reports as a failure of the record.
 
 #include <cassert>
 #include <cstdio>
@@ -64,6 +69,11 @@ int kwxProc::Run() {
   // when a built-in loads a new program) and the value stack's top. Both are
   // written back (save) before anything else can look at them, and the stack
   // is taken again (reload) after anything that may have changed it.
+  // A step after a run ended (pc -2) or from a pc a host set: nothing to run.
+  if (m_pc < 0 || static_cast<std::size_t>(m_pc) > m_code.size()) {
+    if (m_code.empty()) return FailRun("no code is loaded");
+    return FailRun("program counter outside the code: " + std::to_string(m_pc));
+  }
   kwxOperator* code = m_code.data();
   kwxOperator* end = code + m_code.size();
   kwxOperator* ip = code + m_pc;
@@ -290,10 +300,12 @@ int kwxProc::Run() {
           const std::int32_t pc = m_pc;
           const int result = CallBuiltin(id);
           m_pc = pc;
+          reload();
+          if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
+            return FailRun("program counter outside the code: " + std::to_string(pc));
           code = m_code.data();
           end = code + m_code.size();
           ip = code + pc;
-          reload();
           if (result == -2) return -2;
           if (result != 0) {
             m_message.insert(0, FormatPosition());

@@ -15,12 +15,12 @@ namespace {
 bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+}  // namespace
+
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return locale;
 }
-
-}  // namespace
 
 std::int32_t leadingInt(std::u16string_view text) {
   std::size_t i = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -398,6 +399,9 @@ TEST(Machine, StepsRunOneRecordEach) {
   EXPECT_EQ(proc.Step(), -2);
   EXPECT_EQ(proc.Pc(), -2);
   EXPECT_EQ(proc.CurrentLine(), -1);
+  // A step after the run ended has nothing to run.
+  EXPECT_EQ(proc.Step(), static_cast<int>(std::string_view(":f*1\n# 00010 f*1 t.d\npop a\n# 00011 f*1 t.d\npush a\npush 1\nadd\nreturn\n").size()));
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): program counter outside the code: -2");
 }
 
 TEST(Machine, VariablesResolveFunctionThenSourceThenGlobal) {
@@ -462,6 +466,18 @@ TEST(Machine, ParametersAliasTheCallersVariables) {
   proc.DumpState(8);
   ASSERT_EQ(proc.written.size(), 3u);
   EXPECT_TRUE(proc.written[2].starts_with(">>    inc*1|v")) << proc.written[2];
+}
+
+TEST(Machine, NumbersReadAndPrintInTheCLocaleWhateverTheEnvironment) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":f*0\n# 1 f*0 t.d\npush \"a\"\npush 2.5\nadd\nreturn\n"), 0);
+  kwxVariant result;
+  EXPECT_EQ(proc.CallFunctionByName(result, "f*0"), -2);
+  EXPECT_EQ(result.ToCString(), "a2.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 }  // namespace
