@@ -203,8 +203,9 @@ class kwxProc {
   virtual int FindFunction(std::string_view name);
   // The same for a UTF-16 name (at most 255 bytes after conversion).
   virtual int FindFunctionW(std::u16string_view name);
-  // The current source's file-local function: "source|" + name; -1 when there
-  // is no current source or no such function.
+  // The file-local function "source|" + name of the source of the record at
+  // the pc (outside the code, of the current source); -1 when there is no
+  // source or no such function.
   virtual int FindLocalFunction(std::string_view name);
   // Id of a built-in, else ResolveUnknownName.
   virtual int LookupBuiltin(std::string_view name);
@@ -212,7 +213,8 @@ class kwxProc {
   // result that is not negative, else -1.
   virtual int FindCall(std::string_view name);
   // One step of the virtual machine: 0 go on, -2 the run is over, any other
-  // value the text offset of the failing record (message set).
+  // value the text offset of the failing record (message set). CallFunction
+  // runs the same machine without stopping after every record.
   virtual int Step();
   // Pushes a call frame for the entry (the index of a function's entry label
   // record) and binds its parameters; the next step runs the function's first
@@ -408,7 +410,7 @@ class kwxProc {
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
   // The type rules of the arithmetic and comparison instructions for the two
-  // top items (the fast integer cases are inline in Execute).
+  // top items (the fast integer cases are inline in Run).
   int BinaryOperation(int opcode);
   // Jump tests: 1 true, 0 false, -1 failed (message set). peek selects the
   // rules of gosif and gosifn.
