@@ -325,6 +325,7 @@ int kwxProc::Assemble(std::string_view text) {
     return static_cast<int>(std::min<std::size_t>(line, std::numeric_limits<int>::max()));
   };
   const auto fail = [&](const std::string& message, std::size_t offset) {
+    markFusions(m_code);  // the records made so far stay consistent
     const int line = lineOf(offset);
     m_message = ".code.[" + std::to_string(line) + "]: " + message;
     return line;
