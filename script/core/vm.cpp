@@ -579,24 +579,30 @@ int kwxProc::EnterFunction(int entry) {
     if (m_code.empty()) return FailRun("no code is loaded");
     return FailRun("no function entry at " + std::to_string(entry));
   }
-  m_callStack.push_back(kwxCallStackItem{entry, m_pc, m_functionIndex, m_sourceIndex, m_line});
-  // The position marker and the parameter pops that open the function are
-  // handled here, so the first step runs the first body record.
-  std::int32_t pc = entry + 1;
-  for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
-    kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
-    if (op.opcode == kOpMark) {
-      m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
-      m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
-      m_line = op.operand.IntValue();
-    } else if (op.opcode == kOpPop) {
-      m_pc = pc;
-      if (const int failed = BindParameter(op)) return failed;
-    } else {
-      break;
+  // Hosts call this outside the machine's loop: memory running out while the
+  // frame or a parameter is made fails the entry, it does not escape.
+  try {
+    m_callStack.push_back(kwxCallStackItem{entry, m_pc, m_functionIndex, m_sourceIndex, m_line});
+    // The position marker and the parameter pops that open the function are
+    // handled here, so the first step runs the first body record.
+    std::int32_t pc = entry + 1;
+    for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
+      kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
+      if (op.opcode == kOpMark) {
+        m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
+        m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
+        m_line = op.operand.IntValue();
+      } else if (op.opcode == kOpPop) {
+        m_pc = pc;
+        if (const int failed = BindParameter(op)) return failed;
+      } else {
+        break;
+      }
     }
+    m_pc = pc;
+  } catch (const std::bad_alloc&) {
+    return FailRun("out of memory");
   }
-  m_pc = pc;
   return 0;
 }
 
