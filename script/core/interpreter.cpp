@@ -77,6 +77,8 @@ void kwxProc::ResetProgram() {
   m_values.clear();
   m_variables.clear();
   m_variableMap.clear();
+  m_callStack.clear();
+  m_code.clear();
   m_functionNameMap.clear();
   m_labelMap.clear();
   m_builtinMap.clear();
@@ -87,8 +89,6 @@ void kwxProc::ResetProgram() {
 }
 
 // --- Run state -----------------------------------------------------------
-
-void kwxProc::DumpState(int) {}
 
 void kwxProc::PrepareDrawingRun() {}
 

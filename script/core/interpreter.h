@@ -47,6 +47,7 @@
 
 #include "platform/win/files.h"
 #include "script/core/light_text.h"
+#include "script/core/opcodes.h"
 #include "script/core/value_stack.h"
 #include "script/core/values.h"
 
@@ -202,8 +203,9 @@ class kwxProc {
   virtual int FindFunction(std::string_view name);
   // The same for a UTF-16 name (at most 255 bytes after conversion).
   virtual int FindFunctionW(std::u16string_view name);
-  // The current source's file-local function: "source|" + name; -1 when there
-  // is no current source or no such function.
+  // The file-local function "source|" + name of the source of the record at
+  // the pc (outside the code, of the current source); -1 when there is no
+  // source or no such function.
   virtual int FindLocalFunction(std::string_view name);
   // Id of a built-in, else ResolveUnknownName.
   virtual int LookupBuiltin(std::string_view name);
@@ -211,9 +213,13 @@ class kwxProc {
   // result that is not negative, else -1.
   virtual int FindCall(std::string_view name);
   // One step of the virtual machine: 0 go on, -2 the run is over, any other
-  // value the text offset of the failing record (message set).
+  // value the text offset of the failing record (message set). CallFunction
+  // runs the same machine without stopping after every record.
   virtual int Step();
-  // Pushes a call frame for the entry and binds its parameters.
+  // Pushes a call frame for the entry (the index of a function's entry label
+  // record) and binds its parameters; the next step runs the function's first
+  // body record. 0, or the failing record's offset (message set) when the
+  // entry is no label record or a parameter cannot be bound.
   virtual int EnterFunction(int entry);
   // Name of the loaded script module.
   virtual std::string GetSourceName() const;
@@ -315,11 +321,28 @@ class kwxProc {
   char16_t* Scratch() { return m_scratch.get(); }
   kwxStack& ValueStack() { return m_stack; }
 
-  // Empties the program tables (values, variables, the four maps, function
-  // and source names, the value stack) and registers the built-ins again
-  // through the most derived class, as an assembly starts. Arrays, files and
-  // searches stay.
+  // Empties the program tables (values, variables, the call stack, the code,
+  // the four maps, function and source names, the value stack) and registers
+  // the built-ins again through the most derived class, as an assembly starts.
+  // Arrays, files and searches stay.
   void ResetProgram();
+
+  // --- Assembler (assembler.cpp) ------------------------------------------
+  // Replaces the loaded program by the instruction text (8-bit; it ends at its
+  // size or at a zero byte). 0 on success, with the pc at 0 and no position;
+  // else the 1-based line of the failing line, with ".code.[%d]: %s" as the
+  // message (the tables then hold the lines before it; do not run them). The
+  // text is not kept: operands are copied into the records.
+  int Assemble(std::string_view text);
+
+  // --- Loaded program and run state, read by hosts and tests ---------------
+  const std::vector<kwxOperator>& Code() const { return m_code; }
+  const std::vector<kwxCallStackItem>& CallStack() const { return m_callStack; }
+  std::int32_t Pc() const { return m_pc; }
+  std::int32_t CurrentLine() const { return m_line; }
+  const std::vector<kwxVariable>& Variables() const { return m_variables; }
+  // The value a variable uses (through an alias, the aliased one's), or null.
+  const kwxVariant* VariableValue(std::string_view name) const;
 
  protected:
   // True when id lies in a table of names that starts at base.
@@ -361,8 +384,37 @@ class kwxProc {
   int RunBaseBuiltin(int id);
 
   // Offset in the instruction text of the record at the pc, which the virtual
-  // machine answers for a failed step; -1 while no code is loaded.
+  // machine answers for a failed step. With the pc outside the code it is the
+  // length of the text (-1 while no code is loaded), so a failure never reads
+  // as 0 ("go on") or -2 ("the run is over").
   int CurrentTextOffset() const;
+
+  // --- Virtual machine (vm.cpp) ---------------------------------------------
+  // Runs records from the pc until a step result is not 0, or one record when
+  // singleStep is set.
+  int Execute(bool singleStep);
+  template <bool kSingleStep>
+  int Run();
+  // Failures of the running record: the message becomes the position text and
+  // the text; the result is the record's offset.
+  int FailRun(std::string_view text);
+  int FailEmptyStack();
+  // The variable a push or pop names (cached in the record); -1 with the
+  // message set when there is none and none can be made.
+  int ResolveVariable(kwxOperator& op);
+  // The label record of a jump (cached); -1 with the message set.
+  int ResolveJump(kwxOperator& op);
+  // The id of a callee (cached unless the call is dynamic); -1 with the
+  // message set.
+  int ResolveCall(kwxOperator& op);
+  // Binds one parameter of a function being entered.
+  int BindParameter(kwxOperator& op);
+  // The type rules of the arithmetic and comparison instructions for the two
+  // top items (the fast integer cases are inline in Run).
+  int BinaryOperation(int opcode);
+  // Jump tests: 1 true, 0 false, -1 failed (message set). peek selects the
+  // rules of gosif and gosifn.
+  int TruthForJump(const kwxVariant& value, bool peek);
 
   // String-keyed maps that a std::string_view can search without a copy.
   struct NameHash {
@@ -375,6 +427,9 @@ class kwxProc {
   // 8-bit copies of text arguments, reused in turn.
   LightText m_textRing[kTextRingSize];
   int m_textRingNext = 0;
+  std::vector<kwxCallStackItem> m_callStack;
+  std::vector<kwxOperator> m_code;
+  std::int32_t m_codeTextLength = -1;  // length of the assembled text; -1 before any
   std::vector<kwxFindFile> m_findFiles;
   std::int32_t m_pc = 0;
   std::int32_t m_functionIndex = -1;

@@ -13,8 +13,15 @@ int kwxProc::FindFunctionW(std::u16string_view name) {
 }
 
 int kwxProc::FindLocalFunction(std::string_view name) {
-  if (m_sourceIndex < 0 || static_cast<std::size_t>(m_sourceIndex) >= m_sourceNames.size()) return -1;
-  std::string local = m_sourceNames[static_cast<std::size_t>(m_sourceIndex)];
+  // The source of the record at the pc; outside the code (a host's call), the
+  // current source.
+  std::int32_t source = m_sourceIndex;
+  if (m_pc >= 0 && static_cast<std::size_t>(m_pc) < m_code.size()) {
+    const std::uint16_t index = m_code[static_cast<std::size_t>(m_pc)].sourceIndex;
+    source = index == kNoIndex ? -1 : index;
+  }
+  if (source < 0 || static_cast<std::size_t>(source) >= m_sourceNames.size()) return -1;
+  std::string local = m_sourceNames[static_cast<std::size_t>(source)];
   local += '|';
   local += name;
   return FindFunction(local);
@@ -42,26 +49,20 @@ int kwxProc::CallFunction(kwxVariant& result, int entry) {
   // The outermost frame returns to pc -2, which ends this run (a built-in may
   // start a nested run on the same stacks).
   m_pc = -2;
-  EnterFunction(entry);
-  int code;
-  do {
-    code = Step();
-  } while (code == 0);
-  if (code == -2) {
-    if (m_stack.IsEmpty()) result.Clear();
-    else result.Assign(m_stack.Pop().value);
-  } else {
+  const std::size_t frames = m_callStack.size();
+  int code = EnterFunction(entry);
+  const std::int32_t depth = m_stack.Count();  // the arguments are bound
+  while (code == 0) code = Execute(false);
+  if (code != -2) {
     DumpState(7);
+    return code;
   }
+  if (m_stack.IsEmpty()) result.Clear();
+  else result.Assign(m_stack.Pop().value);
+  // "exit*1" ends a run from inside nested calls: drop their frames and
+  // operands, so that a completed run leaves both stacks as it found them and
+  // a built-in that started it sees its own operands again.
+  m_stack.Truncate(depth);
+  if (m_callStack.size() > frames) m_callStack.resize(frames);
   return code;
 }
-
-// Without loaded code there is nothing to enter or execute: a step fails.
-int kwxProc::EnterFunction(int) { return 0; }
-
-int kwxProc::Step() {
-  m_message = FormatPosition() + "no code is loaded";
-  return CurrentTextOffset();
-}
-
-int kwxProc::CurrentTextOffset() const { return -1; }

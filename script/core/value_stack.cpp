@@ -39,21 +39,7 @@ int kwxStack::Push(const kwxVariant& value, std::int32_t ref) {
   return 1;
 }
 
-kwxStackItem* kwxStack::PushSlot() {
-  if (static_cast<std::size_t>(m_top) == m_items.size() && !Grow()) return nullptr;
-  kwxStackItem& item = m_items[static_cast<std::size_t>(m_top++)];
-  item.ref = -1;
-  return &item;
-}
-
-kwxStackItem& kwxStack::Pop() {
-  if (m_top <= 0) throw std::invalid_argument("value stack is empty");
-  return m_items[static_cast<std::size_t>(--m_top)];
-}
-
-void kwxStack::Drop() {
-  if (m_top > 0) --m_top;
-}
+void kwxStack::ThrowEmpty() { throw std::invalid_argument("value stack is empty"); }
 
 void kwxStack::Reset() {
   m_items.clear();

@@ -24,12 +24,27 @@ class kwxStack {
   int Push(const kwxVariant& value, std::int32_t ref = -1);
   // Makes room for one more item and returns it, or null when the stack could
   // not grow. The caller fills the value and the reference in place.
-  kwxStackItem* PushSlot();
+  kwxStackItem* PushSlot() {
+    if (static_cast<std::size_t>(m_top) == m_items.size() && !Grow()) return nullptr;
+    kwxStackItem& item = m_items[static_cast<std::size_t>(m_top++)];
+    item.ref = -1;
+    return &item;
+  }
   // Removes the top item and returns it (valid until pushed over). Throws
   // std::invalid_argument below the bottom.
-  kwxStackItem& Pop();
+  kwxStackItem& Pop() {
+    if (m_top <= 0) ThrowEmpty();
+    return m_items[static_cast<std::size_t>(--m_top)];
+  }
   // Removes the top item without looking at it.
-  void Drop();
+  void Drop() {
+    if (m_top > 0) --m_top;
+  }
+  // Removes the items above the first count (their values stay until pushed
+  // over, as after pops).
+  void Truncate(std::int32_t count) {
+    if (count >= 0 && count < m_top) m_top = count;
+  }
 
   std::int32_t Count() const { return m_top; }
   bool IsEmpty() const { return m_top == 0; }
@@ -43,8 +58,16 @@ class kwxStack {
   // Empties the stack and releases its items.
   void Reset();
 
- private:
+  // For the virtual machine, which keeps the top in a register while it runs
+  // and writes it back before anything else looks at the stack: the items,
+  // the count in use (at most the capacity), and one more growth step (false
+  // when memory runs out).
+  kwxStackItem* Data() { return m_items.data(); }
+  void SetCount(std::int32_t count) { m_top = count; }
   bool Grow();
+
+ private:
+  [[noreturn]] static void ThrowEmpty();
 
   std::vector<kwxStackItem> m_items;
   std::int32_t m_top = 0;

@@ -58,40 +58,11 @@ int sign(int value) { return (value > 0) - (value < 0); }
 
 }  // namespace
 
-kwxVariant::kwxVariant(kwxVariant&& other) noexcept : m_type(other.m_type) {
-  m_value = other.m_value;
-  other.m_type = VT_EMPTY;
-  other.m_value.bits = 0;
-}
-
-kwxVariant& kwxVariant::operator=(kwxVariant&& other) noexcept {
-  if (this != &other) {
-    Clear();
-    m_type = other.m_type;
-    m_value = other.m_value;
-    other.m_type = VT_EMPTY;
-    other.m_value.bits = 0;
-  }
-  return *this;
-}
-
-void kwxVariant::Clear() noexcept {
+void kwxVariant::ReleaseContent() noexcept {
   if (OwnsText()) freeText(m_value.text);
   else if (OwnsArray()) delete m_value.array;
   m_type = VT_EMPTY;
   m_value.bits = 0;
-}
-
-void kwxVariant::InitInt(std::int32_t value, std::uint16_t type) {
-  Clear();
-  m_type = type;
-  m_value.bits = static_cast<std::uint32_t>(value);
-}
-
-void kwxVariant::InitDouble(double value) {
-  Clear();
-  m_type = VT_R8;
-  m_value.bits = std::bit_cast<std::uint64_t>(value);
 }
 
 void kwxVariant::InitFloat(float value) {
@@ -148,7 +119,21 @@ void kwxVariant::InitCopy(const kwxVariant& other) {
   }
 }
 
-void kwxVariant::Assign(const kwxVariant& other) { InitCopy(other); }
+void kwxVariant::AppendText(std::u16string_view more) {
+  if (!OwnsText()) return;
+  const std::size_t length = TextLength();
+  const std::size_t bytes = (length + more.size()) * sizeof(char16_t);
+  if (bytes > 0xFFFFFFF0u) throw std::bad_alloc();
+  auto* block = static_cast<unsigned char*>(::operator new(kPrefixBytes + bytes + sizeof(char16_t)));
+  const auto byteLength = static_cast<std::uint32_t>(bytes);
+  std::memcpy(block, &byteLength, kPrefixBytes);
+  auto* units = reinterpret_cast<char16_t*>(block + kPrefixBytes);
+  if (length > 0) std::memcpy(units, m_value.text, length * sizeof(char16_t));
+  if (!more.empty()) std::memcpy(units + length, more.data(), more.size() * sizeof(char16_t));
+  units[length + more.size()] = u'\0';
+  freeText(m_value.text);
+  m_value.text = units;
+}
 
 bool kwxVariant::IsInteger() const {
   switch (m_type) {
@@ -188,7 +173,6 @@ double kwxVariant::ToDouble() const {
   }
 }
 
-double kwxVariant::GetDouble() const { return std::bit_cast<double>(m_value.bits); }
 
 std::size_t kwxVariant::FormatNumber(char* buf, std::size_t size) const {
   if (IsInteger()) {

@@ -13,6 +13,7 @@
 // empty text. Texts are UTF-16 (char16_t); 8-bit text is the engine's "ANSI"
 // text (UTF-8, see ansi_text.h).
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -61,16 +62,37 @@ class kwxVariant {
     Assign(other);
     return *this;
   }
-  kwxVariant(kwxVariant&& other) noexcept;
-  kwxVariant& operator=(kwxVariant&& other) noexcept;
+  kwxVariant(kwxVariant&& other) noexcept : m_type(other.m_type) {
+    m_value = other.m_value;
+    other.m_type = VT_EMPTY;
+    other.m_value.bits = 0;
+  }
+  kwxVariant& operator=(kwxVariant&& other) noexcept {
+    if (this != &other) {
+      Clear();
+      m_type = other.m_type;
+      m_value = other.m_value;
+      other.m_type = VT_EMPTY;
+      other.m_value.bits = 0;
+    }
+    return *this;
+  }
 
   // Every Init releases what the value held before (a value is never left
   // uninitialised in C++, so there is nothing to leak or to skip).
   void InitEmpty() { Clear(); }
   // Any tag whose value is 32 bits or narrower (the engine passes VT_I4); the
   // narrow types keep the low bits of the value.
-  void InitInt(std::int32_t value, std::uint16_t type = VT_I4);
-  void InitDouble(double value);
+  void InitInt(std::int32_t value, std::uint16_t type = VT_I4) {
+    Clear();
+    m_type = type;
+    m_value.bits = static_cast<std::uint32_t>(value);
+  }
+  void InitDouble(double value) {
+    Clear();
+    m_type = VT_R8;
+    m_value.bits = std::bit_cast<std::uint64_t>(value);
+  }
   void InitFloat(float value);    // VT_R4
   void InitDate(double days);     // VT_DATE: days since 1899-12-30
   void InitObject(std::uint32_t handle);  // VT_DISPATCH
@@ -79,11 +101,28 @@ class kwxVariant {
   void InitByteArray(std::span<const std::uint8_t> bytes);  // VT_ARRAY | VT_UI1
   void InitArray(const kwxSafeArray& array);                 // VT_ARRAY | element type
   void InitCopy(const kwxVariant& other);
-  // Release, then deep copy; assigning a value to itself keeps it.
-  void Assign(const kwxVariant& other);
-  void Clear() noexcept;
+  // Release, then deep copy; assigning a value to itself keeps it. Numbers
+  // are copied inline: the virtual machine assigns on every push.
+  void Assign(const kwxVariant& other) {
+    if (((m_type | other.m_type) & kMayOwn) == 0) {
+      m_type = other.m_type;
+      m_value = other.m_value;
+    } else {
+      InitCopy(other);
+    }
+  }
+  void Clear() noexcept {
+    if (m_type & kMayOwn) ReleaseContent();
+    m_type = VT_EMPTY;
+    m_value.bits = 0;
+  }
+  // Appends UTF-16 units to a VT_BSTR value (the units may be its own).
+  // Throws std::bad_alloc, leaving the value unchanged.
+  void AppendText(std::u16string_view more);
 
   std::uint16_t Type() const { return m_type; }
+  // The 32 bits of a value known to be VT_I4, read without looking at the tag.
+  std::int32_t IntValue() const { return static_cast<std::int32_t>(Bits32()); }
 
   // Integer: sign- or zero-extended narrow types, the 32 bits of the 32-bit
   // types, reals truncated toward zero (NaN and values outside 32 bits give
@@ -94,7 +133,7 @@ class kwxVariant {
   // (read in the "C" locale whatever the environment).
   double ToDouble() const;
   // The eight value bytes as a 64-bit real; only for values known to be VT_R8.
-  double GetDouble() const;
+  double GetDouble() const { return std::bit_cast<double>(m_value.bits); }
 
   // Text of the value: integers in decimal (the 32-bit types as signed), reals
   // as "%g" with at least three exponent digits (1.23457e+006), texts as they
@@ -136,6 +175,12 @@ class kwxVariant {
  private:
   bool OwnsText() const { return m_type == VT_BSTR; }
   bool OwnsArray() const { return (m_type & VT_ARRAY) != 0; }
+  bool Owns() const { return OwnsText() || OwnsArray(); }
+  // Tags with one of these bits may own content (VT_BSTR, VT_ARRAY and some
+  // that own nothing): one test clears the way for numbers, the slow path
+  // looks closer.
+  static constexpr std::uint16_t kMayOwn = VT_BSTR | VT_ARRAY;
+  void ReleaseContent() noexcept;
   std::uint32_t Bits32() const { return static_cast<std::uint32_t>(m_value.bits); }
   // Fills buf with the ASCII text of a number value; returns its length.
   std::size_t FormatNumber(char* buf, std::size_t size) const;

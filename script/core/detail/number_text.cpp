@@ -15,12 +15,12 @@ namespace {
 bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+}  // namespace
+
 locale_t cLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return locale;
 }
-
-}  // namespace
 
 std::int32_t leadingInt(std::u16string_view text) {
   std::size_t i = 0;
@@ -65,9 +65,41 @@ double leadingReal(std::u16string_view text) {
   return strtod_l(number.c_str(), nullptr, cLocale());
 }
 
+namespace {
+
+// printf in the "C" locale: a workbench that adopted the user's locale would
+// otherwise print "2,5".
+class CLocaleScope {
+ public:
+  CLocaleScope() : m_previous(uselocale(cLocale())) {}
+  ~CLocaleScope() { uselocale(m_previous); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t m_previous;
+};
+
+}  // namespace
+
+std::size_t formatFixed(double value, char* buf, std::size_t size) {
+  if (size == 0) return 0;
+  const CLocaleScope scope;
+  const int length = std::snprintf(buf, size, "%f", value);
+  if (length < 0) {
+    buf[0] = '\0';
+    return 0;
+  }
+  return static_cast<std::size_t>(length) < size ? static_cast<std::size_t>(length) : size - 1;
+}
+
 std::size_t formatReal(double value, char* buf, std::size_t size) {
   char plain[64];
-  const int length = std::snprintf(plain, sizeof plain, "%g", value);
+  int length;
+  {
+    const CLocaleScope scope;
+    length = std::snprintf(plain, sizeof plain, "%g", value);
+  }
   std::size_t out = 0;
   const auto put = [&](char c) {
     if (out + 1 < size) buf[out++] = c;

@@ -2,11 +2,16 @@
 // Number ↔ text rules of script values, independent of the C locale of the
 // process: a script reads "2.5" the same wherever it runs.
 
+#include <locale.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace script::detail {
+
+// The "C" locale, for the *_l functions that read numbers.
+locale_t cLocale();
 
 // The leading decimal integer of a text as the C function wcstol reads it in
 // base 10 (white space, optional sign, digits), clamped to 32 bits; 0 when the
@@ -22,6 +27,10 @@ double leadingReal(std::u16string_view text);
 // the script language has always printed reals. Returns the length written
 // into buf (terminated; buf needs 32 bytes).
 std::size_t formatReal(double value, char* buf, std::size_t size);
+
+// "%f" (six decimals, no exponent), as messages print reals. Returns the
+// length written into buf (terminated; a real of any size needs 330 bytes).
+std::size_t formatFixed(double value, char* buf, std::size_t size);
 
 // A real truncated toward zero into 32 bits; NaN and values outside the range
 // give -2147483648, as the processor's conversion does.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <stdexcept>
 
 #include "platform/win/files.h"
@@ -240,43 +239,6 @@ TEST(Interpreter, ScriptFolderEndsInASeparator) {
     proc.SetScriptFolder(given);
     EXPECT_EQ(proc.GetScriptFolder(), stored);
   }
-}
-
-// A stand-in for the virtual machine: each step answers the next code of a
-// script; entering pushes nothing.
-class FakeMachine : public TestProc {
- public:
-  std::deque<int> steps;
-  int entered = -1;
-  int EnterFunction(int entry) override {
-    entered = entry;
-    EXPECT_EQ(m_pc, -2);
-    return 0;
-  }
-  int Step() override {
-    const int code = steps.front();
-    steps.pop_front();
-    if (code == -2) PushInt(42);
-    return code;
-  }
-};
-
-TEST(Interpreter, CallFunctionStepsUntilTheFunctionReturns) {
-  FakeMachine proc;
-  proc.AddLabel("main*0", 3);
-  proc.steps = {0, 0, -2};
-  kwxVariant result;
-  EXPECT_EQ(proc.CallFunctionByName(result, "main*0"), -2);
-  EXPECT_EQ(proc.entered, 3);
-  EXPECT_EQ(result.ToInt(), 42);
-  EXPECT_TRUE(proc.dumps.empty());
-
-  proc.steps = {0, 17};
-  EXPECT_EQ(proc.CallFunction(result, 3), 17);
-  EXPECT_EQ(proc.dumps, std::vector<int>{7});
-
-  EXPECT_EQ(proc.CallFunctionByName(result, "other*1"), -1);
-  EXPECT_EQ(proc.Message(), "function 'other*1' is not found");
 }
 
 TEST(Interpreter, CallWithoutCodeFails) {

@@ -35,12 +35,37 @@ class Recording : public Base {
   std::vector<std::string> written;
   std::vector<int> dumps;
   int resets = 0;
+  bool realDumps = false;  // also write the dumps (through WriteMessage)
 
   // Registered as an assembly would, through the most derived class.
   Recording() { this->ResetProgram(); }
 
   void WriteMessage(std::string_view text) override { written.emplace_back(text); }
-  void DumpState(int selector) override { dumps.push_back(selector); }
+  void DumpState(int selector) override {
+    dumps.push_back(selector);
+    if (realDumps) Base::DumpState(selector);
+  }
+
+  // CallFunctionByName, but one record per Step (nothing runs fused).
+  int CallStepping(kwxVariant& result, std::string_view name) {
+    const int entry = this->FindFunction(name);
+    if (entry < 0) return this->CallFunctionByName(result, name);
+    this->m_pc = -2;
+    const std::size_t frames = this->m_callStack.size();
+    int code = this->EnterFunction(entry);
+    const std::int32_t depth = this->m_stack.Count();
+    while (code == 0) code = this->Step();
+    if (code != -2) {
+      this->DumpState(7);
+      return code;
+    }
+    result.Assign(this->m_stack.Pop().value);
+    this->m_stack.Truncate(depth);
+    if (this->m_callStack.size() > frames) this->m_callStack.resize(frames);
+    return code;
+  }
+  void SetPc(int pc) { this->m_pc = pc; }
+  void SetEmptyStart(bool on) { this->m_emptyStart = on ? 1 : 0; }
   void ResetRunState() override {
     ++resets;
     Base::ResetRunState();

@@ -1,0 +1,122 @@
+#pragma once
+// The instruction set of the script virtual machine and the records the
+// assembler makes of instruction text.
+//
+// Instruction text holds one instruction, label, position marker or
+// declaration a line; the assembler (assembler.cpp) turns each into one
+// kwxOperator, and the machine (vm.cpp) runs them. Names are not resolved when
+// assembling: a record's cache takes the variable, jump target or callee the
+// first time the record runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+#include "script/core/values.h"
+
+// ORDER OP: the name tables below follow this order.
+enum kwxOpcode : std::uint8_t {
+  //                operand               effect
+  kOpMark,       // line number (VT_I4)   current function, source and line := the record's
+  kOpLabel,      // label word            none
+  kOpPushVar,    // variable name         push a copy of the variable's value, as a reference to it
+  kOpPushConst,  // literal               push a copy of the literal
+  kOpPop,        // variable name         pop into the variable (through an alias, the aliased one)
+  kOpCall,       // callee word           call a script function or a built-in
+  kOpGoto,       // label word            jump
+  kOpGoif,       // label word            pop; jump when true
+  kOpGoifn,      // label word            pop; jump when false
+  kOpAdd,        // -                     pop r, l; push l + r (texts: concatenation)
+  kOpSub,        // -                     pop r, l; push l - r
+  kOpMul,        // -                     pop r, l; push l * r
+  kOpDiv,        // -                     pop r, l; push l / r (always a real)
+  kOpGt,         // -                     pop r, l; push l > r (1 or 0)
+  kOpLt,         // -                     pop r, l; push l < r
+  kOpEq,         // -                     pop r, l; push l == r
+  kOpNeq,        // -                     pop r, l; push l != r
+  kOpGe,         // -                     pop r, l; push l >= r
+  kOpLe,         // -                     pop r, l; push l <= r
+  kOpAnd,        // -                     pop r, l; push both true
+  kOpOr,         // -                     pop r, l; push either true
+  kOpReturn,     // -                     return from the function; the top is its value
+  kOpVoid,       // -                     drop the top
+  kOpBitAnd,     // -                     pop r, l (integers); push l & r
+  kOpBitOr,      // -                     pop r, l (integers); push l | r
+  kOpDump,       // -                     write a state dump (selector 7)
+  kOpMod,        // -                     pop r, l; push the remainder of l / r
+  kOpGosif,      // label word            jump when the top is true; it stays
+  kOpGosifn,     // label word            jump when the top is false; it stays
+  kOpBitXor,     // -                     pop r, l (integers); push l ^ r
+  kOpCount
+};
+
+// Mnemonics as instruction text writes them (the marker and the label by
+// their leading token). ORDER OP.
+inline constexpr const char* kOpNames[] = {
+    "#",   ":",   "push", "push",   "pop",  "call", "goto",   "goif",  "goifn", "add",
+    "sub", "mul", "div",  "gt",     "lt",   "eq",   "neq",    "ge",    "le",    "and",
+    "or",  "return", "void", "bitand", "bitor", "dump", "mod", "gosif", "gosifn", "bitxor",
+};
+static_assert(std::size(kOpNames) == kOpCount, "ORDER OP");
+
+// Operator texts of the arithmetic and comparison instructions, as type cast
+// errors print them; null for the others. ORDER OP.
+inline constexpr const char* kOpOperatorTexts[] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " + ",
+    " - ",   " * ",   " / ",   " > ",   " < ",   " == ",  " != ",  " >= ",  " <= ",  nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, " % ",   nullptr, nullptr, nullptr,
+};
+static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
+
+// Runs of records that the machine may execute in one go (superinstructions):
+// a record that starts one carries its kind. The run is taken only when every
+// name in it is resolved and every operand an integer, so it can fail in no
+// way; otherwise the records run one by one, and their failures are reported
+// as ever. A record names its run in its dispatch code (kOpCount + kind). Jumps land only after label records and returns only after calls,
+// neither of which a run holds, so no jump lands inside one.
+enum kwxFusion : std::uint8_t {
+  kFuseNone,
+  kFusePushPushOp,      // push a; push b; op             push a op b
+  kFusePushPushOpPop,   // push a; push b; op; pop x      x = a op b
+  kFusePushPushOpJump,  // push a; push b; op; goif/goifn  jump on a op b
+  kFusePushOp,          // push b; op                     top = top op b
+  kFusePushOpPop,       // push b; op; pop x              x = top op b, popped
+  kFusePushPop,         // push a; pop x                  x = a (a number)
+};
+
+// The dispatch code of a push that starts a run of the given kind.
+constexpr std::uint8_t fusedDispatch(kwxFusion kind) {
+  return static_cast<std::uint8_t>(static_cast<int>(kOpCount) + static_cast<int>(kind));
+}
+
+// "No function" and "no source" in a record.
+inline constexpr std::uint16_t kNoIndex = 0xFFFF;
+
+// One record of assembled code, one per line of instruction text. The fields
+// are ordered to fill 32 bytes, so that the machine indexes records by a shift.
+struct kwxOperator {
+  // The literal of kOpPushConst; the name (text) of kOpPushVar and kOpPop; the
+  // word (text) of a call, jump or label; the line (VT_I4) of a marker; empty
+  // for the others (and for declaration lines, which stay empty markers).
+  kwxVariant operand;
+  // -1 until the record first runs; then the variable number (push, pop), the
+  // label record (jumps) or the callee's id (calls that are not dynamic).
+  std::int32_t cache = -1;
+  std::int32_t textOffset = 0;  // offset of the line's first token in the instruction text
+  std::uint16_t sourceIndex = kNoIndex;
+  std::uint16_t functionIndex = kNoIndex;
+  std::uint8_t opcode = kOpMark;  // below kOpCount: the assembler makes no other
+  // What the machine dispatches on outside single steps: the opcode, or
+  // kOpCount + the kwxFusion of a push that starts a run.
+  std::uint8_t dispatch = kOpMark;
+};
+static_assert(sizeof(kwxOperator) == 32, "records fill 32 bytes");
+
+// One active script call.
+struct kwxCallStackItem {
+  std::int32_t entry = -1;     // the callee's entry label record (its operand is the callee's name)
+  std::int32_t returnPc = -2;  // the calling record, or -2 when native code called
+  std::int32_t functionIndex = -1;  // the caller's position registers
+  std::int32_t sourceIndex = -1;
+  std::int32_t line = -1;
+};

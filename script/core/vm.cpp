@@ -1,0 +1,669 @@
+// The virtual machine: runs the assembled records on the value stack and the
+// call stack.
+//
+// One loop (Run) with a switch and its hot state in locals: the record
+// pointer, the code and the value stack's top. Before anything outside the
+// loop can look at them (name resolution, the type rules, built-ins, entering
+// a function, error reports, the dump) the loop saves them into m_pc and the
+// stack, so that every slow path sees the state a single Step would.
+// Integer arithmetic, pushes, pops and jumps take their fast paths inline;
+// everything else is a function of its own.
+//
+// Outside single steps, a push that starts a run of records such as "push a;
+// push b; add; pop x" executes the whole run at once when nothing in it can
+// fail (see kwxFusion); otherwise the records run one by one as usual.
+//
+// Names are resolved the first time a record runs and kept in its cache. The
+// assembler produces only opcodes below kOpCount, so the loop trusts the
+// opcodes; what it cannot trust in hand-written instruction text (running off
+// the end of the code, popping an empty stack, jumping to a label that is
+// missing) it reports as a failure of the record.
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "script/core/ansi_text.h"
+#include "script/core/interpreter.h"
+
+namespace {
+
+constexpr std::string_view kDynamicCall = "call*";
+
+// The name a text operand holds, as 8-bit text.
+std::string operandText(const kwxOperator& op) {
+  return script::ansiFromWide(std::u16string_view(op.operand.Text(), op.operand.TextLength()));
+}
+
+}  // namespace
+
+int kwxProc::Step() { return Execute(true); }
+
+int kwxProc::CurrentTextOffset() const {
+  if (m_pc >= 0 && static_cast<std::size_t>(m_pc) < m_code.size())
+    return m_code[static_cast<std::size_t>(m_pc)].textOffset;
+  if (m_code.empty()) return -1;
+  // Running off the end of the code: the end of the text, which is not 0
+  // since the text held at least one record.
+  return m_codeTextLength > 0 ? m_codeTextLength : -1;
+}
+
+int kwxProc::FailRun(std::string_view text) {
+  m_message = FormatPosition();
+  m_message += text;
+  return CurrentTextOffset();
+}
+
+// A pop, an operation or a void with too few items: only hand-written
+// instruction text gets here, since the translator balances every statement.
+int kwxProc::FailEmptyStack() { return FailRun("cannot pop: stack is destroyed"); }
+
+int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
+
+template <bool kSingleStep>
+int kwxProc::Run() {
+  // Hot state in locals: the record pointer, the code (which changes only
+  // when a built-in loads a new program) and the value stack's top. Both are
+  // written back (save) before anything else can look at them, and the stack
+  // is taken again (reload) after anything that may have changed it.
+  // A step after a run ended (pc -2) or from a pc a host set: nothing to run.
+  if (m_pc < 0 || static_cast<std::size_t>(m_pc) > m_code.size()) {
+    if (m_code.empty()) return FailRun("no code is loaded");
+    return FailRun("program counter outside the code: " + std::to_string(m_pc));
+  }
+  kwxOperator* code = m_code.data();
+  kwxOperator* end = code + m_code.size();
+  kwxOperator* ip = code + m_pc;
+  kwxStackItem* base = m_stack.Data();
+  kwxStackItem* sp = base + m_stack.Count();  // the next free slot
+  kwxStackItem* limit = base + m_stack.Capacity();
+  const auto save = [&] {
+    m_pc = static_cast<std::int32_t>(ip - code);
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));
+  };
+  const auto reload = [&] {
+    base = m_stack.Data();
+    sp = base + m_stack.Count();
+    limit = base + m_stack.Capacity();
+  };
+  // Makes room for one push; false when the stack cannot grow.
+  const auto room = [&] {
+    if (sp != limit) return true;
+    save();
+    const bool grown = m_stack.Grow();
+    reload();
+    return grown;
+  };
+  const auto valueOf = [&](std::int32_t var) -> kwxVariant& {
+    return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
+  };
+  // The value a push record pushes, when reading it cannot fail.
+  const auto pushedValue = [&](const kwxOperator& push) -> const kwxVariant* {
+    if (push.opcode == kOpPushConst) return &push.operand;
+    return push.cache < 0 ? nullptr : &valueOf(push.cache);
+  };
+  // Runs the run of records that starts at the push at ip in one go (see
+  // kwxFusion). False, with nothing changed, when a name in it is not yet
+  // resolved or an operand is no integer: the records then run one by one.
+  const auto runFused = [&](const kwxOperator& first, const int kind) __attribute__((always_inline)) -> bool {
+    const kwxVariant* left;
+    const kwxVariant* right;
+    kwxOperator* operation;
+    switch (kind) {
+      case kFusePushPushOp:
+      case kFusePushPushOpPop:
+      case kFusePushPushOpJump:
+        left = pushedValue(first);
+        right = pushedValue(ip[1]);
+        operation = ip + 2;
+        break;
+      case kFusePushOp:
+      case kFusePushOpPop:
+        if (sp == base) return false;
+        left = &sp[-1].value;
+        right = pushedValue(first);
+        operation = ip + 1;
+        break;
+      case kFusePushPop: {
+        const kwxVariant* value = pushedValue(first);
+        if (!value || (value->Type() != VT_I4 && value->Type() != VT_R8) || ip[1].cache < 0) return false;
+        valueOf(ip[1].cache).Assign(*value);
+        ip += 2;
+        return true;
+      }
+      default:
+        return false;
+    }
+    if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
+    const std::int32_t l = left->IntValue(), r = right->IntValue();
+    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+    std::int32_t result;
+    switch (operation->opcode) {
+      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
+      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
+      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+      case kOpMod:
+        if (r <= 0) return false;  // a zero divisor fails; -1 needs care
+        result = l % r;
+        break;
+      case kOpGt: result = l > r; break;
+      case kOpLt: result = l < r; break;
+      case kOpEq: result = l == r; break;
+      case kOpNeq: result = l != r; break;
+      case kOpGe: result = l >= r; break;
+      default: result = l <= r; break;
+    }
+    const kwxOperator& last = operation[1];
+    switch (kind) {
+      case kFusePushPushOp:
+        if (sp == limit) return false;
+        sp->value.InitInt(result);
+        sp->ref = -1;
+        ++sp;
+        ip = operation + 1;
+        return true;
+      case kFusePushPushOpJump:
+        if ((result != 0) == (last.opcode == kOpGoif)) {
+          if (last.cache < 0) return false;
+          ip = code + last.cache + 1;
+        } else {
+          ip = operation + 2;
+        }
+        return true;
+      case kFusePushOp:
+        sp[-1].value.InitInt(result);
+        sp[-1].ref = -1;
+        ip = operation + 1;
+        return true;
+      default:  // kFusePushPushOpPop, kFusePushOpPop
+        if (last.cache < 0) return false;
+        if (kind == kFusePushOpPop) --sp;
+        valueOf(last.cache).InitInt(result);
+        ip = operation + 2;
+        return true;
+    }
+  };
+
+  // A push of a variable or a constant; 0, or the failure's result.
+  const auto push = [&](kwxOperator& op) __attribute__((always_inline)) -> int {
+    const kwxVariant* value = &op.operand;
+    std::int32_t ref = -1;
+    if (op.opcode == kOpPushVar) {
+      std::int32_t var = op.cache;
+      if (var < 0) {
+        save();
+        if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+      }
+      ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
+      value = &m_values[static_cast<std::size_t>(ref)];
+    }
+    bool pushed = room();
+    if (pushed) {
+      try {
+        sp->value.Assign(*value);
+        sp->ref = ref;
+        ++sp;
+      } catch (const std::bad_alloc&) {
+        pushed = false;
+      }
+    }
+    if (!pushed) [[unlikely]] {
+      save();
+      if (op.opcode == kOpPushConst) return FailRun("cannot push constant");
+      const bool known = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size();
+      const std::string function = known ? m_functionNames[static_cast<std::size_t>(m_functionIndex)] : "???";
+      return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+    }
+    ++ip;
+    return 0;
+  };
+
+  try {
+    for (;;) {
+      if (ip >= end) [[unlikely]] {
+        save();
+        if (code == end) return FailRun("no code is loaded");
+        return FailRun("program counter outside the code: " + std::to_string(m_pc));
+      }
+      kwxOperator& op = *ip;
+      assert(op.opcode < kOpCount);
+      int failed;
+      switch (kSingleStep ? op.opcode : op.dispatch) {
+        case kOpMark:
+          m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
+          m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
+          m_line = op.operand.IntValue();
+          ++ip;
+          break;
+
+        case kOpLabel:
+          ++ip;
+          break;
+
+        case kOpPushVar:
+        case kOpPushConst:
+          if ((failed = push(op)) != 0) return failed;
+          break;
+
+        case fusedDispatch(kFusePushPushOp):
+          if (!runFused(op, kFusePushPushOp) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushPushOpPop):
+          if (!runFused(op, kFusePushPushOpPop) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushPushOpJump):
+          if (!runFused(op, kFusePushPushOpJump) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushOp):
+          if (!runFused(op, kFusePushOp) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushOpPop):
+          if (!runFused(op, kFusePushOpPop) && (failed = push(op)) != 0) return failed;
+          break;
+        case fusedDispatch(kFusePushPop):
+          if (!runFused(op, kFusePushPop) && (failed = push(op)) != 0) return failed;
+          break;
+
+        case kOpPop: {
+          std::int32_t var = op.cache;
+          if (var < 0) {
+            save();
+            if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+          }
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          --sp;
+          // The popped slot is above the top and no built-in is reading it:
+          // its value can move into the variable instead of being copied.
+          valueOf(var) = std::move(sp->value);
+          ++ip;
+          break;
+        }
+
+        case kOpCall: {
+          save();
+          std::int32_t id = op.cache;
+          if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
+          if (id < kFirstBuiltinId) {
+            if ((failed = EnterFunction(id)) != 0) return failed;
+            reload();
+            ip = code + m_pc;
+            break;
+          }
+          // `op` may not outlive the built-in: a nested run could load new
+          // code. The pc is set back to the calling record afterwards.
+          const std::int32_t pc = m_pc;
+          const int result = CallBuiltin(id);
+          m_pc = pc;
+          reload();
+          if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
+            return FailRun("program counter outside the code: " + std::to_string(pc));
+          code = m_code.data();
+          end = code + m_code.size();
+          ip = code + pc;
+          if (result == -2) return -2;
+          if (result != 0) {
+            m_message.insert(0, FormatPosition());
+            return CurrentTextOffset();
+          }
+          ++ip;
+          break;
+        }
+
+        case kOpGoto: {
+          std::int32_t target = op.cache;
+          if (target < 0) {
+            save();
+            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          }
+          ip = code + target + 1;
+          break;
+        }
+
+        case kOpGoif:
+        case kOpGoifn:
+        case kOpGosif:
+        case kOpGosifn: {
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
+          const kwxVariant& value = peek ? sp[-1].value : (--sp)->value;
+          int truth;
+          if (value.Type() == VT_I4) {
+            truth = value.IntValue() != 0;
+          } else {
+            save();
+            if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
+          }
+          const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
+          if ((truth != 0) != jumpWhenTrue) {
+            ++ip;
+            break;
+          }
+          std::int32_t target = op.cache;
+          if (target < 0) {
+            save();
+            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+          }
+          ip = code + target + 1;
+          break;
+        }
+
+        case kOpAdd:
+        case kOpSub:
+        case kOpMul:
+        case kOpDiv:
+        case kOpMod:
+        case kOpGt:
+        case kOpLt:
+        case kOpEq:
+        case kOpNeq:
+        case kOpGe:
+        case kOpLe: {
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const kwxVariant& right = sp[-1].value;
+          // Two integers take the fast path, except a division (always a
+          // real) and a remainder whose divisor needs a second look.
+          const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
+                            (op.opcode != kOpMod || right.IntValue() > 0);
+          if (!fast) {
+            save();
+            failed = BinaryOperation(op.opcode);
+            reload();
+            if (failed) return failed;
+            ++ip;
+            break;
+          }
+          // 32-bit wrap-around: computed unsigned, where overflow is defined.
+          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+          const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+          std::int32_t result;
+          switch (op.opcode) {
+            case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
+            case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
+            case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+            case kOpMod: result = l % r; break;
+            case kOpGt: result = l > r; break;
+            case kOpLt: result = l < r; break;
+            case kOpEq: result = l == r; break;
+            case kOpNeq: result = l != r; break;
+            case kOpGe: result = l >= r; break;
+            default: result = l <= r; break;
+          }
+          left.value.InitInt(result);
+          left.ref = -1;
+          --sp;
+          ++ip;
+          break;
+        }
+
+        case kOpAnd:
+        case kOpOr: {
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const bool l = left.value.IsTrue(), r = sp[-1].value.IsTrue();
+          left.value.InitInt(op.opcode == kOpAnd ? (l && r) : (l || r));
+          left.ref = -1;
+          --sp;
+          ++ip;
+          break;
+        }
+
+        case kOpBitAnd:
+        case kOpBitOr:
+        case kOpBitXor: {
+          if (sp - base < 2) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          kwxStackItem& left = sp[-2];
+          const kwxVariant& right = sp[-1].value;
+          if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
+            save();
+            return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
+          }
+          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+          left.value.InitInt(op.opcode == kOpBitAnd ? (l & r) : op.opcode == kOpBitOr ? (l | r) : (l ^ r));
+          left.ref = -1;
+          --sp;
+          ++ip;
+          break;
+        }
+
+        case kOpReturn: {
+          save();
+          if (sp == base) return FailRun("cannot return: stack is destroyed");
+          sp[-1].ref = -1;
+          if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
+          const kwxCallStackItem frame = m_callStack.back();
+          m_callStack.pop_back();
+          m_functionIndex = frame.functionIndex;
+          m_sourceIndex = frame.sourceIndex;
+          m_line = frame.line;
+          if (frame.returnPc == -2 || m_callStack.empty()) {
+            m_pc = frame.returnPc;
+            return -2;
+          }
+          ip = code + frame.returnPc + 1;
+          break;
+        }
+
+        case kOpVoid:
+          if (sp == base) [[unlikely]] {
+            save();
+            return FailEmptyStack();
+          }
+          --sp;
+          ++ip;
+          break;
+
+        case kOpDump:
+          save();
+          DumpState(7);
+          reload();
+          ++ip;
+          break;
+
+        default:
+          // The assembler makes no other opcode.
+          __builtin_unreachable();
+      }
+      if constexpr (kSingleStep) {
+        save();
+        return 0;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    save();
+    return FailRun("out of memory");
+  } catch (const std::exception& error) {
+    save();
+    return FailRun(error.what());
+  }
+}
+
+template int kwxProc::Run<true>();
+template int kwxProc::Run<false>();
+
+// --- Name resolution -----------------------------------------------------
+
+// A name in the function, else in the source, else a global; a name none of
+// them has becomes a new variable of the function.
+int kwxProc::ResolveVariable(kwxOperator& op) {
+  const std::string name = operandText(op);
+  const bool inFunction = op.functionIndex != kNoIndex && op.functionIndex < m_functionNames.size();
+  const bool inSource = op.sourceIndex != kNoIndex && op.sourceIndex < m_sourceNames.size();
+  std::string local;
+  if (inFunction) {
+    local = m_functionNames[op.functionIndex] + '|' + name;
+    op.cache = FindVariable(local);
+  }
+  if (op.cache < 0 && inSource) op.cache = FindVariable(m_sourceNames[op.sourceIndex] + '|' + name);
+  if (op.cache < 0) op.cache = FindVariable(name);
+  if (op.cache >= 0) return op.cache;
+  // Code before the first position marker belongs to no function, so there
+  // is no function to give the variable to.
+  if (!inFunction) {
+    FailRun("variable '" + name + "' is not found");
+    return -1;
+  }
+  op.cache = AddDefaultVariable(local);
+  return op.cache;
+}
+
+int kwxProc::ResolveJump(kwxOperator& op) {
+  const std::u16string_view label(op.operand.Text(), op.operand.TextLength());
+  const int target = FindFunctionW(label);
+  if (target < 0) {
+    ReportMissingLabel(operandText(op));
+    return -1;
+  }
+  op.cache = target;
+  return target;
+}
+
+// "name*argc" (or "source|name*argc") is looked up once and cached. "call*N"
+// with N not starting with 0 is a dynamic call: the callee comes from the
+// stack, as an id (an entry or built-in id the script looked up) or as a name
+// to which "*" and N - 1 are added; it is looked up every time.
+int kwxProc::ResolveCall(kwxOperator& op) {
+  const std::string word = operandText(op);
+  std::int32_t id = -1;
+  const bool dynamic = word.starts_with(kDynamicCall) && (word.size() == kDynamicCall.size() || word[5] != '0');
+  if (!dynamic) {
+    id = FindCall(word);
+    if (id >= 0) op.cache = id;
+  } else if (!m_stack.IsEmpty()) {
+    const kwxVariant& callee = m_stack.Top().value;
+    if (callee.Type() == VT_I4) {
+      id = m_stack.Pop().value.IntValue();
+    } else if (callee.IsString()) {
+      const int count = std::atoi(word.c_str() + kDynamicCall.size());
+      std::string name = PopText();
+      name += '*';
+      name += std::to_string(count - 1);
+      id = FindCall(name);
+    }
+  }
+  // An id that names no function entry (a stale or made-up number) fails like
+  // a name that is not found; built-in ids no class knows fail in CallBuiltin.
+  if (id >= 0 && id < kFirstBuiltinId &&
+      (static_cast<std::size_t>(id) >= m_code.size() || m_code[static_cast<std::size_t>(id)].opcode != kOpLabel))
+    id = -1;
+  if (id < 0) {
+    FailRun("function '" + word + "' is not found");
+    return -1;
+  }
+  return id;
+}
+
+// --- Calls and returns ---------------------------------------------------
+
+int kwxProc::EnterFunction(int entry) {
+  if (entry < 0 || static_cast<std::size_t>(entry) >= m_code.size() ||
+      m_code[static_cast<std::size_t>(entry)].opcode != kOpLabel) {
+    if (m_code.empty()) return FailRun("no code is loaded");
+    return FailRun("no function entry at " + std::to_string(entry));
+  }
+  // Hosts call this outside the machine's loop: memory running out while the
+  // frame or a parameter is made fails the entry, it does not escape.
+  try {
+    m_callStack.push_back(kwxCallStackItem{entry, m_pc, m_functionIndex, m_sourceIndex, m_line});
+    // The position marker and the parameter pops that open the function are
+    // handled here, so the first step runs the first body record.
+    std::int32_t pc = entry + 1;
+    for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
+      kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
+      if (op.opcode == kOpMark) {
+        m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
+        m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
+        m_line = op.operand.IntValue();
+      } else if (op.opcode == kOpPop) {
+        m_pc = pc;
+        if (const int failed = BindParameter(op)) return failed;
+      } else {
+        break;
+      }
+    }
+    m_pc = pc;
+  } catch (const std::bad_alloc&) {
+    return FailRun("out of memory");
+  }
+  return 0;
+}
+
+// A parameter is the variable "function|name", one per function (not per
+// call). A plain argument gives it its own value; an argument that came from
+// a variable (a bare name in the call) makes it an alias of that variable's
+// value, so assigning the parameter assigns the caller's variable.
+int kwxProc::BindParameter(kwxOperator& op) {
+  if (op.functionIndex == kNoIndex || op.functionIndex >= m_functionNames.size()) {
+    // No function to own the parameter: bind it as an ordinary pop.
+    std::int32_t var = op.cache;
+    if (var < 0 && (var = ResolveVariable(op)) < 0) return CurrentTextOffset();
+    if (m_stack.IsEmpty()) return FailEmptyStack();
+    m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)] =
+        std::move(m_stack.Pop().value);
+    return 0;
+  }
+  std::int32_t var = op.cache;
+  std::string name;
+  if (var < 0) {
+    name = m_functionNames[op.functionIndex] + '|' + operandText(op);
+    var = FindVariable(name);
+  }
+  if (m_stack.IsEmpty()) return FailEmptyStack();
+  kwxStackItem& item = m_stack.Pop();
+  if (item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size()) {
+    if (var < 0) {
+      var = AddVariable(name, item.value);
+    } else {
+      m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+      m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    }
+  } else {
+    const std::int32_t ref = item.ref;
+    if (var < 0) var = AddDefaultVariable(name);
+    m_variables[static_cast<std::size_t>(var)].valueIndex = ref;
+  }
+  op.cache = var;
+  return 0;
+}
+
+// --- Truth of a value ----------------------------------------------------
+
+int kwxProc::TruthForJump(const kwxVariant& value, bool peek) {
+  switch (value.Type()) {
+    case VT_I4: return value.IntValue() != 0;
+    case VT_R8: return value.GetDouble() != 0.0;  // a NaN is true
+    case VT_BSTR: return value.Text()[0] != u'\0';
+    case VT_DISPATCH:
+      if (peek) break;
+      return value.ObjectHandle() != 0;
+    default: break;
+  }
+  ReportBadValue(value.Type());
+  return -1;
+}
+
+// --- Values of variables, for hosts and tests ----------------------------
+
+const kwxVariant* kwxProc::VariableValue(std::string_view name) const {
+  const int number = FindVariable(name);
+  if (number < 0) return nullptr;
+  return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(number)].valueIndex)];
+}

@@ -1,0 +1,483 @@
+// The virtual machine: the value rules of every operation for every pair of
+// operand types, the truth tests of the jumps, calls (dynamic, built-in,
+// nested runs, references into built-ins), returns, stepping and the state
+// dump. Programs that need values a script cannot write (object references,
+// narrow integers, NaN) get them from the host as global variables.
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "script/core/interpreter.h"
+#include "test_proc.h"
+
+namespace {
+
+using script_test::intValue;
+using script_test::realValue;
+using script_test::Recording;
+using script_test::TestProc;
+using script_test::textValue;
+
+kwxVariant objectValue(std::uint32_t handle) {
+  kwxVariant v;
+  v.InitObject(handle);
+  return v;
+}
+
+kwxVariant narrowValue(std::int32_t value, std::uint16_t type) {
+  kwxVariant v;
+  v.InitInt(value, type);
+  return v;
+}
+
+std::string describe(const kwxVariant& value) {
+  switch (value.Type()) {
+    case VT_EMPTY: return "empty";
+    case VT_I4: return "int " + value.ToCString();
+    case VT_R8: return "real " + value.ToCString();
+    case VT_BSTR: return "text " + value.ToCString();
+    default: return "tag " + std::to_string(value.Type());
+  }
+}
+
+constexpr const char* kPosition = "t.d[1] f*0(): ";
+
+// Runs f*0 of the text three ways (a first run that resolves names, a second
+// that takes the fused fast paths, and one record per Step) with the globals
+// l and r set, and answers "int 5" style results or the message after the
+// position text. All three must agree.
+std::string run(const std::string& body, const kwxVariant& l, const kwxVariant& r) {
+  std::string outcomes[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    TestProc proc;
+    EXPECT_EQ(proc.Assemble(":f*0\n# 1 f*0 t.d\n" + body), 0) << proc.Message();
+    proc.SetVariable("l", l);
+    proc.SetVariable("r", r);
+    kwxVariant result;
+    int code = 0;
+    for (int round = 0; round < (mode == 1 ? 2 : 1); ++round)
+      code = mode == 2 ? proc.CallStepping(result, "f*0") : proc.CallFunctionByName(result, "f*0");
+    if (code == -2) {
+      outcomes[mode] = describe(result);
+    } else {
+      const std::string& message = proc.Message();
+      outcomes[mode] = message.starts_with(kPosition) ? message.substr(std::string(kPosition).size()) : message;
+    }
+  }
+  EXPECT_EQ(outcomes[0], outcomes[1]) << body << " (fused)";
+  EXPECT_EQ(outcomes[0], outcomes[2]) << body << " (stepped)";
+  return outcomes[0];
+}
+
+std::string binary(const kwxVariant& l, const char* op, const kwxVariant& r) {
+  return run(std::string("push l\npush r\n") + op + "\nreturn\n", l, r);
+}
+
+TEST(Machine, ValueRulesOfTheOperations) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    kwxVariant l;
+    const char* op;
+    kwxVariant r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Integers: 32-bit wrap-around, division always real, remainder with
+      // the sign of the left operand.
+      {intValue(7), "div", intValue(2), "real 3.5"},
+      {intValue(6), "div", intValue(3), "real 2"},
+      {intValue(7), "mod", intValue(2), "int 1"},
+      {intValue(-7), "mod", intValue(2), "int -1"},
+      {intValue(7), "mod", intValue(-2), "int 1"},
+      {intValue(std::numeric_limits<std::int32_t>::min()), "mod", intValue(-1), "int 0"},
+      {intValue(2147483647), "add", intValue(1), "int -2147483648"},
+      {intValue(std::numeric_limits<std::int32_t>::min()), "sub", intValue(1), "int 2147483647"},
+      {intValue(65536), "mul", intValue(65536), "int 0"},
+      {intValue(3), "gt", intValue(2), "int 1"},
+      {intValue(3), "le", intValue(2), "int 0"},
+      {intValue(-1), "lt", intValue(0), "int 1"},
+      {intValue(4), "ge", intValue(4), "int 1"},
+      {intValue(4), "neq", intValue(4), "int 0"},
+      // Integer with real computes in reals.
+      {intValue(1), "add", realValue(0.5), "real 1.5"},
+      {realValue(0.5), "sub", intValue(1), "real -0.5"},
+      {realValue(7.5), "mod", intValue(2), "real 1.5"},
+      {realValue(-7.5), "mod", intValue(2), "real -1.5"},
+      {intValue(3), "lt", realValue(3.5), "int 1"},
+      {realValue(2.0), "eq", intValue(2), "int 1"},
+      {realValue(nan), "eq", realValue(nan), "int 0"},
+      {realValue(nan), "neq", realValue(nan), "int 1"},
+      {realValue(nan), "lt", intValue(1), "int 0"},
+      // Texts.
+      {textValue(u"ab"), "add", textValue(u"cd"), "text abcd"},
+      {textValue(u"a"), "add", intValue(1), "text a1"},
+      {textValue(u"a"), "add", intValue(-2147483647 - 1), "text a-2147483648"},
+      {textValue(u"a"), "add", realValue(2.5), "text a2.5"},
+      {textValue(u"a"), "add", realValue(1234567.0), "text a1.23457e+006"},
+      {textValue(u"ab"), "lt", textValue(u"abc"), "int 1"},
+      {textValue(u"b"), "gt", textValue(u"abc"), "int 1"},
+      {textValue(u""), "lt", textValue(u"a"), "int 1"},
+      {textValue(u"ab"), "eq", textValue(u"ab"), "int 1"},
+      {textValue(u"ab"), "neq", textValue(u"aB"), "int 1"},
+      {textValue(u"\uFFFF"), "gt", textValue(u"a"), "int 1"},  // units compare unsigned
+      // Cast errors print integers unsigned, reals with six decimals.
+      {intValue(1), "add", textValue(u"a"), "type cast error: 1 + 'a'"},
+      {intValue(-1), "sub", textValue(u"a"), "type cast error: 4294967295 - 'a'"},
+      {realValue(1.5), "mul", textValue(u"a"), "type cast error: 1.500000 * 'a'"},
+      {textValue(u"a"), "sub", textValue(u"b"), "type cast error: 'a' - 'b'"},
+      {textValue(u"a"), "lt", intValue(1), "type cast error: 'a' < 1"},
+      {textValue(u"a"), "div", intValue(0), "type cast error: 'a' / 0"},
+      {textValue(u"a"), "mod", realValue(2), "type cast error: 'a' % 2.000000"},
+      {textValue(u"a"), "eq", realValue(2), "type cast error: 'a' == 2.000000"},
+      // Division by zero.
+      {intValue(1), "div", intValue(0), "devide by zero: 1 / 0"},
+      {realValue(1.0), "div", intValue(0), "devide by zero: 1.000000 / 0"},
+      {intValue(1), "div", realValue(-0.0), "devide by zero: 1 / 0"},
+      {intValue(-1), "mod", intValue(0), "devide by zero: 4294967295 / 0"},
+      {realValue(2.5), "mod", realValue(0.0), "devide by zero: 2.500000 / 0"},
+      // Object references: only "int eq object" tests for null.
+      {intValue(0), "eq", objectValue(0), "int 1"},
+      {intValue(5), "eq", objectValue(0), "int 1"},
+      {intValue(0), "eq", objectValue(7), "int 0"},
+      {objectValue(0), "eq", intValue(0), "wrong variant on stack: 9"},
+      {intValue(0), "neq", objectValue(0), "wrong variant on stack: 9"},
+      {textValue(u"a"), "eq", objectValue(0), "wrong variant on stack: 9"},
+      {objectValue(1), "add", objectValue(1), "wrong variant on stack: 9"},
+      // Empty operands and the narrow types of automation.
+      {kwxVariant(), "add", intValue(1), "uninitialized variable"},
+      {intValue(1), "add", kwxVariant(), "uninitialized variable"},
+      {objectValue(1), "lt", kwxVariant(), "uninitialized variable"},
+      {narrowValue(5, VT_I2), "add", intValue(1), "wrong variant on stack: 2"},
+      {intValue(1), "mul", narrowValue(5, VT_UI1), "wrong variant on stack: 17"},
+      // Bit operations take integers only; and/or take any truth.
+      {intValue(6), "bitand", intValue(3), "int 2"},
+      {intValue(6), "bitor", intValue(3), "int 7"},
+      {intValue(6), "bitxor", intValue(3), "int 5"},
+      {intValue(-1), "bitand", intValue(0x0F), "int 15"},
+      {textValue(u"a"), "bitand", intValue(1), "wrong variant on stack: 8"},
+      {intValue(1), "bitor", realValue(1), "wrong variant on stack: 5"},
+      {kwxVariant(), "bitxor", intValue(1), "uninitialized variable"},
+      {textValue(u"0"), "and", realValue(2.5), "int 1"},
+      {objectValue(3), "and", intValue(1), "int 0"},
+      {kwxVariant(), "or", intValue(0), "int 0"},
+      {textValue(u""), "or", realValue(nan), "int 1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(binary(c.l, c.op, c.r), c.expected) << describe(c.l) << " " << c.op << " " << describe(c.r);
+}
+
+TEST(Machine, TruthTestsOfTheJumps) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    kwxVariant value;
+    const char* jumpTest;  // "1" true, "0" false, else the failure of goif and goifn
+    const char* peekTest;  // the same for gosif and gosifn
+  };
+  const Case cases[] = {
+      {intValue(0), "0", "0"},
+      {intValue(5), "1", "1"},
+      {realValue(0.0), "0", "0"},
+      {realValue(-0.0), "0", "0"},
+      {realValue(nan), "1", "1"},
+      {textValue(u""), "0", "0"},
+      {textValue(u"0"), "1", "1"},
+      {objectValue(0), "0", "wrong variant on stack: 9"},
+      {objectValue(4), "1", "wrong variant on stack: 9"},
+      {kwxVariant(), "uninitialized variable", "uninitialized variable"},
+      {narrowValue(1, VT_I2), "wrong variant on stack: 2", "wrong variant on stack: 2"},
+  };
+  for (const Case& c : cases) {
+    const auto test = [&](const char* jump) {
+      return run(std::string("push l\n") + jump + " &1\npush 0\nreturn\n:&1\npush 1\nreturn\n", c.value, intValue(0));
+    };
+    const auto expect = [](const char* truth, bool whenTrue) -> std::string {
+      if (std::string(truth) == "1") return whenTrue ? "int 1" : "int 0";
+      if (std::string(truth) == "0") return whenTrue ? "int 0" : "int 1";
+      return truth;
+    };
+    EXPECT_EQ(test("goif"), expect(c.jumpTest, true)) << describe(c.value);
+    EXPECT_EQ(test("goifn"), expect(c.jumpTest, false)) << describe(c.value);
+    EXPECT_EQ(test("gosif"), expect(c.peekTest, true)) << describe(c.value);
+    EXPECT_EQ(test("gosifn"), expect(c.peekTest, false)) << describe(c.value);
+  }
+}
+
+TEST(Machine, FusedRunsGiveTheSameResultsAsSingleRecords) {
+  // Assignments, conditions and updates in the shapes the translator writes,
+  // over operands that take and that miss the fast paths.
+  const std::string body =
+      "push l\npush r\nadd\npop a\n"             // a = l + r
+      "push a\npush r\nlt\ngoifn &2\n"           // if (a < r)
+      "push 1\npop b\ngoto &3\n"
+      ":&2\npush 2\npop b\n:&3\n"
+      "push a\npush 3\nmod\npop c\n"             // c = a % 3
+      "push c\npush b\nmul\npush l\nadd\n"       // c * b + l
+      "push a\npush r\nsub\nadd\n"               // + (a - r)
+      "return\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(5), intValue(9), "int 14"},       // a 14, b 2, c 2: 4 + 5 + 5
+      {intValue(-7), intValue(2), "int -16"},     // a -5, b 1, c -2: -2 - 7 - 7
+      {realValue(1.5), intValue(2), "real 4"},    // a 3.5, b 2, c 0.5: 1 + 1.5 + 1.5
+      {intValue(2147483647), intValue(1), "int -4"},  // wraps: a -2^31, c -2, a - r 2^31 - 1
+      {textValue(u"x"), intValue(1), "type cast error: 'x1' < 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
+// A layer with built-ins that reach back into the machine.
+class Host : public Recording<> {
+ public:
+  static constexpr int kBase = 0x100100;
+  static constexpr const char* kNames[] = {"setRef*1", "callBack*1", "reload*0"};
+
+  void RegisterBuiltins() override {
+    kwxProc::RegisterBuiltins();
+    RegisterTable(kBase, kNames);
+  }
+  int CallBuiltin(int id) override {
+    if (!InTable(id, kBase, kNames)) return kwxProc::CallBuiltin(id);
+    return RunBuiltin(id, kNames[id - kBase - 1], true, [&] {
+      switch (id - kBase) {
+        case 1:
+          PopVarRef().Assign(intValue(42));
+          PushInt(0);
+          return 0;
+        case 2: {
+          // A nested run on the same stacks.
+          const std::string name = PopText();
+          kwxVariant result;
+          const int code = CallFunctionByName(result, name);
+          if (code != -2) throw kwxException("nested run failed");
+          PushValue(result);
+          return 0;
+        }
+        default:
+          // Loads other code under the running program.
+          Assemble(":other*0\n");
+          PushInt(0);
+          return 0;
+      }
+    });
+  }
+};
+
+kwxVariant runHost(Host& proc, const std::string& text, const char* function = "main*0", int* code = nullptr) {
+  EXPECT_EQ(proc.Assemble(text), 0) << proc.Message();
+  kwxVariant result;
+  const int answer = proc.CallFunctionByName(result, function);
+  if (code) *code = answer;
+  else EXPECT_EQ(answer, -2) << proc.Message();
+  return result;
+}
+
+TEST(Machine, BuiltinsAssignThroughReferenceArguments) {
+  Host proc;
+  const kwxVariant result = runHost(proc,
+                                    ":main*0\n# 1 main*0 t.d\n"
+                                    "push 1\npop x\npush x\ncall setRef*1\nvoid\npush x\nreturn\n");
+  EXPECT_EQ(describe(result), "int 42");
+  int code;
+  runHost(proc, ":main*0\n# 1 main*0 t.d\npush 1\ncall setRef*1\nreturn\n", "main*0", &code);
+  EXPECT_GT(code, 0);
+  EXPECT_EQ(proc.Message(), "t.d[1] main*0(): setRef*1: wrong argument reference");
+}
+
+TEST(Machine, ABuiltinMayRunAnotherFunctionOfTheSameProgram) {
+  Host proc;
+  const kwxVariant result = runHost(proc,
+                                    ":inner*0\n# 1 inner*0 t.d\npush 5\nreturn\n"
+                                    ":exiting*0\n# 2 exiting*0 t.d\npush 7\ncall exit*1\nreturn\n"
+                                    ":main*0\n# 3 main*0 t.d\n"
+                                    "push 100\npush \"inner*0\"\ncall callBack*1\nadd\n"
+                                    "push \"exiting*0\"\ncall callBack*1\nadd\nreturn\n");
+  EXPECT_EQ(describe(result), "int 112");
+  EXPECT_TRUE(proc.CallStack().empty());
+  EXPECT_TRUE(proc.ValueStack().IsEmpty());
+  EXPECT_EQ(proc.CurrentLine(), -1);  // the host's position is restored at the end
+}
+
+TEST(Machine, CodeLoadedByABuiltinEndsTheRunCleanly) {
+  Host proc;
+  int code;
+  runHost(proc, ":main*0\n# 1 main*0 t.d\ncall reload*0\npush 1\nreturn\n", "main*0", &code);
+  // The records after the call are gone: the run fails instead of running
+  // freed records.
+  EXPECT_NE(code, -2);
+  EXPECT_NE(code, 0);
+}
+
+TEST(Machine, DynamicCalls) {
+  struct Case {
+    const char* body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"push 0\npush \"ArCreate\"\ncall call*2\nreturn\n", "int 1"},
+      {"push 0\npush \"ArCreate*1\"\ncall FindCall*1\ncall call*2\nreturn\n", "int 1"},
+      {"push \"twice\"\ncall call*1\nreturn\n", "function 'call*1' is not found"},  // twice*0 is no function
+      {"push 3\ncall call*1\nreturn\n", "function 'call*1' is not found"},  // record 3 is no entry
+      {"push 2.5\ncall call*1\nreturn\n", "function 'call*1' is not found"},
+      {"call call*1\nreturn\n", "function 'call*1' is not found"},
+      {"call call*0\nreturn\n", "function 'call*0' is not found"},  // no dynamic call: a name
+      {"push 1\npush \"StrLen\"\ncall call*2\nreturn\n", "StrLen*1: not available"},
+  };
+  for (const Case& c : cases) {
+    TestProc proc;
+    ASSERT_EQ(proc.Assemble(std::string(":f*0\n# 1 f*0 t.d\n") + c.body + ":twice*1\npop a\npush a\npush a\nadd\nreturn\n"), 0);
+    kwxVariant result;
+    const int code = proc.CallFunctionByName(result, "f*0");
+    const std::string outcome =
+        code == -2 ? describe(result) : proc.Message().substr(std::string(kPosition).size());
+    EXPECT_EQ(outcome, c.expected) << c.body;
+  }
+}
+
+TEST(Machine, AFailedRunKeepsItsStacksAndTheNextRunWorks) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":bad*1\n# 2 bad*1 t.d\npop a\npush a\npush \"x\"\nsub\nreturn\n"
+                          ":main*0\n# 1 main*0 t.d\npush 7\ncall bad*1\nreturn\n"
+                          ":good*0\n# 3 good*0 t.d\npush 3\nreturn\n"),
+            0);
+  kwxVariant result;
+  EXPECT_GT(proc.CallFunctionByName(result, "main*0"), 0);
+  EXPECT_EQ(proc.Message(), "t.d[2] bad*1(): type cast error: 7 - 'x'");
+  EXPECT_EQ(proc.dumps, std::vector<int>{7});
+  EXPECT_EQ(proc.CallStack().size(), 2u);
+  EXPECT_EQ(proc.ValueStack().Count(), 2);
+  EXPECT_EQ(proc.CallFunctionByName(result, "good*0"), -2);
+  EXPECT_EQ(describe(result), "int 3");
+}
+
+TEST(Machine, ReturnsWithoutValueOrFrame) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":f*0\n# 1 f*0 t.d\nreturn\npush 1\nreturn\n"), 0);
+  proc.SetPc(2);
+  EXPECT_EQ(proc.Step(), proc.Code()[2].textOffset);
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): cannot return: stack is destroyed");
+  proc.SetPc(3);
+  EXPECT_EQ(proc.Step(), 0);
+  EXPECT_EQ(proc.Step(), proc.Code()[4].textOffset);
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): cannot return: call stack is destroyed");
+}
+
+TEST(Machine, EnteringWhatIsNoFunction) {
+  TestProc proc;
+  kwxVariant result;
+  EXPECT_EQ(proc.CallFunction(result, 0), -1);
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): no code is loaded");
+  ASSERT_EQ(proc.Assemble(":f*0\npush 1\nreturn\n"), 0);
+  EXPECT_GT(proc.CallFunction(result, 1), 0);
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): no function entry at 1");
+  EXPECT_TRUE(proc.CallStack().empty());
+}
+
+TEST(Machine, StepsRunOneRecordEach) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":f*1\n# 00010 f*1 t.d\npop a\n# 00011 f*1 t.d\npush a\npush 1\nadd\nreturn\n"), 0);
+  proc.PushInt(4);
+  proc.SetPc(-2);  // as a host's call does: the frame returns to native code
+  EXPECT_EQ(proc.EnterFunction(proc.FindFunction("f*1")), 0);
+  // Entering applied the markers and bound the parameter that open the
+  // function: the first step runs the first body record.
+  EXPECT_EQ(proc.Pc(), 4);
+  EXPECT_EQ(proc.CurrentLine(), 17);
+  const int expectedPcs[] = {5, 6, 7};
+  for (const int pc : expectedPcs) {
+    EXPECT_EQ(proc.Step(), 0);
+    EXPECT_EQ(proc.Pc(), pc);
+  }
+  EXPECT_EQ(proc.ValueStack().Count(), 1);
+  EXPECT_EQ(proc.Step(), -2);
+  EXPECT_EQ(proc.Pc(), -2);
+  EXPECT_EQ(proc.CurrentLine(), -1);
+  // A step after the run ended has nothing to run.
+  EXPECT_EQ(proc.Step(), static_cast<int>(std::string_view(":f*1\n# 00010 f*1 t.d\npop a\n# 00011 f*1 t.d\npush a\npush 1\nadd\nreturn\n").size()));
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): program counter outside the code: -2");
+}
+
+TEST(Machine, VariablesResolveFunctionThenSourceThenGlobal) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(". x 1\n. t.d|y 2\n"
+                          ":f*0\n# 1 f*0 t.d\n"
+                          "push 10\npop x\n"   // the global
+                          "push 20\npop y\n"   // the source's
+                          "push 30\npop z\n"   // a new local
+                          "push 0\nreturn\n"),
+            0);
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "f*0"), -2) << proc.Message();
+  EXPECT_EQ(proc.VariableValue("x")->ToInt(), 10);
+  EXPECT_EQ(proc.VariableValue("t.d|y")->ToInt(), 20);
+  EXPECT_EQ(proc.VariableValue("f*0|z")->ToInt(), 30);
+  EXPECT_EQ(proc.FindVariable("f*0|x"), -1);
+}
+
+TEST(Machine, CodeOutsideEveryFunctionHasNoLocals) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":f*0\npush q\nreturn\n"), 0);
+  kwxVariant result;
+  EXPECT_GT(proc.CallFunctionByName(result, "f*0"), 0);
+  EXPECT_EQ(proc.Message(), "?\?\?[] ?\?\?(): variable 'q' is not found");
+}
+
+TEST(Machine, EmptyStartOption) {
+  TestProc proc;
+  proc.SetEmptyStart(false);
+  ASSERT_EQ(proc.Assemble(":f*0\n# 1 f*0 t.d\npush never\npush 1\nadd\nreturn\n"), 0);
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "f*0"), -2) << proc.Message();
+  EXPECT_EQ(describe(result), "int 1");
+}
+
+TEST(Machine, ParametersAliasTheCallersVariables) {
+  Recording<> proc;
+  proc.realDumps = true;
+  ASSERT_EQ(proc.Assemble(". g 3\n"
+                          ":inc*1\n# 1 inc*1 t.d\npop v\npush v\npush 1\nadd\npop v\npush 0\nreturn\n"
+                          ":main*0\n# 2 main*0 t.d\npush g\ncall inc*1\nvoid\npush g\nreturn\n"),
+            0);
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "main*0"), -2) << proc.Message();
+  EXPECT_EQ(describe(result), "int 4");
+  EXPECT_EQ(describe(*proc.VariableValue("inc*1|v")), "int 4");  // through the alias
+
+  proc.written.clear();
+  proc.DumpState(8 | 2 | 1);
+  const auto padded = [](std::string name) { return name + std::string(32 - name.size(), ' '); };
+  EXPECT_EQ(proc.written, (std::vector<std::string>{
+                              ">>>>>>>>>>>>>>>>>>>>>>>>>>>>",
+                              ">> callstack:",
+                              ">> variables:",
+                              ">>    " + padded("g") + " [4]",
+                              ">>    " + padded("inc*1|v") + " [4] <- g",
+                          }));
+  // A deleted variable keeps its number but leaves the lists.
+  ASSERT_TRUE(proc.DeleteVariable("g"));
+  proc.written.clear();
+  proc.DumpState(8);
+  ASSERT_EQ(proc.written.size(), 3u);
+  EXPECT_TRUE(proc.written[2].starts_with(">>    inc*1|v")) << proc.written[2];
+}
+
+TEST(Machine, NumbersReadAndPrintInTheCLocaleWhateverTheEnvironment) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":f*0\n# 1 f*0 t.d\npush \"a\"\npush 2.5\nadd\nreturn\n"), 0);
+  kwxVariant result;
+  EXPECT_EQ(proc.CallFunctionByName(result, "f*0"), -2);
+  EXPECT_EQ(result.ToCString(), "a2.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace
