@@ -26,5 +26,6 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/projection_transform.h"
 #include "support/geodesy/record_list.h"
 #include "support/geodesy/rhumb.h"
