@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMaxSteps = 30;
 constexpr double kMinLatitude = 0.1;   // radians: the cones flatten out at the equator
-constexpr double kTolerance = 0.1;     // metres
+constexpr double kTolerance = 0.001;   // metres
 
 double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
 

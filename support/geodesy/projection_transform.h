@@ -36,6 +36,10 @@ struct GeodTransform {
   GeodXY sourcePivot;
   GeodXY targetPivot;
   double yFactor = 0.0;         // the y factor of Geod_TransformAffine2
+  // Set when the datum shift could not be prepared (a datum code that does
+  // not resolve): the datum functions then fail for every point instead of
+  // leaving points on the wrong datum.
+  std::uint32_t datumShiftFailed = 0;
 };
 
 // Source plane point → target plane point; 0, or 1 when a step fails (the

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "support/geodesy/detail/mercator_ops.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"

@@ -79,7 +79,13 @@ double diagonal(const GeodGeoBox& b) {
   return distance;
 }
 
-bool Builder::identical() const { return Geod_CompareProjections(m_s, m_t) == 0; }
+// The comparison takes any two Gauss-Krüger records about one centre for the
+// same plane; zones on other meridians are not.
+bool Builder::identical() const {
+  if (Geod_CompareProjections(m_s, m_t) != 0) return false;
+  return m_s.code != kGeodCodeSg ||
+         m_s.params.f64(geod_slot::kTmCentralMeridian) == m_t.params.f64(geod_slot::kTmCentralMeridian);
+}
 
 int Builder::viaGeographic(GeodTransformFunction* function) {
   if (!m_rotated && !rotations()) return 1;

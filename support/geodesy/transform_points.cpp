@@ -39,7 +39,7 @@ int viaGeo(const GeodXY& in, GeodXY* out, const GeodTransform* t, bool shiftDatu
   if (!out || !t) return 1;
   GeodGeoPoint geo;
   if (geod_detail::stagesPlaneToGeo(unrotateSource(in, *t), &geo, t->source) != 0) return 1;
-  if (shiftDatum && Geod_DatumShiftPoint(geo, &geo, t->datumShift) != 0) return 1;
+  if (shiftDatum && (t->datumShiftFailed || Geod_DatumShiftPoint(geo, &geo, t->datumShift) != 0)) return 1;
   GeodXY p;
   if (geod_detail::stagesGeoToPlane(geo, &p, t->target) != 0) return 1;
   *out = rotateTarget(p, *t);
@@ -97,7 +97,7 @@ int Geod_TransformViaDatum(const GeodXY& in, GeodXY* out, const GeodTransform* t
   if (!out || !t) return 1;
   GeodGeoPoint geo;
   if (Geod_PlaneToGeo(in, &geo, t->source) != 0) return 1;
-  if (Geod_DatumShiftPoint(geo, &geo, t->datumShift) != 0) return 1;
+  if (t->datumShiftFailed || Geod_DatumShiftPoint(geo, &geo, t->datumShift) != 0) return 1;
   GeodXY p;
   if (Geod_GeoToPlane(geo, &p, t->target) != 0) return 1;
   *out = p;

@@ -229,6 +229,8 @@ bool setupRasterToMercator(GeodTransform* t) {
     // like the target to the target itself.
     GeodProjection w84;
     if (mercatorLike(r, {r.centreLat, r.centreLon}, "W84", &w84) != 0) return false;
+    w84.geoBounds = r.geoBounds;
+    w84.params.setU32(geod_slot::kMercatorLocalShift, r.params.u32(geod_slot::kMercatorLocalShift));
     GeodTransformFunction function = nullptr;
     GeodTransform fold;
     if (Geod_MakeTransform(w84, r, &function, &fold) != 0) return false;
@@ -327,7 +329,7 @@ bool setupGrid(GeodTransform* t) {
 GeodTransformFunction setupViaGeographic(GeodTransform* t) {
   const std::string from = datumOf(t->source), to = datumOf(t->target);
   if (from == to) return Geod_TransformViaGeo;
-  Geod_SetupDatumShift(from.c_str(), to.c_str(), &t->datumShift);
+  t->datumShiftFailed = Geod_SetupDatumShift(from.c_str(), to.c_str(), &t->datumShift) != 0 ? 1 : 0;
   return Geod_TransformViaGeoDatum;
 }
 
