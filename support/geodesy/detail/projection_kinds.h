@@ -23,7 +23,7 @@ struct ProjectionKind {
   std::uint32_t code;
   ProjectionFamily family;
   // Geographic → intermediate → plane, and back; null where a projection has
-  // no such stage (yet).
+  // no such stage.
   GeodForwardStage forward;
   GeodInverseStage inverse;
   GeodPlaneStage toPlane;
