@@ -34,6 +34,10 @@ int Geod_MoveCentreTo(const GeodGeoPoint& point, const GeodXY& target, GeodProje
 // Moves the centre to what now lies at plane (dx, dy) from it.
 int Geod_ShiftCentre(int dx, int dy, GeodProjection* record);
 
+// The point a projection cannot show: the antipode of an Sl centre, the
+// opposite pole of a Ts record. 1 and the point for those two, else 0.
+int Geod_FarPoint(GeodGeoPoint* point, const GeodProjection& record);
+
 // Bits of Geod_CompareProjections; 0 means the records are the same.
 inline constexpr int kGeodCompareDatums = 0x01;           // the datums differ
 inline constexpr int kGeodCompareViaGeographic = 0x02;    // same datum, convert through geographic

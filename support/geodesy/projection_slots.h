@@ -46,4 +46,51 @@ inline constexpr int kAzimuthalPivotY = 88;
 // Geographic grids (Sd, Ca): the longitude about which the plane is cut.
 inline constexpr int kGridWrapLongitude = 56;
 
+// Lambert conformal conic (Bl).
+inline constexpr int kLambertFirstParallel = 48;  // f64 radians; its sign gives the hemisphere
+inline constexpr int kLambertCentralMeridian = 56;
+inline constexpr int kLambertRadiusN = 64;        // f64 N at the first parallel, metres
+inline constexpr int kLambertRho0 = 72;           // f64 cone radius at the origin, metres
+inline constexpr int kLambertN = 80;              // f64 cone constant
+inline constexpr int kLambertF = 88;              // f64 ρ = F·exp(−n·ψ)
+inline constexpr int kLambertE2 = 96;             // f64 e²
+
+// Meridian-arc coefficients M0 to M3 (Cp and Sc), 8 bytes apart.
+inline constexpr int kArcCoefficients = 64;
+
+// Polyconic (Cp).
+inline constexpr int kPolyconicOriginLatitude = 48;  // f64 radians; its sign gives the hemisphere
+inline constexpr int kPolyconicCentralMeridian = 56;
+inline constexpr int kPolyconicAxis = 96;            // f64 a, metres
+inline constexpr int kPolyconicEccentricity = 104;   // f64 e
+
+// Cassini-Soldner (Sc).
+inline constexpr int kCassiniCentralMeridian = 56;
+inline constexpr int kCassiniAxis = 96;
+inline constexpr int kCassiniEccentricity = 104;
+inline constexpr int kCassiniSecondE2 = 112;        // f64 e'²
+inline constexpr int kCassiniOriginArc = 120;       // f64 meridian distance of the origin, metres
+inline constexpr int kCassiniFootpointDivisor = 128;
+inline constexpr int kCassiniFootpoint = 136;       // f1 to f4, 8 bytes apart
+
+// Polar stereographic (Ts).
+inline constexpr int kStereoTrueScaleLatitude = 64;  // f64 radians, negated for the south
+inline constexpr int kStereoK0 = 72;                 // f64 k0 (ellipsoidal formula) or C (series)
+inline constexpr int kStereoE2 = 80;
+inline constexpr int kStereoCentralMeridian = 88;    // f64 radians, negated for the south
+inline constexpr int kStereoEccentricity = 96;
+inline constexpr int kStereoAxis = 104;
+inline constexpr int kStereoFormula = 112;           // u32: 1 ellipsoidal formula, 0 series
+inline constexpr int kStereoHemisphere = 116;        // u32: 1 north, 0 south
+
+// Lambert azimuthal equal-area (Sl).
+inline constexpr int kAzimuthalSinLatitude = 48;
+inline constexpr int kAzimuthalCosLatitude = 56;
+inline constexpr int kAzimuthalCentralLongitude = 64;
+inline constexpr int kAzimuthalRadius = 72;          // f64 sphere radius, metres
+
+// Rm records made for a datum-shifted window: non-zero asks the transform
+// builder for the local-shift path.
+inline constexpr int kMercatorLocalShift = 120;      // u32
+
 }  // namespace geod_slot

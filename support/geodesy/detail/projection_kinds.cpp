@@ -1,8 +1,14 @@
 #include "support/geodesy/detail/projection_kinds.h"
 
 #include "support/geodesy/detail/mercator_ops.h"
+#include "support/geodesy/cassini.h"
 #include "support/geodesy/gauss_kruger.h"
+#include "support/geodesy/geographic_grid.h"
+#include "support/geodesy/lambert_azimuthal.h"
+#include "support/geodesy/lambert_conic.h"
 #include "support/geodesy/mercator.h"
+#include "support/geodesy/polar_stereographic.h"
+#include "support/geodesy/polyconic.h"
 #include "support/geodesy/projection_slots.h"
 
 namespace geod_detail {
@@ -12,24 +18,26 @@ namespace {
 using F = ProjectionFamily;
 constexpr int kNoPivot = 0;
 
-// Codes whose stage functions are still null convert nothing yet: the record
-// operations give 1 for them, as for an unknown code, until their projection
-// fills the row.
+// The table's form of the stereographic inverse: no point scale.
+int stereoInverse(const GeodXY& in, GeodGeoPoint* geo, const GeodProjection& r) {
+  return Geod_StereoInverse(in, geo, r, nullptr);
+}
+
 constexpr ProjectionKind kKinds[] = {
-    // code        family              forward                  inverse                  toPlane                     fromPlane                   directForward          directInverse  converted forwardPivot                 inversePivot
-    {kGeodCodeSg, F::Metric,          Geod_GaussKrugerForward, Geod_GaussKrugerInverse, Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeMU, F::Metric,          Geod_UtmForward,         Geod_UtmInverse,         Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeBl, F::Metric,          nullptr,                 nullptr,                 Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeCp, F::Metric,          nullptr,                 nullptr,                 Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeSc, F::Metric,          nullptr,                 nullptr,                 Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeTs, F::Metric,          nullptr,                 nullptr,                 Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,               nullptr,       true,  geod_slot::kStereoPivotX,      geod_slot::kStereoPivotX},
-    {kGeodCodeSl, F::Azimuthal,       nullptr,                 nullptr,                 Geod_AzimuthalToPlane,      Geod_PlaneToAzimuthal,      nullptr,               nullptr,       true,  kNoPivot,                      geod_slot::kAzimuthalPivotX},
-    {kGeodCodeRm, F::Mercator,        Geod_MercatorForward,    Geod_MercatorInverse,    Geod_MercatorToPlane,       Geod_PlaneToMercator,       mercatorGeoToPlane,    nullptr,       true,  geod_slot::kMercatorPivotX,    geod_slot::kMercatorPivotX},
-    {kGeodCodeMc, F::RasterMercator,  Geod_RasterMercatorForward, Geod_RasterMercatorInverse, Geod_RasterMercatorToPlane, Geod_PlaneToRasterMercator, nullptr,          nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCode2m, F::Mercator2,       nullptr,                 nullptr,                 nullptr,                    nullptr,                    Geod_Mercator2ToPlane, Geod_PlaneToMercator2, false, kNoPivot,                  kNoPivot},
-    {kGeodCodeSd, F::Grid,            nullptr,                 nullptr,                 nullptr,                    nullptr,                    nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCodeCa, F::Grid,            nullptr,                 nullptr,                 nullptr,                    nullptr,                    nullptr,               nullptr,       true,  kNoPivot,                      kNoPivot},
-    {kGeodCode2d, F::Grid,            nullptr,                 nullptr,                 nullptr,                    nullptr,                    nullptr,               nullptr,       false, kNoPivot,                      kNoPivot},
+    // code         family             forward                     inverse                     toPlane                     fromPlane                   directForward           directInverse           convertedforwardPivot                inversePivot
+    {kGeodCodeSg, F::Metric,         Geod_GaussKrugerForward,    Geod_GaussKrugerInverse,    Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeMU, F::Metric,         Geod_UtmForward,            Geod_UtmInverse,            Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeBl, F::Metric,         Geod_LambertForward,        Geod_LambertInverse,        Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeCp, F::Metric,         Geod_PolyconicForward,      Geod_PolyconicInverse,      Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeSc, F::Metric,         Geod_CassiniForward,        Geod_CassiniInverse,        Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeTs, F::Metric,         Geod_StereoForward,         stereoInverse,              Geod_MetricToPlane,         Geod_PlaneToMetric,         nullptr,                nullptr,                true,  geod_slot::kStereoPivotX,   geod_slot::kStereoPivotX},
+    {kGeodCodeSl, F::Azimuthal,      Geod_AzimuthalForward,      Geod_AzimuthalInverse,      Geod_AzimuthalToPlane,      Geod_PlaneToAzimuthal,      nullptr,                nullptr,                true,  kNoPivot,                   geod_slot::kAzimuthalPivotX},
+    {kGeodCodeRm, F::Mercator,       Geod_MercatorForward,       Geod_MercatorInverse,       Geod_MercatorToPlane,       Geod_PlaneToMercator,       mercatorGeoToPlane,     nullptr,                true,  geod_slot::kMercatorPivotX, geod_slot::kMercatorPivotX},
+    {kGeodCodeMc, F::RasterMercator, Geod_RasterMercatorForward, Geod_RasterMercatorInverse, Geod_RasterMercatorToPlane, Geod_PlaneToRasterMercator, nullptr,                nullptr,                true,  kNoPivot,                   kNoPivot},
+    {kGeodCode2m, F::Mercator2,      nullptr,                    nullptr,                    nullptr,                    nullptr,                    Geod_Mercator2ToPlane,  Geod_PlaneToMercator2,  false, kNoPivot,                   kNoPivot},
+    {kGeodCodeSd, F::Grid,           nullptr,                    nullptr,                    nullptr,                    nullptr,                    Geod_GeographicToPlane, Geod_PlaneToGeographic, true,  kNoPivot,                   kNoPivot},
+    {kGeodCodeCa, F::Grid,           nullptr,                    nullptr,                    nullptr,                    nullptr,                    Geod_CaToPlane,         Geod_PlaneToCa,         true,  kNoPivot,                   kNoPivot},
+    {kGeodCode2d, F::Grid,           nullptr,                    nullptr,                    nullptr,                    nullptr,                    Geod_DegreesToPlane,    Geod_PlaneToDegrees,    false, kNoPivot,                   kNoPivot},
 };
 
 }  // namespace

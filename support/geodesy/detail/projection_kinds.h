@@ -23,7 +23,7 @@ struct ProjectionKind {
   std::uint32_t code;
   ProjectionFamily family;
   // Geographic → intermediate → plane, and back; null where a projection has
-  // no such stage (yet).
+  // no such stage.
   GeodForwardStage forward;
   GeodInverseStage inverse;
   GeodPlaneStage toPlane;
@@ -43,5 +43,10 @@ struct ProjectionKind {
 
 // The row of a code, or null for a code the library does not know.
 const ProjectionKind* findProjectionKind(std::uint32_t code);
+
+// A code's stages without the rotation, for every known code (2d and 2m
+// included); 0 or 1.
+int stagesGeoToPlane(const GeodGeoPoint& geo, GeodXY* plane, const GeodProjection& record);
+int stagesPlaneToGeo(const GeodXY& plane, GeodGeoPoint* geo, const GeodProjection& record);
 
 }  // namespace geod_detail
