@@ -46,7 +46,9 @@ class kwxTranslator {
   static int NextToken(std::string_view text, std::int32_t offset, kwxToken& token);
 
   // As NextToken; a name the define table holds reads as the define's text
-  // and kind (the replacement is not tokenized again).
+  // and kind (the replacement is not tokenized again). A control character
+  // other than tab, CR and LF reads as a bad value (NextToken gives it the
+  // kind of its code).
   int NextTokenExpanded(std::string_view text, std::int32_t offset, kwxToken& token) const;
 
   // As NextTokenExpanded, but the end of text, a string that is not closed and

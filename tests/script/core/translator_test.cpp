@@ -89,6 +89,24 @@ TEST(Translator, ExpressionCode) {
   for (const Case& c : cases) EXPECT_EQ(bodyOf(c.statement), c.code) << c.statement;
 }
 
+TEST(Translator, MakeCodeCountsTheStackAndFindsTheLastAssignment) {
+  kwxTranslator labels;
+  kwxExpression expression;  // an empty expression leaves nothing
+  LightText code;
+  std::string last;
+  int balance = -7;
+  EXPECT_EQ(expression.MakeCode(labels, code, last, balance), -1);
+  EXPECT_EQ(code.Length(), 0);
+  EXPECT_EQ(balance, 0);
+
+  // A call whose word has no argument count cannot be counted.
+  kwxSubExpression& element = expression.items.emplace_back();
+  element.position = 12;
+  element.operand.InitText("x\ncall y");
+  EXPECT_EQ(expression.MakeCode(labels, code, last, balance), 12);
+  EXPECT_EQ(std::string(code.View()), "internal error in MakeCode()");
+}
+
 TEST(Translator, ConstantsReadAsTheirValues) {
   const Translation t =
       translate("const N 10 const S \"t\" const M -N const R 2.5 const N 11\ndebug off\n"
@@ -153,6 +171,10 @@ TEST(Translator, EveryErrorWithItsLine) {
       {"global f() { x = 1 }", "main.d[1]: ';' expected"},
       {"global f() { x = \"abc\n\"; }", "main.d[1]: String is not closed: abc"},
       {"global f() { x = 0x1FFFFFFFF; }", "main.d[1]: Bad value: 0x1FFFFFFFF"},
+      // Control characters are no tokens of source text.
+      {"global x \v", "main.d[1]: Bad value: \v"},
+      {"global f() {\n x = \f; }", "main.d[2]: Bad value: \f"},
+      {"global f() { }\n\x01global g() { }", "main.d[2]: Bad value: \x01"},
       {"global x 5;", "main.d[1]: unexpected token: ';'"},
       {"f() {}", "main.d[1]: unexpected token: 'f'"},
       {"profile", "main.d[1]: unexpected token: 'profile'"},
