@@ -101,6 +101,13 @@ class Generator {
       innerName = std::move(folded.operand);  // set only by an assignment inside
     }
     element.nested.items.clear();
+    // "+= 5" or "-= (x)" at the start of a list has nothing to assign to.
+    if (isAssignment(element.operatorKind) && !element.OperandIsName()) {
+      m_message = "Unexpected operation: '";
+      m_message += element.operatorText.View();
+      m_message += "'";
+      return element.position;
+    }
     kwxCodeWriter out(element.code);
     if (element.operatorKind == '=') {
       out.Code(nestedCode.View());

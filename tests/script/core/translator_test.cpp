@@ -140,6 +140,8 @@ TEST(Translator, EveryErrorWithItsLine) {
       {"global f() { while () ; }", "main.d[1]: cannot find rvalue"},
       {"global f() { x = * a; }", "main.d[1]: Unexpected operation: '*'"},
       {"global f() { x = a + (b) = 2; }", "main.d[1]: Unknown operation: ="},
+      {"global f() { return /= (x = 5) + 1; }", "main.d[1]: Unexpected operation: '/='"},
+      {"global f() { f(+= 5); }", "main.d[1]: Unexpected operation: '+='"},
       {"global f() { x = a * -b; }", "main.d[1]: unexpected token: '-'"},
       {"global f() { f(,a); }", "main.d[1]: unexpected token: ','"},
       // Two operands in a row are both pushed.
