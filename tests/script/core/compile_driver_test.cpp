@@ -157,6 +157,7 @@ TEST_F(CompileDriver, AGivenTextIsAlwaysTranslated) {
 
 TEST_F(CompileDriver, NothingToLoad) {
   TestProc proc;
+  ASSERT_EQ(proc.CompileFile(write("good.d", "global f() { return 8; }")), 0);
   const std::string missing = path("missing.d");
   EXPECT_EQ(proc.CompileFile(missing), 1);
   EXPECT_EQ(proc.Message(), "cannot read file " + missing);
@@ -167,6 +168,7 @@ TEST_F(CompileDriver, NothingToLoad) {
   const std::string empty = write("empty.d", "// only a comment\nconst N 5\n");
   EXPECT_EQ(proc.CompileFile(empty), 1);
   EXPECT_EQ(proc.Message(), "compile " + empty + "  --  nothing to do!");
+  EXPECT_EQ(run(proc, "f*0"), 8) << "the loaded program stays";
 }
 
 TEST_F(CompileDriver, PathsMayUseEitherSeparatorAndAnyLetterCase) {
