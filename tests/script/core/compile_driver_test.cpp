@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "script/core/ansi_text.h"
@@ -24,6 +24,25 @@ using script_test::TestProc;
 const std::string kExampleListing =
     ":add*2\n# 00001 add*2 main.d\npop b\npop a\n# 00001 add*2 main.d\npush a\npush b\nadd\ngoto __add*2\n"
     "push 0\n:__add*2\n:&00000001\nreturn\n";
+
+// True when text reads as the pattern, in which "%2" and "%3" stand for a
+// time in seconds with two or three decimals ("0.00", "12.345").
+bool matchesWithTimes(std::string_view text, std::string_view pattern) {
+  std::size_t t = 0;
+  for (std::size_t p = 0; p < pattern.size(); ++p) {
+    if (pattern[p] == '%' && p + 1 < pattern.size()) {
+      const std::size_t decimals = static_cast<std::size_t>(pattern[++p] - '0');
+      const std::size_t start = t;
+      while (t < text.size() && std::isdigit(static_cast<unsigned char>(text[t]))) ++t;
+      if (t == start || t >= text.size() || text[t++] != '.') return false;
+      for (std::size_t k = 0; k < decimals; ++k, ++t)
+        if (t >= text.size() || !std::isdigit(static_cast<unsigned char>(text[t]))) return false;
+      continue;
+    }
+    if (t >= text.size() || text[t++] != pattern[p]) return false;
+  }
+  return t == text.size();
+}
 
 class CompileDriver : public testing::Test {
  protected:
@@ -62,7 +81,7 @@ TEST_F(CompileDriver, TheAddExampleCompilesWritesItsListingAndReports) {
   TestProc proc;
   proc.SetWriteOption(true);
   ASSERT_EQ(proc.CompileFile(main), 0) << proc.Message();
-  EXPECT_TRUE(std::regex_match(proc.Message(), std::regex(R"(compile main\.d  --  \d+\.\d\d:\d+\.\d\d  --  OK)")))
+  EXPECT_TRUE(matchesWithTimes(proc.Message(), "compile main.d  --  %2:%2  --  OK"))
       << proc.Message();
   EXPECT_EQ(read("main.da"), kExampleListing);
   EXPECT_EQ(proc.GetSourceName(), main);
@@ -73,7 +92,7 @@ TEST_F(CompileDriver, TheAddExampleCompilesWritesItsListingAndReports) {
   ASSERT_EQ(proc.RunFunction("add*2", 2, &result), 0);
   EXPECT_EQ(result.ToInt(), 5);
   ASSERT_EQ(proc.written.size(), 1u);
-  EXPECT_TRUE(std::regex_match(proc.written[0], std::regex(R"(add\(\) completed: 5   elapsed time \d+\.\d\d\d)")))
+  EXPECT_TRUE(matchesWithTimes(proc.written[0], "add() completed: 5   elapsed time %3"))
       << proc.written[0];
 
   // The written listing loads as it is.
@@ -179,7 +198,7 @@ TEST_F(CompileDriver, PathsMayUseEitherSeparatorAndAnyLetterCase) {
   const std::string windowsPath = m_folder.string() + "\\scripts\\MAIN.D";
   ASSERT_EQ(proc.CompileFile(windowsPath), 0) << proc.Message();
   EXPECT_EQ(run(proc, "f*0"), 6);
-  EXPECT_TRUE(std::regex_match(proc.Message(), std::regex(R"(compile MAIN\.D  --  \d+\.\d\d:\d+\.\d\d  --  OK)")))
+  EXPECT_TRUE(matchesWithTimes(proc.Message(), "compile MAIN.D  --  %2:%2  --  OK"))
       << proc.Message();
   EXPECT_EQ(proc.CompileFile(windowsPath), 0) << "found again, unchanged";
 }
@@ -217,12 +236,12 @@ TEST_F(CompileDriver, RunReportsByVerbosity) {
   for (const char* name : {"i*0", "r*0", "s*0", "e*0"}) EXPECT_EQ(proc.RunFunction(name, 2), 0) << name;
   ASSERT_EQ(proc.written.size(), 4u);
   const char* patterns[] = {
-      R"(i\(\) completed: -5   elapsed time \d+\.\d{3})",
-      R"(r\(\) completed: 2\.500000   elapsed time \d+\.\d{3})",
-      "s\\(\\) completed: 't\xC3\xA4'   elapsed time \\d+\\.\\d{3}",
-      R"(e\(\) completed : unknown type of result \(0\)   elapsed time \d+\.\d{3})",
+      "i() completed: -5   elapsed time %3",
+      "r() completed: 2.500000   elapsed time %3",
+      "s() completed: 't\xC3\xA4'   elapsed time %3",
+      "e() completed : unknown type of result (0)   elapsed time %3",
   };
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::regex_match(proc.written[k], std::regex(patterns[k]))) << proc.written[k];
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(matchesWithTimes(proc.written[k], patterns[k])) << proc.written[k];
 
   proc.written.clear();
   EXPECT_EQ(proc.RunFunction("missing*0", 0), -1);
@@ -245,7 +264,7 @@ TEST_F(CompileDriver, CompileToListingLeavesThisProgramAlone) {
 
   std::string message;
   EXPECT_EQ(proc.CompileToListing(other, message), 0) << message;
-  EXPECT_TRUE(std::regex_match(message, std::regex(R"(compile other\.d  --  \d+\.\d\d:\d+\.\d\d  --  OK)")))
+  EXPECT_TRUE(matchesWithTimes(message, "compile other.d  --  %2:%2  --  OK"))
       << message;
   EXPECT_TRUE(read("other.da").starts_with(":tool*0\n")) << read("other.da");
   EXPECT_EQ(run(proc, "f*0"), 1);
