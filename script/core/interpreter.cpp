@@ -106,4 +106,5 @@ void kwxProc::SetScriptFolder(std::string_view folder) {
   m_scriptFolder.assign(folder);
   if (m_scriptFolder.empty() || (m_scriptFolder.back() != '\\' && m_scriptFolder.back() != '/'))
     m_scriptFolder.push_back('\\');
+  m_translator.SetScriptFolder(m_scriptFolder);
 }

@@ -38,7 +38,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +50,7 @@
 #include "platform/win/files.h"
 #include "script/core/light_text.h"
 #include "script/core/opcodes.h"
+#include "script/core/translator.h"
 #include "script/core/value_stack.h"
 #include "script/core/values.h"
 
@@ -314,7 +317,8 @@ class kwxProc {
   const std::vector<std::string>& SourceNames() const { return m_sourceNames; }
   int RunningBuiltin() const { return m_runningBuiltin; }
   // Stores the folder with a trailing separator (a backslash is added when it
-  // ends in neither '\' nor '/').
+  // ends in neither '\' nor '/'); the translator finds includes written in
+  // angle brackets there.
   void SetScriptFolder(std::string_view folder);
   const std::string& GetScriptFolder() const { return m_scriptFolder; }
   // Scratch area for built-ins that build text results (kScratchChars units).
@@ -326,6 +330,33 @@ class kwxProc {
   // the built-ins again through the most derived class, as an assembly starts.
   // Arrays, files and searches stay.
   void ResetProgram();
+
+  // --- Compile driver (compile_driver.cpp) -----------------------------------
+  // Compiles a ".d" source into this interpreter: translates it, writes the
+  // instruction text beside it when the write option is set, and assembles
+  // it. Without a text the file is read (a '\' or '/' path, found in another
+  // letter case when need be), and a file that was compiled last and has not
+  // changed since is not compiled again. A given text is always translated.
+  // 0 loaded (or unchanged), 1 nothing to load (unreadable file, empty
+  // translation), otherwise the translator's result (error offset plus one)
+  // or the assembler's (line). The message holds the report or the error.
+  int CompileFile(std::string_view path, std::optional<std::string_view> text = std::nullopt);
+  // Assembles instruction text (a ".da" file the caller read) as the module
+  // named name; the assembler's result.
+  int LoadCode(std::string_view text, std::string_view name);
+  // Runs a compiled function ("name*argc"); the caller pushed its arguments.
+  // 0 when it completed, else CallFunctionByName's error result. Verbosity 0
+  // writes nothing; 1 writes errors; 2 also the report of a completed run
+  // ("add() completed: 5   elapsed time 0.000").
+  int RunFunction(std::string_view name, int verbosity, kwxVariant* result = nullptr);
+  // Compiles a file in a fresh interpreter with the write option set (its
+  // listing is the ".da" file beside the source) and this interpreter's script
+  // folder; copies its message. This interpreter's program is not touched.
+  int CompileToListing(std::string_view path, std::string& message);
+  // Write option: CompileFile writes the instruction text beside the source.
+  void SetWriteOption(bool on) { m_writeOption = on ? 1 : 0; }
+  bool WriteOption() const { return m_writeOption != 0; }
+  kwxTranslator& Translator() { return m_translator; }
 
   // --- Assembler (assembler.cpp) ------------------------------------------
   // Replaces the loaded program by the instruction text (8-bit; it ends at its
@@ -436,8 +467,11 @@ class kwxProc {
   std::int32_t m_sourceIndex = -1;
   std::int32_t m_line = -1;
   std::int32_t m_runningBuiltin = 0;
+  // CompileFile's module time when no file's time belongs to the program.
+  static constexpr std::int64_t kNoModuleTime = std::numeric_limits<std::int64_t>::min();
   std::string m_moduleName;
-  std::int64_t m_moduleTime = 0;  // modification time of the loaded source
+  std::int64_t m_moduleTime = kNoModuleTime;  // modification time of the loaded source file
+  kwxTranslator m_translator;
   std::vector<std::string> m_functionNames;
   std::vector<std::string> m_sourceNames;
   std::vector<kwxVariant> m_values;

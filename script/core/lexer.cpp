@@ -266,6 +266,15 @@ int kwxTranslator::NextToken(std::string_view text, std::int32_t offset, kwxToke
 
 int kwxTranslator::NextTokenExpanded(std::string_view text, std::int32_t offset, kwxToken& token) const {
   const int kind = NextToken(text, offset, token);
+  // A control character comes back as the kind of its code (a byte 11 as an
+  // integer, a byte 1 as the end); in source text it is a bad value, so that
+  // it neither ends the source early nor reaches the instruction text.
+  const std::size_t start = static_cast<std::size_t>(token.start);
+  const unsigned char first = start < text.size() ? static_cast<unsigned char>(text[start]) : 0;
+  if (first != 0 && first < 32 && first != '\t' && first != '\n' && first != '\r') {
+    token.kind = kTokenBadValue;
+    return kTokenBadValue;
+  }
   if (kind != kTokenName) return kind;
   const kwxDefineItem* define = FindDefine(token.text);
   if (!define) return kind;

@@ -119,3 +119,9 @@ void LightText::Clear() {
     m_text[0] = '\0';
   }
 }
+
+bool LightText::Overwrite(std::int32_t at, std::string_view text) {
+  if (at < 0 || static_cast<std::int64_t>(at) + static_cast<std::int64_t>(text.size()) > m_length) return false;
+  if (!text.empty()) std::memmove(m_text + at, text.data(), text.size());
+  return true;
+}

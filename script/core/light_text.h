@@ -32,6 +32,9 @@ class LightText {
   bool IsEmpty() const { return m_length == 0; }
   // Length 0; the buffer stays.
   void Clear();
+  // Writes text over the bytes from position at, which must lie within the
+  // text; false (nothing written) when they do not.
+  bool Overwrite(std::int32_t at, std::string_view text);
 
   const char* Text() const { return m_text ? m_text : ""; }
   std::string_view View() const { return std::string_view(Text(), static_cast<std::size_t>(m_length)); }

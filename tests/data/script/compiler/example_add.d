@@ -1,0 +1,1 @@
+global add(a, b) { return a + b; }

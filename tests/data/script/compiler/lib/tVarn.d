@@ -1,0 +1,2 @@
+// The old name of the "system" include.
+global sys() { return 1; }
