@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -69,13 +70,7 @@ int Geod_InitLambert(double centreLat, double centreLon, double firstParallel, d
       Geod_LambertParameters(a, eccentricityOf(a, inverseFlattening), firstParallel, secondParallel, &r);
   if (result != 0) return result;
 
-  r.code = r.initCode = kGeodCodeBl;
-  r.rotation = 0.0;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeBl, datum, scale, unitsPerMm, centreLat, centreLon);
   r.params.setF64(geod_slot::kLambertCentralMeridian, centralMeridian);
   r.params.setF64(geod_slot::kLambertFirstParallel, firstParallel);
   r.initParam = firstParallel;

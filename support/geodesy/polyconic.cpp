@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -57,12 +58,7 @@ int Geod_InitPolyconic(double centreLat, double centreLon, double centralMeridia
   const GeodMeridianArc arc = Geod_MeridianArcCoefficients(a, e);
   const double coefficients[4] = {arc.m0, arc.m1, arc.m2, arc.m3};
   for (int i = 0; i < 4; ++i) r.params.setF64(geod_slot::kArcCoefficients + 8 * i, coefficients[i]);
-  r.code = r.initCode = kGeodCodeCp;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeCp, datum, scale, unitsPerMm, centreLat, centreLon);
   r.params.setF64(geod_slot::kPolyconicCentralMeridian, centralMeridian);
   r.params.setF64(geod_slot::kPolyconicOriginLatitude, centreLat);
 
