@@ -72,12 +72,9 @@ void setHemisphere(GeodProjection* out, int northFlag) {
 int Geod_InitGaussKruger(double centreLat, double centreLon, const double* centralMeridian, const int* zoneWidth,
                          const double* falseEasting, double scale, double unitsPerMm, const char* datum, double a,
                          double inverseFlattening, GeodProjection* out) {
-  if (!out) return 1;
-  *out = GeodProjection{};
+  const int started = geod_detail::startRecord(out, centreLat, centreLon, datum, &a, &inverseFlattening);
+  if (started != 0) return started;
   GeodProjection& r = *out;
-  if (!geod_detail::latitudeBelow(centreLat, std::numbers::pi / 2)) return 2;
-  if (!geod_detail::latitudeBelow(centreLon, 2 * std::numbers::pi)) return 3;
-  if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
 
   GeodKrugerCoefficients series;
   Geod_GaussKrugerSeries(kSeriesIndexGiven, &series, a, inverseFlattening);

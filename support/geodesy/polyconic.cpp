@@ -44,12 +44,9 @@ int polyconic(const GeodGeoPoint& p, GeodXY* out, const GeodProjection& r) {
 int Geod_InitPolyconic(double centreLat, double centreLon, double centralMeridian, double scale,
                        double unitsPerMm, const char* datum, double a, double inverseFlattening,
                        GeodProjection* out) {
-  if (!out) return 1;
-  *out = GeodProjection{};
+  const int started = geod_detail::startRecord(out, centreLat, centreLon, datum, &a, &inverseFlattening);
+  if (started != 0) return started;
   GeodProjection& r = *out;
-  if (!geod_detail::latitudeBelow(centreLat, std::numbers::pi / 2)) return 2;
-  if (!geod_detail::latitudeBelow(centreLon, 2 * std::numbers::pi)) return 3;
-  if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
   const double b = a * (1.0 - 1.0 / inverseFlattening);
   const double e = std::sqrt((a * a - b * b) / (a * a));
 
