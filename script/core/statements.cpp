@@ -104,6 +104,12 @@ std::int32_t kwxTranslator::CompileExpressionThenSemicolon(LightText& code, std:
   return Expect(end, ';', ";");
 }
 
+std::int32_t kwxTranslator::CompileConditionThenClose(LightText& code, std::int32_t offset) {
+  const std::int32_t end = CompileExpressionStatement(code, true, offset);
+  if (end < 0) return end;
+  return Expect(end, ')', ")");
+}
+
 // label := name ":"        (the statement that follows is compiled on its own)
 std::int32_t kwxTranslator::CompileSourceLabel(LightText& code, const kwxToken& name) {
   const std::string label = SourceLabel(name.text);
@@ -150,9 +156,7 @@ std::int32_t kwxTranslator::CompileIf(LightText& code, std::int32_t offset) {
   for (;;) {
     offset = Expect(offset, '(', "(");
     if (offset < 0) return offset;
-    offset = CompileExpressionStatement(code, true, offset);
-    if (offset < 0) return offset;
-    offset = Expect(offset, ')', ")");
+    offset = CompileConditionThenClose(code, offset);
     if (offset < 0) return offset;
     kwxJumpTarget notTaken;
     out.Jump(kOpGoifn, notTaken);
@@ -192,9 +196,7 @@ std::int32_t kwxTranslator::CompileWhile(LightText& code, std::int32_t offset) {
   offset = Expect(token.next, '(', "(");
   if (offset < 0) return offset;
   out.Label(continueLabel);
-  offset = CompileExpressionStatement(code, true, offset);
-  if (offset < 0) return offset;
-  offset = Expect(offset, ')', ")");
+  offset = CompileConditionThenClose(code, offset);
   if (offset < 0) return offset;
   out.Jump(kOpGoifn, breakLabel);
   offset = CompileStatement(code, offset);
@@ -224,9 +226,7 @@ std::int32_t kwxTranslator::CompileDo(LightText& code, std::int32_t offset) {
   // The missing "(" is reported as a missing ";", as it always was.
   offset = Expect(whileToken.next, '(', ";");
   if (offset < 0) return offset;
-  offset = CompileExpressionStatement(code, true, offset);
-  if (offset < 0) return offset;
-  offset = Expect(offset, ')', ")");
+  offset = CompileConditionThenClose(code, offset);
   if (offset < 0) return offset;
   offset = Expect(offset, ';', ";");
   if (offset < 0) return offset;
