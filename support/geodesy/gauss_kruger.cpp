@@ -1,7 +1,6 @@
 // Gauss-Krüger and UTM records: initialisers and stage functions.
 
 #include <cmath>
-#include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
 #include "support/geodesy/detail/record_header.h"

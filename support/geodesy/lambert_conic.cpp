@@ -3,7 +3,6 @@
 #include "support/geodesy/lambert_conic.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
 #include "support/geodesy/detail/record_header.h"
