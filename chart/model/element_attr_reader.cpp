@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "chart/model/detail/attr_block_layout.h"
 #include "chart/model/detail/attr_entries.h"
 #include "chart/model/detail/byte_io.h"
 #include "chart/model/element_attr_block.h"
@@ -14,15 +15,10 @@ using detail::ByteReader;
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 64;
-constexpr std::uint32_t kBlockVersion = 1;
-constexpr std::size_t kLongId = 10;
-constexpr std::size_t kShortId = 7;
-
-constexpr std::uint8_t kHas401 = 0x01;
-constexpr std::uint8_t kHas400 = 0x02;
-constexpr std::uint8_t kHas402 = 0x04;
-constexpr std::uint8_t kHasOthers = 0x10;
+using detail::kHas400;
+using detail::kHas401;
+using detail::kHas402;
+using detail::kHasOthers;
 
 std::size_t compactBytes(std::uint8_t elementByte) {
   return ((elementByte & kHas401) ? 8 : 0) + ((elementByte & kHas400) ? 1 : 0) + ((elementByte & kHas402) ? 1 : 0);
@@ -148,21 +144,22 @@ int ch_ReadElementAttrs(const std::uint8_t* block, std::size_t blockLength, ChTo
   const std::uint32_t liveNodes = in.u32le();
   const std::uint32_t liveEdges = in.u32le();
   const std::uint32_t form = in.u32le();
-  if (!in.seek(kHeaderBytes) || version != kBlockVersion || form > 1) return CH_BAD_TABLES;
+  if (!in.seek(detail::kAttrBlockHeaderBytes) || version != detail::kAttrBlockVersion || form > 1)
+    return CH_BAD_TABLES;
   const std::int32_t nodes = liveRecords(t, kChKindNode);
   const std::int32_t edges = liveRecords(t, kChKindEdge);
   if (liveNodes != static_cast<std::uint32_t>(t.nodes.live) || liveEdges != static_cast<std::uint32_t>(t.edges.live) ||
       nodes != t.nodes.live || edges != t.edges.live)
     return CH_BAD_TABLES;
-  const std::size_t idBytes = form == 1 ? kLongId : kShortId;
+  const std::size_t idBytes = form == 1 ? detail::kLongIdBytes : detail::kShortIdBytes;
   if (!checkBlock(in, idBytes, nodes, edges)) return CH_BAD_TABLES;
 
   ByteReader sections({block, blockLength});
-  sections.seek(kHeaderBytes);
+  sections.seek(detail::kAttrBlockHeaderBytes);
   readIdentifiers(sections, t.nodes, kChNodeLive, idBytes);
   readIdentifiers(sections, t.edges, kChElemLive, idBytes);
   ByteReader compact({block, blockLength});
-  compact.seek(kHeaderBytes);
+  compact.seek(detail::kAttrBlockHeaderBytes);
   int status = readAttributes(topology, sections, compact, t.nodes, kChKindNode, kChNodeLive, idBytes);
   if (status == CH_OK) status = readAttributes(topology, sections, compact, t.edges, kChKindEdge, kChElemLive, idBytes);
   return status;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "chart/model/detail/attr_block_layout.h"
 #include "chart/model/detail/attr_entries.h"
 #include "chart/model/detail/block_save.h"
 #include "chart/model/detail/byte_io.h"
@@ -10,16 +11,10 @@ namespace detail = chart::model::detail;
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 64;
-constexpr std::uint32_t kBlockVersion = 1;
-constexpr std::size_t kLongId = 10;
-constexpr std::size_t kShortId = 7;
-
-// Element byte bits.
-constexpr std::uint8_t kHas401 = 0x01;
-constexpr std::uint8_t kHas400 = 0x02;
-constexpr std::uint8_t kHas402 = 0x04;
-constexpr std::uint8_t kHasOthers = 0x10;
+using detail::kHas400;
+using detail::kHas401;
+using detail::kHas402;
+using detail::kHasOthers;
 constexpr std::uint8_t kAttrBits = kHas401 | kHas400 | kHas402 | kHasOthers;
 
 // What an element's attribute list holds in stored terms.
@@ -91,7 +86,7 @@ void writeEntries(Pieces& out, const Group& group, std::uint16_t liveBit, std::s
     if (!isLive(group.records[i], liveBit)) continue;
     const ChIdAttrRecord& record = group.idAttrs[i];
     const AttrSummary summary = summarise(record);
-    std::uint8_t entry[kLongId + 1 + 8 + 1 + 1];
+    std::uint8_t entry[detail::kLongIdBytes + 1 + 8 + 1 + 1];
     detail::BytePutter put(entry);
     put.bytes(record.id, idBytes);
     // The flag byte is 0 in normal use; bits it might carry over from a load
@@ -138,16 +133,16 @@ int ch_WriteElementAttrs(ChTopology* topology, ChBlockWriter writer, void* conte
   const ChElementTables& t = *topology->tables;
   if (!(t.presence & kChHasIdAttrs) || !t.nodes.idAttrs || !t.edges.idAttrs) return CH_BAD_TABLES;
   const bool longIds = allLong(t.nodes, kChNodeLive) && allLong(t.edges, kChElemLive);
-  std::uint8_t header[kHeaderBytes];
+  std::uint8_t header[detail::kAttrBlockHeaderBytes];
   detail::BytePutter put(header);
-  put.u32le(kBlockVersion);
+  put.u32le(detail::kAttrBlockVersion);
   put.i32le(t.nodes.live);
   put.i32le(t.edges.live);
   put.u32le(longIds ? 1 : 0);
-  put.zeros(kHeaderBytes - put.written());
+  put.zeros(detail::kAttrBlockHeaderBytes - put.written());
   Pieces out(writer, context);
   out.put(header, sizeof(header));
-  const std::size_t idBytes = longIds ? kLongId : kShortId;
+  const std::size_t idBytes = longIds ? detail::kLongIdBytes : detail::kShortIdBytes;
   writeEntries(out, t.nodes, kChNodeLive, idBytes);
   writeEntries(out, t.edges, kChElemLive, idBytes);
   writeOthers(out, t.nodes, kChNodeLive);

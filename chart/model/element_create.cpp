@@ -43,6 +43,26 @@ void giveGeneratedId(ChTopology* topology, std::uint32_t kindMask, std::uint32_t
   if (id) ch_SetElementId(topology, kind, index, id);
 }
 
+// Takes a slot for a new edge whose vertex array is made; when no slot can be
+// had the array is freed.
+int takeEdgeSlot(ChTopology* topology, _xy_* vertices, std::int32_t* edge) {
+  const int slot = takeCreationSlot(topology, kChKindEdge, edge);
+  if (slot != CH_OK) detail::freeBlock(topology->elementHeap, vertices);
+  return slot;
+}
+
+// Makes slot `edge` a fresh live edge with the generated identifier of kindMask.
+ChEdgeRecord& startLiveEdge(ChTopology* topology, std::int32_t edge, std::uint32_t kindMask) {
+  ChElementTables* t = topology->tables;
+  ++t->edges.live;
+  ChEdgeRecord& record = t->edges.records[edge];
+  record = ChEdgeRecord{};
+  record.flags = kChElemLive;
+  giveGeneratedId(topology, kindMask, kChKindEdge, edge);
+  detail::clearProblemPoint(t->edges.problemPoints, edge);
+  return record;
+}
+
 int createNode(ChTopology* topology, std::int32_t* index, _xy_ point, std::uint8_t recordName) {
   if (!detail::hasTables(topology)) return CH_BAD_TABLES;
   if (ch_PointOutsideExtent(topology, point)) return CH_OUTSIDE;
@@ -164,11 +184,8 @@ int ch_CreateEdge(ChTopology* topology, std::int32_t* index, std::int32_t begin,
   auto* vertices = static_cast<_xy_*>(vertexCount > 0 ? Tool_HeapAlloc(topology->elementHeap, vertexBytes) : nullptr);
   if (vertexCount > 0 && !vertices) return CH_NO_MEMORY;
   std::int32_t edge = 0;
-  const int slot = takeCreationSlot(topology, kChKindEdge, &edge);
-  if (slot != CH_OK) {
-    detail::freeBlock(topology->elementHeap, vertices);
-    return slot;
-  }
+  const int slot = takeEdgeSlot(topology, vertices, &edge);
+  if (slot != CH_OK) return slot;
   ChElementTables* t = topology->tables;
   // The nodes' new edge lists are made before anything changes.
   detail::UserListEdit nodeLists(topology);
@@ -183,12 +200,7 @@ int ch_CreateEdge(ChTopology* topology, std::int32_t* index, std::int32_t begin,
     }
   }
 
-  ++t->edges.live;
-  ChEdgeRecord& record = t->edges.records[edge];
-  record = ChEdgeRecord{};
-  record.flags = kChElemLive;
-  giveGeneratedId(topology, kChKindEdge, kChKindEdge, edge);
-  detail::clearProblemPoint(t->edges.problemPoints, edge);
+  ChEdgeRecord& record = startLiveEdge(topology, edge, kChKindEdge);
   entry.commit();
 
   nodeLists.commit();
@@ -242,18 +254,10 @@ int ch_CreateEdge3D(ChTopology* topology, std::int32_t* index, std::int32_t n, c
     if (!vertices) return CH_NO_MEMORY;
   }
   std::int32_t edge = 0;
-  const int slot = takeCreationSlot(topology, kChKindEdge, &edge);
-  if (slot != CH_OK) {
-    detail::freeBlock(topology->elementHeap, vertices);
-    return slot;
-  }
+  const int slot = takeEdgeSlot(topology, vertices, &edge);
+  if (slot != CH_OK) return slot;
   ChElementTables* t = topology->tables;
-  ++t->edges.live;
-  ChEdgeRecord& record = t->edges.records[edge];
-  record = ChEdgeRecord{};
-  record.flags = kChElemLive;
-  giveGeneratedId(topology, kChKind3DEdge, kChKindEdge, edge);
-  detail::clearProblemPoint(t->edges.problemPoints, edge);
+  ChEdgeRecord& record = startLiveEdge(topology, edge, kChKind3DEdge);
   if (n > 0) {
     record.vertices = vertices;
     record.vertexCount = n;

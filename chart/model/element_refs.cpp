@@ -15,8 +15,9 @@ ChCrossRef* crossRefOf(ChCrossRef* table, std::int32_t count, std::int32_t index
   return table && index > 0 && index < count ? &table[index] : nullptr;
 }
 
-// Where a ring reference of an area is listed: the edge's or the line's users.
-struct RingUser {
+// Where a reference of a line or area is listed: the user list of the edge or
+// line it names.
+struct RefUser {
   ChCrossRef* target;
   std::uint32_t value;  // the entry added
   std::uint32_t mask;   // how the entry is found again
@@ -24,7 +25,16 @@ struct RingUser {
   std::int32_t logIndex;
 };
 
-RingUser ringUser(ChTopology* topology, std::int32_t area, ChElementRef ref) {
+// An edge of a line lists the line.
+RefUser lineUser(ChTopology* topology, std::int32_t line, ChElementRef ref) {
+  ChElementTables* t = topology->tables;
+  const std::int32_t edge = chRefIndex(ref);
+  return {crossRefOf(t->edges.crossRefs, t->edges.count, edge), chMakeRef(line, kChKindLine),
+          detail::kMatchLineAtEdge, kChKindEdge, edge};
+}
+
+// A ring of an area is an edge or a line, and lists the area.
+RefUser ringUser(ChTopology* topology, std::int32_t area, ChElementRef ref) {
   ChElementTables* t = topology->tables;
   const std::int32_t index = chRefIndex(ref);
   if (ref & kChKindEdge) {
@@ -51,6 +61,39 @@ ChElementRef* storedCopy(ChTopology* topology, std::int32_t n, const ChElementRe
   return copy;
 }
 
+// Gives the line or area `index` the stored form of refs. With cross
+// references, the users of the old references lose it and those of the new
+// ones gain it; every new list is made before anything changes, so failing
+// memory leaves the record and its users as they were.
+template <class Record>
+int replaceRefs(ChTopology* topology, Record& record, std::int32_t index, std::int32_t n, const ChElementRef* refs,
+                ChElementRef (*stored)(ChElementRef), RefUser (*userOf)(ChTopology*, std::int32_t, ChElementRef)) {
+  bool failed = false;
+  ChElementRef* fresh = storedCopy(topology, n, refs, stored, &failed);
+  if (failed) return CH_NO_MEMORY;
+  detail::UserListEdit lists(topology);
+  if (detail::hasCrossRefs(topology)) {
+    bool ok = lists.start(record.refCount + n);
+    for (std::int32_t i = 0; ok && i < record.refCount; ++i) {
+      const RefUser user = userOf(topology, index, record.refs[i]);
+      lists.remove(user.target, user.mask, user.value & user.mask, user.logKind, user.logIndex);
+    }
+    for (std::int32_t i = 0; ok && i < n; ++i) {
+      const RefUser user = userOf(topology, index, refs[i]);
+      lists.add(user.target, user.value, user.logKind, user.logIndex);
+    }
+    if (!ok || !lists.prepare()) {
+      detail::freeBlock(topology->elementHeap, fresh);
+      return CH_NO_MEMORY;
+    }
+    lists.commit();
+  }
+  detail::freeBlock(topology->elementHeap, record.refs);
+  record.refs = fresh;
+  record.refCount = n > 0 ? n : 0;
+  return CH_OK;
+}
+
 }  // namespace
 
 namespace chart::model::detail {
@@ -71,62 +114,11 @@ int checkAreaRefs(const ChTopology* topology, std::int32_t n, const ChElementRef
 }
 
 int replaceLineRefs(ChTopology* topology, std::int32_t line, std::int32_t n, const ChElementRef* refs) {
-  ChElementTables* t = topology->tables;
-  ChLineRecord& record = t->lines.records[line];
-  bool failed = false;
-  ChElementRef* fresh = storedCopy(topology, n, refs, storedLineRef, &failed);
-  if (failed) return CH_NO_MEMORY;
-  UserListEdit lists(topology);
-  if (hasCrossRefs(topology)) {
-    bool ok = lists.start(record.refCount + n);
-    for (std::int32_t i = 0; ok && i < record.refCount; ++i) {
-      const std::int32_t edge = chRefIndex(record.refs[i]);
-      lists.remove(crossRefOf(t->edges.crossRefs, t->edges.count, edge), kMatchLineAtEdge, chMakeRef(line, 0),
-                   kChKindEdge, edge);
-    }
-    for (std::int32_t i = 0; ok && i < n; ++i) {
-      const std::int32_t edge = chRefIndex(refs[i]);
-      lists.add(crossRefOf(t->edges.crossRefs, t->edges.count, edge), chMakeRef(line, kChKindLine), kChKindEdge,
-                edge);
-    }
-    if (!ok || !lists.prepare()) {
-      freeBlock(topology->elementHeap, fresh);
-      return CH_NO_MEMORY;
-    }
-    lists.commit();
-  }
-  freeBlock(topology->elementHeap, record.refs);
-  record.refs = fresh;
-  record.refCount = n > 0 ? n : 0;
-  return CH_OK;
+  return replaceRefs(topology, topology->tables->lines.records[line], line, n, refs, storedLineRef, lineUser);
 }
 
 int replaceAreaRefs(ChTopology* topology, std::int32_t area, std::int32_t n, const ChElementRef* refs) {
-  ChAreaRecord& record = topology->tables->areas.records[area];
-  bool failed = false;
-  ChElementRef* fresh = storedCopy(topology, n, refs, storedAreaRef, &failed);
-  if (failed) return CH_NO_MEMORY;
-  UserListEdit lists(topology);
-  if (hasCrossRefs(topology)) {
-    bool ok = lists.start(record.refCount + n);
-    for (std::int32_t i = 0; ok && i < record.refCount; ++i) {
-      const RingUser user = ringUser(topology, area, record.refs[i]);
-      lists.remove(user.target, user.mask, user.value & user.mask, user.logKind, user.logIndex);
-    }
-    for (std::int32_t i = 0; ok && i < n; ++i) {
-      const RingUser user = ringUser(topology, area, refs[i]);
-      lists.add(user.target, user.value, user.logKind, user.logIndex);
-    }
-    if (!ok || !lists.prepare()) {
-      freeBlock(topology->elementHeap, fresh);
-      return CH_NO_MEMORY;
-    }
-    lists.commit();
-  }
-  freeBlock(topology->elementHeap, record.refs);
-  record.refs = fresh;
-  record.refCount = n > 0 ? n : 0;
-  return CH_OK;
+  return replaceRefs(topology, topology->tables->areas.records[area], area, n, refs, storedAreaRef, ringUser);
 }
 
 }  // namespace chart::model::detail

@@ -1,3 +1,4 @@
+#include "chart/model/detail/form_reader.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/topology_form.h"
@@ -22,9 +23,8 @@ namespace {
 
 constexpr std::uint16_t kVersion = 1;
 constexpr std::size_t kHeaderBytes = 60;
-constexpr std::size_t kCountsOffset = 4;
 constexpr std::uint64_t kNodeBytes = 10, kEdgeBytes = 34, kLineBytes = 26, kAreaBytes = 10;
-constexpr std::size_t kRefBytes = 5;
+constexpr std::size_t kIndexBytes = 4;  // a reference: u8 old usage, u32 index
 constexpr std::uint32_t kLow24 = 0xFFFFFF;
 
 // The counts the tables announce, kept by slot until their data are read.
@@ -51,17 +51,13 @@ class PendingCounts {
   std::uint32_t* m_counts = nullptr;
 };
 
-class V1Reader {
+class V1Reader : public detail::FormReader {
  public:
-  V1Reader(ChTopology* topology, ByteReader& reader) : m_topology(topology), m_t(*topology->tables), m_in(reader) {}
-
-  // Takes the scratch lists of pending counts; false when out of memory.
-  bool start() {
-    return m_vertexCounts.start(m_t.edges.count) && m_lineRefCounts.start(m_t.lines.count) &&
-           m_areaRefCounts.start(m_t.areas.count);
-  }
+  V1Reader(ChTopology* topology, ByteReader& reader) : FormReader(topology, reader) {}
 
   int read() {
+    // The scratch lists of pending counts come first: without them nothing is read.
+    if (!startCounts()) return CH_NO_MEMORY;
     int status = readNodeTable();
     if (status == CH_OK) status = readEdgeTable();
     for (std::int32_t i = 1; status == CH_OK && i < m_t.edges.count; ++i) status = readVertices(i);
@@ -73,9 +69,9 @@ class V1Reader {
   }
 
  private:
-  int damaged() {
-    m_in.fail();
-    return CH_BAD_TABLES;
+  bool startCounts() {
+    return m_vertexCounts.start(m_t.edges.count) && m_lineRefCounts.start(m_t.lines.count) &&
+           m_areaRefCounts.start(m_t.areas.count);
   }
 
   int readNodeTable() {
@@ -160,28 +156,12 @@ class V1Reader {
     return CH_OK;
   }
 
-  // m references of 5 bytes: old usage bits and a u32 index into slots.
-  int readRefs(std::uint32_t m, std::int32_t& count, ChElementRef*& refs, std::uint32_t (*usage)(std::uint8_t),
-               std::int32_t slots) {
-    if (m == 0) return CH_OK;
-    if (m > m_in.remaining() / kRefBytes) return damaged();
-    refs = detail::allocRefs(m_topology, static_cast<std::int32_t>(m));
-    if (!refs) return CH_NO_MEMORY;
-    count = static_cast<std::int32_t>(m);
-    for (std::int32_t r = 0; r < count; ++r) {
-      const std::uint8_t old = m_in.u8();
-      const std::uint32_t index = m_in.u32le();
-      if (!m_in.ok() || index < 1 || index >= static_cast<std::uint32_t>(slots)) return damaged();
-      refs[r] = chMakeRef(static_cast<std::int32_t>(index), usage(old));
-    }
-    return CH_OK;
-  }
-
   int readLineRefs(std::int32_t index) {
     ChLineRecord& line = m_t.lines.records[index];
     const std::uint32_t m = m_lineRefCounts.take(index);
     if (!(line.flags & kChElemLive)) return CH_OK;
-    const int status = readRefs(m, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
+    const int status =
+        readOldRefs(m, kIndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
     if (status == CH_OK) ch_UpdateLineExtent(m_topology, index);
     return status;
   }
@@ -190,13 +170,9 @@ class V1Reader {
     ChAreaRecord& area = m_t.areas.records[index];
     const std::uint32_t m = m_areaRefCounts.take(index);
     if (!(area.flags & kChElemLive)) return CH_OK;
-    return readRefs(m, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
+    return readOldRefs(m, kIndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
   }
 
- private:
-  ChTopology* m_topology;
-  ChElementTables& m_t;
-  ByteReader& m_in;
   PendingCounts m_vertexCounts{m_topology};
   PendingCounts m_lineRefCounts{m_topology};
   PendingCounts m_areaRefCounts{m_topology};
@@ -209,29 +185,16 @@ int ch_ReadTopologyV1(const std::uint8_t* block, std::size_t length, ChTopology*
   ByteReader in({block, length});
   const std::uint16_t version = in.u16le();
   if (!in.ok() || version != kVersion || length < kHeaderBytes) return CH_BAD_TABLES;
-  in.seek(kCountsOffset);
   detail::FormCounts counts{};
-  for (int k = 0; k < 4; ++k) {
-    counts.live[k] = in.u32le();
-    const std::uint32_t count = in.u32le();
-    if (count < 1 || count > detail::kMaxFormSlots) return CH_BAD_TABLES;
-    counts.count[k] = static_cast<std::int32_t>(count);
-  }
+  if (!detail::readOldCounts(in, counts)) return CH_BAD_TABLES;
   in.seek(kHeaderBytes);
   const std::uint64_t tableBytes = kNodeBytes * static_cast<std::uint64_t>(counts.count[0]) +
                                    kEdgeBytes * static_cast<std::uint64_t>(counts.count[1]) +
                                    kLineBytes * static_cast<std::uint64_t>(counts.count[2]) +
                                    kAreaBytes * static_cast<std::uint64_t>(counts.count[3]);
   if (!in.ok() || tableBytes > in.remaining()) return CH_BAD_TABLES;
-  const int made = detail::makeFormTables(topology, counts, kVersion);
-  if (made != CH_OK) return made;
-  V1Reader reader(topology, in);
-  int status = reader.start() ? reader.read() : CH_NO_MEMORY;
-  if (status == CH_OK && !detail::liveCountsAgree(*topology->tables)) status = CH_BAD_TABLES;
-  if (status != CH_OK) return detail::finishRead(topology, status);
-  topology->tables->edition = 0;
-  topology->tables->modifications = 1;
-  topology->flags = 0;
-  ch_FitBorder(topology);
+  const int status = detail::readFormBody<V1Reader>(topology, counts, kVersion, in);
+  if (status != CH_OK) return status;
+  detail::adoptOldForm(topology, 0);
   return CH_OK;
 }

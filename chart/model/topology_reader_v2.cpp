@@ -1,4 +1,4 @@
-#include "chart/model/detail/chart_form_codec.h"
+#include "chart/model/detail/form_reader.h"
 #include "chart/model/detail/form_tables.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/topology_form.h"
@@ -24,46 +24,22 @@ namespace {
 
 constexpr std::uint16_t kVersion = 2;
 constexpr std::size_t kHeaderBytes = 88;
-constexpr std::size_t kCountsOffset = 4;
 constexpr std::size_t kEditionOffset = 36;
+constexpr std::size_t kIndexBytes = 3;  // a reference: u8 old usage, u24 index
 
-class V2Reader {
+// A depth of three bytes: i16 hundreds, then an i8 remainder.
+std::int32_t readOldDepth(ByteReader& in) {
+  const auto hundreds = static_cast<std::int16_t>(in.u16le());
+  const auto remainder = static_cast<std::int8_t>(in.u8());
+  return 100 * hundreds + remainder;
+}
+
+class V2Reader : public detail::SlotFormReader {
  public:
-  V2Reader(ChTopology* topology, ByteReader& reader) : m_topology(topology), m_t(*topology->tables), m_in(reader) {}
-
-  int read() {
-    int status = readNodes();
-    for (std::int32_t i = 1; status == CH_OK && i < m_t.edges.count; ++i) status = readEdge(i);
-    for (std::int32_t i = 1; status == CH_OK && i < m_t.lines.count; ++i) status = readLine(i);
-    for (std::int32_t i = 1; status == CH_OK && i < m_t.areas.count; ++i) status = readArea(i);
-    return status;
-  }
+  V2Reader(ChTopology* topology, ByteReader& reader) : SlotFormReader(topology, reader) {}
 
  private:
-  int damaged() {
-    m_in.fail();
-    return CH_BAD_TABLES;
-  }
-
-  _xy_ nodePosition(std::int32_t node) const { return {m_t.nodes.records[node].x, m_t.nodes.records[node].y}; }
-
-  int readNodes() {
-    ChNodeGroup& nodes = m_t.nodes;
-    for (std::int32_t i = 1; i < nodes.count; ++i) nodes.records[i].flags = m_in.u8();
-    if (nodes.count > 1) {
-      nodes.records[1].x = m_in.i32le();
-      nodes.records[1].y = m_in.i32le();
-    }
-    if (nodes.count > 2) {
-      detail::decodePointStream(m_in, nodePosition(1), nodes.count - 2, [&](std::int32_t i, _xy_ p) {
-        nodes.records[i + 2].x = p.x;
-        nodes.records[i + 2].y = p.y;
-      });
-    }
-    return m_in.ok() ? CH_OK : damaged();
-  }
-
-  int readEdge(std::int32_t index) {
+  int readEdge(std::int32_t index) override {
     ChEdgeRecord& edge = m_t.edges.records[index];
     const auto flagByte = static_cast<std::int8_t>(m_in.u8());
     edge.flags = static_cast<std::uint16_t>(static_cast<std::int16_t>(flagByte));
@@ -71,7 +47,6 @@ class V2Reader {
     if (!m_in.ok()) return damaged();
     if (!(edge.flags & kChElemLive)) return CH_OK;
     if (n > m_in.remaining() + 2) return damaged();
-    const auto count = static_cast<std::int32_t>(n);
     if (!(edge.flags & kChEdge3D)) {
       const std::uint32_t begin = m_in.u24le();
       const std::uint32_t end = m_in.u24le();
@@ -80,71 +55,30 @@ class V2Reader {
       edge.beginNode = static_cast<std::int32_t>(begin);
       edge.endNode = static_cast<std::int32_t>(end);
     }
-    if (!detail::allocVertices(m_topology, edge, count)) return CH_NO_MEMORY;
-    _xy_* v = edge.vertices;
-    if (edge.flags & kChEdge3D) {
-      if (count >= 1) {
-        v[0].x = m_in.i32le();
-        v[0].y = m_in.i32le();
-      }
-      if (count > 1) detail::decodePointStream(m_in, v[0], count - 1, [&](std::int32_t i, _xy_ p) { v[i + 1] = p; });
-      std::int32_t* depths = count > 0 ? chEdgeDepths(edge) : nullptr;
-      for (std::int32_t i = 0; i < count && m_in.ok(); ++i) {
-        const auto hundreds = static_cast<std::int16_t>(m_in.u16le());
-        const auto remainder = static_cast<std::int8_t>(m_in.u8());
-        depths[i] = 100 * hundreds + remainder;
-      }
-    } else if (count >= 1) {
-      v[0] = nodePosition(edge.beginNode);
-      v[count - 1] = nodePosition(edge.endNode);
-      if (count > 2) detail::decodePointStream(m_in, v[0], count - 2, [&](std::int32_t i, _xy_ p) { v[i + 1] = p; });
-    }
-    if (!m_in.ok()) return damaged();
-    ch_UpdateEdgeExtent(m_topology, index);
-    return CH_OK;
+    return readEdgePoints(index, static_cast<std::int32_t>(n), readOldDepth);
   }
 
-  // m references of 4 bytes: old usage bits and a u24 index into slots.
-  int readRefs(std::uint32_t m, std::int32_t& count, ChElementRef*& refs, std::uint32_t (*usage)(std::uint8_t),
-               std::int32_t slots) {
-    if (m == 0) return CH_OK;
-    if (m > m_in.remaining() / 4) return damaged();
-    refs = detail::allocRefs(m_topology, static_cast<std::int32_t>(m));
-    if (!refs) return CH_NO_MEMORY;
-    count = static_cast<std::int32_t>(m);
-    for (std::int32_t r = 0; r < count; ++r) {
-      const std::uint8_t old = m_in.u8();
-      const std::uint32_t index = m_in.u24le();
-      if (!m_in.ok() || index < 1 || index >= static_cast<std::uint32_t>(slots)) return damaged();
-      refs[r] = chMakeRef(static_cast<std::int32_t>(index), usage(old));
-    }
-    return CH_OK;
-  }
-
-  int readLine(std::int32_t index) {
+  int readLine(std::int32_t index) override {
     ChLineRecord& line = m_t.lines.records[index];
     line.flags = detail::lineFlagsFromOld(m_in.u16le());
     const std::uint32_t m = m_in.u24le();
     if (!m_in.ok()) return damaged();
     if (!(line.flags & kChElemLive)) return CH_OK;
-    const int status = readRefs(m, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
+    const int status =
+        readOldRefs(m, kIndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
     if (status == CH_OK) ch_UpdateLineExtent(m_topology, index);
     return status;
   }
 
-  int readArea(std::int32_t index) {
+  int readArea(std::int32_t index) override {
     ChAreaRecord& area = m_t.areas.records[index];
     area.flags = detail::areaFlagsFromOld(m_in.u8());
     const std::uint32_t m = m_in.u24le();
     if (!m_in.ok()) return damaged();
     if (!(area.flags & kChElemLive)) return CH_OK;
     // The old layout has no edge rings: every ring is a line.
-    return readRefs(m, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
+    return readOldRefs(m, kIndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
   }
-
-  ChTopology* m_topology;
-  ChElementTables& m_t;
-  ByteReader& m_in;
 };
 
 }  // namespace
@@ -156,14 +90,8 @@ int ch_ReadTopologyV2(const std::uint8_t* block, std::size_t length, ChTopology*
   if (!in.ok()) return CH_BAD_TABLES;
   if (version != kVersion) return ch_ReadTopologyV1(block, length, topology);
   if (length < kHeaderBytes) return CH_BAD_TABLES;
-  in.seek(kCountsOffset);
   detail::FormCounts counts{};
-  for (int k = 0; k < 4; ++k) {
-    counts.live[k] = in.u32le();
-    const std::uint32_t count = in.u32le();
-    if (count < 1 || count > detail::kMaxFormSlots) return CH_BAD_TABLES;
-    counts.count[k] = static_cast<std::int32_t>(count);
-  }
+  if (!detail::readOldCounts(in, counts)) return CH_BAD_TABLES;
   in.seek(kEditionOffset);
   const std::int32_t edition = in.i32le();
   in.seek(kHeaderBytes);
@@ -173,14 +101,8 @@ int ch_ReadTopologyV2(const std::uint8_t* block, std::size_t length, ChTopology*
                                    5ull * static_cast<std::uint64_t>(counts.count[2] - 1) +
                                    4ull * static_cast<std::uint64_t>(counts.count[3] - 1);
   if (!in.ok() || leastBytes > in.remaining()) return CH_BAD_TABLES;
-  const int made = detail::makeFormTables(topology, counts, kVersion);
-  if (made != CH_OK) return made;
-  int status = V2Reader(topology, in).read();
-  if (status == CH_OK && !detail::liveCountsAgree(*topology->tables)) status = CH_BAD_TABLES;
-  if (status != CH_OK) return detail::finishRead(topology, status);
-  topology->tables->edition = edition;
-  topology->tables->modifications = 1;
-  topology->flags = 0;
-  ch_FitBorder(topology);
+  const int status = detail::readFormBody<V2Reader>(topology, counts, kVersion, in);
+  if (status != CH_OK) return status;
+  detail::adoptOldForm(topology, edition);
   return CH_OK;
 }

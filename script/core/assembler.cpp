@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win/c_locale.h"
 #include "script/core/ansi_text.h"
-#include "script/core/detail/number_text.h"
 #include "script/core/interpreter.h"
 #include "script/core/translator.h"
 
@@ -178,7 +178,7 @@ class Assembler {
       }
       case kTokenReal: {
         char* end = nullptr;
-        const double number = strtod_l(token.text.c_str(), &end, script::detail::cLocale());
+        const double number = platform::win::cStrtod(token.text.c_str(), &end);
         if (end == token.text.c_str()) throw AsmError{"cannot parse double value: '" + token.text + "'", tokenStart()};
         value.InitDouble(negate ? -number : number);
         return value;

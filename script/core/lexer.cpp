@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/core/detail/number_text.h"
+#include "platform/win/c_locale.h"
 #include "script/core/translator.h"
 
 namespace {
@@ -176,7 +176,7 @@ int readNumber(const Cursor& in, std::size_t start, kwxToken& token) {
   token.text.assign(in.slice(start, i));
   errno = 0;
   char* end = nullptr;
-  const double value = strtod_l(token.text.c_str(), &end, script::detail::cLocale());
+  const double value = platform::win::cStrtod(token.text.c_str(), &end);
   if (errno == ERANGE || end == token.text.c_str()) return finish(token, kTokenBadValue, start, i);
   int kind = kTokenReal;
   if (value == std::floor(value) && value <= 2147483647.0 && digitsOnly) kind = kTokenInteger;

@@ -104,6 +104,12 @@ std::int32_t kwxTranslator::CompileExpressionThenSemicolon(LightText& code, std:
   return Expect(end, ';', ";");
 }
 
+std::int32_t kwxTranslator::CompileConditionThenClose(LightText& code, std::int32_t offset) {
+  const std::int32_t end = CompileExpressionStatement(code, true, offset);
+  if (end < 0) return end;
+  return Expect(end, ')', ")");
+}
+
 // label := name ":"        (the statement that follows is compiled on its own)
 std::int32_t kwxTranslator::CompileSourceLabel(LightText& code, const kwxToken& name) {
   const std::string label = SourceLabel(name.text);
@@ -150,9 +156,7 @@ std::int32_t kwxTranslator::CompileIf(LightText& code, std::int32_t offset) {
   for (;;) {
     offset = Expect(offset, '(', "(");
     if (offset < 0) return offset;
-    offset = CompileExpressionStatement(code, true, offset);
-    if (offset < 0) return offset;
-    offset = Expect(offset, ')', ")");
+    offset = CompileConditionThenClose(code, offset);
     if (offset < 0) return offset;
     kwxJumpTarget notTaken;
     out.Jump(kOpGoifn, notTaken);
@@ -192,9 +196,7 @@ std::int32_t kwxTranslator::CompileWhile(LightText& code, std::int32_t offset) {
   offset = Expect(token.next, '(', "(");
   if (offset < 0) return offset;
   out.Label(continueLabel);
-  offset = CompileExpressionStatement(code, true, offset);
-  if (offset < 0) return offset;
-  offset = Expect(offset, ')', ")");
+  offset = CompileConditionThenClose(code, offset);
   if (offset < 0) return offset;
   out.Jump(kOpGoifn, breakLabel);
   offset = CompileStatement(code, offset);
@@ -224,9 +226,7 @@ std::int32_t kwxTranslator::CompileDo(LightText& code, std::int32_t offset) {
   // The missing "(" is reported as a missing ";", as it always was.
   offset = Expect(whileToken.next, '(', ";");
   if (offset < 0) return offset;
-  offset = CompileExpressionStatement(code, true, offset);
-  if (offset < 0) return offset;
-  offset = Expect(offset, ')', ")");
+  offset = CompileConditionThenClose(code, offset);
   if (offset < 0) return offset;
   offset = Expect(offset, ';', ";");
   if (offset < 0) return offset;
@@ -298,10 +298,7 @@ std::int32_t kwxTranslator::CompileReturn(LightText& code, std::int32_t offset) 
     offset = CompileExpressionStatement(code, true, offset);
     if (offset < 0) return offset;
   }
-  offset = Expect(offset, ';', ";");
-  if (offset < 0) return offset;
-  kwxCodeWriter(code).Jump(kOpGoto, "__" + m_functionName);
-  return offset;
+  return JumpAfterSemicolon(code, offset, "__" + m_functionName);
 }
 
 // goto-statement := "goto" name ";"
@@ -314,31 +311,30 @@ std::int32_t kwxTranslator::CompileGoto(LightText& code, std::int32_t offset) {
   if (kind != kTokenName || KeywordCode(name.text) != kKeywordNone) return Unexpected(name);
   const std::string label = SourceLabel(name.text);
   if (label.empty()) return Fail(name.start, "name is too long: '" + name.text + "'");
-  offset = Expect(name.next, ';', ";");
-  if (offset < 0) return offset;
-  kwxCodeWriter(code).Jump(kOpGoto, label);
-  return offset;
+  return JumpAfterSemicolon(code, name.next, label);
 }
 
 // break-statement := "break" ";"
 std::int32_t kwxTranslator::CompileBreak(LightText& code, std::int32_t offset) {
-  kwxToken token;
-  NextToken(m_text, offset, token);  // "break"
-  if (m_breakLabel.empty()) return Unexpected(token);
-  offset = Expect(token.next, ';', ";");
-  if (offset < 0) return offset;
-  kwxCodeWriter(code).Jump(kOpGoto, m_breakLabel);
-  return offset;
+  return CompileLoopJump(code, offset, m_breakLabel);
 }
 
 // continue-statement := "continue" ";"
 std::int32_t kwxTranslator::CompileContinue(LightText& code, std::int32_t offset) {
+  return CompileLoopJump(code, offset, m_continueLabel);
+}
+
+std::int32_t kwxTranslator::CompileLoopJump(LightText& code, std::int32_t offset, const std::string& label) {
   kwxToken token;
-  NextToken(m_text, offset, token);  // "continue"
-  if (m_continueLabel.empty()) return Unexpected(token);
-  offset = Expect(token.next, ';', ";");
+  NextToken(m_text, offset, token);  // "break" or "continue"
+  if (label.empty()) return Unexpected(token);
+  return JumpAfterSemicolon(code, token.next, label);
+}
+
+std::int32_t kwxTranslator::JumpAfterSemicolon(LightText& code, std::int32_t offset, const std::string& label) {
+  offset = Expect(offset, ';', ";");
   if (offset < 0) return offset;
-  kwxCodeWriter(code).Jump(kOpGoto, m_continueLabel);
+  kwxCodeWriter(code).Jump(kOpGoto, label);
   return offset;
 }
 

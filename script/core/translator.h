@@ -162,7 +162,15 @@ class kwxTranslator {
   // the offset after it.
   std::int32_t ParseLiteral(kwxSubExpression& element, const kwxToken& token);
   std::int32_t CompileExpressionThenSemicolon(LightText& code, std::int32_t offset);
+  // The condition of if, while and do, up to and including its ")".
+  std::int32_t CompileConditionThenClose(LightText& code, std::int32_t offset);
   std::int32_t CompileSourceLabel(LightText& code, const kwxToken& name);
+  // The ";" that ends a jump statement (return, goto, break, continue), then
+  // the jump to label; the answer is the offset after the ";".
+  std::int32_t JumpAfterSemicolon(LightText& code, std::int32_t offset, const std::string& label);
+  // "break" or "continue" with the label of the innermost loop's exit or next
+  // round (empty outside a loop).
+  std::int32_t CompileLoopJump(LightText& code, std::int32_t offset, const std::string& label);
 
   // --- Top level ---------------------------------------------------------------
   std::int32_t CompileTopLevel(LightText& code);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/dictionary/detail/c_locale.h"
+#include "platform/win/c_locale.h"
 
 namespace dictionary::detail {
 
@@ -86,7 +86,7 @@ std::optional<std::string> convert(const Conversion& c, const FormatArg& arg) {
   std::string rebuilt = "%" + c.flags + c.width + c.precision;
   char buffer[1200];  // widths and precisions of three digits at most
   int n;
-  const CLocaleScope cLocale;
+  const platform::win::CLocaleScope cLocale;
   if (!isInteger) {
     rebuilt += c.letter;
     n = std::snprintf(buffer, sizeof buffer, rebuilt.c_str(), arg.real);

@@ -16,7 +16,7 @@
 #include <limits>
 #include <new>
 
-#include "support/dictionary/detail/c_locale.h"
+#include "platform/win/c_locale.h"
 #include "support/dictionary/detail/flat_tree.h"
 #include "support/dictionary/dict_tree.h"
 
@@ -176,7 +176,7 @@ void Parser::parseElement(ParseNode& node, SiblingKeys& siblings, int depth) {
     case DICT_REAL8: {
       const std::string token = substitutedToken();
       char* end = nullptr;
-      const double value = strtod_l(token.c_str(), &end, cLocale());
+      const double value = platform::win::cStrtod(token.c_str(), &end);
       if (end == token.c_str()) m_lexer.fail("Cannot read " + token + ", 0 assumed");
       if (node.type == DICT_REAL8)
         node.reals.push_back(value);

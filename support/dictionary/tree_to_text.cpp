@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "support/dictionary/detail/c_locale.h"
+#include "platform/win/c_locale.h"
 #include "support/dictionary/detail/source_parser.h"
 #include "support/dictionary/detail/text_out.h"
 #include "support/dictionary/detail/tree_text.h"
@@ -23,7 +23,7 @@ class TextWriter {
   explicit TextWriter(const DictTree& tree) { indexNames(tree.root); }
 
   std::string write(const DictTree& tree) {
-    const CLocaleScope cLocale;
+    const platform::win::CLocaleScope cLocale;
     for (int i = 0; i < tree.root.count; ++i) {
       if (const auto* node = static_cast<const DictNode*>(Dict_NodeItem(i, &tree.root))) item(*node, 0);
     }

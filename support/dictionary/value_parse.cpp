@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dictionary/detail/c_locale.h"
+#include "platform/win/c_locale.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
@@ -130,9 +130,8 @@ std::optional<Bytes> parseList(const Attribute& attr, const char* text, bool wid
 }
 
 std::optional<Bytes> parseReal(const Attribute& attr, const char* text) {
-  const CLocaleScope cLocale;
   char* end = nullptr;
-  const double value = std::strtod(text, &end);
+  const double value = platform::win::cStrtod(text, &end);
   if (end == text || !attr.inLimits(value)) return std::nullopt;
   Bytes out(8);
   putF64(out.data(), value);

@@ -1,9 +1,9 @@
 // Gauss-Krüger and UTM records: initialisers and stage functions.
 
 #include <cmath>
-#include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -58,31 +58,28 @@ GeodGeoPoint untransverse(const GeodXY& in, const GeodProjection& r) {
 
 double falseNorthingOf(const GeodProjection& r) { return r.params.f64(geod_slot::kTmFalseNorthing); }
 
-double falseNorthingFor(int northFlag) { return northFlag == 0 ? kGeodSouthFalseNorthing : 0.0; }
+// The hemisphere variants: a southern record gets the southern false
+// northing, in its slot and in the origin.
+void setHemisphere(GeodProjection* out, int northFlag) {
+  const double falseNorthing = northFlag == 0 ? kGeodSouthFalseNorthing : 0.0;
+  out->params.setF64(geod_slot::kTmFalseNorthing, falseNorthing);
+  out->originA += falseNorthing * 1000.0;
+}
 
 }  // namespace
 
 int Geod_InitGaussKruger(double centreLat, double centreLon, const double* centralMeridian, const int* zoneWidth,
                          const double* falseEasting, double scale, double unitsPerMm, const char* datum, double a,
                          double inverseFlattening, GeodProjection* out) {
-  if (!out) return 1;
-  *out = GeodProjection{};
+  const int started = geod_detail::startRecord(out, centreLat, centreLon, datum, &a, &inverseFlattening);
+  if (started != 0) return started;
   GeodProjection& r = *out;
-  if (!geod_detail::latitudeBelow(centreLat, std::numbers::pi / 2)) return 2;
-  if (!geod_detail::latitudeBelow(centreLon, 2 * std::numbers::pi)) return 3;
-  if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
 
   GeodKrugerCoefficients series;
   Geod_GaussKrugerSeries(kSeriesIndexGiven, &series, a, inverseFlattening);
   storeSeries(&r, series);
 
-  r.code = r.initCode = kGeodCodeSg;
-  r.rotation = 0.0;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeSg, datum, scale, unitsPerMm, centreLat, centreLon);
 
   const double meridian =
       centralMeridian ? *centralMeridian : Geod_UtmCentralMeridian(Geod_ZoneOfLongitude(centreLon));
@@ -106,9 +103,7 @@ int Geod_InitGaussKrugerHemisphere(double centreLat, double centreLon, const dou
   const int result = Geod_InitGaussKruger(centreLat, centreLon, centralMeridian, zoneWidth, falseEasting, scale,
                                           unitsPerMm, datum, a, inverseFlattening, out);
   if (result != 0) return result;
-  const double falseNorthing = falseNorthingFor(northFlag);
-  out->params.setF64(geod_slot::kTmFalseNorthing, falseNorthing);
-  out->originA += falseNorthing * 1000.0;
+  setHemisphere(out, northFlag);
   return 0;
 }
 
@@ -137,9 +132,7 @@ int Geod_InitUTMHemisphere(double centreLat, double centreLon, const double* cen
   const int result = Geod_InitUTM(centreLat, centreLon, centralMeridian, zoneWidth, falseEasting, scale,
                                   unitsPerMm, datum, a, inverseFlattening, out);
   if (result != 0) return result;
-  const double falseNorthing = falseNorthingFor(northFlag);
-  out->params.setF64(geod_slot::kTmFalseNorthing, falseNorthing);
-  out->originA += falseNorthing * 1000.0;
+  setHemisphere(out, northFlag);
   return 0;
 }
 

@@ -48,6 +48,30 @@ double vincentyDeltaSigma(double b, double sinSigma, double cosSigma, double cos
 
 double vincentyC(double f, double cos2Alpha) { return f / 16.0 * cos2Alpha * (4.0 + f * (4.0 - 3.0 * cos2Alpha)); }
 
+// The reduced latitudes of the two ends of an inverse problem.
+struct ReducedEnds {
+  double sinU1, cosU1, sinU2, cosU2;
+};
+
+// σ and its companions for a longitude difference λ on the auxiliary sphere.
+struct SigmaTerms {
+  double sinSigma = 0.0, cosSigma = 0.0, sigma = 0.0, sinAlpha = 0.0, cos2Alpha = 0.0, cos2SigmaM = 0.0;
+};
+
+// false for antipodal points on the equator, where no azimuth can be found.
+bool sigmaTerms(double lambda, const ReducedEnds& u, SigmaTerms* out) {
+  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+  const double t = u.cosU1 * u.sinU2 - u.sinU1 * u.cosU2 * cosLambda;
+  out->sinSigma = std::hypot(u.cosU2 * sinLambda, t);
+  if (out->sinSigma == 0.0) return false;
+  out->cosSigma = u.sinU1 * u.sinU2 + u.cosU1 * u.cosU2 * cosLambda;
+  out->sigma = std::atan2(out->sinSigma, out->cosSigma);
+  out->sinAlpha = u.cosU1 * u.cosU2 * sinLambda / out->sinSigma;
+  out->cos2Alpha = 1.0 - out->sinAlpha * out->sinAlpha;
+  out->cos2SigmaM = out->cos2Alpha != 0.0 ? out->cosSigma - 2.0 * u.sinU1 * u.sinU2 / out->cos2Alpha : 0.0;
+  return true;
+}
+
 }  // namespace
 
 void Geod_GeodesicSeries(const GeodEllipsoid* ellipsoid, const GeodGeoPoint& p1, const GeodGeoPoint& p2,
@@ -122,48 +146,31 @@ int Geod_GeodesicInverse(const GeodEllipsoid& e, const GeodGeoPoint& p1, const G
   const double u2 = std::atan((1.0 - f) * std::tan(p2.lat));
   const double sinU1 = std::sin(u1), cosU1 = std::cos(u1);
   const double sinU2 = std::sin(u2), cosU2 = std::cos(u2);
+  const ReducedEnds ends{sinU1, cosU1, sinU2, cosU2};
   const double l = p2.lon - p1.lon;
 
   double lambda = l, change = 0.0;
-  double sinSigma = 0.0, cosSigma = 0.0, sigma = 0.0, cos2Alpha = 0.0, cos2SigmaM = 0.0;
+  SigmaTerms s;
   for (int iteration = 0;; ++iteration) {
     if (iteration >= 3 && change < kInverseLambdaTolerance) break;
     if (iteration == kGeodVincentyMaxIterations) return 1;
-    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-    const double t = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
-    sinSigma = std::hypot(cosU2 * sinLambda, t);
-    // Antipodal points on the equator: no azimuth can be found.
-    if (sinSigma == 0.0) return 1;
-    cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
-    sigma = std::atan2(sinSigma, cosSigma);
-    const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
-    cos2Alpha = 1.0 - sinAlpha * sinAlpha;
-    cos2SigmaM = cos2Alpha != 0.0 ? cosSigma - 2.0 * sinU1 * sinU2 / cos2Alpha : 0.0;
-    const double c = vincentyC(f, cos2Alpha);
+    if (!sigmaTerms(lambda, ends, &s)) return 1;
+    const double c = vincentyC(f, s.cos2Alpha);
+    const double m = s.cos2SigmaM;
     const double next =
-        l + (1.0 - c) * f * sinAlpha *
-                (sigma + c * sinSigma * (cos2SigmaM + c * cosSigma * (-1.0 + 2.0 * cos2SigmaM * cos2SigmaM)));
+        l + (1.0 - c) * f * s.sinAlpha * (s.sigma + c * s.sinSigma * (m + c * s.cosSigma * (-1.0 + 2.0 * m * m)));
     change = std::fabs(next - lambda);
     lambda = next;
   }
 
   // Bring σ and its companions up to the last λ: the loop computed them from
   // the λ before, which with a stop at 1e-7 would cost up to half a metre.
-  {
-    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-    sinSigma = std::hypot(cosU2 * sinLambda, cosU1 * sinU2 - sinU1 * cosU2 * cosLambda);
-    if (sinSigma == 0.0) return 1;
-    cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
-    sigma = std::atan2(sinSigma, cosSigma);
-    const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
-    cos2Alpha = 1.0 - sinAlpha * sinAlpha;
-    cos2SigmaM = cos2Alpha != 0.0 ? cosSigma - 2.0 * sinU1 * sinU2 / cos2Alpha : 0.0;
-  }
-  const double u2Sq = cos2Alpha * (e.a * e.a - e.b * e.b) / (e.b * e.b);
+  if (!sigmaTerms(lambda, ends, &s)) return 1;
+  const double u2Sq = s.cos2Alpha * (e.a * e.a - e.b * e.b) / (e.b * e.b);
   double bigA, bigB;
   vincentyAB(u2Sq, &bigA, &bigB);
-  const double deltaSigma = vincentyDeltaSigma(bigB, sinSigma, cosSigma, cos2SigmaM);
-  const double metres = e.b * bigA * (sigma - deltaSigma);
+  const double deltaSigma = vincentyDeltaSigma(bigB, s.sinSigma, s.cosSigma, s.cos2SigmaM);
+  const double metres = e.b * bigA * (s.sigma - deltaSigma);
 
   const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
   const double start =

@@ -3,9 +3,9 @@
 #include "support/geodesy/lambert_conic.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -59,23 +59,14 @@ int Geod_LambertParameters(double a, double e, double firstParallel, double seco
 int Geod_InitLambert(double centreLat, double centreLon, double firstParallel, double secondParallel,
                      double centralMeridian, double scale, double unitsPerMm, const char* datum, double a,
                      double inverseFlattening, GeodProjection* out) {
-  if (!out) return 1;
-  *out = GeodProjection{};
+  const int started = geod_detail::startRecord(out, centreLat, centreLon, datum, &a, &inverseFlattening);
+  if (started != 0) return started;
   GeodProjection& r = *out;
-  if (!geod_detail::latitudeBelow(centreLat, std::numbers::pi / 2)) return 2;
-  if (!geod_detail::latitudeBelow(centreLon, 2 * std::numbers::pi)) return 3;
-  if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
   const int result =
       Geod_LambertParameters(a, eccentricityOf(a, inverseFlattening), firstParallel, secondParallel, &r);
   if (result != 0) return result;
 
-  r.code = r.initCode = kGeodCodeBl;
-  r.rotation = 0.0;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeBl, datum, scale, unitsPerMm, centreLat, centreLon);
   r.params.setF64(geod_slot::kLambertCentralMeridian, centralMeridian);
   r.params.setF64(geod_slot::kLambertFirstParallel, firstParallel);
   r.initParam = firstParallel;

@@ -6,6 +6,7 @@
 #include "support/geodesy/angles.h"
 #include "support/geodesy/detail/mercator_ops.h"
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -100,14 +101,8 @@ int Geod_InitMercator(double centreLat, double centreLon, double mainLat, double
 
   r.params.setU32(geod_slot::kMercatorWrapMode, kGeodWrapNone);
   r.params.setF64(geod_slot::kMercatorEccentricity, e);
-  r.code = r.initCode = kGeodCodeRm;
   r.params.setF64(geod_slot::kMercatorAxis, a);
-  r.rotation = 0.0;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeRm, datum, scale, unitsPerMm, centreLat, centreLon);
   r.params.setF64(geod_slot::kMercatorMainLatitude, mainLat);
   r.initParam = mainLat;
   r.params.setF64(geod_slot::kMercatorUnitsPerRadian, Geod_MercatorUnitsPerRadian(scale, a, r));

@@ -39,16 +39,22 @@ void corners(const GeodPlaneRect& rect, GeodXY c[4]) {
   c[3] = {rect.x1, rect.y2};
 }
 
+// The northmost and southmost latitudes of the four corners.
+void latitudeSpan(const GeodGeoPoint c[4], double* north, double* south) {
+  *north = *south = c[0].lat;
+  for (int i = 0; i < 4; ++i) {
+    *north = std::max(*north, c[i].lat);
+    *south = std::min(*south, c[i].lat);
+  }
+}
+
 // The east and west longitudes are read from the two corners that face east
 // and west under the record's rotation.
 int cornerBounds(const GeodPlaneRect& rect, GeodGeoBox* out, const GeodProjection& r) {
   GeodGeoPoint c[4];
   if (Geod_PlaneCornersToGeo(rect, c, r) != 0) return 1;
-  double north = c[0].lat, south = c[0].lat;
-  for (const GeodGeoPoint& p : c) {
-    north = std::max(north, p.lat);
-    south = std::min(south, p.lat);
-  }
+  double north, south;
+  latitudeSpan(c, &north, &south);
   const double rho = Geod_NormalizeAngle2Pi(r.rotation);
   int east = 2, west = 0;
   if (rho < kPi / 2) {
@@ -109,11 +115,8 @@ int azimuthalBounds(const GeodPlaneRect& rect, GeodGeoBox* out, const GeodProjec
 int polarBounds(const GeodPlaneRect& rect, GeodGeoBox* out, const GeodProjection& r) {
   GeodGeoPoint c[4];
   if (Geod_PlaneCornersToGeo(rect, c, r) != 0) return 1;
-  double north = c[0].lat, south = c[0].lat;
-  for (const GeodGeoPoint& p : c) {
-    north = std::max(north, p.lat);
-    south = std::min(south, p.lat);
-  }
+  double north, south;
+  latitudeSpan(c, &north, &south);
   const double width = rect.x2 - rect.x1, height = rect.y2 - rect.y1;
   if (!(std::fabs(width) > kFlat) || !(std::fabs(height) > kFlat)) return 2;
   const bool northern = r.params.u32(geod_slot::kStereoHemisphere) != 0;

@@ -7,6 +7,7 @@
 
 #include "support/geodesy/angles.h"
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -112,13 +113,7 @@ int Geod_InitPolarStereographic(double centreLat, double centreLon, double latc,
     centralMeridian = -centralMeridian;
   }
   if (Geod_StereoParameters(datum, a, inverseFlattening, latc, centralMeridian, poleScale, &r) != 0) return 1;
-  r.code = r.initCode = kGeodCodeTs;
-  r.rotation = 0.0;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeTs, datum, scale, unitsPerMm, centreLat, centreLon);
   r.initParam = signedLatc;
 
   GeodXY centre;

@@ -3,9 +3,9 @@
 #include "support/geodesy/polyconic.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -43,12 +43,9 @@ int polyconic(const GeodGeoPoint& p, GeodXY* out, const GeodProjection& r) {
 int Geod_InitPolyconic(double centreLat, double centreLon, double centralMeridian, double scale,
                        double unitsPerMm, const char* datum, double a, double inverseFlattening,
                        GeodProjection* out) {
-  if (!out) return 1;
-  *out = GeodProjection{};
+  const int started = geod_detail::startRecord(out, centreLat, centreLon, datum, &a, &inverseFlattening);
+  if (started != 0) return started;
   GeodProjection& r = *out;
-  if (!geod_detail::latitudeBelow(centreLat, std::numbers::pi / 2)) return 2;
-  if (!geod_detail::latitudeBelow(centreLon, 2 * std::numbers::pi)) return 3;
-  if (geod_detail::resolveEllipsoid(datum, a, inverseFlattening, &a, &inverseFlattening) != 0) return 1;
   const double b = a * (1.0 - 1.0 / inverseFlattening);
   const double e = std::sqrt((a * a - b * b) / (a * a));
 
@@ -57,12 +54,7 @@ int Geod_InitPolyconic(double centreLat, double centreLon, double centralMeridia
   const GeodMeridianArc arc = Geod_MeridianArcCoefficients(a, e);
   const double coefficients[4] = {arc.m0, arc.m1, arc.m2, arc.m3};
   for (int i = 0; i < 4; ++i) r.params.setF64(geod_slot::kArcCoefficients + 8 * i, coefficients[i]);
-  r.code = r.initCode = kGeodCodeCp;
-  geodSetDatum(&r, datum);
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = centreLat;
-  r.centreLon = r.initCentreLon = centreLon;
+  geod_detail::setRecordHeader(r, kGeodCodeCp, datum, scale, unitsPerMm, centreLat, centreLon);
   r.params.setF64(geod_slot::kPolyconicCentralMeridian, centralMeridian);
   r.params.setF64(geod_slot::kPolyconicOriginLatitude, centreLat);
 

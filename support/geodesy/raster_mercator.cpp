@@ -7,6 +7,7 @@
 
 #include "support/geodesy/detail/mercator_ops.h"
 #include "support/geodesy/detail/projection_ellipsoid.h"
+#include "support/geodesy/detail/record_header.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
@@ -106,13 +107,8 @@ int Geod_InitRasterMercator(const GeodGeoPoint& southWest, const GeodGeoPoint& n
   if (!geod_detail::latitudeBelow(southWest.lat, kPi / 2)) return 2;
   if (!geod_detail::latitudeBelow(southWest.lon, 2 * kPi)) return 3;
   r.params.setF64(geod_slot::kRasterRadius, kGeodRasterRadius);
-  geodSetDatum(&r, "W84");
-  r.rotation = 0.0;
-  r.code = r.initCode = kGeodCodeMc;
-  r.scale = r.initScale = scale;
-  r.unitsPerMm = unitsPerMm;
-  r.centreLat = r.initCentreLat = northEast.lat;
-  r.centreLon = r.initCentreLon = southWest.lon;
+  // The record's centre is the north-west corner.
+  geod_detail::setRecordHeader(r, kGeodCodeMc, "W84", scale, unitsPerMm, northEast.lat, southWest.lon);
 
   GeodXY sw, ne, nw;
   if (Geod_RasterMercatorForward(southWest, &sw, r) != 0 || Geod_RasterMercatorForward(northEast, &ne, r) != 0)

@@ -1,13 +1,12 @@
 #include "script/core/detail/number_text.h"
 
-#include <locale.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "platform/win/c_locale.h"
 
 namespace script::detail {
 namespace {
@@ -16,11 +15,6 @@ bool isBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
-
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 std::int32_t leadingInt(std::u16string_view text) {
   std::size_t i = 0;
@@ -62,29 +56,14 @@ double leadingReal(std::u16string_view text) {
       for (; i < text.size() && isDigit(text[i]); ++i) put(text[i]);
     }
   }
-  return strtod_l(number.c_str(), nullptr, cLocale());
+  return platform::win::cStrtod(number.c_str(), nullptr);
 }
-
-namespace {
-
-// printf in the "C" locale: a workbench that adopted the user's locale would
-// otherwise print "2,5".
-class CLocaleScope {
- public:
-  CLocaleScope() : m_previous(uselocale(cLocale())) {}
-  ~CLocaleScope() { uselocale(m_previous); }
-  CLocaleScope(const CLocaleScope&) = delete;
-  CLocaleScope& operator=(const CLocaleScope&) = delete;
-
- private:
-  locale_t m_previous;
-};
-
-}  // namespace
 
 std::size_t formatFixed(double value, char* buf, std::size_t size) {
   if (size == 0) return 0;
-  const CLocaleScope scope;
+  // printf in the "C" locale: a workbench that adopted the user's locale would
+  // otherwise print "2,5".
+  const platform::win::CLocaleScope scope;
   const int length = std::snprintf(buf, size, "%f", value);
   if (length < 0) {
     buf[0] = '\0';
@@ -97,7 +76,7 @@ std::size_t formatReal(double value, char* buf, std::size_t size) {
   char plain[64];
   int length;
   {
-    const CLocaleScope scope;
+    const platform::win::CLocaleScope scope;
     length = std::snprintf(plain, sizeof plain, "%g", value);
   }
   std::size_t out = 0;

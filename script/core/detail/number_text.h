@@ -2,16 +2,11 @@
 // Number ↔ text rules of script values, independent of the C locale of the
 // process: a script reads "2.5" the same wherever it runs.
 
-#include <locale.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace script::detail {
-
-// The "C" locale, for the *_l functions that read numbers.
-locale_t cLocale();
 
 // The leading decimal integer of a text as the C function wcstol reads it in
 // base 10 (white space, optional sign, digits), clamped to 32 bits; 0 when the

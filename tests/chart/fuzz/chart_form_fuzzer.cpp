@@ -8,17 +8,12 @@
 #include "chart/model/cross_refs.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/topology_form.h"
+#include "saved_block.h"
 #include "support/tool/options.h"
 
 namespace {
 
-struct Block {
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-  ~Block() {
-    if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-  }
-};
+using Block = chart_fuzz::SavedBlock;
 
 // Saves a loaded topology; false when the chart holds what the form cannot carry.
 bool save(ChTopology* topology, Block& block) {

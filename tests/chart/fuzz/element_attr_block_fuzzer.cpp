@@ -8,17 +8,12 @@
 #include "chart/model/element_attr_block.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
+#include "saved_block.h"
 #include "support/tool/options.h"
 
 namespace {
 
-struct Block {
-  std::uint8_t* bytes = nullptr;
-  std::size_t length = 0;
-  ~Block() {
-    if (bytes) Tool_HeapFree(Tool_ProcessHeap(), bytes);
-  }
-};
+using Block = chart_fuzz::SavedBlock;
 
 // Up to 15 nodes and 15 point sets; bit 4 of the first byte deletes node 1
 // and bit 4 of the second edge 1, so dead slots take part.

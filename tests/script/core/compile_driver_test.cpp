@@ -14,6 +14,7 @@
 
 #include "script/core/ansi_text.h"
 #include "script/core/interpreter.h"
+#include "test_files.h"
 #include "test_proc.h"
 
 namespace {
@@ -59,10 +60,7 @@ class CompileDriver : public testing::Test {
     return path(name);
   }
   std::string path(const std::string& name) const { return (m_folder / name).string(); }
-  std::string read(const std::string& name) const {
-    std::ifstream file(m_folder / name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  }
+  std::string read(const std::string& name) const { return script_test::readAll(m_folder / name).value_or(""); }
   // Moves the file's time, so that a change never hides in the clock's grain.
   void touch(const std::string& name, int seconds) {
     fs::last_write_time(m_folder / name, fs::last_write_time(m_folder / name) + std::chrono::seconds(seconds));

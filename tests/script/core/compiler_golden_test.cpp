@@ -4,36 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "script/core/interpreter.h"
+#include "test_files.h"
 #include "test_proc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using script_test::describe;
+using script_test::readAll;
+using script_test::stemsWithExtension;
 
 const fs::path kFolder = fs::path(KW_TEST_DATA_DIR) / "script" / "compiler";
-
-std::string readAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::string describe(const kwxVariant& value) {
-  switch (value.Type()) {
-    case VT_EMPTY: return "empty";
-    case VT_I4: return "int " + value.ToCString();
-    case VT_R8: return "real " + value.ToCString();
-    case VT_BSTR: return "text " + value.ToCString();
-    default: return "tag " + std::to_string(value.Type());
-  }
-}
 
 struct FunctionRun {
   std::string function;
@@ -63,28 +51,23 @@ std::vector<FunctionRun> runsOf(const std::string& source) {
   return runs;
 }
 
-std::vector<std::string> sources() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kFolder))
-    if (entry.is_regular_file() && entry.path().extension() == ".d") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class CompilerGolden : public testing::TestWithParam<std::string> {};
 
 TEST_P(CompilerGolden, TranslatesToItsListingAndRuns) {
-  const std::string source = readAll(kFolder / (GetParam() + ".d"));
+  const std::optional<std::string> read = readAll(kFolder / (GetParam() + ".d"));
+  ASSERT_TRUE(read) << GetParam();
+  const std::string& source = *read;
   const fs::path listingPath = kFolder / (GetParam() + ".da");
   ASSERT_TRUE(fs::exists(listingPath)) << "every source has its expected listing";
-  const std::string expected = readAll(listingPath);
+  const std::optional<std::string> expected = readAll(listingPath);
+  ASSERT_TRUE(expected) << listingPath;
 
   script_test::TestProc proc;
   proc.SetScriptFolder((kFolder / "lib").string() + "/");
   LightText listing;
   ASSERT_EQ(proc.Translator().CompileSource(listing, source, GetParam() + ".d", kFolder.string() + "/", true), 0)
       << proc.Translator().Message();
-  EXPECT_EQ(std::string(listing.View()), expected);
+  EXPECT_EQ(std::string(listing.View()), *expected);
 
   ASSERT_EQ(proc.Assemble(listing.View()), 0) << proc.Message();
   for (const FunctionRun& run : runsOf(source)) {
@@ -95,7 +78,7 @@ TEST_P(CompilerGolden, TranslatesToItsListingAndRuns) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, CompilerGolden, testing::ValuesIn(sources()),
+INSTANTIATE_TEST_SUITE_P(Sources, CompilerGolden, testing::ValuesIn(stemsWithExtension(kFolder, ".d")),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers: an interpreter that records what it writes and lets a test
-// place the running code, and a call of a built-in by name with arguments.
+// place the running code, a call of a built-in by name with arguments, and
+// values built and described as the tests write them.
 
 #include <initializer_list>
 #include <string>
@@ -26,6 +27,18 @@ inline kwxVariant textValue(std::u16string_view text) {
   kwxVariant v;
   v.InitWideText(text);
   return v;
+}
+
+// A value as the tests and golden files write it: "int 5", "real 3.5",
+// "text abc", "empty", or "tag N" for any other type.
+inline std::string describe(const kwxVariant& value) {
+  switch (value.Type()) {
+    case VT_EMPTY: return "empty";
+    case VT_I4: return "int " + value.ToCString();
+    case VT_R8: return "real " + value.ToCString();
+    case VT_BSTR: return "text " + value.ToCString();
+    default: return "tag " + std::to_string(value.Type());
+  }
 }
 
 // Records written lines and state dumps instead of printing them.

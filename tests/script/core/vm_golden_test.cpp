@@ -6,19 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "script/core/interpreter.h"
+#include "test_files.h"
 #include "test_proc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using script_test::describe;
+using script_test::readAll;
+using script_test::stemsWithExtension;
 
 const fs::path kFolder = fs::path(KW_TEST_DATA_DIR) / "script" / "vm";
 
@@ -27,16 +30,6 @@ class GoldenProc : public script_test::Recording<> {
  public:
   GoldenProc() { realDumps = true; }
 };
-
-std::string describe(const kwxVariant& value) {
-  switch (value.Type()) {
-    case VT_EMPTY: return "empty";
-    case VT_I4: return "int " + value.ToCString();
-    case VT_R8: return "real " + value.ToCString();
-    case VT_BSTR: return "text " + value.ToCString();
-    default: return "tag " + std::to_string(value.Type());
-  }
-}
 
 // Everything a run leaves behind that a script or host can see.
 struct Outcome {
@@ -107,20 +100,12 @@ Expectation readExpectation(const std::string& text) {
   return e;
 }
 
-std::vector<std::string> programs() {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kFolder))
-    if (entry.path().extension() == ".da") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class GoldenProgram : public testing::TestWithParam<std::string> {};
 
 TEST_P(GoldenProgram, GivesItsExpectedResults) {
-  std::ifstream file(kFolder / (GetParam() + ".da"), std::ios::binary);
+  const std::optional<std::string> file = readAll(kFolder / (GetParam() + ".da"));
   ASSERT_TRUE(file) << GetParam();
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string& text = *file;
   const Expectation e = readExpectation(text);
 
   GoldenProc proc;
@@ -163,7 +148,7 @@ TEST_P(GoldenProgram, GivesItsExpectedResults) {
       << "stepping gives " << steppedCode << " " << describe(steppedResult) << " / " << stepping.Message();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, GoldenProgram, testing::ValuesIn(programs()),
+INSTANTIATE_TEST_SUITE_P(Programs, GoldenProgram, testing::ValuesIn(stemsWithExtension(kFolder, ".da")),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

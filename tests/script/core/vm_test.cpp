@@ -17,6 +17,7 @@
 
 namespace {
 
+using script_test::describe;
 using script_test::intValue;
 using script_test::realValue;
 using script_test::Recording;
@@ -33,16 +34,6 @@ kwxVariant narrowValue(std::int32_t value, std::uint16_t type) {
   kwxVariant v;
   v.InitInt(value, type);
   return v;
-}
-
-std::string describe(const kwxVariant& value) {
-  switch (value.Type()) {
-    case VT_EMPTY: return "empty";
-    case VT_I4: return "int " + value.ToCString();
-    case VT_R8: return "real " + value.ToCString();
-    case VT_BSTR: return "text " + value.ToCString();
-    default: return "tag " + std::to_string(value.Type());
-  }
 }
 
 constexpr const char* kPosition = "t.d[1] f*0(): ";

@@ -6,22 +6,11 @@
 #include <limits>
 #include <numbers>
 
+#include "angle_helpers.h"
 #include "support/geodesy/angles.h"
 
-namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-class WrapFlagGuard {
- public:
-  explicit WrapFlagGuard(int value) : m_previous(Geod_SetWrapDisabled(value)) {}
-  ~WrapFlagGuard() { Geod_SetWrapDisabled(m_previous); }
-
- private:
-  int m_previous;
-};
-
-}  // namespace
+using geodesy_test::kPi;
+using geodesy_test::WrapFlagGuard;
 
 TEST(GeodAngles, ReduceTo2PiKeepsRangeAndMapsMissingValuesToZero) {
   const double defaultNan = std::bit_cast<double>(std::uint64_t{0xFFF8000000000000});

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "angle_helpers.h"
 #include "fixture.h"
 #include "record_builders.h"
 #include "support/geodesy/angles.h"
@@ -19,17 +20,13 @@
 #include "support/geodesy/projection_stages.h"
 
 using geodesy_test::deg;
+using geodesy_test::apart;
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 const GeodEllipsoidEntry& ellipsoid(const std::string& index) { return Geod_GetEllipsoidTable()[std::stoi(index)]; }
-
-double apart(const GeodGeoPoint& a, const GeodGeoPoint& b) {
-  return geodesy_test::metresApart(a.lat, 0.0, b.lat, Geod_AngleDifference(b.lon, a.lon));
-}
 
 // At scale 1000 and one unit per map millimetre a plane unit is a metre on
 // the ground, X east and Y south of the record's centre.

@@ -17,10 +17,9 @@
 #include "support/geodesy/projection_slots.h"
 
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 GeodProjection mercator(double scale = 1e6, double units = 1.0) {
   GeodProjection r;

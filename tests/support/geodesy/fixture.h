@@ -2,6 +2,7 @@
 // Reads the whitespace-separated rows of a committed reference fixture
 // (tests/data/geodesy/*.txt); lines starting with '#' are comments.
 
+#include <cmath>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -24,7 +25,8 @@ inline std::vector<std::vector<std::string>> readFixture(const std::string& name
   return rows;
 }
 
-inline constexpr double kDeg = std::numbers::pi / 180.0;
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kDeg = kPi / 180.0;
 
 inline double deg(const std::string& text) { return std::stod(text) * kDeg; }
 

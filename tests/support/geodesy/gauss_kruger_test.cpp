@@ -3,40 +3,26 @@
 #include <cmath>
 #include <numbers>
 
+#include "angle_helpers.h"
+#include "fixture.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/ellipsoid.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
-#include "fixture.h"
 
-
+using geodesy_test::apart;
 using geodesy_test::deg;
 using geodesy_test::kDeg;
+using geodesy_test::WrapFlagGuard;
 
 namespace {
 
 constexpr double kMm = 0.001;
 
-// Metres between two points given in radians, longitudes compared the short
-// way round.
-double apart(const GeodGeoPoint& a, const GeodGeoPoint& b) {
-  const double dLon = Geod_AngleDifference(b.lon, a.lon);
-  return geodesy_test::metresApart(a.lat, 0.0, b.lat, dLon);
-}
-
 // The usual UTM zone number (zone 1 at 180° W) as a zone counted from 0° E.
 int zoneFromEpsg(int epsgZone) { return epsgZone > 30 ? epsgZone - 30 : epsgZone + 30; }
-
-class WrapFlagGuard {
- public:
-  explicit WrapFlagGuard(int value) : m_previous(Geod_SetWrapDisabled(value)) {}
-  ~WrapFlagGuard() { Geod_SetWrapDisabled(m_previous); }
-
- private:
-  int m_previous;
-};
 
 }  // namespace
 

@@ -10,10 +10,10 @@
 
 using geodesy_test::deg;
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kArcSec = kDeg / 3600.0;
 
 double dms(double d, double m, double s) { return (std::fabs(d) + m / 60 + s / 3600) * (d < 0 ? -kDeg : kDeg); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "angle_helpers.h"
 #include "fixture.h"
 #include "record_builders.h"
 #include "support/geodesy/angles.h"
@@ -12,19 +13,7 @@
 #include "support/geodesy/projection_stages.h"
 
 using geodesy_test::kDeg;
-
-namespace {
-
-class WrapFlagGuard {
- public:
-  explicit WrapFlagGuard(int value) : m_previous(Geod_SetWrapDisabled(value)) {}
-  ~WrapFlagGuard() { Geod_SetWrapDisabled(m_previous); }
-
- private:
-  int m_previous;
-};
-
-}  // namespace
+using geodesy_test::WrapFlagGuard;
 
 TEST(GeodGeographicGrid, InitialiserAndDegreeScaling) {
   GeodProjection sd;

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string>
 
+#include "angle_helpers.h"
 #include "fixture.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/ellipsoid.h"
@@ -12,25 +13,13 @@
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
 
+using geodesy_test::apart;
 using geodesy_test::deg;
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
+using geodesy_test::WrapFlagGuard;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-class WrapFlagGuard {
- public:
-  explicit WrapFlagGuard(int value) : m_previous(Geod_SetWrapDisabled(value)) {}
-  ~WrapFlagGuard() { Geod_SetWrapDisabled(m_previous); }
-
- private:
-  int m_previous;
-};
-
-double apart(const GeodGeoPoint& a, const GeodGeoPoint& b) {
-  return geodesy_test::metresApart(a.lat, 0.0, b.lat, Geod_AngleDifference(b.lon, a.lon));
-}
 
 // An Rm record whose plane unit is one centimetre on the ground at the main
 // latitude (scale 1000, 100 units per map millimetre), centred at (0, 0): fine

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "angle_helpers.h"
 #include "fixture.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/gauss_kruger.h"
@@ -12,19 +13,10 @@
 #include "support/geodesy/projection_stages.h"
 
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
+using geodesy_test::WrapFlagGuard;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-class WrapFlagGuard {
- public:
-  explicit WrapFlagGuard(int value) : m_previous(Geod_SetWrapDisabled(value)) {}
-  ~WrapFlagGuard() { Geod_SetWrapDisabled(m_previous); }
-
- private:
-  int m_previous;
-};
 
 GeodProjection gaussKruger(const char* datum = "PUK", double scale = 50000, double units = 10) {
   GeodProjection r;

@@ -10,10 +10,10 @@
 
 using geodesy_test::deg;
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 // One degree of the navigation sphere in nautical miles (60.0000008).
 const double kOneDegreeNm = kGeodSphereRadius * kDeg / kGeodNauticalMile;
 

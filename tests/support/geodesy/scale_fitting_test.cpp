@@ -11,10 +11,9 @@
 #include "support/geodesy/scale_fitting.h"
 
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 GeodProjection mercator(double lat, double lon, double mainLat, double scale, double units = 1.0) {
   GeodProjection r;

@@ -19,10 +19,9 @@
 #include "support/geodesy/projection_transform.h"
 
 using geodesy_test::kDeg;
+using geodesy_test::kPi;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 GeodProjection gaussKruger(double scale = 50000, double units = 10, const char* datum = "PUK",
                            double lat = 55.75 * kDeg, double lon = 37.6 * kDeg) {

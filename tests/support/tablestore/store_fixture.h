@@ -53,10 +53,8 @@ inline bool putStream(TbStore* store, const char* name, const Bytes& bytes, std:
   return TbStream_Close(stream) == TOOL_OK && written == TOOL_OK;
 }
 
-// The whole stream, or nothing with *error set to the store's last error.
-inline Bytes getStream(TbStore* store, const char* name, int* error = nullptr, std::uint32_t flags = 0) {
-  TbStream* stream = Tb_OpenStream(store, name, flags);
-  if (error) *error = stream ? TOOL_OK : Tb_GetLastError(store);
+// The whole of an open stream, which is closed afterwards; nothing for no stream.
+inline Bytes readAndClose(TbStream* stream) {
   if (!stream) return {};
   std::int32_t size = 0;
   TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
@@ -64,6 +62,13 @@ inline Bytes getStream(TbStore* store, const char* name, int* error = nullptr, s
   TbStream_Read(stream, bytes.data(), static_cast<std::uint32_t>(size));
   TbStream_Close(stream);
   return bytes;
+}
+
+// The whole stream, or nothing with *error set to the store's last error.
+inline Bytes getStream(TbStore* store, const char* name, int* error = nullptr, std::uint32_t flags = 0) {
+  TbStream* stream = Tb_OpenStream(store, name, flags);
+  if (error) *error = stream ? TOOL_OK : Tb_GetLastError(store);
+  return readAndClose(stream);
 }
 
 class ScratchFolder : public ::testing::Test {

@@ -12,16 +12,7 @@ namespace {
 
 constexpr std::uint32_t kCreate = TB_STORE_WRITE | TB_STORE_MAY_CREATE;
 
-Bytes nameListOf(TbStore* store) {
-  TbStream* stream = Tb_OpenStreamByKey(store, TB_KEY_NAME_LIST, 0);
-  if (!stream) return {};
-  std::int32_t size = 0;
-  TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
-  Bytes bytes(static_cast<std::size_t>(size));
-  TbStream_Read(stream, bytes.data(), static_cast<std::uint32_t>(size));
-  TbStream_Close(stream);
-  return bytes;
-}
+Bytes nameListOf(TbStore* store) { return readAndClose(Tb_OpenStreamByKey(store, TB_KEY_NAME_LIST, 0)); }
 
 const Bytes kListAfterRemoval = bytesOf(std::string("  1\0SecondLongName\0", 19));
 
