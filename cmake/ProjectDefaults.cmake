@@ -75,10 +75,9 @@ function(kw_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kw_warnings ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE
-    KW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    KW_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  # No folder is compiled in: tests find the sources through the build folder's
+  # CMakeCache.txt (tests/common/test_paths.h), so clones in other folders share ccache.
   set(properties LABELS "${ARG_LABELS}")
   if(ARG_ENVIRONMENT)
     list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -1,6 +1,7 @@
 // Runs the KWMapTool program on files made here. The container checksum is
 // computed by this test's own bit-by-bit routine, not by the library.
 
+#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -28,7 +29,7 @@ std::string quote(const std::string& text) {
 }
 
 Result runMapTool(const std::vector<std::string>& arguments) {
-  std::string command = quote(std::string(KW_BINARY_DIR) + "/bin/KWMapTool");
+  std::string command = quote(kwtest::binaryDir().string() + "/bin/KWMapTool");
   for (const std::string& argument : arguments) command += " " + quote(argument);
   command += " </dev/null 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");

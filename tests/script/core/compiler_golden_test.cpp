@@ -2,6 +2,7 @@
 // to exactly NAME.da beside it, assembles, and its functions give the results
 // its "// run:" comment lines name (tests/data/script/compiler/README.md).
 
+#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +22,7 @@ using script_test::describe;
 using script_test::readAll;
 using script_test::stemsWithExtension;
 
-const fs::path kFolder = fs::path(KW_TEST_DATA_DIR) / "script" / "compiler";
+const fs::path kFolder = kwtest::testDataDir() / "script" / "compiler";
 
 struct FunctionRun {
   std::string function;

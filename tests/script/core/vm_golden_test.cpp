@@ -4,6 +4,7 @@
 // Each program runs twice: as a host runs it (runs of records fused) and one
 // record per Step (nothing fused); both runs must end in the same state.
 
+#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,7 +24,7 @@ using script_test::describe;
 using script_test::readAll;
 using script_test::stemsWithExtension;
 
-const fs::path kFolder = fs::path(KW_TEST_DATA_DIR) / "script" / "vm";
+const fs::path kFolder = kwtest::testDataDir() / "script" / "vm";
 
 // Records what the interpreter writes; the state dump is the real one.
 class GoldenProc : public script_test::Recording<> {

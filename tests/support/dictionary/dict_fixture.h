@@ -2,6 +2,7 @@
 // Helpers shared by the dictionary tests: owned trees and handles, compiling
 // from text, fixture files and a scratch folder.
 
+#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ struct HandleClose {
 };
 using Handle = std::unique_ptr<DictHandle, HandleClose>;
 
-inline std::string dataPath(const std::string& name) { return std::string(KW_TEST_DATA_DIR) + "/dictionary/" + name; }
+inline std::string dataPath(const std::string& name) { return kwtest::testDataDir().string() + "/dictionary/" + name; }
 
 inline Bytes readBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 // Reads the whitespace-separated rows of a committed reference fixture
 // (tests/data/geodesy/*.txt); lines starting with '#' are comments.
 
+#include "tests/common/test_paths.h"
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -12,7 +13,7 @@
 namespace geodesy_test {
 
 inline std::vector<std::vector<std::string>> readFixture(const std::string& name) {
-  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/geodesy/" + name);
+  std::ifstream in(kwtest::testDataDir().string() + "/geodesy/" + name);
   std::vector<std::vector<std::string>> rows;
   std::string line;
   while (std::getline(in, line)) {

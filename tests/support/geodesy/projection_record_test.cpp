@@ -1,3 +1,4 @@
+#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -12,7 +13,7 @@
 namespace {
 
 std::vector<std::byte> readGolden(const char* name) {
-  std::ifstream in(std::string(KW_TEST_DATA_DIR) + "/geodesy/" + name, std::ios::binary);
+  std::ifstream in(kwtest::testDataDir().string() + "/geodesy/" + name, std::ios::binary);
   std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::byte> bytes(chars.size());
   std::memcpy(bytes.data(), chars.data(), chars.size());

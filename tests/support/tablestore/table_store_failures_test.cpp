@@ -1,5 +1,6 @@
 // Failures: writes that do not reach the file or block, and damaged stores.
 
+#include "tests/common/test_paths.h"
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 namespace detail = tablestore::detail;
 
-Bytes golden() { return readFile(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb"); }
+Bytes golden() { return readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"); }
 
 TEST(TableStoreWriteFailure, FullBlockIsReportedByTheStreamAndTheStoreClose) {
   Bytes block(600, 0);

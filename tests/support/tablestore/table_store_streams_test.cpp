@@ -1,6 +1,7 @@
 // Streams: positions, pages, sharing, check values and the directory's
 // overflow, on memory stores.
 
+#include "tests/common/test_paths.h"
 #include <cstring>
 
 #include "store_fixture.h"
@@ -270,7 +271,7 @@ TEST(TableStoreMemory, CountingStoreSizesTheBlockForTheRealOne) {
   ASSERT_NE(store, nullptr);
   ASSERT_TRUE(putStream(store, "Core", ten));
   ASSERT_EQ(Tb_CloseMem(store, nullptr), TB_CLOSE_DONE);
-  EXPECT_EQ(block, readFile(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb"));
+  EXPECT_EQ(block, readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"));
 
   EXPECT_EQ(TbMem_Open(nullptr, 518, nullptr, 0, 0), nullptr);
   EXPECT_EQ(TbMem_Open(block.data(), 0, nullptr, 0, 0), nullptr);

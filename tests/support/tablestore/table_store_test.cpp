@@ -1,6 +1,7 @@
 // Files: the stored layout against a hand-made golden file, reopening, and
 // the names files are opened by.
 
+#include "tests/common/test_paths.h"
 #include "support/tablestore/table_store.h"
 
 #include <cstring>
@@ -30,11 +31,11 @@ TEST_F(TableStoreFile, NewStoreWithOneStreamMatchesTheGoldenLayout) {
   const Bytes image = readFile(path("core.tb"));
   EXPECT_EQ(image.size(), 518u);
   EXPECT_EQ(mainEntry(image, 1).key, 0x65726F43u);
-  EXPECT_EQ(image, readFile(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb"));
+  EXPECT_EQ(image, readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"));
 }
 
 TEST_F(TableStoreFile, ReopenedReadOnlyGivesTheBytesAndTitleBack) {
-  fs::copy_file(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb", path("core.tb"));
+  fs::copy_file(kwtest::testDataDir() / "tablestore" / "core10.tb", path("core.tb"));
   std::uint8_t received[84] = {84};  // asks for up to 84 bytes: gets the 82 of the block
   TbStore* store = Tb_OpenFile(path("core.tb").c_str(), received, 0, 0);
   ASSERT_NE(store, nullptr);
@@ -53,16 +54,16 @@ TEST_F(TableStoreFile, ReopenedReadOnlyGivesTheBytesAndTitleBack) {
   EXPECT_EQ(TbStream_Write(core, "x", 1), TOOL_ERR_NOT_ALLOWED);
   EXPECT_EQ(TbStream_Close(core), TOOL_OK);
   EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
-  EXPECT_EQ(readFile(path("core.tb")), readFile(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb"));
+  EXPECT_EQ(readFile(path("core.tb")), readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"));
 }
 
 TEST_F(TableStoreFile, WritableReopenWithoutChangesKeepsEveryByte) {
-  fs::copy_file(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb", path("core.tb"));
+  fs::copy_file(kwtest::testDataDir() / "tablestore" / "core10.tb", path("core.tb"));
   TbStore* store = Tb_OpenFile(path("core.tb").c_str(), nullptr, TB_STORE_WRITE, 0);
   ASSERT_NE(store, nullptr);
   EXPECT_EQ(getStream(store, "Core"), kTen);
   EXPECT_EQ(Tb_CloseFile(store), TB_CLOSE_DONE);
-  EXPECT_EQ(readFile(path("core.tb")), readFile(fs::path(KW_TEST_DATA_DIR) / "tablestore" / "core10.tb"));
+  EXPECT_EQ(readFile(path("core.tb")), readFile(kwtest::testDataDir() / "tablestore" / "core10.tb"));
 }
 
 TEST_F(TableStoreFile, EveryStreamSurvivesGrowingMovingAndNameRemoval) {

@@ -1,0 +1,61 @@
+// Where tests find their fixtures and the built programs.
+//
+// No absolute path is compiled into the objects, so two clones of one commit
+// compile to identical objects and share a compiler cache. Test binaries live
+// in <build>/tests; the build folder's CMakeCache.txt names the source folder.
+// KW_TEST_DATA_DIR and KW_BINARY_DIR in the environment override both.
+#pragma once
+
+#include "tests/common/test_paths.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace kwtest {
+
+namespace detail {
+
+inline std::filesystem::path buildFolderOfThisBinary() {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : self.parent_path().parent_path();
+}
+
+inline std::filesystem::path sourceFolderFromCache(const std::filesystem::path& build) {
+  std::ifstream cache(build / "CMakeCache.txt");
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return {};
+}
+
+inline std::filesystem::path folderFromEnvironment(const char* name, std::filesystem::path fallback) {
+  if (const char* value = std::getenv(name); value && *value) return value;
+  if (fallback.empty()) {
+    throw std::runtime_error(std::string(name) + " is not set; run the test through ctest");
+  }
+  return fallback;
+}
+
+}  // namespace detail
+
+// The tests/data folder of the source tree.
+inline const std::filesystem::path& testDataDir() {
+  static const std::filesystem::path folder = [] {
+    auto source = detail::sourceFolderFromCache(detail::buildFolderOfThisBinary());
+    return detail::folderFromEnvironment("KW_TEST_DATA_DIR", source.empty() ? source : source / "tests" / "data");
+  }();
+  return folder;
+}
+
+// The build folder (programs live in its bin/ sub-folder).
+inline const std::filesystem::path& binaryDir() {
+  static const std::filesystem::path folder =
+      detail::folderFromEnvironment("KW_BINARY_DIR", detail::buildFolderOfThisBinary());
+  return folder;
+}
+
+}  // namespace kwtest
