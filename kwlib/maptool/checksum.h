@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "kwlib/checksum.h"
-#include "kwlib/time_stamps.h"
+#include "kwlib/packed/checksum.h"
+#include "kwlib/files/time_stamps.h"
 
 namespace kwlib::maptool {
 

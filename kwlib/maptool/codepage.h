@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text_conv.h"
+#include "kwlib/text/text_conv.h"
 
 namespace kwlib::maptool {
 

@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
-#include "kwlib/bin_stream.h"
-#include "kwlib/c_array.h"
-#include "kwlib/detail/container_reader.h"
-#include "kwlib/detail/zip_reader.h"
-#include "kwlib/member_stream.h"
-#include "kwlib/std_file.h"
-#include "kwlib/stream.h"
-#include "kwlib/stream_memory.h"
+#include "kwlib/stream/bin_stream.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/container/detail/container_reader.h"
+#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/member_stream.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/stream/stream.h"
+#include "kwlib/stream/stream_memory.h"
 
 namespace kwlib::maptool {
 

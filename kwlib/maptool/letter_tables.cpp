@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/c_array.h"
+#include "kwlib/array/c_array.h"
 #include "kwlib/maptool/array.h"
 #include "kwlib/maptool/std_file.h"
-#include "kwlib/std_file.h"
-#include "kwlib/text.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/text/text.h"
 
 namespace {
 

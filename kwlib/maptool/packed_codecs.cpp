@@ -11,7 +11,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 
-#include "kwlib/lzf_decode.h"
+#include "kwlib/packed/lzf_decode.h"
 #include "kwlib/maptool/packed_stream.h"
 
 namespace kwlib::maptool {

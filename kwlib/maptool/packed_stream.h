@@ -1,13 +1,13 @@
 #pragma once
 // The map tool's packed stream: the writer with LZF, LZMA and zlib, and the
 // readers of all three methods (whole streams and piece-wise reading).
-// The format is described in "kwlib/packed_stream_format.h".
+// The format is described in "kwlib/packed/packed_stream_format.h".
 
 #include <cstdint>
 #include <memory>
 
-#include "kwlib/packed_stream_format.h"
-#include "kwlib/stream.h"
+#include "kwlib/packed/packed_stream_format.h"
+#include "kwlib/stream/stream.h"
 
 namespace kwlib::maptool {
 

@@ -4,8 +4,8 @@
 // splitting has it ("a." has the extension "."; the title of ".cfg" is "");
 // and of cStdFile_ReadAll.
 
-#include "kwlib/c_array.h"
-#include "kwlib/std_file.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
 
 namespace kwlib::maptool {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
 
 namespace kwlib::maptool {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kwlib/c_array.h"
+#include "kwlib/array/c_array.h"
 
 namespace kwlib::workbench {
 

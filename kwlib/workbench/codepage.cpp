@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/detail/array_ops.h"
+#include "kwlib/array/detail/array_ops.h"
 #include "platform/win/codepage.h"
 
 namespace kwlib::workbench {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text_conv.h"
+#include "kwlib/text/text_conv.h"
 
 namespace kwlib::workbench {
 

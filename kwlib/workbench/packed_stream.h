@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "kwlib/lzf_decode.h"
-#include "kwlib/packed_stream_format.h"
-#include "kwlib/stream.h"
+#include "kwlib/packed/lzf_decode.h"
+#include "kwlib/packed/packed_stream_format.h"
+#include "kwlib/stream/stream.h"
 
 namespace kwlib::workbench {
 

@@ -4,8 +4,8 @@
 // characters after it ("a." has none; a title keeps a dot at the name's start,
 // so the title of ".cfg" is ".cfg"); and of cStdFile_ReadAll.
 
-#include "kwlib/c_array.h"
-#include "kwlib/std_file.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
 
 namespace kwlib::workbench {
 

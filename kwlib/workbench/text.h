@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
 
 namespace kwlib::workbench {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kwlib/xml_doc.h"
+#include "kwlib/xml/xml_doc.h"
 
 namespace kwlib::workbench {
 

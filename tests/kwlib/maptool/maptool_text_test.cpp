@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/file_listing.h"
+#include "kwlib/maptool/file_listing.h"
 #include "kwlib/maptool/kwlib.h"
 
 namespace {

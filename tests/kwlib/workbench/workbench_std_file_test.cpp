@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kwlib/file_listing.h"
+#include "kwlib/maptool/file_listing.h"
 #include "kwlib/workbench/kwlib.h"
 #include "tests/kwlib/test_support.h"
 

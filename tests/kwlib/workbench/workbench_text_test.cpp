@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kwlib/file_listing.h"
+#include "kwlib/maptool/file_listing.h"
 #include "kwlib/workbench/kwlib.h"
 
 namespace {

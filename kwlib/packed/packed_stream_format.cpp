@@ -1,0 +1,198 @@
+#include "kwlib/packed/packed_stream_format.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kwlib/stream/detail/stream_buffer.h"
+
+namespace kwlib::packed {
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'W', 'K', 'P', 'Z'};
+
+std::uint32_t u32At(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+void putU32(std::uint8_t* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void putU16(std::uint8_t* p, std::uint16_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint32_t expansionOf(const BlockDecoder* decoder) { return decoder ? decoder->maxExpansion() : 1; }
+
+// A packed block whose raw size its packed bytes cannot yield is damage.
+bool plausibleBlock(const BlockHeader& block, const BlockDecoder* decoder) {
+  return std::uint64_t(block.raw) <= std::uint64_t(block.packed) * expansionOf(decoder);
+}
+
+// The total must be reachable from the bytes the source holds (headers count
+// generously as data). A source that does not know its size is not checked.
+bool plausibleTotal(KwStream* source, std::uint32_t total, const BlockDecoder* decoder) {
+  const std::uint32_t size = source->GetSize();
+  if (size == kStreamFailure || size < kHeaderSize) return true;
+  return std::uint64_t(total) <= std::uint64_t(size) * expansionOf(decoder);
+}
+
+// Reads exactly 12 bytes; 0 when the source delivered none (the end), 1 on
+// success, -1 for a short read.
+int readHeaderBytes(KwStream* source, std::uint8_t* bytes) {
+  const std::int32_t count = source->Read(bytes, kHeaderSize);
+  if (count == 0) return 0;
+  return count == static_cast<std::int32_t>(kHeaderSize) ? 1 : -1;
+}
+
+// Takes exactly n bytes from the source in place; null when fewer came.
+const std::uint8_t* takeBytes(KwStream* source, std::uint32_t n) {
+  std::int32_t count = 0;
+  const std::uint8_t* bytes = source->MapRead(n, &count);
+  if (!bytes || count < 0 || static_cast<std::uint32_t>(count) != n) return nullptr;
+  return bytes;
+}
+
+// Decodes one block's data into out (raw bytes).
+Fault decodeBlock(KwStream* source, const BlockHeader& block, BlockDecoder* decoder, std::uint8_t* out,
+                  std::uint32_t toComeAfter) {
+  if (block.packed == 0) {
+    const std::uint8_t* bytes = block.raw ? takeBytes(source, block.raw) : nullptr;
+    if (block.raw && !bytes) return Fault::kFormat;
+    if (block.raw) std::memcpy(out, bytes, block.raw);
+    return Fault::kNone;
+  }
+  if (!decoder) return Fault::kDecoder;
+  if (!plausibleBlock(block, decoder)) return Fault::kFormat;
+  const std::uint8_t* bytes = takeBytes(source, block.packed);
+  if (!bytes) return Fault::kFormat;
+  return decoder->decode(bytes, block.packed, out, block.raw, toComeAfter);
+}
+
+}  // namespace
+
+bool parseStreamHeader(const std::uint8_t* bytes, StreamHeader* header) {
+  if (std::memcmp(bytes, kMagic, 4) != 0) return false;
+  header->total = u32At(bytes + 4);
+  header->method = u16At(bytes + 8);
+  header->flags = u16At(bytes + 10);
+  return (header->flags & 1) != 0;
+}
+
+bool parseBlockHeader(const std::uint8_t* bytes, BlockHeader* header) {
+  if (std::memcmp(bytes, kMagic, 4) != 0) return false;
+  header->raw = u32At(bytes + 4);
+  header->packed = u32At(bytes + 8);
+  return true;
+}
+
+void putStreamHeader(std::uint8_t* bytes, std::uint32_t total, std::uint16_t method) {
+  std::memcpy(bytes, kMagic, 4);
+  putU32(bytes + 4, total);
+  putU16(bytes + 8, method);
+  putU16(bytes + 10, 1);
+}
+
+void putBlockHeader(std::uint8_t* bytes, std::uint32_t raw, std::uint32_t packed) {
+  std::memcpy(bytes, kMagic, 4);
+  putU32(bytes + 4, raw);
+  putU32(bytes + 8, packed);
+}
+
+bool readStreamHeader(KwStream* source, DecoderFactory factory, StreamHeader* header) {
+  std::uint8_t bytes[kHeaderSize];
+  if (readHeaderBytes(source, bytes) != 1 || !parseStreamHeader(bytes, header)) return false;
+  const std::unique_ptr<BlockDecoder> decoder = factory ? factory(header->method) : nullptr;
+  return plausibleTotal(source, header->total, decoder.get());
+}
+
+bool decodeStream(KwStream* source, KwStream* destination, DecoderFactory factory) {
+  StreamHeader header;
+  if (!readStreamHeader(source, factory, &header)) return false;
+  std::unique_ptr<BlockDecoder> decoder = factory ? factory(header.method) : nullptr;
+  if (!destination->Reset(header.total)) return false;
+  std::uint32_t remaining = header.total;
+  while (remaining != 0) {
+    std::uint8_t bytes[kHeaderSize];
+    BlockHeader block;
+    if (readHeaderBytes(source, bytes) != 1 || !parseBlockHeader(bytes, &block)) return false;
+    // A block that overshoots the total is damage; so is a packed size that
+    // cannot yield the block (checked before the room is made).
+    if (block.raw > remaining) return false;
+    if (block.packed && (!decoder || !plausibleBlock(block, decoder.get()))) return false;
+    std::uint8_t* out = nullptr;
+    if (!destination->MapWrite(block.raw, &out) || (block.raw && !out)) return false;
+    if (decodeBlock(source, block, decoder.get(), out, remaining - block.raw) != Fault::kNone) return false;
+    if (!destination->Flush()) return false;
+    remaining -= block.raw;
+  }
+  return true;
+}
+
+void initState(PackedStreamState* state, std::uint32_t step) {
+  state->left = 0;
+  state->toCome = 0;
+  state->method = 0;
+  state->decoder.reset();
+  cArray_Init(&state->block, 1, step);
+}
+
+void freeState(PackedStreamState* state) {
+  cArray_Free(&state->block);
+  state->left = 0;
+  state->toCome = 0;
+  state->decoder.reset();
+}
+
+bool beginReading(PackedStreamState* state, KwStream* source, DecoderFactory factory, StreamHeader* header) {
+  state->left = 0;
+  state->toCome = 0;
+  state->decoder.reset();
+  if (!source->Rewind() || !readStreamHeader(source, factory, header)) return false;
+  state->method = header->method;
+  state->toCome = header->total;
+  state->decoder = factory ? factory(header->method) : nullptr;
+  return true;
+}
+
+std::int32_t readNext(PackedStreamState* state, KwStream* source, void* buffer, std::uint32_t n, Fault* fault) {
+  *fault = Fault::kNone;
+  auto* to = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t delivered = 0;
+  n = std::min(n, 0x7FFFFFFFu);
+  while (delivered < n) {
+    if (state->left == 0) {
+      // The stream ends with its last block; bytes behind it are not read.
+      if (state->toCome == 0) break;
+      std::uint8_t bytes[kHeaderSize];
+      BlockHeader block;
+      const int got = readHeaderBytes(source, bytes);
+      if (got == 0) break;
+      if (got < 0 || !parseBlockHeader(bytes, &block) || block.raw > state->toCome ||
+          (block.packed && state->decoder && !plausibleBlock(block, state->decoder.get()))) {
+        *fault = Fault::kFormat;
+        return -1;
+      }
+      std::uint8_t* room = detail::bufferRoom(&state->block, block.raw);
+      if (block.raw && !room) {
+        *fault = Fault::kFormat;
+        return -1;
+      }
+      const Fault result = decodeBlock(source, block, state->decoder.get(), room, state->toCome - block.raw);
+      if (result != Fault::kNone) {
+        *fault = result;
+        return -1;
+      }
+      state->left = block.raw;
+      state->toCome -= block.raw;
+      if (block.raw == 0) continue;
+    }
+    const std::uint32_t take = std::min(state->left, n - delivered);
+    if (to) std::memcpy(to + delivered, static_cast<std::uint8_t*>(state->block.items) + (state->block.count - state->left), take);
+    state->left -= take;
+    delivered += take;
+  }
+  return static_cast<std::int32_t>(delivered);
+}
+
+}  // namespace kwlib::packed
