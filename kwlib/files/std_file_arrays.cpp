@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "kwlib/packed/checksum.h"
 #include "kwlib/array/detail/array_ops.h"
 #include "kwlib/files/detail/std_file_ops.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/packed/checksum.h"
 
 using namespace kwlib::detail;
 

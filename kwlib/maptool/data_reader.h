@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "kwlib/stream/bin_stream.h"
 #include "kwlib/array/c_array.h"
 #include "kwlib/container/detail/container_reader.h"
 #include "kwlib/container/detail/zip_reader.h"
 #include "kwlib/container/member_stream.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/stream/bin_stream.h"
 #include "kwlib/stream/stream.h"
 #include "kwlib/stream/stream_memory.h"
 
@@ -203,7 +203,6 @@ bool KwStreamDataReader_Create(KwDataReader* reader, bool packed, bool inMemory,
                                std::uint32_t size, KwStream** outStream);
 
 }  // namespace kwlib::maptool
-
 namespace KwIo {
 
 // A binary stream over a reader's selected member: Read is true when exactly
@@ -223,10 +222,3 @@ class CBinStreamMapData final : public CBinStream {
 bool CBinStreamMapData_Create(kwlib::maptool::KwDataReader* reader, CBinStream** outStream);
 
 }  // namespace KwIo
-
-using kwlib::maptool::KwDataReader;
-using kwlib::maptool::KwDataReaderKwFile;
-using kwlib::maptool::KwDataReaderZip;
-using kwlib::maptool::KwStreamDataReader;
-using kwlib::maptool::KwStreamDataReader_Create;
-using kwlib::maptool::KwStreamDataReaderMem;

@@ -45,13 +45,3 @@ int PackedStream_MethodFromName(const char* name);
 std::unique_ptr<packed::BlockDecoder> makeBlockDecoder(std::uint16_t method);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::kPackedBlockSize;
-using kwlib::maptool::kPackedOneBlock;
-using kwlib::maptool::PackedStream_Begin;
-using kwlib::maptool::PackedStream_FreeState;
-using kwlib::maptool::PackedStream_InitState;
-using kwlib::maptool::PackedStream_MethodFromName;
-using kwlib::maptool::PackedStream_Read;
-using kwlib::maptool::PackedStream_ReadNext;
-using kwlib::maptool::PackedStream_Write;

@@ -61,7 +61,3 @@ class KwStreamBuff final : public KwStream {
 };
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::KwStreamBinFile;
-using kwlib::maptool::KwStreamBuff;
-using kwlib::maptool::KwStreamMemory;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "kwlib/stream/array_stream.h"
 #include "kwlib/packed/checksum.h"
-#include "kwlib/stream/detail/stream_buffer.h"
 #include "kwlib/packed/scramble.h"
+#include "kwlib/stream/array_stream.h"
+#include "kwlib/stream/detail/stream_buffer.h"
 
 namespace kwlib {
 

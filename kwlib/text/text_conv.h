@@ -6,6 +6,8 @@
 // The conversions themselves use each build's own code page 1251 table: see
 // "kwlib/workbench/codepage.h" and "kwlib/maptool/codepage.h".
 
+#include <cstdint>
+
 #include "kwlib/array/c_array.h"
 
 struct cTextConv {
@@ -15,3 +17,16 @@ struct cTextConv {
 
 void cTextConv_Init(cTextConv* converter);
 void cTextConv_Free(cTextConv* converter);
+
+namespace kwlib {
+
+// Fills wide (length + 1 units, zeroed) from the narrow text of length bytes.
+using WideFill = void (*)(std::uint32_t codePage, const char* text, std::uint32_t length, char16_t* wide);
+
+// The body of both builds' cTextConv_ToWide, which differ only in their 1251
+// table: empties both arrays, keeps a narrow copy of the text (length 0
+// measures; null is "") and converts it through fill. Null when out of memory.
+const char16_t* textConvToWide(cTextConv* converter, std::uint32_t codePage, const char* text,
+                               std::uint32_t length, WideFill fill);
+
+}  // namespace kwlib

@@ -165,8 +165,3 @@ class KwStreamDataReader final : public MemberStreamBase {
 };
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::KwDataReader;
-using kwlib::workbench::KwDataReaderKwFile;
-using kwlib::workbench::KwDataReaderZip;
-using kwlib::workbench::KwStreamDataReader;

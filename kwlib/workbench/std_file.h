@@ -20,8 +20,3 @@ char* cStdFile_GetExt(cStdFile* file);
 bool cStdFile_ReadAll(cStdFile* file, cArray* array, bool terminate);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::cStdFile_GetExt;
-using kwlib::workbench::cStdFile_GetTitle;
-using kwlib::workbench::cStdFile_ReadAll;
-using kwlib::workbench::cStdFile_SetExt;

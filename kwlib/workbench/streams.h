@@ -28,6 +28,3 @@ class KwStreamBinFile final : public StreamBinFileBase {
 };
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::KwStreamBinFile;
-using kwlib::workbench::KwStreamMemory;

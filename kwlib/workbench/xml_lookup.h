@@ -30,6 +30,3 @@ std::int32_t cXmlDoc_Find(const cXmlDoc* document, const char16_t* first, const 
 bool cXmlDoc_GetNodeValue(const cXmlDoc* document, std::int32_t node, cXmlValue* value);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::cXmlDoc_Find;
-using kwlib::workbench::cXmlDoc_GetNodeValue;

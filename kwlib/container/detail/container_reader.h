@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "kwlib/array/c_array.h"
-#include "kwlib/packed/packed_stream_format.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/packed/packed_stream_format.h"
 #include "kwlib/stream/stream_kw_file.h"
 
 namespace kwlib::detail {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/packed/checksum.h"
 #include "kwlib/array/detail/array_ops.h"
+#include "kwlib/packed/checksum.h"
 #include "tests/kwlib/test_support.h"
 
 namespace {

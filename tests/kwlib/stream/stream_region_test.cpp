@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/stream/array_stream.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/stream/array_stream.h"
 #include "kwlib/stream/stream_kw_file.h"
 #include "kwlib/stream/stream_memory.h"
 #include "tests/kwlib/test_support.h"
