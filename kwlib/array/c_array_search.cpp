@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kwlib/array/c_array.h"
+#include "platform/bytes/byte_io.h"
 
 namespace {
 
@@ -60,12 +61,7 @@ std::uint32_t findRun(const cArray* array, Compare compare, std::uint32_t* runLe
   return widenRun(array, index, [&](const std::uint8_t* item) { return compare(item) == 0; }, runLength);
 }
 
-std::int32_t readI32(const void* at) {
-  std::uint8_t b[4];
-  std::memcpy(b, at, 4);
-  return static_cast<std::int32_t>(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-                                   std::uint32_t(b[3]) << 24);
-}
+std::int32_t readI32(const void* at) { return platform::bytes::loadI32le(at); }
 
 int compareI32(std::int32_t a, std::int32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 

@@ -1,22 +1,18 @@
 #include "kwlib/container/container_directory.h"
 
 #include "kwlib/stream/array_stream.h"
+#include "platform/bytes/byte_io.h"
 
 namespace kwlib {
-namespace {
 
-std::uint32_t u32At(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-}  // namespace
+using platform::bytes::loadU32le;
 
 bool parseContainerDirectory(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t fileSize,
                              ContainerDirectory* directory) {
   if (!bytes || length < kContainerDirectorySize) return false;
   for (std::uint32_t i = 0; i < kContainerTableCount; ++i) {
     const std::uint8_t* pair = bytes + kContainerDirectoryFirstPair + 8 * i;
-    const ArrayRef ref{u32At(pair), u32At(pair + 4)};
+    const ArrayRef ref{loadU32le(pair), loadU32le(pair + 4)};
     const std::uint64_t end = std::uint64_t(ref.offset) + std::uint64_t(ref.count) * kContainerItemSize[i];
     if (ref.count != 0 && end > fileSize) return false;
     directory->tables[i] = ref;
@@ -39,9 +35,9 @@ bool loadContainerTable(KwStream* stream, const ContainerDirectory& directory, C
 }
 
 bool containerCellMember(const std::uint8_t* cellRecord, std::uint32_t fileSize, ContainerMember* member) {
-  member->packed = (u32At(cellRecord + 32) & 1) != 0;
-  member->offset = u32At(cellRecord + 44);
-  member->size = u32At(cellRecord + 48);
+  member->packed = (loadU32le(cellRecord + 32) & 1) != 0;
+  member->offset = loadU32le(cellRecord + 44);
+  member->size = loadU32le(cellRecord + 48);
   return member->size != 0 && std::uint64_t(member->offset) + member->size <= fileSize;
 }
 

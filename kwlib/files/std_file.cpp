@@ -14,6 +14,7 @@
 #include "kwlib/files/detail/std_file_ops.h"
 #include "kwlib/text/detail/wide_format.h"
 #include "platform/win/files.h"
+#include "platform/bytes/byte_io.h"
 
 using namespace kwlib::detail;
 namespace win = platform::win;
@@ -198,11 +199,7 @@ bool cStdFile_WPrintf(cStdFile* file, const char16_t* format, ...) {
   va_start(args, format);
   const std::u16string text = formatWide(format, args);
   va_end(args);
-  std::string bytes;
-  bytes.reserve(text.size() * 2);
-  for (char16_t unit : text) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  }
-  return !text.empty() && writeBytes(file, bytes.data(), bytes.size());
+  platform::bytes::ByteWriter bytes;
+  for (char16_t unit : text) bytes.u16le(unit);
+  return !text.empty() && writeBytes(file, bytes.data().data(), bytes.data().size());
 }

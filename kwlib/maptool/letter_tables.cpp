@@ -9,6 +9,7 @@
 #include "kwlib/maptool/array.h"
 #include "kwlib/maptool/std_file.h"
 #include "kwlib/text/text.h"
+#include "platform/bytes/byte_io.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ std::vector<char16_t> readLettFile(cStdFile* file) {
   if (kwlib::maptool::cStdFile_ReadAll(file, &bytes, false)) {
     const auto* data = static_cast<const std::uint8_t*>(bytes.items);
     for (std::uint32_t i = 2; i + 1 < bytes.count; i += 2)
-      units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+      units.push_back(platform::bytes::loadU16le(data + i));
   }
   cArray_Free(&bytes);
   std::sort(units.begin(), units.end());
@@ -158,12 +159,10 @@ void LettFile_Write(const char* mapName, const char* folder, const char16_t* tex
     if (at == letters.end() || *at != c) letters.insert(at, c);
   }
   if (!letters.empty() && cStdFile_OpenWrite(&file, nullptr, false)) {
-    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-    for (char16_t c : letters) {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    platform::bytes::ByteWriter bytes;
+    bytes.u16le(0xFEFF);  // byte-order mark
+    for (char16_t c : letters) bytes.u16le(c);
+    cStdFile_WriteAll(&file, bytes.data().data(), static_cast<std::uint32_t>(bytes.data().size()));
   }
   cStdFile_Free(&file);
 }

@@ -4,23 +4,12 @@
 #include <cstring>
 
 #include "kwlib/stream/detail/stream_buffer.h"
+#include "platform/bytes/byte_io.h"
 
 namespace kwlib::packed {
 namespace {
 
 constexpr std::uint8_t kMagic[4] = {'W', 'K', 'P', 'Z'};
-
-std::uint32_t u32At(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void putU32(std::uint8_t* p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-void putU16(std::uint8_t* p, std::uint16_t value) {
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-}
 
 std::uint32_t expansionOf(const BlockDecoder* decoder) { return decoder ? decoder->maxExpansion() : 1; }
 
@@ -72,31 +61,35 @@ Fault decodeBlock(KwStream* source, const BlockHeader& block, BlockDecoder* deco
 }  // namespace
 
 bool parseStreamHeader(const std::uint8_t* bytes, StreamHeader* header) {
-  if (std::memcmp(bytes, kMagic, 4) != 0) return false;
-  header->total = u32At(bytes + 4);
-  header->method = u16At(bytes + 8);
-  header->flags = u16At(bytes + 10);
+  platform::bytes::ByteReader in(std::span(bytes, kHeaderSize));
+  if (std::memcmp(in.bytes(4), kMagic, 4) != 0) return false;
+  header->total = in.u32le();
+  header->method = in.u16le();
+  header->flags = in.u16le();
   return (header->flags & 1) != 0;
 }
 
 bool parseBlockHeader(const std::uint8_t* bytes, BlockHeader* header) {
-  if (std::memcmp(bytes, kMagic, 4) != 0) return false;
-  header->raw = u32At(bytes + 4);
-  header->packed = u32At(bytes + 8);
+  platform::bytes::ByteReader in(std::span(bytes, kHeaderSize));
+  if (std::memcmp(in.bytes(4), kMagic, 4) != 0) return false;
+  header->raw = in.u32le();
+  header->packed = in.u32le();
   return true;
 }
 
 void putStreamHeader(std::uint8_t* bytes, std::uint32_t total, std::uint16_t method) {
-  std::memcpy(bytes, kMagic, 4);
-  putU32(bytes + 4, total);
-  putU16(bytes + 8, method);
-  putU16(bytes + 10, 1);
+  platform::bytes::BytePutter out(bytes);
+  out.bytes(kMagic, 4);
+  out.u32le(total);
+  out.u16le(method);
+  out.u16le(1);
 }
 
 void putBlockHeader(std::uint8_t* bytes, std::uint32_t raw, std::uint32_t packed) {
-  std::memcpy(bytes, kMagic, 4);
-  putU32(bytes + 4, raw);
-  putU32(bytes + 8, packed);
+  platform::bytes::BytePutter out(bytes);
+  out.bytes(kMagic, 4);
+  out.u32le(raw);
+  out.u32le(packed);
 }
 
 bool readStreamHeader(KwStream* source, DecoderFactory factory, StreamHeader* header) {

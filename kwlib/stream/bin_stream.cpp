@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kwlib/files/detail/os_path.h"
+#include "platform/bytes/byte_io.h"
 
 namespace KwIo {
 
@@ -209,10 +210,7 @@ namespace {
 template <typename T>
 void readLe(CBinStream& stream, T* value) {
   std::uint8_t bytes[sizeof(T)] = {};
-  T result = 0;
-  if (stream.Read(bytes, sizeof(T)))
-    for (std::size_t i = 0; i < sizeof(T); ++i) result = static_cast<T>(result | T(bytes[i]) << (8 * i));
-  *value = result;
+  *value = stream.Read(bytes, sizeof(T)) ? static_cast<T>(platform::bytes::loadLe(bytes, sizeof(T))) : T(0);
 }
 
 }  // namespace
@@ -235,18 +233,14 @@ void BinStream_WriteCount(KwIo::CBinStream* stream, std::uint32_t value) {
     return;
   }
   stream->Write(&escape, 1);
+  platform::bytes::ByteWriter out;
   if (value < 65535) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
-    stream->Write(bytes, 2);
-    return;
+    out.u16le(static_cast<std::uint16_t>(value));
+  } else {
+    out.u16le(0xFFFF);
+    out.u32le(value);
   }
-  const std::uint8_t bytes[6] = {0xFF,
-                                 0xFF,
-                                 static_cast<std::uint8_t>(value),
-                                 static_cast<std::uint8_t>(value >> 8),
-                                 static_cast<std::uint8_t>(value >> 16),
-                                 static_cast<std::uint8_t>(value >> 24)};
-  stream->Write(bytes, 6);
+  stream->Write(out.data().data(), static_cast<std::uint32_t>(out.data().size()));
 }
 
 KwIo::CBinStream* BinStream_Write8(KwIo::CBinStream* stream, const void* data) {
