@@ -7,24 +7,39 @@ namespace kwlib {
 
 using platform::bytes::loadU32le;
 
-bool parseContainerDirectory(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t fileSize,
-                             ContainerDirectory* directory) {
-  if (!bytes || length < kContainerDirectorySize) return false;
+namespace {
+
+// Fills the tables; the offset of the first pair whose table does not lie in
+// the file, or 0 when all do.
+std::uint32_t fillContainerTables(const std::uint8_t* bytes, std::uint32_t fileSize, ContainerDirectory* directory) {
   for (std::uint32_t i = 0; i < kContainerTableCount; ++i) {
-    const std::uint8_t* pair = bytes + kContainerDirectoryFirstPair + 8 * i;
-    const ArrayRef ref{loadU32le(pair), loadU32le(pair + 4)};
+    const std::uint32_t at = kContainerDirectoryFirstPair + 8 * i;
+    const ArrayRef ref{loadU32le(bytes + at), loadU32le(bytes + at + 4)};
     const std::uint64_t end = std::uint64_t(ref.offset) + std::uint64_t(ref.count) * kContainerItemSize[i];
-    if (ref.count != 0 && end > fileSize) return false;
+    if (ref.count != 0 && end > fileSize) return at;
     directory->tables[i] = ref;
   }
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+bool parseContainerDirectory(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t fileSize,
+                             ContainerDirectory* directory) {
+  return bytes && length >= kContainerDirectorySize && fillContainerTables(bytes, fileSize, directory) == 0;
 }
 
 bool readContainerDirectory(KwStream* stream, ContainerDirectory* directory) {
   std::uint8_t bytes[kContainerDirectorySize];
   const std::uint32_t size = stream->GetSize();
-  if (size == kStreamFailure || !stream->Seek(0) || !KwStream_ReadExact(stream, bytes, sizeof bytes)) return false;
-  return parseContainerDirectory(bytes, sizeof bytes, size, directory);
+  if (size == kStreamFailure || !stream->Seek(0)) return false;
+  if (!KwStream_ReadExact(stream, bytes, sizeof bytes)) {
+    stream->RecordStreamFault(FaultKind::kTruncated, 0);
+    return false;
+  }
+  const std::uint32_t badPair = fillContainerTables(bytes, size, directory);
+  if (badPair != 0) stream->RecordStreamFault(FaultKind::kBadSize, badPair);
+  return badPair == 0;
 }
 
 bool loadContainerTable(KwStream* stream, const ContainerDirectory& directory, ContainerTable table, cArray* array) {

@@ -19,8 +19,9 @@ class ArrayDestination final : public StreamMemoryBase {
 
 }  // namespace
 
-ContainerFileReader::ContainerFileReader(packed::DecoderFactory factory, std::uint32_t decoderStep)
-    : m_factory(factory) {
+ContainerFileReader::ContainerFileReader(packed::DecoderFactory factory, std::uint32_t decoderStep,
+                                         FaultRecord& faults)
+    : m_factory(factory), m_faults(faults) {
   cStdFile_Init(&m_file);
   packed::initState(&m_state, decoderStep);
 }
@@ -52,9 +53,18 @@ std::uint32_t ContainerFileReader::fileSize() {
 
 bool ContainerFileReader::regionInFile(std::uint32_t offset, std::uint32_t* size) {
   const std::uint32_t length = cStdFile_GetSize(&m_file);
-  if (length == kStdFileFailure || offset > length) return false;
-  if (*size == kNoMember) *size = length - offset;
-  return std::uint64_t(offset) + *size <= length;
+  if (length == kStdFileFailure) return false;
+  if (offset <= length && *size == kNoMember) *size = length - offset;
+  if (offset <= length && std::uint64_t(offset) + *size <= length) return true;
+  recordFault(FaultKind::kBadSize, offset);
+  return false;
+}
+
+std::string ContainerFileReader::faultName() { return stdFilePathText(&m_file); }
+
+bool ContainerFileReader::adoptFault(const KwStream& region, std::uint32_t offset) {
+  m_faults.AdoptFault(region.LastFault(), offset, faultName());
+  return false;
 }
 
 bool ContainerFileReader::select(bool packed, std::uint32_t offset, std::uint32_t size) {
@@ -83,17 +93,18 @@ bool ContainerFileReader::readSelected(void* buffer, std::uint32_t n, std::uint3
   if (isPacked(packedOverride)) {
     if (m_restart) {
       packed::StreamHeader header;
+      m_member.ClearFault();
       if (!m_member.Attach(&m_file, m_offset, m_size) ||
           !packed::beginReading(&m_state, &m_member, m_factory, &header)) {
         if (fault) *fault = packed::Fault::kFormat;
-        return false;
+        return adoptFault(m_member, m_offset);
       }
       m_restart = false;
     }
     packed::Fault local = packed::Fault::kNone;
     const std::int32_t count = packed::readNext(&m_state, &m_member, buffer, n, &local);
     if (fault) *fault = local;
-    if (count < 0) return false;
+    if (count < 0) return adoptFault(m_member, m_offset);
     if (outCount) *outCount = static_cast<std::uint32_t>(count);
     return true;
   }
@@ -102,7 +113,9 @@ bool ContainerFileReader::readSelected(void* buffer, std::uint32_t n, std::uint3
   if (position == kStdFileFailure || position < m_offset) return false;
   const std::uint32_t count = position >= end ? 0 : static_cast<std::uint32_t>(std::min<std::uint64_t>(n, end - position));
   if (outCount) *outCount = count;
-  return count == 0 || cStdFile_ReadExact(&m_file, buffer, count);
+  if (count == 0 || cStdFile_ReadExact(&m_file, buffer, count)) return true;
+  recordFault(FaultKind::kTruncated, position);
+  return false;
 }
 
 bool ContainerFileReader::rewindSelected() {
@@ -137,6 +150,7 @@ bool ContainerFileReader::selectedSize(std::uint32_t* size) {
   KwStreamKwFile header(&m_file, m_offset, m_size);
   packed::StreamHeader parsed;
   const bool ok = packed::readStreamHeader(&header, m_factory, &parsed);
+  if (!ok) adoptFault(header, m_offset);
   if (position != kStdFileFailure) cStdFile_Seek(&m_file, position);
   *size = ok ? parsed.total : kStdFileFailure;
   return ok;
@@ -148,14 +162,17 @@ bool ContainerFileReader::readMember(bool packed, std::uint32_t offset, std::uin
   if (packed) {
     KwStreamKwFile source(&m_file, offset, size);
     ArrayDestination destination(array);
-    return packed::decodeStream(&source, &destination, m_factory);
+    return packed::decodeStream(&source, &destination, m_factory) || adoptFault(source, offset);
   }
   cArray_Free(array);
   if (!cStdFile_Seek(&m_file, offset)) return false;
   const std::uint32_t items = size + (terminate ? 1 : 0);
   auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, items, nullptr, nullptr));
   if (!data && items) return false;
-  if (size && !cStdFile_ReadExact(&m_file, data, size)) return false;
+  if (size && !cStdFile_ReadExact(&m_file, data, size)) {
+    recordFault(FaultKind::kTruncated, offset);
+    return false;
+  }
   if (terminate) data[size] = 0;
   return true;
 }
@@ -166,7 +183,7 @@ bool ContainerFileReader::copyMember(bool packed, std::uint32_t offset, std::uin
   KwStreamKwFile source(&m_file, offset, size);
   KwStreamKwFile output;
   output.Attach(destination, cStdFile_Tell(destination), 0xFFFFFFFFu);
-  if (packed) return packed::decodeStream(&source, &output, m_factory);
+  if (packed) return packed::decodeStream(&source, &output, m_factory) || adoptFault(source, offset);
   for (;;) {
     std::int32_t count = 0;
     const std::uint8_t* bytes = source.MapRead(kCopyPiece, &count);

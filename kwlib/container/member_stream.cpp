@@ -34,8 +34,12 @@ std::uint32_t MemberStreamBase::Tell() {
 std::int32_t MemberStreamBase::Read(void* buffer, std::uint32_t n) {
   std::uint32_t count = 0;
   if (n > 0x7FFFFFFFu) n = 0x7FFFFFFFu;
-  return m_reader->memberRead(buffer, n, &count, &m_sequential) ? static_cast<std::int32_t>(count) : 0;
+  if (m_reader->memberRead(buffer, n, &count, &m_sequential)) return static_cast<std::int32_t>(count);
+  adoptReaderFault();
+  return 0;
 }
+
+void MemberStreamBase::adoptReaderFault() { AdoptFault(m_reader->LastFault(), 0, FaultName()); }
 
 std::uint8_t* MemberStreamBase::MapRead(std::uint32_t n, std::int32_t* outCount) {
   if (outCount) *outCount = 0;
@@ -57,11 +61,17 @@ bool MemberStreamBase::MapWrite(std::uint32_t, std::uint8_t** outAddress) {
 std::uint8_t* MemberStreamBase::readRest(std::uint32_t* outSize) {
   if (outSize) *outSize = 0;
   std::uint32_t size = 0;
-  if (!m_reader->memberSize(&size)) return nullptr;
+  if (!m_reader->memberSize(&size)) {
+    adoptReaderFault();
+    return nullptr;
+  }
   std::uint8_t* room = detail::bufferRoom(&m_buffer, size + 2);
   if (!room) return nullptr;
   std::uint32_t got = 0;
-  if (size && (!m_reader->memberRead(room, size, &got, &m_sequential) || got != size)) return nullptr;
+  if (size && (!m_reader->memberRead(room, size, &got, &m_sequential) || got != size)) {
+    adoptReaderFault();
+    return nullptr;
+  }
   room[size] = room[size + 1] = 0;
   if (outSize) *outSize = size;
   return room;

@@ -12,7 +12,9 @@
 
 namespace kwlib {
 
-class MemberSource {
+// The reader's fault record holds the damage its members showed, with
+// offsets in the container file.
+class MemberSource : public FaultRecord {
  public:
   virtual ~MemberSource() = default;
   // The packed flag, when given, overrides the reader's own.
@@ -63,6 +65,9 @@ class MemberStreamBase : public KwStream {
   // Reads the member's size from the current position into the buffer; the
   // buffer only when every byte arrived.
   std::uint8_t* readRest(std::uint32_t* outSize);
+
+  // Takes over the fault the reader recorded (offsets in its file).
+  void adoptReaderFault();
 
   MemberSource* m_reader;  // not owned
   cArray m_buffer;

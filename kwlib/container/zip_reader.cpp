@@ -3,6 +3,7 @@
 #include <minizip/unzip.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kwlib/array/detail/array_ops.h"
@@ -29,7 +30,7 @@ bool plausibleSize(const unz_file_info64& info) {
 
 }  // namespace
 
-ZipArchiveReader::ZipArchiveReader() {
+ZipArchiveReader::ZipArchiveReader(FaultRecord& faults) : m_faults(faults) {
   cArray_Init(&m_path, 1, 256);
   cArray_Init(&m_names, 1, 256);
 }
@@ -66,8 +67,15 @@ bool ZipArchiveReader::reopen() {
   close();
   const char* stored = path();
   if (!stored) return false;
-  m_handle = unzOpen64(resolveExisting(stored).c_str());
+  const std::string resolved = resolveExisting(stored);
+  m_handle = unzOpen64(resolved.c_str());
+  if (!m_handle && std::filesystem::is_regular_file(resolved)) m_faults.RecordFault(FaultKind::kBadMagic, 0, stored);
   return m_handle != nullptr;
+}
+
+std::string ZipArchiveReader::memberFaultName() const {
+  const char* archive = path();
+  return std::string(archive ? archive : "") + ":" + m_memberName;
 }
 
 bool ZipArchiveReader::ensureOpen() { return handle() || reopen(); }
@@ -82,6 +90,7 @@ void ZipArchiveReader::dropAfter(int code) {
 bool ZipArchiveReader::locate(const char* name) {
   if (!name || !ensureOpen()) return false;
   closeMember();
+  m_memberName = name;
   int code = unzLocateFile(asUnz(m_handle), name, kIgnoreAsciiCase);
   if (code == UNZ_ERRNO) {
     if (!reopen()) return false;
@@ -94,7 +103,10 @@ bool ZipArchiveReader::locate(const char* name) {
 bool ZipArchiveReader::openCurrent() {
   unz_file_info64 info;
   int code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0);
-  if (code == UNZ_OK && !plausibleSize(info)) return false;
+  if (code == UNZ_OK && !plausibleSize(info)) {
+    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
+    return false;
+  }
   if (code == UNZ_OK) code = unzOpenCurrentFile(asUnz(m_handle));
   if (code != UNZ_OK) {
     dropAfter(code);
@@ -115,8 +127,11 @@ bool ZipArchiveReader::readCurrent(void* buffer, std::uint32_t n, std::uint32_t*
   if (outCount) *outCount = 0;
   if (!m_memberOpen || !handle()) return false;
   if (n > kMaxMemberSize) n = kMaxMemberSize;
+  const std::int64_t reached = unztell64(asUnz(m_handle));
   const int count = unzReadCurrentFile(asUnz(m_handle), buffer, n);
   if (count < 0) {
+    recordMemberFault(count == UNZ_CRCERROR ? FaultKind::kBadChecksum : FaultKind::kReadError,
+                      reached < 0 ? 0 : static_cast<std::uint64_t>(reached));
     dropAfter(count);
     return false;
   }
@@ -132,7 +147,10 @@ bool ZipArchiveReader::currentSize(std::uint32_t* size) {
     dropAfter(code);
     return false;
   }
-  if (!plausibleSize(info)) return false;
+  if (!plausibleSize(info)) {
+    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
+    return false;
+  }
   *size = static_cast<std::uint32_t>(info.uncompressed_size);
   return true;
 }
@@ -159,6 +177,7 @@ bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminat
   // Closing checks the CRC-32 once all data was read.
   const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
   m_memberOpen = false;
+  if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, size);
   return ok && closed == UNZ_OK;
 }
 
@@ -175,8 +194,10 @@ bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {
     ok = cStdFile_WriteAll(destination, piece, got);
   }
   cArray_Free(&work);
+  const std::int64_t reached = handle() ? unztell64(asUnz(m_handle)) : 0;
   const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
   m_memberOpen = false;
+  if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, reached < 0 ? 0 : reached);
   return ok && closed == UNZ_OK;
 }
 

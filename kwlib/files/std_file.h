@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "kwlib/array/c_array.h"
 
@@ -59,6 +60,10 @@ const char16_t* cStdFile_GetWideFolder(cStdFile* file);
 const char* cStdFile_GetPath(const cStdFile* file);
 const char* cStdFile_GetNarrowPath(const cStdFile* file);
 const char16_t* cStdFile_GetWidePath(const cStdFile* file);
+namespace kwlib {
+// The path in UTF-8 whichever form it has ("" when none), for messages.
+std::string stdFilePathText(const cStdFile* file);
+}  // namespace kwlib
 
 // Opening: with a path the path is set first (no folder flag). "rb", "w+b"
 // (in safe mode the temporary name: folder + title + "._" + extension without

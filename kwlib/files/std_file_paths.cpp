@@ -149,6 +149,12 @@ const char16_t* cStdFile_GetWidePath(const cStdFile* file) {
   return isWidePath(file) && hasPath(file) ? static_cast<const char16_t*>(file->path.items) : nullptr;
 }
 
+std::string kwlib::stdFilePathText(const cStdFile* file) {
+  if (const char16_t* wide = cStdFile_GetWidePath(file)) return platform::win::utf16ToUtf8(wide);
+  const char* narrow = cStdFile_GetNarrowPath(file);
+  return narrow ? narrow : "";
+}
+
 // --- The operations each build parameterises ----------------------------------
 
 namespace kwlib::detail {

@@ -7,7 +7,7 @@
 
 namespace kwlib::maptool {
 
-KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 4) {}
+KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 4, *this) {}
 
 bool KwDataReaderKwFile::OpenWide(const char16_t* path) {
   m_file.closeMember();

@@ -112,7 +112,7 @@ class KwDataReaderZip final : public KwDataReader {
   std::uint32_t PackedFlag() override { return 1; }
 
  private:
-  kwlib::detail::ZipArchiveReader m_zip;
+  kwlib::detail::ZipArchiveReader m_zip{*this};
 };
 
 class KwDataReaderKwFile final : public KwDataReader {

@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::uint8_t kMagic[4] = {'W', 'K', 'P', 'Z'};
 
+// The source's position for a fault record; 0 when it cannot tell.
+std::uint64_t faultOffset(KwStream* source) {
+  const std::uint32_t position = source->Tell();
+  return position == kStreamFailure ? 0 : position;
+}
+
 std::uint32_t expansionOf(const BlockDecoder* decoder) { return decoder ? decoder->maxExpansion() : 1; }
 
 // A packed block whose raw size its packed bytes cannot yield is damage.
@@ -42,20 +48,64 @@ const std::uint8_t* takeBytes(KwStream* source, std::uint32_t n) {
   return bytes;
 }
 
-// Decodes one block's data into out (raw bytes).
+// Decodes one block's data into out (raw bytes); a fault is recorded on the
+// source at the block's data.
 Fault decodeBlock(KwStream* source, const BlockHeader& block, BlockDecoder* decoder, std::uint8_t* out,
                   std::uint32_t toComeAfter) {
+  const std::uint64_t at = faultOffset(source);
   if (block.packed == 0) {
     const std::uint8_t* bytes = block.raw ? takeBytes(source, block.raw) : nullptr;
-    if (block.raw && !bytes) return Fault::kFormat;
+    if (block.raw && !bytes) {
+      source->RecordStreamFault(FaultKind::kTruncated, at);
+      return Fault::kFormat;
+    }
     if (block.raw) std::memcpy(out, bytes, block.raw);
     return Fault::kNone;
   }
-  if (!decoder) return Fault::kDecoder;
-  if (!plausibleBlock(block, decoder)) return Fault::kFormat;
+  if (!decoder) {
+    source->RecordStreamFault(FaultKind::kNoDecoder, at);
+    return Fault::kDecoder;
+  }
+  if (!plausibleBlock(block, decoder)) {
+    source->RecordStreamFault(FaultKind::kBadSize, at - kHeaderSize + 8);
+    return Fault::kFormat;
+  }
   const std::uint8_t* bytes = takeBytes(source, block.packed);
-  if (!bytes) return Fault::kFormat;
-  return decoder->decode(bytes, block.packed, out, block.raw, toComeAfter);
+  if (!bytes) {
+    source->RecordStreamFault(FaultKind::kTruncated, at);
+    return Fault::kFormat;
+  }
+  const Fault fault = decoder->decode(bytes, block.packed, out, block.raw, toComeAfter);
+  if (fault != Fault::kNone) source->RecordStreamFault(FaultKind::kUndecodable, at);
+  return fault;
+}
+
+// Reads and checks the next block header against the decoded bytes still to
+// come; 0 at the end of the source, 1 with the header, -1 (fault recorded)
+// when it is short, damaged or overshoots.
+int nextBlockHeader(KwStream* source, std::uint32_t toCome, const BlockDecoder* decoder, BlockHeader* block) {
+  const std::uint64_t at = faultOffset(source);
+  std::uint8_t bytes[kHeaderSize];
+  const int got = readHeaderBytes(source, bytes);
+  if (got <= 0) {
+    if (got < 0) source->RecordStreamFault(FaultKind::kTruncated, at);
+    return got;
+  }
+  if (!parseBlockHeader(bytes, block)) {
+    source->RecordStreamFault(FaultKind::kBadMagic, at);
+    return -1;
+  }
+  // A block that overshoots the total is damage; so is a packed size that
+  // cannot yield the block (checked before any room is made).
+  if (block->raw > toCome) {
+    source->RecordStreamFault(FaultKind::kBadSize, at + 4);
+    return -1;
+  }
+  if (block->packed && decoder && !plausibleBlock(*block, decoder)) {
+    source->RecordStreamFault(FaultKind::kBadSize, at + 8);
+    return -1;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -93,10 +143,20 @@ void putBlockHeader(std::uint8_t* bytes, std::uint32_t raw, std::uint32_t packed
 }
 
 bool readStreamHeader(KwStream* source, DecoderFactory factory, StreamHeader* header) {
+  const std::uint64_t at = faultOffset(source);
   std::uint8_t bytes[kHeaderSize];
-  if (readHeaderBytes(source, bytes) != 1 || !parseStreamHeader(bytes, header)) return false;
+  if (readHeaderBytes(source, bytes) != 1) {
+    source->RecordStreamFault(FaultKind::kTruncated, at);
+    return false;
+  }
+  if (!parseStreamHeader(bytes, header)) {
+    source->RecordStreamFault(FaultKind::kBadMagic, at);
+    return false;
+  }
   const std::unique_ptr<BlockDecoder> decoder = factory ? factory(header->method) : nullptr;
-  return plausibleTotal(source, header->total, decoder.get());
+  if (plausibleTotal(source, header->total, decoder.get())) return true;
+  source->RecordStreamFault(FaultKind::kBadSize, at + 4);
+  return false;
 }
 
 bool decodeStream(KwStream* source, KwStream* destination, DecoderFactory factory) {
@@ -106,13 +166,15 @@ bool decodeStream(KwStream* source, KwStream* destination, DecoderFactory factor
   if (!destination->Reset(header.total)) return false;
   std::uint32_t remaining = header.total;
   while (remaining != 0) {
-    std::uint8_t bytes[kHeaderSize];
     BlockHeader block;
-    if (readHeaderBytes(source, bytes) != 1 || !parseBlockHeader(bytes, &block)) return false;
-    // A block that overshoots the total is damage; so is a packed size that
-    // cannot yield the block (checked before the room is made).
-    if (block.raw > remaining) return false;
-    if (block.packed && (!decoder || !plausibleBlock(block, decoder.get()))) return false;
+    const std::uint64_t at = faultOffset(source);
+    const int got = nextBlockHeader(source, remaining, decoder.get(), &block);
+    if (got == 0) source->RecordStreamFault(FaultKind::kTruncated, at);
+    if (got != 1) return false;
+    if (block.packed && !decoder) {
+      source->RecordStreamFault(FaultKind::kNoDecoder, at);
+      return false;
+    }
     std::uint8_t* out = nullptr;
     if (!destination->MapWrite(block.raw, &out) || (block.raw && !out)) return false;
     if (decodeBlock(source, block, decoder.get(), out, remaining - block.raw) != Fault::kNone) return false;
@@ -157,12 +219,10 @@ std::int32_t readNext(PackedStreamState* state, KwStream* source, void* buffer, 
     if (state->left == 0) {
       // The stream ends with its last block; bytes behind it are not read.
       if (state->toCome == 0) break;
-      std::uint8_t bytes[kHeaderSize];
       BlockHeader block;
-      const int got = readHeaderBytes(source, bytes);
+      const int got = nextBlockHeader(source, state->toCome, state->decoder.get(), &block);
       if (got == 0) break;
-      if (got < 0 || !parseBlockHeader(bytes, &block) || block.raw > state->toCome ||
-          (block.packed && state->decoder && !plausibleBlock(block, state->decoder.get()))) {
+      if (got < 0) {
         *fault = Fault::kFormat;
         return -1;
       }

@@ -29,6 +29,7 @@ bool IsGood(CBinStream* stream) { return stream && !stream->failed() && stream->
 
 bool CBinStreamReadMemBuf::Read(void* buffer, std::uint32_t n) {
   if (!Peek(buffer, n)) {
+    if (m_ok) RecordFault(kwlib::FaultKind::kTruncated, m_position, {});
     m_position = m_size;
     m_ok = false;
     return false;
@@ -79,6 +80,7 @@ bool CBinStreamUCharVec::Peek(void* buffer, std::uint32_t n) {
 
 bool CBinStreamUCharVec::Read(void* buffer, std::uint32_t n) {
   if (!Peek(buffer, n)) {
+    if (m_ok) RecordFault(kwlib::FaultKind::kTruncated, m_position, {});
     m_position = static_cast<std::uint32_t>(m_bytes.size());
     m_ok = false;
     return false;
@@ -125,9 +127,14 @@ bool CBinStreamFile::Write(const void* data, std::uint32_t n) {
 
 bool CBinStreamFile::Read(void* buffer, std::uint32_t n) {
   if (!usable()) return false;
+  const off_t start = ::ftello(m_file);
   const bool ok = buffer ? (n == 0 || std::fread(buffer, 1, n, m_file) == n)
                          : ::fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
-  if (!ok) m_error = 1;
+  if (!ok) {
+    m_error = 1;
+    RecordFault(std::ferror(m_file) ? kwlib::FaultKind::kReadError : kwlib::FaultKind::kTruncated,
+                start < 0 ? 0 : static_cast<std::uint64_t>(start), m_path);
+  }
   return ok;
 }
 

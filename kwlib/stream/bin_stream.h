@@ -6,16 +6,19 @@
 // a table will take with the same code that later writes it.
 //
 // Both programs use this one family; the workbench calls IsOk by its name
-// IsOpen.
+// IsOpen. A read that runs past the data records a truncation at the offset
+// where the read began (LastFault).
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "kwlib/stream/fault.h"
+
 namespace KwIo {
 
-class CBinStream {
+class CBinStream : public kwlib::FaultRecord {
  public:
   CBinStream() = default;
   CBinStream(const CBinStream&) = delete;

@@ -10,13 +10,19 @@
 // CanSeek and Prepare are the same operations as IsSeekable and Reset.
 // Addresses handed out (MapRead, MapWrite, ReadAll) point into storage of the
 // stream and stay valid until the next operation on the same stream.
+//
+// A stream that refuses damaged input keeps the reason (LastFault): its kind,
+// the offset in the stream and the stream's name.
 
 #include <cstdint>
+#include <string>
+
+#include "kwlib/stream/fault.h"
 
 // Positions and sizes are 32-bit; 0xFFFFFFFF answers "no position" or "no size".
 inline constexpr std::uint32_t kStreamFailure = 0xFFFFFFFFu;
 
-class KwStream {
+class KwStream : public kwlib::FaultRecord {
  public:
   KwStream() = default;
   KwStream(const KwStream&) = delete;
@@ -59,9 +65,23 @@ class KwStream {
   virtual const char* SetName(const char* name) = 0;
   virtual void SetPath(const char* path, bool isFolder) = 0;
 
+  // The name faults are reported under: the one set by SetFaultName, else
+  // the stream's path.
+  std::string FaultName() { return m_faultName.empty() ? FaultPath() : m_faultName; }
+  void SetFaultName(std::string name) { m_faultName = std::move(name); }
+  // Records a fault at an offset of this stream under its name.
+  void RecordStreamFault(kwlib::FaultKind kind, std::uint64_t offset) { RecordFault(kind, offset, FaultName()); }
+
   // The map identity word: -1 unless the catalogue of maps set it to the map's
   // "#uniqueid:" on a stream it handed out.
   std::int32_t m_mapIdentity = -1;
+
+ protected:
+  // The stream's own path in UTF-8 ("" when it has none).
+  virtual std::string FaultPath();
+
+ private:
+  std::string m_faultName;
 };
 
 // True when Read returned exactly n.

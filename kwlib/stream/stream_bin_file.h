@@ -22,6 +22,7 @@ class StreamBinFileBase : public KwStream {
   bool IsSeekable() override { return true; }
   // kStreamFailure when closed.
   std::uint32_t GetSize() override { return cStdFile_GetSize(&m_file); }
+  std::string FaultPath() override { return kwlib::stdFilePathText(&m_file); }
   bool Rewind() override { return cStdFile_Seek(&m_file, 0); }
   bool Seek(std::uint32_t position) override { return cStdFile_Seek(&m_file, position); }
   bool Skip(std::uint32_t n) override;

@@ -104,7 +104,7 @@ class KwDataReaderZip final : public KwDataReader {
   bool sequential() override { return true; }
 
  private:
-  detail::ZipArchiveReader m_zip;
+  detail::ZipArchiveReader m_zip{*this};
 };
 
 class KwDataReaderKwFile final : public KwDataReader {

@@ -7,13 +7,15 @@
 // Regions come from the container's catalogue, so they are data: a region
 // that does not lie inside the file is refused before anything is read or
 // allocated. One file position, one member stream and one decoder state serve
-// all members, so one member is read at a time.
+// all members, so one member is read at a time. Damage is recorded on the
+// owner's fault record with its offset in the container file.
 
 #include <cstdint>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/packed/packed_stream_format.h"
+#include "kwlib/stream/fault.h"
 #include "kwlib/stream/stream_kw_file.h"
 
 namespace kwlib::detail {
@@ -22,7 +24,7 @@ inline constexpr std::uint32_t kNoMember = 0xFFFFFFFFu;
 
 class ContainerFileReader {
  public:
-  ContainerFileReader(packed::DecoderFactory factory, std::uint32_t decoderStep);
+  ContainerFileReader(packed::DecoderFactory factory, std::uint32_t decoderStep, FaultRecord& faults);
   ~ContainerFileReader();
   ContainerFileReader(const ContainerFileReader&) = delete;
   ContainerFileReader& operator=(const ContainerFileReader&) = delete;
@@ -66,11 +68,16 @@ class ContainerFileReader {
  private:
   // Resolves size 0xFFFFFFFF and checks that the region lies in the file.
   bool regionInFile(std::uint32_t offset, std::uint32_t* size);
+  std::string faultName();
+  void recordFault(FaultKind kind, std::uint64_t offset) { m_faults.RecordFault(kind, offset, faultName()); }
+  // Takes over a fault that a region stream starting at offset recorded.
+  bool adoptFault(const KwStream& region, std::uint32_t offset);
   bool isPacked(const std::uint32_t* packedOverride) const {
     return packedOverride ? *packedOverride != 0 : m_packed != 0;
   }
 
   packed::DecoderFactory m_factory;
+  FaultRecord& m_faults;
   std::uint32_t m_packed = 0;
   cStdFile m_file;
   std::uint32_t m_offset = kNoMember;

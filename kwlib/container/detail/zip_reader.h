@@ -9,11 +9,18 @@
 // Sizes from the zip directory are checked before anything is allocated: a
 // stored member must be as long as its data, a deflated one cannot expand
 // more than deflate allows, and members of 2 GiB or more are refused.
+//
+// Damage goes to the owner's fault record: an archive that is no zip at its
+// path, a member whose sizes are not plausible at the offset of its directory
+// entry in the archive, data that does not inflate or fails its checksum at
+// the offset reached in the member ("path:member").
 
 #include <cstdint>
+#include <string>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/stream/fault.h"
 
 namespace kwlib::detail {
 
@@ -25,7 +32,7 @@ struct ZipEntryPos {
 
 class ZipArchiveReader {
  public:
-  ZipArchiveReader();
+  explicit ZipArchiveReader(FaultRecord& faults);
   ~ZipArchiveReader();
   ZipArchiveReader(const ZipArchiveReader&) = delete;
   ZipArchiveReader& operator=(const ZipArchiveReader&) = delete;
@@ -66,6 +73,13 @@ class ZipArchiveReader {
   bool currentName(const char** outName);
   // Drops the archive after an input/output error so that it is reopened.
   void dropAfter(int code);
+  std::string memberFaultName() const;
+  void recordMemberFault(FaultKind kind, std::uint64_t offset) {
+    m_faults.RecordFault(kind, offset, memberFaultName());
+  }
+
+  FaultRecord& m_faults;
+  std::string m_memberName;  // of the last member located
 
   void* m_handle = nullptr;
   bool m_lost = false;

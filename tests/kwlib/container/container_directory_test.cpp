@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kwlib/container/container_directory.h"
+#include "kwlib/stream/stream_memory.h"
 
 namespace {
 
@@ -30,6 +31,31 @@ TEST(ContainerDirectory, TablesMustLieInsideTheFile) {
   putU32(bytes, 72, 0xFFFFFFF0);  // an empty table may point anywhere
   putU32(bytes, 76, 0);
   EXPECT_TRUE(kwlib::parseContainerDirectory(bytes.data(), 108, 228 + 380, &directory));
+}
+
+// Read from a stream, a refused directory leaves the offset of what is wrong.
+TEST(ContainerDirectory, RefusalRecordsTheFaultyPair) {
+  struct MemoryFile final : kwlib::StreamMemoryBase {
+    using StreamMemoryBase::StreamMemoryBase;
+    std::uint8_t* ReadAll(std::uint32_t*, bool) override { return nullptr; }
+  };
+  std::vector<std::uint8_t> bytes(kwlib::kContainerDirectorySize + 100, 0);
+  putU32(bytes, 40, 108);  // cells: two records of 60 bytes, beyond the 208 bytes
+  putU32(bytes, 44, 2);
+  cArray array;
+  cArray_Init(&array, 1, 16);
+  cArray_Assign(&array, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+  MemoryFile stream(&array);
+  kwlib::ContainerDirectory directory;
+  EXPECT_FALSE(kwlib::readContainerDirectory(&stream, &directory));
+  EXPECT_EQ(stream.LastFault().kind, kwlib::FaultKind::kBadSize);
+  EXPECT_EQ(stream.LastFault().offset, 40u);
+
+  cArray_Assign(&array, kwlib::kContainerDirectorySize - 1, bytes.data());
+  EXPECT_FALSE(kwlib::readContainerDirectory(&stream, &directory));
+  EXPECT_EQ(stream.LastFault().kind, kwlib::FaultKind::kTruncated);
+  EXPECT_EQ(stream.LastFault().offset, 0u);
+  cArray_Free(&array);
 }
 
 TEST(ContainerDirectory, CellMemberRegions) {

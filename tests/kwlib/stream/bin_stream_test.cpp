@@ -52,7 +52,9 @@ TEST(BinStream, MemoryBlockFailureSticks) {
   KwIo::CBinStreamReadMemBuf stream(block, sizeof block);
   std::uint8_t buffer[8];
   EXPECT_TRUE(stream.Read(buffer, 8));
+  EXPECT_FALSE(stream.HasFault());
   EXPECT_FALSE(stream.Read(buffer, 4));
+  EXPECT_EQ(kwlib::describeFault(stream.LastFault()), "truncated data at byte 8");
   EXPECT_FALSE(stream.IsOk());
   EXPECT_FALSE(stream.Read(buffer, 0));
   EXPECT_EQ(stream.GetCurrent(), block + 10);
@@ -103,6 +105,7 @@ TEST(BinStream, FileStream) {
   EXPECT_TRUE(in.Read(buffer, 8));
   EXPECT_EQ(buffer[7], 8);
   EXPECT_FALSE(in.Read(buffer, 1));
+  EXPECT_EQ(kwlib::describeFault(in.LastFault()), path + ": truncated data at byte 8");
   // After a failed read every data operation fails.
   EXPECT_FALSE(in.Seek(0));
   EXPECT_FALSE(in.Tell(&size));
