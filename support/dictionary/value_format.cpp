@@ -10,6 +10,7 @@
 
 #include "support/dictionary/detail/checked_format.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/text_out.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
@@ -215,7 +216,7 @@ std::string formatScalar(const Attribute& attr, int type, const void* value) {
 char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, const void* value,
                        std::size_t textSize) {
   if (!text || textSize == 0) return text;
-  try {
+  const int failed = guarded({.noMemory = 1, .damaged = 1}, [&] {
     const Attribute attr{item, handle};
     const int type = attr.type();
     if (!value || Dict_IsNullValue(item, handle, value)) {
@@ -229,8 +230,8 @@ char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, 
     } else {
       copyCut(text, textSize, formatScalar(attr, type, value));
     }
-  } catch (const std::bad_alloc&) {
-    copyCut(text, textSize, "");
-  }
+    return 0;
+  });
+  if (failed) copyCut(text, textSize, "");
   return text;
 }
