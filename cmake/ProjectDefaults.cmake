@@ -13,6 +13,10 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
+# __FILE__ names sources relative to the root (GoogleTest records it in every
+# test), so the same source compiles to the same object in any clone.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 # Unity builds compile a target's sources in batches, which roughly halves the
 # cost of a clean build. Sources must therefore never define one name twice in
 # anonymous namespaces of one target; a file that must stay apart sets the
