@@ -49,9 +49,15 @@ std::uint32_t addWide(MapTables& tables, std::u16string_view text);
 // offset is outside the pool or the pool's last byte is no terminator.
 const char* textAt(const MapTables& tables, std::uint32_t offset);
 const char16_t* wideAt(const MapTables& tables, std::uint32_t offset);
+// textAt, but only where a text begins (at 0 or after a terminator).
+const char* textStartAt(const MapTables& tables, std::uint32_t offset);
 // Appends an offset to one of the u32 lists.
 bool appendOffset(cArray& list, std::uint32_t offset);
 std::uint32_t offsetAt(const cArray& list, std::uint32_t i);
+
+// The cell of that name by binary search of the name index (letter case
+// ignored, as the container writer sorted it); its number goes to *index.
+bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std::uint32_t* index);
 
 // One cell line as read.
 struct CellLine {
