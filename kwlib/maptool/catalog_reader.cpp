@@ -356,10 +356,16 @@ bool QnmMap::OpenCatalog(catalog::Box* extent, const char* path) {
   cArray text;
   cArray_Init(&text, 1, 4096);
   const bool read = m_reader->ReadMemberToArray(false, "Catalog", 0, 0, &text, true, nullptr);
-  m_path = path;
-  const bool ok = read && MapToolCatalogReader(*this, static_cast<const char*>(text.items)).read(extent);
+  const bool ok = read && ReadCatalogText(static_cast<const char*>(text.items), path, extent);
   cArray_Free(&text);
   return ok;
+}
+
+bool QnmMap::ReadCatalogText(const char* text, const char* path, catalog::Box* extent) {
+  if (!text || !path) return false;
+  if (m_tables.wide.count == 0 && catalog::addWide(m_tables, u"Pellmark") == kNoText) return false;
+  m_path = path;
+  return MapToolCatalogReader(*this, text).read(extent);
 }
 
 }  // namespace kwlib::maptool

@@ -90,6 +90,9 @@ class QnmMap : public FaultRecord {
   // other extension (".kwmap" included) → false.
   bool Open(const char* path, catalog::Box* extent, std::uint32_t* fileSize, int* kind);
   bool OpenCatalog(catalog::Box* extent, const char* path);
+  // Reads a catalogue text (zero-terminated) as OpenCatalog does after
+  // reading the member; the path names the archive for the defaults.
+  bool ReadCatalogText(const char* text, const char* path, catalog::Box* extent);
   void Close();
   void CloseReader();
 

@@ -316,10 +316,16 @@ int QnmMap::OpenZip(const char* path, QnmExtent* extent) {
   cArray text;
   cArray_Init(&text, 1, 4096);
   const bool read = m_reader->ReadMember(false, "Catalog", 0, 0, &text, true);
-  m_path = path;
-  const bool ok = read && CatalogTextReader(*this, static_cast<const char*>(text.items)).read(extent);
+  const int ok = read ? ReadCatalogText(static_cast<const char*>(text.items), path, extent) : 0;
   cArray_Free(&text);
-  return ok ? 1 : 0;
+  return ok;
+}
+
+int QnmMap::ReadCatalogText(const char* text, const char* path, QnmExtent* extent) {
+  if (!text || !path) return 0;
+  if (m_tables.wide.count == 0 && catalog::addWide(m_tables, u"Pellmark") == kNoText) return 0;
+  m_path = path;
+  return CatalogTextReader(*this, text).read(extent) ? 1 : 0;
 }
 
 }  // namespace kwlib::workbench
