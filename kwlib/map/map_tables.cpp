@@ -102,6 +102,24 @@ std::uint32_t offsetAt(const cArray& list, std::uint32_t i) {
   return platform::bytes::loadU32le(static_cast<const std::uint8_t*>(list.items) + 4 * std::size_t(i));
 }
 
+bool takeInfRouterCell(MapTables& tables, const InfRouterSlots& slots, std::string_view cellName,
+                       std::int32_t priority, std::uint32_t cell) {
+  const std::string_view name = cellName.substr(std::strlen(kInfRouterPrefix));
+  setValue(tables, slots.priority, priority);
+  setValue(tables, slots.cell, static_cast<std::int32_t>(cell));
+  if (hasValue(tables, slots.name)) {
+    const char* named = textAt(tables, static_cast<std::uint32_t>(valueAt(tables, slots.name)));
+    return named && std::strlen(named) == name.size() &&
+           str_Compare(named, std::string(name).c_str(), false, nullptr) == 0;
+  }
+  const std::uint32_t offset = addText(tables, name);
+  return offset != kNoText && setValue(tables, slots.name, static_cast<std::int32_t>(offset));
+}
+
+std::int32_t middleOf(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>((std::int64_t(a) + std::int64_t(b)) / 2);
+}
+
 bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std::uint32_t* index) {
   std::uint32_t low = 0, high = tables.nameIndex.count;
   while (name && low < high) {

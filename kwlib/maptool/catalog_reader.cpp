@@ -98,7 +98,7 @@ constexpr std::uint32_t kDetailedScaleLimit = 100000;
 constexpr std::uint32_t kDetailedCellFlag = 0x80000;
 constexpr std::int32_t kDefaultScale = 50000;
 constexpr std::int32_t kCodePage1251 = 1251;
-constexpr char kInfRouterPrefix[] = "@*&";
+constexpr catalog::InfRouterSlots kInfRouterFields{kFieldInfRouter, kFieldInfRouterPriority, kFieldInfRouterMember};
 
 // Degrees as a 32-bit angle: wrapped into -180..180, times 2^32/360, truncated.
 std::int32_t degreesToAngle(double degrees) {
@@ -106,13 +106,6 @@ std::int32_t degreesToAngle(double degrees) {
   if (degrees < -180.0) degrees += 360.0;
   const auto units = static_cast<std::int64_t>(degrees * (4294967296.0 / 360.0));
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(units));
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (char_FoldCase(static_cast<unsigned char>(a[i])) != char_FoldCase(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 }  // namespace
@@ -228,11 +221,9 @@ class MapToolCatalogReader {
       catalog::setValue(m_t, field, readAngle());
     catalog::setValue(m_t, kFieldScale, static_cast<std::int32_t>(m_in.readUnsigned()));
     if (catalog::valueAt(m_t, kFieldCentreLongitude) == -1 || catalog::valueAt(m_t, kFieldCentreLatitude) == 0) {
-      const auto middle = [&](std::uint32_t a, std::uint32_t b) {
-        return static_cast<std::int32_t>((std::int64_t(catalog::valueAt(m_t, a)) + catalog::valueAt(m_t, b)) / 2);
-      };
-      catalog::setValue(m_t, kFieldCentreLatitude, middle(kFieldNorth, kFieldSouth));
-      catalog::setValue(m_t, kFieldCentreLongitude, middle(kFieldWest, kFieldEast));
+      const auto value = [&](std::uint32_t field) { return catalog::valueAt(m_t, field); };
+      catalog::setValue(m_t, kFieldCentreLatitude, catalog::middleOf(value(kFieldNorth), value(kFieldSouth)));
+      catalog::setValue(m_t, kFieldCentreLongitude, catalog::middleOf(value(kFieldWest), value(kFieldEast)));
     }
     if (catalog::valueAt(m_t, kFieldScale) == 0) catalog::setValue(m_t, kFieldScale, catalog::valueAt(m_t, kFieldScaleKey));
     if (catalog::valueAt(m_t, kFieldScale) == -1) catalog::setValue(m_t, kFieldScale, kDefaultScale);
@@ -310,19 +301,8 @@ class MapToolCatalogReader {
     line.areaHeight = areaHeight;
     std::uint32_t member = 0;
     if (!m_cells.addCell(line, &member)) return false;
-    return line.name.starts_with(kInfRouterPrefix) ? takeInfRouterCell(line, member) : true;
-  }
-
-  bool takeInfRouterCell(const CellLine& line, std::uint32_t member) {
-    const std::string_view name = line.name.substr(std::strlen(kInfRouterPrefix));
-    catalog::setValue(m_t, kFieldInfRouterPriority, line.priority);
-    catalog::setValue(m_t, kFieldInfRouterMember, static_cast<std::int32_t>(member));
-    if (catalog::hasValue(m_t, kFieldInfRouter)) {
-      const char* named = catalog::textAt(m_t, static_cast<std::uint32_t>(catalog::valueAt(m_t, kFieldInfRouter)));
-      return named && equalIgnoringCase(named, name);
-    }
-    const std::uint32_t offset = catalog::addText(m_t, name);
-    return offset != kNoText && catalog::setValue(m_t, kFieldInfRouter, static_cast<std::int32_t>(offset));
+    if (!line.name.starts_with(catalog::kInfRouterPrefix)) return true;
+    return catalog::takeInfRouterCell(m_t, kInfRouterFields, line.name, line.priority, member);
   }
 
   bool finish(catalog::Box* extent) {
