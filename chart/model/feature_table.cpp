@@ -15,7 +15,7 @@ using chart::model::detail::resizeZeroed;
 
 namespace {
 
-bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
+bool isLiveFeature(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
 
 // Fresh zero-filled arrays for n rows and n blocks; all or nothing.
 struct FeatureArrays {
@@ -110,14 +110,14 @@ std::int32_t ch_FeatureRow(const ChFeatureTable* table, const ChFeature* record)
 
 int ch_IsRowFree(const ChFeatureTable* table, std::int32_t row) {
   if (!table || row < 0 || row >= table->rowCount) return 1;
-  return isLive(table->records[row]) ? 0 : 1;
+  return isLiveFeature(table->records[row]) ? 0 : 1;
 }
 
 ChFeature* ch_NextFeature(ChFeatureTable* table, const ChFeature* record) {
   if (!table || table->liveCount == 0) return nullptr;
   std::int32_t row = record ? ch_FeatureRow(table, record) + 1 : 0;
   for (; row < table->rowCount; ++row) {
-    if (isLive(table->records[row])) return &table->records[row];
+    if (isLiveFeature(table->records[row])) return &table->records[row];
   }
   return nullptr;
 }
@@ -191,7 +191,7 @@ ChFeatureId* ch_FeatureIdSlot(ChFeatureTable* table, std::int32_t row) {
 ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id) {
   if (!table || !id) return nullptr;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (isLive(table->records[row]) && table->ids[row] == *id) return &table->records[row];
+    if (isLiveFeature(table->records[row]) && table->ids[row] == *id) return &table->records[row];
   }
   return nullptr;
 }

@@ -19,13 +19,13 @@
 
 namespace {
 
-using Call = std::tuple<ChFeatureTable*, std::int32_t, std::uint32_t>;
-std::vector<Call> g_featureCalls;
+using FeatureCall = std::tuple<ChFeatureTable*, std::int32_t, std::uint32_t>;
+std::vector<FeatureCall> g_featureCalls;
 void recordFeatureCall(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
   g_featureCalls.emplace_back(table, row, operation);
 }
 
-std::vector<Call> g_createdNotices;
+std::vector<FeatureCall> g_createdNotices;
 int recordCreatedNotice(void* table, int operation, int row) {
   g_createdNotices.emplace_back(static_cast<ChFeatureTable*>(table), row, static_cast<std::uint32_t>(operation));
   return 0;
@@ -111,8 +111,8 @@ TEST_F(FeatureTableTest, FirstCreationMakesAStepOfNumberedRows) {
   EXPECT_EQ(table->userValues[255], 256u);
   EXPECT_EQ(ch_GetFeatureUserValue(table, 0), 257u);
   EXPECT_EQ(ch_GetFeatureUserValue(table, 1), 0u);  // free rows read 0
-  EXPECT_EQ(g_featureCalls, (std::vector<Call>{{table, 0, kChFeatureCreated}}));
-  EXPECT_EQ(g_createdNotices, (std::vector<Call>{{table, 0, kChObjectFeature}}));
+  EXPECT_EQ(g_featureCalls, (std::vector<FeatureCall>{{table, 0, kChFeatureCreated}}));
+  EXPECT_EQ(g_createdNotices, (std::vector<FeatureCall>{{table, 0, kChObjectFeature}}));
 }
 
 TEST_F(FeatureTableTest, WithoutAutomaticUserValuesNewRowsKeepTheNumbering) {
@@ -190,7 +190,7 @@ TEST_F(FeatureTableTest, DeleteFailuresAndFreeRows) {
 
   Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, nullptr);
   EXPECT_EQ(ch_DeleteFeature(m_chart, 1), 0);
-  EXPECT_EQ(g_featureCalls, (std::vector<Call>{{table, 1, kChFeatureDeleting}}));
+  EXPECT_EQ(g_featureCalls, (std::vector<FeatureCall>{{table, 1, kChFeatureDeleting}}));
 }
 
 TEST_F(FeatureTableTest, DeletingOneUserOfASharedBlockKeepsTheBlock) {
