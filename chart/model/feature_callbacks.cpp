@@ -1,6 +1,7 @@
 // The process-wide feature callback, the table's edit callback, and what
 // lets record operations accept edit copies.
 
+#include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 
 namespace {
@@ -37,12 +38,14 @@ void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uin
 
 std::int32_t recordRow(const ChFeatureTable* table, const ChFeature* record) {
   if (ch_IsStoredFeature(table, record)) return ch_FeatureRow(table, record);
-  return -1;
+  const ChFeatureEdit* edit = editOfRecord(record);
+  return edit && edit->table == table ? edit->row : -1;
 }
 
 std::uint32_t* recordLinkList(ChFeatureTable* table, const ChFeature* record) {
   if (ch_IsStoredFeature(table, record)) return table->linkLists[ch_FeatureRow(table, record)];
-  return nullptr;
+  const ChFeatureEdit* edit = editOfRecord(record);
+  return edit && edit->table == table ? edit->links : nullptr;
 }
 
 }  // namespace chart::model

@@ -26,26 +26,74 @@ bool reserveLinkSlot(ChFeatureTable* table, std::int32_t row) {
   return true;
 }
 
-// Removes the first entry equal to entry from the row's list, keeping the
-// order of the rest; an emptied list is freed. False when there is none.
-bool removeLinkEntry(ChFeatureTable* table, std::int32_t row, std::uint32_t entry) {
+// Inserts an entry at position of the row's list (room reserved).
+void insertLinkEntry(ChFeatureTable* table, std::int32_t row, std::uint32_t position, std::uint32_t entry) {
+  std::uint32_t* list = table->linkLists[row];
+  const std::uint32_t count = table->records[row].linkCount;
+  std::memmove(list + position + 1, list + position, (count - position) * sizeof(std::uint32_t));
+  list[position] = entry;
+  ++table->records[row].linkCount;
+}
+
+// Removes the entry at position, keeping the order of the rest; an emptied
+// list is freed.
+void removeLinkEntryAt(ChFeatureTable* table, std::int32_t row, std::uint32_t position) {
   ChFeature& record = table->records[row];
   std::uint32_t* list = table->linkLists[row];
-  const std::uint32_t count = list ? record.linkCount : 0;
-  std::uint32_t position = 0;
-  while (position < count && list[position] != entry) ++position;
-  if (position == count) return false;
-  std::memmove(list + position, list + position + 1, (count - position - 1) * sizeof(std::uint32_t));
+  std::memmove(list + position, list + position + 1, (record.linkCount - position - 1) * sizeof(std::uint32_t));
   if (--record.linkCount == 0) {
     Tool_HeapFree(table->heap, list);
     table->linkLists[row] = nullptr;
   }
-  return true;
+}
+
+// The position of the first entry equal to entry in the row's list, or -1.
+std::int64_t findLinkEntry(const ChFeatureTable* table, std::int32_t row, std::uint32_t entry) {
+  const std::uint32_t* list = table->linkLists[row];
+  const std::uint32_t count = list ? table->records[row].linkCount : 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (list[i] == entry) return i;
+  }
+  return -1;
 }
 
 }  // namespace
 
 namespace chart::model {
+
+int insertFeatureLink(ChFeatureTable* table, std::int32_t row, std::uint32_t position, std::int32_t other,
+                      std::uint8_t role) {
+  if (!rowExists(table, row) || !rowExists(table, other) || role == 0) return 1;
+  // A link to itself would put both sides into one list, and rows beyond 24
+  // bits cannot be named by a link entry.
+  if (row == other || row > kChMaxLinkTargetRow || other > kChMaxLinkTargetRow) return 1;
+  if (position > table->records[row].linkCount) return 1;
+  if (!reserveLinkSlot(table, row) || !reserveLinkSlot(table, other)) return 1;
+  insertLinkEntry(table, row, position, linkEntry(other, role));
+  insertLinkEntry(table, other, table->records[other].linkCount, linkEntry(row, mirrorLinkRole(role)));
+  ++table->changeCounter;
+  notifyFeatureChange(table, row, linkEntry(other, kChFeatureLinkAdded));
+  notifyFeatureChange(table, other, linkEntry(row, kChFeatureLinkAdded));
+  return 0;
+}
+
+int removeFeatureLinkAt(ChFeatureTable* table, std::int32_t row, std::uint32_t position) {
+  const std::uint32_t entry = table->linkLists[row][position];
+  const auto other = static_cast<std::int32_t>(entry >> 8);
+  const auto role = static_cast<std::uint8_t>(entry & 0xFF);
+  removeLinkEntryAt(table, row, position);
+  int result = 0;
+  const std::int64_t mirror = rowExists(table, other) ? findLinkEntry(table, other, linkEntry(row, mirrorLinkRole(role))) : -1;
+  if (mirror < 0) {
+    result = 2;
+  } else {
+    removeLinkEntryAt(table, other, static_cast<std::uint32_t>(mirror));
+  }
+  ++table->changeCounter;
+  notifyFeatureChange(table, row, linkEntry(other, kChFeatureLinkRemoved));
+  notifyFeatureChange(table, other, linkEntry(row, kChFeatureLinkRemoved));
+  return result;
+}
 
 std::uint8_t mirrorLinkRole(std::uint8_t role) {
   std::uint8_t mirrored = role & (kChLinkPeer | 0x08 | 0x10);
@@ -62,31 +110,20 @@ std::uint32_t* ch_GetFeatureLinks(const ChFeature* record, ChFeatureTable* table
 }
 
 int ch_AddFeatureLink(std::int32_t row, std::int32_t other, std::uint8_t role, ChFeatureTable* table) {
-  if (!rowExists(table, row) || !rowExists(table, other) || role == 0) return 1;
-  // A link to itself would put both sides into one list, and rows beyond 24
-  // bits cannot be named by a link entry.
-  if (row == other || row > kChMaxLinkTargetRow || other > kChMaxLinkTargetRow) return 1;
-  if (!reserveLinkSlot(table, row) || !reserveLinkSlot(table, other)) return 1;
-  table->linkLists[row][table->records[row].linkCount++] = linkEntry(other, role);
-  table->linkLists[other][table->records[other].linkCount++] = linkEntry(row, chart::model::mirrorLinkRole(role));
-  ++table->changeCounter;
-  chart::model::notifyFeatureChange(table, row, linkEntry(other, kChFeatureLinkAdded));
-  chart::model::notifyFeatureChange(table, other, linkEntry(row, kChFeatureLinkAdded));
-  return 0;
+  if (!rowExists(table, row)) return 1;
+  return chart::model::insertFeatureLink(table, row, table->records[row].linkCount, other, role);
 }
 
 int ch_RemoveFeatureLink(std::int32_t row, std::int32_t other, std::uint8_t role, ChFeatureTable* table) {
   if (!rowExists(table, row) || !rowExists(table, other) || role == 0) return -1;
-  int result = 0;
-  if (!removeLinkEntry(table, row, linkEntry(other, role))) {
-    result = 1;
-  } else if (!removeLinkEntry(table, other, linkEntry(row, chart::model::mirrorLinkRole(role)))) {
-    result = 2;
+  const std::int64_t position = findLinkEntry(table, row, linkEntry(other, role));
+  if (position < 0) {
+    ++table->changeCounter;
+    chart::model::notifyFeatureChange(table, row, linkEntry(other, kChFeatureLinkRemoved));
+    chart::model::notifyFeatureChange(table, other, linkEntry(row, kChFeatureLinkRemoved));
+    return 1;
   }
-  ++table->changeCounter;
-  chart::model::notifyFeatureChange(table, row, linkEntry(other, kChFeatureLinkRemoved));
-  chart::model::notifyFeatureChange(table, other, linkEntry(row, kChFeatureLinkRemoved));
-  return result;
+  return chart::model::removeFeatureLinkAt(table, row, static_cast<std::uint32_t>(position));
 }
 
 int ch_GetLinkRole(std::int32_t row, std::int32_t other, std::uint8_t role, ChFeatureTable* table) {

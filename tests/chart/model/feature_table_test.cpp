@@ -16,6 +16,7 @@
 #include "chart/model/held_updates.h"
 #include "platform/win/heap.h"
 #include "support/tool/host_callbacks.h"
+#include "tests/chart/feature_fixture.h"
 
 namespace {
 
@@ -37,15 +38,9 @@ int refuseChange(void*, int, int) {
   return 1;
 }
 
-// A chart with a topology and a feature table, without the registry.
-class FeatureTableTest : public ::testing::Test {
+class FeatureTableTest : public chart::test::FeatureFixture {
  protected:
   FeatureTableTest() {
-    const GeodProjection record{};
-    m_chart = ch_CreateChart("features", &record, 0);
-    EXPECT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs), CH_OK);
-    m_chart->featureTable = ch_CreateFeatureTable();
-    table = m_chart->featureTable;
     g_featureCalls.clear();
     g_createdNotices.clear();
     g_changeQuestions = 0;
@@ -56,9 +51,6 @@ class FeatureTableTest : public ::testing::Test {
     ch_SetFeatureCallback(m_previousCallback);
     Tool_SetCallback(TOOL_SLOT_OBJECT_CREATED, nullptr);
     Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, nullptr);
-    ch_DestroyFeatureTable(m_chart->featureTable);
-    ch_FreeTopology(&m_chart->topology);
-    Tool_HeapDestroy(m_chart->heap);
   }
 
   // Creates n features of class 100 + i and returns their rows.
@@ -72,16 +64,6 @@ class FeatureTableTest : public ::testing::Test {
     return rows;
   }
 
-  std::int32_t node(std::int32_t x, std::int32_t y) {
-    ChNodeGroup& nodes = m_chart->topology.tables->nodes;
-    const std::int32_t index = nodes.count++;
-    nodes.records[index] = ChNodeRecord{kChNodeLive, x, y};
-    ++nodes.live;
-    return index;
-  }
-
-  _chart_* m_chart;
-  ChFeatureTable* table;
   ChFeatureCallback m_previousCallback;
 };
 
@@ -125,14 +107,14 @@ TEST_F(FeatureTableTest, WithoutAutomaticUserValuesNewRowsKeepTheNumbering) {
 
 TEST_F(FeatureTableTest, DeletedRowIsReusedUnlessTheTableForbidsIt) {
   create(10);
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 5), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 5), 0);
   EXPECT_EQ(ch_FeatureCount(table), 9);
   EXPECT_EQ(ch_IsRowFree(table, 5), 1);
   EXPECT_EQ(ch_GetFeatureId(table, 5), nullptr);
   ChFeature* reused = ch_CreateFeature(7, table, nullptr);
   EXPECT_EQ(ch_FeatureRow(table, reused), 5);
 
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 3), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 3), 0);
   table->flags |= kChTableNoRowReuse;
   EXPECT_EQ(ch_FeatureRow(table, ch_CreateFeature(7, table, nullptr)), 256);  // a new step of rows
   EXPECT_EQ(ch_IsRowFree(table, 3), 1);
@@ -163,7 +145,7 @@ TEST_F(FeatureTableTest, CreationOutOfMemoryLeavesTheTableUsable) {
   EXPECT_GT(made, 0);
   EXPECT_EQ(ch_FeatureCount(table), made);
   for (std::int32_t row = 0; row < made; ++row) EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table, row)), 1);
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 0), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
   EXPECT_NE(ch_CreateFeature(2, table, nullptr), nullptr);  // a free row needs no memory
   Tool_HeapDestroy(table->heap);
   table->heap = ownHeap;
@@ -173,23 +155,23 @@ TEST_F(FeatureTableTest, CreationOutOfMemoryLeavesTheTableUsable) {
 
 TEST_F(FeatureTableTest, DeleteFailuresAndFreeRows) {
   create(2);
-  EXPECT_EQ(ch_DeleteFeature(m_chart, 256), CH_ABSENT);
-  EXPECT_EQ(ch_DeleteFeature(m_chart, -1), CH_ABSENT);
+  EXPECT_EQ(ch_DeleteFeature(chart, 256), CH_ABSENT);
+  EXPECT_EQ(ch_DeleteFeature(chart, -1), CH_ABSENT);
   EXPECT_EQ(ch_DeleteFeature(nullptr, 0), 1);
 
   g_featureCalls.clear();
   Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, reinterpret_cast<ToolCallback>(refuseChange));
-  EXPECT_EQ(ch_DeleteFeature(m_chart, 7), 0);  // free: nobody asked or told
+  EXPECT_EQ(ch_DeleteFeature(chart, 7), 0);  // free: nobody asked or told
   EXPECT_EQ(g_changeQuestions, 0);
   const std::uint32_t counter = table->changeCounter;
-  EXPECT_EQ(ch_DeleteFeature(m_chart, 1), -1);
+  EXPECT_EQ(ch_DeleteFeature(chart, 1), -1);
   EXPECT_EQ(g_changeQuestions, 1);
   EXPECT_EQ(ch_FeatureCount(table), 2);
   EXPECT_EQ(table->changeCounter, counter);
   EXPECT_TRUE(g_featureCalls.empty());
 
   Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, nullptr);
-  EXPECT_EQ(ch_DeleteFeature(m_chart, 1), 0);
+  EXPECT_EQ(ch_DeleteFeature(chart, 1), 0);
   EXPECT_EQ(g_featureCalls, (std::vector<FeatureCall>{{table, 1, kChFeatureDeleting}}));
 }
 
@@ -210,7 +192,7 @@ TEST_F(FeatureTableTest, DeletingOneUserOfASharedBlockKeepsTheBlock) {
   ASSERT_NE(counts, nullptr);
   EXPECT_EQ(counts[0], 2u);
 
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 1), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 1), 0);
   EXPECT_EQ(first->block->classCode, 100);
   EXPECT_EQ(first->block->list, list);
   EXPECT_EQ(counts[0], 1u);
@@ -218,7 +200,7 @@ TEST_F(FeatureTableTest, DeletingOneUserOfASharedBlockKeepsTheBlock) {
 
   // The last user frees the block and its list.
   ChAttrBlock* block = first->block;
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 0), 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
   EXPECT_EQ(block->classCode, 0);
   EXPECT_EQ(block->list, nullptr);
   EXPECT_EQ(table->freeBlockHint, 0);
@@ -228,13 +210,13 @@ TEST_F(FeatureTableTest, DeleteDetachesGeometryAndLinksOnBothSides) {
   create(3);
   const std::int32_t n = node(10, 20);
   const ChElementRef ref = chMakeRef(n, kChKindNode);
-  ASSERT_EQ(ch_SetFeatureGeometry(ch_FeatureAt(table, 0), 1, &ref, m_chart), 0);
+  ASSERT_EQ(ch_SetFeatureGeometry(ch_FeatureAt(table, 0), 1, &ref, chart), 0);
   ASSERT_EQ(ch_AddFeatureLink(0, 1, kChLinkSlave, table), 0);
   ASSERT_EQ(ch_AddFeatureLink(2, 0, kChLinkPeer, table), 0);
-  EXPECT_EQ(m_chart->topology.tables->nodes.crossRefs[n].featureUserCount, 1);
+  EXPECT_EQ(chart->topology.tables->nodes.crossRefs[n].featureUserCount, 1);
 
-  ASSERT_EQ(ch_DeleteFeature(m_chart, 0), 0);
-  EXPECT_EQ(m_chart->topology.tables->nodes.crossRefs[n].featureUserCount, 0);
+  ASSERT_EQ(ch_DeleteFeature(chart, 0), 0);
+  EXPECT_EQ(chart->topology.tables->nodes.crossRefs[n].featureUserCount, 0);
   EXPECT_EQ(ch_GetFeatureLinkCount(ch_FeatureAt(table, 1)), 0);
   EXPECT_EQ(ch_GetFeatureLinkCount(ch_FeatureAt(table, 2)), 0);
   EXPECT_EQ(table->linkLists[1], nullptr);
@@ -258,15 +240,15 @@ TEST_F(FeatureTableTest, CascadeDeletesSlavesFirstAndSurvivesCycles) {
   ASSERT_EQ(ch_SetEditCallback(table, 1, recordDeletion), 0);
   g_deletedIds.clear();
 
-  EXPECT_EQ(ch_DeleteFeatureCascade(m_chart, 0, 1), 0);
+  EXPECT_EQ(ch_DeleteFeatureCascade(chart, 0, 1), 0);
   EXPECT_EQ(ch_FeatureCount(table), 1);
   EXPECT_EQ(ch_IsRowFree(table, 4), 0);
   std::vector<std::uint32_t> order;
   for (const ChFeatureId& id : g_deletedIds) order.push_back(id.number);
   EXPECT_EQ(order, (std::vector<std::uint32_t>{1001, 1003, 1002, 1000}));
 
-  EXPECT_EQ(ch_DeleteFeatureCascade(m_chart, 300, 1), -1);
-  EXPECT_EQ(ch_DeleteFeatureCascade(m_chart, 4, 0), 0);
+  EXPECT_EQ(ch_DeleteFeatureCascade(chart, 300, 1), -1);
+  EXPECT_EQ(ch_DeleteFeatureCascade(chart, 4, 0), 0);
   EXPECT_EQ(g_deletedIds.size(), 4u);  // without notify the callback is not told
 }
 
