@@ -61,3 +61,7 @@ int ch_PointOnSegment(_xy_ a, _xy_ p, _xy_ b) {
   const exact::Wide right = exact::Wide{exact::diff(a.x, p.x)} * exact::diff(b.y, p.y);
   return left == right ? 1 : 0;
 }
+
+void ReversePoints(std::int32_t count, _xy_* points) {
+  if (points && count > 1) std::reverse(points, points + count);
+}

@@ -28,3 +28,6 @@ int ch_ComparePointLists(std::int32_t count1, const _xy_* points1, std::int32_t 
 int ch_PointInSegmentBox(_xy_ a, _xy_ b, _xy_ c);
 // 1 when p lies on the closed segment a-b (exact).
 int ch_PointOnSegment(_xy_ a, _xy_ p, _xy_ b);
+
+// Reverses count points in place (0 or 1 points stay as they are).
+void ReversePoints(std::int32_t count, _xy_* points);
