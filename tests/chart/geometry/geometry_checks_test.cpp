@@ -8,7 +8,7 @@
 
 namespace {
 
-using chart::test::Bytes;
+using chart::test::PayloadBytes;
 using Points = std::vector<_xy_>;
 
 constexpr std::uint16_t kFindings = kChElemChecked | kChElemDegenerate | kChElemClosedRing | kChElemOrientation |
@@ -184,7 +184,7 @@ TEST_F(CheckTest, ChecksWriteTheirJournalEntries) {
   ASSERT_EQ(ch_CheckArea(&topo, plot), CH_OK);
   const std::uint16_t lineFlagsSet = kChElemLive | kChElemChecked | kChElemClosedRing | kChElemOrientation;
   const std::vector<std::uint8_t> expected =
-      Bytes()
+      PayloadBytes()
           .u8(3).u8(68).i32(outline).u16(lineFlagsSet).u8(0).u8(0x40)
           .u8(3).u8(72).i32(plot).u16(kChElemLive | kChElemChecked).u8(kChRingChecked | kChRingValid)
           .get();
@@ -194,7 +194,7 @@ TEST_F(CheckTest, ChecksWriteTheirJournalEntries) {
   ASSERT_EQ(ch_CheckEdge(&topo, square), 1);
   const std::uint16_t edgeFlagsSet =
       kChElemLive | kChElemChecked | kChEdgeConnected | kChElemClosedRing | kChElemOrientation;
-  EXPECT_EQ(journalSince(length), Bytes().u8(3).u8(66).i32(square).u16(edgeFlagsSet).get());
+  EXPECT_EQ(journalSince(length), PayloadBytes().u8(3).u8(66).i32(square).u16(edgeFlagsSet).get());
 }
 
 TEST_F(CheckTest, CheckingEverythingChecksEveryElement) {

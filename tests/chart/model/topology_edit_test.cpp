@@ -357,7 +357,7 @@ TEST_F(TopologyEditTest, AddAreaRingOnATrackedChartIsAnAreaEdit) {
   const ChElementRef outerRing = t().areas.records[plot].refs[0];
   track();
   EXPECT_EQ(ch_AddAreaRing(&topo, plot, kChKindEdge, hole), CH_OK);
-  const std::vector<std::uint8_t> expected = chart::test::Bytes()
+  const std::vector<std::uint8_t> expected = chart::test::PayloadBytes()
                                                  .u8(3)
                                                  .u8(8)
                                                  .i32(plot)
