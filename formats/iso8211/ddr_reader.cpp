@@ -45,9 +45,7 @@ std::string textOf(const std::uint8_t* data, std::size_t from, std::size_t to) {
 
 // Problems that do not end the open are reported at once at the DDR's place.
 void reportAtDdr(const Iso8211File& file, int code, const std::string& text) {
-  S57Log_SetError(code, text.c_str(), 0);
-  S57Log_Report(file.name.c_str(), 0, S57LOG_KIND_PLAIN, 0, -1, 0);
-  S57Log_ClearError();
+  S57Log_ReportNow(code, text.c_str(), 0, file.name.c_str(), 0);
 }
 
 void decodeDdrLeader(Iso8211File& file, const std::uint8_t* leader, const char* path) {

@@ -103,9 +103,7 @@ const TemplateField* findTemplateField(const std::string& tag, unsigned mask) {
 }
 
 void reportDdrCheck(const Iso8211File& file, int code, const std::string& text, int checkNumber) {
-  S57Log_SetError(code, text.c_str(), checkNumber);
-  S57Log_Report(file.name.c_str(), -1, S57LOG_KIND_PLAIN, 0, -1, 0);
-  S57Log_ClearError();
+  S57Log_ReportNow(code, text.c_str(), checkNumber, file.name.c_str(), -1);
 }
 
 std::string quotedFinding(const std::string& tag, const std::string& value) { return tag + ": \"" + value + "\""; }

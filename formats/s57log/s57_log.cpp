@@ -133,6 +133,12 @@ int S57Log_Report(const char* source, std::int64_t place, int recordKind, std::u
   return state.code;
 }
 
+void S57Log_ReportNow(int code, const char* extraText, int checkNumber, const char* source, std::int64_t place) {
+  S57Log_SetError(code, extraText, checkNumber);
+  S57Log_Report(source, place, S57LOG_KIND_PLAIN, 0, -1, 0);
+  S57Log_ClearError();
+}
+
 int S57Log_PrintLine(const char* text) {
   if (text && *text) Tool_ReportMessage(logState().messageList, 0, text, -1, -1, 0);
   return 0;

@@ -46,6 +46,10 @@ int S57Log_ClearError();
 int S57Log_Report(const char* source, std::int64_t place, int recordKind, std::uint32_t recordId,
                   int featureRow, std::uint32_t reference);
 
+// Sets a message, reports it about a file (the plain record kind) and clears
+// it: for problems that are reported where they are found.
+void S57Log_ReportNow(int code, const char* extraText, int checkNumber, const char* source, std::int64_t place);
+
 // Hands a non-empty text to the list as it is; returns 0.
 int S57Log_PrintLine(const char* text);
 // "ERRORS: %i, Warnings: %i" with the run's counters, then an empty line.
