@@ -10,6 +10,8 @@
 #include "formats/iso8211/iso8211.h"
 #include "formats/s57catalog/s57_catalog.h"
 
+class DictHandle;
+
 namespace formats::s57 {
 
 // Indices of the eight DSSI record counts.
@@ -17,6 +19,7 @@ enum DssiCount : int { kNomr, kNocr, kNogr, kNolr, kNoin, kNocn, kNoed, kNofa, k
 
 struct CellContext {
   ChTopology* topology = nullptr;
+  const DictHandle* dictionary = nullptr;  // types the attributes; null reads none
   std::string fileName;                    // names the file in messages
   const S57CatalogEntry* entry = nullptr;  // the cell's catalogue entry, or null
   std::uint32_t comf = 1;                  // coordinate multiplication factor

@@ -14,6 +14,7 @@
 #include "formats/s57/coordinates.h"
 #include "formats/s57/edge_nodes.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/vector_attributes.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
@@ -136,47 +137,59 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
   return true;
 }
 
-void makePointSet(CellContext& cell, const Iso8211Record& record, const Vrid& vrid) {
+// Each maker returns the index of the element it made, 0 when none.
+std::int32_t makePointSet(CellContext& cell, const Iso8211Record& record, const Vrid& vrid) {
   std::vector<_xy_> points;
   std::vector<std::int32_t> depths;
-  if (!readCoords3D(record, cell.somf, points, depths)) return;
+  if (!readCoords3D(record, cell.somf, points, depths)) return 0;
   if (checkCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
   std::int32_t index = 0;
   const int result =
       ch_CreateEdge3D(cell.topology, &index, static_cast<std::int32_t>(points.size()), points.data(), depths.data());
   if (result != CH_OK) {
     S57Log_SetError(kPointSetEngineBase + result, nullptr, 0);
-    return;
+    return 0;
   }
   nameElement(cell, kChKind3DEdge, index, vrid, vrid.rcnm == kChRecordConnectedNode);
   countNode(cell, vrid);
+  return index;
 }
 
-void makeNode(CellContext& cell, const std::vector<_xy_>& points, const Vrid& vrid) {
-  if (points.size() != 1) return;  // a node record of several points makes nothing
+std::int32_t makeNode(CellContext& cell, const std::vector<_xy_>& points, const Vrid& vrid) {
+  if (points.size() != 1) return 0;  // a node record of several points makes nothing
   std::int32_t index = 0;
   const bool connected = vrid.rcnm == kChRecordConnectedNode;
   const int result = connected ? ch_CreateConnectedNode(cell.topology, &index, points[0])
                                : ch_CreateNode(cell.topology, &index, points[0]);
   if (result != CH_OK) {
     S57Log_SetError(kNodeEngineBase + result, nullptr, 0);
-    return;
+    return 0;
   }
   nameElement(cell, kChKindNode, index, vrid, connected);
   countNode(cell, vrid);
+  return index;
 }
 
-void makeEdge(CellContext& cell, const std::vector<_xy_>& inner, const EdgeNodes& nodes, const Vrid& vrid) {
+std::int32_t makeEdge(CellContext& cell, const std::vector<_xy_>& inner, const EdgeNodes& nodes, const Vrid& vrid) {
   std::int32_t index = 0;
   const int result = ch_CreateEdge(cell.topology, &index, nodes.begin, nodes.end,
                                    static_cast<std::int32_t>(inner.size()), inner.empty() ? nullptr : inner.data(),
                                    nullptr);
   if (result != CH_OK) {
     S57Log_SetError(kEdgeEngineBase + result, nullptr, 0);
-    return;
+    return 0;
   }
   nameElement(cell, kChKindEdge, index, vrid, nodes.endFirst);
   ++cell.counts[kNoed];
+  return index;
+}
+
+// The ATTV fields of a made element: an edge or point set as an edge, else a node.
+void readAttributes(CellContext& cell, const Iso8211Record& record, std::uint32_t kind, std::int32_t index) {
+  if (index == 0 || !cell.dictionary) return;
+  for (const Iso8211DirEntry& entry : record.entries) {
+    if (entry.tag == "ATTV") readVectorAttributes(cell, cell.dictionary, record, entry, kind, index);
+  }
 }
 
 }  // namespace
@@ -199,22 +212,25 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
   }
   const bool has2D = Iso8211_FindField("SG2D", &record) != nullptr;
   const bool has3D = Iso8211_FindField("SG3D", &record) != nullptr;
+  std::int32_t made = 0;
+  const std::uint32_t kind = isEdge || has3D ? kChKindEdge : kChKindNode;
   if (has2D && has3D) {
     S57Log_SetError(kBothCoordinateFields, nullptr, 0);
   } else if (has3D) {
-    makePointSet(cell, record, vrid);
+    made = makePointSet(cell, record, vrid);
   } else if (!has2D) {
-    if (hasPointers) makeEdge(cell, {}, nodes, vrid);
+    if (hasPointers) made = makeEdge(cell, {}, nodes, vrid);
     else S57Log_SetError(kNoGeometry, nullptr, 23);
   } else {
     std::vector<_xy_> points;
     if (readCoords2D(record, points)) {
       if (checkCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
-      if (!isEdge) makeNode(cell, points, vrid);
+      if (!isEdge) made = makeNode(cell, points, vrid);
       else if (!hasPointers) S57Log_SetError(kNoEdgePointer, nullptr, 25);
-      else makeEdge(cell, points, nodes, vrid);
+      else made = makeEdge(cell, points, nodes, vrid);
     }
   }
+  readAttributes(cell, record, kind, made);
   reportPending(cell, record, vrid);
 }
 

@@ -11,6 +11,8 @@
 #include "tests/common/test_paths.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/s57_dictionary.h"
+#include "chart/model/element_attrs.h"
 
 namespace {
 
@@ -46,9 +48,20 @@ TEST(S57VectorRecords, TheNoaaCellsNodesAndEdgesAreMade) {
   cell.topology = topology.get();
   cell.fileName = "US5WA22M.000";
   cell.comf = 10000000;
+  cell.dictionary = s57_test::s57Dictionary();
+  ASSERT_TRUE(cell.dictionary);
   MessageCapture capture;
   readVectorRecords(file.get(), cell);
   EXPECT_TRUE(capture.all().empty()) << capture.texts().front();
+  // Spatial attributes (QUAPOS, POSACC, ...) came along with the elements.
+  int withAttributes = 0;
+  for (std::int32_t node = 1; node < topology.get()->tables->nodes.count; ++node) {
+    withAttributes += ch_GetElementAttrCount(topology.get(), kChKindNode, node) > 0;
+  }
+  for (std::int32_t edge = 1; edge < topology.get()->tables->edges.count; ++edge) {
+    withAttributes += ch_GetElementAttrCount(topology.get(), kChKindEdge, edge) > 0;
+  }
+  EXPECT_GT(withAttributes, 0);
   EXPECT_EQ(cell.counts[formats::s57::kNoin], 951u);
   EXPECT_EQ(cell.counts[formats::s57::kNocn], 5531u);
   EXPECT_EQ(cell.counts[formats::s57::kNoed], 6837u);
@@ -125,6 +138,58 @@ TEST(S57VectorRecords, FaultsAreReportedAtTheRecord) {
       const std::uint8_t begin[kChElementIdSize] = {120, 1, 0, 0, 0};
       EXPECT_EQ(record.beginNode, ch_FindNodeById(topology.get(), begin));
       EXPECT_EQ(ch_FindEdgeIdRecord(topology.get(), name, 5)->flag, 8);
+    }
+  }
+}
+
+Bytes attv(std::initializer_list<std::pair<std::uint16_t, const char*>> entries) {
+  Bytes field;
+  for (const auto& [code, text] : entries) {
+    field += static_cast<char>(code & 0xFF);
+    field += static_cast<char>(code >> 8);
+    field += std::string(text) + "\x1f";
+  }
+  return field + "\x1e";
+}
+
+TEST(S57VectorAttributes, ValuesAreCheckedAndStored) {
+  struct Case {
+    const char* name;
+    Bytes field;
+    std::vector<int> codes;
+    std::vector<std::string> extra;
+  };
+  const std::vector<Case> cases = {
+      {"QUAPOS and POSACC", attv({{402, "4"}, {401, "2.5"}}), {}, {}},
+      {"QUAPOS 0", attv({{402, "0"}}), {60}, {"   quapos:\"0\""}},
+      {"HORDAT not a number", attv({{400, "x"}}), {60}, {"   hordat:x"}},
+      {"not a spatial attribute", attv({{75, "1"}}), {86}, {"   bin.75"}},
+      {"more entries than spatial attributes", attv({{402, "1"}, {402, "2"}, {402, "3"}, {402, "4"}}), {87}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iso8211_test::RecordFields record = {{"VRID", vrid(110, 1)}, {"ATTV", c.field}, {"SG2D", point(1, 2) + "\x1e"}};
+    Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, {record});
+    FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
+    ASSERT_TRUE(file);
+    TopologyScope topology;
+    CellContext cell;
+    cell.topology = topology.get();
+    cell.fileName = "CELL.000";
+    cell.dictionary = s57_test::s57Dictionary();
+    MessageCapture capture;
+    readVectorRecords(file.get(), cell);
+    EXPECT_EQ(capture.codes(), c.codes);
+    if (!c.extra.empty()) {
+      EXPECT_EQ(capture.texts().back(), c.extra.back());
+    }
+    if (c.codes.empty()) {
+      std::uint8_t quapos = 0;
+      double posacc = 0;
+      EXPECT_EQ(ch_GetElementAttr(topology.get(), kChKindNode, 1, 402, &quapos), 0);
+      EXPECT_EQ(quapos, 4);
+      EXPECT_EQ(ch_GetElementAttr(topology.get(), kChKindNode, 1, 401, &posacc), 0);
+      EXPECT_EQ(posacc, 2.5);
     }
   }
 }
