@@ -24,14 +24,6 @@ void releaseVertex(TinMesh* mesh, TinVertex* vertex) {
 
 // --- Vertex grid -------------------------------------------------------------
 
-std::size_t gridCellOf(const TinMesh* mesh, std::int32_t x, std::int32_t y) {
-  const TinMesh::Grid& grid = mesh->grid;
-  const std::int64_t last = grid.cellsPerSide - 1;
-  const std::int64_t column = std::clamp<std::int64_t>((std::int64_t(x) - mesh->xmin) / grid.cellWidth, 0, last);
-  const std::int64_t row = std::clamp<std::int64_t>((std::int64_t(y) - mesh->ymin) / grid.cellHeight, 0, last);
-  return static_cast<std::size_t>(column + (row << grid.level));
-}
-
 // One level finer: every cell hands its vertex to the four cells replacing it.
 // Walking from the last cell down never overwrites a cell still to be read.
 void growGrid(TinMesh* mesh) {
@@ -162,6 +154,14 @@ void splitEdge(TinMesh* mesh, TinTriangle* t, int i, TinVertex* v) {
 
 }  // namespace
 
+std::size_t gridCellOf(const TinMesh* mesh, std::int32_t x, std::int32_t y) {
+  const TinMesh::Grid& grid = mesh->grid;
+  const std::int64_t last = grid.cellsPerSide - 1;
+  const std::int64_t column = std::clamp<std::int64_t>((std::int64_t(x) - mesh->xmin) / grid.cellWidth, 0, last);
+  const std::int64_t row = std::clamp<std::int64_t>((std::int64_t(y) - mesh->ymin) / grid.cellHeight, 0, last);
+  return static_cast<std::size_t>(column + (row << grid.level));
+}
+
 TinTriangle* newTriangle(TinMesh* mesh) {
   TinTriangle* triangle = mesh->trianglePool.take();
   triangle->prev = mesh->lastTriangle;
@@ -238,6 +238,7 @@ void Tin_Reset(TinMesh* mesh, std::int32_t xmin, std::int32_t ymin, std::int32_t
   mesh->xmax = xmax;
   mesh->ymax = ymax;
   resetGrid(mesh);
+  mesh->bentConstraints = 0;
   mesh->vertexPool.reserve(4);
   mesh->trianglePool.reserve(2);
   TinVertex* topLeft = newVertex(mesh, xmin, ymax, z, -1);
@@ -256,38 +257,6 @@ void Tin_Reset(TinMesh* mesh, std::int32_t xmin, std::int32_t ymin, std::int32_t
   mesh->grid.cells[0] = topRight;
   mesh->tier = tierForFrame(xmin, ymin, xmax, ymax);
   mesh->predicates = &predicatesFor(mesh->tier);
-}
-
-TinTriangle* Tin_Locate(TinMesh* mesh, std::int32_t x, std::int32_t y, int* outLocation) {
-  using namespace kwgeom::detail;
-  if (x < mesh->xmin || x > mesh->xmax || y < mesh->ymin || y > mesh->ymax) return nullptr;
-  if (mesh->grid.cells.empty()) return nullptr;
-  const TinVertex* start = mesh->grid.cells[gridCellOf(mesh, x, y)];
-  if (start == nullptr || start->triangle == nullptr) return nullptr;
-  TinTriangle* triangle = start->triangle;
-  int entered = Tin_CornerIndex(triangle, start);
-  for (std::uint32_t step = 0; step < mesh->walkLimit; ++step) {
-    const int code = mesh->predicates->locateCode(triangle, x, y);
-    const int beyond = (code >> 4) & 7;
-    if (beyond == 0) {
-      static constexpr int kLocationOfOnBits[8] = {kTinInside, kTinOnEdge0, kTinOnEdge0 + 1, 2,
-                                                   kTinOnEdge0 + 2, 1, 0, -1};
-      const int location = kLocationOfOnBits[code & 7];
-      if (location < 0) return nullptr;  // degenerate triangle
-      if (outLocation != nullptr) *outLocation = location;
-      return triangle;
-    }
-    int edge = next3(entered);
-    if ((beyond & (1 << edge)) == 0) {
-      edge = entered;
-      if ((beyond & (1 << edge)) == 0) edge = next3(next3(entered));
-    }
-    TinTriangle* neighbour = triangle->t[edge];
-    if (neighbour == nullptr) return nullptr;
-    entered = triangle->e[edge] & kTinEdgeIndexMask;
-    triangle = neighbour;
-  }
-  return nullptr;
 }
 
 TinVertex* Tin_InsertPoint(TinMesh* mesh, std::int32_t x, std::int32_t y, float z, std::int32_t value) {

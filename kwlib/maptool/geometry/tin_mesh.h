@@ -110,6 +110,10 @@ struct TinMesh {
   bool delaunay = true;
   TinTier tier = TinTier::Bits64;
   const kwgeom::detail::TinPredicates* predicates = nullptr;
+  // Constraints that could not run exactly along their segments since the
+  // last reset: a crossing of two constraints at a point off the integer grid
+  // bends one or both through the rounded crossing.
+  std::uint32_t bentConstraints = 0;
   // Location gives up after this many triangle evaluations.
   std::uint32_t walkLimit = kTinWalkLimit;
 

@@ -10,6 +10,7 @@ constexpr std::uint32_t kPolygonTriangleStep = 512;
 constexpr std::uint32_t kPolygonRingStep = 512;
 constexpr std::uint32_t kPolygonVertexStep = 1024;
 constexpr std::uint32_t kPolygonPointStep = 1024;
+constexpr std::uint32_t kPolygonRegionStep = 64;
 
 template <class Item>
 Item* polygonItems(const cArray& array) {
@@ -98,6 +99,19 @@ bool polygonTriangleInside(const TinPolygon* job, const TinPolygonTriangle& reco
   return true;
 }
 
+// With exact rings no ring crosses the inside of a flooded region (rings run
+// along constraint edges, which bound the regions), so the first triangle of a
+// region answers for all of them; else every triangle is tested.
+bool recordInside(TinPolygon* job, std::uint32_t index, const TinPolygonTriangle& record) {
+  if (!job->ringsExact || job->regions.count == 0) return polygonTriangleInside(job, record);
+  TinPolygonRegion* regions = polygonItems<TinPolygonRegion>(job->regions);
+  while (job->regionPosition + 1 < job->regions.count && regions[job->regionPosition + 1].firstTriangle <= index)
+    ++job->regionPosition;
+  TinPolygonRegion& region = regions[job->regionPosition];
+  if (region.inside < 0) region.inside = polygonTriangleInside(job, record) ? 1 : 0;
+  return region.inside != 0;
+}
+
 }  // namespace
 }  // namespace kwgeom::detail
 
@@ -107,6 +121,7 @@ TinPolygon::TinPolygon() {
   cArray_Init(&rings, sizeof(TinPolygonRing), kPolygonRingStep);
   cArray_Init(&vertices, sizeof(TinVertex*), kPolygonVertexStep);
   cArray_Init(&points, sizeof(IntPoint), kPolygonPointStep);
+  cArray_Init(&regions, sizeof(TinPolygonRegion), kPolygonRegionStep);
   Tin_Init(&mesh);
 }
 
@@ -115,6 +130,7 @@ TinPolygon::~TinPolygon() {
   cArray_Free(&rings);
   cArray_Free(&vertices);
   cArray_Free(&points);
+  cArray_Free(&regions);
 }
 
 bool TinPolygon_Begin(TinPolygon* job, const IntRect* frame) {
@@ -158,7 +174,8 @@ bool TinPolygon_CloseRing(TinPolygon* job) {
 bool TinPolygon_Finish(TinPolygon* job, TinPolygonCorner* outCorners, std::int32_t* outValues, bool clearMesh) {
   using namespace kwgeom::detail;
   cArray_Empty(&job->triangles);
-  job->readPosition = 0;
+  cArray_Empty(&job->regions);
+  job->readPosition = job->regionPosition = 0;
   const TinPolygonRing* last = lastPolygonRing(job);
   if (!job->open || last == nullptr || !polygonRingStands(job, *last)) return false;
   const TinPolygonRing& outer = polygonItems<TinPolygonRing>(job->rings)[0];
@@ -166,9 +183,13 @@ bool TinPolygon_Finish(TinPolygon* job, TinPolygonCorner* outCorners, std::int32
   for (std::uint32_t k = 0; k + 1 < outer.vertexCount; ++k) {
     TinVertex* from = polygonRingVertex(job, outer, k);
     TinVertex* to = polygonRingVertex(job, outer, k + 1);
-    if ((from->mark & 1) == 0 && (to->mark & 1) == 0)
-      Tin_FloodFromEdge(&job->mesh, to, from, &collectPolygonTriangle, &job->triangles);
+    if ((from->mark & 1) != 0 || (to->mark & 1) != 0) continue;
+    TinPolygonRegion region;
+    region.firstTriangle = job->triangles.count;
+    Tin_FloodFromEdge(&job->mesh, to, from, &collectPolygonTriangle, &job->triangles);
+    if (job->triangles.count > region.firstTriangle) appendPolygonItem(&job->regions, &region);
   }
+  job->ringsExact = job->mesh.bentConstraints == 0;
   if (clearMesh) {
     Tin_Clear(&job->mesh);
     job->open = false;
@@ -180,8 +201,8 @@ bool TinPolygon_Next(TinPolygon* job, TinPolygonCorner* outCorners, std::int32_t
   using namespace kwgeom::detail;
   if (job->rings.count == 0) return false;
   while (job->readPosition < job->triangles.count) {
-    const TinPolygonTriangle& record = polygonItems<TinPolygonTriangle>(job->triangles)[job->readPosition++];
-    if (!polygonTriangleInside(job, record)) continue;
+    const TinPolygonTriangle& record = polygonItems<TinPolygonTriangle>(job->triangles)[job->readPosition];
+    if (!recordInside(job, job->readPosition++, record)) continue;
     for (int i = 0; i < 3; ++i) {
       outCorners[i] = record.corners[2 - i];
       outValues[i] = record.values[2 - i];

@@ -43,6 +43,12 @@ struct TinPolygonRing {
   std::uint32_t pointCount = 0;
 };
 
+// The records one flood collected, and whether they lie inside (-1: not yet known).
+struct TinPolygonRegion {
+  std::uint32_t firstTriangle = 0;
+  std::int32_t inside = -1;
+};
+
 struct TinPolygon {
   TinPolygon();
   ~TinPolygon();
@@ -54,10 +60,15 @@ struct TinPolygon {
   cArray rings;      // TinPolygonRing
   cArray vertices;   // TinVertex*
   cArray points;     // IntPoint, the rings' input points
+  cArray regions;    // TinPolygonRegion, in record order
   IntRect frame;
   int state = kTinPolygonOuterRing;
   bool open = false;
+  // Every ring runs exactly along its constraint chains: the inside test then
+  // gives one answer for all triangles of a flooded region.
+  bool ringsExact = false;
   std::uint32_t readPosition = 0;
+  std::uint32_t regionPosition = 0;
 };
 
 // Empties the rings and resets the mesh to the frame; false for an empty frame.

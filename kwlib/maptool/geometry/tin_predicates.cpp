@@ -53,7 +53,7 @@ struct TierExact {
 };
 
 template <class Tier>
-typename Tier::Product crossOf(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t px,
+typename Tier::Product crossInTier(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t px,
                                std::int32_t py) {
   using Diff = typename Tier::Diff;
   using Product = typename Tier::Product;
@@ -63,18 +63,18 @@ typename Tier::Product crossOf(std::int32_t ax, std::int32_t ay, std::int32_t bx
 }
 
 template <class Tier>
-int turnOf(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t px, std::int32_t py) {
-  const auto cross = crossOf<Tier>(ax, ay, bx, by, px, py);
+int turnInTier(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by, std::int32_t px, std::int32_t py) {
+  const auto cross = crossInTier<Tier>(ax, ay, bx, by, px, py);
   return cross > 0 ? 1 : cross < 0 ? -1 : 0;
 }
 
 template <class Tier>
-int locateCodeOf(const TinTriangle* triangle, std::int32_t x, std::int32_t y) {
+int locateCodeInTier(const TinTriangle* triangle, std::int32_t x, std::int32_t y) {
   int code = 0;
   for (int i = 0; i < 3; ++i) {
     const TinVertex* from = triangle->c[(i + 1) % 3];
     const TinVertex* to = triangle->c[(i + 2) % 3];
-    const auto side = crossOf<Tier>(from->x, from->y, to->x, to->y, x, y);
+    const auto side = crossInTier<Tier>(from->x, from->y, to->x, to->y, x, y);
     if (side > 0) code |= (0x10 | 1) << i;
     else if (side == 0) code |= 1 << i;
   }
@@ -82,7 +82,7 @@ int locateCodeOf(const TinTriangle* triangle, std::int32_t x, std::int32_t y) {
 }
 
 template <class Tier>
-bool keepEdgeOf(const TinVertex* a, const TinVertex* b, const TinVertex* c, const TinVertex* d) {
+bool keepEdgeInTier(const TinVertex* a, const TinVertex* b, const TinVertex* c, const TinVertex* d) {
   using Diff = typename Tier::Diff;
   using Product = typename Tier::Product;
   const Diff bax = Diff(b->x) - Diff(a->x), bay = Diff(b->y) - Diff(a->y);
@@ -100,7 +100,7 @@ bool keepEdgeOf(const TinVertex* a, const TinVertex* b, const TinVertex* c, cons
 
 template <class Tier>
 constexpr TinPredicates predicatesOfTier() {
-  return TinPredicates{&locateCodeOf<Tier>, &turnOf<Tier>, &keepEdgeOf<Tier>};
+  return TinPredicates{&locateCodeInTier<Tier>, &turnInTier<Tier>, &keepEdgeInTier<Tier>};
 }
 
 constexpr TinPredicates kPredicates32 = predicatesOfTier<Tier32>();

@@ -198,12 +198,14 @@ class SegmentInserter {
     if (triangle != nullptr && location < kTinOnEdge0) {
       TinVertex* there = triangle->c[location];
       m_targets.push_back(there == from || there == to ? there : nearerTo(target, from, to));
+      ++m_mesh->bentConstraints;
       return true;
     }
     // A point that would not lie beside the crossed edge cannot carry both
     // chains; the segment bends through an end of the crossed constraint.
     if (!besideCrossed) {
       m_targets.push_back(nearerTo(target, from, to));
+      ++m_mesh->bentConstraints;
       return true;
     }
     TinTriangle* constraintSide = nullptr;
@@ -215,6 +217,7 @@ class SegmentInserter {
     TinVertex* crossing = insertAtLocation(m_mesh, triangle, location, static_cast<std::int32_t>(qx),
                                            static_cast<std::int32_t>(qy), m_z, m_value);
     crossing->label = kTinLabelOnConstraint;
+    if (turn(from, to, crossing) != 0 || turn(start, target, crossing) != 0) ++m_mesh->bentConstraints;
     if (findEdge(from, to, &constraintSide, &constraintEdge)) {
       unmarkConstraint(constraintSide, constraintEdge);
       TinVertex* chainFrom = forward ? from : to;

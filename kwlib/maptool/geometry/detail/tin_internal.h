@@ -55,6 +55,14 @@ bool visitAroundVertex(const TinVertex* vertex, Visit visit) {
   return false;
 }
 
+// Index of the grid cell holding (x, y); points off the frame go to the nearest cell.
+std::size_t gridCellOf(const TinMesh* mesh, std::int32_t x, std::int32_t y);
+
+// Location along the straight line from a vertex to (x, y), as Tin_Locate
+// gives it; null past the walk limit.
+TinTriangle* locateAlongLine(const TinMesh* mesh, const TinVertex* from, std::int32_t x, std::int32_t y,
+                             int* outLocation);
+
 // Pool records entered in the live lists (appended at the end).
 TinTriangle* newTriangle(TinMesh* mesh);
 TinVertex* newVertex(TinMesh* mesh, std::int32_t x, std::int32_t y, float z, std::int32_t value);

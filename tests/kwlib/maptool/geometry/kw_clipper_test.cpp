@@ -6,16 +6,16 @@
 
 namespace {
 
-using Ring = std::vector<IntPoint>;
+using ClipRing = std::vector<IntPoint>;
 
-Ring rectangle(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+ClipRing rectangle(int x0, int y0, int x1, int y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-Ring reversed(Ring ring) {
+ClipRing reversed(ClipRing ring) {
   std::reverse(ring.begin(), ring.end());
   return ring;
 }
 
-void addPolygon(KwClipper* clipper, std::int32_t key, const std::vector<Ring>& rings) {
+void addPolygon(KwClipper* clipper, std::int32_t key, const std::vector<ClipRing>& rings) {
   clipper->BeginPolygon(key);
   for (std::size_t r = 0; r < rings.size(); ++r) {
     if (r > 0) clipper->BeginRing();
@@ -61,7 +61,7 @@ TEST(KwClipper, LaterAreasWin) {
 
 TEST(KwClipper, AnAreaOutsideTheFrameGoesWholeToTheOutsidePart) {
   KwClipper clipper;
-  const Ring frame = rectangle(0, 0, 100, 100);
+  const ClipRing frame = rectangle(0, 0, 100, 100);
   clipper.SetFrame(frame.data(), static_cast<std::uint32_t>(frame.size()));
   addPolygon(&clipper, 1, {rectangle(200, 200, 210, 210)});
   ASSERT_EQ(clipper.Execute(), 1);
@@ -78,7 +78,7 @@ TEST(KwClipper, AnAreaOutsideTheFrameGoesWholeToTheOutsidePart) {
 
 TEST(KwClipper, AHoledAreaAcrossTheFrameKeepsItsHoleInside) {
   KwClipper clipper;
-  const Ring frame = rectangle(0, 0, 100, 100);
+  const ClipRing frame = rectangle(0, 0, 100, 100);
   clipper.SetFrame(frame.data(), static_cast<std::uint32_t>(frame.size()));
   // Given clockwise with a counter-clockwise hole: the library's even-odd rule
   // does not mind.

@@ -103,6 +103,37 @@ TEST_F(TinMeshTest, LocateFailsOnWalkLimitAndDegenerateTriangles) {
   EXPECT_EQ(mesh.triangleCount, 2u);
 }
 
+// What a location means, independent of which of two triangles it names: the
+// corner, the ends of the edge, or the triangle's corners.
+std::set<const TinVertex*> meaningOf(const TinTriangle* t, int location) {
+  if (location < kTinOnEdge0) return {t->c[location]};
+  if (location < kTinInside) return {t->c[(location - kTinOnEdge0 + 1) % 3], t->c[(location - kTinOnEdge0 + 2) % 3]};
+  return {t->c[0], t->c[1], t->c[2]};
+}
+
+TEST_F(TinMeshTest, TheStraightWalkFindsWhatTheWalkFinds) {
+  Tin_Reset(&mesh, 0, 0, 3000, 3000, 0);
+  std::mt19937 random(8);
+  std::vector<TinVertex*> vertices;
+  for (int i = 0; i < 300; ++i) vertices.push_back(Tin_InsertPoint(&mesh, random() % 3001, random() % 3001, 0, i));
+  // Constraints make the triangulation non-Delaunay, and collinear grid points
+  // put the line through corners and along edges.
+  TinVertex* v = Tin_InsertPoint(&mesh, 100, 100, 0, 0);
+  for (int i = 1; i < 10; ++i) v = Tin_InsertSegment(&mesh, 100 + 300 * i, 100 + 200 * (i % 2), 0, 0, v);
+  for (int x = 0; x <= 3000; x += 500) vertices.push_back(Tin_InsertPoint(&mesh, x, 1500, 0, x));
+  for (int i = 0; i < 2000; ++i) {
+    const std::int32_t x = i < 100 ? (i % 7) * 500 : random() % 3001;
+    const std::int32_t y = i < 100 ? 1500 : random() % 3001;
+    const TinVertex* from = vertices[random() % vertices.size()];
+    int expected = 0, got = 0;
+    const TinTriangle* reference = Tin_Locate(&mesh, x, y, &expected);
+    const TinTriangle* straight = kwgeom::detail::locateAlongLine(&mesh, from, x, y, &got);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(straight, nullptr) << "from " << from->x << "," << from->y << " to " << x << "," << y;
+    EXPECT_EQ(meaningOf(straight, got), meaningOf(reference, expected)) << x << "," << y;
+  }
+}
+
 TEST_F(TinMeshTest, InsertingSplitsTrianglesAndEdges) {
   Tin_Reset(&mesh, 0, 0, 100, 100, 0);
   TinVertex* inner = Tin_InsertPoint(&mesh, 20, 30, 1.5f, 11);

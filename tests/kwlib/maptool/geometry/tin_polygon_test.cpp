@@ -280,6 +280,18 @@ TEST(TinPolygon, RandomPolygonsWithHolesTriangulateExactly) {
     }
     EXPECT_EQ(run.triangles.size(), vertices + 2 * c.holes.size() - 2) << c.name;
     EXPECT_EQ(run.deliveredDoubleArea(), area) << c.name;
+    // Regions answered by their first triangle give what testing each one gives.
+    EXPECT_TRUE(run.job.ringsExact) << c.name;
+    run.job.readPosition = 0;
+    run.job.ringsExact = false;
+    std::size_t k = 0;
+    Delivered t;
+    while (TinPolygon_Next(&run.job, t.corners, t.values)) {
+      ASSERT_LT(k, run.triangles.size()) << c.name;
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(t.values[i], run.triangles[k].values[i]) << c.name;
+      ++k;
+    }
+    EXPECT_EQ(k, run.triangles.size()) << c.name;
     std::vector<const Ring*> rings{&c.outer};
     for (const Ring& hole : c.holes) rings.push_back(&hole);
     for (const Ring* ring : rings)
@@ -288,6 +300,37 @@ TEST(TinPolygon, RandomPolygonsWithHolesTriangulateExactly) {
                          .empty())
             << c.name << " ring edge " << i;
   }
+}
+
+TEST(TinPolygon, AWalkRunningInCirclesLosesNoPoint) {
+  // 300000 vertices on a spiky outline and eight spiky holes: with this seed
+  // one location walk circles in the constrained triangulation; its point
+  // must still arrive (located along the straight line) and the count hold.
+  constexpr std::size_t n = 300000;
+  std::mt19937 random(n);
+  const double scale = 40.0 * n;
+  std::uniform_real_distribution<double> outerRadius(0.75 * scale, scale), holeRadius(0.08 * scale, 0.12 * scale);
+  auto ring = [&](double cx, double cy, int points, std::uniform_real_distribution<double>& radius, int turn) {
+    Ring r;
+    for (int k = 0; k < points; ++k) {
+      const double angle = 2 * M_PI * k / points * turn, length = radius(random);
+      const IntPoint p{static_cast<int>(std::lround(cx + length * std::cos(angle))),
+                       static_cast<int>(std::lround(cy + length * std::sin(angle)))};
+      if (r.empty() || r.back().x != p.x || r.back().y != p.y) r.push_back(p);
+    }
+    r.push_back(r.front());
+    return r;
+  };
+  const Ring outer = ring(0, 0, n * 4 / 5, outerRadius, 1);
+  std::vector<Ring> holes;
+  for (int h = 0; h < 8; ++h)
+    holes.push_back(ring(0.45 * scale * std::cos(M_PI * h / 4), 0.45 * scale * std::sin(M_PI * h / 4), n / 40,
+                         holeRadius, -1));
+  PolygonJob run;
+  ASSERT_TRUE(run.run(outer, holes));
+  std::size_t vertices = outer.size() - 1;
+  for (const Ring& hole : holes) vertices += hole.size() - 1;
+  EXPECT_EQ(run.triangles.size(), vertices + 2 * holes.size() - 2);
 }
 
 TEST(TinPolygon, ALongStripFloodsPastItsFirstStack) {
@@ -309,9 +352,17 @@ TEST(TinPolygon, CrossingRingEdgesMeetInACrossingVertex) {
   ASSERT_TRUE(run.run({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, {}, {}, 2));
   const TinVertex* crossing = tincheck::vertexAt(run.job.mesh, 5, 5);
   ASSERT_NE(crossing, nullptr);
+  EXPECT_TRUE(run.job.ringsExact);
   EXPECT_FALSE(tincheck::constraintChain(run.job.mesh, 0, 0, 10, 10).empty());
   EXPECT_FALSE(tincheck::constraintChain(run.job.mesh, 10, 0, 0, 10).empty());
   EXPECT_EQ(tincheck::meshFault(run.job.mesh), "");
+
+  // Crossing at (5, 3.5): the rounded crossing bends the rings, so every
+  // triangle is tested on its own.
+  PolygonJob bent;
+  ASSERT_TRUE(bent.run({{0, 0}, {10, 7}, {10, 0}, {0, 7}, {0, 0}}, {}, {}, 2));
+  EXPECT_FALSE(bent.job.ringsExact);
+  EXPECT_EQ(tincheck::meshFault(bent.job.mesh), "");
 }
 
 }  // namespace
