@@ -1,4 +1,4 @@
-#include "kwlib/maptool/geometry/thin_polyline.h"
+#include "kwlib/geometry/thin_polyline.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +39,25 @@ TEST(ThinPolyline, KeepsFarPointsTheStartOfJumpsAndTheEnd) {
       {"extreme coordinates", {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX - 1}},
        {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MAX - 1}}},
   };
+  // Both entry points: the map tool's near/far form and the workbench's
+  // minimum/maximum form, whose values are truncated.
   ThinPolylineParams params;
   ThinPolyline_Init(&params, 10, 100);
+  PolylineThinner thinner;
+  PolylineThinner_Init(&thinner, 10.9, 100.7);
   for (const Case& c : cases) {
     Points points = c.input;
     const std::int32_t n = ThinPolyline(&params, points.data(), static_cast<std::int32_t>(points.size()));
     points.resize(static_cast<std::size_t>(n));
     EXPECT_TRUE(samePoints(points, c.kept)) << c.name << ": kept " << n;
+    Points again = c.input;
+    const std::int32_t m = PolylineThinner_Thin(&thinner, again.data(), static_cast<std::int32_t>(again.size()));
+    again.resize(static_cast<std::size_t>(m));
+    EXPECT_TRUE(samePoints(again, c.kept)) << c.name << " (thinner): kept " << m;
   }
+  PolylineThinner_Init(&thinner, -1e300, 1e300);
+  EXPECT_EQ(thinner.nearDistance, INT32_MIN);
+  EXPECT_EQ(thinner.farDistance, INT32_MAX);
 }
 
 }  // namespace

@@ -1,11 +1,19 @@
-#include "kwlib/maptool/geometry/thin_polyline.h"
+#include "kwlib/geometry/thin_polyline.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
 
 std::int64_t manhattanDistance(const IntPoint& a, const IntPoint& b) {
   return std::llabs(std::int64_t(a.x) - b.x) + std::llabs(std::int64_t(a.y) - b.y);
+}
+
+std::int32_t truncatedDistance(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<std::int32_t>(std::trunc(value));
 }
 
 }  // namespace
@@ -46,4 +54,12 @@ std::int32_t ThinPolyline(const ThinPolylineParams* params, IntPoint* points, st
   if (hasRemembered && manhattanDistance(last, points[kept - 1]) > params->farDistance) points[kept++] = remembered;
   points[kept++] = last;
   return kept;
+}
+
+void PolylineThinner_Init(PolylineThinner* thinner, double minimum, double maximum) {
+  ThinPolyline_Init(thinner, truncatedDistance(minimum), truncatedDistance(maximum));
+}
+
+std::int32_t PolylineThinner_Thin(const PolylineThinner* thinner, IntPoint* points, std::int32_t n) {
+  return ThinPolyline(thinner, points, n);
 }
