@@ -25,9 +25,18 @@ bool g_jmemBusy = false;
 JMemLogSink g_jmemLogSink = nullptr;
 int g_jmemRequestsToPass = 0;
 int g_jmemRequestsToFail = 0;
+int g_jmemHeapRequestsToFail = 0;
+
+// Test hooks: a caller's request (not the allocator's own nested ones) or a
+// request to the system heap that fails as if memory had run out.
+bool injectedHeapFailure() {
+  if (g_jmemHeapRequestsToFail <= 0) return false;
+  --g_jmemHeapRequestsToFail;
+  return true;
+}
 
 bool injectedFailure() {
-  if (g_jmemRequestsToFail <= 0) return false;
+  if (g_jmemBusy || g_jmemRequestsToFail <= 0) return false;
   if (g_jmemRequestsToPass > 0) {
     --g_jmemRequestsToPass;
     return false;
@@ -44,8 +53,10 @@ cBlockPool* poolFor(int index) {
   return &g_jmemPools[index];
 }
 
+void* heapAllocate(std::uint32_t size) { return injectedHeapFailure() ? nullptr : std::malloc(size); }
+
 void* allocateFromPoolOrHeap(std::uint32_t size) {
-  if (g_jmemBusy || size >= kJMemHeapFrom) return std::malloc(size);
+  if (g_jmemBusy || size >= kJMemHeapFrom) return heapAllocate(size);
   g_jmemBusy = true;
   void* block = cBlockPool_Alloc(poolFor(static_cast<int>(size / 32)));
   g_jmemBusy = false;
@@ -85,7 +96,7 @@ void* jMem_RawRealloc(void* block, std::uint32_t size) {
   }
   if (injectedFailure()) return nullptr;
   const int pool = jMem_PoolOf(block);
-  if (pool < 0) return std::realloc(block, size);
+  if (pool < 0) return injectedHeapFailure() ? nullptr : std::realloc(block, size);
   void* replacement = jMem_RawAlloc(size);
   if (replacement == nullptr) return nullptr;
   const std::uint32_t oldSize = kJMemPoolShapes[pool].blockSize;
@@ -167,3 +178,5 @@ void jMem_FailRequests(int passFirst, int failCount) {
   g_jmemRequestsToPass = passFirst;
   g_jmemRequestsToFail = failCount;
 }
+
+void jMem_FailHeapRequests(int count) { g_jmemHeapRequestsToFail = count; }

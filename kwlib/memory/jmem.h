@@ -40,7 +40,9 @@ struct cBlockPool;
 int jMem_PoolOf(const void* block);
 // Pool `index`, or null while no request has made it.
 const cBlockPool* jMem_PoolTable(int index);
-// Test hook: of the next lower-layer requests (nested ones included), the first
-// `passFirst` are served and the `failCount` after them fail as an exhausted
-// heap would.
+// Test hooks. Of the callers' next requests (the allocator's own nested ones
+// not counted), the first `passFirst` are served and the `failCount` after them
+// fail as if memory had run out.
 void jMem_FailRequests(int passFirst, int failCount);
+// The next `count` requests that reach the system heap (nested ones included) fail.
+void jMem_FailHeapRequests(int count);

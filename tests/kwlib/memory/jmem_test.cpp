@@ -20,6 +20,7 @@ struct JMemTest : ::testing::Test {
   }
   ~JMemTest() override {
     jMem_FailRequests(0, 0);
+    jMem_FailHeapRequests(0);
     jMem_SetLogSink(nullptr);
   }
 };
@@ -141,7 +142,7 @@ TEST_F(JMemTest, AnExhaustedPoolDoesNotFallBackToTheHeap) {
   };
   while (freeBlocks() > 0) blocks.push_back(jMem_RawAlloc(170));
   const std::uint32_t chunks = pool->chunkCount;
-  jMem_FailRequests(1, 1);  // the request itself passes, the pool's growth fails
+  jMem_FailHeapRequests(1);  // the pool's growth asks the heap, and fails
   EXPECT_EQ(jMem_RawAlloc(170), nullptr);
   EXPECT_EQ(pool->chunkCount, chunks);
   ASSERT_EQ(g_loggedLines.size(), 1u) << "the failed chunk list is the allocator's own request";
