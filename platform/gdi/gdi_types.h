@@ -4,7 +4,9 @@
 // drawing code passes. The numbers are the ones stored formats, scripts and
 // the drawing procedures use, so they keep their customary values.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/dib/dib.h"
 
@@ -189,5 +191,108 @@ inline constexpr int CP_RECTANGLE = 1;
 inline constexpr int RC_BITBLT = 0x0001;
 inline constexpr int RC_DI_BITMAP = 0x0080;
 inline constexpr int RC_STRETCHDIB = 0x2000;
+
+// The 60-byte logical font: what a font is made from. Zero-filled, without
+// padding, so two descriptions compare byte by byte.
+struct LOGFONTA {
+  std::int32_t lfHeight = 0;  // < 0 em height in pixels, > 0 cell height, 0 a default
+  std::int32_t lfWidth = 0;
+  std::int32_t lfEscapement = 0;   // tenths of a degree, counter-clockwise
+  std::int32_t lfOrientation = 0;  // tenths of a degree
+  std::int32_t lfWeight = 0;       // 0 means 400
+  std::uint8_t lfItalic = 0;
+  std::uint8_t lfUnderline = 0;
+  std::uint8_t lfStrikeOut = 0;
+  std::uint8_t lfCharSet = 0;
+  std::uint8_t lfOutPrecision = 0;
+  std::uint8_t lfClipPrecision = 0;
+  std::uint8_t lfQuality = 0;
+  std::uint8_t lfPitchAndFamily = 0;
+  char lfFaceName[32] = {};  // at most 31 characters, NUL-padded
+};
+static_assert(sizeof(LOGFONTA) == 60);
+static_assert(std::has_unique_object_representations_v<LOGFONTA>);
+inline constexpr std::size_t kMaxFaceNameLength = 31;
+
+// Text measures in logical units.
+struct TEXTMETRIC {
+  std::int32_t tmHeight = 0;  // ascent + descent
+  std::int32_t tmAscent = 0;
+  std::int32_t tmDescent = 0;
+  std::int32_t tmInternalLeading = 0;  // height − em
+  std::int32_t tmExternalLeading = 0;
+  std::int32_t tmAveCharWidth = 0;
+  std::int32_t tmMaxCharWidth = 0;
+  std::int32_t tmWeight = 0;
+  std::uint8_t tmItalic = 0;
+  std::uint8_t tmUnderlined = 0;
+  std::uint8_t tmStruckOut = 0;
+  std::uint8_t tmPitchAndFamily = 0;
+  std::uint8_t tmCharSet = 0;
+  std::uint32_t tmFirstChar = 0;
+  std::uint32_t tmLastChar = 0;
+};
+
+struct OUTLINETEXTMETRIC {
+  TEXTMETRIC otmTextMetrics;
+  std::uint32_t otmEMSquare = 0;  // design units per em
+  std::int32_t otmAscent = 0;
+  std::int32_t otmDescent = 0;
+};
+
+struct GLYPHMETRICS {
+  std::uint32_t gmBlackBoxX = 0;
+  std::uint32_t gmBlackBoxY = 0;
+  POINT gmptGlyphOrigin;  // upper left of the black box relative to the origin (y up)
+  std::int16_t gmCellIncX = 0;
+  std::int16_t gmCellIncY = 0;
+};
+inline constexpr UINT GGO_METRICS = 0;
+inline constexpr std::uint32_t GDI_ERROR = 0xFFFFFFFF;
+
+// Weights, character sets, pitch.
+inline constexpr std::int32_t FW_DONTCARE = 0;
+inline constexpr std::int32_t FW_NORMAL = 400;
+inline constexpr std::int32_t FW_BOLD = 700;
+inline constexpr std::uint8_t ANSI_CHARSET = 0;
+inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
+inline constexpr std::uint8_t SYMBOL_CHARSET = 2;
+inline constexpr std::uint8_t DEFAULT_PITCH = 0;
+inline constexpr std::uint8_t FIXED_PITCH = 1;
+inline constexpr std::uint8_t VARIABLE_PITCH = 2;
+inline constexpr std::uint8_t FF_ROMAN = 0x10;
+inline constexpr std::uint8_t FF_SWISS = 0x20;
+inline constexpr std::uint8_t FF_MODERN = 0x30;
+inline constexpr std::uint8_t OUT_DEFAULT_PRECIS = 0;
+inline constexpr std::uint8_t OUT_STRING_PRECIS = 1;
+inline constexpr std::uint8_t OUT_DEVICE_PRECIS = 5;
+inline constexpr std::uint8_t CLIP_DEFAULT_PRECIS = 0;
+inline constexpr std::uint8_t CLIP_STROKE_PRECIS = 2;
+inline constexpr std::uint8_t DEFAULT_QUALITY = 0;
+inline constexpr std::uint8_t PROOF_QUALITY = 2;
+
+// Text alignment: horizontal, vertical.
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+
+// Formatted text.
+inline constexpr UINT DT_LEFT = 0x0;
+inline constexpr UINT DT_CENTER = 0x1;
+inline constexpr UINT DT_RIGHT = 0x2;
+inline constexpr UINT DT_TOP = 0x0;
+inline constexpr UINT DT_VCENTER = 0x4;
+inline constexpr UINT DT_BOTTOM = 0x8;
+inline constexpr UINT DT_WORDBREAK = 0x10;
+inline constexpr UINT DT_SINGLELINE = 0x20;
+inline constexpr UINT DT_NOCLIP = 0x100;
+inline constexpr UINT DT_CALCRECT = 0x400;
+inline constexpr UINT DT_NOPREFIX = 0x800;
+
+// Font files added for this process only.
+inline constexpr std::uint32_t FR_PRIVATE = 0x10;
 
 }  // namespace platform::gdi

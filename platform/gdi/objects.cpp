@@ -6,6 +6,7 @@
 
 #include "platform/gdi/detail/device_context_impl.h"
 #include "platform/gdi/detail/object_table.h"
+#include "platform/gdi/detail/stock_fonts.h"
 
 namespace platform::gdi {
 
@@ -79,6 +80,10 @@ const std::array<HGDIOBJ, kStockObjectCount>& stockObjects() {
     made[BLACK_PEN] = stockPen(PS_SOLID, RGB(0, 0, 0));
     made[NULL_PEN] = stockPen(PS_NULL, 0);
     made[DEFAULT_PALETTE] = stockPalette();
+    for (int index : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
+                      SYSTEM_FIXED_FONT, DEFAULT_GUI_FONT}) {
+      made[static_cast<std::size_t>(index)] = detail::makeStockFont(index);
+    }
     return made;
   }();
   return objects;

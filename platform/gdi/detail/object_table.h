@@ -48,6 +48,11 @@ struct RegionObject final : GdiObject {
   QRegion region;
 };
 
+struct FontObject final : GdiObject {
+  FontObject() : GdiObject(ObjectKind::Font) {}
+  LOGFONTA logFont;
+};
+
 struct BitmapObject final : GdiObject {
   BitmapObject() : GdiObject(ObjectKind::Bitmap) {}
   QImage image;  // Format_RGB32, or Format_Mono for 1-bit bitmaps
@@ -71,6 +76,7 @@ inline BrushObject* findBrush(HBRUSH h) { return find<BrushObject>(h); }
 inline PaletteObject* findPalette(HPALETTE h) { return find<PaletteObject>(h); }
 inline RegionObject* findRegion(HRGN h) { return find<RegionObject>(h); }
 inline BitmapObject* findBitmap(HBITMAP h) { return find<BitmapObject>(h); }
+inline FontObject* findFont(HFONT h) { return find<FontObject>(h); }
 
 // Removes a non-stock, unselected object; false otherwise.
 bool unregisterObject(HGDIOBJ handle);

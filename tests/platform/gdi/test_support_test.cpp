@@ -38,12 +38,12 @@ TEST_F(GdiTestSupport, RecordingListsPrimitivesInOrderWithTheirState) {
   DeleteObject(clip);
 
   const std::vector<std::string> expected = {
-      "Polyline (1,2) (9,2) pen=dot/1/0x000000FF brush=solid/0x00FFFFFF bk=transparent/0x00FFFFFF "
-      "text=0x00000000 align=0 clip=none",
-      "Rectangle (0,0) (4,4) pen=dot/1/0x000000FF brush=hatch4/0x01000003 bk=transparent/0x00FFFFFF "
-      "text=0x00000000 align=0 clip=(-5,0,15,10)",
-      "PatBlt (1,1) (3,3) pen=dot/1/0x000000FF brush=hatch4/0x01000003 bk=transparent/0x00FFFFFF "
-      "text=0x00000000 align=24 clip=(-5,0,15,10)",
+      "Polyline (1,2) (9,2) pen=dot/1/0x000000FF brush=solid/0x00FFFFFF font=MS Sans Serif/16/700/0 "
+      "bk=transparent/0x00FFFFFF text=0x00000000 align=0 clip=none",
+      "Rectangle (0,0) (4,4) pen=dot/1/0x000000FF brush=hatch4/0x01000003 font=MS Sans Serif/16/700/0 "
+      "bk=transparent/0x00FFFFFF text=0x00000000 align=0 clip=(-5,0,15,10)",
+      "PatBlt (1,1) (3,3) pen=dot/1/0x000000FF brush=hatch4/0x01000003 font=MS Sans Serif/16/700/0 "
+      "bk=transparent/0x00FFFFFF text=0x00000000 align=24 clip=(-5,0,15,10)",
   };
   EXPECT_EQ(recording.lines(), expected);
   ASSERT_EQ(recording.named("Rectangle").size(), 1u);

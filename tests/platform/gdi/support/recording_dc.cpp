@@ -50,6 +50,7 @@ std::string RecordedPrimitive::describe() const {
   out << " brush=" << brushStyleName(brush.lbStyle);
   if (brush.lbStyle == pg::BS_HATCHED) out << brush.lbHatch;
   if (brush.lbStyle != pg::BS_NULL) out << "/" << hexColour(brush.lbColor);
+  out << " font=" << pg::faceNameOf(font) << "/" << font.lfHeight << "/" << font.lfWeight << "/" << font.lfEscapement;
   out << " bk=" << (backgroundMode == pg::TRANSPARENT ? "transparent" : "opaque") << "/"
       << hexColour(backgroundColour);
   out << " text=" << hexColour(textColour) << " align=" << textAlign;
@@ -97,6 +98,7 @@ void RecordingDC::onPrimitive(pg::HDC dc, const pg::PrimitiveCall& call) {
   record.text = std::u16string(call.text);
   pg::GetObject(pg::HPEN(pg::GetCurrentObject(dc, pg::OBJ_PEN)), &record.pen);
   pg::GetObject(pg::HBRUSH(pg::GetCurrentObject(dc, pg::OBJ_BRUSH)), &record.brush);
+  pg::GetObject(pg::HFONT(pg::GetCurrentObject(dc, pg::OBJ_FONT)), &record.font);
   record.textAlign = pg::GetTextAlign(dc);
   record.backgroundMode = pg::GetBkMode(dc);
   record.textColour = pg::GetTextColor(dc);

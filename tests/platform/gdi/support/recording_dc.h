@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/primitive_observer.h"
 
@@ -25,14 +26,16 @@ struct RecordedPrimitive {
   std::u16string text;
   pg::LOGPEN pen;
   pg::LOGBRUSH brush;
+  pg::LOGFONTA font;
   pg::UINT textAlign = 0;
   int backgroundMode = 0;
   pg::COLORREF textColour = 0;
   pg::COLORREF backgroundColour = 0;
   std::optional<pg::RECT> clipBox;  // logical; none when the context does not clip
 
-  // One line: name, points, text, then the state
-  // ("Polyline (0,0) (9,0) pen=solid/1/0x000000FF brush=null bk=transparent/0x00FFFFFF text=0x00000000 align=0 clip=none").
+  // One line: name, points, text, then the state ("Polyline (0,0) (9,0)
+  // pen=solid/1/0x000000FF brush=null font=Arial/-10/400/0 bk=transparent/0x00FFFFFF
+  // text=0x00000000 align=0 clip=none"; the font as face/height/weight/escapement).
   std::string describe() const;
 };
 
