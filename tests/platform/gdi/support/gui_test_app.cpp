@@ -37,3 +37,7 @@ void ensureGuiApplication() {
 }
 
 }  // namespace kwtest::gdi
+
+// Sanitizer builds: fontconfig keeps a pattern of the process's font
+// configuration until exit, which Qt's font database never frees.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
