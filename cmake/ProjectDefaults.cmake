@@ -53,12 +53,15 @@ if(WITH_FUZZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# kw_add_subdirectories(dir...): adds each listed folder that holds a CMakeLists.txt,
-# so a subsystem joins the build by creating its folder.
+# kw_add_subdirectories(dir...): adds each listed folder, so a subsystem joins
+# the build by creating its folder. A listed folder that exists without a
+# CMakeLists.txt stops the configure step instead of dropping out silently.
 function(kw_add_subdirectories)
   foreach(dir IN LISTS ARGN)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
+    elseif(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed as a part of the build but has no CMakeLists.txt")
     endif()
   endforeach()
 endfunction()

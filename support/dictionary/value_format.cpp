@@ -10,6 +10,7 @@
 
 #include "support/dictionary/detail/checked_format.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/text_out.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
@@ -212,7 +213,7 @@ std::string formatScalar(const FormattedAttribute& attr, int type, const void* v
 char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, const void* value,
                        std::size_t textSize) {
   if (!text || textSize == 0) return text;
-  try {
+  const int failed = guarded({.noMemory = 1, .damaged = 1}, [&] {
     const FormattedAttribute attr{item, handle};
     const int type = attr.type();
     if (!value || Dict_IsNullValue(item, handle, value)) {
@@ -226,8 +227,8 @@ char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, 
     } else {
       copyCut(text, textSize, formatScalar(attr, type, value));
     }
-  } catch (const std::bad_alloc&) {
-    copyCut(text, textSize, "");
-  }
+    return 0;
+  });
+  if (failed) copyCut(text, textSize, "");
   return text;
 }
