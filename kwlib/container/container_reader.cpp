@@ -8,7 +8,7 @@
 namespace kwlib::detail {
 namespace {
 
-constexpr std::uint32_t kCopyPiece = 0x100000;
+constexpr std::uint32_t kContainerCopyPiece = 0x100000;
 
 // The destination of a packed member decoded into an array.
 class ArrayDestination final : public StreamMemoryBase {
@@ -186,7 +186,7 @@ bool ContainerFileReader::copyMember(bool packed, std::uint32_t offset, std::uin
   if (packed) return packed::decodeStream(&source, &output, m_factory) || adoptFault(source, offset);
   for (;;) {
     std::int32_t count = 0;
-    const std::uint8_t* bytes = source.MapRead(kCopyPiece, &count);
+    const std::uint8_t* bytes = source.MapRead(kContainerCopyPiece, &count);
     if (!bytes || count <= 0) return count == 0;
     if (!output.Write(bytes, static_cast<std::uint32_t>(count))) return false;
   }
