@@ -1,10 +1,36 @@
 # Shared build settings and the small helpers every folder uses.
 
+# ccache shares objects between clones of one commit in different folders:
+# paths below the source root are hashed relative to it, the working folder is
+# left out of the hash, and precompiled headers are allowed.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(launcher ${CMAKE_COMMAND} -E env
+    CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
+
+# __FILE__ names sources relative to the root (GoogleTest records it in every
+# test), so the same source compiles to the same object in any clone.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Unity builds compile a target's sources in batches, which roughly halves the
+# cost of a clean build. Sources must therefore never define one name twice in
+# anonymous namespaces of one target; a file that must stay apart sets the
+# SKIP_UNITY_BUILD_INCLUSION property with a comment saying why.
+option(WITH_UNITY_BUILD "Compile each target's sources in batches" ON)
+if(WITH_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
+# The CI build type: optimised like RelWithDebInfo, without debug information,
+# which costs a third of the compile time and is not needed to run the suite.
+set(CMAKE_C_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C flags of the CI build type")
+set(CMAKE_CXX_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C++ flags of the CI build type")
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
@@ -66,6 +92,78 @@ function(kw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
+# Precompiled headers of the test programs: one of GoogleTest, GoogleMock and
+# the standard headers, and one that adds Qt for the programs that link Qt
+# (Qt's targets compile with other flags, so they cannot share the first).
+# kw_test only records its targets; kw_assign_test_pchs, called once all
+# targets exist, gives each the header that fits it.
+set(KW_TEST_PCH_HEADERS
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
+  <memory> <sstream> <string> <string_view> <vector>)
+
+# True in out_var when target links a Qt library, directly or through others.
+function(kw_links_qt target out_var)
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^Qt6::")
+      set(${out_var} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${current})
+      get_target_property(imported ${current} IMPORTED)
+      if(NOT imported)
+        get_target_property(links ${current} LINK_LIBRARIES)
+        if(links)
+          list(APPEND pending ${links})
+        endif()
+      endif()
+      get_target_property(interface_links ${current} INTERFACE_LINK_LIBRARIES)
+      if(interface_links)
+        list(APPEND pending ${interface_links})
+      endif()
+    endif()
+  endwhile()
+  set(${out_var} FALSE PARENT_SCOPE)
+endfunction()
+
+# A program that only carries a precompiled header for the tests to reuse; an
+# executable, so the header is compiled with the tests' own flags.
+function(kw_add_pch_holder name)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/common/pch_anchor.cpp)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PRIVATE kw_warnings GTest::gmock GTest::gtest ${ARGN})
+endfunction()
+
+function(kw_assign_test_pchs)
+  get_property(tests GLOBAL PROPERTY KW_TEST_TARGETS)
+  foreach(test IN LISTS tests)
+    kw_links_qt(${test} uses_qt)
+    if(uses_qt)
+      if(NOT TARGET kw_qt_test_pch)
+        find_package(Qt6 REQUIRED COMPONENTS Widgets)
+        kw_add_pch_holder(kw_qt_test_pch Qt6::Widgets)
+        target_precompile_headers(kw_qt_test_pch PRIVATE ${KW_TEST_PCH_HEADERS} <QtCore> <QtGui> <QtWidgets>)
+      endif()
+      set(holder kw_qt_test_pch)
+    else()
+      if(NOT TARGET kw_test_pch)
+        kw_add_pch_holder(kw_test_pch)
+        target_precompile_headers(kw_test_pch PRIVATE ${KW_TEST_PCH_HEADERS})
+      endif()
+      set(holder kw_test_pch)
+    endif()
+    set_target_properties(${test} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${test} REUSE_FROM ${holder})
+  endforeach()
+endfunction()
+
 # kw_test(name SOURCES ... DEPS ... [LABELS unit|integration|gui] [ENVIRONMENT ...])
 # One executable per tested library; each GoogleTest case becomes a CTest test.
 function(kw_test name)
@@ -75,6 +173,7 @@ function(kw_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kw_warnings ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY KW_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # No folder is compiled in: tests find the sources through the build folder's
   # CMakeCache.txt (tests/common/test_paths.h), so clones in other folders share ccache.

@@ -15,15 +15,13 @@ using chart::model::checkElementIndex;
 
 namespace {
 
-// The largest vertex count of an edge whose geometry is set, and of a 3D
-// point set (12-byte vertices addressable in 32 bits).
-constexpr std::int32_t kMaxEdgeVertices = 0x1FFFFFFC;
-constexpr std::int32_t kMaxPointSet = 357913939;
+using detail::kMaxPointSet;
+using detail::nodePosition;
 
-_xy_ nodePosition(const ChTopology* topology, std::int32_t node) {
-  const ChNodeRecord& record = topology->tables->nodes.records[node];
-  return _xy_{record.x, record.y};
-}
+// The largest vertex count of an edge whose geometry is set (3D point sets:
+// kMaxPointSet).
+constexpr std::int32_t kMaxEdgeVertices = 0x1FFFFFFC;
+
 
 // A new end node given to ch_SetEdgeGeometry: negative keeps, 0 frees, a
 // positive one must be live and inside the extent.

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "formats/s57/detail/s57_constants.h"
 #include "support/geodesy/projection_ops.h"
 
 namespace formats::s57 {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+using detail::kDegreesPerRadian;
+
 // Just below one half: a coordinate exactly between two units rounds down,
 // as the data sets written before expect.
 constexpr double kRoundingBias = 0.49999999999999;

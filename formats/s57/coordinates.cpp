@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57log/s57_log.h"
 #include "platform/win/c_locale.h"
@@ -12,11 +13,12 @@ namespace formats::s57 {
 
 namespace {
 
+using detail::kDegreesPerRadian;
+
 constexpr int kBadCoordinateCount = 65;
 constexpr int kBadDepth = 67;
 constexpr int kOutsideCell = 501;
 constexpr int kOutsideCellCheck = 500;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // Calls take(reader) for every tuple of width values in every field of tag;
 // false when a field is not a whole number of tuples.

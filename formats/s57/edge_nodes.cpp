@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chart/model/element_ids.h"
+#include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57log/s57_log.h"
 
@@ -18,7 +19,6 @@ constexpr int kNotTwoNodesCheck = 2;
 constexpr int kNotConnectedNode = 69;
 constexpr int kNotConnectedNodeCheck = 25;
 constexpr int kMissingNode = 56;
-constexpr std::uint8_t kNoValue = 255;
 constexpr std::uint8_t kTopiBegin = 1;
 constexpr std::uint8_t kTopiEnd = 2;
 constexpr std::size_t kPointerSize = 9;
@@ -76,7 +76,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
   for (std::size_t i = 0; i < pointers.size(); ++i) {
     const VectorPointer& pointer = pointers[i];
     const std::uint8_t wantedTopi = i == 0 ? pointer.topology : (pointers[0].topology == kTopiBegin ? kTopiEnd : kTopiBegin);
-    if (pointer.orientation != kNoValue || pointer.usage != kNoValue ||
+    if (pointer.orientation != detail::kNotRelevant || pointer.usage != detail::kNotRelevant ||
         (pointer.topology != kTopiBegin && pointer.topology != kTopiEnd) || pointer.topology != wantedTopi) {
       return fail(kBadPointerField, kBadPointerFieldCheck);
     }

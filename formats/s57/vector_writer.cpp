@@ -13,6 +13,7 @@
 
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_ids.h"
+#include "formats/s57/detail/s57_constants.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::uint32_t kNodeNameBase = 0x78000000;
 constexpr std::uint32_t kEdgeNameBase = 0x82000000;
 constexpr std::uint32_t kSoundingNameBase = 0x6E000000;
-constexpr std::uint8_t kNoValue = 255;
 constexpr int kEnumerationType = 1;
 constexpr int kDepthDivisor = 10;  // chart depths are centimetres, SOMF 10
 constexpr std::size_t kValueTextSize = 4096;
@@ -106,10 +106,10 @@ bool putPoint(const VectorWriter& writer, std::string& field, _xy_ point) {
 
 void addPointer(std::string& field, const RecordName& node, std::uint8_t topi) {
   field += nameBytes(node);
-  putB11(field, kNoValue);
-  putB11(field, kNoValue);
+  putB11(field, detail::kNotRelevant);
+  putB11(field, detail::kNotRelevant);
   putB11(field, topi);
-  putB11(field, kNoValue);
+  putB11(field, detail::kNotRelevant);
 }
 
 }  // namespace

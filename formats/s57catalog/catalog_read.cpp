@@ -27,7 +27,6 @@ constexpr int kBadCatd = 73;
 constexpr int kNoCatalog = 88;
 constexpr int kNoCatalogCheck = 528;
 constexpr std::size_t kRcidDigits = 10;
-constexpr std::size_t kImplLength = 3;
 
 // A CATD record that cannot be decoded; the text names the subfield.
 struct CatdFailure {
@@ -60,7 +59,7 @@ bool decodeCatd(std::string field, S57CatalogEntry& entry) {
   entry.file = requiredSubfield(&cursor, "bad FILE");
   entry.lfil = requiredSubfield(&cursor, "bad LFIL");
   entry.volm = requiredSubfield(&cursor, "bad VOLM");
-  const std::size_t implLength = strnlen(cursor, kImplLength);
+  const std::size_t implLength = strnlen(cursor, S57CAT_IMPL_LENGTH);
   entry.impl.assign(cursor, implLength);
   cursor += implLength;
   entry.slat = Iso8211_TextDegToRad(requiredSubfield(&cursor, "bad SLAT"));

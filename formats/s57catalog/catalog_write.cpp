@@ -22,7 +22,6 @@ namespace paths = s57catalog::detail;
 constexpr int kOptionCrcAsComputed = 23;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr const char* kCatalogComment = "Exchange Set Catalog file...";
-constexpr std::size_t kImplLength = 3;
 
 S57Catalog* createExchangeSet(const char* path, const char* catalogName) {
   if (!path) return nullptr;
@@ -64,8 +63,8 @@ int describeFile(S57CatalogEntry& entry, const std::string& path, int kind) {
     case S57CAT_FILE_DATA: entry.impl = "BIN"; break;
     default: {
       const std::string extension = extensionOf(path);
-      if (extension.size() < kImplLength) return 1;
-      entry.impl = paths::upperCase(extension.substr(0, kImplLength));
+      if (extension.size() < S57CAT_IMPL_LENGTH) return 1;
+      entry.impl = paths::upperCase(extension.substr(0, S57CAT_IMPL_LENGTH));
     }
   }
   std::uint32_t crc = 0;
@@ -92,8 +91,8 @@ std::string catdField(const S57CatalogEntry& entry, int rcid) {
   std::snprintf(head, sizeof head, "CD%010i", rcid);
   std::string field = head;
   field += entry.file + ut + entry.lfil + ut + entry.volm + ut;
-  std::string impl = entry.impl.substr(0, kImplLength);
-  impl.resize(kImplLength, ' ');
+  std::string impl = entry.impl.substr(0, S57CAT_IMPL_LENGTH);
+  impl.resize(S57CAT_IMPL_LENGTH, ' ');
   field += impl;
   if (entry.slat != 0 || entry.wlon != 0 || entry.nlat != 0 || entry.elon != 0) {
     for (double bound : {entry.slat, entry.wlon, entry.nlat, entry.elon}) field += degreesText(bound) + ut;

@@ -8,6 +8,7 @@
 //
 // Problems are reported through the S-57 message log (s57_log.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ enum S57CatalogKind : int {
   S57CAT_KIND_DX90 = 2,
   S57CAT_KIND_EDITION3 = 3,
 };
+
+// IMPL is three characters ("BIN", "ASC", "TXT").
+inline constexpr std::size_t S57CAT_IMPL_LENGTH = 3;
 
 // One CATD record of an edition 3 catalogue.
 struct S57CatalogEntry {

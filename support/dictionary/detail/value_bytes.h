@@ -7,6 +7,10 @@
 
 namespace dictionary::detail {
 
+// The attribute whose list values above 70 stand for "a/b" pairs.
+inline constexpr std::uint16_t kSlashPairAttribute = 113;
+inline constexpr int kSlashOffset = 70;
+
 // 250, 251 and 252 as dictionaries store them (-6, -5, -4) or as written.
 inline int normalisedType(int type) { return type >= -6 && type <= -4 ? type + 256 : type; }
 

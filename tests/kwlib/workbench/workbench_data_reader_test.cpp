@@ -118,7 +118,7 @@ class WorkbenchKwFileReader : public ::testing::Test {
  protected:
   void SetUp() override {
     packedBytes = kwtest::PackedBuilder(9).stored("hello").packed(4, kwtest::lzfFourA()).bytes();
-    path = folder.write("map.kwmap", std::string(16, 'H') + "0123456789" + packedBytes).string();
+    path = folder.write("map.kwmap", std::string(16, 'H').append("0123456789").append(packedBytes)).string();
     ASSERT_TRUE(reader.Open(path.c_str()));
     cArray_Init(&bytes, 1, 16);
   }

@@ -8,10 +8,11 @@
 #include "support/geodesy/angle_text.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/geod_types.h"
+#include "tests/support/geodesy/fixture.h"
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+using geodesy_test::kDeg;
 
 std::string text(double degrees, int flags, int decimals) {
   char buffer[kGeodAngleTextSize];
