@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57log/s57_log.h"
 #include "support/tool/tool_heap.h"
@@ -22,14 +23,10 @@ namespace {
 constexpr std::uint8_t kDsidName = 10;
 constexpr std::uint8_t kDspmName = 20;
 constexpr std::uint8_t kEncSpecification = 1;
-constexpr std::uint32_t kBadRcidA = 0;
-constexpr std::uint32_t kBadRcidB = 4294967294u;
 constexpr std::size_t kDspmUnitsLength = 26;
 
 enum DescriptionCode : int {
-  kOutOfRange = 40,
   kNoDsid = 77,
-  kBadRecordName = 78,
   kBadDsid = 80,
   kNoDssi = 81,
   kBadDssi = 82,
@@ -65,9 +62,11 @@ FieldReader readerOf(const Iso8211Record& record, const char* tag) {
 bool readDsid(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params) {
   if (!Iso8211_FindField("DSID", &record)) return fail(kNoDsid);
   FieldReader reader = readerOf(record, "DSID");
-  if (reader.b11() != kDsidName) return fail(kBadRecordName, "DS", 4);
+  if (reader.b11() != kDsidName) return fail(detail::kMessageBadRecordName, "DS", 4);
   params.recordId = reader.b14();
-  if (params.recordId == kBadRcidA || params.recordId == kBadRcidB) reportAt(file, record, kOutOfRange, "RCID", 5);
+  if (params.recordId == detail::kRcidZero || params.recordId == detail::kRcidReserved) {
+    reportAt(file, record, detail::kMessageOutOfRange, "RCID", 5);
+  }
   params.expp = reader.b11();
   params.intu = reader.b11();
   const std::string dsnm = reader.text();
@@ -110,7 +109,7 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   const Iso8211DirEntry* entry = Iso8211_FindField("DSPM", &record);
   if (!entry) return fail(kNoDspm);
   FieldReader reader = readerOf(record, "DSPM");
-  if (reader.b11() != kDspmName) return fail(kBadRecordName, "DP", 4);
+  if (reader.b11() != kDspmName) return fail(detail::kMessageBadRecordName, "DP", 4);
   params.dspmRecordId = reader.b14();
   params.hdat = reader.b11();
   params.vdat = reader.b11();
