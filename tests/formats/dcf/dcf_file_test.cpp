@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "chart/model/detail/attr_list_bytes.h"
+#include "support/tablestore/table_store.h"
 #include "tests/formats/dcf/dcf_fixture.h"
 
 namespace {
@@ -60,8 +61,8 @@ TEST_F(DcfFile, SaveReadSaveGivesTheSameFileAndChart) {
   EXPECT_EQ(read->topology.tables->nodes.live, source->topology.tables->nodes.live);
   EXPECT_EQ(read->topology.tables->edges.live, source->topology.tables->edges.live);
   EXPECT_EQ(read->projection->code, source->projection->code);
-  EXPECT_EQ(Load_CloseChart(read), LOAD_OK);
-  EXPECT_EQ(Load_CloseChart(source), LOAD_OK);
+  EXPECT_EQ(closeLoaded(read), LOAD_OK);
+  EXPECT_EQ(closeLoaded(source), LOAD_OK);
 }
 
 TEST_F(DcfFile, FileNamesGetOneDcfExtension) {
@@ -71,7 +72,7 @@ TEST_F(DcfFile, FileNamesGetOneDcfExtension) {
   ASSERT_EQ(Load_SaveChartDcf(chart, file("upper.DCF").c_str()), LOAD_OK);
   EXPECT_TRUE(std::filesystem::exists(file("upper.DCF")));
   EXPECT_FALSE(std::filesystem::exists(file("upper.DCF.dcf")));
-  EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
 }
 
 TEST_F(DcfFile, AFailedSaveKeepsTheOldFile) {
@@ -84,14 +85,14 @@ TEST_F(DcfFile, AFailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(readWholeFile(file("kept.dcf")) == before);
   EXPECT_FALSE(std::filesystem::exists(file("kept.dcf.saving~")));
   chart->topology.tables->edges.records[1].flags |= kChEdgeConnected;
-  EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
 }
 
 TEST_F(DcfFile, ReadFailuresHaveTheirCodes) {
   _chart_* chart = sampleChart("codes");
   ASSERT_EQ(Load_SaveChartDcf(chart, file("good.dcf").c_str()), LOAD_OK);
   const std::string good = readWholeFile(file("good.dcf"));
-  EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
   // The title record starts at file offset 4: identifier at 8, words A and B at 40 and 42.
   struct Case {
     const char* name;
@@ -113,14 +114,11 @@ TEST_F(DcfFile, ReadFailuresHaveTheirCodes) {
     _chart_* damaged = Load_OpenChart(file("damaged.dcf").c_str(), nullptr, 0, nullptr);
     EXPECT_EQ(Load_ReadDcfFile(damaged), c.code);
     EXPECT_EQ(damaged->lastError, static_cast<std::uint32_t>(c.code));
-    if (damaged->featureTable) ch_DestroyFeatureTable(damaged->featureTable);
-    damaged->featureTable = nullptr;
-    ch_FreeTopology(&damaged->topology);
-    EXPECT_EQ(Load_CloseChart(damaged), LOAD_OK);
+    EXPECT_EQ(closeLoaded(damaged), LOAD_OK);
   }
   _chart_* missing = Load_OpenChart(file("missing.dcf").c_str(), nullptr, 0, nullptr);
   EXPECT_EQ(Load_ReadDcfFile(missing), LOAD_ERR_DCF_OPEN);
-  EXPECT_EQ(Load_CloseChart(missing), LOAD_OK);
+  EXPECT_EQ(closeLoaded(missing), LOAD_OK);
   EXPECT_EQ(Load_ReadDcfFile(nullptr), LOAD_ERR_NULL);
 }
 
@@ -131,8 +129,92 @@ TEST_F(DcfFile, AMemoryImageReadsAsTheFileDoes) {
   _chart_* read = Load_OpenChart("image", nullptr, 0, nullptr);
   ASSERT_EQ(Load_ReadDcfMemory(read, bytes.data(), static_cast<std::uint32_t>(bytes.size())), LOAD_OK);
   EXPECT_EQ(read->featureTable->rowCount, chart->featureTable->rowCount);
-  EXPECT_EQ(Load_CloseChart(read), LOAD_OK);
-  EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+  EXPECT_EQ(closeLoaded(read), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+}
+
+}  // namespace
+
+namespace {
+
+using DcfStreams = dcf_test::DcfTest;
+
+// Copies the named streams of a DCF file into a new one with the same title.
+void copyStreams(const std::string& from, const std::string& to, std::initializer_list<const char*> names) {
+  std::array<std::uint8_t, 84> title{};
+  title[0] = 84;
+  TbStore* source = Tb_OpenFile(from.c_str(), title.data(), 0, 0);
+  ASSERT_TRUE(source);
+  std::filesystem::remove(to);
+  TbStore* target = Tb_OpenFile(to.c_str(), title.data(), TB_STORE_WRITE | TB_STORE_MAY_CREATE, 0);
+  ASSERT_TRUE(target);
+  for (const char* name : names) {
+    TbStream* in = Tb_OpenStream(source, name, TB_PAGE_WHOLE);
+    ASSERT_TRUE(in) << name;
+    std::int32_t size = 0;
+    TbStream_Seek(in, &size, TB_SEEK_GET_SIZE);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::int32_t start = 0;
+    TbStream_Seek(in, &start, TB_SEEK_SET);
+    if (size > 0) TbStream_Read(in, bytes.data(), static_cast<std::uint32_t>(size));
+    TbStream_Close(in);
+    TbStream* out = Tb_OpenStream(target, name, TB_PAGE_1M);
+    if (size > 0) TbStream_Write(out, bytes.data(), static_cast<std::uint32_t>(size));
+    TbStream_Close(out);
+  }
+  Tb_CloseFile(source);
+  ASSERT_EQ(Tb_CloseFile(target), TB_CLOSE_DONE);
+}
+
+int readInto(const std::string& path) {
+  _chart_* chart = Load_OpenChart(path.c_str(), nullptr, 0, nullptr);
+  const int result = Load_ReadDcfFile(chart);
+  dcf_test::DcfTest::closeLoaded(chart);
+  return result;
+}
+
+TEST_F(DcfStreams, MissingStreamsHaveTheirCodes) {
+  _chart_* chart = sampleChart("streams");
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("all.dcf").c_str()), LOAD_OK);
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+  struct Case {
+    const char* name;
+    std::initializer_list<const char*> streams;
+    int code;
+  };
+  const Case cases[] = {
+      {"no Core", {"Metr", "Hdr"}, LOAD_ERR_DCF_CORE},
+      {"no Metr", {"Core", "Hdr"}, LOAD_ERR_DCF_METR},
+      {"no Hdr", {"Core", "Metr", "DSPM", "Objb", "Objs", "Attr"}, LOAD_ERR_DCF_HEADER},
+      {"no RCID, ObID or DSPM", {"Core", "Metr", "Hdr", "Objb", "Objs", "Attr", "Ob2O"}, LOAD_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    copyStreams(file("all.dcf"), file("some.dcf"), c.streams);
+    EXPECT_EQ(readInto(file("some.dcf")), c.code);
+  }
+}
+
+TEST_F(DcfStreams, AFileReadPutsSingleEdgeFeaturesOnLines) {
+  _chart_* chart = sampleChart("single");
+  ChFeature* onEdge = addFeature(chart, "SLCONS", chMakeRef(2, kChKindEdge));
+  ASSERT_TRUE(onEdge);
+  ASSERT_EQ(Load_SaveChartDcf(chart, file("single.dcf").c_str()), LOAD_OK);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, onEdge);
+  const std::string bytes = readWholeFile(file("single.dcf"));
+  EXPECT_EQ(closeLoaded(chart), LOAD_OK);
+
+  _chart_* fromFile = Load_OpenChart(file("single.dcf").c_str(), nullptr, 0, nullptr);
+  ASSERT_EQ(Load_ReadDcfFile(fromFile), LOAD_OK);
+  const ChElementRef moved = fromFile->featureTable->records[row].geomRef;
+  EXPECT_EQ(chRefBits(moved), kChKindLine);
+  const ChLineRecord& line = fromFile->topology.tables->lines.records[chRefIndex(moved)];
+  EXPECT_EQ(line.refCount, 1);
+  _chart_* fromMemory = Load_OpenChart("single image", nullptr, 0, nullptr);
+  ASSERT_EQ(Load_ReadDcfMemory(fromMemory, bytes.data(), static_cast<std::uint32_t>(bytes.size())), LOAD_OK);
+  EXPECT_EQ(fromMemory->featureTable->records[row].geomRef, chMakeRef(2, kChKindEdge));
+  EXPECT_EQ(closeLoaded(fromFile), LOAD_OK);
+  EXPECT_EQ(closeLoaded(fromMemory), LOAD_OK);
 }
 
 }  // namespace

@@ -155,6 +155,19 @@ class DcfTest : public ::testing::Test {
     return chart;
   }
 
+
+ public:
+  // Frees what a loader would free at the last close (these charts have no
+  // loader chain), then closes the chart.
+  static int closeLoaded(_chart_* chart) {
+    if (chart->featureTable) ch_DestroyFeatureTable(chart->featureTable);
+    chart->featureTable = nullptr;
+    ch_FreeTopology(&chart->topology);
+    return Load_CloseChart(chart);
+  }
+
+
+ protected:
   static inline std::filesystem::path s_folder;
   DictHandle* m_dictionary = nullptr;
 };
