@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/gdi/objects.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/text_primitives.h"
+#include "tests/platform/gdi/support/golden_image.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 #include "tests/platform/gdi/support/recording_dc.h"
 
@@ -247,6 +250,53 @@ TEST_F(TextPrimitivesTest, PatternFillsClipRowsToThePolygon) {
   gdi::GetClipBox(recording.dc(), &box);
   EXPECT_EQ(box.right, 256);
   EXPECT_EQ(Draw_TextPatternFill(recording.dc(), 'x', 0, 0, square, sizes, nullptr, false, 0), DRAW_ERR_BAD_ARGUMENT);
+}
+
+}  // namespace
+
+namespace {
+
+// What the primitives look like together: a text along a curve, a haloed
+// label, a pattern-filled polygon and turned glyphs.
+TEST_F(TextPrimitivesTest, SheetMatchesItsGolden) {
+  QImage image(256, 256, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  const gdi::HDC dc = gdi::createImageDC(image);
+  gdi::SetBkMode(dc, gdi::TRANSPARENT);
+  const gdi::LOGFONTA font = arial(-14);
+  const DrawPoint curve[] = {{10, 60}, {60, 30}, {120, 20}, {180, 30}, {240, 60}};
+  gdi::SetTextColor(dc, gdi::RGB(0, 0, 160));
+  Draw_TextAlongLineSimple(dc, u"Along the harbour wall", DRAW_JUSTIFY_CENTRE, 0, curve, 5, &font);
+
+  DrawState state;
+  DrawDevice device;
+  device.dc = dc;
+  DrawContext context;
+  context.state = &state;
+  context.device = &device;
+  const DrawPoint offsets[] = {{0, 0}, {1, -1}, {1, 0}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
+  TextEffects halo;
+  halo.copyCount = 9;
+  halo.offsets = offsets;
+  halo.switchA = -1;
+  halo.mainColour = 0x02000000;
+  halo.haloColour = 0x02FFD000;
+  halo.context = &context;
+  const gdi::LOGFONTA labelFont = arial(-18);
+  const gdi::HFONT label = gdi::CreateFontIndirectA(&labelFont);
+  const gdi::HFONT previous = gdi::SelectObject(dc, label);
+  Draw_TextWithEffects(dc, 20, 110, u"Haloed", 6, &halo, 1);
+
+  const DrawPoint polygon[] = {{20, 140}, {120, 140}, {140, 240}, {20, 220}, {20, 140}};
+  const std::int32_t sizes[] = {5};
+  Draw_TextPatternFill(dc, '+', gdi::RGB(0, 128, 0), 1, polygon, sizes, nullptr, true, 14);
+
+  gdi::SetTextAlign(dc, gdi::TA_BASELINE | gdi::TA_CENTER);
+  for (int i = 0; i < 4; ++i) Draw_RotatedGlyph(dc, u'F', 170 + (i % 2) * 50, 150 + (i / 2) * 60, i * 45, gdi::RGB(160, 0, 0));
+  gdi::SelectObject(dc, previous);
+  gdi::DeleteObject(label);
+  gdi::DeleteDC(dc);
+  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "draw", "text_primitives_sheet", {16, 0.002}));
 }
 
 }  // namespace
