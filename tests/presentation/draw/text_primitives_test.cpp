@@ -12,6 +12,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "presentation/draw/draw_codes.h"
+#include "presentation/draw/label_placement.h"
 #include "presentation/draw/text_primitives.h"
 #include "tests/platform/gdi/support/golden_image.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
@@ -28,6 +29,25 @@ gdi::LOGFONTA arial(int height) {
   logFont.lfHeight = height;
   gdi::setFaceName(logFont, "Arial");
   return logFont;
+}
+
+// A drawing context over a device context, for the colours of halos.
+struct ContextOver {
+  explicit ContextOver(gdi::HDC dc) {
+    device.dc = dc;
+    context.state = &state;
+    context.device = &device;
+  }
+  DrawState state;
+  DrawDevice device;
+  DrawContext context;
+};
+
+// Nine copies for texts whose kind flag is set, as placed labels get them.
+TextEffects haloOf(ContextOver& over, std::uint32_t mainColour, std::uint32_t haloColour) {
+  TextEffects halo = Draw_LabelHalo(DRAW_VIEW_HALO_A, static_cast<std::int32_t>(haloColour), &over.context);
+  halo.mainColour = mainColour;
+  return halo;
 }
 
 // The texts output, joined.
@@ -141,20 +161,8 @@ TEST_F(TextPrimitivesTest, TheVerticalOffsetMovesCharactersAcrossTheLine) {
 
 TEST_F(TextPrimitivesTest, HaloCopiesComeFirstAndTheMainColourLast) {
   RecordingDC recording;
-  DrawState state;
-  DrawDevice device;
-  device.dc = recording.dc();
-  DrawContext context;
-  context.state = &state;
-  context.device = &device;
-  const DrawPoint offsets[] = {{0, 0}, {1, -1}, {1, 0}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
-  TextEffects halo;
-  halo.copyCount = 9;
-  halo.offsets = offsets;
-  halo.switchA = -1;
-  halo.mainColour = 0x020000FF;
-  halo.haloColour = 0x02FFFFFF;
-  halo.context = &context;
+  ContextOver context(recording.dc());
+  const TextEffects halo = haloOf(context, 0x020000FF, 0x02FFFFFF);
   EXPECT_TRUE(Draw_TextWithEffects(recording.dc(), 50, 60, u"Buoy", 4, &halo, 1));
   const auto outputs = recording.named("TextOutW");
   ASSERT_EQ(outputs.size(), 9u);
@@ -268,20 +276,8 @@ TEST_F(TextPrimitivesTest, SheetMatchesItsGolden) {
   gdi::SetTextColor(dc, gdi::RGB(0, 0, 160));
   Draw_TextAlongLineSimple(dc, u"Along the harbour wall", DRAW_JUSTIFY_CENTRE, 0, curve, 5, &font);
 
-  DrawState state;
-  DrawDevice device;
-  device.dc = dc;
-  DrawContext context;
-  context.state = &state;
-  context.device = &device;
-  const DrawPoint offsets[] = {{0, 0}, {1, -1}, {1, 0}, {1, 1}, {0, -1}, {0, 1}, {-1, -1}, {-1, 0}, {-1, 1}};
-  TextEffects halo;
-  halo.copyCount = 9;
-  halo.offsets = offsets;
-  halo.switchA = -1;
-  halo.mainColour = 0x02000000;
-  halo.haloColour = 0x02FFD000;
-  halo.context = &context;
+  ContextOver context(dc);
+  const TextEffects halo = haloOf(context, 0x02000000, 0x02FFD000);
   const gdi::LOGFONTA labelFont = arial(-18);
   const gdi::HFONT label = gdi::CreateFontIndirectA(&labelFont);
   const gdi::HFONT previous = gdi::SelectObject(dc, label);
