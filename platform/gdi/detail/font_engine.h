@@ -10,12 +10,20 @@
 #include <QRawFont>
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
 
 namespace platform::gdi::detail {
+
+// Faces the drawing code names from the original platform, and the
+// metric-compatible faces that stand in for them.
+inline constexpr std::pair<std::string_view, std::string_view> kSystemFaceStandIns[] = {
+    {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},   {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"}};
 
 struct ResolvedFont {
   QRawFont raw;  // invalid when no face at all could be found
