@@ -86,6 +86,8 @@ bool LineTo(HDC dc, int x, int y);
 bool Polyline(HDC dc, const POINT* points, int count);
 bool PolylineTo(HDC dc, const POINT* points, int count);
 bool Polygon(HDC dc, const POINT* points, int count);
+// Cubic Bézier curves: a start point, then three points (two controls and an end) per curve.
+bool PolyBezier(HDC dc, const POINT* points, int count);
 bool PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount);
 bool Rectangle(HDC dc, int left, int top, int right, int bottom);
 bool Ellipse(HDC dc, int left, int top, int right, int bottom);
