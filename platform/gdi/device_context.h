@@ -22,7 +22,10 @@ namespace platform::gdi {
 
 // Targets. The image or painter must outlive the context; a painter context
 // saves the painter's state at creation, resets its transform, and restores
-// the state in DeleteDC.
+// the state in DeleteDC. An image context keeps a painter open between calls:
+// its pixels are final after DeleteDC or any call that reads them (GetPixel,
+// BitBlt or GetDIBits from it), and a copy of the image taken while it paints
+// shares the pixels still being drawn.
 HDC createImageDC(QImage& image);
 HDC createPainterDC(QPainter& painter, int technology = DT_RASDISPLAY);
 HDC createScreenDC();
