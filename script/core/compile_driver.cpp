@@ -13,6 +13,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "script/core/ansi_text.h"
+#include "script/core/detail/disk_path.h"
 #include "script/core/detail/source_file.h"
 #include "script/core/interpreter.h"
 
@@ -51,14 +52,7 @@ bool endsWithDotD(std::string_view name) {
 // and compiling goes on.
 void writeListing(const std::string& folder, const std::string& fileName, std::string_view code) {
   const std::string name = fileName + (endsWithDotD(fileName) ? "a" : ".da");
-  fs::path where;
-  if (const auto existing = platform::win::findExisting(folder + name)) {
-    where = *existing;
-  } else if (const auto parent = platform::win::findExisting(folder.empty() ? std::string(".") : folder)) {
-    where = *parent / name;
-  } else {
-    where = platform::win::pathFromText(folder + name);
-  }
+  const fs::path where = script::detail::diskPath(folder + name);
   std::ofstream out(where, std::ios::binary | std::ios::trunc);
   if (out) out.write(code.data(), static_cast<std::streamsize>(code.size()));
   if (out) out.close();

@@ -186,7 +186,7 @@ class kwxVariant {
   std::size_t FormatNumber(char* buf, std::size_t size) const;
 
   std::uint16_t m_type = VT_EMPTY;
-  std::uint16_t m_reserved[3] = {};
+  [[maybe_unused]] std::uint16_t m_reserved[3] = {};  // keeps the VARIANT layout
   union {
     std::uint64_t bits;     // numbers, dates, object handles (narrow values in the low bits)
     char16_t* text;         // VT_BSTR: text of a length-prefixed block this value owns
