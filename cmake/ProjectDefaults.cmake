@@ -1,10 +1,36 @@
 # Shared build settings and the small helpers every folder uses.
 
+# ccache shares objects between clones of one commit in different folders:
+# paths below the source root are hashed relative to it, the working folder is
+# left out of the hash, and precompiled headers are allowed.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(launcher ${CMAKE_COMMAND} -E env
+    CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=true
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
+
+# __FILE__ names sources relative to the root (GoogleTest records it in every
+# test), so the same source compiles to the same object in any clone.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
+# Unity builds compile a target's sources in batches, which roughly halves the
+# cost of a clean build. Sources must therefore never define one name twice in
+# anonymous namespaces of one target; a file that must stay apart sets the
+# SKIP_UNITY_BUILD_INCLUSION property with a comment saying why.
+option(WITH_UNITY_BUILD "Compile each target's sources in batches" ON)
+if(WITH_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
+# The CI build type: optimised like RelWithDebInfo, without debug information,
+# which costs a third of the compile time and is not needed to run the suite.
+set(CMAKE_C_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C flags of the CI build type")
+set(CMAKE_CXX_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C++ flags of the CI build type")
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
@@ -27,12 +53,15 @@ if(WITH_FUZZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# kw_add_subdirectories(dir...): adds each listed folder that holds a CMakeLists.txt,
-# so a subsystem joins the build by creating its folder.
+# kw_add_subdirectories(dir...): adds each listed folder, so a subsystem joins
+# the build by creating its folder. A listed folder that exists without a
+# CMakeLists.txt stops the configure step instead of dropping out silently.
 function(kw_add_subdirectories)
   foreach(dir IN LISTS ARGN)
     if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
       add_subdirectory(${dir})
+    elseif(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed as a part of the build but has no CMakeLists.txt")
     endif()
   endforeach()
 endfunction()
@@ -66,6 +95,94 @@ function(kw_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
+# Precompiled headers of the test programs: one of GoogleTest, GoogleMock and
+# the standard headers, and one that adds Qt for the programs that link Qt
+# (Qt's targets compile with other flags, so they cannot share the first).
+# kw_test only records its targets; kw_assign_test_pchs, called once all
+# targets exist, gives each the header that fits it.
+set(KW_TEST_PCH_HEADERS
+  <gmock/gmock.h> <gtest/gtest.h>
+  <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional> <map>
+  <memory> <sstream> <string> <string_view> <vector>)
+
+# The Qt libraries target links, directly or through others, sorted, in out_var.
+function(kw_linked_qt_modules target out_var)
+  set(pending ${target})
+  set(seen "")
+  set(modules "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^Qt6::")
+      list(APPEND modules ${current})
+    endif()
+    if(TARGET ${current})
+      get_target_property(imported ${current} IMPORTED)
+      if(NOT imported)
+        get_target_property(links ${current} LINK_LIBRARIES)
+        if(links)
+          list(APPEND pending ${links})
+        endif()
+      endif()
+      get_target_property(interface_links ${current} INTERFACE_LINK_LIBRARIES)
+      if(interface_links)
+        list(APPEND pending ${interface_links})
+      endif()
+    endif()
+  endwhile()
+  list(SORT modules)
+  set(${out_var} ${modules} PARENT_SCOPE)
+endfunction()
+
+# A program that only carries a precompiled header for the tests to reuse; an
+# executable, so the header is compiled with the tests' own flags.
+function(kw_add_pch_holder name)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/tests/common/pch_anchor.cpp)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PRIVATE kw_warnings GTest::gmock GTest::gtest ${ARGN})
+endfunction()
+
+function(kw_assign_test_pchs)
+  get_property(tests GLOBAL PROPERTY KW_TEST_TARGETS)
+  if(WITH_GUI)
+    # Qt's targets must be visible here to follow the tests' links through them.
+    find_package(Qt6 QUIET OPTIONAL_COMPONENTS Core Gui Widgets Test Network Sql PrintSupport)
+  endif()
+  foreach(test IN LISTS tests)
+    # One header per set of Qt libraries: each library defines its own macro,
+    # and a header is only used where the macros match.
+    kw_linked_qt_modules(${test} modules)
+    if(modules)
+      string(REPLACE "Qt6::" "" suffix "${modules}")
+      string(REPLACE ";" "_" suffix "${suffix}")
+      string(TOLOWER "${suffix}" suffix)
+      set(holder kw_qt_test_pch_${suffix})
+      if(NOT TARGET ${holder})
+        set(headers ${KW_TEST_PCH_HEADERS})
+        foreach(module IN LISTS modules)
+          string(REPLACE "Qt6::" "" name ${module})
+          if(name MATCHES "^(Core|Gui|Widgets|Test|Network|Sql|PrintSupport)$")
+            list(APPEND headers <Qt${name}>)
+          endif()
+        endforeach()
+        kw_add_pch_holder(${holder} ${modules})
+        target_precompile_headers(${holder} PRIVATE ${headers})
+      endif()
+    else()
+      set(holder kw_test_pch)
+      if(NOT TARGET ${holder})
+        kw_add_pch_holder(${holder})
+        target_precompile_headers(${holder} PRIVATE ${KW_TEST_PCH_HEADERS})
+      endif()
+    endif()
+    set_target_properties(${test} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_precompile_headers(${test} REUSE_FROM ${holder})
+  endforeach()
+endfunction()
+
 # kw_test(name SOURCES ... DEPS ... [LABELS unit|integration|gui] [ENVIRONMENT ...])
 # One executable per tested library; each GoogleTest case becomes a CTest test.
 function(kw_test name)
@@ -75,6 +192,7 @@ function(kw_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kw_warnings ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY KW_TEST_TARGETS ${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # No folder is compiled in: tests find the sources through the build folder's
   # CMakeCache.txt (tests/common/test_paths.h), so clones in other folders share ccache.

@@ -19,10 +19,12 @@ using chart::model::takeCreationSlot;
 
 namespace {
 
-// Vertex limits: a 2D edge's inner points (two node ends come on top), and a
-// 3D point set whose 12-byte vertices must stay addressable in 32 bits.
+using detail::kMaxPointSet;
+using detail::nodePosition;
+
+// A 2D edge's inner points at most (two node ends come on top; 3D point
+// sets: kMaxPointSet).
 constexpr std::int32_t kMaxEdgeInnerPoints = 0x1FFFFFFA;
-constexpr std::int32_t kMaxPointSet = 357913939;
 
 // A creation that fails after taking its slot gives back a slot it took at
 // the end of the table, so a failed creation leaves the tables as they were.
@@ -96,10 +98,6 @@ int checkEdgeEnd(const ChTopology* topology, std::int32_t node) {
   return ch_PointOutsideExtent(topology, _xy_{record.x, record.y}) ? CH_OUTSIDE : CH_OK;
 }
 
-_xy_ nodePosition(const ChTopology* topology, std::int32_t node) {
-  const ChNodeRecord& record = topology->tables->nodes.records[node];
-  return _xy_{record.x, record.y};
-}
 
 // Makes a new line or area record: the creation of both kinds.
 int createRefElement(ChTopology* topology, std::int32_t* index, std::int32_t n, const ChElementRef* refs,

@@ -21,10 +21,10 @@ using detail::ByteReader;
 
 namespace {
 
-constexpr std::uint16_t kVersion = 1;
-constexpr std::size_t kHeaderBytes = 60;
+constexpr std::uint16_t kV1Version = 1;
+constexpr std::size_t kV1HeaderBytes = 60;
 constexpr std::uint64_t kNodeBytes = 10, kEdgeBytes = 34, kLineBytes = 26, kAreaBytes = 10;
-constexpr std::size_t kIndexBytes = 4;  // a reference: u8 old usage, u32 index
+constexpr std::size_t kV1IndexBytes = 4;  // a reference: u8 old usage, u32 index
 constexpr std::uint32_t kLow24 = 0xFFFFFF;
 
 // The counts the tables announce, kept by slot until their data are read.
@@ -161,7 +161,7 @@ class V1Reader : public detail::FormReader {
     const std::uint32_t m = m_lineRefCounts.take(index);
     if (!(line.flags & kChElemLive)) return CH_OK;
     const int status =
-        readOldRefs(m, kIndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
+        readOldRefs(m, kV1IndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
     if (status == CH_OK) ch_UpdateLineExtent(m_topology, index);
     return status;
   }
@@ -170,7 +170,7 @@ class V1Reader : public detail::FormReader {
     ChAreaRecord& area = m_t.areas.records[index];
     const std::uint32_t m = m_areaRefCounts.take(index);
     if (!(area.flags & kChElemLive)) return CH_OK;
-    return readOldRefs(m, kIndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
+    return readOldRefs(m, kV1IndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
   }
 
   PendingCounts m_vertexCounts{m_topology};
@@ -184,16 +184,16 @@ int ch_ReadTopologyV1(const std::uint8_t* block, std::size_t length, ChTopology*
   if (!topology || !topology->elementHeap || !topology->scratchHeap || !block) return CH_BAD_TABLES;
   ByteReader in({block, length});
   const std::uint16_t version = in.u16le();
-  if (!in.ok() || version != kVersion || length < kHeaderBytes) return CH_BAD_TABLES;
+  if (!in.ok() || version != kV1Version || length < kV1HeaderBytes) return CH_BAD_TABLES;
   detail::FormCounts counts{};
   if (!detail::readOldCounts(in, counts)) return CH_BAD_TABLES;
-  in.seek(kHeaderBytes);
+  in.seek(kV1HeaderBytes);
   const std::uint64_t tableBytes = kNodeBytes * static_cast<std::uint64_t>(counts.count[0]) +
                                    kEdgeBytes * static_cast<std::uint64_t>(counts.count[1]) +
                                    kLineBytes * static_cast<std::uint64_t>(counts.count[2]) +
                                    kAreaBytes * static_cast<std::uint64_t>(counts.count[3]);
   if (!in.ok() || tableBytes > in.remaining()) return CH_BAD_TABLES;
-  const int status = detail::readFormBody<V1Reader>(topology, counts, kVersion, in);
+  const int status = detail::readFormBody<V1Reader>(topology, counts, kV1Version, in);
   if (status != CH_OK) return status;
   detail::adoptOldForm(topology, 0);
   return CH_OK;

@@ -22,10 +22,10 @@ using detail::ByteReader;
 
 namespace {
 
-constexpr std::uint16_t kVersion = 2;
-constexpr std::size_t kHeaderBytes = 88;
+constexpr std::uint16_t kV2Version = 2;
+constexpr std::size_t kV2HeaderBytes = 88;
 constexpr std::size_t kEditionOffset = 36;
-constexpr std::size_t kIndexBytes = 3;  // a reference: u8 old usage, u24 index
+constexpr std::size_t kV2IndexBytes = 3;  // a reference: u8 old usage, u24 index
 
 // A depth of three bytes: i16 hundreds, then an i8 remainder.
 std::int32_t readOldDepth(ByteReader& in) {
@@ -65,7 +65,7 @@ class V2Reader : public detail::SlotFormReader {
     if (!m_in.ok()) return damaged();
     if (!(line.flags & kChElemLive)) return CH_OK;
     const int status =
-        readOldRefs(m, kIndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
+        readOldRefs(m, kV2IndexBytes, line.refCount, line.refs, detail::lineUsageFromOld, m_t.edges.count);
     if (status == CH_OK) ch_UpdateLineExtent(m_topology, index);
     return status;
   }
@@ -77,7 +77,7 @@ class V2Reader : public detail::SlotFormReader {
     if (!m_in.ok()) return damaged();
     if (!(area.flags & kChElemLive)) return CH_OK;
     // The old layout has no edge rings: every ring is a line.
-    return readOldRefs(m, kIndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
+    return readOldRefs(m, kV2IndexBytes, area.refCount, area.refs, detail::areaUsageFromOld, m_t.lines.count);
   }
 };
 
@@ -88,20 +88,20 @@ int ch_ReadTopologyV2(const std::uint8_t* block, std::size_t length, ChTopology*
   ByteReader in({block, length});
   const std::uint16_t version = in.u16le();
   if (!in.ok()) return CH_BAD_TABLES;
-  if (version != kVersion) return ch_ReadTopologyV1(block, length, topology);
-  if (length < kHeaderBytes) return CH_BAD_TABLES;
+  if (version != kV2Version) return ch_ReadTopologyV1(block, length, topology);
+  if (length < kV2HeaderBytes) return CH_BAD_TABLES;
   detail::FormCounts counts{};
   if (!detail::readOldCounts(in, counts)) return CH_BAD_TABLES;
   in.seek(kEditionOffset);
   const std::int32_t edition = in.i32le();
-  in.seek(kHeaderBytes);
+  in.seek(kV2HeaderBytes);
   // Each slot costs at least its fixed fields: a node 1 byte, an edge 4, a line 5, an area 4.
   const std::uint64_t leastBytes = static_cast<std::uint64_t>(counts.count[0] - 1) +
                                    4ull * static_cast<std::uint64_t>(counts.count[1] - 1) +
                                    5ull * static_cast<std::uint64_t>(counts.count[2] - 1) +
                                    4ull * static_cast<std::uint64_t>(counts.count[3] - 1);
   if (!in.ok() || leastBytes > in.remaining()) return CH_BAD_TABLES;
-  const int status = detail::readFormBody<V2Reader>(topology, counts, kVersion, in);
+  const int status = detail::readFormBody<V2Reader>(topology, counts, kV2Version, in);
   if (status != CH_OK) return status;
   detail::adoptOldForm(topology, edition);
   return CH_OK;

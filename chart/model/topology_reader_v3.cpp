@@ -13,8 +13,8 @@ using detail::ByteReader;
 
 namespace {
 
-constexpr std::uint16_t kVersion = 3;
-constexpr std::size_t kHeaderBytes = 64;
+constexpr std::uint16_t kV3Version = 3;
+constexpr std::size_t kV3HeaderBytes = 64;
 constexpr std::int32_t kMaxEdgeVertices = 0x1FFFFFFC;
 
 class V3Reader : public detail::SlotFormReader {
@@ -86,8 +86,8 @@ int ch_ReadTopologyV3(const std::uint8_t* block, std::size_t length, ChTopology*
   ByteReader in({block, length});
   const std::uint16_t version = in.u16le();
   if (!in.ok()) return CH_BAD_TABLES;
-  if (version != kVersion) return ch_ReadTopologyV2(block, length, topology);
-  if (length < kHeaderBytes) return CH_BAD_TABLES;
+  if (version != kV3Version) return ch_ReadTopologyV2(block, length, topology);
+  if (length < kV3HeaderBytes) return CH_BAD_TABLES;
   in.u16le();
   detail::FormCounts counts{};
   for (int k = 0; k < 4; ++k) {
@@ -107,7 +107,7 @@ int ch_ReadTopologyV3(const std::uint8_t* block, std::size_t length, ChTopology*
                                    2ull * static_cast<std::uint64_t>(counts.count[2] - 1) +
                                    static_cast<std::uint64_t>(counts.count[3] - 1);
   if (leastBytes > in.remaining()) return CH_BAD_TABLES;
-  const int status = detail::readFormBody<V3Reader>(topology, counts, kVersion, in);
+  const int status = detail::readFormBody<V3Reader>(topology, counts, kV3Version, in);
   if (status != CH_OK) return status;
   topology->tables->edition = edition;
   topology->flags = flags;

@@ -10,7 +10,7 @@ namespace detail = chart::model::detail;
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 64;
+constexpr std::size_t kWrittenHeaderBytes = 64;
 constexpr std::uint16_t kFormVersion = 3;
 // Session-only topology flags: append only, update recording, ring convention.
 constexpr std::uint32_t kUnstoredFlags = kChTopoAppendOnly | kChTopoRecordUpdates | kChTopoRingConvention;
@@ -99,7 +99,7 @@ std::int32_t longestStream(const ChElementTables& t) {
 
 void writeHeader(PieceWriter& out, const ChTopology& topology) {
   const ChElementTables& t = *topology.tables;
-  std::uint8_t header[kHeaderBytes];
+  std::uint8_t header[kWrittenHeaderBytes];
   detail::BytePutter put(header);
   put.u16le(kFormVersion);
   put.u16le(0);

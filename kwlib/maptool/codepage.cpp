@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "kwlib/detail/array_ops.h"
-#include "kwlib/detail/text_ops.h"
+#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/text/detail/text_ops.h"
 #include "platform/win/codepage.h"
 
 namespace kwlib::maptool {
@@ -94,18 +94,10 @@ std::uint32_t WideTo1251(std::uint32_t size, char* output, const char16_t* input
 
 const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, const char* text,
                                  std::uint32_t length) {
-  cArray_Empty(&converter->narrow);
-  cArray_Empty(&converter->wide);
-  if (!text) {
-    text = "";
-    length = 0;
-  }
-  if (length == 0) length = static_cast<std::uint32_t>(std::strlen(text));
-  const char* copy = detail::arrayAddText(&converter->narrow, text, length, nullptr, false);
-  auto* wide = static_cast<char16_t*>(detail::arrayAddMany(&converter->wide, length + 1, nullptr, nullptr));
-  if (!copy || !wide) return nullptr;
-  CodePageToWide(codePage, length + 1, wide, copy);
-  return wide;
+  return textConvToWide(converter, codePage, text, length,
+                        [](std::uint32_t page, const char* copy, std::uint32_t count, char16_t* wide) {
+                          CodePageToWide(page, count + 1, wide, copy);
+                        });
 }
 
 const char* cTextConv_ToNarrow(cTextConv* converter, const char16_t* text, std::uint32_t length) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text_conv.h"
+#include "kwlib/text/text_conv.h"
 
 namespace kwlib::maptool {
 
@@ -24,8 +24,3 @@ const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, c
 const char* cTextConv_ToNarrow(cTextConv* converter, const char16_t* text, std::uint32_t length);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::CodePageToWide;
-using kwlib::maptool::cTextConv_ToNarrow;
-using kwlib::maptool::cTextConv_ToWide;
-using kwlib::maptool::WideTo1251;

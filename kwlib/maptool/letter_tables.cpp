@@ -4,11 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/c_array.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
 #include "kwlib/maptool/array.h"
 #include "kwlib/maptool/std_file.h"
-#include "kwlib/std_file.h"
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
+#include "platform/bytes/byte_io.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ int compareEqKey(const void* key, const void* item) {
 
 void addSorted(cArray* set, const char16_t* text) {
   if (!text) return;
-  cArray_AddN(set, wstr_Len(text) + 1, text, nullptr);
-  cArray_Sort(set, set->count, compareUnits);
+  kwlib::maptool::cArray_AddN(set, wstr_Len(text) + 1, text, nullptr);
+  kwlib::maptool::cArray_Sort(set, set->count, compareUnits);
 }
 
 bool inSet(const cArray* set, char16_t c) {
@@ -74,10 +75,10 @@ const EqLetter* findEq(char16_t c) {
 std::vector<char16_t> readLettFile(cStdFile* file) {
   std::vector<char16_t> units;
   cArray bytes;
-  if (cStdFile_ReadAll(file, &bytes, false)) {
+  if (kwlib::maptool::cStdFile_ReadAll(file, &bytes, false)) {
     const auto* data = static_cast<const std::uint8_t*>(bytes.items);
     for (std::uint32_t i = 2; i + 1 < bytes.count; i += 2)
-      units.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+      units.push_back(platform::bytes::loadU16le(data + i));
   }
   cArray_Free(&bytes);
   std::sort(units.begin(), units.end());
@@ -93,14 +94,14 @@ void LetterTables_AddSkip(const char16_t* text) { addSorted(&tables().skip, text
 
 void LetterTables_AddEqGroup(const char16_t* text) {
   if (!text || !*text) return;
-  cArray_Add(&tables().representatives, text, nullptr);
+  kwlib::maptool::cArray_Add(&tables().representatives, text, nullptr);
   for (const char16_t* p = text + 1; *p; ++p) {
     const EqLetter record{text[0], *p};
-    cArray_Add(&tables().equivalences, &record, nullptr);
+    kwlib::maptool::cArray_Add(&tables().equivalences, &record, nullptr);
   }
 }
 
-void LetterTables_SortEq() { cArray_Sort(&tables().equivalences, tables().equivalences.count, compareEqByLetter); }
+void LetterTables_SortEq() { kwlib::maptool::cArray_Sort(&tables().equivalences, tables().equivalences.count, compareEqByLetter); }
 
 bool LetterTables_Lookup(char16_t* letter) {
   const EqLetter* found = findEq(*letter);
@@ -146,7 +147,7 @@ void LettFile_Write(const char* mapName, const char* folder, const char16_t* tex
   cStdFile file;
   cStdFile_InitPath(&file, folder, true);
   cStdFile_SetName(&file, mapName);
-  cStdFile_SetExt(&file, ".lett");
+  kwlib::maptool::cStdFile_SetExt(&file, ".lett");
   std::vector<char16_t> letters = readLettFile(&file);
 
   std::vector<char16_t> kept(length);
@@ -158,12 +159,10 @@ void LettFile_Write(const char* mapName, const char* folder, const char16_t* tex
     if (at == letters.end() || *at != c) letters.insert(at, c);
   }
   if (!letters.empty() && cStdFile_OpenWrite(&file, nullptr, false)) {
-    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
-    for (char16_t c : letters) {
-      bytes.push_back(static_cast<std::uint8_t>(c & 0xFF));
-      bytes.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    platform::bytes::ByteWriter bytes;
+    bytes.u16le(0xFEFF);  // byte-order mark
+    for (char16_t c : letters) bytes.u16le(c);
+    cStdFile_WriteAll(&file, bytes.data().data(), static_cast<std::uint32_t>(bytes.data().size()));
   }
   cStdFile_Free(&file);
 }

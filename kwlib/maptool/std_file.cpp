@@ -2,39 +2,39 @@
 
 #include <string>
 
-#include "kwlib/detail/std_file_ops.h"
+#include "kwlib/files/detail/std_file_ops.h"
 
 namespace kwlib::maptool {
 
-using detail::ExtensionRule;
+using kwlib::detail::ExtensionRule;
 
 char* cStdFile_SetExt(cStdFile* file, const char* extension) {
-  return detail::setExtension(file, extension, ExtensionRule::kMapTool);
+  return kwlib::detail::setExtension(file, extension, ExtensionRule::kMapTool);
 }
 
 char16_t* cStdFile_SetWideExtBxml(cStdFile* file) {
-  return detail::setWideExtension(file, u".bxml", ExtensionRule::kMapTool);
+  return kwlib::detail::setWideExtension(file, u".bxml", ExtensionRule::kMapTool);
 }
 
-const char* cStdFile_GetTitle(cStdFile* file) { return detail::fileTitle(file, ExtensionRule::kMapTool); }
+const char* cStdFile_GetTitle(cStdFile* file) { return kwlib::detail::fileTitle(file, ExtensionRule::kMapTool); }
 
 const char16_t* cStdFile_GetWideTitle(cStdFile* file) {
-  return detail::wideFileTitle(file, ExtensionRule::kMapTool);
+  return kwlib::detail::wideFileTitle(file, ExtensionRule::kMapTool);
 }
 
 const char* cStdFile_GetFileName(cStdFile* file) {
   const char* path = cStdFile_GetNarrowPath(file);
   if (!path) return nullptr;
   const std::string text = path;
-  return path + detail::componentStart(text);
+  return path + kwlib::detail::componentStart(text);
 }
 
-char* cStdFile_GetExt(cStdFile* file) { return detail::fileExtension(file, ExtensionRule::kMapTool); }
+char* cStdFile_GetExt(cStdFile* file) { return kwlib::detail::fileExtension(file, ExtensionRule::kMapTool); }
 
-char16_t* cStdFile_GetWideExt(cStdFile* file) { return detail::wideFileExtension(file, ExtensionRule::kMapTool); }
+char16_t* cStdFile_GetWideExt(cStdFile* file) { return kwlib::detail::wideFileExtension(file, ExtensionRule::kMapTool); }
 
 bool cStdFile_ReadAll(cStdFile* file, cArray* array, bool terminate) {
-  return detail::readAll(file, array, terminate, terminate);
+  return kwlib::detail::readAll(file, array, terminate, terminate);
 }
 
 }  // namespace kwlib::maptool

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
 
 namespace kwlib::maptool {
 
@@ -37,17 +37,3 @@ std::int32_t wstr_ToAngle(const char16_t* text);
 void mem_Copy(const void* source, std::uint32_t n, void* destination);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::mem_Copy;
-using kwlib::maptool::str_CopyMax;
-using kwlib::maptool::str_FindLastChar;
-using kwlib::maptool::str_HasPrefix;
-using kwlib::maptool::str_ToAngle;
-using kwlib::maptool::str_ToDouble;
-using kwlib::maptool::wstr_Compare;
-using kwlib::maptool::wstr_CopyMax;
-using kwlib::maptool::wstr_HasPrefix;
-using kwlib::maptool::wstr_InsertChar;
-using kwlib::maptool::wstr_SkipAnyOf;
-using kwlib::maptool::wstr_ToAngle;
-using kwlib::maptool::wstr_ToDouble;

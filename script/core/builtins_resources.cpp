@@ -90,12 +90,10 @@ int kwxProc::Builtin_DeleteResource_1() {
 std::string kwxProc::HashArray(int handle) {
   const kwxVarArray* array = ArrayFromHandle(handle);
   const std::vector<std::byte> input = array ? digestInput(array->items) : std::vector<std::byte>();
-  Ripemd160State state;
-  Ripemd160Init(state);
-  Ripemd160Digest(state, std::span(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()));
+  ToolRipemd160State state = Tool_Ripemd160InitSystemOrder();
+  Tool_Ripemd160Digest(state, input.data(), input.size());
   char text[41];
-  std::snprintf(text, sizeof text, "%08X%08X%08X%08X%08X", state.words[0], state.words[1], state.words[2],
-                state.words[3], state.words[4]);
+  std::snprintf(text, sizeof text, "%08X%08X%08X%08X%08X", state[0], state[1], state[2], state[3], state[4]);
   return text;
 }
 

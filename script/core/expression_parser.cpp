@@ -12,7 +12,7 @@ namespace {
 // ParseElement's answer when the token read ends the expression.
 constexpr std::int32_t kEnded = std::numeric_limits<std::int32_t>::min();
 
-bool isAssignment(int kind) {
+bool isAssignmentToken(int kind) {
   return kind == '=' || (kind >= kTokenPlusAssign && kind <= kTokenDivideAssign) ||
          (kind >= kTokenAndAssign && kind <= kTokenXorAssign);
 }
@@ -149,7 +149,7 @@ std::int32_t kwxTranslator::ParseAfterName(kwxSubExpression& element, std::int32
   kwxToken token;
   const int kind = ReadToken(m_text, offset, token);
   if (kind < 0) return kind;
-  if (isAssignment(kind)) {
+  if (isAssignmentToken(kind)) {
     element.operatorKind = kind;
     setText(element.operatorText, token.text);
     return ParseExpression(element.nested, token.next);

@@ -470,6 +470,10 @@ class kwxProc {
   // as 0 ("go on") or -2 ("the run is over").
   int CurrentTextOffset() const;
 
+  // A declaration of the instruction text: the variable's start value, made
+  // or replaced (assembler.cpp).
+  void DeclareVariable(const std::string& name, const kwxVariant& value);
+
   // --- Virtual machine (vm.cpp) ---------------------------------------------
   // Runs records from the pc until a step result is not 0, or one record when
   // singleStep is set.
@@ -480,6 +484,9 @@ class kwxProc {
   // the text; the result is the record's offset.
   int FailRun(std::string_view text);
   int FailEmptyStack();
+  [[gnu::cold]] int FailOutsideCode(std::int32_t pc);
+  // A push that found no room; names the constant or the variable and function.
+  [[gnu::cold]] int FailPush(const kwxOperator& op);
   // The variable a push or pop names (cached in the record); -1 with the
   // message set when there is none and none can be made.
   int ResolveVariable(kwxOperator& op);

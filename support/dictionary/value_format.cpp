@@ -10,6 +10,7 @@
 
 #include "support/dictionary/detail/checked_format.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/text_out.h"
 #include "support/tool/civil_date.h"
 #include "support/dictionary/detail/value_bytes.h"
@@ -21,11 +22,8 @@ namespace {
 
 using namespace dictionary::detail;
 
-// The attribute whose list values above 70 stand for "a/b" pairs.
-constexpr std::uint16_t kSlashPairAttribute = 113;
-constexpr int kSlashOffset = 70;
 
-struct Attribute {
+struct FormattedAttribute {
   std::int16_t item;
   const DictHandle* handle;
 
@@ -45,7 +43,7 @@ struct Attribute {
   }
 };
 
-std::string numberList(const Attribute& attr, const void* value) {
+std::string numberList(const FormattedAttribute& attr, const void* value) {
   const int count = static_cast<int>(byteAt(value, 0));
   const int shift = Dict_GetAttrShift(attr.item, attr.handle);
   const bool slashPairs = Dict_GetItemCode(attr.item, attr.handle) == kSlashPairAttribute;
@@ -65,7 +63,7 @@ std::string numberList(const Attribute& attr, const void* value) {
   return out;
 }
 
-std::string nameList(const Attribute& attr, const void* value) {
+std::string nameList(const FormattedAttribute& attr, const void* value) {
   const int count = getU16(value);
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -76,7 +74,7 @@ std::string nameList(const Attribute& attr, const void* value) {
   return out;
 }
 
-std::string listText(const Attribute& attr, const void* value, bool wide) {
+std::string listText(const FormattedAttribute& attr, const void* value, bool wide) {
   const int count = wide ? getU16(value) : static_cast<int>(byteAt(value, 0));
   if (count == 1) {
     const int element = wide ? getU16(static_cast<const std::uint8_t*>(value) + 2) : static_cast<int>(byteAt(value, 1));
@@ -85,7 +83,7 @@ std::string listText(const Attribute& attr, const void* value, bool wide) {
   return wide ? nameList(attr, value) : numberList(attr, value);
 }
 
-std::string realText(const Attribute& attr, double value) {
+std::string realText(const FormattedAttribute& attr, double value) {
   const std::int32_t factor = Dict_GetAttrPrecision(attr.item, attr.handle);
   if (factor != 0) {
     // floor(f * v) truncated to 32 bits, as the stored rounding defines it;
@@ -162,7 +160,7 @@ void copyNational(char* text, std::size_t textSize, const char* source) {
   copyWideCut(text, textSize, source, Tool_NationalTextSize(source), source[1] == 2 ? 2 : 3);
 }
 
-std::string formatScalar(const Attribute& attr, int type, const void* value) {
+std::string formatScalar(const FormattedAttribute& attr, int type, const void* value) {
   switch (type) {
     case 1:
       return attr.valueName(static_cast<int>(byteAt(value, 0)));
@@ -203,8 +201,8 @@ std::string formatScalar(const Attribute& attr, int type, const void* value) {
 char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, const void* value,
                        std::size_t textSize) {
   if (!text || textSize == 0) return text;
-  try {
-    const Attribute attr{item, handle};
+  const int failed = guarded({.noMemory = 1, .damaged = 1}, [&] {
+    const FormattedAttribute attr{item, handle};
     const int type = attr.type();
     if (!value || Dict_IsNullValue(item, handle, value)) {
       copyCut(text, textSize, DICT_EMPTY_VALUE_TEXT);
@@ -217,8 +215,8 @@ char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, 
     } else {
       copyCut(text, textSize, formatScalar(attr, type, value));
     }
-  } catch (const std::bad_alloc&) {
-    copyCut(text, textSize, "");
-  }
+    return 0;
+  });
+  if (failed) copyCut(text, textSize, "");
   return text;
 }

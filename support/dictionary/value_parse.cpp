@@ -15,6 +15,7 @@
 
 #include "platform/win/c_locale.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
@@ -24,15 +25,13 @@ namespace {
 
 using namespace dictionary::detail;
 
-constexpr std::uint16_t kSlashPairAttribute = 113;
-constexpr int kSlashOffset = 70;
 // Longest list text accepted: far beyond 255 (or 65535 short) elements of a
 // few digits each would need.
 constexpr std::size_t kMaxListText = 1 << 20;
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Attribute {
+struct ParsedAttribute {
   std::int16_t item;
   const DictHandle* handle;
 
@@ -58,7 +57,7 @@ void appendU16(Bytes& out, std::uint16_t v) {
 }
 
 // Types 1 and 14: a value name, or its number as shown (shift added).
-std::optional<Bytes> parseEnum(const Attribute& attr, const char* text, bool wide) {
+std::optional<Bytes> parseEnum(const ParsedAttribute& attr, const char* text, bool wide) {
   long long number = Dict_FindValueByName(text, attr.item, attr.handle);
   if (number < 0) {
     const long long shift = Dict_GetAttrShift(attr.item, attr.handle);
@@ -77,7 +76,7 @@ std::optional<Bytes> parseEnum(const Attribute& attr, const char* text, bool wid
 
 // Types 2 and 22: a value name, or numbers separated by ";" or ",". For the
 // attribute 113, "a/b" stores a and b + 70.
-std::optional<Bytes> parseList(const Attribute& attr, const char* text, bool wide) {
+std::optional<Bytes> parseList(const ParsedAttribute& attr, const char* text, bool wide) {
   std::vector<long long> elements;
   if (const int named = Dict_FindValueByName(text, attr.item, attr.handle); named > 0) {
     elements.push_back(named);
@@ -129,7 +128,7 @@ std::optional<Bytes> parseList(const Attribute& attr, const char* text, bool wid
   return out;
 }
 
-std::optional<Bytes> parseReal(const Attribute& attr, const char* text) {
+std::optional<Bytes> parseReal(const ParsedAttribute& attr, const char* text) {
   char* end = nullptr;
   const double value = platform::win::cStrtod(text, &end);
   if (end == text || !attr.inLimits(value)) return std::nullopt;
@@ -138,7 +137,7 @@ std::optional<Bytes> parseReal(const Attribute& attr, const char* text) {
   return out;
 }
 
-std::optional<Bytes> parseSigned(const Attribute& attr, const char* text, int type) {
+std::optional<Bytes> parseSigned(const ParsedAttribute& attr, const char* text, int type) {
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
@@ -153,7 +152,7 @@ std::optional<Bytes> parseSigned(const Attribute& attr, const char* text, int ty
   return out;
 }
 
-std::optional<Bytes> parseUnsigned(const Attribute& attr, const char* text, int type) {
+std::optional<Bytes> parseUnsigned(const ParsedAttribute& attr, const char* text, int type) {
   const char* digits = text + std::strspn(text, " \t\n\v\f\r");
   if (*digits == '-') return std::nullopt;  // "%lu" would wrap a negative number around
   char* end = nullptr;
@@ -265,7 +264,7 @@ std::size_t nullSize(int type) {
   }
 }
 
-std::optional<Bytes> parseByType(const Attribute& attr, const char* text, int type) {
+std::optional<Bytes> parseByType(const ParsedAttribute& attr, const char* text, int type) {
   switch (type) {
     case 1:
       return parseEnum(attr, text, false);
@@ -307,14 +306,14 @@ int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handl
                     std::size_t valueSize) {
   if (!text || !value) return 1;
   const int type = normalisedType(Dict_GetAttrType(item, handle));
-  try {
+  return guarded({.noMemory = 1, .damaged = 1}, [&] {
     if (isEmptyMark(text, type)) {
       const std::size_t need = nullSize(type);
       if (need == 0 || need > valueSize) return 1;
       Dict_SetNullValue(item, handle, value);
       return 0;
     }
-    const Attribute attr{item, handle};
+    const ParsedAttribute attr{item, handle};
     if (type == 13) {
       // The 3-byte prefix is the caller's; only the text after it is written.
       const std::size_t size = Tool_NationalTextSize(text);
@@ -326,7 +325,5 @@ int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handl
     if (!stored || stored->size() > valueSize) return 1;
     std::memcpy(value, stored->data(), stored->size());
     return 0;
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
+  });
 }

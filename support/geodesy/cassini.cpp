@@ -9,10 +9,11 @@
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 GeodMeridianArc arcOf(const GeodProjection& r) {
   const int m = geod_slot::kArcCoefficients;

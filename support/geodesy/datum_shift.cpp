@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kCodeChars = 10;
+constexpr int kDatumCodeChars = 10;
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -117,21 +117,21 @@ int Geod_ApplyDatumRow(int rowIndex, GeodDatumShift* r) {
 
 int Geod_SetupDatumShift(const char* sourceCode, const char* targetCode, GeodDatumShift* r) {
   if (!sourceCode || !targetCode || !r) return 1;
-  char s[kCodeChars + 1] = {};
-  char t[kCodeChars + 1] = {};
-  std::strncpy(s, sourceCode, kCodeChars);
-  std::strncpy(t, targetCode, kCodeChars);
+  char s[kDatumCodeChars + 1] = {};
+  char t[kDatumCodeChars + 1] = {};
+  std::strncpy(s, sourceCode, kDatumCodeChars);
+  std::strncpy(t, targetCode, kDatumCodeChars);
 
   const GeodAddedDatum* addedSource = Geod_FindAddedDatum(s);
   const GeodAddedDatum* addedTarget = Geod_FindAddedDatum(t);
   *r = GeodDatumShift{};
   if (addedSource) {
     r->sourceOffset = GeodGeoPoint{addedSource->latOffset, addedSource->lonOffset};
-    std::strncpy(s, addedSource->baseCode, kCodeChars);
+    std::strncpy(s, addedSource->baseCode, kDatumCodeChars);
   }
   if (addedTarget) {
     r->targetOffset = GeodGeoPoint{addedTarget->latOffset, addedTarget->lonOffset};
-    std::strncpy(t, addedTarget->baseCode, kCodeChars);
+    std::strncpy(t, addedTarget->baseCode, kDatumCodeChars);
   }
   // The datum-pair list is never filled, so its search is left out.
 

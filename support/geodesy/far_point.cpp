@@ -7,10 +7,11 @@
 #include "support/geodesy/lambert_azimuthal.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 
 }  // namespace
 

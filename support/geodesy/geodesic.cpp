@@ -6,10 +6,11 @@
 
 #include "support/geodesy/angles.h"
 #include "support/geodesy/rhumb.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr double kSeriesSamePoint = 1e-15;
 constexpr double kSeriesNear = 4.8e-8;
 constexpr double kSeriesDefaultA = 6378245.0;

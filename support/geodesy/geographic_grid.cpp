@@ -8,12 +8,13 @@
 #include "support/geodesy/angles.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kIntLimit = 2147483647.0;
+using geod_detail::kIntLimit;
 constexpr double kMinFactor = 1e-20;
 // A longitude this close to the cut (about a centimetre) lies on it.
 constexpr double kOnTheCut = 1.567398119122257e-9;

@@ -6,10 +6,11 @@
 
 #include "support/geodesy/angles.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 }  // namespace
 

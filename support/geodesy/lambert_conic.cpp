@@ -9,14 +9,15 @@
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr int kMaxSteps = 30;
+constexpr int kConicLatitudeSteps = 30;
 constexpr double kMinConeAngle = 0.1;  // radians of asin n
 constexpr double kApexDistance = 0.1;  // metres
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 // The hemisphere of the cone: the sign of the first parallel, 0 counting as
 // north.
@@ -113,7 +114,7 @@ int Geod_LambertInverse(const GeodXY& in, GeodGeoPoint* geo, const GeodProjectio
   // The correction found small enough is still applied: it takes the last
   // centimetres off, so that plane → geographic → plane comes back within a
   // millimetre.
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < kConicLatitudeSteps; ++step) {
     const double delta = psi - Geod_IsometricLatitude(lat, e2);
     lat += std::cos(lat) * delta;
     if (std::fabs(delta * rho0) < 0.1) break;

@@ -10,14 +10,15 @@
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-constexpr int kMaxSteps = 30;
+using geod_detail::kPi;
+constexpr int kMercatorLatitudeSteps = 30;
 
-double kOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorUnitsPerRadian); }
-double eOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorEccentricity); }
+using geod_detail::kOf;
+using geod_detail::eOf;
 double axisOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorAxis); }
 
 // k for a scale, semi-major axis, eccentricity and latitude.
@@ -45,7 +46,7 @@ double mercatorLatitude(double ordinate, double k, double e, double unitsPerMm) 
   const double target = std::exp(d / k);
   const double tolerance = 0.1 / (unitsPerMm * k);
   double phi = (spherical + flattened) / 2;
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < kMercatorLatitudeSteps; ++step) {
     const double es = e * std::sin(phi);
     const double j = std::tan(kPi / 4 + phi / 2) * std::pow((1.0 - es) / (1.0 + es), e / 2) - target;
     if (std::fabs(j) < tolerance) break;

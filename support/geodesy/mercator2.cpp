@@ -8,14 +8,15 @@
 #include "support/geodesy/detail/projection_ellipsoid.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kIntLimit = 2147483647.0;
+using geod_detail::kIntLimit;
 constexpr double kOriginTolerance = 1e-8;
 
-double kOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorUnitsPerRadian); }
-double eOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorEccentricity); }
+using geod_detail::kOf;
+using geod_detail::eOf;
 
 double ordinateOf(double lat, const GeodProjection& r) { return kOf(r) * geod_detail::isometricLatitude(lat, eOf(r)); }
 

@@ -12,10 +12,11 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 
 double kOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorUnitsPerRadian); }
 
@@ -52,12 +53,7 @@ int pivotToGeo(const GeodXY& pivot, const GeodProjection& r, GeodGeoPoint* geo) 
 }
 
 // floor(v + 0.5) as an int; false when it does not fit.
-bool nearestInt(double v, int* out) {
-  const double n = std::floor(v + 0.5);
-  if (!(n >= -2147483648.0 && n <= 2147483647.0)) return false;
-  *out = static_cast<int>(n);
-  return true;
-}
+using geod_detail::nearestInt;
 
 // The inverse of Geod_InitMercator's a and e: 1/f from the eccentricity.
 double inverseFlatteningOf(double e) { return 1.0 / (1.0 - std::sqrt(1.0 - e * e)); }

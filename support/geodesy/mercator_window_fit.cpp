@@ -13,10 +13,11 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/scale_fitting.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr int kMaxPasses = 100;
 constexpr double kSettledUnits = 0.5;
 constexpr double kSouthernmostStart = -1.47;
@@ -24,7 +25,7 @@ constexpr double kSouthernStart = -1.3;
 constexpr double k2mMainLatitudeLimit = 1.4311699866353502;  // 82°
 constexpr double kSettledRatio = 0.00025;
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 // A Mercator record at r's centre with r's units, datum and ellipsoid.
 int mercatorFrom(const GeodProjection& r, double mainLat, double scale, GeodProjection* out) {

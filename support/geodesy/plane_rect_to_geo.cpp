@@ -8,10 +8,11 @@
 #include "support/geodesy/projection_extents.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr int kEdgeSteps = 10;
 constexpr double kFlat = 1e-10;
 constexpr GeodGeoBox kWorld{kPi / 2, kGeodWorldWest, -kPi / 2, kPi};

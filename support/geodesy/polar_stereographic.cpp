@@ -11,14 +11,15 @@
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr int kMaxSteps = 30;
 constexpr double kNearPole = 0.01;  // metres
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 bool isNorth(const GeodProjection& r) { return r.params.u32(geod_slot::kStereoHemisphere) != 0; }
 bool ellipsoidal(const GeodProjection& r) { return r.params.u32(geod_slot::kStereoFormula) != 0; }

@@ -10,10 +10,11 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr double kEarthRadiusMm = 6.3667071e9;
 constexpr double kNoDistance = 1e40;
 

@@ -9,14 +9,15 @@
 #include "support/geodesy/projection_formulas.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr int kMaxSteps = 30;
+constexpr int kPolyconicSteps = 30;
 constexpr double kMinLatitude = 0.1;   // radians: the cones flatten out at the equator
 constexpr double kTolerance = 0.001;   // metres
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 GeodMeridianArc arcOf(const GeodProjection& r) {
   const int m = geod_slot::kArcCoefficients;
@@ -93,7 +94,7 @@ int Geod_PolyconicInverse(const GeodXY& in, GeodGeoPoint* geo, const GeodProject
   const double c0 = Geod_PrimeVerticalRadius(lat, a, e * e) / std::tan(lat);
   const double lon0 = slot(r, geod_slot::kPolyconicCentralMeridian);
   double lon = lon0 + std::asin(in.y / c0) / std::sin(lat);
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < kPolyconicSteps; ++step) {
     GeodXY estimate;
     if (polyconic({lat, lon}, &estimate, north) != 0) return 1;
     const double dx = estimate.x - x;

@@ -6,18 +6,14 @@
 #include "support/geodesy/detail/mercator_ops.h"
 #include "support/geodesy/detail/projection_kinds.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
 using geod_detail::ProjectionFamily;
 
 // floor(v + 0.5) as an int; false when it does not fit.
-bool nearestInt(double v, int* out) {
-  const double n = std::floor(v + 0.5);
-  if (!(n >= -2147483648.0 && n <= 2147483647.0)) return false;
-  *out = static_cast<int>(n);
-  return true;
-}
+using geod_detail::nearestInt;
 
 // Codes whose origin is the centre's intermediate point × 1000: carry it to
 // the plane, add the offset, and come back through the inverse.

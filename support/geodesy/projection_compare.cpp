@@ -7,6 +7,7 @@
 
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool sameBits(const GeodProjection& a, const GeodProjection& b, int offset) {
   return std::bit_cast<std::uint64_t>(a.params.f64(offset)) == std::bit_cast<std::uint64_t>(b.params.f64(offset));
 }
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 bool samePivot(const GeodProjection& a, const GeodProjection& b) {
   return slot(a, geod_slot::kMercatorPivotX) == slot(b, geod_slot::kMercatorPivotX) &&

@@ -11,10 +11,11 @@
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 // Degrees are read through 57.295779 rather than 180/π; stored rasters are
 // placed by it, so it stays.
 constexpr double kG = kGeodRasterDegreeFactor / 180.0 * kPi;
@@ -23,7 +24,7 @@ constexpr std::uint32_t kModeCreated = 1;
 
 double radiusOf(const GeodProjection& r) { return r.params.f64(geod_slot::kRasterRadius); }
 std::uint32_t modeOf(const GeodProjection& r) { return r.params.u32(geod_slot::kRasterMode); }
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
+using geod_detail::slot;
 
 // The east-west distance from the raster's west edge brought within half a
 // world of it, so that a point just across 180° lands beside the raster and

@@ -5,10 +5,11 @@
 
 #include "support/geodesy/angles.h"
 #include "support/geodesy/ellipsoid.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr double kSamePointRad = 1.570670653280092e-7;
 
 double reduceIfBeyondPi(double d) {

@@ -10,10 +10,11 @@
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr int kMaxMercatorPasses = 20;
 constexpr double kSettledRows = 0.3;
 constexpr int kMaxReversals = 256;

@@ -7,10 +7,11 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_transform.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace {
 
-constexpr double kIntLimit = 2147483647.0;
+using geod_detail::kIntLimit;
 
 // Back from S's rotation about its pivot, as Geod_PlaneToGeo turns back.
 GeodXY unrotateSource(const GeodXY& p, const GeodTransform& t) {

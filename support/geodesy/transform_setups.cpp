@@ -12,19 +12,20 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection_stages.h"
+#include "support/geodesy/detail/projection_math.h"
 
 namespace geod_detail {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+using geod_detail::kPi;
 constexpr double kMinTargetScale = 1.0;
 constexpr double kMinSourceUnits = 0.00001;
 constexpr double kMinPairUnits = 0.0001;
 constexpr double kMinRasterHeight = 0.0001;
 
-double slot(const GeodProjection& r, int offset) { return r.params.f64(offset); }
-double kOf(const GeodProjection& r) { return slot(r, geod_slot::kMercatorUnitsPerRadian); }
+using geod_detail::slot;
+using geod_detail::kOf;
 std::string datumOf(const GeodProjection& r) { return std::string(geodDatumText(r)); }
 
 int pivotSlot(const GeodProjection& r) {

@@ -12,9 +12,6 @@ using namespace tool::detail;
 
 namespace {
 
-void* newZeroBlock(std::size_t sizeBytes) {
-  return Tool_HeapAllocFlags(Tool_ProcessHeap(), sizeBytes, TOOL_HEAP_ZERO_MEMORY);
-}
 
 // Decodes the UTF-8 body of a 'u' text; false when it is not valid UTF-8.
 bool decodeUtf8(const char* body, char16_t* output) {

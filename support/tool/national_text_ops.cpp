@@ -11,9 +11,6 @@ using namespace tool::detail;
 
 namespace {
 
-void* newZeroBlock(std::size_t sizeBytes) {
-  return Tool_HeapAllocFlags(Tool_ProcessHeap(), sizeBytes, TOOL_HEAP_ZERO_MEMORY);
-}
 
 std::size_t prefixLength(const char* text) { return hasPrefix(text) ? 2 : 0; }
 

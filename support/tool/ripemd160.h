@@ -1,46 +1,37 @@
 #pragma once
-// RIPEMD-160 (ISO/IEC 10118-3) in pieces, because its users differ in how
-// they start it and how they read full blocks: the chart fingerprint starts
-// from the published initial words, the script digest and the packaged-map
-// identifier from the same words in the system's own order, and the
-// fingerprint and the identifier sign-extend the bytes of full blocks. Each
-// user builds its message words and calls the compression; the start and the
-// final padding are shared.
+// RIPEMD-160 (Dobbertin, Bosselaers, Preneel): the compression of one
+// 64-byte block given as sixteen 32-bit words, the standard final padding,
+// and the whole digest of a byte run. Callers that read their blocks in a
+// way of their own (the chart engine's digest) feed the compression
+// themselves and share the padding.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-// The five chaining words A to E, in the order in which the compression
-// combines them.
-struct Ripemd160State {
-  std::uint32_t words[5];
-};
+inline constexpr std::size_t TOOL_RIPEMD160_BLOCK = 64;
+inline constexpr std::size_t TOOL_RIPEMD160_SIZE = 20;
 
-// The published initial words in the published order (67452301 EFCDAB89
-// 98BADCFE 10325476 C3D2E1F0).
-void Ripemd160InitStandard(Ripemd160State& state);
+using ToolRipemd160State = std::array<std::uint32_t, 5>;
 
-// The system's own start: the published words in the order EFCDAB89 98BADCFE
-// C3D2E1F0 67452301 10325476 (the standard's second, third, fifth, first and
-// fourth). Stored map identifiers depend on this order.
-void Ripemd160Init(Ripemd160State& state);
-
-// The compression function: one 64-byte block given as sixteen 32-bit words.
-void Ripemd160Compress(Ripemd160State& state, const std::uint32_t block[16]);
-
-// The final padding: totalBytes is the whole message's length in bytes, tail
-// its last totalBytes mod 64 bytes (taken unsigned, little-endian into the
-// words), lengthHigh the high 32 bits of the length in bytes (0 for messages
-// below 4 GiB). Adds the bit 0x80 behind the tail and the length in bits as
-// the last two words, compressing once or twice.
-void Ripemd160Final(Ripemd160State& state, std::uint32_t totalBytes, std::span<const std::uint8_t> tail,
-                    std::uint32_t lengthHigh = 0);
-
-// The sixteen words of a full block read as the standard reads them (each
-// word little-endian from four unsigned bytes).
-void Ripemd160BlockWords(const std::uint8_t* bytes, std::uint32_t words[16]);
-
-// The whole digest of a message of at most 4 GiB - 1 bytes, with standard
-// block reading, from a state already started.
-void Ripemd160Digest(Ripemd160State& state, std::span<const std::uint8_t> message);
+// The initial chaining values 0x67452301, 0xEFCDAB89, 0x98BADCFE,
+// 0x10325476, 0xC3D2E1F0.
+ToolRipemd160State Tool_Ripemd160Init();
+// One block into the state.
+void Tool_Ripemd160Compress(ToolRipemd160State& state, const std::uint32_t words[16]);
+// The finish: the last lengthLow % 64 bytes at rest (taken unsigned), a 1
+// bit, zeros and the 64-bit bit count of a total of lengthHigh:lengthLow
+// bytes, in one or two compressions.
+void Tool_Ripemd160Final(ToolRipemd160State& state, const std::uint8_t* rest, std::uint32_t lengthLow,
+                         std::uint32_t lengthHigh);
+// The system's own start, which the script digest and the packaged-map
+// identifier use: the published words in the order 0xEFCDAB89, 0x98BADCFE,
+// 0xC3D2E1F0, 0x67452301, 0x10325476. Stored map identifiers depend on it.
+ToolRipemd160State Tool_Ripemd160InitSystemOrder();
+// Runs count bytes through a started state: full blocks read as the standard
+// reads them (words little-endian from unsigned bytes), then the finish.
+void Tool_Ripemd160Digest(ToolRipemd160State& state, const void* bytes, std::size_t count);
+// The 20 digest bytes: the five state words, each little-endian.
+std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160Bytes(const ToolRipemd160State& state);
+// The standard digest of count bytes.
+std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160(const void* bytes, std::size_t count);

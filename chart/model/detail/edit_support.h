@@ -12,6 +12,15 @@
 
 namespace chart::model::detail {
 
+// The most vertices of a 3D point set: its 12-byte vertices must stay
+// addressable in 32 bits.
+inline constexpr std::int32_t kMaxPointSet = 357913939;
+
+inline _xy_ nodePosition(const ChTopology* topology, std::int32_t node) {
+  const ChNodeRecord& record = topology->tables->nodes.records[node];
+  return _xy_{record.x, record.y};
+}
+
 inline bool hasTables(const ChTopology* topology) { return topology && topology->tables; }
 inline bool hasCrossRefs(const ChTopology* topology) {
   return hasTables(topology) && (topology->tables->presence & kChHasCrossRefs);

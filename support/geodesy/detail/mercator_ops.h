@@ -4,8 +4,13 @@
 
 #include "support/geodesy/geod_types.h"
 #include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 
 namespace geod_detail {
+
+// Units per radian and eccentricity, as the Mercator set-up stores them.
+inline double kOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorUnitsPerRadian); }
+inline double eOf(const GeodProjection& r) { return r.params.f64(geod_slot::kMercatorEccentricity); }
 
 // Latitude from a Mercator ordinate (map mm): at most 30 steps, tolerance
 // 0.1 ÷ (units·k) on the isometric-latitude ratio.

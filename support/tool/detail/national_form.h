@@ -4,9 +4,16 @@
 
 #include <cstddef>
 
+#include "support/tool/tool_heap.h"
 #include "support/tool/national_text.h"
 
 namespace tool::detail {
+
+// A zeroed block on the process heap: converted texts are handed to callers,
+// who free them there.
+inline void* newZeroBlock(std::size_t sizeBytes) {
+  return Tool_HeapAllocFlags(Tool_ProcessHeap(), sizeBytes, TOOL_HEAP_ZERO_MEMORY);
+}
 
 inline unsigned char byteAt(const char* text, std::size_t i) { return static_cast<unsigned char>(text[i]); }
 

@@ -32,18 +32,18 @@ inline void recordEvent(ChTopology*, std::uint32_t kind, std::int32_t index, int
 }
 
 // Little-endian payload bytes of a journal entry, built field by field.
-class Bytes {
+class PayloadBytes {
  public:
-  Bytes& u8(std::uint8_t v) {
+  PayloadBytes& u8(std::uint8_t v) {
     m_bytes.push_back(v);
     return *this;
   }
-  Bytes& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
-  Bytes& i32(std::int32_t v) {
+  PayloadBytes& u16(std::uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+  PayloadBytes& i32(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     return u8(u & 0xFF).u8((u >> 8) & 0xFF).u8((u >> 16) & 0xFF).u8(u >> 24);
   }
-  Bytes& pt(_xy_ p) { return i32(p.x).i32(p.y); }
+  PayloadBytes& pt(_xy_ p) { return i32(p.x).i32(p.y); }
   const std::vector<std::uint8_t>& get() const { return m_bytes; }
 
  private:

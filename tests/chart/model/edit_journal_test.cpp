@@ -11,7 +11,7 @@
 
 namespace {
 
-using chart::test::Bytes;
+using chart::test::PayloadBytes;
 using chart::test::EditFixture;
 using chart::test::Event;
 using chart::test::recordedEvents;
@@ -20,7 +20,7 @@ class EditJournalTest : public EditFixture {
  protected:
   // Runs op and expects exactly the entry {operation, kind, payload} to be appended.
   template <class Op>
-  void expectEntry(const char* name, Op op, std::uint8_t operation, std::uint8_t kind, const Bytes& payload) {
+  void expectEntry(const char* name, Op op, std::uint8_t operation, std::uint8_t kind, const PayloadBytes& payload) {
     SCOPED_TRACE(name);
     const std::size_t before = journal().size();
     ASSERT_EQ(op(), CH_OK);
@@ -35,45 +35,45 @@ TEST_F(EditJournalTest, EveryOperationWritesItsEntry) {
   const std::int32_t e1 = edge(n1, n2), e2 = edge(n2, n3);
   track();
   std::int32_t n4 = 0, e3 = 0, e4 = 0, l2 = 0, a2 = 0;
-  expectEntry("create node", [&] { return ch_CreateNode(&topo, &n4, {20, 20}); }, 1, 1, Bytes().i32(20).i32(20));
+  expectEntry("create node", [&] { return ch_CreateNode(&topo, &n4, {20, 20}); }, 1, 1, PayloadBytes().i32(20).i32(20));
   const _xy_ inner[] = {{15, 15}};
   expectEntry("create edge", [&] { return ch_CreateEdge(&topo, &e3, n3, n4, 1, inner, nullptr); }, 1, 2,
-              Bytes().i32(n3).i32(n4).i32(1).pt({15, 15}));
+              PayloadBytes().i32(n3).i32(n4).i32(1).pt({15, 15}));
   const _xy_ soundings[] = {{1, 1}, {2, 2}};
   const std::int32_t depths[] = {5, -6};
   expectEntry("create point set", [&] { return ch_CreateEdge3D(&topo, &e4, 2, soundings, depths); }, 1, 34,
-              Bytes().i32(2).pt({1, 1}).pt({2, 2}).i32(5).i32(-6));
+              PayloadBytes().i32(2).pt({1, 1}).pt({2, 2}).i32(5).i32(-6));
   const ChElementRef lineRefs[] = {chMakeRef(e1, 0), chMakeRef(e2, 0x10)};
   expectEntry("create line", [&] { return ch_CreateLine(&topo, &l2, 2, lineRefs); }, 1, 4,
-              Bytes().i32(2).i32(static_cast<std::int32_t>(lineRefs[0])).i32(static_cast<std::int32_t>(lineRefs[1])));
+              PayloadBytes().i32(2).i32(static_cast<std::int32_t>(lineRefs[0])).i32(static_cast<std::int32_t>(lineRefs[1])));
   const ChElementRef ringRefs[] = {chMakeRef(l2, 0)};
   expectEntry("create area", [&] { return ch_CreateArea(&topo, &a2, 1, ringRefs); }, 1, 8,
-              Bytes().i32(1).i32(static_cast<std::int32_t>(ringRefs[0])));
-  expectEntry("move node", [&] { return ch_MoveNode(&topo, n4, {21, 21}); }, 3, 1, Bytes().i32(n4).i32(21).i32(21));
+              PayloadBytes().i32(1).i32(static_cast<std::int32_t>(ringRefs[0])));
+  expectEntry("move node", [&] { return ch_MoveNode(&topo, n4, {21, 21}); }, 3, 1, PayloadBytes().i32(n4).i32(21).i32(21));
   const _xy_ newInner[] = {{12, 12}, {14, 14}};
   expectEntry("set edge geometry", [&] { return ch_SetEdgeGeometry(&topo, e3, -1, -1, 2, newInner, nullptr); }, 3, 2,
-              Bytes().i32(e3).i32(-1).i32(-1).i32(2).pt({12, 12}).pt({14, 14}));
+              PayloadBytes().i32(e3).i32(-1).i32(-1).i32(2).pt({12, 12}).pt({14, 14}));
   const _xy_ moved[] = {{3, 3}};
   const std::int32_t movedDepth[] = {7};
   expectEntry("set edge vertices", [&] { return ch_SetEdgeVertices(&topo, e4, 1, moved, movedDepth); }, 3, 34,
-              Bytes().i32(e4).i32(1).pt({3, 3}).i32(7));
-  const auto closedFlags = static_cast<std::uint16_t>(t().edges.records[e3].flags | 0x300);
+              PayloadBytes().i32(e4).i32(1).pt({3, 3}).i32(7));
+  const auto closedFlags = static_cast<std::uint16_t>(t().edges.records[e3].flags | kChElemClosedRing | kChElemOrientation);
   expectEntry("set edge closed", [&] { return ch_SetEdgeClosed(&topo, e3, 1); }, 3, 66,
-              Bytes().i32(e3).u16(closedFlags));
+              PayloadBytes().i32(e3).u16(closedFlags));
   const ChElementRef editRefs[] = {chMakeRef(e3, 0x10)};
   expectEntry("edit line", [&] { return ch_EditLine(&topo, l2, 1, editRefs); }, 3, 4,
-              Bytes().i32(l2).i32(1).i32(static_cast<std::int32_t>(editRefs[0])));
-  const auto lineClosed = static_cast<std::uint16_t>(t().lines.records[l2].flags | 0x100);
+              PayloadBytes().i32(l2).i32(1).i32(static_cast<std::int32_t>(editRefs[0])));
+  const auto lineClosed = static_cast<std::uint16_t>(t().lines.records[l2].flags | kChElemClosedRing);
   expectEntry("set line closed", [&] { return ch_SetLineClosed(&topo, l2, 0); }, 3, 68,
-              Bytes().i32(l2).u16(lineClosed).u8(0x10));
+              PayloadBytes().i32(l2).u16(lineClosed).u8(0x10));
   const ChElementRef areaRefs[] = {chMakeRef(e3, 2)};
   expectEntry("edit area", [&] { return ch_EditArea(&topo, a2, 1, areaRefs); }, 3, 8,
-              Bytes().i32(a2).i32(1).i32(static_cast<std::int32_t>(areaRefs[0])));
-  expectEntry("delete area", [&] { return ch_DeleteArea(&topo, a2); }, 2, 8, Bytes().i32(a2));
-  expectEntry("delete line", [&] { return ch_DeleteLine(&topo, l2); }, 2, 4, Bytes().i32(l2));
-  expectEntry("delete edge", [&] { return ch_DeleteEdge(&topo, e4); }, 2, 2, Bytes().i32(e4));
+              PayloadBytes().i32(a2).i32(1).i32(static_cast<std::int32_t>(areaRefs[0])));
+  expectEntry("delete area", [&] { return ch_DeleteArea(&topo, a2); }, 2, 8, PayloadBytes().i32(a2));
+  expectEntry("delete line", [&] { return ch_DeleteLine(&topo, l2); }, 2, 4, PayloadBytes().i32(l2));
+  expectEntry("delete edge", [&] { return ch_DeleteEdge(&topo, e4); }, 2, 2, PayloadBytes().i32(e4));
   ASSERT_EQ(ch_DeleteEdge(&topo, e3), CH_OK);
-  expectEntry("delete node", [&] { return ch_DeleteNode(&topo, n4); }, 2, 1, Bytes().i32(n4));
+  expectEntry("delete node", [&] { return ch_DeleteNode(&topo, n4); }, 2, 1, PayloadBytes().i32(n4));
 }
 
 TEST_F(EditJournalTest, NoEntriesWithoutTrackingOrInRecordingMode) {
@@ -173,28 +173,28 @@ TEST_F(EditJournalTest, GeneratedIdentifiersComeWithNewNodesAndEdges) {
 
 // Update recorders: called only in update-recording mode; one that fails
 // before a change stops the operation.
-std::vector<std::string> g_recorded;
+std::vector<std::string> g_recordedEdits;
 int g_refuseDeletion = 0;
 
 TEST_F(EditJournalTest, UpdateRecordersAreCalledInRecordingModeOnly) {
   chart::model::EditRecorders recorders{};
   recorders.nodeCreated = [](ChTopology*, std::int32_t node) {
-    g_recorded.push_back("node created " + std::to_string(node));
+    g_recordedEdits.push_back("node created " + std::to_string(node));
     return 0;
   };
   recorders.nodeDeleted = [](ChTopology*, std::int32_t node) {
-    g_recorded.push_back("node deleted " + std::to_string(node));
+    g_recordedEdits.push_back("node deleted " + std::to_string(node));
     return g_refuseDeletion;
   };
   recorders.lineEdited = [](ChTopology*, std::int32_t line, chart::model::EditPhase phase) {
-    g_recorded.push_back(std::string(phase == chart::model::EditPhase::Before ? "before " : "after ") +
+    g_recordedEdits.push_back(std::string(phase == chart::model::EditPhase::Before ? "before " : "after ") +
                          std::to_string(line));
     return 0;
   };
   const chart::model::EditRecorders* previous = chart::model::setEditRecorders(&recorders);
-  g_recorded.clear();
+  g_recordedEdits.clear();
   const std::int32_t a = node(0, 0);
-  EXPECT_TRUE(g_recorded.empty());  // not tracked
+  EXPECT_TRUE(g_recordedEdits.empty());  // not tracked
   track();
   topo.flags |= kChTopoRecordUpdates;
   const std::int32_t b = node(1, 1), c = node(2, 2);
@@ -208,7 +208,7 @@ TEST_F(EditJournalTest, UpdateRecordersAreCalledInRecordingModeOnly) {
   EXPECT_EQ(t().nodes.live, 4);
   g_refuseDeletion = 0;
   EXPECT_EQ(ch_DeleteNode(&topo, d), CH_OK);
-  EXPECT_EQ(g_recorded, (std::vector<std::string>{"node created 2", "node created 3", "before 1", "after 1",
+  EXPECT_EQ(g_recordedEdits, (std::vector<std::string>{"node created 2", "node created 3", "before 1", "after 1",
                                                   "node created 4", "node deleted 4", "node deleted 4"}));
   EXPECT_TRUE(journal().empty());
   chart::model::setEditRecorders(previous);

@@ -11,14 +11,14 @@ namespace {
 
 using chart::test::TopologyBuilder;
 
-struct Event {
+struct AttrEvent {
   std::uint32_t kind;
   std::int32_t index;
   int event;
 };
-std::vector<Event> g_events;
-void recordEvent(ChTopology*, std::uint32_t kind, std::int32_t index, int event) {
-  g_events.push_back({kind, index, event});
+std::vector<AttrEvent> g_attrEvents;
+void recordAttrEvent(ChTopology*, std::uint32_t kind, std::int32_t index, int event) {
+  g_attrEvents.push_back({kind, index, event});
 }
 
 class AttrTest : public ::testing::Test {
@@ -26,8 +26,8 @@ class AttrTest : public ::testing::Test {
   AttrTest() {
     node = topo.node(1, 2);
     edge = topo.edge({{0, 0}, {4, 4}});
-    g_events.clear();
-    ch_SetTopologyCallback(recordEvent);
+    g_attrEvents.clear();
+    ch_SetTopologyCallback(recordAttrEvent);
     ch_StartChangeLog(topo.get());
   }
   ~AttrTest() override { ch_SetTopologyCallback(nullptr); }
@@ -71,12 +71,12 @@ TEST_F(AttrTest, SameLengthOverwritesOtherLengthReplaces) {
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindEdge, edge, 5, "ab", 2), CH_OK);
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindEdge, edge, 5, "cd", 2), CH_OK);
   EXPECT_EQ(ch_GetElementAttrCount(topo.get(), kChKindEdge, edge), 1);
-  EXPECT_EQ(g_events.size(), 2u);
+  EXPECT_EQ(g_attrEvents.size(), 2u);
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindConnectedEdge, edge, 5, "xyz", 3), CH_OK);
-  EXPECT_EQ(g_events.size(), 4u);  // a removal and an addition
-  EXPECT_EQ(g_events.back().kind, kChKindConnectedEdge);
-  EXPECT_EQ(g_events.back().index, edge);
-  EXPECT_EQ(g_events.back().event, 0);
+  EXPECT_EQ(g_attrEvents.size(), 4u);  // a removal and an addition
+  EXPECT_EQ(g_attrEvents.back().kind, kChKindConnectedEdge);
+  EXPECT_EQ(g_attrEvents.back().index, edge);
+  EXPECT_EQ(g_attrEvents.back().event, 0);
   char out[3] = {};
   EXPECT_EQ(ch_GetElementAttr(topo.get(), kChKindEdge, edge, 5, out), CH_OK);
   EXPECT_EQ(std::string(out, 3), "xyz");
@@ -95,9 +95,9 @@ TEST_F(AttrTest, RemovingTheLastAttributeFreesTheList) {
   EXPECT_EQ(record.attrCount, 0);
   EXPECT_EQ(record.attrBytes, 0u);
   EXPECT_EQ(record.attrs, nullptr);
-  const std::size_t events = g_events.size();
+  const std::size_t events = g_attrEvents.size();
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindNode, node, 3, nullptr, 0), CH_OK);  // absent: nothing happens
-  EXPECT_EQ(g_events.size(), events);
+  EXPECT_EQ(g_attrEvents.size(), events);
   EXPECT_EQ(ch_GetElementAttr(topo.get(), kChKindNode, node, 3, nullptr), CH_ABSENT);
 }
 
@@ -139,7 +139,7 @@ TEST_F(AttrTest, RefusalsLeaveEverythingAsItWas) {
   }
   std::vector<char> tooLong(70000, 'x');
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindNode, node, 1, tooLong.data(), tooLong.size()), CH_NO_MEMORY);
-  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(g_attrEvents.empty());
   EXPECT_EQ(topo.tables().changeLogCount, -1);
   ch_DropIndexTables(topo.get(), kChHasIdAttrs);
   EXPECT_EQ(ch_SetElementAttr(topo.get(), kChKindNode, node, 1, "a", 1), CH_BAD_TABLES);
@@ -166,23 +166,23 @@ TEST_F(AttrTest, ComparisonIgnoresOrderButNotContent) {
   EXPECT_EQ(ch_CompareElementAttrs(kChKindNode, &a, kChKindNode, &b), 1);
 }
 
-struct Recorded {
+struct RecordedAttrChange {
   std::uint32_t variant;
   std::int32_t index;
   std::uint16_t code;
   std::size_t length;
   bool removed;
 };
-std::vector<Recorded> g_recorded;
+std::vector<RecordedAttrChange> g_attrChanges;
 int recordAttr(ChTopology*, std::uint32_t variant, std::int32_t index, std::uint16_t code, const void* data,
                std::size_t length) {
-  g_recorded.push_back({variant, index, code, length, data == nullptr});
+  g_attrChanges.push_back({variant, index, code, length, data == nullptr});
   return CH_OK;
 }
 
 TEST_F(AttrTest, TrackedChangesReachTheRecorderByVariant) {
   const std::int32_t points = topo.edge({{1, 1}, {2, 2}}, 0, 0, kChEdge3D);
-  g_recorded.clear();
+  g_attrChanges.clear();
   const auto previous = chart::model::setAttrChangeRecorder(recordAttr);
   ch_SetElementAttr(topo.get(), kChKindNode, node, 1, "a", 1);  // untracked: not recorded
   ChTrackingRecord record{};
@@ -195,13 +195,13 @@ TEST_F(AttrTest, TrackedChangesReachTheRecorderByVariant) {
   ch_SetElementAttr(topo.get(), kChKindNode, node, 1, nullptr, 0);
   topo.get()->tracking = nullptr;
   chart::model::setAttrChangeRecorder(previous);
-  ASSERT_EQ(g_recorded.size(), 4u);
-  EXPECT_EQ(g_recorded[0].variant, kChKindNode);
-  EXPECT_EQ(g_recorded[1].variant, kChKindEdge);
-  EXPECT_EQ(g_recorded[1].length, 2u);
-  EXPECT_EQ(g_recorded[2].variant, kChKind3DEdge);
-  EXPECT_EQ(g_recorded[2].index, points);
-  EXPECT_TRUE(g_recorded[3].removed);
+  ASSERT_EQ(g_attrChanges.size(), 4u);
+  EXPECT_EQ(g_attrChanges[0].variant, kChKindNode);
+  EXPECT_EQ(g_attrChanges[1].variant, kChKindEdge);
+  EXPECT_EQ(g_attrChanges[1].length, 2u);
+  EXPECT_EQ(g_attrChanges[2].variant, kChKind3DEdge);
+  EXPECT_EQ(g_attrChanges[2].index, points);
+  EXPECT_TRUE(g_attrChanges[3].removed);
 }
 
 }  // namespace

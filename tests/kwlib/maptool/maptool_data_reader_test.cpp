@@ -61,7 +61,7 @@ class MapToolKwFileReader : public ::testing::Test {
  protected:
   void SetUp() override {
     packedBytes = kwtest::PackedBuilder(9).stored("hello").packed(4, kwtest::lzfFourA()).bytes();
-    path = folder.write("map.kwnet", std::string(16, 'H') + "0123456789" + packedBytes).string();
+    path = folder.write("map.kwnet", std::string(16, 'H').append("0123456789").append(packedBytes)).string();
     ASSERT_TRUE(reader.Open(path.c_str()));
   }
   std::uint32_t packedSize() const { return static_cast<std::uint32_t>(packedBytes.size()); }

@@ -18,6 +18,9 @@
 
 namespace tablestore_test {
 
+// Opening mode of a store that is written and made when missing.
+inline constexpr std::uint32_t kCreate = TB_STORE_WRITE | TB_STORE_MAY_CREATE;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 

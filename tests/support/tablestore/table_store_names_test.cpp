@@ -10,7 +10,6 @@
 namespace tablestore_test {
 namespace {
 
-constexpr std::uint32_t kCreate = TB_STORE_WRITE | TB_STORE_MAY_CREATE;
 
 Bytes nameListOf(TbStore* store) { return readAndClose(Tb_OpenStreamByKey(store, TB_KEY_NAME_LIST, 0)); }
 

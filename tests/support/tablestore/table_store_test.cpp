@@ -11,7 +11,6 @@
 namespace tablestore_test {
 namespace {
 
-constexpr std::uint32_t kCreate = TB_STORE_WRITE | TB_STORE_MAY_CREATE;
 
 struct Title {
   std::uint8_t bytes[84] = {10, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 'f'};

@@ -1,0 +1,12 @@
+#pragma once
+// Values that several S-57 readers and writers share.
+
+#include <cstdint>
+
+namespace formats::s57::detail {
+
+// ORNT, USAG, TOPI and MASK: "not relevant".
+inline constexpr std::uint8_t kNotRelevant = 255;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
+}  // namespace formats::s57::detail
