@@ -49,15 +49,15 @@ int Quadrant(std::int64_t dx, std::int64_t dy) {
   return dy > 0 ? 2 : dy < 0 ? 0 : -1;
 }
 
-int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
-                   std::int32_t offsetLimit) {
+namespace {
+
+// Winding count of the ring around (px, py) / scale, exactly: the vertices are
+// scaled instead of the point divided, and the side test is taken in 128 bits.
+int windingOfScaledPoint(std::int64_t px, std::int64_t py, std::int64_t scale, std::int64_t shift,
+                         const IntPoint* vertices, std::uint32_t vertexCount) {
   if (vertexCount == 0) return 0;
-  // Shifting every x alike changes no winding; it only keeps a zero-width ring's
-  // differences small.
-  const std::int64_t shift = xOffset >= offsetLimit ? xOffset : 0;
-  const std::int64_t px = point->x - shift, py = point->y;
-  auto vx = [&](std::uint32_t i) { return std::int64_t(vertices[i].x) - shift; };
-  auto vy = [&](std::uint32_t i) { return std::int64_t(vertices[i].y); };
+  auto vx = [&](std::uint32_t i) { return (std::int64_t(vertices[i].x) - shift) * scale; };
+  auto vy = [&](std::uint32_t i) { return std::int64_t(vertices[i].y) * scale; };
   const bool closed = vertexCount > 1 && vertices[vertexCount - 1].x == vertices[0].x &&
                       vertices[vertexCount - 1].y == vertices[0].y;
   const std::uint32_t steps = closed ? vertexCount - 1 : vertexCount;
@@ -73,8 +73,8 @@ int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_
     if (n < -2) n += 4;
     else if (n > 2) n -= 4;
     if (n == 2 || n == -2) {
-      const std::int64_t cross = (vy(current) - vy(previous)) * (px - vx(previous)) -
-                                 (vx(current) - vx(previous)) * (py - vy(previous));
+      const __int128 cross = __int128(vy(current) - vy(previous)) * (px - vx(previous)) -
+                             __int128(vx(current) - vx(previous)) * (py - vy(previous));
       if (cross == 0) return 2;
       n = cross < 0 ? -2 : 2;
     }
@@ -83,6 +83,21 @@ int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_
     previousQuadrant = quadrant;
   }
   return sum * 2;
+}
+
+}  // namespace
+
+int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
+                   std::int32_t offsetLimit) {
+  // Shifting every x alike changes no winding; it only keeps a zero-width ring's
+  // differences small.
+  const std::int64_t shift = xOffset >= offsetLimit ? xOffset : 0;
+  return windingOfScaledPoint(point->x - shift, point->y, 1, shift, vertices, vertexCount);
+}
+
+int PointInPolygonScaled(std::int64_t x, std::int64_t y, std::int32_t scale, const IntPoint* vertices,
+                         std::uint32_t vertexCount) {
+  return windingOfScaledPoint(x, y, scale, 0, vertices, vertexCount);
 }
 
 bool Angle_InArc(std::int32_t a, std::int32_t b, std::int32_t c) {

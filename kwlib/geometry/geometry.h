@@ -47,6 +47,9 @@ int Quadrant(std::int64_t dx, std::int64_t dy);
 // is subtracted from all x values when it is not below the offset limit.
 int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
                    std::int32_t offsetLimit);
+// PointInPolygon of the point (x / scale, y / scale), exactly (scale 1 to 2^16).
+int PointInPolygonScaled(std::int64_t x, std::int64_t y, std::int32_t scale, const IntPoint* vertices,
+                         std::uint32_t vertexCount);
 // True when c lies on the arc running upwards from a to b (wrapping when b < a).
 bool Angle_InArc(std::int32_t a, std::int32_t b, std::int32_t c);
 // Degrees to 32-bit angles; a longitude beyond +-180 is brought back once. The

@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include "kwlib/text/text.h"
+#include "platform/win/case_map.h"
 #include "platform/win/codepage.h"
 
 namespace {
@@ -83,22 +84,6 @@ bool mapPair(const char16_t (&pairs)[N][2], char16_t c, char16_t& out) {
   return false;
 }
 
-// The system's case mapping: the C library's Unicode tables of the C.UTF-8
-// locale, independent of the process's own locale setting.
-locale_t utf8Locale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-char16_t lowerSys(char16_t c) {
-  const locale_t locale = utf8Locale();
-  if (isSurrogate(c) || locale == static_cast<locale_t>(nullptr)) return c;
-  const wint_t lower = towlower_l(static_cast<wint_t>(c), locale);
-  return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
-}
-
 }  // namespace
 
 unsigned char char_FoldCase(unsigned char byte) {
@@ -129,13 +114,7 @@ char16_t wchar_ToLower(char16_t c) {
   return mapPair(kLowerPairs, c, mapped) ? mapped : c;
 }
 
-char16_t wchar_ToUpperSys(char16_t c) {
-  if (isSurrogate(c)) return c;
-  const locale_t locale = utf8Locale();
-  if (locale == static_cast<locale_t>(nullptr)) return wchar_ToUpper(c);
-  const wint_t upper = towupper_l(static_cast<wint_t>(c), locale);
-  return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
-}
+char16_t wchar_ToUpperSys(char16_t c) { return platform::win::upperCaseUnit(c); }
 
 char16_t* wstr_ToUpperSys(char16_t* text) {
   if (text)
@@ -161,7 +140,8 @@ char char_ToLowerSys(char character) {
       try {
         const auto decoded = platform::win::decode(std::string(1, static_cast<char>(b)), page, {true});
         if (decoded.text.size() != 1) continue;
-        const auto encoded = platform::win::encode(std::u16string(1, lowerSys(decoded.text[0])), page, {true});
+        const std::u16string lower(1, platform::win::lowerCaseUnit(decoded.text[0]));
+        const auto encoded = platform::win::encode(lower, page, {true});
         if (encoded.bytes.size() == 1) table[b] = encoded.bytes[0];
       } catch (const platform::win::CodePageError&) {
         // A byte that is not a character of the page stays as it is.

@@ -25,6 +25,23 @@ TEST(Geometry, PointInPolygonCountsWindings) {
   // Far coordinates: the 64-bit differences keep the test exact.
   const IntPoint wide[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MAX}};
   EXPECT_EQ(PointInPolygon(&inside, wide, 4, 0, INT32_MAX), -8);
+  // Beside the diagonal of the whole plane the side test needs more than 64 bits.
+  const IntPoint half[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX}};
+  const IntPoint above{0, 1}, below{1, 0};
+  EXPECT_EQ(PointInPolygon(&above, half, 3, 0, INT32_MAX), 0);
+  EXPECT_EQ(PointInPolygon(&below, half, 3, 0, INT32_MAX), -8);
+}
+
+TEST(Geometry, PointInPolygonScaledTestsFractionalPointsExactly) {
+  const IntPoint sliver[] = {{0, 0}, {3, 0}, {3, 1}, {0, 0}};
+  struct Case {
+    std::int64_t x, y;
+    std::int32_t scale;
+    int result;
+  } cases[] = {{13, 2, 6, -8},  {13, 5, 6, 0},  {12, 4, 6, 2},  {18, 6, 6, 1},
+               {2, 1, 1, 0},    {2, 0, 1, 2},   {-1, 0, 3, 0},  {INT64_C(3) << 40, 1, 1 << 16, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PointInPolygonScaled(c.x, c.y, c.scale, sliver, 4), c.result) << c.x << "," << c.y << "/" << c.scale;
 }
 
 TEST(Geometry, RectanglesAndTheDateLine) {
