@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "kwlib/maptool/qnm_map.h"
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > (1u << 20)) return 0;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kwlib/maptool/map_catalog.h"
-#include "kwlib/maptool/qnm_map.h"
+#include "kwlib/maptool/map/map_catalog.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"

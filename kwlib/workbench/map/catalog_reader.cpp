@@ -11,7 +11,7 @@
 #include "kwlib/map/catalog_text.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/codepage.h"
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 #include "kwlib/workbench/std_file.h"
 
 namespace kwlib::workbench {

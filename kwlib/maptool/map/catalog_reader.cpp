@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kwlib/map/catalog_text.h"
-#include "kwlib/maptool/qnm_map.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/std_file.h"
 #include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/text.h"

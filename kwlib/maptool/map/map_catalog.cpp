@@ -1,11 +1,11 @@
-#include "kwlib/maptool/map_catalog.h"
+#include "kwlib/maptool/map/map_catalog.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
 #include "kwlib/maptool/std_file.h"
-#include "kwlib/maptool/str_dict.h"
+#include "kwlib/maptool/map/str_dict.h"
 #include "kwlib/maptool/text/codepage.h"
 
 namespace kwlib::maptool {

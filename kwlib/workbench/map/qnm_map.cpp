@@ -1,4 +1,4 @@
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 
 #include <algorithm>
 #include <cstring>

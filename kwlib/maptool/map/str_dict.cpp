@@ -1,4 +1,4 @@
-#include "kwlib/maptool/str_dict.h"
+#include "kwlib/maptool/map/str_dict.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kwlib/maptool/qnm_map.h"
+#include "kwlib/maptool/map/qnm_map.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kwlib/maptool/qnm_map.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/xml/xml_doc.h"
 
 namespace kwlib::maptool {
