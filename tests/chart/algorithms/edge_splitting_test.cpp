@@ -7,21 +7,15 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
-#include "tests/chart/feature_fixture.h"
+#include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {
 
 using Points = std::vector<_xy_>;
+using chart::test::AlgorithmFixture;
 
-class SplitTest : public chart::test::FeatureFixture {
+class SplitTest : public chart::test::AlgorithmFixture {
  protected:
-  ChTopology* topo() { return &chart->topology; }
-  ChElementTables& t() { return *chart->topology.tables; }
-  std::int32_t makeNode(_xy_ p) {
-    std::int32_t index = 0;
-    EXPECT_EQ(ch_CreateNode(topo(), &index, p), CH_OK);
-    return index;
-  }
   // An edge between new nodes at its first and last point (one node when they coincide).
   std::int32_t polyline(const Points& points, const std::vector<std::int32_t>& z = {}) {
     const std::int32_t a = makeNode(points.front());
@@ -31,19 +25,6 @@ class SplitTest : public chart::test::FeatureFixture {
     EXPECT_EQ(ch_CreateEdge(topo(), &index, a, b, static_cast<std::int32_t>(inner.size()), inner.data(),
                             z.empty() ? nullptr : z.data()),
               CH_OK);
-    return index;
-  }
-  Points vertices(std::int32_t e) {
-    const ChEdgeRecord& r = t().edges.records[e];
-    return {r.vertices, r.vertices + r.vertexCount};
-  }
-  std::vector<ChElementRef> lineRefs(std::int32_t l) {
-    const ChLineRecord& r = t().lines.records[l];
-    return {r.refs, r.refs + r.refCount};
-  }
-  std::int32_t line(const std::vector<ChElementRef>& refs) {
-    std::int32_t index = 0;
-    EXPECT_EQ(ch_CreateLine(topo(), &index, static_cast<std::int32_t>(refs.size()), refs.data()), CH_OK);
     return index;
   }
 };
@@ -97,7 +78,7 @@ TEST_F(SplitTest, ContainersFollowTheSplit) {
     return a;
   }();
   const std::int32_t forwards = polyline(kFive), backwards = polyline({{0, 50}, {10, 50}, {20, 50}});
-  const std::int32_t l = line({chMakeRef(forwards, 0x40), chMakeRef(backwards, kChRefReversed)});
+  const std::int32_t l = makeLine({chMakeRef(forwards, 0x40), chMakeRef(backwards, kChRefReversed)});
   const std::int32_t ringPart = ch_SplitEdgeAt(chart, nullptr, ring, 2, nullptr);
   const ChElementRef areaRing = t().areas.records[plot].refs[0];
   ASSERT_FALSE(areaRing & kChKindEdge);
