@@ -37,6 +37,14 @@ _chart_* Load_OpenChartByKind(const char* path, unsigned kindBits, void* message
 _chart_* Load_OpenChartByKindEx(const char* path, unsigned kindBits, void* messageList, std::int32_t imageSize,
                                 const void* imageAddress);
 
+// A copy of an open chart, registered under name (when null, "~~~ duplicate
+// of " and the source's name); a name already registered gives that chart
+// with one more reference and copies nothing. Null when the copy fails.
+_chart_* Load_DuplicateChart(_chart_* source, const char* name);
+// Loader handler "ch_Double" (data: the source chart): copies projection,
+// topology, feature table and parameter record at 1001; frees the copy at 1002.
+int Load_DuplicateHandler(void* chart, void* source, int message, int previousResult, int* status);
+
 // Loader handler "DCF" (data: a LoadOpenRequest): reads the DCF file the
 // chart is named after, or the request's memory image, at 1001; frees the
 // topology and feature table at 1002.
