@@ -89,9 +89,12 @@ std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160Bytes(const ToolRipe
   return bytes;
 }
 
-std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160(const void* bytes, std::size_t count) {
+ToolRipemd160State Tool_Ripemd160InitSystemOrder() {
+  return {0xEFCDAB89, 0x98BADCFE, 0xC3D2E1F0, 0x67452301, 0x10325476};
+}
+
+void Tool_Ripemd160Digest(ToolRipemd160State& state, const void* bytes, std::size_t count) {
   const auto* p = static_cast<const std::uint8_t*>(bytes);
-  ToolRipemd160State state = Tool_Ripemd160Init();
   std::size_t done = 0;
   for (; count - done >= TOOL_RIPEMD160_BLOCK; done += TOOL_RIPEMD160_BLOCK) {
     std::uint32_t words[16];
@@ -102,6 +105,12 @@ std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160(const void* bytes, 
     }
     Tool_Ripemd160Compress(state, words);
   }
-  Tool_Ripemd160Final(state, p + done, static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) >> 32));
+  Tool_Ripemd160Final(state, p + done, static_cast<std::uint32_t>(count),
+                      static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) >> 32));
+}
+
+std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160(const void* bytes, std::size_t count) {
+  ToolRipemd160State state = Tool_Ripemd160Init();
+  Tool_Ripemd160Digest(state, bytes, count);
   return Tool_Ripemd160Bytes(state);
 }

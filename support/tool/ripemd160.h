@@ -24,6 +24,13 @@ void Tool_Ripemd160Compress(ToolRipemd160State& state, const std::uint32_t words
 // bytes, in one or two compressions.
 void Tool_Ripemd160Final(ToolRipemd160State& state, const std::uint8_t* rest, std::uint32_t lengthLow,
                          std::uint32_t lengthHigh);
+// The system's own start, which the script digest and the packaged-map
+// identifier use: the published words in the order 0xEFCDAB89, 0x98BADCFE,
+// 0xC3D2E1F0, 0x67452301, 0x10325476. Stored map identifiers depend on it.
+ToolRipemd160State Tool_Ripemd160InitSystemOrder();
+// Runs count bytes through a started state: full blocks read as the standard
+// reads them (words little-endian from unsigned bytes), then the finish.
+void Tool_Ripemd160Digest(ToolRipemd160State& state, const void* bytes, std::size_t count);
 // The 20 digest bytes: the five state words, each little-endian.
 std::array<std::uint8_t, TOOL_RIPEMD160_SIZE> Tool_Ripemd160Bytes(const ToolRipemd160State& state);
 // The standard digest of count bytes.

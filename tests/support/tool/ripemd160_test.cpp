@@ -49,4 +49,13 @@ TEST(Ripemd160, MillionLetters) {
   EXPECT_EQ(hex(Tool_Ripemd160(input.data(), input.size())), "52783243c1697bdbe16d37f97f68f08325dc1528");
 }
 
+TEST(Ripemd160, SystemStartFoldsAbcIntoTheMapIdentifier) {
+  ToolRipemd160State state = Tool_Ripemd160InitSystemOrder();
+  EXPECT_EQ(state[0], 0xEFCDAB89u);
+  EXPECT_EQ(state[3], 0x67452301u);
+  const std::uint8_t abc[] = {'a', 'b', 'c'};
+  Tool_Ripemd160Final(state, abc, 3, 0);
+  EXPECT_EQ((state[0] ^ state[2] ^ state[4]) + (state[1] ^ state[3]), 0xE4E15834u);
+}
+
 }  // namespace
