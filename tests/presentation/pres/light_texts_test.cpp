@@ -11,6 +11,7 @@
 #include "formats/registry/display_groups.h"
 #include "presentation/draw/label_placement.h"
 #include "presentation/pres/pres_framework.h"
+#include "tests/presentation/pres/pres_fixture.h"
 #include "tests/chart/feature_fixture.h"
 #include "tests/formats/s57/s57_dictionary.h"
 
@@ -36,21 +37,9 @@ class LightTextsTest : public chart::test::FeatureFixture {
     m_s57 = const_cast<DictHandle*>(s57_test::s57Dictionary());
     EXPECT_NE(m_s57, nullptr);
     m_node = node(100, 100);
-    EXPECT_EQ(Draw_CreateTables(&m_tables, 25), 0);
-    m_heap = Tool_HeapCreate(10240, 0);
-    m_groups = Load_CreateDisplayGroupTable(m_heap, 0);
-    m_context.chart = chart;
-    m_context.tables = &m_tables;
-    m_context.displayGroups = m_groups;
-    m_context.currentItem = &m_item;
     m_context.flags = PRES_FLAG_OTHER_TEXTS;
     Pres_SetOrder(&m_context, 9600, "Navigational aids");
   }
-  ~LightTextsTest() override {
-    Load_DestroyDisplayGroupTable(m_groups);
-    Tool_HeapDestroy(m_heap);
-  }
-
   // A light on the node (a user of it, in the order made).
   ChFeature* light(const std::vector<AttrValue>& values, std::uint16_t classCode = 75) {
     ChFeature* record = ch_CreateFeature(classCode, table, m_s57);
@@ -70,11 +59,9 @@ class LightTextsTest : public chart::test::FeatureFixture {
 
   DictHandle* m_s57 = nullptr;
   std::int32_t m_node = 0;
-  PresTables m_tables;
-  ToolHeap* m_heap = nullptr;
-  DisplayGroupTable* m_groups = nullptr;
-  PresItem m_item;
-  PresContext m_context;
+  pres_test::PresContextHolder m_holder{chart};
+  PresTables& m_tables = m_holder.tables;
+  PresContext& m_context = m_holder.context;
 };
 
 TEST_F(LightTextsTest, DescriptionsFromTheFeaturesAttributes) {

@@ -12,6 +12,7 @@
 #include "presentation/draw/draw_styles.h"
 #include "presentation/draw/label_placement.h"
 #include "presentation/pres/pres_framework.h"
+#include "tests/presentation/pres/pres_fixture.h"
 #include "tests/chart/feature_fixture.h"
 
 namespace {
@@ -22,19 +23,8 @@ using chart::test::text;
 class PresFrameworkTest : public chart::test::FeatureFixture {
  protected:
   PresFrameworkTest() {
-    EXPECT_EQ(Draw_CreateTables(&m_tables, 25), 0);
-    m_heap = Tool_HeapCreate(10240, 0);
-    m_groups = Load_CreateDisplayGroupTable(m_heap, 0);
-    m_context.chart = chart;
-    m_context.tables = &m_tables;
-    m_context.displayGroups = m_groups;
-    m_context.currentItem = &m_item;
     m_context.dictionaryCount = 1;
     m_context.dictionaryVersions = &m_version;
-  }
-  ~PresFrameworkTest() override {
-    Load_DestroyDisplayGroupTable(m_groups);
-    Tool_HeapDestroy(m_heap);
   }
 
   // A feature of the class with the geometry kind (1 point, 2 line, 3 area).
@@ -64,12 +54,12 @@ class PresFrameworkTest : public chart::test::FeatureFixture {
     return *static_cast<const Record*>(Draw_GetRecord(const_cast<PresTables*>(&m_tables), m_context.words[word]));
   }
 
-  PresTables m_tables;
-  ToolHeap* m_heap = nullptr;
-  DisplayGroupTable* m_groups = nullptr;
+  pres_test::PresContextHolder m_holder{chart};
+  PresTables& m_tables = m_holder.tables;
+  DisplayGroupTable*& m_groups = m_holder.groups;
+  PresItem& m_item = m_holder.item;
+  PresContext& m_context = m_holder.context;
   std::int32_t m_version = 3;
-  PresItem m_item;
-  PresContext m_context;
 };
 
 TEST(PresOrder, ValuesSplitIntoLayerPriorityAndMask) {
