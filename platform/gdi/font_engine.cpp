@@ -162,6 +162,15 @@ GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text) {
   return line;
 }
 
+void spreadCharacters(GlyphLine& line, int extra) {
+  if (extra == 0) return;
+  for (qsizetype i = 0; i < line.glyphs.size(); ++i) {
+    line.positions[i].rx() += static_cast<qreal>(i) * extra;
+    line.advances[i] += extra;
+  }
+  line.width += static_cast<qreal>(line.glyphs.size()) * extra;
+}
+
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin) {
   QList<quint32> glyphs;
   QList<QPointF> positions;

@@ -53,6 +53,8 @@ struct GlyphLine {
   qreal width = 0;
 };
 GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text);
+// Adds extra units after every character (the context's character extra).
+void spreadCharacters(GlyphLine& line, int extra);
 // The drawable glyphs of a line, shifted by an origin.
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin);
 

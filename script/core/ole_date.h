@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace script::detail {
+namespace script {
 
 struct DateParts {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -28,4 +28,4 @@ std::optional<std::int32_t> secondsFromOleDate(double date);
 // or when the C library cannot convert it.
 std::optional<double> oleDateFromSeconds(std::int64_t seconds);
 
-}  // namespace script::detail
+}  // namespace script

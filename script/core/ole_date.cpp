@@ -1,4 +1,4 @@
-#include "script/core/detail/ole_date.h"
+#include "script/core/ole_date.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "support/tool/civil_date.h"
 
-namespace script::detail {
+namespace script {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
@@ -81,4 +81,4 @@ std::optional<double> oleDateFromSeconds(std::int64_t seconds) {
                            std::min(local.tm_sec, 59)});
 }
 
-}  // namespace script::detail
+}  // namespace script
