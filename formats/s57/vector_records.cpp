@@ -12,6 +12,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "formats/s57/coordinates.h"
+#include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/edge_nodes.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57/vector_attributes.h"
@@ -22,12 +23,9 @@ namespace formats::s57 {
 namespace {
 
 constexpr std::uint8_t kEdgeName = kChRecordEdge;
-constexpr std::uint32_t kBadRcidA = 0;
-constexpr std::uint32_t kBadRcidB = 4294967294u;
 constexpr std::uint8_t kConnectedFlag = 8;
 
 enum VectorCode : int {
-  kOutOfRange = 40,
   kNoGeometry = 64,
   kPointerFromNode = 63,
   kNoEdgePointer = 71,
@@ -121,7 +119,9 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
     report(cell, record, vrid, kBadBinaryRecord, "", 0);
     return false;
   }
-  if (vrid.rcid == kBadRcidA || vrid.rcid == kBadRcidB) report(cell, record, vrid, kOutOfRange, "RCID", 5);
+  if (vrid.rcid == detail::kRcidZero || vrid.rcid == detail::kRcidReserved) {
+    report(cell, record, vrid, detail::kMessageOutOfRange, "RCID", 5);
+  }
   if (vrid.ruin != 1) report(cell, record, vrid, kBadInstruction, "bin." + std::to_string(vrid.ruin), 0);
   if (vrid.rcnm != kChRecordIsolatedNode && vrid.rcnm != kChRecordConnectedNode && vrid.rcnm != kEdgeName) {
     char text[32];

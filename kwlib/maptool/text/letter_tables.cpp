@@ -1,4 +1,4 @@
-#include "kwlib/maptool/letter_tables.h"
+#include "kwlib/maptool/text/letter_tables.h"
 
 #include <algorithm>
 #include <cstring>

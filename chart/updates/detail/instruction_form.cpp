@@ -20,7 +20,7 @@
 //            and a feature id
 //   chart    nothing after the head
 
-#include "chart/updates/detail/instruction_parser.h"
+#include "chart/updates/detail/instruction_form.h"
 
 #include "platform/bytes/byte_io.h"
 
@@ -48,12 +48,12 @@ ChFeatureId readFeatureId(ByteReader& in) {
 
 // Counts are checked against the bytes left before anything is reserved, so
 // a damaged count cannot ask for more memory than the instruction holds.
-bool readAttrs(ByteReader& in, ParsedInstruction& out) {
+bool readAttrs(ByteReader& in, Instruction& out) {
   const std::uint16_t count = in.u16le();
   if (!in.ok() || static_cast<std::size_t>(count) * 4 > in.remaining()) return false;
   out.fields.attrCount = count;
   for (std::uint16_t i = 0; i < count; ++i) {
-    ParsedAttr attr;
+    InstructionAttr attr;
     attr.code = in.u16le();
     const std::uint16_t size = in.u16le();
     const std::uint8_t* data = in.bytes(size);
@@ -64,7 +64,7 @@ bool readAttrs(ByteReader& in, ParsedInstruction& out) {
   return true;
 }
 
-bool readCoords(ByteReader& in, std::uint16_t count, ParsedInstruction& out) {
+bool readCoords(ByteReader& in, std::uint16_t count, Instruction& out) {
   if (static_cast<std::size_t>(count) * 8 > in.remaining()) return false;
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::int32_t x = in.i32le();
@@ -74,7 +74,7 @@ bool readCoords(ByteReader& in, std::uint16_t count, ParsedInstruction& out) {
   return in.ok();
 }
 
-bool readNode(ByteReader& in, bool full, ParsedInstruction& out) {
+bool readNode(ByteReader& in, bool full, Instruction& out) {
   out.fields.recordName = readRecordName(in);
   out.fields.version = in.u16le();
   if (!full) return in.ok();
@@ -87,7 +87,7 @@ bool readNode(ByteReader& in, bool full, ParsedInstruction& out) {
   return in.ok();
 }
 
-bool readEdge(ByteReader& in, bool full, bool threeD, ParsedInstruction& out) {
+bool readEdge(ByteReader& in, bool full, bool threeD, Instruction& out) {
   out.fields.recordName = readRecordName(in);
   out.fields.version = in.u16le();
   if (!full) return in.ok();
@@ -111,7 +111,7 @@ bool readEdge(ByteReader& in, bool full, bool threeD, ParsedInstruction& out) {
   return in.ok();
 }
 
-bool readObject(ByteReader& in, bool full, ParsedInstruction& out) {
+bool readObject(ByteReader& in, bool full, Instruction& out) {
   ChUpdateRecord& f = out.fields;
   f.dictionaryId = in.u16le();
   f.recordNumber = in.u32le();
@@ -157,8 +157,8 @@ bool readObject(ByteReader& in, bool full, ParsedInstruction& out) {
 
 }  // namespace
 
-bool parseInstruction(std::span<const std::uint8_t> bytes, ParsedInstruction& out) {
-  out = ParsedInstruction{};
+bool parseInstruction(std::span<const std::uint8_t> bytes, Instruction& out) {
+  out = Instruction{};
   ByteReader head(bytes);
   out.fields.instruction = head.u8();
   out.fields.kind = head.u8();
@@ -176,9 +176,125 @@ bool parseInstruction(std::span<const std::uint8_t> bytes, ParsedInstruction& ou
   }
 }
 
+namespace {
+
+using platform::bytes::ByteWriter;
+
+void writeRecordName(ByteWriter& out, const ChRecordName& name) {
+  out.u8(name.kind);
+  out.u32le(name.number);
+}
+
+void writeFeatureId(ByteWriter& out, const ChFeatureId& id) {
+  out.u16le(id.agency);
+  out.u32le(id.number);
+  out.u16le(id.subdivision);
+  out.u16le(id.extra);
+}
+
+void writeAttrs(ByteWriter& out, const Instruction& in) {
+  out.u16le(static_cast<std::uint16_t>(in.attrs.size()));
+  for (const InstructionAttr& attr : in.attrs) {
+    out.u16le(attr.code);
+    out.u16le(static_cast<std::uint16_t>(attr.data.size()));
+    out.bytes(attr.data.data(), attr.data.size());
+  }
+}
+
+void writeCoordinatePart(ByteWriter& out, const Instruction& in, bool depths) {
+  const ChUpdateRecord& f = in.fields;
+  out.u8(f.coordInstruction);
+  if (f.coordInstruction == 0) return;
+  out.u16le(f.coordFirst == 0xFFFF ? 0 : f.coordFirst);
+  out.u16le(f.coordCount);
+  if (f.coordInstruction == kDelete) return;
+  for (std::uint16_t i = 0; i < f.coordCount; ++i) {
+    const _xy_ point = i < in.coords.size() ? in.coords[i] : _xy_{0, 0};
+    out.i32le(point.x);
+    out.i32le(point.y);
+  }
+  if (!depths) return;
+  for (std::uint16_t i = 0; i < f.coordCount; ++i) out.i32le(i < in.depths.size() ? in.depths[i] : 0);
+}
+
+void writeObjectParts(ByteWriter& out, const Instruction& in) {
+  const ChUpdateRecord& f = in.fields;
+  out.u8(f.pointerInstruction);
+  if (f.pointerInstruction != 0) {
+    out.u16le(f.pointerCount);
+    out.u16le(f.pointerFirst);
+    if (f.pointerInstruction != kDelete) {
+      for (std::uint16_t i = 0; i < f.pointerCount && i < in.pointers.size(); ++i) {
+        writeRecordName(out, in.pointers[i].name);
+        out.u8(in.pointers[i].flags);
+      }
+    }
+  }
+  out.u8(f.linkInstruction);
+  if (f.linkInstruction != 0) {
+    out.u16le(f.linkCount);
+    out.u16le(f.linkFirst);
+    if (f.linkInstruction != kDelete) {
+      for (std::uint16_t i = 0; i < f.linkCount && i < in.links.size(); ++i) {
+        out.u8(in.links[i].role);
+        writeFeatureId(out, in.links[i].id);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeInstructionBody(const Instruction& in) {
+  const ChUpdateRecord& f = in.fields;
+  const bool full = f.instruction != kDelete;
+  ByteWriter out;
+  switch (f.kind) {
+    case kKindNode:
+    case kKindEdge:
+    case kKind3DEdge:
+      writeRecordName(out, f.recordName);
+      out.u16le(f.version);
+      if (!full) break;
+      writeAttrs(out, in);
+      if (f.kind == kKindNode) {
+        out.u8(f.coordInstruction);
+        if (f.coordInstruction != 0) {
+          const _xy_ point = in.coords.empty() ? _xy_{0, 0} : in.coords[0];
+          out.i32le(point.x);
+          out.i32le(point.y);
+        }
+      } else {
+        if (f.kind == kKindEdge) {
+          out.u8(f.nodeFlags);
+          writeRecordName(out, f.firstSlot);
+          writeRecordName(out, f.secondSlot);
+        }
+        writeCoordinatePart(out, in, f.kind == kKind3DEdge);
+      }
+      break;
+    case kKindObject:
+      out.u16le(f.dictionaryId);
+      out.u32le(f.recordNumber);
+      writeFeatureId(out, f.featureId);
+      out.u8(f.primitive);
+      out.u8(f.group);
+      out.u16le(f.version);
+      out.u16le(f.classCode);
+      if (!full) break;
+      writeAttrs(out, in);
+      writeObjectParts(out, in);
+      break;
+    default: break;
+  }
+  const std::vector<std::byte>& bytes = out.data();
+  const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  return std::vector<std::uint8_t>(first, first + bytes.size());
+}
+
 bool payloadIsWellFormed(std::span<const std::uint8_t> payload, std::uint32_t count) {
   std::size_t at = 0;
-  ParsedInstruction instruction;
+  Instruction instruction;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (!parseInstruction(payload.subspan(at), instruction)) return false;
     at += instruction.bytes;

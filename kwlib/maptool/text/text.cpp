@@ -1,4 +1,4 @@
-#include "kwlib/maptool/text.h"
+#include "kwlib/maptool/text/text.h"
 
 #include "kwlib/array/detail/array_ops.h"
 #include "kwlib/geometry/geometry.h"

@@ -1,7 +1,9 @@
 #pragma once
-// One update instruction read field by field into plain values, checked
-// against the bytes it has: the reader checks files with it, the parser
-// turns it into a held update record.
+// One update instruction as plain values: read field by field and checked
+// against the bytes it has (the reader checks files with it, the parser
+// turns it into a held update record), and written back field by field (the
+// change recorders and the encoding of held updates). Reader and writer
+// share the layout listed in instruction_form.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +24,16 @@ inline constexpr std::uint8_t kDelete = 2;
 inline constexpr std::uint8_t kModify = 3;
 inline constexpr std::size_t kInstructionHeadBytes = 4;
 
-struct ParsedAttr {
+struct InstructionAttr {
   std::uint16_t code;
   std::vector<std::uint8_t> data;
 };
 
-struct ParsedInstruction {
+struct Instruction {
   ChUpdateRecord fields{};  // every scalar field; the arrays below stand for its pointers
-  std::vector<ParsedAttr> attrs;
+                            // (coordCount, attrCount, pointerCount and linkCount as the
+                            // instruction states them)
+  std::vector<InstructionAttr> attrs;
   std::vector<ChUpdatePointer> pointers;
   std::vector<ChUpdateLink> links;
   std::vector<_xy_> coords;
@@ -40,9 +44,15 @@ struct ParsedInstruction {
 // Reads the instruction at the start of bytes. False when its length runs
 // past the bytes or its fields past its length. An unknown kind is read by
 // its head and skipped by its length.
-bool parseInstruction(std::span<const std::uint8_t> bytes, ParsedInstruction& out);
+bool parseInstruction(std::span<const std::uint8_t> bytes, Instruction& out);
 
 // True when count instructions fill the payload exactly.
 bool payloadIsWellFormed(std::span<const std::uint8_t> payload, std::uint32_t count);
+
+// The body of the instruction (what follows its 4-byte head) in the layout
+// of its kind; empty for the chart messages and unknown kinds. Depths
+// missing for a 3D edge's coordinates are written as 0, a first index of
+// 0xFFFF as 0.
+std::vector<std::uint8_t> encodeInstructionBody(const Instruction& instruction);
 
 }  // namespace chart::updates::detail

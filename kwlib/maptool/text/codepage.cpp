@@ -1,4 +1,4 @@
-#include "kwlib/maptool/codepage.h"
+#include "kwlib/maptool/text/codepage.h"
 
 #include <cstring>
 #include <string>
