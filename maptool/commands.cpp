@@ -2,6 +2,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/console.h"
+#include "platform/bytes/byte_io.h"
 
 namespace maptool {
 namespace {
@@ -10,10 +11,6 @@ namespace {
 constexpr std::uint32_t kChecksumOffset = 16;
 constexpr std::uint32_t kConversionTimeOffset = 104;
 constexpr std::uint32_t kSmallestTestedFile = kConversionTimeOffset + 4;
-
-std::uint32_t readU32le(const std::uint8_t* at) {
-  return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[3]) << 24;
-}
 
 // The whole file, or false when it cannot be read or is too short to hold the
 // words the test reads.
@@ -47,12 +44,12 @@ int runKwMapTest(const RunContext& context) {
     return 1;
   }
   auto* data = static_cast<std::uint8_t*>(bytes.items);
-  const std::uint32_t stored = readU32le(data + kChecksumOffset);
+  const std::uint32_t stored = platform::bytes::loadU32le(data + kChecksumOffset);
   for (std::uint32_t i = 0; i < 4; ++i) data[kChecksumOffset + i] = 0;
   std::uint32_t computed = 0;
   Crc32_Update(bytes.count, &computed, data);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-  PackedMinutes_Decode(readU32le(data + kConversionTimeOffset), &year, &month, &day, &hour, &minute);
+  PackedMinutes_Decode(platform::bytes::loadU32le(data + kConversionTimeOffset), &year, &month, &day, &hour, &minute);
   print("Map '%s' converted %d-%d-%d %d:%d has %s crc. ", inFile, day, month, year, hour, minute,
         stored == computed ? "correct" : "incorrect");
   cArray_Free(&bytes);

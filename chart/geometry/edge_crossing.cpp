@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <bit>
 
+#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/predicates.h"
 #include "chart/model/element_tables.h"
+
+using chart::geometry::detail::extentsOverlap;
+using chart::geometry::detail::segmentExtent;
 
 namespace {
 
@@ -32,18 +36,6 @@ Polyline polylineOf(const ChTopology* topology, std::int32_t edge) {
     line.last = i;
   }
   return line;
-}
-
-struct Box {
-  std::int32_t xmin, ymin, xmax, ymax;
-};
-
-Box segmentBox(_xy_ a, _xy_ b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-bool overlap(const Box& a, const Box& b) {
-  return a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
 }
 
 // One contact position: vertex pos, and the point to insert (null: none).
@@ -184,9 +176,9 @@ int ch_FindEdgeCrossing(const ChTopology* topology, std::int32_t edge1, std::int
   if (e1.first >= 0 && e2.first >= 0) {
     for (std::int32_t i1 = e1.first; i1 <= e1.last && !found; ++i1) {
       if (!e1.segmentUsable(i1)) continue;
-      const Box box1 = segmentBox(e1.v[i1], e1.v[i1 + 1]);
+      const ChExtent box1 = segmentExtent(e1.v[i1], e1.v[i1 + 1]);
       for (std::int32_t i2 = e2.first; i2 <= e2.last; ++i2) {
-        if (!e2.segmentUsable(i2) || !overlap(box1, segmentBox(e2.v[i2], e2.v[i2 + 1]))) continue;
+        if (!e2.segmentUsable(i2) || !extentsOverlap(box1, segmentExtent(e2.v[i2], e2.v[i2 + 1]))) continue;
         const int code = ch_SegmentsCross(e1.v[i1], e1.v[i1 + 1], e2.v[i2], e2.v[i2 + 1]);
         if (code == 0) continue;
         Position try1, try2;
@@ -211,11 +203,11 @@ int ch_FindEdgeSelfCrossing(const ChTopology* topology, std::int32_t edge, std::
   const Polyline e = polylineOf(topology, edge);
   for (std::int32_t i1 = e.first; e.first >= 0 && i1 <= e.last && result == 0; ++i1) {
     if (!e.segmentUsable(i1)) continue;
-    const Box box1 = segmentBox(e.v[i1], e.v[i1 + 1]);
+    const ChExtent box1 = segmentExtent(e.v[i1], e.v[i1 + 1]);
     // The next usable segment shares a vertex with s1 and is not compared.
     const std::int32_t start = nextUsable(e, nextUsable(e, i1));
     for (std::int32_t i2 = start; i2 <= e.last; ++i2) {
-      if (!e.segmentUsable(i2) || !overlap(box1, segmentBox(e.v[i2], e.v[i2 + 1]))) continue;
+      if (!e.segmentUsable(i2) || !extentsOverlap(box1, segmentExtent(e.v[i2], e.v[i2 + 1]))) continue;
       const int code = ch_SegmentsCross(e.v[i1], e.v[i1 + 1], e.v[i2], e.v[i2 + 1]);
       if (code == 0) continue;
       Position tried;

@@ -40,19 +40,6 @@ int ch_OrientationD(double ax, double ay, double bx, double by, double cx, doubl
   return left > right ? 1 : (left < right ? -1 : 0);
 }
 
-int ch_PointInSegmentBox(_xy_ a, _xy_ b, _xy_ c) {
-  const bool inX = std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x);
-  const bool inY = std::min(a.y, b.y) <= c.y && c.y <= std::max(a.y, b.y);
-  return inX && inY ? 1 : 0;
-}
-
-int ch_PointOnSegment(_xy_ a, _xy_ p, _xy_ b) {
-  if (!ch_PointInSegmentBox(a, b, p)) return 0;
-  const exact::Wide left = exact::Wide{exact::diff(b.x, p.x)} * exact::diff(a.y, p.y);
-  const exact::Wide right = exact::Wide{exact::diff(a.x, p.x)} * exact::diff(b.y, p.y);
-  return left == right ? 1 : 0;
-}
-
 int ch_PointInsideSegment(_xy_ a, _xy_ b, _xy_ c) {
   if (c == a || c == b) return 0;
   return ch_PointOnSegment(a, c, b);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_types.h"
+#include "chart/model/plane_math.h"
 
 // Contact code bits of ch_SegmentsCross for segment 1 P-Q and segment 2 R-T.
 inline constexpr int kChContactPInside2 = 0x001;  // P strictly inside segment 2
@@ -37,10 +38,7 @@ int ch_Orientation(_xy_ a, _xy_ b, _xy_ c);
 // The same for real coordinates.
 int ch_OrientationD(double ax, double ay, double bx, double by, double cx, double cy);
 
-// 1 when c lies in the inclusive extent of a and b.
-int ch_PointInSegmentBox(_xy_ a, _xy_ b, _xy_ c);
-// 1 when p lies on the closed segment a-b.
-int ch_PointOnSegment(_xy_ a, _xy_ p, _xy_ b);
+// ch_PointInSegmentBox and ch_PointOnSegment: chart/model/plane_math.h.
 // 1 when c lies on the segment a-b and equals neither end.
 int ch_PointInsideSegment(_xy_ a, _xy_ b, _xy_ c);
 

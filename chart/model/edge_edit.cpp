@@ -68,10 +68,25 @@ bool relinkEnd(ChTopology* topology, ChEdgeRecord& record, bool beginSide, std::
   return old != 0 && !(nodePosition(topology, old) == nodePosition(topology, node));
 }
 
-}  // namespace
+// One ch_SetEdgeGeometry call, worked out before anything changes.
+struct EdgeGeometryChange {
+  std::int32_t edge = 0;
+  std::int32_t newBegin = 0;
+  std::int32_t newEnd = 0;
+  std::int32_t n = 0;  // inner points given; negative keeps the vertices
+  const _xy_* points = nullptr;
+  const std::int32_t* z = nullptr;
+  bool is3D = false;
+  VertexPlan plan = VertexPlan::Keep;
+  std::int32_t newCount = 0;
+  std::int32_t offset = 0;  // 1 when a begin node's vertex comes first
 
-int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end,
-                       std::int32_t n, const _xy_* points, const std::int32_t* z) {
+  bool givenPoints() const { return n > 0 && points; }
+  bool replacing() const { return plan == VertexPlan::Grow || plan == VertexPlan::InPlace; }
+  std::size_t innerBytes() const { return 8 * static_cast<std::size_t>(n > 0 ? n : 0); }
+};
+
+int checkEdgeGeometryCall(const ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end) {
   if (!detail::hasTables(topology)) return CH_BAD_TABLES;
   if (checkElementIndex(topology, kChKindEdge, edge) != CH_OK) return CH_BAD_INDEX;
   for (const std::int32_t node : {begin, end}) {
@@ -80,95 +95,133 @@ int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t beg
   }
   // Relinking an end reads and changes the nodes' edge lists.
   if (!detail::hasCrossRefs(topology) || !topology->tables->nodes.crossRefs) return CH_BAD_TABLES;
-  ChElementTables* t = topology->tables;
-  ChEdgeRecord& record = t->edges.records[edge];
-  const std::int32_t newBegin = begin < 0 ? record.beginNode : begin;
-  const std::int32_t newEnd = end < 0 ? record.endNode : end;
-  const bool is3D = record.flags & kChEdge3D;
-  const std::size_t vertexBytes = is3D ? 12 : 8;
+  return CH_OK;
+}
 
-  VertexPlan plan = VertexPlan::Keep;
-  std::int32_t newCount = record.vertexCount;
-  const std::int32_t offset = newBegin != 0 ? 1 : 0;
-  if (n >= 0) {
-    if (n > kMaxEdgeVertices - 2) return CH_NO_MEMORY;
-    newCount = n + offset + (newEnd != 0 ? 1 : 0);
-    if (newCount > record.vertexCount) plan = VertexPlan::Grow;
-    else if (newCount == record.vertexCount && sameInnerPoints(record, offset, n, points)) plan = VertexPlan::Same;
-    else plan = VertexPlan::InPlace;
-    // Written in place, a 3D edge's depths must come with the points.
-    if (is3D && plan == VertexPlan::InPlace && !z) return CH_EMPTY_LIST;
-  }
+// Decides what happens to the vertex array.
+int planVertices(const ChEdgeRecord& record, EdgeGeometryChange& change) {
+  change.newCount = record.vertexCount;
+  change.offset = change.newBegin != 0 ? 1 : 0;
+  if (change.n < 0) return CH_OK;
+  if (change.n > kMaxEdgeVertices - 2) return CH_NO_MEMORY;
+  change.newCount = change.n + change.offset + (change.newEnd != 0 ? 1 : 0);
+  if (change.newCount > record.vertexCount)
+    change.plan = VertexPlan::Grow;
+  else if (change.newCount == record.vertexCount && sameInnerPoints(record, change.offset, change.n, change.points))
+    change.plan = VertexPlan::Same;
+  else
+    change.plan = VertexPlan::InPlace;
+  // Written in place, a 3D edge's depths must come with the points.
+  if (change.is3D && change.plan == VertexPlan::InPlace && !change.z) return CH_EMPTY_LIST;
+  return CH_OK;
+}
 
-  const bool givenPoints = n > 0 && points;
-  detail::JournalEntry entry(topology, kChJournalModify, kChKindEdge, 16 + (givenPoints ? 8 * static_cast<std::size_t>(n) : 0));
-  if (entry.failed()) return CH_NO_MEMORY;
-  entry.i32(edge);
+void journalEdgeGeometry(detail::JournalEntry& entry, const EdgeGeometryChange& change, std::int32_t begin,
+                         std::int32_t end) {
+  entry.i32(change.edge);
   entry.i32(begin);
   entry.i32(end);
-  entry.i32(n);
-  if (givenPoints) entry.points(points, n);
-  const bool replacing = plan == VertexPlan::Grow || plan == VertexPlan::InPlace;
-  const int before = detail::callRecorder(topology, &EditRecorders::edgeGeometryClearing, edge, replacing);
+  entry.i32(change.n);
+  if (change.givenPoints()) entry.points(change.points, change.n);
+}
+
+// Queues the edge's move between the old and new end nodes' edge lists.
+bool queueEndNodeLists(ChTopology* topology, detail::UserListEdit& nodeLists, const ChEdgeRecord& record,
+                       const EdgeGeometryChange& change) {
+  ChElementTables* t = topology->tables;
+  const auto edge = static_cast<std::uint32_t>(change.edge);
+  auto relist = [&](std::int32_t oldNode, std::int32_t newNode) {
+    if (oldNode == newNode) return;
+    if (oldNode != 0) nodeLists.remove(&t->nodes.crossRefs[oldNode], detail::kMatchWhole, edge, kChKindNode, oldNode);
+    if (newNode != 0) nodeLists.add(&t->nodes.crossRefs[newNode], edge, kChKindNode, newNode);
+  };
+  if (!nodeLists.start(4)) return false;
+  relist(record.beginNode, change.newBegin);
+  relist(record.endNode, change.newEnd);
+  return true;
+}
+
+// Writes the vertices as planned; a grown array (allocated beforehand)
+// replaces the old one.
+void writeVertices(ChTopology* topology, ChEdgeRecord& record, const EdgeGeometryChange& change, _xy_* grown) {
+  const auto depthBytes = 4 * static_cast<std::size_t>(change.newCount);
+  switch (change.plan) {
+    case VertexPlan::Keep:
+      break;
+    case VertexPlan::Grow: {
+      if (change.givenPoints()) std::memcpy(grown + change.offset, change.points, change.innerBytes());
+      ChEdgeRecord resized = record;
+      resized.vertices = grown;
+      resized.vertexCount = change.newCount;
+      if (change.is3D && change.z) std::memcpy(chEdgeDepths(resized), change.z, depthBytes);
+      detail::freeBlock(topology->elementHeap, record.vertices);
+      record.vertices = grown;
+      record.vertexCount = change.newCount;
+      break;
+    }
+    case VertexPlan::Same:
+      if (change.is3D && change.z) {
+        std::int32_t* depths = chEdgeDepths(record);
+        for (std::int32_t i = 0; i < change.newCount; ++i) {
+          if (depths[i] != change.z[i]) depths[i] = change.z[i];
+        }
+      }
+      break;
+    case VertexPlan::InPlace:
+      if (change.givenPoints()) std::memcpy(record.vertices + change.offset, change.points, change.innerBytes());
+      record.vertexCount = change.newCount;
+      if (change.is3D) std::memcpy(chEdgeDepths(record), change.z, depthBytes);
+      break;
+  }
+}
+
+}  // namespace
+
+int ch_SetEdgeGeometry(ChTopology* topology, std::int32_t edge, std::int32_t begin, std::int32_t end,
+                       std::int32_t n, const _xy_* points, const std::int32_t* z) {
+  if (const int checked = checkEdgeGeometryCall(topology, edge, begin, end); checked != CH_OK) return checked;
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  EdgeGeometryChange change;
+  change.edge = edge;
+  change.newBegin = begin < 0 ? record.beginNode : begin;
+  change.newEnd = end < 0 ? record.endNode : end;
+  change.n = n;
+  change.points = points;
+  change.z = z;
+  change.is3D = record.flags & kChEdge3D;
+  if (const int planned = planVertices(record, change); planned != CH_OK) return planned;
+
+  detail::JournalEntry entry(topology, kChJournalModify, kChKindEdge,
+                             16 + (change.givenPoints() ? 8 * static_cast<std::size_t>(n) : 0));
+  if (entry.failed()) return CH_NO_MEMORY;
+  journalEdgeGeometry(entry, change, begin, end);
+  const int before = detail::callRecorder(topology, &EditRecorders::edgeGeometryClearing, edge, change.replacing());
   if (before != CH_OK) return before;
 
   // Everything that needs memory is had before anything changes.
   _xy_* grown = nullptr;
-  if (plan == VertexPlan::Grow) {
-    grown = static_cast<_xy_*>(
-        Tool_HeapCalloc(topology->elementHeap, static_cast<std::size_t>(newCount), vertexBytes));
+  if (change.plan == VertexPlan::Grow) {
+    grown = static_cast<_xy_*>(Tool_HeapCalloc(topology->elementHeap, static_cast<std::size_t>(change.newCount),
+                                               change.is3D ? 12 : 8));
     if (!grown) return CH_NO_MEMORY;
   }
-  const bool beginChanged = newBegin != record.beginNode;
-  const bool endChanged = newEnd != record.endNode;
+  const bool beginChanged = change.newBegin != record.beginNode;
+  const bool endChanged = change.newEnd != record.endNode;
   detail::UserListEdit nodeLists(topology);
-  bool ok = nodeLists.start(4);
-  auto relist = [&](std::int32_t oldNode, std::int32_t newNode) {
-    if (oldNode != 0)
-      nodeLists.remove(&t->nodes.crossRefs[oldNode], detail::kMatchWhole, static_cast<std::uint32_t>(edge),
-                       kChKindNode, oldNode);
-    if (newNode != 0)
-      nodeLists.add(&t->nodes.crossRefs[newNode], static_cast<std::uint32_t>(edge), kChKindNode, newNode);
-  };
-  if (ok && beginChanged) relist(record.beginNode, newBegin);
-  if (ok && endChanged) relist(record.endNode, newEnd);
   detail::StatusCascade cascade(topology);
-  if (!ok || !nodeLists.prepare() || !cascade.reserve()) {
+  if (!queueEndNodeLists(topology, nodeLists, record, change) || !nodeLists.prepare() || !cascade.reserve()) {
     detail::freeBlock(topology->elementHeap, grown);
     return CH_NO_MEMORY;
   }
 
-  // The vertices.
-  const std::size_t innerBytes = 8 * static_cast<std::size_t>(n > 0 ? n : 0);
-  if (plan == VertexPlan::Grow) {
-    if (givenPoints) std::memcpy(grown + offset, points, innerBytes);
-    ChEdgeRecord resized = record;
-    resized.vertices = grown;
-    resized.vertexCount = newCount;
-    if (is3D && z) std::memcpy(chEdgeDepths(resized), z, 4 * static_cast<std::size_t>(newCount));
-    detail::freeBlock(topology->elementHeap, record.vertices);
-    record.vertices = grown;
-    record.vertexCount = newCount;
-  } else if (plan == VertexPlan::Same) {
-    if (is3D && z) {
-      std::int32_t* depths = chEdgeDepths(record);
-      for (std::int32_t i = 0; i < newCount; ++i) {
-        if (depths[i] != z[i]) depths[i] = z[i];
-      }
-    }
-  } else if (plan == VertexPlan::InPlace) {
-    if (givenPoints) std::memcpy(record.vertices + offset, points, innerBytes);
-    record.vertexCount = newCount;
-    if (is3D) std::memcpy(chEdgeDepths(record), z, 4 * static_cast<std::size_t>(newCount));
-  }
-  const bool verticesChanged = replacing;
-
-  // The ends.
+  writeVertices(topology, record, change, grown);
   nodeLists.commit();
-  const bool beginMoved = relinkEnd(topology, record, true, newBegin);
-  const bool endMoved = relinkEnd(topology, record, false, newEnd);
+  const bool beginMoved = relinkEnd(topology, record, true, change.newBegin);
+  const bool endMoved = relinkEnd(topology, record, false, change.newEnd);
 
   // A new end node changes the ring and chain state even where no point moved.
+  const bool verticesChanged = change.replacing();
   if (verticesChanged || beginMoved || endMoved || beginChanged || endChanged) {
     const bool boxChanged = ch_UpdateEdgeExtent(topology, edge) != 0;
     ch_UpdateEdgeClosure(topology, edge);

@@ -41,6 +41,7 @@
 inline constexpr std::uint8_t kChJournalPointSet = 34;    // a 3D point set (kind 2 | 0x20)
 inline constexpr std::uint8_t kChJournalEdgeFlags = 66;   // the closure flags of an edge
 inline constexpr std::uint8_t kChJournalLineFlags = 68;   // the closure flags of a line
+inline constexpr std::uint8_t kChJournalAreaFlags = 72;   // the check findings of an area
 
 // ---- Creation -------------------------------------------------------------
 

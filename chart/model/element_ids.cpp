@@ -139,6 +139,8 @@ int makeIdAttrTables(ChTopology* topology) {
 
 namespace chart::model {
 
+std::time_t idClockNow() { return g_clock(); }
+
 IdClock setIdClock(IdClock clock) {
   const IdClock previous = g_clock;
   g_clock = clock ? clock : systemClock;

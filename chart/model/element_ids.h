@@ -57,6 +57,8 @@ namespace chart::model {
 // The clock identifiers are generated from (UTC seconds); injectable for tests.
 using IdClock = std::time_t (*)();
 IdClock setIdClock(IdClock clock);  // null restores the system clock; returns the previous one
+// The current time of that clock (feature identifiers use it too).
+std::time_t idClockNow();
 
 // The record name generated node identifiers get (110, or 120 while a
 // connected node is being created). Returns the previous one.

@@ -20,15 +20,40 @@ const ChNodeRecord* ch_PrevNodeRecord(const ChNodeRecord* record, const ChNodeRe
   return nullptr;
 }
 
-const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTopology* topology) {
+namespace {
+
+// The previous live edge record before record whose flags have all of bits,
+// or null at slot 0.
+const ChEdgeRecord* previousEdgeWith(const ChEdgeRecord* record, const ChTopology* topology, std::uint16_t bits) {
   if (!record || !topology || !topology->tables) return nullptr;
   const ChEdgeRecord* tableStart = topology->tables->edges.records;
   while (record > tableStart) {
     --record;
     if (record == tableStart) return nullptr;
-    if ((record->flags & kChElemLive) && (record->flags & kChEdgeConnected)) return record;
+    if ((record->flags & kChElemLive) && (record->flags & bits) == bits) return record;
   }
   return nullptr;
+}
+
+// The last live edge record with bits, by a walk from one past the last slot.
+const ChEdgeRecord* lastEdgeWith(const ChTopology* topology, std::uint16_t bits) {
+  if (!topology || !topology->tables) return nullptr;
+  const ChEdgeGroup& edges = topology->tables->edges;
+  return previousEdgeWith(edges.records + edges.count, topology, bits);
+}
+
+}  // namespace
+
+const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTopology* topology) {
+  return previousEdgeWith(record, topology, kChEdgeConnected);
+}
+
+const ChEdgeRecord* ch_LastConnectedEdge(const ChTopology* topology) { return lastEdgeWith(topology, kChEdgeConnected); }
+
+const ChEdgeRecord* ch_FindLast3DEdge(const ChTopology* topology) { return lastEdgeWith(topology, kChEdge3D); }
+
+const ChEdgeRecord* ch_Prev3DEdge(const ChEdgeRecord* record, const ChTopology* topology) {
+  return previousEdgeWith(record, topology, kChEdge3D);
 }
 
 int ch_AddUniqueIndex(std::int32_t* count, std::int32_t value, std::int32_t* list) {

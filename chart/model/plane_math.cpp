@@ -1,5 +1,7 @@
 #include "chart/model/plane_math.h"
 
+#include <algorithm>
+
 #include "chart/model/exact_arith.h"
 
 namespace exact = chart::model::exact;
@@ -45,4 +47,21 @@ int ch_ComparePointLists(std::int32_t count1, const _xy_* points1, std::int32_t 
     if (!(points1[i] == points2[count1 - 1 - i])) return 0;
   }
   return -1;
+}
+
+int ch_PointInSegmentBox(_xy_ a, _xy_ b, _xy_ c) {
+  const bool inX = std::min(a.x, b.x) <= c.x && c.x <= std::max(a.x, b.x);
+  const bool inY = std::min(a.y, b.y) <= c.y && c.y <= std::max(a.y, b.y);
+  return inX && inY ? 1 : 0;
+}
+
+int ch_PointOnSegment(_xy_ a, _xy_ p, _xy_ b) {
+  if (!ch_PointInSegmentBox(a, b, p)) return 0;
+  const exact::Wide left = exact::Wide{exact::diff(b.x, p.x)} * exact::diff(a.y, p.y);
+  const exact::Wide right = exact::Wide{exact::diff(a.x, p.x)} * exact::diff(b.y, p.y);
+  return left == right ? 1 : 0;
+}
+
+void ReversePoints(std::int32_t count, _xy_* points) {
+  if (points && count > 1) std::reverse(points, points + count);
 }

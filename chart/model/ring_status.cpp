@@ -4,59 +4,27 @@
 #include "chart/model/detail/edit_support.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"
+#include "chart/model/ring_cursor.h"
 
 namespace {
 
 constexpr std::uint16_t kRingTestMask = kChElemClosedRing | kChElemSelfCrossing | kChElemDegenerate;  // 0x508
 
-// Check findings in the low byte of an area ring reference.
-constexpr std::uint32_t kRingUsable = 0x01;  // the ring element passes the closed-ring test
-constexpr std::uint32_t kRingChecked = 0x80;
-
-// Visits the segments of non-zero length of a ring in walking order: the
-// vertices of one edge forwards, or the edges of a line in reference order,
-// each backwards when its reference has bit 0x10. visit(start, end).
-template <class Visit>
-void forEachRingSegment(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
-  const ChElementTables* t = topology->tables;
-  auto walkEdge = [&](std::int32_t edge, bool reversed) {
-    if (!chart::model::isLiveElement(topology, kChKindEdge, edge)) return;
-    const ChEdgeRecord& record = t->edges.records[edge];
-    if (!record.vertices) return;
-    const std::int32_t n = record.vertexCount;
-    for (std::int32_t i = 0; i + 1 < n; ++i) {
-      const _xy_ a = reversed ? record.vertices[n - 1 - i] : record.vertices[i];
-      const _xy_ b = reversed ? record.vertices[n - 2 - i] : record.vertices[i + 1];
-      if (!(a == b)) visit(a, b);
-    }
-  };
-  if (kind & kChKindEdge) {
-    walkEdge(index, false);
-    return;
-  }
-  if (!chart::model::isLiveElement(topology, kChKindLine, index)) return;
-  const ChLineRecord& line = t->lines.records[index];
-  for (std::int32_t r = 0; r < line.refCount; ++r) walkEdge(chRefIndex(line.refs[r]), line.refs[r] & kChRefReversed);
-}
-
 }  // namespace
 
 int ch_RingOrientation(const ChTopology* topology, std::int32_t index, std::uint32_t kind) {
-  if (!topology || !topology->tables) return 0;
-  // The first walk finds the segment before the first one (the walk wraps round).
-  std::int32_t segments = 0;
-  _xy_ lastStart{};
-  forEachRingSegment(topology, index, kind, [&](_xy_ start, _xy_) {
-    ++segments;
-    lastStart = start;
-  });
-  if (segments < 3) return 0;
+  ChRingCursor cursor;
+  if (ch_RingCursorInitRing(&cursor, index, topology, kind) != 0) return 0;
+  if (chart::model::ringSegmentCount(cursor) < 3) return 0;
+  // The walk wraps round: the first vertex turns between the last segment and the first.
+  ChRingCursor last = cursor;
+  ch_RingCursorPrev(&last);
+  _xy_ previousStart = *last.start;
   int sum = 0;
-  _xy_ previousStart = lastStart;
-  forEachRingSegment(topology, index, kind, [&](_xy_ start, _xy_ end) {
-    sum += ch_CornerTurn(start, end, previousStart);
-    previousStart = start;
-  });
+  do {
+    sum += ch_CornerTurn(*cursor.start, *cursor.end, previousStart);
+    previousStart = *cursor.start;
+  } while (ch_RingCursorNext(&cursor) == 0);
   return (topology->flags & kChTopoRingConvention) ? sum : -sum;
 }
 
@@ -112,7 +80,7 @@ void ch_RefreshAreaRings(ChTopology* topology, std::int32_t area) {
     } else if (chart::model::isLiveElement(topology, kChKindLine, index)) {
       closed = ch_IsClosedRingFlags(t->lines.records[index].flags);
     }
-    ref = (ref & ~(kRingUsable | kRingChecked)) | (closed ? kRingUsable : 0u);
+    ref = (ref & ~(kChRingValid | kChRingChecked)) | (closed ? kChRingValid : 0u);
   }
   ch_LogChange(topology, kChKindArea, area);
 }

@@ -7,6 +7,15 @@
 
 #include "chart/model/topology.h"
 
+// Check findings in the low byte of an area's ring reference (bits 0x02 and
+// 0x40 belong to the reference itself).
+inline constexpr std::uint32_t kChRingValid = 0x01;     // the ring element passes the closed-ring test
+inline constexpr std::uint32_t kChRingCrosses = 0x04;   // crosses the outer ring or an earlier inner ring
+inline constexpr std::uint32_t kChRingTouches = 0x08;   // touches the outer ring or an earlier inner ring
+inline constexpr std::uint32_t kChRingStale = 0x10;     // cleared by every check
+inline constexpr std::uint32_t kChRingMisplaced = 0x20; // a hole outside the outer ring, or in, around or on an earlier hole
+inline constexpr std::uint32_t kChRingChecked = 0x80;
+
 // The signed turning number of a ring in the chart's convention: +1 for a
 // simple ring of positive orientation (counter-clockwise, or clockwise with
 // topology flag 4), -1 for the other way, other values for a ring that winds

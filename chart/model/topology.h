@@ -244,7 +244,8 @@ int ch_InitEmptyTopology(ChTopology* topology, std::int32_t width, std::int32_t 
                          std::int32_t edges, std::int32_t lines, std::int32_t areas, std::uint32_t presence);
 
 // Destroys both heaps (and with them everything of the topology) and clears
-// the context. A null topology is ignored.
+// the context; a tracked topology first closes its duplicate chart. A null
+// topology is ignored.
 void ch_FreeTopology(ChTopology* topology);
 
 // Recomputes the extent from the live nodes and live edge boxes; without any,
@@ -263,6 +264,13 @@ std::int32_t ch_FindNodeAt(const ChTopology* topology, _xy_ point);
 const ChNodeRecord* ch_PrevNodeRecord(const ChNodeRecord* record, const ChNodeRecord* tableStart);
 // The previous live connected edge record before record, or null at slot 0.
 const ChEdgeRecord* ch_PrevConnectedEdge(const ChEdgeRecord* record, const ChTopology* topology);
+// The last live connected edge record (flag 0x10), null when there is none:
+// where the backward walks over connected edges start.
+const ChEdgeRecord* ch_LastConnectedEdge(const ChTopology* topology);
+// The last live 3D edge record (flag 0x20), null when there is none, and the
+// step back to the previous one (null at slot 0): the backward walk over 3D edges.
+const ChEdgeRecord* ch_FindLast3DEdge(const ChTopology* topology);
+const ChEdgeRecord* ch_Prev3DEdge(const ChEdgeRecord* record, const ChTopology* topology);
 
 // Appends value to list (count entries, room for one more) unless present;
 // 1 when appended (count raised), 0 when already there.

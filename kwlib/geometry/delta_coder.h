@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "kwlib/geometry.h"
+#include "kwlib/geometry/geometry.h"
 
 struct DeltaCoder {
   std::uint32_t length = 0;  // bytes of the last coded output

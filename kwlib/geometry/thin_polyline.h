@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kwlib/geometry.h"
+#include "kwlib/geometry/geometry.h"
 
 struct ThinPolylineParams {
   std::int32_t nearDistance = 0;

@@ -1,6 +1,6 @@
 #include "kwlib/maptool/array.h"
 
-#include "kwlib/detail/array_ops.h"
+#include "kwlib/array/detail/array_ops.h"
 
 namespace kwlib::maptool {
 

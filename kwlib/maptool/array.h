@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kwlib/c_array.h"
+#include "kwlib/array/c_array.h"
 
 namespace kwlib::maptool {
 
@@ -23,9 +23,3 @@ void cArray_Move(cArray* destination, cArray* source);
 void* cArray_Sort(cArray* array, std::uint32_t n, cArraySortCompare compare);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::cArray_Add;
-using kwlib::maptool::cArray_AddN;
-using kwlib::maptool::cArray_AddStrZ;
-using kwlib::maptool::cArray_Move;
-using kwlib::maptool::cArray_Sort;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "kwlib/checksum.h"
-#include "kwlib/time_stamps.h"
+#include "kwlib/files/time_stamps.h"
+#include "kwlib/packed/checksum.h"
 
 namespace kwlib::maptool {
 
@@ -17,7 +17,3 @@ std::uint32_t Crc32_Calc(std::uint32_t length, std::uint32_t* outValue, const vo
 std::uint32_t PackedHoursNow();
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::Crc32_Calc;
-using kwlib::maptool::Crc32_Update;
-using kwlib::maptool::PackedHoursNow;

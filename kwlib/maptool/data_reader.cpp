@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "kwlib/detail/array_ops.h"
+#include "kwlib/array/detail/array_ops.h"
 #include "kwlib/maptool/packed_stream.h"
 
 namespace kwlib::maptool {
 
-KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 4) {}
+KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 4, *this) {}
 
 bool KwDataReaderKwFile::OpenWide(const char16_t* path) {
   m_file.closeMember();

@@ -8,14 +8,14 @@
 
 #include <cstdint>
 
-#include "kwlib/bin_stream.h"
-#include "kwlib/c_array.h"
-#include "kwlib/detail/container_reader.h"
-#include "kwlib/detail/zip_reader.h"
-#include "kwlib/member_stream.h"
-#include "kwlib/std_file.h"
-#include "kwlib/stream.h"
-#include "kwlib/stream_memory.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/container/detail/container_reader.h"
+#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/member_stream.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/stream/bin_stream.h"
+#include "kwlib/stream/stream.h"
+#include "kwlib/stream/stream_memory.h"
 
 namespace kwlib::maptool {
 
@@ -112,7 +112,7 @@ class KwDataReaderZip final : public KwDataReader {
   std::uint32_t PackedFlag() override { return 1; }
 
  private:
-  kwlib::detail::ZipArchiveReader m_zip;
+  kwlib::detail::ZipArchiveReader m_zip{*this};
 };
 
 class KwDataReaderKwFile final : public KwDataReader {
@@ -203,7 +203,6 @@ bool KwStreamDataReader_Create(KwDataReader* reader, bool packed, bool inMemory,
                                std::uint32_t size, KwStream** outStream);
 
 }  // namespace kwlib::maptool
-
 namespace KwIo {
 
 // A binary stream over a reader's selected member: Read is true when exactly
@@ -223,10 +222,3 @@ class CBinStreamMapData final : public CBinStream {
 bool CBinStreamMapData_Create(kwlib::maptool::KwDataReader* reader, CBinStream** outStream);
 
 }  // namespace KwIo
-
-using kwlib::maptool::KwDataReader;
-using kwlib::maptool::KwDataReaderKwFile;
-using kwlib::maptool::KwDataReaderZip;
-using kwlib::maptool::KwStreamDataReader;
-using kwlib::maptool::KwStreamDataReader_Create;
-using kwlib::maptool::KwStreamDataReaderMem;

@@ -11,8 +11,8 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 
-#include "kwlib/lzf_decode.h"
 #include "kwlib/maptool/packed_stream.h"
+#include "kwlib/packed/lzf_decode.h"
 
 namespace kwlib::maptool {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kwlib/packed_stream_format.h"
+#include "kwlib/packed/packed_stream_format.h"
 
 namespace kwlib::maptool::detail {
 

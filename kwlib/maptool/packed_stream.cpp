@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "kwlib/c_array.h"
-#include "kwlib/detail/array_ops.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/array/detail/array_ops.h"
 #include "kwlib/maptool/packed_codecs.h"
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
 
 namespace kwlib::maptool {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 // The map tool's packed stream: the writer with LZF, LZMA and zlib, and the
 // readers of all three methods (whole streams and piece-wise reading).
-// The format is described in "kwlib/packed_stream_format.h".
+// The format is described in "kwlib/packed/packed_stream_format.h".
 
 #include <cstdint>
 #include <memory>
 
-#include "kwlib/packed_stream_format.h"
-#include "kwlib/stream.h"
+#include "kwlib/packed/packed_stream_format.h"
+#include "kwlib/stream/stream.h"
 
 namespace kwlib::maptool {
 
@@ -45,13 +45,3 @@ int PackedStream_MethodFromName(const char* name);
 std::unique_ptr<packed::BlockDecoder> makeBlockDecoder(std::uint16_t method);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::kPackedBlockSize;
-using kwlib::maptool::kPackedOneBlock;
-using kwlib::maptool::PackedStream_Begin;
-using kwlib::maptool::PackedStream_FreeState;
-using kwlib::maptool::PackedStream_InitState;
-using kwlib::maptool::PackedStream_MethodFromName;
-using kwlib::maptool::PackedStream_Read;
-using kwlib::maptool::PackedStream_ReadNext;
-using kwlib::maptool::PackedStream_Write;

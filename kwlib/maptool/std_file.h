@@ -4,8 +4,8 @@
 // splitting has it ("a." has the extension "."; the title of ".cfg" is "");
 // and of cStdFile_ReadAll.
 
-#include "kwlib/c_array.h"
-#include "kwlib/std_file.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
 
 namespace kwlib::maptool {
 
@@ -27,12 +27,3 @@ char16_t* cStdFile_GetWideExt(cStdFile* file);
 bool cStdFile_ReadAll(cStdFile* file, cArray* array, bool terminate);
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::cStdFile_GetExt;
-using kwlib::maptool::cStdFile_GetFileName;
-using kwlib::maptool::cStdFile_GetTitle;
-using kwlib::maptool::cStdFile_GetWideExt;
-using kwlib::maptool::cStdFile_GetWideTitle;
-using kwlib::maptool::cStdFile_ReadAll;
-using kwlib::maptool::cStdFile_SetExt;
-using kwlib::maptool::cStdFile_SetWideExtBxml;

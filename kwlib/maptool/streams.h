@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "kwlib/stream_bin_file.h"
-#include "kwlib/stream_kw_file.h"
-#include "kwlib/stream_memory.h"
+#include "kwlib/stream/stream_bin_file.h"
+#include "kwlib/stream/stream_kw_file.h"
+#include "kwlib/stream/stream_memory.h"
 
 namespace kwlib::maptool {
 
@@ -61,7 +61,3 @@ class KwStreamBuff final : public KwStream {
 };
 
 }  // namespace kwlib::maptool
-
-using kwlib::maptool::KwStreamBinFile;
-using kwlib::maptool::KwStreamBuff;
-using kwlib::maptool::KwStreamMemory;

@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "kwlib/detail/os_path.h"
-#include "kwlib/member_name.h"
+#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/member_name.h"
 
 namespace fs = std::filesystem;
 

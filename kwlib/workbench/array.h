@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kwlib/c_array.h"
+#include "kwlib/array/c_array.h"
 
 namespace kwlib::workbench {
 
@@ -22,9 +22,3 @@ void cArray_Move(cArray* destination, cArray* source);
 void* cArray_Sort(cArray* array, cArraySortCompare compare, std::int32_t start, std::int32_t n);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::cArray_Add;
-using kwlib::workbench::cArray_AddN;
-using kwlib::workbench::cArray_AddStrZ;
-using kwlib::workbench::cArray_Move;
-using kwlib::workbench::cArray_Sort;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "kwlib/checksum.h"
-#include "kwlib/time_stamps.h"
+#include "kwlib/files/time_stamps.h"
+#include "kwlib/packed/checksum.h"
 
 namespace kwlib::workbench {
 
@@ -17,7 +17,3 @@ std::uint32_t Crc32_Calc(const void* bytes, std::uint32_t n);
 std::uint16_t PackedHoursNow();
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::Crc32_Calc;
-using kwlib::workbench::Crc32_Update;
-using kwlib::workbench::PackedHoursNow;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/detail/array_ops.h"
+#include "kwlib/array/detail/array_ops.h"
 #include "platform/win/codepage.h"
 
 namespace kwlib::workbench {
@@ -73,20 +73,11 @@ char16_t* CodePageToWideZ(std::uint32_t codePage, const char* text, char16_t* de
 
 const char16_t* cTextConv_ToWide(cTextConv* converter, std::uint32_t codePage, const char* text,
                                  std::uint32_t length) {
-  cArray_Empty(&converter->narrow);
-  cArray_Empty(&converter->wide);
-  if (!text) {
-    text = "";
-    length = 0;
-  }
-  if (length == 0) length = static_cast<std::uint32_t>(std::strlen(text));
-  const char* copy = detail::arrayAddText(&converter->narrow, text, length, nullptr, false);
-  auto* wide = static_cast<char16_t*>(detail::arrayAddMany(&converter->wide, length + 1, nullptr, nullptr));
-  if (!copy || !wide) return nullptr;
-  // Zero first: a system conversion of an explicit length writes no NUL.
-  std::memset(wide, 0, (std::size_t(length) + 1) * sizeof(char16_t));
-  CodePageToWide(codePage, 0, copy, static_cast<std::int32_t>(length), wide, static_cast<std::int32_t>(length) + 1);
-  return wide;
+  return textConvToWide(converter, codePage, text, length,
+                        [](std::uint32_t page, const char* copy, std::uint32_t count, char16_t* wide) {
+                          const auto units = static_cast<std::int32_t>(count);
+                          CodePageToWide(page, 0, copy, units, wide, units + 1);
+                        });
 }
 
 const char16_t* cTextConv_PassThrough(cTextConv* converter, std::uint32_t, const char* text, std::uint32_t length) {

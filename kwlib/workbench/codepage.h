@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text_conv.h"
+#include "kwlib/text/text_conv.h"
 
 namespace kwlib::workbench {
 
@@ -34,9 +34,3 @@ const char16_t* cTextConv_PassThrough(cTextConv* converter, std::uint32_t codePa
 using cTextConvFunction = const char16_t* (*)(cTextConv*, std::uint32_t, const char*, std::uint32_t);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::CodePageToWide;
-using kwlib::workbench::CodePageToWideSimple;
-using kwlib::workbench::CodePageToWideZ;
-using kwlib::workbench::cTextConv_PassThrough;
-using kwlib::workbench::cTextConv_ToWide;

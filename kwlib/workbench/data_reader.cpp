@@ -14,7 +14,7 @@ bool KwDataReader::OpenMemberStream(bool packed, const char* name, std::uint32_t
   return *outStream != nullptr;
 }
 
-KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 1) {}
+KwDataReaderKwFile::KwDataReaderKwFile() : m_file(&makeBlockDecoder, 1, *this) {}
 
 const char* KwDataReaderKwFile::GetPath() {
   const char* path = cStdFile_GetNarrowPath(m_file.file());

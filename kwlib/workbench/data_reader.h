@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "kwlib/c_array.h"
-#include "kwlib/detail/container_reader.h"
-#include "kwlib/detail/zip_reader.h"
-#include "kwlib/member_stream.h"
-#include "kwlib/std_file.h"
-#include "kwlib/stream.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/container/detail/container_reader.h"
+#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/member_stream.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/stream/stream.h"
 
 namespace kwlib::workbench {
 
@@ -104,7 +104,7 @@ class KwDataReaderZip final : public KwDataReader {
   bool sequential() override { return true; }
 
  private:
-  detail::ZipArchiveReader m_zip;
+  detail::ZipArchiveReader m_zip{*this};
 };
 
 class KwDataReaderKwFile final : public KwDataReader {
@@ -165,8 +165,3 @@ class KwStreamDataReader final : public MemberStreamBase {
 };
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::KwDataReader;
-using kwlib::workbench::KwDataReaderKwFile;
-using kwlib::workbench::KwDataReaderZip;
-using kwlib::workbench::KwStreamDataReader;

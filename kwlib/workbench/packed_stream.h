@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "kwlib/lzf_decode.h"
-#include "kwlib/packed_stream_format.h"
-#include "kwlib/stream.h"
+#include "kwlib/packed/lzf_decode.h"
+#include "kwlib/packed/packed_stream_format.h"
+#include "kwlib/stream/stream.h"
 
 namespace kwlib::workbench {
 
@@ -31,10 +31,3 @@ std::int32_t PackedStream_Read(PackedStreamState* state, KwStream* source, void*
 std::unique_ptr<packed::BlockDecoder> makeBlockDecoder(std::uint16_t method);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::PackedStream_Decode;
-using kwlib::workbench::PackedStream_GetSize;
-using kwlib::workbench::PackedStream_Read;
-using kwlib::workbench::PackedStream_Restart;
-using kwlib::workbench::PackedStreamState_Free;
-using kwlib::workbench::PackedStreamState_Init;

@@ -4,8 +4,8 @@
 // characters after it ("a." has none; a title keeps a dot at the name's start,
 // so the title of ".cfg" is ".cfg"); and of cStdFile_ReadAll.
 
-#include "kwlib/c_array.h"
-#include "kwlib/std_file.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
 
 namespace kwlib::workbench {
 
@@ -20,8 +20,3 @@ char* cStdFile_GetExt(cStdFile* file);
 bool cStdFile_ReadAll(cStdFile* file, cArray* array, bool terminate);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::cStdFile_GetExt;
-using kwlib::workbench::cStdFile_GetTitle;
-using kwlib::workbench::cStdFile_ReadAll;
-using kwlib::workbench::cStdFile_SetExt;

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "kwlib/stream_bin_file.h"
-#include "kwlib/stream_kw_file.h"
-#include "kwlib/stream_memory.h"
+#include "kwlib/stream/stream_bin_file.h"
+#include "kwlib/stream/stream_kw_file.h"
+#include "kwlib/stream/stream_memory.h"
 
 namespace kwlib::workbench {
 
@@ -28,6 +28,3 @@ class KwStreamBinFile final : public StreamBinFileBase {
 };
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::KwStreamBinFile;
-using kwlib::workbench::KwStreamMemory;

@@ -1,8 +1,8 @@
 #include "kwlib/workbench/text.h"
 
-#include "kwlib/detail/array_ops.h"
-#include "kwlib/detail/text_ops.h"
-#include "kwlib/geometry.h"
+#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/geometry/geometry.h"
+#include "kwlib/text/detail/text_ops.h"
 
 namespace kwlib::workbench {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kwlib/text.h"
+#include "kwlib/text/text.h"
 
 namespace kwlib::workbench {
 
@@ -37,15 +37,3 @@ std::int32_t str_ToCoord(const char* text, const char** end);
 void mem_Copy(void* destination, const void* source, std::uint32_t n);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::mem_Copy;
-using kwlib::workbench::str_CopyMax;
-using kwlib::workbench::str_FindLastChar;
-using kwlib::workbench::str_HasPrefix;
-using kwlib::workbench::str_ToCoord;
-using kwlib::workbench::str_ToDouble;
-using kwlib::workbench::wstr_Compare;
-using kwlib::workbench::wstr_CopyMax;
-using kwlib::workbench::wstr_HasPrefix;
-using kwlib::workbench::wstr_InsertChar;
-using kwlib::workbench::wstr_SkipAnyOf;

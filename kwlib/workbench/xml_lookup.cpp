@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kwlib/workbench/text.h"
+#include "platform/bytes/byte_io.h"
 
 namespace kwlib::workbench {
 namespace {
@@ -20,16 +21,12 @@ struct NodeRecord {
   std::uint16_t names[3];  // source, element, attribute
 };
 
-std::uint32_t u32At(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
 bool nodeAt(const cXmlDoc* document, std::uint32_t node, NodeRecord* record) {
   if (node >= document->nodes.count || document->nodes.itemSize < kNodeSize || !document->nodes.items) return false;
   const auto* p = static_cast<const std::uint8_t*>(document->nodes.items) + std::size_t(node) * document->nodes.itemSize;
-  record->value = u32At(p);
-  for (int i = 0; i < 3; ++i) record->names[i] = u16At(p + 4 + 2 * i);
+  platform::bytes::ByteReader in(std::span(p, kNodeSize));
+  record->value = in.u32le();
+  for (auto& name : record->names) name = in.u16le();
   return true;
 }
 
@@ -58,13 +55,12 @@ bool binaryValue(const cXmlDoc* document, std::uint32_t offset, cXmlValue* value
   const std::uint32_t left = pool.count - offset;
   if (p[0] == 1 && left >= 5) {
     value->kind = 1;
-    value->integer = static_cast<std::int32_t>(u32At(p + 1));
+    value->integer = platform::bytes::loadI32le(p + 1);
     return true;
   }
   if (p[0] == 3 && left >= 9) {
-    const std::uint64_t bits = std::uint64_t(u32At(p + 1)) | std::uint64_t(u32At(p + 5)) << 32;
     value->kind = 3;
-    std::memcpy(&value->number, &bits, sizeof bits);
+    value->number = platform::bytes::loadF64le(p + 1);
     return true;
   }
   return false;
@@ -94,7 +90,7 @@ int compareKey(void* context, const void* keyPointer, const void* item) {
   const auto* document = static_cast<const cXmlDoc*>(context);
   const auto* key = static_cast<const SearchKey*>(keyPointer);
   NodeRecord node;
-  if (!nodeAt(document, u16At(static_cast<const std::uint8_t*>(item)), &node)) return -1;
+  if (!nodeAt(document, platform::bytes::loadU16le(item), &node)) return -1;
   for (std::uint32_t level = 0; level < key->nameCount; ++level) {
     const int result = wstr_Compare(key->names[level], nodeName(document, node, static_cast<int>(level)), false, nullptr);
     if (result != 0) return result;
@@ -144,7 +140,7 @@ std::int32_t cXmlDoc_Find(const cXmlDoc* document, const char16_t* first, const 
                                                   &key, &found);
   if (!found) return -1;
   const auto* item = static_cast<const std::uint8_t*>(document->index.items) + std::size_t(index) * document->index.itemSize;
-  return u16At(item);
+  return platform::bytes::loadU16le(item);
 }
 
 bool cXmlDoc_GetNodeValue(const cXmlDoc* document, std::int32_t node, cXmlValue* value) {

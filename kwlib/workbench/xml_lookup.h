@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kwlib/xml_doc.h"
+#include "kwlib/xml/xml_doc.h"
 
 namespace kwlib::workbench {
 
@@ -30,6 +30,3 @@ std::int32_t cXmlDoc_Find(const cXmlDoc* document, const char16_t* first, const 
 bool cXmlDoc_GetNodeValue(const cXmlDoc* document, std::int32_t node, cXmlValue* value);
 
 }  // namespace kwlib::workbench
-
-using kwlib::workbench::cXmlDoc_Find;
-using kwlib::workbench::cXmlDoc_GetNodeValue;

@@ -12,6 +12,29 @@
 
 namespace platform::bytes {
 
+// The one place where stored integers meet bytes: a little-endian value of n
+// bytes at p (any alignment), and its inverse. Records read at fixed offsets
+// of a block already checked for size use these; fields read in sequence go
+// through ByteReader.
+inline std::uint64_t loadLe(const void* p, std::size_t n) {
+  const auto* b = static_cast<const std::uint8_t*>(p);
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(b[i]) << (8 * i);
+  return value;
+}
+inline void storeLe(void* p, std::uint64_t value, std::size_t n) {
+  auto* b = static_cast<std::uint8_t*>(p);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+inline std::uint16_t loadU16le(const void* p) { return static_cast<std::uint16_t>(loadLe(p, 2)); }
+inline std::uint32_t loadU32le(const void* p) { return static_cast<std::uint32_t>(loadLe(p, 4)); }
+inline std::int32_t loadI32le(const void* p) { return static_cast<std::int32_t>(loadU32le(p)); }
+inline std::uint64_t loadU64le(const void* p) { return loadLe(p, 8); }
+inline double loadF64le(const void* p) { return std::bit_cast<double>(loadLe(p, 8)); }
+inline void storeU16le(void* p, std::uint16_t value) { storeLe(p, value, 2); }
+inline void storeU32le(void* p, std::uint32_t value) { storeLe(p, value, 4); }
+inline void storeF64le(void* p, double value) { storeLe(p, std::bit_cast<std::uint64_t>(value), 8); }
+
 // Reads fields from a block. A read past the end fails, yields 0 and leaves
 // the reader failed: every later read fails too, so a caller may read a few
 // fields and test ok() once, before it uses any of them.
@@ -75,8 +98,7 @@ class ByteReader {
 
   std::uint64_t take(std::size_t n) {
     if (!have(n)) return 0;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < n; ++i) value |= static_cast<std::uint64_t>(m_data[m_position + i]) << (8 * i);
+    const std::uint64_t value = loadLe(m_data.data() + m_position, n);
     m_position += n;
     return value;
   }
@@ -109,7 +131,8 @@ class ByteWriter {
 
  private:
   void put(std::uint64_t v, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) m_data.push_back(static_cast<std::byte>((v >> (8 * i)) & 0xFF));
+    m_data.resize(m_data.size() + n);
+    storeLe(m_data.data() + m_data.size() - n, v, n);
   }
 
   std::vector<std::byte> m_data;
@@ -140,7 +163,8 @@ class BytePutter {
 
  private:
   void put(std::uint64_t value, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) *m_out++ = static_cast<std::uint8_t>(value >> (8 * i));
+    storeLe(m_out, value, n);
+    m_out += n;
   }
 
   std::uint8_t* m_start;

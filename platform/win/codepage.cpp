@@ -64,6 +64,19 @@ const char* requirePage(std::uint32_t codePage) {
   return it->second;
 }
 
+bool isSingleBytePage(std::uint32_t codePage) {
+  return codePage != kCodePageUtf8 && codePage != kCodePageUtf16Le && codePage != 1201;
+}
+
+// True when the page defines no character for the byte.
+bool isUndefinedByte(const char* page, unsigned char byte) {
+  Converter converter("UTF-16LE", page);
+  std::string input(1, static_cast<char>(byte)), output;
+  char* in = input.data();
+  std::size_t left = 1;
+  return !converter.run(in, left, output);
+}
+
 std::u16string bytesToU16(const std::string& bytes) {
   std::u16string text(bytes.size() / 2, u'\0');
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -119,11 +132,16 @@ DecodeResult decode(std::string_view bytes, std::uint32_t codePage, ConversionOp
   char* in = input.data();
   std::size_t inLeft = input.size();
   while (!converter.run(in, inLeft, output)) {
-    if (options.strict)
+    if (options.undefinedBytesAsControls && isSingleBytePage(codePage)) {
+      output.push_back(*in);
+      output.push_back('\0');
+    } else if (options.strict) {
       throw CodePageError("invalid byte sequence for code page " + std::to_string(codePage) + " at offset " +
                           std::to_string(input.size() - inLeft));
-    result.replaced = true;
-    output.append("\xFD\xFF", 2);  // U+FFFD
+    } else {
+      result.replaced = true;
+      output.append("\xFD\xFF", 2);  // U+FFFD
+    }
     ++in;
     --inLeft;
   }
@@ -141,7 +159,16 @@ EncodeResult encode(std::u16string_view text, std::uint32_t codePage, Conversion
   std::string input = u16ToBytes(text);
   char* in = input.data();
   std::size_t inLeft = input.size();
+  const char* page = requirePage(codePage);
   while (!converter.run(in, inLeft, result.bytes)) {
+    const unsigned unit = static_cast<unsigned char>(in[0]) | (static_cast<unsigned char>(in[1]) << 8);
+    if (options.undefinedBytesAsControls && isSingleBytePage(codePage) && unit >= 0x80 && unit <= 0x9F &&
+        isUndefinedByte(page, static_cast<unsigned char>(unit))) {
+      result.bytes.push_back(static_cast<char>(unit));
+      in += 2;
+      inLeft -= 2;
+      continue;
+    }
     if (options.strict)
       throw CodePageError("character at offset " + std::to_string((input.size() - inLeft) / 2) +
                           " has no counterpart in code page " + std::to_string(codePage));

@@ -27,6 +27,11 @@ struct ConversionOptions {
   // CodePageError. Otherwise it becomes the replacement (U+FFFD when decoding,
   // '?' when encoding) and the result reports it.
   bool strict = false;
+  // Single-byte pages only: a byte the page leaves undefined (0x81 in 1252,
+  // 0x98 in 1251) reads as the Unicode control of the same number (U+0081),
+  // and that control writes back as the byte, as the original platform's
+  // conversion does; bytes then survive a round trip through text.
+  bool undefinedBytesAsControls = false;
 };
 
 struct DecodeResult {

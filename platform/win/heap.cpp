@@ -7,7 +7,7 @@
 #include <new>
 
 namespace platform::win {
-namespace {
+namespace heap_detail {
 
 // Each block carries a header linking it into its heap's list, so destroy can
 // walk and free everything and free can reject a block of another heap.
@@ -25,7 +25,14 @@ BlockHeader* headerOf(const void* block) {
 }
 void* payloadOf(BlockHeader* header) { return reinterpret_cast<char*>(header) + kHeaderSize; }
 
-}  // namespace
+}  // namespace heap_detail
+
+// A named namespace: the heap class is visible outside this file, so its
+// members may not use types of an anonymous one.
+using heap_detail::BlockHeader;
+using heap_detail::headerOf;
+using heap_detail::kHeaderSize;
+using heap_detail::payloadOf;
 
 class Heap {
  public:

@@ -154,6 +154,25 @@ bool isValidAnsi(std::string_view bytes) {
   return true;
 }
 
+std::u16string wideFromFileText(std::string_view bytes) {
+  return platform::win::decode(bytes, platform::win::ansiCodePage(), {.undefinedBytesAsControls = true}).text;
+}
+
+std::string fileTextFromWide(std::u16string_view text) {
+  return platform::win::encode(text, platform::win::ansiCodePage(), {.undefinedBytesAsControls = true}).bytes;
+}
+
+std::uint32_t scriptCodePage(std::int32_t page) {
+  if (page == 0 || page == 3) return platform::win::ansiCodePage();
+  if (page != 1) return static_cast<std::uint32_t>(page);
+  switch (platform::win::ansiCodePage()) {
+    case 1250: return 852;
+    case 1251: return 866;
+    case 1252: return 850;
+    default: return 437;
+  }
+}
+
 std::uint32_t legacySourceCodePage() { return g_legacySourcePage.load(); }
 
 void setLegacySourceCodePage(std::uint32_t codePage) {

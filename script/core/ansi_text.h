@@ -29,6 +29,19 @@ std::u16string wideFromAnsi(std::string_view text);
 // True when the bytes are well-formed UTF-8.
 bool isValidAnsi(std::string_view bytes);
 
+// Text inside files that scripts read and write ("fgets*3", "fputs*2",
+// "freads1*3", "fscanf*3") and the code-page built-ins ("StrChar2Wide*2",
+// "StrWide2Char*2", "str*2") use the process's ANSI code page of platform/win
+// (1252 unless set), not UTF-8: old scripts re-read such bytes in another page,
+// so every byte must survive the way into text and back (a byte the page
+// leaves undefined becomes the control character of its number).
+std::u16string wideFromFileText(std::string_view bytes);
+std::string fileTextFromWide(std::u16string_view text);
+
+// A code page number as scripts give it: 0 (and 3) is the ANSI page, 1 the
+// matching OEM page; other numbers are Windows page numbers as they stand.
+std::uint32_t scriptCodePage(std::int32_t page);
+
 // The single-byte code page (Windows number, e.g. 1252) in which old script
 // files were written; 0 (the default) when every script file is UTF-8.
 std::uint32_t legacySourceCodePage();

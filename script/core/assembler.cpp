@@ -14,6 +14,7 @@
 // does check once is what the machine then relies on: every record has an
 // opcode of the instruction set and carries the operand kind its opcode reads.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -305,6 +306,62 @@ void markFusions(std::vector<kwxOperator>& code) {
   }
 }
 
+// The line of an offset, for messages.
+int lineOfOffset(std::string_view text, std::size_t offset) {
+  std::size_t line = 1;
+  for (std::size_t k = 0; k < offset && k < text.size(); ++k)
+    if (text[k] == '\n') ++line;
+  return static_cast<int>(std::min<std::size_t>(line, std::numeric_limits<int>::max()));
+}
+
+// Room for one more record.
+void reserveRecord(std::vector<kwxOperator>& code, std::size_t textSize) {
+  if (code.size() != code.capacity()) return;
+  // A small text needs no full step: a record takes two bytes at least.
+  const std::size_t first = std::min(kCodeGrowRecords, textSize / 2 + 1);
+  code.reserve(code.empty() ? first : code.capacity() + kCodeGrowRecords);
+}
+
+// An instruction: the mnemonic just read and the operand its opcode takes.
+void readInstruction(Assembler& in, std::size_t& i, std::size_t errorAt, kwxOperator& op) {
+  const int opcode = decodeMnemonic(in.token().text);
+  if (opcode < 0) throw AsmError{unexpectedToken(in.token().text), errorAt};
+  op.opcode = static_cast<std::uint8_t>(opcode);
+  switch (opcode) {
+    case kOpCall: case kOpPop: case kOpGoto: case kOpGoif: case kOpGoifn: case kOpGosif: case kOpGosifn:
+      op.operand.InitWideText(wideOf(readWord(in.text(), i)));
+      skipLine(in.text(), i);
+      break;
+    case kOpPushConst: {
+      std::string name;
+      kwxVariant literal = in.readLiteral(i, true, &name);
+      if (!name.empty()) {
+        op.opcode = kOpPushVar;
+        op.operand.InitWideText(wideOf(name));
+      } else {
+        op.operand = std::move(literal);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+// A name from a marker becomes current; a name that comes back after another
+// one came in between is refused, so each function's and each source's code
+// stands in one piece. known(word) tells whether the name came before. True
+// when the name was added.
+template <typename Known>
+bool enterName(std::string_view word, std::vector<std::string>& names, std::int32_t& current, Known known,
+               const char* tooMany, std::size_t errorAt) {
+  if (current >= 0 && names[static_cast<std::size_t>(current)] == word) return false;
+  if (current >= 0 && known(word)) throw AsmError{"duplicate definition of " + std::string(word), errorAt};
+  if (names.size() >= kNoIndex) throw AsmError{tooMany, errorAt};
+  names.emplace_back(word);
+  current = static_cast<std::int32_t>(names.size() - 1);
+  return true;
+}
+
 }  // namespace
 
 int kwxProc::Assemble(std::string_view text) {
@@ -317,39 +374,15 @@ int kwxProc::Assemble(std::string_view text) {
   kwxToken& token = in.token();
   std::size_t i = 0;
   std::size_t errorAt = 0;
-
-  const auto lineOf = [&](std::size_t offset) {
-    std::size_t line = 1;
-    for (std::size_t k = 0; k < offset && k < text.size(); ++k)
-      if (text[k] == '\n') ++line;
-    return static_cast<int>(std::min<std::size_t>(line, std::numeric_limits<int>::max()));
-  };
   const auto fail = [&](const std::string& message, std::size_t offset) {
     markFusions(m_code);  // the records made so far stay consistent
-    const int line = lineOf(offset);
+    const int line = lineOfOffset(text, offset);
     m_message = ".code.[" + std::to_string(line) + "]: " + message;
     return line;
   };
-
-  // A name from a marker becomes current; a name that comes back after
-  // another one came in between is refused, so each function's and each
-  // source's code stands in one piece.
-  const auto enter = [&](std::string_view word, std::vector<std::string>& names, std::int32_t& current,
-                         NameMap* map, const char* tooMany) {
-    if (current >= 0 && names[static_cast<std::size_t>(current)] == word) return;
-    bool known;
-    if (map) {
-      known = map->find(word) != map->end();
-    } else {
-      known = false;
-      for (std::size_t k = names.size(); k-- > 0;)
-        if (names[k] == word) known = true;
-    }
-    if (current >= 0 && known) throw AsmError{"duplicate definition of " + std::string(word), errorAt};
-    if (names.size() >= kNoIndex) throw AsmError{tooMany, errorAt};
-    names.emplace_back(word);
-    current = static_cast<std::int32_t>(names.size() - 1);
-    if (map) map->insert_or_assign(std::string(word), current);
+  const auto knownFunction = [&](std::string_view word) { return m_functionNameMap.find(word) != m_functionNameMap.end(); };
+  const auto knownSource = [&](std::string_view word) {
+    return std::find(m_sourceNames.begin(), m_sourceNames.end(), word) != m_sourceNames.end();
   };
 
   try {
@@ -359,50 +392,26 @@ int kwxProc::Assemble(std::string_view text) {
       const int kind = kwxTranslator::NextToken(text, static_cast<std::int32_t>(i), token);
       errorAt = in.tokenStart();
       if (kind == kTokenEnd) break;
-      if (m_code.size() == m_code.capacity()) {
-        // A small text needs no full step: a record takes two bytes at least.
-        const std::size_t first = std::min(kCodeGrowRecords, text.size() / 2 + 1);
-        m_code.reserve(m_code.empty() ? first : m_code.capacity() + kCodeGrowRecords);
-      }
+      reserveRecord(m_code, text.size());
       m_code.emplace_back();
       const std::size_t record = m_code.size() - 1;
-      m_code[record].textOffset = token.start;
+      kwxOperator& op = m_code[record];
+      op.textOffset = token.start;
       i = static_cast<std::size_t>(token.next);
 
       if (kind == kTokenName) {
-        const int opcode = decodeMnemonic(token.text);
-        if (opcode < 0) throw AsmError{unexpectedToken(token.text), errorAt};
-        kwxOperator& op = m_code[record];
-        op.opcode = static_cast<std::uint8_t>(opcode);
-        switch (opcode) {
-          case kOpCall: case kOpPop: case kOpGoto: case kOpGoif: case kOpGoifn: case kOpGosif: case kOpGosifn:
-            op.operand.InitWideText(wideOf(readWord(text, i)));
-            skipLine(text, i);
-            break;
-          case kOpPushConst: {
-            std::string name;
-            kwxVariant literal = in.readLiteral(i, true, &name);
-            if (!name.empty()) {
-              op.opcode = kOpPushVar;
-              op.operand.InitWideText(wideOf(name));
-            } else {
-              op.operand = std::move(literal);
-            }
-            break;
-          }
-          default: break;
-        }
+        readInstruction(in, i, errorAt, op);
       } else if (kind == '#') {
-        kwxOperator& op = m_code[record];
+        // A position marker: line (hexadecimal), function and source.
         const std::string_view number = readWord(text, i);
         op.operand.InitInt(static_cast<std::int32_t>(std::strtoul(std::string(number).c_str(), nullptr, 16)));
         const std::string_view function = readWord(text, i);
         const std::string_view source = readWord(text, i);
         skipLine(text, i);
-        enter(function, m_functionNames, currentFunction, &m_functionNameMap, "too many functions");
-        enter(source, m_sourceNames, currentSource, nullptr, "too many sources");
+        if (enterName(function, m_functionNames, currentFunction, knownFunction, "too many functions", errorAt))
+          m_functionNameMap.insert_or_assign(std::string(function), currentFunction);
+        enterName(source, m_sourceNames, currentSource, knownSource, "too many sources", errorAt);
       } else if (kind == ':') {
-        kwxOperator& op = m_code[record];
         op.opcode = kOpLabel;
         const std::string_view label = readWord(text, i);
         skipLine(text, i);
@@ -413,19 +422,12 @@ int kwxProc::Assemble(std::string_view text) {
         // empty marker that no run reaches (declarations precede every
         // function).
         const std::string name = in.readDeclarationName(i);
-        const kwxVariant value = in.readLiteral(i, false, nullptr);
-        const int var = FindVariable(name);
-        if (var < 0) {
-          AddVariable(name, value);
-        } else {
-          m_variables[static_cast<std::size_t>(var)].valueIndex = var;
-          m_values[static_cast<std::size_t>(var)] = value;
-        }
+        DeclareVariable(name, in.readLiteral(i, false, nullptr));
       } else {
         throw AsmError{unexpectedToken(token.text), errorAt};
       }
-      m_code[record].sourceIndex = currentSource < 0 ? kNoIndex : static_cast<std::uint16_t>(currentSource);
-      m_code[record].functionIndex = currentFunction < 0 ? kNoIndex : static_cast<std::uint16_t>(currentFunction);
+      op.sourceIndex = currentSource < 0 ? kNoIndex : static_cast<std::uint16_t>(currentSource);
+      op.functionIndex = currentFunction < 0 ? kNoIndex : static_cast<std::uint16_t>(currentFunction);
     }
   } catch (const AsmError& error) {
     return fail(error.text, error.offset == kRecordLine ? errorAt : error.offset);
@@ -438,4 +440,14 @@ int kwxProc::Assemble(std::string_view text) {
   m_sourceIndex = -1;
   m_functionIndex = -1;
   return 0;
+}
+
+void kwxProc::DeclareVariable(const std::string& name, const kwxVariant& value) {
+  const int var = FindVariable(name);
+  if (var < 0) {
+    AddVariable(name, value);
+    return;
+  }
+  m_variables[static_cast<std::size_t>(var)].valueIndex = var;
+  m_values[static_cast<std::size_t>(var)] = value;
 }

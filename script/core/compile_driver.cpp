@@ -13,8 +13,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "script/core/ansi_text.h"
+#include "script/core/detail/disk_path.h"
 #include "script/core/detail/source_file.h"
 #include "script/core/interpreter.h"
+#include "script/core/printf_text.h"
 
 namespace {
 
@@ -27,20 +29,6 @@ double secondsSince(Clock::time_point start) {
          0.001;
 }
 
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
-}
-
 bool endsWithDotD(std::string_view name) {
   return name.size() >= 2 && name[name.size() - 2] == '.' && (name.back() == 'd' || name.back() == 'D');
 }
@@ -51,14 +39,7 @@ bool endsWithDotD(std::string_view name) {
 // and compiling goes on.
 void writeListing(const std::string& folder, const std::string& fileName, std::string_view code) {
   const std::string name = fileName + (endsWithDotD(fileName) ? "a" : ".da");
-  fs::path where;
-  if (const auto existing = platform::win::findExisting(folder + name)) {
-    where = *existing;
-  } else if (const auto parent = platform::win::findExisting(folder.empty() ? std::string(".") : folder)) {
-    where = *parent / name;
-  } else {
-    where = platform::win::pathFromText(folder + name);
-  }
+  const fs::path where = script::detail::diskPath(folder + name);
   std::ofstream out(where, std::ios::binary | std::ios::trunc);
   if (out) out.write(code.data(), static_cast<std::streamsize>(code.size()));
   if (out) out.close();
@@ -117,7 +98,7 @@ int kwxProc::CompileFile(std::string_view path, std::optional<std::string_view> 
   const Clock::time_point assemblyStart = Clock::now();
   if (const int assembled = Assemble(code.View()); assembled != 0) return assembled;
   if (found) m_moduleTime = script::detail::fileModificationTime(*found).value_or(kNoModuleTime);
-  m_message = formatted("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
+  m_message = script::printfText("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
                         secondsSince(assemblyStart));
   return 0;
 }
@@ -143,18 +124,18 @@ int kwxProc::RunFunction(std::string_view name, int verbosity, kwxVariant* resul
   std::string report;
   switch (value.Type()) {
     case VT_I4:
-      report = formatted("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
+      report = script::printfText("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
       break;
     case VT_R8:
-      report = formatted("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
+      report = script::printfText("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
       break;
     case VT_BSTR: {
       const std::string text = script::ansiFromWide(std::u16string_view(value.Text(), value.TextLength()));
-      report = formatted("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
+      report = script::printfText("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
       break;
     }
     default:
-      report = formatted("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
+      report = script::printfText("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
                          static_cast<int>(value.Type()), elapsed);
       break;
   }

@@ -82,8 +82,8 @@ struct kwxVarArray {
 
 // The directory-search record of the current entry.
 struct kwxFindData {
-  std::uint32_t attrib = 0;  // 1 read-only, 2 hidden, 4 system, 16 folder, 32 archive
-  std::int64_t createTime = 0;  // seconds since 1970 (the entry's status-change time here)
+  std::uint32_t attrib = 0;  // 1 read-only, 2 hidden (a name starting with "."), 16 folder
+  std::int64_t createTime = 0;  // seconds since 1970 (birth time, else the last write)
   std::int64_t accessTime = 0;
   std::int64_t writeTime = 0;
   std::uint32_t sizeBytes = 0;  // low 32 bits
@@ -105,6 +105,15 @@ struct kwxFindFile {
 struct kwxOpenFile {
   std::FILE* stream = nullptr;
   std::string openedAt;  // position text of the "fopen*2" call
+  // Opened without "b": lines are read with CR LF as LF and texts written
+  // with LF as CR LF, as text files were on the original platform.
+  bool textMode = false;
+};
+
+// A named value kept across runs ("SetResource*2").
+struct kwxResource {
+  std::u16string name;
+  kwxVariant value;
 };
 
 // The built-ins of kwxProc, by table position (see base_builtins.def).
@@ -121,6 +130,8 @@ class kwxProc {
   // Ids up to kBuiltinBase are entry labels of script functions.
   static constexpr std::int32_t kFirstBuiltinId = kBuiltinBase + 1;
   static constexpr std::int32_t kScratchChars = 65535;  // 131070 bytes
+  // Longest text a built-in builds (the scratch area less its terminator).
+  static constexpr std::size_t kMaxResultChars = kScratchChars - 1;
   static constexpr int kTextRingSize = 32;
   // Largest "ArCreate*1" that is attempted: larger requests fail with "no
   // memory to create array" instead of committing gigabytes of empty values.
@@ -186,6 +197,16 @@ class kwxProc {
   // illegal handle.
   virtual std::string FindName(int handle);
 
+  // Bytes of a value's binary image ("SizeOf*1", "fwrite*2"): 1, 2, 4 or 8
+  // for numbers, dates and booleans by their type, a text's UTF-16 storage
+  // before its first zero byte plus one, an array's element data; else 0.
+  static std::uint32_t SizeOfValue(const kwxVariant& value);
+
+  // --- Digest -------------------------------------------------------------
+  // "MD5*1": the forty hexadecimal digits of the array's digest; an illegal
+  // handle gives the digest of no bytes (after its report).
+  virtual std::string HashArray(int handle);
+
   // --- Run state ----------------------------------------------------------
   // Called by hosts before they set the drawing target; nothing here.
   virtual void PrepareDrawingRun();
@@ -240,6 +261,8 @@ class kwxProc {
   // A text's UTF-16 units in place (no copy; valid for the rest of the
   // built-in call); else throws "wrong argument type - string expected".
   const char16_t* PopString();
+  // The same text up to its first zero unit, as the text built-ins see it.
+  std::u16string_view PopStringView();
   // A text as 8-bit text in the next slot of the 32-slot text ring; valid
   // until 32 further PopText calls.
   const char* PopText();
@@ -414,11 +437,42 @@ class kwxProc {
   // Executes a built-in of kwxProc's own table.
   int RunBaseBuiltin(int id);
 
+  // One member per built-in of kwxProc's table, named after its line in
+  // base_builtins.def; each group lives in its own file (builtins_text.cpp,
+  // builtins_arrays.cpp, ...). Each pops its arguments, pushes one result and
+  // answers CallBuiltin's code.
+#define KWX_BASE_BUILTIN(identifier, name) int Builtin_##identifier();
+#include "script/core/base_builtins.def"
+#undef KWX_BASE_BUILTIN
+
+  // The open-file entry of a handle, else null after "illegal file handle".
+  kwxOpenFile* OpenFileFromHandle(int handle);
+  // "ArSetAt*3", "ArInsertAt*3" and "ArRemoveAt*2" around their edit.
+  template <class Edit>
+  int EditArrayAt(int handle, int position, std::size_t extraPositions, Edit edit);
+  // True when position lies in 1 to last, else false after "outbound index:
+  // %d" (which throws in error mode 3 and above).
+  bool ArrayPositionValid(int position, std::size_t last);
+  // The resource named name (without regard to case), searched from the last;
+  // m_resources.end() when there is none.
+  std::vector<kwxResource>::iterator FindResource(std::u16string_view name);
+  // The local date of a file time or a "Long2DateTime*1" argument (seconds
+  // since 1970, of which the low 32 bits count); 0.0 before 1970.
+  static double DateOfSeconds(std::int64_t seconds);
+  // The binary reads "freadi1*2" to "freadr8*2".
+  int ReadBinaryNumber(std::size_t size, bool real);
+  // "cannot parse format string '%s'" of "StrScan*3" and "fscanf*3".
+  void FailScanFormat(std::u16string_view format);
+
   // Offset in the instruction text of the record at the pc, which the virtual
   // machine answers for a failed step. With the pc outside the code it is the
   // length of the text (-1 while no code is loaded), so a failure never reads
   // as 0 ("go on") or -2 ("the run is over").
   int CurrentTextOffset() const;
+
+  // A declaration of the instruction text: the variable's start value, made
+  // or replaced (assembler.cpp).
+  void DeclareVariable(const std::string& name, const kwxVariant& value);
 
   // --- Virtual machine (vm.cpp) ---------------------------------------------
   // Runs records from the pc until a step result is not 0, or one record when
@@ -430,6 +484,9 @@ class kwxProc {
   // the text; the result is the record's offset.
   int FailRun(std::string_view text);
   int FailEmptyStack();
+  [[gnu::cold]] int FailOutsideCode(std::int32_t pc);
+  // A push that found no room; names the constant or the variable and function.
+  [[gnu::cold]] int FailPush(const kwxOperator& op);
   // The variable a push or pop names (cached in the record); -1 with the
   // message set when there is none and none can be made.
   int ResolveVariable(kwxOperator& op);
@@ -490,6 +547,7 @@ class kwxProc {
   std::string m_message;
   std::vector<std::unique_ptr<kwxVarArray>> m_arrays;  // handle n is entry n - 1; null is free
   std::vector<kwxOpenFile> m_files;
+  std::vector<kwxResource> m_resources;  // searched from the last entry
 
  private:
   std::string m_textConversion;  // reused by PopText

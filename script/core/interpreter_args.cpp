@@ -32,6 +32,8 @@ const char16_t* kwxProc::PopString() {
   return value.Text();
 }
 
+std::u16string_view kwxProc::PopStringView() { return std::u16string_view(PopString()); }
+
 const char* kwxProc::PopText() {
   const kwxVariant& value = m_stack.Pop().value;
   if (!value.IsString()) throw kwxException(kStringExpected);

@@ -3,6 +3,7 @@
 // reused, else a new entry is appended; handle = position + 1, so handles are
 // never 0, stay small and are reused.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/win/files.h"
+#include "script/core/detail/disk_path.h"
 #include "script/core/interpreter.h"
 
 namespace {
@@ -28,31 +30,25 @@ int handleOf(std::size_t slot) { return static_cast<int>(slot) + 1; }
 
 bool inList(int handle, std::size_t size) { return handle >= 1 && static_cast<std::size_t>(handle) <= size; }
 
-// Where a file name from a script lies on disk: the name as given when it
-// exists, else the same name in another letter case, else (for a new file)
-// the given name inside its folder as found on disk.
-fs::path diskPath(std::string_view name) {
-  if (auto found = platform::win::findExisting(name)) return *found;
-  const fs::path given = platform::win::pathFromText(name);
-  if (given.has_parent_path())
-    if (auto folder = platform::win::findExisting(given.parent_path().string())) return *folder / given.filename();
-  return given;
-}
-
+// Times and attributes of the current entry as the original platform's
+// directory search gives them: creation time from the birth time where the
+// file system keeps one (else the last write), attribute bits from what Linux
+// has (16 folder, 1 not writable, 2 a name starting with ".").
 void describeEntry(kwxFindFile& record) {
   const platform::win::FoundEntry& entry = record.entries[record.current];
   kwxFindData data;
   data.name = entry.name;
-  struct stat info {};
-  if (::stat((record.diskFolder / entry.name).c_str(), &info) == 0) {
-    data.createTime = info.st_ctime;
-    data.accessTime = info.st_atime;
-    data.writeTime = info.st_mtime;
-    data.sizeBytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(info.st_size) & 0xFFFFFFFFu);
-    if ((info.st_mode & S_IWUSR) == 0) data.attrib |= 1;
+  struct statx info {};
+  const std::string where = (record.diskFolder / entry.name).string();
+  if (::statx(AT_FDCWD, where.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) == 0) {
+    data.writeTime = info.stx_mtime.tv_sec;
+    data.accessTime = info.stx_atime.tv_sec;
+    data.createTime = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_mtime.tv_sec;
+    data.sizeBytes = static_cast<std::uint32_t>(info.stx_size & 0xFFFFFFFFu);
+    if ((info.stx_mode & S_IWUSR) == 0) data.attrib |= 1;
   }
   if (!entry.name.empty() && entry.name[0] == '.') data.attrib |= 2;
-  data.attrib |= entry.isFolder ? 16 : 32;
+  if (entry.isFolder) data.attrib |= 16;
   record.data = std::move(data);
   record.fullPath = record.folder + record.data.name;
 }
@@ -70,11 +66,18 @@ kwxVarArray* kwxProc::ArrayFromHandle(int handle) {
   return nullptr;
 }
 
-std::FILE* kwxProc::FileFromHandle(int handle) {
-  if (inList(handle, m_files.size()))
-    if (std::FILE* stream = m_files[static_cast<std::size_t>(handle - 1)].stream) return stream;
+kwxOpenFile* kwxProc::OpenFileFromHandle(int handle) {
+  if (inList(handle, m_files.size())) {
+    kwxOpenFile& entry = m_files[static_cast<std::size_t>(handle - 1)];
+    if (entry.stream) return &entry;
+  }
   Fail("illegal file handle");
   return nullptr;
+}
+
+std::FILE* kwxProc::FileFromHandle(int handle) {
+  const kwxOpenFile* entry = OpenFileFromHandle(handle);
+  return entry ? entry->stream : nullptr;
 }
 
 kwxFindFile* kwxProc::FindFileFromHandle(int handle) {
@@ -121,10 +124,7 @@ int kwxProc::ArSize(int handle) {
 const kwxVariant* kwxProc::ArElement(int handle, int position) {
   kwxVarArray* array = ArrayFromHandle(handle);
   if (!array) return nullptr;
-  if (position < 1 || static_cast<std::size_t>(position) > array->items.size()) {
-    Fail("outbound index: " + std::to_string(position));
-    return nullptr;
-  }
+  if (!ArrayPositionValid(position, array->items.size())) return nullptr;
   return &array->items[static_cast<std::size_t>(position - 1)];
 }
 
@@ -142,7 +142,7 @@ void kwxProc::FreeAllArrays() {
 
 int kwxProc::FOpen(std::string_view name, std::string_view mode) {
   const std::string modeText(mode);
-  std::FILE* stream = std::fopen(diskPath(name).c_str(), modeText.c_str());
+  std::FILE* stream = std::fopen(script::detail::diskPath(name).c_str(), modeText.c_str());
   if (!stream) return 0;
   const std::size_t slot = freeSlot(m_files, [](const kwxOpenFile& entry) { return entry.stream == nullptr; });
   try {
@@ -153,6 +153,7 @@ int kwxProc::FOpen(std::string_view name, std::string_view mode) {
     throw;
   }
   m_files[slot].stream = stream;
+  m_files[slot].textMode = modeText.find('b') == std::string::npos;
   return handleOf(slot);
 }
 

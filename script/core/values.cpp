@@ -65,6 +65,12 @@ void kwxVariant::ReleaseContent() noexcept {
   m_value.bits = 0;
 }
 
+void kwxVariant::InitInt64(std::int64_t value) {
+  Clear();
+  m_type = VT_I8;
+  m_value.bits = static_cast<std::uint64_t>(value);
+}
+
 void kwxVariant::InitFloat(float value) {
   Clear();
   m_type = VT_R4;

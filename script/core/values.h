@@ -23,6 +23,7 @@
 
 // Type tags, numbered as automation numbers them.
 inline constexpr std::uint16_t VT_EMPTY = 0;
+inline constexpr std::uint16_t VT_NULL = 1;  // a database NULL
 inline constexpr std::uint16_t VT_I2 = 2;
 inline constexpr std::uint16_t VT_I4 = 3;
 inline constexpr std::uint16_t VT_R4 = 4;
@@ -31,10 +32,12 @@ inline constexpr std::uint16_t VT_DATE = 7;
 inline constexpr std::uint16_t VT_BSTR = 8;
 inline constexpr std::uint16_t VT_DISPATCH = 9;  // object reference: a 32-bit registry handle, 0 = null
 inline constexpr std::uint16_t VT_BOOL = 11;
+inline constexpr std::uint16_t VT_DECIMAL = 14;
 inline constexpr std::uint16_t VT_I1 = 16;
 inline constexpr std::uint16_t VT_UI1 = 17;
 inline constexpr std::uint16_t VT_UI2 = 18;
 inline constexpr std::uint16_t VT_UI4 = 19;
+inline constexpr std::uint16_t VT_I8 = 20;  // 64-bit integers of databases: carried, never computed with
 inline constexpr std::uint16_t VT_INT = 22;
 inline constexpr std::uint16_t VT_UINT = 23;
 inline constexpr std::uint16_t VT_ARRAY = 0x2000;  // flag: an array of the element type in the low bits
@@ -93,6 +96,11 @@ class kwxVariant {
     m_type = VT_R8;
     m_value.bits = std::bit_cast<std::uint64_t>(value);
   }
+  void InitNull() {
+    Clear();
+    m_type = VT_NULL;
+  }
+  void InitInt64(std::int64_t value);  // VT_I8
   void InitFloat(float value);    // VT_R4
   void InitDate(double days);     // VT_DATE: days since 1899-12-30
   void InitObject(std::uint32_t handle);  // VT_DISPATCH
@@ -158,6 +166,8 @@ class kwxVariant {
   std::size_t TextLength() const;
   // The array of a VT_ARRAY value, else null.
   const kwxSafeArray* Array() const;
+  // The 64 bits of a value known to be VT_I8.
+  std::int64_t Int64Value() const { return static_cast<std::int64_t>(m_value.bits); }
   // The handle of a VT_DISPATCH value.
   std::uint32_t ObjectHandle() const { return static_cast<std::uint32_t>(m_value.bits); }
 
@@ -186,7 +196,7 @@ class kwxVariant {
   std::size_t FormatNumber(char* buf, std::size_t size) const;
 
   std::uint16_t m_type = VT_EMPTY;
-  std::uint16_t m_reserved[3] = {};
+  [[maybe_unused]] std::uint16_t m_reserved[3] = {};  // keeps the VARIANT layout
   union {
     std::uint64_t bits;     // numbers, dates, object handles (narrow values in the low bits)
     char16_t* text;         // VT_BSTR: text of a length-prefixed block this value owns

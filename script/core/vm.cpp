@@ -61,6 +61,18 @@ int kwxProc::FailRun(std::string_view text) {
 // instruction text gets here, since the translator balances every statement.
 int kwxProc::FailEmptyStack() { return FailRun("cannot pop: stack is destroyed"); }
 
+int kwxProc::FailOutsideCode(std::int32_t pc) {
+  if (m_code.empty()) return FailRun("no code is loaded");
+  return FailRun("program counter outside the code: " + std::to_string(pc));
+}
+
+int kwxProc::FailPush(const kwxOperator& op) {
+  if (op.opcode == kOpPushConst) return FailRun("cannot push constant");
+  const bool known = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size();
+  const std::string function = known ? m_functionNames[static_cast<std::size_t>(m_functionIndex)] : "???";
+  return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+}
+
 int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
 
 template <bool kSingleStep>
@@ -70,10 +82,7 @@ int kwxProc::Run() {
   // written back (save) before anything else can look at them, and the stack
   // is taken again (reload) after anything that may have changed it.
   // A step after a run ended (pc -2) or from a pc a host set: nothing to run.
-  if (m_pc < 0 || static_cast<std::size_t>(m_pc) > m_code.size()) {
-    if (m_code.empty()) return FailRun("no code is loaded");
-    return FailRun("program counter outside the code: " + std::to_string(m_pc));
-  }
+  if (m_pc < 0 || static_cast<std::size_t>(m_pc) > m_code.size()) return FailOutsideCode(m_pc);
   kwxOperator* code = m_code.data();
   kwxOperator* end = code + m_code.size();
   kwxOperator* ip = code + m_pc;
@@ -212,10 +221,7 @@ int kwxProc::Run() {
     }
     if (!pushed) [[unlikely]] {
       save();
-      if (op.opcode == kOpPushConst) return FailRun("cannot push constant");
-      const bool known = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size();
-      const std::string function = known ? m_functionNames[static_cast<std::size_t>(m_functionIndex)] : "???";
-      return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+      return FailPush(op);
     }
     ++ip;
     return 0;
@@ -225,8 +231,7 @@ int kwxProc::Run() {
     for (;;) {
       if (ip >= end) [[unlikely]] {
         save();
-        if (code == end) return FailRun("no code is loaded");
-        return FailRun("program counter outside the code: " + std::to_string(m_pc));
+        return FailOutsideCode(m_pc);
       }
       kwxOperator& op = *ip;
       assert(op.opcode < kOpCount);

@@ -11,6 +11,7 @@
 #include "support/dictionary/detail/dic_format.h"
 #include "support/dictionary/detail/file_bytes.h"
 #include "support/dictionary/detail/flat_tree.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/dict_tree.h"
 
 namespace {
@@ -36,20 +37,16 @@ int loadCode(const char* path, DictTree** tree) {
   if (fullPath.size() >= kMaxPathBytes) return ENAMETOOLONG;
   std::vector<std::byte> data;
   if (const int code = readFileBytes(fullPath, data); code != 0) return code;
-  try {
+  // A file without a top-level item answers as the original did: as if memory ran out.
+  const FailureCodes codes{.noMemory = DICT_LOAD_NO_MEMORY,
+                           .damaged = DICT_LOAD_DAMAGED,
+                           .shortData = DICT_LOAD_SHORT,
+                           .badBanner = DICT_LOAD_BAD_BANNER,
+                           .noTopLevelItem = DICT_LOAD_NO_MEMORY};
+  return guarded(codes, [&] {
     *tree = materialise(decodeDic(data));
     return 0;
-  } catch (const ShortData&) {
-    return DICT_LOAD_SHORT;
-  } catch (const BadBanner&) {
-    return DICT_LOAD_BAD_BANNER;
-  } catch (const NoTopLevelItem&) {
-    return DICT_LOAD_NO_MEMORY;
-  } catch (const DamagedTree&) {
-    return DICT_LOAD_DAMAGED;
-  } catch (const std::bad_alloc&) {
-    return DICT_LOAD_NO_MEMORY;
-  }
+  });
 }
 
 }  // namespace
@@ -63,15 +60,11 @@ DictTree* Dict_LoadDic(const char* path, int* error) {
 
 int Dict_WriteDic(const DictTree* tree) {
   if (!tree) return EINVAL;
-  try {
+  return guarded({.noMemory = ENOMEM, .damaged = EINVAL}, [&] {
     const FlatTree flat = flatten(*tree);
     // The title names a file, never a folder: a title read from a damaged or
     // crafted file must not send the write elsewhere.
     if (flat.title.empty() || flat.title.find_first_of("\\/") != std::string::npos) return EINVAL;
     return writeFileBytes(flat.folder + flat.title + ".dic", encodeDic(flat));
-  } catch (const DamagedTree&) {
-    return EINVAL;
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  }
+  });
 }

@@ -1,6 +1,3 @@
-#include <cmath>
-#include <limits>
-
 #include "support/dictionary/detail/dict_handle_impl.h"
 
 namespace dictionary::detail {
@@ -18,71 +15,10 @@ const DictNode* itemNode(const DictHandle* handle, std::int16_t item) {
   return static_cast<const DictNode*>(Dict_NodeItem(item, &tree->root));
 }
 
-const DictNode* childOf(const DictNode* node, std::uint32_t key) {
-  if (!node || node->type != DICT_DATUM) return nullptr;
-  return static_cast<const DictNode*>(Dict_NodeItem(Dict_FindKey(key, node), node));
-}
-
 std::int16_t itemOfKey(const DictTree* tree, std::uint32_t key) {
   if (!tree) return -1;
   return static_cast<std::int16_t>(Dict_FindKey(key, &tree->root));
 }
-
-namespace {
-
-std::int64_t truncatedReal(double value) {
-  // Saturating, as no caller can want undefined behaviour from a stray real.
-  if (std::isnan(value)) return 0;
-  constexpr double kLimit = 9.2e18;
-  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
-  if (value <= -kLimit) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
-}  // namespace
-
-std::optional<std::int64_t> integerAt(const DictNode* node, int n) {
-  const void* p = Dict_NodeItem(n, node);
-  if (!p) return std::nullopt;
-  switch (node->type) {
-    case DICT_BYTE:
-      return *static_cast<const std::int8_t*>(p);
-    case DICT_UBYTE:
-      return *static_cast<const std::uint8_t*>(p);
-    case DICT_INT2:
-      return *static_cast<const std::int16_t*>(p);
-    case DICT_UINT2:
-      return *static_cast<const std::uint16_t*>(p);
-    case DICT_INT4:
-      return *static_cast<const std::int32_t*>(p);
-    case DICT_UINT4:
-    case DICT_IDCODE:
-      return *static_cast<const std::uint32_t*>(p);
-    case DICT_REAL4:
-      return truncatedReal(*static_cast<const float*>(p));
-    case DICT_REAL8:
-      return truncatedReal(*static_cast<const double*>(p));
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<double> realAt(const DictNode* node, int n) {
-  const void* p = Dict_NodeItem(n, node);
-  if (!p) return std::nullopt;
-  if (node->type == DICT_REAL8) return *static_cast<const double*>(p);
-  if (node->type == DICT_REAL4) return *static_cast<const float*>(p);
-  const auto integer = integerAt(node, n);
-  if (!integer) return std::nullopt;
-  return static_cast<double>(*integer);
-}
-
-const char* textAt(const DictNode* node, int n) {
-  if (!node || node->type != DICT_STRING) return nullptr;
-  return static_cast<const char*>(Dict_NodeItem(n, node));
-}
-
-int countOf(const DictNode* node) { return node && node->count > 0 ? node->count : 0; }
 
 std::int16_t refAt(const DictTree* tree, const DictNode* list, int n) {
   const auto key = integerAt(list, n);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/dict_keys.h"
 
 namespace {
@@ -64,7 +65,7 @@ int openCode(DictTree* tree, DictHandle** result) {
   const DictNode* objects = topLevel(owned.get(), DICT_KEY_OBJECTS);
   const DictNode* attributes = topLevel(owned.get(), DICT_KEY_ATTRIBUTES);
   if (!objects || !attributes) return DICT_OPEN_NO_TREE;
-  try {
+  return guarded({.noMemory = DICT_LOAD_NO_MEMORY, .damaged = DICT_LOAD_DAMAGED}, [&] {
     auto handle = std::make_unique<DictHandle>();
     handle->m_tree = std::move(owned);
     handle->m_objects = objects;
@@ -72,9 +73,7 @@ int openCode(DictTree* tree, DictHandle** result) {
     buildTables(*handle);
     *result = handle.release();
     return 0;
-  } catch (const std::bad_alloc&) {
-    return DICT_LOAD_NO_MEMORY;
-  }
+  });
 }
 
 }  // namespace

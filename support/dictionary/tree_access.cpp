@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "support/dictionary/dict_tree.h"
+#include "support/tool/crc32.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ std::uint32_t Dict_NameKey(const char* name) {
   }
   std::uint32_t reg = 0;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    unsigned data = *p;
-    for (int bit = 0; bit < 8; ++bit) {
-      const bool carry = ((reg ^ data) & 1u) != 0;
-      reg >>= 1;
-      if (carry) reg ^= kKeyConstant;
-      data >>= 1;
-    }
+    reg = Tool_CrcBitwiseStep(reg, *p, kKeyConstant);
   }
   return ~reg;
 }

@@ -10,7 +10,9 @@
 
 #include "support/dictionary/detail/checked_format.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/text_out.h"
+#include "support/tool/civil_date.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
@@ -95,19 +97,6 @@ std::string realText(const FormattedAttribute& attr, double value) {
   return attr.formatted({FormatArg::Real, 0, value});
 }
 
-// Civil date of a day count from 1970-01-01.
-void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned mp = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
 std::string timeText(std::int32_t seconds) {
   char buffer[64];
   const int hour = seconds % 86400 / 3600;
@@ -116,7 +105,7 @@ std::string timeText(std::int32_t seconds) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d", hour, minute);
   } else {
     int year, month, day;
-    civilFromDays(seconds / 86400, year, month, day);
+    Tool_CivilFromDays(seconds / 86400, year, month, day);
     std::snprintf(buffer, sizeof buffer, "%02d:%02d %02d.%02d.%04d", hour, minute, day, month, year);
   }
   return buffer;
@@ -212,7 +201,7 @@ std::string formatScalar(const FormattedAttribute& attr, int type, const void* v
 char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, const void* value,
                        std::size_t textSize) {
   if (!text || textSize == 0) return text;
-  try {
+  const int failed = guarded({.noMemory = 1, .damaged = 1}, [&] {
     const FormattedAttribute attr{item, handle};
     const int type = attr.type();
     if (!value || Dict_IsNullValue(item, handle, value)) {
@@ -226,8 +215,8 @@ char* Dict_FormatValue(char* text, std::int16_t item, const DictHandle* handle, 
     } else {
       copyCut(text, textSize, formatScalar(attr, type, value));
     }
-  } catch (const std::bad_alloc&) {
-    copyCut(text, textSize, "");
-  }
+    return 0;
+  });
+  if (failed) copyCut(text, textSize, "");
   return text;
 }

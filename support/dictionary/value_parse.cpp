@@ -15,6 +15,7 @@
 
 #include "platform/win/c_locale.h"
 #include "support/dictionary/detail/dict_handle_impl.h"
+#include "support/dictionary/detail/guarded.h"
 #include "support/dictionary/detail/value_bytes.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
@@ -305,7 +306,7 @@ int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handl
                     std::size_t valueSize) {
   if (!text || !value) return 1;
   const int type = normalisedType(Dict_GetAttrType(item, handle));
-  try {
+  return guarded({.noMemory = 1, .damaged = 1}, [&] {
     if (isEmptyMark(text, type)) {
       const std::size_t need = nullSize(type);
       if (need == 0 || need > valueSize) return 1;
@@ -324,7 +325,5 @@ int Dict_ParseValue(const char* text, std::int16_t item, const DictHandle* handl
     if (!stored || stored->size() > valueSize) return 1;
     std::memcpy(value, stored->data(), stored->size());
     return 0;
-  } catch (const std::bad_alloc&) {
-    return 1;
-  }
+  });
 }

@@ -173,30 +173,34 @@ bool parseNumber(const std::string& token, double* value) {
   return ec == std::errc() && ptr == end;
 }
 
-}  // namespace
+char upperLetter(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-int Geod_ParseAngleEx(const char* text, double* angleRad, int* form, int* decimals) {
-  if (!text || !*text || !angleRad) return 1;
-  if (form) *form = 0;
-  while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
-  std::string s(text, std::min(std::strlen(text), kMaxParsedChars));
-
-  // A minus sign directly before the first digit means south or west; without
-  // this a signed text (as the signed-degrees form prints) would lose its sign.
+// What stands before the numbers: a minus sign directly before the first
+// digit means south or west (without this a signed text, as the
+// signed-degrees form prints, would lose its sign). The workbench prints the
+// letter first (the "CooFormat" option always has that bit), so a leading
+// letter is the hemisphere and not the whole text.
+struct AngleLead {
   bool negative = false;
+  char letter = '\0';
+};
+
+AngleLead takeAngleLead(std::string& s) {
+  AngleLead lead;
   if (!s.empty() && s[0] == '-') {
-    negative = true;
+    lead.negative = true;
+    s.erase(0, 1);
+  } else if (!s.empty() && isHemisphereLetter(s[0])) {
+    lead.letter = upperLetter(s[0]);
     s.erase(0, 1);
   }
+  return lead;
+}
 
-  // The workbench prints the letter first (the "CooFormat" option always has
-  // that bit), so a leading letter is the hemisphere and not the whole text.
-  char leadingLetter = '\0';
-  if (!negative && !s.empty() && isHemisphereLetter(s[0])) {
-    leadingLetter = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
-    s.erase(0, 1);
-  }
-
+// Digits, dots and spaces up to and including the first hemisphere letter;
+// "," reads as ".", any other character separates numbers. A space directly
+// before the last dot is dropped ("12 .5"), trailing spaces too.
+std::string normalisedAngleText(const std::string& s) {
   std::string t;
   for (char c : s) {
     if (c == ' ' || c == '.' || isDigit(c)) {
@@ -213,25 +217,25 @@ int Geod_ParseAngleEx(const char* text, double* angleRad, int* form, int* decima
   const std::size_t lastDot = t.rfind('.');
   if (lastDot != std::string::npos && lastDot > 0 && t[lastDot - 1] == ' ') t.erase(lastDot - 1, 1);
   while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.empty()) return 1;
+  return t;
+}
 
-  char hemisphere = '\0';
+// Takes a trailing hemisphere letter off the text. Two letters, or a sign and
+// a letter, contradict or repeat each other: refused rather than guessed.
+bool takeHemisphere(std::string& t, const AngleLead& lead, char* hemisphere) {
+  *hemisphere = '\0';
   if (isHemisphereLetter(t.back())) {
-    hemisphere = static_cast<char>(std::toupper(static_cast<unsigned char>(t.back())));
+    *hemisphere = upperLetter(t.back());
     t.pop_back();
   }
-  // Two letters, or a sign and a letter, contradict or repeat each other:
-  // refuse rather than guess.
-  if (leadingLetter != '\0') {
-    if (hemisphere != '\0') return 1;
-    hemisphere = leadingLetter;
+  if (lead.letter != '\0') {
+    if (*hemisphere != '\0') return false;
+    *hemisphere = lead.letter;
   }
-  if (negative && hemisphere != '\0') return 1;
-  const bool isLongitude = hemisphere == 'E' || hemisphere == 'W';
-  const double limit = isLongitude ? 360.0 : 90.0;
-  int found = isLongitude ? GEOD_TEXT_LONGITUDE : GEOD_TEXT_LATITUDE;
-  while (!t.empty() && !isDigit(t.back())) t.pop_back();
+  return !(lead.negative && *hemisphere != '\0');
+}
 
+std::vector<std::string> angleTokens(const std::string& t) {
   std::vector<std::string> tokens;
   for (std::size_t i = 0; i < t.size();) {
     while (i < t.size() && t[i] == ' ') ++i;
@@ -240,26 +244,27 @@ int Geod_ParseAngleEx(const char* text, double* angleRad, int* form, int* decima
     if (j > i) tokens.push_back(t.substr(i, j - i));
     i = j;
   }
-  if (tokens.empty() || tokens.size() > 3) return 1;
+  return tokens;
+}
+
+// Degrees, minutes and seconds (one to three numbers) as degrees, each part
+// and the whole within range.
+bool angleDegrees(const std::vector<std::string>& tokens, double limit, double* degrees) {
+  if (tokens.empty() || tokens.size() > 3) return false;
   double parts[3] = {0.0, 0.0, 0.0};
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!parseNumber(tokens[i], &parts[i])) return 1;
+    if (!parseNumber(tokens[i], &parts[i])) return false;
   }
   const double deg = parts[0], min = parts[1], sec = parts[2];
-  if (!(deg >= 0.0 && deg <= limit) || !(min >= 0.0 && min < 60.0) || !(sec >= 0.0 && sec < 60.0)) return 1;
-  const double total = deg + min / 60.0 + sec / 3600.0;
-  if (total > limit) return 1;
+  if (!(deg >= 0.0 && deg <= limit) || !(min >= 0.0 && min < 60.0) || !(sec >= 0.0 && sec < 60.0)) return false;
+  *degrees = deg + min / 60.0 + sec / 3600.0;
+  return *degrees <= limit;
+}
 
-  found |= tokens.size() == 1 ? GEOD_TEXT_DECIMAL_DEGREES
-           : tokens.size() == 2 ? GEOD_TEXT_DEG_MIN
-                                : GEOD_TEXT_DEG_MIN_SEC;
-  if (form) *form = found;
-  if (decimals) {
-    const std::size_t dot = t.rfind('.');
-    *decimals = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
-  }
-
-  double angle = total * std::numbers::pi / 180.0;
+// The signed angle in radians: longitudes wrapped, latitudes held to the
+// largest parsed latitude (1 when one had to be held).
+int storeParsedAngle(double degrees, bool negative, char hemisphere, double* angleRad) {
+  double angle = degrees * std::numbers::pi / 180.0;
   if (negative || hemisphere == 'S' || hemisphere == 'W') angle = -angle;
   if (hemisphere != 'N' && hemisphere != 'S') {
     Geod_WrapLongitude(&angle);
@@ -276,6 +281,37 @@ int Geod_ParseAngleEx(const char* text, double* angleRad, int* form, int* decima
   }
   *angleRad = angle;
   return result;
+}
+
+}  // namespace
+
+int Geod_ParseAngleEx(const char* text, double* angleRad, int* form, int* decimals) {
+  if (!text || !*text || !angleRad) return 1;
+  if (form) *form = 0;
+  while (*text && std::isspace(static_cast<unsigned char>(*text))) ++text;
+  std::string s(text, std::min(std::strlen(text), kMaxParsedChars));
+  const AngleLead lead = takeAngleLead(s);
+  std::string t = normalisedAngleText(s);
+  if (t.empty()) return 1;
+  char hemisphere = '\0';
+  if (!takeHemisphere(t, lead, &hemisphere)) return 1;
+  const bool isLongitude = hemisphere == 'E' || hemisphere == 'W';
+  while (!t.empty() && !isDigit(t.back())) t.pop_back();
+  const std::vector<std::string> tokens = angleTokens(t);
+  double degrees = 0.0;
+  if (!angleDegrees(tokens, isLongitude ? 360.0 : 90.0, &degrees)) return 1;
+
+  if (form) {
+    *form = (isLongitude ? GEOD_TEXT_LONGITUDE : GEOD_TEXT_LATITUDE) |
+            (tokens.size() == 1 ? GEOD_TEXT_DECIMAL_DEGREES
+             : tokens.size() == 2 ? GEOD_TEXT_DEG_MIN
+                                  : GEOD_TEXT_DEG_MIN_SEC);
+  }
+  if (decimals) {
+    const std::size_t dot = t.rfind('.');
+    *decimals = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+  }
+  return storeParsedAngle(degrees, lead.negative, hemisphere, angleRad);
 }
 
 int Geod_ParseAngle(const char* text, double* angleRad) {

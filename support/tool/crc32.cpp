@@ -5,12 +5,7 @@
 namespace {
 
 constexpr std::uint32_t bitwise(std::uint32_t reg, std::uint8_t byte) {
-  for (int bit = 0; bit < 8; ++bit) {
-    const bool differ = ((reg ^ (byte >> bit)) & 1u) != 0;
-    reg >>= 1;
-    if (differ) reg ^= TOOL_CRC32_POLYNOMIAL;
-  }
-  return reg;
+  return Tool_CrcBitwiseStep(reg, byte, TOOL_CRC32_POLYNOMIAL);
 }
 
 constexpr std::array<std::uint32_t, 256> makeTable() {

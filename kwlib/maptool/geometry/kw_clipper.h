@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kwlib/geometry.h"
+#include "kwlib/geometry/geometry.h"
 
 // All rings one after another; every ring is closed (its last point repeats
 // its first). Outer rings run counter-clockwise (y up), each followed by the

@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "kwlib/c_array.h"
-#include "kwlib/geometry.h"
+#include "kwlib/array/c_array.h"
+#include "kwlib/geometry/geometry.h"
 #include "kwlib/maptool/geometry/tin_mesh.h"
 
 // Job states (the caller writes 1, 0 and 3 before the points they announce).

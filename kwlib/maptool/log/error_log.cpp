@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "kwlib/memory/jmem.h"
-#include "kwlib/time_stamps.h"
+#include "kwlib/files/time_stamps.h"
 
 namespace kwlib::maptool {
 namespace {

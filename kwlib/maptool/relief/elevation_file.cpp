@@ -25,7 +25,7 @@
 
 #include "kwlib/maptool/geometry/result_error.h"
 #include "kwlib/maptool/relief/height_analyzer.h"
-#include "kwlib/std_file.h"
+#include "kwlib/files/std_file.h"
 #include "platform/bytes/byte_io.h"
 
 namespace {

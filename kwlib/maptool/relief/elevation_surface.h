@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "kwlib/geometry.h"
+#include "kwlib/geometry/geometry.h"
 #include "kwlib/maptool/relief/height_analyzer.h"
 
 struct SurfaceVertex {

@@ -1,5 +1,5 @@
 #pragma once
-// Inside of an open dictionary, and the node readers every lookup shares.
+// Inside of an open dictionary, and the tree lookups its readers share.
 
 #include <array>
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "support/dictionary/detail/tree_memory.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_node_values.h"
 
 // Acronym table entry: up to six characters (not terminated when all six are
 // used) and the item.
@@ -32,6 +33,13 @@ class DictHandle {
 
 namespace dictionary::detail {
 
+// The node readers (dict_node_values.h), for files that use this namespace.
+using dictionary::childOf;
+using dictionary::countOf;
+using dictionary::integerAt;
+using dictionary::realAt;
+using dictionary::textAt;
+
 inline constexpr std::size_t kCodeTableSize = 65535;
 inline constexpr std::uint16_t kNoItem16 = 0xFFFF;
 
@@ -41,21 +49,8 @@ const DictTree* treeOf(const DictHandle* handle);
 const DictNode* topLevel(const DictTree* tree, std::uint32_t key);
 // Top-level node number item, or null when out of range.
 const DictNode* itemNode(const DictHandle* handle, std::int16_t item);
-// The child with that key of a datum node, or null.
-const DictNode* childOf(const DictNode* node, std::uint32_t key);
 // The item (top-level index) whose key is this, or -1.
 std::int16_t itemOfKey(const DictTree* tree, std::uint32_t key);
-
-// Element n of a node read by its own type, so a child of an unexpected type
-// is converted rather than read past its end. Integers of any width; reals
-// truncated (saturating). Nothing for texts, datums, bad types, n outside.
-std::optional<std::int64_t> integerAt(const DictNode* node, int n);
-// Any number as a double.
-std::optional<double> realAt(const DictNode* node, int n);
-// A string element, or null.
-const char* textAt(const DictNode* node, int n);
-// Count of a node, 0 for null or a negative count.
-int countOf(const DictNode* node);
 
 // Item of the list element n taken as a key, or -1.
 std::int16_t refAt(const DictTree* tree, const DictNode* list, int n);

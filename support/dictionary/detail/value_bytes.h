@@ -2,8 +2,10 @@
 // Stored attribute values: little-endian fields at any alignment, and the
 // type numbers in their one reading.
 
-#include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/bytes/byte_io.h"
 
 namespace dictionary::detail {
 
@@ -16,32 +18,14 @@ inline int normalisedType(int type) { return type >= -6 && type <= -4 ? type + 2
 
 inline std::uint32_t byteAt(const void* p, std::size_t i) { return static_cast<const std::uint8_t*>(p)[i]; }
 
-inline std::uint16_t getU16(const void* p) { return static_cast<std::uint16_t>(byteAt(p, 0) | byteAt(p, 1) << 8); }
-inline std::uint32_t getU32(const void* p) {
-  return byteAt(p, 0) | byteAt(p, 1) << 8 | byteAt(p, 2) << 16 | byteAt(p, 3) << 24;
-}
-inline double getF64(const void* p) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  return std::bit_cast<double>(getU32(b) | static_cast<std::uint64_t>(getU32(b + 4)) << 32);
-}
+inline std::uint16_t getU16(const void* p) { return platform::bytes::loadU16le(p); }
+inline std::uint32_t getU32(const void* p) { return platform::bytes::loadU32le(p); }
+inline double getF64(const void* p) { return platform::bytes::loadF64le(p); }
 
 inline void putU8(void* p, std::uint8_t v) { static_cast<std::uint8_t*>(p)[0] = v; }
-inline void putU16(void* p, std::uint16_t v) {
-  auto* b = static_cast<std::uint8_t*>(p);
-  b[0] = static_cast<std::uint8_t>(v);
-  b[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void putU32(void* p, std::uint32_t v) {
-  auto* b = static_cast<std::uint8_t*>(p);
-  putU16(b, static_cast<std::uint16_t>(v));
-  putU16(b + 2, static_cast<std::uint16_t>(v >> 16));
-}
-inline void putF64(void* p, double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  auto* b = static_cast<std::uint8_t*>(p);
-  putU32(b, static_cast<std::uint32_t>(bits));
-  putU32(b + 4, static_cast<std::uint32_t>(bits >> 32));
-}
+inline void putU16(void* p, std::uint16_t v) { platform::bytes::storeU16le(p, v); }
+inline void putU32(void* p, std::uint32_t v) { platform::bytes::storeU32le(p, v); }
+inline void putF64(void* p, double v) { platform::bytes::storeF64le(p, v); }
 
 // Units of a stored UTF-16 text before its zero unit.
 inline std::size_t wideUnits(const void* p) {

@@ -19,6 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bytes/byte_io.h"
+
 namespace tablestore::detail {
 
 inline constexpr std::uint32_t kHeaderSize = 508;
@@ -68,20 +70,10 @@ struct DirEntry {
   std::uint32_t flags = 0;
 };
 
-inline std::uint16_t get2(const std::byte* p) {
-  return static_cast<std::uint16_t>(std::to_integer<unsigned>(p[0]) | std::to_integer<unsigned>(p[1]) << 8);
-}
-inline std::uint32_t get4(const std::byte* p) {
-  return std::to_integer<std::uint32_t>(p[0]) | std::to_integer<std::uint32_t>(p[1]) << 8 |
-         std::to_integer<std::uint32_t>(p[2]) << 16 | std::to_integer<std::uint32_t>(p[3]) << 24;
-}
-inline void put2(std::byte* p, std::uint16_t v) {
-  p[0] = static_cast<std::byte>(v & 0xFF);
-  p[1] = static_cast<std::byte>(v >> 8);
-}
-inline void put4(std::byte* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::byte>((v >> (8 * i)) & 0xFF);
-}
+inline std::uint16_t get2(const std::byte* p) { return platform::bytes::loadU16le(p); }
+inline std::uint32_t get4(const std::byte* p) { return platform::bytes::loadU32le(p); }
+inline void put2(std::byte* p, std::uint16_t v) { platform::bytes::storeU16le(p, v); }
+inline void put4(std::byte* p, std::uint32_t v) { platform::bytes::storeU32le(p, v); }
 
 inline DirEntry readEntry(const std::byte* p) { return {get4(p), get4(p + 4), get4(p + 8), get4(p + 12)}; }
 inline void writeEntry(std::byte* p, const DirEntry& e) {

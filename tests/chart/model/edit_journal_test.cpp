@@ -57,13 +57,13 @@ TEST_F(EditJournalTest, EveryOperationWritesItsEntry) {
   const std::int32_t movedDepth[] = {7};
   expectEntry("set edge vertices", [&] { return ch_SetEdgeVertices(&topo, e4, 1, moved, movedDepth); }, 3, 34,
               PayloadBytes().i32(e4).i32(1).pt({3, 3}).i32(7));
-  const auto closedFlags = static_cast<std::uint16_t>(t().edges.records[e3].flags | 0x300);
+  const auto closedFlags = static_cast<std::uint16_t>(t().edges.records[e3].flags | kChElemClosedRing | kChElemOrientation);
   expectEntry("set edge closed", [&] { return ch_SetEdgeClosed(&topo, e3, 1); }, 3, 66,
               PayloadBytes().i32(e3).u16(closedFlags));
   const ChElementRef editRefs[] = {chMakeRef(e3, 0x10)};
   expectEntry("edit line", [&] { return ch_EditLine(&topo, l2, 1, editRefs); }, 3, 4,
               PayloadBytes().i32(l2).i32(1).i32(static_cast<std::int32_t>(editRefs[0])));
-  const auto lineClosed = static_cast<std::uint16_t>(t().lines.records[l2].flags | 0x100);
+  const auto lineClosed = static_cast<std::uint16_t>(t().lines.records[l2].flags | kChElemClosedRing);
   expectEntry("set line closed", [&] { return ch_SetLineClosed(&topo, l2, 0); }, 3, 68,
               PayloadBytes().i32(l2).u16(lineClosed).u8(0x10));
   const ChElementRef areaRefs[] = {chMakeRef(e3, 2)};

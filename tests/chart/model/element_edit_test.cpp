@@ -26,12 +26,12 @@ TEST_F(EditTest, EdgeFromANodeBackToItselfIsARing) {
   EXPECT_TRUE(t().nodes.records[k].flags & kChNodeConnected);
   // Counter-clockwise: a closed ring of positive orientation.
   EXPECT_EQ(t().edges.records[ring].flags & ~0x300u, kChElemLive | kChEdgeConnected);
-  EXPECT_EQ(t().edges.records[ring].flags & 0x300u, 0x300u);
+  EXPECT_EQ(t().edges.records[ring].flags & (kChElemClosedRing | kChElemOrientation), kChElemClosedRing | kChElemOrientation);
   EXPECT_EQ((ChExtent{0, 0, 10, 10}), t().edges.records[ring].box);
   // With the other convention the same ring is negative.
   topo.flags |= kChTopoRingConvention;
   const std::int32_t again = edge(k, k, {{10, 0}, {10, 10}, {0, 10}});
-  EXPECT_EQ(t().edges.records[again].flags & 0x300u, 0x100u);
+  EXPECT_EQ(t().edges.records[again].flags & (kChElemClosedRing | kChElemOrientation), kChElemClosedRing);
 }
 
 TEST_F(EditTest, FreeEndedEdgeKeepsExactlyItsPoints) {
@@ -41,7 +41,7 @@ TEST_F(EditTest, FreeEndedEdgeKeepsExactlyItsPoints) {
   EXPECT_FALSE(t().edges.records[e].flags & kChElemClosedRing);  // its points do not close
   // Points that close make it a ring even without nodes.
   const std::int32_t closed = edge(0, 0, {{0, 0}, {4, 0}, {4, 4}, {0, 0}});
-  EXPECT_EQ(t().edges.records[closed].flags & 0x300u, 0x300u);
+  EXPECT_EQ(t().edges.records[closed].flags & (kChElemClosedRing | kChElemOrientation), kChElemClosedRing | kChElemOrientation);
 }
 
 TEST_F(EditTest, DeletingANodeWaitsForItsEdges) {
@@ -185,7 +185,7 @@ TEST_F(EditTest, SetClosedFlagsRefreshTheAreasOnly) {
   EXPECT_EQ(ch_SetEdgeClosed(&topo, ring, 1), CH_OK);  // unchanged bits: nothing done
   EXPECT_EQ(t().edges.records[ring].flags, before);
   ASSERT_EQ(ch_SetEdgeClosed(&topo, ring, 0), CH_OK);
-  EXPECT_EQ(t().edges.records[ring].flags & 0x302u, 0x100u);
+  EXPECT_EQ(t().edges.records[ring].flags & (kChElemClosedRing | kChElemOrientation | kChElemChecked), kChElemClosedRing);
   EXPECT_FALSE(t().areas.records[ar].flags & kChElemChecked);
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/lzf_decode.h"
+#include "kwlib/packed/lzf_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2 || size > (1u << 16)) return 0;

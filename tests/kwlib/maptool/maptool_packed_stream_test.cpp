@@ -13,6 +13,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/workbench/packed_stream.h"
+#include "platform/bytes/byte_io.h"
 #include "tests/kwlib/packed_fixture.h"
 #include "tests/kwlib/zip_fixture.h"
 
@@ -42,11 +43,7 @@ struct Block {
 
 std::vector<Block> blocksOf(const std::string& stream) {
   std::vector<Block> blocks;
-  auto u32 = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, stream.data() + at, 4);
-    return v;
-  };
+  auto u32 = [&](std::size_t at) { return platform::bytes::loadU32le(stream.data() + at); };
   for (std::size_t at = 12; at + 12 <= stream.size();) {
     Block b{u32(at + 4), u32(at + 8), {}};
     const std::size_t n = b.packed ? b.packed : b.raw;
@@ -221,20 +218,24 @@ TEST(MapToolPackedStream, LzmaBlocksDecodeWithLiblzma) {
 
 TEST(MapToolPackedStream, ReadersRefuseDamage) {
   const std::string good = pack(3, kwtest::textBytes(30000), 10000);
+  using kwlib::FaultKind;
   const struct {
     const char* name;
     std::string bytes;
+    FaultKind kind;
   } cases[] = {
-      {"flags 0", kwtest::PackedBuilder(5, 1, 0).stored("hello").bytes()},
-      {"truncated zlib stream", good.substr(0, good.size() - 3)},
-      {"flipped zlib byte", good.substr(0, 40) + char(good[40] ^ 0x55) + good.substr(41)},
-      {"damaged LZMA", kwtest::PackedBuilder(100, 2).packed(100, std::string("\x5D\0\0\0\x04garbage", 12)).bytes()},
-      {"unknown method", kwtest::PackedBuilder(4, 7).packed(4, kwtest::lzfFourA()).bytes()},
+      {"flags 0", kwtest::PackedBuilder(5, 1, 0).stored("hello").bytes(), FaultKind::kBadMagic},
+      {"truncated zlib stream", good.substr(0, good.size() - 3), FaultKind::kTruncated},
+      {"flipped zlib byte", good.substr(0, 40) + char(good[40] ^ 0x55) + good.substr(41), FaultKind::kUndecodable},
+      {"damaged LZMA", kwtest::PackedBuilder(100, 2).packed(100, std::string("\x5D\0\0\0\x04garbage", 12)).bytes(),
+       FaultKind::kUndecodable},
+      {"unknown method", kwtest::PackedBuilder(4, 7).packed(4, kwtest::lzfFourA()).bytes(), FaultKind::kNoDecoder},
   };
   for (const auto& c : cases) {
     Bytes source(c.bytes), result;
     KwStreamMemory in(&source.array), out(&result.array);
     EXPECT_FALSE(PackedStream_Read(&in, &out)) << c.name;
+    EXPECT_EQ(in.LastFault().kind, c.kind) << c.name << ": " << kwlib::describeFault(in.LastFault());
 
     Bytes again(c.bytes);
     KwStreamMemory stream(&again.array);

@@ -1,4 +1,5 @@
-// The map tool's extension rule, whole-file read and letters file.
+// The map tool's wide names, whole-file read into wider items and letters
+// file (the extension rule of both programs is in tests/kwlib/forms).
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,7 @@ struct File : cStdFile {
   ~File() { cStdFile_Free(this); }
 };
 
-TEST(MapToolStdFile, ExtensionIsTheLastDotOfTheName) {
-  struct Case {
-    const char *path, *withLett, *title, *extension;
-  } cases[] = {{"D:\\a\\b.kwmap", "D:\\a\\b.lett", "b", ".kwmap"},
-               {"D:\\a\\b", "D:\\a\\b.lett", "b", nullptr},
-               {"a.", "a.lett", "a", "."},
-               {"C:\\m\\.cfg", "C:\\m\\.lett", "", ".cfg"},
-               {"dir.x/name", "dir.x/name.lett", "name", nullptr}};
-  for (const Case& c : cases) {
-    File file;
-    cStdFile_SetPath(&file, c.path, false);
-    EXPECT_STREQ(cStdFile_GetTitle(&file), c.title) << c.path;
-    const char* extension = cStdFile_GetExt(&file);
-    if (c.extension) {
-      EXPECT_STREQ(extension, c.extension) << c.path;
-    } else {
-      EXPECT_EQ(extension, nullptr) << c.path;
-    }
-    EXPECT_STREQ(cStdFile_SetExt(&file, ".lett"), c.withLett) << c.path;
-  }
+TEST(MapToolStdFile, WideNamesAndTheBinaryCacheExtension) {
   File file;
   cStdFile_SetPath(&file, "C:\\m\\Town.qnm", false);
   EXPECT_STREQ(cStdFile_GetFileName(&file), "Town.qnm");
@@ -44,26 +26,17 @@ TEST(MapToolStdFile, ExtensionIsTheLastDotOfTheName) {
   EXPECT_EQ(cStdFile_GetTitle(&file), nullptr);  // the path is wide now
 }
 
-TEST(MapToolStdFile, ReadAllAddsTwoZeroBytesOnlyWhenAsked) {
+// A size that is no multiple of the item size still fits into the items.
+TEST(MapToolStdFile, ReadAllRoundsUpToWholeItems) {
   TempFolder folder;
   const auto path = folder.write("three.bin", "xyz");
   File file;
   cStdFile_SetPath(&file, path.c_str(), false);
-  cArray bytes;
-  cArray_InitBytes(&bytes);
-  ASSERT_TRUE(cStdFile_ReadAll(&file, &bytes, true));
-  EXPECT_EQ(bytes.count, 5u);
-  EXPECT_EQ(std::string(static_cast<const char*>(bytes.items), 5), std::string("xyz\0\0", 5));
-  cArray_Empty(&bytes);
-  ASSERT_TRUE(cStdFile_ReadAll(&file, &bytes, false));
-  EXPECT_EQ(bytes.count, 3u);
-  // A size that is no multiple of the item size still fits into the items.
   cArray units{.itemSize = 2, .step = 4};
   ASSERT_TRUE(cStdFile_ReadAll(&file, &units, false));
   EXPECT_EQ(units.count, 2u);
   EXPECT_EQ(std::string(static_cast<const char*>(units.items), 3), "xyz");
   cArray_Free(&units);
-  cArray_Free(&bytes);
 }
 
 class LetterTablesTest : public ::testing::Test {

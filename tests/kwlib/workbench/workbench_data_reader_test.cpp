@@ -197,6 +197,7 @@ TEST_F(WorkbenchKwFileReader, RegionsOutsideTheFileAreRefused) {
   const std::uint32_t end = 26 + packedSize();
   EXPECT_TRUE(reader.SelectMember(false, nullptr, end, 0));
   EXPECT_FALSE(reader.SelectMember(false, nullptr, end - 4, 5));
+  EXPECT_EQ(kwlib::describeFault(reader.LastFault()), path + ": size beyond the data at byte " + std::to_string(end - 4));
   EXPECT_FALSE(reader.SelectMember(false, nullptr, 0xFFFFFFF0u, 0x20));
   EXPECT_FALSE(reader.ReadMember(false, nullptr, 16, 0x7FFFFFFF, &bytes, false));
   EXPECT_FALSE(reader.ReadMember(true, nullptr, 26, packedSize() + 1, &bytes, false));
@@ -204,11 +205,50 @@ TEST_F(WorkbenchKwFileReader, RegionsOutsideTheFileAreRefused) {
   std::uint32_t count = 0;
   EXPECT_FALSE(reader.ReadSelected(buffer, 4, &count, nullptr));  // nothing selected
 
-  // A packed member whose header is damaged fails at its size and first read.
+  // A packed member too short for its header fails at its size and first read.
   ASSERT_TRUE(reader.SelectMember(true, nullptr, 16, 10));
   std::uint32_t size = 0;
+  reader.ClearFault();
   EXPECT_FALSE(reader.GetSelectedSize(&size));
+  EXPECT_EQ(reader.LastFault().kind, kwlib::FaultKind::kTruncated);
+  reader.ClearFault();
   EXPECT_FALSE(reader.ReadSelected(buffer, 4, &count, nullptr));
+  // The offset is the member's start in the container file, the name the file.
+  EXPECT_EQ(kwlib::describeFault(reader.LastFault()), path + ": truncated data at byte 16");
+
+  KwStream* stream = nullptr;
+  ASSERT_TRUE(reader.OpenMemberStream(true, nullptr, 16, 10, &stream));
+  EXPECT_EQ(stream->Read(buffer, 4), 0);
+  EXPECT_EQ(stream->LastFault().kind, kwlib::FaultKind::kTruncated);
+  EXPECT_EQ(stream->LastFault().offset, 16u);
+  EXPECT_EQ(stream->LastFault().name, path);
+  KwStreamPtr_Delete(&stream);
+}
+
+// A damaged archive names itself; a damaged member names archive and member.
+TEST(WorkbenchZipFaults, DamageIsRecordedWithFileMemberAndOffset) {
+  kwtest::TempFolder folder;
+  const std::string notZip = folder.write("plain.qnm", "no archive here").string();
+  KwDataReaderZip reader;
+  EXPECT_FALSE(reader.Open(notZip.c_str()));
+  EXPECT_EQ(kwlib::describeFault(reader.LastFault()), notZip + ": unknown signature at byte 0");
+
+  const std::string path = (folder.path() / "map.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"Catalog", "#title:x\r\n"}}, true));
+  std::string bytes = kwtest::readFile(path);
+  const auto at = bytes.find("#title");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = 'T';  // stored data no longer matches its checksum
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  cArray member;
+  cArray_Init(&member, 1, 16);
+  EXPECT_FALSE(reader.ReadMember(false, "catalog", 0, 0, &member, false));
+  cArray_Free(&member);
+  EXPECT_EQ(reader.LastFault().kind, kwlib::FaultKind::kBadChecksum);
+  EXPECT_EQ(reader.LastFault().name, path + ":catalog");
+  EXPECT_EQ(reader.LastFault().offset, 10u);
 }
 
 }  // namespace

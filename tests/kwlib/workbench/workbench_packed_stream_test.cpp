@@ -59,29 +59,44 @@ TEST(WorkbenchPackedStream, EmptyStream) {
   EXPECT_EQ(out, "");
 }
 
+// Each refusal leaves its reason on the source: the kind of damage and the
+// offset of the field or block where it was found.
 TEST(WorkbenchPackedStream, RefusesWhatItCannotRead) {
+  using kwlib::FaultKind;
   const struct {
     const char* name;
     std::string bytes;
+    FaultKind kind;
+    std::uint64_t offset;
   } cases[] = {
-      {"flags 0", PackedBuilder(5, 1, 0).stored("hello").bytes()},
-      {"bad magic", "WKPQ" + PackedBuilder(5).stored("hello").bytes().substr(4)},
-      {"short header", PackedBuilder(5).bytes().substr(0, 11)},
-      {"missing block", PackedBuilder(5).bytes()},
-      {"short stored block", PackedBuilder(5).stored("hello").bytes().substr(0, 28)},
-      {"block overshoots the total", PackedBuilder(4).stored("hello").bytes()},
-      {"bad block magic", PackedBuilder(5).raw("WKPX\x05\0\0\0\0\0\0\0hello").bytes()},
-      {"damaged LZF", PackedBuilder(4).packed(4, std::string("\x20\x00", 2)).bytes()},
-      {"LZF decodes short", PackedBuilder(5).packed(5, kwtest::lzfFourA()).bytes()},
-      {"LZF block of a zlib stream", PackedBuilder(4, 3).packed(4, kwtest::lzfFourA()).bytes()},
-      {"LZF block of an LZMA stream", PackedBuilder(4, 2).packed(4, kwtest::lzfFourA()).bytes()},
-      {"unknown method", PackedBuilder(4, 9).packed(4, kwtest::lzfFourA()).bytes()},
-      {"total beyond what the data can hold", PackedBuilder(0xFFFFFFF0u).stored("hello").bytes()},
-      {"block larger than its packed data allows", PackedBuilder(100000).packed(100000, kwtest::lzfFourA()).bytes()},
+      {"flags 0", PackedBuilder(5, 1, 0).stored("hello").bytes(), FaultKind::kBadMagic, 0},
+      {"bad magic", "WKPQ" + PackedBuilder(5).stored("hello").bytes().substr(4), FaultKind::kBadMagic, 0},
+      {"short header", PackedBuilder(5).bytes().substr(0, 11), FaultKind::kTruncated, 0},
+      {"missing block", PackedBuilder(5).bytes(), FaultKind::kTruncated, 12},
+      {"short stored block", PackedBuilder(5).stored("hello").bytes().substr(0, 28), FaultKind::kTruncated, 24},
+      {"block overshoots the total", PackedBuilder(4).stored("hello").bytes(), FaultKind::kBadSize, 16},
+      {"bad block magic", PackedBuilder(5).raw(std::string("WKPX\x05\0\0\0\0\0\0\0hello", 17)).bytes(), FaultKind::kBadMagic, 12},
+      {"damaged LZF", PackedBuilder(4).packed(4, std::string("\x20\x00", 2)).bytes(), FaultKind::kUndecodable, 24},
+      {"LZF decodes short", PackedBuilder(5).packed(5, kwtest::lzfFourA()).bytes(), FaultKind::kUndecodable, 24},
+      {"LZF block of a zlib stream", PackedBuilder(4, 3).packed(4, kwtest::lzfFourA()).bytes(), FaultKind::kNoDecoder,
+       12},
+      {"LZF block of an LZMA stream", PackedBuilder(4, 2).packed(4, kwtest::lzfFourA()).bytes(),
+       FaultKind::kNoDecoder, 12},
+      {"unknown method", PackedBuilder(4, 9).packed(4, kwtest::lzfFourA()).bytes(), FaultKind::kNoDecoder, 12},
+      {"total beyond what the data can hold", PackedBuilder(0xFFFFFFF0u).stored("hello").bytes(), FaultKind::kBadSize,
+       4},
+      {"block larger than its packed data allows", PackedBuilder(2000).packed(2000, kwtest::lzfFourA()).bytes(),
+       FaultKind::kBadSize, 20},
   };
   for (const auto& c : cases) {
-    std::string out;
-    EXPECT_FALSE(decode(c.bytes, &out)) << c.name;
+    Source whole(c.bytes);
+    cArray result;
+    cArray_Init(&result, 1, 16);
+    KwStreamMemory destination(&result);
+    EXPECT_FALSE(PackedStream_Decode(&whole.stream, &destination)) << c.name;
+    cArray_Free(&result);
+    EXPECT_EQ(whole.stream.LastFault().kind, c.kind) << c.name << ": " << kwlib::describeFault(whole.stream.LastFault());
+    EXPECT_EQ(whole.stream.LastFault().offset, c.offset) << c.name;
 
     Source source(c.bytes);
     PackedStreamState state;
@@ -90,10 +105,26 @@ TEST(WorkbenchPackedStream, RefusesWhatItCannotRead) {
     const bool begun = PackedStream_Restart(&state, &source.stream);
     std::int32_t total = 0, count = 0;
     while (begun && (count = PackedStream_Read(&state, &source.stream, buffer, sizeof buffer)) > 0) total += count;
-    // Piece-wise reading fails too, or ends early without inventing bytes.
+    // Piece-wise reading fails too, with the same reason, or ends early
+    // without inventing bytes.
     EXPECT_TRUE(!begun || count < 0 || total < 5 || std::string(c.name) == "block overshoots the total") << c.name;
+    if (!begun || count < 0) {
+      EXPECT_EQ(source.stream.LastFault().kind, c.kind) << c.name;
+    }
     PackedStreamState_Free(&state);
   }
+}
+
+TEST(WorkbenchPackedStream, FaultsNameTheStream) {
+  // Three of five bytes arrive; the second block is missing.
+  Source source(PackedBuilder(5).stored("hel").bytes());
+  source.stream.SetFaultName("cells/A1.bin");
+  cArray result;
+  cArray_Init(&result, 1, 16);
+  KwStreamMemory destination(&result);
+  EXPECT_FALSE(PackedStream_Decode(&source.stream, &destination));
+  cArray_Free(&result);
+  EXPECT_EQ(kwlib::describeFault(source.stream.LastFault()), "cells/A1.bin: truncated data at byte 27");
 }
 
 TEST(WorkbenchPackedStream, StoredBlocksReadWhateverTheMethod) {

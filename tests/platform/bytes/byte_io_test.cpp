@@ -31,6 +31,29 @@ TEST(ByteIo, FieldsRoundTripLittleEndian) {
   EXPECT_EQ(r.remaining(), 0u);
 }
 
+// Fixed-offset access at any alignment reads and writes the same bytes as
+// the sequential reader and writer.
+TEST(ByteIo, LoadAndStoreAtAnyAlignmentMatchTheSequentialFields) {
+  std::uint8_t block[13] = {};
+  storeU16le(block + 1, 0xBEEF);
+  storeU32le(block + 3, 0x89ABCDEF);
+  storeF64le(block + 5, -1.75);
+  EXPECT_EQ(block[1], 0xEF);
+  EXPECT_EQ(block[2], 0xBE);
+  EXPECT_EQ(block[3], 0xEF);
+  EXPECT_EQ(block[4], 0xCD);
+  EXPECT_EQ(block[0], 0);
+  EXPECT_EQ(loadU16le(block + 1), 0xBEEF);
+  EXPECT_EQ(loadF64le(block + 5), -1.75);
+  storeU32le(block + 9, 0xFFFFFFFE);
+  EXPECT_EQ(loadI32le(block + 9), -2);
+  EXPECT_EQ(loadU64le(block + 5), ByteReader(std::span<const std::uint8_t>(block + 5, 8)).u64le());
+
+  ByteReader r(std::span<const std::uint8_t>(block, sizeof block));
+  r.skip(1);
+  EXPECT_EQ(r.u16le(), 0xBEEF);
+}
+
 TEST(ByteIo, ShortReadFailsAndStaysFailed) {
   const std::byte data[3] = {std::byte{1}, std::byte{2}, std::byte{3}};
   ByteReader r(data);

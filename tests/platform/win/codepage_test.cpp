@@ -55,6 +55,30 @@ TEST(CodePage, UnrepresentableCharactersAreReplacedOrRefused) {
   EXPECT_EQ(fromUtf16(u"a\U0001F600b", 1252), "a?b");
 }
 
+TEST(CodePage, UndefinedSingleBytesCanSurviveARoundTrip) {
+  const ConversionOptions controls{.undefinedBytesAsControls = true};
+  struct Case {
+    std::uint32_t page;
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {1252, "\x81\x8D\x8F\x90\x9D\x80", u"\u0081\u008D\u008F\u0090\u009D\u20AC"},
+      {1251, "\x98\xC0", u"\u0098\u0410"},
+  };
+  for (const Case& c : cases) {
+    const DecodeResult decoded = decode(c.bytes, c.page, controls);
+    EXPECT_EQ(decoded.text, c.text) << c.page;
+    EXPECT_FALSE(decoded.replaced);
+    EXPECT_EQ(encode(decoded.text, c.page, controls).bytes, c.bytes) << c.page;
+  }
+  // Without the option the bytes are lost; a control whose byte means another
+  // character in the page is not written as that byte; UTF-8 keeps U+FFFD.
+  EXPECT_EQ(toUtf16("\x81", 1252), u"\uFFFD");
+  EXPECT_EQ(encode(u"\u0081", 1251, controls).bytes, "?");
+  EXPECT_EQ(decode("\x81", kCodePageUtf8, controls).text, u"\uFFFD");
+}
+
 TEST(CodePage, InvalidUtf8IsReplacedOrRefused) {
   const DecodeResult decoded = decode("ok\xC3(", kCodePageUtf8);
   EXPECT_TRUE(decoded.replaced);

@@ -4,6 +4,7 @@
 // values built and described as the tests write them.
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,28 @@ inline kwxVariant textValue(std::u16string_view text) {
   return v;
 }
 
+// Short forms for tables of cases: an integer, a text, and a text given as
+// the engine's 8-bit text (UTF-8).
+inline kwxVariant num(int value) { return intValue(value); }
+inline kwxVariant txt(std::u16string_view text) { return textValue(text); }
+inline kwxVariant ansiText(const std::string& utf8) {
+  kwxVariant v;
+  v.InitText(utf8);
+  return v;
+}
+
 // A value as the tests and golden files write it: "int 5", "real 3.5",
-// "text abc", "empty", or "tag N" for any other type.
+// "text abc", "empty", the narrow types as "i2 5", "i1 5" and "r4 0.1", or
+// "tag N" for any other type.
 inline std::string describe(const kwxVariant& value) {
   switch (value.Type()) {
     case VT_EMPTY: return "empty";
     case VT_I4: return "int " + value.ToCString();
     case VT_R8: return "real " + value.ToCString();
     case VT_BSTR: return "text " + value.ToCString();
+    case VT_I2: return "i2 " + value.ToCString();
+    case VT_I1: return "i1 " + value.ToCString();
+    case VT_R4: return "r4 " + value.ToCString();
     default: return "tag " + std::to_string(value.Type());
   }
 }
@@ -112,7 +127,7 @@ struct CallResult {
 
 // Pushes the arguments first to last, calls the built-in by name through the
 // most derived class and takes its result.
-inline CallResult callBuiltin(kwxProc& proc, std::string_view name, std::initializer_list<kwxVariant> args = {}) {
+inline CallResult callBuiltin(kwxProc& proc, std::string_view name, std::span<const kwxVariant> args) {
   for (const kwxVariant& arg : args) proc.PushValue(arg);
   const int before = proc.ValueStack().Count() - static_cast<int>(args.size());
   CallResult result{proc.CallBuiltin(proc.LookupBuiltin(name)), kwxVariant()};
@@ -120,6 +135,30 @@ inline CallResult callBuiltin(kwxProc& proc, std::string_view name, std::initial
     result.value = proc.ValueStack().Pop().value;
   while (proc.ValueStack().Count() > before && proc.ValueStack().Count() > 0) proc.ValueStack().Drop();
   return result;
+}
+
+inline CallResult callBuiltin(kwxProc& proc, std::string_view name, std::initializer_list<kwxVariant> args = {}) {
+  return callBuiltin(proc, name, std::span<const kwxVariant>(args.begin(), args.size()));
+}
+
+// What a call of a built-in gives, as one text for tables of cases: the
+// result as describe writes it, or "fails: " and the message when the
+// built-in ended the run.
+inline std::string outcomeOf(kwxProc& proc, std::string_view name, std::span<const kwxVariant> args) {
+  const CallResult r = callBuiltin(proc, name, args);
+  return r.code == 0 ? describe(r.value) : "fails: " + proc.Message();
+}
+
+inline std::string outcomeOf(kwxProc& proc, std::string_view name, std::initializer_list<kwxVariant> args = {}) {
+  return outcomeOf(proc, name, std::span<const kwxVariant>(args.begin(), args.size()));
+}
+
+// Pushes a variable as the code pushes a by-reference argument.
+template <class Proc>
+void pushVariable(Proc& proc, std::string_view name) {
+  const int number = proc.FindVariable(name);
+  const int value = proc.Variables()[static_cast<std::size_t>(number)].valueIndex;
+  proc.ValueStack().Push(*proc.VariableValue(name), value);
 }
 
 }  // namespace script_test

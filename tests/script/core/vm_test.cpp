@@ -319,7 +319,9 @@ TEST(Machine, DynamicCalls) {
       {"push 2.5\ncall call*1\nreturn\n", "function 'call*1' is not found"},
       {"call call*1\nreturn\n", "function 'call*1' is not found"},
       {"call call*0\nreturn\n", "function 'call*0' is not found"},  // no dynamic call: a name
-      {"push 1\npush \"StrLen\"\ncall call*2\nreturn\n", "StrLen*1: not available"},
+      {"push \"abc\"\npush \"StrLen\"\ncall call*2\nreturn\n", "int 3"},
+      {"push 1\npush \"StrLen\"\ncall call*2\nreturn\n",
+       "StrLen*1: wrong argument type - string expected"},
   };
   for (const Case& c : cases) {
     TestProc proc;

@@ -30,30 +30,30 @@ TEST(GeodAngleText, FormsFlagsAndDecimals) {
     const char* expected;
   } cases[] = {
       // Degrees, minutes and seconds; the letter first or last.
-      {55.75349, 0x10 | 0x400 | 2, 2, "N55\xB0" "45'12.56\""},
-      {55.75349, 0x10 | 2, 2, " 55\xB0" "45'12.56\"N"},
-      {-55.75349, 0x10 | 4, 2, " 55\xB0" "45'12.56\"W"},
+      {55.75349, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LETTER_FIRST | GEOD_TEXT_LATITUDE, 2, "N55\xB0" "45'12.56\""},
+      {55.75349, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LATITUDE, 2, " 55\xB0" "45'12.56\"N"},
+      {-55.75349, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LONGITUDE, 2, " 55\xB0" "45'12.56\"W"},
       // Compact degrees and minutes.
-      {55.75349, 0x40 | 2, 3, "5545.209,N"},
-      {-7.5, 0x40 | 4, 1, "00730.0,W"},
+      {55.75349, GEOD_TEXT_COMPACT | GEOD_TEXT_LATITUDE, 3, "5545.209,N"},
+      {-7.5, GEOD_TEXT_COMPACT | GEOD_TEXT_LONGITUDE, 1, "00730.0,W"},
       // Degrees and minutes, with and without signs and leading zeros.
-      {55.75349, 8 | 2, 2, " 55\xB0" "45.21'N"},
-      {55.75349, 8 | 0x20 | 2, 1, " 55 45.2 N"},
-      {5.5, 8 | 1 | 2, 2, "05\xB0" "30.00'N"},
-      {5.5, 8 | 1 | 0x400 | 2, 2, "N5\xB0" "30.00'"},
+      {55.75349, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2, " 55\xB0" "45.21'N"},
+      {55.75349, GEOD_TEXT_DEG_MIN | GEOD_TEXT_NO_SIGNS | GEOD_TEXT_LATITUDE, 1, " 55 45.2 N"},
+      {5.5, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LEADING_ZEROS | GEOD_TEXT_LATITUDE, 2, "05\xB0" "30.00'N"},
+      {5.5, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LEADING_ZEROS | GEOD_TEXT_LETTER_FIRST | GEOD_TEXT_LATITUDE, 2, "N5\xB0" "30.00'"},
       // Whole minutes.
-      {55.75349, 0x80 | 2, 0, " 55 45'N"},
-      {-12.5, 0x80 | 4, 0, " 12 30'W"},
-      {-123.5, 0x80 | 4, 0, " 123 30'W"},
+      {55.75349, GEOD_TEXT_WHOLE_MINUTES | GEOD_TEXT_LATITUDE, 0, " 55 45'N"},
+      {-12.5, GEOD_TEXT_WHOLE_MINUTES | GEOD_TEXT_LONGITUDE, 0, " 12 30'W"},
+      {-123.5, GEOD_TEXT_WHOLE_MINUTES | GEOD_TEXT_LONGITUDE, 0, " 123 30'W"},
       // Decimal degrees with sign and letter.
-      {55.75349, 0x100 | 2, 4, "55.7535\xB0N"},
-      {55.75349, 0x100 | 0x400 | 2, 4, "N55.7535\xB0"},
-      {12.5, 0x100 | 0x20 | 4, 1, " 12.5 E"},
+      {55.75349, GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_LATITUDE, 4, "55.7535\xB0N"},
+      {55.75349, GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_LETTER_FIRST | GEOD_TEXT_LATITUDE, 4, "N55.7535\xB0"},
+      {12.5, GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_NO_SIGNS | GEOD_TEXT_LONGITUDE, 1, " 12.5 E"},
       // Signed decimal degrees.
-      {-12.5, 0x800 | 4, 3, "-12.500"},
-      {12.5, 0x800 | 2, 0, "12"},
+      {-12.5, GEOD_TEXT_SIGNED_DEGREES | GEOD_TEXT_LONGITUDE, 3, "-12.500"},
+      {12.5, GEOD_TEXT_SIGNED_DEGREES | GEOD_TEXT_LATITUDE, 0, "12"},
       // No form bit: no text.
-      {12.5, 2, 2, "<null>"},
+      {12.5, GEOD_TEXT_LATITUDE, 2, "<null>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text(c.degrees, c.flags, c.decimals), c.expected) << c.degrees << " flags " << c.flags;
@@ -61,11 +61,11 @@ TEST(GeodAngleText, FormsFlagsAndDecimals) {
 }
 
 TEST(GeodAngleText, MinutesAndSecondsThatRoundTo60Carry) {
-  EXPECT_EQ(text(10.99999999, 8 | 2, 2), " 11\xB0" "00.00'N");
-  EXPECT_EQ(text(10 + 59.0 / 60 + 59.996 / 3600, 0x10 | 2, 2), " 11\xB0" "00'00.00\"N");
-  EXPECT_EQ(text(10.9999, 0x80 | 2, 0), " 11 00'N");
+  EXPECT_EQ(text(10.99999999, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2), " 11\xB0" "00.00'N");
+  EXPECT_EQ(text(10 + 59.0 / 60 + 59.996 / 3600, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LATITUDE, 2), " 11\xB0" "00'00.00\"N");
+  EXPECT_EQ(text(10.9999, GEOD_TEXT_WHOLE_MINUTES | GEOD_TEXT_LATITUDE, 0), " 11 00'N");
   // Just below the rounding point nothing carries.
-  EXPECT_EQ(text(10 + 59.99 / 60, 8 | 2, 2), " 10\xB0" "59.99'N");
+  EXPECT_EQ(text(10 + 59.99 / 60, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2), " 10\xB0" "59.99'N");
 }
 
 TEST(GeodAngleText, NoValueMarkPrintsBlanks) {
@@ -74,7 +74,7 @@ TEST(GeodAngleText, NoValueMarkPrintsBlanks) {
     int flags;
     int decimals;
     std::size_t blanks;
-  } cases[] = {{0x10 | 4, 2, 14}, {0x10 | 2, 2, 13}, {8 | 2, 2, 10}, {8 | 4, 3, 12}, {0x100 | 2, 0, 11}};
+  } cases[] = {{GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LONGITUDE, 2, 14}, {GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LATITUDE, 2, 13}, {GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2, 10}, {GEOD_TEXT_DEG_MIN | GEOD_TEXT_LONGITUDE, 3, 12}, {GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_LATITUDE, 0, 11}};
   for (const Case& c : cases) {
     const char* out = Geod_AngleToText(kGeodNoValue, c.flags, c.decimals, buffer);
     ASSERT_NE(out, nullptr);
@@ -84,16 +84,16 @@ TEST(GeodAngleText, NoValueMarkPrintsBlanks) {
 
 TEST(GeodAngleText, UnprintableInputGivesNullAndLargeDecimalsStayInBuffer) {
   char buffer[kGeodAngleTextSize];
-  EXPECT_EQ(Geod_AngleToText(std::numeric_limits<double>::quiet_NaN(), 8 | 2, 2, buffer), nullptr);
-  EXPECT_EQ(Geod_AngleToText(1e300, 8 | 2, 2, buffer), nullptr);
-  EXPECT_EQ(Geod_AngleToText(1.0, 8 | 2, 2, nullptr), nullptr);
+  EXPECT_EQ(Geod_AngleToText(std::numeric_limits<double>::quiet_NaN(), GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2, buffer), nullptr);
+  EXPECT_EQ(Geod_AngleToText(1e300, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2, buffer), nullptr);
+  EXPECT_EQ(Geod_AngleToText(1.0, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 2, nullptr), nullptr);
   // Decimals are capped so every form fits the documented buffer size.
-  for (int flags : {0x40 | 4, 0x80 | 4, 8 | 4, 0x10 | 4, 0x100 | 4, 0x800 | 4}) {
+  for (int flags : {GEOD_TEXT_COMPACT | GEOD_TEXT_LONGITUDE, GEOD_TEXT_WHOLE_MINUTES | GEOD_TEXT_LONGITUDE, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LONGITUDE, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LONGITUDE, GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_LONGITUDE, GEOD_TEXT_SIGNED_DEGREES | GEOD_TEXT_LONGITUDE}) {
     const char* out = Geod_AngleToText(-179.999 * kDeg, flags, 1000, buffer);
     ASSERT_NE(out, nullptr);
     EXPECT_LT(std::string(out).size(), kGeodAngleTextSize);
   }
-  EXPECT_EQ(std::string(Geod_AngleToText(kGeodNoValue, 8 | 2, 1000, buffer)).size(), 15u + 8u);
+  EXPECT_EQ(std::string(Geod_AngleToText(kGeodNoValue, GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, 1000, buffer)).size(), 15u + 8u);
 }
 
 TEST(GeodAngleParse, ReadsDegreesMinutesSecondsAndReportsForm) {
@@ -103,16 +103,16 @@ TEST(GeodAngleParse, ReadsDegreesMinutesSecondsAndReportsForm) {
     int form;
     int decimals;
   } cases[] = {
-      {"37\xB0" "37.5'E", 37.625, 4 | 8, 1},
-      {"  55 45 12.56 N", 55 + 45.0 / 60 + 12.56 / 3600, 2 | 0x10, 2},
-      {"12,25S", -12.25, 2 | 0x100, 2},
-      {"33\xC2\xB0 15' W", -33.25, 4 | 8, 0},  // UTF-8 degree sign: both bytes are separators
-      {"12.5", 12.5, 2 | 0x100, 1},
-      {"-12.5", -12.5, 2 | 0x100, 1},  // a leading minus keeps its sign
-      {"200 W", 160.0, 4 | 0x100, 0},  // longitudes are wrapped
-      {"5 .5 N", 5.5, 2 | 0x100, 1},   // a blank before the last point is dropped
-      {"N55\xB0" "45'12.56\"", 55 + 45.0 / 60 + 12.56 / 3600, 2 | 0x10, 2},  // letter first
-      {"w 7 30", -7.5, 4 | 8, 0},
+      {"37\xB0" "37.5'E", 37.625, GEOD_TEXT_LONGITUDE | GEOD_TEXT_DEG_MIN, 1},
+      {"  55 45 12.56 N", 55 + 45.0 / 60 + 12.56 / 3600, GEOD_TEXT_LATITUDE | GEOD_TEXT_DEG_MIN_SEC, 2},
+      {"12,25S", -12.25, GEOD_TEXT_LATITUDE | GEOD_TEXT_DECIMAL_DEGREES, 2},
+      {"33\xC2\xB0 15' W", -33.25, GEOD_TEXT_LONGITUDE | GEOD_TEXT_DEG_MIN, 0},  // UTF-8 degree sign: both bytes are separators
+      {"12.5", 12.5, GEOD_TEXT_LATITUDE | GEOD_TEXT_DECIMAL_DEGREES, 1},
+      {"-12.5", -12.5, GEOD_TEXT_LATITUDE | GEOD_TEXT_DECIMAL_DEGREES, 1},  // a leading minus keeps its sign
+      {"200 W", 160.0, GEOD_TEXT_LONGITUDE | GEOD_TEXT_DECIMAL_DEGREES, 0},  // longitudes are wrapped
+      {"5 .5 N", 5.5, GEOD_TEXT_LATITUDE | GEOD_TEXT_DECIMAL_DEGREES, 1},   // a blank before the last point is dropped
+      {"N55\xB0" "45'12.56\"", 55 + 45.0 / 60 + 12.56 / 3600, GEOD_TEXT_LATITUDE | GEOD_TEXT_DEG_MIN_SEC, 2},  // letter first
+      {"w 7 30", -7.5, GEOD_TEXT_LONGITUDE | GEOD_TEXT_DEG_MIN, 0},
   };
   for (const Case& c : cases) {
     double angle = 0.0;
@@ -143,7 +143,7 @@ TEST(GeodAngleParse, RefusesBadTextAndClampsThePole) {
 TEST(GeodAngleParse, ReadsBackWhatItPrints) {
   char buffer[kGeodAngleTextSize];
   for (double degrees : {0.0, 12.3456789, -45.5, 89.999}) {
-    for (int flags : {8 | 2, 0x10 | 2, 0x100 | 2, 0x10 | 0x400 | 2, 0x800 | 2}) {
+    for (int flags : {GEOD_TEXT_DEG_MIN | GEOD_TEXT_LATITUDE, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LATITUDE, GEOD_TEXT_DECIMAL_DEGREES | GEOD_TEXT_LATITUDE, GEOD_TEXT_DEG_MIN_SEC | GEOD_TEXT_LETTER_FIRST | GEOD_TEXT_LATITUDE, GEOD_TEXT_SIGNED_DEGREES | GEOD_TEXT_LATITUDE}) {
       ASSERT_NE(Geod_AngleToText(degrees * kDeg, flags, 4, buffer), nullptr);
       double angle = 0.0;
       ASSERT_EQ(Geod_ParseAngle(buffer, &angle), 0) << buffer;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <proj.h>
 
 #include "support/geodesy/datum_table.h"
 #include "support/geodesy/ellipsoid.h"
@@ -38,48 +41,84 @@ std::vector<std::string> words(const char* text) {
 
 }  // namespace
 
-TEST(GeodEllipsoids, TableIsExact) {
+namespace {
+
+// An ellipsoid as PROJ defines it: "a=..." and "rf=..." or "b=...".
+struct ProjEllipsoid {
+  double a = 0.0, b = 0.0;
+};
+
+bool projEllipsoid(const char* id, ProjEllipsoid* out) {
+  for (const PJ_ELLPS* e = proj_list_ellps(); e->id; ++e) {
+    if (std::strcmp(e->id, id) != 0) continue;
+    out->a = std::strtod(e->major + 2, nullptr);
+    const double value = std::strtod(e->ell + (e->ell[0] == 'r' ? 3 : 2), nullptr);
+    out->b = e->ell[0] == 'r' ? out->a - out->a / value : value;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each built-in ellipsoid against an independent definition: PROJ's list
+// where it defines the same figure, else the published DMA/NIMA parameters
+// (TR 8350.2, table A.1) for the three PROJ lacks or defines otherwise (its
+// "clrk80" uses 1/f = 293.4663). PROJ gives some figures by a semi-minor
+// axis rounded to the millimetre (Modified Airy: 6356034.446 where 1/f
+// 299.3249646 yields 6356034.448), so the axis is held to 2.5 mm and the
+// flattening and eccentricities to 1e-9; a 1/f wrong in its fourth decimal
+// still moves the axis by centimetres.
+TEST(GeodEllipsoids, TableMatchesIndependentDefinitions) {
   struct Row {
     const char* name;
-    double a, inverseFlattening;
-  } expected[kGeodEllipsoidCount] = {
-      {"Krassowsky 1940", 6378245.0, 298.3},
-      {"WGS 1972", 6378135.0, 298.26},
-      {"WGS 1984", 6378137.0, 298.25722356311},
-      {"International 1924", 6378388.0, 297.0},
-      {"Bessel 1841", 6377397.155, 299.1528128},
-      {"Clarke 1866", 6378206.4, 294.9786982},
-      {"Australian National", 6378160.0, 298.25},
-      {"Clarke 1880", 6378249.145, 293.465},
-      {"Everest India 1830", 6377276.345, 300.8017},
-      {"Modified Airy", 6377340.189, 299.3249646},
-      {"Everest Malaysia 1948", 6377304.063, 300.8017},
-      {"Airy 1830", 6377563.396, 299.3249646},
-      {"Bessel Namibia", 6377483.865, 299.1528128},
-      {"Everest Bruney", 6377298.556, 300.8017},
-      {"Everest India 1956", 6377301.243, 300.8017},
-      {"Everest Pakistan", 6377309.613, 300.8017},
-      {"Everest W.Malaysia 1969", 6377295.664, 300.8017},  // the published Everest 1830 (RSO 1969)
-      {"Geodretic Reference System 1980", 6378137.0, 298.257222101},
-      {"Helmert 1906", 6378200.0, 298.3},
-      {"Hough 1960", 6378270.0, 297.0},
-      {"Indonesian 1974", 6378160.0, 298.247},
-      {"Modified Fisher 1960", 6378155.0, 298.3},
-      {"Sourth American 1969", 6378160.0, 298.25},
-      {"Fisher 1968", 6378150.0, 298.3},
-      {"Soviet Geodetic System 1985", 6378136.0, 298.257},
+    const char* projId;           // null: the published values below
+    double publishedA, publishedInverseFlattening;
+  } rows[kGeodEllipsoidCount] = {
+      {"Krassowsky 1940", "krass", 0, 0},
+      {"WGS 1972", "WGS72", 0, 0},
+      {"WGS 1984", "WGS84", 0, 0},
+      {"International 1924", "intl", 0, 0},
+      {"Bessel 1841", "bessel", 0, 0},
+      {"Clarke 1866", "clrk66", 0, 0},
+      {"Australian National", "aust_SA", 0, 0},
+      {"Clarke 1880", nullptr, 6378249.145, 293.465},
+      {"Everest India 1830", "evrst30", 0, 0},
+      {"Modified Airy", "mod_airy", 0, 0},
+      {"Everest Malaysia 1948", "evrst48", 0, 0},
+      {"Airy 1830", "airy", 0, 0},
+      {"Bessel Namibia", "bess_nam", 0, 0},
+      {"Everest Bruney", "evrstSS", 0, 0},
+      {"Everest India 1956", "evrst56", 0, 0},
+      {"Everest Pakistan", nullptr, 6377309.613, 300.8017},
+      {"Everest W.Malaysia 1969", "evrst69", 0, 0},
+      {"Geodretic Reference System 1980", "GRS80", 0, 0},
+      {"Helmert 1906", "helmert", 0, 0},
+      {"Hough 1960", "hough", 0, 0},
+      {"Indonesian 1974", nullptr, 6378160.0, 298.247},
+      {"Modified Fisher 1960", "fschr60m", 0, 0},
+      {"Sourth American 1969", "aust_SA", 0, 0},
+      {"Fisher 1968", "fschr68", 0, 0},
+      {"Soviet Geodetic System 1985", "SGS85", 0, 0},
   };
   for (int i = 0; i < kGeodEllipsoidCount; ++i) {
+    const Row& row = rows[i];
+    ProjEllipsoid reference;
+    if (row.projId) {
+      ASSERT_TRUE(projEllipsoid(row.projId, &reference)) << row.projId;
+    } else {
+      reference.a = row.publishedA;
+      reference.b = row.publishedA - row.publishedA / row.publishedInverseFlattening;
+    }
     GeodEllipsoid e;
     ASSERT_EQ(Geod_GetEllipsoid(i, &e), 0);
-    EXPECT_STREQ(e.name, expected[i].name);
-    EXPECT_EQ(e.a, expected[i].a) << i;
-    EXPECT_EQ(e.inverseFlattening, expected[i].inverseFlattening) << i;
-    const double f = 1.0 / expected[i].inverseFlattening;
-    EXPECT_DOUBLE_EQ(e.f, f);
-    EXPECT_DOUBLE_EQ(e.b, e.a - e.a * f);
-    EXPECT_DOUBLE_EQ(e.e2, f * (2 - f));
-    EXPECT_DOUBLE_EQ(e.secondE2, e.e2 / (1 - e.e2));
+    EXPECT_STREQ(e.name, row.name);
+    EXPECT_NEAR(e.a, reference.a, 1e-4) << row.name;
+    EXPECT_NEAR(e.b, reference.b, 2.5e-3) << row.name;
+    EXPECT_NEAR(e.f, 1.0 - reference.b / reference.a, 1e-9) << row.name;
+    const double e2 = 1.0 - (reference.b / reference.a) * (reference.b / reference.a);
+    EXPECT_NEAR(e.e2, e2, 1e-9) << row.name;
+    EXPECT_NEAR(e.secondE2, e2 / (1.0 - e2), 1e-9) << row.name;
   }
   GeodEllipsoid e;
   EXPECT_EQ(Geod_GetEllipsoid(25, &e), 1);

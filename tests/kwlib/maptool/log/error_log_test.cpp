@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kwlib/memory/jmem.h"
-#include "kwlib/time_stamps.h"
+#include "kwlib/files/time_stamps.h"
 
 namespace {
 

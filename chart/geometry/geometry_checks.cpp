@@ -1,0 +1,311 @@
+#include "chart/geometry/geometry_checks.h"
+
+#include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_contact.h"
+#include "chart/geometry/rings.h"
+#include "chart/model/change_log.h"
+#include "chart/model/detail/edit_support.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/plane_math.h"
+#include "chart/model/scratch_cache.h"
+
+namespace detail = chart::model::detail;
+using chart::model::isLiveElement;
+
+namespace {
+
+constexpr std::uint16_t kCheckFindings = kChElemDegenerate | kChElemClosedRing | kChElemOrientation |
+                                         kChElemSelfCrossing | kChElemOverlapping;
+
+// The problem-point table of a group, made on first use with every entry null.
+template <class Group>
+void storeProblemPoint(ChTopology* topology, Group& group, std::int32_t index, _xy_ point) {
+  if (index < 1 || index >= group.count) return;
+  if (!group.problemPoints) {
+    auto* table = static_cast<_xy_*>(
+        Tool_HeapAlloc(topology->elementHeap, static_cast<std::size_t>(group.capacity) * sizeof(_xy_)));
+    if (!table) return;
+    for (std::int32_t i = 0; i < group.capacity; ++i) table[i] = kChNullPoint;
+    group.problemPoints = table;
+  }
+  group.problemPoints[index] = point;
+}
+
+bool isOnePoint(const ChExtent& box) { return box.xmin == box.xmax && box.ymin == box.ymax; }
+
+// The geometry tests of a closed ring: a self-crossing ends them; otherwise
+// the outline's turning number gives the orientation (or a crossing for a
+// ring that winds more than once), and an outline of fewer than four points
+// marks the ring degenerate. False when no outline buffer could be had.
+bool checkClosedRing(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t& flags,
+                     std::int32_t bufferPoints) {
+  if (ch_FindRingSelfCrossing(topology, index, kind)) return true;
+  auto* outline = static_cast<_xy_*>(ch_TempAlloc(topology, static_cast<std::size_t>(bufferPoints) * sizeof(_xy_)));
+  if (!outline) return false;
+  const std::int32_t count = ch_GetRingOutline(outline, topology, index, kind);
+  if (count < 4) {
+    flags |= kChElemDegenerate;
+  } else {
+    const int turning = ch_PointsTurning(outline, count - 1);
+    const bool clockwiseIsPositive = topology->flags & kChTopoRingConvention;
+    if (turning == -1 || turning == 1) {
+      if ((turning == 1) != clockwiseIsPositive) flags |= kChElemOrientation;
+    } else {
+      flags |= kChElemSelfCrossing;
+    }
+  }
+  ch_TempFree(topology, outline);
+  return true;
+}
+
+void journalFlags(ChTopology* topology, std::uint8_t kind, std::int32_t index, std::uint16_t flags,
+                  std::int32_t refCount, const ChElementRef* refs) {
+  // A journal entry that finds no memory is left out; the check stands.
+  detail::JournalEntry entry(topology, kChJournalModify, kind, 6 + static_cast<std::size_t>(refCount));
+  entry.i32(index);
+  entry.u16(flags);
+  for (std::int32_t i = 0; i < refCount; ++i) entry.u8(static_cast<std::uint8_t>(chRefBits(refs[i])));
+  entry.commit();
+}
+
+void refreshAreasOfEdge(ChTopology* topology, std::int32_t edge) {
+  const detail::UserSpan users = detail::elementUsers(topology, kChKindEdge, edge);
+  for (std::int32_t i = 0; i < users.count; ++i) {
+    if (users.users[i] & kChKindArea) ch_RefreshAreaRings(topology, chRefIndex(users.users[i]));
+  }
+}
+
+void refreshAreasOfLine(ChTopology* topology, std::int32_t line) {
+  const detail::UserSpan users = detail::elementUsers(topology, kChKindLine, line);
+  for (std::int32_t i = 0; i < users.count; ++i) ch_RefreshAreaRings(topology, static_cast<std::int32_t>(users.users[i]));
+}
+
+// Where an edge of a line starts and ends in reference direction: its nodes,
+// or for a free end the end vertex.
+struct ChainEnds {
+  std::int32_t startNode = 0, endNode = 0;
+  _xy_ startPoint = kChNullPoint, endPoint = kChNullPoint;
+};
+
+ChainEnds chainEndsOf(const ChTopology* topology, ChElementRef ref) {
+  ChainEnds ends;
+  const std::int32_t edge = chRefIndex(ref);
+  if (!isLiveElement(topology, kChKindEdge, edge)) return ends;
+  const ChEdgeRecord& record = topology->tables->edges.records[edge];
+  const ChNodeRecord* nodes = topology->tables->nodes.records;
+  auto endAt = [&](bool begin, std::int32_t& node, _xy_& point) {
+    node = begin ? record.beginNode : record.endNode;
+    if (node > 0 && node < topology->tables->nodes.count) point = {nodes[node].x, nodes[node].y};
+    else if (record.vertexCount > 0) point = begin ? record.vertices[0] : record.vertices[record.vertexCount - 1];
+  };
+  const bool reversed = ref & kChRefReversed;
+  endAt(!reversed, ends.startNode, ends.startPoint);
+  endAt(reversed, ends.endNode, ends.endPoint);
+  return ends;
+}
+
+// Two chain ends meet at one node, or (free ends) at one point.
+bool chainContinues(const ChainEnds& previous, const ChainEnds& next) {
+  if (previous.endNode > 0 && next.startNode > 0) return previous.endNode == next.startNode;
+  return !ch_IsNullPoint(previous.endPoint) && previous.endPoint == next.startPoint;
+}
+
+std::uint16_t ringElementFlags(const ChTopology* topology, ChElementRef ringRef, bool* live) {
+  const std::int32_t index = chRefIndex(ringRef);
+  const std::uint32_t kind = (ringRef & kChKindEdge) ? kChKindEdge : kChKindLine;
+  *live = isLiveElement(topology, kind, index);
+  if (!*live) return 0;
+  return kind == kChKindEdge ? topology->tables->edges.records[index].flags
+                             : topology->tables->lines.records[index].flags;
+}
+
+// The area's problem point: the first crossing found, or while there is none
+// the first touch.
+struct AreaProblem {
+  bool crossing = false;
+  bool touch = false;
+
+  void note(ChTopology* topology, std::int32_t area, int crossResult) {
+    if (crossResult == 1 && !crossing) {
+      crossing = true;
+      ch_SetAreaProblemPoint(topology, area, ch_LastContactPoint.x, ch_LastContactPoint.y);
+    } else if (crossResult == -1 && !crossing && !touch) {
+      touch = true;
+      ch_SetAreaProblemPoint(topology, area, ch_LastContactPoint.x, ch_LastContactPoint.y);
+    }
+  }
+};
+
+void markRingValidity(const ChTopology* topology, ChAreaRecord& record) {
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    ChElementRef& ref = record.refs[i];
+    bool live = false;
+    const std::uint16_t flags = ringElementFlags(topology, ref, &live);
+    if (live && ch_IsClosedRingFlags(flags))
+      ref = (ref | kChRingValid) & ~(kChRingCrosses | kChRingTouches | kChRingStale | kChRingMisplaced);
+    else
+      ref &= ~(kChRingValid | kChRingStale);
+    ref |= kChRingChecked;
+  }
+}
+
+// An inner ring against the outer ring, or a later inner ring against an
+// earlier one: a crossing, else a touch and a misplaced ring.
+void judgeRingPair(ChTopology* topology, std::int32_t area, ChElementRef first, ChElementRef& second, bool againstOuter,
+                   AreaProblem& problem) {
+  const int crossed = ch_RingPairCross(topology, first, second);
+  problem.note(topology, area, crossed);
+  if (crossed == 1) {
+    second |= kChRingCrosses;
+    return;
+  }
+  if (crossed == -1) second |= kChRingTouches;
+  const int position = ch_RingRingPosition(topology, first, second);
+  if (againstOuter ? position != 1 : position != 0) second |= kChRingMisplaced;
+}
+
+bool innerRingUsable(ChElementRef ref) {
+  return (ref & kChRingValid) && !(ref & (kChRingCrosses | kChRingMisplaced));
+}
+
+}  // namespace
+
+void ch_SetEdgeProblemPoint(ChTopology* topology, std::int32_t edge, std::int32_t x, std::int32_t y) {
+  if (topology && topology->tables) storeProblemPoint(topology, topology->tables->edges, edge, {x, y});
+}
+
+void ch_SetLineProblemPoint(ChTopology* topology, std::int32_t line, std::int32_t x, std::int32_t y) {
+  if (topology && topology->tables) storeProblemPoint(topology, topology->tables->lines, line, {x, y});
+}
+
+void ch_SetAreaProblemPoint(ChTopology* topology, std::int32_t area, std::int32_t x, std::int32_t y) {
+  if (topology && topology->tables) storeProblemPoint(topology, topology->tables->areas, area, {x, y});
+}
+
+int ch_IsAreaFlagsValid(const ChElementRef* ringRef) {
+  if (!ringRef) return 0;
+  const std::uint32_t bits = chRefBits(*ringRef);
+  if (bits & kChRingChecked) return (bits & (kChRingValid | kChRingCrosses | kChRingMisplaced)) == kChRingValid;
+  return (bits & kChRingValid) ? 1 : 0;
+}
+
+int ch_CheckEdge(ChTopology* topology, std::int32_t edge) {
+  if (!isLiveElement(topology, kChKindEdge, edge)) return 0;
+  ChElementTables* t = topology->tables;
+  ChEdgeRecord& record = t->edges.records[edge];
+  if (record.flags & kChElemChecked) return 0;
+  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
+  detail::clearProblemPoint(t->edges.problemPoints, edge);
+  bool complete = true;
+  if (record.vertexCount < 2 || isOnePoint(record.box)) {
+    record.flags |= kChElemDegenerate;
+  } else if (record.vertices[0] == record.vertices[record.vertexCount - 1]) {
+    record.flags |= kChElemClosedRing;
+    complete = checkClosedRing(topology, edge, kChKindEdge, record.flags, record.vertexCount + 1);
+  } else {
+    ch_FindRingSelfTouch(topology, edge, kChKindEdge);
+  }
+  // Without an outline buffer the orientation is unknown: the edge stays unchecked.
+  if (!complete) return 1;
+  record.flags |= kChElemChecked;
+  journalFlags(topology, kChJournalEdgeFlags, edge, record.flags, 0, nullptr);
+  refreshAreasOfEdge(topology, edge);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindEdge, edge);
+  return 1;
+}
+
+int ch_LineChainState(const ChTopology* topology, std::int32_t line, _xy_* point) {
+  if (point) *point = kChNullPoint;
+  if (!isLiveElement(topology, kChKindLine, line)) return 1;
+  const ChLineRecord& record = topology->tables->lines.records[line];
+  if (record.refCount <= 0) return 1;
+  const ChainEnds first = chainEndsOf(topology, record.refs[0]);
+  ChainEnds previous = first;
+  for (std::int32_t i = 1; i < record.refCount; ++i) {
+    const ChainEnds next = chainEndsOf(topology, record.refs[i]);
+    if (!chainContinues(previous, next)) {
+      if (point) *point = next.startPoint;
+      return -1;
+    }
+    previous = next;
+  }
+  if (point) *point = first.startPoint;
+  return chainContinues(previous, first) ? 0 : 1;
+}
+
+int ch_CheckLine(ChTopology* topology, std::int32_t line) {
+  if (!isLiveElement(topology, kChKindLine, line)) return 0;
+  ChElementTables* t = topology->tables;
+  ChLineRecord& record = t->lines.records[line];
+  if (record.flags & kChElemChecked) return 0;
+  record.flags &= static_cast<std::uint16_t>(~kCheckFindings);
+  detail::clearProblemPoint(t->lines.problemPoints, line);
+  bool complete = true;
+  _xy_ chainPoint = kChNullPoint;
+  const bool degenerate = isOnePoint(record.box);
+  const int chain = degenerate ? 1 : ch_LineChainState(topology, line, &chainPoint);
+  if (degenerate) {
+    record.flags |= kChElemDegenerate;
+  } else if (chain != 0) {
+    // A line that bounds an area is judged as a ring of the area; an open
+    // line is searched for parts lying on each other first.
+    const bool ringOfArea = detail::elementUsers(topology, kChKindLine, line).count > 0;
+    const bool overlapping = !ringOfArea && ch_FindRingSelfTouch(topology, line, kChKindLine);
+    if (!overlapping) {
+      ch_SetLineProblemPoint(topology, line, chainPoint.x, chainPoint.y);
+      if (chain < 0) record.flags |= kChElemOrientation;
+    }
+  } else {
+    record.flags |= kChElemClosedRing;
+    complete = checkClosedRing(topology, line, kChKindLine, record.flags, ch_LinePointCount(topology, line));
+  }
+  if (!complete) return 1;
+  record.flags |= kChElemChecked;
+  journalFlags(topology, kChJournalLineFlags, line, record.flags, record.refCount, record.refs);
+  refreshAreasOfLine(topology, line);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindLine, line);
+  return 1;
+}
+
+int ch_CheckArea(ChTopology* topology, std::int32_t area) {
+  if (!isLiveElement(topology, kChKindArea, area)) return CH_BAD_INDEX;
+  ChElementTables* t = topology->tables;
+  if (t->areas.records[area].flags & kChElemChecked) return CH_OK;
+  for (std::int32_t i = 0; i < t->areas.records[area].refCount; ++i) {
+    const ChElementRef ref = t->areas.records[area].refs[i];
+    if (ref & kChKindEdge) ch_CheckEdge(topology, chRefIndex(ref));
+    else ch_CheckLine(topology, chRefIndex(ref));
+  }
+  // The ring checks refreshed the area; its own findings come now.
+  ChAreaRecord& record = t->areas.records[area];
+  record.flags |= kChElemChecked;
+  markRingValidity(topology, record);
+  AreaProblem problem;
+  for (std::int32_t i = 1; i < record.refCount; ++i)
+    judgeRingPair(topology, area, record.refs[0], record.refs[i], true, problem);
+  for (std::int32_t i = 1; i < record.refCount; ++i) {
+    for (std::int32_t j = i + 1; j < record.refCount; ++j) {
+      if (innerRingUsable(record.refs[i]) && innerRingUsable(record.refs[j]))
+        judgeRingPair(topology, area, record.refs[i], record.refs[j], false, problem);
+    }
+  }
+  journalFlags(topology, kChJournalAreaFlags, area, record.flags, record.refCount, record.refs);
+  ++t->modifications;
+  ch_LogChange(topology, kChKindArea, area);
+  return CH_OK;
+}
+
+int ch_CheckAllEdges(ChTopology* topology) {
+  if (!topology || !topology->tables) return CH_OK;
+  for (std::int32_t edge = topology->tables->edges.count - 1; edge >= 1; --edge) {
+    const std::uint16_t flags = topology->tables->edges.records[edge].flags;
+    if ((flags & kChElemLive) && (flags & kChEdgeConnected)) ch_CheckEdge(topology, edge);
+  }
+  for (std::int32_t line = topology->tables->lines.count - 1; line >= 1; --line) ch_CheckLine(topology, line);
+  for (std::int32_t area = topology->tables->areas.count - 1; area >= 1; --area) ch_CheckArea(topology, area);
+  return CH_OK;
+}

@@ -1,0 +1,370 @@
+#include "chart/geometry/ring_contact.h"
+
+#include <bit>
+
+#include "chart/geometry/detail/ring_view.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/geometry/predicates.h"
+#include "chart/model/element_extent.h"
+#include "chart/model/element_tables.h"
+
+using chart::geometry::detail::extentsOverlap;
+using chart::geometry::detail::RingView;
+using chart::geometry::detail::segmentExtent;
+using chart::geometry::detail::viewRing;
+
+namespace {
+
+constexpr int kAnyStartContact = kChContactPInside2 | kChContactPEqualsR | kChContactPEqualsT;
+constexpr int kAnyEndContact = kChContactQInside2 | kChContactQEqualsR | kChContactQEqualsT;
+
+// The vertex on the far side of the contact: the start of the previous
+// segment (backward) or the end of the next one. False when the step wraps
+// round the ring and the neighbouring segment does not reach the contact
+// point, i.e. the contact is the open end of a chain.
+bool contactNeighbour(const ChRingCursor& cursor, bool forward, _xy_ contact, _xy_* neighbour) {
+  ChRingCursor probe = cursor;
+  const int wraps = forward ? ch_RingCursorNext(&probe) : ch_RingCursorPrev(&probe);
+  if (!probe.start) return false;
+  const _xy_ joint = forward ? *probe.start : *probe.end;
+  if (wraps != 0 && !(joint == contact)) return false;
+  *neighbour = forward ? *probe.end : *probe.start;
+  return true;
+}
+
+// Which neighbours of the contact a single end contact needs.
+struct ContactNeeds {
+  bool prev1, next1, prev2, next2;
+};
+
+ContactNeeds needsOf(int code) {
+  switch (code) {
+    case kChContactPInside2: return {true, false, false, false};
+    case kChContactQInside2: return {false, true, false, false};
+    case kChContactRInside1: return {false, false, true, false};
+    case kChContactTInside1: return {false, false, false, true};
+    case kChContactPEqualsR: return {true, false, true, false};
+    case kChContactPEqualsT: return {true, false, false, true};
+    case kChContactQEqualsR: return {false, true, true, false};
+    default: return {false, true, false, true};  // Q = T
+  }
+}
+
+// The contact point of an end contact or of an overlap: P, else Q, else R, else T.
+_xy_ contactPointOf(int code, _xy_ p, _xy_ q, _xy_ r, _xy_ t) {
+  if (code & kAnyStartContact) return p;
+  if (code & kAnyEndContact) return q;
+  return (code & kChContactRInside1) ? r : t;
+}
+
+// The sides before and after the contact of both cursors: of a point against
+// the other ring's segment (ch_Orientation) or against its corner at the
+// contact (ch_PointSideOfCorner).
+void setContactSides(int code, ChRingCursor& c1, ChRingCursor& c2, _xy_ prev1, _xy_ next1, _xy_ prev2, _xy_ next2) {
+  const _xy_ p = *c1.start, q = *c1.end, r = *c2.start, t = *c2.end;
+  auto corner = [](_xy_ a, _xy_ b, _xy_ c, _xy_ d) { return ch_PointSideOfCorner(a, b, c, d); };
+  switch (code) {
+    case kChContactPInside2:
+      c1.sideBefore = ch_Orientation(r, t, prev1), c1.sideAfter = ch_Orientation(r, t, q);
+      c2.sideBefore = corner(prev1, p, q, r), c2.sideAfter = corner(prev1, p, q, t);
+      break;
+    case kChContactQInside2:
+      c1.sideBefore = ch_Orientation(r, t, p), c1.sideAfter = ch_Orientation(r, t, next1);
+      c2.sideBefore = corner(p, q, next1, r), c2.sideAfter = corner(p, q, next1, t);
+      break;
+    case kChContactRInside1:
+      c1.sideBefore = corner(prev2, r, t, p), c1.sideAfter = corner(prev2, r, t, q);
+      c2.sideBefore = ch_Orientation(p, q, prev2), c2.sideAfter = ch_Orientation(p, q, t);
+      break;
+    case kChContactTInside1:
+      c1.sideBefore = corner(r, t, next2, p), c1.sideAfter = corner(r, t, next2, q);
+      c2.sideBefore = ch_Orientation(p, q, r), c2.sideAfter = ch_Orientation(p, q, next2);
+      break;
+    case kChContactPEqualsR:
+      c1.sideBefore = corner(prev2, r, t, prev1), c1.sideAfter = corner(prev2, r, t, q);
+      c2.sideBefore = corner(prev1, p, q, prev2), c2.sideAfter = corner(prev1, p, q, t);
+      break;
+    case kChContactPEqualsT:
+      c1.sideBefore = corner(r, t, next2, prev1), c1.sideAfter = corner(r, t, next2, q);
+      c2.sideBefore = corner(prev1, p, q, r), c2.sideAfter = corner(prev1, p, q, next2);
+      break;
+    case kChContactQEqualsR:
+      c1.sideBefore = corner(prev2, r, t, p), c1.sideAfter = corner(prev2, r, t, next1);
+      c2.sideBefore = corner(p, q, next1, prev2), c2.sideAfter = corner(p, q, next1, t);
+      break;
+    default:  // Q = T
+      c1.sideBefore = corner(r, t, next2, p), c1.sideAfter = corner(r, t, next2, next1);
+      c2.sideBefore = corner(p, q, next1, r), c2.sideAfter = corner(p, q, next1, next2);
+      break;
+  }
+}
+
+int decideBySides(const ChRingCursor& c1, const ChRingCursor& c2) {
+  if (c1.sideBefore == c1.sideAfter && c2.sideBefore == c2.sideAfter) return CH_CONTACT_TOUCH;
+  if (c1.sideBefore == -c1.sideAfter || c2.sideBefore == -c2.sideAfter) return CH_CONTACT_CROSS;
+  return CH_CONTACT_UNDECIDED;
+}
+
+}  // namespace
+
+int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2) {
+  ChRingCursor& c1 = *cursor1;
+  ChRingCursor& c2 = *cursor2;
+  if (!c1.start || !c2.start) return CH_CONTACT_NONE;
+  const _xy_ p = *c1.start, q = *c1.end, r = *c2.start, t = *c2.end;
+  const int code = ch_SegmentsCross(p, q, r, t);
+  if (code == 0) return CH_CONTACT_NONE;
+  if (code == kChContactCrossing) {
+    ch_LineIntersection(p, q, r, t);
+    return CH_CONTACT_CROSS;
+  }
+  if (std::popcount(static_cast<unsigned>(code)) > 1) {
+    ch_LastContactPoint = contactPointOf(code, p, q, r, t);
+    return CH_CONTACT_OVERLAP;
+  }
+  const _xy_ contact = contactPointOf(code, p, q, r, t);
+  ch_LastContactPoint = contact;
+  const ContactNeeds needs = needsOf(code);
+  _xy_ prev1{}, next1{}, prev2{}, next2{};
+  if ((needs.prev1 && !contactNeighbour(c1, false, contact, &prev1)) ||
+      (needs.next1 && !contactNeighbour(c1, true, contact, &next1)) ||
+      (needs.prev2 && !contactNeighbour(c2, false, contact, &prev2)) ||
+      (needs.next2 && !contactNeighbour(c2, true, contact, &next2)))
+    return CH_CONTACT_TOUCH;
+  setContactSides(code, c1, c2, prev1, next1, prev2, next2);
+  return decideBySides(c1, c2);
+}
+
+// ---- One ring against itself ------------------------------------------------
+
+namespace {
+
+enum class PairVerdict { Continue, Stop };
+
+bool ringCursorFor(const ChTopology* topology, std::int32_t index, std::uint32_t kind, ChRingCursor* cursor) {
+  return ch_RingCursorInitRing(cursor, index, topology, (kind & kChKindEdge) ? kChKindEdge : kChKindLine) == 0;
+}
+
+// Every pair of segments of one ring, the second after the first, except
+// pairs on edges whose extents are disjoint. visit(c1, c2) says whether to go on.
+template <class Visit>
+void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
+  ChRingCursor c1;
+  if (!ringCursorFor(topology, index, kind, &c1)) return;
+  do {
+    ChRingCursor c2 = c1;
+    if (ch_RingCursorNext(&c2) != 0) continue;
+    do {
+      if (!extentsOverlap(c1.edge->box, c2.edge->box)) {
+        chart::model::skipToEdgeEnd(&c2);
+        continue;
+      }
+      if (visit(c1, c2) == PairVerdict::Stop) return;
+    } while (ch_RingCursorNext(&c2) == 0);
+  } while (ch_RingCursorNext(&c1) == 0);
+}
+
+void markRingElement(ChTopology* topology, std::int32_t index, std::uint32_t kind, std::uint16_t flag, _xy_ point) {
+  ChElementTables* t = topology->tables;
+  if (kind & kChKindEdge) {
+    t->edges.records[index].flags |= flag;
+    ch_SetEdgeProblemPoint(topology, index, point.x, point.y);
+  } else {
+    t->lines.records[index].flags |= flag;
+    ch_SetLineProblemPoint(topology, index, point.x, point.y);
+  }
+}
+
+enum class RunVerdict { Cross, Touch, Undecided };
+
+// The far end of a shared run: walking the second pass b along the run away
+// from the first contact x (starting with its segment at x), every segment of
+// the ring is classified against b. Collinear overlaps show that b still lies on the run; the first other
+// undecided contact is the run's far end, where the side b comes from (or goes
+// to) decides. departing: the second pass leaves the run at x, so b walks back.
+RunVerdict followRun(const ChRingCursor& c1, const ChRingCursor& c2, _xy_ x, bool departing) {
+  const std::int32_t segments = chart::model::ringSegmentCount(c1);
+  ChRingCursor b = c2;
+  for (std::int32_t step = 0; step < segments; ++step) {
+    // The second pass's own segment may already reach the run's far end.
+    if (step > 0 && (departing ? ch_RingCursorPrev(&b) : ch_RingCursorNext(&b)) != 0) return RunVerdict::Undecided;
+    bool onRun = step == 0;
+    ChRingCursor a = c1;
+    for (std::int32_t i = 0; i < segments; ++i, ch_RingCursorNext(&a)) {
+      if (a.start == b.start && a.end == b.end) continue;
+      const int code = ch_RingContact(&a, &b);
+      if (code == CH_CONTACT_NONE || code == CH_CONTACT_TOUCH || ch_LastContactPoint == x) continue;
+      if (code == CH_CONTACT_OVERLAP) {
+        onRun = true;
+        continue;
+      }
+      if (code == CH_CONTACT_CROSS) return RunVerdict::Cross;
+      const bool crosses = departing ? c2.sideAfter == -b.sideBefore : c2.sideBefore == -b.sideAfter;
+      return crosses ? RunVerdict::Cross : RunVerdict::Touch;
+    }
+    if (!onRun) return RunVerdict::Undecided;
+  }
+  return RunVerdict::Undecided;
+}
+
+RunVerdict judgeUndecided(const ChRingCursor& c1, const ChRingCursor& c2, _xy_ contact) {
+  if (c1.sideBefore == c2.sideBefore || c1.sideAfter == c2.sideAfter) return RunVerdict::Cross;
+  if (*c1.start == *c2.start) return RunVerdict::Undecided;
+  if (c2.sideAfter != 0) return followRun(c1, c2, contact, true);
+  if (c2.sideBefore != 0) return followRun(c1, c2, contact, false);
+  return RunVerdict::Undecided;
+}
+
+bool liveRingElement(const ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  return chart::model::isLiveElement(topology, (kind & kChKindEdge) ? kChKindEdge : kChKindLine, index);
+}
+
+}  // namespace
+
+int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  if (!liveRingElement(topology, index, kind)) return 0;
+  int found = 0;
+  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
+    const int code = ch_RingContact(&c1, &c2);
+    const _xy_ contact = ch_LastContactPoint;
+    bool crossing = code == CH_CONTACT_CROSS;
+    if (code == CH_CONTACT_OVERLAP) markRingElement(topology, index, kind, kChElemOverlapping, contact);
+    if (code == CH_CONTACT_UNDECIDED) crossing = judgeUndecided(c1, c2, contact) == RunVerdict::Cross;
+    if (!crossing) return PairVerdict::Continue;
+    ch_LastContactPoint = contact;
+    markRingElement(topology, index, kind, kChElemSelfCrossing, contact);
+    found = 1;
+    return PairVerdict::Stop;
+  });
+  return found;
+}
+
+int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind) {
+  if (!liveRingElement(topology, index, kind)) return 0;
+  int found = 0;
+  forEachSelfPair(topology, index, kind, [&](ChRingCursor& c1, ChRingCursor& c2) {
+    if (ch_RingContact(&c1, &c2) != CH_CONTACT_OVERLAP) return PairVerdict::Continue;
+    markRingElement(topology, index, kind, kChElemOverlapping, ch_LastContactPoint);
+    found = 1;
+    return PairVerdict::Stop;
+  });
+  return found;
+}
+
+// ---- Two rings ------------------------------------------------------------------
+
+namespace {
+
+bool isEdgeEnd(const ChEdgeRecord& edge, _xy_ point) {
+  return edge.vertexCount > 0 && (edge.vertices[0] == point || edge.vertices[edge.vertexCount - 1] == point);
+}
+
+bool shareNode(const ChEdgeRecord& a, const ChEdgeRecord& b) {
+  for (const std::int32_t node : {a.beginNode, a.endNode}) {
+    if (node != 0 && (node == b.beginNode || node == b.endNode)) return true;
+  }
+  return false;
+}
+
+// A single-point touch of two edges that meet at a shared node is where the
+// rings are joined, not a contact of their shapes.
+bool touchAtSharedNode(const ChRingCursor& c1, const ChRingCursor& c2, _xy_ point) {
+  return isEdgeEnd(*c1.edge, point) && isEdgeEnd(*c2.edge, point) && shareNode(*c1.edge, *c2.edge);
+}
+
+// The last non-zero sides of a cursor across undecided contacts: a ring that
+// arrived from one side and leaves to the other crosses, however long the
+// stretch it ran along between.
+struct RememberedSides {
+  int before = 0;
+  int after = 0;
+
+  bool remember(const ChRingCursor& c) {
+    if (c.sideBefore != 0) before = c.sideBefore;
+    if (c.sideAfter != 0) after = c.sideAfter;
+    return before != 0 && before == -after;
+  }
+};
+
+// Every pair of a segment of ring 1 and a segment of ring 2 whose extents can
+// meet; visit(c1, c2) says whether to go on.
+template <class Visit>
+void forEachRingPair(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
+                     const ChElementRef* refs2, const ChExtent& extent2, Visit&& visit) {
+  ChRingCursor c1, c2;
+  if (ch_RingCursorInit(&c1, topology, count1, refs1) != 0) return;
+  if (ch_RingCursorInit(&c2, topology, count2, refs2) != 0) return;
+  do {
+    if (!extentsOverlap(c1.edge->box, extent2)) {
+      chart::model::skipToEdgeEnd(&c1);
+      continue;
+    }
+    const ChExtent segmentBox = segmentExtent(*c1.start, *c1.end);
+    ch_RingCursorInit(&c2, topology, count2, refs2);
+    do {
+      if (!extentsOverlap(c2.edge->box, segmentBox)) {
+        chart::model::skipToEdgeEnd(&c2);
+        continue;
+      }
+      if (visit(c1, c2) == PairVerdict::Stop) return;
+    } while (ch_RingCursorNext(&c2) == 0);
+  } while (ch_RingCursorNext(&c1) == 0);
+}
+
+}  // namespace
+
+int ch_RingsCross(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
+                  const ChElementRef* refs2, const ChExtent* extent2) {
+  if (!topology || !topology->tables || count1 <= 0 || count2 <= 0 || !refs1 || !refs2) return 0;
+  ChExtent extent{};
+  if (extent2) extent = *extent2;
+  else ch_RefsExtent(topology, count2, refs2, &extent);
+  const bool reportTouches = topology->flags & kChTopoReportTouches;
+  int result = 0;
+  _xy_ touch = kChNullPoint;
+  RememberedSides sides1, sides2;
+  forEachRingPair(topology, count1, refs1, count2, refs2, extent, [&](ChRingCursor& c1, ChRingCursor& c2) {
+    const int code = ch_RingContact(&c1, &c2);
+    const bool touched = code == CH_CONTACT_OVERLAP ||
+                         (code == CH_CONTACT_TOUCH && reportTouches &&
+                          !touchAtSharedNode(c1, c2, ch_LastContactPoint));
+    if (touched && result == 0) {
+      touch = ch_LastContactPoint;
+      result = -1;
+    }
+    bool crossing = code == CH_CONTACT_CROSS;
+    if (code == CH_CONTACT_UNDECIDED) {
+      const bool turned1 = sides1.remember(c1);
+      const bool turned2 = sides2.remember(c2);
+      crossing = turned1 || turned2;
+    }
+    if (!crossing) return PairVerdict::Continue;
+    result = 1;
+    return PairVerdict::Stop;
+  });
+  if (result == -1) ch_LastContactPoint = touch;
+  return result;
+}
+
+int ch_RingPairCross(const ChTopology* topology, ChElementRef ring1, ChElementRef ring2) {
+  RingView view1, view2;
+  viewRing(topology, ring1, view1);
+  viewRing(topology, ring2, view2);
+  if (!view1.live || !view2.live || !extentsOverlap(view1.box, view2.box)) return 0;
+  return ch_RingsCross(topology, view1.count, view1.list(), view2.count, view2.list(), &view2.box);
+}
+
+int ch_RingsMeet(const ChTopology* topology, ChElementRef ring1, ChElementRef ring2) {
+  RingView view1, view2;
+  viewRing(topology, ring1, view1);
+  viewRing(topology, ring2, view2);
+  if (!view1.live || !view2.live || !extentsOverlap(view1.box, view2.box)) return 0;
+  int met = 0;
+  forEachRingPair(topology, view1.count, view1.list(), view2.count, view2.list(), view2.box,
+                  [&](ChRingCursor& c1, ChRingCursor& c2) {
+                    if (ch_RingContact(&c1, &c2) == CH_CONTACT_NONE) return PairVerdict::Continue;
+                    met = 1;
+                    return PairVerdict::Stop;
+                  });
+  return met;
+}

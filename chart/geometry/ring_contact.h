@@ -1,0 +1,47 @@
+#pragma once
+// Contacts of rings: whether two rings that meet at a point cross or only
+// touch there, and the searches built on that classification: the
+// self-crossing and self-touch tests of one ring, the crossing test of two
+// rings and the plain contact test. Rings are walked with ChRingCursor.
+
+#include <cstdint>
+
+#include "chart/model/ring_cursor.h"
+#include "chart/model/topology.h"
+
+// Results of ch_RingContact. For every result but none, ch_LastContactPoint
+// holds the contact point.
+enum ChRingContactCode : int {
+  CH_CONTACT_NONE = 0,
+  CH_CONTACT_TOUCH = 1,       // the rings touch without crossing (or at the open end of a chain)
+  CH_CONTACT_OVERLAP = 2,     // the current segments overlap collinearly
+  CH_CONTACT_UNDECIDED = 3,   // one ring runs along the other here
+  CH_CONTACT_CROSS = 4,
+};
+
+// Classifies the contact of the current segments of two cursors and writes
+// the side before and after the contact of each cursor (-1, 0, +1).
+int ch_RingContact(ChRingCursor* cursor1, ChRingCursor* cursor2);
+
+// 1 when the ring (kind 2 an edge, else a line) crosses itself: the element
+// gets flag 0x400 and its problem point. Collinear overlaps met on the way set
+// 0x800 and the problem point. 0 otherwise.
+int ch_FindRingSelfCrossing(ChTopology* topology, std::int32_t index, std::uint32_t kind);
+
+// 1 when two parts of the ring overlap collinearly: flag 0x800 and the
+// problem point are set. 0 otherwise.
+int ch_FindRingSelfTouch(ChTopology* topology, std::int32_t index, std::uint32_t kind);
+
+// 1 when the two rings of edge references cross, -1 when they only touch
+// (the touch point then in ch_LastContactPoint), 0 when apart. Single-point
+// touches count only with topology flag 8, and not where the two edges meet
+// at a shared node. extent2 is ring 2's extent, computed when null.
+int ch_RingsCross(const ChTopology* topology, std::int32_t count1, const ChElementRef* refs1, std::int32_t count2,
+                  const ChElementRef* refs2, const ChExtent* extent2);
+
+// ch_RingsCross for two area ring references (an edge ring walked forwards,
+// or a line); 0 when their extents are disjoint.
+int ch_RingPairCross(const ChTopology* topology, ChElementRef ring1, ChElementRef ring2);
+
+// 1 when the two rings (area ring references) have any contact, else 0.
+int ch_RingsMeet(const ChTopology* topology, ChElementRef ring1, ChElementRef ring2);

@@ -1,0 +1,242 @@
+// Walking and reading packed attribute lists.
+
+#include <cstdint>
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/feature_table.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_keys.h"
+#include "support/dictionary/dict_values.h"
+
+using chart::model::detail::attrListBytes;
+using chart::model::detail::attrListCount;
+using chart::model::detail::attrListSize;
+using chart::model::detail::kAttrListHeaderBytes;
+
+namespace {
+
+constexpr std::size_t kUnbounded = SIZE_MAX;
+
+std::uint16_t readU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// Bytes up to and including the zero unit of UTF-16 units starting at
+// offset; false when none lies within available bytes.
+bool unitsSize(const std::uint8_t* p, std::size_t offset, std::size_t available, std::size_t& size) {
+  for (std::size_t i = offset; available >= 2 && i <= available - 2; i += 2) {
+    if (p[i] == 0 && p[i + 1] == 0) {
+      size = i + 2;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The size of a national text as the tool library measures it: the wide and
+// double-escape forms end in a zero unit, every other form in a zero byte.
+bool nationalTextSize(const std::uint8_t* p, std::size_t available, std::size_t& size) {
+  if (available >= 2 && p[0] == 27 && p[1] == 2) return unitsSize(p, 2, available, size);
+  if (available >= 3 && p[0] == 27 && p[1] == 27 && p[2] != 0) return unitsSize(p, 3, available, size);
+  const void* zero = std::memchr(p, 0, available == kUnbounded ? std::strlen(reinterpret_cast<const char*>(p)) + 1 : available);
+  if (!zero) return false;
+  size = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p) + 1;
+  return true;
+}
+
+// The data length of a value, false when it does not fit in available bytes.
+bool measureAttrData(std::uint8_t type, const std::uint8_t* data, std::size_t available, std::uint32_t& length) {
+  std::size_t size = 0;
+  switch (type) {
+    case kChAttrEnumList:
+      if (available < 1) return false;
+      size = static_cast<std::size_t>(data[0]) + 1;
+      break;
+    case kChAttrText:
+      if (!nationalTextSize(data, available, size)) return false;
+      break;
+    case kChAttrWideText:
+      if (!unitsSize(data, 0, available, size)) return false;
+      break;
+    case kChAttrPrefixedText:
+      if (available < 3 || !nationalTextSize(data + 3, available == kUnbounded ? kUnbounded : available - 3, size)) {
+        return false;
+      }
+      size += 3;
+      break;
+    case kChAttrEnum16List:
+      if (available < 2) return false;
+      size = 2 * static_cast<std::size_t>(readU16(data)) + 2;
+      break;
+    default:
+      size = Dict_TypeSize(static_cast<std::int8_t>(type));
+      break;
+  }
+  if (size > available) return false;
+  length = static_cast<std::uint32_t>(size);
+  return true;
+}
+
+}  // namespace
+
+namespace chart::model {
+
+std::uint32_t attrDataLength(std::uint8_t type, const std::uint8_t* data) {
+  std::uint32_t length = 0;
+  measureAttrData(type, data, kUnbounded, length);
+  return length;
+}
+
+AttrCursor::AttrCursor(const ChAttrList* list) {
+  if (!list) return;
+  const std::uint32_t size = attrListSize(list);
+  if (size < kAttrListHeaderBytes) return;
+  m_position = attrListBytes(list) + kAttrListHeaderBytes;
+  m_end = attrListBytes(list) + size;
+  m_left = attrListCount(list);
+}
+
+bool AttrCursor::next() {
+  if (m_left == 0 || !m_position) return false;
+  const auto available = static_cast<std::size_t>(m_end - m_position);
+  std::uint32_t length = 0;
+  if (available < 3 || !measureAttrData(m_position[2], m_position + 3, available - 3, length)) {
+    m_left = 0;
+    return false;
+  }
+  m_value = m_position;
+  m_code = static_cast<std::int16_t>(readU16(m_position));
+  m_type = m_position[2];
+  m_data = m_position + 3;
+  m_length = length;
+  m_position += 3 + length;
+  --m_left;
+  return true;
+}
+
+bool attrListIsWellFormed(const std::uint8_t* bytes, std::size_t size) {
+  if (!bytes || size < kAttrListHeaderBytes) return false;
+  const auto* list = reinterpret_cast<const ChAttrList*>(bytes);
+  if (attrListSize(list) != size) return false;
+  AttrCursor cursor(list);
+  std::uint32_t read = 0;
+  std::size_t end = kAttrListHeaderBytes;
+  while (cursor.next()) {
+    ++read;
+    end = static_cast<std::size_t>(cursor.data() - bytes) + cursor.length();
+  }
+  return read == attrListCount(list) && end == size;
+}
+
+}  // namespace chart::model
+
+const std::uint8_t* ch_ReadAttrValue(const std::uint8_t* value, std::int16_t* code, const std::uint8_t** data,
+                                     std::uint32_t* length, std::uint8_t* type) {
+  if (!value) return nullptr;
+  const std::uint32_t dataLength = chart::model::attrDataLength(value[2], value + 3);
+  if (code) *code = static_cast<std::int16_t>(readU16(value));
+  if (data) *data = value + 3;
+  if (length) *length = dataLength;
+  if (type) *type = value[2];
+  return value + 3 + dataLength;
+}
+
+const std::uint8_t* ch_FindAttrValue(const ChAttrList* list, std::int16_t code, std::uint8_t* type) {
+  chart::model::AttrCursor cursor(list);
+  while (cursor.next()) {
+    if (cursor.code() != code) continue;
+    if (type) *type = cursor.type();
+    return cursor.data();
+  }
+  return nullptr;
+}
+
+ChAttrList* ch_GetRowAttrList(std::int32_t row, ChFeatureTable* table) {
+  return ch_GetFeatureAttrList(ch_FeatureAt(table, row));
+}
+
+const std::uint8_t* ch_FirstAttrValue(std::int32_t row, ChFeatureTable* table) {
+  return ch_FirstRecordAttrValue(ch_FeatureAt(table, row));
+}
+
+const std::uint8_t* ch_FirstRecordAttrValue(const ChFeature* record) {
+  const ChAttrList* list = ch_GetFeatureAttrList(record);
+  return list ? attrListBytes(list) + kAttrListHeaderBytes : nullptr;
+}
+
+const std::uint8_t* ch_GetFeatureAttr(const ChFeature* record, std::int16_t code, const DictHandle* dictionary,
+                                      std::uint8_t* type, int* group) {
+  if (group) *group = ch_AttrGroup(code, dictionary);
+  return ch_FindAttrValue(ch_GetFeatureAttrList(record), code, type);
+}
+
+int ch_AttrGroup(std::int16_t code, const DictHandle* dictionary) {
+  constexpr int kNoGroup = 255;
+  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
+  if (item < 0 || !Dict_ItemHasKey(DICT_KEY_GROUP, item, dictionary)) return kNoGroup;
+  const int group = Dict_GetItemGroup(item, dictionary);
+  return group == 4 ? 0 : group;
+}
+
+int ch_AttrHasEnumValue(int number, std::uint8_t type, const std::uint8_t* data) {
+  if (!data) return 0;
+  const auto wanted = static_cast<std::uint16_t>(number);
+  switch (type) {
+    case kChAttrEnum: return data[0] == wanted ? 1 : 0;
+    case kChAttrEnumList:
+      for (int i = 0; i < data[0]; ++i) {
+        if (data[1 + i] == wanted) return 1;
+      }
+      return 0;
+    case kChAttrEnum16: return readU16(data) == wanted ? 1 : 0;
+    case kChAttrEnum16List:
+      for (int i = 0; i < readU16(data); ++i) {
+        if (readU16(data + 2 + 2 * i) == wanted) return 1;
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+int ch_AttrValueNotNull(const DictHandle* dictionary, std::int16_t code, const std::uint8_t* data) {
+  if (!data) return 0;
+  return Dict_IsNullValue(Dict_AttrItemByCode(code, dictionary), dictionary, data) ? 0 : 1;
+}
+
+namespace {
+
+bool sameClassAndDictionary(const ChFeature* a, const ChFeature* b) {
+  return a && b && a->block && b->block && a->block->classCode == b->block->classCode &&
+         a->block->dictIndex == b->block->dictIndex;
+}
+
+}  // namespace
+
+int ch_SameAttributes(const ChFeature* a, const ChFeature* b) {
+  if (!sameClassAndDictionary(a, b)) return 0;
+  const ChAttrList* x = a->block->list;
+  const ChAttrList* y = b->block->list;
+  if (!x || !y) return !x && !y ? 1 : 0;
+  const std::uint32_t size = attrListSize(x);
+  return size == attrListSize(y) && std::memcmp(x, y, size) == 0 ? 1 : 0;
+}
+
+int ch_SameAttributesExcept(const ChFeature* a, const ChFeature* b, std::int16_t code) {
+  if (!sameClassAndDictionary(a, b)) return 0;
+  const ChAttrList* x = a->block->list;
+  const ChAttrList* y = b->block->list;
+  if (!x || !y) return !x && !y ? 1 : 0;
+  if (attrListCount(x) != attrListCount(y)) return 0;
+  chart::model::AttrCursor cursor(x);
+  while (cursor.next()) {
+    if (cursor.code() == code) continue;
+    chart::model::AttrCursor other(y);
+    bool found = false;
+    while (!found && other.next()) found = other.code() == cursor.code();
+    if (!found || other.type() != cursor.type() || other.length() != cursor.length() ||
+        std::memcmp(other.data(), cursor.data(), cursor.length()) != 0) {
+      return 0;
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,51 @@
+// The process-wide feature callback, the table's edit callback, and what
+// lets record operations accept edit copies.
+
+#include "chart/model/feature_edit.h"
+#include "chart/model/feature_table.h"
+
+namespace {
+ChFeatureCallback g_featureCallback = nullptr;
+constexpr int kEditCallbackKind = 1;
+}  // namespace
+
+ChFeatureCallback ch_SetFeatureCallback(ChFeatureCallback callback) {
+  const ChFeatureCallback previous = g_featureCallback;
+  g_featureCallback = callback;
+  return previous;
+}
+
+int ch_SetEditCallback(ChFeatureTable* table, int kind, ChEditCallback callback) {
+  if (!table) return -1;
+  if (kind != kEditCallbackKind) return 1;
+  table->editCallback = callback;
+  return 0;
+}
+
+ChEditCallback ch_GetEditCallback(const ChFeatureTable* table, int kind) {
+  return table && kind == kEditCallbackKind ? table->editCallback : nullptr;
+}
+
+namespace chart::model {
+
+void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
+  if (g_featureCallback) g_featureCallback(table, row, operation);
+}
+
+void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uint32_t operation) {
+  if (ch_IsStoredFeature(table, record)) notifyFeatureChange(table, ch_FeatureRow(table, record), operation);
+}
+
+std::int32_t recordRow(const ChFeatureTable* table, const ChFeature* record) {
+  if (ch_IsStoredFeature(table, record)) return ch_FeatureRow(table, record);
+  const ChFeatureEdit* edit = editOfRecord(record);
+  return edit && edit->table == table ? edit->row : -1;
+}
+
+std::uint32_t* recordLinkList(ChFeatureTable* table, const ChFeature* record) {
+  if (ch_IsStoredFeature(table, record)) return table->linkLists[ch_FeatureRow(table, record)];
+  const ChFeatureEdit* edit = editOfRecord(record);
+  return edit && edit->table == table ? edit->links : nullptr;
+}
+
+}  // namespace chart::model

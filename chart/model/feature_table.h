@@ -1,0 +1,154 @@
+#pragma once
+// The feature table: one row per feature (record, attribute block,
+// identifier, user value, link list), the chart's dictionaries, dataset
+// parameters, held updates, named data blocks and the edit callback.
+//
+// Rows are numbered from 0 and grow in steps of 256; a creation that grows
+// the table may move the record array, so record pointers taken before it
+// are invalid afterwards (rows stay valid). Everything lives on the table's
+// heap except the dataset parameters. No locks: one thread at a time.
+//
+// Feature status codes: 0 done, 1 bad or missing argument, 2 mismatch,
+// 12 row absent, -1 refused.
+
+#include <cstdint>
+
+#include "chart/model/feature_types.h"
+
+// ---- Table lifecycle -------------------------------------------------------------
+
+// A new, empty table on its own heap (change counter 1), or null.
+ChFeatureTable* ch_CreateFeatureTable();
+// Frees the dataset parameters, releases every named block and destroys the
+// heap. Nonzero on success, 0 for a null table. Dictionaries stay loaded.
+int ch_DestroyFeatureTable(ChFeatureTable* table);
+// Sizes an empty table for n features of one class at once (rows and blocks
+// 0 to n-1, row i on block i, live bits left for the reader to set). 0; -1
+// for a null table, n below 1 or no memory.
+int ch_AllocFeatures(std::uint16_t classCode, ChFeatureTable* table, std::int32_t n, DictHandle* dictionary);
+
+// ---- Rows and records ------------------------------------------------------------
+
+// The record of a row (no live check), null past the end.
+ChFeature* ch_FeatureAt(ChFeatureTable* table, std::int32_t row);
+// The row of a record of the table.
+std::int32_t ch_FeatureRow(const ChFeatureTable* table, const ChFeature* record);
+// 1 when the row is past the end or not live.
+int ch_IsRowFree(const ChFeatureTable* table, std::int32_t row);
+// The next live record after record (the first with null); null at the end.
+ChFeature* ch_NextFeature(ChFeatureTable* table, const ChFeature* record);
+// Live count, 0 for null.
+std::int32_t ch_FeatureCount(const ChFeatureTable* table);
+// 1 when the pointer is one of the table's records (not an edit copy).
+int ch_IsStoredFeature(const ChFeatureTable* table, const void* record);
+
+// Record readers; they accept edit copies, whose first member is a record.
+int ch_GetFeatureCode(const ChFeature* record);        // 0 without block or record
+int ch_GetFeatureDictIndex(const ChFeature* record);   // -1 without block or record
+int ch_GetFeatureGeomKind(const ChFeature* record);    // 0 to 3
+int ch_FeatureHasGeometry(const ChFeature* record);
+int ch_GetFeatureTG(const ChFeature* record);
+void ch_SetFeatureTG(ChFeature* record, std::uint8_t group);
+int ch_GetFeatureAttrCount(const ChFeature* record);   // 0 without list
+ChAttrList* ch_GetFeatureAttrList(const ChFeature* record);
+std::int32_t ch_GetFeatureLinkCount(const ChFeature* record);
+int ch_GetFeatureVersion(const ChFeature* record);
+// Increments the 16-bit version and returns the new value (-1 for null).
+int ch_BumpFeatureVersion(ChFeature* record);
+
+// Clears the writer mark of every row.
+void ch_ClearWriterMarks(ChFeatureTable* table);
+
+// ---- Creating and deleting ---------------------------------------------------------
+
+// A new live feature of the class (taking the lowest free row unless the
+// table forbids reuse), or null for a null table or no memory. The
+// dictionary, when given, joins the table's dictionaries.
+ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary);
+// 0 deleted (or already free); 12 row past the end; -1 refused by the host.
+// Detaches the geometry and removes every link on both sides first.
+int ch_DeleteFeature(_chart_* chart, std::int32_t row);
+// Deletes the row's slaves first (recursively), then the row. With notify,
+// the edit callback is told (2, the row's identifier, chart) before a live
+// row is deleted. -1 when the row does not exist.
+int ch_DeleteFeatureCascade(_chart_* chart, std::int32_t row, int notify);
+// A free attribute block for a commit that must split a shared block: a new
+// block at the end while there are fewer blocks than rows, else the first
+// free one; null when none or no memory.
+ChAttrBlock* ch_NewAttrBlock(ChFeatureTable* table);
+
+// ---- User values -------------------------------------------------------------------
+
+// 0 without array or for a free row.
+std::uint32_t ch_GetFeatureUserValue(const ChFeatureTable* table, std::int32_t row);
+// 0; 1 the record is not a live row of the table; -1 no memory.
+int ch_SetFeatureUserValue(ChFeature* record, ChFeatureTable* table, std::uint32_t value);
+// The live record of the lowest row with that value; null for key 0.
+ChFeature* ch_FindFeatureByUserValue(ChFeatureTable* table, std::uint32_t key);
+// Sets every row's value to row + 1; returns the row count (-1 no memory).
+std::int32_t ch_NumberFeatures(ChFeatureTable* table);
+// The largest value (unsigned) plus 1; 1 without rows.
+std::uint32_t ch_NextUserValue(const ChFeatureTable* table);
+
+// ---- Identifiers -------------------------------------------------------------------
+
+// The identifier slot of a live row, null otherwise.
+ChFeatureId* ch_GetFeatureId(ChFeatureTable* table, std::int32_t row);
+// The slot without the live check, null past the end.
+ChFeatureId* ch_FeatureIdSlot(ChFeatureTable* table, std::int32_t row);
+// The live record of the lowest row with that identifier, or null.
+ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id);
+// 1 when any byte is non-zero (0 for null).
+int ch_FeatureIdIsSet(const ChFeatureId* id);
+
+// ---- Named data blocks ---------------------------------------------------------------
+
+// Stores data under the first three characters of name, replacing an entry
+// of that name (its release callback runs and its owned copy is freed). With
+// size > 0 the table keeps a copy, with 0 the pointer itself. Returns the
+// stored pointer; null for a null table or data, or no memory (nothing
+// changed then).
+void* ch_SetBlock(ChFeatureTable* table, const char* name, void* data, std::uint32_t size,
+                  ChBlockCopyCallback copy, ChBlockReleaseCallback release);
+void* ch_PutBlock(ChFeatureTable* table, const char* name, void* data, std::uint32_t size);
+void* ch_GetBlock(const ChFeatureTable* table, const char* name);
+void ch_DropBlock(ChFeatureTable* table, const char* name);
+void ch_DropAllBlocks(ChFeatureTable* table);
+// Stores the number of live users of every block as the owned block "-B-".
+// 1, or 0 without blocks or memory.
+int ch_BuildUseCountBlock(ChFeatureTable* table);
+void ch_DropUseCountBlock(ChFeatureTable* table);
+// Live features pointing to the block (counted).
+std::int32_t ch_AttrBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block);
+// 1 when more than one live feature uses the block.
+int ch_IsAttrBlockShared(const ChFeatureTable* table, const ChAttrBlock* block);
+
+// ---- Held updates --------------------------------------------------------------------
+
+// The number the next update of the chart must carry: the highest held
+// update number + 1, else the dataset's UPDN + 1; 0 when there is neither.
+std::uint32_t ch_NextUpdateNumber(const ChFeatureTable* table);
+
+// ---- Callbacks -----------------------------------------------------------------------
+
+// Installs the process-wide feature callback; returns the previous one.
+ChFeatureCallback ch_SetFeatureCallback(ChFeatureCallback callback);
+// Only kind 1 exists: 0; 1 another kind; -1 a null table.
+int ch_SetEditCallback(ChFeatureTable* table, int kind, ChEditCallback callback);
+ChEditCallback ch_GetEditCallback(const ChFeatureTable* table, int kind);
+
+namespace chart::model {
+
+// Calls the feature callback when one is installed.
+void notifyFeatureChange(ChFeatureTable* table, std::int32_t row, std::uint32_t operation);
+// Calls it for a stored record of the table only (edit copies report nothing).
+void notifyRecordChange(ChFeatureTable* table, const ChFeature* record, std::uint32_t operation);
+
+// The row of a stored record or of an edit copy's record; -1 for neither.
+std::int32_t recordRow(const ChFeatureTable* table, const ChFeature* record);
+// The "-B-" count of a block, null when there is none for it.
+std::uint32_t* storedUseCount(const ChFeatureTable* table, const ChAttrBlock* block);
+// The link list of a stored record or the private list of an edit copy.
+std::uint32_t* recordLinkList(ChFeatureTable* table, const ChFeature* record);
+
+}  // namespace chart::model

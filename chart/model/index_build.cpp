@@ -1,0 +1,176 @@
+// Building the cross-reference lists of a chart, and element lookups.
+
+#include "chart/model/index_build.h"
+
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/cross_refs.h"
+#include "chart/model/element_attrs.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_table.h"
+
+namespace {
+
+// The feature-user fields of every element of the four tables, by kind.
+struct FeatureUserSlots {
+  ChElementTables* tables;
+
+  std::int32_t count(std::uint32_t kind) const {
+    switch (kind) {
+      case kChKindNode: return tables->nodes.count;
+      case kChKindEdge: return tables->edges.count;
+      case kChKindLine: return tables->lines.count;
+      default: return tables->areas.count;
+    }
+  }
+  // The count and list of an element.
+  std::pair<std::int32_t*, std::uint32_t**> users(std::uint32_t kind, std::int32_t index) const {
+    switch (kind) {
+      case kChKindNode: return {&tables->nodes.crossRefs[index].featureUserCount, &tables->nodes.crossRefs[index].featureUsers};
+      case kChKindEdge: return {&tables->edges.crossRefs[index].featureUserCount, &tables->edges.crossRefs[index].featureUsers};
+      case kChKindLine: return {&tables->lines.crossRefs[index].featureUserCount, &tables->lines.crossRefs[index].featureUsers};
+      default: return {&tables->areas.crossRefs[index].featureUserCount, &tables->areas.crossRefs[index].featureUsers};
+    }
+  }
+};
+
+constexpr std::uint32_t kUserKinds[] = {kChKindNode, kChKindEdge, kChKindLine, kChKindArea};
+
+template <class T>
+bool ensureCrossRefs(ToolHeap* heap, T*& table, std::int32_t capacity) {
+  if (!table) table = static_cast<T*>(Tool_HeapCalloc(heap, static_cast<std::size_t>(capacity), sizeof(T)));
+  return table != nullptr;
+}
+
+// The element a feature's geometry names, by the kind nibble; kind 0 for
+// features without geometry or of another kind.
+std::pair<std::uint32_t, std::int32_t> featureElement(const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) return {0, 0};
+  const std::uint32_t nibble = record.geomRef & 0x0F;
+  switch (nibble) {
+    case kChKindNode:
+    case kChKindEdge:
+    case kChKindLine:
+    case kChKindArea: return {nibble, chRefIndex(record.geomRef)};
+    default: return {0, 0};
+  }
+}
+
+bool featureElementIsLive(const ChTopology* topology, const ChFeature& record, std::uint32_t kind, std::int32_t index) {
+  if (kind == kChKindEdge) {
+    const std::uint32_t bits = record.geomRef & 0xFF & ~0xC0u;
+    if (bits != kChKindEdge && bits != kChKindConnectedEdge && bits != kChKind3DEdge) return false;
+  }
+  return chart::model::isLiveElement(topology, kind, index);
+}
+
+}  // namespace
+
+int ch_BuildIndexes(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
+  ChTopology* topology = &chart->topology;
+  int status = ch_BuildNodeEdgeLists(topology);
+  if (status == CH_OK) status = ch_BuildEdgeUserLists(topology);
+  if (status == CH_OK) status = ch_BuildLineUserLists(topology);
+  if (status == CH_OK) status = ch_BuildFeatureUsers(chart);
+  if (status == CH_OK) topology->tables->presence |= kChHasCrossRefs;
+  return status;
+}
+
+int ch_BuildFeatureUsers(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return CH_BAD_TABLES;
+  ChTopology* topology = &chart->topology;
+  ChElementTables* t = topology->tables;
+  ToolHeap* heap = topology->elementHeap;
+  if (!ensureCrossRefs(heap, t->nodes.crossRefs, t->nodes.capacity) ||
+      !ensureCrossRefs(heap, t->edges.crossRefs, t->edges.capacity) ||
+      !ensureCrossRefs(heap, t->lines.crossRefs, t->lines.capacity) ||
+      !ensureCrossRefs(heap, t->areas.crossRefs, t->areas.capacity)) {
+    return CH_NO_MEMORY;
+  }
+  const FeatureUserSlots slots{t};
+  ChFeatureTable* table = chart->featureTable;
+  std::vector<std::int32_t> counts[4];
+  for (int k = 0; k < 4; ++k) counts[k].assign(static_cast<std::size_t>(slots.count(kUserKinds[k])), 0);
+  auto kindSlot = [](std::uint32_t kind) { return kind == kChKindNode ? 0 : kind == kChKindEdge ? 1 : kind == kChKindLine ? 2 : 3; };
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const auto [kind, index] = featureElement(table->records[row]);
+    if (kind == 0) continue;
+    if (index <= 0 || index >= slots.count(kind)) return CH_BAD_INDEX;
+    ++counts[kindSlot(kind)][static_cast<std::size_t>(index)];
+  }
+  // Lists built before are replaced, not added to.
+  for (int k = 0; k < 4; ++k) {
+    for (std::int32_t i = 1; i < slots.count(kUserKinds[k]); ++i) {
+      auto [count, list] = slots.users(kUserKinds[k], i);
+      if (*list) Tool_HeapFree(heap, *list);
+      *list = nullptr;
+      *count = 0;
+      const std::int32_t needed = counts[k][static_cast<std::size_t>(i)];
+      if (needed == 0 || !chart::model::isLiveElement(topology, kUserKinds[k], i)) continue;
+      *list = static_cast<std::uint32_t*>(Tool_HeapAlloc(heap, static_cast<std::size_t>(needed) * sizeof(std::uint32_t)));
+      if (!*list) return CH_NO_MEMORY;
+    }
+  }
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    const auto [kind, index] = featureElement(record);
+    if (kind == 0) continue;
+    if (!featureElementIsLive(topology, record, kind, index)) return CH_BAD_INDEX;
+    auto [count, list] = slots.users(kind, index);
+    (*list)[(*count)++] = static_cast<std::uint32_t>(row);
+  }
+  ++t->modifications;
+  return CH_OK;
+}
+
+std::int32_t ch_FindUsedNodeAtStrict(const ChTopology* topology, _xy_ point) {
+  if (!topology || !topology->tables) return 0;
+  const ChNodeGroup& nodes = topology->tables->nodes;
+  for (std::int32_t i = 1; i < nodes.count; ++i) {
+    const ChNodeRecord& node = nodes.records[i];
+    if (!(node.flags & kChNodeLive) || node.x != point.x || node.y != point.y) continue;
+    if (nodes.crossRefs && nodes.crossRefs[i].elementUserCount > 0) return i;
+  }
+  return 0;
+}
+
+std::int32_t ch_FindUsedNodeAt(const ChTopology* topology, _xy_ point) {
+  if (const std::int32_t used = ch_FindUsedNodeAtStrict(topology, point)) return used;
+  if (!topology || !topology->tables) return 0;
+  const ChNodeGroup& nodes = topology->tables->nodes;
+  std::int32_t last = 0;
+  for (std::int32_t i = 1; i < nodes.count; ++i) {
+    const ChNodeRecord& node = nodes.records[i];
+    if ((node.flags & kChNodeLive) && node.x == point.x && node.y == point.y) last = i;
+  }
+  return last;
+}
+
+int ch_ComparePoints(const void* a, const void* b) {
+  const auto& p = *static_cast<const _xy_*>(a);
+  const auto& q = *static_cast<const _xy_*>(b);
+  if (p.x != q.x) return p.x < q.x ? -1 : 1;
+  if (p.y != q.y) return p.y < q.y ? -1 : 1;
+  return 0;
+}
+
+void ch_CopyElementAttrs(const ChTopology* source, std::uint32_t kind, std::int32_t index, ChTopology* target,
+                         std::int32_t targetIndex) {
+  const ChIdAttrRecord* record = chart::model::idAttrRecord(source, kind, index);
+  if (!record || !record->attrs) return;
+  // Each value is copied out first: source and target may be one topology.
+  std::vector<std::uint8_t> data;
+  std::uint32_t offset = 0;
+  for (std::uint16_t i = 0; i < record->attrCount && offset + 4 <= record->attrBytes; ++i) {
+    const std::uint8_t* entry = record->attrs + offset;
+    const auto code = static_cast<std::uint16_t>(entry[0] | entry[1] << 8);
+    const auto length = static_cast<std::uint16_t>(entry[2] | entry[3] << 8);
+    if (offset + 4 + length > record->attrBytes) break;
+    data.assign(entry + 4, entry + 4 + length);
+    // A value of no bytes still needs a pointer: null would remove the attribute.
+    ch_SetElementAttr(target, kind, targetIndex, code, length ? data.data() : entry, length);
+    offset += 4u + length;
+  }
+}

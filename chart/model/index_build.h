@@ -1,0 +1,28 @@
+#pragma once
+// Building a chart's cross-reference lists in one call (after loading,
+// duplicating or converting it) and small lookups of elements.
+
+#include <cstdint>
+
+#include "chart/model/chart_types.h"
+#include "chart/model/topology.h"
+
+// The element-user lists of nodes, edges and lines, then the feature-user
+// lists; on success presence flag 1 is set. 0; 1 no memory; 5 an element or
+// feature that names an element that is not live (the lists are then left
+// partly built and the flag clear).
+int ch_BuildIndexes(_chart_* chart);
+// The feature-user lists of every element from the features' geometry. 0, 1 or 5.
+int ch_BuildFeatureUsers(_chart_* chart);
+
+// The first live node at point that has element users; failing that the last
+// live node there without users; 0 when none.
+std::int32_t ch_FindUsedNodeAt(const ChTopology* topology, _xy_ point);
+// The first live node at point that has element users, else 0.
+std::int32_t ch_FindUsedNodeAtStrict(const ChTopology* topology, _xy_ point);
+// Sort order of two points given by pointer: by x, then y.
+int ch_ComparePoints(const void* a, const void* b);
+// Copies every attribute of a source node or edge to a target element of the
+// same kind; attributes that cannot be read or set are skipped.
+void ch_CopyElementAttrs(const ChTopology* source, std::uint32_t kind, std::int32_t index, ChTopology* target,
+                         std::int32_t targetIndex);

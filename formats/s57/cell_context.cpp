@@ -1,0 +1,14 @@
+#include "formats/s57/cell_context.h"
+
+#include "formats/s57log/s57_log.h"
+
+namespace formats::s57 {
+
+void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int recordKind, std::uint32_t recordId,
+                    int code, const std::string& text, int checkNumber) {
+  S57Log_SetError(code, text.empty() ? nullptr : text.c_str(), checkNumber);
+  S57Log_Report(cell.fileName.c_str(), record.fileOffset, recordKind, recordId, -1, 0);
+  S57Log_ClearError();
+}
+
+}  // namespace formats::s57

@@ -1,0 +1,91 @@
+#pragma once
+// Reading zip archives through minizip: the part both programs' zip readers
+// share. Members are located ignoring the case of ASCII letters (packaged maps
+// name members as the catalogue spells them, which need not be the archive's
+// spelling; minizip's default would compare case-sensitively here). After an
+// input/output error the archive is dropped and reopened from the stored path
+// by the next member operation; a caller may also close it between uses.
+//
+// Sizes from the zip directory are checked before anything is allocated: a
+// stored member must be as long as its data, a deflated one cannot expand
+// more than deflate allows, and members of 2 GiB or more are refused.
+//
+// Damage goes to the owner's fault record: an archive that is no zip at its
+// path, a member whose sizes are not plausible at the offset of its directory
+// entry in the archive, data that does not inflate or fails its checksum at
+// the offset reached in the member ("path:member").
+
+#include <cstdint>
+#include <string>
+
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/stream/fault.h"
+
+namespace kwlib::detail {
+
+// A recorded position in the zip directory.
+struct ZipEntryPos {
+  std::uint64_t directoryOffset = 0;
+  std::uint64_t entryNumber = 0;
+};
+
+class ZipArchiveReader {
+ public:
+  explicit ZipArchiveReader(FaultRecord& faults);
+  ~ZipArchiveReader();
+  ZipArchiveReader(const ZipArchiveReader&) = delete;
+  ZipArchiveReader& operator=(const ZipArchiveReader&) = delete;
+
+  // Closes any archive, opens the path and stores it; true when it opened.
+  bool open(const char* path);
+  // Closes a valid handle and opens the stored path again.
+  bool reopen();
+  void close();
+  const char* path() const;
+  // The minizip handle, or null when closed.
+  void* handle() const { return m_lost ? nullptr : m_handle; }
+
+  // Locates the member and opens it for reading.
+  bool select(const char* name);
+  void closeMember();
+  // Up to n bytes of the current member; false when minizip reports an error.
+  bool readCurrent(void* buffer, std::uint32_t n, std::uint32_t* outCount);
+  // Uncompressed size of the current member.
+  bool currentSize(std::uint32_t* size);
+
+  // The whole member into the byte array (emptied first), with two zero bytes
+  // after the data when asked. Without an array only the size is taken.
+  bool readMember(const char* name, cArray* array, bool terminate, std::uint32_t* outSize);
+  // The member into a file opened for writing, in pieces of 1 MiB.
+  bool copyMember(const char* name, cStdFile* destination);
+
+  // Member names in the order of the zip directory; valid until the next call.
+  bool firstName(const char** outName);
+  bool nextName(const char** outName);
+  bool entryPos(ZipEntryPos* out);
+  bool setEntryPos(const ZipEntryPos& position);
+
+ private:
+  bool ensureOpen();
+  bool locate(const char* name);
+  bool openCurrent();
+  bool currentName(const char** outName);
+  // Drops the archive after an input/output error so that it is reopened.
+  void dropAfter(int code);
+  std::string memberFaultName() const;
+  void recordMemberFault(FaultKind kind, std::uint64_t offset) {
+    m_faults.RecordFault(kind, offset, memberFaultName());
+  }
+
+  FaultRecord& m_faults;
+  std::string m_memberName;  // of the last member located
+
+  void* m_handle = nullptr;
+  bool m_lost = false;
+  bool m_memberOpen = false;
+  cArray m_path;
+  cArray m_names;
+};
+
+}  // namespace kwlib::detail

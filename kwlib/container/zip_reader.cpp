@@ -1,0 +1,271 @@
+#include "kwlib/container/detail/zip_reader.h"
+
+#include <minizip/unzip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/container/detail/member_copy.h"
+#include "kwlib/files/detail/os_path.h"
+
+namespace kwlib::detail {
+namespace {
+
+constexpr int kIgnoreAsciiCase = 2;  // minizip's case-insensitive comparison
+constexpr std::uint32_t kNameRoom = 261;
+// Deflate cannot expand one byte to more than 1032 (258-byte matches coded
+// in two bits); a little more is allowed for block overhead.
+constexpr std::uint64_t kDeflateMaxExpansion = 1032;
+constexpr std::uint64_t kMaxMemberSize = 0x7FFFFFFF;
+
+unzFile asUnz(void* handle) { return static_cast<unzFile>(handle); }
+
+bool plausibleSize(const unz_file_info64& info) {
+  if (info.uncompressed_size > kMaxMemberSize) return false;
+  if (info.compression_method == 0) return info.uncompressed_size == info.compressed_size;
+  return info.uncompressed_size <= info.compressed_size * kDeflateMaxExpansion + kDeflateMaxExpansion;
+}
+
+}  // namespace
+
+ZipArchiveReader::ZipArchiveReader(FaultRecord& faults) : m_faults(faults) {
+  cArray_Init(&m_path, 1, 256);
+  cArray_Init(&m_names, 1, 256);
+}
+
+ZipArchiveReader::~ZipArchiveReader() {
+  close();
+  cArray_Free(&m_path);
+  cArray_Free(&m_names);
+}
+
+const char* ZipArchiveReader::path() const {
+  return m_path.count ? static_cast<const char*>(m_path.items) : nullptr;
+}
+
+void ZipArchiveReader::close() {
+  if (m_handle && !m_lost) {
+    if (m_memberOpen) unzCloseCurrentFile(asUnz(m_handle));
+    unzClose(asUnz(m_handle));
+  }
+  m_handle = nullptr;
+  m_lost = false;
+  m_memberOpen = false;
+}
+
+bool ZipArchiveReader::open(const char* path) {
+  close();
+  if (!path) return false;
+  cArray_Empty(&m_path);
+  arrayAddText(&m_path, path, static_cast<std::uint32_t>(std::strlen(path)), nullptr, false);
+  return reopen();
+}
+
+bool ZipArchiveReader::reopen() {
+  close();
+  const char* stored = path();
+  if (!stored) return false;
+  const std::string resolved = resolveExisting(stored);
+  m_handle = unzOpen64(resolved.c_str());
+  if (!m_handle && std::filesystem::is_regular_file(resolved)) m_faults.RecordFault(FaultKind::kBadMagic, 0, stored);
+  return m_handle != nullptr;
+}
+
+std::string ZipArchiveReader::memberFaultName() const {
+  const char* archive = path();
+  return std::string(archive ? archive : "") + ":" + m_memberName;
+}
+
+bool ZipArchiveReader::ensureOpen() { return handle() || reopen(); }
+
+void ZipArchiveReader::dropAfter(int code) {
+  if (code != UNZ_ERRNO) return;
+  close();
+  m_lost = path() != nullptr;  // reopened by the next use
+  m_handle = nullptr;
+}
+
+bool ZipArchiveReader::locate(const char* name) {
+  if (!name || !ensureOpen()) return false;
+  closeMember();
+  m_memberName = name;
+  int code = unzLocateFile(asUnz(m_handle), name, kIgnoreAsciiCase);
+  if (code == UNZ_ERRNO) {
+    if (!reopen()) return false;
+    code = unzLocateFile(asUnz(m_handle), name, kIgnoreAsciiCase);
+  }
+  if (code != UNZ_OK) dropAfter(code);
+  return code == UNZ_OK;
+}
+
+bool ZipArchiveReader::openCurrent() {
+  unz_file_info64 info;
+  int code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0);
+  if (code == UNZ_OK && !plausibleSize(info)) {
+    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
+    return false;
+  }
+  if (code == UNZ_OK) code = unzOpenCurrentFile(asUnz(m_handle));
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  m_memberOpen = true;
+  return true;
+}
+
+bool ZipArchiveReader::select(const char* name) { return locate(name) && openCurrent(); }
+
+void ZipArchiveReader::closeMember() {
+  if (m_memberOpen && handle()) unzCloseCurrentFile(asUnz(m_handle));
+  m_memberOpen = false;
+}
+
+bool ZipArchiveReader::readCurrent(void* buffer, std::uint32_t n, std::uint32_t* outCount) {
+  if (outCount) *outCount = 0;
+  if (!m_memberOpen || !handle()) return false;
+  if (n > kMaxMemberSize) n = kMaxMemberSize;
+  const std::int64_t reached = unztell64(asUnz(m_handle));
+  const int count = unzReadCurrentFile(asUnz(m_handle), buffer, n);
+  if (count < 0) {
+    recordMemberFault(count == UNZ_CRCERROR ? FaultKind::kBadChecksum : FaultKind::kReadError,
+                      reached < 0 ? 0 : static_cast<std::uint64_t>(reached));
+    dropAfter(count);
+    return false;
+  }
+  if (outCount) *outCount = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+bool ZipArchiveReader::currentSize(std::uint32_t* size) {
+  if (!m_memberOpen || !handle()) return false;
+  unz_file_info64 info;
+  const int code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, nullptr, 0, nullptr, 0, nullptr, 0);
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  if (!plausibleSize(info)) {
+    recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
+    return false;
+  }
+  *size = static_cast<std::uint32_t>(info.uncompressed_size);
+  return true;
+}
+
+bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminate, std::uint32_t* outSize) {
+  if (outSize) *outSize = 0;
+  if (array) cArray_Empty(array);
+  std::uint32_t size = 0;
+  if (!select(name) || !currentSize(&size)) {
+    closeMember();
+    return false;
+  }
+  if (outSize) *outSize = size;
+  if (!array) {
+    closeMember();
+    return true;
+  }
+  const std::uint32_t items = size + (terminate ? 2 : 0);
+  auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, items, nullptr, nullptr));
+  bool ok = data || items == 0;
+  std::uint32_t got = 0;
+  if (ok && size) ok = readCurrent(data, size, &got) && got == size;
+  if (ok && terminate) data[size] = data[size + 1] = 0;
+  // Closing checks the CRC-32 once all data was read.
+  const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
+  m_memberOpen = false;
+  if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, size);
+  return ok && closed == UNZ_OK;
+}
+
+bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {
+  if (!select(name)) return false;
+  cArray work;
+  cArray_Init(&work, 1, 4);
+  auto* piece = static_cast<std::uint8_t*>(arrayAddMany(&work, kMemberCopyPiece, nullptr, nullptr));
+  bool ok = piece != nullptr;
+  while (ok) {
+    std::uint32_t got = 0;
+    ok = readCurrent(piece, kMemberCopyPiece, &got);
+    if (!ok || got == 0) break;
+    ok = cStdFile_WriteAll(destination, piece, got);
+  }
+  cArray_Free(&work);
+  const std::int64_t reached = handle() ? unztell64(asUnz(m_handle)) : 0;
+  const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
+  m_memberOpen = false;
+  if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, reached < 0 ? 0 : reached);
+  return ok && closed == UNZ_OK;
+}
+
+bool ZipArchiveReader::currentName(const char** outName) {
+  cArray_Empty(&m_names);
+  auto* room = static_cast<char*>(arrayAddMany(&m_names, kNameRoom, nullptr, nullptr));
+  if (!room) return false;
+  unz_file_info64 info;
+  int code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, room, kNameRoom, nullptr, 0, nullptr, 0);
+  if (code == UNZ_OK && info.size_filename >= kNameRoom) {
+    // Longer names get room of their own rather than being cut.
+    cArray_Empty(&m_names);
+    room = static_cast<char*>(
+        arrayAddMany(&m_names, static_cast<std::uint32_t>(info.size_filename) + 1, nullptr, nullptr));
+    if (!room) return false;
+    code = unzGetCurrentFileInfo64(asUnz(m_handle), &info, room, static_cast<uLong>(info.size_filename) + 1,
+                                   nullptr, 0, nullptr, 0);
+  }
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  room[info.size_filename] = 0;
+  if (outName) *outName = room;
+  return true;
+}
+
+bool ZipArchiveReader::firstName(const char** outName) {
+  if (!ensureOpen()) return false;
+  closeMember();
+  const int code = unzGoToFirstFile(asUnz(m_handle));
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  return currentName(outName);
+}
+
+bool ZipArchiveReader::nextName(const char** outName) {
+  if (!handle()) return false;
+  closeMember();
+  const int code = unzGoToNextFile(asUnz(m_handle));
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  return currentName(outName);
+}
+
+bool ZipArchiveReader::entryPos(ZipEntryPos* out) {
+  if (!handle()) return false;
+  unz64_file_pos position;
+  if (unzGetFilePos64(asUnz(m_handle), &position) != UNZ_OK) return false;
+  out->directoryOffset = position.pos_in_zip_directory;
+  out->entryNumber = position.num_of_file;
+  return true;
+}
+
+bool ZipArchiveReader::setEntryPos(const ZipEntryPos& position) {
+  if (!ensureOpen()) return false;
+  closeMember();
+  unz64_file_pos at{position.directoryOffset, position.entryNumber};
+  const int code = unzGoToFilePos64(asUnz(m_handle), &at);
+  if (code != UNZ_OK) {
+    dropAfter(code);
+    return false;
+  }
+  return currentName(nullptr);
+}
+
+}  // namespace kwlib::detail

@@ -1,0 +1,25 @@
+#include "kwlib/stream/fault.h"
+
+namespace kwlib {
+
+const char* faultKindText(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::kNone: return "no fault";
+    case FaultKind::kTruncated: return "truncated data";
+    case FaultKind::kBadMagic: return "unknown signature";
+    case FaultKind::kBadSize: return "size beyond the data";
+    case FaultKind::kNoDecoder: return "packing method not supported";
+    case FaultKind::kUndecodable: return "packed data does not decode";
+    case FaultKind::kReadError: return "read error";
+    case FaultKind::kBadChecksum: return "checksum mismatch";
+  }
+  return "fault";
+}
+
+std::string describeFault(const StreamFault& fault) {
+  if (fault.kind == FaultKind::kNone) return {};
+  std::string text = fault.name.empty() ? std::string() : fault.name + ": ";
+  return text + faultKindText(fault.kind) + " at byte " + std::to_string(fault.offset);
+}
+
+}  // namespace kwlib

@@ -1,0 +1,57 @@
+#pragma once
+// Why a stream or a reader refused its input. The fixed interfaces answer
+// false, 0 or -1 as they always did; beside that, the object that found the
+// damage keeps its kind, the byte offset at which it was found and the file
+// or member it was reading, so a caller can say "map.qnm: truncated data at
+// byte 4096" instead of "cannot read".
+
+#include <cstdint>
+#include <string>
+
+namespace kwlib {
+
+enum class FaultKind : std::uint8_t {
+  kNone,
+  kTruncated,    // the data ends before a field or a block it announces
+  kBadMagic,     // a signature that is not the format's
+  kBadSize,      // a size, count or region that the data cannot hold
+  kNoDecoder,    // a packing method this program does not decode
+  kUndecodable,  // packed bytes that do not decode to their recorded size
+  kReadError,    // the file or archive reported an error
+  kBadChecksum,  // the data does not match its recorded checksum
+};
+
+struct StreamFault {
+  FaultKind kind = FaultKind::kNone;
+  std::uint64_t offset = 0;  // from the start of the named file or member
+  std::string name;          // file path, "path:member", or empty when unnamed
+};
+
+// A short English name of the kind ("truncated data", "bad size" ...).
+const char* faultKindText(FaultKind kind);
+// "name: kind at byte offset" (the name and its colon left out when empty);
+// "" when nothing was recorded.
+std::string describeFault(const StreamFault& fault);
+
+// The record a stream or reader keeps: the last fault since it was cleared.
+class FaultRecord {
+ public:
+  const StreamFault& LastFault() const { return m_fault; }
+  bool HasFault() const { return m_fault.kind != FaultKind::kNone; }
+  void ClearFault() { m_fault = StreamFault{}; }
+  void RecordFault(FaultKind kind, std::uint64_t offset, std::string name) {
+    m_fault = StreamFault{kind, offset, std::move(name)};
+  }
+  // Takes over a fault found by a lower reader, moving its offset by base
+  // (the lower reader's start in this one's file) and naming it when it was
+  // unnamed.
+  void AdoptFault(const StreamFault& fault, std::uint64_t base, const std::string& name) {
+    if (fault.kind == FaultKind::kNone) return;
+    m_fault = StreamFault{fault.kind, fault.offset + base, fault.name.empty() ? name : fault.name};
+  }
+
+ private:
+  StreamFault m_fault;
+};
+
+}  // namespace kwlib

@@ -1,0 +1,12 @@
+#include "kwlib/stream/detail/stream_buffer.h"
+
+#include "kwlib/array/detail/array_ops.h"
+
+namespace kwlib::detail {
+
+std::uint8_t* bufferRoom(cArray* buffer, std::uint32_t n) {
+  cArray_Empty(buffer);
+  return static_cast<std::uint8_t*>(arrayAddMany(buffer, n, nullptr, nullptr));
+}
+
+}  // namespace kwlib::detail

@@ -1,0 +1,179 @@
+#include "platform/gdi/detail/render_setup.h"
+
+#include <QImage>
+#include <QVector>
+
+#include "platform/gdi/detail/object_table.h"
+
+namespace platform::gdi::detail {
+
+namespace {
+
+// Cosmetic dash patterns in pixels (on, off, …), as one-pixel pens dash.
+QVector<qreal> dashPatternOf(int style) {
+  switch (style) {
+    case PS_DASH:
+      return {18, 6};
+    case PS_DOT:
+      return {3, 3};
+    case PS_DASHDOT:
+      return {9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+      return {9, 3, 3, 3, 3, 3};
+    default:
+      return {};
+  }
+}
+
+// Whether pixel (x, y) of the 8 × 8 hatch cell is a line pixel.
+bool hatchCovers(int hatch, int x, int y) {
+  switch (hatch) {
+    case HS_HORIZONTAL:
+      return y == 0;
+    case HS_VERTICAL:
+      return x == 0;
+    case HS_FDIAGONAL:
+      return x == y;
+    case HS_BDIAGONAL:
+      return x + y == 7;
+    case HS_CROSS:
+      return x == 0 || y == 0;
+    case HS_DIAGCROSS:
+      return x == y || x + y == 7;
+    default:
+      return false;
+  }
+}
+
+// The hatch as a texture; the painter tiles it from the device origin. Gaps
+// are transparent, or the background colour in OPAQUE mode.
+QImage hatchTexture(int hatch, QColor colour, QColor background, bool opaque) {
+  QImage cell(8, 8, QImage::Format_ARGB32_Premultiplied);
+  const QRgb line = colour.rgba();
+  const QRgb gap = opaque ? background.rgba() : qRgba(0, 0, 0, 0);
+  for (int y = 0; y < 8; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(cell.scanLine(y));
+    for (int x = 0; x < 8; ++x) row[x] = hatchCovers(hatch, x, y) ? line : gap;
+  }
+  return cell;
+}
+
+QPainter::CompositionMode compositionFor(int mixMode) {
+  switch (mixMode) {
+    case R2_XORPEN:
+      return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTXORPEN:
+      return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_NOT:
+      return QPainter::RasterOp_NotDestination;
+    case R2_MASKPEN:
+      return QPainter::RasterOp_SourceAndDestination;
+    case R2_MERGEPEN:
+      return QPainter::RasterOp_SourceOrDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+}  // namespace
+
+void configurePainter(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setBrushOrigin(0, 0);
+}
+
+namespace {
+
+Qt::PenCapStyle capOf(std::uint32_t style) {
+  switch (style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE:
+      return Qt::SquareCap;
+    case PS_ENDCAP_FLAT:
+      return Qt::FlatCap;
+    default:
+      return Qt::RoundCap;
+  }
+}
+
+Qt::PenJoinStyle joinOf(std::uint32_t style) {
+  switch (style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL:
+      return Qt::BevelJoin;
+    case PS_JOIN_MITER:
+      return Qt::MiterJoin;
+    default:
+      return Qt::RoundJoin;
+  }
+}
+
+}  // namespace
+
+QPen penFor(const DcState& state) {
+  const auto* pen = findPen(state.pen);
+  if (!pen || (pen->logPen.lopnStyle & PS_STYLE_MASK) == static_cast<std::uint32_t>(PS_NULL)) {
+    return QPen(Qt::NoPen);
+  }
+  QColor colour = resolveColour(pen->logPen.lopnColor, state.palette);
+  if (state.mixMode == R2_BLACK) colour = Qt::black;
+  if (state.mixMode == R2_WHITE) colour = Qt::white;
+  const int width = pen->logPen.lopnWidth.x;
+  const int style = static_cast<int>(pen->logPen.lopnStyle & PS_STYLE_MASK);
+  QPen qpen(colour);
+  if (pen->extended && (pen->logPen.lopnStyle & PS_TYPE_MASK) == PS_GEOMETRIC) {
+    // Geometric pens keep their ends, joins and dashes at any width.
+    qpen.setWidth(std::max(1, width));
+    qpen.setCapStyle(capOf(pen->logPen.lopnStyle));
+    qpen.setJoinStyle(joinOf(pen->logPen.lopnStyle));
+    const QVector<qreal> pattern = dashPatternOf(style);
+    if (!pattern.isEmpty()) qpen.setDashPattern(pattern);
+    return qpen;
+  }
+  if (width <= 1) {
+    // One pixel: the line leaves out its last point, and dashes keep their
+    // pixel lengths.
+    qpen.setWidth(0);
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setJoinStyle(Qt::MiterJoin);
+    const QVector<qreal> pattern = dashPatternOf(style);
+    if (!pattern.isEmpty()) qpen.setDashPattern(pattern);
+  } else {
+    // Wider pens draw solid with round ends and joins, whatever their style.
+    qpen.setWidth(width);
+    qpen.setCapStyle(Qt::RoundCap);
+    qpen.setJoinStyle(Qt::RoundJoin);
+  }
+  return qpen;
+}
+
+QBrush brushFor(const DcState& state, HBRUSH handle) {
+  const auto* brush = findBrush(handle);
+  if (!brush) return QBrush(Qt::NoBrush);
+  const LOGBRUSH& logBrush = brush->logBrush;
+  QColor colour = resolveColour(logBrush.lbColor, state.palette);
+  if (state.mixMode == R2_BLACK) colour = Qt::black;
+  if (state.mixMode == R2_WHITE) colour = Qt::white;
+  switch (logBrush.lbStyle) {
+    case BS_SOLID:
+      return QBrush(colour);
+    case BS_HATCHED:
+      return QBrush(hatchTexture(static_cast<int>(logBrush.lbHatch), colour,
+                                 resolveColour(state.backgroundColour, state.palette),
+                                 state.backgroundMode == OPAQUE));
+    default:
+      return QBrush(Qt::NoBrush);
+  }
+}
+
+bool preparePainter(QPainter& painter, const DcState& state, bool withPen, bool withBrush) {
+  if (state.mixMode == R2_NOP) return false;
+  painter.setCompositionMode(compositionFor(state.mixMode));
+  painter.setPen(withPen ? penFor(state) : QPen(Qt::NoPen));
+  painter.setBrush(withBrush ? brushFor(state) : QBrush(Qt::NoBrush));
+  painter.setBackgroundMode(state.backgroundMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  painter.setBackground(QBrush(resolveColour(state.backgroundColour, state.palette)));
+  return true;
+}
+
+}  // namespace platform::gdi::detail

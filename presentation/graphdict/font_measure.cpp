@@ -1,0 +1,163 @@
+// Measuring a face into a font record, and the process-wide list of font
+// files installed because a library named a face the system lacked.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "presentation/graphdict/font_measurer.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/tool/path_utils.h"
+
+namespace {
+
+using graphdict::FontMeasurer;
+
+// Advance used when the font answers nothing for a character.
+constexpr double kFallbackAdvance = 600;
+
+struct InstalledFontFile {
+  FontMeasurer* measurer;  // the one that added it removes it
+  std::string path;
+};
+
+// Full paths, however long (a fixed-size entry would cut deep folders).
+std::vector<InstalledFontFile>& installedFontFiles() {
+  static std::vector<InstalledFontFile> files;
+  return files;
+}
+
+void clearFontRecord(GraphDictFontRecord* record) {
+  GraphDict_FreeFontWidths(record);
+  std::memset(record->face, 0, sizeof record->face);
+  record->emSize = record->firstChar = record->lastChar = 0;
+  record->requestedHeight = record->height = record->ascent = record->descent = 0;
+  record->widthCount = 0;
+  record->widths = nullptr;
+  std::memset(record->inlineWidths, 0, sizeof record->inlineWidths);
+}
+
+// The face from "<face>.ttf" of the program folder, installed for this
+// process and listed for removal at exit.
+std::optional<graphdict::FaceInfo> installFaceFromProgramFolder(FontMeasurer& measurer,
+                                                                const graphdict::FontRequest& request) {
+  const std::string path = Tool_ModuleFilePath((request.face + ".ttf").c_str());
+  if (!measurer.addPrivateFontFile(path)) return std::nullopt;
+  auto face = measurer.findFace(request);
+  if (!face) {
+    // The file holds other faces: nothing would ever remove it again.
+    measurer.removePrivateFontFile(path);
+    return std::nullopt;
+  }
+  try {
+    installedFontFiles().push_back({&measurer, path});
+  } catch (const std::bad_alloc&) {
+    installedFontFiles().clear();
+  }
+  return face;
+}
+
+std::size_t wideLength(const char16_t* text) {
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// The advance of a character in design units, the fallback when unknown.
+double advanceOf(const graphdict::MeasuredFont& font, std::uint32_t code) {
+  return font.advance(code).value_or(kFallbackAdvance);
+}
+
+bool overhangsLeft(const graphdict::MeasuredFont& font, std::uint32_t code) {
+  const auto box = font.glyphExtent(code);
+  return box && box->originX < 0 && -box->originX > box->blackBoxWidth / 3.0;
+}
+
+int measureInto(GraphDictFontRecord* record, double scale, const graphdict::FontRequest& request, double height,
+                const char16_t* wideText) {
+  FontMeasurer* measurer = graphdict::fontMeasurer();
+  if (!measurer || request.face.empty()) return GRAPHDICT_FONT_NO_FACE;
+  auto face = measurer->findFace(request);
+  if (!face) face = installFaceFromProgramFolder(*measurer, request);
+  if (!face || face->emSize <= 0) return GRAPHDICT_FONT_NO_FACE;
+  record->emSize = face->emSize;
+  record->firstChar = face->firstChar;
+  record->lastChar = face->lastChar;
+
+  const std::size_t count = wideText ? wideLength(wideText)
+                                     : static_cast<std::size_t>(std::max(0, face->lastChar - face->firstChar + 1));
+  if (count > static_cast<std::size_t>(INT32_MAX)) return GRAPHDICT_FONT_NO_MEMORY;
+  record->widths = record->inlineWidths;
+  if (count > GRAPHDICT_INLINE_WIDTHS) {
+    record->widths = new (std::nothrow) float[count];
+    if (!record->widths) return GRAPHDICT_FONT_NO_MEMORY;
+  }
+  record->widthCount = static_cast<std::int32_t>(count);
+
+  record->requestedHeight = height;
+  const double factor = std::fabs(height) * scale / face->emSize;
+  // A negative request is a cell height, which the device layer takes as a
+  // positive height, and the other way round.
+  const auto font = measurer->createFont(request, height < 0 ? face->emSize : -face->emSize);
+  if (!font) return GRAPHDICT_FONT_NOT_CREATED;
+
+  const graphdict::FontMetrics metrics = font->metrics();
+  record->height = metrics.height * factor;
+  record->ascent = metrics.ascent * factor;
+  record->descent = metrics.descent * factor;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (wideText) {
+      record->widths[i] = static_cast<float>(advanceOf(*font, wideText[i]) * factor);
+      continue;
+    }
+    const auto code = static_cast<std::uint32_t>(face->firstChar + static_cast<int>(i));
+    const double width = advanceOf(*font, code) * factor;
+    record->widths[i] = static_cast<float>(overhangsLeft(*font, code) ? -width : width);
+  }
+  std::strncpy(record->face, request.face.c_str(), GRAPHDICT_FACE_SIZE - 1);
+  return GRAPHDICT_FONT_OK;
+}
+
+}  // namespace
+
+int GraphDict_MeasureFont(GraphDictFontRecord* record, double scale, const char* face, double height, int weight,
+                          int italic, int charSet, const char16_t* wideText) {
+  if (!record) return GRAPHDICT_FONT_NOT_CREATED;
+  clearFontRecord(record);
+  int result = GRAPHDICT_FONT_NO_MEMORY;
+  try {
+    graphdict::FontRequest request;
+    request.face = std::string(std::string_view(face ? face : "").substr(0, GRAPHDICT_FACE_SIZE - 1));
+    request.weight = weight;
+    request.italic = italic != 0;
+    request.charSet = charSet;
+    result = measureInto(record, scale, request, height, wideText);
+  } catch (const std::bad_alloc&) {
+    result = GRAPHDICT_FONT_NO_MEMORY;
+  }
+  if (result != GRAPHDICT_FONT_OK) clearFontRecord(record);
+  return result;
+}
+
+void GraphDict_FreeFontWidths(GraphDictFontRecord* record) {
+  if (!record) return;
+  if (record->widths && record->widths != record->inlineWidths) delete[] record->widths;
+  record->widths = nullptr;
+}
+
+void GraphDict_RemovePrivateFonts() {
+  auto& files = installedFontFiles();
+  while (!files.empty()) {
+    InstalledFontFile file = std::move(files.back());
+    files.pop_back();
+    file.measurer->removePrivateFontFile(file.path);
+  }
+  files.shrink_to_fit();
+}

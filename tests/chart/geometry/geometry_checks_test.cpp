@@ -1,0 +1,213 @@
+#include "chart/geometry/geometry_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/chart/model/edit_fixture.h"
+
+namespace {
+
+using chart::test::PayloadBytes;
+using Points = std::vector<_xy_>;
+
+constexpr std::uint16_t kFindings = kChElemChecked | kChElemDegenerate | kChElemClosedRing | kChElemOrientation |
+                                    kChElemSelfCrossing | kChElemOverlapping;
+
+class CheckTest : public chart::test::EditFixture {
+ protected:
+  // A closed edge at a node on its first point.
+  std::int32_t ring(const Points& points) {
+    const std::int32_t at = node(points.front().x, points.front().y);
+    return edge(at, at, Points(points.begin() + 1, points.end() - 1));
+  }
+  std::uint16_t edgeFlags(std::int32_t e) { return t().edges.records[e].flags & kFindings; }
+  std::uint16_t lineFlags(std::int32_t l) { return t().lines.records[l].flags & kFindings; }
+  _xy_ lineProblem(std::int32_t l) { return t().lines.problemPoints[l]; }
+};
+
+const Points kSquareCcw = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}};
+
+TEST_F(CheckTest, ClosedEdgeOrientationFollowsTheConvention) {
+  const std::int32_t square = ring(kSquareCcw);
+  EXPECT_EQ(ch_CheckEdge(&topo, square), 1);
+  EXPECT_EQ(edgeFlags(square), kChElemChecked | kChElemClosedRing | kChElemOrientation);
+  topo.flags |= kChTopoRingConvention;
+  ch_UpdateEdgeClosure(&topo, square);
+  EXPECT_EQ(ch_CheckEdge(&topo, square), 1);
+  EXPECT_EQ(edgeFlags(square), kChElemChecked | kChElemClosedRing);
+}
+
+TEST_F(CheckTest, EdgeFindings) {
+  struct Case {
+    const char* name;
+    Points points;
+    bool closed;  // made as a ring at one node
+    std::uint16_t flags;
+  } cases[] = {
+      {"clockwise square", {{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}}, true, kChElemClosedRing},
+      {"spike", {{0, 0}, {5, 5}, {0, 0}}, true, kChElemClosedRing | kChElemDegenerate | kChElemOverlapping},
+      {"figure eight", {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}}, true, kChElemClosedRing | kChElemSelfCrossing},
+      {"open, doubling back", {{0, 0}, {10, 0}, {10, 1}, {5, 1}, {5, 0}, {2, 0}}, false, kChElemOverlapping},
+      {"open and plain", {{0, 0}, {10, 0}, {10, 10}}, false, 0},
+      {"one position", {{3, 3}, {3, 3}}, false, kChElemDegenerate},
+  };
+  for (const auto& c : cases) {
+    std::int32_t e = 0;
+    if (c.closed) {
+      e = ring(c.points);
+    } else {
+      const std::int32_t a = node(c.points.front().x, c.points.front().y);
+      const std::int32_t b = node(c.points.back().x, c.points.back().y);
+      e = edge(a, b, Points(c.points.begin() + 1, c.points.end() - 1));
+    }
+    EXPECT_EQ(ch_CheckEdge(&topo, e), 1) << c.name;
+    EXPECT_EQ(edgeFlags(e), kChElemChecked | c.flags) << c.name;
+  }
+}
+
+TEST_F(CheckTest, LineChainsAndTheirProblemPoints) {
+  const std::int32_t a = node(0, 0), b = node(10, 0), c = node(10, 10), d = node(0, 10);
+  // Figure eight of two edges: (0,0)-(10,10)-(10,0) and back by (0,10).
+  const std::int32_t eight = line({chMakeRef(edge(a, b, {{10, 10}}), 0), chMakeRef(edge(b, a, {{0, 10}}), 0)});
+  const std::int32_t broken = line({chMakeRef(edge(a, b), 0), chMakeRef(edge(c, d), 0)});
+  const std::int32_t open = line({chMakeRef(edge(a, b), 0), chMakeRef(edge(b, c), 0)});
+  const std::int32_t reversedLoop =
+      line({chMakeRef(edge(a, b), 0), chMakeRef(edge(b, c), 0), chMakeRef(edge(a, c), kChRefReversed)});
+  EXPECT_EQ(ch_CheckLine(&topo, eight), 1);
+  EXPECT_EQ(lineFlags(eight), kChElemChecked | kChElemClosedRing | kChElemSelfCrossing);
+  EXPECT_EQ(lineProblem(eight), (_xy_{5, 5}));
+  EXPECT_EQ(ch_CheckLine(&topo, broken), 1);
+  EXPECT_EQ(lineFlags(broken), kChElemChecked | kChElemOrientation);
+  EXPECT_EQ(lineProblem(broken), (_xy_{10, 10}));
+  EXPECT_EQ(ch_CheckLine(&topo, open), 1);
+  EXPECT_EQ(lineFlags(open), kChElemChecked);
+  EXPECT_EQ(lineProblem(open), (_xy_{0, 0}));
+  EXPECT_EQ(ch_CheckLine(&topo, reversedLoop), 1);
+  EXPECT_EQ(lineFlags(reversedLoop), kChElemChecked | kChElemClosedRing | kChElemOrientation);
+  _xy_ point{};
+  EXPECT_EQ(ch_LineChainState(&topo, reversedLoop, &point), 0);
+  EXPECT_EQ(ch_LineChainState(&topo, broken, &point), -1);
+  EXPECT_EQ(point, (_xy_{10, 10}));
+  EXPECT_EQ(ch_LineChainState(&topo, open, &point), 1);
+  EXPECT_EQ(point, (_xy_{0, 0}));
+}
+
+TEST_F(CheckTest, CheckedElementsAreLeftAlone) {
+  const std::int32_t square = ring(kSquareCcw);
+  const std::int32_t outline = line({chMakeRef(square, 0)});
+  const std::int32_t plot = area({chMakeRef(square, kChKindEdge)});
+  EXPECT_EQ(ch_CheckEdge(&topo, square), 1);
+  EXPECT_EQ(ch_CheckLine(&topo, outline), 1);
+  EXPECT_EQ(ch_CheckArea(&topo, plot), CH_OK);
+  track();
+  restartLog();
+  const std::uint32_t modifications = t().modifications;
+  EXPECT_EQ(ch_CheckEdge(&topo, square), 0);
+  EXPECT_EQ(ch_CheckLine(&topo, outline), 0);
+  EXPECT_EQ(ch_CheckArea(&topo, plot), CH_OK);
+  EXPECT_EQ(t().modifications, modifications);
+  EXPECT_TRUE(journal().empty());
+  EXPECT_TRUE(changeLog().empty());
+  EXPECT_EQ(ch_CheckArea(&topo, 0), CH_BAD_INDEX);
+  EXPECT_EQ(ch_CheckArea(&topo, 99), CH_BAD_INDEX);
+  EXPECT_EQ(ch_CheckEdge(&topo, 99), 0);
+}
+
+TEST_F(CheckTest, HolesAgainstTheOuterRingAndEachOther) {
+  struct Case {
+    const char* name;
+    std::vector<Points> holes;
+    bool reportTouches;
+    std::vector<std::uint32_t> findings;  // per hole: bits 0x01-0x20
+    std::vector<int> usable;
+    _xy_ problem;
+  } cases[] = {
+      {"inside", {{{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}}, false, {kChRingValid}, {1}, kChNullPoint},
+      {"sharing part of the outer side",
+       {{{2, 0}, {8, 0}, {8, 5}, {2, 5}, {2, 0}}}, false, {kChRingValid | kChRingTouches}, {1}, {2, 0}},
+      {"touching a side at a vertex, not reported",
+       {{{0, 10}, {5, 5}, {5, 15}, {0, 10}}}, false, {kChRingValid}, {1}, kChNullPoint},
+      {"touching a side at a vertex, reported",
+       {{{0, 10}, {5, 5}, {5, 15}, {0, 10}}}, true, {kChRingValid | kChRingTouches}, {1}, {0, 10}},
+      {"outside", {{{30, 30}, {40, 30}, {40, 40}, {30, 40}, {30, 30}}}, false, {kChRingValid | kChRingMisplaced},
+       {0}, kChNullPoint},
+      {"crossing the outer ring", {{{15, 5}, {25, 5}, {25, 15}, {15, 15}, {15, 5}}}, false,
+       {kChRingValid | kChRingCrosses}, {0}, {20, 5}},
+      {"a hole inside another",
+       {{{2, 2}, {18, 2}, {18, 18}, {2, 18}, {2, 2}}, {{5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}}}, false,
+       {kChRingValid, kChRingValid | kChRingMisplaced}, {1, 0}, kChNullPoint},
+      {"self-crossing hole", {{{5, 5}, {15, 15}, {15, 5}, {5, 15}, {5, 5}}}, false, {0}, {0}, kChNullPoint},
+  };
+  for (const auto& c : cases) {
+    topo.flags = c.reportTouches ? kChTopoReportTouches : 0;
+    std::vector<ChElementRef> rings{chMakeRef(ring(kSquareCcw), kChKindEdge)};
+    for (const Points& hole : c.holes) rings.push_back(chMakeRef(ring(hole), kChKindEdge));
+    const std::int32_t plot = area(rings);
+    ASSERT_EQ(ch_CheckArea(&topo, plot), CH_OK) << c.name;
+    const ChAreaRecord& record = t().areas.records[plot];
+    EXPECT_EQ(record.flags & kChElemChecked, kChElemChecked) << c.name;
+    EXPECT_EQ(chRefBits(record.refs[0]), kChRingChecked | kChRingValid | kChKindEdge) << c.name;
+    for (std::size_t h = 0; h < c.holes.size(); ++h) {
+      const ChElementRef ref = record.refs[h + 1];
+      EXPECT_EQ(chRefBits(ref) & 0x3Du, c.findings[h]) << c.name << " hole " << h;
+      EXPECT_EQ(chRefBits(ref) & kChRingChecked, kChRingChecked) << c.name;
+      EXPECT_EQ(ch_IsAreaFlagsValid(&ref), c.usable[h]) << c.name << " hole " << h;
+    }
+    const _xy_ problem = t().areas.problemPoints ? t().areas.problemPoints[plot] : kChNullPoint;
+    EXPECT_EQ(problem, c.problem) << c.name;
+  }
+}
+
+TEST_F(CheckTest, AreaProblemTableIsMadeOnFirstUse) {
+  const std::int32_t first = area({chMakeRef(ring(kSquareCcw), kChKindEdge)});
+  const std::int32_t second = area({chMakeRef(ring(kSquareCcw), kChKindEdge)});
+  ASSERT_EQ(t().areas.problemPoints, nullptr);
+  ch_SetAreaProblemPoint(&topo, second, 4, 5);
+  ASSERT_NE(t().areas.problemPoints, nullptr);
+  EXPECT_EQ(t().areas.problemPoints[second], (_xy_{4, 5}));
+  EXPECT_EQ(ch_IsNullPoint(t().areas.problemPoints[first]), 1);
+  EXPECT_EQ(ch_IsNullPoint(t().areas.problemPoints[t().areas.capacity - 1]), 1);
+  ch_SetAreaProblemPoint(&topo, 99, 1, 1);  // beyond the table: nothing
+  // The table grows with the area table.
+  ASSERT_EQ(chart::model::growGroup(&topo, kChKindArea, 2 * kChTableStep), CH_OK);
+  EXPECT_EQ(t().areas.problemPoints[second], (_xy_{4, 5}));
+}
+
+TEST_F(CheckTest, ChecksWriteTheirJournalEntries) {
+  const std::int32_t a = node(0, 0), b = node(20, 0);
+  const std::int32_t south = edge(a, b);
+  const std::int32_t north = edge(b, a, {{20, 20}, {0, 20}});
+  const std::int32_t outline = line({chMakeRef(south, 0), chMakeRef(north, 0x40)});
+  const std::int32_t plot = area({chMakeRef(outline, 0)});
+  track();
+  ASSERT_EQ(ch_CheckArea(&topo, plot), CH_OK);
+  const std::uint16_t lineFlagsSet = kChElemLive | kChElemChecked | kChElemClosedRing | kChElemOrientation;
+  const std::vector<std::uint8_t> expected =
+      PayloadBytes()
+          .u8(3).u8(68).i32(outline).u16(lineFlagsSet).u8(0).u8(0x40)
+          .u8(3).u8(72).i32(plot).u16(kChElemLive | kChElemChecked).u8(kChRingChecked | kChRingValid)
+          .get();
+  EXPECT_EQ(journal(), expected);
+  const std::int32_t square = ring(kSquareCcw);
+  const std::size_t length = journal().size();
+  ASSERT_EQ(ch_CheckEdge(&topo, square), 1);
+  const std::uint16_t edgeFlagsSet =
+      kChElemLive | kChElemChecked | kChEdgeConnected | kChElemClosedRing | kChElemOrientation;
+  EXPECT_EQ(journalSince(length), PayloadBytes().u8(3).u8(66).i32(square).u16(edgeFlagsSet).get());
+}
+
+TEST_F(CheckTest, CheckingEverythingChecksEveryElement) {
+  const std::int32_t square = ring(kSquareCcw);
+  const std::int32_t outline = line({chMakeRef(square, 0)});
+  const std::int32_t plot = area({chMakeRef(outline, 0)});
+  EXPECT_EQ(ch_CheckAllEdges(&topo), CH_OK);
+  EXPECT_TRUE(t().edges.records[square].flags & kChElemChecked);
+  EXPECT_TRUE(t().lines.records[outline].flags & kChElemChecked);
+  EXPECT_TRUE(t().areas.records[plot].flags & kChElemChecked);
+  // An edit of the ring element leaves the area unchecked again.
+  ch_SetEdgeClosed(&topo, square, 0);
+  EXPECT_FALSE(t().edges.records[square].flags & kChElemChecked);
+}
+
+}  // namespace

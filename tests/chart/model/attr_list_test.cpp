@@ -1,0 +1,402 @@
+// Packed attribute lists: layout, lookups, set modes and merges, removal,
+// dictionary order, whole-table uses, text conversions and the attribute
+// list of parsed update instructions.
+
+#include "chart/model/attr_list.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "chart/model/feature_edit.h"
+#include "chart/model/held_updates.h"
+#include "platform/win/codepage.h"
+#include "tests/chart/feature_fixture.h"
+
+namespace {
+
+using chart::test::AttrValue;
+using chart::test::listBytes;
+using chart::test::packedList;
+using chart::test::text;
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::tuple<std::int32_t, std::uint32_t>> g_attrCalls;
+void recordAttrCall(ChFeatureTable*, std::int32_t row, std::uint32_t operation) { g_attrCalls.emplace_back(row, operation); }
+
+class AttrListTest : public chart::test::FeatureFixture {
+ protected:
+  AttrListTest() { g_attrCalls.clear(); }
+
+  int set(std::int32_t row, std::int16_t code, const Bytes& data, int mode) {
+    return ch_EditSetAttr(at(row), code, data.data(), dictionary, table, mode);
+  }
+  Bytes list(std::int32_t row) { return listBytes(ch_GetFeatureAttrList(at(row))); }
+};
+
+Bytes f64Bytes(double value) {
+  Bytes bytes(8);
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
+  return bytes;
+}
+
+TEST_F(AttrListTest, OneTextValueIsElevenBytes) {
+  const std::int32_t row = feature(chart::test::kBuoy);
+  const ChFeatureCallback previous = ch_SetFeatureCallback(recordAttrCall);
+  ASSERT_EQ(set(row, chart::test::kName, text("A"), kChSetReplace), 0);
+  ch_SetFeatureCallback(previous);
+  EXPECT_EQ(list(row), (Bytes{11, 0, 0, 0, 1, 0, 116, 0, 8, 65, 0}));
+  EXPECT_EQ(ch_GetFeatureAttrCount(at(row)), 1);
+  EXPECT_EQ(g_attrCalls, (std::vector<std::tuple<std::int32_t, std::uint32_t>>{{row, 116u << 8 | 8}}));
+
+  std::uint8_t type = 0;
+  int group = -1;
+  const std::uint8_t* data = ch_GetFeatureAttr(at(row), chart::test::kName, dictionary, &type, &group);
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(data), "A");
+  EXPECT_EQ(type, kChAttrText);
+  EXPECT_EQ(group, 0);  // group 4 reads as 0
+
+  // Removing the only value frees the list.
+  ASSERT_EQ(ch_EditDeleteAttr(at(row), chart::test::kName, dictionary, table), 0);
+  EXPECT_EQ(ch_GetFeatureAttrList(at(row)), nullptr);
+  EXPECT_EQ(ch_GetFeatureAttrCount(at(row)), 0);
+  EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), chart::test::kName, nullptr), nullptr);
+  EXPECT_EQ(ch_EditDeleteAttr(at(row), chart::test::kName, dictionary, table), -1);
+  EXPECT_EQ(ch_EditDeleteAttr(nullptr, chart::test::kName, dictionary, table), 1);
+}
+
+TEST_F(AttrListTest, ModesOnAPresentCode) {
+  const std::int32_t row = feature(chart::test::kBuoy);
+  ASSERT_EQ(set(row, chart::test::kName, text("first"), kChSetAppend), 0);
+  ASSERT_EQ(set(row, chart::test::kName, text("second"), kChSetAppend), 0);
+  EXPECT_EQ(ch_GetFeatureAttrCount(at(row)), 2);
+  EXPECT_STREQ(reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), 116, nullptr)), "first");
+
+  const Bytes before = list(row);
+  EXPECT_EQ(set(row, chart::test::kName, text("x"), kChSetNew), -1);
+  EXPECT_EQ(list(row), before);
+  EXPECT_EQ(set(row, 999, text("x"), kChSetReplace), 2);  // not in the dictionary
+  EXPECT_EQ(ch_EditSetAttr(at(row), 116, nullptr, dictionary, table, kChSetReplace), 1);
+
+  // Replacing takes out the first value and appends the new one.
+  ASSERT_EQ(set(row, chart::test::kName, text("third"), kChSetReplace), 0);
+  EXPECT_EQ(list(row), packedList({{116, 8, text("second")}, {116, 8, text("third")}}));
+}
+
+TEST_F(AttrListTest, MergesByStoredType) {
+  struct Case {
+    const char* name;
+    std::int16_t code;
+    Bytes stored;
+    Bytes added;
+    int result;
+    Bytes merged;
+  };
+  const Case cases[] = {
+      {"byte list", chart::test::kColour, {2, 1, 2}, {3, 2, 3, 0}, 0, {4, 1, 2, 3, 0}},
+      {"byte list with repeats", chart::test::kSymbols, {2, 1, 2}, {3, 2, 3, 0}, 0, {5, 1, 2, 2, 3, 0}},
+      {"zeros always join", chart::test::kColour, {1, 0}, {2, 0, 0}, 0, {3, 0, 0, 0}},
+      {"16-bit list", chart::test::kTags, {2, 0, 1, 0, 2, 0}, {2, 0, 2, 0, 7, 1}, 0, {3, 0, 1, 0, 2, 0, 7, 1}},
+      {"texts", chart::test::kName, text("A"), text("B"), 0, text("A; B")},
+      {"wide texts", chart::test::kWide, {'A', 0, 0, 0}, {'B', 0, 0, 0}, 0, {'A', 0, ';', 0, ' ', 0, 'B', 0, 0, 0}},
+      {"prefixed texts", chart::test::kLabel, {1, 2, 3, 'A', 0}, {4, 5, 6, 'B', 0}, 0, {1, 2, 3, 'A', ';', ' ', 'B', 0}},
+      {"integer", chart::test::kCount, {1, 0, 0, 0}, {2, 0, 0, 0}, -1, {1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t row = feature(chart::test::kBuoy);
+    ASSERT_EQ(set(row, c.code, c.stored, kChSetReplace), 0);
+    EXPECT_EQ(set(row, c.code, c.added, kChSetMerge), c.result);
+    const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), c.code, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, data + c.merged.size()), c.merged);
+    EXPECT_EQ(ch_GetFeatureAttrCount(at(row)), 1);
+  }
+}
+
+TEST_F(AttrListTest, MergeOfAWideTextIntoAByteTextStaysReadable) {
+  const std::int32_t row = feature(chart::test::kBuoy);
+  ASSERT_EQ(set(row, chart::test::kName, text("A"), kChSetReplace), 0);
+  ASSERT_EQ(set(row, chart::test::kName, Bytes{27, 2, 'B', 0, 0, 0}, kChSetMerge), 0);
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), chart::test::kName, nullptr);
+  EXPECT_EQ(Bytes(data, data + 12), (Bytes{27, 2, 'A', 0, ';', 0, ' ', 0, 'B', 0, 0, 0}));
+}
+
+// Out of memory while replacing: the old value stays.
+TEST_F(AttrListTest, FailedReplaceKeepsTheOldList) {
+  const std::int32_t row = feature(chart::test::kBuoy);
+  ASSERT_EQ(set(row, chart::test::kColour, Bytes{1, 4}, kChSetReplace), 0);
+  ASSERT_EQ(set(row, chart::test::kName, text("kept"), kChSetReplace), 0);
+  const Bytes before = list(row);
+  ToolHeap* own = table->heap;
+  table->heap = Tool_HeapCreate(0, 16);  // no room for any list
+  EXPECT_EQ(set(row, chart::test::kName, text("new"), kChSetReplace), -2);
+  EXPECT_EQ(set(row, chart::test::kColour, Bytes{1, 5}, kChSetMerge), -2);
+  Tool_HeapDestroy(table->heap);
+  table->heap = own;
+  EXPECT_EQ(list(row), before);
+}
+
+TEST_F(AttrListTest, ValueLengthsByType) {
+  struct Case {
+    std::uint8_t type;
+    Bytes data;
+    std::uint32_t length;
+  };
+  const Case cases[] = {
+      {1, {3}, 1},
+      {2, {3, 1, 2, 3}, 4},
+      {3, f64Bytes(1.5), 8},
+      {8, text("abc"), 4},
+      {8, {27, 2, 'a', 0, 0, 0}, 6},
+      {8, {27, 'e', 'a', 0}, 4},
+      {12, {'a', 0, 0, 1, 0, 0}, 6},
+      {13, {9, 9, 9, 'a', 'b', 0}, 6},
+      {22, {2, 0, 1, 0, 2, 0}, 6},
+      {250, {1, 2, 3, 4}, 4},
+      {251, {1, 2}, 2},
+      {252, {1}, 1},
+      {99, {}, 0},
+  };
+  for (const Case& c : cases) {
+    Bytes value{0x2C, 0x01, c.type};
+    value.insert(value.end(), c.data.begin(), c.data.end());
+    value.push_back(0xEE);  // the next value would start here
+    std::int16_t code = 0;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t length = 99;
+    std::uint8_t type = 0;
+    const std::uint8_t* next = ch_ReadAttrValue(value.data(), &code, &data, &length, &type);
+    EXPECT_EQ(length, c.length) << int(c.type);
+    EXPECT_EQ(next, value.data() + 3 + c.length) << int(c.type);
+    EXPECT_EQ(code, 300);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(data, value.data() + 3);
+  }
+}
+
+TEST_F(AttrListTest, WellFormedListsAndTruncations) {
+  const Bytes good = packedList({{116, 8, text("name")}, {75, 2, {2, 1, 2}}, {6, 6, {1, 0, 0, 0}}});
+  EXPECT_TRUE(chart::model::attrListIsWellFormed(good.data(), good.size()));
+  for (std::size_t cut = 0; cut < good.size(); ++cut) {
+    Bytes damaged(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut));
+    if (damaged.size() >= 4) damaged[0] = static_cast<std::uint8_t>(cut);
+    EXPECT_FALSE(chart::model::attrListIsWellFormed(damaged.data(), damaged.size())) << cut;
+  }
+  Bytes overCounted = good;
+  overCounted[4] = 4;
+  EXPECT_FALSE(chart::model::attrListIsWellFormed(overCounted.data(), overCounted.size()));
+  // A walk over a damaged list stops at the end instead of reading past it.
+  Bytes unterminated = packedList({{116, 8, {'a', 'b'}}});
+  EXPECT_EQ(ch_FindAttrValue(reinterpret_cast<const ChAttrList*>(unterminated.data()), 116, nullptr), nullptr);
+}
+
+TEST_F(AttrListTest, AppendAndRemoveInPlace) {
+  Bytes room(64, 0);
+  Bytes start = packedList({{75, 2, {1, 7}}});
+  std::copy(start.begin(), start.end(), room.begin());
+  auto* list = reinterpret_cast<ChAttrList*>(room.data());
+  const Bytes name = text("n");
+  EXPECT_EQ(ch_AttrListAppend(&list, 116, 8, name.data(), nullptr), list);
+  EXPECT_EQ(listBytes(list), packedList({{75, 2, {1, 7}}, {116, 8, text("n")}}));
+  ChAttrList* none = nullptr;
+  EXPECT_EQ(ch_AttrListAppend(&none, 116, 8, name.data(), nullptr), nullptr);
+
+  EXPECT_EQ(ch_AttrListRemove(list, 75), 1);
+  EXPECT_EQ(listBytes(list), packedList({{116, 8, text("n")}}));
+  EXPECT_EQ(ch_AttrListRemove(list, 75), -1);
+  EXPECT_EQ(ch_AttrListRemove(list, 116), 0);  // the last value: left for the caller
+  EXPECT_EQ(listBytes(list), packedList({{116, 8, text("n")}}));
+  EXPECT_EQ(ch_AttrListRemove(nullptr, 116), -1);
+
+  ChAttrList* fresh = nullptr;
+  ASSERT_NE(ch_AttrListAppend(&fresh, 6, 6, Bytes{5, 0, 0, 0}.data(), table->heap), nullptr);
+  EXPECT_EQ(listBytes(fresh), packedList({{6, 6, {5, 0, 0, 0}}}));
+}
+
+TEST_F(AttrListTest, DictionaryOrderKeepsEachCodeOnce) {
+  // BUOY orders OBJNAM, COLOUR, then group_S INFORM, OBJNAM again.
+  const std::int32_t row = feature(chart::test::kBuoy, {{102, 8, text("info")},
+                                                        {6, 6, {1, 0, 0, 0}},
+                                                        {75, 2, {1, 3}},
+                                                        {116, 8, text("first")},
+                                                        {116, 8, text("second")}});
+  ChAttrList* list = ch_GetFeatureAttrList(at(row));
+  const std::size_t capacity = listBytes(list).size();
+  EXPECT_EQ(ch_SortAttrList(chart::test::kBuoy, list, dictionary), 3);
+  const Bytes sorted = listBytes(list);
+  EXPECT_EQ(sorted, packedList({{116, 8, text("first")}, {75, 2, {1, 3}}, {102, 8, text("info")}}));
+  EXPECT_LE(sorted.size(), capacity);
+  EXPECT_EQ(ch_SortAttrList(chart::test::kBuoy, nullptr, dictionary), 0);
+}
+
+TEST_F(AttrListTest, ComparisonsOfFeatures) {
+  const std::int32_t a = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t b = feature(chart::test::kBuoy, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  const std::int32_t c = feature(chart::test::kBuoy, {{116, 8, text("y")}, {75, 2, {1, 1}}});
+  const std::int32_t d = feature(chart::test::kContour, {{116, 8, text("x")}, {75, 2, {1, 1}}});
+  EXPECT_EQ(ch_SameAttributes(at(a), at(b)), 1);
+  EXPECT_EQ(ch_SameAttributes(at(a), at(c)), 0);
+  EXPECT_EQ(ch_SameAttributes(at(a), at(d)), 0);
+  EXPECT_EQ(ch_SameAttributesExcept(at(a), at(c), 116), 1);
+  EXPECT_EQ(ch_SameAttributesExcept(at(a), at(c), 75), 0);
+  const std::int32_t e = feature(chart::test::kBuoy);
+  const std::int32_t f = feature(chart::test::kBuoy);
+  EXPECT_EQ(ch_SameAttributes(at(e), at(f)), 1);
+  EXPECT_EQ(ch_SameAttributes(at(a), at(e)), 0);
+}
+
+TEST_F(AttrListTest, EnumeratedAndNullValues) {
+  EXPECT_EQ(ch_AttrHasEnumValue(3, 1, Bytes{3}.data()), 1);
+  EXPECT_EQ(ch_AttrHasEnumValue(0x10003, 1, Bytes{3}.data()), 1);  // low 16 bits
+  EXPECT_EQ(ch_AttrHasEnumValue(2, 2, Bytes{3, 1, 4, 2}.data()), 1);
+  EXPECT_EQ(ch_AttrHasEnumValue(5, 2, Bytes{3, 1, 4, 2}.data()), 0);
+  EXPECT_EQ(ch_AttrHasEnumValue(258, 14, Bytes{2, 1}.data()), 1);
+  EXPECT_EQ(ch_AttrHasEnumValue(258, 22, Bytes{2, 0, 1, 0, 2, 1}.data()), 1);
+  EXPECT_EQ(ch_AttrHasEnumValue(1, 6, Bytes{1, 0, 0, 0}.data()), 0);
+  EXPECT_EQ(ch_AttrHasEnumValue(1, 1, nullptr), 0);
+
+  EXPECT_EQ(ch_AttrValueNotNull(dictionary, chart::test::kCount, Bytes{1, 0, 0, 0}.data()), 1);
+  EXPECT_EQ(ch_AttrValueNotNull(dictionary, chart::test::kCount, Bytes{0xFF, 0xFF, 0xFF, 0x7F}.data()), 0);
+  EXPECT_EQ(ch_AttrValueNotNull(dictionary, chart::test::kCount, nullptr), 0);
+
+  EXPECT_EQ(ch_AttrGroup(chart::test::kInfo, dictionary), 2);
+  EXPECT_EQ(ch_AttrGroup(chart::test::kColour, dictionary), 255);  // no group
+  EXPECT_EQ(ch_AttrGroup(999, dictionary), 255);
+}
+
+TEST_F(AttrListTest, NextContourDepth) {
+  for (const double depth : {5.0, 10.0, 20.0}) feature(chart::test::kContour, {{174, 3, f64Bytes(depth)}});
+  EXPECT_EQ(ch_NextContourDepth(table, 7), 10.0);
+  EXPECT_EQ(ch_NextContourDepth(table, 10), 10.0);
+  EXPECT_EQ(ch_NextContourDepth(table, 25), 12000.0);
+  EXPECT_EQ(ch_NextContourDepth(table, -1), 12000.0);
+  EXPECT_EQ(ch_NextContourDepth(nullptr, 1), 12000.0);
+  // A contour without value, or with the null value, counts as depth 0.
+  feature(chart::test::kContour);
+  feature(chart::test::kContour, {{174, 3, f64Bytes(DBL_MAX)}});
+  EXPECT_EQ(ch_NextContourDepth(table, 0), 0.0);
+  EXPECT_EQ(ch_NextContourDepth(table, 0.5), 5.0);
+}
+
+TEST_F(AttrListTest, UsageAndTextLevels) {
+  feature(chart::test::kBuoy, {{116, 8, text("plain")}, {301, 8, {27, 'r', 0xE0, 0}}});
+  feature(chart::test::kBuoy, {{116, 8, {'c', 0xE9, 0}}, {6, 6, {0xFF, 0xFF, 0xFF, 0x7F}}});
+  feature(chart::test::kBuoy, {{102, 8, {27, 'u', 0xC3, 0xA9, 0}}});
+  const std::int16_t codes[] = {116, 301, 6, 102, 75};
+  std::int32_t counts[5];
+  std::uint8_t nulls[5];
+  std::int32_t levels[5];
+  ASSERT_EQ(ch_AttrUsage(table, 5, codes, counts, nulls, levels), 0);
+  EXPECT_EQ(std::vector<std::int32_t>(counts, counts + 5), (std::vector<std::int32_t>{2, 1, 1, 1, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(nulls, nulls + 5), (std::vector<std::uint8_t>{0, 0, 1, 0, 0}));
+  EXPECT_EQ(std::vector<std::int32_t>(levels, levels + 5), (std::vector<std::int32_t>{1, 10, 0, 2, 0}));
+  EXPECT_EQ(ch_AttrUsage(table, 5, codes, nullptr, nulls, levels), -1);
+
+  std::int32_t international = -1;
+  std::int32_t national = -1;
+  ASSERT_EQ(ch_TextLexicalLevels(table, &international, &national), 0);
+  EXPECT_EQ(international, 2);
+  EXPECT_EQ(national, 10);
+  EXPECT_EQ(ch_TextLexicalLevels(table, nullptr, &national), -1);
+}
+
+TEST_F(AttrListTest, NationalLevelIsAtLeastOne) {
+  feature(chart::test::kBuoy, {{116, 8, text("plain")}});
+  std::int32_t international = -1;
+  std::int32_t national = -1;
+  ASSERT_EQ(ch_TextLexicalLevels(table, &international, &national), 0);
+  EXPECT_EQ(international, 0);
+  EXPECT_EQ(national, 1);
+}
+
+TEST_F(AttrListTest, TextsToUtf8AndToWide) {
+  // é in the ANSI page, Cyrillic а in DOS page 866, an already UTF-8 text.
+  const std::int32_t row = feature(chart::test::kBuoy, {{116, 8, {'c', 0xE9, 0}},
+                                                        {301, 8, {27, 'r', 0xA0, 0}},
+                                                        {102, 8, {27, 'u', 'o', 'k', 0}}});
+  EXPECT_EQ(ch_FeatureTextsToUtf8(table, at(row)), 2);
+  const ChAttrList* list = ch_GetFeatureAttrList(at(row));
+  const std::uint8_t* name = ch_FindAttrValue(list, 116, nullptr);
+  EXPECT_EQ(Bytes(name, name + 6), (Bytes{27, 'u', 'c', 0xC3, 0xA9, 0}));
+  const std::uint8_t* national = ch_FindAttrValue(list, 301, nullptr);
+  EXPECT_EQ(Bytes(national, national + 5), (Bytes{27, 'u', 0xD0, 0xB0, 0}));
+  const std::uint8_t* info = ch_FindAttrValue(list, 102, nullptr);
+  EXPECT_EQ(Bytes(info, info + 5), (Bytes{27, 'u', 'o', 'k', 0}));
+
+  // To UTF-16: the type 8 attributes keep the UTF-16 tag.
+  EXPECT_EQ(ch_FeatureTextsToWide(table, at(row)), 3);
+  name = ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), 116, nullptr);
+  EXPECT_EQ(Bytes(name, name + 8), (Bytes{27, 2, 'c', 0, 0xE9, 0, 0, 0}));
+}
+
+TEST_F(AttrListTest, UnconvertibleTextIsReported) {
+  // A lone surrogate has no UTF-8 form.
+  const std::int32_t row = feature(chart::test::kBuoy, {{116, 8, {27, 2, 0x00, 0xD8, 0, 0}}});
+  const Bytes before = list(row);
+  EXPECT_EQ(ch_FeatureTextsToUtf8(table, at(row)), -2);
+  EXPECT_EQ(list(row), before);
+}
+
+TEST_F(AttrListTest, WideTextAttributeTakesBareUnits) {
+  // An attribute the dictionary types as 12 holds the units without a tag.
+  const std::int32_t row = feature(chart::test::kBuoy);
+  ChFeature* record = at(row);
+  const Bytes stored = text("ab");
+  ASSERT_NE(ch_AttrListAppend(&record->block->list, chart::test::kWide, 8, stored.data(), table->heap), nullptr);
+  EXPECT_EQ(ch_FeatureTextsToWide(table, record), 1);
+  std::uint8_t type = 0;
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), chart::test::kWide, &type);
+  EXPECT_EQ(type, kChAttrWideText);
+  EXPECT_EQ(Bytes(data, data + 6), (Bytes{'a', 0, 'b', 0, 0, 0}));
+}
+
+TEST_F(AttrListTest, UpdateRecordAttributes) {
+  ChUpdateRecord record{};
+  record.dictionaryId = 3;
+  const Bytes name = text("Pier");
+  EXPECT_EQ(ch_UpdateRecordSetAttr(&record, 116, name.data(), 1, table), -100);  // no feature uses it yet
+  feature(chart::test::kBuoy);
+  EXPECT_EQ(ch_UpdateRecordSetAttr(&record, 116, name.data(), 1, table), 0);
+  EXPECT_EQ(ch_UpdateRecordSetAttr(&record, 75, nullptr, 0, table), 0);
+  EXPECT_EQ(ch_UpdateRecordSetAttr(&record, 75, nullptr, 0, table), 2);  // already there: its position
+  EXPECT_EQ(ch_UpdateRecordSetAttr(nullptr, 75, nullptr, 0, table), -1);
+  ASSERT_EQ(record.attrCount, 2);
+
+  std::int16_t code = 0;
+  const std::uint8_t* data = nullptr;
+  std::uint16_t length = 0;
+  ChUpdateAttr* next = ch_UpdateRecordNextAttr(&record, record.attrs, &code, &data, &length);
+  EXPECT_EQ(code, 116);
+  EXPECT_EQ(length, 5);
+  EXPECT_EQ(Bytes(data, data + length), name);
+  EXPECT_NE(data, name.data());  // a copy on the table heap
+  EXPECT_EQ(next, record.attrs + 1);
+  EXPECT_EQ(ch_UpdateRecordNextAttr(&record, next, &code, &data, &length), nullptr);
+  EXPECT_EQ(code, 75);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(data, nullptr);
+  ChUpdateAttr foreign{};
+  EXPECT_EQ(ch_UpdateRecordNextAttr(&record, &foreign, &code, &data, &length), nullptr);
+}
+
+TEST_F(AttrListTest, EditCopyChangesReportNothing) {
+  const std::int32_t row = feature(chart::test::kBuoy, {{116, 8, text("old")}});
+  ChFeatureEdit* edit = ch_BeginFeatureEdit(chart, nullptr, row);
+  ASSERT_NE(edit, nullptr);
+  const ChFeatureCallback previous = ch_SetFeatureCallback(recordAttrCall);
+  EXPECT_EQ(ch_EditSetAttr(&edit->record, 116, text("new").data(), dictionary, table, kChSetReplace), 0);
+  ch_SetFeatureCallback(previous);
+  EXPECT_TRUE(g_attrCalls.empty());
+  EXPECT_STREQ(reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(at(row)), 116, nullptr)), "old");
+  EXPECT_STREQ(reinterpret_cast<const char*>(ch_FindAttrValue(edit->block.list, 116, nullptr)), "new");
+  ch_CancelFeatureEdit(&edit);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#!/bin/sh
+# Makes the S-57 fixtures that come from GDAL (Debian gdal-bin), so that the
+# tests themselves need no GDAL:
+#   tests/data/s57/gdal/US5WA22M.000   the NOAA base cell re-encoded by GDAL's
+#                                      S-57 writer (another writer's file)
+#   tests/data/s57/record_counts.txt   per file and record name (RCNM) the
+#                                      number of records GDAL reads
+# Run once from the repository root:
+#     apt-get install -y gdal-bin
+#     sh tests/data/make/make_s57_fixtures.sh
+set -eu
+data=tests/data/s57
+
+rm -f "$data/gdal/US5WA22M.000"
+OGR_S57_OPTIONS=RETURN_PRIMITIVES=ON,RETURN_LINKAGES=ON,LNAM_REFS=ON,UPDATES=IGNORE \
+  ogr2ogr -skipfailures -f S57 "$data/gdal/US5WA22M.000" "$data/US5WA22M/US5WA22M.000" 2>/dev/null || true
+test -s "$data/gdal/US5WA22M.000"
+
+# Lines "<file> <RCNM> <records>": the DSID layer stands for the DSID record
+# (10) and, when its DSPM fields are filled, the DSPM record (20); the
+# primitive layers for isolated nodes (110), connected nodes (120), edges
+# (130) and faces (140); every other layer holds feature records (100).
+count() {
+  file=$1
+  name=${file#"$data"/}
+  ogrinfo -ro -so -al -oo RETURN_PRIMITIVES=ON -oo UPDATES=IGNORE "$file" 2>/dev/null |
+    awk -v name="$name" '
+      /^Layer name:/ { layer = $3 }
+      /^Feature Count:/ {
+        n = $3
+        if (layer == "DSID") rcnm[10] += n
+        else if (layer == "IsolatedNode") rcnm[110] += n
+        else if (layer == "ConnectedNode") rcnm[120] += n
+        else if (layer == "Edge") rcnm[130] += n
+        else if (layer == "Face") rcnm[140] += n
+        else rcnm[100] += n
+      }
+      END { for (r in rcnm) if (rcnm[r] > 0) print name, r, rcnm[r] }'
+  if ogrinfo -ro -oo UPDATES=IGNORE "$file" DSID 2>/dev/null | grep -q "^  DSPM_COMF (Integer) ="; then
+    echo "$name 20 1"
+  fi
+}
+
+{
+  echo "# <file> <RCNM> <records>, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
+  for f in "$data"/US5WA22M/US5WA22M.00? "$data"/gdal/US5WA22M.000; do count "$f"; done | sort -k1,1 -k2,2n
+} > "$data/record_counts.txt"
