@@ -67,7 +67,7 @@ bool jRgNdxCacheExtraMakerNoExtra::make(JMemBuffer* attributeWords, std::uint32_
 }
 
 std::uint32_t jRgNdxCache::storedWord(std::uint32_t edge) const {
-  return kwroute::detail::loadWord(attrWords.data() + std::size_t(edge) * 4);
+  return platform::bytes::loadU32le(attrWords.data() + std::size_t(edge) * 4);
 }
 
 bool jRgNdxCache::resolvedWord(std::uint32_t edge, std::uint32_t* word) const {
@@ -76,7 +76,7 @@ bool jRgNdxCache::resolvedWord(std::uint32_t edge, std::uint32_t* word) const {
   if (stored & kNdxCacheIndirect) {
     const std::uint32_t index = stored & ~kNdxCacheIndirect;
     if (index >= extraCount) return false;
-    stored = kwroute::detail::loadWord(extraRecords.data() + std::size_t(index) * kExtraRecordBytes);
+    stored = platform::bytes::loadU32le(extraRecords.data() + std::size_t(index) * kExtraRecordBytes);
   }
   *word = stored;
   return true;
@@ -163,7 +163,7 @@ bool jRgNdxCache::fill(jRgNdxCacheMakerBase& maker, jRgNdxCacheExtraMakerBase& e
     return false;
   for (std::uint32_t i = 1; i < edgeCount; ++i) {
     maker.directionRecord(i, dirRecords.data() + std::size_t(i) * 3);
-    kwroute::detail::storeWord(attrWords.data() + std::size_t(i) * 4, maker.attributeWord(i) & ~kNdxCacheIndirect);
+    platform::bytes::storeU32le(attrWords.data() + std::size_t(i) * 4, maker.attributeWord(i) & ~kNdxCacheIndirect);
   }
   if (!extraMaker.make(&attrWords, edgeCount, &extraCount, &extraSize, &extraRecords, &extraBlob)) return false;
   if (!restrictBits.resize(edgeCount) || restrictBits.bitCount() != edgeCount) return false;

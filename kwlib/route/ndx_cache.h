@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 #include "kwlib/memory/jmem_buffer.h"
 #include "kwlib/route/route_bits.h"
 #include "kwlib/route/route_identity.h"

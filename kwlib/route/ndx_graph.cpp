@@ -56,7 +56,7 @@ void jRgNdxDralt::clear() {
 
 std::uint32_t jRgNdxDralt::word(std::uint64_t offsetWords) const {
   if ((offsetWords + 1) * 4 > m_block.size()) return 0;
-  return kwroute::detail::loadWord(m_block.data() + offsetWords * 4);
+  return platform::bytes::loadU32le(m_block.data() + offsetWords * 4);
 }
 
 std::uint32_t jRgNdxDralt::rangeWord(std::uint32_t directed) const {
@@ -172,6 +172,6 @@ std::uint32_t jRgNdxDralt::turnType() const {
 void jRgNdxDralt::setTurnFlag(bool flag) {
   if (m_current >= m_turnCount + kNdxGraphSpareTurns) return;
   std::uint8_t* entry = m_block.data() + (turnWordsAt(m_edgeCount) + m_current) * 4;
-  const std::uint32_t value = kwroute::detail::loadWord(entry);
-  kwroute::detail::storeWord(entry, flag ? value | 0x80000000u : value & 0x7FFFFFFFu);
+  const std::uint32_t value = platform::bytes::loadU32le(entry);
+  platform::bytes::storeU32le(entry, flag ? value | 0x80000000u : value & 0x7FFFFFFFu);
 }

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 #include "kwlib/memory/jmem_buffer.h"
 #include "kwlib/route/route_identity.h"
 

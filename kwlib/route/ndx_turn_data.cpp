@@ -26,10 +26,10 @@
 
 namespace {
 
-using kwroute::detail::loadWord;
+using platform::bytes::loadU32le;
 using kwroute::detail::RouteIn;
 using kwroute::detail::RouteOut;
-using kwroute::detail::storeWord;
+using platform::bytes::storeU32le;
 
 constexpr const char* kTurnDataSource = "jNdxXI";
 constexpr std::uint32_t kTurnItemLimit = 127;
@@ -98,11 +98,11 @@ std::uint32_t jRgNdxDataXi::length(std::uint32_t edge) const {
 }
 
 std::uint32_t jRgNdxDataXi::dirWord(std::uint32_t x) const {
-  return x < 2ull * m_edgeCount ? loadWord(m_block.data() + std::size_t(m_edgeCount) * 3 + std::size_t(x) * 4) : 0;
+  return x < 2ull * m_edgeCount ? loadU32le(m_block.data() + std::size_t(m_edgeCount) * 3 + std::size_t(x) * 4) : 0;
 }
 
 std::uint32_t jRgNdxDataXi::turnWord(std::uint32_t t) const {
-  return t < m_turnCount ? loadWord(m_block.data() + std::size_t(m_edgeCount) * 11 + std::size_t(t) * 4) : 0;
+  return t < m_turnCount ? loadU32le(m_block.data() + std::size_t(m_edgeCount) * 11 + std::size_t(t) * 4) : 0;
 }
 
 std::uint32_t jRgNdxDataXi::gradeOf(std::int32_t signedEdge) const {
@@ -183,7 +183,7 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
       return std::uint32_t(a.target + std::int64_t(edges)) < std::uint32_t(b.target + std::int64_t(edges));
     });
     const std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(items.size()), kNdxTurnsPerEdge);
-    storeWord(dirWordsAt() + std::size_t(x) * 4,
+    storeU32le(dirWordsAt() + std::size_t(x) * 4,
               next << 10 | kept | (maker.uTurnFlag(e) & 1) << 4 | (maker.closed(e) ? 1u : 0u) << 5);
     for (std::uint32_t k = 0; k < kept; ++k) {
       const jRgNdxTurnItem& item = items[k];
@@ -195,7 +195,7 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
         reportTo(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
         return false;
       }
-      storeWord(turnWordsAt() + std::size_t(next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
+      storeU32le(turnWordsAt() + std::size_t(next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
                                                            std::uint32_t(item.type) << 21 | std::uint32_t(item.flag & 1) << 23);
       ++next;
     }
@@ -220,10 +220,10 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
     if (length < limit) base = length * base / limit;
     for (std::uint32_t k = 0; k < count; ++k) {
       std::uint8_t* at = turnWordsAt() + std::size_t(first + k) * 4;
-      const std::uint32_t turn = loadWord(at);
+      const std::uint32_t turn = loadU32le(at);
       std::uint64_t weight = (turn >> 21 & 3) != 0 ? kBaseWeight : base;
       if (own != 0 && own < high) weight = std::min<std::uint64_t>(255, weight * high / own);
-      storeWord(at, (turn & 0x00FFFFFF) | static_cast<std::uint32_t>(weight) << 24);
+      storeU32le(at, (turn & 0x00FFFFFF) | static_cast<std::uint32_t>(weight) << 24);
     }
   }
   return true;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 #include "kwlib/memory/jmem_buffer.h"
 #include "kwlib/route/route_identity.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 
 struct RouteMapIdentity {
   std::uint32_t uniqueId = 0;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 
 inline constexpr std::uint8_t kTaggedRecordOpen = 0x00;
 inline constexpr std::uint8_t kTaggedRecordClose = 0xFF;

@@ -3,21 +3,14 @@
 // read or write sticks in the stream (KwIo::CBinStream), so a reader takes a
 // run of fields and tests the stream once; values of failed reads are 0.
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
-#include "kwlib/bin_stream.h"
+#include "kwlib/stream/bin_stream.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwroute::detail {
 
-// A little-endian u32 inside a block (the per-edge arrays are kept as stored).
-inline std::uint32_t loadWord(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-inline void storeWord(std::uint8_t* p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // Bytes the stream still holds, or the largest value when it cannot tell.
 // Readers check stored counts against it before they allocate.
@@ -34,12 +27,7 @@ class RouteIn {
   std::uint8_t u8() { return static_cast<std::uint8_t>(field(1)); }
   std::uint16_t u16() { return static_cast<std::uint16_t>(field(2)); }
   std::uint32_t u32() { return static_cast<std::uint32_t>(field(4)); }
-  double f64() {
-    const std::uint64_t bits = field(8);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-  }
+  double f64() { return std::bit_cast<double>(field(8)); }
   bool bytes(void* out, std::uint32_t n) { return n == 0 || m_stream->Read(out, n); }
   bool skip(std::uint32_t n) { return n == 0 || m_stream->Read(nullptr, n); }
   // Steps back one byte (the tagged records look one tag ahead).
@@ -54,9 +42,7 @@ class RouteIn {
   std::uint64_t field(std::uint32_t n) {
     std::uint8_t raw[8] = {};
     if (!m_stream->Read(raw, n)) return 0;
-    std::uint64_t value = 0;
-    for (std::uint32_t i = 0; i < n; ++i) value |= std::uint64_t(raw[i]) << (8 * i);
-    return value;
+    return platform::bytes::loadLe(raw, n);
   }
 
   KwIo::CBinStream* m_stream;
@@ -69,11 +55,7 @@ class RouteOut {
   void u8(std::uint8_t value) { field(value, 1); }
   void u16(std::uint16_t value) { field(value, 2); }
   void u32(std::uint32_t value) { field(value, 4); }
-  void f64(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    field(bits, 8);
-  }
+  void f64(double value) { field(std::bit_cast<std::uint64_t>(value), 8); }
   void bytes(const void* data, std::uint32_t n) {
     if (n > 0) m_stream->Write(data, n);
   }
@@ -83,7 +65,7 @@ class RouteOut {
  private:
   void field(std::uint64_t value, std::uint32_t n) {
     std::uint8_t raw[8];
-    for (std::uint32_t i = 0; i < n; ++i) raw[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    platform::bytes::storeLe(raw, value, n);
     m_stream->Write(raw, n);
   }
 
