@@ -202,13 +202,14 @@ bool PlainCellStore::beginEdges(std::uint32_t count, std::uint64_t vertices, std
   return true;
 }
 
-bool PlainCellStore::edge(std::uint32_t i, std::span<const std::uint8_t> vertices, std::uint32_t n, bool,
+bool PlainCellStore::edge(std::uint32_t i, std::span<const std::uint8_t> vertices, std::uint32_t n, bool heightsInMain,
                           const ExtremeIndices& extremes) {
-  // With heights in the main part the vertices come first; the heights that
-  // follow them are passed over.
+  // With heights in the main part the workbench reads the vertices first and
+  // passes over the heights that follow; the map tool reads 12-byte points.
   std::vector<CellPoint> relative(n);
+  const std::size_t stride = heightsInMain && m_rules->twelveBytePoints ? 12 : 8;
   for (std::uint32_t k = 0; k < n; ++k)
-    relative[k] = fromFile(loadI32le(vertices.data() + 8 * k), loadI32le(vertices.data() + 8 * k + 4));
+    relative[k] = fromFile(loadI32le(vertices.data() + stride * k), loadI32le(vertices.data() + stride * k + 4));
   EdgeRecord& record = m_edges[i];
   record.count = static_cast<std::uint16_t>(n);
   std::size_t first = 0;
@@ -347,6 +348,7 @@ bool PlainCellStore::finish() {
   m_params.edgeCount = static_cast<std::int32_t>(m_edges.size());
   if (m_form == PointForm::kShort) {
     const std::int32_t shift = m_params.shift;
+    if (m_rules->markShortCoordinates) m_params.shortCoordinates = 1;
     for (std::int32_t& v : m_params.extent) v >>= shift;
     m_params.size >>= shift;
     m_params.unitFactor /= double(1u << shift);
@@ -442,6 +444,66 @@ const std::int16_t* PlainCellStore::edgeHeights(std::uint32_t e) const {
   if (!record || !(record->word & kEdgeHeightsBit)) return nullptr;
   const std::size_t entry = record->word & kFirstPointBits;
   return entry < m_heightEntries.size() ? m_heightValues.data() + m_heightEntries[entry].first : nullptr;
+}
+
+bool PlainCellStore::decodeAttributes(std::uint32_t featureOffset, std::uint16_t* classCode, std::uint32_t* count,
+                                      std::vector<AttributeItem>* items, std::vector<char16_t>& textWork) const {
+  std::uint16_t code = 0;
+  std::uint32_t n = 0;
+  std::span<const std::uint8_t> entries;
+  if (!feature(featureOffset, &code, &n, &entries) || n > kMaxCellAttributes) return false;
+  if (classCode) *classCode = code;
+  if (count) *count = n;
+  if (!items) return true;
+  const auto pool = byteStrings();
+  std::size_t units = 0;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint8_t type = entries[7 * k + 2];
+    const std::uint32_t offset = loadU32le(&entries[7 * k + 3]);
+    if ((type == 2 || type == 102) && offset < pool.size()) units += 1 + pool[offset];
+  }
+  textWork.clear();
+  textWork.reserve(units);
+  items->assign(n, AttributeItem{});
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint8_t* entry = &entries[7 * k];
+    AttributeItem& item = (*items)[k];
+    item.code = loadU16le(entry);
+    const std::uint8_t type = entry[2];
+    const std::uint32_t value = loadU32le(entry + 3);
+    switch (type) {
+      case 1: case 252: item.kind = kAttributeInteger; item.integer = entry[3]; break;
+      case 4: item.kind = kAttributeInteger; item.integer = static_cast<std::int8_t>(entry[3]); break;
+      case 5: item.kind = kAttributeInteger; item.integer = static_cast<std::int16_t>(value & 0xFFFF); break;
+      case 251: item.kind = kAttributeInteger; item.integer = static_cast<std::int32_t>(value & 0xFFFF); break;
+      case 6: case 7: case 9: case 250: item.kind = kAttributeInteger; item.integer = static_cast<std::int32_t>(value); break;
+      case 21: item.kind = kAttributeWord; item.word = value; break;
+      case 3:
+        item.kind = kAttributeNumber;
+        item.number = value < m_numbers.size() ? m_numbers[value] : 0.0;
+        break;
+      case 8:
+        if (value >= m_texts.size() || std::find(m_texts.begin() + value, m_texts.end(), u'\0') == m_texts.end())
+          return false;
+        item.kind = kAttributeText;
+        item.text = m_texts.data() + value;
+        break;
+      case 2:
+      case 102: {
+        if (value >= pool.size() || std::size_t(value) + 1 + pool[value] > pool.size()) return false;
+        const std::uint8_t length = pool[value];
+        const std::size_t at = textWork.size();
+        textWork.push_back(length);
+        for (std::uint8_t b = 0; b < length; ++b) textWork.push_back(pool[value + 1 + b]);
+        item.kind = kAttributeCounted;
+        item.text = textWork.data() + at;
+        break;
+      }
+      default:
+        item.kind = kAttributeNone;  // a type this cell does not read
+    }
+  }
+  return true;
 }
 
 std::uint64_t PlainCellStore::memorySize() const {

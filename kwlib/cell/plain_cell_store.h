@@ -40,6 +40,27 @@ inline constexpr std::uint64_t kCodedFromVertices = 50000;
 inline constexpr std::int32_t kHiddenFeature = -1;
 inline constexpr std::uint32_t kFeatureHeightsBit = 0x80000000u;
 
+// Kinds of a decoded attribute (the same for both programs' plain cells).
+enum AttributeKind : std::int32_t {
+  kAttributeNone = 0,      // a type the cell does not read
+  kAttributeInteger = 1,
+  kAttributeWord = 2,      // the 32-bit word as stored (type 21)
+  kAttributeNumber = 3,
+  kAttributeText = 4,      // zero-terminated text of the text pool
+  kAttributeCounted = 6,   // u16 length, then the units
+};
+
+struct AttributeItem {
+  std::uint16_t code = 0;
+  std::int32_t kind = kAttributeNone;
+  std::int32_t integer = 0;
+  std::uint32_t word = 0;
+  double number = 0;
+  const char16_t* text = nullptr;
+};
+
+inline constexpr std::uint32_t kMaxCellAttributes = 255;
+
 // What the two programs decide differently while a cell loads.
 struct PlainCellRules {
   // Chooses the shift from the parameters (extent, scale, size set): fills
@@ -48,6 +69,11 @@ struct PlainCellRules {
   std::function<bool(CellParams& params, bool* allowShort)> chooseShift;
   // The workbench refuses any projection kind other than 1.
   bool mercatorOnly = true;
+  // Edges flagged with heights in the main part: the map tool reads 12-byte
+  // points (x, y, height), the workbench the vertices followed by heights.
+  bool twelveBytePoints = false;
+  // The map tool records the 16-bit form in the parameter block.
+  bool markShortCoordinates = false;
 };
 
 struct EdgeRecord {
@@ -91,6 +117,12 @@ class PlainCellStore final : public CellHandler {
   bool feature(std::uint32_t offset, std::uint16_t* classCode, std::uint32_t* count,
                std::span<const std::uint8_t>* entries) const;
   const std::int16_t* edgeHeights(std::uint32_t e) const;
+  // Decodes a feature's attributes into items; byte strings are widened into
+  // text work, which is emptied first and sized before the first copy, so
+  // all copies of one call stay valid together. False for a feature that
+  // cannot be read, more than 255 attributes or a text offset outside its pool.
+  bool decodeAttributes(std::uint32_t featureOffset, std::uint16_t* classCode, std::uint32_t* count,
+                        std::vector<AttributeItem>* items, std::vector<char16_t>& textWork) const;
   std::span<const double> numbers() const { return m_numbers; }
   std::span<const char16_t> texts() const { return m_texts; }
   std::span<const std::uint8_t> byteStrings() const { return m_byteStrings; }

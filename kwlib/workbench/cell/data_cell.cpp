@@ -15,7 +15,6 @@ constexpr std::uint32_t kElementKindBits = 0x0F;
 constexpr std::uint32_t kReversedBit = 0x10;
 constexpr std::uint32_t kNoElement = 256;
 constexpr std::uint32_t kAreaEdgeBit = 2;
-constexpr std::uint32_t kMaxAttributes = 255;
 constexpr std::uint32_t kLevelTable[8] = {100, 200, 300, 500, 800, 1200, 2500, 4294967295u};
 constexpr std::uint16_t kScaleMaximumCode = 132;
 constexpr std::uint16_t kScaleMinimumCode = 133;
@@ -244,69 +243,10 @@ int CDataCell::GetEdge(std::uint32_t edge, CellBox* box, std::uint32_t* count, c
 int CDataCell::GetAttributes(std::uint32_t object, std::uint16_t* classCode, std::uint32_t* count,
                              std::vector<AttributeItem>* items) {
   const cell::ObjectRecord* record = m_store.object(object);
-  if (!record) return 0;
-  std::uint16_t code = 0;
-  std::uint32_t n = 0;
-  std::span<const std::uint8_t> entries;
-  if (!m_store.feature(record->feature & ~cell::kFeatureHeightsBit, &code, &n, &entries) &&
-      !m_store.feature(record->feature, &code, &n, &entries))
-    return 0;
-  if (n > kMaxAttributes) return 0;
-  if (classCode) *classCode = code;
-  if (count) *count = n;
-  if (!items) return 1;
-  const auto pool = m_store.byteStrings();
-  // All widened copies of one call stay valid together: room for all of them
-  // is made before the first is written.
-  std::size_t units = 0;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const std::uint8_t type = entries[7 * k + 2];
-    const std::uint32_t offset = platform::bytes::loadU32le(&entries[7 * k + 3]);
-    if ((type == 2 || type == 102) && offset < pool.size()) units += 1 + pool[offset];
-  }
-  m_textWork.clear();
-  m_textWork.reserve(units);
-  items->assign(n, AttributeItem{});
-  for (std::uint32_t k = 0; k < n; ++k) {
-    const std::uint8_t* entry = &entries[7 * k];
-    AttributeItem& item = (*items)[k];
-    item.code = platform::bytes::loadU16le(entry);
-    const std::uint8_t type = entry[2];
-    const std::uint32_t value = platform::bytes::loadU32le(entry + 3);
-    switch (type) {
-      case 1: case 252: item.kind = kAttributeInteger; item.integer = entry[3]; break;
-      case 4: item.kind = kAttributeInteger; item.integer = static_cast<std::int8_t>(entry[3]); break;
-      case 5: item.kind = kAttributeInteger; item.integer = static_cast<std::int16_t>(value & 0xFFFF); break;
-      case 251: item.kind = kAttributeInteger; item.integer = static_cast<std::int32_t>(value & 0xFFFF); break;
-      case 6: case 7: case 9: case 250: item.kind = kAttributeInteger; item.integer = static_cast<std::int32_t>(value); break;
-      case 21: item.kind = kAttributeWord; item.word = value; break;
-      case 3:
-        item.kind = kAttributeNumber;
-        item.number = value < m_store.numbers().size() ? m_store.numbers()[value] : 0.0;
-        break;
-      case 8: {
-        const auto texts = m_store.texts();
-        if (value >= texts.size() || std::find(texts.begin() + value, texts.end(), u'\0') == texts.end()) return 0;
-        item.kind = kAttributeText;
-        item.text = texts.data() + value;
-        break;
-      }
-      case 2:
-      case 102: {
-        if (value >= pool.size() || std::size_t(value) + 1 + pool[value] > pool.size()) return 0;
-        const std::uint8_t length = pool[value];
-        const std::size_t at = m_textWork.size();
-        m_textWork.push_back(length);
-        for (std::uint8_t b = 0; b < length; ++b) m_textWork.push_back(pool[value + 1 + b]);
-        item.kind = kAttributeCounted;
-        item.text = m_textWork.data() + at;
-        break;
-      }
-      default:
-        item.kind = kAttributeNone;  // a type this cell does not read
-    }
-  }
-  return 1;
+  if (!record || record->feature == 0xFFFFFFFFu) return 0;
+  return m_store.decodeAttributes(record->feature & ~cell::kFeatureHeightsBit, classCode, count, items, m_textWork)
+             ? 1
+             : 0;
 }
 
 void CDataCell::AssignEdgeLevels() {

@@ -24,24 +24,14 @@ class KwRefs {
   std::int32_t m_refs = 0;
 };
 
-// Kinds of an attribute work item.
-enum AttributeKind : std::int32_t {
-  kAttributeNone = 0,      // a type the cell does not read
-  kAttributeInteger = 1,
-  kAttributeWord = 2,      // the 32-bit word as stored (type 21)
-  kAttributeNumber = 3,
-  kAttributeText = 4,      // zero-terminated text of the text pool
-  kAttributeCounted = 6,   // u16 length, then the units
-};
-
-struct AttributeItem {
-  std::uint16_t code = 0;
-  std::int32_t kind = kAttributeNone;
-  std::int32_t integer = 0;
-  std::uint32_t word = 0;
-  double number = 0;
-  const char16_t* text = nullptr;
-};
+using cell::AttributeItem;
+using cell::AttributeKind;
+using cell::kAttributeCounted;
+using cell::kAttributeInteger;
+using cell::kAttributeNone;
+using cell::kAttributeNumber;
+using cell::kAttributeText;
+using cell::kAttributeWord;
 
 // Run flags of NextRun and GetEdge.
 inline constexpr std::uint32_t kRunFirst = 0x1;
