@@ -15,9 +15,6 @@ constexpr std::uint32_t kReversed = 0x10;
 constexpr std::uint32_t kFirstElement = 256;
 constexpr std::uint32_t kEntryIsLine = 2;
 constexpr std::uint32_t kVoid = 0xFFFFFFFFu;
-constexpr std::uint32_t kScaleTable[8] = {100, 200, 300, 500, 800, 1200, 2500, 4294967295u};
-constexpr std::uint16_t kMaximumScaleCode = 132;
-constexpr std::uint16_t kMinimumScaleCode = 133;
 constexpr std::int32_t kLargestDetailedScale = 10000000;
 constexpr std::int32_t kLargestRegionScale = 100000000;
 constexpr std::int64_t kMaxReducedExtent = 0xFFFFFF;
@@ -323,22 +320,13 @@ bool CDataCell::GetAttributes(std::uint32_t object, std::uint16_t* classCode, st
 }
 
 bool CDataCell::AssignScaleClasses() {
-  const CellParams& params = m_store.params();
-  if (params.size == 0) return false;
+  if (m_store.params().size == 0) return false;
   std::vector<Run> runs;
   for (std::uint32_t o = 1; o < m_store.objectCount(); ++o) {
     const CellBox* box = nullptr;
     const int geometry = GetObjectInfo(o, nullptr, nullptr, &box, nullptr, nullptr);
-    if (geometry != kClassLine && geometry != kClassArea) continue;
-    const double size = ((double(box->x1) - box->x0) + (double(box->y1) - box->y0)) / params.size * params.scale;
-    std::uint32_t scaleClass = 7;
-    for (std::uint32_t j = 0; j < 8; ++j) {
-      if (kScaleTable[j] > size) {
-        scaleClass = j;
-        break;
-      }
-    }
-    if (!objectRuns(o, runs)) continue;
+    if ((geometry != kClassLine && geometry != kClassArea) || !objectRuns(o, runs)) continue;
+    const std::uint32_t scaleClass = cell::sizeClassOf(*box, m_store.params());
     for (const Run& run : runs) m_store.edge(run.edge)->word |= scaleClass << cell::kLevelShift;
   }
   return true;
@@ -347,7 +335,7 @@ bool CDataCell::AssignScaleClasses() {
 bool CDataCell::GetLineScaleClass(std::uint32_t line, std::uint32_t* value) const {
   const cell::EdgeRecord* record = m_store.edge(line);
   if (!record) return false;
-  if (value) *value = kScaleTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
+  if (value) *value = cell::kSizeClassTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
   return true;
 }
 
@@ -379,21 +367,11 @@ std::int32_t CDataCell::NextSorted(std::uint32_t* position) const {
 
 void CDataCell::SetQueryWindow(const CellBox&) { m_queryNext = 1; }
 
-// An object with no attributes, or whose attributes cannot be read, is
-// returned; a first 132 at or above the scale, or 133 below it, skips the
-// object, and so does a second 132 or 133 that follows (unsigned). The
-// window is not tested.
+// The window is not tested; an object whose attributes cannot be read is returned.
 bool CDataCell::passesScale(std::uint32_t object) {
   std::vector<AttributeItem> items;
-  if (!GetAttributes(object, nullptr, nullptr, &items, nullptr) || items.empty()) return true;
-  const auto scale = static_cast<std::uint32_t>(m_queryScale);
-  const auto skipped = [&](const AttributeItem& item) {
-    const auto value = static_cast<std::uint32_t>(item.integer);
-    return (item.code == kMaximumScaleCode && value >= scale) || (item.code == kMinimumScaleCode && value < scale);
-  };
-  if (skipped(items[0])) return false;
-  const bool scaled = items[0].code == kMaximumScaleCode || items[0].code == kMinimumScaleCode;
-  return !(scaled && items.size() > 1 && skipped(items[1]));
+  return !GetAttributes(object, nullptr, nullptr, &items, nullptr) ||
+         cell::passesScaleFilter(items, static_cast<std::uint32_t>(m_queryScale));
 }
 
 std::int32_t CDataCell::NextSelected() {
