@@ -11,6 +11,8 @@
 #include "kwlib/maptool/map/qnm_map.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
+#include "tests/kwlib/test_support.h"
+#include "tests/kwlib/zip_fixture.h"
 
 namespace {
 
@@ -97,6 +99,39 @@ TEST(MapToolDataCell, KitCellPartsAndAttributes) {
   cell.SetQueryWindow({0, 0, 0, 0});
   cell.SetQueryScale(100001);
   EXPECT_EQ(cell.NextSelected(), 4);  // void objects have no attributes to test
+}
+
+// Texts sort by wstr_CompareSkippingAlternates of (b, a), which gives the
+// sign of a minus b: ascending by unit value; objects without the attribute
+// come last and end the walk.
+TEST(MapToolDataCell, SortingAndReadParams) {
+  KitCell kit;
+  kit.nodes = {{1, 1}, {2, 2}, {3, 3}};
+  kit.texts = std::u16string(u"Alpha\0beta\0Gamma\0", 17);
+  kit.features = {{1, 0, {{20, 8, 0}}}, {1, 0, {{20, 8, 11}}}, {1, 0, {{21, 1, 1}}}, {1, 0, {{20, 8, 6}}}};
+  kit.references = {{1, 1u << 8 | 1}, {2, 2u << 8 | 1}, {3, 3u << 8 | 1}, {4, 1u << 8 | 1}};
+  CDataCell cell;
+  ASSERT_TRUE(load(cell, kit));
+  ASSERT_TRUE(cell.SortByAttribute(20));
+  std::uint32_t position = 0;
+  std::vector<std::int32_t> order;
+  for (std::int32_t o; (o = cell.NextSorted(&position)) >= 0;) order.push_back(o);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{1, 2, 4}));  // Alpha, Gamma, beta
+
+  kwlib::cell::CellParams params;
+  const std::string bytes = kit.bytes();
+  kwtest::TempFolder folder;
+  const std::string path = (folder.path() / "m.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"c.qnm", bytes}}));
+  kwlib::maptool::KwDataReaderZip reader;
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  CellLoadRequest request;
+  request.name = "c.qnm";
+  request.reader = &reader;
+  ASSERT_TRUE(cell.ReadParams(request, &params));
+  EXPECT_EQ(params.objectCount, 5);
+  EXPECT_EQ(cell.GetParams()->objectCount, 0);
+  EXPECT_FALSE(cell.ObjectExists(1));
 }
 
 std::unique_ptr<kwlib::maptool::QnmMap> mapWith(const std::string& keys) {
