@@ -12,5 +12,10 @@ enum LoadStatus : int {
   LOAD_ERR_NOT_FOUND = 10017,     // not registered or not found
   LOAD_ERR_NOT_DCF = 10018,       // not a DCF file
   LOAD_ERR_LOADER = 10027,        // a loader failed
+  LOAD_ERR_DCF_TABLE_STREAM = 10028,     // a feature-table stream cannot be written
+  LOAD_ERR_DCF_TOPOLOGY_STREAM = 10029,  // the topology streams cannot be written
+  LOAD_ERR_DCF_METR = 10030,             // "Core" cannot be written; "Metr" missing on reading
+  LOAD_ERR_DCF_CORE = 10031,             // "Core" missing on reading
+  LOAD_ERR_DCF_HEADER = 10032,           // "Hdr" missing, or one of its dictionaries cannot be loaded
   LOAD_ERR_REGISTRY = 10033,      // registry or mutex failure
 };

@@ -66,6 +66,9 @@ std::array<char**, kChDatasetParamsTextCount> datasetParamTexts(ChDatasetParams&
 
 // A zero-filled record on the process heap, or null.
 ChDatasetParams* newDatasetParams();
+// A copy of the record and of every text it holds, on the process heap;
+// null for a null record or no memory.
+ChDatasetParams* duplicateDatasetParams(const ChDatasetParams* params);
 // Frees the texts and the record; null is ignored.
 void freeDatasetParams(ChDatasetParams* params);
 

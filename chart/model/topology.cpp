@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/model/chart_handle.h"
 #include "chart/model/element_tables.h"
 
 namespace {
@@ -48,6 +49,8 @@ int ch_InitEmptyTopology(ChTopology* topology, std::int32_t width, std::int32_t 
 
 void ch_FreeTopology(ChTopology* topology) {
   if (!topology) return;
+  // A tracked chart's baseline goes with it (one use of it is closed).
+  if (topology->tracking && topology->tracking->duplicate) ch_CloseChart(topology->tracking->duplicate);
   if (topology->elementHeap) Tool_HeapDestroy(topology->elementHeap);
   if (topology->scratchHeap) Tool_HeapDestroy(topology->scratchHeap);
   std::memset(topology, 0, sizeof(*topology));

@@ -244,7 +244,8 @@ int ch_InitEmptyTopology(ChTopology* topology, std::int32_t width, std::int32_t 
                          std::int32_t edges, std::int32_t lines, std::int32_t areas, std::uint32_t presence);
 
 // Destroys both heaps (and with them everything of the topology) and clears
-// the context. A null topology is ignored.
+// the context; a tracked topology first closes its duplicate chart. A null
+// topology is ignored.
 void ch_FreeTopology(ChTopology* topology);
 
 // Recomputes the extent from the live nodes and live edge boxes; without any,

@@ -13,7 +13,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
-#include "chart/updates/detail/instruction_parser.h"
+#include "chart/updates/detail/instruction_form.h"
 #include "chart/updates/update_files.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/files.h"

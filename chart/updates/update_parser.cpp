@@ -4,13 +4,13 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
-#include "chart/updates/detail/instruction_parser.h"
+#include "chart/updates/detail/instruction_form.h"
 #include "chart/updates/update_files.h"
 #include "platform/bytes/byte_io.h"
 
 namespace {
 
-using chart::updates::detail::ParsedInstruction;
+using chart::updates::detail::Instruction;
 
 template <class T>
 T* heapArray(ToolHeap* heap, const std::vector<T>& values) {
@@ -21,7 +21,7 @@ T* heapArray(ToolHeap* heap, const std::vector<T>& values) {
 }
 
 // Moves the parsed arrays onto the table heap and fills the record.
-bool storeInstruction(ToolHeap* heap, const ParsedInstruction& parsed, ChUpdateRecord& record) {
+bool storeInstruction(ToolHeap* heap, const Instruction& parsed, ChUpdateRecord& record) {
   record = parsed.fields;
   if (!parsed.attrs.empty()) {
     record.attrs = static_cast<ChUpdateAttr*>(Tool_HeapAllocFlags(heap, parsed.attrs.size() * sizeof(ChUpdateAttr),
@@ -60,7 +60,7 @@ bool parsePayload(_chart_* chart, ChUpdateFile* update, const std::uint8_t* payl
 const std::uint8_t* ch_ParseUpdateRecord(_chart_* chart, std::uint32_t number, const std::uint8_t* instruction,
                                          const std::uint8_t* end) {
   if (!chart || !chart->featureTable || !instruction || !end || end < instruction) return nullptr;
-  ParsedInstruction parsed;
+  Instruction parsed;
   const std::span<const std::uint8_t> bytes(instruction, static_cast<std::size_t>(end - instruction));
   if (!chart::updates::detail::parseInstruction(bytes, parsed)) return nullptr;
   ChUpdateRecord* record = ch_AddUpdateRecord(chart, number);

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "kwlib/array/detail/array_ops.h"
+#include "kwlib/container/detail/member_copy.h"
 #include "kwlib/stream/stream_memory.h"
 
 namespace kwlib::detail {
 namespace {
 
-constexpr std::uint32_t kContainerCopyPiece = 0x100000;
 
 // The destination of a packed member decoded into an array.
 class ArrayDestination final : public StreamMemoryBase {
@@ -186,7 +186,7 @@ bool ContainerFileReader::copyMember(bool packed, std::uint32_t offset, std::uin
   if (packed) return packed::decodeStream(&source, &output, m_factory) || adoptFault(source, offset);
   for (;;) {
     std::int32_t count = 0;
-    const std::uint8_t* bytes = source.MapRead(kContainerCopyPiece, &count);
+    const std::uint8_t* bytes = source.MapRead(kMemberCopyPiece, &count);
     if (!bytes || count <= 0) return count == 0;
     if (!output.Write(bytes, static_cast<std::uint32_t>(count))) return false;
   }

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "kwlib/array/detail/array_ops.h"
+#include "kwlib/container/detail/member_copy.h"
 #include "kwlib/files/detail/os_path.h"
 
 namespace kwlib::detail {
 namespace {
 
 constexpr int kIgnoreAsciiCase = 2;  // minizip's case-insensitive comparison
-constexpr std::uint32_t kZipCopyPiece = 0x100000;
 constexpr std::uint32_t kNameRoom = 261;
 // Deflate cannot expand one byte to more than 1032 (258-byte matches coded
 // in two bits); a little more is allowed for block overhead.
@@ -185,11 +185,11 @@ bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {
   if (!select(name)) return false;
   cArray work;
   cArray_Init(&work, 1, 4);
-  auto* piece = static_cast<std::uint8_t*>(arrayAddMany(&work, kZipCopyPiece, nullptr, nullptr));
+  auto* piece = static_cast<std::uint8_t*>(arrayAddMany(&work, kMemberCopyPiece, nullptr, nullptr));
   bool ok = piece != nullptr;
   while (ok) {
     std::uint32_t got = 0;
-    ok = readCurrent(piece, kZipCopyPiece, &got);
+    ok = readCurrent(piece, kMemberCopyPiece, &got);
     if (!ok || got == 0) break;
     ok = cStdFile_WriteAll(destination, piece, got);
   }

@@ -98,6 +98,22 @@ bool cStdFile_Close(cStdFile* file) {
   return std::rename(source.c_str(), target.c_str()) == 0;
 }
 
+void cStdFile_Discard(cStdFile* file) {
+  if (file->fp) std::fclose(file->fp);
+  file->fp = nullptr;
+  const std::string path = pathUtf8(file);
+  if (path.empty()) return;
+  const std::filesystem::path target = resolveForWrite(path);
+  std::error_code ignored;
+  if (!file->safeSave) {
+    std::filesystem::remove(target, ignored);
+    return;
+  }
+  file->safeSave = 0;
+  const std::string temporary = safeSaveName(path);
+  if (!temporary.empty()) std::filesystem::remove(target.parent_path() / win::pathFromText(temporary).filename(), ignored);
+}
+
 bool cStdFile_OpenRead(cStdFile* file, const char* path) {
   cStdFile_Close(file);
   if (path) cStdFile_SetPath(file, path, false);

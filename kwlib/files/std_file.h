@@ -36,6 +36,9 @@ void cStdFile_Free(cStdFile* file);
 // over the path in one step, so the old file stays intact until the new one is
 // complete; false when any step fails (the temporary file then stays).
 bool cStdFile_Close(cStdFile* file);
+// Gives up what is being written: closes the stream and removes the written
+// file (after a safe save its temporary file, so the old file stays as it was).
+void cStdFile_Discard(cStdFile* file);
 
 // A null or empty path leaves the record without a path. With isFolder a
 // separator is appended unless the path ends with "/" or "\".

@@ -10,7 +10,7 @@
 // the map tool (str_CopyMax, wstr_CopyMax, str_FindLastChar, wstr_SkipAnyOf,
 // wstr_InsertChar, str_HasPrefix, wstr_HasPrefix, wstr_Compare, str_ToDouble,
 // mem_Copy and the number readers built on str_ToDouble) are declared by
-// "kwlib/workbench/text.h" and "kwlib/maptool/text.h".
+// "kwlib/workbench/text.h" and "kwlib/maptool/text/text.h".
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // through the same converter or cTextConv_Free.
 //
 // The conversions themselves use each build's own code page 1251 table: see
-// "kwlib/workbench/codepage.h" and "kwlib/maptool/codepage.h".
+// "kwlib/workbench/codepage.h" and "kwlib/maptool/text/codepage.h".
 
 #include <cstdint>
 

@@ -22,7 +22,10 @@ namespace platform::gdi {
 
 // Targets. The image or painter must outlive the context; a painter context
 // saves the painter's state at creation, resets its transform, and restores
-// the state in DeleteDC.
+// the state in DeleteDC. An image context keeps a painter open between calls:
+// its pixels are final after DeleteDC or any call that reads them (GetPixel,
+// BitBlt or GetDIBits from it), and a copy of the image taken while it paints
+// shares the pixels still being drawn.
 HDC createImageDC(QImage& image);
 HDC createPainterDC(QPainter& painter, int technology = DT_RASDISPLAY);
 HDC createScreenDC();
@@ -86,6 +89,8 @@ bool LineTo(HDC dc, int x, int y);
 bool Polyline(HDC dc, const POINT* points, int count);
 bool PolylineTo(HDC dc, const POINT* points, int count);
 bool Polygon(HDC dc, const POINT* points, int count);
+// Cubic Bézier curves: a start point, then three points (two controls and an end) per curve.
+bool PolyBezier(HDC dc, const POINT* points, int count);
 bool PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount);
 bool Rectangle(HDC dc, int left, int top, int right, int bottom);
 bool Ellipse(HDC dc, int left, int top, int right, int bottom);

@@ -44,8 +44,10 @@ std::vector<std::u16string> paragraphsOf(std::u16string_view text, bool singleLi
   return paragraphs;
 }
 
-qreal widthOf(const detail::ResolvedFont& font, std::u16string_view text) {
-  return detail::layoutLine(font, text).width;
+qreal widthOf(const detail::ResolvedFont& font, std::u16string_view text, int extra) {
+  detail::GlyphLine line = detail::layoutLine(font, text);
+  detail::spreadCharacters(line, extra);
+  return line.width;
 }
 
 std::u16string_view trimTrailingBlanks(std::u16string_view text) {
@@ -56,7 +58,7 @@ std::u16string_view trimTrailingBlanks(std::u16string_view text) {
 // Breaks a paragraph at blanks so each line fits the width; a word wider than
 // the width keeps a line of its own.
 std::vector<std::u16string> wrapParagraph(const detail::ResolvedFont& font, const std::u16string& paragraph,
-                                          qreal width) {
+                                          qreal width, int extra) {
   std::vector<std::u16string> lines;
   std::u16string line;
   std::size_t position = 0;
@@ -67,7 +69,7 @@ std::vector<std::u16string> wrapParagraph(const detail::ResolvedFont& font, cons
     std::size_t next = end;
     while (next < paragraph.size() && paragraph[next] == u' ') ++next;
     const std::u16string candidate = line + paragraph.substr(position, next - position);
-    if (!line.empty() && widthOf(font, trimTrailingBlanks(candidate)) > width) {
+    if (!line.empty() && widthOf(font, trimTrailingBlanks(candidate), extra) > width) {
       lines.emplace_back(trimTrailingBlanks(line));
       line = paragraph.substr(position, next - position);
     } else {
@@ -97,7 +99,7 @@ int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format)
   std::vector<std::u16string> lines;
   for (const std::u16string& paragraph : paragraphsOf(plain, singleLine)) {
     if ((format & DT_WORDBREAK) && !singleLine) {
-      for (std::u16string& line : wrapParagraph(*font, paragraph, boxWidth)) lines.push_back(std::move(line));
+      for (std::u16string& line : wrapParagraph(*font, paragraph, boxWidth, dc->state().characterExtra)) lines.push_back(std::move(line));
     } else {
       lines.push_back(paragraph);
     }
@@ -108,6 +110,7 @@ int DrawTextW(HDC dc, const char16_t* text, int length, RECT* rect, UINT format)
   qreal widest = 0;
   for (const std::u16string& line : lines) {
     laidOut.push_back(detail::layoutLine(*font, line));
+    detail::spreadCharacters(laidOut.back(), dc->state().characterExtra);
     widest = std::max(widest, laidOut.back().width);
   }
   if (format & DT_CALCRECT) {

@@ -25,17 +25,12 @@ std::atomic<std::uint64_t> g_fontGeneration{1};
 // An em of this many pixels stands in for a height of 0.
 constexpr int kDefaultEmPixels = 12;
 
-// Faces the drawing code names from the original platform, and the
-// metric-compatible faces that stand in for them.
 void insertFaceSubstitutions() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const char* const kSubstitutes[][2] = {{"Arial", "Liberation Sans"},
-                                                  {"Times New Roman", "Liberation Serif"},
-                                                  {"Courier New", "Liberation Mono"},
-                                                  {"MS Sans Serif", "Liberation Sans"},
-                                                  {"Tahoma", "Liberation Sans"}};
-    for (const auto& pair : kSubstitutes) QFont::insertSubstitution(pair[0], pair[1]);
+    for (const auto& [system, standIn] : kSystemFaceStandIns)
+      QFont::insertSubstitution(QString::fromLatin1(system.data(), static_cast<qsizetype>(system.size())),
+                                QString::fromLatin1(standIn.data(), static_cast<qsizetype>(standIn.size())));
   });
 }
 
@@ -165,6 +160,15 @@ GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text) {
   }
   line.width = x;
   return line;
+}
+
+void spreadCharacters(GlyphLine& line, int extra) {
+  if (extra == 0) return;
+  for (qsizetype i = 0; i < line.glyphs.size(); ++i) {
+    line.positions[i].rx() += static_cast<qreal>(i) * extra;
+    line.advances[i] += extra;
+  }
+  line.width += static_cast<qreal>(line.glyphs.size()) * extra;
 }
 
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin) {

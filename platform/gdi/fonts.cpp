@@ -114,6 +114,12 @@ bool isSymbolFace(std::string_view face) {
   return symbolFaces().faces.count(foldedFaceName(face)) > 0;
 }
 
+std::string_view systemFaceStandIn(std::string_view face) {
+  for (const auto& [system, standIn] : detail::kSystemFaceStandIns)
+    if (foldedFaceName(face) == foldedFaceName(system)) return standIn;
+  return {};
+}
+
 std::optional<FaceInfo> findInstalledFace(std::string_view face) {
   if (face.empty()) return std::nullopt;
   const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));

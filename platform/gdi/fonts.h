@@ -44,6 +44,11 @@ void registerSymbolFace(std::string_view face);
 void unregisterSymbolFace(std::string_view face);
 bool isSymbolFace(std::string_view face);
 
+// The metric-compatible face that stands in for a system face the drawing
+// code names ("Arial" is drawn with "Liberation Sans"); empty for any other
+// face.
+std::string_view systemFaceStandIn(std::string_view face);
+
 // What the process knows of a face, without substitution.
 struct FaceInfo {
   std::string family;       // as installed

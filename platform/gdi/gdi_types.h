@@ -60,6 +60,14 @@ struct LOGPEN {
   POINT lopnWidth;  // x is the width
   COLORREF lopnColor = 0;
 };
+// What GetObject gives for a pen made by ExtCreatePen.
+struct EXTLOGPEN {
+  std::uint32_t elpPenStyle = 0;  // style, end cap, join and type bits
+  std::uint32_t elpWidth = 0;
+  UINT elpBrushStyle = 0;
+  COLORREF elpColor = 0;
+  std::uintptr_t elpHatch = 0;
+};
 struct LOGBRUSH {
   UINT lbStyle = 0;
   COLORREF lbColor = 0;
@@ -97,6 +105,19 @@ inline constexpr int PS_DASHDOT = 3;
 inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 inline constexpr int PS_INSIDEFRAME = 6;
+// Extended pens: type, end cap and join bits above the style.
+inline constexpr std::uint32_t PS_STYLE_MASK = 0x0000000F;
+inline constexpr std::uint32_t PS_ENDCAP_ROUND = 0x00000000;
+inline constexpr std::uint32_t PS_ENDCAP_SQUARE = 0x00000100;
+inline constexpr std::uint32_t PS_ENDCAP_FLAT = 0x00000200;
+inline constexpr std::uint32_t PS_ENDCAP_MASK = 0x00000F00;
+inline constexpr std::uint32_t PS_JOIN_ROUND = 0x00000000;
+inline constexpr std::uint32_t PS_JOIN_BEVEL = 0x00001000;
+inline constexpr std::uint32_t PS_JOIN_MITER = 0x00002000;
+inline constexpr std::uint32_t PS_JOIN_MASK = 0x0000F000;
+inline constexpr std::uint32_t PS_COSMETIC = 0x00000000;
+inline constexpr std::uint32_t PS_GEOMETRIC = 0x00010000;
+inline constexpr std::uint32_t PS_TYPE_MASK = 0x000F0000;
 
 // Brush styles and hatches.
 inline constexpr UINT BS_SOLID = 0;
@@ -248,7 +269,28 @@ struct GLYPHMETRICS {
   std::int16_t gmCellIncY = 0;
 };
 inline constexpr UINT GGO_METRICS = 0;
+inline constexpr UINT GGO_BITMAP = 1;  // 1 bit per pixel, rows padded to 32 bits, top row first
+inline constexpr UINT GGO_NATIVE = 2;  // TrueType contours (layout in text.h)
 inline constexpr std::uint32_t GDI_ERROR = 0xFFFFFFFF;
+
+// 16.16 fixed point: value + fract / 65536.
+struct FIXED {
+  std::uint16_t fract = 0;
+  std::int16_t value = 0;
+};
+// Glyph transformation: a point (x, y) becomes (m11·x + m21·y, m12·x + m22·y).
+struct MAT2 {
+  FIXED eM11;
+  FIXED eM12;
+  FIXED eM21;
+  FIXED eM22;
+};
+constexpr FIXED fixedOf(double value) {
+  const auto raw = static_cast<std::int32_t>(value * 65536.0);
+  return FIXED{static_cast<std::uint16_t>(raw & 0xFFFF), static_cast<std::int16_t>(raw >> 16)};
+}
+constexpr double valueOf(FIXED f) { return f.value + f.fract / 65536.0; }
+inline constexpr MAT2 kIdentityMatrix{fixedOf(1), fixedOf(0), fixedOf(0), fixedOf(1)};
 
 // Weights, character sets, pitch.
 inline constexpr std::int32_t FW_DONTCARE = 0;

@@ -108,6 +108,25 @@ HPEN CreatePen(int style, int width, COLORREF colour) {
   return makePen(style, width, colour);
 }
 
+HPEN ExtCreatePen(std::uint32_t style, std::uint32_t width, const LOGBRUSH* brush, std::uint32_t styleCount,
+                  const std::uint32_t*) {
+  const std::uint32_t type = style & PS_TYPE_MASK;
+  const std::uint32_t kind = style & PS_STYLE_MASK;
+  const std::uint32_t cap = style & PS_ENDCAP_MASK;
+  const std::uint32_t joint = style & PS_JOIN_MASK;
+  if (!brush || brush->lbStyle != BS_SOLID || styleCount != 0 || kind > static_cast<std::uint32_t>(PS_INSIDEFRAME) ||
+      (type != PS_COSMETIC && type != PS_GEOMETRIC) || cap > PS_ENDCAP_FLAT || joint > PS_JOIN_MITER ||
+      (type == PS_COSMETIC && width != 1) || width > 0x7FFFFFFF) {
+    return nullptr;
+  }
+  auto pen = std::make_unique<detail::PenObject>();
+  pen->logPen.lopnStyle = style;
+  pen->logPen.lopnWidth = {static_cast<std::int32_t>(width), 0};
+  pen->logPen.lopnColor = brush->lbColor;
+  pen->extended = true;
+  return HPEN(detail::registerObject(std::move(pen)));
+}
+
 HBRUSH CreateSolidBrush(COLORREF colour) { return makeBrush(BS_SOLID, colour, 0); }
 
 HBRUSH CreateHatchBrush(int hatch, COLORREF colour) {
@@ -186,6 +205,19 @@ int GetObject(HPEN handle, LOGPEN* out) {
   if (!pen) return 0;
   if (out) *out = pen->logPen;
   return static_cast<int>(sizeof(LOGPEN));
+}
+
+int GetObject(HPEN handle, EXTLOGPEN* out) {
+  const auto* pen = detail::findPen(handle);
+  if (!pen) return 0;
+  if (out) {
+    *out = EXTLOGPEN{};
+    out->elpPenStyle = pen->logPen.lopnStyle;
+    out->elpWidth = static_cast<std::uint32_t>(pen->logPen.lopnWidth.x);
+    out->elpBrushStyle = BS_SOLID;
+    out->elpColor = pen->logPen.lopnColor;
+  }
+  return static_cast<int>(sizeof(EXTLOGPEN));
 }
 
 int GetObject(HBRUSH handle, LOGBRUSH* out) {

@@ -20,6 +20,12 @@ namespace platform::gdi {
 // PS_INSIDEFRAME; width 0 is one pixel; dashed styles wider than one pixel
 // draw solid. Null for an unknown style or a negative width.
 HPEN CreatePen(int style, int width, COLORREF colour);
+// Extended pens: PS_COSMETIC (width 1) or PS_GEOMETRIC (any width, with
+// PS_ENDCAP_ROUND/SQUARE/FLAT and PS_JOIN_ROUND/BEVEL/MITER) with a solid
+// brush; styles as for CreatePen, dashes of geometric pens scaled by the
+// width. User styles are not taken (styleCount must be 0); null otherwise.
+HPEN ExtCreatePen(std::uint32_t style, std::uint32_t width, const LOGBRUSH* brush, std::uint32_t styleCount,
+                  const std::uint32_t* styles);
 HBRUSH CreateSolidBrush(COLORREF colour);
 // Hatches HS_HORIZONTAL … HS_DIAGCROSS in an 8 × 8 cell aligned to the
 // device origin; null for another hatch.
@@ -51,6 +57,7 @@ HBITMAP CreateBitmap(std::int32_t width, std::int32_t height, UINT planes, UINT 
 // Object descriptions; each returns the bytes it filled, 0 for a wrong handle.
 int GetObject(HBITMAP bitmap, BITMAP* out);
 int GetObject(HPEN pen, LOGPEN* out);
+int GetObject(HPEN pen, EXTLOGPEN* out);
 int GetObject(HBRUSH brush, LOGBRUSH* out);
 
 HGDIOBJ GetStockObject(int index);

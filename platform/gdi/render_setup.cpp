@@ -84,21 +84,59 @@ void configurePainter(QPainter& painter) {
   painter.setBrushOrigin(0, 0);
 }
 
+namespace {
+
+Qt::PenCapStyle capOf(std::uint32_t style) {
+  switch (style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_SQUARE:
+      return Qt::SquareCap;
+    case PS_ENDCAP_FLAT:
+      return Qt::FlatCap;
+    default:
+      return Qt::RoundCap;
+  }
+}
+
+Qt::PenJoinStyle joinOf(std::uint32_t style) {
+  switch (style & PS_JOIN_MASK) {
+    case PS_JOIN_BEVEL:
+      return Qt::BevelJoin;
+    case PS_JOIN_MITER:
+      return Qt::MiterJoin;
+    default:
+      return Qt::RoundJoin;
+  }
+}
+
+}  // namespace
+
 QPen penFor(const DcState& state) {
   const auto* pen = findPen(state.pen);
-  if (!pen || pen->logPen.lopnStyle == PS_NULL) return QPen(Qt::NoPen);
+  if (!pen || (pen->logPen.lopnStyle & PS_STYLE_MASK) == static_cast<std::uint32_t>(PS_NULL)) {
+    return QPen(Qt::NoPen);
+  }
   QColor colour = resolveColour(pen->logPen.lopnColor, state.palette);
   if (state.mixMode == R2_BLACK) colour = Qt::black;
   if (state.mixMode == R2_WHITE) colour = Qt::white;
   const int width = pen->logPen.lopnWidth.x;
+  const int style = static_cast<int>(pen->logPen.lopnStyle & PS_STYLE_MASK);
   QPen qpen(colour);
+  if (pen->extended && (pen->logPen.lopnStyle & PS_TYPE_MASK) == PS_GEOMETRIC) {
+    // Geometric pens keep their ends, joins and dashes at any width.
+    qpen.setWidth(std::max(1, width));
+    qpen.setCapStyle(capOf(pen->logPen.lopnStyle));
+    qpen.setJoinStyle(joinOf(pen->logPen.lopnStyle));
+    const QVector<qreal> pattern = dashPatternOf(style);
+    if (!pattern.isEmpty()) qpen.setDashPattern(pattern);
+    return qpen;
+  }
   if (width <= 1) {
     // One pixel: the line leaves out its last point, and dashes keep their
     // pixel lengths.
     qpen.setWidth(0);
     qpen.setCapStyle(Qt::FlatCap);
     qpen.setJoinStyle(Qt::MiterJoin);
-    const QVector<qreal> pattern = dashPatternOf(static_cast<int>(pen->logPen.lopnStyle));
+    const QVector<qreal> pattern = dashPatternOf(style);
     if (!pattern.isEmpty()) qpen.setDashPattern(pattern);
   } else {
     // Wider pens draw solid with round ends and joins, whatever their style.

@@ -229,6 +229,20 @@ bool Polygon(HDC dc, const POINT* points, int count) {
   return true;
 }
 
+bool PolyBezier(HDC dc, const POINT* points, int count) {
+  if (!dc || !points || count < 4 || (count - 1) % 3 != 0) return false;
+  reportPrimitive(dc, "PolyBezier", std::span(points, static_cast<std::size_t>(count)));
+  QPainter* painter = dc->painter();
+  if (!painter || !detail::preparePainter(*painter, dc->state(), true, false)) return true;
+  QPainterPath path(toDevice(dc, points[0].x, points[0].y));
+  for (int i = 1; i + 2 < count; i += 3) {
+    path.cubicTo(toDevice(dc, points[i].x, points[i].y), toDevice(dc, points[i + 1].x, points[i + 1].y),
+                 toDevice(dc, points[i + 2].x, points[i + 2].y));
+  }
+  drawDevicePath(dc, *painter, path, false, true, false);
+  return true;
+}
+
 bool PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygonCount) {
   if (!dc || !points || !counts || polygonCount < 1) return false;
   std::size_t total = 0;

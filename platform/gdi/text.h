@@ -35,10 +35,31 @@ bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 // Advances of the codes first to last (single-byte codes as TextOutA reads them).
 bool GetCharWidth32A(HDC dc, UINT first, UINT last, int* widths);
 bool GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths);
-// GGO_METRICS only: the black box and its origin; GDI_ERROR when the
-// context has no font or the format is another.
+// One glyph of the selected font, turned by the font's escapement and then
+// transformed by the matrix (identity when null), in device units with y up:
+// GGO_METRICS fills the metrics only; GGO_BITMAP writes the black box as one
+// bit per pixel (most significant bit first, rows padded to 32 bits, top row
+// first); GGO_NATIVE writes the contours as polygon headers (u32 byte size of
+// the contour, u32 type 24, start point) each followed by curves (u16 type 1
+// straight or 2 quadratic spline, u16 point count, points), every point two
+// 16.16 fixed-point values, little-endian. Returns the bytes the format needs
+// (0 for metrics), writing them when the buffer is large enough; GDI_ERROR
+// for a missing glyph, a context without font or an unknown format.
 std::uint32_t GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, std::uint32_t bufferSize,
-                               void* buffer);
+                               void* buffer, const MAT2* matrix = nullptr);
+// A table of the selected font by its tag ('cmap' as the four bytes in
+// memory order), from offset on; with a null buffer the bytes available.
+// GDI_ERROR when the font has no such table.
+std::uint32_t GetFontData(HDC dc, std::uint32_t table, std::uint32_t offset, void* buffer, std::uint32_t size);
+constexpr std::uint32_t fontTableTag(char a, char b, char c, char d) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
+// Extra space after every character of text output and extents.
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
 // Size of the description for outline fonts (filled when out is given), 0 otherwise.
 UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRIC* out);
 

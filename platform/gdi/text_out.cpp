@@ -69,16 +69,18 @@ bool outputText(HDC dc, std::string_view callName, int x, int y, std::u16string_
   }
   const detail::ResolvedFont* font = detail::selectedFont(dc);
   if (!font || text.empty()) return true;
-  detail::drawTextLine(dc,
-                       QPointF(static_cast<double>(dc->deviceX(x)), static_cast<double>(dc->deviceY(y))), *font,
-                       detail::layoutLine(*font, text), dc->state().textAlign, detail::selectedEscapementDegrees(dc));
+  detail::GlyphLine line = detail::layoutLine(*font, text);
+  detail::spreadCharacters(line, dc->state().characterExtra);
+  detail::drawTextLine(dc, QPointF(static_cast<double>(dc->deviceX(x)), static_cast<double>(dc->deviceY(y))),
+                       *font, line, dc->state().textAlign, detail::selectedEscapementDegrees(dc));
   return true;
 }
 
 bool measureText(HDC dc, std::u16string_view text, SIZE* size) {
   const detail::ResolvedFont* font = detail::selectedFont(dc);
   if (!font || !size) return false;
-  const detail::GlyphLine line = detail::layoutLine(*font, text);
+  detail::GlyphLine line = detail::layoutLine(*font, text);
+  detail::spreadCharacters(line, dc->state().characterExtra);
   size->cx = static_cast<std::int32_t>(std::lround(line.width));
   size->cy = font->metrics.tmHeight;
   return true;
@@ -139,22 +141,14 @@ bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
 bool GetCharWidth32A(HDC dc, UINT first, UINT last, int* widths) { return charWidths(dc, first, last, widths, true); }
 bool GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths) { return charWidths(dc, first, last, widths, false); }
 
-std::uint32_t GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, std::uint32_t, void*) {
-  const detail::ResolvedFont* font = detail::selectedFont(dc);
-  if (!font || !font->raw.isValid() || format != GGO_METRICS || !metrics) return GDI_ERROR;
-  const detail::GlyphLine line = detail::layoutLine(*font, characterOfCode(character, false, false));
-  if (line.glyphs.size() != 1 || line.glyphs[0] == 0) return GDI_ERROR;
-  // The black box in pixels, y pointing up from the baseline as the platform gives it.
-  const QRectF box = font->raw.boundingRect(line.glyphs[0]);
-  const double left = std::floor(box.left());
-  const double top = std::ceil(-box.top());
-  metrics->gmBlackBoxX = static_cast<std::uint32_t>(std::max(1.0, std::ceil(box.right()) - left));
-  metrics->gmBlackBoxY = static_cast<std::uint32_t>(std::max(1.0, top - std::floor(-box.bottom())));
-  metrics->gmptGlyphOrigin = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
-  metrics->gmCellIncX = static_cast<std::int16_t>(std::lround(line.width));
-  metrics->gmCellIncY = 0;
-  return 0;
+int SetTextCharacterExtra(HDC dc, int extra) {
+  if (!dc) return static_cast<int>(0x80000000);
+  const int previous = dc->state().characterExtra;
+  dc->state().characterExtra = extra;
+  return previous;
 }
+
+int GetTextCharacterExtra(HDC dc) { return dc ? dc->state().characterExtra : static_cast<int>(0x80000000); }
 
 UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRIC* out) {
   const detail::ResolvedFont* font = detail::selectedFont(dc);

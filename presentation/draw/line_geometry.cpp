@@ -108,8 +108,18 @@ DrawSegmentList::Chord DrawSegmentList::chordAt(std::int64_t distance, std::int6
                   static_cast<std::int32_t>((static_cast<std::int64_t>(a.y) + b.y + 1) / 2)};
   if (m_segments.empty()) return chord;
   const int angleA = Draw_Angle(m_segments[first].dx, m_segments[first].dy);
-  const int angleB = Draw_Angle(m_segments[second].dx, m_segments[second].dy);
-  chord.angle = first == second ? 360 - angleA : (720 - angleA - angleB) / 2;
+  if (first == second) {
+    chord.angle = 360 - angleA;
+    return chord;
+  }
+  // The mean of the two text directions, taken the short way round: a bend
+  // from 9 to 351 degrees turns through 0, not through 180, where the plain
+  // mean would stand the character on its head.
+  int textA = (360 - angleA) % 360;
+  int textB = (360 - Draw_Angle(m_segments[second].dx, m_segments[second].dy)) % 360;
+  if (textA - textB > 180) textB += 360;
+  if (textB - textA > 180) textA += 360;
+  chord.angle = (textA + textB) / 2 % 360;
   return chord;
 }
 

@@ -33,7 +33,7 @@ class DrawSegmentList {
 
   struct Chord {
     DrawPoint middle;
-    int angle = 0;  // the text direction: 360 minus the line's angle
+    int angle = 0;  // the text direction: 360 minus the line's angle, across a bend the mean of both
   };
   // The chord from distance to distance + width.
   Chord chordAt(std::int64_t distance, std::int64_t width) const;

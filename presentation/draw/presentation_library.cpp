@@ -4,6 +4,7 @@
 #include <new>
 #include <strings.h>
 
+#include "chart/model/chart_handle.h"
 #include "presentation/draw/draw_codes.h"
 #include "support/tool/object_store.h"
 
@@ -68,6 +69,11 @@ PresentationLibrary* Draw_OpenPresentationLibrary(const char* name) {
   }
   Tool_RegUnlockFolder(folder, kExclusive);
   return library;
+}
+
+PresentationLibrary* Draw_OpenChartPresentation(const _chart_* chart) {
+  if (!chart) return nullptr;
+  return Draw_OpenPresentationLibrary(chart->featureTable ? DRAW_S52_LIBRARY : DRAW_EMPTY_LIBRARY);
 }
 
 int Draw_ClosePresentationLibrary(const char* name) {

@@ -18,6 +18,8 @@ inline constexpr const char* DRAW_EMPTY_LIBRARY = "Empty";
 // Palette entries of the other libraries' colours follow those of "S-52".
 inline constexpr std::int32_t DRAW_OTHER_LIBRARY_PALETTE_OFFSET = 100;
 
+struct _chart_;
+
 struct PresentationLibrary {
   std::string name;
   std::int32_t paletteOffset = 0;  // added to the palette-index colours of its styles
@@ -33,6 +35,9 @@ int Draw_RemovePresentationContainer();
 // The library of that name (letter case aside), made on first use; counts
 // one use. Null without the container or when it cannot be made.
 PresentationLibrary* Draw_OpenPresentationLibrary(const char* name);
+// "S-52" for a chart with a feature table, "Empty" for one without; null
+// for a null chart. What a chart added to a view is presented with.
+PresentationLibrary* Draw_OpenChartPresentation(const _chart_* chart);
 // 0; DRAW_ERR_NO_FOLDER without the container; DRAW_ERR_NOT_FOUND for an
 // unknown name. The last close frees the library.
 int Draw_ClosePresentationLibrary(const char* name);

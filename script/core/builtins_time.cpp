@@ -4,7 +4,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "script/core/detail/ole_date.h"
+#include "script/core/ole_date.h"
 #include "script/core/interpreter.h"
 
 namespace {
@@ -18,7 +18,7 @@ const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_
 double kwxProc::DateOfSeconds(std::int64_t seconds) {
   // The low 32 bits, as the original kept times.
   const auto seconds32 = static_cast<std::int32_t>(static_cast<std::uint64_t>(seconds) & 0xFFFFFFFFu);
-  return script::detail::oleDateFromSeconds(seconds32).value_or(0.0);
+  return script::oleDateFromSeconds(seconds32).value_or(0.0);
 }
 
 int kwxProc::Builtin_CurrentTime_0() {
@@ -33,7 +33,7 @@ int kwxProc::Builtin_clock_0() {
 }
 
 int kwxProc::Builtin_DateTime2Long_1() {
-  PushInt(script::detail::secondsFromOleDate(PopDouble()).value_or(-1));
+  PushInt(script::secondsFromOleDate(PopDouble()).value_or(-1));
   return 0;
 }
 
@@ -44,14 +44,14 @@ int kwxProc::Builtin_Long2DateTime_1() {
 
 int kwxProc::Builtin_PutDateTime_7() {
   kwxVariant& date = PopVarRef();
-  script::detail::DateParts parts;
+  script::DateParts parts;
   parts.second = PopInt();
   parts.minute = PopInt();
   parts.hour = PopInt();
   parts.day = PopInt();
   parts.month = PopInt();
   parts.year = PopInt();
-  const std::optional<double> value = script::detail::oleDateFromParts(parts);
+  const std::optional<double> value = script::oleDateFromParts(parts);
   if (value) date.InitDouble(*value);
   PushInt(value ? 1 : 0);
   return 0;
@@ -61,8 +61,8 @@ int kwxProc::Builtin_PutDateTime_7() {
 int kwxProc::Builtin_GetDateTime_7() {
   kwxVariant* targets[6];
   for (int i = 5; i >= 0; --i) targets[i] = &PopVarRef();
-  using script::detail::DateParts;
-  const DateParts parts = script::detail::partsFromOleDate(PopDouble()).value_or(DateParts{});
+  using script::DateParts;
+  const DateParts parts = script::partsFromOleDate(PopDouble()).value_or(DateParts{});
   const int values[6] = {parts.year, parts.month, parts.day, parts.hour, parts.minute, parts.second};
   for (int i = 0; i < 6; ++i) targets[i]->InitInt(values[i]);
   PushInt(1);

@@ -16,6 +16,7 @@
 #include "script/core/detail/disk_path.h"
 #include "script/core/detail/source_file.h"
 #include "script/core/interpreter.h"
+#include "script/core/printf_text.h"
 
 namespace {
 
@@ -26,20 +27,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
   return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) *
          0.001;
-}
-
-std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
 }
 
 bool endsWithDotD(std::string_view name) {
@@ -111,7 +98,7 @@ int kwxProc::CompileFile(std::string_view path, std::optional<std::string_view> 
   const Clock::time_point assemblyStart = Clock::now();
   if (const int assembled = Assemble(code.View()); assembled != 0) return assembled;
   if (found) m_moduleTime = script::detail::fileModificationTime(*found).value_or(kNoModuleTime);
-  m_message = formatted("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
+  m_message = script::printfText("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
                         secondsSince(assemblyStart));
   return 0;
 }
@@ -137,18 +124,18 @@ int kwxProc::RunFunction(std::string_view name, int verbosity, kwxVariant* resul
   std::string report;
   switch (value.Type()) {
     case VT_I4:
-      report = formatted("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
+      report = script::printfText("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
       break;
     case VT_R8:
-      report = formatted("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
+      report = script::printfText("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
       break;
     case VT_BSTR: {
       const std::string text = script::ansiFromWide(std::u16string_view(value.Text(), value.TextLength()));
-      report = formatted("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
+      report = script::printfText("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
       break;
     }
     default:
-      report = formatted("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
+      report = script::printfText("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
                          static_cast<int>(value.Type()), elapsed);
       break;
   }

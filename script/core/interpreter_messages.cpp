@@ -6,21 +6,8 @@
 #include <cstdio>
 
 #include "script/core/interpreter.h"
+#include "script/core/printf_text.h"
 
-namespace {
-
-std::string formatText(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<std::size_t>(length), '\0');
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  return text;
-}
-
-}  // namespace
 
 void kwxProc::WriteMessage(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -51,7 +38,7 @@ void kwxProc::Fail(std::string message) {
 void kwxProc::ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = formatText(format, args);
+  std::string message = script::vprintfText(format, args);
   va_end(args);
   ReportBuiltinErrorText(base, names, std::move(message));
 }

@@ -123,7 +123,7 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
       {"shared core on a program's forms", "kwlib/text/a.cpp", "kwlib/workbench/text.h", "kwlib/workbench/"},
       {"one program's forms on the other's", "kwlib/maptool/a.cpp", "kwlib/workbench/text.h", "kwlib/workbench/"},
       {"program forms on the core", "kwlib/workbench/a.cpp", "kwlib/text/text.h", nullptr},
-      {"program forms on themselves", "kwlib/maptool/a.cpp", "kwlib/maptool/text.h", nullptr},
+      {"program forms on themselves", "kwlib/maptool/a.cpp", "kwlib/maptool/text/text.h", nullptr},
       {"a program using its forms", "maptool/a.cpp", "kwlib/maptool/kwlib.h", nullptr},
   };
   for (const auto& c : cases) {

@@ -9,4 +9,8 @@ namespace formats::s57::detail {
 inline constexpr std::uint8_t kNotRelevant = 255;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
+// Record identifiers that may not be used.
+inline constexpr std::uint32_t kRcidZero = 0;
+inline constexpr std::uint32_t kRcidReserved = 4294967294u;
+
 }  // namespace formats::s57::detail

@@ -20,6 +20,10 @@ int locationOfCode(int code) {
   return kLocationOfOnBits[code & 7];
 }
 
+std::int64_t manhattanTo(const TinVertex* v, std::int32_t x, std::int32_t y) {
+  return std::llabs(std::int64_t(v->x) - x) + std::llabs(std::int64_t(v->y) - y);
+}
+
 const TinVertex* walkStart(const TinMesh* mesh, std::int32_t x, std::int32_t y) {
   const TinVertex* start = mesh->grid.cells[gridCellOf(mesh, x, y)];
   if (start == nullptr || start->triangle == nullptr) return nullptr;
@@ -27,11 +31,20 @@ const TinVertex* walkStart(const TinMesh* mesh, std::int32_t x, std::int32_t y) 
   // parent cell, which may lie far away; points mostly come in runs, so the
   // newest vertex is the better start then.
   const TinVertex* newest = mesh->lastVertex;
-  auto distance = [&](const TinVertex* v) {
-    return std::llabs(std::int64_t(v->x) - x) + std::llabs(std::int64_t(v->y) - y);
-  };
-  if (newest != nullptr && newest->triangle != nullptr && distance(newest) < distance(start)) return newest;
+  if (newest != nullptr && newest->triangle != nullptr && manhattanTo(newest, x, y) < manhattanTo(start, x, y))
+    return newest;
   return start;
+}
+
+// After a location the point's cell keeps the nearest corner found when it is
+// nearer than the cell's own vertex, so the next location there starts close
+// by. Only starts change: every location gives the same answer from anywhere.
+void keepNearCorner(TinMesh* mesh, std::int32_t x, std::int32_t y, const TinTriangle* triangle) {
+  TinVertex*& cell = mesh->grid.cells[gridCellOf(mesh, x, y)];
+  TinVertex* nearest = triangle->c[0];
+  for (TinVertex* corner : {triangle->c[1], triangle->c[2]})
+    if (manhattanTo(corner, x, y) < manhattanTo(nearest, x, y)) nearest = corner;
+  if (cell == nullptr || manhattanTo(nearest, x, y) < manhattanTo(cell, x, y)) cell = nearest;
 }
 
 class Walk {
@@ -162,5 +175,6 @@ TinTriangle* Tin_Locate(TinMesh* mesh, std::int32_t x, std::int32_t y, int* outL
   Walk walk(mesh, x, y);
   TinTriangle* triangle = walk.byVisibility(start, outLocation);
   if (triangle == nullptr && walk.exhausted()) triangle = walk.alongLine(start, outLocation);
+  if (triangle != nullptr) keepNearCorner(mesh, x, y, triangle);
   return triangle;
 }

@@ -29,6 +29,7 @@ struct DcState {
   int polyFillMode = ALTERNATE;
   int mixMode = R2_COPYPEN;
   UINT textAlign = 0;
+  int characterExtra = 0;
   POINT viewportOrigin;
   POINT currentPosition;
   bool hasClip = false;

@@ -10,12 +10,20 @@
 #include <QRawFont>
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
 
 namespace platform::gdi::detail {
+
+// Faces the drawing code names from the original platform, and the
+// metric-compatible faces that stand in for them.
+inline constexpr std::pair<std::string_view, std::string_view> kSystemFaceStandIns[] = {
+    {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},   {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"}};
 
 struct ResolvedFont {
   QRawFont raw;  // invalid when no face at all could be found
@@ -45,6 +53,8 @@ struct GlyphLine {
   qreal width = 0;
 };
 GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text);
+// Adds extra units after every character (the context's character extra).
+void spreadCharacters(GlyphLine& line, int extra);
 // The drawable glyphs of a line, shifted by an origin.
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin);
 

@@ -30,7 +30,8 @@ struct GdiObject {
 
 struct PenObject final : GdiObject {
   PenObject() : GdiObject(ObjectKind::Pen) {}
-  LOGPEN logPen;
+  LOGPEN logPen;           // lopnStyle keeps the type, cap and join bits of extended pens
+  bool extended = false;   // made by ExtCreatePen
 };
 
 struct BrushObject final : GdiObject {

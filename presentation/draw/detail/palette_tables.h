@@ -12,7 +12,7 @@
 
 namespace draw::detail {
 
-inline constexpr int kPaletteCount = 9;
+inline constexpr int kPaletteCount = 9;  // the public sizes are in palettes.h
 inline constexpr int kPaletteBaseColours = 73;
 inline constexpr int kColourSetSize = 18;
 inline constexpr int kDerivedColours = 72;

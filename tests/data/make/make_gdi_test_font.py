@@ -19,8 +19,11 @@ is made of rectangles, so its ink box and advance are known exactly:
 The file carries fixed timestamps, so every run writes the same bytes.
 """
 
-from fontTools.fontBuilder import FontBuilder
-from fontTools.pens.ttGlyphPen import TTGlyphPen
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from rectangle_font import save_rectangle_font  # noqa: E402
 
 GLYPHS = {
     # name: (code, advance, rectangles)
@@ -32,39 +35,10 @@ GLYPHS = {
     "uni0091": (0x91, 500, [(100, 0, 400, 300)]),
     "quoteleft": (0x2018, 300, [(100, 500, 200, 700)]),
 }
-FIXED_TIME = 3_000_000_000  # seconds since 1904: a fixed date in 1999
-
-
-def glyph_of(rectangles):
-    pen = TTGlyphPen(None)
-    for x0, y0, x1, y1 in rectangles:
-        # Clockwise, as TrueType outlines fill.
-        pen.moveTo((x0, y0))
-        pen.lineTo((x0, y1))
-        pen.lineTo((x1, y1))
-        pen.lineTo((x1, y0))
-        pen.closePath()
-    return pen.glyph()
 
 
 def main():
-    builder = FontBuilder(1000, isTTF=True)
-    builder.setupHead(unitsPerEm=1000, created=FIXED_TIME, modified=FIXED_TIME)
-    order = list(GLYPHS)
-    builder.setupGlyphOrder(order)
-    builder.setupCharacterMap({code: name for name, (code, _, _) in GLYPHS.items() if code is not None})
-    builder.setupGlyf({name: glyph_of(rects) for name, (_, _, rects) in GLYPHS.items()})
-    metrics = {}
-    for name, (_, advance, rects) in GLYPHS.items():
-        metrics[name] = (advance, min((r[0] for r in rects), default=0))
-    builder.setupHorizontalMetrics(metrics)
-    builder.setupHorizontalHeader(ascent=800, descent=-200)
-    builder.setupNameTable({"familyName": "GdiTestFace", "styleName": "Regular"})
-    builder.setupOS2(sTypoAscender=800, sTypoDescender=-200, sTypoLineGap=0, usWinAscent=800, usWinDescent=200,
-                     xAvgCharWidth=500)
-    builder.setupPost()
-    builder.font.recalcTimestamp = False
-    builder.save("tests/data/gdi/GdiTestFace.ttf")
+    save_rectangle_font("tests/data/gdi/GdiTestFace.ttf", "GdiTestFace", GLYPHS, average_width=500)
 
 
 if __name__ == "__main__":

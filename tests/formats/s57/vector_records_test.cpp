@@ -39,6 +39,23 @@ void readVectorRecords(Iso8211File* file, CellContext& cell) {
   }
 }
 
+// Writes the records as a cell "CELL.000" and reads its vector records into
+// the scope's topology with the dictionary given.
+struct ReadCell {
+  TopologyScope topology;
+  CellContext cell;
+  bool read(const std::vector<iso8211_test::RecordFields>& records, const DictHandle* dictionary) {
+    Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
+    FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
+    if (!file) return false;
+    cell.topology = topology.get();
+    cell.fileName = "CELL.000";
+    cell.dictionary = dictionary;
+    readVectorRecords(file.get(), cell);
+    return true;
+  }
+};
+
 TEST(S57VectorRecords, TheNoaaCellsNodesAndEdgesAreMade) {
   const auto path = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
   FilePtr file(Iso8211_OpenFile(path.string().c_str()));
@@ -118,26 +135,22 @@ TEST(S57VectorRecords, FaultsAreReportedAtTheRecord) {
     SCOPED_TRACE(c.name);
     Records records = nodes;
     records.push_back(c.record);
-    Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
-    FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
-    ASSERT_TRUE(file);
-    TopologyScope topology;
-    CellContext cell;
-    cell.topology = topology.get();
-    cell.fileName = "CELL.000";
     MessageCapture capture;
-    readVectorRecords(file.get(), cell);
+    ReadCell read;
+    ASSERT_TRUE(read.read(records, nullptr));
+    ChTopology* topology = read.topology.get();
+    const CellContext& cell = read.cell;
     EXPECT_EQ(capture.codes(), c.codes);
     EXPECT_EQ(cell.counts[formats::s57::kNoed], c.edges);
     EXPECT_EQ(S57Log_GetError(), 0);
     if (c.edges == 1) {
       const std::uint8_t name[kChElementIdSize] = {130, 7, 0, 0, 0};
-      const std::int32_t edge = ch_FindEdgeById(topology.get(), name);
+      const std::int32_t edge = ch_FindEdgeById(topology, name);
       ASSERT_NE(edge, 0);
-      const ChEdgeRecord& record = topology.get()->tables->edges.records[edge];
+      const ChEdgeRecord& record = topology->tables->edges.records[edge];
       const std::uint8_t begin[kChElementIdSize] = {120, 1, 0, 0, 0};
-      EXPECT_EQ(record.beginNode, ch_FindNodeById(topology.get(), begin));
-      EXPECT_EQ(ch_FindEdgeIdRecord(topology.get(), name, 5)->flag, 8);
+      EXPECT_EQ(record.beginNode, ch_FindNodeById(topology, begin));
+      EXPECT_EQ(ch_FindEdgeIdRecord(topology, name, 5)->flag, 8);
     }
   }
 }
@@ -169,16 +182,10 @@ TEST(S57VectorAttributes, ValuesAreCheckedAndStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     iso8211_test::RecordFields record = {{"VRID", vrid(110, 1)}, {"ATTV", c.field}, {"SG2D", point(1, 2) + "\x1e"}};
-    Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, {record});
-    FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
-    ASSERT_TRUE(file);
-    TopologyScope topology;
-    CellContext cell;
-    cell.topology = topology.get();
-    cell.fileName = "CELL.000";
-    cell.dictionary = s57_test::s57Dictionary();
     MessageCapture capture;
-    readVectorRecords(file.get(), cell);
+    ReadCell read;
+    ASSERT_TRUE(read.read({record}, s57_test::s57Dictionary()));
+    ChTopology* topology = read.topology.get();
     EXPECT_EQ(capture.codes(), c.codes);
     if (!c.extra.empty()) {
       EXPECT_EQ(capture.texts().back(), c.extra.back());
@@ -186,9 +193,9 @@ TEST(S57VectorAttributes, ValuesAreCheckedAndStored) {
     if (c.codes.empty()) {
       std::uint8_t quapos = 0;
       double posacc = 0;
-      EXPECT_EQ(ch_GetElementAttr(topology.get(), kChKindNode, 1, 402, &quapos), 0);
+      EXPECT_EQ(ch_GetElementAttr(topology, kChKindNode, 1, 402, &quapos), 0);
       EXPECT_EQ(quapos, 4);
-      EXPECT_EQ(ch_GetElementAttr(topology.get(), kChKindNode, 1, 401, &posacc), 0);
+      EXPECT_EQ(ch_GetElementAttr(topology, kChKindNode, 1, 401, &posacc), 0);
       EXPECT_EQ(posacc, 2.5);
     }
   }

@@ -9,8 +9,8 @@
 
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/checksum.h"
-#include "kwlib/maptool/codepage.h"
-#include "kwlib/maptool/text.h"
+#include "kwlib/maptool/text/codepage.h"
+#include "kwlib/maptool/text/text.h"
 #include "kwlib/workbench/checksum.h"
 #include "kwlib/workbench/codepage.h"
 #include "kwlib/workbench/text.h"

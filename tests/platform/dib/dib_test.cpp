@@ -157,7 +157,8 @@ TEST(DibView, TopDownRowsStartAtTheTop) {
 TEST(DibView, IndicesBeyondAShortTableAreBlack) {
   InfoHeader header = headerOf(1, 1, 8);
   header.clrUsed = 1;
-  const auto view = DibView::fromPacked(packed(header, {}, {{9, 9, 9, 0}}, {3, 0, 0, 0}));
+  const auto block = packed(header, {}, {{9, 9, 9, 0}}, {3, 0, 0, 0});  // the view borrows it
+  const auto view = DibView::fromPacked(block);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->rgbAt(0, 0), 0u);
 }

@@ -167,7 +167,7 @@ TEST_F(GdiFonts, AFontFileInstallsForTheProcessAndGoesAgain) {
   EXPECT_EQ(glyph.gmptGlyphOrigin, (POINT{10, 50}));
   EXPECT_EQ(glyph.gmBlackBoxY, 70u);
   EXPECT_EQ(GetGlyphOutlineW(m_dc, 'Z', GGO_METRICS, &glyph, 0, nullptr), GDI_ERROR) << "missing glyph";
-  EXPECT_EQ(GetGlyphOutlineW(m_dc, 'H', 2, &glyph, 0, nullptr), GDI_ERROR) << "only metrics";
+  EXPECT_EQ(GetGlyphOutlineW(m_dc, 'H', 9, &glyph, 0, nullptr), GDI_ERROR) << "an unknown format";
   m_fonts.clear();
 
   // Adds are counted: the face stays until the last remove.

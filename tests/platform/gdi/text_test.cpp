@@ -46,13 +46,8 @@ Ink inkOf(const QImage& image, QRgb background = qRgb(255, 255, 255)) {
 
 // A 400 × 400 white image context with the test face installed and
 // selected at em `height`, with an escapement.
-class GdiText : public GuiTest {
+class GdiText : public kwtest::gdi::TestFaceSuite {
  protected:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    ASSERT_EQ(AddFontResourceExA(testFontPath().string(), FR_PRIVATE, nullptr), 1);
-  }
-  static void TearDownTestSuite() { RemoveFontResourceExA(testFontPath().string(), FR_PRIVATE, nullptr); }
   void SetUp() override {
     m_image = QImage(400, 400, QImage::Format_RGB32);
     m_image.fill(Qt::white);

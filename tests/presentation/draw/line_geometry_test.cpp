@@ -52,6 +52,13 @@ TEST(SegmentList, LengthsPointsAndChords) {
   const auto bend = segments.chordAt(27, 6);
   EXPECT_EQ(bend.middle, (DrawPoint{29, 2}));  // rounded up
   EXPECT_EQ(bend.angle, (720 - 0 - 90) / 2);
+
+  // Across a bend where the direction passes 0: the mean the short way.
+  const DrawPoint arch[] = {{0, 20}, {60, 10}, {120, 20}};
+  const DrawSegmentList archSegments(arch, 3);
+  EXPECT_EQ(archSegments.chordAt(55, 10).angle, 0);
+  EXPECT_EQ(archSegments.chordAt(10, 10).angle, 9);
+  EXPECT_EQ(archSegments.chordAt(70, 10).angle, 351);
 }
 
 TEST(SegmentList, RepeatedPointsCarryNoDistance) {

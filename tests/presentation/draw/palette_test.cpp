@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/objects.h"
 #include "presentation/draw/detail/palette_tables.h"
+#include "presentation/draw/palettes.h"
+#include "tests/platform/gdi/support/gui_test_app.h"
 
 namespace {
 
@@ -46,6 +49,39 @@ TEST(Palettes, TheStartPaletteHasAHundredEntries) {
   EXPECT_EQ(colours[64], 0x9664FFu);
   EXPECT_EQ(colours[72], 0x00FFFFu);
   EXPECT_EQ(colours[99], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+namespace gdi = platform::gdi;
+
+class PaletteObjects : public kwtest::gdi::GuiTest {};
+
+TEST_F(PaletteObjects, EntriesAndTheStartPalette) {
+  const gdi::PALETTEENTRY* entries = Draw_GetPaletteEntries(0);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(entries[100].peRed, 0xC3);
+  EXPECT_EQ(entries[100].peGreen, 0xC3);
+  EXPECT_EQ(entries[100].peBlue, 0x93);
+  EXPECT_EQ(entries[200].peRed, 0x7B);
+  EXPECT_EQ(entries[200].peFlags, 0);
+  EXPECT_EQ(Draw_GetPaletteEntries(9), nullptr);
+  EXPECT_EQ(Draw_GetPaletteEntries(-1), nullptr);
+
+  ToolHeap* heap = Tool_HeapCreate(1024, 0);
+  const gdi::HPALETTE palette = Draw_CreateDefaultPalette(heap);
+  ASSERT_TRUE(palette);
+  gdi::PALETTEENTRY first[DRAW_PALETTE_SIZE];
+  EXPECT_EQ(gdi::GetPaletteEntries(palette, 0, DRAW_PALETTE_SIZE, first), static_cast<gdi::UINT>(DRAW_START_PALETTE_SIZE));
+  EXPECT_EQ(first[0].peRed, 0x20);
+  EXPECT_EQ(first[1].peRed, 0xF4);
+  EXPECT_EQ(first[1].peGreen, 0x8C);
+  EXPECT_EQ(first[1].peBlue, 0x34);
+  EXPECT_TRUE(gdi::DeleteObject(palette));
+  Tool_HeapDestroy(heap);
+  EXPECT_FALSE(Draw_CreateDefaultPalette(nullptr));
 }
 
 }  // namespace

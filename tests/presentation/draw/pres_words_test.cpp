@@ -122,7 +122,8 @@ TEST_F(PresWordsTest, ThePlaceholderAtIndexZeroReportsAnUndefinedSymbol) {
   EXPECT_EQ(Draw_EncodeSymbolObject(&m_tables, &undefined), PRES_KIND_SYMBOL_OBJECT);
   EXPECT_EQ(Draw_GetSymbolObject(&m_tables, 0), nullptr);
   DrawState state;
-  DrawContext context{&state};
+  DrawContext context;
+  context.state = &state;
   CGSUndefined placeholder;
   EXPECT_EQ(Draw_DrawSymbolObject(&context, &placeholder, nullptr, 0, 0, nullptr), DRAW_ERR_UNDEFINED_STYLE);
   EXPECT_EQ(Draw_GetError(&context), DRAW_ERR_UNDEFINED_STYLE);
@@ -134,7 +135,8 @@ TEST_F(PresWordsTest, ThePlaceholderAtIndexZeroReportsAnUndefinedSymbol) {
 
 TEST(DrawContextErrors, SetAndGetThroughTheState) {
   DrawState state;
-  DrawContext context{&state};
+  DrawContext context;
+  context.state = &state;
   EXPECT_EQ(Draw_SetError(10021, &context), 10021);
   EXPECT_EQ(Draw_GetError(&context), 10021);
   EXPECT_EQ(Draw_SetError(10021, nullptr), DRAW_ERR_NULL);

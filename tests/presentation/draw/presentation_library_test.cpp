@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_table.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/group_names.h"
 #include "presentation/draw/presentation_library.h"
@@ -57,6 +59,28 @@ TEST_F(PresentationLibraryTest, LibrariesAreSharedByNameAndCounted) {
   EXPECT_EQ(Draw_ClosePresentationLibrary("S-52"), DRAW_ERR_NOT_FOUND);
   EXPECT_EQ(Draw_ClosePresentationLibrary("Unknown"), DRAW_ERR_NOT_FOUND);
   EXPECT_TRUE(registered(DRAW_EMPTY_LIBRARY));  // freed with the container
+}
+
+TEST_F(PresentationLibraryTest, ChartsWithFeatureTablesShareTheS52Library) {
+  ChFeatureTable* table = ch_CreateFeatureTable();
+  _chart_ first{};
+  _chart_ second{};
+  _chart_ raster{};
+  first.featureTable = table;
+  second.featureTable = table;
+  PresentationLibrary* library = Draw_OpenChartPresentation(&first);
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(Draw_OpenChartPresentation(&second), library);
+  EXPECT_EQ(library->useCount, 2);
+  EXPECT_EQ(library->paletteOffset, 0);
+  PresentationLibrary* empty = Draw_OpenChartPresentation(&raster);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->name, DRAW_EMPTY_LIBRARY);
+  EXPECT_EQ(Draw_OpenChartPresentation(nullptr), nullptr);
+  EXPECT_EQ(Draw_ClosePresentationLibrary(DRAW_S52_LIBRARY), DRAW_OK);
+  EXPECT_EQ(Draw_ClosePresentationLibrary(DRAW_S52_LIBRARY), DRAW_OK);
+  EXPECT_FALSE(registered(DRAW_S52_LIBRARY));
+  ch_DestroyFeatureTable(table);
 }
 
 TEST_F(PresentationLibraryTest, WithoutTheContainerNothingOpens) {

@@ -83,7 +83,12 @@ GoldenComparison compareWithGolden(const QImage& actualImage, const std::filesys
 }
 
 ::testing::AssertionResult matchesGolden(const QImage& actual, std::string_view name, GoldenTolerance tolerance) {
-  const auto golden = kwtest::testDataDir() / "gdi" / (std::string(name) + ".png");
+  return matchesGoldenIn(actual, "gdi", name, tolerance);
+}
+
+::testing::AssertionResult matchesGoldenIn(const QImage& actual, std::string_view folder, std::string_view name,
+                                           GoldenTolerance tolerance) {
+  const auto golden = kwtest::testDataDir() / std::string(folder) / (std::string(name) + ".png");
   const auto output = kwtest::binaryDir() / "tests" / "golden-output";
   const GoldenComparison comparison = compareWithGolden(actual, golden, tolerance, output, updateRequested());
   if (comparison.matches) return ::testing::AssertionSuccess() << comparison.message;

@@ -38,5 +38,8 @@ GoldenComparison compareWithGolden(const QImage& actual, const std::filesystem::
 // The golden tests/data/gdi/<name>.png of the source tree.
 ::testing::AssertionResult matchesGolden(const QImage& actual, std::string_view name,
                                          GoldenTolerance tolerance = {});
+// The golden tests/data/<folder>/<name>.png, for the drawing tests of other libraries.
+::testing::AssertionResult matchesGoldenIn(const QImage& actual, std::string_view folder, std::string_view name,
+                                           GoldenTolerance tolerance = {});
 
 }  // namespace kwtest::gdi

@@ -46,7 +46,8 @@ std::string RecordedPrimitive::describe() const {
   if (!text.empty() || name.find("Text") != std::string::npos) {
     out << " \"" << platform::win::utf16ToUtf8(text) << "\"";
   }
-  out << " pen=" << penStyleName(pen.lopnStyle) << "/" << pen.lopnWidth.x << "/" << hexColour(pen.lopnColor);
+  out << " pen=" << ((pen.lopnStyle & pg::PS_TYPE_MASK) == pg::PS_GEOMETRIC ? "geometric-" : "")
+      << penStyleName(pen.lopnStyle & pg::PS_STYLE_MASK) << "/" << pen.lopnWidth.x << "/" << hexColour(pen.lopnColor);
   out << " brush=" << brushStyleName(brush.lbStyle);
   if (brush.lbStyle == pg::BS_HATCHED) out << brush.lbHatch;
   if (brush.lbStyle != pg::BS_NULL) out << "/" << hexColour(brush.lbColor);

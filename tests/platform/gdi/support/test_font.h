@@ -12,6 +12,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "tests/common/test_paths.h"
+#include "tests/platform/gdi/support/gui_test_app.h"
 
 namespace kwtest::gdi {
 
@@ -27,6 +28,18 @@ inline platform::gdi::LOGFONTA fontOf(std::string_view face, int height, int esc
   platform::gdi::setFaceName(logFont, face);
   return logFont;
 }
+
+// A suite that has the test face added for its whole run.
+class TestFaceSuite : public GuiTest {
+ public:
+  static void SetUpTestSuite() {
+    GuiTest::SetUpTestSuite();
+    ASSERT_EQ(platform::gdi::AddFontResourceExA(testFontPath().string(), platform::gdi::FR_PRIVATE, nullptr), 1);
+  }
+  static void TearDownTestSuite() {
+    platform::gdi::RemoveFontResourceExA(testFontPath().string(), platform::gdi::FR_PRIVATE, nullptr);
+  }
+};
 
 // Selects fonts it makes into a context; the last one is deselected and
 // deleted when another is selected, on clear() and at the end.

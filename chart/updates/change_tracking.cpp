@@ -1,0 +1,97 @@
+// Switching change tracking on and off, and releasing held updates.
+
+#include "chart/updates/change_tracking.h"
+
+#include <new>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/dataset_params.h"
+#include "chart/model/feature_table.h"
+#include "chart/updates/change_recorders.h"
+#include "chart/updates/update_files.h"
+#include "support/geodesy/projection.h"
+
+namespace {
+
+// Chart coordinates are plain scaled degrees when the projection is Sd with
+// both multipliers equal to the dataset's COMF and both divisors 1.
+std::int32_t trackingFactor(const _chart_& chart, std::uint32_t comf) {
+  const GeodProjection& record = *chart.projection;
+  const double factor = static_cast<double>(comf);
+  const bool scaledDegrees = record.code == kGeodCodeSd && record.originA == factor && record.initScale == factor &&
+                             record.originB == 1.0 && record.unitsPerMm == 1.0;
+  return scaledDegrees ? static_cast<std::int32_t>(comf) : -1;
+}
+
+void freeOnHeap(ToolHeap* heap, void* block) {
+  if (block) Tool_HeapFree(heap, block);
+}
+
+}  // namespace
+
+ChTrackingRecord* ch_StartChangeTracking(_chart_* chart) {
+  if (!chart || !chart->featureTable || !chart->topology.elementHeap) return nullptr;
+  ChFeatureTable* table = chart->featureTable;
+  // A chart without dataset parameters is tracked too; its coordinates are
+  // then never taken for scaled degrees.
+  const ChDatasetParams* params = table->datasetParams;
+  ChTopology& topology = chart->topology;
+  topology.owner = chart;
+  if (!topology.tracking) {
+    void* block = Tool_HeapAllocFlags(topology.elementHeap, sizeof(ChTrackingRecord), TOOL_HEAP_ZERO_MEMORY);
+    if (!block) return nullptr;
+    topology.tracking = new (block) ChTrackingRecord{};
+  }
+  ch_SetTrackingFactor(chart, params ? trackingFactor(*chart, params->comf) : -1);
+  topology.flags |= kChTopoRecordUpdates;
+  topology.tracking->state = kChTrackingStarted;
+  if (!ch_GetEditCallback(table, 1)) ch_SetEditCallback(table, 1, ch_RecordFeatureEdit);
+  chart::updates::installChangeRecorders();
+  if (topology.tracking->duplicate) ch_CloseChart(topology.tracking->duplicate);
+  topology.tracking->duplicate = nullptr;
+  topology.tracking->duplicate = ch_CreateDuplicate(nullptr, chart);
+  return topology.tracking;
+}
+
+std::int32_t ch_SetTrackingFactor(_chart_* chart, std::int32_t value) {
+  if (!chart || !chart->topology.tracking) return 0;
+  const std::int32_t previous = chart->topology.tracking->coordinateFactor;
+  chart->topology.tracking->coordinateFactor = value;
+  return previous;
+}
+
+void ch_DropTracking(_chart_* chart) {
+  if (!chart) return;
+  ChTopology& topology = chart->topology;
+  if (ChTrackingRecord* record = topology.tracking) {
+    if (record->duplicate) ch_CloseChart(record->duplicate);
+    // The applied updates lie in one block on the element heap.
+    freeOnHeap(topology.elementHeap, record->appliedUpdates);
+    freeOnHeap(topology.elementHeap, record->journal);
+    freeOnHeap(topology.elementHeap, record);
+    topology.tracking = nullptr;
+  }
+  topology.flags &= ~kChTopoRecordUpdates;
+  ChFeatureTable* table = chart->featureTable;
+  if (!table) return;
+  for (std::int32_t i = table->heldUpdateCount - 1; i >= 0; --i) ch_FreeHeldUpdate(table, &table->heldUpdates[i]);
+  chart::updates::dropHeldUpdates(chart);
+}
+
+void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update) {
+  if (!table || !update || !update->records) return;
+  ToolHeap* heap = table->heap;
+  for (std::uint32_t i = 0; i < update->recordCount; ++i) {
+    ChUpdateRecord& record = update->records[i];
+    for (std::uint16_t a = 0; record.attrs && a < record.attrCount; ++a) freeOnHeap(heap, record.attrs[a].data);
+    freeOnHeap(heap, record.attrs);
+    freeOnHeap(heap, record.pointers);
+    freeOnHeap(heap, record.links);
+    freeOnHeap(heap, record.coords);
+    freeOnHeap(heap, record.depths);
+    record = ChUpdateRecord{};
+  }
+  Tool_HeapFree(heap, update->records);
+  update->records = nullptr;
+  update->recordCount = 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Change tracking: a tracked chart keeps a duplicate of itself as the
+// baseline of its edits, and records every edit as update instructions in
+// its journal (update-recording mode, topology flag 2).
+
+#include <cstdint>
+
+#include "chart/model/held_updates.h"
+#include "chart/model/topology.h"
+#include "support/tool/handler_chain.h"
+
+struct ChFeatureTable;
+
+inline constexpr std::uint16_t kChTrackingStarted = 2;
+inline constexpr const char* kChDuplicateHandlerName = "ch_Double";
+inline constexpr int kChDuplicateHandlerPriority = 40;
+inline constexpr const char* kChDuplicateNamePrefix = "~~~ duplicate2 of ";
+
+// Starts (or renews) tracking: the tracking record (made on the element
+// heap when missing), the coordinate factor, update-recording mode, the
+// default change recorder as the table's edit callback (unless one is
+// installed), the recorders in chart/model's hook tables and a fresh
+// duplicate. Null without a feature table or when the record cannot be made.
+ChTrackingRecord* ch_StartChangeTracking(_chart_* chart);
+
+// The registered duplicate of source (its default name "~~~ duplicate2 of "
+// and the source's name when name is null), opened once more; null when the
+// open or the fill fails (a half-filled duplicate is closed again).
+_chart_* ch_CreateDuplicate(const char* name, _chart_* source);
+
+// The owner-chain handler of a duplicate: 1001 fills the chart from the
+// source (its user data), 1002 frees its feature table and topology, the
+// chain's join and leave notices answer 0, any other code 10027.
+int ch_DuplicateHandler(void* chart, void* source, int code, int previousResult, int* status);
+
+// Stores the tracking record's coordinate factor and returns the previous
+// one; 0 for an untracked chart.
+std::int32_t ch_SetTrackingFactor(_chart_* chart, std::int32_t value);
+
+// Stops tracking (closes the duplicate, frees the applied updates, the
+// journal and the record, clears update-recording mode) and drops every held
+// update of the feature table.
+void ch_DropTracking(_chart_* chart);
+
+// Frees every record of a held update (attribute values and arrays,
+// pointers, links, coordinates, depths) and its record array.
+void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update);

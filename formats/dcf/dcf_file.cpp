@@ -1,0 +1,317 @@
+// Reading and writing whole DCF files. Streams written, in this order (page
+// class): "Hdr" (16 KiB), "DSPM" (64 KiB), "Objb", "Objs", "Attr", "ObID",
+// "Ob2O", "RCID", "Metr", "MS57" (1 MiB each), "Core" (16 KiB). Streams are
+// read as one page each.
+
+#include "formats/dcf/dcf_file.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chart/model/element_attr_block.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_ids.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/index_build.h"
+#include "chart/model/topology_form.h"
+#include "formats/dcf/feature_streams.h"
+#include "formats/dcf/params_record.h"
+#include "formats/load_errors.h"
+#include "platform/win/files.h"
+#include "support/geodesy/projection.h"
+#include "support/tablestore/table_store.h"
+#include "support/tool/options.h"
+
+namespace formats::dcf {
+
+namespace {
+
+constexpr int kOptionElementTables = 29;
+constexpr std::uint16_t kDroppedClass = 0xFFFF;
+constexpr RecordForm kFormWithDroppedRows{1, 0};
+
+// One stream read whole: empty when missing.
+struct StreamData {
+  bool present = false;
+  std::vector<std::uint8_t> bytes;
+  StreamView view() const { return bytes; }
+};
+
+StreamData readStream(TbStore* store, const char* name) {
+  StreamData data;
+  TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_WHOLE);
+  if (!stream) return data;
+  std::int32_t size = 0;
+  TbStream_Seek(stream, &size, TB_SEEK_GET_SIZE);
+  std::int32_t start = 0;
+  TbStream_Seek(stream, &start, TB_SEEK_SET);
+  data.bytes.resize(static_cast<std::size_t>(std::max(size, 0)));
+  data.present = data.bytes.empty() || TbStream_Read(stream, data.bytes.data(), static_cast<std::uint32_t>(size)) == 0;
+  TbStream_Close(stream);
+  if (!data.present) data.bytes.clear();
+  return data;
+}
+
+int codeOf(StreamResult result, int missingDictionaryCode) {
+  switch (result) {
+    case StreamResult::kOk: return LOAD_OK;
+    case StreamResult::kNoMemory: return LOAD_ERR_NO_MEMORY;
+    case StreamResult::kNoDictionary: return missingDictionaryCode;
+    case StreamResult::kDamaged: break;
+  }
+  return LOAD_ERR_NOT_DCF;
+}
+
+// The parameter record from "Pasp" (when present and not empty) or "DSPM".
+int readParams(TbStore* store, ChFeatureTable& table) {
+  const StreamData pasp = readStream(store, "Pasp");
+  const bool older = pasp.present && !pasp.bytes.empty();
+  const StreamData dspm = older ? StreamData{} : readStream(store, "DSPM");
+  if (!older && !dspm.present) return LOAD_OK;
+  StoredParams stored;
+  const bool read = older ? readPaspStream(pasp.view(), stored) : readParamsStream(dspm.view(), stored);
+  if (!read) return LOAD_ERR_NOT_DCF;
+  table.datasetParams = chart::model::newDatasetParams();
+  if (!table.datasetParams || !restoreParams(stored, *table.datasetParams)) return LOAD_ERR_NO_MEMORY;
+  return LOAD_OK;
+}
+
+// The feature table by the record form of the file.
+int readFeatureTable(TbStore* store, RecordForm form, ChFeatureTable& table) {
+  const bool stopOnHeader = form.a == 1;
+  int first = LOAD_OK;
+  const auto note = [&first](int code) {
+    if (first == LOAD_OK) first = code;
+    return code;
+  };
+  const StreamData hdr = readStream(store, "Hdr");
+  const int hdrCode = hdr.present ? codeOf(readHdr(hdr.view(), table), LOAD_ERR_DCF_HEADER) : LOAD_ERR_DCF_HEADER;
+  if (hdrCode != LOAD_OK && (stopOnHeader || hdrCode == LOAD_ERR_NOT_DCF)) return hdrCode;
+  note(hdrCode);
+  const int paramsCode = readParams(store, table);
+  if (paramsCode == LOAD_ERR_NO_MEMORY && stopOnHeader) return paramsCode;
+  if (paramsCode == LOAD_ERR_NOT_DCF) return paramsCode;
+  note(paramsCode);
+
+  StreamResult objects = StreamResult::kOk;
+  if (form.a == 2 || form.b == 3) {
+    const StreamData objb = readStream(store, "Objb");
+    const StreamData objs = readStream(store, "Objs");
+    const StreamData attr = readStream(store, "Attr");
+    objects = readObjects(objb.view(), objs.view(), attr.view(), form, table);
+  } else if (form.b <= 2) {
+    const StreamData obj = readStream(store, "Obj");
+    const StreamData heap = readStream(store, "AHep");
+    std::array<StreamData, 4> parts = {readStream(store, "AtrA"), readStream(store, "AtrB"), readStream(store, "AtrC"),
+                                       readStream(store, "AtrS")};
+    OlderAttributeStreams attributes{heap.view(), {parts[0].view(), parts[1].view(), parts[2].view(), parts[3].view()}};
+    const StreamData ob2m = readStream(store, "Ob2M");
+    objects = readOlderObjects(obj.view(), attributes, ob2m.view(), form, table);
+  }
+  if (objects != StreamResult::kOk) return codeOf(objects, LOAD_ERR_NOT_DCF);
+  if (form.a == 2 || form.b <= 3) {
+    const StreamData ob2o = readStream(store, "Ob2O");
+    if (const StreamResult links = readOb2O(ob2o.view(), form, table); links != StreamResult::kOk) {
+      return codeOf(links, LOAD_ERR_NOT_DCF);
+    }
+  }
+  readObID(readStream(store, "ObID").view(), table);
+  readRcid(readStream(store, "RCID").view(), table);
+  table.flags = (table.flags & ~kChFormatTypeMask) | kChFormatOwn;
+  return first;
+}
+
+// Features that stand on one 2D edge get a line of that edge instead.
+void moveEdgeFeaturesOntoLines(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  ChTopology* topology = &chart->topology;
+  for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
+    ChElementRef* ref = ch_GetFeatureGeomRef(feature);
+    if (!ref || (chRefBits(*ref) & kChKindEdge) == 0) continue;
+    const std::int32_t edge = chRefIndex(*ref);
+    if (edge <= 0 || edge >= topology->tables->edges.count ||
+        (topology->tables->edges.records[edge].flags & kChEdge3D) != 0) {
+      continue;
+    }
+    const ChElementRef edgeRef = chMakeRef(edge, chRefBits(*ref) & kChRefReversed);
+    std::int32_t line = 0;
+    if (ch_CreateLine(topology, &line, 1, &edgeRef) != CH_OK) continue;
+    const ChElementRef lineRef = chMakeRef(line, kChKindLine);
+    ch_UnlinkFeatureGeometry(feature, nullptr, chart);
+    ch_SetFeatureGeometry(feature, 1, &lineRef, chart);
+  }
+}
+
+void dropMarkedRows(ChFeatureTable& table) {
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    ChFeature& record = table.records[row];
+    if (record.block && record.block->classCode == kDroppedClass) record.flags &= ~kChFeatureLive;
+  }
+}
+
+// title: the title record the store filled when it was opened.
+int readDcf(_chart_* chart, TbStore* store, const std::uint8_t* title, bool fromFile, bool memoryStore) {
+  RecordForm form;
+  const auto closeStore = [&] {
+    if (memoryStore) Tb_CloseMem(store, nullptr);
+    else Tb_CloseFile(store);
+  };
+  if (!readTitleRecord(title, fromFile, form)) {
+    closeStore();
+    return LOAD_ERR_NOT_DCF;
+  }
+  int result = LOAD_OK;
+  const StreamData core = readStream(store, "Core");
+  if (!core.present || core.bytes.size() < kGeodProjectionSize) {
+    result = LOAD_ERR_DCF_CORE;
+  } else {
+    geodReadProjection(std::as_bytes(std::span(core.bytes)), chart->projection);
+  }
+  if (result == LOAD_OK) {
+    const StreamData metr = readStream(store, "Metr");
+    if (!metr.present) result = LOAD_ERR_DCF_METR;
+    else result = ch_LoadTopology(&chart->topology, metr.bytes.data(), metr.bytes.size(), nullptr, 0);
+    if (result == LOAD_OK && Tool_GetOption(kOptionElementTables) != 0) {
+      const StreamData ms57 = readStream(store, "MS57");
+      if (ms57.present) ch_LoadElementAttrs(&chart->topology, ms57.bytes.data(), ms57.bytes.size());
+    }
+  }
+  chart->featureTable = ch_CreateFeatureTable();
+  if (!chart->featureTable && result == LOAD_OK) result = LOAD_ERR_NO_MEMORY;
+  if (result == LOAD_OK) {
+    result = readFeatureTable(store, form, *chart->featureTable);
+    if (result == LOAD_OK) chart->featureTable->changeCounter = 0;
+  }
+  closeStore();
+  if (result == LOAD_OK) {
+    result = ch_BuildIndexes(chart);
+    if (result == LOAD_OK && form == kFormWithDroppedRows) dropMarkedRows(*chart->featureTable);
+  }
+  if (const ChDatasetParams* params = chart->featureTable ? chart->featureTable->datasetParams : nullptr;
+      params && params->updn && chart->topology.tables) {
+    chart->topology.tables->lastUpdate = static_cast<std::uint16_t>(std::atoi(params->updn));
+  }
+  if (result == LOAD_OK && fromFile) moveEdgeFeaturesOntoLines(chart);
+  return result;
+}
+
+std::string dcfFileName(const char* name, bool appendWhenLonger) {
+  std::string path = name ? name : "";
+  const std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  const bool hasExtension = strcasecmp(ext.c_str(), ".dcf") == 0;
+  if (!hasExtension && (!appendWhenLonger || path.size() > 4)) path += ".dcf";
+  return path;
+}
+
+// ---- Writing ---------------------------------------------------------------------
+
+int writeStream(TbStore* store, const char* name, std::uint32_t pageClass, const StreamBytes& bytes, int openError) {
+  TbStream* stream = Tb_OpenStream(store, name, pageClass);
+  if (!stream) return openError;
+  const int written = bytes.empty() ? 0 : TbStream_Write(stream, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  const int closed = TbStream_Close(stream);
+  return written != 0 ? written : closed;
+}
+
+int writeToStream(void* context, const std::uint8_t* bytes, std::size_t length) {
+  return TbStream_Write(static_cast<TbStream*>(context), bytes, static_cast<std::uint32_t>(length));
+}
+
+int writeTopologyStream(TbStore* store, const char* name, ChTopology* topology, bool attributes) {
+  TbStream* stream = Tb_OpenStream(store, name, TB_PAGE_1M);
+  if (!stream) return LOAD_ERR_DCF_TOPOLOGY_STREAM;
+  const int written = attributes ? ch_WriteElementAttrs(topology, writeToStream, stream)
+                                 : ch_WriteTopology(topology, writeToStream, stream);
+  const int closed = TbStream_Close(stream);
+  return written != 0 || closed != 0 ? static_cast<int>(LOAD_ERR_DCF_TOPOLOGY_STREAM) : static_cast<int>(LOAD_OK);
+}
+
+int writeStreams(TbStore* store, _chart_* chart, RecordForm form) {
+  static const ChFeatureTable kEmptyTable{};
+  const ChFeatureTable& table = chart->featureTable ? *chart->featureTable : kEmptyTable;
+  const StreamBytes params = table.datasetParams ? writeParamsStream(storeParams(*table.datasetParams))
+                                                 : StreamBytes(kParamsRecordSize, 0);
+  struct Pending {
+    const char* name;
+    std::uint32_t pageClass;
+    StreamBytes bytes;
+    bool write;
+  };
+  const Pending tableStreams[] = {
+      {"Hdr", TB_PAGE_16K, writeHdr(table), true},
+      {"DSPM", TB_PAGE_64K, params, true},
+      {"Objb", TB_PAGE_1M, writeObjb(table), true},
+      {"Objs", TB_PAGE_1M, writeObjs(table, form), true},
+      {"Attr", TB_PAGE_1M, writeAttr(table, form), true},
+      {"ObID", TB_PAGE_1M, writeObID(table), table.rowCount > 0 && table.ids},
+      {"Ob2O", TB_PAGE_1M, writeOb2O(table), true},
+      {"RCID", TB_PAGE_1M, writeRcid(table), table.userValues != nullptr},
+  };
+  for (const Pending& stream : tableStreams) {
+    if (!stream.write) continue;
+    if (const int code = writeStream(store, stream.name, stream.pageClass, stream.bytes, LOAD_ERR_DCF_TABLE_STREAM)) {
+      return code;
+    }
+  }
+  if (const int code = writeTopologyStream(store, "Metr", &chart->topology, false)) return code;
+  const bool idTables = chart->topology.tables && (chart->topology.tables->presence & kChHasIdAttrs) != 0;
+  if (idTables) {
+    if (const int code = writeTopologyStream(store, "MS57", &chart->topology, true)) return code;
+  }
+  const auto core = geodWriteProjection(*chart->projection);
+  const auto* coreBytes = reinterpret_cast<const std::uint8_t*>(core.data());
+  return writeStream(store, "Core", TB_PAGE_16K, StreamBytes(coreBytes, coreBytes + core.size()), LOAD_ERR_DCF_METR);
+}
+
+}  // namespace
+
+}  // namespace formats::dcf
+
+using namespace formats::dcf;
+
+int Load_ReadDcfFile(_chart_* chart) {
+  if (!chart) return LOAD_ERR_NULL;
+  const std::string name = dcfFileName(chart->name, true);
+  std::array<std::uint8_t, kTitleRecordSize> title{};
+  title[0] = static_cast<std::uint8_t>(kTitleRecordSize);
+  TbStore* store = Tb_OpenFile(name.c_str(), title.data(), TB_STORE_COMPRESSED, 0);
+  const int result = store ? readDcf(chart, store, title.data(), true, false) : LOAD_ERR_DCF_OPEN;
+  chart->lastError = static_cast<std::uint32_t>(result);
+  return result;
+}
+
+int Load_ReadDcfMemory(_chart_* chart, const void* image, std::uint32_t sizeBytes) {
+  if (!chart) return LOAD_ERR_NULL;
+  std::array<std::uint8_t, kTitleRecordSize> title{};
+  title[0] = static_cast<std::uint8_t>(kTitleRecordSize);
+  TbStore* store = TbMem_Open(const_cast<void*>(image), sizeBytes, title.data(), TB_STORE_COMPRESSED, 0);
+  const int result = store ? readDcf(chart, store, title.data(), false, true) : LOAD_ERR_DCF_OPEN;
+  chart->lastError = static_cast<std::uint32_t>(result);
+  return result;
+}
+
+int Load_SaveChartDcf(_chart_* chart, const char* path) {
+  if (!chart) return LOAD_ERR_NULL;
+  const RecordForm form = chooseRecordForm(chart->featureTable ? *chart->featureTable : ChFeatureTable{});
+  const std::string target = dcfFileName(path ? path : chart->name, false);
+  const std::string temporary = target + ".saving~";
+  auto title = makeTitleRecord(form);
+  std::filesystem::remove(platform::win::pathFromText(temporary));
+  TbStore* store = Tb_OpenFile(temporary.c_str(), title.data(), TB_STORE_WRITE | TB_STORE_COMPRESSED | TB_STORE_MAY_CREATE, 0);
+  if (!store) return LOAD_ERR_DCF_OPEN;
+  const int written = writeStreams(store, chart, form);
+  const int closed = Tb_CloseFile(store);
+  std::error_code error;
+  if (written == LOAD_OK && closed == TB_CLOSE_DONE) {
+    std::filesystem::rename(platform::win::pathFromText(temporary), platform::win::pathFromText(target), error);
+    if (!error) return LOAD_OK;
+  }
+  std::filesystem::remove(platform::win::pathFromText(temporary), error);
+  return written != LOAD_OK ? written : closed != TB_CLOSE_DONE ? closed : LOAD_ERR_DCF_OPEN;
+}

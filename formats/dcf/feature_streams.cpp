@@ -1,0 +1,429 @@
+// Feature-table streams of a DCF file (all numbers little-endian):
+//
+// "Hdr"   26-byte header block: 12-byte name, header byte, name-set flag,
+//         i32 live features, i32 dictionaries n, flags byte, reserved byte,
+//         i16 word; then n dictionary file titles, each zero-terminated.
+// "Objb"  3 bytes per attribute block: u16 class code, u8 dictionary index.
+// "Objs"  per row, form (1, 3), 18 bytes: u16 row, u32 flags, u8 byte after
+//         the flags, u8 links, u16 version, u32 geometry, u32 block offset;
+//         form (2, 0), 23 bytes: u32 flags, u8, u32 links, u16 version,
+//         u32 geometry, u32 block offset, u32 reserved. The block offset is
+//         the block's index × 7 (live rows only).
+// "Attr"  per block, form (1, 3): u16 L (0: no list), u8 value count, L − 3
+//         value bytes (the list has L + 3 bytes); form (2, 0): the list as
+//         held (u32 size, u16 count, values), or u32 0.
+// "ObID"  10 bytes per row: u16 agency, u32 number, u16 subdivision, u16.
+// "Ob2O"  per row with links, its link words (u32; form A = 1, B ≤ 1: u8
+//         role, u32 row).
+// "RCID"  u32 record id per row.
+// Older forms: "Obj" 22 bytes per row (4 unread, u16 class (0: empty row),
+// u8 dictionary index, u8 byte after the flags, u32 geometry kind and group
+// byte, 6 unread, u8 links, 1 unread, u16 version), row i on block i;
+// "Ob2M" the geometry of the rows with a geometry kind (B ≤ 1: u8 kind bits,
+// u32 index; B = 2: u32 reference); "AHep" attribute lists as held, indexed
+// per row by "AtrA", "AtrB", "AtrC", "AtrS" (u16 length, u16 unread, u32
+// offset), joined in that order.
+
+#include "formats/dcf/feature_streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/detail/attr_list_bytes.h"
+#include "platform/bytes/byte_io.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/path_utils.h"
+
+namespace formats::dcf {
+
+namespace {
+
+using chart::model::detail::attrListCount;
+using chart::model::detail::attrListSize;
+using chart::model::detail::kAttrListHeaderBytes;
+using platform::bytes::ByteReader;
+using platform::bytes::ByteWriter;
+
+constexpr std::size_t kHeaderBlockSize = 26;
+constexpr std::size_t kObjbEntrySize = 3;
+constexpr std::uint32_t kBlockOffsetStep = 7;
+constexpr std::size_t kNarrowRowSize = 18;
+constexpr std::size_t kWideRowSize = 23;
+constexpr std::size_t kOlderRowSize = 22;
+constexpr std::size_t kIdSize = 10;
+constexpr std::size_t kPartIndexSize = 8;
+constexpr std::uint32_t kNarrowLimit = 65535;
+constexpr std::uint32_t kNarrowMostValues = 255;
+constexpr std::uint32_t kNarrowMostLinks = 255;
+constexpr std::uint32_t kNarrowListOverhead = 3;  // L = list size − 3
+constexpr char kDefaultTableName[] = "Feature Base";
+constexpr char kOlderTableName[] = "LB Quellbarn";
+
+bool isLive(const ChFeature& record) { return (record.flags & kChFeatureLive) != 0; }
+
+StreamBytes bytesOf(ByteWriter& writer) {
+  const auto& data = writer.data();
+  return StreamBytes(reinterpret_cast<const std::uint8_t*>(data.data()),
+                     reinterpret_cast<const std::uint8_t*>(data.data()) + data.size());
+}
+
+std::uint32_t blockOffset(const ChFeatureTable& table, const ChFeature& record) {
+  if (!isLive(record) || !record.block) return 0;
+  return static_cast<std::uint32_t>(record.block - table.blocks) * kBlockOffsetStep;
+}
+
+template <typename T>
+T* zeroedArray(ToolHeap* heap, std::size_t count) {
+  if (count == 0) return nullptr;
+  return static_cast<T*>(Tool_HeapAllocFlags(heap, count * sizeof(T), TOOL_HEAP_ZERO_MEMORY));
+}
+
+}  // namespace
+
+bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
+  ToolHeap* heap = table.heap;
+  table.blocks = zeroedArray<ChAttrBlock>(heap, blocks);
+  table.records = zeroedArray<ChFeature>(heap, rows);
+  table.ids = zeroedArray<ChFeatureId>(heap, rows);
+  table.userValues = zeroedArray<std::uint32_t>(heap, rows);
+  table.linkLists = zeroedArray<std::uint32_t*>(heap, rows);
+  if ((blocks && !table.blocks) || (rows && (!table.records || !table.ids || !table.userValues || !table.linkLists))) {
+    return false;
+  }
+  table.rowCount = static_cast<std::int32_t>(rows);
+  table.blockCount = static_cast<std::int32_t>(blocks);
+  return true;
+}
+
+namespace {
+
+// A list of size bytes on the table heap, header set.
+ChAttrList* newList(ChFeatureTable& table, std::uint32_t size, std::uint16_t count) {
+  auto* list = static_cast<ChAttrList*>(Tool_HeapAlloc(table.heap, size));
+  if (list) chart::model::detail::setAttrListHeader(list, size, count);
+  return list;
+}
+
+std::uint8_t* listValues(ChAttrList* list) {
+  return chart::model::detail::attrListBytes(list) + kAttrListHeaderBytes;
+}
+
+StreamResult readNarrowAttr(ByteReader& in, ChFeatureTable& table, ChAttrBlock& block) {
+  const std::uint16_t l = in.u16le();
+  if (!in.ok()) return StreamResult::kDamaged;
+  if (l == 0) return StreamResult::kOk;
+  if (l < kNarrowListOverhead) return StreamResult::kDamaged;
+  const std::uint8_t count = in.u8();
+  const std::uint8_t* values = in.bytes(l - kNarrowListOverhead);
+  if (!values) return StreamResult::kDamaged;
+  block.list = newList(table, l + kNarrowListOverhead, count);
+  if (!block.list) return StreamResult::kNoMemory;
+  std::memcpy(listValues(block.list), values, l - kNarrowListOverhead);
+  return StreamResult::kOk;
+}
+
+StreamResult readWideAttr(ByteReader& in, ChFeatureTable& table, ChAttrBlock& block) {
+  const std::uint32_t size = in.u32le();
+  if (!in.ok()) return StreamResult::kDamaged;
+  if (size == 0) return StreamResult::kOk;
+  if (size < kAttrListHeaderBytes) return StreamResult::kDamaged;
+  const std::uint16_t count = in.u16le();
+  const std::uint8_t* values = in.bytes(size - kAttrListHeaderBytes);
+  if (!values) return StreamResult::kDamaged;
+  block.list = newList(table, size, count);
+  if (!block.list) return StreamResult::kNoMemory;
+  std::memcpy(listValues(block.list), values, size - kAttrListHeaderBytes);
+  return StreamResult::kOk;
+}
+
+// The part of an older row in one index stream, joined onto the block's list.
+StreamResult joinOlderPart(StreamView index, StreamView heap, std::size_t row, ChFeatureTable& table,
+                           ChAttrBlock& block) {
+  if (index.size() < (row + 1) * kPartIndexSize) return StreamResult::kOk;
+  ByteReader entry(index.subspan(row * kPartIndexSize, kPartIndexSize));
+  const std::uint16_t length = entry.u16le();
+  entry.skip(2);
+  const std::uint32_t offset = entry.u32le();
+  if (length == 0) return StreamResult::kOk;
+  if (length < kAttrListHeaderBytes || offset > heap.size() || length > heap.size() - offset) {
+    return StreamResult::kDamaged;
+  }
+  ByteReader part(heap.subspan(offset, length));
+  if (part.u32le() != length) return StreamResult::kDamaged;
+  const std::uint16_t count = part.u16le();
+  const std::uint8_t* values = part.bytes(length - kAttrListHeaderBytes);
+  const std::uint32_t oldSize = block.list ? attrListSize(block.list) : kAttrListHeaderBytes;
+  const std::uint16_t oldCount = block.list ? attrListCount(block.list) : 0;
+  ChAttrList* joined = newList(table, oldSize + length - kAttrListHeaderBytes, static_cast<std::uint16_t>(oldCount + count));
+  if (!joined) return StreamResult::kNoMemory;
+  if (block.list) std::memcpy(listValues(joined), listValues(block.list), oldSize - kAttrListHeaderBytes);
+  std::memcpy(listValues(joined) + (oldSize - kAttrListHeaderBytes), values, length - kAttrListHeaderBytes);
+  if (block.list) Tool_HeapFree(table.heap, block.list);
+  block.list = joined;
+  return StreamResult::kOk;
+}
+
+}  // namespace
+
+RecordForm chooseRecordForm(const ChFeatureTable& table) {
+  if (static_cast<std::uint32_t>(table.rowCount) >= kNarrowLimit) return kWideForm;
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    const ChFeature& record = table.records[row];
+    if (!isLive(record)) continue;
+    if (record.linkCount > kNarrowMostLinks) return kWideForm;
+    const ChAttrList* list = record.block ? record.block->list : nullptr;
+    if (list && (attrListSize(list) >= kNarrowLimit || attrListCount(list) >= kNarrowMostValues)) return kWideForm;
+  }
+  return kNarrowForm;
+}
+
+StreamBytes writeHdr(const ChFeatureTable& table) {
+  ByteWriter out;
+  out.bytes(table.title, kChTableTitleSize);
+  out.u8(table.headerByte);
+  out.u8(table.titleGiven);
+  out.i32le(table.liveCount);
+  out.i32le(table.dictionaryCount);
+  out.u8(table.headerFlagsByte);
+  out.u8(table.headerReservedByte);
+  out.i16le(table.headerWord);
+  for (std::int32_t i = 0; i < table.dictionaryCount; ++i) {
+    const char* title = Dict_GetFileTitle(ch_ChartDictionary(&table, i));
+    out.bytes(title, std::strlen(title) + 1);
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeObjb(const ChFeatureTable& table) {
+  ByteWriter out;
+  for (std::int32_t i = 0; i < table.blockCount; ++i) {
+    out.u16le(table.blocks[i].classCode);
+    out.u8(table.blocks[i].dictIndex);
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeObjs(const ChFeatureTable& table, RecordForm form) {
+  ByteWriter out;
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    const ChFeature& record = table.records[row];
+    if (form == kNarrowForm) {
+      out.u16le(static_cast<std::uint16_t>(row));
+      out.u32le(record.flags);
+      out.u8(record.reserved4);
+      out.u8(static_cast<std::uint8_t>(record.linkCount));
+      out.u16le(record.version);
+      out.u32le(record.geomRef);
+      out.u32le(blockOffset(table, record));
+    } else {
+      out.u32le(record.flags);
+      out.u8(record.reserved4);
+      out.u32le(record.linkCount);
+      out.u16le(record.version);
+      out.u32le(record.geomRef);
+      out.u32le(blockOffset(table, record));
+      out.u32le(record.reserved19);
+    }
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeAttr(const ChFeatureTable& table, RecordForm form) {
+  ByteWriter out;
+  for (std::int32_t i = 0; i < table.blockCount; ++i) {
+    const ChAttrList* list = table.blocks[i].list;
+    const std::uint32_t size = list ? attrListSize(list) : 0;
+    const std::uint8_t* bytes = list ? chart::model::detail::attrListBytes(list) : nullptr;
+    if (form == kNarrowForm) {
+      out.u16le(static_cast<std::uint16_t>(list ? size - kNarrowListOverhead : 0));
+      if (!list) continue;
+      out.u8(static_cast<std::uint8_t>(attrListCount(list)));
+      out.bytes(bytes + kAttrListHeaderBytes, size - kAttrListHeaderBytes);
+    } else if (list) {
+      out.bytes(bytes, size);
+    } else {
+      out.u32le(0);
+    }
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeObID(const ChFeatureTable& table) {
+  ByteWriter out;
+  for (std::int32_t row = 0; row < table.rowCount && table.ids; ++row) {
+    const ChFeatureId& id = table.ids[row];
+    out.u16le(id.agency);
+    out.u32le(id.number);
+    out.u16le(id.subdivision);
+    out.u16le(id.extra);
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeOb2O(const ChFeatureTable& table) {
+  ByteWriter out;
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    const std::uint32_t* links = table.linkLists ? table.linkLists[row] : nullptr;
+    for (std::uint32_t i = 0; links && i < table.records[row].linkCount; ++i) out.u32le(links[i]);
+  }
+  return bytesOf(out);
+}
+
+StreamBytes writeRcid(const ChFeatureTable& table) {
+  ByteWriter out;
+  for (std::int32_t row = 0; row < table.rowCount && table.userValues; ++row) out.u32le(table.userValues[row]);
+  return bytesOf(out);
+}
+
+StreamResult readHdr(StreamView stream, ChFeatureTable& table) {
+  ByteReader in(stream);
+  char name[kChTableTitleSize];
+  in.bytes(name, sizeof name);
+  table.headerByte = in.u8();
+  table.titleGiven = in.u8();
+  table.liveCount = in.i32le();
+  const std::int32_t dictionaries = in.i32le();
+  table.headerFlagsByte = in.u8();
+  table.headerReservedByte = in.u8();
+  table.headerWord = in.i16le();
+  if (!in.ok() || dictionaries < 0) return StreamResult::kDamaged;
+  const bool unnamed = table.headerByte == 0 && table.titleGiven == 0;
+  if (unnamed) table.titleGiven = 1;
+  if (unnamed || std::memcmp(name, kOlderTableName, kChTableTitleSize) == 0) {
+    std::memset(table.title, 0, kChTableTitleSize);
+    std::memcpy(table.title, kDefaultTableName, std::strlen(kDefaultTableName));
+  } else {
+    std::memcpy(table.title, name, kChTableTitleSize);
+  }
+  for (std::int32_t i = 0; i < dictionaries; ++i) {
+    const StreamView rest = stream.subspan(in.position());
+    const auto end = std::find(rest.begin(), rest.end(), std::uint8_t{0});
+    if (end == rest.end()) return StreamResult::kDamaged;
+    const std::string title(rest.begin(), end);
+    in.skip(title.size() + 1);
+    DictHandle* dictionary = ch_LoadDictionary(Tool_ModuleFilePath(title.c_str()));
+    if (!dictionary) return StreamResult::kNoDictionary;
+    ch_AddChartDictionary(&table, dictionary);
+  }
+  return StreamResult::kOk;
+}
+
+StreamResult readObjects(StreamView objb, StreamView objs, StreamView attr, RecordForm form, ChFeatureTable& table) {
+  const std::size_t rowSize = form == kNarrowForm ? kNarrowRowSize : kWideRowSize;
+  const std::size_t blocks = objb.size() / kObjbEntrySize;
+  const std::size_t rows = objs.size() / rowSize;
+  if (!allocateFeatureArrays(table, rows, blocks)) return StreamResult::kNoMemory;
+  ByteReader blockIn(objb);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    table.blocks[i].classCode = blockIn.u16le();
+    table.blocks[i].dictIndex = blockIn.u8();
+  }
+  ByteReader rowIn(objs);
+  for (std::size_t row = 0; row < rows; ++row) {
+    ChFeature& record = table.records[row];
+    if (form == kNarrowForm) rowIn.skip(2);
+    record.flags = rowIn.u32le();
+    record.reserved4 = rowIn.u8();
+    record.linkCount = form == kNarrowForm ? rowIn.u8() : rowIn.u32le();
+    record.version = rowIn.u16le();
+    record.geomRef = rowIn.u32le();
+    const std::uint32_t offset = rowIn.u32le();
+    if (form != kNarrowForm) record.reserved19 = rowIn.u32le();
+    if (!isLive(record)) continue;
+    if (offset % kBlockOffsetStep != 0 || offset / kBlockOffsetStep >= blocks) return StreamResult::kDamaged;
+    record.block = &table.blocks[offset / kBlockOffsetStep];
+  }
+  if (attr.empty()) return StreamResult::kOk;
+  ByteReader attrIn(attr);
+  for (std::size_t i = 0; i < blocks; ++i) {
+    const StreamResult result = form == kNarrowForm ? readNarrowAttr(attrIn, table, table.blocks[i])
+                                                    : readWideAttr(attrIn, table, table.blocks[i]);
+    if (result != StreamResult::kOk) return result;
+  }
+  return StreamResult::kOk;
+}
+
+StreamResult readOlderObjects(StreamView obj, const OlderAttributeStreams& attributes, StreamView ob2m,
+                              RecordForm form, ChFeatureTable& table) {
+  const std::size_t rows = obj.size() / kOlderRowSize;
+  if (!allocateFeatureArrays(table, rows, rows)) return StreamResult::kNoMemory;
+  ByteReader geometry(ob2m);
+  for (std::size_t row = 0; row < rows; ++row) {
+    ByteReader in(obj.subspan(row * kOlderRowSize, kOlderRowSize));
+    in.skip(4);
+    ChAttrBlock& block = table.blocks[row];
+    block.classCode = in.u16le();
+    block.dictIndex = in.u8();
+    ChFeature& record = table.records[row];
+    record.reserved4 = in.u8();
+    const std::uint32_t kindAndGroup = in.u32le();
+    in.skip(6);
+    record.linkCount = in.u8();
+    in.skip(1);
+    record.version = in.u16le();
+    if (block.classCode == 0) continue;
+    record.flags = (kindAndGroup & (kChFeatureGeomKindMask | kChFeatureGroupMask)) | kChFeatureLive;
+    record.block = &block;
+    if ((record.flags & kChFeatureGeomKindMask) != 0) {
+      if (form.b <= 1) {
+        const std::uint8_t kind = geometry.u8();
+        record.geomRef = chMakeRef(static_cast<std::int32_t>(geometry.u32le()), kind);
+      } else {
+        record.geomRef = geometry.u32le();
+      }
+      if (!ob2m.empty() && !geometry.ok()) return StreamResult::kDamaged;
+    }
+    for (const StreamView& index : attributes.parts) {
+      const StreamResult result = joinOlderPart(index, attributes.heap, row, table, block);
+      if (result != StreamResult::kOk) return result;
+    }
+  }
+  return StreamResult::kOk;
+}
+
+StreamResult readOb2O(StreamView stream, RecordForm form, ChFeatureTable& table) {
+  if (stream.empty()) return StreamResult::kOk;
+  const bool fiveBytes = form.a == 1 && form.b <= 1;
+  ByteReader in(stream);
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    const std::uint32_t count = table.records[row].linkCount;
+    if (count == 0) continue;
+    if (count > in.remaining() / (fiveBytes ? 5 : 4)) return StreamResult::kDamaged;
+    auto* links = zeroedArray<std::uint32_t>(table.heap, count);
+    if (!links) return StreamResult::kNoMemory;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (fiveBytes) {
+        const std::uint8_t role = in.u8();
+        links[i] = in.u32le() << 8 | role;
+      } else {
+        links[i] = in.u32le();
+      }
+      // A link names a row of this table.
+      if (static_cast<std::int32_t>(links[i] >> 8) >= table.rowCount) return StreamResult::kDamaged;
+    }
+    table.linkLists[row] = links;
+  }
+  return StreamResult::kOk;
+}
+
+StreamResult readObID(StreamView stream, ChFeatureTable& table) {
+  ByteReader in(stream);
+  for (std::int32_t row = 0; row < table.rowCount && in.remaining() >= kIdSize; ++row) {
+    ChFeatureId& id = table.ids[row];
+    id.agency = in.u16le();
+    id.number = in.u32le();
+    id.subdivision = in.u16le();
+    id.extra = in.u16le();
+  }
+  return StreamResult::kOk;
+}
+
+StreamResult readRcid(StreamView stream, ChFeatureTable& table) {
+  ByteReader in(stream);
+  for (std::int32_t row = 0; row < table.rowCount && in.remaining() >= 4; ++row) table.userValues[row] = in.u32le();
+  return StreamResult::kOk;
+}
+
+}  // namespace formats::dcf

@@ -1,0 +1,19 @@
+#pragma once
+// The data-set description of a binary S-57 edition 3 cell: DSID and DSSI in
+// its first record, DSPM in its second, into the chart's parameter record.
+
+#include <string>
+
+#include "chart/model/dataset_params.h"
+#include "formats/iso8211/iso8211.h"
+
+namespace formats::s57 {
+
+// Reads the description from the start of an open cell into params (texts
+// on the process heap). False with the message pending when the cell has no
+// usable description: 77/81/83 a record is missing, 78 a wrong record name,
+// 80/82/84 a field ends early. Findings that let reading go on (40 a bad
+// RCID, 84 a scale of 0 or no units) are reported at the record.
+bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params);
+
+}  // namespace formats::s57

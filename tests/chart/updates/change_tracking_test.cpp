@@ -1,0 +1,154 @@
+// Tracking a chart: the tracking record, its coordinate factor, the
+// duplicate kept as the baseline, and releasing both.
+
+#include "chart/updates/change_tracking.h"
+
+#include <gtest/gtest.h>
+
+#include "chart/model/feature_links.h"
+#include "chart/updates/change_recorders.h"
+#include "chart/updates/update_files.h"
+#include "chart/model/edit_recorders.h"
+#include "chart/model/element_edit.h"
+#include "support/tool/handler_chain.h"
+#include "tests/chart/tracked_chart.h"
+
+namespace {
+
+class ChangeTrackingTest : public chart::test::TrackedChartFixture {};
+
+TEST_F(ChangeTrackingTest, StartMakesTheRecordAndTheDuplicate) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(chart->topology.tracking, record);
+  EXPECT_EQ(chart->topology.owner, chart);
+  EXPECT_EQ(record->state, kChTrackingStarted);
+  EXPECT_NE(chart->topology.flags & kChTopoRecordUpdates, 0u);
+  EXPECT_EQ(ch_GetEditCallback(table, 1), ch_RecordFeatureEdit);
+  EXPECT_EQ(record->coordinateFactor, 10000000);
+
+  _chart_* duplicate = record->duplicate;
+  ASSERT_NE(duplicate, nullptr);
+  EXPECT_STREQ(duplicate->name, "~~~ duplicate2 of tracked");
+  EXPECT_EQ(duplicate->useCount, 1);
+  ToolChainNode* handler = Tool_ChainFind(duplicate->ownerChain, kChDuplicateHandlerName);
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->priority, 40);
+  EXPECT_EQ(handler->userData, chart);
+  EXPECT_EQ(duplicate->projection->code, chart->projection->code);
+  EXPECT_NE(duplicate->projectionFuncs, nullptr);
+  ASSERT_NE(duplicate->featureTable, nullptr);
+  EXPECT_EQ(duplicate->featureTable->flags, 0u);  // the format type is not copied
+  EXPECT_EQ(duplicate->topology.tables->edition, 77);
+
+  // The same duplicate again: one more use, no fresh copy.
+  EXPECT_EQ(ch_CreateDuplicate(nullptr, chart), duplicate);
+  EXPECT_EQ(duplicate->useCount, 2);
+  EXPECT_EQ(ch_CloseChart(duplicate), 0);
+}
+
+TEST_F(ChangeTrackingTest, TrackingAgainRenewsTheDuplicateAndReusesTheRecord) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  _chart_* first = record->duplicate;
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(topology(), &node, _xy_{5, 5}), CH_OK);
+  EXPECT_EQ(first->topology.tables->nodes.live, 0);
+  ch_SetTrackingFactor(chart, 3);
+  EXPECT_EQ(ch_StartChangeTracking(chart), record);
+  EXPECT_EQ(record->coordinateFactor, 10000000);  // reset
+  ASSERT_NE(record->duplicate, nullptr);
+  EXPECT_EQ(record->duplicate->topology.tables->nodes.live, 1);  // the new baseline
+}
+
+TEST_F(ChangeTrackingTest, CoordinateFactorOnlyForScaledDegrees) {
+  struct Case {
+    const char* name;
+    double latDivisor;
+    std::uint32_t comf;
+    bool projected;
+    std::int32_t factor;
+  };
+  const Case cases[] = {
+      {"scaled degrees", 1.0, 10000000, false, 10000000},
+      {"divisor 2", 2.0, 10000000, false, -1},
+      {"other COMF", 1.0, 1000, false, -1},
+      {"projected", 1.0, 10000000, true, -1},
+  };
+  for (const Case& c : cases) {
+    if (c.projected) {
+      chart->projection->code = kGeodCodeSg;
+    } else {
+      Geod_InitNoProjection(0.9, 0.2, 10000000, c.latDivisor, 10000000, 1, 1e7, 1, "W84", chart->projection);
+    }
+    table->datasetParams->comf = c.comf;
+    ASSERT_NE(ch_StartChangeTracking(chart), nullptr);
+    EXPECT_EQ(chart->topology.tracking->coordinateFactor, c.factor) << c.name;
+  }
+  EXPECT_EQ(ch_SetTrackingFactor(chart, 5), -1);
+  EXPECT_EQ(ch_SetTrackingFactor(nullptr, 5), 0);
+}
+
+TEST_F(ChangeTrackingTest, DuplicateKeepsDeletedRowsWithoutBlock) {
+  const std::int32_t kept = feature(chart::test::kBuoy);
+  const std::int32_t gone = feature(chart::test::kBuoy);
+  const std::int32_t slave = feature(chart::test::kBuoy);
+  ASSERT_EQ(ch_AddFeatureLink(kept, slave, kChLinkSlave, table), 0);
+  *ch_FeatureIdSlot(table, kept) = ChFeatureId{550, 9, 1, 0};
+  ASSERT_EQ(ch_DeleteFeature(chart, gone), 0);
+  ASSERT_NE(ch_StartChangeTracking(chart), nullptr);
+  ChFeatureTable* copy = chart->topology.tracking->duplicate->featureTable;
+  ASSERT_EQ(copy->rowCount, table->rowCount);
+  EXPECT_EQ(ch_FeatureCount(copy), 2);
+  EXPECT_EQ(copy->records[gone].block, nullptr);
+  EXPECT_NE(copy->records[kept].block, table->records[kept].block);
+  EXPECT_EQ(ch_GetFeatureCode(&copy->records[kept]), chart::test::kBuoy);
+  EXPECT_EQ(copy->ids[kept], (ChFeatureId{550, 9, 1, 0}));
+  EXPECT_EQ(ch_GetLinkRole(slave, kept, 0, copy), kChLinkMaster);
+  EXPECT_NE(copy->linkLists[kept], table->linkLists[kept]);
+  EXPECT_EQ(ch_ChartDictionary(copy, 0), dictionary);
+  EXPECT_NE(copy->datasetParams, table->datasetParams);
+  EXPECT_STREQ(copy->datasetParams->updn, "0");
+}
+
+TEST_F(ChangeTrackingTest, FreeingATrackedTopologyClosesItsDuplicate) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  _chart_* duplicate = record->duplicate;
+  ASSERT_EQ(ch_CreateDuplicate(nullptr, chart), duplicate);  // a second use
+  ch_FreeTopology(&chart->topology);
+  EXPECT_EQ(duplicate->useCount, 1);  // one use closed
+  EXPECT_EQ(chart->topology.tracking, nullptr);
+  EXPECT_EQ(ch_CloseChart(duplicate), 0);  // the last close frees it
+  ch_FreeTopology(nullptr);
+}
+
+TEST_F(ChangeTrackingTest, DropTrackingEndsTrackingAndHeldUpdates) {
+  ASSERT_NE(ch_StartChangeTracking(chart), nullptr);
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(topology(), &node, _xy_{5, 5}), CH_OK);
+  ChUpdateFile* held = ch_NewHeldUpdate(chart);
+  held->number = 1;
+  ASSERT_NE(ch_AddUpdateRecord(chart, 1), nullptr);
+  ch_DropTracking(chart);
+  EXPECT_EQ(chart->topology.tracking, nullptr);
+  EXPECT_EQ(chart->topology.flags & kChTopoRecordUpdates, 0u);
+  EXPECT_EQ(table->heldUpdateCount, 0);
+  EXPECT_EQ(table->heldUpdates, nullptr);
+  // Untracked, edits write nothing and still work.
+  ASSERT_EQ(ch_CreateNode(topology(), &node, _xy_{6, 6}), CH_OK);
+}
+
+TEST_F(ChangeTrackingTest, ChartWithoutFeatureTableIsNotTracked) {
+  ChFeatureTable* own = chart->featureTable;
+  chart->featureTable = nullptr;
+  EXPECT_EQ(ch_StartChangeTracking(chart), nullptr);
+  chart->featureTable = own;
+  EXPECT_EQ(ch_StartChangeTracking(nullptr), nullptr);
+}
+
+TEST_F(ChangeTrackingTest, HandlerAnswersByMessage) {
+  EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_JOIN, 0, nullptr), 0);
+  EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_LEAVE, 0, nullptr), 0);
+  EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, 1234, 0, nullptr), kChErrLoadFailed);
+}
+
+}  // namespace
