@@ -172,13 +172,16 @@ void renumberFeatureUsers(std::uint32_t* users, std::int32_t count, const Renumb
   for (std::int32_t i = 0; i < count; ++i) users[i] = renumberedRow(features, users[i]);
 }
 
+// Containers held as plain indexes (edges of a node, areas of a line).
+void renumberPlainUsers(ChCrossRef& users, const RenumberMap& containers, const RenumberMap& features) {
+  for (std::int32_t u = 0; u < users.elementUserCount; ++u)
+    users.elementUsers[u] = static_cast<std::uint32_t>(renumberedIndex(containers, static_cast<std::int32_t>(users.elementUsers[u])));
+  renumberFeatureUsers(users.featureUsers, users.featureUserCount, features);
+}
+
 void renumberTopology(ChElementTables& t, const CompactionMaps& maps) {
   for (std::int32_t i = t.nodes.count - 1; i >= 1; --i) {
-    if (!liveRecord(t.nodes.records[i]) || !t.nodes.crossRefs) continue;
-    ChCrossRef& users = t.nodes.crossRefs[i];
-    for (std::int32_t u = 0; u < users.elementUserCount; ++u)
-      users.elementUsers[u] = static_cast<std::uint32_t>(renumberedIndex(maps.edges, static_cast<std::int32_t>(users.elementUsers[u])));
-    renumberFeatureUsers(users.featureUsers, users.featureUserCount, maps.features);
+    if (liveRecord(t.nodes.records[i]) && t.nodes.crossRefs) renumberPlainUsers(t.nodes.crossRefs[i], maps.edges, maps.features);
   }
   for (std::int32_t i = t.edges.count - 1; i >= 1; --i) {
     ChEdgeRecord& edge = t.edges.records[i];
@@ -197,11 +200,7 @@ void renumberTopology(ChElementTables& t, const CompactionMaps& maps) {
     ChLineRecord& line = t.lines.records[i];
     if (!liveRecord(line)) continue;
     for (std::int32_t r = 0; r < line.refCount; ++r) line.refs[r] = renumberedRef(maps.edges, line.refs[r]);
-    if (!t.lines.crossRefs) continue;
-    ChCrossRef& users = t.lines.crossRefs[i];
-    for (std::int32_t u = 0; u < users.elementUserCount; ++u)
-      users.elementUsers[u] = static_cast<std::uint32_t>(renumberedIndex(maps.areas, static_cast<std::int32_t>(users.elementUsers[u])));
-    renumberFeatureUsers(users.featureUsers, users.featureUserCount, maps.features);
+    if (t.lines.crossRefs) renumberPlainUsers(t.lines.crossRefs[i], maps.areas, maps.features);
   }
   for (std::int32_t i = t.areas.count - 1; i >= 1; --i) {
     ChAreaRecord& area = t.areas.records[i];
