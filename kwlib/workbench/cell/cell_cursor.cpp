@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kwlib/workbench/map/map_set.h"
 #include "kwlib/workbench/map/qnm_map.h"
 
 namespace kwlib::workbench {
@@ -46,6 +47,16 @@ int CellCursor_LoadCell(CellCursor* cursor, QnmMap* map, const char* member) {
     MapView_SetFrame(&cursor->view, p.firstAngle, p.secondAngle, p.thirdAngle, static_cast<std::uint32_t>(p.scale),
                      static_cast<std::uint32_t>(p.size));
   }
+  return 1;
+}
+
+int CellCursor_LoadSlotCell(CellCursor* cursor, MapSet* set, std::int32_t mapIndex, std::uint32_t slot) {
+  QnmValue value;
+  if (!MapSet_GetValue(set, mapIndex, slot, &value) || value.kind != kValueText) return 0;
+  if (!CellCursor_LoadCell(cursor, MapSet_GetMap(set, mapIndex), value.text)) return 0;
+  cursor->mapIndex = mapIndex;
+  cursor->mapSet = set;
+  cursor->slot = static_cast<std::int32_t>(slot);
   return 1;
 }
 

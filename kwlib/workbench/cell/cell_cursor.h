@@ -14,12 +14,14 @@ namespace kwlib::workbench {
 
 class QnmMap;
 
+struct MapSet;
+
 struct CellCursor {
   MapView view;
   KwDataCell* cell = nullptr;  // belongs to the map's cell cache
   std::vector<AttributeItem> work;
   std::int32_t mapIndex = -1;
-  void* mapSet = nullptr;
+  MapSet* mapSet = nullptr;
   std::int32_t slot = -1;
   std::uint8_t params[cell::kCellParamsSize] = {};
 };
@@ -38,6 +40,8 @@ void CellCursor_Free(CellCursor* cursor);
 // Loads the member's cell; the view's frame is set again only when the
 // cell's parameter block differs from the last one.
 int CellCursor_LoadCell(CellCursor* cursor, QnmMap* map, const char* member);
+// Loads the cell named by a text slot of a map of the set.
+int CellCursor_LoadSlotCell(CellCursor* cursor, MapSet* set, std::int32_t mapIndex, std::uint32_t slot);
 int CellCursor_GetParameters(const CellCursor* cursor, std::uint8_t* out);
 int CellObjectIter_Open(CellCursor* cursor, std::uint32_t object, CellObjectIter* out);
 // From -1 the walk starts at object 0; refused objects are passed over.
