@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <numbers>
@@ -26,6 +27,7 @@
 #include "presentation/draw/presentation_library.h"
 #include "support/geodesy/projection_extents.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/geodesy/projection_slots.h"
 #include "support/geodesy/projection.h"
 #include "support/tool/tool_library.h"
 #include "tests/platform/gdi/support/golden_image.h"
@@ -42,6 +44,8 @@ struct PaintLog {
   std::vector<gdi::POINT> viewportOrigins;
   std::vector<gdi::RECT> clipBoxes;
   std::vector<double> centreLongitudes;  // of the paint's view projection
+  std::vector<double> paintWraps;        // wrap longitude of the paint's view projection
+  std::vector<double> sharedWraps;       // and of the view's own
   bool drawShapes = false;
   bool fillBlack = false;
   std::string name;
@@ -69,6 +73,8 @@ int drawingHandler(void* contextArgument, void* userData, int message, int, int*
   GeodGeoPoint centre;
   Geod_GetCentre(&centre, *context->viewProjection);
   log->centreLongitudes.push_back(centre.lon);
+  log->paintWraps.push_back(context->viewProjection->params.f64(geod_slot::kMercatorWrapLongitude));
+  log->sharedWraps.push_back(context->view->projection.params.f64(geod_slot::kMercatorWrapLongitude));
   if (log->fillBlack) gdi::PatBlt(target, -1000, -1000, 3000, 3000, gdi::BLACKNESS);
   if (!log->drawShapes) return 0;
   const gdi::HDC dc = context->device->dc;
@@ -264,6 +270,38 @@ TEST_F(PaintViewTest, AViewHeldExclusivelyElsewhereIsNotPaintedAfterTheTimeOut) 
   // Free again, the view paints.
   EXPECT_EQ(Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_DRAW), DRAW_OK);
   EXPECT_EQ(log.messages, std::vector<int>{DRAW_MESSAGE_DRAW});
+}
+
+TEST_F(PaintViewTest, ChartsMoveTheWrapOfThePaintsOwnProjectionOnly) {
+  const double degree = std::numbers::pi / 180;
+  PaintLog& east = newLog();
+  PaintLog& west = newLog();
+  struct Bounds {
+    _chart_* chart;
+    double west, east;
+  };
+  const Bounds charts[] = {{chart("east", east), 100 * degree, 120 * degree},
+                           {chart("west", west), -150 * degree, -120 * degree}};
+  for (const Bounds& b : charts) {
+    b.chart->projection->geoBounds = {10 * degree, b.west, -10 * degree, b.east};
+    b.chart->projection->centreLon = (b.west + b.east) / 2;
+  }
+  const GeodProjection before = m_view->projection;
+  const double sharedWrap = before.params.f64(geod_slot::kMercatorWrapLongitude);
+  QImage image(32, 32, QImage::Format_ARGB32);
+  const gdi::HDC dc = gdi::createImageDC(image);
+  const gdi::RECT rect{0, 0, 32, 32};
+  EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, 0), DRAW_OK);
+  gdi::DeleteDC(dc);
+  ASSERT_EQ(east.paintWraps.size(), 1u);
+  ASSERT_EQ(west.paintWraps.size(), 1u);
+  // The western chart's wrap is just west of its west bound, the eastern
+  // one's elsewhere; the view's own record never changes.
+  EXPECT_NEAR(west.paintWraps[0], -150 * degree, 1e-3);
+  EXPECT_GT(std::abs(east.paintWraps[0] - west.paintWraps[0]), 10 * degree);
+  EXPECT_EQ(east.sharedWraps[0], sharedWrap);
+  EXPECT_EQ(west.sharedWraps[0], sharedWrap);
+  EXPECT_EQ(std::memcmp(&before, &m_view->projection, sizeof before), 0);
 }
 
 TEST_F(PaintViewTest, AMercatorViewRunningPastTheAntimeridianDrawsEachChartAgainEastOfIt) {
