@@ -30,15 +30,7 @@ SavedDeviceState prepareDevice(DrawContext& context, const PaintTarget& target) 
   const gdi::HDC dc = target.dc;
   saved.backgroundMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
   saved.textAlign = gdi::SetTextAlign(dc, gdi::TA_BASELINE | gdi::TA_CENTER);
-  context.pens.stock = gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN));
-  context.brushes.stock = gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH));
-  context.fonts.stock = gdi::HFONT(gdi::GetStockObject(gdi::SYSTEM_FONT));
-  context.pens.prior = gdi::SelectObject(dc, context.pens.stock);
-  context.brushes.prior = gdi::SelectObject(dc, context.brushes.stock);
-  context.fonts.prior = gdi::SelectObject(dc, context.fonts.stock);
-  context.pens.selected = context.pens.stock;
-  context.brushes.selected = context.brushes.stock;
-  context.fonts.selected = context.fonts.stock;
+  Draw_SelectStockObjects(&context);
   saved.textColour = gdi::GetTextColor(dc);
   return saved;
 }
