@@ -10,6 +10,8 @@
 #include "chart/model/detail/vertex_block.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 
 namespace md = chart::model::detail;
 using chart::model::isLiveElement;
@@ -62,6 +64,11 @@ void addAreaEdges(const ChTopology* topology, std::int32_t area, std::vector<std
 }  // namespace
 
 CMetricGen::CMetricGen() = default;
+
+CMetricGen::CMetricGen(_chart_* chart)
+    : CMetricGen(chart ? &chart->topology : nullptr, chart ? chart->projection : nullptr) {
+  m_chart = chart;
+}
 
 CMetricGen::CMetricGen(ChTopology* topology, const GeodProjection* projection)
     : m_topology(topology), m_projection(projection) {
@@ -165,6 +172,28 @@ std::int32_t CMetricGen::RunOnElements(std::uint32_t kind, std::int32_t count, c
   for (std::int32_t i = 0; i < count; ++i) {
     if (kind == kChKindLine) addLineEdges(m_topology, elements[i], edges);
     else if (kind == kChKindArea) addAreaEdges(m_topology, elements[i], edges);
+  }
+  return runOnEdgeList(edges.data(), static_cast<std::int32_t>(edges.size()), before, after);
+} catch (const std::bad_alloc&) {
+  return 0;
+}
+
+std::int32_t CMetricGen::RunOnFeatures(std::int32_t count, const std::int32_t* rows, std::int32_t* before,
+                                       std::int32_t* after) try {
+  if (before) *before = 0;
+  if (after) *after = 0;
+  if (!canRun() || !m_chart || !m_chart->featureTable || !rows || count <= 0) return 0;
+  std::vector<std::int32_t> edges;
+  for (std::int32_t i = 0; i < count; ++i) {
+    ChFeature* record = ch_FeatureAt(m_chart->featureTable, rows[i]);
+    const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
+    if (!geometry) continue;
+    switch (chart::model::tableKind(*geometry)) {
+      case kChKindEdge: addSorted(edges, chRefIndex(*geometry)); break;
+      case kChKindLine: addLineEdges(m_topology, chRefIndex(*geometry), edges); break;
+      case kChKindArea: addAreaEdges(m_topology, chRefIndex(*geometry), edges); break;
+      default: break;
+    }
   }
   return runOnEdgeList(edges.data(), static_cast<std::int32_t>(edges.size()), before, after);
 } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "chart/generalise/gen_options.h"
+#include "chart/model/chart_handle.h"
 #include "chart/model/topology.h"
 #include "support/geodesy/projection.h"
 
@@ -15,9 +16,11 @@ class CMetricGen {
  public:
   // An engine without a chart: every run does nothing and returns 0.
   CMetricGen();
-  // An engine over a chart's topology and projection record; the work buffers
-  // are made for the chart's longest 2D edge. Without them the engine refuses
-  // every run (returns 0).
+  // An engine on a chart: its topology, projection record and features. The
+  // work buffers are made for the chart's longest 2D edge; without them the
+  // engine refuses every run (returns 0). A null chart is an engine without one.
+  explicit CMetricGen(_chart_* chart);
+  // The same over a topology and projection record alone (no features).
   CMetricGen(ChTopology* topology, const GeodProjection* projection);
   virtual ~CMetricGen();
   CMetricGen(const CMetricGen&) = delete;
@@ -32,6 +35,10 @@ class CMetricGen {
   // edges rewritten.
   virtual std::int32_t RunOnElements(std::uint32_t kind, std::int32_t count, const std::int32_t* elements,
                                      std::int32_t* before, std::int32_t* after);
+  // The distinct edges behind the geometry of the given feature rows (an
+  // edge, a line's edges, an area's ring edges), in ascending order.
+  virtual std::int32_t RunOnFeatures(std::int32_t count, const std::int32_t* rows, std::int32_t* before,
+                                     std::int32_t* after);
   // Every live 2D edge, highest index first.
   virtual std::int32_t RunOnChart(std::int32_t* before, std::int32_t* after);
 
@@ -46,6 +53,7 @@ class CMetricGen {
   bool canRun() const { return m_topology && m_topology->tables && m_buffersReady; }
   std::int32_t runOnEdgeList(const std::int32_t* edges, std::int32_t count, std::int32_t* before, std::int32_t* after);
 
+  _chart_* m_chart = nullptr;
   ChTopology* m_topology = nullptr;
   const GeodProjection* m_projection = nullptr;
   CMetricGenOptions m_options;

@@ -21,8 +21,8 @@ std::int32_t ch_UnionAreas(ChTopology* topology, std::int32_t count, const std::
   if (!topology || !topology->tables || !areas || !out || count <= 0) return 0;
   // More inputs than results fit is refused before anything is made.
   if (count > kChOverlayMaxAreas) return 0;
-  gd::AreaIndexList slots(topology);
-  gd::AreaIndexList pieces(topology);
+  gd::GrowableIndexList slots(topology);
+  gd::GrowableIndexList pieces(topology);
   if (!slots.reserve(count) || !pieces.reserve(kChOverlayMaxAreas)) return 0;
   // The inputs stay untouched: the union works on copies with lines of their own.
   for (std::int32_t i = 0; i < count; ++i) {
@@ -68,8 +68,8 @@ std::int32_t ch_SubtractAreas(ChTopology* topology, std::int32_t a, std::int32_t
   if (!topology || !topology->tables || !out || (count > 0 && !areas)) return -1;
   ChExtent boxA{};
   if (!gd::outerRingBox(topology, a, &boxA)) return 0;
-  gd::AreaIndexList candidates(topology), current(topology), next(topology);
-  gd::AreaIndexList results(topology);
+  gd::GrowableIndexList candidates(topology), current(topology), next(topology);
+  gd::GrowableIndexList results(topology);
   if (!results.reserve(kChOverlayMaxAreas)) return -1;
   for (std::int32_t i = 0; i < count; ++i) {
     ChExtent box{};

@@ -80,8 +80,9 @@ T* zeroedArray(ToolHeap* heap, std::size_t count) {
   return static_cast<T*>(Tool_HeapAllocFlags(heap, count * sizeof(T), TOOL_HEAP_ZERO_MEMORY));
 }
 
-// Gives the table rows rows and blocks blocks, all zero.
-bool allocateTable(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
+}  // namespace
+
+bool allocateFeatureArrays(ChFeatureTable& table, std::size_t rows, std::size_t blocks) {
   ToolHeap* heap = table.heap;
   table.blocks = zeroedArray<ChAttrBlock>(heap, blocks);
   table.records = zeroedArray<ChFeature>(heap, rows);
@@ -95,6 +96,8 @@ bool allocateTable(ChFeatureTable& table, std::size_t rows, std::size_t blocks) 
   table.blockCount = static_cast<std::int32_t>(blocks);
   return true;
 }
+
+namespace {
 
 // A list of size bytes on the table heap, header set.
 ChAttrList* newList(ChFeatureTable& table, std::uint32_t size, std::uint16_t count) {
@@ -311,7 +314,7 @@ StreamResult readObjects(StreamView objb, StreamView objs, StreamView attr, Reco
   const std::size_t rowSize = form == kNarrowForm ? kNarrowRowSize : kWideRowSize;
   const std::size_t blocks = objb.size() / kObjbEntrySize;
   const std::size_t rows = objs.size() / rowSize;
-  if (!allocateTable(table, rows, blocks)) return StreamResult::kNoMemory;
+  if (!allocateFeatureArrays(table, rows, blocks)) return StreamResult::kNoMemory;
   ByteReader blockIn(objb);
   for (std::size_t i = 0; i < blocks; ++i) {
     table.blocks[i].classCode = blockIn.u16le();
@@ -345,7 +348,7 @@ StreamResult readObjects(StreamView objb, StreamView objs, StreamView attr, Reco
 StreamResult readOlderObjects(StreamView obj, const OlderAttributeStreams& attributes, StreamView ob2m,
                               RecordForm form, ChFeatureTable& table) {
   const std::size_t rows = obj.size() / kOlderRowSize;
-  if (!allocateTable(table, rows, rows)) return StreamResult::kNoMemory;
+  if (!allocateFeatureArrays(table, rows, rows)) return StreamResult::kNoMemory;
   ByteReader geometry(ob2m);
   for (std::size_t row = 0; row < rows; ++row) {
     ByteReader in(obj.subspan(row * kOlderRowSize, kOlderRowSize));

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 #include "platform/win/c_locale.h"
 #include "support/tool/file_utils.h"
@@ -15,20 +16,11 @@ namespace {
 
 constexpr int kOptionCheckCrc = 18;
 constexpr int kOptionCrcAsComputed = 23;
-constexpr int kReadError = 2;
-constexpr int kCrcDiffers = 413;
 constexpr int kCrcCheck = 535;
-constexpr int kNotBinary = 432;
 constexpr int kNotBinaryCheck = 538;
-constexpr int kBadVolume = 433;
 constexpr int kBadVolumeCheck = 529;
-constexpr int kTooBig = 434;
 constexpr int kTooBigCheck = 502;
 constexpr std::int64_t kLargestCell = 5242880;  // 5 MiB
-
-void reportAtCell(const CellContext& cell, int code, const std::string& text, int checkNumber) {
-  S57Log_ReportNow(code, text.c_str(), checkNumber, cell.fileName.c_str(), -1);
-}
 
 std::uint32_t reversedBytes(std::uint32_t value) {
   return (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
@@ -48,19 +40,19 @@ bool validVolumeLabel(const std::string& label) {
 // 1 when the cell must not be read.
 int checkCrc(const CellContext& cell, const std::string& path) {
   if (Tool_GetOption(kOptionCheckCrc) == 0 || !cell.entry || cell.entry->crcs == 0) return 0;
-  const int answer = Tool_AskCheck(kCrcDiffers);
+  const int answer = Tool_AskCheck(kMsgCrcDiffers);
   if (answer < 0) return 1;
   if (answer > 0) return 0;
   std::uint32_t crc = 0;
   if (Tool_FileCrc32(path.c_str(), &crc) != 0) {
-    reportAtCell(cell, kReadError, path, 0);
+    reportAtCell(cell, kMsgReadError, path, 0);
     return 1;
   }
   if (Tool_GetOption(kOptionCrcAsComputed) == 0) crc = reversedBytes(crc);
   if (crc != cell.entry->crcs) {
     char text[64];
     std::snprintf(text, sizeof text, ": calculated %08X, in catalog %08X", crc, cell.entry->crcs);
-    reportAtCell(cell, kCrcDiffers, path + text, kCrcCheck);
+    reportAtCell(cell, kMsgCrcDiffers, path + text, kCrcCheck);
   }
   return 0;
 }
@@ -70,19 +62,19 @@ int checkCrc(const CellContext& cell, const std::string& path) {
 int checkCellFile(const CellContext& cell, const std::string& path, std::int64_t sizeBytes) {
   if (checkCrc(cell, path) != 0) return 1;
   if (cell.entry) {
-    if (cell.entry->impl != "BIN" && Tool_AskCheck(kNotBinary) == 0) {
-      reportAtCell(cell, kNotBinary, "'" + cell.entry->impl.substr(0, 3) + "' in place of 'BIN'", kNotBinaryCheck);
+    if (cell.entry->impl != "BIN" && Tool_AskCheck(kMsgNotBinary) == 0) {
+      reportAtCell(cell, kMsgNotBinary, "'" + cell.entry->impl.substr(0, 3) + "' in place of 'BIN'", kNotBinaryCheck);
     }
-    if (!validVolumeLabel(cell.entry->volm) && Tool_AskCheck(kBadVolume) == 0) {
-      reportAtCell(cell, kBadVolume, "'" + (cell.entry->volm.empty() ? std::string("blank") : cell.entry->volm) + "'",
+    if (!validVolumeLabel(cell.entry->volm) && Tool_AskCheck(kMsgBadVolume) == 0) {
+      reportAtCell(cell, kMsgBadVolume, "'" + (cell.entry->volm.empty() ? std::string("blank") : cell.entry->volm) + "'",
                    kBadVolumeCheck);
     }
   }
-  if (sizeBytes > kLargestCell && Tool_AskCheck(kTooBig) == 0) {
+  if (sizeBytes > kLargestCell && Tool_AskCheck(kMsgTooBig) == 0) {
     char text[64];
     platform::win::CLocaleScope cLocale;
     std::snprintf(text, sizeof text, "limit: 5.0M, actual size: %.1lfM", static_cast<double>(sizeBytes) / 1048576.0);
-    reportAtCell(cell, kTooBig, text, kTooBigCheck);
+    reportAtCell(cell, kMsgTooBig, text, kTooBigCheck);
   }
   return 0;
 }

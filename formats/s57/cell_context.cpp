@@ -1,5 +1,6 @@
 #include "formats/s57/cell_context.h"
 
+#include "chart/model/feature_table.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
@@ -8,6 +9,18 @@ void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int re
                     int code, const std::string& text, int checkNumber) {
   S57Log_SetError(code, text.empty() ? nullptr : text.c_str(), checkNumber);
   S57Log_Report(cell.fileName.c_str(), record.fileOffset, recordKind, recordId, -1, 0);
+  S57Log_ClearError();
+}
+
+void reportAtCell(const CellContext& cell, int code, const std::string& text, int checkNumber) {
+  S57Log_ReportNow(code, text.c_str(), checkNumber, cell.fileName.c_str(), -1);
+}
+
+void reportWithFeature(const CellContext& cell, const ChFeature* feature, int code, const std::string& text,
+                       int checkNumber) {
+  const ChFeatureTable* table = cell.chart ? cell.chart->featureTable : nullptr;
+  S57Log_SetError(code, text.empty() ? nullptr : text.c_str(), checkNumber);
+  S57Log_Report(nullptr, 0, S57LOG_KIND_PLAIN, 0, table && feature ? ch_FeatureRow(table, feature) : -1, 0);
   S57Log_ClearError();
 }
 

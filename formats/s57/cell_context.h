@@ -5,7 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "chart/model/chart_handle.h"
+#include "chart/model/dataset_params.h"
+#include "chart/model/feature_types.h"
 #include "chart/model/topology.h"
 #include "formats/iso8211/iso8211.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -14,18 +18,38 @@ class DictHandle;
 
 namespace formats::s57 {
 
+// A feature pointer read, made into a link after the last cell.
+struct PendingLink {
+  std::int32_t sourceRow = 0;
+  ChFeatureId target{};
+  std::uint8_t rind = 0;  // 0 for DX90 pointers
+};
+
 // Indices of the eight DSSI record counts.
 enum DssiCount : int { kNomr, kNocr, kNogr, kNolr, kNoin, kNocn, kNoed, kNofa, kDssiCountSize };
 
 struct CellContext {
+  _chart_* chart = nullptr;                // the chart features go into (records of features need it)
   ChTopology* topology = nullptr;
   const DictHandle* dictionary = nullptr;  // types the attributes; null reads none
   std::string fileName;                    // names the file in messages
   const S57CatalogEntry* entry = nullptr;  // the cell's catalogue entry, or null
   std::uint32_t comf = 1;                  // coordinate multiplication factor
   std::uint32_t somf = 10;                 // sounding multiplication factor
+  std::uint8_t aall = 0;                   // lexical levels of ATTF and NATF
+  std::uint8_t nall = 0;
+  std::uint16_t agency = 0;                // AGEN of DSID
+  bool baseCell = true;                    // UPDN 0: record versions must be 1
   std::array<std::uint32_t, kDssiCountSize> counts{};
+  std::vector<PendingLink>* pendingLinks = nullptr;  // kept by the loader across its cells
 };
+
+// Reports a message about the cell (its file, no place) and clears it.
+void reportAtCell(const CellContext& cell, int code, const std::string& text, int checkNumber);
+
+// Reports a message with a feature (its row locates it) and clears it.
+void reportWithFeature(const CellContext& cell, const ChFeature* feature, int code, const std::string& text,
+                       int checkNumber);
 
 // Reports a message at a record of the cell (its place and kind and id) and clears it.
 void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int recordKind, std::uint32_t recordId,

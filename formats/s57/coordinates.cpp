@@ -6,6 +6,7 @@
 
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 #include "platform/win/c_locale.h"
 
@@ -15,9 +16,6 @@ namespace {
 
 using detail::kDegreesPerRadian;
 
-constexpr int kBadCoordinateCount = 65;
-constexpr int kBadDepth = 67;
-constexpr int kOutsideCell = 501;
 constexpr int kOutsideCellCheck = 500;
 
 // Calls take(reader) for every tuple of width values in every field of tag;
@@ -51,7 +49,7 @@ bool readCoords2D(const Iso8211Record& record, std::vector<_xy_>& points) {
     const std::int32_t x = reader.b24();
     points.push_back({x, y});
   });
-  if (!whole) S57Log_SetError(kBadCoordinateCount, nullptr, 0);
+  if (!whole) S57Log_SetError(kMsgBadCoordinateCount, nullptr, 0);
   return whole;
 }
 
@@ -60,7 +58,7 @@ bool readCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vector<_
   points.clear();
   depths.clear();
   if (somf == 0) {
-    S57Log_SetError(kBadDepth, "SOMF 0", 0);
+    S57Log_SetError(kMsgBadDepth, "SOMF 0", 0);
     return false;
   }
   const bool whole = forEachTuple(record, "SG3D", 3, [&](FieldReader& reader) {
@@ -70,7 +68,7 @@ bool readCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vector<_
     points.push_back({x, y});
     depths.push_back(static_cast<std::int32_t>(std::lround(static_cast<double>(depth) / somf * 100.0)));
   });
-  if (!whole) S57Log_SetError(kBadCoordinateCount, nullptr, 0);
+  if (!whole) S57Log_SetError(kMsgBadCoordinateCount, nullptr, 0);
   return whole;
 }
 
@@ -100,7 +98,7 @@ int checkCellLimits(const CellContext& cell, const std::vector<_xy_>& points) {
       detail += "Longitude: " + degreesText(points[i].x / factor) + ", CATD.WLON: " + degreesText(west) +
                 ", CATD.ELON: " + degreesText(east);
     }
-    S57Log_SetError(kOutsideCell, detail.c_str(), kOutsideCellCheck);
+    S57Log_SetError(kMsgOutsideCell, detail.c_str(), kOutsideCellCheck);
     return static_cast<int>(i + 1);
   }
   return 0;

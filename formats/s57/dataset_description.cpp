@@ -13,6 +13,7 @@
 
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 #include "support/tool/tool_heap.h"
 
@@ -24,15 +25,6 @@ constexpr std::uint8_t kDsidName = 10;
 constexpr std::uint8_t kDspmName = 20;
 constexpr std::uint8_t kEncSpecification = 1;
 constexpr std::size_t kDspmUnitsLength = 26;
-
-enum DescriptionCode : int {
-  kNoDsid = 77,
-  kBadDsid = 80,
-  kNoDssi = 81,
-  kBadDssi = 82,
-  kNoDspm = 83,
-  kBadDspm = 84,
-};
 
 bool fail(int code, const char* text = nullptr, int checkNumber = 0) {
   S57Log_SetError(code, text, checkNumber);
@@ -60,12 +52,12 @@ FieldReader readerOf(const Iso8211Record& record, const char* tag) {
 }
 
 bool readDsid(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params) {
-  if (!Iso8211_FindField("DSID", &record)) return fail(kNoDsid);
+  if (!Iso8211_FindField("DSID", &record)) return fail(kMsgNoDsid);
   FieldReader reader = readerOf(record, "DSID");
-  if (reader.b11() != kDsidName) return fail(detail::kMessageBadRecordName, "DS", 4);
+  if (reader.b11() != kDsidName) return fail(kMsgBadRecordName, "DS", 4);
   params.recordId = reader.b14();
   if (params.recordId == detail::kRcidZero || params.recordId == detail::kRcidReserved) {
-    reportAt(file, record, detail::kMessageOutOfRange, "RCID", 5);
+    reportAt(file, record, kMsgOutOfRange, "RCID", 5);
   }
   params.expp = reader.b11();
   params.intu = reader.b11();
@@ -81,7 +73,7 @@ bool readDsid(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   params.prof = reader.b11();
   params.agen = reader.b12();
   const std::string comt = reader.text();
-  if (!reader.ok()) return fail(kBadDsid);
+  if (!reader.ok()) return fail(kMsgBadDsid);
   replaceText(params.dsnm, dsnm);
   replaceText(params.edtn, edtn);
   replaceText(params.updn, updn);
@@ -96,20 +88,20 @@ bool readDsid(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
 }
 
 bool readDssi(const Iso8211Record& record, ChDatasetParams& params) {
-  if (!Iso8211_FindField("DSSI", &record)) return fail(kNoDssi);
+  if (!Iso8211_FindField("DSSI", &record)) return fail(kMsgNoDssi);
   FieldReader reader = readerOf(record, "DSSI");
   params.dstr = reader.b11();
   params.aall = reader.b11();
   params.nall = reader.b11();
   for (std::uint32_t& count : params.recordCounts) count = reader.b14();
-  return reader.ok() || fail(kBadDssi);
+  return reader.ok() || fail(kMsgBadDssi);
 }
 
 bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params) {
   const Iso8211DirEntry* entry = Iso8211_FindField("DSPM", &record);
-  if (!entry) return fail(kNoDspm);
+  if (!entry) return fail(kMsgNoDspm);
   FieldReader reader = readerOf(record, "DSPM");
-  if (reader.b11() != kDspmName) return fail(detail::kMessageBadRecordName, "DP", 4);
+  if (reader.b11() != kDspmName) return fail(kMsgBadRecordName, "DP", 4);
   params.dspmRecordId = reader.b14();
   params.hdat = reader.b11();
   params.vdat = reader.b11();
@@ -117,10 +109,10 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   params.cscl = reader.b14();
   params.duni = reader.b11();
   params.huni = reader.b11();
-  if (!reader.ok()) return fail(kBadDspm);
-  if (params.cscl == 0) reportAt(file, record, kBadDspm, "Scale is ZERO", 0);
+  if (!reader.ok()) return fail(kMsgBadDspm);
+  if (params.cscl == 0) reportAt(file, record, kMsgBadDspm, "Scale is ZERO", 0);
   if (static_cast<std::size_t>(entry->length) < kDspmUnitsLength) {
-    reportAt(file, record, kBadDspm, "", 0);
+    reportAt(file, record, kMsgBadDspm, "", 0);
     return true;
   }
   params.puni = reader.b11();
@@ -128,7 +120,7 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   params.comf = reader.b14();
   params.somf = reader.b14();
   const std::string comment = reader.text();
-  if (!reader.ok()) return fail(kBadDspm);
+  if (!reader.ok()) return fail(kMsgBadDspm);
   replaceText(params.dspmComment, comment);
   return true;
 }
@@ -138,9 +130,9 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
 bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params) {
   Iso8211_Rewind(&file);
   Iso8211Record record;
-  if (!Iso8211_ReadRecord(&file, &record)) return fail(kNoDsid);
+  if (!Iso8211_ReadRecord(&file, &record)) return fail(kMsgNoDsid);
   if (!readDsid(file, record, params) || !readDssi(record, params)) return false;
-  if (!Iso8211_ReadRecord(&file, &record)) return fail(kNoDspm);
+  if (!Iso8211_ReadRecord(&file, &record)) return fail(kMsgNoDspm);
   return readDspm(file, record, params);
 }
 

@@ -6,22 +6,19 @@
 #include "chart/model/element_ids.h"
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
 
 namespace {
 
-constexpr int kBadPointerField = 68;
 constexpr int kBadPointerFieldCheck = 22;
-constexpr int kNotTwoNodes = 97;
 constexpr int kNotTwoNodesCheck = 2;
-constexpr int kNotConnectedNode = 69;
 constexpr int kNotConnectedNodeCheck = 25;
-constexpr int kMissingNode = 56;
 constexpr std::uint8_t kTopiBegin = 1;
 constexpr std::uint8_t kTopiEnd = 2;
-constexpr std::size_t kPointerSize = 9;
+constexpr std::size_t kVrptPointerSize = 9;
 
 struct VectorPointer {
   std::array<std::uint8_t, 5> name{};
@@ -38,11 +35,11 @@ bool fail(int code, int checkNumber, const char* text = nullptr) {
 bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
     if (entry.tag != "VRPT") continue;
-    if (entry.length != 1 + kPointerSize && entry.length != 1 + 2 * kPointerSize) {
-      return fail(kBadPointerField, kBadPointerFieldCheck);
+    if (entry.length != 1 + kVrptPointerSize && entry.length != 1 + 2 * kVrptPointerSize) {
+      return fail(kMsgBadVectorPointer, kBadPointerFieldCheck);
     }
     FieldReader reader(record.fieldBytes(entry), static_cast<std::size_t>(entry.length));
-    for (std::size_t n = 0; n < static_cast<std::size_t>(entry.length) / kPointerSize; ++n) {
+    for (std::size_t n = 0; n < static_cast<std::size_t>(entry.length) / kVrptPointerSize; ++n) {
       VectorPointer pointer;
       for (std::uint8_t& byte : pointer.name) byte = reader.b11();
       pointer.orientation = reader.b11();
@@ -61,7 +58,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
   nodes = EdgeNodes{};
   std::vector<VectorPointer> pointers;
   if (!readPointers(record, pointers)) return false;
-  if (pointers.size() > 2 || (topology && pointers.size() < 2)) return fail(kNotTwoNodes, kNotTwoNodesCheck);
+  if (pointers.size() > 2 || (topology && pointers.size() < 2)) return fail(kMsgNotTwoNodes, kNotTwoNodesCheck);
   nodes.pointers = static_cast<int>(pointers.size());
   bool anyIsolated = false;
   bool anyUnconnected = false;
@@ -70,7 +67,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
     anyUnconnected |= pointer.name[0] != kChRecordConnectedNode;
   }
   if (anyUnconnected) {
-    S57Log_SetError(kNotConnectedNode, nullptr, kNotConnectedNodeCheck);
+    S57Log_SetError(kMsgNotConnectedNode, nullptr, kNotConnectedNodeCheck);
     if (!anyIsolated) return false;
   }
   for (std::size_t i = 0; i < pointers.size(); ++i) {
@@ -78,7 +75,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
     const std::uint8_t wantedTopi = i == 0 ? pointer.topology : (pointers[0].topology == kTopiBegin ? kTopiEnd : kTopiBegin);
     if (pointer.orientation != detail::kNotRelevant || pointer.usage != detail::kNotRelevant ||
         (pointer.topology != kTopiBegin && pointer.topology != kTopiEnd) || pointer.topology != wantedTopi) {
-      return fail(kBadPointerField, kBadPointerFieldCheck);
+      return fail(kMsgBadVectorPointer, kBadPointerFieldCheck);
     }
     nodes.names[i] = pointer.name;
   }
@@ -97,7 +94,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
                                  static_cast<std::uint32_t>(identifier[4]) << 24;
       char text[32];
       std::snprintf(text, sizeof text, "bin.%03i-%lu", identifier[0], static_cast<unsigned long>(rcid));
-      return fail(kMissingNode, 0, text);
+      return fail(kMsgMissingNode, 0, text);
     }
     (pointers[i].topology == kTopiBegin ? nodes.begin : nodes.end) = node;
   }

@@ -9,6 +9,7 @@
 
 #include "chart/model/element_attrs.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr std::uint16_t kHordat = 400;
 constexpr std::uint16_t kPosacc = 401;
 constexpr std::uint16_t kQuapos = 402;
-constexpr int kBadValue = 60;
-constexpr int kNotSpatial = 86;
-constexpr int kTooManyAttributes = 87;
 constexpr int kDefaultSpatialCount = 3;
 constexpr std::size_t kLongestValue = 4096;
 constexpr std::size_t kLongestEnumText = 3;
@@ -64,7 +62,7 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
   if (code == kHordat || code == kQuapos) {
     const int value = item < 0 ? -1 : enumValueIndex(text, item, dictionary);
     if (value < 0 || (code == kQuapos && value == 0)) {
-      S57Log_SetError(kBadValue, (code == kHordat ? "hordat:" + text : "quapos:\"" + text + "\"").c_str(), 0);
+      S57Log_SetError(kMsgValueNotConverted, (code == kHordat ? "hordat:" + text : "quapos:\"" + text + "\"").c_str(), 0);
       return false;
     }
     const auto byte = static_cast<std::uint8_t>(value);
@@ -74,20 +72,20 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
   if (code == kPosacc) {
     double accuracy = 0;
     if (item < 0 || Dict_ParseValue(text.c_str(), item, dictionary, &accuracy, sizeof accuracy) != 0) {
-      S57Log_SetError(kBadValue, ("posacc:" + text).c_str(), 0);
+      S57Log_SetError(kMsgValueNotConverted, ("posacc:" + text).c_str(), 0);
       return false;
     }
     ch_SetCompactAttr(cell.topology, kind, index, code, &accuracy);
     return true;
   }
   if (!isSpatialAttribute(code, dictionary)) {
-    S57Log_SetError(kNotSpatial, ("bin." + std::to_string(code)).c_str(), 0);
+    S57Log_SetError(kMsgNotSpatial, ("bin." + std::to_string(code)).c_str(), 0);
     return false;
   }
   std::array<std::uint8_t, kLongestValue> value{};
   if (text.size() >= kLongestValue ||
       Dict_ParseValue(text.c_str(), item, dictionary, value.data(), value.size()) != 0) {
-    S57Log_SetError(kBadValue, (std::string(Dict_GetItemAcronym(item, dictionary)) + ":" + text).c_str(), 0);
+    S57Log_SetError(kMsgValueNotConverted, (std::string(Dict_GetItemAcronym(item, dictionary)) + ":" + text).c_str(), 0);
     return false;
   }
   ch_SetElementAttr(cell.topology, kind, index, code, value.data(), Dict_ValueSize(item, dictionary, value.data()));
@@ -109,7 +107,7 @@ void readVectorAttributes(CellContext& cell, const DictHandle* dictionary, const
   }
   const int spatialCount = Dict_GetSpatialAttrCount(dictionary);
   if (entries > (spatialCount > 0 ? spatialCount : kDefaultSpatialCount)) {
-    S57Log_SetError(kTooManyAttributes, nullptr, 0);
+    S57Log_SetError(kMsgTooManyAttributes, nullptr, 0);
   }
 }
 

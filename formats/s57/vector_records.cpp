@@ -15,6 +15,7 @@
 #include "formats/s57/detail/s57_constants.h"
 #include "formats/s57/edge_nodes.h"
 #include "formats/s57/field_reader.h"
+#include "formats/s57/s57_messages.h"
 #include "formats/s57/vector_attributes.h"
 #include "formats/s57log/s57_log.h"
 
@@ -24,21 +25,6 @@ namespace {
 
 constexpr std::uint8_t kEdgeName = kChRecordEdge;
 constexpr std::uint8_t kConnectedFlag = 8;
-
-enum VectorCode : int {
-  kNoGeometry = 64,
-  kPointerFromNode = 63,
-  kNoEdgePointer = 71,
-  kBadBinaryRecord = 79,
-  kBadFieldTag = 92,
-  kBadRcnm = 405,
-  kBothCoordinateFields = 421,
-  kNameNotUnique = 422,
-  kBadInstruction = 424,
-  kNodeEngineBase = 200,
-  kPointSetEngineBase = 250,
-  kEdgeEngineBase = 300,
-};
 
 struct Vrid {
   std::uint8_t rcnm = 0;
@@ -106,7 +92,7 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
     const std::string& tag = record.entries[i].tag;
     if (allowedVectorField(tag)) continue;
     const std::string text = "field tag " + tag.substr(0, 4);
-    report(cell, record, vrid, kBadFieldTag, text, text.find("2D") != std::string::npos ? 23 : 0);
+    report(cell, record, vrid, kMsgBadVectorFieldTag, text, text.find("2D") != std::string::npos ? 23 : 0);
   }
   const Iso8211DirEntry* field = Iso8211_FindField("VRID", &record);
   if (!field) return false;
@@ -116,23 +102,23 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
   vrid.rver = reader.b12();
   vrid.ruin = reader.b11();
   if (!reader.atFieldEnd()) {
-    report(cell, record, vrid, kBadBinaryRecord, "", 0);
+    report(cell, record, vrid, kMsgBadBinaryRecord, "", 0);
     return false;
   }
   if (vrid.rcid == detail::kRcidZero || vrid.rcid == detail::kRcidReserved) {
-    report(cell, record, vrid, detail::kMessageOutOfRange, "RCID", 5);
+    report(cell, record, vrid, kMsgOutOfRange, "RCID", 5);
   }
-  if (vrid.ruin != 1) report(cell, record, vrid, kBadInstruction, "bin." + std::to_string(vrid.ruin), 0);
+  if (vrid.ruin != 1) report(cell, record, vrid, kMsgBadVectorInstruction, "bin." + std::to_string(vrid.ruin), 0);
   if (vrid.rcnm != kChRecordIsolatedNode && vrid.rcnm != kChRecordConnectedNode && vrid.rcnm != kEdgeName) {
     char text[32];
     std::snprintf(text, sizeof text, "%u-%010lu", vrid.rcnm, static_cast<unsigned long>(vrid.rcid));
-    report(cell, record, vrid, kBadRcnm, text, 4);
+    report(cell, record, vrid, kMsgBadRcnm, text, 4);
     return false;
   }
   if (nameTaken(cell.topology, vrid)) {
     char text[32];
     std::snprintf(text, sizeof text, "%s-%010ld", namePrefix(vrid.rcnm), static_cast<long>(vrid.rcid));
-    report(cell, record, vrid, kNameNotUnique, text, 3);
+    report(cell, record, vrid, kMsgNameNotUnique, text, 3);
   }
   return true;
 }
@@ -147,7 +133,7 @@ std::int32_t makePointSet(CellContext& cell, const Iso8211Record& record, const 
   const int result =
       ch_CreateEdge3D(cell.topology, &index, static_cast<std::int32_t>(points.size()), points.data(), depths.data());
   if (result != CH_OK) {
-    S57Log_SetError(kPointSetEngineBase + result, nullptr, 0);
+    S57Log_SetError(kMsgPointSetEngineBase + result, nullptr, 0);
     return 0;
   }
   nameElement(cell, kChKind3DEdge, index, vrid, vrid.rcnm == kChRecordConnectedNode);
@@ -162,7 +148,7 @@ std::int32_t makeNode(CellContext& cell, const std::vector<_xy_>& points, const 
   const int result = connected ? ch_CreateConnectedNode(cell.topology, &index, points[0])
                                : ch_CreateNode(cell.topology, &index, points[0]);
   if (result != CH_OK) {
-    S57Log_SetError(kNodeEngineBase + result, nullptr, 0);
+    S57Log_SetError(kMsgNodeEngineBase + result, nullptr, 0);
     return 0;
   }
   nameElement(cell, kChKindNode, index, vrid, connected);
@@ -176,7 +162,7 @@ std::int32_t makeEdge(CellContext& cell, const std::vector<_xy_>& inner, const E
                                    static_cast<std::int32_t>(inner.size()), inner.empty() ? nullptr : inner.data(),
                                    nullptr);
   if (result != CH_OK) {
-    S57Log_SetError(kEdgeEngineBase + result, nullptr, 0);
+    S57Log_SetError(kMsgEdgeEngineBase + result, nullptr, 0);
     return 0;
   }
   nameElement(cell, kChKindEdge, index, vrid, nodes.endFirst);
@@ -203,7 +189,7 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
   if (hasPointers && !isEdge) {
     char text[32];
     std::snprintf(text, sizeof text, "%s-%010lu", namePrefix(vrid.rcnm), static_cast<unsigned long>(vrid.rcid));
-    report(cell, record, vrid, kPointerFromNode, text, 21);
+    report(cell, record, vrid, kMsgPointerFromNode, text, 21);
     return;
   }
   if (hasPointers && !readEdgeNodes(record, cell.topology, nodes)) {
@@ -215,18 +201,18 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
   std::int32_t made = 0;
   const std::uint32_t kind = isEdge || has3D ? kChKindEdge : kChKindNode;
   if (has2D && has3D) {
-    S57Log_SetError(kBothCoordinateFields, nullptr, 0);
+    S57Log_SetError(kMsgBothCoordinateFields, nullptr, 0);
   } else if (has3D) {
     made = makePointSet(cell, record, vrid);
   } else if (!has2D) {
     if (hasPointers) made = makeEdge(cell, {}, nodes, vrid);
-    else S57Log_SetError(kNoGeometry, nullptr, 23);
+    else S57Log_SetError(kMsgNoGeometry, nullptr, 23);
   } else {
     std::vector<_xy_> points;
     if (readCoords2D(record, points)) {
       if (checkCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
       if (!isEdge) made = makeNode(cell, points, vrid);
-      else if (!hasPointers) S57Log_SetError(kNoEdgePointer, nullptr, 25);
+      else if (!hasPointers) S57Log_SetError(kMsgNoEdgePointer, nullptr, 25);
       else made = makeEdge(cell, points, nodes, vrid);
     }
   }

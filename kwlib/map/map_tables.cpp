@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kwlib/array/detail/array_ops.h"
+#include "kwlib/text/text.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::catalog {
@@ -77,6 +78,11 @@ const char* textAt(const MapTables& tables, std::uint32_t offset) {
   return bytes[pool.count - 1] == '\0' ? bytes + offset : nullptr;
 }
 
+const char* textStartAt(const MapTables& tables, std::uint32_t offset) {
+  const char* text = textAt(tables, offset);
+  return text && (offset == 0 || text[-1] == '\0') ? text : nullptr;
+}
+
 const char16_t* wideAt(const MapTables& tables, std::uint32_t offset) {
   const cArray& pool = tables.wide;
   if (!pool.items || pool.itemSize != 2 || offset >= pool.count) return nullptr;
@@ -94,6 +100,43 @@ bool appendOffset(cArray& list, std::uint32_t offset) {
 std::uint32_t offsetAt(const cArray& list, std::uint32_t i) {
   if (i >= list.count || list.itemSize != 4) return kNoText;
   return platform::bytes::loadU32le(static_cast<const std::uint8_t*>(list.items) + 4 * std::size_t(i));
+}
+
+bool takeInfRouterCell(MapTables& tables, const InfRouterSlots& slots, std::string_view cellName,
+                       std::int32_t priority, std::uint32_t cell) {
+  const std::string_view name = cellName.substr(std::strlen(kInfRouterPrefix));
+  setValue(tables, slots.priority, priority);
+  setValue(tables, slots.cell, static_cast<std::int32_t>(cell));
+  if (hasValue(tables, slots.name)) {
+    const char* named = textAt(tables, static_cast<std::uint32_t>(valueAt(tables, slots.name)));
+    return named && std::strlen(named) == name.size() &&
+           str_Compare(named, std::string(name).c_str(), false, nullptr) == 0;
+  }
+  const std::uint32_t offset = addText(tables, name);
+  return offset != kNoText && setValue(tables, slots.name, static_cast<std::int32_t>(offset));
+}
+
+std::int32_t middleOf(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>((std::int64_t(a) + std::int64_t(b)) / 2);
+}
+
+bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std::uint32_t* index) {
+  std::uint32_t low = 0, high = tables.nameIndex.count;
+  while (name && low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const std::uint32_t number = offsetAt(tables.nameIndex, middle);
+    if (!readCell(tables.cells, number, cell)) return false;
+    const char* cellName = textAt(tables, cell->name);
+    if (!cellName) return false;
+    const int order = str_Compare(name, cellName, false, nullptr);
+    if (order == 0) {
+      if (index) *index = number;
+      return true;
+    }
+    if (order < 0) high = middle;
+    else low = middle + 1;
+  }
+  return false;
 }
 
 bool CellSectionBuilder::beginLayer(std::uint32_t name, std::uint32_t wideName, bool visible, bool poi) {

@@ -49,9 +49,28 @@ std::uint32_t addWide(MapTables& tables, std::u16string_view text);
 // offset is outside the pool or the pool's last byte is no terminator.
 const char* textAt(const MapTables& tables, std::uint32_t offset);
 const char16_t* wideAt(const MapTables& tables, std::uint32_t offset);
+// textAt, but only where a text begins (at 0 or after a terminator).
+const char* textStartAt(const MapTables& tables, std::uint32_t offset);
 // Appends an offset to one of the u32 lists.
 bool appendOffset(cArray& list, std::uint32_t offset);
 std::uint32_t offsetAt(const cArray& list, std::uint32_t i);
+
+// The cell of that name by binary search of the name index (letter case
+// ignored, as the container writer sorted it); its number goes to *index.
+bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std::uint32_t* index);
+
+// The slots or fields of the information-router cell (a cell whose name
+// begins "@*&"): its member name, its priority and its cell number.
+struct InfRouterSlots {
+  std::uint32_t name, priority, cell;
+};
+inline constexpr char kInfRouterPrefix[] = "@*&";
+// Records the cell; the name after the prefix becomes the member name unless
+// one is set, which must then be the same ignoring letter case (false if not).
+bool takeInfRouterCell(MapTables& tables, const InfRouterSlots& slots, std::string_view cellName,
+                       std::int32_t priority, std::uint32_t cell);
+// The midpoint of two values, without overflow.
+std::int32_t middleOf(std::int32_t a, std::int32_t b);
 
 // One cell line as read.
 struct CellLine {

@@ -88,7 +88,7 @@ class ZlibBlockDecoder final : public packed::BlockDecoder {
   bool m_ended = false;
 };
 
-class LzfBlockEncoder final : public detail::BlockEncoder {
+class LzfBlockEncoder final : public codecs::BlockEncoder {
  public:
   std::int64_t encode(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out, std::uint32_t capacity,
                       std::uint32_t blockSize, bool) override {
@@ -97,7 +97,7 @@ class LzfBlockEncoder final : public detail::BlockEncoder {
   }
 };
 
-class LzmaBlockEncoder final : public detail::BlockEncoder {
+class LzmaBlockEncoder final : public codecs::BlockEncoder {
  public:
   std::int64_t encode(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out, std::uint32_t capacity,
                       std::uint32_t, bool) override {
@@ -113,7 +113,7 @@ class LzmaBlockEncoder final : public detail::BlockEncoder {
   }
 };
 
-class ZlibBlockEncoder final : public detail::BlockEncoder {
+class ZlibBlockEncoder final : public codecs::BlockEncoder {
  public:
   ~ZlibBlockEncoder() override {
     if (m_started && !m_ended) deflateEnd(&m_zs);
@@ -157,7 +157,7 @@ std::unique_ptr<packed::BlockDecoder> makeBlockDecoder(std::uint16_t method) {
   }
 }
 
-namespace detail {
+namespace codecs {
 
 std::unique_ptr<BlockEncoder> makeBlockEncoder(std::uint16_t method) {
   switch (method) {
@@ -168,5 +168,5 @@ std::unique_ptr<BlockEncoder> makeBlockEncoder(std::uint16_t method) {
   }
 }
 
-}  // namespace detail
+}  // namespace codecs
 }  // namespace kwlib::maptool

@@ -9,7 +9,7 @@
 
 #include "kwlib/packed/packed_stream_format.h"
 
-namespace kwlib::maptool::detail {
+namespace kwlib::maptool::codecs {
 
 // Packs one block into out (capacity bytes). The packed size, 0 when the
 // block is to be stored, or -1 on an error.
@@ -24,4 +24,4 @@ class BlockEncoder {
 // Null for a method this program cannot write.
 std::unique_ptr<BlockEncoder> makeBlockEncoder(std::uint16_t method);
 
-}  // namespace kwlib::maptool::detail
+}  // namespace kwlib::maptool::codecs

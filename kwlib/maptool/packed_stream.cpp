@@ -28,7 +28,7 @@ bool PackedStream_Write(std::uint16_t method, KwStream* source, KwStream* destin
   if (!destination->Write(header, packed::kHeaderSize)) return false;
   if (total == 0) return true;
 
-  std::unique_ptr<detail::BlockEncoder> encoder = detail::makeBlockEncoder(method);
+  std::unique_ptr<codecs::BlockEncoder> encoder = codecs::makeBlockEncoder(method);
   if (!encoder) return false;
   if (blockSize == kPackedOneBlock || blockSize == 0 || blockSize > total) blockSize = total;
   cArray output;

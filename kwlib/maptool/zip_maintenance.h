@@ -10,13 +10,12 @@
 // A file's member name is the part of its path after the last "\" (without
 // one, after the last "/"); names are matched ignoring the case of ASCII
 // letters. A member name with a ".." component, an absolute path or a drive
-// letter is refused.
+// letter is refused. The rewriting itself is the stream library core's
+// (kwlib/container/zip_rewrite.h).
 
 #include <cstdint>
 
-// Bytes a member name may have while the archive is rewritten (the name
-// table's 64-byte entries hold the name and its terminator).
-inline constexpr std::uint32_t kZipMaxMemberName = 62;
+#include "kwlib/container/zip_rewrite.h"
 
 // Puts the first file of the list into the archive in place of the member of
 // its member name, or adds it as the last member; creates the archive when it
@@ -29,6 +28,3 @@ int ZipAddFile(bool append, const char* const* filePaths, const char* archivePat
 // named by the first count entries of the list (names or paths). The number of
 // members written, or -1 on failure.
 int ZipCopyOtherMembers(const char* const* names, const char* archivePath, std::uint32_t count);
-
-// The member name of a file path (see above).
-const char* ZipMemberNameOf(const char* path);

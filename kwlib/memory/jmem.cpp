@@ -1,5 +1,6 @@
 #include "kwlib/memory/jmem.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,16 @@ void jMem_OutOfMemory(std::uint32_t size, const char* source, int line) {
 }
 
 void jMem_SetLogSink(JMemLogSink sink) { g_jmemLogSink = sink; }
+
+void jMem_LogLine(const char* format, ...) {
+  if (g_jmemLogSink == nullptr || format == nullptr) return;
+  char text[320];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  g_jmemLogSink(text);
+}
 
 int jMem_PoolOf(const void* block) {
   for (int i = 0; i < kJMemPoolCount; ++i) {

@@ -34,6 +34,8 @@ void jMem_OutOfMemory(std::uint32_t size, const char* source, int line);
 // workbench's export points it at its error log, the map tool at its own.
 using JMemLogSink = void (*)(const char* line);
 void jMem_SetLogSink(JMemLogSink sink);
+// Formats one line for the same log (the route-index readers' short reads).
+void jMem_LogLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct cBlockPool;
 // The pool (0 to 5) whose chunks hold the block, or -1 (the system heap).

@@ -1,5 +1,6 @@
 #pragma once
-// XOR scramblers of the coded cells and the search data. The keys belong to the
+// XOR scramblers of the coded cells and the search data, and the file key
+// of the plain cells. The keys belong to the
 // callers, except the system's 32-byte base value, which is one fixed value for
 // every program of the system: the coded-cell keys are built from it and the
 // records of object searches are scrambled with it as it stands.
@@ -10,6 +11,10 @@ namespace kwlib {
 inline constexpr std::uint32_t kBaseKeySize = 32;
 // The system's base value (any fixed value serves; writers and readers share it).
 extern const std::uint8_t kSystemBaseKey[kBaseKeySize];
+// The 24-bit file key of plain cells (run-time chart files): the key field of
+// a cell holds its mask XOR this value. Any fixed value serves; the export's
+// writer and both programs' readers share it.
+inline constexpr std::uint32_t kCellFileKey = 0x5A3C96;
 }  // namespace kwlib
 
 // Copies the base value into the caller's 32-byte buffer.

@@ -8,6 +8,7 @@ const char* faultKindText(FaultKind kind) {
     case FaultKind::kTruncated: return "truncated data";
     case FaultKind::kBadMagic: return "unknown signature";
     case FaultKind::kBadSize: return "size beyond the data";
+    case FaultKind::kBadValue: return "value out of range";
     case FaultKind::kNoDecoder: return "packing method not supported";
     case FaultKind::kUndecodable: return "packed data does not decode";
     case FaultKind::kReadError: return "read error";

@@ -15,6 +15,7 @@ enum class FaultKind : std::uint8_t {
   kTruncated,    // the data ends before a field or a block it announces
   kBadMagic,     // a signature that is not the format's
   kBadSize,      // a size, count or region that the data cannot hold
+  kBadValue,     // a field outside its range: a version, a number or index that names nothing
   kNoDecoder,    // a packing method this program does not decode
   kUndecodable,  // packed bytes that do not decode to their recorded size
   kReadError,    // the file or archive reported an error

@@ -33,3 +33,18 @@ enum DrawStatus : int {
   DRAW_ERR_SELECT_FAILED = 10043,    // a GDI object cannot be selected
   DRAW_ERR_STALE = 10044,            // presentation older than its chart
 };
+
+// Messages on the handler chains of charts and views (the chain call's
+// argument), and the results a handler gives back.
+enum DrawHandlerCode : int {
+  DRAW_MESSAGE_DRAW = 1000,            // paint the chart (context: the DrawContext)
+  DRAW_MESSAGE_ADDED = 1003,           // the chart joined a view (context: the view)
+  DRAW_MESSAGE_REMOVED = 1004,         // the chart left a view or the view closed
+  DRAW_MESSAGE_REBUILD = 2000,         // rebuild the presentation (context: the DrawContext)
+  DRAW_MESSAGE_REBUILD_WRAPPED = 2001, // what the document sends through the wrapper handler
+  DRAW_MESSAGE_2003 = 2003,            // sent by the paper-chart output
+  DRAW_MESSAGE_2004 = 2004,
+  DRAW_RESULT_SUPPRESS_ALL = 8000,     // a handler before the presentation: draw nothing
+  DRAW_HANDLER_JOIN = -1,              // the chain's join and leave notices
+  DRAW_HANDLER_LEAVE = -2,
+};

@@ -14,6 +14,7 @@
 #include "support/tool/tool_heap.h"
 
 struct PresentationLibrary;
+struct DisplayGroupTable;
 
 struct DrawState {
   ToolHeap* heap = nullptr;  // the paint heap: clip pieces and indexes, freed whole
@@ -25,6 +26,7 @@ struct DrawState {
   std::uint32_t flags = 0;    // the paint target's flags
   std::int32_t lastError = 0;
   std::int32_t argument = 0;  // the paint target's argument
+  const DisplayGroupTable* groups = nullptr;  // the display-group table in force
 };
 
 inline constexpr int DRAW_DIGITS_FONTS = 2;
@@ -80,3 +82,6 @@ int Draw_GetError(const DrawContext* context);
 // Stores the code as the state's last error and returns it; DRAW_ERR_NULL
 // for a null context.
 int Draw_SetError(int code, DrawContext* context);
+// The value at a 1-based index of the display-group table in force; 0 for an
+// index of 0 or below, past the table, or without a table.
+std::int32_t Draw_GetGroupValue(int index, const DrawContext* context);

@@ -28,7 +28,15 @@ struct DrawSymbolStyle {
   std::uint32_t colour = 0;
   std::uint32_t symbol = 0;  // bits 0-12 symbol number, bit 23 not drawn
 };
+// A line of pattern characters (kind 3).
+struct DrawPatternLineStyle {
+  std::uint16_t colour = 0;
+  std::uint16_t zero = 0;
+  std::uint16_t spacing = 0;
+  char characters[32] = {};  // repeated along the line
+};
 static_assert(sizeof(DrawLineStyle) == 8 && sizeof(DrawAreaStyle) == 8 && sizeof(DrawSymbolStyle) == 8);
+static_assert(sizeof(DrawPatternLineStyle) == 38);
 
 // Symbols are characters 33 to 105 of the seven symbol faces.
 inline constexpr int DRAW_SYMBOLS_PER_FONT = 73;

@@ -13,6 +13,8 @@
 
 namespace {
 
+kwxObjectReferences g_objectReferences;
+
 // A text block as automation lays it out: a 32-bit byte length, the UTF-16
 // units and a zero unit. The value holds the address of the units.
 constexpr std::size_t kPrefixBytes = sizeof(std::uint32_t);
@@ -61,6 +63,7 @@ int sign(int value) { return (value > 0) - (value < 0); }
 void kwxVariant::ReleaseContent() noexcept {
   if (OwnsText()) freeText(m_value.text);
   else if (OwnsArray()) delete m_value.array;
+  else if (OwnsObject() && g_objectReferences.release) g_objectReferences.release(Bits32());
   m_type = VT_EMPTY;
   m_value.bits = 0;
 }
@@ -81,6 +84,14 @@ void kwxVariant::InitDate(double days) {
   Clear();
   m_type = VT_DATE;
   m_value.bits = std::bit_cast<std::uint64_t>(days);
+}
+
+void kwxSetObjectReferences(const kwxObjectReferences& operations) { g_objectReferences = operations; }
+
+void kwxVariant::InitError(std::uint32_t code) {
+  Clear();
+  m_type = VT_ERROR;
+  m_value.bits = code;
 }
 
 void kwxVariant::InitObject(std::uint32_t handle) {
@@ -119,6 +130,7 @@ void kwxVariant::InitCopy(const kwxVariant& other) {
     InitArray(*other.m_value.array);
     m_type = other.m_type;
   } else {
+    if (other.OwnsObject() && g_objectReferences.addReference) g_objectReferences.addReference(other.Bits32());
     Clear();
     m_type = other.m_type;
     m_value.bits = other.m_value.bits;

@@ -31,6 +31,7 @@ inline constexpr std::uint16_t VT_R8 = 5;
 inline constexpr std::uint16_t VT_DATE = 7;
 inline constexpr std::uint16_t VT_BSTR = 8;
 inline constexpr std::uint16_t VT_DISPATCH = 9;  // object reference: a 32-bit registry handle, 0 = null
+inline constexpr std::uint16_t VT_ERROR = 10;     // an error code; 0x80020004 marks a missing argument
 inline constexpr std::uint16_t VT_BOOL = 11;
 inline constexpr std::uint16_t VT_DECIMAL = 14;
 inline constexpr std::uint16_t VT_I1 = 16;
@@ -54,6 +55,16 @@ struct kwxSafeArray {
     return elementSize == 0 ? 0 : static_cast<std::uint32_t>(data.size() / elementSize);
   }
 };
+
+// Objects scripts hold (automation objects) live in a registry of an upper
+// layer under 32-bit handles. A value holding a handle owns one reference: a
+// copy takes another, clearing releases it. The registry installs the two
+// operations; until then object values own nothing.
+struct kwxObjectReferences {
+  void (*addReference)(std::uint32_t handle) = nullptr;
+  void (*release)(std::uint32_t handle) = nullptr;
+};
+void kwxSetObjectReferences(const kwxObjectReferences& operations);
 
 class kwxVariant {
  public:
@@ -103,7 +114,9 @@ class kwxVariant {
   void InitInt64(std::int64_t value);  // VT_I8
   void InitFloat(float value);    // VT_R4
   void InitDate(double days);     // VT_DATE: days since 1899-12-30
-  void InitObject(std::uint32_t handle);  // VT_DISPATCH
+  // VT_DISPATCH: the value takes over one reference of the handle (0: null).
+  void InitObject(std::uint32_t handle);
+  void InitError(std::uint32_t code);  // VT_ERROR
   void InitWideText(std::u16string_view text);
   void InitText(std::string_view text);  // 8-bit ("ANSI") text → VT_BSTR
   void InitByteArray(std::span<const std::uint8_t> bytes);  // VT_ARRAY | VT_UI1
@@ -185,7 +198,8 @@ class kwxVariant {
  private:
   bool OwnsText() const { return m_type == VT_BSTR; }
   bool OwnsArray() const { return (m_type & VT_ARRAY) != 0; }
-  bool Owns() const { return OwnsText() || OwnsArray(); }
+  bool OwnsObject() const { return m_type == VT_DISPATCH && m_value.bits != 0; }
+  bool Owns() const { return OwnsText() || OwnsArray() || OwnsObject(); }
   // Tags with one of these bits may own content (VT_BSTR, VT_ARRAY and some
   // that own nothing): one test clears the way for numbers, the slow path
   // looks closer.

@@ -11,11 +11,11 @@
 
 namespace chart::geometry::detail {
 
-AreaIndexList::~AreaIndexList() {
+GrowableIndexList::~GrowableIndexList() {
   if (m_items) Tool_HeapFree(m_topology->scratchHeap, m_items);
 }
 
-bool AreaIndexList::reserve(std::int32_t n) {
+bool GrowableIndexList::reserve(std::int32_t n) {
   if (m_failed) return false;
   if (n <= m_capacity) return true;
   const std::int64_t grown = std::max<std::int64_t>(n, 2 * static_cast<std::int64_t>(m_capacity) + 16);
@@ -34,8 +34,8 @@ bool AreaIndexList::reserve(std::int32_t n) {
   return true;
 }
 
-void AreaIndexList::push(std::int32_t area) {
-  if (reserve(m_count + 1)) m_items[m_count++] = area;
+void GrowableIndexList::push(std::int32_t index) {
+  if (reserve(m_count + 1)) m_items[m_count++] = index;
 }
 
 AreaEdges::AreaEdges(ChTopology* topology, std::int32_t area)

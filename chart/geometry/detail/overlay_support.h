@@ -13,24 +13,29 @@
 
 namespace chart::geometry::detail {
 
-// Area indices without a fixed limit; ok() turns false for good when memory fails.
-class AreaIndexList {
+// Element indices (areas, edges) without a fixed limit, on the topology's
+// scratch heap; ok() turns false for good when memory fails.
+class GrowableIndexList {
  public:
-  explicit AreaIndexList(ChTopology* topology) : m_topology(topology) {}
-  ~AreaIndexList();
-  AreaIndexList(const AreaIndexList&) = delete;
-  AreaIndexList& operator=(const AreaIndexList&) = delete;
+  explicit GrowableIndexList(ChTopology* topology) : m_topology(topology) {}
+  ~GrowableIndexList();
+  GrowableIndexList(const GrowableIndexList&) = delete;
+  GrowableIndexList& operator=(const GrowableIndexList&) = delete;
 
   bool ok() const { return !m_failed; }
   std::int32_t size() const { return m_count; }
   std::int32_t* data() const { return m_items; }
   std::int32_t& operator[](std::int32_t i) const { return m_items[i]; }
 
-  void push(std::int32_t area);
+  void push(std::int32_t index);
   void clear() { m_count = 0; }
   // Room for n entries written through data(); false when memory fails.
   bool reserve(std::int32_t n);
-  void swap(AreaIndexList& other) {
+  // Takes the entries written through data() up to n (within the room reserved).
+  void resize(std::int32_t n) {
+    if (n >= 0 && n <= m_capacity) m_count = n;
+  }
+  void swap(GrowableIndexList& other) {
     std::swap(m_items, other.m_items);
     std::swap(m_count, other.m_count);
     std::swap(m_capacity, other.m_capacity);

@@ -9,9 +9,6 @@ namespace formats::s57::detail {
 inline constexpr std::uint8_t kNotRelevant = 255;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Message codes that several record readers report.
-inline constexpr int kMessageOutOfRange = 40;  // an RCID, FIDN or FIDS of 0 or the reserved top values
-inline constexpr int kMessageBadRecordName = 78;
 // Record identifiers that may not be used.
 inline constexpr std::uint32_t kRcidZero = 0;
 inline constexpr std::uint32_t kRcidReserved = 4294967294u;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "chart/model/feature_links.h"
+#include "tests/chart/feature_fixture.h"
 #include "tests/chart/model/edit_fixture.h"
 
 namespace {
@@ -140,6 +142,49 @@ TEST_F(RefusedRewriteTest, CountsTheEdgeAsItWas) {
   EXPECT_EQ(before, 6);
   EXPECT_EQ(after, 6);
   EXPECT_EQ(vertices(e).size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+class MetricGenFeatureTest : public chart::test::FeatureFixture {
+ protected:
+  std::int32_t straightEdge(std::int32_t y) {
+    std::int32_t a = 0, b = 0, e = 0;
+    EXPECT_EQ(ch_CreateNode(&chart->topology, &a, {0, y}), CH_OK);
+    EXPECT_EQ(ch_CreateNode(&chart->topology, &b, {50, y}), CH_OK);
+    const Points inner(kStraight.begin() + 1, kStraight.end() - 1);
+    std::vector<_xy_> shifted;
+    for (const _xy_ p : inner) shifted.push_back({p.x, y});
+    EXPECT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 4, shifted.data(), nullptr), CH_OK);
+    return e;
+  }
+  void attach(std::int32_t row, ChElementRef ref) { ASSERT_EQ(ch_SetFeatureGeometry(at(row), 1, &ref, chart), 0); }
+};
+
+TEST_F(MetricGenFeatureTest, EdgesBehindTheFeaturesOnce) {
+  const std::int32_t direct = straightEdge(0);
+  const std::int32_t viaLine = straightEdge(100);
+  std::int32_t l = 0;
+  const ChElementRef refs[] = {chMakeRef(viaLine, 0)};
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &l, 1, refs), CH_OK);
+  const std::int32_t onEdge = feature(chart::test::kContour), onLine = feature(chart::test::kContour);
+  const std::int32_t again = feature(chart::test::kContour), bare = feature(chart::test::kBuoy);
+  attach(onEdge, chMakeRef(direct, kChKindEdge));
+  attach(onLine, chMakeRef(l, kChKindLine));
+  attach(again, chMakeRef(direct, kChKindEdge));
+  CMetricGen gen(chart);
+  gen.options().tolerance = 1.0;
+  std::int32_t before = 0, after = 0;
+  const std::int32_t rows[] = {bare, onLine, again, onEdge, 99};
+  EXPECT_EQ(gen.RunOnFeatures(5, rows, &before, &after), 2);
+  EXPECT_EQ(before, 12);
+  EXPECT_EQ(after, 4);
+  EXPECT_EQ(chart->topology.tables->edges.records[viaLine].vertexCount, 2);
+  CMetricGen none(nullptr);
+  EXPECT_EQ(none.RunOnFeatures(5, rows, &before, &after), 0);
+  EXPECT_EQ(before, 0);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ EXTENSION_CODES = 17000
 
 # Attribute types of the catalogue -> value types of the dictionary.
 VALUE_TYPES = {"E": 1, "L": 2, "F": 3, "I": 6, "A": 8, "S": 8}
+# Classes of object classes -> the category key the chart engine reads
+# (geo, meta, collection and cartographic objects).
+CATEGORIES = {"G": "geo", "M": "meta", "C": "collection", "$": "cartographic"}
 # Primitives -> geometry kinds (1 point, 4 line, 8 area).
 GEOMETRY = {"Point": 1, "Line": 4, "Area": 8}
 UNUSED_VALUE = "(unused)"
@@ -97,13 +100,15 @@ def main():
     lines += id_list("ListOfAllAttributes", [r[2] for r in attributes], "")
 
     lines += ["", "// Object classes"]
-    for code, title, acronym, group_a, group_b, group_c, _cls, primitives in objects:
+    for code, title, acronym, group_a, group_b, group_c, cls, primitives in objects:
         lines.append("%s {" % acronym)
         lines.append("  uint2 dx90code %s;" % code)
         lines.append("  string title %s;" % quoted(title))
         kinds = [str(GEOMETRY[p]) for p in primitives.split(";") if p in GEOMETRY]
         if kinds:
             lines.append("  byte geometry { %s };" % " ".join(kinds))
+        if cls in CATEGORIES:
+            lines.append("  byte %s 1;" % CATEGORIES[cls])
         for tag, column in (("group_A", group_a), ("group_B", group_b), ("group_C", group_c)):
             lines += id_list(tag, [a for a in column.split(";") if a in known], "  ")
         lines.append("}")

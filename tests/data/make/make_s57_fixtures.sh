@@ -5,6 +5,8 @@
 #                                      S-57 writer (another writer's file)
 #   tests/data/s57/record_counts.txt   per file and record name (RCNM) the
 #                                      number of records GDAL reads
+#   tests/data/s57/feature_counts.txt  per object class of the NOAA base cell
+#                                      the number of features GDAL reads
 # Run once from the repository root:
 #     apt-get install -y gdal-bin
 #     sh tests/data/make/make_s57_fixtures.sh
@@ -45,3 +47,10 @@ count() {
   echo "# <file> <RCNM> <records>, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
   for f in "$data"/US5WA22M/US5WA22M.00? "$data"/gdal/US5WA22M.000; do count "$f"; done | sort -k1,1 -k2,2n
 } > "$data/record_counts.txt"
+
+# Lines "<object class acronym> <features>" of the base cell alone.
+{
+  echo "# <class> <features> of US5WA22M/US5WA22M.000, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
+  ogrinfo -ro -so -al -oo UPDATES=IGNORE "$data/US5WA22M/US5WA22M.000" 2>/dev/null |
+    awk '/^Layer name:/ { layer = $3 } /^Feature Count:/ { if (layer != "DSID") print layer, $3 }' | sort
+} > "$data/feature_counts.txt"

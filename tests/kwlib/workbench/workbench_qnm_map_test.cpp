@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kwlib/workbench/kwlib.h"
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
 #include "tests/kwlib/kit/map_kit.h"

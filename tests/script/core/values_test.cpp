@@ -239,3 +239,36 @@ TEST(Values, SearchReadsMixedTagsByMeaning) {
 }
 
 }  // namespace
+
+namespace values_object_test {
+
+int g_references = 0;
+
+TEST(Values, ObjectValuesHoldOneReferenceEach) {
+  kwxSetObjectReferences({[](std::uint32_t) { ++g_references; }, [](std::uint32_t) { --g_references; }});
+  {
+    kwxVariant first;
+    first.InitObject(5);  // takes over the creator's reference
+    g_references = 1;
+    kwxVariant second = first;
+    EXPECT_EQ(g_references, 2);
+    kwxVariant third;
+    third.InitInt(1);
+    third = second;
+    EXPECT_EQ(g_references, 3);
+    third = second;  // the same object again: one reference still
+    EXPECT_EQ(g_references, 3);
+    kwxVariant moved = std::move(third);
+    EXPECT_EQ(g_references, 3);
+    second.InitInt(0);
+    EXPECT_EQ(g_references, 2);
+    kwxVariant null;
+    null.InitObject(0);  // null holds nothing
+    kwxVariant nullCopy = null;
+    EXPECT_EQ(g_references, 2);
+  }
+  EXPECT_EQ(g_references, 0);
+  kwxSetObjectReferences({});
+}
+
+}  // namespace values_object_test

@@ -181,7 +181,7 @@ TEST_F(ElevationFileTest, DamagedFilesAreRefused) {
   const std::vector<std::uint8_t> good = bytesOf(path);
   auto patched = [&](std::size_t offset, std::uint32_t value) {
     std::vector<std::uint8_t> bytes = good;
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    platform::bytes::storeU32le(bytes.data() + offset, value);
     return bytes;
   };
   struct Case {

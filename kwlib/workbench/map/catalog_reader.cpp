@@ -11,7 +11,7 @@
 #include "kwlib/map/catalog_text.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/codepage.h"
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 #include "kwlib/workbench/std_file.h"
 
 namespace kwlib::workbench {
@@ -78,8 +78,8 @@ constexpr HeaderKey kHeaderKeys[] = {
 };
 
 constexpr std::int32_t kDefaultScale = 50000;
-constexpr char kInfRouterPrefix[] = "@*&";
 constexpr std::size_t kMaxGroupedName = 255;
+constexpr catalog::InfRouterSlots kInfRouterSlots{kSlotInfRouter, kSlotInfRouterPriority, kSlotInfRouterCell};
 
 // Degrees as a map coordinate: magnitude x 2^30/90 truncated, then the sign;
 // 180 degrees or more saturate.
@@ -88,13 +88,6 @@ std::int32_t degreesToCoordinate(double degrees) {
   if (magnitude >= 180.0) return degrees < 0 ? static_cast<std::int32_t>(0x80000000u) : 0x7FFFFFFF;
   const auto units = static_cast<std::int32_t>(magnitude * (1073741824.0 / 90.0));
   return degrees < 0 ? -units : units;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (char_FoldCase(static_cast<unsigned char>(a[i])) != char_FoldCase(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 }  // namespace
@@ -185,11 +178,9 @@ class CatalogTextReader {
     if (scale == 0) scale = catalog::hasValue(m_t, kSlotScaleKey) ? catalog::valueAt(m_t, kSlotScaleKey) : kDefaultScale;
     catalog::setValue(m_t, kSlotScale, scale);
     if (catalog::valueAt(m_t, kSlotCentreLongitude) == -1 || catalog::valueAt(m_t, kSlotCentreLatitude) == 0) {
-      const auto middle = [&](std::uint32_t a, std::uint32_t b) {
-        return static_cast<std::int32_t>((std::int64_t(catalog::valueAt(m_t, a)) + catalog::valueAt(m_t, b)) / 2);
-      };
-      catalog::setValue(m_t, kSlotCentreLatitude, middle(kSlotSouth, kSlotNorth));
-      catalog::setValue(m_t, kSlotCentreLongitude, middle(kSlotWest, kSlotEast));
+      const auto value = [&](std::uint32_t slot) { return catalog::valueAt(m_t, slot); };
+      catalog::setValue(m_t, kSlotCentreLatitude, catalog::middleOf(value(kSlotSouth), value(kSlotNorth)));
+      catalog::setValue(m_t, kSlotCentreLongitude, catalog::middleOf(value(kSlotWest), value(kSlotEast)));
     }
     return true;
   }
@@ -274,19 +265,8 @@ class CatalogTextReader {
     line.areaHeight = areaHeight;
     std::uint32_t cell = 0;
     if (!m_cells.addCell(line, &cell)) return false;
-    return line.name.substr(0, kMaxGroupedName).starts_with(kInfRouterPrefix) ? takeInfRouterCell(line, cell) : true;
-  }
-
-  bool takeInfRouterCell(const CellLine& line, std::uint32_t cell) {
-    const std::string_view member = line.name.substr(std::strlen(kInfRouterPrefix));
-    catalog::setValue(m_t, kSlotInfRouterPriority, line.priority);
-    catalog::setValue(m_t, kSlotInfRouterCell, static_cast<std::int32_t>(cell));
-    if (catalog::hasValue(m_t, kSlotInfRouter)) {
-      const char* named = catalog::textAt(m_t, static_cast<std::uint32_t>(catalog::valueAt(m_t, kSlotInfRouter)));
-      return named && equalIgnoringCase(named, member);
-    }
-    const std::uint32_t offset = catalog::addText(m_t, member);
-    return offset != kNoText && catalog::setValue(m_t, kSlotInfRouter, static_cast<std::int32_t>(offset));
+    if (!line.name.substr(0, kMaxGroupedName).starts_with(catalog::kInfRouterPrefix)) return true;
+    return catalog::takeInfRouterCell(m_t, kInfRouterSlots, line.name, line.priority, cell);
   }
 
   bool finish(QnmExtent* extent) {
@@ -316,10 +296,16 @@ int QnmMap::OpenZip(const char* path, QnmExtent* extent) {
   cArray text;
   cArray_Init(&text, 1, 4096);
   const bool read = m_reader->ReadMember(false, "Catalog", 0, 0, &text, true);
-  m_path = path;
-  const bool ok = read && CatalogTextReader(*this, static_cast<const char*>(text.items)).read(extent);
+  const int ok = read ? ReadCatalogText(static_cast<const char*>(text.items), path, extent) : 0;
   cArray_Free(&text);
-  return ok ? 1 : 0;
+  return ok;
+}
+
+int QnmMap::ReadCatalogText(const char* text, const char* path, QnmExtent* extent) {
+  if (!text || !path) return 0;
+  if (m_tables.wide.count == 0 && catalog::addWide(m_tables, u"Pellmark") == kNoText) return 0;
+  m_path = path;
+  return CatalogTextReader(*this, text).read(extent) ? 1 : 0;
 }
 
 }  // namespace kwlib::workbench

@@ -84,6 +84,9 @@ class QnmMap : public FaultRecord {
   int Open(const char* path, int* kind, QnmExtent* extent);
   int OpenZip(const char* path, QnmExtent* extent);
   int OpenKwFile(const char* path, QnmExtent* extent);
+  // Reads a catalogue text (zero-terminated) into the tables as OpenZip does
+  // after reading the member; the path names the map file for the defaults.
+  int ReadCatalogText(const char* text, const char* path, QnmExtent* extent);
   // Empties the catalogue tables and drops the reader; the value table and
   // the lists keep their contents (every open uses a new map object).
   void Close();

@@ -1,4 +1,4 @@
-#include "kwlib/workbench/qnm_map.h"
+#include "kwlib/workbench/map/qnm_map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -232,25 +232,12 @@ bool QnmMap::FindMember(const char* name, std::uint32_t* offset, std::uint32_t* 
     if (known && size) *size = memberSize;
     return known;
   }
-  // Binary search of the name index, ignoring letter case.
-  std::uint32_t low = 0, high = m_tables.nameIndex.count;
-  while (low < high) {
-    const std::uint32_t middle = low + (high - low) / 2;
-    catalog::QnmCell cell;
-    if (!catalog::readCell(m_tables.cells, catalog::offsetAt(m_tables.nameIndex, middle), &cell)) return false;
-    const char* cellName = catalog::textAt(m_tables, cell.name);
-    if (!cellName) return false;
-    const int order = str_Compare(name, cellName, false, nullptr);
-    if (order == 0) {
-      if (offset) *offset = cell.memberOffset;
-      if (size) *size = cell.memberSize;
-      if (flags) *flags = cell.flags;
-      return cell.memberSize != 0;
-    }
-    if (order < 0) high = middle;
-    else low = middle + 1;
-  }
-  return false;
+  catalog::QnmCell cell;
+  if (!catalog::findNamedCell(m_tables, name, &cell, nullptr)) return false;
+  if (offset) *offset = cell.memberOffset;
+  if (size) *size = cell.memberSize;
+  if (flags) *flags = cell.flags;
+  return cell.memberSize != 0;
 }
 
 bool QnmMap::FindSlotMember(std::uint32_t slot, const char** name, std::uint32_t* offset, std::uint32_t* size,

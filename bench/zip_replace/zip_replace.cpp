@@ -1,0 +1,89 @@
+// Replacing one member of a packaged map: ZipReplaceFiles against Info-ZIP's
+// "zip -q" on a copy of the same archive, in one run. The generated archive
+// holds about 200 members and 50 MB, stored and deflated. Prints both times
+// and the ratio (ours / zip).
+//
+// Usage: zip_replace [zip program]
+
+#include <minizip/zip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "export/runtime/zip_members.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string memberBytes(std::size_t n, unsigned seed, bool compressible) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[i] = compressible ? static_cast<char>('a' + (seed >> 16) % 6) : static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+bool generateArchive(const std::string& path) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = true;
+  for (int i = 0; i < 200 && ok; ++i) {
+    const bool stored = i % 3 == 0;
+    const std::string content = memberBytes(i % 10 == 0 ? 2500000 : 180000, static_cast<unsigned>(i), !stored);
+    zip_fileinfo info{};
+    info.dosDate = 0x5A210000;
+    const std::string name = "member" + std::to_string(i) + (stored ? ".bin" : ".txt");
+    ok = zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, stored ? 0 : Z_DEFLATED,
+                             stored ? 0 : Z_DEFAULT_COMPRESSION) == ZIP_OK &&
+         zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK &&
+         zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string zipProgram = argc > 1 ? argv[1] : "zip";
+  const fs::path folder = fs::temp_directory_path() / ("zip_replace_" + std::to_string(::getpid()));
+  fs::create_directories(folder / "new");
+  const std::string ours = (folder / "ours.qnm").string(), theirs = (folder / "theirs.zip").string();
+  if (!generateArchive(ours)) {
+    std::printf("could not write the archive\n");
+    return 1;
+  }
+  fs::copy_file(ours, theirs);
+  const fs::path replacement = folder / "new" / "member57.txt";
+  {
+    std::ofstream out(replacement, std::ios::binary);
+    out << memberBytes(400000, 99, true);
+  }
+  std::printf("archive of 200 members, %.1f MB\n", double(fs::file_size(ours)) / 1e6);
+
+  auto start = std::chrono::steady_clock::now();
+  const std::string replacementPath = replacement.string();
+  const char* files[] = {replacementPath.c_str()};
+  const int replaced = ZipReplaceFiles(ours.c_str(), 1, files);
+  const double ourTime = secondsSince(start);
+
+  start = std::chrono::steady_clock::now();
+  const std::string command = "cd '" + (folder / "new").string() + "' && '" + zipProgram + "' -q '" + theirs + "' member57.txt";
+  const int status = std::system(command.c_str());
+  const double zipTime = secondsSince(start);
+
+  std::printf("ZipReplaceFiles: %.3f s (%d); zip -q: %.3f s (status %d); ratio %.2f\n", ourTime, replaced, zipTime,
+              status, ourTime / zipTime);
+  fs::remove_all(folder);
+  return replaced == 1 && status == 0 ? 0 : 1;
+}

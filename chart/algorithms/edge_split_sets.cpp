@@ -1,0 +1,307 @@
+#include <algorithm>
+
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/detail/overlay_support.h"
+#include "chart/geometry/detail/ring_view.h"
+#include "chart/geometry/edge_crossing.h"
+#include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/topology_edit.h"
+#include "support/tool/tool_heap.h"
+
+namespace gd = chart::geometry::detail;
+using chart::model::isLiveElement;
+using EdgeList = gd::GrowableIndexList;
+
+namespace {
+
+std::int32_t vertexCountOf(const ChTopology* topology, std::int32_t edge) {
+  return isLiveElement(topology, kChKindEdge, edge) ? topology->tables->edges.records[edge].vertexCount : 0;
+}
+
+bool edgeBoxesOverlap(const ChTopology* topology, std::int32_t a, std::int32_t b) {
+  if (!isLiveElement(topology, kChKindEdge, a) || !isLiveElement(topology, kChKindEdge, b)) return false;
+  const ChEdgeRecord* edges = topology->tables->edges.records;
+  return gd::extentsOverlap(edges[a].box, edges[b].box);
+}
+
+bool edgesCross(const ChTopology* topology, std::int32_t a, std::int32_t b) {
+  std::int32_t p1 = 0, p2 = 0;
+  _xy_ t1{}, t2{};
+  return ch_FindEdgeCrossing(topology, a, b, &p1, &p2, &t1, &t2) != 0;
+}
+
+bool copyInto(EdgeList& list, std::int32_t count, const std::int32_t* values) {
+  for (std::int32_t i = 0; i < count; ++i) list.push(values[i]);
+  return list.ok();
+}
+
+void sortUnique(EdgeList& list) { list.resize(ch_SortUnique(list.size(), list.data())); }
+
+bool contains(const EdgeList& sorted, std::int32_t value) {
+  return std::binary_search(sorted.data(), sorted.data() + sorted.size(), value);
+}
+
+// Splits one pair with room for its new parts at the ends of both lists;
+// returns the counted splits, -1 when memory fails.
+std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeList& outA, EdgeList& outB) {
+  const std::int64_t room = static_cast<std::int64_t>(vertexCountOf(&chart->topology, a)) *
+                            vertexCountOf(&chart->topology, b);
+  if (room > INT32_MAX / 8 || !outA.reserve(outA.size() + static_cast<std::int32_t>(room)) ||
+      !outB.reserve(outB.size() + static_cast<std::int32_t>(room)))
+    return -1;
+  std::int32_t addedA = 0, addedB = 0;
+  const std::int32_t counted = ch_SplitEdgePairAtCrossings(chart, &addedB, &addedA, a, b, outA.data() + outA.size(),
+                                                           outB.data() + outB.size());
+  outA.resize(outA.size() + addedA);
+  outB.resize(outB.size() + addedB);
+  return counted;
+}
+
+}  // namespace
+
+std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
+                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2) {
+  std::int32_t n1 = 0, n2 = 0, splits = 0;
+  if (chart && out1 && out2 && e1 != e2) {
+    ChTopology* topology = &chart->topology;
+    // Each counted split adds a part to each list; the room the callers give
+    // bounds the passes too.
+    const std::int64_t room = static_cast<std::int64_t>(vertexCountOf(topology, e1)) * vertexCountOf(topology, e2);
+    for (std::int64_t pass = 0; pass < room; ++pass) {
+      std::int32_t pos1 = -1, pos2 = -1;
+      _xy_ pt1{}, pt2{};
+      if (!ch_FindEdgeCrossing(topology, e1, e2, &pos1, &pos2, &pt1, &pt2)) break;
+      std::int32_t counted = 0;
+      auto splitSide = [&](std::int32_t edge, std::int32_t pos, const _xy_& pt, std::int32_t* out, std::int32_t& n) {
+        const bool atPoint = !ch_IsNullPoint(pt);
+        if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) return;
+        const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr);
+        if (part == 0 || n >= room) return;
+        out[n++] = part;
+        if (atPoint) ++counted;
+      };
+      splitSide(e1, pos1, pt1, out1, n1);
+      splitSide(e2, pos2, pt2, out2, n2);
+      splits += counted;
+      if (counted == 0) break;
+    }
+  }
+  if (added1) *added1 = n1;
+  if (added2) *added2 = n2;
+  return splits;
+}
+
+void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
+                              const std::int32_t* list2) {
+  if (!chart || !list1 || !list2) return;
+  ChTopology* topology = &chart->topology;
+  EdgeList first(topology), second(topology);
+  if (!copyInto(first, count1, list1) || !copyInto(second, count2, list2)) return;
+  bool counted = true;
+  while (counted) {
+    counted = false;
+    // The lists grow while they are walked: new parts meet the rest in the same pass.
+    for (std::int32_t i = 0; i < first.size(); ++i) {
+      for (std::int32_t j = 0; j < second.size(); ++j) {
+        const std::int32_t a = first[i], b = second[j];
+        if (a == b || !edgeBoxesOverlap(topology, a, b)) continue;
+        const std::int32_t splits = splitPairInto(chart, a, b, first, second);
+        if (splits < 0) return;
+        counted = counted || splits > 0;
+      }
+    }
+  }
+}
+
+int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
+                                const std::int32_t* list2) {
+  if (!chart) return 0;
+  ChTopology* topology = &chart->topology;
+  EdgeList side1(topology), side2(topology);
+  if ((count1 > 0 && !copyInto(side1, count1, list1)) || (count2 > 0 && !copyInto(side2, count2, list2)))
+    return CH_NO_MEMORY;
+  for (;;) {
+    sortUnique(side1);
+    sortUnique(side2);
+    // A pair of edges that are in both sets is looked at once, as (a, b) with b below a.
+    auto takesPair = [&](std::int32_t a, std::int32_t b) {
+      if (a == b || !edgeBoxesOverlap(topology, a, b)) return false;
+      const bool shared = contains(side1, a) && contains(side2, a) && contains(side1, b) && contains(side2, b);
+      return !shared || b < a;
+    };
+    EdgeList crossing1(topology), crossing2(topology);
+    for (std::int32_t i = 0; i < side1.size(); ++i) {
+      for (std::int32_t j = 0; j < side2.size(); ++j) {
+        if (!takesPair(side1[i], side2[j]) || !edgesCross(topology, side1[i], side2[j])) continue;
+        crossing1.push(side1[i]);
+        crossing2.push(side2[j]);
+      }
+    }
+    if (!crossing1.ok() || !crossing2.ok()) return CH_NO_MEMORY;
+    if (crossing1.size() == 0) return CH_OK;
+    sortUnique(crossing1);
+    sortUnique(crossing2);
+    EdgeList parts1(topology), parts2(topology);
+    for (std::int32_t i = 0; i < crossing1.size(); ++i) {
+      for (std::int32_t j = 0; j < crossing2.size(); ++j) {
+        if (!takesPair(crossing1[i], crossing2[j])) continue;
+        if (splitPairInto(chart, crossing1[i], crossing2[j], parts1, parts2) < 0) return CH_NO_MEMORY;
+      }
+    }
+    if (parts1.size() == 0 && parts2.size() == 0) return CH_OK;
+    side1.clear();
+    side2.clear();
+    copyInto(side1, parts1.size(), parts1.data());
+    copyInto(side1, crossing1.size(), crossing1.data());
+    copyInto(side2, parts2.size(), parts2.data());
+    if (!copyInto(side2, crossing2.size(), crossing2.data()) || !side1.ok()) return CH_NO_MEMORY;
+  }
+}
+
+int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  if (!chart) return 0;
+  ChTopology* topology = &chart->topology;
+  EdgeList edges(topology);
+  if (count > 0 && !copyInto(edges, count, list)) return CH_NO_MEMORY;
+  for (;;) {
+    sortUnique(edges);
+    EdgeList crossing(topology);
+    for (std::int32_t i = 0; i < edges.size(); ++i) {
+      for (std::int32_t j = i + 1; j < edges.size(); ++j) {
+        if (!edgeBoxesOverlap(topology, edges[i], edges[j]) || !edgesCross(topology, edges[i], edges[j])) continue;
+        crossing.push(edges[i]);
+        crossing.push(edges[j]);
+      }
+    }
+    if (!crossing.ok()) return CH_NO_MEMORY;
+    if (crossing.size() == 0) return CH_OK;
+    sortUnique(crossing);
+    EdgeList partsI(topology), partsJ(topology);
+    for (std::int32_t i = 0; i < crossing.size(); ++i) {
+      for (std::int32_t j = i + 1; j < crossing.size(); ++j) {
+        if (!edgeBoxesOverlap(topology, crossing[i], crossing[j])) continue;
+        if (splitPairInto(chart, crossing[i], crossing[j], partsI, partsJ) < 0) return CH_NO_MEMORY;
+      }
+    }
+    if (partsI.size() == 0 && partsJ.size() == 0) return CH_OK;
+    edges.clear();
+    copyInto(edges, partsI.size(), partsI.data());
+    copyInto(edges, partsJ.size(), partsJ.data());
+    if (!copyInto(edges, crossing.size(), crossing.data())) return CH_NO_MEMORY;
+  }
+}
+
+int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  if (!chart || !chart->topology.tables) return 0;
+  ChTopology* topology = &chart->topology;
+  const ChEdgeGroup& edges = topology->tables->edges;
+  EdgeList before(topology);
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (isLiveElement(topology, kChKindEdge, e)) before.push(e);
+  }
+  if (!before.ok()) return CH_NO_MEMORY;
+  std::int32_t lastLive = topology->tables->edges.live;
+  if (ch_SplitEdgeListAtCrossings(chart, count, list) != CH_OK) return CH_NO_MEMORY;
+  while (topology->tables->edges.live != lastLive) {
+    lastLive = topology->tables->edges.live;
+    EdgeList again(topology);
+    copyInto(again, count, list);
+    for (std::int32_t e = 1; e < topology->tables->edges.count; ++e) {
+      if (isLiveElement(topology, kChKindEdge, e) && !contains(before, e)) again.push(e);
+    }
+    if (!again.ok() || ch_SplitEdgeListAtCrossings(chart, again.size(), again.data()) != CH_OK) return CH_NO_MEMORY;
+  }
+  return CH_OK;
+}
+
+std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list) {
+  if (!chart || !list || count <= 0) return 0;
+  ChTopology* topology = &chart->topology;
+  EdgeList current(topology);
+  if (!copyInto(current, count, list)) return 0;
+  std::int32_t total = 0;
+  while (current.size() > 0) {
+    EdgeList next(topology);
+    for (std::int32_t i = 0; i < current.size(); ++i) {
+      const std::int32_t edge = current[i];
+      std::int32_t pos = -1;
+      _xy_ pt{};
+      if (!isLiveElement(topology, kChKindEdge, edge) || !ch_FindEdgeSelfCrossing(topology, edge, &pos, &pt)) continue;
+      const bool atPoint = !ch_IsNullPoint(pt);
+      if (!atPoint && (pos <= 0 || pos >= vertexCountOf(topology, edge) - 1)) continue;
+      const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, edge, pos, atPoint ? &pt : nullptr);
+      if (part == 0) continue;
+      ++total;
+      next.push(edge);
+      next.push(part);
+    }
+    if (!next.ok()) return total;
+    current.swap(next);
+  }
+  return total;
+}
+
+int ch_FullSplit(_chart_* chart) {
+  if (!chart || !chart->topology.tables) return 0;
+  ChTopology* topology = &chart->topology;
+  EdgeList edges(topology);
+  std::int32_t splits = 0;
+  do {
+    edges.clear();
+    for (const ChEdgeRecord* r = ch_LastConnectedEdge(topology); r; r = ch_PrevConnectedEdge(r, topology))
+      edges.push(static_cast<std::int32_t>(r - topology->tables->edges.records));
+    if (!edges.ok()) return 0;
+    splits = ch_SplitSelfCrossings(chart, edges.size(), edges.data());
+  } while (splits > 0);
+  ch_SplitEdgesWithNew(chart, edges.size(), edges.data());
+  return 0;
+}
+
+namespace {
+
+// The edge indices of an area's rings, cleaned of repeated vertices.
+bool areaEdgeIndices(_chart_* chart, std::int32_t area, EdgeList& out) {
+  std::int32_t count = 0;
+  ChElementRef* refs = ch_GetEdgeRefs(&chart->topology, area, -1, nullptr, &count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    out.push(chRefIndex(refs[i]));
+    ch_CleanEdgePoints(&chart->topology, chRefIndex(refs[i]), 0);
+  }
+  if (refs) Tool_HeapFree(Tool_ProcessHeap(), refs);
+  return out.ok();
+}
+
+}  // namespace
+
+int ch_SplitAreaEdges(_chart_* chart, std::int32_t area1, std::int32_t area2) {
+  if (!chart) return 0;
+  EdgeList first(&chart->topology), second(&chart->topology);
+  if (!areaEdgeIndices(chart, area1, first) || !areaEdgeIndices(chart, area2, second)) return CH_NO_MEMORY;
+  return ch_SplitEdgeSetsAtCrossings(chart, first.size(), first.data(), second.size(), second.data());
+}
+
+std::int32_t ch_SplitLongEdges(_chart_* chart, std::int32_t n) {
+  // Below 2 an edge to split may have no inner vertex, and splitting would never end.
+  if (!chart || !chart->topology.tables || n < 2) return -1;
+  ChTopology* topology = &chart->topology;
+  std::int32_t splits = 0;
+  for (;;) {
+    EdgeList longEdges(topology);
+    for (std::int32_t e = topology->tables->edges.count - 1; e >= 1; --e) {
+      const ChEdgeRecord& record = topology->tables->edges.records[e];
+      if ((record.flags & kChElemLive) && !(record.flags & kChEdge3D) && record.vertexCount > n) longEdges.push(e);
+    }
+    if (!longEdges.ok()) return -1;
+    if (longEdges.size() == 0) return splits;
+    std::sort(longEdges.data(), longEdges.data() + longEdges.size());
+    std::int32_t passSplits = 0;
+    for (std::int32_t i = 0; i < longEdges.size(); ++i) {
+      const std::int32_t middle = vertexCountOf(topology, longEdges[i]) / 2;
+      if (ch_SplitEdgeAt(chart, nullptr, longEdges[i], middle, nullptr) != 0) ++passSplits;
+    }
+    splits += passSplits;
+    // An edge that cannot be split ends the work rather than repeating it forever.
+    if (passSplits == 0) return splits;
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Splitting edges at a vertex or a point, and whole sets of edges at every
+// place where they cross each other or themselves, so that crossings become
+// nodes. A split keeps the old edge's index for its first part; the new
+// second part follows it in every line that holds the edge, an area ring of
+// the edge becomes a line of both parts, and features on the edge move to
+// that line.
+
+#include <cstdint>
+
+#include "chart/model/chart_handle.h"
+
+// Which node a split takes at its position.
+inline constexpr int kChSplitNewNode = 0;      // always a new connected node
+inline constexpr int kChSplitUsedNode = 1;     // a live node there that has edges, else a new one
+inline constexpr int kChSplitAnyNode = 2;      // the first there with edges, else the last without, else a new one
+
+// Splits at vertex k (an inner vertex), or with a point at that point inside
+// segment k. A null topology means the chart's; a null chart leaves the
+// features alone. The new edge's index, or 0 when nothing was split.
+std::int32_t ch_SplitEdgeCore(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
+                              const _xy_* point, int nodeMode);
+std::int32_t ch_SplitEdgeAt(_chart_* chart, ChTopology* topology, std::int32_t edge, std::int32_t k,
+                            const _xy_* point);
+
+// Splits two edges at their crossings until none is left; the new parts of
+// e1 go to out1 and of e2 to out2 (room for vertex count of e1 x of e2
+// each), their numbers to *added1 and *added2. Returns the number of splits
+// at new points (splits on existing vertices are made but not counted).
+std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
+                                         std::int32_t e2, std::int32_t* out1, std::int32_t* out2);
+
+// Every edge of the first list against every edge of the second, new parts
+// included, until a pass splits nothing at a new point.
+void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
+                              const std::int32_t* list2);
+// The crossing edges of two sets split against each other, and again with
+// their new parts until none is made. 0, or 1 for memory.
+int ch_SplitEdgeSetsAtCrossings(_chart_* chart, std::int32_t count1, const std::int32_t* list1, std::int32_t count2,
+                                const std::int32_t* list2);
+// The same within one list. 0, or 1 for memory.
+int ch_SplitEdgeListAtCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
+// The list within itself, then with every edge made meanwhile, until the
+// number of live edges stays. 0, or 1 for memory.
+int ch_SplitEdgesWithNew(_chart_* chart, std::int32_t count, const std::int32_t* list);
+// Splits every listed edge where it crosses or touches itself, and its parts
+// again; returns the number of splits.
+std::int32_t ch_SplitSelfCrossings(_chart_* chart, std::int32_t count, const std::int32_t* list);
+// Self-crossings of every connected edge, then all edges against each other. 0.
+int ch_FullSplit(_chart_* chart);
+// The edges of two areas (cleaned of repeated vertices) split at their mutual
+// crossings. 0, or 1 for memory.
+int ch_SplitAreaEdges(_chart_* chart, std::int32_t area1, std::int32_t area2);
+// Splits every 2D edge of more than n vertices at its middle vertex until
+// none is left; the number of splits, -1 for memory or a limit below 2.
+std::int32_t ch_SplitLongEdges(_chart_* chart, std::int32_t n);

@@ -1,0 +1,370 @@
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "chart/algorithms/edge_merging.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/detail/edit_support.h"
+#include "chart/model/detail/list_copy.h"
+#include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_attrs.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace md = chart::model::detail;
+using chart::model::isLiveElement;
+
+namespace {
+
+// Line features of these classes are not joined to a continuation that would
+// have to be turned round.
+bool protectedClass(int classCode) {
+  return classCode == 40 || classCode == 94 || classCode == 108 || classCode == 109;
+}
+
+std::int32_t startNodeOf(const ChTopology* topology, ChElementRef ref) {
+  const ChEdgeRecord& edge = topology->tables->edges.records[chRefIndex(ref)];
+  return (ref & kChRefReversed) ? edge.endNode : edge.beginNode;
+}
+
+std::int32_t endNodeOf(const ChTopology* topology, ChElementRef ref) {
+  const ChEdgeRecord& edge = topology->tables->edges.records[chRefIndex(ref)];
+  return (ref & kChRefReversed) ? edge.beginNode : edge.endNode;
+}
+
+bool isNodedPointSet(const ChTopology* topology, std::int32_t edge) {
+  return (topology->tables->edges.records[edge].flags & (kChEdgeConnected | kChEdge3D)) ==
+         (kChEdgeConnected | kChEdge3D);
+}
+
+bool inList(const ChElementRef* refs, std::int32_t count, std::int32_t edge) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (chRefIndex(refs[i]) == edge) return true;
+  }
+  return false;
+}
+
+// Every link of f (role and row) is among g's.
+bool linksCovered(ChFeatureTable* table, const ChFeature* f, const ChFeature* g) {
+  if (f->linkCount != g->linkCount) return false;
+  const std::uint32_t* fLinks = ch_GetFeatureLinks(f, table);
+  const std::uint32_t* gLinks = ch_GetFeatureLinks(g, table);
+  for (std::uint32_t i = 0; i < f->linkCount; ++i) {
+    if (!gLinks || std::find(gLinks, gLinks + g->linkCount, fLinks[i]) == gLinks + g->linkCount) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t ch_FindContinuingFeature(_chart_* chart, const ChFeature* feature, std::int32_t node,
+                                       std::int32_t arrivingEdge, std::uint32_t* buffer) {
+  if (!chart || !chart->featureTable || !feature) return 0;
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  std::int32_t ownCount = 0;
+  const ChElementRef* own = ch_FeatureEdgeList(feature, topology, &ownCount);
+  const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
+  const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
+  md::ScratchArray<std::uint32_t> ownRows(topology, buffer ? 1 : capacity);
+  std::uint32_t* rows = buffer ? buffer : ownRows.data();
+  if (!rows) return 0;
+  const std::int32_t selfRow = ch_FeatureRow(table, feature);
+  std::uint32_t found = 0;
+  for (std::int32_t e = edges.count - 1; e >= 0; --e) {
+    const auto edge = static_cast<std::int32_t>(edges.users[e]);
+    if (edge == arrivingEdge || inList(own, ownCount, edge) || isNodedPointSet(topology, edge)) continue;
+    const std::int32_t n = ch_CopyElementFeatures(chart, kChKindEdge, edge, rows, capacity);
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+      const auto row = static_cast<std::int32_t>(rows[i]);
+      const ChFeature* other = ch_FeatureAt(table, row);
+      std::int32_t count = 0;
+      const ChElementRef* list = ch_FeatureEdgeList(other, topology, &count);
+      if (row == selfRow || !list || !ch_SameAttributesExcept(feature, other, 0)) continue;
+      if (found != 0 || !linksCovered(table, feature, other)) return 0;
+      if (startNodeOf(topology, list[0]) == node) found = static_cast<std::uint32_t>(row) << 8 | 1;
+      else if (endNodeOf(topology, list[count - 1]) == node) found = static_cast<std::uint32_t>(row) << 8 | 2;
+    }
+  }
+  return found;
+}
+
+namespace {
+
+// ---- Equal edges --------------------------------------------------------------------
+
+// Maps every edge that has the vertices of another (either way round) onto
+// the first of its kind: +k same direction, -k reversed; 0 kept.
+bool mapEqualEdges(ChTopology* topology, std::vector<std::int32_t>& map, std::vector<_xy_>& reversed) {
+  const ChEdgeGroup& edges = topology->tables->edges;
+  std::vector<ChPointRun> runs;
+  std::size_t total = 0;
+  for (std::int32_t e = edges.count - 1; e >= 1; --e) {
+    const ChEdgeRecord& r = edges.records[e];
+    if ((r.flags & kChElemLive) && (r.flags & kChEdgeConnected) && r.vertices) total += r.vertexCount;
+  }
+  reversed.resize(total);
+  std::size_t used = 0;
+  for (std::int32_t e = edges.count - 1; e >= 1; --e) {
+    const ChEdgeRecord& r = edges.records[e];
+    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected) || !r.vertices) continue;
+    const auto bytes = static_cast<std::uint32_t>(r.vertexCount) * 8u;
+    _xy_* back = reversed.data() + used;
+    std::reverse_copy(r.vertices, r.vertices + r.vertexCount, back);
+    used += static_cast<std::size_t>(r.vertexCount);
+    runs.push_back({bytes, e, r.vertices});
+    runs.push_back({bytes, -e, back});
+  }
+  std::stable_sort(runs.begin(), runs.end(),
+                   [](const ChPointRun& a, const ChPointRun& b) { return ch_ComparePointRuns(&a, &b) < 0; });
+  bool any = false;
+  for (std::size_t leader = 0; leader < runs.size();) {
+    std::size_t next = leader + 1;
+    while (next < runs.size() && ch_ComparePointRuns(&runs[leader], &runs[next]) == 0) ++next;
+    for (std::size_t i = leader + 1; i < next; ++i) {
+      std::int32_t a = runs[leader].edge;
+      if (map[static_cast<std::size_t>(std::abs(a))] != 0) {
+        const std::int32_t target = map[static_cast<std::size_t>(std::abs(a))];
+        a = a < 0 ? -target : target;
+      }
+      const std::int32_t b = runs[i].edge;
+      if (a == -b || std::abs(a) == std::abs(b)) continue;
+      map[static_cast<std::size_t>(std::abs(b))] = b > 0 ? a : -a;
+      any = true;
+    }
+    leader = next;
+  }
+  return any;
+}
+
+// A reference to a mapped edge turned to its target (0x10 toggled for a reversed mapping).
+bool redirect(const std::vector<std::int32_t>& map, ChElementRef& ref) {
+  const std::int32_t index = chRefIndex(ref);
+  if (index <= 0 || static_cast<std::size_t>(index) >= map.size() || map[static_cast<std::size_t>(index)] == 0)
+    return false;
+  const std::int32_t target = map[static_cast<std::size_t>(index)];
+  ref = chMakeRef(std::abs(target), chRefBits(ref) ^ (target < 0 ? kChRefReversed : 0u));
+  return true;
+}
+
+int redirectToEqualEdges(_chart_* chart, const std::vector<std::int32_t>& map) {
+  ChTopology* topology = &chart->topology;
+  ChElementTables* t = topology->tables;
+  std::vector<ChElementRef> refs;
+  for (std::int32_t l = t->lines.count - 1; l >= 1; --l) {
+    if (!isLiveElement(topology, kChKindLine, l)) continue;
+    const ChLineRecord& line = t->lines.records[l];
+    refs.assign(line.refs, line.refs + line.refCount);
+    bool changed = false;
+    for (ChElementRef& ref : refs) changed = redirect(map, ref) || changed;
+    if (!changed) continue;
+    const int edited = ch_EditLine(topology, l, static_cast<std::int32_t>(refs.size()), refs.data());
+    if (edited != CH_OK) return edited;
+  }
+  for (std::int32_t a = t->areas.count - 1; a >= 1; --a) {
+    if (!isLiveElement(topology, kChKindArea, a)) continue;
+    const ChAreaRecord& area = t->areas.records[a];
+    refs.assign(area.refs, area.refs + area.refCount);
+    bool changed = false;
+    for (ChElementRef& ref : refs) {
+      if (ref & kChKindEdge) changed = redirect(map, ref) || changed;
+    }
+    if (!changed) continue;
+    const int edited = ch_EditArea(topology, a, static_cast<std::int32_t>(refs.size()), refs.data());
+    if (edited != CH_OK) return edited;
+  }
+  ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; table && row < table->rowCount; ++row) {
+    ChFeature* record = ch_FeatureAt(table, row);
+    if (!record || !(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) continue;
+    ChElementRef ref = record->geomRef;
+    if (chart::model::tableKind(ref) != kChKindEdge) continue;
+    const std::int32_t target = map[static_cast<std::size_t>(chRefIndex(ref))];
+    if (target == 0) continue;
+    const ChElementRef moved = chMakeRef(std::abs(target), chRefBits(ref));
+    ch_UnlinkFeatureGeometry(record, nullptr, chart);
+    const int attached = ch_SetFeatureGeometry(record, 1, &moved, chart);
+    if (attached != 0) return attached;
+  }
+  for (std::int32_t e = static_cast<std::int32_t>(map.size()) - 1; e >= 1; --e) {
+    if (map[static_cast<std::size_t>(e)] == 0) continue;
+    const int deleted = ch_DeleteEdge(topology, e);
+    if (deleted != CH_OK) return deleted;
+  }
+  return CH_OK;
+}
+
+// ---- Joining line features ---------------------------------------------------------------
+
+bool directionMattersInDictionary(const ChFeatureTable* table, const ChFeature* record) {
+  const int index = ch_GetFeatureDictIndex(record);
+  if (index < 0 || index >= table->dictionaryCount) return false;
+  const std::int32_t version = Dict_GetVersion(table->dictionaries[index]);
+  return version == 2 || std::abs(version) % 10 == 3;
+}
+
+struct Join {
+  std::vector<ChElementRef> chain;
+  std::int32_t other = -1;
+};
+
+void appendList(std::vector<ChElementRef>& chain, const ChElementRef* refs, std::int32_t count, bool reversed) {
+  const std::size_t start = chain.size();
+  chain.insert(chain.end(), refs, refs + count);
+  if (reversed) ch_ReverseEdgeRefs(count, chain.data() + start);
+}
+
+// What the feature joins with at its start or end; false when it is done.
+bool findJoin(_chart_* chart, std::int32_t row, int directionFixed, std::uint32_t* buffer, Join& join) {
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  const ChFeature* f = ch_FeatureAt(table, row);
+  std::int32_t count = 0;
+  const ChElementRef* own = ch_FeatureEdgeList(f, topology, &count);
+  if (!own) return false;
+  const bool protectedF = protectedClass(ch_GetFeatureCode(f));
+  auto listOf = [&](std::int32_t other, std::int32_t* n) {
+    return ch_FeatureEdgeList(ch_FeatureAt(table, other), topology, n);
+  };
+  if (isNodedPointSet(topology, chRefIndex(own[0]))) return false;
+  const std::uint32_t atStart =
+      ch_FindContinuingFeature(chart, f, startNodeOf(topology, own[0]), chRefIndex(own[0]), buffer);
+  if (atStart != 0) {
+    const auto other = static_cast<std::int32_t>(atStart >> 8);
+    std::int32_t n = 0;
+    const ChElementRef* refs = listOf(other, &n);
+    if ((atStart & 0xFF) == 2) {
+      appendList(join.chain, refs, n, false);
+      appendList(join.chain, own, count, false);
+      join.other = other;
+      return true;
+    }
+    if (!directionFixed) {
+      if (protectedF && directionMattersInDictionary(table, f)) return false;
+      appendList(join.chain, refs, n, true);
+      appendList(join.chain, own, count, false);
+      join.other = other;
+      return true;
+    }
+  }
+  const ChElementRef last = own[count - 1];
+  if (isNodedPointSet(topology, chRefIndex(last))) return false;
+  const std::uint32_t atEnd = ch_FindContinuingFeature(chart, f, endNodeOf(topology, last), chRefIndex(last), buffer);
+  if (atEnd == 0) return false;
+  const auto other = static_cast<std::int32_t>(atEnd >> 8);
+  std::int32_t n = 0;
+  const ChElementRef* refs = listOf(other, &n);
+  const bool starts = (atEnd & 0xFF) == 1;
+  if (!starts && (directionFixed || protectedF)) return false;
+  appendList(join.chain, own, count, false);
+  appendList(join.chain, refs, n, !starts);
+  join.other = other;
+  return true;
+}
+
+// The feature takes a new line over the joined chain; the other feature and
+// the lines the two had go.
+int applyJoin(_chart_* chart, std::int32_t row, const Join& join) {
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  std::int32_t line = 0;
+  const int created = ch_CreateLine(topology, &line, static_cast<std::int32_t>(join.chain.size()), join.chain.data());
+  if (created != CH_OK) return created;
+  ChFeature* f = ch_FeatureAt(table, row);
+  const ChElementRef oldRef = f->geomRef;
+  const bool hadLine = chart::model::tableKind(oldRef) == kChKindLine;
+  ch_UnlinkFeatureGeometry(f, nullptr, chart);
+  const ChElementRef ref = chMakeRef(line, kChKindLine);
+  const int attached = ch_SetFeatureGeometry(f, 1, &ref, chart);
+  if (attached != 0) return attached;
+  if (hadLine) ch_DeleteLine(topology, chRefIndex(oldRef));
+  const ChFeature* other = ch_FeatureAt(table, join.other);
+  const ChElementRef otherRef = other->geomRef;
+  const bool otherHadLine = ch_FeatureHasGeometry(other) && chart::model::tableKind(otherRef) == kChKindLine;
+  ch_DeleteFeature(chart, join.other);
+  if (otherHadLine) ch_DeleteLine(topology, chRefIndex(otherRef));
+  return CH_OK;
+}
+
+int joinLineFeatures(_chart_* chart, int directionFixed) {
+  ChFeatureTable* table = chart->featureTable;
+  if (!table) return CH_OK;
+  std::vector<std::int32_t> rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature* record = ch_FeatureAt(table, row);
+    if (!record || !(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) continue;
+    const std::uint32_t kind = chart::model::tableKind(record->geomRef);
+    if (kind == kChKindEdge || kind == kChKindLine) rows.push_back(row);
+  }
+  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(std::max<std::int32_t>(table->liveCount, 1)));
+  ch_BuildUseCountBlock(table);
+  int result = CH_OK;
+  for (std::size_t head = 0; head < rows.size() && result == CH_OK;) {
+    Join join;
+    const ChFeature* record = ch_FeatureAt(table, rows[head]);
+    if (!record || !(record->flags & kChFeatureLive) || !findJoin(chart, rows[head], directionFixed, buffer.data(), join)) {
+      ++head;
+      continue;
+    }
+    result = applyJoin(chart, rows[head], join);
+  }
+  ch_DropUseCountBlock(table);
+  return result;
+}
+
+// ---- Tidying --------------------------------------------------------------------------------
+
+// Two distinct edges at the node, unused by features, of equal attributes
+// and containers, neither carrying a feature that keeps its course.
+bool nodeJoinsTwoEdges(_chart_* chart, std::int32_t node, std::uint32_t* buffer) {
+  ChTopology* topology = &chart->topology;
+  const ChElementTables* t = topology->tables;
+  const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
+  if (edges.count != 2 || edges.users[0] == edges.users[1]) return false;
+  const auto e1 = static_cast<std::int32_t>(edges.users[0]), e2 = static_cast<std::int32_t>(edges.users[1]);
+  if (t->edges.crossRefs[e1].featureUserCount > 0 || t->edges.crossRefs[e2].featureUserCount > 0) return false;
+  if (t->edges.idAttrs && ch_CompareElementAttrs(kChKindEdge, &t->edges.idAttrs[e1], kChKindEdge, &t->edges.idAttrs[e2]) != 0)
+    return false;
+  const md::UserSpan users1 = md::elementUsers(topology, kChKindEdge, e1);
+  const md::UserSpan users2 = md::elementUsers(topology, kChKindEdge, e2);
+  if (ch_SameElementList(users1.users, users1.count, users2.count, users2.users) != 0) return false;
+  return !ch_EdgeHasProtectedFeature(chart, e1, buffer) && !ch_EdgeHasProtectedFeature(chart, e2, buffer);
+}
+
+void tidyLinesAndNodes(_chart_* chart) {
+  ChTopology* topology = &chart->topology;
+  for (std::int32_t l = topology->tables->lines.count - 1; l >= 1; --l) {
+    if (isLiveElement(topology, kChKindLine, l)) ch_DeleteLine(topology, l);
+  }
+  const std::int32_t capacity = chart->featureTable ? std::max<std::int32_t>(chart->featureTable->liveCount, 1) : 1;
+  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(capacity));
+  for (std::int32_t node = topology->tables->nodes.count - 1; node >= 1; --node) {
+    if (isLiveElement(topology, kChKindNode, node) && nodeJoinsTwoEdges(chart, node, buffer.data()))
+      ch_MergeEdgesAtNode(chart, node);
+  }
+}
+
+}  // namespace
+
+int ch_MergeEqualEdges(_chart_* chart, int directionFixed, int tidyUp) try {
+  if (!chart) return CH_BAD_TABLES;
+  ChTopology* topology = &chart->topology;
+  if (!topology->tables || !(topology->tables->presence & kChHasCrossRefs)) return CH_BAD_TABLES;
+  std::vector<std::int32_t> map(static_cast<std::size_t>(topology->tables->edges.count), 0);
+  std::vector<_xy_> reversed;
+  if (mapEqualEdges(topology, map, reversed)) {
+    const int redirected = redirectToEqualEdges(chart, map);
+    if (redirected != CH_OK) return redirected;
+  }
+  const int joined = joinLineFeatures(chart, directionFixed);
+  if (joined != CH_OK) return joined;
+  if (tidyUp) tidyLinesAndNodes(chart);
+  return CH_OK;
+} catch (const std::bad_alloc&) {
+  return CH_NO_MEMORY;
+}

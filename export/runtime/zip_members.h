@@ -1,0 +1,22 @@
+#pragma once
+// The archive operations through which every member of a packaged map enters
+// it: add files as new members, write the members that stay into the
+// temporary archive, and replace members by files of the same member name.
+// Nothing prints or logs; each operation reports by its result. Member names
+// are the files' names without folders (kwlib/container/zip_rewrite.h).
+
+#include <cstdint>
+
+// Adds the files in order as new members (deflated, dated by the files'
+// last-write times); append opens an existing archive, otherwise the archive
+// is created anew. A file that is missing, unreadable, or whose member name
+// would leave the folder is skipped. The number of files added.
+int ZipAddFiles(int append, const char* archivePath, std::uint32_t count, const char* const* filePaths);
+// Writes "<archive>.~.zip" with every member of the archive except, per drop
+// name, the last member of that name (case ignored); members are copied raw.
+// The number of members copied, or -1.
+int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, std::uint32_t count);
+// Puts the files into the archive, replacing members of the same names; the
+// archive is created when missing. The file count on success, 0 on failure
+// (the old archive then stays as it was); a new archive may hold fewer.
+int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths);

@@ -1,0 +1,141 @@
+// Value forms by dictionary type:
+//   1 enumeration   at most 3 characters, no comma
+//   7 date and time "%04d%02d%02dT%02d%02d%02d", stored as the dictionary's
+//                   32-bit date-time value
+//   8 text          UTF-16 input becomes national text first
+//   9 date          4 to 8 characters completed to YYYYMMDD (a year, a year
+//                   and month, or "--MM"/"--MMDD" without year; DX90
+//                   dictionaries write "?" for unknown digits), stored as
+//                   that number
+// Everything else the dictionary library parses.
+
+#include "formats/s57/attribute_values.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
+#include "support/tool/national_text.h"
+#include "support/tool/text_utils.h"
+
+namespace formats::s57 {
+
+namespace {
+
+constexpr std::uint8_t kDeleteMark = 0x7F;
+constexpr int kEnumeration = 1;
+constexpr int kDateTime = 7;
+constexpr int kText = 8;
+constexpr int kDate = 9;
+constexpr int kDx90DictionaryVersion = 2;
+constexpr std::int16_t kHordatCode = 400;
+constexpr std::uint8_t kHordatFromZero = 115;
+constexpr std::size_t kValueBytes = 4096;
+constexpr std::size_t kLongestEnumText = 3;
+
+bool allDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The date completed to eight digits, or empty when it does not fit the rules.
+std::string completeDate(std::string text, bool dx90) {
+  if (dx90) {
+    if (text.find('?') != std::string::npos) {
+      if (text.size() < 6) return {};
+      for (char& c : text) {
+        if (c == '?') c = '0';
+      }
+      if (text.size() == 6) text += "00";
+    }
+  } else if (text.find('-') != std::string::npos) {
+    if (text.size() > 6 || text.compare(0, 2, "--") != 0 || text.find('-', 2) != std::string::npos) return {};
+    text.replace(0, 2, "00");
+    if (!allDigits(text)) return {};
+    if (text.size() == 4) text += "00";
+    return text.size() == 6 ? text : std::string();
+  }
+  if (!allDigits(text)) return {};
+  if (text.size() == 4) text += "0000";
+  else if (text.size() == 6) text += "00";
+  return text.size() == 8 ? text : std::string();
+}
+
+bool storeDate(const std::string& text, bool dx90, std::vector<std::uint8_t>& out) {
+  const std::string digits = completeDate(text, dx90);
+  if (digits.empty()) return false;
+  const std::uint32_t number = static_cast<std::uint32_t>(std::stoul(digits));
+  const std::uint32_t day = number % 100;
+  const std::uint32_t month = number / 100 % 100;
+  const std::uint32_t year = number / 10000;
+  if (number == 0 || day >= 32 || month > 12 || (year != 0 && (year < 1000 || year > 2100))) return false;
+  out.assign(4, 0);
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(number >> (8 * i));
+  return true;
+}
+
+bool storeDateTime(const std::string& text, std::vector<std::uint8_t>& out) {
+  int parts[6] = {};
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%4d%2d%2dT%2d%2d%2d%c", &parts[0], &parts[1], &parts[2], &parts[3], &parts[4],
+                  &parts[5], &rest) != 6) {
+    return false;
+  }
+  const std::int32_t seconds = Dict_DateTimeToSeconds(parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+  if (seconds == -1) return false;
+  out.assign(4, 0);
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(seconds) >> (8 * i));
+  return true;
+}
+
+// UTF-16 units as little-endian byte pairs, to national text.
+std::string nationalFromWide(const std::string& bytes) {
+  std::u16string wide;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    wide += static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+  }
+  std::vector<char> national(wide.size() * 3 + 8);
+  Tool_WideToNational(wide.c_str(), national.data(), 0);
+  return std::string(national.data(), Tool_NationalTextSize(national.data()) - 1);
+}
+
+bool parseByDictionary(const DictHandle* dictionary, std::int16_t item, const std::string& text,
+                       std::vector<std::uint8_t>& out) {
+  out.assign(kValueBytes, 0);
+  if (Dict_ParseValue(text.c_str(), item, dictionary, out.data(), out.size()) != 0) return false;
+  out.resize(Dict_ValueSize(item, dictionary, out.data()));
+  return true;
+}
+
+}  // namespace
+
+ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
+                           std::vector<std::uint8_t>& out, bool* nonSignificantZeros) {
+  if (nonSignificantZeros) *nonSignificantZeros = false;
+  if (text.ofUpdate && !text.bytes.empty() && static_cast<std::uint8_t>(text.bytes[0]) == kDeleteMark) {
+    return ValueResult::kDelete;
+  }
+  const int type = Dict_GetAttrType(item, dictionary);
+  const std::string plain = text.wide && type == kText ? nationalFromWide(text.bytes) : text.bytes;
+  switch (type) {
+    case kEnumeration:
+      if (plain.size() > kLongestEnumText || plain.find(',') != std::string::npos) return ValueResult::kRefused;
+      break;
+    case kDateTime: return storeDateTime(plain, out) ? ValueResult::kStored : ValueResult::kRefused;
+    case kText: break;
+    case kDate:
+      return storeDate(plain, Dict_GetVersion(dictionary) == kDx90DictionaryVersion, out) ? ValueResult::kStored
+                                                                                         : ValueResult::kRefused;
+    default:
+      if (text.ofFeature && nonSignificantZeros) *nonSignificantZeros = Tool_CheckNumberZeros(plain.c_str()) != 0;
+      break;
+  }
+  if (text.ofFeature && Dict_GetItemCode(item, dictionary) == static_cast<std::uint16_t>(kHordatCode) &&
+      !plain.empty() && plain[0] == '0') {
+    out.assign(1, kHordatFromZero);
+    return ValueResult::kStored;
+  }
+  return parseByDictionary(dictionary, item, plain, out) ? ValueResult::kStored : ValueResult::kRefused;
+}
+
+}  // namespace formats::s57

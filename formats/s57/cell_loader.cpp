@@ -1,0 +1,250 @@
+#include "formats/s57/cell_loader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "formats/registry/load_library.h"
+#include "formats/s57/cell_area.h"
+#include "formats/s57/cell_reader.h"
+#include "formats/s57/dataset_description.h"
+#include "formats/s57/feature_links.h"
+#include "formats/s57/s57_messages.h"
+#include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57log/s57_log.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/geodesy/datum_table.h"
+#include "support/geodesy/geographic_grid.h"
+#include "support/tool/host_callbacks.h"
+#include "support/tool/options.h"
+#include "support/tool/path_utils.h"
+
+namespace {
+
+using formats::s57::CellContext;
+using formats::s57::GeoArea;
+
+constexpr int kOptionDataKind = 11;
+constexpr int kDx90Kind = 2;
+constexpr int kEdition3Kind = 3;
+constexpr double kDefaultScale = 1000000.0;
+constexpr int kNoDataFileCode = 428;
+
+struct CatalogFree {
+  void operator()(S57Catalog* catalog) const { S57Cat_Free(catalog); }
+};
+using CatalogPtr = std::unique_ptr<S57Catalog, CatalogFree>;
+
+struct FileClose {
+  void operator()(Iso8211File* file) const { Iso8211_Close(file); }
+};
+using FilePtr = std::unique_ptr<Iso8211File, FileClose>;
+
+std::string fixedText(const char* chars, std::size_t size) { return std::string(chars, strnlen(chars, size)); }
+
+// The dictionary version a data set asks for when no dictionary matches its
+// product specification: by PRSP, else by the S-57 edition.
+int derivedVersion(const std::string& prsp, const std::string& sted, const std::string& pred, int kind) {
+  struct ByPrsp {
+    const char* prsp;
+    int version;
+    bool editionDependent;
+  };
+  static constexpr ByPrsp kVersions[] = {{"010", 303, false}, {"054", 1333, true}, {"055", 1343, true},
+                                         {"053", 1353, true}, {"051", 1363, true}, {"052", 1373, true},
+                                         {"056", 1383, true}};
+  for (const ByPrsp& entry : kVersions) {
+    if (prsp == entry.prsp) return entry.editionDependent && pred != "2.0" ? entry.version - 1000 : entry.version;
+  }
+  if (sted == "03.0") return 3;
+  if (sted == "03.1") return 33;
+  return kind;
+}
+
+DictHandle* firstDictionaryOfVersion(int version) {
+  for (int i = 0; DictHandle* dictionary = ch_DictionaryAt(i); ++i) {
+    if (Dict_GetVersion(dictionary) == version) return dictionary;
+  }
+  return nullptr;
+}
+
+void printLine(const char* format, const char* text = "") {
+  char line[512];
+  std::snprintf(line, sizeof line, format, text);
+  S57Log_PrintLine(line);
+}
+
+// The end of a failed load: the pending message, the log detached.
+int failLoad() {
+  S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+  S57Log_ClearError();
+  S57Log_Begin(nullptr);
+  return 1;
+}
+
+// The chart's coordinates: geographic, COMF units per degree, on the data
+// set's datum.
+void setGeoContext(_chart_& chart, ChDatasetParams& params) {
+  const double scale = params.cscl != 0 ? params.cscl : kDefaultScale;
+  if (params.comf == 0) params.comf = 1;
+  const char* known = params.hdat != 0 ? Geod_FindDatumByKey(params.hdat) : nullptr;
+  const char* datum = known ? known : "W84";
+  GeodProjection record{};
+  const double factor = params.comf;
+  Geod_InitNoProjection(0.0, 0.0, factor, 1.0, factor, 1.0, scale, 1.0, datum, &record);
+  char line[160];
+  std::snprintf(line, sizeof line, "Scale 1:%lu, coordinate factor %lu, horizontal datum %s",
+                static_cast<unsigned long>(std::lround(scale)), static_cast<unsigned long>(params.comf), datum);
+  S57Log_PrintLine(line);
+  *chart.projection = record;
+  chart.projectionFuncs = Load_CreateProjectionFuncs(chart.heap, chart.projection);
+}
+
+DictHandle* chooseDictionary(const ChDatasetParams& params, DictHandle* hookDictionary, int kind) {
+  if (hookDictionary) return hookDictionary;
+  const std::string prsp = fixedText(params.prsp.data(), params.prsp.size());
+  const std::string sted = fixedText(params.sted.data(), params.sted.size());
+  const std::string pred = params.pred ? params.pred : "";
+  if (kind == kEdition3Kind) {
+    if (DictHandle* chosen = S57_ChooseDictionary(prsp.c_str(), sted.c_str(), pred.c_str(), params.prof)) return chosen;
+  }
+  return firstDictionaryOfVersion(derivedVersion(prsp, sted, pred, kind));
+}
+
+}  // namespace
+
+DictHandle* S57_ChooseDictionary(const char* prsp, const char* sted, const char* pred, int prof) {
+  (void)sted;
+  if (!prsp || !*prsp) return nullptr;
+  const int specification = std::strcmp(prsp, "ENC") == 0 ? 0 : std::atoi(prsp);
+  const std::string edition = pred ? std::string(pred).substr(0, 3) : std::string();
+  for (int i = 0; DictHandle* dictionary = ch_DictionaryAt(i); ++i) {
+    if (Dict_GetProductSpec(dictionary) != specification || Dict_GetWriteProfile(dictionary) != prof) continue;
+    if (!edition.empty() && std::string(Dict_GetProductEdition(dictionary)).rfind(edition, 0) != 0) continue;
+    return dictionary;
+  }
+  return nullptr;
+}
+
+int S57_ChartToGeo(const _chart_* chart, _xy_ point, double* lat, double* lon) {
+  if (!chart || !chart->projectionFuncs || !lat || !lon) return 1;
+  GeodGeoPoint geo;
+  if (chart->projectionFuncs->chartToGeo(GeodXY{static_cast<double>(point.x), static_cast<double>(point.y)}, &geo,
+                                         *chart->projection) != 0) {
+    return 1;
+  }
+  *lat = geo.lat;
+  *lon = geo.lon;
+  return 0;
+}
+
+int S57_GeoToChart(const _chart_* chart, _xy_* point, double lat, double lon) {
+  if (!chart || !chart->projectionFuncs || !point) return 1;
+  GeodXY plane;
+  if (chart->projectionFuncs->geoToChart(GeodGeoPoint{lat, lon}, &plane, *chart->projection) != 0) return 1;
+  point->x = static_cast<std::int32_t>(std::lround(plane.x));
+  point->y = static_cast<std::int32_t>(std::lround(plane.y));
+  return 0;
+}
+
+int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int streamKind, Iso8211Block* block) {
+  if (!source || !chartSlot || !*chartSlot) return 1;
+  _chart_& chart = **chartSlot;
+  int kind = Tool_GetOption(kOptionDataKind);
+  DictHandle* hookDictionary = nullptr;
+  if (kind == 0) {
+    hookDictionary = static_cast<DictHandle*>(Tool_AskChartDictionary(const_cast<char*>(source)));
+    kind = hookDictionary ? (Dict_GetVersion(hookDictionary) != 0 ? Dict_GetVersion(hookDictionary) : kEdition3Kind)
+                          : kEdition3Kind;
+  }
+  S57Log_Begin(messageList);
+  if (kind == kDx90Kind) return failLoad();
+  S57Log_PrintLine("Loading catalogue file...");
+  const bool fromFile = streamKind == ISO8211_STREAM_FILE;
+  CatalogPtr catalog(fromFile ? S57Cat_Read(source) : new S57Catalog{});
+  if (!catalog) return failLoad();
+  if (!fromFile) {
+    catalog->kind = S57CAT_KIND_EDITION3;
+    S57Cat_MakeWithoutCatalog(nullptr, catalog.get());
+  }
+  ChFeatureTable* table = ch_CreateFeatureTable();
+  if (!table) return failLoad();
+  table->datasetParams = chart::model::newDatasetParams();
+
+  S57Log_PrintLine("Loading data set description...");
+  const S57CatalogEntry* entry = S57Cat_FindFile(catalog.get(), fromFile ? source : nullptr);
+  if (!entry) S57Log_SetError(kNoDataFileCode, nullptr, 0);
+  const std::string cellPath = fromFile && entry ? catalog->folder + entry->file : std::string(source);
+  FilePtr file(entry ? Iso8211_Open(cellPath.c_str(), streamKind, block) : nullptr);
+  if (!file || !table->datasetParams || !formats::s57::readDatasetDescription(*file, *table->datasetParams)) {
+    if (file) S57Log_Report(file->name.c_str(), -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+    ch_DestroyFeatureTable(table);
+    return failLoad();
+  }
+  ChDatasetParams& params = *table->datasetParams;
+
+  GeoArea area;
+  const bool hasArea = formats::s57::cellArea(entry, file.get(), params.comf ? params.comf : 1, area) != formats::s57::kNoArea;
+  file.reset();
+  if (!hasArea) {
+    S57Log_PrintLine("Cannot detect geographical area of the dataset");
+    ch_DestroyFeatureTable(table);
+    S57Log_Begin(nullptr);
+    return 1;
+  }
+  S57Log_PrintLine("Creating geo context...");
+  setGeoContext(chart, params);
+  chart.featureTable = table;
+
+  S57Log_PrintLine("Loading proper dictionary file...");
+  DictHandle* dictionary = chooseDictionary(params, hookDictionary, kind);
+  if (!dictionary || Dict_GetVersion(dictionary) == 0) return failLoad();
+  char line[512];
+  const char* title = Dict_GetTitle(dictionary);
+  std::snprintf(line, sizeof line, "Dictionary file %s.dic, ver.%i ['%s'] loaded", Dict_GetFileTitle(dictionary),
+                static_cast<int>(Dict_GetVersion(dictionary)), title ? title : "");
+  S57Log_PrintLine(line);
+
+  S57Log_PrintLine(" ");
+  printLine("Loading the cell %s in S57/3 format...", source);
+  S57Log_PrintLine(" ");
+  std::vector<formats::s57::PendingLink> pendingLinks;
+  CellContext cell;
+  cell.chart = &chart;
+  cell.topology = &chart.topology;
+  cell.dictionary = dictionary;
+  cell.fileName = Tool_FileNamePart(cellPath.c_str());
+  cell.comf = params.comf;
+  cell.somf = params.somf ? params.somf : 10;
+  cell.aall = params.aall;
+  cell.nall = params.nall;
+  cell.agency = params.agen;
+  cell.baseCell = params.updn && std::atoi(params.updn) == 0;
+  cell.pendingLinks = &pendingLinks;
+  formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+  formats::s57::resolveFeatureLinks(cell);
+
+  ch_FitBorder(&chart.topology);
+  chart.projection->geoBounds = {area.north, area.west, area.south, area.east};
+  table->flags = (table->flags & ~kChFormatTypeMask) | kChFormatS57;
+  S57Log_PrintLine("Data set loaded");
+  S57Log_PrintTotals();
+  S57Log_PrintLine(std::string(67, '=').c_str());
+
+  S57Log_ClearError();
+  if (params.updn && chart.topology.tables) {
+    chart.topology.tables->lastUpdate = static_cast<std::uint16_t>(std::atoi(params.updn));
+  }
+  S57Log_Begin(nullptr);
+  return 0;
+}
+
+int S57_LoadCellFile(const char* source, _chart_** chart, void* messageList) {
+  return S57_LoadCell(source, chart, messageList, ISO8211_STREAM_FILE, nullptr);
+}

@@ -1,0 +1,115 @@
+// ATTF/NATF field: entries of ATTL (b12) and ATVL, each value closed by a
+// unit terminator (16-bit in UTF-16 NATF), the field by a field terminator.
+
+#include "formats/s57/feature_attributes.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
+#include "formats/s57/attribute_values.h"
+#include "formats/s57/s57_messages.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
+
+namespace formats::s57 {
+
+namespace {
+
+constexpr int kUnknownAttributeCheck = 546;
+constexpr int kAttributeTwiceCheck = 8;
+constexpr int kNonSignificantZerosCheck = 512;
+constexpr int kWrongFieldCheck = 520;
+constexpr std::uint16_t kFirstNational = 300;
+constexpr std::uint16_t kLastNational = 303;
+constexpr std::uint16_t kEitherField = 304;
+constexpr std::size_t kNullValueBytes = 64;
+
+bool inWrongField(std::uint16_t code, bool national) {
+  if (code == kEitherField) return false;
+  const bool nationalCode = code >= kFirstNational && code <= kLastNational;
+  return nationalCode != national;
+}
+
+std::string valueDetail(std::uint16_t code, const std::string& text) {
+  char name[16];
+  std::snprintf(name, sizeof name, "bin.%u", static_cast<unsigned>(code));
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "%6s:", name);
+  return detail + text;
+}
+
+// The value from the cursor to its terminator; false when none comes before
+// the field's end.
+bool takeValue(const std::uint8_t* field, std::size_t length, std::size_t& at, bool wide, std::string& value) {
+  const std::size_t unit = wide ? 2 : 1;
+  for (std::size_t end = at; end + unit <= length; end += unit) {
+    const unsigned code = wide ? (field[end] | field[end + 1] << 8) : field[end];
+    if (code != ISO8211_UNIT_TERMINATOR && code != ISO8211_FIELD_TERMINATOR) continue;
+    value.assign(reinterpret_cast<const char*>(field + at), end - at);
+    at = end + unit;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211Record& record,
+                           const Iso8211DirEntry& field, bool national) {
+  ChFeatureTable* table = cell.chart->featureTable;
+  const bool wide = national && cell.nall > 1;
+  const std::uint8_t* bytes = record.fieldBytes(field);
+  const auto length = static_cast<std::size_t>(field.length);
+  std::size_t at = 0;
+  const std::size_t terminator = wide ? 2 : 1;
+  // Entries follow while more than the field terminator is left.
+  while (at < length && length - at > terminator) {
+    if (length - at < 2) {
+      reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+      return;
+    }
+    const std::uint16_t code = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    at += 2;
+    const std::int16_t item = Dict_AttrItemByCode(code, cell.dictionary);
+    if (item < 0) {
+      reportWithFeature(cell, feature, kMsgUnknownAttribute, "bin." + std::to_string(code), kUnknownAttributeCheck);
+      return;
+    }
+    if (inWrongField(code, national)) {
+      reportWithFeature(cell, feature, kMsgWrongField, "", kWrongFieldCheck);
+      return;
+    }
+    std::string text;
+    if (!takeValue(bytes, length, at, wide, text)) {
+      reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+      return;
+    }
+    std::vector<std::uint8_t> value;
+    if (text.empty()) {
+      value.assign(kNullValueBytes, 0);
+      Dict_SetNullValue(item, cell.dictionary, value.data());
+    } else {
+      bool zeros = false;
+      const ValueResult result = parseAttrValue(cell.dictionary, item, ValueText{text, wide, true, false}, value, &zeros);
+      if (zeros) reportWithFeature(cell, feature, kMsgNonSignificantZeros, valueDetail(code, text), kNonSignificantZerosCheck);
+      if (result != ValueResult::kStored) {
+        reportWithFeature(cell, feature, kMsgValueNotConverted, valueDetail(code, text), 0);
+        continue;
+      }
+    }
+    std::uint8_t type = 0;
+    if (ch_GetFeatureAttr(feature, static_cast<std::int16_t>(code), cell.dictionary, &type, nullptr)) {
+      reportWithFeature(cell, feature, kMsgAttributeTwice, "", kAttributeTwiceCheck);
+      return;
+    }
+    if (ch_EditSetAttr(feature, static_cast<std::int16_t>(code), value.data(), cell.dictionary, table, kChSetNew) != 0) {
+      reportWithFeature(cell, feature, kMsgInternalError, "", 0);
+      return;
+    }
+  }
+}
+
+}  // namespace formats::s57

@@ -1,0 +1,50 @@
+#pragma once
+// Building blocks for rewriting zip archives. minizip cannot change an
+// archive in place, so a packaged map gets new members by rewriting it: the
+// members that stay are copied with their compressed bytes unchanged into a
+// temporary archive beside it (the archive's path followed by ".~.zip"), the
+// new files are added, and the temporary archive replaces the old one in one
+// rename. Both programs' member replacement is built on these.
+//
+// A file's member name is the part of its path after the last "\" (without
+// one, after the last "/"); member names compare ignoring the case of ASCII
+// letters.
+
+#include <minizip/zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// Bytes a member name may have while the archive is rewritten (the name
+// table's 64-byte entries hold the name and its terminator).
+inline constexpr std::uint32_t kZipMaxMemberName = 62;
+// New members are streamed through a buffer of this size.
+inline constexpr std::uint32_t kZipTransferBytes = 16384;
+
+// The member name of a file path (see above).
+const char* ZipMemberNameOf(const char* path);
+
+namespace kwlib {
+
+bool zipSameMemberName(const char* first, const char* second);
+// "<archive>.~.zip".
+std::string zipTemporaryName(const char* archivePath);
+// The file's last-write time, local, as the zip format's DOS date and time
+// (date in the high 16 bits).
+bool zipFileDosTime(const std::filesystem::path& file, std::uint32_t* dosDate);
+// Streams the file into a new deflated member of the open archive; false when
+// the file cannot be read, the member not opened or a write fails.
+bool zipAddFileMember(zipFile archive, const std::filesystem::path& source, const char* memberName);
+// Writes the temporary archive with every member of the archive except, for
+// each drop name (a name or a path), the last member of that name. Members
+// are copied raw: same compressed bytes, method, level, CRC-32, sizes and DOS
+// date. The number of members written, or -1 (a member name longer than
+// kZipMaxMemberName fails before anything is written).
+int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const char* archivePath);
+// Moves the temporary archive over the archive in one rename; on failure the
+// temporary archive is removed and the archive stays as it was.
+bool zipMoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& archive);
+void zipRemoveQuietly(const std::filesystem::path& path);
+
+}  // namespace kwlib

@@ -1,0 +1,351 @@
+// The map tool's reader of the "Catalog" text (QnmMap::OpenCatalog): the key
+// lines into 129 catalogue fields, the extent line, and the layers with their
+// scale entries and member records. Angles are 32-bit (2^32 units = 360
+// degrees), wrapped into -180..180 degrees.
+
+#include <cstring>
+#include <string>
+
+#include "kwlib/map/catalog_text.h"
+#include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/maptool/std_file.h"
+#include "kwlib/maptool/text/codepage.h"
+#include "kwlib/maptool/text/text.h"
+#include "kwlib/text/text.h"
+
+namespace kwlib::maptool {
+
+using catalog::CatalogCursor;
+using catalog::CellLine;
+using catalog::CellSectionBuilder;
+using catalog::kNoText;
+
+namespace {
+
+enum class FieldKind { kText, kWide, kNumber, kFontList, kChildList };
+
+struct CatalogKey {
+  const char* key;
+  FieldKind kind;
+  std::uint32_t field;
+};
+
+// In the order the keys are tried; a key whose field is set does not match,
+// so a second "#createdBy:" reaches its second entry.
+constexpr CatalogKey kCatalogKeys[] = {
+    {"#title:", FieldKind::kText, 3},
+    {"#loctitle:", FieldKind::kText, 4},
+    {"#mainTown:", FieldKind::kText, 14},
+    {"#defTown:", FieldKind::kWide, 118},
+    {"#searchName:", FieldKind::kWide, 119},
+    {"#coverage:", FieldKind::kText, 40},
+    {"#scale:", FieldKind::kNumber, 5},
+    {"#scamax:", FieldKind::kNumber, 6},
+    {"#copyright:", FieldKind::kText, 16},
+    {"#codepage:", FieldKind::kNumber, 17},
+    {"#version:", FieldKind::kNumber, 18},
+    {"#subversion:", FieldKind::kNumber, 19},
+    {"#uniqueid:", FieldKind::kNumber, 2},
+    {"#lefttraffic:", FieldKind::kNumber, 21},
+    {"#searchGlobalTowns:", FieldKind::kText, 52},
+    {"#mapTowns:", FieldKind::kText, 64},
+    {"#overviewMap:", FieldKind::kText, 15},
+    {"#roads:", FieldKind::kText, 56},
+    {"#buildPictures:", FieldKind::kText, 58},
+    {"#roadPictures:", FieldKind::kText, 60},
+    {"#jamStatData:", FieldKind::kText, 62},
+    {"#infRouter:", FieldKind::kText, 42},
+    {"#residentRouter:", FieldKind::kText, 46},
+    {"#loadableRouter:", FieldKind::kText, 48},
+    {"#scalesTable:", FieldKind::kText, 54},
+    {"#issueDate:", FieldKind::kText, 33},
+    {"#createdBy:", FieldKind::kText, 51},
+    {"#addrSystType:", FieldKind::kNumber, 20},
+    {"#verFormat:", FieldKind::kNumber, 1},
+    {"#regionMap:", FieldKind::kNumber, 83},
+    {"#globalMap:", FieldKind::kNumber, 84},
+    {"#generalMap:", FieldKind::kNumber, 84},
+    {"#mapPoi:", FieldKind::kText, 66},
+    {"#traffSigns:", FieldKind::kText, 70},
+    {"#speedCams:", FieldKind::kText, 72},
+    {"#subRouter:", FieldKind::kText, 85},
+    {"#loadableSubRouter:", FieldKind::kText, 89},
+    {"#3Dmodels:", FieldKind::kText, 92},
+    {"#createdBy:", FieldKind::kText, 35},
+    {"#country:", FieldKind::kText, 36},
+    {"#language:", FieldKind::kText, 114},
+    {"#speedLimits:", FieldKind::kText, 103},
+    {"#scaleCoeffTowns:", FieldKind::kNumber, 112},
+    {"#scaleCoeffRoads:", FieldKind::kNumber, 113},
+    {"#convertedBy:", FieldKind::kNumber, 115},
+    {"#districts:", FieldKind::kText, 37},
+    {"#scaleTableType:", FieldKind::kNumber, 126},
+    {"#ElevatData:", FieldKind::kNumber, 127},
+    {"#font:", FieldKind::kFontList, 0},
+    {"#$", FieldKind::kChildList, 0},
+};
+
+// The layer switches and the member flags they give.
+struct CatalogSwitch {
+  const char* name;
+  std::uint32_t flag;
+};
+constexpr CatalogSwitch kSwitches[] = {{"#roadlines", 0x10},  {"#addresses", 0x20},  {"#streetnames", 0x40},
+                                       {"#citynames", 0x80},  {"#heightmarks", 0x100}};
+constexpr std::uint32_t kCityNamesFlag = 0x80;
+// Cells drawn at scales up to this are marked for detailed drawing.
+constexpr std::uint32_t kDetailedScaleLimit = 100000;
+constexpr std::uint32_t kDetailedCellFlag = 0x80000;
+constexpr std::int32_t kDefaultScale = 50000;
+constexpr std::int32_t kCodePage1251 = 1251;
+constexpr catalog::InfRouterSlots kInfRouterFields{kFieldInfRouter, kFieldInfRouterPriority, kFieldInfRouterMember};
+
+// Degrees as a 32-bit angle: wrapped into -180..180, times 2^32/360, truncated.
+std::int32_t degreesToAngle(double degrees) {
+  if (degrees > 180.0) degrees -= 360.0;
+  if (degrees < -180.0) degrees += 360.0;
+  const auto units = static_cast<std::int64_t>(degrees * (4294967296.0 / 360.0));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(units));
+}
+
+}  // namespace
+
+class MapToolCatalogReader {
+ public:
+  MapToolCatalogReader(QnmMap& map, const char* text) : m_map(map), m_t(map.m_tables), m_in(text), m_cells(m_t) {}
+
+  bool read(catalog::Box* extent) {
+    return readKeys() && applyDefaults() && readExtent() && readLayers() && finish(extent);
+  }
+
+ private:
+  std::int32_t codePage() const {
+    const std::int32_t page = catalog::valueAt(m_t, kFieldCodePage);
+    return page == -1 ? kCodePage1251 : page;
+  }
+
+  std::uint32_t addWide(std::string_view text, std::int32_t page) {
+    const std::string copy(text);
+    std::u16string wide(copy.size() + 1, u'\0');
+    CodePageToWide(static_cast<std::uint32_t>(page), static_cast<std::uint32_t>(wide.size()), wide.data(), copy.c_str());
+    return catalog::addWide(m_t, std::u16string_view(wide.c_str()));
+  }
+
+  bool readKeys() {
+    if (!m_in.find('#')) return false;
+    m_map.m_cityNames = false;
+    while (m_in.current() == '#') {
+      if (!readKeyLine()) return false;
+      if (!m_in.nextLine()) return false;  // the text ends inside the key lines
+    }
+    return true;
+  }
+
+  bool readKeyLine() {
+    for (const CatalogKey& key : kCatalogKeys) {
+      const bool list = key.kind == FieldKind::kFontList || key.kind == FieldKind::kChildList;
+      if (!m_in.startsWith(key.key) || (!list && catalog::hasValue(m_t, key.field))) continue;
+      CatalogCursor value(m_in.at() + std::strlen(key.key));
+      switch (key.kind) {
+        case FieldKind::kText: {
+          const std::string_view text = value.textValue();
+          if (text.empty()) return true;
+          const std::uint32_t offset = catalog::addText(m_t, text);
+          return offset != kNoText && catalog::setValue(m_t, key.field, static_cast<std::int32_t>(offset));
+        }
+        case FieldKind::kWide: {
+          const std::string_view text = value.textValue();
+          if (text.empty()) return true;
+          const std::uint32_t offset = addWide(text, codePage());
+          return offset != kNoText && catalog::setValue(m_t, key.field, static_cast<std::int32_t>(offset));
+        }
+        case FieldKind::kNumber:
+          if (value.current() != '\0' && value.current() != '\r' && value.current() != '\n')
+            catalog::setValue(m_t, key.field, str_ToInt(value.at()));
+          return true;
+        case FieldKind::kFontList:
+        case FieldKind::kChildList: {
+          const std::uint32_t offset = catalog::addText(m_t, value.textValue());
+          return offset != kNoText && catalog::appendOffset(key.kind == FieldKind::kFontList ? m_t.fonts : m_t.maps, offset);
+        }
+      }
+    }
+    return true;
+  }
+
+  bool setFileNameWith(std::uint32_t field, const char* extension) {
+    cStdFile file;
+    cStdFile_InitPath(&file, m_map.m_path.c_str(), false);
+    cStdFile_SetExt(&file, extension);
+    const char* name = cStdFile_GetFileName(&file);
+    const std::uint32_t offset = catalog::addText(m_t, name ? name : "");
+    cStdFile_Free(&file);
+    return offset != kNoText && catalog::setValue(m_t, field, static_cast<std::int32_t>(offset));
+  }
+
+  void setDefault(std::uint32_t field, std::int32_t value) {
+    if (!catalog::hasValue(m_t, field)) catalog::setValue(m_t, field, value);
+  }
+
+  bool applyDefaults() {
+    setDefault(kFieldVerFormat, 0);
+    if (!setFileNameWith(kFieldEntries, ".ent")) return false;
+    if (!catalog::hasValue(m_t, kFieldMapTowns) && !setFileNameWith(kFieldMapTowns, ".tnm")) return false;
+    catalog::setValue(m_t, kFieldChildCount, static_cast<std::int32_t>(m_t.maps.count));
+    if (catalog::valueAt(m_t, kFieldRegionMap) == 1) catalog::setValue(m_t, kFieldRegionWasSet, 1);
+    if (m_t.maps.count > 0) catalog::setValue(m_t, kFieldRegionMap, 1);
+    setDefault(kFieldRegionMap, 0);
+    setDefault(kFieldGeneralMap, 0);
+    if (catalog::hasValue(m_t, kFieldLocTitle)) {
+      const char* local = catalog::textAt(m_t, static_cast<std::uint32_t>(catalog::valueAt(m_t, kFieldLocTitle)));
+      const std::uint32_t wide = addWide(local ? local : "", codePage());
+      if (wide == kNoText) return false;
+      catalog::setValue(m_t, kFieldWideLocTitle, static_cast<std::int32_t>(wide));
+    }
+    if (catalog::valueAt(m_t, kFieldCodePage) != kCodePage1251)
+      catalog::setValue(m_t, kFieldLocTitle, catalog::valueAt(m_t, kFieldTitle));
+    return true;
+  }
+
+  std::int32_t readAngle() {
+    m_in.skipBlanks();
+    const char* end = m_in.at();
+    const double degrees = str_ToDouble(m_in.at(), &end);
+    m_in.moveTo(end);
+    return degreesToAngle(degrees);
+  }
+
+  bool readExtent() {
+    if (!m_in.findLine("1 ")) return false;
+    for (std::uint32_t field : {kFieldNorth, kFieldWest, kFieldSouth, kFieldEast, kFieldCentreLatitude, kFieldCentreLongitude})
+      catalog::setValue(m_t, field, readAngle());
+    catalog::setValue(m_t, kFieldScale, static_cast<std::int32_t>(m_in.readUnsigned()));
+    if (catalog::valueAt(m_t, kFieldCentreLongitude) == -1 || catalog::valueAt(m_t, kFieldCentreLatitude) == 0) {
+      const auto value = [&](std::uint32_t field) { return catalog::valueAt(m_t, field); };
+      catalog::setValue(m_t, kFieldCentreLatitude, catalog::middleOf(value(kFieldNorth), value(kFieldSouth)));
+      catalog::setValue(m_t, kFieldCentreLongitude, catalog::middleOf(value(kFieldWest), value(kFieldEast)));
+    }
+    if (catalog::valueAt(m_t, kFieldScale) == 0) catalog::setValue(m_t, kFieldScale, catalog::valueAt(m_t, kFieldScaleKey));
+    if (catalog::valueAt(m_t, kFieldScale) == -1) catalog::setValue(m_t, kFieldScale, kDefaultScale);
+    return true;
+  }
+
+  bool readLayers() {
+    const std::uint32_t emptyName = catalog::addText(m_t, "");
+    const std::uint32_t emptyWide = catalog::addWide(m_t, u"");
+    if (emptyName == kNoText || emptyWide == kNoText || !m_cells.beginLayer(emptyName, emptyWide, true, false))
+      return false;
+    if (!m_in.nextLine()) return false;
+    for (;;) {
+      if (!readLayerLines() || !m_cells.endLayer()) return false;
+      if (!m_in.take("#layer")) return true;
+      if (!beginNamedLayer()) return false;
+    }
+  }
+
+  bool beginNamedLayer() {
+    if (!m_in.take("<")) return false;
+    const std::string_view name = m_in.token(false);
+    if (!m_in.atEnd()) m_in.moveTo(m_in.at() + 1);
+    const bool off = m_in.startsWith("off");
+    const bool poi = m_in.lineHolds("poi");
+    if (!catalog::hasValue(m_t, kFieldCodePage)) return false;
+    const std::uint32_t nameOffset = catalog::addText(m_t, name);
+    const std::uint32_t wideOffset = addWide(name, codePage());
+    if (nameOffset == kNoText || wideOffset == kNoText || !m_cells.beginLayer(nameOffset, wideOffset, !off, poi))
+      return false;
+    m_in.nextLine();
+    return true;
+  }
+
+  // Lines up to the next "#layer" line (the cursor is left on it) or the end.
+  bool readLayerLines() {
+    std::int32_t areaHeight = 0;
+    std::uint32_t switches = 0;
+    while (!m_in.atEnd() && !m_in.startsWith("#layer")) {
+      if (m_in.take("#areaheight:")) {
+        areaHeight = static_cast<std::int32_t>(m_in.readUnsigned());
+      } else if (m_in.current() == '#') {
+        applySwitch(&switches);
+      } else if (!readCellLine(areaHeight, switches)) {
+        return false;
+      }
+      m_in.nextLine();
+    }
+    return true;
+  }
+
+  void applySwitch(std::uint32_t* switches) {
+    for (const CatalogSwitch& s : kSwitches) {
+      const std::string on = std::string(s.name) + " on", off = std::string(s.name) + " off";
+      if (m_in.startsWith(on)) {
+        *switches |= s.flag;
+        if (s.flag == kCityNamesFlag) m_map.m_cityNames = true;
+      } else if (m_in.startsWith(off)) {
+        *switches &= ~s.flag;
+      }
+    }
+  }
+
+  bool readCellLine(std::int32_t areaHeight, std::uint32_t switches) {
+    CellLine line;
+    line.name = m_in.token(true);
+    const std::int32_t north = readAngle(), west = readAngle(), south = readAngle(), east = readAngle();
+    line.box = {west, south, east, north};
+    line.firstScale = static_cast<std::int32_t>(m_in.readUnsigned());
+    const std::uint32_t maximum = m_in.readUnsigned();
+    line.secondScale = maximum == 0 ? -1 : static_cast<std::int32_t>(maximum);
+    line.priority = static_cast<std::int32_t>(m_in.readUnsigned());
+    line.flags = m_in.readUnsigned() | switches;
+    if (static_cast<std::uint32_t>(line.secondScale) <= kDetailedScaleLimit) line.flags |= kDetailedCellFlag;
+    line.areaHeight = areaHeight;
+    std::uint32_t member = 0;
+    if (!m_cells.addCell(line, &member)) return false;
+    if (!line.name.starts_with(catalog::kInfRouterPrefix)) return true;
+    return catalog::takeInfRouterCell(m_t, kInfRouterFields, line.name, line.priority, member);
+  }
+
+  bool finish(catalog::Box* extent) {
+    const std::uint32_t router = catalog::addText(m_t, "Router.ndx");
+    if (router == kNoText) return false;
+    catalog::setValue(m_t, kFieldRouter, static_cast<std::int32_t>(router));
+    if (extent) {
+      *extent = {catalog::valueAt(m_t, kFieldWest), catalog::valueAt(m_t, kFieldSouth),
+                 catalog::valueAt(m_t, kFieldEast), catalog::valueAt(m_t, kFieldNorth)};
+    }
+    return true;
+  }
+
+  QnmMap& m_map;
+  catalog::MapTables& m_t;
+  CatalogCursor m_in;
+  CellSectionBuilder m_cells;
+};
+
+bool QnmMap::OpenCatalog(catalog::Box* extent, const char* path) {
+  Close();
+  ClearFault();
+  if (m_tables.wide.count == 0 && catalog::addWide(m_tables, u"Pellmark") == kNoText) return false;
+  if (!path) return false;
+  m_reader = std::make_unique<KwDataReaderZip>();
+  if (!m_reader->Open(path)) {
+    AdoptFault(m_reader->LastFault(), 0, path);
+    return false;
+  }
+  if (extent) *extent = catalog::Box{};
+  cArray text;
+  cArray_Init(&text, 1, 4096);
+  const bool read = m_reader->ReadMemberToArray(false, "Catalog", 0, 0, &text, true, nullptr);
+  const bool ok = read && ReadCatalogText(static_cast<const char*>(text.items), path, extent);
+  cArray_Free(&text);
+  return ok;
+}
+
+bool QnmMap::ReadCatalogText(const char* text, const char* path, catalog::Box* extent) {
+  if (!text || !path) return false;
+  if (m_tables.wide.count == 0 && catalog::addWide(m_tables, u"Pellmark") == kNoText) return false;
+  m_path = path;
+  return MapToolCatalogReader(*this, text).read(extent);
+}
+
+}  // namespace kwlib::maptool

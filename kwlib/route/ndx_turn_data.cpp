@@ -1,0 +1,276 @@
+// The stored turn data (".nxi"), little-endian:
+//
+//   field                 size
+//   part tag 0x7FFF       2     when the caller reads one
+//   magic "NDXI"          4     0x4958444E
+//   version 2             1
+//   identity              12    u32, u16, u16, u32
+//   E (<= 0xFFFFF)        4
+//   T (<= 0xFFFFFF)       4
+//   length scale          1     255: lengths as they are; never 0
+//   lengths               3E    24-bit
+//   directed words        8E    2E x u32
+//   turn words            4T
+
+#include "kwlib/route/ndx_turn_data.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kwlib/memory/jmem.h"
+#include "kwlib/route/detail/route_stream.h"
+#include "kwlib/route/ndx_cache.h"
+#include "kwlib/route/ndx_graph.h"
+
+namespace {
+
+using platform::bytes::loadU32le;
+using kwroute::detail::RouteIn;
+using kwroute::detail::RouteOut;
+using platform::bytes::storeU32le;
+
+constexpr const char* kTurnDataSource = "jNdxXI";
+constexpr std::uint32_t kTurnItemLimit = 127;
+constexpr std::uint32_t kLongestEdge = 0x0FFFFF00;
+constexpr std::uint32_t kUnscaledLengthLimit = 0x100000;
+constexpr std::uint32_t kLengthScaleNumerator = 0x0FEFFF01;
+constexpr std::uint32_t kBaseWeight = 64;
+
+void reportTo(jRgNdxReportSink* sink, bool warning, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void reportTo(jRgNdxReportSink* sink, bool warning, const char* format, ...) {
+  if (sink == nullptr) return;
+  char text[2048];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  sink->report(text, warning);
+}
+
+std::uint32_t magnitudeOf(std::int32_t signedEdge) {
+  return static_cast<std::uint32_t>(signedEdge < 0 ? -std::int64_t(signedEdge) : signedEdge);
+}
+
+std::uint32_t load24(const std::uint8_t* p) { return p[0] | p[1] << 8 | std::uint32_t(p[2]) << 16; }
+
+}  // namespace
+
+// --- The maker over a graph and a cache ----------------------------------------------
+
+std::uint32_t jRgNdxDataXiMakerCommon::edgeCount() { return m_graph.edgeCount(); }
+
+std::uint32_t jRgNdxDataXiMakerCommon::edgeLength(std::uint32_t edge) { return m_graph.edgeLength(edge); }
+
+std::uint32_t jRgNdxDataXiMakerCommon::turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) {
+  items->clear();
+  for (bool more = m_graph.turnsBegin(m_graph.toDirected(signedEdge), false, 0);
+       more && items->size() < kTurnItemLimit; more = m_graph.turnsNext()) {
+    items->push_back({m_graph.toSigned(m_graph.turnTarget()), static_cast<std::uint8_t>(m_graph.turnFlag()),
+                      static_cast<std::uint8_t>(m_graph.turnType())});
+  }
+  return static_cast<std::uint32_t>(items->size());
+}
+
+bool jRgNdxDataXiMakerCommon::closed(std::int32_t signedEdge) {
+  const std::uint32_t edge = magnitudeOf(signedEdge);
+  if (edge >= m_cache.edgeCount) return true;
+  return (m_cache.directionRecord(edge)[signedEdge > 0 ? 0 : 1] & 1) == 0;
+}
+
+std::uint32_t jRgNdxDataXiMakerCommon::uTurnFlag(std::int32_t signedEdge) {
+  for (bool more = m_graph.turnsBegin(m_graph.toDirected(signedEdge), true, 0); more; more = m_graph.turnsNext())
+    if (std::int64_t(m_graph.toSigned(m_graph.turnTarget())) == -std::int64_t(signedEdge)) return m_graph.turnFlag();
+  return 1;
+}
+
+// --- The turn data ------------------------------------------------------------------------
+
+void jRgNdxDataXi::clear() {
+  m_block.release();
+  m_edgeCount = m_turnCount = m_dataSize = 0;
+  m_lengthScale = kNdxUnscaledLengths;
+}
+
+std::uint32_t jRgNdxDataXi::length(std::uint32_t edge) const {
+  return edge < m_edgeCount ? load24(m_block.data() + std::size_t(edge) * 3) : 0;
+}
+
+std::uint32_t jRgNdxDataXi::dirWord(std::uint32_t x) const {
+  return x < 2ull * m_edgeCount ? loadU32le(m_block.data() + std::size_t(m_edgeCount) * 3 + std::size_t(x) * 4) : 0;
+}
+
+std::uint32_t jRgNdxDataXi::turnWord(std::uint32_t t) const {
+  return t < m_turnCount ? loadU32le(m_block.data() + std::size_t(m_edgeCount) * 11 + std::size_t(t) * 4) : 0;
+}
+
+std::uint32_t jRgNdxDataXi::gradeOf(std::int32_t signedEdge) const {
+  const std::uint32_t edge = magnitudeOf(signedEdge);
+  if (m_cache == nullptr || edge >= m_cache->edgeCount) return 0;
+  return m_cache->directionRecord(edge)[signedEdge > 0 ? 0 : 1] >> 1;
+}
+
+bool jRgNdxDataXi::allocateData(std::uint32_t edges, std::uint32_t turns) {
+  const std::uint64_t size = std::uint64_t(edges) * 11 + std::uint64_t(turns) * 4;
+  if (size == 0 || size > 0x7FFFFFFF) return false;
+  // One byte more for an odd edge count keeps the directed words even-aligned.
+  if (!m_block.allocate(static_cast<std::uint32_t>(size + (edges & 1)), kTurnDataSource, __LINE__)) return false;
+  m_edgeCount = edges;
+  m_turnCount = turns;
+  m_dataSize = static_cast<std::uint32_t>(size);
+  return true;
+}
+
+bool jRgNdxDataXi::make(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
+  clear();
+  if (fill(maker, sink)) return true;
+  clear();
+  return false;
+}
+
+bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
+  const std::uint32_t edges = maker.edgeCount();
+  if (edges < 1 || edges > kNdxTurnDataMaxEdges) {
+    reportTo(sink, false, "too many edges %u", edges);
+    return false;
+  }
+  std::vector<jRgNdxTurnItem> items;
+  std::uint64_t turns = 0;
+  for (std::uint32_t i = 1; i < edges; ++i) {
+    for (const bool reversed : {false, true}) {
+      std::uint32_t count = maker.turns(reversed ? -std::int32_t(i) : std::int32_t(i), &items);
+      if (count > kNdxTurnsPerEdge) {
+        reportTo(sink, true, reversed ? "too many turns (%u > 15) for edge #%d (reversed)"
+                                      : "too many turns (%u > 15) for edge #%d (direct)",
+                 count, static_cast<int>(i));
+        count = kNdxTurnsPerEdge;
+      }
+      turns += count;
+    }
+  }
+  // The directed words keep the index of their first turn in 22 bits.
+  if (turns >= kNdxTurnIndexLimit) {
+    reportTo(sink, false, "too many turns %u", static_cast<std::uint32_t>(std::min<std::uint64_t>(turns, UINT32_MAX)));
+    return false;
+  }
+  if (!allocateData(edges, static_cast<std::uint32_t>(turns))) {
+    reportTo(sink, false, "memory allocation error");
+    return false;
+  }
+  std::uint32_t longest = 0;
+  for (std::uint32_t i = 1; i < edges; ++i) longest = std::max(longest, maker.edgeLength(i));
+  if (longest >= kLongestEdge) {
+    reportTo(sink, false, "too KW_LONG edge %u", edges - 1);
+    return false;
+  }
+  if (longest >= kUnscaledLengthLimit) m_lengthScale = static_cast<std::uint8_t>(kLengthScaleNumerator / longest);
+  const std::uint32_t scale = m_lengthScale;
+  for (std::uint32_t i = 1; i < edges; ++i) {
+    std::uint32_t length = maker.edgeLength(i);
+    if (scale != kNdxUnscaledLengths) length = ((length + 127 / scale) * scale) / 255;
+    std::uint8_t* at = lengthsAt() + std::size_t(i) * 3;
+    at[0] = static_cast<std::uint8_t>(length);
+    at[1] = static_cast<std::uint8_t>(length >> 8);
+    at[2] = static_cast<std::uint8_t>(length >> 16);
+  }
+  std::uint32_t next = 0;
+  for (std::uint32_t x = 0; x < 2 * edges; ++x) {
+    const std::int32_t e = static_cast<std::int32_t>(std::int64_t(x) - edges);
+    if (e == 0 || magnitudeOf(e) >= edges) continue;
+    maker.turns(e, &items);
+    std::sort(items.begin(), items.end(), [edges](const jRgNdxTurnItem& a, const jRgNdxTurnItem& b) {
+      return std::uint32_t(a.target + std::int64_t(edges)) < std::uint32_t(b.target + std::int64_t(edges));
+    });
+    const std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(items.size()), kNdxTurnsPerEdge);
+    storeU32le(dirWordsAt() + std::size_t(x) * 4,
+              next << 10 | kept | (maker.uTurnFlag(e) & 1) << 4 | (maker.closed(e) ? 1u : 0u) << 5);
+    for (std::uint32_t k = 0; k < kept; ++k) {
+      const jRgNdxTurnItem& item = items[k];
+      if (next >= m_turnCount) {
+        reportTo(sink, false, "internal error");
+        return false;
+      }
+      if (item.type > 3) {
+        reportTo(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
+        return false;
+      }
+      storeU32le(turnWordsAt() + std::size_t(next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
+                                                           std::uint32_t(item.type) << 21 | std::uint32_t(item.flag & 1) << 23);
+      ++next;
+    }
+  }
+  // Turn weights from the grades of the edge and of its targets.
+  const std::uint32_t limit = m_cache != nullptr ? m_cache->lengthLimit : 0;
+  for (std::uint32_t x = 0; x < 2 * edges; ++x) {
+    const std::int32_t e = static_cast<std::int32_t>(std::int64_t(x) - edges);
+    if (e == 0 || magnitudeOf(e) >= edges) continue;
+    const std::uint32_t word = dirWord(x), count = word & 15, first = word >> 10;
+    const std::uint32_t own = gradeOf(e);
+    std::uint64_t length = this->length(magnitudeOf(e));
+    if (scale != kNdxUnscaledLengths) length = length * 255 / scale;
+    std::uint32_t low = own, high = own;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::int32_t target = static_cast<std::int32_t>(std::int64_t(turnWord(first + k) & 0x1FFFFF) - edges);
+      low = std::min(low, gradeOf(target));
+      high = std::max(high, gradeOf(target));
+    }
+    std::uint64_t base = kBaseWeight;
+    if (own > low) base = low * kBaseWeight / own;
+    if (length < limit) base = length * base / limit;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::uint8_t* at = turnWordsAt() + std::size_t(first + k) * 4;
+      const std::uint32_t turn = loadU32le(at);
+      std::uint64_t weight = (turn >> 21 & 3) != 0 ? kBaseWeight : base;
+      if (own != 0 && own < high) weight = std::min<std::uint64_t>(255, weight * high / own);
+      storeU32le(at, (turn & 0x00FFFFFF) | static_cast<std::uint32_t>(weight) << 24);
+    }
+  }
+  return true;
+}
+
+bool jRgNdxDataXi::save(const RouteMapIdentity& identity, KwIo::CBinStream* stream) const {
+  RouteOut out(stream);
+  out.u16(kNdxTurnDataPartTag);
+  out.u32(kNdxTurnDataMagic);
+  out.u8(kNdxTurnDataVersion);
+  RouteMapIdentity_Write(stream, identity);
+  out.u32(m_edgeCount);
+  out.u32(m_turnCount);
+  out.u8(m_lengthScale);
+  out.bytes(m_block.data(), m_dataSize);
+  return out.good();
+}
+
+bool jRgNdxDataXi::load(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected) {
+  clear();
+  if (readStored(stream, readPartTag, expected)) return true;
+  clear();
+  return false;
+}
+
+bool jRgNdxDataXi::readStored(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected) {
+  RouteIn in(stream);
+  if (readPartTag && (in.u16() != kNdxTurnDataPartTag || !in.good())) return false;
+  if (in.u32() != kNdxTurnDataMagic || in.u8() != kNdxTurnDataVersion || !in.good()) return false;
+  RouteMapIdentity identity;
+  RouteMapIdentity_Read(stream, &identity);
+  if (!in.good() || !RouteMapIdentity_Matches(identity, expected)) return false;
+  const std::uint32_t edges = in.u32(), turns = in.u32();
+  const std::uint8_t scale = in.u8();
+  if (!in.good() || edges > kNdxTurnDataMaxEdges || turns > kNdxTurnDataMaxTurns || scale == 0) return false;
+  const std::uint64_t size = std::uint64_t(edges) * 11 + std::uint64_t(turns) * 4;
+  // The counts come from the member: what they announce must be there before
+  // the block is allocated; a short member is logged as a short read.
+  if (size > kwroute::detail::bytesLeftIn(stream)) {
+    jMem_LogLine("jRgNdxDataXi::load::read (%d)", static_cast<int>(std::min<std::uint64_t>(size, INT32_MAX)));
+    return false;
+  }
+  if (!allocateData(edges, turns)) return false;
+  m_lengthScale = scale;
+  if (!in.bytes(m_block.data(), m_dataSize)) {
+    jMem_LogLine("jRgNdxDataXi::load::read (%d)", static_cast<int>(m_dataSize));
+    return false;
+  }
+  return true;
+}

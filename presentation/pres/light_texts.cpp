@@ -1,0 +1,135 @@
+// Light descriptions read from light features, and their place beside the
+// lights that share a node.
+
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_table.h"
+#include "presentation/pres/pres_framework.h"
+#include "presentation/pres/pres_texts.h"
+
+namespace {
+
+constexpr int kLightsClass = 75;
+constexpr std::int16_t kCategoryOfLight = 37;    // CATLIT
+constexpr std::int16_t kColour = 75;             // COLOUR
+constexpr std::int16_t kHeight = 95;             // HEIGHT
+constexpr std::int16_t kCharacteristic = 107;    // LITCHR
+constexpr std::int16_t kMultipleLights = 110;    // MLTYLT
+constexpr std::int16_t kOrientation = 117;       // ORIENT
+constexpr std::int16_t kSignalGroup = 141;       // SIGGRP
+constexpr std::int16_t kSignalPeriod = 142;      // SIGPER
+constexpr std::int16_t kStatus = 149;            // STATUS
+constexpr std::int16_t kNominalRange = 178;      // VALNMR
+constexpr std::uint8_t kSingleValueType = 1;
+constexpr std::uint8_t kListType = 2;
+constexpr int kDirectionalFunction = 1;
+constexpr int kMoireEffect = 16;
+
+const DictHandle* dictionaryOf(const ChFeature* feature, const ChFeatureTable* table) {
+  return ch_ChartDictionary(table, ch_GetFeatureDictIndex(feature));
+}
+
+struct StoredValue {
+  const std::uint8_t* data = nullptr;
+  std::uint8_t type = 0;
+};
+
+// The value when present and not the null value of its type.
+StoredValue presentValue(const ChFeature* feature, std::int16_t code, const DictHandle* dictionary) {
+  StoredValue value;
+  value.data = ch_GetFeatureAttr(feature, code, dictionary, &value.type, nullptr);
+  if (!ch_AttrValueNotNull(dictionary, code, value.data)) return {};
+  return value;
+}
+
+// Reals are stored packed, so they are copied out.
+const double* realOf(const StoredValue& value, double* storage) {
+  if (!value.data) return nullptr;
+  std::memcpy(storage, value.data, sizeof *storage);
+  return storage;
+}
+
+const std::uint8_t* listOf(const StoredValue& value) { return value.type == kListType ? value.data : nullptr; }
+
+}  // namespace
+
+char* Pres_FeatureLightDescription(const ChFeature* feature, const ChFeatureTable* table, char* output,
+                                   std::size_t outputSize, int ignoreSingleCategory) {
+  if (!output || outputSize == 0) return output;
+  output[0] = 0;
+  if (!feature) return output;
+  const DictHandle* dictionary = dictionaryOf(feature, table);
+  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionary);
+  if (category.data && category.type == kSingleValueType && !ignoreSingleCategory) return output;
+  double period = 0;
+  double height = 0;
+  double range = 0;
+  PresLightAttributes light;
+  light.catlit = listOf(category);
+  light.litchr = presentValue(feature, kCharacteristic, dictionary).data;
+  light.siggrp = reinterpret_cast<const char*>(presentValue(feature, kSignalGroup, dictionary).data);
+  light.colour = listOf(presentValue(feature, kColour, dictionary));
+  light.sigper = realOf(presentValue(feature, kSignalPeriod, dictionary), &period);
+  light.height = realOf(presentValue(feature, kHeight, dictionary), &height);
+  light.valnmr = realOf(presentValue(feature, kNominalRange, dictionary), &range);
+  light.status = listOf(presentValue(feature, kStatus, dictionary));
+  light.mltylt = presentValue(feature, kMultipleLights, dictionary).data;
+  return Pres_LightDescription(light, output, outputSize);
+}
+
+int Pres_DirectionalLight(const ChFeatureTable* table, const ChFeature* feature, double* bearing, int* hasBearing) {
+  if (!feature || ch_GetFeatureCode(feature) != kLightsClass) return 0;
+  const DictHandle* dictionary = dictionaryOf(feature, table);
+  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionary);
+  if (!category.data || !(ch_AttrHasEnumValue(kDirectionalFunction, category.type, category.data) ||
+                          ch_AttrHasEnumValue(kMoireEffect, category.type, category.data)))
+    return 0;
+  double orientation = 0;
+  const bool oriented = realOf(presentValue(feature, kOrientation, dictionary), &orientation) != nullptr;
+  if (hasBearing) *hasBearing = oriented ? 1 : 0;
+  if (bearing && oriented) *bearing = orientation;
+  return 1;
+}
+
+int Pres_LightsBefore(const PresContext* context, const ChFeature* feature, int* count) {
+  if (count) *count = 0;
+  if (!context || !context->chart || !feature) return 0;
+  ChFeatureTable* table = context->chart->featureTable;
+  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionaryOf(feature, table));
+  if (category.data && category.type == kSingleValueType) return 0;
+  const ChElementRef geometry = feature->geomRef;
+  const ChElementTables* tables = context->chart->topology.tables;
+  const std::int32_t node = chRefIndex(geometry);
+  if ((chRefBits(geometry) & 0xF) != kChKindNode || node == 0 || !tables || node >= tables->nodes.count ||
+      !(tables->nodes.records[node].flags & kChNodeLive))
+    return 0;
+  int lines = 0;
+  if ((tables->presence & kChHasCrossRefs) && tables->nodes.crossRefs) {
+    const ChCrossRef& users = tables->nodes.crossRefs[node];
+    const std::int32_t row = ch_FeatureRow(table, feature);
+    for (std::int32_t i = 0; i < users.featureUserCount; ++i) {
+      const auto userRow = static_cast<std::int32_t>(users.featureUsers[i]);
+      if (userRow == row) break;
+      const ChFeature* user = ch_FeatureAt(table, userRow);
+      if (!user || ch_GetFeatureCode(user) != kLightsClass) continue;
+      ++lines;
+      int hasBearing = 0;
+      if (Pres_DirectionalLight(table, user, nullptr, &hasBearing) && hasBearing) ++lines;
+    }
+  }
+  if (count) *count = lines;
+  return 1;
+}
+
+PresWord* Pres_LightDescriptionText(const ChFeature* feature, PresContext* context) {
+  if (!context) return nullptr;
+  int before = 0;
+  if (!Pres_LightsBefore(context, feature, &before)) return context->wordCount == 0 ? nullptr : context->words;
+  char description[PRES_LIGHT_TEXT_SIZE];
+  Pres_FeatureLightDescription(feature, context->chart->featureTable, description, sizeof description, 0);
+  if (description[0]) Pres_Text(context, description, 3, 3, 3, "15110", 2, before, 2, 23);
+  return context->words;
+}

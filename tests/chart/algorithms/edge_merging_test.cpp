@@ -1,0 +1,168 @@
+#include "chart/algorithms/edge_merging.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/chart/algorithms/algorithm_fixture.h"
+
+namespace {
+
+using Points = std::vector<_xy_>;
+using Refs = std::vector<ChElementRef>;
+
+ChElementRef fwd(std::int32_t e) { return chMakeRef(e, 0); }
+ChElementRef rev(std::int32_t e) { return chMakeRef(e, kChRefReversed); }
+
+class MergeTest : public chart::test::AlgorithmFixture {};
+
+TEST_F(MergeTest, TwoEdgesOfALineBecomeOneAtTheirNode) {
+  const std::int32_t n1 = makeNode({0, 0}), n2 = makeNode({10, 0}), n3 = makeNode({20, 5});
+  const std::int32_t a = makeEdge(n1, n2, {{5, 1}}), b = makeEdge(n2, n3, {{15, 3}});
+  const std::int32_t l = makeLine({fwd(a), fwd(b)});
+  EXPECT_EQ(ch_MergeEdgesAtNode(chart, n2), CH_OK);
+  EXPECT_EQ(vertices(a), (Points{{0, 0}, {5, 1}, {10, 0}, {15, 3}, {20, 5}}));
+  EXPECT_EQ(t().edges.records[a].endNode, n3);
+  EXPECT_FALSE(live(kChKindEdge, b));
+  EXPECT_FALSE(live(kChKindNode, n2));
+  EXPECT_EQ(lineRefs(l), Refs{fwd(a)});
+}
+
+TEST_F(MergeTest, MergingTurnsTheRemovedRunAsNeeded) {
+  struct Case {
+    const char* name;
+    bool keptBeginsAtNode, removedBeginsAtNode;
+    Points expected;
+  } cases[] = {
+      {"kept ends, removed begins", false, true, {{0, 0}, {5, 1}, {10, 0}, {15, 3}, {20, 0}}},
+      {"kept ends, removed ends", false, false, {{0, 0}, {5, 1}, {10, 0}, {15, 3}, {20, 0}}},
+      {"kept begins, removed begins", true, true, {{20, 0}, {15, 3}, {10, 0}, {5, 1}, {0, 0}}},
+      {"kept begins, removed ends", true, false, {{20, 0}, {15, 3}, {10, 0}, {5, 1}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    const std::int32_t left = makeNode({0, 0}), node = makeNode({10, 0}), right = makeNode({20, 0});
+    const std::int32_t kept = c.keptBeginsAtNode ? makeEdge(node, left, {{5, 1}}) : makeEdge(left, node, {{5, 1}});
+    const std::int32_t removed =
+        c.removedBeginsAtNode ? makeEdge(node, right, {{15, 3}}) : makeEdge(right, node, {{15, 3}});
+    ASSERT_EQ(ch_MergeTwoEdges(chart, node, kept, removed), CH_OK) << c.name;
+    EXPECT_EQ(vertices(kept), c.expected) << c.name;
+  }
+  const std::int32_t far = makeNode({99, 99});
+  const std::int32_t x = makeEdge(makeNode({0, 50}), far), y = makeEdge(makeNode({10, 50}), makeNode({20, 50}));
+  EXPECT_EQ(ch_MergeTwoEdges(chart, far, x, y), CH_BAD_TABLES);
+}
+
+TEST_F(MergeTest, NodesThatMayNotBeMerged) {
+  const std::int32_t hub = makeNode({0, 0});
+  const std::int32_t e1 = makeEdge(hub, makeNode({10, 0})), e2 = makeEdge(hub, makeNode({0, 10}));
+  makeEdge(hub, makeNode({-10, 0}));
+  makeLine({fwd(e1), fwd(e2)});
+  EXPECT_EQ(ch_MergeEdgesAtNode(chart, hub), CH_IN_USE);  // three edges
+
+  const std::int32_t loopNode = makeNode({50, 0});
+  makeEdge(loopNode, loopNode, {{60, 0}, {60, 10}});
+  EXPECT_EQ(ch_MergeEdgesAtNode(chart, loopNode), CH_IN_USE);  // one closed edge
+
+  const std::int32_t mid = makeNode({110, 0});
+  const std::int32_t f1 = makeEdge(makeNode({100, 0}), mid), f2 = makeEdge(mid, makeNode({120, 0}));
+  makeLine({fwd(f1), fwd(f2)});
+  featureOn(chart::test::kContour, chMakeRef(f1, kChKindEdge));
+  EXPECT_EQ(ch_MergeEdgesAtNode(chart, mid), CH_IN_USE);  // a feature on an edge
+
+  const std::int32_t ringNode = makeNode({410, 0});
+  const std::int32_t r1 = makeEdge(makeNode({400, 0}), ringNode), r2 = makeEdge(ringNode, makeNode({420, 0}));
+  makeLine({fwd(r1), fwd(r2)});
+  makeArea({chMakeRef(r1, kChKindEdge)});
+  EXPECT_EQ(ch_MergeEdgesAtNode(chart, ringNode), CH_IN_USE);  // an area among the containers
+}
+
+TEST_F(MergeTest, EqualEdgesCollapseWithDirectionsFlipped) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({20, 0});
+  const std::int32_t forwards = makeEdge(a, b, {{10, 5}}), backwards = makeEdge(b, a, {{10, 5}});
+  const std::int32_t l1 = makeLine({fwd(forwards)}), l2 = makeLine({fwd(backwards)});
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0), CH_OK);
+  EXPECT_NE(live(kChKindEdge, forwards), live(kChKindEdge, backwards));
+  const std::int32_t kept = live(kChKindEdge, forwards) ? forwards : backwards;
+  EXPECT_EQ(lineRefs(l1), Refs{chMakeRef(kept, kept == forwards ? 0 : kChRefReversed)});
+  EXPECT_EQ(lineRefs(l2), Refs{chMakeRef(kept, kept == backwards ? 0 : kChRefReversed)});
+}
+
+// A dictionary of version 3 with two line classes: 40 is protected, 41 is not.
+const char* const kLineClasses = R"(
+int4 version 3;
+string title "lines";
+idcode ListOfAllObjects { KEEPDR FREEDR };
+idcode ListOfAllAttributes { OBJNAM };
+KEEPDR { uint2 dx90code 40; string geo; }
+FREEDR { uint2 dx90code 41; string geo; }
+OBJNAM { uint2 dx90code 116; byte type 8; }
+)";
+
+class JoinTest : public MergeTest {
+ protected:
+  void SetUp() override { lines = chart::test::openDictionaryText(kLineClasses, "lines"); }
+  void TearDown() override { Dict_Close(lines); }
+
+  // Features of the class on lines of one edge each, all starting at one node.
+  std::vector<std::int32_t> starFeatures(std::uint16_t classCode, int count) {
+    const std::int32_t centre = makeNode({0, 0});
+    const Points ends = {{-10, 0}, {10, 0}, {0, 10}};
+    std::vector<std::int32_t> rows;
+    for (int i = 0; i < count; ++i) {
+      const std::int32_t e = makeEdge(centre, makeNode(ends[static_cast<std::size_t>(i)]));
+      rows.push_back(featureOn(classCode, chMakeRef(makeLine({fwd(e)}), kChKindLine), lines));
+    }
+    return rows;
+  }
+  Refs geometryLine(std::int32_t row) { return lineRefs(chRefIndex(at(row)->geomRef)); }
+
+  DictHandle* lines = nullptr;
+};
+
+TEST_F(JoinTest, ProtectedClassesAreNotTurnedRound) {
+  const std::vector<std::int32_t> rows = starFeatures(40, 2);
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0), CH_OK);
+  EXPECT_TRUE(featureLive(rows[0]) && featureLive(rows[1]));
+}
+
+TEST_F(JoinTest, FeaturesStartingAtOneNodeJoinTheOtherReversedInFront) {
+  const std::vector<std::int32_t> rows = starFeatures(41, 2);
+  const std::int32_t e1 = chRefIndex(geometryLine(rows[0])[0]), e2 = chRefIndex(geometryLine(rows[1])[0]);
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0), CH_OK);
+  ASSERT_TRUE(featureLive(rows[0]));
+  EXPECT_FALSE(featureLive(rows[1]));
+  EXPECT_EQ(geometryLine(rows[0]), (Refs{rev(e2), fwd(e1)}));
+}
+
+TEST_F(JoinTest, FixedDirectionsAndCrowdedNodesStayApart) {
+  const std::vector<std::int32_t> fixed = starFeatures(41, 2);
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 1, 0), CH_OK);
+  EXPECT_TRUE(featureLive(fixed[0]) && featureLive(fixed[1]));
+}
+
+TEST_F(JoinTest, ThreeEqualFeaturesAtANodeAreNotJoined) {
+  const std::vector<std::int32_t> rows = starFeatures(41, 3);
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 0, 0), CH_OK);
+  for (const std::int32_t row : rows) EXPECT_TRUE(featureLive(row));
+  EXPECT_EQ(ch_SameElementList(nullptr, 0, 0, nullptr), 0);
+}
+
+TEST_F(JoinTest, ContinuingFeaturesAndTidying) {
+  // Two features end to end: the second continues the first.
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({10, 0}), c = makeNode({20, 0});
+  const std::int32_t e1 = makeEdge(a, b), e2 = makeEdge(b, c);
+  const std::int32_t first = featureOn(41, chMakeRef(makeLine({fwd(e1)}), kChKindLine), lines);
+  const std::int32_t second = featureOn(41, chMakeRef(makeLine({fwd(e2)}), kChKindLine), lines);
+  EXPECT_EQ(ch_FindContinuingFeature(chart, at(first), b, e1, nullptr), static_cast<std::uint32_t>(second) << 8 | 1);
+  EXPECT_EQ(ch_FindContinuingFeature(chart, at(second), b, e2, nullptr), static_cast<std::uint32_t>(first) << 8 | 2);
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 1, 1), CH_OK);
+  ASSERT_TRUE(featureLive(first));
+  EXPECT_FALSE(featureLive(second));
+  // Tidying merged the two edges at b: one edge from a to c.
+  const Refs joined = geometryLine(first);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(vertices(chRefIndex(joined[0])), (Points{{0, 0}, {10, 0}, {20, 0}}));
+  EXPECT_FALSE(live(kChKindNode, b));
+}
+
+}  // namespace

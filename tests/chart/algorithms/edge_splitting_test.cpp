@@ -1,0 +1,163 @@
+#include "chart/algorithms/edge_splitting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_links.h"
+#include "tests/chart/algorithms/algorithm_fixture.h"
+
+namespace {
+
+using Points = std::vector<_xy_>;
+using chart::test::AlgorithmFixture;
+
+class SplitTest : public chart::test::AlgorithmFixture {
+ protected:
+  // An edge between new nodes at its first and last point (one node when they coincide).
+  std::int32_t polyline(const Points& points, const std::vector<std::int32_t>& z = {}) {
+    const std::int32_t a = makeNode(points.front());
+    const std::int32_t b = points.front() == points.back() ? a : makeNode(points.back());
+    const Points inner(points.begin() + 1, points.end() - 1);
+    std::int32_t index = 0;
+    EXPECT_EQ(ch_CreateEdge(topo(), &index, a, b, static_cast<std::int32_t>(inner.size()), inner.data(),
+                            z.empty() ? nullptr : z.data()),
+              CH_OK);
+    return index;
+  }
+};
+
+const Points kFive = {{0, 0}, {10, 0}, {20, 5}, {30, 0}, {40, 0}};
+
+TEST_F(SplitTest, AtAnInnerVertex) {
+  const std::int32_t e = polyline(kFive);
+  const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, e, 2, nullptr);
+  ASSERT_NE(part, 0);
+  EXPECT_EQ(vertices(e), (Points{{0, 0}, {10, 0}, {20, 5}}));
+  EXPECT_EQ(vertices(part), (Points{{20, 5}, {30, 0}, {40, 0}}));
+  EXPECT_EQ(t().edges.records[e].endNode, t().edges.records[part].beginNode);
+  for (const std::int32_t bad : {0, 4, -1}) EXPECT_EQ(ch_SplitEdgeAt(chart, nullptr, e, bad, nullptr), 0) << bad;
+}
+
+TEST_F(SplitTest, AtAPointOfASegment) {
+  const std::int32_t e = polyline(kFive);
+  const _xy_ inside{25, 2};  // not on the segment, but a split takes the point given
+  const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, e, 2, &inside);
+  ASSERT_NE(part, 0);
+  EXPECT_EQ(vertices(e), (Points{{0, 0}, {10, 0}, {20, 5}, {25, 2}}));
+  EXPECT_EQ(vertices(part), (Points{{25, 2}, {30, 0}, {40, 0}}));
+  // A point equal to the segment's end: that vertex is left out, the node takes its place.
+  const std::int32_t f = polyline(kFive);
+  const _xy_ atV3{30, 0};
+  const std::int32_t second = ch_SplitEdgeAt(chart, nullptr, f, 2, &atV3);
+  EXPECT_EQ(vertices(second), (Points{{30, 0}, {40, 0}}));
+  EXPECT_EQ(vertices(f).back(), atV3);
+}
+
+TEST_F(SplitTest, DepthsOfA3DEdge) {
+  const std::int32_t e = polyline({{0, 0}, {10, 0}, {20, 0}}, {0, 100, 200});
+  const _xy_ p{13, 0};
+  const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, e, 1, &p);
+  ASSERT_NE(part, 0);
+  const ChEdgeRecord& first = t().edges.records[e];
+  const ChEdgeRecord& second = t().edges.records[part];
+  EXPECT_EQ(std::vector<std::int32_t>(chEdgeDepths(first), chEdgeDepths(first) + first.vertexCount),
+            (std::vector<std::int32_t>{0, 100, 130}));
+  EXPECT_EQ(std::vector<std::int32_t>(chEdgeDepths(second), chEdgeDepths(second) + second.vertexCount),
+            (std::vector<std::int32_t>{130, 200}));
+}
+
+TEST_F(SplitTest, ContainersFollowTheSplit) {
+  const std::int32_t ring = polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}});  // counter-clockwise
+  const std::int32_t plot = [&] {
+    std::int32_t a = 0;
+    const ChElementRef rings[] = {chMakeRef(ring, kChKindEdge)};
+    EXPECT_EQ(ch_CreateArea(topo(), &a, 1, rings), CH_OK);
+    return a;
+  }();
+  const std::int32_t forwards = polyline(kFive), backwards = polyline({{0, 50}, {10, 50}, {20, 50}});
+  const std::int32_t l = makeLine({chMakeRef(forwards, 0x40), chMakeRef(backwards, kChRefReversed)});
+  const std::int32_t ringPart = ch_SplitEdgeAt(chart, nullptr, ring, 2, nullptr);
+  const ChElementRef areaRing = t().areas.records[plot].refs[0];
+  ASSERT_FALSE(areaRing & kChKindEdge);
+  EXPECT_EQ(lineRefs(chRefIndex(areaRing)), (std::vector<ChElementRef>{chMakeRef(ring, 0), chMakeRef(ringPart, 0)}));
+  EXPECT_EQ(t().lines.records[chRefIndex(areaRing)].flags & (kChElemClosedRing | kChElemOrientation),
+            kChElemClosedRing | kChElemOrientation);
+  const std::int32_t forwardPart = ch_SplitEdgeAt(chart, nullptr, forwards, 2, nullptr);
+  const std::int32_t backwardPart = ch_SplitEdgeAt(chart, nullptr, backwards, 1, nullptr);
+  EXPECT_EQ(lineRefs(l), (std::vector<ChElementRef>{chMakeRef(forwards, 0x40), chMakeRef(forwardPart, 0x40),
+                                                    chMakeRef(backwardPart, kChRefReversed),
+                                                    chMakeRef(backwards, kChRefReversed)}));
+}
+
+TEST_F(SplitTest, FeaturesMoveOntoTheLineOfBothParts) {
+  const std::int32_t e = polyline(kFive);
+  const std::int32_t row = feature(chart::test::kContour);
+  const ChElementRef ref = chMakeRef(e, kChKindEdge);
+  ASSERT_EQ(ch_SetFeatureGeometry(at(row), 1, &ref, chart), 0);
+  const std::int32_t part = ch_SplitEdgeAt(chart, nullptr, e, 2, nullptr);
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(at(row));
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_EQ(chRefBits(*geometry) & 0x0F, kChKindLine);
+  EXPECT_EQ(lineRefs(chRefIndex(*geometry)), (std::vector<ChElementRef>{chMakeRef(e, 0), chMakeRef(part, 0)}));
+}
+
+TEST_F(SplitTest, PairsSetsAndLists) {
+  // A zigzag crossing a straight edge twice.
+  const std::int32_t straight = polyline({{0, 0}, {40, 0}});
+  const std::int32_t zigzag = polyline({{0, 10}, {10, -10}, {30, -10}, {40, 10}});
+  std::vector<std::int32_t> out1(16), out2(16);
+  std::int32_t added1 = 0, added2 = 0;
+  // The first crossing splits both; the second lies between the new parts,
+  // which a pair does not look at again.
+  EXPECT_EQ(ch_SplitEdgePairAtCrossings(chart, &added2, &added1, straight, zigzag, out1.data(), out2.data()), 2);
+  EXPECT_EQ(added1, 1);
+  EXPECT_EQ(added2, 1);
+  const std::int32_t firstSide[] = {straight, out1[0]}, secondSide[] = {zigzag, out2[0]};
+  ch_SplitEdgesAtCrossings(chart, 2, firstSide, 2, secondSide);
+  EXPECT_EQ(vertices(out1[0]).back(), (_xy_{35, 0}));  // each edge split twice in all
+  // A grid of two horizontal and two vertical edges: four crossings, eight new parts.
+  const std::int32_t h1 = polyline({{0, 100}, {30, 100}}), h2 = polyline({{0, 120}, {30, 120}});
+  const std::int32_t v1 = polyline({{10, 90}, {10, 130}}), v2 = polyline({{20, 90}, {20, 130}});
+  const std::int32_t before = t().edges.live;
+  const std::int32_t horizontal[] = {h1, h2}, vertical[] = {v1, v2};
+  EXPECT_EQ(ch_SplitEdgeSetsAtCrossings(chart, 2, horizontal, 2, vertical), CH_OK);
+  EXPECT_EQ(t().edges.live, before + 8);
+
+  // Within one list, and with FullSplit nothing is left to split.
+  const std::int32_t d1 = polyline({{100, 0}, {120, 20}}), d2 = polyline({{100, 20}, {120, 0}});
+  const std::int32_t both[] = {d1, d2};
+  EXPECT_EQ(ch_SplitEdgeListAtCrossings(chart, 2, both), CH_OK);
+  EXPECT_EQ(vertices(d1).back(), (_xy_{110, 10}));
+  const std::int32_t afterLists = t().edges.live;
+  EXPECT_EQ(ch_FullSplit(chart), 0);
+  EXPECT_EQ(t().edges.live, afterLists);
+  // A crossing left over is found by the full split.
+  const std::int32_t e1 = polyline({{200, 0}, {220, 20}}), e2 = polyline({{200, 20}, {220, 0}});
+  EXPECT_EQ(ch_FullSplit(chart), 0);
+  EXPECT_EQ(vertices(e1).back(), (_xy_{210, 10}));
+  EXPECT_EQ(vertices(e2).back(), (_xy_{210, 10}));
+}
+
+TEST_F(SplitTest, SelfCrossingsAndLongEdges) {
+  // A figure eight: split where it crosses, then the rest where it passes
+  // through that new vertex again; three parts meet at the crossing.
+  const std::int32_t eight = polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}});
+  EXPECT_EQ(ch_SplitSelfCrossings(chart, 1, &eight), 2);
+  EXPECT_EQ(vertices(eight), (Points{{0, 0}, {5, 5}}));
+  Points many;
+  for (int i = 0; i < 401; ++i) many.push_back({i, (i % 2) * 3});
+  polyline(many);
+  EXPECT_GT(ch_SplitLongEdges(chart, 100), 0);
+  for (std::int32_t e = 1; e < t().edges.count; ++e) {
+    if (t().edges.records[e].flags & kChElemLive) {
+      EXPECT_LE(t().edges.records[e].vertexCount, 100) << e;
+    }
+  }
+  EXPECT_EQ(ch_SplitLongEdges(chart, 1), -1);
+  EXPECT_EQ(ch_SplitLongEdges(chart, 100), 0);
+}
+
+}  // namespace

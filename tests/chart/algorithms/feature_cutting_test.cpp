@@ -1,0 +1,151 @@
+#include "chart/algorithms/feature_cutting.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chart/model/edge_ref_lists.h"
+#include "chart/model/feature_table.h"
+#include "support/tool/host_callbacks.h"
+#include "support/tool/tool_heap.h"
+#include "tests/chart/algorithms/algorithm_fixture.h"
+
+namespace {
+
+using Points = std::vector<_xy_>;
+using Refs = std::vector<ChElementRef>;
+
+// The cutting area is the square (0,0)-(100,100), a closed edge at a node.
+class CutTest : public chart::test::AlgorithmFixture {
+ protected:
+  void SetUp() override {
+    const std::int32_t corner = makeNode({0, 0});
+    cutter = makeArea({chMakeRef(makeEdge(corner, corner, {{100, 0}, {100, 100}, {0, 100}}), kChKindEdge)});
+  }
+  // A line feature over one edge through the points (nodes at both ends).
+  std::int32_t lineFeature(const Points& points) {
+    const std::int32_t e = makeEdge(makeNode(points.front()), makeNode(points.back()),
+                                    Points(points.begin() + 1, points.end() - 1));
+    return featureOn(chart::test::kContour, chMakeRef(makeLine({chMakeRef(e, 0)}), kChKindLine));
+  }
+  int cut(const std::vector<std::int32_t>& rows, bool keepInside) {
+    return ch_Cut(chart, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &cutter, keepInside ? 1 : 0);
+  }
+  // The points of a feature's line, edge after edge.
+  Points lineShape(std::int32_t row) {
+    Points shape;
+    for (const ChElementRef ref : lineRefs(chRefIndex(at(row)->geomRef))) {
+      Points v = vertices(chRefIndex(ref));
+      if (ref & kChRefReversed) std::reverse(v.begin(), v.end());
+      shape.insert(shape.end(), v.begin() + (shape.empty() ? 0 : 1), v.end());
+    }
+    return shape;
+  }
+  std::int32_t liveFeatures() { return ch_FeatureCount(table); }
+
+  std::int32_t cutter = 0;
+};
+
+TEST_F(CutTest, KeepInsideTrimsALineAtTheBoundary) {
+  const std::int32_t row = lineFeature({{50, 50}, {150, 50}});
+  ASSERT_EQ(cut({row}, true), CH_OK);
+  EXPECT_EQ(lineShape(row), (Points{{50, 50}, {100, 50}}));
+}
+
+TEST_F(CutTest, CutInsideKeepsTheOtherPart) {
+  const std::int32_t row = lineFeature({{50, 50}, {150, 50}});
+  ASSERT_EQ(cut({row}, false), CH_OK);
+  EXPECT_EQ(lineShape(row), (Points{{100, 50}, {150, 50}}));
+}
+
+TEST_F(CutTest, ALineLeavingAndComingBackFallsIntoTwoFeatures) {
+  const std::int32_t row = lineFeature({{50, 50}, {150, 50}, {150, 80}, {50, 80}});
+  const std::int32_t before = liveFeatures();
+  ASSERT_EQ(cut({row}, true), CH_OK);
+  EXPECT_EQ(liveFeatures(), before + 1);
+  std::vector<std::int32_t> lines;
+  for (std::int32_t r = 0; r < table->rowCount; ++r) {
+    if (featureLive(r) && ch_GetFeatureCode(at(r)) == chart::test::kContour) lines.push_back(r);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lineShape(lines[0]), (Points{{50, 50}, {100, 50}}));
+  EXPECT_EQ(lineShape(lines[1]), (Points{{100, 80}, {50, 80}}));
+}
+
+TEST_F(CutTest, PointsAndBoundaryEdges) {
+  const std::int32_t onBoundary = featureOn(chart::test::kBuoy, chMakeRef(makeNode({100, 40}), kChKindNode));
+  const std::int32_t outside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({150, 40}), kChKindNode));
+  const std::int32_t inside = featureOn(chart::test::kBuoy, chMakeRef(makeNode({50, 40}), kChKindNode));
+  const std::int32_t alongRing = lineFeature({{0, 0}, {0, 100}});
+  ASSERT_EQ(cut({onBoundary, outside, inside, alongRing}, true), CH_OK);
+  EXPECT_TRUE(featureLive(onBoundary));
+  EXPECT_FALSE(featureLive(outside));
+  EXPECT_TRUE(featureLive(inside));
+  EXPECT_TRUE(featureLive(alongRing));
+  ASSERT_EQ(cut({onBoundary, inside, alongRing}, false), CH_OK);
+  EXPECT_TRUE(featureLive(onBoundary));
+  EXPECT_FALSE(featureLive(inside));
+  EXPECT_TRUE(featureLive(alongRing));
+}
+
+TEST_F(CutTest, AreasInsideAreKeptOrDeleted) {
+  const std::int32_t c = makeNode({20, 20});
+  const std::int32_t island = makeArea({chMakeRef(makeEdge(c, c, {{40, 20}, {40, 40}, {20, 40}}), kChKindEdge)});
+  const std::int32_t row = featureOn(chart::test::kLand, chMakeRef(island, kChKindArea));
+  ASSERT_EQ(cut({row}, true), CH_OK);
+  EXPECT_EQ(at(row)->geomRef & 0xFFFFFF00u, chMakeRef(island, 0));
+  ASSERT_EQ(cut({row}, false), CH_OK);
+  EXPECT_FALSE(featureLive(row));
+  EXPECT_FALSE(live(kChKindArea, island));
+}
+
+TEST_F(CutTest, SoundingsOnTheWrongSideGo) {
+  const Points soundings = {{10, 10}, {200, 10}, {20, 20}, {300, 30}};
+  const std::vector<std::int32_t> z = {1, 2, 3, 4};
+  std::int32_t set = 0;
+  ASSERT_EQ(ch_CreateEdge3D(topo(), &set, 4, soundings.data(), z.data()), CH_OK);
+  const std::int32_t row = featureOn(chart::test::kBuoy, chMakeRef(set, kChKind3DEdge));
+  const std::int32_t edgesBefore = t().edges.live;
+  ASSERT_EQ(cut({row}, true), CH_OK);
+  EXPECT_EQ(vertices(set), (Points{{10, 10}, {20, 20}}));
+  EXPECT_EQ(std::vector<std::int32_t>(chEdgeDepths(t().edges.records[set]), chEdgeDepths(t().edges.records[set]) + 2),
+            (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(t().edges.live, edgesBefore + 1);  // the removed soundings as a set of their own
+}
+
+TEST_F(CutTest, LongEdgesAreJoinedAgainAfterTheWork) {
+  Points long600;
+  for (int i = 0; i < 600; ++i) long600.push_back({200 + i, (i % 2) * 2});
+  const std::int32_t row = lineFeature(long600);
+  Points freeShape;
+  for (int i = 0; i < 600; ++i) freeShape.push_back({200 + i, 500 + (i % 2) * 2});
+  const std::int32_t freeEdge = makeEdge(makeNode(freeShape.front()), makeNode(freeShape.back()),
+                                         Points(freeShape.begin() + 1, freeShape.end() - 1));
+  const std::int32_t point = featureOn(chart::test::kBuoy, chMakeRef(makeNode({50, 50}), kChKindNode));
+  ASSERT_EQ(cut({point}, true), CH_OK);
+  EXPECT_EQ(lineRefs(chRefIndex(at(row)->geomRef)).size(), 1u);
+  EXPECT_EQ(lineShape(row), long600);
+  EXPECT_LE(vertices(freeEdge).size(), 256u);  // a free edge stays in pieces
+}
+
+int g_cutBegins = 0, g_cutSteps = 0, g_cutEnds = 0;
+int countCutBegin(const char*, int total) { return g_cutBegins += total, 0; }
+int countCutStep() { return ++g_cutSteps, 0; }
+int countCutEnd() { return ++g_cutEnds, 0; }
+
+TEST_F(CutTest, ProgressStepsEachFeatureTwice) {
+  const std::int32_t a = featureOn(chart::test::kBuoy, chMakeRef(makeNode({50, 50}), kChKindNode));
+  const std::int32_t b = lineFeature({{10, 10}, {20, 20}});
+  g_cutBegins = g_cutSteps = g_cutEnds = 0;
+  Tool_SetHostCallbacks(nullptr, countCutBegin, nullptr, countCutStep, countCutEnd);
+  const std::int32_t rows[] = {a, b};
+  const int result = ch_CutWithProgress(chart, 2, rows, 1, &cutter, 1, "Cutting");
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(result, CH_OK);
+  EXPECT_EQ(g_cutBegins, 4);
+  EXPECT_EQ(g_cutSteps, 4);
+  EXPECT_EQ(g_cutEnds, 1);
+  EXPECT_EQ(ch_Cut(chart, 0, nullptr, 1, &cutter, 1), CH_OK);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "formats/s57/cell_loader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "formats/registry/load_library.h"
+#include "platform/win/files.h"
+#include "support/dictionary/dict_compiler.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/geodesy/projection.h"
+#include "support/dictionary/dict_tree.h"
+#include "support/tool/tool_library.h"
+#include "tests/common/test_paths.h"
+#include "tests/formats/message_capture.h"
+#include "tests/formats/s57/s57_loading_fixture.h"
+
+namespace {
+
+using formats_test::S57Loading;
+
+std::map<std::string, int> expectedClassCounts() {
+  std::ifstream in(kwtest::testDataDir() / "s57" / "feature_counts.txt");
+  std::map<std::string, int> counts;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t blank = line.find(' ');
+    counts[line.substr(0, blank)] = std::stoi(line.substr(blank + 1));
+  }
+  return counts;
+}
+
+// The NOAA cell without catalogue: every feature of every class, every node,
+// edge and sounding set as GDAL reads them (tests/data/s57/*_counts.txt).
+TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
+  const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  ASSERT_TRUE(chart->featureTable);
+  const ChFeatureTable* table = chart->featureTable;
+  const DictHandle* dictionary = ch_ChartDictionary(table, 0);
+  ASSERT_TRUE(dictionary);
+  EXPECT_EQ(Dict_GetVersion(dictionary), 33);
+
+  // Only the missing catalogue and values that this edition 3.1 catalogue
+  // does not list (CATOBS 10, WATLEV 7, RESTRN 24: added to S-57 after it)
+  // are reported.
+  const std::set<std::string> unlisted = {"   bin.42:10", "   bin.187:7", "   bin.131:1,5,24", "   bin.131:1,9,24",
+                                          "   bin.131:2,6,24"};
+  const auto& lines = capture.all();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].id == 0) continue;
+    const int code = lines[i].id - 1000000;
+    if (code == 88) continue;
+    ASSERT_EQ(code, 60) << lines[i].text;
+    ASSERT_LT(i + 1, lines.size());
+    EXPECT_TRUE(unlisted.count(lines[i + 1].text)) << lines[i + 1].text;
+  }
+  EXPECT_EQ(capture.texts().back(), std::string(67, '='));
+
+  std::map<std::string, int> classes;
+  for (const ChFeature* f = ch_NextFeature(const_cast<ChFeatureTable*>(table), nullptr); f;
+       f = ch_NextFeature(const_cast<ChFeatureTable*>(table), f)) {
+    ++classes[Dict_GetItemAcronym(Dict_ObjectItemByCode(ch_GetFeatureCode(f), dictionary), dictionary)];
+  }
+  EXPECT_EQ(classes, expectedClassCounts());
+  EXPECT_EQ(ch_FeatureCount(table), 4208);
+
+  int soundingSets = 0;
+  for (std::int32_t e = 1; e < chart->topology.tables->edges.count; ++e) {
+    const std::uint16_t flags = chart->topology.tables->edges.records[e].flags;
+    if ((flags & kChElemLive) && (flags & kChEdge3D)) ++soundingSets;
+  }
+  EXPECT_EQ(chart->topology.tables->edges.live - soundingSets, 6837);
+  EXPECT_EQ(chart->topology.tables->nodes.live + soundingSets, 951 + 5531);
+  const ChDatasetParams& params = *table->datasetParams;
+  EXPECT_EQ(params.recordCounts[4], 951u);  // restored after the read
+  EXPECT_EQ(table->flags & kChFormatTypeMask, kChFormatS57);
+  EXPECT_EQ(chart->projection->code, kGeodCodeSd);
+  EXPECT_NEAR(chart->projection->geoBounds[0] / 0.0174532925199433, 47.3, 0.3);  // the first coordinate
+  EXPECT_EQ(chart->topology.tables->lastUpdate, 0);
+
+  // A chart point is the cell's coordinate pair: 1/COMF degree.
+  double lat = 0, lon = 0;
+  ASSERT_EQ(S57_ChartToGeo(chart, _xy_{-1225000000, 473000000}, &lat, &lon), 0);
+  EXPECT_NEAR(lat / 0.0174532925199433, 47.3, 1e-9);
+  EXPECT_NEAR(lon / 0.0174532925199433, -122.5, 1e-9);
+  _xy_ back{};
+  ASSERT_EQ(S57_GeoToChart(chart, &back, lat, lon), 0);
+  EXPECT_EQ(back, (_xy_{-1225000000, 473000000}));
+  closeLoaded(chart);
+}
+
+}  // namespace

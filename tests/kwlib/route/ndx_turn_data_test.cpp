@@ -1,0 +1,328 @@
+#include "kwlib/route/ndx_turn_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kwlib/memory/jmem.h"
+#include "kwlib/route/ndx_cache.h"
+#include "kwlib/route/ndx_graph.h"
+#include "tests/kwlib/route/route_fixture.h"
+
+namespace {
+
+using RouteBytes = routefixture::Bytes;
+
+// A maker answering from tables: lengths per edge, turns per signed edge.
+struct TableMaker : jRgNdxDataXiMaker {
+  std::uint32_t edges = 1;
+  std::map<std::uint32_t, std::uint32_t> lengths;
+  std::map<std::int32_t, std::vector<jRgNdxTurnItem>> turnLists;
+  std::uint32_t edgeCount() override { return edges; }
+  std::uint32_t edgeLength(std::uint32_t edge) override { return lengths.count(edge) ? lengths[edge] : 0; }
+  std::uint32_t turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override {
+    *items = turnLists.count(signedEdge) ? turnLists[signedEdge] : std::vector<jRgNdxTurnItem>{};
+    return static_cast<std::uint32_t>(items->size());
+  }
+  bool closed(std::int32_t signedEdge) override { return signedEdge == -1; }
+  std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
+};
+
+struct Messages : jRgNdxReportSink {
+  std::vector<std::string> lines;
+  void report(const char* text, bool warning) override { lines.push_back((warning ? "W " : "E ") + std::string(text)); }
+};
+
+// A cache whose direction bytes give each edge a grade (both directions).
+struct GradeMaker : jRgNdxCacheMakerBase {
+  std::vector<std::uint8_t> grades;
+  std::uint32_t limit = 1;
+  std::uint32_t edgeCount() override { return static_cast<std::uint32_t>(grades.size()); }
+  std::uint32_t lengthThreshold() override { return limit; }
+  double unitScale() override { return 1; }
+  void directionRecord(std::uint32_t edge, std::uint8_t* record) override {
+    record[0] = record[1] = static_cast<std::uint8_t>(grades[edge] << 1 | 1);
+    record[2] = 0;
+  }
+  std::uint32_t attributeWord(std::uint32_t) override { return 0; }
+  bool edgeTest(std::uint32_t) override { return true; }
+  std::uint8_t accessByte(std::uint32_t) override { return 0; }
+};
+
+std::unique_ptr<jRgNdxCache> gradeCache(std::vector<std::uint8_t> grades, std::uint32_t limit) {
+  GradeMaker maker;
+  maker.grades = std::move(grades);
+  maker.limit = limit;
+  jRgNdxCacheExtraMakerNoExtra noExtra;
+  return jRgNdxCache::build(maker, noExtra);
+}
+
+std::uint32_t weightOf(std::uint32_t turnWord) { return turnWord >> 24; }
+
+TEST(NdxTurnData, OneEdgeSlotMakesNoTurns) {
+  TableMaker maker;
+  jRgNdxDataXi data(nullptr);
+  ASSERT_TRUE(data.make(maker, nullptr));
+  EXPECT_EQ(data.edgeCount(), 1u);
+  EXPECT_EQ(data.turnCount(), 0u);
+  EXPECT_EQ(data.dirWord(0), 0u);
+  EXPECT_EQ(data.dirWord(1), 0u);
+  maker.edges = 0;
+  Messages messages;
+  EXPECT_FALSE(data.make(maker, &messages));
+  EXPECT_EQ(messages.lines, std::vector<std::string>{"E too many edges 0"});
+  maker.edges = 0x100000;
+  EXPECT_FALSE(data.make(maker, &messages));
+  EXPECT_EQ(data.edgeCount(), 0u);
+}
+
+TEST(NdxTurnData, LongEdgesScaleTheLengthsAndTheWeightsScaleThemBack) {
+  struct Case {
+    std::uint32_t longest;
+    std::uint8_t scale;
+    std::uint32_t stored;
+  } cases[] = {{0xFFFFF, 255, 0xFFFFF}, {0x100000, 254, 0xFEFEF}, {0x200000, 127, 0xFEFF0}};
+  for (const Case& c : cases) {
+    TableMaker maker;
+    maker.edges = 3;
+    maker.lengths = {{1, c.longest}, {2, 1000}};
+    jRgNdxDataXi data(nullptr);
+    ASSERT_TRUE(data.make(maker, nullptr)) << c.longest;
+    EXPECT_EQ(data.lengthScale(), c.scale) << c.longest;
+    EXPECT_EQ(data.length(1), c.stored) << c.longest;
+  }
+  TableMaker tooLong;
+  tooLong.edges = 3;
+  tooLong.lengths = {{2, 0x0FFFFF00}};
+  Messages messages;
+  jRgNdxDataXi data(nullptr);
+  EXPECT_FALSE(data.make(tooLong, &messages));
+  EXPECT_EQ(messages.lines, std::vector<std::string>{"E too KW_LONG edge 2"});
+
+  // A short edge weighs less by its length against the cache's limit; with
+  // scaled lengths the length is first scaled back by 255/254.
+  const auto cache = gradeCache({0, 4, 4, 4}, 0x100000);
+  TableMaker scaled;
+  scaled.edges = 4;
+  scaled.lengths = {{1, 0x80000}, {2, 0x100000}, {3, 10}};
+  scaled.turnLists[1] = {{2, 0, 0}};
+  jRgNdxDataXi weighted(cache.get());
+  ASSERT_TRUE(weighted.make(scaled, nullptr));
+  ASSERT_EQ(weighted.lengthScale(), 254);
+  const std::uint32_t stored = weighted.length(1);
+  const std::uint32_t unscaled = stored * 255 / 254;
+  EXPECT_EQ(weightOf(weighted.turnWord(weighted.dirWord(4 + 1) >> 10)), unscaled * 64 / 0x100000);
+}
+
+TEST(NdxTurnData, AtMostFifteenTurnsAreKeptSortedByTarget) {
+  TableMaker maker;
+  maker.edges = 30;
+  for (std::int32_t k = 0; k < 20; ++k) {
+    const std::int32_t target = (k % 2 ? -1 : 1) * (20 - k % 20 + (k > 10 ? 0 : 5));
+    maker.turnLists[3].push_back({target, static_cast<std::uint8_t>(k & 1), static_cast<std::uint8_t>(k % 4)});
+  }
+  Messages messages;
+  jRgNdxDataXi data(nullptr);
+  ASSERT_TRUE(data.make(maker, &messages));
+  EXPECT_EQ(messages.lines, std::vector<std::string>{"W too many turns (20 > 15) for edge #3 (direct)"});
+  EXPECT_EQ(data.turnCount(), 15u);
+  const std::uint32_t word = data.dirWord(30 + 3);
+  EXPECT_EQ(word & 15, 15u);
+  EXPECT_EQ(word >> 4 & 1, 1u);
+  std::vector<std::uint32_t> expected;
+  for (const jRgNdxTurnItem& item : maker.turnLists[3]) expected.push_back(static_cast<std::uint32_t>(item.target + 30));
+  std::sort(expected.begin(), expected.end());
+  for (std::uint32_t k = 0; k < 15; ++k) EXPECT_EQ(data.turnWord((word >> 10) + k) & 0x1FFFFF, expected[k]) << k;
+  // Edge 1 reversed is closed.
+  EXPECT_EQ(data.dirWord(30 - 1) >> 5 & 1, 1u);
+  EXPECT_EQ(data.dirWord(30 + 1) >> 5 & 1, 0u);
+}
+
+TEST(NdxTurnData, WeightsFollowTheGrades) {
+  // Edge 1 (grade g1) turns into edges 2 (grade 2) and 3 (grade 6), the second
+  // a real turn (type 1).
+  struct Case {
+    const char* name;
+    std::uint8_t ownGrade;
+    std::uint32_t straight, turning;
+  } cases[] = {
+      {"own grade between", 4, 2 * 64 / 4 * 6 / 4, 64 * 6 / 4},  // base lo*64/own, then hi/own
+      {"own grade lowest", 1, 64 * 6 / 1 > 255 ? 255 : 64 * 6, 255},
+      {"own grade highest", 7, 2 * 64 / 7, 64},
+      {"grade 0", 0, 64, 64},
+  };
+  for (const Case& c : cases) {
+    const auto cache = gradeCache({0, c.ownGrade, 2, 6}, 1);
+    TableMaker maker;
+    maker.edges = 4;
+    maker.lengths = {{1, 50}, {2, 50}, {3, 50}};
+    maker.turnLists[1] = {{2, 0, 0}, {3, 1, 1}};
+    jRgNdxDataXi data(cache.get());
+    ASSERT_TRUE(data.make(maker, nullptr)) << c.name;
+    const std::uint32_t first = data.dirWord(4 + 1) >> 10;
+    EXPECT_EQ(weightOf(data.turnWord(first)), c.straight) << c.name;
+    EXPECT_EQ(weightOf(data.turnWord(first + 1)), c.turning) << c.name;
+    EXPECT_EQ(data.turnWord(first + 1) >> 21 & 3, 1u);
+    EXPECT_EQ(data.turnWord(first + 1) >> 23 & 1, 1u);
+  }
+  TableMaker invalid;
+  invalid.edges = 3;
+  invalid.turnLists[-2] = {{1, 0, 4}};
+  Messages messages;
+  jRgNdxDataXi data(nullptr);
+  EXPECT_FALSE(data.make(invalid, &messages));
+  EXPECT_EQ(messages.lines, std::vector<std::string>{"E invalid turn type 4 for edge &u"});
+}
+
+TEST(NdxTurnData, TurnIndexesMustFitTwentyTwoBits) {
+  // 2^22 turns would wrap the directed words' first-turn index.
+  struct Many : jRgNdxDataXiMaker {
+    std::uint32_t edgeCount() override { return 139812; }
+    std::uint32_t edgeLength(std::uint32_t) override { return 1; }
+    std::uint32_t turns(std::int32_t, std::vector<jRgNdxTurnItem>* items) override {
+      items->assign(15, jRgNdxTurnItem{1, 0, 0});
+      return 15;
+    }
+    bool closed(std::int32_t) override { return false; }
+    std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
+  } maker;
+  Messages messages;
+  jRgNdxDataXi data(nullptr);
+  EXPECT_FALSE(data.make(maker, &messages));
+  EXPECT_EQ(messages.lines.back(), "E too many turns 4194330");
+  EXPECT_EQ(data.edgeCount(), 0u);
+}
+
+std::vector<std::string> g_routeLog;
+void keepRouteLine(const char* line) { g_routeLog.emplace_back(line); }
+
+TEST(NdxTurnData, SaveAndLoadRoundTripAndDamageFails) {
+  TableMaker maker;
+  maker.edges = 5;
+  maker.lengths = {{1, 10}, {2, 20}, {3, 30}, {4, 40}};
+  maker.turnLists[1] = {{2, 0, 0}, {-3, 1, 2}};
+  maker.turnLists[-4] = {{4, 0, 3}};
+  jRgNdxDataXi data(nullptr);
+  ASSERT_TRUE(data.make(maker, nullptr));
+  const RouteMapIdentity identity{0x1234, 3, 1, 5};
+  KwIo::CBinStreamUCharVec stream;
+  ASSERT_TRUE(data.save(identity, &stream));
+  const RouteBytes bytes = stream.bytes();
+  ASSERT_EQ(bytes.size(), 2u + 4 + 1 + 12 + 4 + 4 + 1 + 5 * 11 + 3 * 4);
+  EXPECT_EQ(RouteBytes(bytes.begin(), bytes.begin() + 7), (RouteBytes{0xFF, 0x7F, 'N', 'D', 'X', 'I', 2}));
+  auto load = [&](const RouteBytes& input, jRgNdxDataXi* into, const RouteMapIdentity& expected) {
+    KwIo::CBinStreamReadMemBuf in(input.data(), static_cast<std::uint32_t>(input.size()));
+    return into->load(&in, true, expected);
+  };
+  jRgNdxDataXi loaded(nullptr);
+  ASSERT_TRUE(load(bytes, &loaded, RouteMapIdentity{0x1234, 3, 0, 0}));
+  EXPECT_EQ(loaded.turnCount(), 3u);
+  for (std::uint32_t x = 0; x < 10; ++x) EXPECT_EQ(loaded.dirWord(x), data.dirWord(x)) << x;
+  for (std::uint32_t t = 0; t < 3; ++t) EXPECT_EQ(loaded.turnWord(t), data.turnWord(t)) << t;
+  EXPECT_FALSE(load(bytes, &loaded, RouteMapIdentity{0x1234, 3, 0, 6}));
+  EXPECT_FALSE(load(bytes, &loaded, RouteMapIdentity{0x1235, 3, 0, 0}));
+
+  routefixture::Bytes empty{0xFF, 0x7F, 'N', 'D', 'X', 'I', 2};
+  for (int i = 0; i < 12 + 8; ++i) empty.push_back(0);
+  empty.push_back(255);
+  EXPECT_FALSE(load(empty, &loaded, RouteMapIdentity{0, 0, 0, 0})) << "E = 0 and T = 0";
+  RouteBytes zeroScale = bytes;
+  zeroScale[27] = 0;
+  EXPECT_FALSE(load(zeroScale, &loaded, identity));
+
+  // A short member leaves one line in the log.
+  g_routeLog.clear();
+  jMem_SetLogSink(&keepRouteLine);
+  EXPECT_FALSE(load(RouteBytes(bytes.begin(), bytes.end() - 1), &loaded, identity));
+  jMem_SetLogSink(nullptr);
+  EXPECT_EQ(g_routeLog, std::vector<std::string>{"jRgNdxDataXi::load::read (67)"});
+  for (std::size_t size = 0; size < bytes.size(); ++size)
+    EXPECT_FALSE(load(RouteBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)), &loaded, identity)) << size;
+  EXPECT_TRUE(load(bytes, &loaded, identity)) << "a failed load leaves the object usable";
+}
+
+// The conversion's chain over stored parts: a source cache renumbered, the
+// graph loaded over the new cache, the turn data made, saved and loaded back;
+// every word checked against a computation of its own.
+TEST(NdxTurnData, TheConversionChainMatchesAnIndependentComputation) {
+  const RouteBytes cacheBytes = routefixture::StoredCache().write();
+  KwIo::CBinStreamReadMemBuf cacheStream(cacheBytes.data(), static_cast<std::uint32_t>(cacheBytes.size()));
+  const RouteMapIdentity map{0x1234, 3, 1, 0};
+  const auto source = jRgNdxCache::load(&cacheStream, map);
+  ASSERT_NE(source, nullptr);
+  jRgNdxObjectTable table({5, 4, 3, 2, 1, 0});
+  jRgNdxCacheMakerFeConv cacheMaker(*source, table);
+  jRgNdxCacheExtraMakerNoExtra noExtra;
+  const auto cache = jRgNdxCache::build(cacheMaker, noExtra);
+  ASSERT_NE(cache, nullptr);
+
+  // Six edge slots; from edge 1 along: own entry, then turns to 2 (code 1),
+  // -3 (code 6, flagged) and -1 (code 255, the U-turn, flag clear).
+  routefixture::StoredGraph stored;
+  stored.edges = 6;
+  stored.turns = 4;
+  stored.aux.assign(6, 0);
+  stored.classes.assign(12, 0);
+  stored.lengths = {0, 400 << 8, 600 << 8, 300 << 8, 900 << 8, 50 << 8};
+  stored.ranges.assign(12, 0);
+  stored.ranges[1] = 5 << 8 | 4;
+  stored.turnWords = {0, 0, 0, 0, 0, 1u << 8 | 1, 2u << 8 | 1, 0x80000000u | 9u << 8 | 6, 7u << 8 | 255};
+  const RouteBytes graphBytes = stored.write();
+  KwIo::CBinStreamReadMemBuf graphStream(graphBytes.data(), static_cast<std::uint32_t>(graphBytes.size()));
+  jRgNdxDralt graph(cache.get());
+  ASSERT_TRUE(graph.load(&graphStream, true, map));
+  jRgNdxDataXiMakerCommon maker(graph, *cache);
+  jRgNdxDataXi data(cache.get());
+  ASSERT_TRUE(data.make(maker, nullptr));
+  const RouteMapIdentity identity{0x1234, 3, 1, 6};
+  KwIo::CBinStreamUCharVec out;
+  ASSERT_TRUE(data.save(identity, &out));
+  jRgNdxDataXi loaded(cache.get());
+  KwIo::CBinStreamReadMemBuf in(out.bytes().data(), static_cast<std::uint32_t>(out.bytes().size()));
+  ASSERT_TRUE(loaded.load(&in, true, identity));
+
+  // Independently: grades of the cache fixture (direct/reversed) per edge.
+  const std::uint32_t grades[6][2] = {{0, 0}, {1, 2}, {3, 0}, {0, 4}, {5, 6}, {1, 1}};
+  const std::uint32_t limit = 500, own = grades[1][0];
+  // Targets (sorted by E + target): -3 -> 3, -1 -> 5, 2 -> 8.
+  struct Turn {
+    std::int32_t target;
+    std::uint32_t type, flag;
+  } turns[] = {{-3, 2, 1}, {-1, 3, 0}, {2, 0, 0}};
+  std::uint32_t low = own, high = own;
+  for (const Turn& t : turns) {
+    const std::uint32_t grade = grades[std::abs(t.target)][t.target > 0 ? 0 : 1];
+    low = std::min(low, grade);
+    high = std::max(high, grade);
+  }
+  std::uint32_t base = 64;
+  if (own > low) base = low * 64 / own;
+  if (400 < limit) base = 400 * base / limit;
+  EXPECT_EQ(loaded.turnCount(), 3u);
+  EXPECT_EQ(loaded.length(1), 400u);
+  EXPECT_EQ(loaded.length(5), 50u);
+  const std::uint32_t word = loaded.dirWord(6 + 1);
+  // Three turns, the U-turn entry's flag (clear), not closed.
+  EXPECT_EQ(word, 0u << 10 | 3 | 0u << 4 | 0u << 5);
+  for (std::uint32_t k = 0; k < 3; ++k) {
+    std::uint32_t weight = turns[k].type != 0 ? 64 : base;
+    if (own != 0 && own < high) weight = std::min<std::uint32_t>(255, weight * high / own);
+    const std::uint32_t expected = static_cast<std::uint32_t>(6 + turns[k].target) | turns[k].type << 21 |
+                                   turns[k].flag << 23 | weight << 24;
+    EXPECT_EQ(loaded.turnWord(k), expected) << k;
+  }
+  // Every other directed word: no turns (starting where the turns stand so
+  // far), U-turn flag 1 (no entry), closed from the cache.
+  for (std::uint32_t x = 1; x < 12; ++x) {
+    if (x == 6 || x == 7) continue;
+    const std::int32_t e = static_cast<std::int32_t>(x) - 6;
+    const std::uint32_t closed = (cache->directionRecord(std::abs(e))[e > 0 ? 0 : 1] & 1) == 0 ? 1 : 0;
+    const std::uint32_t first = x < 7 ? 0 : 3;
+    EXPECT_EQ(loaded.dirWord(x), first << 10 | 1u << 4 | closed << 5) << x;
+  }
+}
+
+}  // namespace
