@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -230,7 +231,9 @@ TEST_F(S57UpdateRecords, DescriptionChecks) {
       EXPECT_EQ(held->recordCount, 1u);
       EXPECT_EQ(held->records[0].kind, 64);
     }
-    if (c.line) EXPECT_TRUE(printed(c.line));
+    if (c.line) {
+      EXPECT_TRUE(printed(c.line));
+    }
   }
   readUpdate([] { Description d; d.updn = "2"; return d; }(), kOneModify, "CELL.003");
   EXPECT_EQ(detailOf(450), "   002");
