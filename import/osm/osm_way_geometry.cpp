@@ -27,8 +27,6 @@ constexpr int kJunction = 3;
 constexpr std::size_t kReferenceStep = 2048;
 constexpr const char* kNoGeometry = "~X";
 
-unsigned long long idText(std::uint64_t id) { return static_cast<unsigned long long>(id); }
-
 _xy_ positionOf(const OsmNodeRecord& node) { return {OsmNodeX(node), OsmNodeY(node)}; }
 
 void markNoGeometry(OsmReader& r, std::int32_t row) { ObjectMaker(*r.mapping).text(row, 129, kNoGeometry); }

@@ -52,6 +52,9 @@ inline constexpr std::uint16_t kRoleStreet = 64;
 inline constexpr std::uint16_t kRoleAdminCentre = 512;
 inline constexpr std::uint16_t kRoleLabel = 1024;
 
+// An OSM id for "%llu".
+inline unsigned long long idText(std::uint64_t id) { return static_cast<unsigned long long>(id); }
+
 struct OsmMember {
   std::uint64_t id = 0;
   std::uint16_t flags = 0;

@@ -65,12 +65,13 @@ TEST_F(OsmLoadRealDataTest, TheExtractLoadsWithTheCountsOsmiumGives) {
   }
   EXPECT_EQ(descriptors, 1);
   EXPECT_EQ(classes[60160], 2737);
-  // Coincident OSM nodes never get two chart nodes.
+  // Coincident OSM nodes never get two chart nodes where edges meet
+  // (restriction problems get nodes of their own at via points).
   const ChElementTables& t = *m_chart->topology.tables;
   std::set<std::pair<std::int32_t, std::int32_t>> positions;
   int live = 0;
   for (std::int32_t i = 1; i < t.nodes.count; ++i) {
-    if (!(t.nodes.records[i].flags & kChNodeLive)) continue;
+    if (!(t.nodes.records[i].flags & kChNodeLive) || !(t.nodes.records[i].flags & kChNodeConnected)) continue;
     ++live;
     positions.insert({t.nodes.records[i].x, t.nodes.records[i].y});
   }
