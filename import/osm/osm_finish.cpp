@@ -33,6 +33,19 @@ void deleteUnplacedObjects(OsmReader& r) {
   for (const std::int32_t row : rows) ch_DeleteFeature(r.chart, row);
 }
 
+// Restriction objects still carrying their record ("## ...").
+std::vector<std::int32_t> listRestrictions(OsmReader& r) {
+  ChFeatureTable* table = r.chart->featureTable;
+  std::vector<std::int32_t> rows;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (ch_GetFeatureCode(f) != 1666) continue;
+    std::uint8_t type = 0;
+    const auto* info = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 102, &type));
+    if (info && std::strncmp(info, "## ", 3) == 0) rows.push_back(ch_FeatureRow(table, f));
+  }
+  return rows;
+}
+
 // Addresses without a street stay in the chart but out of the map content.
 void hideAddressesWithoutStreet(OsmReader& r) {
   ChFeatureTable* table = r.chart->featureTable;
@@ -84,10 +97,25 @@ bool finishOsmLoad(OsmReader& r) {
   deleteUnplacedObjects(r);
   ch_PurgeUnused(&chart->topology);
   ConvUpdateChartBounds(chart);
+  RemoveDuplicateContours(r);
+  TestAreaTopology(r);
+  RemoveDuplicateAreas(r);
+  MakeLayeredRoads3D(r);
+  const std::vector<std::int32_t> restrictions = listRestrictions(r);
   hideAddressesWithoutStreet(r);
+  bool resolved = true;
+  if (!restrictions.empty()) {
+    resolved = ResolveRestrictions(r, restrictions);
+    if (resolved) RemoveDuplicateRestrictions(r);
+  }
   ch_PurgeUnused(&chart->topology);
+  if (const int result = ClearDegenerateEdges(r); result != 0) {
+    r.errorText = ConvFormat("clearing failure: %d", result);
+    return false;
+  }
+  OptimizeAreaPriorities(r);
   printReport(r.restrictions);
-  return true;
+  return resolved;
 }
 
 }  // namespace osm_detail

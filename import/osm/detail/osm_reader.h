@@ -181,6 +181,18 @@ void attachNodeObjects(OsmReader& r, std::uint64_t id);
 std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId);
 // Links nodes at equal positions (after pass III).
 void linkTwinNodes(OsmReader& r);
+// The restriction resolver over the listed restriction objects; false with
+// the error in r.errorText (the resolver stops, the finishing step goes on).
+bool ResolveRestrictions(OsmReader& r, const std::vector<std::int32_t>& rows);
+void RemoveDuplicateRestrictions(OsmReader& r);
+// The topology clean-up of the finishing step.
+std::int32_t RemoveDuplicateContours(OsmReader& r);
+void TestAreaTopology(OsmReader& r);
+std::int32_t RemoveDuplicateAreas(OsmReader& r);
+void MakeLayeredRoads3D(OsmReader& r);
+int ClearDegenerateEdges(OsmReader& r);
+void OptimizeAreaPriorities(OsmReader& r);
+
 // The finishing step; false with the error in r.errorText.
 bool finishOsmLoad(OsmReader& r);
 

@@ -76,6 +76,45 @@ TEST_F(OsmLoadRealDataTest, TheExtractLoadsWithTheCountsOsmiumGives) {
     positions.insert({t.nodes.records[i].x, t.nodes.records[i].y});
   }
   EXPECT_EQ(static_cast<std::size_t>(live), positions.size());
+
+  // Turn restrictions: relation 106 (no left turn via node 53527) becomes a
+  // no-turn line; relation 113 lacks its from way in the extract.
+  EXPECT_TRUE(m_log.printed("Restrictions:\r\nApplied - 1"));
+  EXPECT_TRUE(m_log.printed("Bad (no 'from') - 1"));
+  const ChFeature* applied = nullptr;
+  const ChFeature* noFrom = nullptr;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (ch_GetFeatureCode(f) != 1666) continue;
+    if (textOf(f, 129) == "rel=106") applied = f;
+    if (textOf(f, 129) == "rel=113") noFrom = f;
+  }
+  ASSERT_NE(applied, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(applied), 2);
+  EXPECT_EQ(textOf(applied, 102), "");
+  ASSERT_NE(noFrom, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(noFrom), 1);
+  EXPECT_EQ(textOf(noFrom, 102), "no 'from' (right only 0-1-1)");
+
+  // Way 308, a primary bridge with layer=1, is raised into 3D.
+  const ChFeature* bridge = nullptr;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f))
+    if (ch_GetFeatureCode(f) == 60160 && textOf(f, 129) == "way=308") bridge = f;
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_EQ(textOf(bridge, 102), "");
+  std::uint8_t type = 0;
+  const std::uint8_t* priority = ch_FindAttrValue(ch_GetFeatureAttrList(bridge), 1653, &type);
+  ASSERT_NE(priority, nullptr);
+  EXPECT_EQ(priority[0] | (priority[1] << 8), 157);
+  const ChElementRef* ref = ch_GetFeatureGeomRef(const_cast<ChFeature*>(bridge));
+  ASSERT_NE(ref, nullptr);
+  const ChLineRecord& line = t.lines.records[chRefIndex(*ref)];
+  int highest = 0;
+  for (std::int32_t i = 0; i < line.refCount; ++i) {
+    const ChEdgeRecord& edge = t.edges.records[chRefIndex(line.refs[i])];
+    ASSERT_TRUE(edge.flags & kChEdge3D);
+    for (std::int32_t v = 0; v < edge.vertexCount; ++v) highest = std::max(highest, chEdgeDepths(edge)[v]);
+  }
+  EXPECT_EQ(highest, 30);
 }
 
 }  // namespace
