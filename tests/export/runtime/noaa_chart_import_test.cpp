@@ -25,6 +25,7 @@
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/runtime/cell_counter.h"
+#include "tests/export/runtime/data_cell_check.h"
 #include "tests/export/runtime/runtime_test_files.h"
 
 namespace {
@@ -156,6 +157,10 @@ TEST_F(NoaaChartImport, TheCellImportsThroughAMercatorChart) {
   jChart read;
   ASSERT_EQ(runtime_test::loadBytes(read, bytes), 0);
   EXPECT_EQ(read.EdgeCount(), chart.EdgeCount());
+  // The workbench's plain cell reads the same objects, points and attributes.
+  jChart written;
+  ASSERT_EQ(runtime_test::loadBytes(written, bytes, true), 0);
+  runtime_test::expectCellReadsChart(bytes, written);
 
   closeLoaded(target);
   closeLoaded(source);

@@ -15,6 +15,7 @@
 #include "kwlib/cell/cell_file.h"
 #include "kwlib/packed/scramble.h"
 #include "platform/bytes/byte_io.h"
+#include "tests/export/runtime/data_cell_check.h"
 #include "tests/export/runtime/runtime_test_files.h"
 #include "tests/kwlib/kit/cell_kit.h"
 
@@ -63,6 +64,7 @@ kwtest::KitCell richCell() {
   };
   cell.references = {{1, 1u << 8 | 4}, {2, 2u << 8 | 1}, {3, 1u << 8 | 8}, {1, 2u << 8 | 2 | 0x10}, {0, 0}};
   cell.grid = true;
+  cell.window[0] = cell.window[1] = -100;  // the extent holds every point
   return cell;
 }
 
@@ -268,6 +270,15 @@ TEST(RunChartFile, TheCellReaderReadsWhatTheWriterWrites) {
   // negative heights as 0, and 70000 keeps its low 16 bits.
   EXPECT_EQ(cell.heightValues, (std::vector<std::int16_t>{0, 1200, static_cast<std::int16_t>(70000 & 0xFFFF), 0, 300}));
   EXPECT_EQ(std::vector<std::int32_t>(cell.gridValues, cell.gridValues + 6), std::vector<std::int32_t>(grid, grid + 6));
+}
+
+TEST(RunChartFile, TheWorkbenchCellReadsTheWrittenObjects) {
+  jChart chart;
+  ASSERT_EQ(loadBytes(chart, richCell().bytes(), true), 0);
+  const std::string bytes = savedBytes(chart, 0);
+  jChart written;
+  ASSERT_EQ(loadBytes(written, bytes, true), 0);
+  runtime_test::expectCellReadsChart(bytes, written);
 }
 
 TEST(RunChartFile, SmallChartsWriteTheMagicCopyAndMaskEveryCount) {
