@@ -261,7 +261,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
   cell.comf = params.comf;
   cell.pendingLinks = &pendingLinks;
   cell.dx90 = true;
-  for (const S57Dx90Entry& entry : catalog->dx90) {
+  for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
     std::string lower = Tool_FileNamePart(entry.file.c_str());
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;

@@ -154,6 +154,57 @@ TEST_F(S57Dx90Loading, ASingleCellOpensWithItsNodesEdgesAndFeatures) {
   closeLoaded(chart);
 }
 
+// One entry of a DX90 catalogue record.
+Bytes catalogueEntry(const std::string& firstCode, const std::string& file, const std::string& recd) {
+  return "CDCAT00001" + firstCode + "00000" + firstCode + "00001" + "N" + "V01X01" + UT + file + UT + recd + "entry" + UT;
+}
+
+// A data set of a catalogue, a description and two cell files: the
+// catalogue and description files are not read as cells, the area is the
+// union of the edge files' areas, the scale comes from the description.
+TEST_F(S57Dx90Loading, ADataSetOfSeveralFiles) {
+  const Bytes entries = catalogueEntry("CT_AA", "CTAA0001.DDF", "00001") + catalogueEntry("DS_AA", "dsaa0001.ddf", "00002") +
+                        catalogueEntry("SE_AA", "C1230800.DDF", "00003") + catalogueEntry("FE_AA", "C1230800.DDF", "00004") +
+                        catalogueEntry("SE_AB", "C1240800.DDF", "00005") + FT;
+  catalog_test::writeCatalogFile(m_folder.file("CTAA0001.DDF"), {entries});
+  const Bytes description = Bytes("2") + UT + "1" + UT + "SET" + UT + "1" + UT + "19950101" + UT + "19950101" + UT + FT;
+  const Bytes parameters = Bytes("002") + UT + "01" + UT + "02" + UT + "50000" + UT + "01" + UT + "01" + UT + FT;
+  catalog_test::writeFile(m_folder.file("dsaa0001.ddf"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {{{"DSID", "DS_0000001" + Bytes(1, FT)}, {"DSPR", description}},
+                                                           {{"DSID", "DP_0000002" + Bytes(1, FT)}, {"DSPR", parameters}}}));
+  catalog_test::writeFile(m_folder.file("C1230800.DDF"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {spatialRecord("SN_0000001", {"-59.0", "-159.5"}),
+                                                           spatialRecord("SE_0000002", {"-59.12", "-159.12", "-59.3", "-159.3"}),
+                                                           featureRecord("FE_0000003", "CNL", "COALNE", "SE_0000002FN")}));
+  catalog_test::writeFile(m_folder.file("C1240800.DDF"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {spatialRecord("SN_0000011", {"-58.0", "-159.5"})}));
+  const std::string path = m_folder.file("CTAA0001.DDF");
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  const ChFeatureTable* table = chart->featureTable;
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->datasetParams->cscl, 50000u);
+  EXPECT_EQ(table->datasetParams->hdat, 2);
+  EXPECT_EQ(table->datasetParams->comf, 100u);
+  EXPECT_NEAR(chart->projection->geoBounds[0], -58.0 * kRadiansOfDegree, 1e-12);  // north of the second file
+  EXPECT_NEAR(chart->projection->geoBounds[2], -59.25 * kRadiansOfDegree, 1e-12);  // south of the first
+  EXPECT_EQ(chart->topology.tables->nodes.live, 4);  // two nodes of the files, two made for the edge
+  EXPECT_EQ(ch_FeatureCount(table), 1);
+  const std::vector<std::string> lines = capture.texts();
+  const std::vector<std::string> cells = {"Loading the cell C1230800.DDF in S57/2 (DX90) format...",
+                                          "Loading the cell C1240800.DDF in S57/2 (DX90) format..."};
+  std::vector<std::string> loaded;
+  for (const std::string& line : lines) {
+    if (line.rfind("Loading the cell", 0) == 0) loaded.push_back(line);
+  }
+  EXPECT_EQ(loaded, cells);
+  closeLoaded(chart);
+}
+
 // One record after two nodes and an edge between them; the messages it gives.
 TEST_F(S57Dx90Loading, RecordFindings) {
   struct Case {
