@@ -172,7 +172,9 @@ TEST_F(S57Dx90Loading, ADataSetOfSeveralFiles) {
   catalog_test::writeFile(m_folder.file("dsaa0001.ddf"),
                           iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
                                                           {{{"DSID", "DS_0000001" + Bytes(1, FT)}, {"DSPR", description}},
-                                                           {{"DSID", "DP_0000002" + Bytes(1, FT)}, {"DSPR", parameters}}}));
+                                                           {{"DSID", "DP_0000002" + Bytes(1, FT)}, {"DSPR", parameters}},
+                                                           {{"DSID", "DH_0000003" + Bytes(1, FT)},
+                                                            {"DSPR", Bytes("ENC") + UT + "2.0" + UT + FT}}}));
   catalog_test::writeFile(m_folder.file("C1230800.DDF"),
                           iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
                                                           {spatialRecord("SN_0000001", {"-59.0", "-159.5"}),
@@ -189,6 +191,8 @@ TEST_F(S57Dx90Loading, ADataSetOfSeveralFiles) {
   ASSERT_TRUE(table);
   EXPECT_EQ(table->datasetParams->cscl, 50000u);
   EXPECT_EQ(table->datasetParams->hdat, 2);
+  EXPECT_STREQ(table->datasetParams->psdn, "ENC");
+  EXPECT_STREQ(table->datasetParams->pred, "2.0");
   EXPECT_EQ(table->datasetParams->comf, 100u);
   EXPECT_NEAR(chart->projection->geoBounds[0], -58.0 * kRadiansOfDegree, 1e-12);  // north of the second file
   EXPECT_NEAR(chart->projection->geoBounds[2], -59.25 * kRadiansOfDegree, 1e-12);  // south of the first
@@ -203,6 +207,42 @@ TEST_F(S57Dx90Loading, ADataSetOfSeveralFiles) {
   }
   EXPECT_EQ(loaded, cells);
   closeLoaded(chart);
+}
+
+// Names of description records: a third character other than "_" is
+// reported, a name not beginning "D" or without digits fails the load.
+TEST_F(S57Dx90Loading, DescriptionRecordNames) {
+  struct Case {
+    const char* name;
+    int result;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"DP_0000001", 0, {}},
+      {"DPX0000001", 0, {76}},
+      {"XP_0000001", 1, {}},
+      {"DP_00A0001", 1, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iso8211_test::TempFolder folder;
+    const std::string ct = "CTAA000" + std::to_string(++n) + ".DDF";
+    catalog_test::writeCatalogFile(folder.file(ct), {catalogueEntry("DS_AA", "DSAA0001.DDF", "00001") +
+                                                     catalogueEntry("SE_AA", "C1230800.DDF", "00002") + FT});
+    const Bytes parameters = Bytes("002") + UT + "01" + UT + "02" + UT + "50000" + UT + FT;
+    catalog_test::writeFile(folder.file("DSAA0001.DDF"),
+                            iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                            {{{"DSID", std::string(c.name) + FT}, {"DSPR", parameters}}}));
+    catalog_test::writeFile(folder.file("C1230800.DDF"),
+                            iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG, {spatialRecord("SN_0000001", {"-59.0", "-159.5"})}));
+    const std::string path = folder.file(ct);
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    EXPECT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), c.result);
+    EXPECT_EQ(capture.codes(), c.codes);
+    closeLoaded(chart);
+  }
 }
 
 // One record after two nodes and an edge between them; the messages it gives.
