@@ -4,8 +4,10 @@
 
 #include "chart/model/feature_table.h"
 #include "formats/dcf/dcf_file.h"
+#include "formats/load_errors.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
+#include "formats/s57/cell_loader.h"
 #include "support/geodesy/angles.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
@@ -70,6 +72,35 @@ int Load_DcfLoaderHandler(void* context, void* data, int message, int previousRe
   }
 }
 
+int Load_Dx90LoaderHandler(void* context, void* data, int message, int previousResult, int*) {
+  auto* chart = static_cast<_chart_*>(context);
+  switch (message) {
+    case TOOL_CHAIN_JOIN:
+    case TOOL_CHAIN_LEAVE: return 0;
+    case kChMessageFirstOpen: {
+      const auto* request = static_cast<const LoadOpenRequest*>(data);
+      if (ch_InitEmptyTopology(&chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs) != 0) {
+        chart->lastError = LOAD_ERR_LOADER;
+        return LOAD_ERR_LOADER;
+      }
+      Iso8211Block image{const_cast<void*>(request ? request->imageAddress : nullptr), request ? request->imageSize : 0};
+      const bool fromMemory = request && request->imageSize != 0;
+      const int result = S57_LoadCell(chart->name, &chart, request ? request->messageList : nullptr,
+                                      fromMemory ? ISO8211_STREAM_MEMORY : ISO8211_STREAM_FILE, fromMemory ? &image : nullptr);
+      if (result != 0) {
+        chart->lastError = LOAD_ERR_LOADER;
+        return LOAD_ERR_LOADER;
+      }
+      chart->projectionFuncs = Load_CreateProjectionFuncs(chart->heap, chart->projection);
+      return previousResult;
+    }
+    case kChMessageLastClose:
+      releaseLoaded(chart);
+      return 0;
+    default: return LOAD_ERR_LOADER;
+  }
+}
+
 _chart_* Load_OpenChartByKindEx(const char* path, unsigned kindBits, void* messageList, std::int32_t imageSize,
                                 const void* imageAddress) {
   if (!path) return nullptr;
@@ -78,6 +109,7 @@ _chart_* Load_OpenChartByKindEx(const char* path, unsigned kindBits, void* messa
   ToolHandlerChain* chain = Load_CreateHandlerChain(0);
   if (!chain) return nullptr;
   if (kindBits & LOAD_KIND_DCF) Tool_ChainAdd(chain, "DCF", Load_DcfLoaderHandler, &request, LOAD_LOADER_PRIORITY);
+  if (kindBits & LOAD_KIND_S57) Tool_ChainAdd(chain, "DX90", Load_Dx90LoaderHandler, &request, LOAD_LOADER_PRIORITY);
   _chart_* chart = Load_OpenChart(resolved.c_str(), nullptr, 0, chain);
   if (!chart) {
     Tool_ChainDestroy(chain);

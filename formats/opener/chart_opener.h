@@ -49,3 +49,8 @@ int Load_DuplicateHandler(void* chart, void* source, int message, int previousRe
 // chart is named after, or the request's memory image, at 1001; frees the
 // topology and feature table at 1002.
 int Load_DcfLoaderHandler(void* chart, void* request, int message, int previousResult, int* status);
+// Loader handler "DX90" (data: a LoadOpenRequest): loads the S-57 edition 3
+// cell (or exchange set) the chart is named after, or the request's memory
+// image, into an empty topology at 1001 (10027 when it fails); frees the
+// feature table and topology at 1002.
+int Load_Dx90LoaderHandler(void* chart, void* request, int message, int previousResult, int* status);

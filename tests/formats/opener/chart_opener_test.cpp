@@ -7,6 +7,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/chart_border.h"
 #include "tests/formats/dcf/dcf_fixture.h"
+#include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
@@ -86,6 +87,30 @@ TEST_F(ChartOpener, AMemoryImageLoadsThroughTheSameLoader) {
   EXPECT_EQ(chart->lastError, 0u);
   EXPECT_TRUE(chart->featureTable);
   EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+}
+
+}  // namespace
+
+namespace {
+
+using OpenS57 = formats_test::S57Loading;
+
+TEST_F(OpenS57, ACellOpensThroughTheDx90Loader) {
+  const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  _chart_* chart = Load_OpenChartFile(path.c_str());
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->lastError, 0u);
+  ASSERT_TRUE(chart->featureTable);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208);
+  // The opener set the border from the chart's extent.
+  EXPECT_NEAR(chart->projection->geoBounds[0] / 0.0174532925199433, 47.3, 0.3);
+  EXPECT_GT(chart->projection->geoBounds[0], chart->projection->geoBounds[2]);
+  EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+
+  _chart_* missing = Load_OpenChartFile((kwtest::testDataDir() / "s57" / "XX000000.000").string().c_str());
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->lastError, static_cast<std::uint32_t>(LOAD_ERR_LOADER));
+  EXPECT_EQ(Load_CloseChart(missing), LOAD_OK);
 }
 
 }  // namespace

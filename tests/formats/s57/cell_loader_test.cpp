@@ -19,56 +19,11 @@
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
-// The S-57 edition 3.1 catalogue as the dictionary of version 33 that
-// edition 3.1 data sets ask for, in a temporary program folder.
-class S57Loading : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    s_folder = std::filesystem::temp_directory_path() / ("formats_s57_load_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(s_folder);
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    source.replace(source.find("int4 version 3;"), 15, "int4 version 33;");
-    char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileText(source.c_str(), error);
-    ASSERT_TRUE(tree) << error;
-    std::snprintf(tree->title, sizeof tree->title, "S57_3Eng");
-    std::snprintf(tree->folder, sizeof tree->folder, "%s/", s_folder.c_str());
-    ASSERT_EQ(Dict_WriteDic(tree), 0);
-    Dict_FreeTree(tree);
-    platform::win::setProgramFolderForTesting(s_folder);
-  }
-  static void TearDownTestSuite() {
-    platform::win::setProgramFolderForTesting({});
-    std::filesystem::remove_all(s_folder);
-  }
-  void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Load_Init(), 1);
-    ASSERT_TRUE(ch_LoadDictionary((s_folder / "S57_3Eng.dic").c_str()));
-  }
-  void TearDown() override {
-    Load_Exit();
-    Tool_ReleaseLibrary();
-  }
-
-  static _chart_* emptyChart(const std::string& name) {
-    _chart_* chart = Load_OpenChart(name.c_str(), nullptr, 0, nullptr);
-    EXPECT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), 0);
-    return chart;
-  }
-  static void closeLoaded(_chart_* chart) {
-    if (chart->featureTable) ch_DestroyFeatureTable(chart->featureTable);
-    chart->featureTable = nullptr;
-    ch_FreeTopology(&chart->topology);
-    Load_CloseChart(chart);
-  }
-
-  static inline std::filesystem::path s_folder;
-};
+using formats_test::S57Loading;
 
 std::map<std::string, int> expectedClassCounts() {
   std::ifstream in(kwtest::testDataDir() / "s57" / "feature_counts.txt");
@@ -108,7 +63,11 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
     ASSERT_LT(i + 1, lines.size());
     EXPECT_TRUE(unlisted.count(lines[i + 1].text)) << lines[i + 1].text;
   }
-  EXPECT_EQ(capture.texts().back(), std::string(67, '='));
+  // The cell's closing line, then the blank line before the updates (none here).
+  const std::vector<std::string> texts = capture.texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], std::string(67, '='));
+  EXPECT_EQ(texts.back(), " ");
 
   std::map<std::string, int> classes;
   for (const ChFeature* f = ch_NextFeature(const_cast<ChFeatureTable*>(table), nullptr); f;

@@ -11,6 +11,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/s57_record_fields.h"
 #include "tests/formats/s57/s57_dictionary.h"
 #include "chart/model/element_attrs.h"
 
@@ -20,6 +21,10 @@ using formats::s57::CellContext;
 using formats_test::MessageCapture;
 using iso8211_test::Bytes;
 using iso8211_test::FilePtr;
+using s57_fields::attributes;
+using s57_fields::nodePointer;
+using s57_fields::point;
+using s57_fields::vrid;
 
 class TopologyScope {
  public:
@@ -87,26 +92,6 @@ TEST(S57VectorRecords, TheNoaaCellsNodesAndEdgesAreMade) {
   EXPECT_NE(ch_FindEdgeById(topology.get(), edge1), 0);
 }
 
-Bytes vrid(std::uint8_t rcnm, std::uint32_t rcid) {
-  Bytes field{static_cast<char>(rcnm)};
-  for (int i = 0; i < 4; ++i) field += static_cast<char>(rcid >> (8 * i));
-  return field + Bytes("\x01\x00\x01\x1e", 4);
-}
-
-Bytes point(std::int32_t x, std::int32_t y) {
-  Bytes field;
-  for (std::int32_t v : {y, x}) {
-    for (int i = 0; i < 4; ++i) field += static_cast<char>(static_cast<std::uint32_t>(v) >> (8 * i));
-  }
-  return field;
-}
-
-Bytes pointer(std::uint8_t rcnm, std::uint32_t rcid, std::uint8_t topi) {
-  Bytes field{static_cast<char>(rcnm)};
-  for (int i = 0; i < 4; ++i) field += static_cast<char>(rcid >> (8 * i));
-  return field + Bytes{'\xff', '\xff', static_cast<char>(topi), '\xff'};
-}
-
 TEST(S57VectorRecords, FaultsAreReportedAtTheRecord) {
   using Records = std::vector<iso8211_test::RecordFields>;
   const Records nodes = {{{"VRID", vrid(120, 1)}, {"SG2D", point(10, 20) + "\x1e"}},
@@ -118,15 +103,15 @@ TEST(S57VectorRecords, FaultsAreReportedAtTheRecord) {
     std::uint32_t edges;
   };
   const std::vector<Case> cases = {
-      {"edge end node first", {{"VRID", vrid(130, 7)}, {"VRPT", pointer(120, 2, 2) + pointer(120, 1, 1) + "\x1e"},
+      {"edge end node first", {{"VRID", vrid(130, 7)}, {"VRPT", nodePointer(120, 2, 2) + nodePointer(120, 1, 1) + "\x1e"},
                                {"SG2D", point(15, 25) + "\x1e"}}, {}, 1},
       {"edge without pointers", {{"VRID", vrid(130, 7)}, {"SG2D", point(15, 25) + "\x1e"}}, {71}, 0},
-      {"node with pointers", {{"VRID", vrid(110, 9)}, {"VRPT", pointer(120, 1, 1) + "\x1e"}}, {63}, 0},
+      {"node with pointers", {{"VRID", vrid(110, 9)}, {"VRPT", nodePointer(120, 1, 1) + "\x1e"}}, {63}, 0},
       {"both coordinate fields", {{"VRID", vrid(110, 9)}, {"SG2D", point(1, 2) + "\x1e"},
                                   {"SG3D", point(1, 2) + Bytes(4, '\0') + "\x1e"}}, {421}, 0},
       {"name used twice", {{"VRID", vrid(120, 1)}, {"SG2D", point(50, 60) + "\x1e"}}, {422}, 0},
       {"unknown record name", {{"VRID", vrid(140, 3)}}, {405}, 0},
-      {"missing node", {{"VRID", vrid(130, 7)}, {"VRPT", pointer(120, 1, 1) + pointer(120, 5, 2) + "\x1e"}}, {56}, 0},
+      {"missing node", {{"VRID", vrid(130, 7)}, {"VRPT", nodePointer(120, 1, 1) + nodePointer(120, 5, 2) + "\x1e"}}, {56}, 0},
       {"odd coordinate count", {{"VRID", vrid(110, 9)}, {"SG2D", point(1, 2) + Bytes(4, '\0') + "\x1e"}}, {65}, 0},
       {"no geometry", {{"VRID", vrid(110, 9)}}, {64}, 0},
       {"foreign field", {{"VRID", vrid(110, 9)}, {"FSPT", "x\x1e"}, {"SG2D", point(1, 2) + "\x1e"}}, {92}, 0},
@@ -155,16 +140,6 @@ TEST(S57VectorRecords, FaultsAreReportedAtTheRecord) {
   }
 }
 
-Bytes attv(std::initializer_list<std::pair<std::uint16_t, const char*>> entries) {
-  Bytes field;
-  for (const auto& [code, text] : entries) {
-    field += static_cast<char>(code & 0xFF);
-    field += static_cast<char>(code >> 8);
-    field += std::string(text) + "\x1f";
-  }
-  return field + "\x1e";
-}
-
 TEST(S57VectorAttributes, ValuesAreCheckedAndStored) {
   struct Case {
     const char* name;
@@ -173,11 +148,11 @@ TEST(S57VectorAttributes, ValuesAreCheckedAndStored) {
     std::vector<std::string> extra;
   };
   const std::vector<Case> cases = {
-      {"QUAPOS and POSACC", attv({{402, "4"}, {401, "2.5"}}), {}, {}},
-      {"QUAPOS 0", attv({{402, "0"}}), {60}, {"   quapos:\"0\""}},
-      {"HORDAT not a number", attv({{400, "x"}}), {60}, {"   hordat:x"}},
-      {"not a spatial attribute", attv({{75, "1"}}), {86}, {"   bin.75"}},
-      {"more entries than spatial attributes", attv({{402, "1"}, {402, "2"}, {402, "3"}, {402, "4"}}), {87}, {}},
+      {"QUAPOS and POSACC", attributes({{402, "4"}, {401, "2.5"}}), {}, {}},
+      {"QUAPOS 0", attributes({{402, "0"}}), {60}, {"   quapos:\"0\""}},
+      {"HORDAT not a number", attributes({{400, "x"}}), {60}, {"   hordat:x"}},
+      {"not a spatial attribute", attributes({{75, "1"}}), {86}, {"   bin.75"}},
+      {"more entries than spatial attributes", attributes({{402, "1"}, {402, "2"}, {402, "3"}, {402, "4"}}), {87}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

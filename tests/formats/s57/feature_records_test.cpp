@@ -1,0 +1,205 @@
+// Feature records of crafted cells: geometry, identifiers, attributes and
+// links, each finding with its message.
+
+#include "formats/s57/feature_records.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "formats/registry/load_library.h"
+#include "formats/s57/feature_links.h"
+#include "formats/s57/vector_records.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/tool_library.h"
+#include "tests/formats/iso8211/iso8211_fixtures.h"
+#include "tests/formats/message_capture.h"
+#include "tests/formats/s57/s57_record_fields.h"
+#include "tests/formats/s57/s57_dictionary.h"
+
+namespace {
+
+using iso8211_test::Bytes;
+using s57_fields::attributes;
+using s57_fields::le;
+using s57_fields::name;
+using s57_fields::nodePointer;
+using s57_fields::point;
+using s57_fields::spatialPointer;
+using s57_fields::vrid;
+using Records = std::vector<iso8211_test::RecordFields>;
+
+std::uint16_t classCode(const char* acronym) {
+  const DictHandle* d = s57_test::s57Dictionary();
+  return Dict_GetItemCode(Dict_FindObjectByAcronym(acronym, d), d);
+}
+
+Bytes frid(std::uint32_t rcid, std::uint8_t prim, const char* acronym) {
+  return Bytes{100} + le(rcid, 4) + static_cast<char>(prim) + '\x02' + le(classCode(acronym), 2) + le(1, 2) + '\x01' + '\x1e';
+}
+Bytes foid(std::uint32_t fidn) { return le(550, 2) + le(fidn, 4) + le(1, 2) + '\x1e'; }
+Bytes edgePointers(std::uint32_t begin, std::uint32_t end) {
+  return nodePointer(120, begin, 1) + nodePointer(120, end, 2) + '\x1e';
+}
+
+// Nodes 1 to 4 at the corners of a square, edges 1 to 4 around it, edges 5
+// and 6 closed loops on node 1 inside it, an isolated node 7.
+Records topologyRecords() {
+  Records records;
+  const std::int32_t corners[4][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    records.push_back({{"VRID", vrid(120, i + 1)}, {"SG2D", point(corners[i][0], corners[i][1]) + '\x1e'}});
+  }
+  for (std::uint32_t i = 0; i < 4; ++i) records.push_back({{"VRID", vrid(130, i + 1)}, {"VRPT", edgePointers(i + 1, (i + 1) % 4 + 1)}});
+  records.push_back({{"VRID", vrid(130, 5)}, {"VRPT", edgePointers(1, 1)}, {"SG2D", point(10, 10) + point(20, 10) + '\x1e'}});
+  records.push_back({{"VRID", vrid(130, 6)}, {"VRPT", edgePointers(1, 1)}, {"SG2D", point(10, 30) + point(20, 30) + '\x1e'}});
+  records.push_back({{"VRID", vrid(110, 7)}, {"SG2D", point(50, 50) + '\x1e'}});
+  return records;
+}
+
+struct Loaded {
+  _chart_* chart = nullptr;
+  std::vector<formats::s57::PendingLink> links;
+  formats::s57::CellContext cell;
+  ~Loaded() {
+    if (!chart) return;
+    ch_DestroyFeatureTable(chart->featureTable);
+    chart->featureTable = nullptr;
+    ch_FreeTopology(&chart->topology);
+    Load_CloseChart(chart);
+  }
+};
+
+void load(Loaded& loaded, const Records& features) {
+  loaded.chart = Load_OpenChart("crafted", nullptr, 0, nullptr);
+  ASSERT_TRUE(loaded.chart);
+  ASSERT_EQ(ch_InitEmptyTopology(&loaded.chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), 0);
+  loaded.chart->featureTable = ch_CreateFeatureTable();
+  formats::s57::CellContext& cell = loaded.cell;
+  cell.chart = loaded.chart;
+  cell.topology = &loaded.chart->topology;
+  cell.dictionary = s57_test::s57Dictionary();
+  cell.fileName = "CELL.000";
+  cell.agency = 550;
+  cell.pendingLinks = &loaded.links;
+  Records records = topologyRecords();
+  records.insert(records.end(), features.begin(), features.end());
+  Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
+  iso8211_test::FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
+  ASSERT_TRUE(file);
+  Iso8211Record record;
+  while (Iso8211_ReadRecord(file.get(), &record)) {
+    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
+    else formats::s57::readFeatureRecord(cell, record);
+  }
+  formats::s57::resolveFeatureLinks(cell);
+}
+
+ChFeature* featureOf(Loaded& loaded, std::uint32_t rcid) {
+  return ch_FindFeatureByUserValue(loaded.chart->featureTable, rcid);
+}
+
+std::uint16_t attrCode(const char* acronym) {
+  const DictHandle* d = s57_test::s57Dictionary();
+  return Dict_GetItemCode(Dict_FindAttrByAcronym(acronym, d), d);
+}
+
+class S57FeatureRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Tool_InitLibrary(), 1);
+    ASSERT_EQ(Load_Init(), 1);
+  }
+  void TearDown() override {
+    Load_Exit();
+    Tool_ReleaseLibrary();
+  }
+};
+
+TEST_F(S57FeatureRecords, GeometryIdentifiersAttributesAndLinks) {
+  const Bytes square = spatialPointer(130, 1, 1, 1, 255) + spatialPointer(130, 2, 1, 1, 255) + spatialPointer(130, 3, 1, 1, 255) +
+                       spatialPointer(130, 4, 1, 1, 255);
+  const Bytes loops = spatialPointer(130, 5, 1, 2, 255) + spatialPointer(130, 6, 1, 2, 255);
+  struct Case {
+    const char* name;
+    Records features;
+    std::vector<int> codes;
+    std::function<void(Loaded&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"area of an exterior and two interior rings",
+       {{{"FRID", frid(1, 3, "DEPARE")}, {"FOID", foid(1)}, {"FSPT", square + loops + '\x1e'}}},
+       {},
+       [](Loaded& l) {
+         const ChElementRef* ref = ch_GetFeatureGeomRef(featureOf(l, 1));
+         ASSERT_TRUE(ref);
+         EXPECT_EQ(chRefBits(*ref), kChKindArea);
+         EXPECT_EQ(l.chart->topology.tables->areas.records[chRefIndex(*ref)].refCount, 3);
+       }},
+      {"area beginning with an interior edge",
+       {{{"FRID", frid(1, 3, "DEPARE")}, {"FOID", foid(1)}, {"FSPT", loops + square + '\x1e'}}},
+       {105},
+       [](Loaded& l) { EXPECT_EQ(ch_GetFeatureGeomKind(featureOf(l, 1)), 0); }},
+      {"point with two pointers",
+       {{{"FRID", frid(2, 1, "LIGHTS")}, {"FOID", foid(2)},
+         {"FSPT", spatialPointer(110, 7, 255, 255, 255) + spatialPointer(120, 1, 255, 255, 255) + '\x1e'}}},
+       {200},
+       [](Loaded& l) { EXPECT_EQ(chRefBits(*ch_GetFeatureGeomRef(featureOf(l, 2))), kChKindNode); }},
+      {"line of two edges, the second reversed",
+       {{{"FRID", frid(3, 2, "COALNE")}, {"FOID", foid(3)},
+         {"FSPT", spatialPointer(130, 1, 1, 255, 255) + spatialPointer(130, 4, 2, 255, 1) + '\x1e'}}},
+       {},
+       [](Loaded& l) {
+         const ChElementRef ref = *ch_GetFeatureGeomRef(featureOf(l, 3));
+         EXPECT_EQ(chRefBits(ref), kChKindLine);
+         const ChLineRecord& line = l.chart->topology.tables->lines.records[chRefIndex(ref)];
+         ASSERT_EQ(line.refCount, 2);
+         EXPECT_EQ(line.refs[1] & 0x50u, 0x50u);  // reversed and masked
+       }},
+      {"feature without FOID keeps only its class",
+       {{{"FRID", frid(4, 1, "LIGHTS")}, {"ATTF", attributes({{attrCode("SIGPER"), "2.5"}})}}},
+       {},
+       [](Loaded& l) {
+         ChFeature* f = featureOf(l, 4);
+         EXPECT_EQ(f, nullptr);  // the record id comes with FOID
+         EXPECT_EQ(ch_FeatureCount(l.chart->featureTable), 1);
+         const ChFeature* only = ch_NextFeature(l.chart->featureTable, nullptr);
+         EXPECT_EQ(ch_GetFeatureAttrCount(only), 0);
+         EXPECT_EQ(ch_GetFeatureGeomKind(only), 1);
+       }},
+      {"national attribute in ATTF", {{{"FRID", frid(5, 255, "M_QUAL")}, {"FOID", foid(5)}, {"ATTF", attributes({{300, "x"}})}}}, {500}, nullptr},
+      {"attribute given twice",
+       {{{"FRID", frid(6, 255, "COALNE")}, {"FOID", foid(6)}, {"ATTF", attributes({{attrCode("CATCOA"), "6"}, {attrCode("CATCOA"), "7"}})}}},
+       {96},
+       nullptr},
+      {"an empty value stores the null value",
+       {{{"FRID", frid(7, 255, "DEPARE")}, {"FOID", foid(7)}, {"ATTF", attributes({{attrCode("DRVAL1"), ""}})}}},
+       {},
+       [](Loaded& l) { EXPECT_EQ(ch_GetFeatureAttrCount(featureOf(l, 7)), 1); }},
+      {"pointer to a missing feature, reported after the cell",
+       {{{"FRID", frid(8, 255, "C_AGGR")}, {"FOID", foid(8)}, {"FFPT", le(550, 2) + le(999, 4) + le(1, 2) + '\x02' + '\x1f' + '\x1e'}}},
+       {90},
+       nullptr},
+      {"collection and its slave",
+       {{{"FRID", frid(9, 1, "LIGHTS")}, {"FOID", foid(9)}, {"FSPT", spatialPointer(110, 7, 255, 255, 255) + '\x1e'}},
+        {{"FRID", frid(10, 255, "C_AGGR")}, {"FOID", foid(10)}, {"FFPT", le(550, 2) + le(9, 4) + le(1, 2) + '\x02' + '\x1f' + '\x1e'}}},
+       {},
+       [](Loaded& l) {
+         ChFeatureTable* t = l.chart->featureTable;
+         EXPECT_EQ(ch_GetLinkRole(ch_FeatureRow(t, featureOf(l, 10)), ch_FeatureRow(t, featureOf(l, 9)), 0, t), kChLinkSlave);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    formats_test::MessageCapture capture;
+    Loaded loaded;
+    load(loaded, c.features);
+    EXPECT_EQ(capture.codes(), c.codes);
+    if (c.check) c.check(loaded);
+  }
+}
+
+}  // namespace
