@@ -17,6 +17,7 @@
 #include "formats/s57/feature_links.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57/update_loader.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/datum_table.h"
@@ -115,6 +116,33 @@ DictHandle* chooseDictionary(const ChDatasetParams& params, DictHandle* hookDict
     if (DictHandle* chosen = S57_ChooseDictionary(prsp.c_str(), sted.c_str(), pred.c_str(), params.prof)) return chosen;
   }
   return firstDictionaryOfVersion(derivedVersion(prsp, sted, pred, kind));
+}
+
+// The update files that follow the base cell, found through its catalogue;
+// a failed update ends the loop but not the load.
+void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList, const S57Catalog& catalog,
+                          const DictHandle* dictionary) {
+  S57Log_PrintLine(" ");
+  for (std::uint32_t number = ch_NextUpdateNumber(chart.featureTable); number != 0;
+       number = ch_NextUpdateNumber(chart.featureTable)) {
+    const char* listed = S57Cat_FindDataFile(static_cast<int>(number), source, &catalog);
+    if (!listed) break;
+    const std::string path = listed;
+    S57Log_Begin(messageList);
+    S57Log_PrintLine(" ");
+    char line[1100];
+    std::snprintf(line, sizeof line, "Loading update number %i %s in S57/3 format...", static_cast<int>(number),
+                  path.c_str());
+    S57Log_PrintLine(line);
+    S57Log_PrintLine(" ");
+    if (S57_ReadUpdate(dictionary, nullptr, &chart, path.c_str(), &catalog, ISO8211_STREAM_FILE) != 0) {
+      S57Log_PrintLine("    ...Update loading error...");
+      break;
+    }
+    S57Log_PrintLine("Update loaded");
+    S57Log_PrintTotals();
+    S57Log_PrintLine(std::string(67, '=').c_str());
+  }
 }
 
 }  // namespace
@@ -236,6 +264,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   S57Log_PrintLine("Data set loaded");
   S57Log_PrintTotals();
   S57Log_PrintLine(std::string(67, '=').c_str());
+  if (fromFile) loadFollowingUpdates(source, chart, messageList, *catalog, dictionary);
 
   S57Log_ClearError();
   if (params.updn && chart.topology.tables) {

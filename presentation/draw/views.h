@@ -59,7 +59,6 @@ struct ZizEdovive {
   std::string name;
   GeodProjection projection;
   std::array<double, 4> worldLimits{};  // west, north, east, south (radians)
-  const GeodGeoPoint* singularPoint = nullptr;  // during a paint only
   std::vector<std::unique_ptr<ViewChartEntry>> charts;  // highest priority first
   ToolHandlerChain* handlers = nullptr;  // the view's own, called after the charts on every paint
   GeodGeoPoint centre;
