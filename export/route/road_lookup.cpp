@@ -15,12 +15,6 @@ namespace export_route {
 
 namespace {
 
-const std::uint8_t* routerAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type) {
-  if (record == nullptr) return nullptr;
-  const ChAttrList* list = ch_GetFeatureAttrList(record);
-  return list != nullptr ? ch_FindAttrValue(list, code, type) : nullptr;
-}
-
 const ChLineRecord* lineOfFeature(const _chart_* chart, const ChFeature* record) {
   if (record == nullptr || ch_GetFeatureGeomKind(record) != kChGeomLine) return nullptr;
   const ChElementRef ref = record->geomRef;
@@ -52,51 +46,16 @@ int travelOfDirection(std::int64_t direction, bool againstLine) {
 
 }  // namespace
 
-bool RouterAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value) {
-  std::uint8_t type = 0;
-  const std::uint8_t* data = routerAttrData(record, code, &type);
-  if (data == nullptr) return false;
-  using platform::bytes::loadLe;
-  switch (type) {
-    case 1:
-    case 252: *value = data[0]; return true;
-    case 4: *value = static_cast<std::int8_t>(data[0]); return true;
-    case 5: *value = static_cast<std::int16_t>(loadLe(data, 2)); return true;
-    case 6:
-    case 7: *value = static_cast<std::int32_t>(loadLe(data, 4)); return true;
-    case 14:
-    case 251: *value = static_cast<std::int64_t>(loadLe(data, 2)); return true;
-    case 250: *value = static_cast<std::int64_t>(loadLe(data, 4)); return true;
-    default: return false;
-  }
-}
-
-std::int64_t RouterAttrIntOr(const ChFeature* record, std::int16_t code, std::int64_t fallback) {
-  std::int64_t value = 0;
-  return RouterAttrInt(record, code, &value) ? value : fallback;
-}
-
-bool RouterAttrListBytes(const ChFeature* record, std::int16_t code, const std::uint8_t** data, std::uint8_t* type) {
-  *data = routerAttrData(record, code, type);
-  return *data != nullptr && (*type == 2 || *type == 22);
-}
-
-bool RouterAttrListHas(const ChFeature* record, std::int16_t code, std::uint32_t value) {
-  bool found = false;
-  RouterAttrListEach(record, code, [&](std::uint32_t item) { found = found || item == value; });
-  return found;
-}
-
 bool IsRouterLineObject(const ChFeature* record) {
   return record != nullptr && (record->flags & kChFeatureLive) != 0 && ch_GetFeatureCode(record) == kRouterLineClass;
 }
 
 bool IsRoad(const ChFeature* record) {
-  return IsRouterLineObject(record) && IsRoadDirection(RouterAttrIntOr(record, kRouterDirection, 0));
+  return IsRouterLineObject(record) && IsRoadDirection(FeatureAttrIntOr(record, kRouterDirection, 0));
 }
 
 bool IsNoPassage(const ChFeature* record) {
-  return IsRouterLineObject(record) && RouterAttrIntOr(record, kRouterDirection, 0) == kDirectionNoPassage;
+  return IsRouterLineObject(record) && FeatureAttrIntOr(record, kRouterDirection, 0) == kDirectionNoPassage;
 }
 
 ChElementRef RefOfEdgeInLine(const _chart_* chart, const ChFeature* record, std::int32_t edge) {
@@ -139,7 +98,7 @@ RoadOfEdge FindRoadOfEdge(_chart_* chart, std::span<const std::uint32_t> edgeTab
   result.road = road;
   result.row = ch_FeatureRow(chart->featureTable, road);
   result.againstLine = EdgeRunsAgainstLine(chart, road, edge);
-  result.travel = travelOfDirection(RouterAttrIntOr(road, kRouterDirection, 0), result.againstLine);
+  result.travel = travelOfDirection(FeatureAttrIntOr(road, kRouterDirection, 0), result.againstLine);
   return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
+#include "export/route/feature_attrs.h"
 
 namespace export_route {
 
@@ -28,20 +29,6 @@ inline constexpr int kTravelAgainst = 3;  // against the edge only
 
 // At most this many features of one edge are looked at.
 inline constexpr std::int32_t kEdgeFeatureLimit = 256;
-
-// The integer value of a feature's attribute (the numeric value types and
-// the first value of an enumeration); false when absent or not numeric.
-bool RouterAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value);
-std::int64_t RouterAttrIntOr(const ChFeature* record, std::int16_t code, std::int64_t fallback);
-// True when the attribute is a list (of bytes or of 16-bit values) holding
-// the value.
-bool RouterAttrListHas(const ChFeature* record, std::int16_t code, std::uint32_t value);
-// The stored data of a list attribute (type 2: u8 count and bytes; type 22:
-// u16 count and u16 values); false when absent or of another type.
-bool RouterAttrListBytes(const ChFeature* record, std::int16_t code, const std::uint8_t** data, std::uint8_t* type);
-// Calls visit with every value of a list attribute.
-template <typename Visit>
-void RouterAttrListEach(const ChFeature* record, std::int16_t code, Visit visit);
 
 // A live object of the router line class.
 bool IsRouterLineObject(const ChFeature* record);
@@ -103,18 +90,5 @@ _xy_ LeavingPointOf(const ChTopology& topology, std::int32_t signedEdge);
 // `to` (with the direction that `toSign` asks for when it is not 0).
 bool ForbiddenManoeuvre(_chart_* chart, std::int32_t from, std::int32_t to, int toSign, const std::uint32_t* rows,
                         std::int32_t count);
-
-template <typename Visit>
-void RouterAttrListEach(const ChFeature* record, std::int16_t code, Visit visit) {
-  const std::uint8_t* data = nullptr;
-  std::uint8_t type = 0;
-  if (!RouterAttrListBytes(record, code, &data, &type)) return;
-  if (type == 2) {
-    for (std::uint32_t k = 0; k < data[0]; ++k) visit(std::uint32_t(data[1 + k]));
-  } else {
-    const std::uint32_t count = data[0] | data[1] << 8;
-    for (std::uint32_t k = 0; k < count; ++k) visit(std::uint32_t(data[2 + 2 * k] | data[3 + 2 * k] << 8));
-  }
-}
 
 }  // namespace export_route

@@ -23,10 +23,10 @@ using export_route::LeavingPointOf;
 using export_route::MeasureEdge;
 using export_route::MercatorMainCos;
 using export_route::RoadOfEdge;
-using export_route::RouterAttrInt;
-using export_route::RouterAttrIntOr;
-using export_route::RouterAttrListEach;
-using export_route::RouterAttrListHas;
+using export_route::FeatureAttrInt;
+using export_route::FeatureAttrIntOr;
+using export_route::FeatureAttrListEach;
+using export_route::FeatureAttrListHas;
 using export_route::TurnAngle;
 using export_route::TurnTypeOfAngle;
 using export_route::kEdgeFeatureLimit;
@@ -123,19 +123,19 @@ void RgNdxCacheMakerBase::directionRecord(std::uint32_t edge, std::uint8_t* reco
   record[0] = record[1] = record[2] = 0;
   const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
   if (road.travel == kTravelNone) return;
-  const auto grade = static_cast<std::uint8_t>((RouterAttrIntOr(road.road, kRouterClassNumber, 0) & 0x7F) << 1);
+  const auto grade = static_cast<std::uint8_t>((FeatureAttrIntOr(road.road, kRouterClassNumber, 0) & 0x7F) << 1);
   record[0] = static_cast<std::uint8_t>(grade | (road.travel == kTravelAgainst ? 0 : kRoadOpen));
   record[1] = static_cast<std::uint8_t>(grade | (road.travel == kTravelAlong ? 0 : kRoadOpen));
-  if (RouterAttrListHas(road.road, kRouterRestrictions, 1)) record[2] |= 0x20;
-  if (RouterAttrListHas(road.road, kRouterRestrictions, 2)) record[2] |= 0x10;
-  if (RouterAttrListHas(road.road, kRouterRoadMarks, 1)) record[2] |= 0x40;
+  if (FeatureAttrListHas(road.road, kRouterRestrictions, 1)) record[2] |= 0x20;
+  if (FeatureAttrListHas(road.road, kRouterRestrictions, 2)) record[2] |= 0x10;
+  if (FeatureAttrListHas(road.road, kRouterRoadMarks, 1)) record[2] |= 0x40;
 }
 
 std::uint32_t RgNdxCacheMakerBase::attributeWord(std::uint32_t edge) {
   const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
   if (road.travel == kTravelNone) return 0;
-  const auto wayForm = static_cast<std::uint32_t>(RouterAttrIntOr(road.road, kRouterWayForm, 0)) & 31;
-  const auto roadType = static_cast<std::uint32_t>(RouterAttrIntOr(road.road, kRouterRoadType, 0)) & 31;
+  const auto wayForm = static_cast<std::uint32_t>(FeatureAttrIntOr(road.road, kRouterWayForm, 0)) & 31;
+  const auto roadType = static_cast<std::uint32_t>(FeatureAttrIntOr(road.road, kRouterRoadType, 0)) & 31;
   return (static_cast<std::uint32_t>(road.row + 1) & kNdxCacheObjectBits) | wayForm << 19 | roadType << 24;
 }
 
@@ -148,14 +148,14 @@ std::uint8_t RgNdxCacheMakerBase::accessByte(std::uint32_t edge) {
   const RoadOfEdge road = FindRoadOfEdge(m_router, m_edgeTable, static_cast<std::int32_t>(edge));
   if (road.travel == kTravelNone) return 0;
   std::uint8_t mask = 0;
-  switch (RouterAttrIntOr(road.road, kRouterRoadType, 0)) {
+  switch (FeatureAttrIntOr(road.road, kRouterRoadType, 0)) {
     case 6:
     case 7:
     case 14: mask = 0x07; break;
     case 15: mask = 0x1F; break;
     default: break;
   }
-  RouterAttrListEach(road.road, kRouterRestrictions, [&](std::uint32_t value) {
+  FeatureAttrListEach(road.road, kRouterRestrictions, [&](std::uint32_t value) {
     switch (value) {
       case 3: mask |= 0x04; break;
       case 4: mask |= 0x1F; break;
@@ -194,7 +194,7 @@ std::uint32_t RgNdxDataXiMaker::turns(std::int32_t signedEdge, std::vector<jRgNd
   if (!ArrivalOf(topology, signedEdge, &node, &arrival, &previous)) return 0;
   const std::int32_t edge = magnitude(signedEdge);
   const ChFeature* ownRoad = FindRoadOfEdge(m_router, m_edgeTable, edge).road;
-  const bool ownStraight = RouterAttrIntOr(ownRoad, kRouterWayForm, 0) == 1;
+  const bool ownStraight = FeatureAttrIntOr(ownRoad, kRouterWayForm, 0) == 1;
   std::uint32_t rows[kEdgeFeatureLimit];
   bool loopSeen = false;
   for (const std::uint32_t other : edgesAtNode(topology, node)) {
@@ -219,7 +219,7 @@ std::uint32_t RgNdxDataXiMaker::turns(std::int32_t signedEdge, std::vector<jRgNd
     item.flag = ForbiddenManoeuvre(m_router, signedEdge, d, 0, rows, count) ? 1 : 0;
     item.type = static_cast<std::uint8_t>(
         TurnTypeOfAngle(TurnAngle(previous, arrival, LeavingPointOf(topology, target))));
-    if (ownStraight && RouterAttrIntOr(road, kRouterWayForm, 0) == 1) item.type = 0;
+    if (ownStraight && FeatureAttrIntOr(road, kRouterWayForm, 0) == 1) item.type = 0;
     items->push_back(item);
   }
   return static_cast<std::uint32_t>(items->size());
@@ -260,7 +260,7 @@ void RgYardGraphMakerTraits::collectClasses() {
   ChFeatureTable* table = m_subRouter->featureTable;
   for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (!IsRoad(record)) continue;
-    const std::int64_t value = RouterAttrIntOr(record, kRouterClassNumber, 0);
+    const std::int64_t value = FeatureAttrIntOr(record, kRouterClassNumber, 0);
     if (value != 0) m_classes.push_back(static_cast<std::uint8_t>(value));
   }
   std::sort(m_classes.begin(), m_classes.end());
@@ -270,7 +270,7 @@ void RgYardGraphMakerTraits::collectClasses() {
 
 bool RgYardGraphMakerTraits::isJunction(const ChFeature* road, std::int32_t signedEdge) const {
   std::int64_t mark = 0;
-  if (road == nullptr || !RouterAttrInt(road, kRouterJunctionMark, &mark) || mark / 10 != kJunctionMarkTens)
+  if (road == nullptr || !FeatureAttrInt(road, kRouterJunctionMark, &mark) || mark / 10 != kJunctionMarkTens)
     return false;
   // The last digit holds the directions: value bit 1 (mask 1) the forward
   // direction, value bit 2 (mask 2) the reversed one.
@@ -401,13 +401,13 @@ std::uint32_t RgYardGraphMakerTraits::classAndClosing(std::int32_t signedEdge) {
   for (std::int32_t k = count - 1; k >= 0; --k) {
     const ChFeature* record = ch_FeatureAt(m_subRouter->featureTable, static_cast<std::int32_t>(rows[k]));
     std::int64_t classNumber = 0;
-    if (!IsRoad(record) || !RouterAttrInt(record, kRouterClassNumber, &classNumber)) continue;
+    if (!IsRoad(record) || !FeatureAttrInt(record, kRouterClassNumber, &classNumber)) continue;
     if (classNumber == 0) return kYardWordClosed;
     const auto found = std::find(m_classes.begin(), m_classes.end(), static_cast<std::uint8_t>(classNumber));
     const auto classIndex = found == m_classes.end() ? 0u : static_cast<std::uint32_t>(found - m_classes.begin());
-    bool closed = RouterAttrIntOr(record, kRouterRoadType, 0) == kClosedRoadType;
+    bool closed = FeatureAttrIntOr(record, kRouterRoadType, 0) == kClosedRoadType;
     const bool againstLine = EdgeRunsAgainstLine(m_subRouter, record, edge) != (signedEdge < 0);
-    switch (RouterAttrIntOr(record, kRouterDirection, 0)) {
+    switch (FeatureAttrIntOr(record, kRouterDirection, 0)) {
       case kDirectionBoth: closed = false; break;
       case kDirectionAlong: closed = closed || againstLine; break;
       case kDirectionAgainst: closed = closed || !againstLine; break;
