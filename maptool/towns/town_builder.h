@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kwlib/geometry/geometry.h"
+#include "maptool/search/search_alphabet.h"
 
 namespace kwlib::maptool {
 class KwMapCatalog;
@@ -24,7 +25,6 @@ class KwMapCatalog;
 inline constexpr std::int32_t kTownNoPoint = 0x7FFFFFFF;
 inline constexpr std::uint32_t kTownGrid = 64;
 inline constexpr std::uint32_t kTownMaxRegions = 0x3FFF;
-inline constexpr std::uint32_t kTownAlphabetSize = 256;
 
 struct TownEntry {
   IntRect houseBox{kTownNoPoint, kTownNoPoint, INT32_MIN, INT32_MIN};
@@ -61,8 +61,7 @@ struct TownSearchBuilder {
   };
   std::vector<RecordRef> recordRefs;    // new layout
   std::vector<std::uint8_t> oldIndex;   // 9-byte entries
-  std::u16string alphabet;              // sorted
-  bool alphabetClosed = false;
+  SearchAlphabet alphabet;
   bool alphabetUsable = true;
   IntRect box{kTownNoPoint, kTownNoPoint, INT32_MIN, INT32_MIN};  // of all towns written
   std::uint32_t largestRecord = 0;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kwlib/maptool/kwlib.h"
-#include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/towns/town_builder.h"
 
 namespace {
@@ -46,32 +46,6 @@ int typeWordAt(const std::u16string& name, std::size_t at, std::size_t end, std:
   return -1;
 }
 
-// Tab, apostrophes and quotation marks as the alphabet keeps them; 0 for a
-// character the alphabet leaves out.
-char16_t alphabetForm(char16_t c) {
-  if (c <= 30 && c != u'\t') return 0;
-  if (c >= 8193) return 0;
-  switch (c) {
-    case u'\t':
-      return u' ';
-    case u'\u0060':
-    case u'\u0091':
-    case u'\u0092':
-    case u'\u00B4':
-    case u'\u02BC':
-    case u'\u055A':
-    case u'\u2018':
-    case u'\u2019':
-      return u'\'';
-    case u'\u00AB':
-    case u'\u00BB':
-      return u'"';
-    default:
-      break;
-  }
-  return LetterTables_IsSkipped(c) ? 0 : c;
-}
-
 }  // namespace
 
 bool TownText_IsSeparator(char16_t c) {
@@ -107,35 +81,13 @@ std::vector<std::uint32_t> TownName_Words(const std::u16string& name, std::uint3
 }
 
 bool TownAlphabet_Add(TownSearchBuilder* builder, const std::u16string& text) {
-  bool all = true;
-  for (char16_t raw : text) {
-    const char16_t c = alphabetForm(raw);
-    if (c == 0) continue;
-    auto at = std::lower_bound(builder->alphabet.begin(), builder->alphabet.end(), c);
-    if (at != builder->alphabet.end() && *at == c) continue;
-    if (builder->alphabetClosed) {
-      all = false;
-      continue;
-    }
-    builder->alphabet.insert(at, c);
-    if (builder->alphabet.size() >= kTownAlphabetSize) {
-      builder->alphabetClosed = true;
-      builder->alphabetUsable = false;
-    }
-  }
+  const bool all = SearchAlphabet_Add(&builder->alphabet, text);
+  if (builder->alphabet.closed) builder->alphabetUsable = false;
   return all;
 }
 
 bool TownAlphabet_Encode(const TownSearchBuilder* builder, const std::u16string& text, std::vector<std::uint8_t>* codes) {
-  codes->clear();
-  for (char16_t raw : text) {
-    const char16_t c = alphabetForm(raw);
-    if (c == 0) continue;
-    auto at = std::lower_bound(builder->alphabet.begin(), builder->alphabet.end(), c);
-    if (at == builder->alphabet.end() || *at != c) return false;
-    codes->push_back(static_cast<std::uint8_t>(at - builder->alphabet.begin()));
-  }
-  return true;
+  return SearchAlphabet_Encode(builder->alphabet, text, codes);
 }
 
 std::u16string TownList_NormaliseName(const std::u16string& name) {

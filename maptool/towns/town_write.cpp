@@ -336,7 +336,7 @@ struct NewEntry {
 std::u16string decodeNewName(const TownSearchBuilder* builder, const std::uint8_t* record) {
   std::u16string name;
   for (std::uint32_t i = 0; i < record[12]; ++i)
-    if (record[13 + i] < builder->alphabet.size()) name.push_back(builder->alphabet[record[13 + i]]);
+    if (record[13 + i] < builder->alphabet.letters.size()) name.push_back(builder->alphabet.letters[record[13 + i]]);
   return name;
 }
 
@@ -476,8 +476,8 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
        writeArray(&writer, wideBytes(builder->regionNames), 2, &writer.header.wideNames, true) &&
        writeArray(&writer, stored(entries), 6, &writer.header.nameIndex, true) &&
        SearchFileWriter_Records(&writer, &recordArray) &&
-       SearchFileWriter_ItemsSized(&writer, wideBytes(builder->alphabet).data(),
-                                   static_cast<std::uint32_t>(builder->alphabet.size()), 2, &writer.header.alphabet,
+       SearchFileWriter_ItemsSized(&writer, wideBytes(builder->alphabet.letters).data(),
+                                   static_cast<std::uint32_t>(builder->alphabet.letters.size()), 2, &writer.header.alphabet,
                                    true) &&
        writeArray(&writer, cells, 8, &writer.header.cells, true) &&
        (second.empty() || SearchFileWriter_ItemsSized(&writer, stored(second).data(),

@@ -71,7 +71,7 @@ TEST(TownWords, TheAlphabetNormalisesSkipsAndCloses) {
   TownSearchBuilder_Init(&builder);
   // U+2019 lies beyond the characters the alphabet takes; U+02BC is an apostrophe.
   EXPECT_TRUE(TownAlphabet_Add(&builder, u"b\ta\u02BC~\u00AB\x01\u2019"));
-  EXPECT_EQ(builder.alphabet, u" \"'ab");
+  EXPECT_EQ(builder.alphabet.letters, u" \"'ab");
   std::vector<std::uint8_t> codes;
   ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a`b\u00BB~", &codes));
   EXPECT_EQ(codes, (std::vector<std::uint8_t>{3, 2, 4, 1}));
@@ -80,12 +80,12 @@ TEST(TownWords, TheAlphabetNormalisesSkipsAndCloses) {
   std::u16string many;
   for (char16_t c = 0x400; c < 0x400 + 251; ++c) many.push_back(c);
   EXPECT_TRUE(TownAlphabet_Add(&builder, many));
-  EXPECT_EQ(builder.alphabet.size(), 256u);
-  EXPECT_TRUE(builder.alphabetClosed);
+  EXPECT_EQ(builder.alphabet.letters.size(), 256u);
+  EXPECT_TRUE(builder.alphabet.closed);
   EXPECT_FALSE(builder.alphabetUsable);
   EXPECT_TRUE(TownAlphabet_Add(&builder, u"ab")) << "known characters";
   EXPECT_FALSE(TownAlphabet_Add(&builder, u"z"));
-  EXPECT_EQ(builder.alphabet.size(), 256u);
+  EXPECT_EQ(builder.alphabet.letters.size(), 256u);
   LetterTables_Free();
 }
 
@@ -312,10 +312,10 @@ TEST_F(TownMaps, TheOldLayoutLoadsBackThroughTheOldLoader) {
 TEST_F(TownMaps, ACharacterOutsideTheClosedAlphabetFailsTheNewLayout) {
   const std::int32_t index = add(sampleMap());
   // 250 characters of other maps: the names of this one close the alphabet.
-  for (char16_t c = 0x3000; c < 0x3000 + 250; ++c) builder.alphabet.push_back(c);
+  for (char16_t c = 0x3000; c < 0x3000 + 250; ++c) builder.alphabet.letters.push_back(c);
   EXPECT_FALSE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
-  EXPECT_TRUE(builder.alphabetClosed);
-  EXPECT_EQ(builder.alphabet.size(), 256u);
+  EXPECT_TRUE(builder.alphabet.closed);
+  EXPECT_EQ(builder.alphabet.letters.size(), 256u);
   std::uint32_t count = 0, codePage = 0;
   EXPECT_FALSE(TownSearchBuilder_AddMap(&catalog, &builder, index, true, TownSources{}, &count, &codePage));
 }
