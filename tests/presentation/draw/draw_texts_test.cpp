@@ -277,4 +277,49 @@ TEST_F(DrawTextsTest, TextsAlongLinesReadLeftToRight) {
   }
 }
 
+TEST_F(DrawTextsTest, TextsInsideAreasBySpacing) {
+  makeTopology();
+  const ChElementRef lake = area({square(40, 40, 220, 140)});
+  begin();
+  const std::uint8_t* tag = Draw_DrawFeature(&m_context, &lake, 1, 0);
+  PresItem item;
+  item.flags = PRES_ITEM_TEXT_IN_AREA | kChGeomArea << PRES_ITEM_GEOMETRY_KIND_SHIFT;
+  LabelPlacement* placement = Draw_LabelCreatePlacement(nullptr);
+  m_context.device->labels = placement;
+  struct Case {
+    const char* what;
+    std::uint16_t spacing;
+    bool direct;
+    std::vector<std::u16string> texts;  // output, in order
+  };
+  const Case cases[] = {
+      {"spread", 1, true, {u"L", u"o", u"c", u"h"}},
+      {"spread, placed: newest first", 1, false, {u"h", u"c", u"o", u"L"}},
+      {"wrapped", 3, true, {u"Loch"}},
+      {"at the centre", 2, true, {u"Loch"}},
+      {"no layout", 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_view->drawSettings.flags = (c.direct ? DRAW_VIEW_DIRECT_TEXTS : 0) | DRAW_VIEW_CENTRE_LABELS;
+    const LabelTextRecord record = textRecord("Loch", -10, static_cast<std::uint16_t>(2 << 6 | c.spacing));
+    m_recording.clear();
+    EXPECT_EQ(Draw_Text(&m_context, &record, tag, 1, &item), DRAW_OK);
+    if (!c.direct) {
+      EXPECT_TRUE(m_recording.named("TextOutW").empty());
+      Draw_LabelDrawAll(placement, &m_context);
+      placement->requests.clear();
+    }
+    std::vector<std::u16string> texts;
+    for (const RecordedPrimitive& output : m_recording.named("TextOutW")) {
+      texts.push_back(output.text);
+      EXPECT_GE(output.points[0].x, 40);
+      EXPECT_LE(output.points[0].x, 220);
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+  m_context.device->labels = nullptr;
+  Draw_LabelFreePlacement(placement);
+}
+
 }  // namespace
