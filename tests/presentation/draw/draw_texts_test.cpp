@@ -41,20 +41,6 @@ TEST(SoundingDigits, WholeAndFractionCodes) {
 class DrawTextsTest : public FeatureDrawingTest {
  protected:
   std::vector<RecordedPrimitive> drawn(const char* name) { return m_recording.named(name); }
-
-  LabelTextRecord textRecord(const char* text, int height, std::uint16_t layout = 0) {
-    gdi::LOGFONTA style;
-    style.lfHeight = height;
-    style.lfWeight = 400;
-    gdi::setFaceName(style, "Arial");
-    LabelTextRecord record;
-    record.colour = 0x02000080;
-    record.alignment = gdi::TA_LEFT | gdi::TA_BASELINE;
-    record.styleWord = Draw_EncodeTextStyle(&m_library.tables, &style);
-    record.stringWord = Draw_EncodeTextString(&m_library.tables, text);
-    record.layout = layout;
-    return record;
-  }
 };
 
 TEST_F(DrawTextsTest, SoundingColoursByTheReferenceDepth) {

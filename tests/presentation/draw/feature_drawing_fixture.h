@@ -20,6 +20,7 @@
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
 #include "presentation/draw/feature_geometry.h"
+#include "presentation/draw/label_placement.h"
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/views.h"
 #include "support/tool/tool_library.h"
@@ -130,6 +131,22 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
   // The chart set up for drawing once its elements are made.
   void begin() { ASSERT_EQ(Draw_BeginChart(&m_context, m_chart, nullptr), DRAW_OK); }
   ChartDrawRecord& record() { return *m_context.chart; }
+
+  // A dark blue Arial text of the height (points, negative) at left and
+  // baseline, its style and string in the library.
+  LabelTextRecord textRecord(const char* text, int height, std::uint16_t layout = 0) {
+    platform::gdi::LOGFONTA style;
+    style.lfHeight = height;
+    style.lfWeight = 400;
+    platform::gdi::setFaceName(style, "Arial");
+    LabelTextRecord record;
+    record.colour = 0x02000080;
+    record.alignment = platform::gdi::TA_LEFT | platform::gdi::TA_BASELINE;
+    record.styleWord = Draw_EncodeTextStyle(&m_library.tables, &style);
+    record.stringWord = Draw_EncodeTextString(&m_library.tables, text);
+    record.layout = layout;
+    return record;
+  }
 
   // The gathered pieces' points, one list per piece.
   std::vector<std::vector<DrawPoint>> pieces() {

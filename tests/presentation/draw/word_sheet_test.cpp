@@ -73,16 +73,8 @@ TEST_F(WordSheetTest, SoundingsFillsOutlinesSymbolsAndTextsMatchTheirGolden) {
     EXPECT_EQ(Draw_Symbol(&m_context, &symbol, Draw_DrawFeature(&m_context, &marks[i], 1, 0), 1, nullptr), DRAW_OK);
   }
 
-  gdi::LOGFONTA style;
-  style.lfHeight = -9;
-  style.lfWeight = 400;
-  gdi::setFaceName(style, "Arial");
-  LabelTextRecord text;
-  text.colour = 0x02000080;
-  text.alignment = gdi::TA_LEFT | gdi::TA_BASELINE;
-  text.styleWord = Draw_EncodeTextStyle(&m_library.tables, &style);
-  text.stringWord = Draw_EncodeTextString(&m_library.tables, "Fish Quay");
-  text.layout = 1 << 3 | 2 << 6;  // centred along the line, on it
+  // Centred along the line, on it.
+  const LabelTextRecord text = textRecord("Fish Quay", -9, 1 << 3 | 2 << 6);
   PresItem lineItem;
   lineItem.geometry = &quay;
   lineItem.flags = kChGeomLine << PRES_ITEM_GEOMETRY_KIND_SHIFT;
