@@ -166,7 +166,9 @@ TEST_F(DrawTextsTest, TextsDrawnAtOnceOrPlaced) {
     Draw_LabelDrawAll(placement, &m_context);
     const auto placed = drawn("TextOutW");
     EXPECT_EQ(placed.size(), c.atLast);
-    if (placed.size() == 2) EXPECT_GT(placed[1].points[0].y, 52 + 5);
+    if (placed.size() == 2) {
+      EXPECT_GT(placed[1].points[0].y, 52 + 5);
+    }
     placement->requests.clear();
   }
   m_context.device->labels = nullptr;

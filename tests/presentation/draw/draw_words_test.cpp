@@ -170,7 +170,9 @@ TEST(DrawCentroid, RingsPointsAndBoxes) {
     EXPECT_EQ(Draw_PolygonCentroid(c.ring.data(), static_cast<std::int32_t>(c.ring.size()), &centre, c.minSize),
               c.found)
         << c.what;
-    if (c.found) EXPECT_EQ(centre, c.centre) << c.what;
+    if (c.found) {
+      EXPECT_EQ(centre, c.centre) << c.what;
+    }
   }
 }
 
@@ -435,7 +437,9 @@ TEST_F(DrawWordsTest, ArcsCirclesAndTicks) {
     EXPECT_EQ(Draw_Arcs(&m_context, &arcs, tag, 1, nullptr), DRAW_OK);
     const auto outputs = drawn(c.primitive);
     ASSERT_EQ(outputs.size(), 1u);
-    if (!c.points.empty()) EXPECT_EQ(outputs[0].points, c.points);
+    if (!c.points.empty()) {
+      EXPECT_EQ(outputs[0].points, c.points);
+    }
     if (std::string(c.primitive) == "Arc") {
       EXPECT_EQ(outputs[0].points.at(0), (gdi::POINT{100 - r, 100 - r}));
       EXPECT_EQ(outputs[0].points.at(1), (gdi::POINT{100 + r, 100 + r}));
