@@ -113,7 +113,10 @@ ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, cons
                            std::vector<std::uint8_t>& out, bool* nonSignificantZeros) {
   if (nonSignificantZeros) *nonSignificantZeros = false;
   if (text.ofUpdate && !text.bytes.empty() && static_cast<std::uint8_t>(text.bytes[0]) == kDeleteMark) {
-    return ValueResult::kDelete;
+    // The mark alone (one character: two bytes in wide text) deletes; more text after it does not convert.
+    const std::size_t oneCharacter = text.wide ? 2 : 1;
+    const bool alone = text.bytes.size() == oneCharacter && (!text.wide || text.bytes[1] == 0);
+    return alone ? ValueResult::kDelete : ValueResult::kRefused;
   }
   const int type = Dict_GetAttrType(item, dictionary);
   const std::string plain = text.wide && type == kText ? nationalFromWide(text.bytes) : text.bytes;

@@ -59,6 +59,8 @@ int checkCrc(const CellContext& cell, const std::string& path) {
 
 }  // namespace
 
+int checkCellCrc(const CellContext& cell, const std::string& path) { return checkCrc(cell, path); }
+
 int checkCellFile(const CellContext& cell, const std::string& path, std::int64_t sizeBytes) {
   if (checkCrc(cell, path) != 0) return 1;
   if (cell.entry) {

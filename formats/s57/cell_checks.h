@@ -15,4 +15,7 @@ namespace formats::s57 {
 // code first (0 runs it, positive skips it).
 int checkCellFile(const CellContext& cell, const std::string& path, std::int64_t sizeBytes);
 
+// Only the CRC check (option 18) of the file against the context's entry.
+int checkCellCrc(const CellContext& cell, const std::string& path);
+
 }  // namespace formats::s57

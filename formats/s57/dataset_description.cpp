@@ -136,4 +136,10 @@ bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params) {
   return readDspm(file, record, params);
 }
 
+bool readDsidField(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params) {
+  return readDsid(file, record, params);
+}
+
+bool readDssiField(const Iso8211Record& record, ChDatasetParams& params) { return readDssi(record, params); }
+
 }  // namespace formats::s57

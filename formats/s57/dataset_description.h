@@ -16,4 +16,9 @@ namespace formats::s57 {
 // RCID, 84 a scale of 0 or no units) are reported at the record.
 bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params);
 
+// The DSID field of a record (message 77, 78 or 80 pending when false) and
+// its DSSI field (81 or 82 pending when false).
+bool readDsidField(const Iso8211File& file, const Iso8211Record& record, ChDatasetParams& params);
+bool readDssiField(const Iso8211Record& record, ChDatasetParams& params);
+
 }  // namespace formats::s57

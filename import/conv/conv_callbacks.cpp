@@ -1,5 +1,6 @@
 #include "import/conv/conv_callbacks.h"
 
+#include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 
 namespace {
@@ -75,7 +76,12 @@ std::uint32_t ConvCloseChart(_chart_* chart) {
 
 _chart_* ConvOpenChart(const char* path, std::uint32_t token) {
   if (convSlots().chartOpen) return convSlots().chartOpen(path, token);
-  (void)path;
-  (void)token;
-  return nullptr;
+  // The opener hands back a chart whose loader failed, for its error code;
+  // the converters only want charts they can use.
+  _chart_* chart = Load_OpenChartFile(path);
+  if (chart && chart->lastError != 0) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  return chart;
 }

@@ -50,6 +50,7 @@ int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std
                       std::int32_t outputSize);
 // Closing a working chart to reopen its file under the same document: close
 // first, and hand its token to the following open. With the pair unset the
-// chart is released through the chart-opening library (token 0).
+// chart is released through the chart-opening library (token 0), and files
+// are opened by their type (null when the file does not load).
 std::uint32_t ConvCloseChart(_chart_* chart);
 _chart_* ConvOpenChart(const char* path, std::uint32_t token);

@@ -35,6 +35,8 @@ std::int32_t replaceAllIn(std::basic_string<Char>& s, const Char* what, const Ch
 
 }  // namespace
 
+std::string ConvFormatV(const char* format, va_list args) { return formatMessage(format, args); }
+
 std::string& FormatStdString(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);

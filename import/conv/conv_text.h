@@ -2,6 +2,7 @@
 // Small text operations of the converters: printf-style messages into a
 // standard string, data files of the program, slicing and replace-all.
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@ inline constexpr std::size_t kConvMessageMax = 4095;
 std::string& FormatStdString(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The same, returning a new string.
 std::string ConvFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string ConvFormatV(const char* format, va_list args);
 
 // A data file of the program named without folder: where the program's data
 // lookup finds it (the program folder, then the installed data folder), else

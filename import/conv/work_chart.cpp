@@ -41,9 +41,7 @@ bool reserveWorkTables(_chart_& chart, std::int64_t p, std::int64_t l, std::int6
   if (ch_ReserveLines(&topology, clampCount(l + a + r)) != 0) return false;
   if (ch_ReserveAreas(&topology, clampCount(a)) != 0) return false;
   const std::int32_t rows = ConvWorkChartRows(p, l, a, r);
-  if (rows <= 0 || ch_AllocFeatures(0, table, rows, nullptr) != 0) return false;
-  // Every preallocated row starts dead; ConvNewObject brings them to life.
-  table->liveCount = 0;
+  if (rows <= 0 || !ReserveObjectRows(table, rows - 1)) return false;
   table->flags = (table->flags & ~kChFormatTypeMask) | kConvWorkChartFormat | kConvLoadingTableMark;
   topology.flags |= kConvLoadingTopologyMark;
   return true;
@@ -142,6 +140,15 @@ _chart_* ConvCreateWorkChart(double originLat, double originLon, double mainLat,
     return nullptr;
   }
   return chart;
+}
+
+int ReserveObjectRows(ChFeatureTable* table, std::int64_t count) {
+  const std::int64_t rows = (std::max<std::int64_t>(count, 0) / kChFeatureRowStep + 1) * kChFeatureRowStep;
+  if (!table || rows > INT32_MAX) return 0;
+  if (ch_AllocFeatures(0, table, static_cast<std::int32_t>(rows), nullptr) != 0) return 0;
+  // Every preallocated row starts dead; ConvNewObject brings them to life.
+  table->liveCount = 0;
+  return 1;
 }
 
 ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass) {

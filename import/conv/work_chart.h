@@ -33,6 +33,12 @@ _chart_* ConvCreateWorkChart(double originLat, double originLon, double mainLat,
                              std::int64_t lineCount, std::int64_t areaCount, std::int64_t ringCount,
                              const char* path, std::string& error);
 
+// Prepares the working chart's feature table for count objects: capacity
+// (count / 256 + 1) * 256 rows, all dead, handed out by ConvNewObject. Rows
+// already made are dropped, so readers reserve before they create objects.
+// 0 when memory fails, else 1.
+int ReserveObjectRows(ChFeatureTable* table, std::int64_t count);
+
 // The next preallocated row made live with the class (dictionary 0, no
 // attributes), or a row of ch_CreateFeature when none is left.
 ChFeature* ConvNewObject(ChFeatureTable* table, std::uint16_t objectClass);

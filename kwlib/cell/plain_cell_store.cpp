@@ -80,6 +80,28 @@ bool takeCoordinate(std::span<const std::uint8_t> bytes, std::size_t& at, std::i
 
 }  // namespace
 
+std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params) {
+  if (params.size == 0) return 7;
+  const double size = ((double(box.x1) - box.x0) + (double(box.y1) - box.y0)) / params.size * params.scale;
+  for (std::uint32_t j = 0; j < 8; ++j)
+    if (kSizeClassTable[j] > size) return j;
+  return 7;
+}
+
+bool passesScaleFilter(const std::vector<AttributeItem>& items, std::uint32_t threshold) {
+  constexpr std::uint16_t kMaximumScale = 132, kMinimumScale = 133;
+  const auto passes = [&](const AttributeItem& item) {
+    const auto value = static_cast<std::uint32_t>(item.integer);
+    if (item.code == kMaximumScale) return value < threshold;
+    if (item.code == kMinimumScale) return value >= threshold;
+    return true;
+  };
+  if (items.empty()) return true;
+  if (!passes(items[0])) return false;
+  const bool scaled = items[0].code == kMaximumScale || items[0].code == kMinimumScale;
+  return !scaled || items.size() < 2 || passes(items[1]);
+}
+
 bool isHiddenClass(std::uint16_t classCode) { return classCode >= kFirstHiddenClass && classCode <= kLastHiddenClass; }
 
 void encodeCodedPoints(const std::vector<CellPoint>& relative, std::vector<std::uint8_t>& out) {

@@ -198,6 +198,17 @@ class PlainCellStore final : public CellHandler {
   std::int32_t m_grid[6] = {};
 };
 
+// The display level (scale class) of an object's box: the first j whose
+// table value exceeds (x1 - x0 + y1 - y0) / size x scale, else 7; the levels'
+// table values are 100, 200, 300, 500, 800, 1200, 2500, 4294967295.
+inline constexpr std::uint32_t kSizeClassTable[8] = {100, 200, 300, 500, 800, 1200, 2500, 4294967295u};
+std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params);
+
+// The scale filter of both object walks over an object's attributes: none
+// passes; a first 132 must be below the threshold and a first 133 not below
+// it, and a second 132 or 133 after them is tested the same way (unsigned).
+bool passesScaleFilter(const std::vector<AttributeItem>& items, std::uint32_t threshold);
+
 // Objects of these classes are hidden (their feature reference is -1).
 bool isHiddenClass(std::uint16_t classCode);
 

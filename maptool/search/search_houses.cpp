@@ -60,10 +60,9 @@ bool readNewHouse(const SearchData* data, HouseEntry* entry) {
   entry->longitude = static_cast<std::int32_t>(loadU32le(at));
   entry->latitude = static_cast<std::int32_t>(loadU32le(at + 4));
   entry->text.clear();
-  const auto* alphabet = static_cast<const char16_t*>(data->alphabet.items);
   for (std::uint32_t i = 0; i < length; ++i) {
     if (at[9 + i] >= data->alphabet.count) return false;
-    entry->text.push_back(alphabet[at[9 + i]]);
+    entry->text.push_back(SearchArray_Unit(&data->alphabet, at[9 + i]));
   }
   return true;
 }
@@ -196,6 +195,15 @@ bool SearchData_NextHouse(SearchData* data, double* latitude, double* longitude,
   }
   giveHouse(entry.latitude, entry.longitude, entry.text, latitude, longitude, number);
   return true;
+}
+
+const char16_t* AppendWideText(cArray* text, const char16_t* wide) {
+  if (wide == nullptr || text->itemSize != 2) return nullptr;
+  const std::uint32_t n = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(wide));
+  if (n == 0) return nullptr;
+  std::uint32_t at = 0;
+  if (cArray_AddN(text, n, wide, &at) == nullptr) return nullptr;
+  return static_cast<const char16_t*>(text->items) + at;
 }
 
 bool GeoPoint_IsSet(std::int32_t latitude, std::int32_t longitude) {

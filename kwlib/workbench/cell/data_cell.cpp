@@ -15,9 +15,6 @@ constexpr std::uint32_t kElementKindBits = 0x0F;
 constexpr std::uint32_t kReversedBit = 0x10;
 constexpr std::uint32_t kNoElement = 256;
 constexpr std::uint32_t kAreaEdgeBit = 2;
-constexpr std::uint32_t kLevelTable[8] = {100, 200, 300, 500, 800, 1200, 2500, 4294967295u};
-constexpr std::uint16_t kScaleMaximumCode = 132;
-constexpr std::uint16_t kScaleMinimumCode = 133;
 constexpr std::int32_t k24BitRange = 1 << 24;
 
 // The workbench's shift: the smallest from 1 on at which both extents fit 24
@@ -250,21 +247,12 @@ int CDataCell::GetAttributes(std::uint32_t object, std::uint16_t* classCode, std
 }
 
 void CDataCell::AssignEdgeLevels() {
-  const CellParams& params = m_store.params();
   for (std::uint32_t o = 1; o < m_store.objectCount(); ++o) {
     std::uint32_t parts = 0;
     const CellBox* box = nullptr;
     const int kind = GetObjectInfo(o, &parts, nullptr, &box, nullptr);
-    if ((kind != 2 && kind != 3) || params.size == 0) continue;
-    const double extent = (double(box->x1) - box->x0) + (double(box->y1) - box->y0);
-    const double size = extent / params.size * params.scale;
-    std::uint32_t level = 7;
-    for (std::uint32_t j = 0; j < 8; ++j) {
-      if (kLevelTable[j] > size) {
-        level = j;
-        break;
-      }
-    }
+    if (kind != 2 && kind != 3) continue;
+    const std::uint32_t level = cell::sizeClassOf(*box, m_store.params());
     const cell::ObjectRecord* record = m_store.object(o);
     for (std::uint32_t part = 0; part < parts; ++part) {
       std::uint32_t edge = 0;
@@ -278,7 +266,7 @@ void CDataCell::AssignEdgeLevels() {
 int CDataCell::GetEdgeLevelScale(std::uint32_t edge, std::uint32_t* value) const {
   const cell::EdgeRecord* record = m_store.edge(edge);
   if (!record) return 0;
-  if (value) *value = kLevelTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
+  if (value) *value = cell::kSizeClassTable[(record->word & cell::kLevelBits) >> cell::kLevelShift];
   return 1;
 }
 
@@ -312,23 +300,9 @@ void CDataCell::BeginScan(const std::int32_t (&range)[4]) {
   m_scanNext = 1;
 }
 
-// An object with no readable attributes passes; a first attribute 132 must
-// be below the threshold, 133 not below it; a second 132 or 133 is tested the
-// same way (unsigned comparisons).
 bool CDataCell::passesScale(std::uint32_t object) {
   std::vector<AttributeItem> items;
-  if (!GetAttributes(object, nullptr, nullptr, &items) || items.empty()) return true;
-  const auto test = [&](const AttributeItem& item, bool* decided) {
-    const auto value = static_cast<std::uint32_t>(item.integer);
-    *decided = item.code == kScaleMaximumCode || item.code == kScaleMinimumCode;
-    if (item.code == kScaleMaximumCode) return value < m_threshold;
-    if (item.code == kScaleMinimumCode) return value >= m_threshold;
-    return true;
-  };
-  bool decided = false;
-  if (!test(items[0], &decided)) return false;
-  if (!decided) return true;
-  return items.size() < 2 || test(items[1], &decided);
+  return !GetAttributes(object, nullptr, nullptr, &items) || cell::passesScaleFilter(items, m_threshold);
 }
 
 std::int32_t CDataCell::NextScanObject() {

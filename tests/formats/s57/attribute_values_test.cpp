@@ -107,6 +107,11 @@ TEST(S57AttributeValues, EnumerationsDeleteMarksZerosAndHordat) {
   EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"1000"}, out), ValueResult::kRefused);
   EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, true}, out), ValueResult::kDelete);
   EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, false}, out), ValueResult::kRefused);
+  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f" "1", false, true, true}, out), ValueResult::kRefused);
+  EXPECT_EQ(parseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0", 2), true, true, true}, out),
+            ValueResult::kDelete);
+  EXPECT_EQ(parseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0A\0", 4), true, true, true}, out),
+            ValueResult::kRefused);
   bool zeros = false;
   EXPECT_EQ(parseAttrValue(dictionary, item("DRVAL1"), ValueText{"5.50"}, out, &zeros), ValueResult::kStored);
   EXPECT_TRUE(zeros);

@@ -63,7 +63,11 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
     ASSERT_LT(i + 1, lines.size());
     EXPECT_TRUE(unlisted.count(lines[i + 1].text)) << lines[i + 1].text;
   }
-  EXPECT_EQ(capture.texts().back(), std::string(67, '='));
+  // The cell's closing line, then the blank line before the updates (none here).
+  const std::vector<std::string> texts = capture.texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[texts.size() - 2], std::string(67, '='));
+  EXPECT_EQ(texts.back(), " ");
 
   std::map<std::string, int> classes;
   for (const ChFeature* f = ch_NextFeature(const_cast<ChFeatureTable*>(table), nullptr); f;

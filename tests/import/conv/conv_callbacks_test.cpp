@@ -86,4 +86,29 @@ TEST_F(ConvCallbacksTest, CloseWithoutThePairReleasesTheChartWithTokenZero) {
   Tool_ReleaseLibrary();
 }
 
+_chart_* g_openedChart = nullptr;
+std::uint32_t g_openToken = 0;
+_chart_* recordOpen(const char*, std::uint32_t token) {
+  g_openToken = token;
+  return g_openedChart;
+}
+std::uint32_t tokenClose(_chart_*) { return 77; }
+
+TEST_F(ConvCallbacksTest, ThePairCarriesTheTokenAndTheFallbackOpensFiles) {
+  ASSERT_EQ(Tool_InitLibrary(), 1);
+  ASSERT_EQ(Load_Init(), 1);
+  // Without the pair: the file opener, which finds nothing here.
+  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.dcf", 0), nullptr);
+  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.unknown", 0), nullptr);
+  ConvSetChartIO(recordOpen, tokenClose);
+  _chart_ marker{};
+  g_openedChart = &marker;
+  EXPECT_EQ(ConvCloseChart(nullptr), 77u);
+  EXPECT_EQ(ConvOpenChart("x.dcf", 77), &marker);
+  EXPECT_EQ(g_openToken, 77u);
+  ConvSetChartIO(nullptr, nullptr);
+  Load_Exit();
+  Tool_ReleaseLibrary();
+}
+
 }  // namespace

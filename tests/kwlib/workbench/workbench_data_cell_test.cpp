@@ -9,6 +9,8 @@
 #include "kwlib/cell/plain_cell_store.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "tests/kwlib/kit/cell_kit.h"
+#include "tests/kwlib/test_support.h"
+#include "tests/kwlib/zip_fixture.h"
 
 namespace {
 
@@ -235,6 +237,41 @@ TEST(WorkbenchDataCell, StoredBoxesFrom101Vertices) {
     ASSERT_EQ(cell.GetEdge(1, &box, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(box.x1, static_cast<std::int32_t>(n - 1) / 2);
   }
+}
+
+// The size classes of an object's extent at a scale: 100, 200, 300, 500,
+// 800, 1200, 2500, then everything else.
+TEST(WorkbenchDataCell, SizeClassesFollowTheTable) {
+  kwlib::cell::CellParams params;
+  params.size = 1000;
+  params.scale = 1000;  // the box sum is the value compared
+  const struct {
+    std::int32_t sum;
+    std::uint32_t level;
+  } cases[] = {{0, 0}, {99, 0}, {100, 1}, {299, 2}, {499, 3}, {799, 4}, {1199, 5}, {2499, 6}, {2500, 7}, {2000000000, 7}};
+  for (const auto& c : cases) EXPECT_EQ(kwlib::cell::sizeClassOf({0, 0, c.sum, 0}, params), c.level) << c.sum;
+  params.size = 0;
+  EXPECT_EQ(kwlib::cell::sizeClassOf({0, 0, 1, 0}, params), 7u);
+}
+
+TEST(WorkbenchDataCell, ReadParametersLeavesTheCellEmpty) {
+  kwtest::TempFolder folder;
+  const std::string path = (folder.path() / "map.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"0100a1.qnm", sampleCell().bytes()}}));
+  kwlib::workbench::KwDataReaderZip reader;
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  CDataCell cell;
+  std::uint8_t block[kwlib::cell::kCellParamsSize] = {};
+  ASSERT_EQ(cell.ReadParameters(false, "0100a1.qnm", 0, 0, &reader, block), 1);
+  kwlib::cell::CellParams params;
+  kwlib::cell::readCellParams(block, &params);
+  EXPECT_EQ(params.objectCount, 7);
+  EXPECT_EQ(params.scale, 50000);
+  EXPECT_EQ(cell.GetParameters().objectCount, 0);  // the cell was cleared
+  EXPECT_FALSE(cell.IsObject(1));
+  EXPECT_EQ(cell.Open(false, "missing.qnm", 0, 0, &reader), 0);
+  ASSERT_EQ(cell.Open(false, "0100A1.QNM", 0, 0, &reader), 1);
+  EXPECT_GT(cell.GetMemorySize(), 0u);
 }
 
 TEST(WorkbenchDataCell, CodedStepSizes) {

@@ -1,0 +1,50 @@
+#pragma once
+// What the readers of one S-57 update file share: the chart that holds the
+// base cell, the held update being filled and the base cell's values the
+// update is checked against.
+
+#include <cstdint>
+#include <string>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/held_updates.h"
+#include "formats/iso8211/iso8211.h"
+
+class DictHandle;
+
+namespace formats::s57 {
+
+struct UpdateContext {
+  _chart_* chart = nullptr;
+  const DictHandle* dictionary = nullptr;
+  std::string fileName;          // names the file in messages
+  std::uint16_t number = 0;      // the update number, from the file extension
+  std::uint16_t dictionaryId = 3;
+  std::uint32_t somf = 10;
+  std::uint8_t aall = 0;         // of the base cell
+  std::uint8_t nall = 0;
+  std::uint16_t agency = 0;
+};
+
+// The held update of the context's number, or null.
+ChUpdateFile* heldUpdate(const UpdateContext& update);
+
+// True when a record of that kind (64 feature, 1 node, 2 edge, 34 point set),
+// record number and instruction stands in the held updates numbered 1 to
+// number, in update number only among its first `before` records.
+bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
+                         std::uint32_t before, int instruction);
+
+// Reports the pending message at a record of the update file and clears it.
+void reportAtUpdateRecord(const UpdateContext& update, const Iso8211Record& record, int recordKind,
+                          std::uint32_t recordId, int code, const std::string& text, int checkNumber);
+
+// One FRID record into a held update record; findings go to the log.
+void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record);
+// One VRID record likewise.
+void readVectorUpdate(UpdateContext& update, const Iso8211Record& record);
+// The ATTF/NATF or ATTV entries of a field into the held record.
+void readUpdateAttributes(UpdateContext& update, ChUpdateRecord* held, const Iso8211Record& record,
+                          const Iso8211DirEntry& field, bool national, int recordKind, std::uint32_t recordId);
+
+}  // namespace formats::s57

@@ -1,0 +1,401 @@
+// The update loop and the reading of one S-57 update file: its description
+// (DSID, DSSI) checked against the base cell, then its feature and vector
+// records into held update records.
+
+#include "formats/s57/update_loader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/dataset_params.h"
+#include "chart/model/feature_table.h"
+#include "chart/updates/update_files.h"
+#include "formats/s57/cell_checks.h"
+#include "formats/s57/dataset_description.h"
+#include "formats/s57/s57_messages.h"
+#include "formats/s57/update_context.h"
+#include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57log/s57_log.h"
+#include "platform/win/files.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/file_utils.h"
+#include "support/tool/path_utils.h"
+#include "support/tool/host_callbacks.h"
+
+namespace formats::s57 {
+
+ChUpdateFile* heldUpdate(const UpdateContext& update) { return ch_FindUpdate(update.chart, update.number); }
+
+bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
+                         std::uint32_t before, int instruction) {
+  const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  for (std::int32_t i = 0; table && i < table->heldUpdateCount; ++i) {
+    const ChUpdateFile& file = table->heldUpdates[i];
+    if (file.number == 0 || file.number > number || !file.records) continue;
+    const std::uint32_t end = file.number == number ? std::min(before, file.recordCount) : file.recordCount;
+    for (std::uint32_t r = 0; r < end; ++r) {
+      const ChUpdateRecord& record = file.records[r];
+      if (record.kind != kind || record.instruction != instruction) continue;
+      const std::uint32_t id = kind == 64 ? record.recordNumber : record.recordName.number;
+      if (id == recordNumber) return true;
+    }
+  }
+  return false;
+}
+
+void reportAtUpdateRecord(const UpdateContext& update, const Iso8211Record& record, int recordKind,
+                          std::uint32_t recordId, int code, const std::string& text, int checkNumber) {
+  S57Log_SetError(code, text.empty() ? nullptr : text.c_str(), checkNumber);
+  S57Log_Report(update.fileName.c_str(), record.fileOffset, recordKind, recordId, -1, 0);
+  S57Log_ClearError();
+}
+
+}  // namespace formats::s57
+
+namespace {
+
+using formats::s57::UpdateContext;
+namespace s57 = formats::s57;
+
+constexpr std::uint8_t kCancelInstruction = 4;
+constexpr std::uint8_t kNewEditionInstruction = 5;
+constexpr std::uint8_t kDataTransfer = 2;   // EXPP of an update
+constexpr std::int32_t kDefaultUpdateProfile = 2;
+constexpr int kStreamFile = ISO8211_STREAM_FILE;
+constexpr int kStreamMemory = 3;
+constexpr int kNoCrcCode = 88;
+constexpr int kProgressEvery = 100;
+
+struct ParamsFree {
+  void operator()(ChDatasetParams* params) const { chart::model::freeDatasetParams(params); }
+};
+using ParamsPtr = std::unique_ptr<ChDatasetParams, ParamsFree>;
+
+struct UpdateCatalogFree {
+  void operator()(S57Catalog* catalog) const { S57Cat_Free(catalog); }
+};
+using UpdateCatalogPtr = std::unique_ptr<S57Catalog, UpdateCatalogFree>;
+
+std::string upperCased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string stem(const std::string& path) {
+  const std::string name = Tool_FileNamePart(path.c_str());
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string extensionOf(const std::string& path) {
+  const std::string name = Tool_FileNamePart(path.c_str());
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+long editionNumber(const char* text) {
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end == text ? -1 : value;
+}
+
+std::string printedPair(const char* format, unsigned long a, unsigned long b) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+// The path of the update file: under the exchange set's root when the
+// catalogue lies in one and the update path names sub-folders, else in the
+// catalogue's folder.
+std::string updateFilePath(const S57Catalog& catalog, const std::string& updatePath) {
+  const std::string root = "\\ENC_ROOT\\";
+  const std::size_t at = upperCased(catalog.folder).find(root);
+  if (at != std::string::npos && updatePath.find('\\') != std::string::npos) {
+    return catalog.folder.substr(0, at + root.size()) + updatePath;
+  }
+  return catalog.folder + Tool_FileNamePart(updatePath.c_str());
+}
+
+// The dictionary identifier of held records: 33 or 3 when the chart has
+// such a dictionary, else the first its features use.
+std::uint16_t heldDictionaryId(const ChFeatureTable* table) {
+  if (ch_ChartDictionaryIndex(table, 33) >= 0) return 33;
+  if (ch_ChartDictionaryIndex(table, 3) >= 0) return 3;
+  const DictHandle* first = ch_ChartDictionary(table, 0);
+  return first ? static_cast<std::uint16_t>(Dict_GetVersion(first)) : 3;
+}
+
+void reportOnFile(const std::string& fileName, int code, const std::string& text, int checkNumber) {
+  S57Log_ReportNow(code, text.c_str(), checkNumber, fileName.c_str(), -1);
+}
+
+// DSID and DSSI of the update into a local parameter record, checked on
+// their own; 0, 1 or -1.
+int readUpdateDescription(UpdateContext& update, Iso8211File& file, const S57Catalog& catalog, const std::string& path,
+                          bool fromFile, ChDatasetParams& description, std::uint8_t& whole) {
+  whole = 0;
+  if (!S57Cat_FindFile(&catalog, fromFile ? path.c_str() : nullptr)) {
+    reportOnFile(update.fileName, s57::kMsgNoCatalogueEntry, "", 0);
+    return -1;
+  }
+  Iso8211_Rewind(&file);
+  Iso8211Record record;
+  if (!Iso8211_ReadRecord(&file, &record)) {
+    reportOnFile(update.fileName, s57::kMsgNoDsid, "", 0);
+    return 1;
+  }
+  if (!s57::readDsidField(file, record, description)) {
+    S57Log_Report(update.fileName.c_str(), record.fileOffset, S57LOG_KIND_PLAIN, 0, -1, 0);
+    S57Log_ClearError();
+    return 1;
+  }
+  const ChDatasetParams& base = *update.chart->featureTable->datasetParams;
+  const bool hasDssi = Iso8211_FindField("DSSI", &record) != nullptr;
+  if (hasDssi && !s57::readDssiField(record, description)) {
+    S57Log_Report(update.fileName.c_str(), record.fileOffset, S57LOG_KIND_PLAIN, 0, -1, 0);
+    S57Log_ClearError();
+    return 1;
+  }
+  if (description.uadt != 0) reportOnFile(update.fileName, s57::kMsgUpdateApplicationDate, "", 533);
+  std::int32_t profile = Dict_GetReadProfile(update.dictionary);
+  if (profile < 0) profile = kDefaultUpdateProfile;
+  if (description.prof != profile) {
+    reportOnFile(update.fileName, s57::kMsgWrongProfile, "bin." + std::to_string(description.prof), 539);
+  }
+  Iso8211Record next;
+  const bool more = Iso8211_ReadRecord(&file, &next) != nullptr;
+  const long edition = editionNumber(description.edtn);
+  if (!more) {
+    if (edition == 0) {
+      whole = kCancelInstruction;
+    } else if (edition >= 0 && edition == editionNumber(base.edtn) + 1) {
+      whole = kNewEditionInstruction;
+    } else {
+      S57Log_SetError(s57::kMsgEmptyUpdate, nullptr, 0);
+    }
+    ChUpdateRecord* held = ch_AddUpdateRecord(update.chart, update.number);
+    if (!held) return -1;
+    held->instruction = whole;
+    held->dictionaryId = update.dictionaryId;
+  }
+  if (!hasDssi && whole == 0) reportOnFile(update.fileName, s57::kMsgNoDssi, "", 0);
+  return 0;
+}
+
+void readUpdateRecords(UpdateContext& update, Iso8211File& file, std::int64_t sizeBytes) {
+  Tool_ProgressBegin("S57 ed.3: Loading update", static_cast<int>(sizeBytes));
+  Iso8211_Rewind(&file);
+  Iso8211Record record;
+  for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
+    if (n % kProgressEvery == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
+    if (Iso8211_FindField("FRID", &record)) {
+      s57::readFeatureUpdate(update, record);
+    } else if (Iso8211_FindField("VRID", &record)) {
+      s57::readVectorUpdate(update, record);
+    } else if (const Iso8211DirEntry* dsid = Iso8211_FindField("DSID", &record)) {
+      const std::uint8_t expp = dsid->length > 5 ? record.fieldBytes(*dsid)[5] : 0;
+      if (expp != kDataTransfer) {
+        s57::reportAtUpdateRecord(update, record, S57LOG_KIND_PLAIN, 0, s57::kMsgBadExchangePurpose,
+                                  "Exchange purpose is " + std::to_string(expp), 0);
+      }
+    } else {
+      const std::string tag = record.entries.size() > 1 ? record.entries[1].tag
+                              : record.entries.empty() ? std::string() : record.entries[0].tag;
+      s57::reportAtUpdateRecord(update, record, S57LOG_KIND_PLAIN, 0, s57::kMsgUnexpectedRecord,
+                                "field tag " + tag.substr(0, 4), 0);
+    }
+  }
+  Tool_ProgressEnd();
+}
+
+}  // namespace
+
+int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* chart, const char* updatePath,
+                   const S57Catalog* catalog, int streamKind) {
+  if (!chart || !chart->featureTable || !chart->featureTable->datasetParams || !updatePath || !catalog) return 1;
+  ChFeatureTable* table = chart->featureTable;
+  const ChDatasetParams& base = *table->datasetParams;
+  const std::string path = updateFilePath(*catalog, updatePath);
+  UpdateContext update;
+  update.chart = chart;
+  update.dictionary = dictionary;
+  update.fileName = Tool_FileNamePart(path.c_str());
+  update.dictionaryId = heldDictionaryId(table);
+  update.somf = base.somf ? base.somf : 10;
+  update.aall = base.aall;
+  update.nall = base.nall;
+  update.agency = base.agen;
+
+  if (streamKind == kStreamFile) {
+    formats::s57::CellContext crcContext;
+    crcContext.fileName = update.fileName;
+    crcContext.entry = S57Cat_FindFile(catalog, path.c_str());
+    if (formats::s57::checkCellCrc(crcContext, path) != 0) return 1;
+  }
+  if (Tool_AskCheck(s57::kMsgUpdateNameDiffers) == 0 && chart->name &&
+      upperCased(stem(path)) != upperCased(stem(chart->name))) {
+    reportOnFile(update.fileName, s57::kMsgUpdateNameDiffers, path, 0);
+  }
+  Iso8211File* file = Iso8211_Open(path.c_str(), streamKind, block);
+  if (!file) {
+    S57Log_Report(update.fileName.c_str(), -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+    S57Log_ClearError();
+    return 1;
+  }
+  struct FileClose {
+    void operator()(Iso8211File* f) const { Iso8211_Close(f); }
+  };
+  std::unique_ptr<Iso8211File, FileClose> open(file);
+  Iso8211_CheckDdr(file, ISO8211_CHECK_UPDATE, base.aall, base.nall);
+
+  ChUpdateFile* held = ch_NewHeldUpdate(chart);
+  if (!held) return -1;
+  const std::string extension = extensionOf(path);
+  const bool digits = !extension.empty() && extension.find_first_not_of("0123456789") == std::string::npos;
+  const long number = digits ? std::strtol(extension.c_str(), nullptr, 10) : 0;
+  if (number <= 0 || number > 0xFFFF) return 1;
+  held->number = static_cast<std::uint16_t>(number);
+  update.number = held->number;
+
+  ParamsPtr description(chart::model::newDatasetParams());
+  if (!description) return -1;
+  std::uint8_t whole = 0;
+  const int read = readUpdateDescription(update, *file, *catalog, path, streamKind == kStreamFile, *description, whole);
+  if (read != 0) return read;
+  held = ch_FindUpdate(chart, update.number);
+  held->edition = static_cast<std::uint32_t>(std::max(0L, editionNumber(description->edtn)));
+  if (description->isdt != 0) held->issueDate = description->isdt;
+
+  const bool cancelling = whole == kCancelInstruction;
+  const bool announcing = whole == kNewEditionInstruction;
+  const int pending = S57Log_ClearError();  // an empty update's message waits for the end
+  if (!cancelling && !announcing) {
+    if (description->aall != base.aall) reportOnFile(update.fileName, s57::kMsgLexicalLevelDiffers, "AALL", 37);
+    if (description->nall != base.nall) reportOnFile(update.fileName, s57::kMsgLexicalLevelDiffers, "NALL", 37);
+  }
+  char updn[16];
+  std::snprintf(updn, sizeof updn, "%03i", description->updn ? std::atoi(description->updn) : 0);
+  if (extension != updn) reportOnFile(update.fileName, s57::kMsgUpdnDiffers, updn, 1001);
+  if (description->agen != base.agen) {
+    reportOnFile(update.fileName, s57::kMsgAgencyInUpdate,
+                 printedPair("in base cell: bin.%u, in update: bin.%u", base.agen, description->agen), 451);
+  }
+  if (!cancelling && !announcing) {
+    const long updateEdition = editionNumber(description->edtn);
+    if (updateEdition < 0 || updateEdition != editionNumber(base.edtn)) {
+      reportOnFile(update.fileName, s57::kMsgEditionDiffers,
+                   std::string("in base cell: ") + (base.edtn ? base.edtn : "") + ", in update: " +
+                       (description->edtn ? description->edtn : ""), 0);
+    }
+  }
+  if (description->intu != base.intu) {
+    reportOnFile(update.fileName, s57::kMsgUsageDiffers,
+                 printedPair("in base cell: %u, in update: %u", base.intu, description->intu), 0);
+  }
+  if (cancelling) S57Log_PrintLine("The base cell to be canceled");
+  if (announcing) S57Log_PrintLine("A new edition of the base cell is available");
+  if (pending != 0) S57Log_SetError(pending, nullptr, 0);
+
+  std::int64_t sizeBytes = block ? block->size : 0;
+  if (streamKind == kStreamFile) {
+    std::error_code error;
+    if (const auto found = platform::win::findExisting(path)) {
+      sizeBytes = static_cast<std::int64_t>(std::filesystem::file_size(*found, error));
+    }
+  }
+  const int waiting = S57Log_ClearError();
+  readUpdateRecords(update, *file, sizeBytes);
+  if (waiting != 0) S57Log_SetError(waiting, nullptr, 0);
+  return 0;
+}
+
+bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::uint32_t recordNumber,
+                             const void* current, int instruction) {
+  std::uint32_t before = 0xFFFFFFFFu;
+  if (const ChUpdateFile* file = ch_FindUpdate(chart, number); file && current && file->records) {
+    const auto* record = static_cast<const ChUpdateRecord*>(current);
+    if (record >= file->records && record < file->records + file->recordCount) {
+      before = static_cast<std::uint32_t>(record - file->records);
+    }
+  }
+  return formats::s57::earlierUpdateRecord(kind, chart, number, recordNumber, before, instruction);
+}
+
+int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, int single, int mode,
+                    Iso8211Block* block) {
+  if (!updatePath || !chart || !chart->featureTable) return 1;
+  S57Log_Begin(messageList);
+  UpdateCatalogPtr catalog;
+  if (mode == kStreamFile) {
+    catalog.reset(S57Cat_Read(updatePath));
+  } else {
+    catalog.reset(new S57Catalog{});
+    catalog->kind = S57CAT_KIND_EDITION3;
+    S57Cat_MakeWithoutCatalog(nullptr, catalog.get());
+  }
+  if (!catalog) {
+    S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+    S57Log_ClearError();
+    S57Log_Begin(nullptr);
+    return 1;
+  }
+  S57Log_PrintLine("Loading proper dictionary file...");
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, 0);
+  if (mode == kStreamFile || mode == kStreamMemory) {
+    for (std::uint32_t number = ch_NextUpdateNumber(chart->featureTable); number != 0;
+         number = ch_NextUpdateNumber(chart->featureTable)) {
+      std::string path = updatePath;
+      if (mode == kStreamFile) {
+        const char* listed = S57Cat_FindDataFile(static_cast<int>(number), updatePath, catalog.get());
+        if (!listed) {
+          // The end of the listed updates is the normal end of the loop.
+          if (S57Log_GetError() == s57::kMsgNoCatalogueEntry) S57Log_ClearError();
+          break;
+        }
+        path = listed;
+      }
+      S57Log_Begin(messageList);
+      S57Log_PrintLine(" ");
+      char line[1100];
+      std::snprintf(line, sizeof line, "Loading update number %i %s in S57/3 format...", static_cast<int>(number),
+                    path.c_str());
+      S57Log_PrintLine(line);
+      S57Log_PrintLine(" ");
+      if (S57_ReadUpdate(dictionary, block, chart, path.c_str(), catalog.get(), mode) != 0) {
+        S57Log_PrintLine("Update loading error");
+        S57Log_PrintTotals();
+        S57Log_PrintLine(std::string(67, '=').c_str());
+        S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+        S57Log_ClearError();
+        S57Log_Begin(nullptr);
+        return 1;
+      }
+      S57Log_PrintLine("Update loaded");
+      S57Log_PrintTotals();
+      S57Log_PrintLine(std::string(67, '=').c_str());
+      if (single || mode == kStreamMemory) break;
+    }
+  }
+  int result = S57Log_GetError();
+  if (result != 0) S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
+  if (result == kNoCrcCode || result == s57::kMsgEmptyUpdate) result = 0;
+  S57Log_ClearError();
+  S57Log_Begin(nullptr);
+  return result;
+}
+
+int S57_LoadUpdatesFrom(const char* updatePath, _chart_* chart, void* messageList, int single) {
+  return S57_LoadUpdates(updatePath, chart, messageList, single, kStreamFile, nullptr);
+}
+
+int S57_LoadNextUpdates(const char* updatePath, _chart_* chart, void* messageList) {
+  return S57_LoadUpdatesFrom(updatePath, chart, messageList, 0);
+}
