@@ -1,0 +1,35 @@
+#pragma once
+// The checker's test sections. Each appends its findings to the context's
+// report; those that return bool stop the whole test on false.
+
+#include <cstdint>
+#include <string>
+
+#include "qc/test_context.h"
+
+namespace qc {
+
+// Copies "Catalog" beside the map (".ctlg") and checks its characters line by
+// line. False when it cannot be read or holds no "#".
+bool TestCatalogText(TestContext& context);
+// The line checks of TestCatalogText on the member's bytes.
+bool CheckCatalogText(TestContext& context, const std::string& bytes);
+// The catalogue's records (section 1, after the text test).
+void TestCatalogRecords(TestContext& context);
+// "address", "Router.ndx" and "Catalog" (section 2); sets the address flag.
+void TestMandatoryFiles(TestContext& context);
+
+// The "#*" POI text files: false only when a listed name cannot be read.
+bool TestOldPoiFiles(TestContext& context);
+void TestPoiTextFile(TestContext& context, const char* name);
+// The line checks of TestPoiTextFile on the member's bytes.
+void CheckPoiText(TestContext& context, const char* name, const std::string& bytes);
+// Layers, scale ranges and cells against the members: false on a damaged
+// layer structure.
+bool TestCellSet(TestContext& context);
+void TestUnreferenced(TestContext& context);
+
+// Reads a member of the map under test whole; false when it cannot be read.
+bool readMember(TestContext& context, const char* name, std::string* bytes);
+
+}  // namespace qc

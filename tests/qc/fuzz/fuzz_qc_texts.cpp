@@ -1,0 +1,15 @@
+// The catalogue text and POI text-file checks on arbitrary bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "qc/sections.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  qc::TestContext context("QNM_QC");
+  qc::CheckCatalogText(context, bytes);
+  qc::CheckPoiText(context, "pois.txt", bytes);
+  return 0;
+}
