@@ -87,6 +87,24 @@ bool referenceSection(TestContext& context) {
   TestUnreferenced(context);
   return true;
 }
+bool cellSection(TestContext& context) { return TestCells(context, &context.routerObjects, &context.routerEdges); }
+bool routeIndexSection(TestContext& context) {
+  TestRouteIndex(context, context.routerEdges);
+  return true;
+}
+bool routerStatisticsSection(TestContext& context) {
+  TestInfRouter(context, true);
+  TestInfRouter(context, false);
+  return true;
+}
+bool coverageSection(TestContext& context) {
+  TestCoverage(context);
+  return true;
+}
+bool jamSection(TestContext& context) {
+  TestJamStatistics(context);
+  return true;
+}
 bool notYetChecked(TestContext&) { return true; }
 
 bool hasGlobalTowns(TestContext& context) { return context.textRecord(kRecSearchGlobalTowns) != nullptr; }
@@ -104,13 +122,13 @@ constexpr FrameStep kFrame[] = {
     {{u"Old text poi files set testing", TestOldPoiFiles}, always},
     {{u"Qnm files set testing", TestCellSet}, always},
     {{u"File reference integrity testing", referenceSection}, always},
-    {{u"Qnm loading and content iteration testing", notYetChecked}, always},
-    {{u"Router.ndx file testing", notYetChecked}, always},
-    {{u"Infrouters statistics", notYetChecked}, always},
+    {{u"Qnm loading and content iteration testing", cellSection}, always},
+    {{u"Router.ndx file testing", routeIndexSection}, always},
+    {{u"Infrouters statistics", routerStatisticsSection}, always},
     {{u"Address file testing", notYetChecked}, hasAddress},
-    {{u"Coverage file testing", notYetChecked}, always},
+    {{u"Coverage file testing", coverageSection}, always},
     {{u"Poi file testing", notYetChecked}, always},
-    {{u"Stat jam file testing", notYetChecked}, always},
+    {{u"Stat jam file testing", jamSection}, always},
     {{u"Altas town search testing", notYetChecked}, hasGlobalTowns},
     {{u"Map town search testing", notYetChecked}, always},
     {{u"Testing of street search system", notYetChecked}, hasAddress},

@@ -10,6 +10,7 @@
 #include "kwlib/map/map_tables.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/text.h"
+#include "qc/cell_loader.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -48,14 +49,6 @@ void checkPoiLine(TestContext& context, const std::u16string& file, const std::s
                  u"\u041C\u0430x. 240 symbols.\r\n",
                  file.c_str(), number, aText.c_str(), bText.c_str());
   }
-}
-
-// The name of a cell as its member is called: without the "@", "*" and "&"
-// prefixes, each at most once and in this order.
-const char* memberNameOfCell(const char* name) {
-  for (char prefix : {'@', '*', '&'})
-    if (*name == prefix) ++name;
-  return name;
 }
 
 bool boxIncomplete(const catalog::Box& box) { return box.west == 0 || box.south == 0 || box.east == 0 || box.north == 0; }

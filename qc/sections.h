@@ -29,6 +29,16 @@ void CheckPoiText(TestContext& context, const char* name, const std::string& byt
 bool TestCellSet(TestContext& context);
 void TestUnreferenced(TestContext& context);
 
+// Every cell loaded and walked; the InfRouter cell's object and edge counts
+// (-1 when it was not loaded). False when a cell name cannot be resolved.
+bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* routerEdges);
+// The route index header against the catalogue and the InfRouter's edges.
+void TestRouteIndex(TestContext& context, std::int32_t routerEdges);
+// Edge count and road length of the main (or the additional) InfRouter.
+void TestInfRouter(TestContext& context, bool main);
+void TestCoverage(TestContext& context);
+void TestJamStatistics(TestContext& context);
+
 // Reads a member of the map under test whole; false when it cannot be read.
 bool readMember(TestContext& context, const char* name, std::string* bytes);
 

@@ -118,6 +118,9 @@ class TestContext {
 
   // Set by the mandatory-file section: the address and street sections run.
   bool addressFlag = false;
+  // The InfRouter cell's object and edge counts, -1 until it was loaded.
+  std::int32_t routerObjects = -1;
+  std::int32_t routerEdges = -1;
   // The member the cell tests are working on.
   std::string currentFile;
   // Called before each section with its 1-based number; tests use it to make
