@@ -68,6 +68,8 @@ class CellWalk {
   void listWidows();
 
  private:
+  int pathKind(std::uint32_t object, std::uint32_t* paths);
+  bool selectPath(std::uint32_t object, std::uint32_t path);
   void objectGeometry(std::uint32_t object);
   void routerObjectGeometry(std::uint32_t object);
   void objectAttributes(std::uint32_t object);
@@ -83,6 +85,23 @@ class CellWalk {
   EdgeUses m_uses;
   std::vector<IntPoint> m_ring;
 };
+
+// 2 (line) or 3 (area), or 0 for a point or an object whose geometry cannot
+// be read (reported).
+int CellWalk::pathKind(std::uint32_t object, std::uint32_t* paths) {
+  const int kind = m_cell.GetObjectInfo(object, paths, nullptr, nullptr, nullptr);
+  if (kind == 2 || kind == 3) return kind;
+  if (kind != 1)
+    m_context.line(u"\t\tError! In file '%s' GetMetricInfo failed for object %d\r\n", m_file.c_str(), object);
+  return 0;
+}
+
+bool CellWalk::selectPath(std::uint32_t object, std::uint32_t path) {
+  if (m_cell.SelectPart(object, path, nullptr)) return true;
+  m_context.line(u"\t\tError! In file '%s' the problem with edges enumeration in object %d\r\n", m_file.c_str(),
+                 object);
+  return false;
+}
 
 void CellWalk::checkEdges() {
   for (std::uint32_t j = 1; j < m_edgeCount; ++j) {
@@ -121,18 +140,10 @@ void CellWalk::checkObjects(CellKind kind) {
 // rings run counter-clockwise, their holes clockwise.
 void CellWalk::objectGeometry(std::uint32_t object) {
   std::uint32_t paths = 0;
-  const int kind = m_cell.GetObjectInfo(object, &paths, nullptr, nullptr, nullptr);
-  if (kind == 1) return;
-  if (kind != 2 && kind != 3) {
-    m_context.line(u"\t\tError! In file '%s' GetMetricInfo failed for object %d\r\n", m_file.c_str(), object);
-    return;
-  }
+  const int kind = pathKind(object, &paths);
+  if (kind == 0) return;
   for (std::uint32_t p = 0; p < paths; ++p) {
-    if (!m_cell.SelectPart(object, p, nullptr)) {
-      m_context.line(u"\t\tError! In file '%s' the problem with edges enumeration in object %d\r\n", m_file.c_str(),
-                     object);
-      continue;
-    }
+    if (!selectPath(object, p)) continue;
     m_ring.clear();
     std::uint32_t counter = 0, edge = 0, flags = 0, count = 0, edges = 0, firstEdge = 0;
     const CellPoint* points = nullptr;
@@ -193,19 +204,11 @@ void CellWalk::routerPoints(std::uint32_t object, std::uint32_t edge, std::uint3
 // points must be apart by at least 3 units of the map's scale.
 void CellWalk::routerObjectGeometry(std::uint32_t object) {
   std::uint32_t paths = 0;
-  const int kind = m_cell.GetObjectInfo(object, &paths, nullptr, nullptr, nullptr);
-  if (kind == 1) return;
-  if (kind != 2 && kind != 3) {
-    m_context.line(u"\t\tError! In file '%s' GetMetricInfo failed for object %d\r\n", m_file.c_str(), object);
-    return;
-  }
+  const int kind = pathKind(object, &paths);
+  if (kind == 0) return;
   const std::uint32_t minimum = kind == 3 ? 4 : 2;
   for (std::uint32_t p = 0; p < paths; ++p) {
-    if (!m_cell.SelectPart(object, p, nullptr)) {
-      m_context.line(u"\t\tError! In file '%s' the problem with edges enumeration in object %d\r\n", m_file.c_str(),
-                     object);
-      continue;
-    }
+    if (!selectPath(object, p)) continue;
     std::uint32_t counter = 0, edge = 0, flags = 0, count = 0;
     const CellPoint* points = nullptr;
     CellBox box;

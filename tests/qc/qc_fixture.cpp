@@ -125,14 +125,20 @@ std::string section(const std::string& report, const std::string& title) {
   const std::string head = "\t" + title + " ->\r\n";
   const std::size_t start = report.find(head);
   if (start == std::string::npos) return "<no section " + title + ">";
-  // The section's lines up to its closing empty line.
-  std::size_t end = start + head.size();
-  while (end < report.size() && report.compare(end, 2, "\r\n") != 0) {
-    const std::size_t lineEnd = report.find("\r\n", end);
-    if (lineEnd == std::string::npos) return report.substr(start + head.size());
-    end = lineEnd + 2;
+  // Up to the next title line ("\t", no second tab, " ->") or the end, less
+  // the section's closing empty line.
+  const std::size_t body = start + head.size();
+  std::size_t end = report.size();
+  for (std::size_t at = report.find("\r\n\t", body); at != std::string::npos; at = report.find("\r\n\t", at + 2)) {
+    const std::size_t lineEnd = report.find("\r\n", at + 2);
+    if (report[at + 3] != '\t' && lineEnd != std::string::npos && report.compare(lineEnd - 3, 3, " ->") == 0) {
+      end = at + 2;
+      break;
+    }
   }
-  return report.substr(start + head.size(), end - start - head.size());
+  std::string lines = report.substr(body, end - body);
+  if (lines.size() >= 2 && lines.compare(lines.size() - 2, 2, "\r\n") == 0) lines.resize(lines.size() - 2);
+  return lines;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
