@@ -109,6 +109,10 @@ void TestRouteIndex(TestContext& context, std::int32_t routerEdges) {
   }
   reader->CloseMember();
   bytes.resize(have);
+  CheckRouteIndexHeader(context, bytes, routerEdges);
+}
+
+void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::int32_t routerEdges) {
   RouteHeader header;
   if (!parseRouteHeader(bytes, &header)) {
     context.line(u"\t\tError! Router.ndx file is corrupted\r\n");

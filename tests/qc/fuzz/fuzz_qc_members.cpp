@@ -1,8 +1,10 @@
-// The catalogue text and POI text-file checks on arbitrary bytes.
+// The catalogue text, POI text-file and route index header checks on
+// arbitrary bytes.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qc/sections.h"
 
@@ -11,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qc::TestContext context("QNM_QC");
   qc::CheckCatalogText(context, bytes);
   qc::CheckPoiText(context, "pois.txt", bytes);
+  qc::CheckRouteIndexHeader(context, std::vector<std::uint8_t>(data, data + size), 3);
   return 0;
 }
