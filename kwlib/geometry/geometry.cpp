@@ -1,5 +1,6 @@
 #include "kwlib/geometry/geometry.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,45 @@ void LonRect_AddPoint(std::int32_t x, std::int32_t y, LonRect* rect) {
   Rect_AddPoint(x, y, &rect->rect);
   if (x < 0 && x > rect->largestNegativeX) rect->largestNegativeX = x;
   if (x >= 0 && x < rect->smallestNonNegativeX) rect->smallestNonNegativeX = x;
+}
+
+namespace {
+
+bool inLongitudeRange(std::int32_t v, std::int32_t low, std::int32_t high) {
+  return low <= high ? (low <= v && v <= high) : (v >= low || v <= high);
+}
+
+}  // namespace
+
+void LonRect_Union(const IntRect* a, IntRect* b) {
+  if (b->minX >= b->maxX || b->minY >= b->maxY) {
+    *b = *a;
+    return;
+  }
+  b->minY = std::min(a->minY, b->minY);
+  b->maxY = std::max(a->maxY, b->maxY);
+  const bool f = inLongitudeRange(a->minX, b->minX, b->maxX), h = inLongitudeRange(a->maxX, b->minX, b->maxX);
+  const bool l = inLongitudeRange(b->minX, a->minX, a->maxX), o = inLongitudeRange(b->maxX, a->minX, a->maxX);
+  if (f && h) {
+    if (l && o) {
+      b->minX = INT32_MIN;
+      b->maxX = INT32_MAX;
+    }
+  } else if (l && o) {
+    if (!f && !h) {
+      b->minX = a->minX;
+      b->maxX = a->maxX;
+    }
+  } else if (!f && !h) {
+    if (!l && !o) {
+      b->minX = std::min(b->minX, a->minX);
+      b->maxX = std::max(b->maxX, a->maxX);
+    }
+  } else if (h) {
+    b->minX = a->minX;
+  } else {
+    b->maxX = a->maxX;
+  }
 }
 
 void LonRect_Finish(LonRect* rect) {

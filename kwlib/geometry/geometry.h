@@ -39,6 +39,10 @@ void LonRect_AddPoint(std::int32_t x, std::int32_t y, LonRect* rect);
 // When points lie on both sides and span more than half the circle, the box is
 // taken to straddle 180 degrees (min x > max x afterwards). Resets the extras.
 void LonRect_Finish(LonRect* rect);
+// Widens b to cover a, with x as longitudes on a circle (a range whose min is
+// above its max runs across 180 degrees). Two ranges that each hold both ends
+// of the other give the whole circle; an empty b (min not below max) becomes a.
+void LonRect_Union(const IntRect* a, IntRect* b);
 
 // Quadrant code of a vertex relative to a point: 0 to 3, or -1 when equal.
 int Quadrant(std::int64_t dx, std::int64_t dy);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kwlib/array/c_array.h"
@@ -34,6 +35,15 @@ inline constexpr std::uint32_t kSearchDefaultCodePage = 1251;
 inline constexpr std::uint16_t kSearchManyHouses = 0x8000;
 inline constexpr std::uint16_t kSearchFewHouses = 0x4000;
 inline constexpr std::uint32_t kSearchNoRegion = 0x3FFF;
+inline constexpr std::uint16_t kSearchObjectNameCode = 17501;
+inline constexpr std::uint32_t kSearchBufferFloor = 65536;
+
+// The i-th unit of an array of UTF-16 units; mapped arrays may stand at any
+// byte offset of the member, so units are read byte by byte.
+inline char16_t SearchArray_Unit(const cArray* array, std::uint32_t i) {
+  const auto* at = static_cast<const std::uint8_t*>(array->items) + 2 * std::size_t(i);
+  return static_cast<char16_t>(at[0] | at[1] << 8);
+}
 
 // The result of a name search.
 struct SearchMatch {
@@ -47,6 +57,19 @@ struct SearchMatch {
   bool manyHouses = false;
   bool fewHouses = false;
   std::uint16_t category = 0;  // object search
+  // With a record table: the value and pointer it holds for the record.
+  double tableValue = 0;
+  void* tablePointer = nullptr;
+};
+
+// An item of the optional record table: only records listed there are
+// reported by a town or street search while it is not empty. Sorted by map
+// index, then record offset.
+struct SearchTableRecord {
+  std::uint32_t mapIndex = 0;
+  std::uint32_t recordOffset = 0;
+  double value = 0;
+  void* pointer = nullptr;
 };
 
 // Query state (search_query.cpp).
@@ -64,7 +87,16 @@ struct SearchQuery {
   bool cosineSet = false;
   std::vector<std::uint8_t> visited;  // a bit per byte offset of the records
   std::vector<std::uint16_t> categories;  // object search: wanted categories, sorted
+  // Object search with a radius: rings of grid cells around the centre cell
+  // whose records may match (0: as many as the radius reaches), and the
+  // record ranges of those cells, sorted (set when the search starts).
   std::uint32_t ringCount = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ringRanges;
+  std::vector<SearchTableRecord> recordTable;  // sorted; see SearchTableRecord
+  // List mode: the matches are these items, handed in by the caller.
+  bool listMode = false;
+  std::vector<SearchMatch> objectList;
+  std::uint32_t listNext = 0;
   // House cursor.
   std::uint32_t houseRecord = 0;
   std::uint32_t houseIndex = 0;
@@ -109,12 +141,21 @@ struct SearchData {
   SearchQuery query;
 };
 
+namespace kwlib::maptool {
+class KwMapCatalog;
+}
+
 void SearchData_Init(SearchData* data);
 void SearchData_Clear(SearchData* data);
 void SearchData_Destroy(SearchData* data);
 // Takes ownership of the stream. Code page 0 means 1251.
 bool SearchData_Load(std::uint32_t codePage, SearchData* data, KwStream* stream, std::int32_t memberKind,
                      std::int32_t mapIndex, bool loadRecords);
+// The member of a map of the catalogue (a catalogue field such as 56 for the
+// street search or 64 for the town search), opened seekable and loaded with
+// the map's code page, records included.
+bool KwMapCatalog_LoadSearchData(std::int32_t mapIndex, kwlib::maptool::KwMapCatalog* catalog,
+                                 std::int32_t memberKind, SearchData* data);
 bool SearchData_LoadMapped(KwStream* stream, SearchData* data, std::int32_t mapIndex, std::int32_t memberKind);
 bool SearchData_LoadStreetMapped(KwStream* stream, SearchData* data, std::int32_t mapIndex);
 bool SearchData_LoadStreetOld(SearchData* data, KwStream* stream);
@@ -128,6 +169,12 @@ bool SearchData_LoadPacked(KwStream* stream, SearchData* data, std::int32_t memb
 // when a record's length reaches past the end.
 bool SearchData_DescrambleRecords(std::uint8_t* records, std::uint32_t size);
 bool SearchData_Finish(SearchData* data, bool objectLayout);
+// Bounds in map units, cell sizes (an east-west extent below 0 gets 2^32
+// added) and the cosine of the middle latitude, from the header.
+void SearchData_MeasureGrid(SearchData* data);
+// Sizes a record or house-block buffer by a header word, cut to the member's
+// size (at least kSearchBufferFloor): no record is larger.
+bool SearchData_SizeBuffer(SearchData* data, cArray* buffer, std::uint32_t bytes);
 // The object tables of the chosen set and the per-cell chains of the name
 // table; false for an empty name or cell table or an entry of no cell.
 bool SearchData_LoadObjectTables(SearchData* data);
@@ -142,8 +189,30 @@ std::uint32_t SearchData_PrepareStreetPositions(SearchData* data);
 bool SearchData_CopyStreetPosition(std::uint32_t source, std::uint32_t target, SearchData* data);
 bool SearchData_WriteStreetPositions(SearchData* data);
 
-// Records and entries.
+// Records and entries. Record offsets are byte offsets in the records; a name
+// reference as handed out by SearchData_EntryToRecordRef is such an offset
+// with bit 31 set.
+inline constexpr std::uint32_t kSearchRecordRef = 0x80000000u;
+inline constexpr std::uint32_t kSearchNoRecord = 0xFFFFFFFFu;
 std::uint32_t SearchData_IndexItemSize(const SearchData* data);
+// The record of an entry of the plain or the current index as a name
+// reference, or kSearchNoRecord.
+std::uint32_t SearchData_EntryToRecordRef(std::uint32_t position, const SearchData* data, bool plainIndex);
+// The entry at a position of the current index: its record's three head
+// words and decoded name; false outside or for an unreadable record.
+bool SearchData_GetEntry(const SearchData* data, std::uint32_t position, std::uint32_t head[3], std::u16string* name);
+// The record of a name reference (bit 31 set) or of an index position: head
+// words and name; the cursor moves to the byte after the record.
+bool SearchData_GetRecord(const SearchData* data, std::uint32_t head[3], std::uint32_t* cursor,
+                          std::uint32_t referenceOrPosition, std::u16string* name);
+// A copy of the record at a byte offset in the record buffer (at most its
+// size): from the records in memory, or read from the stream at the records'
+// place and descrambled for a scrambled object search; the buffer's last
+// byte is set to 0. Null when the record cannot be read or an object
+// record's length exceeds the buffer.
+const std::uint8_t* SearchData_ReadRecord(SearchData* data, std::uint32_t offset, std::uint32_t* bytes);
+// Clears the search data and deletes its stream.
+void SearchData_Release(SearchData* data);
 // The 26-bit record offset of a name reference.
 inline std::uint32_t SearchRef_Offset(std::uint32_t reference) {
   return (reference & 0xFFFFFF) | ((reference >> 30) & 3) << 24;

@@ -60,10 +60,9 @@ bool readNewHouse(const SearchData* data, HouseEntry* entry) {
   entry->longitude = static_cast<std::int32_t>(loadU32le(at));
   entry->latitude = static_cast<std::int32_t>(loadU32le(at + 4));
   entry->text.clear();
-  const auto* alphabet = static_cast<const char16_t*>(data->alphabet.items);
   for (std::uint32_t i = 0; i < length; ++i) {
     if (at[9 + i] >= data->alphabet.count) return false;
-    entry->text.push_back(alphabet[at[9 + i]]);
+    entry->text.push_back(SearchArray_Unit(&data->alphabet, at[9 + i]));
   }
   return true;
 }

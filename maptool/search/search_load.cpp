@@ -51,6 +51,7 @@ bool attachMapped(SearchData* data, cArray* array, std::uint32_t offset, std::ui
 }
 
 bool attachMappedSized(SearchData* data, cArray* array, const ArrayRefSized& ref) {
+  if (array == &data->alphabet && ref.count > 0 && ref.itemSize != 2) return false;
   return attachMapped(data, array, ref.offset, ref.count, static_cast<std::uint16_t>(ref.itemSize & 0xFFFF));
 }
 
@@ -66,7 +67,13 @@ bool readStreamed(SearchData* data, cArray* array, const ArrayRef& ref, std::uin
          KwStream_ReadExact(data->stream, items, ref.count * std::uint32_t(itemSize));
 }
 
-bool sizeBuffer(cArray* buffer, std::uint32_t bytes) {
+// A buffer sized by a header word; no record or house block can be larger
+// than the member (or than 64 KB for unpacked object records), so a larger
+// word is cut to that.
+bool sizeBuffer(SearchData* data, cArray* buffer, std::uint32_t bytes) {
+  const std::uint32_t size = data->stream != nullptr ? data->stream->GetSize() : 0;
+  const std::uint32_t limit = std::max<std::uint32_t>(size == kStreamFailure ? 0 : size, kSearchBufferFloor);
+  bytes = std::min(bytes, limit);
   cArray_Free(buffer);
   buffer->itemSize = 1;
   return bytes == 0 || cArray_Assign(buffer, bytes, nullptr) != nullptr;
@@ -81,23 +88,27 @@ void selectAllRegions(SearchData* data) {
   }
 }
 
-const char16_t* regionName(const SearchData* data, std::uint32_t region) {
-  static const char16_t kEmpty[] = u"";
+std::u16string regionName(const SearchData* data, std::uint32_t region) {
   const auto* record = static_cast<const std::uint8_t*>(data->regions.items) + std::size_t(region) * 12;
-  const std::uint32_t at = platform::bytes::loadU32le(record + 8);
-  if (at >= data->wideNames.count) return kEmpty;
-  return static_cast<const char16_t*>(data->wideNames.items) + at;
+  std::u16string name;
+  for (std::uint32_t at = platform::bytes::loadU32le(record + 8); at < data->wideNames.count; ++at) {
+    const char16_t unit = SearchArray_Unit(&data->wideNames, at);
+    if (unit == 0) break;
+    name.push_back(unit);
+  }
+  return name;
 }
 
 // The region indices sorted by their wide names.
 bool sortRegions(SearchData* data) {
   // A name must end inside the name array.
-  const auto* names = static_cast<const char16_t*>(data->wideNames.items);
-  if (data->wideNames.count > 0 && names[data->wideNames.count - 1] != 0) return false;
+  if (data->wideNames.count > 0 && SearchArray_Unit(&data->wideNames, data->wideNames.count - 1) != 0) return false;
+  std::vector<std::u16string> names(data->regions.count);
+  for (std::uint32_t r = 0; r < data->regions.count; ++r) names[r] = regionName(data, r);
   data->regionOrder.resize(data->regions.count);
   std::iota(data->regionOrder.begin(), data->regionOrder.end(), 0u);
   std::stable_sort(data->regionOrder.begin(), data->regionOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return wstr_Compare(regionName(data, a), regionName(data, b), false) < 0;
+    return wstr_Compare(names[a].c_str(), names[b].c_str(), false) < 0;
   });
   return true;
 }
@@ -105,18 +116,8 @@ bool sortRegions(SearchData* data) {
 // Bounds in map units, cell sizes and the middle latitude's cosine from the
 // header's degrees; the north edge must lie north of the south edge.
 bool measureFile(SearchData* data) {
-  const SearchHeader& h = data->header;
-  if (!(h.north > h.south)) return false;
-  std::int32_t south = 0, west = 0, north = 0, east = 0;
-  Geo_DegreesToAngles(h.south, h.west, &west, &south);
-  Geo_DegreesToAngles(h.north, h.east, &east, &north);
-  data->bounds = IntRect{west, south, east, north};
-  std::int64_t eastWest = std::int64_t(east) - west;
-  if (eastWest < 0) eastWest += std::int64_t(1) << 32;
-  const std::int64_t northSouth = std::int64_t(north) - south;
-  data->cellWidth = h.columns ? double(eastWest) / h.columns : 0;
-  data->cellHeight = h.rows ? double(northSouth) / h.rows : 0;
-  data->cosineMiddle = std::cos((h.north + h.south) / 2 * M_PI / 180);
+  if (!(data->header.north > data->header.south)) return false;
+  SearchData_MeasureGrid(data);
   return true;
 }
 
@@ -139,6 +140,24 @@ bool failLoad(SearchData* data) {
 }
 
 }  // namespace
+
+bool SearchData_SizeBuffer(SearchData* data, cArray* buffer, std::uint32_t bytes) {
+  return sizeBuffer(data, buffer, bytes);
+}
+
+void SearchData_MeasureGrid(SearchData* data) {
+  const SearchHeader& h = data->header;
+  std::int32_t south = 0, west = 0, north = 0, east = 0;
+  Geo_DegreesToAngles(h.south, h.west, &west, &south);
+  Geo_DegreesToAngles(h.north, h.east, &east, &north);
+  data->bounds = IntRect{west, south, east, north};
+  std::int64_t eastWest = std::int64_t(east) - west;
+  if (eastWest < 0) eastWest += std::int64_t(1) << 32;
+  const std::int64_t northSouth = std::int64_t(north) - south;
+  data->cellWidth = h.columns ? double(eastWest) / h.columns : 0;
+  data->cellHeight = h.rows ? double(northSouth) / h.rows : 0;
+  data->cosineMiddle = std::cos((h.north + h.south) / 2 * M_PI / 180);
+}
 
 void SearchData_Init(SearchData* data) {
   for (const SearchArraySlot& slot : kSearchArrays) cArray_Init(&(data->*slot.array), slot.itemSize, 1024);
@@ -171,9 +190,12 @@ void SearchData_Clear(SearchData* data) {
   // A cleared search data takes a new member: the in-memory kind is 1 again.
   data->header = SearchHeader{};
   data->header.kind = 1;
-  const std::u16string text = std::move(data->query.text);
   data->query = SearchQuery{};
-  data->query.text = text;
+}
+
+void SearchData_Release(SearchData* data) {
+  SearchData_Clear(data);
+  KwStreamPtr_Delete(&data->stream);
 }
 
 void SearchData_Destroy(SearchData* data) {
@@ -214,7 +236,7 @@ bool SearchData_Finish(SearchData* data, bool objectLayout) {
     std::iota(data->indexOrder.begin(), data->indexOrder.end(), 0u);
   } else if (data->header.kind == kSearchKindObject) {
     data->currentIndex = &data->nameIndex;
-    if (!sizeBuffer(&data->recordBuffer, data->header.largestRecord) || !SearchData_LoadObjectTables(data)) return false;
+    if (!sizeBuffer(data, &data->recordBuffer, data->header.largestRecord) || !SearchData_LoadObjectTables(data)) return false;
   }
   if (!sortRegions(data)) return false;
   selectAllRegions(data);
@@ -238,7 +260,7 @@ bool SearchData_LoadMapped(KwStream* stream, SearchData* data, std::int32_t mapI
                       attachMapped(data, &data->cells, h.cells.offset, h.cells.count, 8) &&
                       (h.version < 9 || attachMappedSized(data, &data->secondIndex, h.objectTables[kSearchSecondIndexTable]));
   if (!arrays || !measureFile(data) ||
-      !sizeBuffer(&data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)))
+      !sizeBuffer(data, &data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)))
     return false;
   data->recordsLoaded = true;
   data->mapIndex = mapIndex;
@@ -261,7 +283,7 @@ bool SearchData_LoadStreetMapped(KwStream* stream, SearchData* data, std::int32_
                       attachMapped(data, &data->streetPositions, h.streetPositions.offset, h.streetPositions.count, 3) &&
                       (h.version < 7 || attachMappedSized(data, &data->secondIndex, h.objectTables[kSearchSecondIndexTable]));
   if (!arrays || !measureFile(data) ||
-      !sizeBuffer(&data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)))
+      !sizeBuffer(data, &data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)))
     return false;
   data->recordsLoaded = true;
   data->mapIndex = mapIndex;
@@ -282,7 +304,7 @@ bool SearchData_LoadStreetOld(SearchData* data, KwStream* stream) {
                   readStreamed(data, &data->narrowNames, h.narrowNames, 1) &&
                   readStreamed(data, &data->wideNames, h.wideNames, 2) &&
                   readStreamed(data, &data->letters, h.letters, 8) &&
-                  sizeBuffer(&data->recordBuffer, h.largestRecord) && sizeBuffer(&data->houseBuffer, h.houseBlockBuffer) &&
+                  sizeBuffer(data, &data->recordBuffer, h.largestRecord) && sizeBuffer(data, &data->houseBuffer, h.houseBlockBuffer) &&
                   readStreamed(data, &data->nameIndex, h.nameIndex, 9) &&
                   readStreamed(data, &data->records, h.records, 1);
   if (!ok) return false;
@@ -304,8 +326,8 @@ bool SearchData_LoadTownsOld(SearchData* data, KwStream* stream) {
                   readStreamed(data, &data->wideNames, h.wideNames, 2) &&
                   readStreamed(data, &data->letters, h.letters, 8) &&
                   readStreamed(data, &data->words16, h.words16, 2) &&
-                  sizeBuffer(&data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)) &&
-                  sizeBuffer(&data->houseBuffer, h.houseBlockBuffer) &&
+                  sizeBuffer(data, &data->recordBuffer, std::max(kSearchRecordBufferMin, h.largestRecord)) &&
+                  sizeBuffer(data, &data->houseBuffer, h.houseBlockBuffer) &&
                   readStreamed(data, &data->nameIndex, h.nameIndex, 9) &&
                   readStreamed(data, &data->records, h.records, 1);
   if (!ok) return false;

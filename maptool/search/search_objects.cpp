@@ -133,8 +133,7 @@ bool loadObjectsStreamed(SearchData* data, std::int32_t memberKind, std::int32_t
                       readObjectArray(data, &data->objectCells, h.objectCells.offset, h.objectCells.count,
                                       static_cast<std::uint16_t>(h.objectCells.itemSize & 0xFFFF));
   if (!arrays) return false;
-  cArray_Free(&data->recordBuffer);
-  if (h.largestRecord && !cArray_Assign(&data->recordBuffer, h.largestRecord, nullptr)) return false;
+  if (!SearchData_SizeBuffer(data, &data->recordBuffer, h.largestRecord)) return false;
   if (loadRecords) {
     if (!readObjectArray(data, &data->records, h.records.offset, h.records.count, 1)) return false;
     if (h.flags & kSearchFlagScrambled) {
@@ -144,6 +143,7 @@ bool loadObjectsStreamed(SearchData* data, std::int32_t memberKind, std::int32_t
     }
     data->recordsLoaded = true;
   }
+  SearchData_MeasureGrid(data);
   if (!SearchData_Finish(data, true)) return false;
   data->mapIndex = mapIndex;
   data->memberKind = memberKind;
@@ -176,7 +176,7 @@ bool SearchData_LoadPacked(KwStream* stream, SearchData* data, std::int32_t memb
   }
   const SearchHeader& h = data->header;
   if (h.kind != kSearchKindObject || h.version < 12) return false;
-  if (h.packedCells.count != std::uint32_t(h.columns) * h.rows ||
+  if ((h.alphabet.count > 0 && h.alphabet.itemSize != 2) || h.packedCells.count != std::uint32_t(h.columns) * h.rows ||
       (h.packedCells.count > 0 && h.packedCells.itemSize != kObjectCellBytes))
     return false;
   const bool arrays =
@@ -237,8 +237,8 @@ bool SearchData_LoadPacked(KwStream* stream, SearchData* data, std::int32_t memb
   cArray_Free(&blocks);
   if (!ok) return false;
   data->recordsLoaded = loadRecords;
-  cArray_Free(&data->recordBuffer);
-  if (h.largestRecord && !cArray_Assign(&data->recordBuffer, h.largestRecord, nullptr)) return false;
+  if (!SearchData_SizeBuffer(data, &data->recordBuffer, h.largestRecord)) return false;
+  SearchData_MeasureGrid(data);
   if (!SearchData_Finish(data, true)) return false;
   data->mapIndex = mapIndex;
   data->memberKind = memberKind;

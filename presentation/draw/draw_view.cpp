@@ -56,12 +56,6 @@ void restoreDevice(DrawContext& context, const PaintTarget& target, const SavedD
   deleteMadeObjects(context.pens);
 }
 
-void destroyChartHeap(DrawContext& context) {
-  if (context.chartHeap) Tool_HeapDestroy(context.chartHeap);
-  context.chartHeap = nullptr;
-  context.edgeMarks = nullptr;
-}
-
 // After a rebuild the view's table learns every chart's group names; the
 // view's own values win and go back to the chart's copy.
 void mergeGroups(ZizEdovive& view, DisplayGroupTable& copy) {
@@ -84,7 +78,7 @@ int walkCharts(ZizEdovive& view, DrawContext& context, const PaintTarget& target
     context.state->groups = &entry->groups;
     if (entry->presentation.library) context.device->library = entry->presentation.library;
     if (entry->chart->ownChain) Tool_ChainCall(entry->chart->ownChain, &context, message);
-    destroyChartHeap(context);
+    Draw_EndChart(&context);
     if (message == DRAW_MESSAGE_REBUILD && entry->groups.heap) mergeGroups(view, entry->groups);
   }
   return DRAW_OK;
@@ -130,7 +124,7 @@ int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
   context.state->groups = view->displayGroups;
   if (view->handlers && Tool_ChainCall(view->handlers, &context, message) != 0)
     Draw_SetError(view->handlers->lastError, &context);
-  destroyChartHeap(context);
+  Draw_EndChart(&context);
   if (target->dc) restoreDevice(context, *target, saved);
   view->lastError = Draw_GetError(&context);
   Draw_FreeDevice(context.device);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,39 +16,7 @@ namespace {
 
 using namespace searchfixture;
 
-struct SearchDataTest : ::testing::Test {
-  SearchDataTest() {
-    SearchData_Init(&data);
-    LetterTables_Init();
-    LetterTables_AddEqGroup(u"U\u00DC");
-    LetterTables_SortEq();
-  }
-  ~SearchDataTest() override {
-    SearchData_Destroy(&data);
-    for (cArray& image : images) cArray_Free(&image);
-    LetterTables_Free();
-  }
-  // Each load gets an image of its own that outlives the loaded data.
-  KwStream* stream(const Bytes& bytes) {
-    cArray& image = images.emplace_back();
-    cArray_Init(&image, 1, 4096);
-    cArray_Assign(&image, static_cast<std::uint32_t>(bytes.size()), bytes.data());
-    return new KwStreamMemory(&image);
-  }
-  bool load(const Bytes& bytes, std::int32_t memberKind = 7) {
-    return SearchData_Load(0, &data, stream(bytes), memberKind, 2, true);
-  }
-  std::vector<std::u16string> search(const std::u16string& text) {
-    data.query.text = text;
-    std::vector<std::u16string> names;
-    if (!SearchData_StartNameSearch(&data)) return names;
-    SearchMatch match;
-    while (SearchData_NextMatch(&data, &match)) names.push_back(match.name);
-    return names;
-  }
-  SearchData data;
-  std::deque<cArray> images;
-};
+using SearchDataTest = SearchTestBase;
 
 const std::int32_t kLat = angle(55.5), kLon = angle(15.5);
 
