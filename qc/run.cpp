@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "kwlib/files/std_file.h"
+#include "kwlib/workbench/map/map_set.h"
 #include "platform/win/console.h"
 #include "qc/make_test.h"
 
@@ -21,13 +21,21 @@ class Stage {
   std::string m_text = "throw in starting";
 };
 
-// Opens the packaged map under test; null when it cannot be loaded.
-std::unique_ptr<QnmMap> addMap(const char* path) {
-  auto map = std::make_unique<QnmMap>();
-  int kind = 0;
-  if (!map->Open(path, &kind, nullptr)) return nullptr;
-  return map;
-}
+// The map set of one run; freed on every way out.
+class RunMapSet {
+ public:
+  RunMapSet() { kwlib::workbench::MapSet_Init(&m_set); }
+  ~RunMapSet() { kwlib::workbench::MapSet_Destroy(&m_set); }
+  RunMapSet(const RunMapSet&) = delete;
+  RunMapSet& operator=(const RunMapSet&) = delete;
+
+  // The map's index in the set, or -1 when it cannot be added.
+  std::int32_t add(const char* path) { return kwlib::workbench::MapSet_AddMap(&m_set, path); }
+  QnmMap* map(std::int32_t index) { return kwlib::workbench::MapSet_GetMap(&m_set, index); }
+
+ private:
+  kwlib::workbench::MapSet m_set;
+};
 
 // Writes one output file; false (after its message) when it is not written whole.
 bool writeOutput(const std::string& mapFile, const char* extension, const std::u16string& text,
@@ -93,13 +101,14 @@ int runChecker(int argc, char** argv, const MakeTestFunction& makeTest) {
     const char* mapFile = FindKey("MapFile=", argc, argv, true);
     if (!mapFile) return 1;
     stage.set("throw in adding map");
-    std::unique_ptr<QnmMap> map = addMap(mapFile);
-    if (!map) {
+    RunMapSet maps;
+    const std::int32_t index = maps.add(mapFile);
+    if (index < 0) {
       ShowMessage("Map " + std::string(mapFile) + " is not loaded");
       return 1;
     }
     stage.set("throw in making test");
-    if (!makeTest(context, map.get(), 0)) {
+    if (!makeTest(context, maps.map(index), index)) {
       ShowMessage("Fatal testing error");
       return 1;
     }
