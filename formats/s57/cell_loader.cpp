@@ -28,6 +28,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
+#include "support/tool/tool_heap.h"
 #include "support/tool/path_utils.h"
 
 namespace {
@@ -155,8 +156,8 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
 
 // The DX90 description file ("DS" entry): records named "D?_" with digits in
 // characters 5 to 9; "DS" gives EXPP, PROF, DSNM, EDTN, ISDT, UADT and COMT,
-// "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, in that order in the field
-// after the name. 0, or 1 when the description cannot be read.
+// "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, "DH" PSDN and PRED, in that
+// order in the field after the name. 0, or 1 when the description cannot be read.
 int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
   if (S57Cat_IsSingleDx90(&catalog)) return S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
   const char* file = S57Cat_FindByCode(&catalog, "DS");
@@ -206,6 +207,14 @@ int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
       params.prof = static_cast<std::uint8_t>(number(1));
       params.uadt = static_cast<std::uint32_t>(number(5));
       params.isdt = static_cast<std::uint32_t>(number(4));
+    } else if (name.rfind("DH", 0) == 0) {
+      auto keep = [&values](std::size_t i, char*& slot) {
+        if (i >= values.size()) return;
+        if (slot) Tool_HeapFree(Tool_ProcessHeap(), slot);
+        slot = Tool_HeapStrDup(Tool_ProcessHeap(), values[i].c_str());
+      };
+      keep(0, params.psdn);
+      keep(1, params.pred);
     } else if (name.rfind("DP", 0) == 0) {
       params.hdat = static_cast<std::uint8_t>(number(0));
       params.vdat = static_cast<std::uint8_t>(number(1));
@@ -261,7 +270,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
   cell.comf = params.comf;
   cell.pendingLinks = &pendingLinks;
   cell.dx90 = true;
-  for (const S57Dx90Entry& entry : catalog->dx90) {
+  for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
     std::string lower = Tool_FileNamePart(entry.file.c_str());
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;

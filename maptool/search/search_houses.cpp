@@ -197,6 +197,15 @@ bool SearchData_NextHouse(SearchData* data, double* latitude, double* longitude,
   return true;
 }
 
+const char16_t* AppendWideText(cArray* text, const char16_t* wide) {
+  if (wide == nullptr || text->itemSize != 2) return nullptr;
+  const std::uint32_t n = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(wide));
+  if (n == 0) return nullptr;
+  std::uint32_t at = 0;
+  if (cArray_AddN(text, n, wide, &at) == nullptr) return nullptr;
+  return static_cast<const char16_t*>(text->items) + at;
+}
+
 bool GeoPoint_IsSet(std::int32_t latitude, std::int32_t longitude) {
   auto unset = [](std::int32_t v) { return v == INT32_MIN || v == INT32_MAX; };
   return !unset(latitude) && !unset(longitude);
