@@ -390,6 +390,64 @@ bool writtenDictionary(const ChFeature* feature, const ChFeatureTable* table) {
   return dictionary && Dict_GetVersion(dictionary) % 10 == 3;
 }
 
+
+// The elements a written feature points to: directly, through a line, or
+// through the rings of an area; connected nodes also through written edges.
+struct WrittenElements {
+  std::vector<bool> nodes;
+  std::vector<bool> edges;
+};
+
+void markEdgeRef(const ChTopology& topology, WrittenElements& marks, ChElementRef ref) {
+  const std::int32_t edge = chRefIndex(ref);
+  if (edge > 0 && edge < static_cast<std::int32_t>(marks.edges.size())) marks.edges[static_cast<std::size_t>(edge)] = true;
+  (void)topology;
+}
+
+void markLine(const ChTopology& topology, WrittenElements& marks, std::int32_t line) {
+  if (line <= 0 || line >= topology.tables->lines.count) return;
+  const ChLineRecord& record = topology.tables->lines.records[line];
+  for (std::int32_t i = 0; i < record.refCount; ++i) markEdgeRef(topology, marks, record.refs[i]);
+}
+
+WrittenElements writtenElements(_chart_* chart, const ChFeatureTable* table, const DictHandle* dictionary) {
+  const ChTopology& topology = chart->topology;
+  WrittenElements marks;
+  marks.nodes.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->nodes.count : 0, 1)), false);
+  marks.edges.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->edges.count : 0, 1)), false);
+  if (!topology.tables) return marks;
+  const bool cartographic = Tool_GetOption(kOptionCartographic) != 0;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    ChFeature* feature = ch_FeatureAt(const_cast<ChFeatureTable*>(table), row);
+    if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
+    if (!cartographic && ch_ObjClassCategory(feature->block->classCode, dictionary) == kCategoryCartographic) continue;
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
+    if (ch_GetFeatureGeomKind(feature) == 0 || !geometry) continue;
+    const std::uint32_t bits = chRefBits(*geometry);
+    const std::int32_t index = chRefIndex(*geometry);
+    if (bits == kChKindNode) {
+      if (index > 0 && index < static_cast<std::int32_t>(marks.nodes.size())) marks.nodes[static_cast<std::size_t>(index)] = true;
+    } else if ((bits & 0x0F) == kChKindEdge) {
+      markEdgeRef(topology, marks, *geometry);
+    } else if (bits == kChKindLine) {
+      markLine(topology, marks, index);
+    } else if (bits == kChKindArea && index > 0 && index < topology.tables->areas.count) {
+      const ChAreaRecord& area = topology.tables->areas.records[index];
+      for (std::int32_t r = 0; r < area.refCount; ++r) {
+        if (area.refs[r] & kChKindEdge) markEdgeRef(topology, marks, area.refs[r]);
+        else markLine(topology, marks, chRefIndex(area.refs[r]));
+      }
+    }
+  }
+  for (std::size_t e = 1; e < marks.edges.size(); ++e) {
+    if (!marks.edges[e]) continue;
+    const ChEdgeRecord& edge = topology.tables->edges.records[e];
+    if (edge.flags & kChEdge3D) continue;
+    if (edge.beginNode > 0) marks.nodes[static_cast<std::size_t>(edge.beginNode)] = true;
+    if (edge.endNode > 0) marks.nodes[static_cast<std::size_t>(edge.endNode)] = true;
+  }
+  return marks;
+}
 }  // namespace
 
 int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int streamKind, Iso8211Block* block) {
@@ -441,12 +499,13 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
 
   std::array<std::uint32_t, 8> counts{};
   ChTopology& topology = chart->topology;
+  const WrittenElements written = writtenElements(chart, table, dictionary);
   const std::int32_t edgeCount = topology.tables ? topology.tables->edges.count : 0;
   const std::int32_t nodeCount = topology.tables ? topology.tables->nodes.count : 0;
   Tool_ProgressBegin("S57 ed.3: Saving 3D geometry", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
     const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D)) continue;
+    if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     Iso8211_StartRecord(&file, &record);
     formats::s57::addSoundingRecord(cell.vectors, record, e);
     writeRecord(cell, record);
@@ -457,7 +516,10 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
     if (connected) Tool_ProgressBegin("S57 ed.3: Saving connected nodes", nodeCount);
     for (std::int32_t n = 1; n < nodeCount; ++n) {
       const ChNodeRecord& node = topology.tables->nodes.records[n];
-      if (!(node.flags & kChElemLive) || ((node.flags & kChNodeConnected) != 0) != (connected != 0)) continue;
+      if (!(node.flags & kChElemLive) || ((node.flags & kChNodeConnected) != 0) != (connected != 0) ||
+          !written.nodes[static_cast<std::size_t>(n)]) {
+        continue;
+      }
       if (n % kProgressEvery == 0) Tool_ProgressSet(n);
       Iso8211_StartRecord(&file, &record);
       formats::s57::addNodeRecord(cell.vectors, record, n);
@@ -468,7 +530,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   Tool_ProgressBegin("S57 ed.3: Saving edges", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
     const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D)) continue;
+    if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     if (e % kProgressEvery == 0) Tool_ProgressSet(e);
     Iso8211_StartRecord(&file, &record);
     formats::s57::addEdgeRecord(cell.vectors, record, e);
