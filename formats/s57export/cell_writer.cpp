@@ -8,6 +8,7 @@
 #include "formats/s57export/cell_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,9 @@
 #include "formats/s57/vector_writer.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "formats/s57export/cell_params.h"
+#include "formats/s57export/field_bytes.h"
+#include "formats/s57export/update_writer.h"
+#include "chart/updates/update_files.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
@@ -35,6 +39,7 @@
 
 namespace {
 
+using namespace formats::s57export::detail;
 using formats::s57::RecordName;
 using formats::s57::VectorKind;
 
@@ -56,22 +61,6 @@ constexpr std::uint32_t kRefMaskedMark = 0x40;
 constexpr std::size_t kTextSize = 4096;
 constexpr int kWriteFailed = 2;
 
-void putU8(std::string& field, std::uint8_t value) { field += static_cast<char>(value); }
-void putU16(std::string& field, std::uint16_t value) {
-  field += static_cast<char>(value & 0xFF);
-  field += static_cast<char>(value >> 8);
-}
-void putU32(std::string& field, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) field += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-void putText(std::string& field, const char* text) {
-  field += text ? text : "";
-  field += ISO8211_UNIT_TERMINATOR;
-}
-void putField(Iso8211Record& record, const char* tag, std::string field) {
-  field += ISO8211_FIELD_TERMINATOR;
-  Iso8211_AddField(&record, tag, static_cast<std::int64_t>(field.size()), field.data());
-}
 std::string dateText(std::uint32_t date) {
   char text[16];
   std::snprintf(text, sizeof text, "%08ld", static_cast<long>(date));
@@ -130,89 +119,6 @@ void addDspm(Iso8211Record& record, ChDatasetParams& params) {
   putU32(dspm, 10);
   putText(dspm, params.dspmComment);
   putField(record, "DSPM", dspm);
-}
-
-// The value text of a feature attribute.
-std::string featureValueText(const DictHandle* dictionary, std::int16_t code, std::uint8_t type, const std::uint8_t* data) {
-  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
-  if (item < 0 || Dict_IsNullValue(item, dictionary, data)) return {};
-  auto enumText = [&](int value) -> std::string {
-    const int codes = Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary);
-    if (codes > 0) {
-      const char* text = value >= 1 && value <= codes ? Dict_GetValueCode(value - 1, item, dictionary) : nullptr;
-      return text ? text : "";
-    }
-    return value <= Dict_GetListCount(DICT_KEY_VALUES, item, dictionary) ? std::to_string(value) : "";
-  };
-  char text[kTextSize];
-  switch (type) {
-    case 1: return enumText(data[0]);
-    case 2: {
-      std::string out;
-      for (int i = 0; i < data[0]; ++i) {
-        const int value = data[1 + i];
-        if (value == 0) continue;
-        if (code == 113 && value > 70) {
-          out += "/" + enumText(value - 70);
-        } else {
-          if (!out.empty()) out += ",";
-          out += enumText(value);
-        }
-      }
-      return out;
-    }
-    case 7: {
-      std::int32_t seconds = 0;
-      std::memcpy(&seconds, data, sizeof seconds);
-      const std::time_t when = seconds;
-      std::tm parts{};
-      gmtime_r(&when, &parts);
-      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                    parts.tm_hour, parts.tm_min, parts.tm_sec);
-      return text;
-    }
-    case 9: {
-      std::uint32_t date = 0;
-      std::memcpy(&date, data, sizeof date);
-      const int year = static_cast<int>(date / 10000);
-      const int month = static_cast<int>(date / 100 % 100);
-      const int day = static_cast<int>(date % 100);
-      if (code == 151 || code == 152) {
-        std::string out = std::to_string(year);
-        while (out.size() < 4) out = "0" + out;
-        char part[8];
-        if (month != 0) {
-          std::snprintf(part, sizeof part, "%02d", month);
-          out += part;
-          if (day != 0) {
-            std::snprintf(part, sizeof part, "%02d", day);
-            out += part;
-          }
-        } else if (day != 0) {
-          std::snprintf(part, sizeof part, "00%02d", day);
-          out += part;
-        }
-        return out;
-      }
-      if (year == 0 && month != 0) {
-        if (day != 0) std::snprintf(text, sizeof text, "--%02i%02i", month, day);
-        else std::snprintf(text, sizeof text, "--%02i", month);
-        return text;
-      }
-      std::snprintf(text, sizeof text, "%04i%02i%02i", year, month, day);
-      return text;
-    }
-    case 8: return reinterpret_cast<const char*>(data);
-    default: break;
-  }
-  Dict_FormatValue(text, item, dictionary, data, sizeof text);
-  if (type == 10 || type == 12 || type == 13) return text;
-  Tool_TrimText(text, TOOL_TRIM_LEADING | TOOL_TRIM_TRAILING);
-  std::size_t end = 0;
-  while (text[end] && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '+' || text[end] == '-' || text[end] == '.')) ++end;
-  text[end] = '\0';
-  char normalised[kTextSize];
-  return Tool_NormalizeNumberText(text, normalised);
 }
 
 struct CellExport {
@@ -589,8 +495,19 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   const double area[4] = {std::min(bounds[0], bounds[2]), std::min(bounds[1], bounds[3]), std::max(bounds[0], bounds[2]),
                           std::max(bounds[1], bounds[3])};
   if (toFile && S57Cat_AddFile(catalog, path, S57CAT_FILE_CELL, ".Cell file.", area) != 0) result = 1;
-  if (Tool_GetOption(kOptionUpdates) != 0) {
-    // Writing held updates back as update files comes with the update writer.
+  if (Tool_GetOption(kOptionUpdates) != 0 && toFile) {
+    // The held updates that follow the cell, each as an update file beside it.
+    const int first = params.updn ? std::atoi(params.updn) + 1 : 1;
+    for (int number = first; ch_FindUpdate(chart, static_cast<std::uint32_t>(number)); ++number) {
+      if (S57_ExportUpdateFile(chart, path, number) != 0) {
+        S57Cat_Free(catalog);
+        return -1;
+      }
+      char extension[8];
+      std::snprintf(extension, sizeof extension, "%03i", number);
+      const std::string updatePath = std::filesystem::path(path).replace_extension(extension).string();
+      if (S57Cat_AddFile(catalog, updatePath.c_str(), S57CAT_FILE_CELL, ".Update file.", area) != 0) result = 1;
+    }
   }
   if (result == 0 && Tool_GetOption(kOptionWriteCatalogue) != 0) {
     if (Tool_GetOption(kOptionReadme) != 0) {

@@ -86,14 +86,7 @@ TEST_F(S57Loading, ElementsOfUnwrittenCartographicFeaturesAreLeftOut) {
       {{"FRID", featureIdOf(3, 2, "$LINES", s57)}, {"FOID", le(550, 2) + le(3, 4) + le(1, 2) + FT},
        {"FSPT", spatialPointer(130, 5, 1, 255, 255) + FT}},
   };
-  Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
-  iso8211_test::FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
-  ASSERT_TRUE(file);
-  Iso8211Record record;
-  while (Iso8211_ReadRecord(file.get(), &record)) {
-    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
-    else formats::s57::readFeatureRecord(cell, record);
-  }
+  s57_fields::readCraftedCell(cell, records);
   ASSERT_EQ(ch_FeatureCount(chart->featureTable), 3);
 
   iso8211_test::TempFolder folder;
