@@ -136,3 +136,109 @@ TEST_F(S57Loading, TheNoaaUpdatesWrittenBackReadTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fields of the written update's records, in order: tag lists and the
+// DSID's EDTN.
+struct WrittenUpdate {
+  std::vector<std::vector<std::string>> tags;
+  std::string edition;
+};
+
+WrittenUpdate readWritten(const std::string& path, std::vector<std::pair<std::string, std::string>>* fields = nullptr) {
+  WrittenUpdate out;
+  iso8211_test::FilePtr file(Iso8211_OpenFile(path.c_str()));
+  if (!file) return out;
+  Iso8211Record record;
+  while (Iso8211_ReadRecord(file.get(), &record)) {
+    std::vector<std::string> tags;
+    for (std::size_t i = 1; i < record.entries.size(); ++i) {
+      const Iso8211DirEntry& entry = record.entries[i];
+      tags.push_back(entry.tag);
+      const std::string bytes(reinterpret_cast<const char*>(record.fieldBytes(entry)), static_cast<std::size_t>(entry.length));
+      if (fields) fields->push_back({entry.tag, bytes});
+      if (entry.tag == "DSID") {
+        // RCNM, RCID, EXPP, INTU, then DSNM and EDTN texts.
+        const std::size_t dsnmEnd = bytes.find('\x1f', 7);
+        const std::size_t edtnEnd = bytes.find('\x1f', dsnmEnd + 1);
+        out.edition = bytes.substr(dsnmEnd + 1, edtnEnd - dsnmEnd - 1);
+      }
+    }
+    out.tags.push_back(tags);
+  }
+  return out;
+}
+
+TEST_F(S57Loading, WholeUpdatesAndSingleRecordsWritten) {
+  const std::string source = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  _chart_* chart = emptyChart(source);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(source.c_str(), &chart, &capture), 0);  // edition 40
+  iso8211_test::TempFolder folder;
+  const std::string base = folder.file("US5WA22M.000");
+
+  struct Case {
+    const char* what;
+    std::uint8_t instruction;
+    std::vector<std::vector<std::string>> tags;
+    const char* edition;
+  };
+  const Case cases[] = {
+      {"a cancellation", 4, {{"DSID"}}, "0"},
+      {"a new edition", 5, {{"DSID"}}, "41"},
+  };
+  std::uint16_t number = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChUpdateFile* update = ch_NewHeldUpdate(chart);
+    ASSERT_TRUE(update);
+    update->number = number;
+    ChUpdateRecord* record = ch_AddUpdateRecord(chart, number);
+    ASSERT_TRUE(record);
+    record->instruction = c.instruction;
+    ASSERT_EQ(S57_ExportUpdateFile(chart, base.c_str(), number), 0);
+    const WrittenUpdate written = readWritten(folder.file("US5WA22M.00" + std::to_string(number)));
+    EXPECT_EQ(written.tags, c.tags);
+    EXPECT_EQ(written.edition, c.edition);
+    ++number;
+  }
+
+  // A modify of an edge that replaces its end node, and a feature whose attribute is deleted.
+  ChUpdateFile* update = ch_NewHeldUpdate(chart);
+  update->number = number;
+  ChUpdateRecord* edge = ch_AddUpdateRecord(chart, number);
+  edge->instruction = 3;
+  edge->kind = 2;
+  edge->recordName = ChRecordName{130, 77};
+  edge->version = 2;
+  edge->nodeFlags = 2;  // the second slot, the end node
+  edge->secondSlot = ChRecordName{120, 5};
+  ChUpdateRecord* feature = ch_AddUpdateRecord(chart, number);
+  feature->instruction = 3;
+  feature->kind = 64;
+  feature->dictionaryId = 33;
+  feature->recordNumber = 1;
+  feature->primitive = 1;
+  feature->group = 2;
+  feature->classCode = 75;  // LIGHTS, a geo object
+  feature->version = 2;
+  ASSERT_EQ(ch_UpdateRecordSetAttr(feature, 116, nullptr, 0, chart->featureTable), 0);  // OBJNAM deleted
+  ASSERT_EQ(S57_ExportUpdateFile(chart, base.c_str(), number), 0);
+  std::vector<std::pair<std::string, std::string>> fields;
+  const WrittenUpdate written = readWritten(folder.file("US5WA22M.00" + std::to_string(number)), &fields);
+  EXPECT_EQ(written.tags, (std::vector<std::vector<std::string>>{
+                              {"DSID", "DSSI"}, {"VRID", "VRPC", "VRPT"}, {"FRID", "FOID", "ATTF"}}));
+  for (const auto& [tag, bytes] : fields) {
+    if (tag == "VRPC") EXPECT_EQ(bytes, std::string("\x03\x02\x00\x01\x00\x1e", 6));
+    if (tag == "VRPT") {
+      EXPECT_EQ(bytes.size(), 10u);  // one pointer and the terminator
+      EXPECT_EQ(bytes[0], '\x78');   // RCNM 120
+      EXPECT_EQ(bytes[7], '\x02');   // TOPI: the end node
+    }
+    if (tag == "ATTF") EXPECT_EQ(bytes, std::string("\x74\x00\x7f\x1f\x1e", 5));
+  }
+  closeLoaded(chart);
+}
+
+}  // namespace
