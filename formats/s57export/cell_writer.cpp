@@ -32,6 +32,7 @@
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/host_callbacks.h"
+#include "support/tool/national_text.h"
 #include "support/tool/options.h"
 #include "support/tool/path_utils.h"
 #include "support/tool/text_utils.h"
@@ -60,6 +61,7 @@ constexpr std::uint32_t kRefTruncatedMark = 0x20;
 constexpr std::uint32_t kRefMaskedMark = 0x40;
 constexpr std::size_t kTextSize = 4096;
 constexpr int kWriteFailed = 2;
+constexpr std::uint8_t kNationalTextType = 8;
 
 std::string dateText(std::uint32_t date) {
   char text[16];
@@ -229,6 +231,7 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
 
   std::string attf;
   std::string natf;
+  const bool wideNational = cell.params->nall >= 2;
   const std::uint8_t* cursor = ch_FirstRecordAttrValue(feature);
   int attributes = 0;
   if (feature->block && feature->block->list) {
@@ -246,12 +249,31 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
     const bool national = code >= 300 && code <= 303;
     std::string& field = national ? natf : attf;
     putU16(field, static_cast<std::uint16_t>(code));
-    field += featureValueText(cell.dictionary, code, type, data);
-    field += ISO8211_UNIT_TERMINATOR;
+    if (national && wideNational && type == kNationalTextType) {
+      // UCS-2 text with a 16-bit unit terminator.
+      const char* text = reinterpret_cast<const char*>(data);
+      std::vector<char16_t> wide(2 * std::strlen(text) + 6, u'\0');
+      if (Tool_NationalToWide(text, wide.data(), 0)) {
+        for (std::size_t i = 0; i < wide.size() && wide[i] != u'\0'; ++i) putU16(field, static_cast<std::uint16_t>(wide[i]));
+      }
+      putU16(field, ISO8211_UNIT_TERMINATOR);
+    } else {
+      field += featureValueText(cell.dictionary, code, type, data);
+      if (national && wideNational) field += '\0';  // keeps the 16-bit units of the field
+      field += ISO8211_UNIT_TERMINATOR;
+      if (national && wideNational) field += '\0';
+    }
     cursor = next;
   }
   if (!attf.empty()) putField(record, "ATTF", attf);
-  if (!natf.empty()) putField(record, "NATF", natf);
+  if (!natf.empty()) {
+    if (wideNational) {
+      putU16(natf, ISO8211_FIELD_TERMINATOR);
+      Iso8211_AddField(&record, "NATF", static_cast<std::int64_t>(natf.size()), natf.data());
+    } else {
+      putField(record, "NATF", natf);
+    }
+  }
 
   std::string ffpt;
   if (const std::uint32_t* links = ch_GetFeatureLinks(feature, cell.table)) {
@@ -377,7 +399,8 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   const bool toFile = streamKind == ISO8211_STREAM_FILE;
   const std::string temporary = toFile ? std::string(path) + ".tmp" : std::string(path);
   Iso8211File file;
-  Iso8211_SetDdrTemplate(nullptr, ISO8211_TEMPLATE_CELL, &file);
+  const Iso8211LexicalLevels levels{params.aall, std::min<int>(params.nall, 2)};
+  Iso8211_SetDdrTemplate(&levels, ISO8211_TEMPLATE_CELL, &file);
   if (Iso8211_Create(&file, temporary.c_str(), streamKind, block) != 0) {
     Iso8211_StreamClose(&file.stream);
     S57Cat_Free(catalog);
@@ -503,7 +526,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
         S57Cat_Free(catalog);
         return -1;
       }
-      char extension[8];
+      char extension[16];
       std::snprintf(extension, sizeof extension, "%03i", number);
       const std::string updatePath = std::filesystem::path(path).replace_extension(extension).string();
       if (S57Cat_AddFile(catalog, updatePath.c_str(), S57CAT_FILE_CELL, ".Update file.", area) != 0) result = 1;

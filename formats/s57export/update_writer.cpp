@@ -258,7 +258,7 @@ int S57_ExportUpdate(_chart_* chart, const char* path, int updateNumber, int dic
   if (!dictionary || !update || update->recordCount == 0) return 1;
   S57Log_ClearError();
 
-  char extension[8];
+  char extension[16];
   std::snprintf(extension, sizeof extension, "%03i", updateNumber);
   std::filesystem::path target(path);
   target.replace_extension(extension);
@@ -266,7 +266,8 @@ int S57_ExportUpdate(_chart_* chart, const char* path, int updateNumber, int dic
   const bool toFile = streamKind == ISO8211_STREAM_FILE;
   const std::string temporary = toFile ? finalPath + ".tmp" : finalPath;
   Iso8211File file;
-  Iso8211_SetDdrTemplate(nullptr, ISO8211_TEMPLATE_UPDATE, &file);
+  const Iso8211LexicalLevels levels{table->datasetParams->aall, std::min<int>(table->datasetParams->nall, 2)};
+  Iso8211_SetDdrTemplate(&levels, ISO8211_TEMPLATE_UPDATE, &file);
   if (Iso8211_Create(&file, temporary.c_str(), streamKind, block) != 0) {
     Iso8211_StreamClose(&file.stream);
     return S57Log_GetError() != 0 ? S57Log_GetError() : 1;

@@ -49,7 +49,9 @@ void expectSameRecord(const ChUpdateRecord& a, const ChUpdateRecord& b) {
   for (std::uint16_t i = 0; i < a.attrCount; ++i) {
     EXPECT_EQ(a.attrs[i].code, b.attrs[i].code);
     ASSERT_EQ(a.attrs[i].size, b.attrs[i].size) << a.attrs[i].code;
-    if (a.attrs[i].size) EXPECT_EQ(std::memcmp(a.attrs[i].data, b.attrs[i].data, a.attrs[i].size), 0) << a.attrs[i].code;
+    if (a.attrs[i].size) {
+      EXPECT_EQ(std::memcmp(a.attrs[i].data, b.attrs[i].data, a.attrs[i].size), 0) << a.attrs[i].code;
+    }
   }
   EXPECT_EQ(a.pointerInstruction, b.pointerInstruction);
   EXPECT_EQ(a.pointerFirst, b.pointerFirst);
@@ -74,7 +76,9 @@ void expectSameRecord(const ChUpdateRecord& a, const ChUpdateRecord& b) {
   ASSERT_EQ(a.coordCount, b.coordCount);
   for (std::uint16_t i = 0; a.coords && i < a.coordCount; ++i) {
     EXPECT_EQ(a.coords[i], b.coords[i]);
-    if (a.depths) EXPECT_EQ(a.depths[i], b.depths[i]);
+    if (a.depths) {
+      EXPECT_EQ(a.depths[i], b.depths[i]);
+    }
   }
 }
 
@@ -230,13 +234,17 @@ TEST_F(S57Loading, WholeUpdatesAndSingleRecordsWritten) {
   EXPECT_EQ(written.tags, (std::vector<std::vector<std::string>>{
                               {"DSID", "DSSI"}, {"VRID", "VRPC", "VRPT"}, {"FRID", "FOID", "ATTF"}}));
   for (const auto& [tag, bytes] : fields) {
-    if (tag == "VRPC") EXPECT_EQ(bytes, std::string("\x03\x02\x00\x01\x00\x1e", 6));
+    if (tag == "VRPC") {
+      EXPECT_EQ(bytes, std::string("\x03\x02\x00\x01\x00\x1e", 6));
+    }
     if (tag == "VRPT") {
       EXPECT_EQ(bytes.size(), 10u);  // one pointer and the terminator
       EXPECT_EQ(bytes[0], '\x78');   // RCNM 120
       EXPECT_EQ(bytes[7], '\x02');   // TOPI: the end node
     }
-    if (tag == "ATTF") EXPECT_EQ(bytes, std::string("\x74\x00\x7f\x1f\x1e", 5));
+    if (tag == "ATTF") {
+      EXPECT_EQ(bytes, std::string("\x74\x00\x7f\x1f\x1e", 5));
+    }
   }
   closeLoaded(chart);
 }
