@@ -1,28 +1,20 @@
-// A late-bound call on a worker thread: the script thread waits in steps of
-// 200 ms, keeping the main window painted but taking no user input, with the
-// window disabled until the call is over.
-
-#include <QApplication>
-#include <QCursor>
-#include <QWidget>
+// A late-bound call on a worker thread while the script thread keeps the main
+// window painted (the wait of script::win32).
 
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "bridge/kwx_com_auto.h"
-#include "bridge/main_window.h"
+#include "script/win32/main_window.h"
 
 std::uint32_t kwxComAuto::CallMember(script::automation::AutomationObject& object, std::int32_t dispatchId,
                                      std::uint16_t invokeKind, std::span<script::automation::Argument> arguments,
                                      kwxVariant* result, script::automation::ExceptionRecord& exception,
                                      bool onWorker, std::uint16_t returnType) {
-  QWidget* window = onWorker ? bridge::mainWindow() : nullptr;
-  if (!window) return object.Invoke(dispatchId, invokeKind, arguments, result, exception);
+  if (!onWorker || !script::win32::mainWindow())
+    return object.Invoke(dispatchId, invokeKind, arguments, result, exception);
 
-  const QCursor* cursor = QApplication::overrideCursor();
-  const bool waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
-  window->setEnabled(false);
   // On this path only a described member's result is taken.
   kwxVariant* workerResult = returnType != VT_EMPTY ? result : nullptr;
   std::promise<std::uint32_t> finished;
@@ -36,13 +28,8 @@ std::uint32_t kwxComAuto::CallMember(script::automation::AutomationObject& objec
     }
     finished.set_value(code);
   });
-  while (answer.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout)
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  script::win32::waitKeepingWindowPainted(
+      [&](std::chrono::milliseconds step) { return answer.wait_for(step) == std::future_status::ready; });
   worker.join();
-  window->setEnabled(true);
-  window->raise();
-  window->activateWindow();
-  // A box or dialog of the call may have taken the wait cursor away.
-  if (waitCursor && !QApplication::overrideCursor()) QApplication::setOverrideCursor(Qt::WaitCursor);
   return answer.get();
 }

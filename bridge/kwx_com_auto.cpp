@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "bridge/main_window.h"
+#include "script/win32/main_window.h"
 #include "script/core/ansi_text.h"
 #include "script/core/printf_text.h"
 
@@ -223,7 +223,7 @@ int kwxComAuto::RunOwn(int position) {
       break;
     }
     case kGetMainWnd:
-      PushInt(bridge::mainWindowHandle());
+      PushInt(script::win32::mainWindowHandle());
       break;
     default:
       return -1;

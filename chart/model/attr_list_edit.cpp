@@ -148,7 +148,7 @@ void notifyAttrChange(ChFeatureTable* table, const ChFeature* record, std::int16
 int ch_EditSetAttr(ChFeature* record, std::int16_t code, const void* data, const DictHandle* dictionary,
                    ChFeatureTable* table, int mode) {
   if (!record || !data || !dictionary || !table || !record->block) return 1;
-  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
+  const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
   if (item < 0) return 2;
   ChAttrList*& slot = record->block->list;
   const std::uint8_t* replaced = nullptr;

@@ -172,7 +172,7 @@ const std::uint8_t* ch_GetFeatureAttr(const ChFeature* record, std::int16_t code
 
 int ch_AttrGroup(std::int16_t code, const DictHandle* dictionary) {
   constexpr int kNoGroup = 255;
-  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
+  const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
   if (item < 0 || !Dict_ItemHasKey(DICT_KEY_GROUP, item, dictionary)) return kNoGroup;
   const int group = Dict_GetItemGroup(item, dictionary);
   return group == 4 ? 0 : group;
@@ -200,7 +200,7 @@ int ch_AttrHasEnumValue(int number, std::uint8_t type, const std::uint8_t* data)
 
 int ch_AttrValueNotNull(const DictHandle* dictionary, std::int16_t code, const std::uint8_t* data) {
   if (!data) return 0;
-  return Dict_IsNullValue(Dict_AttrItemByCode(code, dictionary), dictionary, data) ? 0 : 1;
+  return Dict_IsNullValue(Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary), dictionary, data) ? 0 : 1;
 }
 
 namespace {

@@ -113,7 +113,7 @@ int ch_FeatureTextsToWide(ChFeatureTable* table, ChFeature* record) {
                         // A wide-text attribute takes the bare units; one the dictionary
                         // still types as national text keeps the units behind the UTF-16
                         // tag, so its length is measured correctly.
-                        const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
+                        const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary);
                         if (Dict_GetAttrType(item, dictionary) != kChAttrWideText) data = {27, 2};
                         appendUnitsLittleEndian(data, units);
                         return 0;

@@ -56,7 +56,7 @@ int ch_AttrUsage(ChFeatureTable* table, int n, const std::int16_t* codes, std::i
       const std::uint8_t* data = ch_FindAttrValue(list, codes[i], &type);
       if (!data) continue;
       ++counts[i];
-      if (nullFlags && dictionary && Dict_IsNullValue(Dict_AttrItemByCode(codes[i], dictionary), dictionary, data)) {
+      if (nullFlags && dictionary && Dict_IsNullValue(Dict_AttrItemByCode(static_cast<std::uint16_t>(codes[i]), dictionary), dictionary, data)) {
         nullFlags[i] = 1;
       }
       if (textLevels && type == kChAttrText) textLevels[i] = std::max(textLevels[i], textLevel(data));

@@ -149,10 +149,18 @@ int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity
   if (!topology || !topology->tables) return CH_NO_MEMORY;
   const std::uint32_t table = tableKind(kind);
   if (table == 0) return CH_WRONG_KIND;
+  if (newCapacity <= *groupCounts(topology->tables, table).capacity) return CH_OK;
+  return resizeGroup(topology, kind, newCapacity);
+}
+
+int resizeGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity) {
+  if (!topology || !topology->tables) return CH_NO_MEMORY;
+  const std::uint32_t table = tableKind(kind);
+  if (table == 0) return CH_WRONG_KIND;
   ChElementTables* tables = topology->tables;
   const GroupCounts counts = groupCounts(tables, table);
-  if (newCapacity <= *counts.capacity) return CH_OK;
-  if (newCapacity > kindLimit(table)) return CH_NO_MEMORY;
+  if (newCapacity == *counts.capacity) return CH_OK;
+  if (newCapacity > kindLimit(table) || newCapacity < *counts.count) return CH_NO_MEMORY;
   const auto capacity = static_cast<std::int32_t>(newCapacity);
   ToolHeap* heap = topology->elementHeap;
   switch (table) {

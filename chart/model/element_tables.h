@@ -54,5 +54,8 @@ int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* ind
 // Grows every present table of the kind's group to newCapacity entries
 // (zero-filled, the first count entries copied). CH_OK when nothing is to do.
 int growGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity);
+// Gives every present table of the kind's group exactly newCapacity entries
+// (not below count; the first count entries copied): all tables or none.
+int resizeGroup(ChTopology* topology, std::uint32_t kind, std::int64_t newCapacity);
 
 }  // namespace chart::model

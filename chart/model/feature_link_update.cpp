@@ -13,22 +13,25 @@ constexpr int kInsertPointers = 1;
 constexpr int kDeletePointers = 2;
 constexpr int kModifyPointers = 3;
 
-// Peer links for the collection classes of edition 3 dictionaries (C_AGGR,
-// C_ASSO), slave links for everything else.
-std::uint8_t updatedLinkRole(ChFeatureTable* table, const ChFeature& record) {
-  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(&record));
-  const int code = ch_GetFeatureCode(&record);
+}  // namespace
+
+namespace chart::model {
+
+// C_AGGR and C_ASSO of edition 3 dictionaries hold their members as peers.
+std::uint8_t updateLinkRole(ChFeatureTable* table, const ChFeature* record) {
+  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+  const int code = ch_GetFeatureCode(record);
   const bool edition3 = Dict_GetVersion(dictionary) % 10 == 3;
   return edition3 && (code == 400 || code == 401) ? kChLinkPeer : kChLinkSlave;
 }
 
-}  // namespace
+}  // namespace chart::model
 
 int ch_UpdateFeatureLinks(std::int32_t row, int instruction, int index, int n, const std::int32_t* rows,
                           ChFeatureTable* table) {
   if (!table || row < 0 || row >= table->rowCount || index < 1 || n < 1) return -1;
   ChFeature& record = table->records[row];
-  const std::uint8_t role = updatedLinkRole(table, record);
+  const std::uint8_t role = chart::model::updateLinkRole(table, &record);
   // Links of the role first, each group in its old order; positions count
   // within the first group.
   std::uint32_t* list = table->linkLists[row];

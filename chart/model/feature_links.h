@@ -91,6 +91,11 @@ std::uint8_t mirrorLinkRole(std::uint8_t role);
 // end of other's list), as ch_AddFeatureLink does at the end: 0 or 1.
 int insertFeatureLink(ChFeatureTable* table, std::int32_t row, std::uint32_t position, std::int32_t other,
                       std::uint8_t role);
+// The role of the links an S-57 pointer update names: peer links for the
+// collection classes (400, 401) of edition 3 dictionaries, slave links for
+// every other feature.
+std::uint8_t updateLinkRole(ChFeatureTable* table, const ChFeature* record);
+
 // Removes the row's link at position (a valid position) and its mirror: 0,
 // or 2 when the mirror entry is missing.
 int removeFeatureLinkAt(ChFeatureTable* table, std::int32_t row, std::uint32_t position);

@@ -21,7 +21,7 @@ int ch_UpdateRecordSetAttr(ChUpdateRecord* record, std::int16_t code, const void
   if (record->attrCount == 0xFFFF) return -1;
   ChUpdateAttr entry{static_cast<std::uint16_t>(code), 0, nullptr};
   if (present && data) {
-    const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(Dict_AttrItemByCode(code, dictionary), dictionary));
+    const auto type = static_cast<std::uint8_t>(Dict_GetAttrType(Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary), dictionary));
     const std::uint32_t length = chart::model::attrDataLength(type, static_cast<const std::uint8_t*>(data));
     if (length > 0xFFFF) return -1;
     entry.size = static_cast<std::uint16_t>(length);

@@ -8,6 +8,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_recorders.h"
+#include "chart/updates/update_application.h"
 #include "chart/updates/update_files.h"
 #include "support/geodesy/projection.h"
 
@@ -65,8 +66,11 @@ void ch_DropTracking(_chart_* chart) {
   ChTopology& topology = chart->topology;
   if (ChTrackingRecord* record = topology.tracking) {
     if (record->duplicate) ch_CloseChart(record->duplicate);
-    // The applied updates lie in one block on the element heap.
-    freeOnHeap(topology.elementHeap, record->appliedUpdates);
+    for (ChAppliedUpdate* node = record->appliedUpdates; node;) {
+      ChAppliedUpdate* next = node->next;
+      freeOnHeap(topology.elementHeap, node);
+      node = next;
+    }
     freeOnHeap(topology.elementHeap, record->journal);
     freeOnHeap(topology.elementHeap, record);
     topology.tracking = nullptr;

@@ -41,17 +41,9 @@ std::int32_t rowOfIdentifier(ChFeatureTable* table, const ChFeatureId* id) {
   return record ? ch_FeatureRow(table, record) : -1;
 }
 
-// The role of the links an update carries: peer links for the collection
-// classes of edition 3 dictionaries, slave links otherwise.
-std::uint8_t updateLinkRole(ChFeatureTable* table, const ChFeature* record) {
-  const int code = ch_GetFeatureCode(record);
-  const bool edition3 = Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))) % 10 == 3;
-  return edition3 && (code == 400 || code == 401) ? kChLinkPeer : kChLinkSlave;
-}
-
 std::vector<ChUpdateLink> updateLinks(ChFeatureTable* table, const ChFeature* record, const std::uint32_t* list) {
   std::vector<ChUpdateLink> links;
-  const std::uint8_t role = updateLinkRole(table, record);
+  const std::uint8_t role = chart::model::updateLinkRole(table, record);
   for (std::uint32_t i = 0; list && i < record->linkCount; ++i) {
     const auto target = static_cast<std::int32_t>(list[i] >> 8);
     if (!(list[i] & role) || target >= table->rowCount) continue;

@@ -156,12 +156,12 @@ class CellReader {
     for (std::uint32_t i = 1; i < m_edgeCount; ++i) {
       const std::uint32_t head = m_in.u24le();
       const std::uint32_t n = head & kCountBits;
-      const std::uint8_t* vertices = take(8ull * n);
-      if (head & kHeightsFlag) take(4ull * n);
+      const std::uint64_t vertexBytes = ((head & kHeightsFlag) ? 12ull : 8ull) * n;
+      const std::uint8_t* vertices = take(vertexBytes);
       ExtremeIndices extremes;
       if (!readExtremes(n, true, &extremes)) return false;
       if (!m_in.ok()) return truncated();
-      if (!m_handler.edge(i, span(vertices, 8ull * n), n, (head & kHeightsFlag) != 0, extremes)) return stopped();
+      if (!m_handler.edge(i, span(vertices, vertexBytes), n, (head & kHeightsFlag) != 0, extremes)) return stopped();
     }
     return true;
   }
@@ -172,8 +172,8 @@ class CellReader {
     for (std::uint32_t k = 0; k < n; ++k) {
       const std::uint32_t word = platform::bytes::loadU32le(words + 4 * k);
       const std::uint32_t index = word >> kElementShift;
-      const bool edge = !area || (word & 2);
-      if (index == 0 || index >= (edge ? m_edgeCount : m_lineCount)) return fail(FaultKind::kBadValue, at + 4 * k);
+      const std::uint32_t limit = (word & 2) ? m_edgeCount : area ? m_lineCount : std::max(m_edgeCount, m_lineCount);
+      if (index == 0 || index >= limit) return fail(FaultKind::kBadValue, at + 4 * k);
     }
     return true;
   }
@@ -253,14 +253,18 @@ class CellReader {
     return m_handler.references(span(records, 8 * n), count) || stopped();
   }
 
-  // Below 256 no element; otherwise its number within its kind's table.
+  // Below 256 no element; otherwise its number within its kind's table. An
+  // area reference that the export collapsed onto the area's only element
+  // keeps bit 8 beside the element's kind (10 an edge, 12 a line).
   bool elementInRange(std::uint32_t element) const {
     if (element < 256) return true;
     const std::uint32_t index = element >> kElementShift;
     switch (element & 0x0F) {
       case 1: return index < m_nodeCount;
-      case 2: return index < m_edgeCount;
-      case 4: return index < m_lineCount;
+      case 2:
+      case 10: return index < m_edgeCount;
+      case 4:
+      case 12: return index < m_lineCount;
       case 8: return true;  // areas are checked by the handler against its table
       default: return false;
     }

@@ -23,7 +23,8 @@
 //            heights follow the vertices), the vertices, the heights (i32),
 //            the extreme-index block of the vertices
 //        3   line count, then per line a u24 (count, bit 23 line flag), the
-//            element words and the extreme-index block of the elements
+//            element words (edges; with bit value 2 clear the map tool may
+//            read a nested line) and the extreme-index block of the elements
 //        3   area count, then per area a u24 count and the element words
 //        3   feature count, then per feature u16 class, u16 count (bits
 //            0-13) and slot, 7-byte attribute entries
@@ -93,7 +94,9 @@ class CellHandler {
   // Before the edges: their count (edge 0 included), the total number of
   // vertices and the largest vertex count of one edge.
   virtual bool beginEdges(std::uint32_t count, std::uint64_t vertices, std::uint32_t largest) = 0;
-  // Edge i (from 1): its vertices as i32 pairs and its extreme indices.
+  // Edge i (from 1): the bytes of its n vertices (8n; with heightsInMain
+  // 12n, which the workbench reads as the vertices followed by i32 heights
+  // and the map tool as 12-byte points) and its extreme indices.
   virtual bool edge(std::uint32_t i, std::span<const std::uint8_t> vertices, std::uint32_t n, bool heightsInMain,
                     const ExtremeIndices& extremes) = 0;
   virtual bool beginLines(std::uint32_t count, std::uint64_t words) = 0;

@@ -171,6 +171,25 @@ void spreadCharacters(GlyphLine& line, int extra) {
   line.width += static_cast<qreal>(line.glyphs.size()) * extra;
 }
 
+void spreadBreaks(GlyphLine& line, std::u16string_view text, int extra, int breaks) {
+  if (extra == 0 || breaks <= 0 || static_cast<std::size_t>(line.glyphs.size()) != text.size()) return;
+  const int share = extra / breaks;
+  int remainder = extra % breaks;
+  qreal shift = 0;
+  for (qsizetype i = 0; i < line.glyphs.size(); ++i) {
+    line.positions[i].rx() += shift;
+    if (text[static_cast<std::size_t>(i)] != u' ') continue;
+    int add = share;
+    if (remainder != 0) {
+      add += remainder > 0 ? 1 : -1;
+      remainder += remainder > 0 ? -1 : 1;
+    }
+    line.advances[i] += add;
+    shift += add;
+  }
+  line.width += shift;
+}
+
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin) {
   QList<quint32> glyphs;
   QList<QPointF> positions;

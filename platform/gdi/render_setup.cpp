@@ -70,6 +70,20 @@ QPainter::CompositionMode compositionFor(int mixMode) {
       return QPainter::RasterOp_SourceAndDestination;
     case R2_MERGEPEN:
       return QPainter::RasterOp_SourceOrDestination;
+    case R2_NOTMERGEPEN:
+      return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN:
+      return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN:
+      return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT:
+      return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOTMASKPEN:
+      return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MERGENOTPEN:
+      return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT:
+      return QPainter::RasterOp_SourceOrNotDestination;
     default:
       return QPainter::CompositionMode_SourceOver;
   }

@@ -60,6 +60,10 @@ constexpr std::uint32_t fontTableTag(char a, char b, char c, char d) {
 // Extra space after every character of text output and extents.
 int SetTextCharacterExtra(HDC dc, int extra);
 int GetTextCharacterExtra(HDC dc);
+// Extra units shared by the blanks of every following text output and extent
+// (the first blanks take one unit more while a remainder is left); 0 breaks
+// turn it off.
+bool SetTextJustification(HDC dc, int extra, int breaks);
 // Size of the description for outline fonts (filled when out is given), 0 otherwise.
 UINT GetOutlineTextMetricsA(HDC dc, UINT size, OUTLINETEXTMETRIC* out);
 

@@ -37,6 +37,9 @@ void drawTextLine(HDC dc, QPointF devicePoint, const ResolvedFont& font, const G
                       resolveColour(state.backgroundColour, state.palette));
   }
   painter->setPen(resolveColour(state.textColour, state.palette));
+  // The background is filled above; a painter left in opaque mode by a shape
+  // places small (cached) glyph runs without the painter's translation.
+  painter->setBackgroundMode(Qt::TransparentMode);
   painter->drawGlyphRun(QPointF(0, 0), glyphRunOf(font, line, QPointF(left, baseline)));
   painter->restore();
 }
@@ -71,6 +74,7 @@ bool outputText(HDC dc, std::string_view callName, int x, int y, std::u16string_
   if (!font || text.empty()) return true;
   detail::GlyphLine line = detail::layoutLine(*font, text);
   detail::spreadCharacters(line, dc->state().characterExtra);
+  detail::spreadBreaks(line, text, dc->state().justifyExtra, dc->state().justifyBreaks);
   detail::drawTextLine(dc, QPointF(static_cast<double>(dc->deviceX(x)), static_cast<double>(dc->deviceY(y))),
                        *font, line, dc->state().textAlign, detail::selectedEscapementDegrees(dc));
   return true;
@@ -81,6 +85,7 @@ bool measureText(HDC dc, std::u16string_view text, SIZE* size) {
   if (!font || !size) return false;
   detail::GlyphLine line = detail::layoutLine(*font, text);
   detail::spreadCharacters(line, dc->state().characterExtra);
+  detail::spreadBreaks(line, text, dc->state().justifyExtra, dc->state().justifyBreaks);
   size->cx = static_cast<std::int32_t>(std::lround(line.width));
   size->cy = font->metrics.tmHeight;
   return true;
@@ -146,6 +151,13 @@ int SetTextCharacterExtra(HDC dc, int extra) {
   const int previous = dc->state().characterExtra;
   dc->state().characterExtra = extra;
   return previous;
+}
+
+bool SetTextJustification(HDC dc, int extra, int breaks) {
+  if (!dc) return false;
+  dc->state().justifyExtra = breaks == 0 ? 0 : extra;
+  dc->state().justifyBreaks = breaks;
+  return true;
 }
 
 int GetTextCharacterExtra(HDC dc) { return dc ? dc->state().characterExtra : static_cast<int>(0x80000000); }

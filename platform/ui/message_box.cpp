@@ -47,6 +47,11 @@ MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter) {
   return presenter;
 }
 
+bool isInteractive() {
+  std::lock_guard guard(g_lock);
+  return static_cast<bool>(g_presenter);
+}
+
 void setDefaultCaption(const std::string& caption) {
   std::lock_guard guard(g_lock);
   g_defaultCaption = caption.empty() ? kDefaultCaption : caption;

@@ -59,6 +59,10 @@ int defaultAnswer(std::uint32_t style);
 using MessageBoxPresenter = std::function<int(const MessageBoxRequest&)>;
 MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter);
 
+// True while a presenter is installed: someone can be asked. Dialogs of
+// unattended runs take their cancel answer without showing.
+bool isInteractive();
+
 // The caption used when a request gives none (the program's name).
 void setDefaultCaption(const std::string& caption);
 

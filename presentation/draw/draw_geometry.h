@@ -26,3 +26,10 @@ struct DrawClipBox {
 
 // Halves rounded away from zero; values beyond the 32-bit range saturate.
 std::int32_t Draw_Round(double value);
+
+// The area centre of a point ring: one point itself, two their midpoint
+// (halves rounded up); more points the area-weighted centroid when the ring
+// encloses more than 750 square units and the centroid lies inside its box,
+// else the box centre. 0 (nothing written) when the box is narrower or lower
+// than minSize, else 1.
+int Draw_PolygonCentroid(const DrawPoint* points, std::int32_t count, DrawPoint* centre, std::int32_t minSize);

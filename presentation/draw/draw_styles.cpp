@@ -200,3 +200,17 @@ int Draw_ApplyTextStyle(const gdi::LOGFONTA* logFont, std::uint32_t colour, Draw
   Draw_SelectFont(Draw_CreateFont(logFont, context), context);
   return DRAW_OK;
 }
+
+void Draw_SelectStockObjects(DrawContext* context) {
+  if (!context || !context->device || !context->device->dc) return;
+  const gdi::HDC dc = context->device->dc;
+  context->pens.stock = gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN));
+  context->brushes.stock = gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH));
+  context->fonts.stock = gdi::HFONT(gdi::GetStockObject(gdi::SYSTEM_FONT));
+  context->pens.prior = gdi::SelectObject(dc, context->pens.stock);
+  context->brushes.prior = gdi::SelectObject(dc, context->brushes.stock);
+  context->fonts.prior = gdi::SelectObject(dc, context->fonts.stock);
+  context->pens.selected = context->pens.stock;
+  context->brushes.selected = context->brushes.stock;
+  context->fonts.selected = context->fonts.stock;
+}

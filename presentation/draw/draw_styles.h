@@ -57,6 +57,10 @@ platform::gdi::HFONT Draw_CreateFont(const platform::gdi::LOGFONTA* logFont, Dra
 int Draw_SelectPen(platform::gdi::HPEN pen, DrawContext* context);
 int Draw_SelectBrush(platform::gdi::HBRUSH brush, DrawContext* context);
 int Draw_SelectFont(platform::gdi::HFONT font, DrawContext* context);
+// As a paint starts: the null pen, the null brush and the system font
+// selected into the device's context, the objects they replace kept as the
+// prior ones to put back at the end.
+void Draw_SelectStockObjects(DrawContext* context);
 
 int Draw_SetTextColour(std::uint32_t colour, DrawContext* context);
 // Styles at or below 0 select a pen; above 0 the first symbol font (the

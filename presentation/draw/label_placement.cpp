@@ -6,6 +6,7 @@
 #include "platform/gdi/text.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_styles.h"
+#include "presentation/draw/views.h"
 
 namespace gdi = platform::gdi;
 
@@ -82,6 +83,13 @@ int Draw_LabelDrawAllWith(LabelPlacement* placement, DrawContext* context, TextE
     request->draw(halo, placement->tree, *context);
   }
   return DRAW_OK;
+}
+
+int Draw_LabelDrawAll(LabelPlacement* placement, DrawContext* context) {
+  const ZizEdovive* view = context ? context->view : nullptr;
+  const std::uint32_t flags = view ? view->drawSettings.flags : 0;
+  const std::int32_t labelValue = view ? view->drawSettings.labelValue : 0;
+  return Draw_LabelDrawAllWith(placement, context, Draw_LabelHalo(flags, labelValue, context));
 }
 
 LabelRect Draw_LabelTextRect(int x, int y, const char16_t* text, gdi::HDC dc, int length, gdi::UINT alignment, int trim) {

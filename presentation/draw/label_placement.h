@@ -115,6 +115,9 @@ TextEffects Draw_LabelHalo(std::uint32_t viewFlags, std::int32_t labelValue, Dra
 // Places and draws every request, newest first, with the halo: its colour,
 // font and alignment applied per request. 0 (also without a placement).
 int Draw_LabelDrawAllWith(LabelPlacement* placement, DrawContext* context, TextEffects halo);
+// The same with the halo of the context's view: its flags and label value
+// (no halo without a view).
+int Draw_LabelDrawAll(LabelPlacement* placement, DrawContext* context);
 
 // The rectangle a text takes at (x, y) with the alignment flags, its top
 // trimmed by a fifth of its height; a point rectangle when the text cannot

@@ -22,6 +22,7 @@
 #include "platform/gdi/handles.h"
 #include "presentation/draw/pres_records.h"
 #include "presentation/draw/view_settings.h"
+#include "support/geodesy/geod_types.h"
 #include "support/geodesy/projection.h"
 #include "support/tool/handler_chain.h"
 #include "support/tool/rw_lock.h"
@@ -48,15 +49,6 @@ struct ViewChartEntry {
   ViewChartPresentation presentation;
 };
 
-// A view's geographic area: latitude and longitude of the north-west and
-// south-east corners (radians).
-struct DrawGeoArea {
-  double north = 0;
-  double west = 0;
-  double south = 0;
-  double east = 0;
-};
-
 struct ZizEdovive {
   ZizEdovive() = default;
   ZizEdovive(const ZizEdovive&) = delete;
@@ -67,7 +59,6 @@ struct ZizEdovive {
   std::string name;
   GeodProjection projection;
   std::array<double, 4> worldLimits{};  // west, north, east, south (radians)
-  const GeodGeoPoint* singularPoint = nullptr;  // during a paint only
   std::vector<std::unique_ptr<ViewChartEntry>> charts;  // highest priority first
   ToolHandlerChain* handlers = nullptr;  // the view's own, called after the charts on every paint
   GeodGeoPoint centre;
@@ -138,10 +129,10 @@ int Draw_GetViewCentre(const ZizEdovive* view, GeodGeoPoint* centre);
 // effect while wrapping is disabled.
 int Draw_SetViewWrapLongitude(ZizEdovive* view, const double* longitude);
 
-// The area the view shows; with a point, the point goes to the view's
-// upper-left plane corner.
-int Draw_SetViewExtent(ZizEdovive* view, const DrawGeoArea& area, const GeodGeoPoint* upperLeft);
-int Draw_GetViewExtent(const ZizEdovive* view, DrawGeoArea* area);
+// The area the view shows (the north-west corner first, then the south-east
+// one); with a point, the point goes to the view's upper-left plane corner.
+int Draw_SetViewExtent(ZizEdovive* view, const GeodGeoBox& area, const GeodGeoPoint* upperLeft);
+int Draw_GetViewExtent(const ZizEdovive* view, GeodGeoBox* area);
 // Sets (a window: its west longitude, the second value, becomes the wrap
 // reference) or clears the reference the view's conversions work from.
 int Draw_SetViewReference(ZizEdovive* view, const double* window);

@@ -106,16 +106,16 @@ int Draw_SetViewWrapLongitude(ZizEdovive* view, const double* longitude) {
   return DRAW_OK;
 }
 
-int Draw_SetViewExtent(ZizEdovive* view, const DrawGeoArea& area, const GeodGeoPoint* upperLeft) {
+int Draw_SetViewExtent(ZizEdovive* view, const GeodGeoBox& area, const GeodGeoPoint* upperLeft) {
   if (!view) return DRAW_ERR_NULL;
   return underViewLock(view, [&] {
-    view->projection.geoBounds = {area.north, area.west, area.south, area.east};
+    view->projection.geoBounds = {area.lat1, area.lon1, area.lat2, area.lon2};
     if (upperLeft) return Geod_MoveCentreTo(*upperLeft, GeodXY{0, 0}, &view->projection);
     return 0;
   });
 }
 
-int Draw_GetViewExtent(const ZizEdovive* view, DrawGeoArea* area) {
+int Draw_GetViewExtent(const ZizEdovive* view, GeodGeoBox* area) {
   if (!view) return DRAW_ERR_NULL;
   if (area) {
     const auto& bounds = view->projection.geoBounds;

@@ -30,6 +30,10 @@ struct DcState {
   int mixMode = R2_COPYPEN;
   UINT textAlign = 0;
   int characterExtra = 0;
+  // SetTextJustification: extra units shared by the break characters of the
+  // next text output (0 breaks: none).
+  int justifyExtra = 0;
+  int justifyBreaks = 0;
   POINT viewportOrigin;
   POINT currentPosition;
   bool hasClip = false;

@@ -55,6 +55,10 @@ struct GlyphLine {
 GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text);
 // Adds extra units after every character (the context's character extra).
 void spreadCharacters(GlyphLine& line, int extra);
+// Shares extra units among the breaks (blanks) of a line laid out from text,
+// the first breaks taking one more unit while a remainder is left (the
+// justification of SetTextJustification).
+void spreadBreaks(GlyphLine& line, std::u16string_view text, int extra, int breaks);
 // The drawable glyphs of a line, shifted by an origin.
 QGlyphRun glyphRunOf(const ResolvedFont& font, const GlyphLine& line, QPointF origin);
 

@@ -53,6 +53,28 @@ TEST(ElementTables, ReserveBeyondTheLimitKeepsTheTables) {
   EXPECT_EQ(t.edges.capacity, 4096);
 }
 
+TEST(ElementTables, ResizeShrinksDownToTheCountOnly) {
+  TopologyBuilder topo;
+  ChElementTables& t = topo.tables();
+  ASSERT_EQ(ch_ReserveNodes(topo.get(), 5000), CH_OK);
+  ASSERT_GT(t.nodes.capacity, 4096);
+  const std::int32_t kept = topo.node(3, 4);
+  const ChCrossRef* crossRefs = t.nodes.crossRefs;
+  EXPECT_EQ(chart::model::resizeGroup(topo.get(), kChKindNode, 4096), CH_OK);
+  EXPECT_EQ(t.nodes.capacity, 4096);
+  EXPECT_EQ(t.nodes.records[kept].x, 3);
+  EXPECT_NE(t.nodes.crossRefs, crossRefs);  // every present table follows
+  // Below the count of rows: refused, nothing changed.
+  const ChNodeRecord* records = t.nodes.records;
+  EXPECT_EQ(chart::model::resizeGroup(topo.get(), kChKindNode, kept), CH_NO_MEMORY);
+  EXPECT_EQ(t.nodes.records, records);
+  EXPECT_EQ(t.nodes.capacity, 4096);
+  // Growing goes through it too, but growGroup never shrinks.
+  EXPECT_EQ(chart::model::growGroup(topo.get(), kChKindNode, 100), CH_OK);
+  EXPECT_EQ(t.nodes.capacity, 4096);
+  EXPECT_EQ(chart::model::resizeGroup(topo.get(), 0x20, 4096), CH_WRONG_KIND);
+}
+
 TEST(ElementTables, FailedGrowthKeepsTheOldTables) {
   CappedTopology capped(kRecordTablesBytes + 4096);
   ChTopology* topology = &capped.topology;

@@ -145,6 +145,17 @@ TEST_F(ChangeTrackingTest, ChartWithoutFeatureTableIsNotTracked) {
   EXPECT_EQ(ch_StartChangeTracking(nullptr), nullptr);
 }
 
+TEST_F(ChangeTrackingTest, FailedFillClosesTheHalfFilledDuplicate) {
+  const GeodProjection record{};
+  _chart_* empty = ch_CreateChart("empty source", &record, 0);  // no topology to copy
+  EXPECT_EQ(ch_CreateDuplicate("copy of nothing", empty), nullptr);
+  // The registry holds no chart of that name afterwards.
+  ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 0);
+  EXPECT_EQ(Tool_RegLockEntry(folder, "copy of nothing", 0), nullptr);
+  Tool_RegUnlockFolder(folder, 0);
+  Tool_HeapDestroy(empty->heap);
+}
+
 TEST_F(ChangeTrackingTest, HandlerAnswersByMessage) {
   EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_JOIN, 0, nullptr), 0);
   EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_LEAVE, 0, nullptr), 0);

@@ -162,6 +162,7 @@ TEST(CellFile, EverySectionReadsBackAsWritten) {
   EXPECT_EQ(seen.largest, 20u);
   ASSERT_EQ(seen.edges.size(), 3u);
   EXPECT_EQ(seen.edges[1][1].y, 50);
+  EXPECT_EQ(seen.edges[1].size(), 3u);  // 24 bytes: two vertices, then the two i32 heights
   EXPECT_EQ(seen.edgeHeights, (std::vector<bool>{false, true, false}));
   EXPECT_TRUE(seen.edgeExtremes[0].stored);
   EXPECT_FALSE(seen.edgeExtremes[1].stored);  // two vertices: no block
@@ -212,7 +213,7 @@ TEST(CellFile, DamageIsRefused) {
     FaultKind kind;
   } cases[] = {
       {"version 338", [](KitCell& c) { c.version = 338; }, FaultKind::kBadValue},
-      {"line names a missing edge", [](KitCell& c) { c.lines[0].words[0] = 9u << 8; }, FaultKind::kBadValue},
+      {"line names a missing edge", [](KitCell& c) { c.lines[0].words[0] = 9u << 8 | 2; }, FaultKind::kBadValue},
       {"area names a missing line", [](KitCell& c) { c.areas[0][0] = 7u << 8; }, FaultKind::kBadValue},
       {"reference to a missing feature", [](KitCell& c) { c.references[0].featurePlusOne = 3; }, FaultKind::kBadValue},
       {"reference to a missing node", [](KitCell& c) { c.references[3].element = 9u << 8 | 1; }, FaultKind::kBadValue},

@@ -124,11 +124,13 @@ std::string KitCell::bytes() const {
   for (const KitEdge& e : edges) {
     const auto n = static_cast<std::uint32_t>(e.vertices.size());
     put(out, n | (e.mainHeights.empty() ? 0 : 0x800000), 3);
-    for (const KitPoint& p : e.vertices) {
-      put(out, static_cast<std::uint32_t>(p.x), 4);
-      put(out, static_cast<std::uint32_t>(p.y), 4);
+    for (std::size_t k = 0; k < e.vertices.size(); ++k) {
+      put(out, static_cast<std::uint32_t>(e.vertices[k].x), 4);
+      put(out, static_cast<std::uint32_t>(e.vertices[k].y), 4);
+      if (e.interleavedHeights && k < e.mainHeights.size()) put(out, static_cast<std::uint32_t>(e.mainHeights[k]), 4);
     }
-    for (std::int32_t h : e.mainHeights) put(out, static_cast<std::uint32_t>(h), 4);
+    if (!e.interleavedHeights)
+      for (std::int32_t h : e.mainHeights) put(out, static_cast<std::uint32_t>(h), 4);
     const auto at = [&](std::uint32_t i) { return e.vertices[i]; };
     putExtremes(out, extremes(n, at, at), kitExtremeBlockSize(n, true));
   }

@@ -15,7 +15,8 @@ struct KitPoint {
 
 struct KitEdge {
   std::vector<KitPoint> vertices;
-  std::vector<std::int32_t> mainHeights;     // written after the vertices with bit 23
+  std::vector<std::int32_t> mainHeights;     // written with bit 23: after the vertices, or
+  bool interleavedHeights = false;           // each after its vertex (12-byte points)
   std::vector<std::int16_t> extensionHeights;  // written into extension block 1
 };
 

@@ -45,7 +45,11 @@ std::vector<Entry> entriesOf(const std::string& path) {
 
 bool zipTestPasses(const std::string& path) {
 #ifdef KW_UNZIP_PROGRAM
-  const std::string command = std::string(KW_UNZIP_PROGRAM) + " -tqq '" + path + "' >/dev/null 2>&1";
+  // Appended piece by piece: GCC 12 warns falsely about the chained form.
+  std::string command = KW_UNZIP_PROGRAM;
+  command += " -tqq '";
+  command += path;
+  command += "' >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 #else
   (void)path;

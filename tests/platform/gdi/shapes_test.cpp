@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,53 @@ TEST_F(GdiShapes, XorTwiceRestoresThePicture) {
   Polyline(m_dc, line, 2);
   GetPixel(m_dc, 0, 0);
   EXPECT_EQ(m_image, before);
+}
+
+TEST_F(GdiShapes, EveryMixModeCombinesBrushAndPictureBitwise) {
+  // Each channel of the result is the mode's bitwise function of the brush
+  // colour P and the picture colour D.
+  struct Case {
+    int mode;
+    std::uint32_t (*mix)(std::uint32_t pen, std::uint32_t picture);
+  };
+  const Case cases[] = {
+      {R2_BLACK, [](std::uint32_t, std::uint32_t) { return 0u; }},
+      {R2_NOTMERGEPEN, [](std::uint32_t p, std::uint32_t d) { return ~(p | d); }},
+      {R2_MASKNOTPEN, [](std::uint32_t p, std::uint32_t d) { return ~p & d; }},
+      {R2_NOTCOPYPEN, [](std::uint32_t p, std::uint32_t) { return ~p; }},
+      {R2_MASKPENNOT, [](std::uint32_t p, std::uint32_t d) { return p & ~d; }},
+      {R2_NOT, [](std::uint32_t, std::uint32_t d) { return ~d; }},
+      {R2_XORPEN, [](std::uint32_t p, std::uint32_t d) { return p ^ d; }},
+      {R2_NOTMASKPEN, [](std::uint32_t p, std::uint32_t d) { return ~(p & d); }},
+      {R2_MASKPEN, [](std::uint32_t p, std::uint32_t d) { return p & d; }},
+      {R2_NOTXORPEN, [](std::uint32_t p, std::uint32_t d) { return ~(p ^ d); }},
+      {R2_NOP, [](std::uint32_t, std::uint32_t d) { return d; }},
+      {R2_MERGENOTPEN, [](std::uint32_t p, std::uint32_t d) { return ~p | d; }},
+      {R2_COPYPEN, [](std::uint32_t p, std::uint32_t) { return p; }},
+      {R2_MERGEPENNOT, [](std::uint32_t p, std::uint32_t d) { return p | ~d; }},
+      {R2_MERGEPEN, [](std::uint32_t p, std::uint32_t d) { return p | d; }},
+      {R2_WHITE, [](std::uint32_t, std::uint32_t) { return ~0u; }},
+  };
+  const QRgb picture = qRgb(0x5A, 0x3C, 0xF0);
+  const QRgb brushColour = qRgb(0x33, 0x66, 0xCC);
+  const HBRUSH brush = CreateSolidBrush(RGB(qRed(brushColour), qGreen(brushColour), qBlue(brushColour)));
+  for (const Case& c : cases) {
+    reset(20, 20);
+    m_image.fill(picture);
+    SelectObject(m_dc, HPEN(GetStockObject(NULL_PEN)));
+    const HGDIOBJ previous = SelectObject(m_dc, brush);
+    SetROP2(m_dc, c.mode);
+    Rectangle(m_dc, 2, 2, 18, 18);
+    SelectObject(m_dc, previous);
+    GetPixel(m_dc, 0, 0);
+    const QRgb expected = qRgb(static_cast<int>(c.mix(qRed(brushColour), qRed(picture)) & 0xFF),
+                               static_cast<int>(c.mix(qGreen(brushColour), qGreen(picture)) & 0xFF),
+                               static_cast<int>(c.mix(qBlue(brushColour), qBlue(picture)) & 0xFF));
+    EXPECT_EQ(QColor(m_image.pixel(10, 10)).name().toStdString(), QColor(expected).name().toStdString())
+        << "mode " << c.mode;
+    EXPECT_EQ(m_image.pixel(0, 0), picture) << "mode " << c.mode << " outside the rectangle";
+  }
+  DeleteObject(brush);
 }
 
 // Lines of every pen kind, the six hatches on both background modes, a ring

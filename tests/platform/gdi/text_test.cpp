@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -103,6 +105,40 @@ TEST_F(GdiText, AlignmentFlagsPlaceTheInkAroundThePoint) {
   }
 }
 
+TEST_F(GdiText, TextAfterAShapeStaysAtItsPoint) {
+  // Shapes leave the painter in the context's opaque background mode; text
+  // drawn after them at a size Qt caches glyphs for must still start at its
+  // point ("Hg" at em 40 has its ink 4 right of and 4 below the point).
+  const POINT triangle[3] = {{2, 2}, {12, 2}, {2, 12}};
+  const std::function<void()> shapes[] = {
+      [&] { Rectangle(m_dc, 2, 2, 12, 12); },
+      [&] { Ellipse(m_dc, 2, 2, 12, 12); },
+      [&] { Polygon(m_dc, triangle, 3); },
+      [&] {
+        MoveToEx(m_dc, 2, 2, nullptr);
+        LineTo(m_dc, 12, 12);
+      },
+  };
+  useFont(kTestFace, -40);
+  for (const int mix : {R2_COPYPEN, R2_XORPEN}) {
+    for (std::size_t shape = 0; shape < std::size(shapes); ++shape) {
+      clear();
+      SetBkMode(m_dc, OPAQUE);
+      SetROP2(m_dc, mix);
+      shapes[shape]();
+      SetROP2(m_dc, R2_COPYPEN);
+      for (const int background : {TRANSPARENT, OPAQUE}) {
+        SetBkMode(m_dc, background);
+        ASSERT_TRUE(TextOutW(m_dc, 200, 200, u"Hg", 2));
+        GetPixel(m_dc, 0, 0);
+        const QRect box = inkOf(m_image.copy(100, 100, 300, 300)).box.translated(100, 100);
+        EXPECT_NEAR(box.left(), 204, 1) << "mix " << mix << ", shape " << shape << ", background " << background;
+        EXPECT_NEAR(box.top(), 204, 1) << "mix " << mix << ", shape " << shape << ", background " << background;
+      }
+    }
+  }
+}
+
 TEST_F(GdiText, EscapementTurnsTheTextAboutItsPoint) {
   SetTextAlign(m_dc, TA_LEFT | TA_BASELINE);
   useFont(kTestFace, -100, 900);
@@ -121,6 +157,54 @@ TEST_F(GdiText, EscapementTurnsTheTextAboutItsPoint) {
   const QPointF centre = ink().centre;
   EXPECT_NEAR(centre.x(), 200, 1.5);
   EXPECT_NEAR(centre.y(), 200 - 35 * std::sqrt(2.0), 1.5);
+}
+
+TEST_F(GdiText, JustificationSharesExtraUnitsAmongTheBlanks) {
+  // "H H H" at em 100: H advances 70 with stems at 10..20 and 50..60, a blank
+  // advances 25; the first blanks take one unit more while a remainder is left,
+  // and every blank takes a share even when the line has more than announced.
+  struct Case {
+    int extra;
+    int breaks;
+    int width;
+    int secondH;  // where the second and third H start
+    int thirdH;
+  };
+  const Case cases[] = {
+      {0, 0, 260, 95, 190},  {7, 2, 267, 99, 197},  {6, 2, 266, 98, 196},   {-3, 2, 257, 93, 187},
+      {12, 0, 260, 95, 190}, {1, 4, 261, 96, 191},  {5, 1, 270, 100, 200},
+  };
+  useFont(kTestFace, -100);
+  SetTextAlign(m_dc, TA_LEFT | TA_TOP);
+  SetBkMode(m_dc, TRANSPARENT);
+  // Where the runs of ink begin on a row below the crossbars. The rasteriser
+  // may round a glyph's pixels by one, so the stems are compared with those
+  // of the line without justification.
+  const auto stemsOf = [&] {
+    clear();
+    EXPECT_TRUE(TextOutW(m_dc, 20, 100, u"H H H", 5));
+    GetPixel(m_dc, 0, 0);
+    std::vector<int> stems;
+    for (int x = 1; x < m_image.width(); ++x)
+      if (m_image.pixel(x, 160) != qRgb(255, 255, 255) && m_image.pixel(x - 1, 160) == qRgb(255, 255, 255))
+        stems.push_back(x - 20);
+    return stems;
+  };
+  const std::vector<int> plain = stemsOf();
+  ASSERT_EQ(plain.size(), 6u);
+  EXPECT_NEAR(plain[2], 105, 1);
+  EXPECT_NEAR(plain[4], 200, 1);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetTextJustification(m_dc, c.extra, c.breaks));
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(m_dc, u"H H H", 5, &size));
+    EXPECT_EQ(size.cx, c.width) << c.extra << "/" << c.breaks;
+    const int second = c.secondH - 95, third = c.thirdH - 190;
+    const std::vector<int> expected = {plain[0],          plain[1],         plain[2] + second,
+                                       plain[3] + second, plain[4] + third, plain[5] + third};
+    EXPECT_EQ(stemsOf(), expected) << c.extra << "/" << c.breaks;
+  }
+  SetTextJustification(m_dc, 0, 0);
 }
 
 TEST_F(GdiText, BackgroundModeDecidesWhetherTheCellIsFilled) {

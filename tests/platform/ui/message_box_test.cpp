@@ -6,6 +6,7 @@ namespace platform::ui {
 namespace {
 
 TEST(MessageBox, WithoutWindowPrintsAndTakesTheDefaultButton) {
+  EXPECT_FALSE(isInteractive());
   struct Case {
     std::uint32_t style;
     int answer;
@@ -32,11 +33,13 @@ TEST(MessageBox, InstalledPresenterAnswers) {
     seen = request;
     return kIdNo;
   });
+  EXPECT_TRUE(isInteractive());
   EXPECT_EQ(messageBox("Save changes?", "", kYesNo), kIdNo);
   EXPECT_EQ(seen.text, "Save changes?");
   EXPECT_EQ(seen.caption, "Halvern");
   EXPECT_EQ(seen.style, kYesNo);
   setMessageBoxPresenter(previous);
+  EXPECT_EQ(isInteractive(), static_cast<bool>(previous));
   setDefaultCaption("");
 }
 

@@ -28,15 +28,7 @@ class DrawStylesTest : public kwtest::gdi::GuiTest {
     for (int i = 0; i < DRAW_PATTERN_FONTS; ++i) m_device.patternFonts[i] = makeFont("tVEditor Patterns");
     m_context.state = &m_state;
     m_context.device = &m_device;
-    m_context.pens.stock = gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN));
-    m_context.brushes.stock = gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH));
-    m_context.fonts.stock = gdi::HFONT(gdi::GetStockObject(gdi::SYSTEM_FONT));
-    m_context.pens.prior = gdi::SelectObject(m_dc, m_context.pens.stock);
-    m_context.brushes.prior = gdi::SelectObject(m_dc, m_context.brushes.stock);
-    m_context.fonts.prior = gdi::SelectObject(m_dc, m_context.fonts.stock);
-    m_context.pens.selected = m_context.pens.stock;
-    m_context.brushes.selected = m_context.brushes.stock;
-    m_context.fonts.selected = m_context.fonts.stock;
+    Draw_SelectStockObjects(&m_context);
     m_fontsMade = gdi::liveObjectCount();
     m_empty.paletteOffset = DRAW_OTHER_LIBRARY_PALETTE_OFFSET;
   }

@@ -6,6 +6,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "presentation/draw/label_placement.h"
+#include "presentation/draw/views.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 #include "tests/platform/gdi/support/recording_dc.h"
 #include "tests/platform/gdi/support/test_font.h"
@@ -47,6 +48,23 @@ class LabelPlacementTest : public kwtest::gdi::GuiTest {
   DrawDevice m_device;
   DrawContext m_context;
 };
+
+TEST(LabelPlacementTree, TheRootIsTheWindowOrAWideSquare) {
+  const LabelRect window{-20, -20, 820, 620};
+  const struct {
+    const LabelRect* window;
+    LabelRect root;
+  } cases[] = {{&window, window}, {nullptr, {-100000, -100000, 100000, 100000}}};
+  for (const auto& c : cases) {
+    LabelPlacement* placement = Draw_LabelCreatePlacement(c.window);
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->tree.root.rect, c.root);
+    EXPECT_EQ(placement->tree.mode, DRAW_LABEL_MOVE);
+    EXPECT_EQ(placement->tree.trim, 1);
+    EXPECT_TRUE(placement->requests.empty());
+    Draw_LabelFreePlacement(placement);
+  }
+}
 
 TEST_F(LabelPlacementTest, TextRectanglesByAlignmentAndTrim) {
   const gdi::LOGFONTA logFont = testFont();
@@ -132,6 +150,43 @@ TEST_F(LabelPlacementTest, LineLabelsTakeTheLongestFreeStretch) {
   Draw_LabelDrawAllWith(placement, &m_context, Draw_LabelHalo(0, 0, &m_context));
   EXPECT_TRUE(m_recording.named("TextOutW").empty());
   Draw_LabelFreePlacement(placement);
+}
+
+TEST_F(LabelPlacementTest, PlacedLabelsTakeTheHaloOfTheContextsView) {
+  LabelTextRecord record;
+  record.colour = 0x020000FF;  // direct blue
+  record.alignment = gdi::TA_LEFT | gdi::TA_TOP;
+  const DrawPoint at[] = {{100, 100}};
+  struct Case {
+    bool withView;
+    std::uint32_t flags;
+    std::size_t outputs;  // texts output for the one label
+  };
+  const Case cases[] = {
+      {false, DRAW_VIEW_HALO_A, 1},
+      {true, 0, 1},
+      {true, DRAW_VIEW_HALO_A, 9},
+      {true, DRAW_VIEW_HALO_B, 1},  // the halo of the other kind of text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.withView << ", flags " << c.flags);
+    ZizEdovive view;
+    view.drawSettings.flags = c.flags;
+    view.drawSettings.labelValue = 0x02FFFF00;  // direct cyan halo
+    m_context.view = c.withView ? &view : nullptr;
+    m_recording.clear();
+    LabelPlacement* placement = Draw_LabelCreatePlacement(nullptr);
+    Draw_LabelAddOnPoints(placement, at, 1, 0, 0, u"A", 1, record, testFont());
+    EXPECT_EQ(Draw_LabelDrawAll(placement, &m_context), 0);
+    Draw_LabelFreePlacement(placement);
+    const auto outputs = m_recording.named("TextOutW");
+    ASSERT_EQ(outputs.size(), c.outputs);
+    for (std::size_t i = 0; i + 1 < outputs.size(); ++i) EXPECT_EQ(outputs[i].textColour, 0xFFFF00u) << i;
+    EXPECT_EQ(outputs.back().textColour, 0x0000FFu);
+    EXPECT_EQ(outputs.back().points.at(0).x, 100);
+  }
+  m_context.view = nullptr;
+  EXPECT_EQ(Draw_LabelDrawAll(nullptr, &m_context), 0);
 }
 
 TEST(LabelHalo, NineCopiesWhenTheViewAsks) {

@@ -17,6 +17,7 @@
 #include "tests/platform/gdi/support/golden_image.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 #include "tests/platform/gdi/support/recording_dc.h"
+#include "tests/platform/gdi/support/test_font.h"
 
 namespace {
 
@@ -258,6 +259,35 @@ TEST_F(TextPrimitivesTest, PatternFillsClipRowsToThePolygon) {
   gdi::GetClipBox(recording.dc(), &box);
   EXPECT_EQ(box.right, 256);
   EXPECT_EQ(Draw_TextPatternFill(recording.dc(), 'x', 0, 0, square, sizes, nullptr, false, 0), DRAW_ERR_BAD_ARGUMENT);
+
+  // A character without extent draws nothing and puts the given clip back;
+  // one with extent in the same font fills.
+  const std::string marks = (kwtest::testDataDir() / "draw" / "DrawPatternMarks.ttf").string();
+  ASSERT_EQ(gdi::AddFontResourceExA(marks, gdi::FR_PRIVATE, nullptr), 1);
+  const gdi::LOGFONTA marksFont = kwtest::gdi::fontOf("DrawPatternMarks", -12);
+  const gdi::HFONT font = gdi::CreateFontIndirectA(&marksFont);
+  const gdi::HFONT previous = gdi::SelectObject(recording.dc(), font);
+  const gdi::HRGN given = gdi::CreateRectRgn(10, 10, 60, 70);
+  const struct {
+    char character;
+    int result;
+    bool drawn;
+  } characters[] = {{'z', DRAW_ERR_NO_EXTENT, false}, {'A', DRAW_OK, true}};
+  for (const auto& c : characters) {
+    SCOPED_TRACE(c.character);
+    recording.clear();
+    gdi::SelectClipRgn(recording.dc(), nullptr);
+    EXPECT_EQ(Draw_TextPatternFill(recording.dc(), c.character, 0x808080, 1, square, sizes, given, false, 25),
+              c.result);
+    EXPECT_EQ(!recording.named("TextOutA").empty(), c.drawn);
+    gdi::GetClipBox(recording.dc(), &box);
+    EXPECT_EQ(box, (gdi::RECT{10, 10, 60, 70}));
+  }
+  gdi::SelectClipRgn(recording.dc(), nullptr);
+  gdi::SelectObject(recording.dc(), previous);
+  gdi::DeleteObject(font);
+  gdi::RemoveFontResourceExA(marks, gdi::FR_PRIVATE, nullptr);
+  gdi::DeleteObject(given);
 }
 
 }  // namespace

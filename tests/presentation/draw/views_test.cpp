@@ -261,12 +261,12 @@ TEST_F(ViewsTest, PalettesOfAView) {
 }
 
 TEST_F(ViewsTest, ExtentsAndReferences) {
-  const DrawGeoArea area{1.0, 0.2, 0.9, 0.4};
+  const GeodGeoBox area{1.0, 0.2, 0.9, 0.4};
   ASSERT_EQ(Draw_SetViewExtent(m_view, area, nullptr), 0);
-  DrawGeoArea back;
+  GeodGeoBox back;
   ASSERT_EQ(Draw_GetViewExtent(m_view, &back), DRAW_OK);
-  EXPECT_EQ(back.west, 0.2);
-  EXPECT_EQ(back.south, 0.9);
+  EXPECT_EQ(back.lon1, 0.2);
+  EXPECT_EQ(back.lat2, 0.9);
   const GeodGeoPoint corner{1.0, 0.2};
   ASSERT_EQ(Draw_SetViewExtent(m_view, area, &corner), 0);
   GeodXY plane;

@@ -1,0 +1,419 @@
+#include "chart/algorithms/compaction.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_table.h"
+#include "support/tool/tool_heap.h"
+
+namespace {
+
+// Old index to new: for elements the new index (0: unchanged), for feature
+// rows the new row + 1 (0: unchanged).
+using RenumberMap = std::vector<std::uint32_t>;
+
+struct CompactionMaps {
+  RenumberMap nodes, edges, lines, areas, features;
+  bool elementsMoved = false;
+  bool featuresMoved = false;
+};
+
+template <class T>
+void moveEntry(T* table, std::int32_t from, std::int32_t to) {
+  if (!table) return;
+  table[to] = table[from];
+  table[from] = T{};
+}
+
+void moveProblemPoint(_xy_* points, std::int32_t from, std::int32_t to) {
+  if (!points) return;
+  points[to] = points[from];
+  points[from] = kChNullPoint;
+}
+
+void moveRow(ChNodeGroup& g, std::int32_t from, std::int32_t to) {
+  moveEntry(g.records, from, to);
+  moveEntry(g.crossRefs, from, to);
+  moveEntry(g.idAttrs, from, to);
+  moveEntry(g.extra, from, to);
+}
+
+void moveRow(ChEdgeGroup& g, std::int32_t from, std::int32_t to) {
+  moveEntry(g.records, from, to);
+  moveEntry(g.crossRefs, from, to);
+  moveEntry(g.idAttrs, from, to);
+  moveProblemPoint(g.problemPoints, from, to);
+}
+
+template <class Group>
+void moveRefRow(Group& g, std::int32_t from, std::int32_t to) {
+  moveEntry(g.records, from, to);
+  moveEntry(g.crossRefs, from, to);
+  moveEntry(g.side, from, to);
+  moveProblemPoint(g.problemPoints, from, to);
+}
+void moveRow(ChLineGroup& g, std::int32_t from, std::int32_t to) { moveRefRow(g, from, to); }
+void moveRow(ChAreaGroup& g, std::int32_t from, std::int32_t to) { moveRefRow(g, from, to); }
+
+bool liveRecord(const ChNodeRecord& r) { return r.flags & kChNodeLive; }
+bool liveRecord(const ChEdgeRecord& r) { return r.flags & kChElemLive; }
+bool liveRecord(const ChLineRecord& r) { return r.flags & kChElemLive; }
+bool liveRecord(const ChAreaRecord& r) { return r.flags & kChElemLive; }
+
+template <class Group>
+std::int32_t lastLive(const Group& g) {
+  for (std::int32_t i = g.count - 1; i >= 1; --i) {
+    if (liveRecord(g.records[i])) return i;
+  }
+  return 0;
+}
+
+// Each hole takes the last live row of the table.
+template <class Group>
+bool fillElementHoles(Group& g, RenumberMap& map) {
+  bool moved = false;
+  std::int32_t last = lastLive(g);
+  for (std::int32_t hole = 1; hole < last; ++hole) {
+    if (liveRecord(g.records[hole])) continue;
+    moveRow(g, last, hole);
+    map[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(hole);
+    moved = true;
+    last = lastLive(g);
+  }
+  return moved;
+}
+
+// The live rows slide down over the holes and keep their order.
+template <class Group>
+bool slideElementRows(Group& g, RenumberMap& map) {
+  bool moved = false;
+  std::int32_t next = 1;
+  for (std::int32_t i = 1; i < g.count; ++i) {
+    if (!liveRecord(g.records[i])) continue;
+    if (i != next) {
+      moveRow(g, i, next);
+      map[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(next);
+      moved = true;
+    }
+    ++next;
+  }
+  return moved;
+}
+
+// ---- Features -----------------------------------------------------------------------------
+
+bool liveRow(const ChFeatureTable& table, std::int32_t row) { return table.records[row].flags & kChFeatureLive; }
+
+// A deleted row may still hold the block of its emptied link list.
+void freeLinkList(ChFeatureTable& table, std::int32_t row) {
+  if (!table.linkLists || !table.linkLists[row]) return;
+  Tool_HeapFree(table.heap, table.linkLists[row]);
+  table.linkLists[row] = nullptr;
+}
+
+void moveFeatureRow(ChFeatureTable& table, std::int32_t from, std::int32_t to) {
+  freeLinkList(table, to);
+  moveEntry(table.records, from, to);
+  moveEntry(table.ids, from, to);
+  moveEntry(table.userValues, from, to);
+  moveEntry(table.linkLists, from, to);
+}
+
+bool compactFeatureRows(ChFeatureTable& table, RenumberMap& map, bool keepOrder) {
+  bool moved = false;
+  if (keepOrder) {
+    std::int32_t next = 0;
+    for (std::int32_t i = 0; i < table.rowCount; ++i) {
+      if (!liveRow(table, i)) continue;
+      if (i != next) {
+        moveFeatureRow(table, i, next);
+        map[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(next + 1);
+        moved = true;
+      }
+      ++next;
+    }
+    return moved;
+  }
+  std::int32_t last = table.rowCount - 1;
+  while (last >= 0 && !liveRow(table, last)) --last;
+  for (std::int32_t hole = 0; hole < last; ++hole) {
+    if (liveRow(table, hole)) continue;
+    moveFeatureRow(table, last, hole);
+    map[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(hole + 1);
+    moved = true;
+    while (last > hole && !liveRow(table, last)) --last;
+  }
+  return moved;
+}
+
+// ---- Renumbering ----------------------------------------------------------------------------
+
+std::int32_t renumberedIndex(const RenumberMap& map, std::int32_t index) {
+  if (index <= 0 || static_cast<std::size_t>(index) >= map.size() || map[static_cast<std::size_t>(index)] == 0)
+    return index;
+  return static_cast<std::int32_t>(map[static_cast<std::size_t>(index)]);
+}
+
+std::uint32_t renumberedRow(const RenumberMap& map, std::uint32_t row) {
+  if (row >= map.size() || map[row] == 0) return row;
+  return map[row] - 1;
+}
+
+ChElementRef renumberedRef(const RenumberMap& map, ChElementRef ref) {
+  return chMakeRef(renumberedIndex(map, chRefIndex(ref)), chRefBits(ref));
+}
+
+void renumberFeatureUsers(std::uint32_t* users, std::int32_t count, const RenumberMap& features) {
+  for (std::int32_t i = 0; i < count; ++i) users[i] = renumberedRow(features, users[i]);
+}
+
+// Containers held as plain indexes (edges of a node, areas of a line).
+void renumberPlainUsers(ChCrossRef& users, const RenumberMap& containers, const RenumberMap& features) {
+  for (std::int32_t u = 0; u < users.elementUserCount; ++u)
+    users.elementUsers[u] = static_cast<std::uint32_t>(renumberedIndex(containers, static_cast<std::int32_t>(users.elementUsers[u])));
+  renumberFeatureUsers(users.featureUsers, users.featureUserCount, features);
+}
+
+void renumberTopology(ChElementTables& t, const CompactionMaps& maps) {
+  for (std::int32_t i = t.nodes.count - 1; i >= 1; --i) {
+    if (liveRecord(t.nodes.records[i]) && t.nodes.crossRefs) renumberPlainUsers(t.nodes.crossRefs[i], maps.edges, maps.features);
+  }
+  for (std::int32_t i = t.edges.count - 1; i >= 1; --i) {
+    ChEdgeRecord& edge = t.edges.records[i];
+    if (!liveRecord(edge)) continue;
+    edge.beginNode = renumberedIndex(maps.nodes, edge.beginNode);
+    edge.endNode = renumberedIndex(maps.nodes, edge.endNode);
+    if (!t.edges.crossRefs) continue;
+    ChCrossRef& users = t.edges.crossRefs[i];
+    for (std::int32_t u = 0; u < users.elementUserCount; ++u) {
+      const ChElementRef user = users.elementUsers[u];
+      users.elementUsers[u] = renumberedRef((user & kChKindArea) ? maps.areas : maps.lines, user);
+    }
+    renumberFeatureUsers(users.featureUsers, users.featureUserCount, maps.features);
+  }
+  for (std::int32_t i = t.lines.count - 1; i >= 1; --i) {
+    ChLineRecord& line = t.lines.records[i];
+    if (!liveRecord(line)) continue;
+    for (std::int32_t r = 0; r < line.refCount; ++r) line.refs[r] = renumberedRef(maps.edges, line.refs[r]);
+    if (t.lines.crossRefs) renumberPlainUsers(t.lines.crossRefs[i], maps.areas, maps.features);
+  }
+  for (std::int32_t i = t.areas.count - 1; i >= 1; --i) {
+    ChAreaRecord& area = t.areas.records[i];
+    if (!liveRecord(area)) continue;
+    for (std::int32_t r = 0; r < area.refCount; ++r)
+      area.refs[r] = renumberedRef((area.refs[r] & kChKindEdge) ? maps.edges : maps.lines, area.refs[r]);
+    if (t.areas.crossRefs)
+      renumberFeatureUsers(t.areas.crossRefs[i].featureUsers, t.areas.crossRefs[i].featureUserCount, maps.features);
+  }
+}
+
+const RenumberMap* mapOfKind(const CompactionMaps& maps, std::uint32_t kind) {
+  switch (chart::model::tableKind(kind)) {
+    case kChKindNode: return &maps.nodes;
+    case kChKindEdge: return &maps.edges;
+    case kChKindLine: return &maps.lines;
+    case kChKindArea: return &maps.areas;
+    default: return nullptr;
+  }
+}
+
+void renumberFeatures(ChFeatureTable& table, const CompactionMaps& maps) {
+  for (std::int32_t row = table.rowCount - 1; row >= 0; --row) {
+    ChFeature& record = table.records[row];
+    if (!(record.flags & kChFeatureLive)) continue;
+    if (ch_FeatureHasGeometry(&record)) {
+      if (const RenumberMap* map = mapOfKind(maps, record.geomRef)) record.geomRef = renumberedRef(*map, record.geomRef);
+    }
+    std::uint32_t* links = table.linkLists ? table.linkLists[row] : nullptr;
+    for (std::uint32_t i = 0; links && i < record.linkCount; ++i)
+      links[i] = renumberedRow(maps.features, links[i] >> 8) << 8 | (links[i] & 0xFF);
+  }
+}
+
+// ---- Attribute blocks ----------------------------------------------------------------------------
+
+const DictHandle* blockDictionary(const ChFeatureTable& table, const ChAttrBlock& block) {
+  return block.dictIndex < table.dictionaryCount ? table.dictionaries[block.dictIndex] : nullptr;
+}
+
+bool blockLess(const ChAttrBlock& a, const ChAttrBlock& b) { return ch_CompareAttrBlocks(&a, &b) < 0; }
+
+// Identical blocks become one; blocks no live feature uses go. Every live
+// feature points at its block in the new array.
+void mergeAttributeBlocks(ChFeatureTable& table) {
+  if (table.blockCount <= 0) return;
+  const auto blockCount = static_cast<std::size_t>(table.blockCount);
+  std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
+  for (ChAttrBlock& block : blocks) {
+    if (block.list && block.classCode != 0)
+      ch_SortAttrList(block.classCode, block.list, blockDictionary(table, block));
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), blockLess);
+  // Unique blocks in front, repeats behind (their lists are freed below).
+  std::vector<ChAttrBlock> unique, dropped;
+  for (const ChAttrBlock& block : blocks) {
+    if (!unique.empty() && ch_CompareAttrBlocks(&unique.back(), &block) == 0) dropped.push_back(block);
+    else unique.push_back(block);
+  }
+  std::vector<std::int32_t> users(unique.size(), 0);
+  auto find = [&](const ChAttrBlock& block) {
+    const auto it = std::lower_bound(unique.begin(), unique.end(), block, blockLess);
+    return it != unique.end() && ch_CompareAttrBlocks(&*it, &block) == 0 ? static_cast<std::int32_t>(it - unique.begin()) : -1;
+  };
+  std::vector<std::int32_t> blockOfRow(static_cast<std::size_t>(table.rowCount), -1);
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    const ChFeature& record = table.records[row];
+    if (!(record.flags & kChFeatureLive) || !record.block) continue;
+    const std::int32_t index = find(*record.block);
+    blockOfRow[static_cast<std::size_t>(row)] = index;
+    if (index >= 0) ++users[static_cast<std::size_t>(index)];
+  }
+  // Used blocks keep their order in front; unused ones join the dropped.
+  std::vector<std::int32_t> newIndex(unique.size(), -1);
+  std::vector<ChAttrBlock> kept;
+  for (std::size_t i = 0; i < unique.size(); ++i) {
+    if (users[i] == 0) {
+      dropped.push_back(unique[i]);
+      continue;
+    }
+    newIndex[i] = static_cast<std::int32_t>(kept.size());
+    kept.push_back(unique[i]);
+  }
+  auto* fresh = static_cast<ChAttrBlock*>(
+      Tool_HeapAllocFlags(table.heap, std::max<std::size_t>(kept.size(), 1) * sizeof(ChAttrBlock), TOOL_HEAP_ZERO_MEMORY));
+  if (!fresh) return;
+  std::copy(kept.begin(), kept.end(), fresh);
+  for (std::int32_t row = 0; row < table.rowCount; ++row) {
+    ChFeature& record = table.records[row];
+    if (!(record.flags & kChFeatureLive) || !record.block) continue;
+    const std::int32_t index = blockOfRow[static_cast<std::size_t>(row)];
+    if (index < 0) {
+      record = ChFeature{};
+      continue;
+    }
+    record.block = fresh + newIndex[static_cast<std::size_t>(index)];
+  }
+  for (const ChAttrBlock& block : dropped) {
+    if (block.list) Tool_HeapFree(table.heap, block.list);
+  }
+  Tool_HeapFree(table.heap, table.blocks);
+  table.blocks = fresh;
+  table.blockCount = static_cast<std::int32_t>(kept.size());
+  table.freeBlockHint = 0;
+  // The use counts belong to the old block positions.
+  ch_DropUseCountBlock(&table);
+}
+
+// The feature records end at the last live row; the identifier, user-value
+// and link-list arrays keep their size (their tail is cleared).
+void shrinkFeatureRows(ChFeatureTable& table) {
+  std::int32_t live = table.rowCount;
+  while (live > 0 && !liveRow(table, live - 1)) --live;
+  for (std::int32_t row = live; row < table.rowCount; ++row) freeLinkList(table, row);
+  table.rowCount = live;
+  // A shrink that fails leaves the longer block, which is harmless.
+  chart::model::detail::resizeZeroed(table.heap, table.records, std::max(live, 1));
+}
+
+// ---- Elements --------------------------------------------------------------------------------------
+
+bool compactElements(ChElementTables& t, CompactionMaps& maps, bool keepOrder) {
+  bool moved = false;
+  if (t.nodes.live > 0) moved = fillElementHoles(t.nodes, maps.nodes) || moved;
+  if (t.edges.live > 0) moved = (keepOrder ? slideElementRows(t.edges, maps.edges) : fillElementHoles(t.edges, maps.edges)) || moved;
+  if (t.lines.live > 0) moved = fillElementHoles(t.lines, maps.lines) || moved;
+  if (t.areas.live > 0) moved = fillElementHoles(t.areas, maps.areas) || moved;
+  return moved;
+}
+
+std::int64_t roundUpToTableStep(std::int64_t n) { return (n + kChTableStep - 1) / kChTableStep * kChTableStep; }
+
+template <class Group>
+void trimGroup(ChTopology* topology, std::uint32_t kind, Group& g) {
+  g.count = lastLive(g) + 1;
+  // A table that cannot be had smaller keeps its old blocks.
+  chart::model::resizeGroup(topology, kind, roundUpToTableStep(g.count));
+}
+
+void trimElementTables(ChTopology* topology) {
+  ChElementTables& t = *topology->tables;
+  trimGroup(topology, kChKindNode, t.nodes);
+  trimGroup(topology, kChKindEdge, t.edges);
+  trimGroup(topology, kChKindLine, t.lines);
+  trimGroup(topology, kChKindArea, t.areas);
+}
+
+bool hasHoles(const ChTopology* topology, const ChFeatureTable* table, bool featuresOnly) {
+  if (table && table->liveCount < table->rowCount) return true;
+  if (featuresOnly || !topology->tables) return false;
+  const ChElementTables& t = *topology->tables;
+  return t.nodes.live + 1 < t.nodes.count || t.edges.live + 1 < t.edges.count || t.lines.live + 1 < t.lines.count ||
+         t.areas.live + 1 < t.areas.count;
+}
+
+}  // namespace
+
+int ch_CompareAttrBlocks(const ChAttrBlock* first, const ChAttrBlock* second) {
+  if (first->classCode != second->classCode) return first->classCode < second->classCode ? -1 : 1;
+  if (first->dictIndex != second->dictIndex) return first->dictIndex < second->dictIndex ? -1 : 1;
+  if (!first->list || !second->list) return first->list == second->list ? 0 : (first->list ? 1 : -1);
+  const auto* a = reinterpret_cast<const std::uint8_t*>(first->list);
+  const auto* b = reinterpret_cast<const std::uint8_t*>(second->list);
+  const auto sizeA = static_cast<std::int32_t>(a[0] | a[1] << 8 | a[2] << 16 | static_cast<std::uint32_t>(a[3]) << 24);
+  const auto sizeB = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+  if (sizeA != sizeB) return sizeA < sizeB ? -1 : 1;
+  const int bytes = std::memcmp(a, b, static_cast<std::size_t>(std::max(sizeA, 0)));
+  return (bytes > 0) - (bytes < 0);
+}
+
+int ch_Compact(_chart_* chart, int options) {
+  if (!chart) return CH_NO_MEMORY;
+  ChTopology* topology = &chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  const bool keepOrder = options & kChCompactKeepOrder;
+  const bool featuresOnly = options & kChCompactFeaturesOnly;
+  if (!hasHoles(topology, table, featuresOnly)) return CH_OK;
+  CompactionMaps maps;
+  try {
+    if (topology->tables) {
+      const ChElementTables& t = *topology->tables;
+      maps.nodes.assign(static_cast<std::size_t>(t.nodes.count), 0);
+      maps.edges.assign(static_cast<std::size_t>(t.edges.count), 0);
+      maps.lines.assign(static_cast<std::size_t>(t.lines.count), 0);
+      maps.areas.assign(static_cast<std::size_t>(t.areas.count), 0);
+    }
+    if (table) maps.features.assign(static_cast<std::size_t>(table->rowCount), 0);
+  } catch (const std::bad_alloc&) {
+    return CH_NO_MEMORY;
+  }
+  if (table) {
+    table->freeRowHint = 0;
+    table->freeBlockHint = 0;
+    maps.featuresMoved = compactFeatureRows(*table, maps.features, keepOrder);
+  }
+  if (!featuresOnly && topology->tables) maps.elementsMoved = compactElements(*topology->tables, maps, keepOrder);
+  // Rows deleted only behind the last live one move nothing: such a chart is
+  // left as it is, blocks and sizes included.
+  if (!maps.featuresMoved && !maps.elementsMoved) return CH_OK;
+  if (maps.featuresMoved) ++table->changeCounter;
+  if (maps.elementsMoved) ++topology->tables->modifications;
+  if (topology->tables) renumberTopology(*topology->tables, maps);
+  if (table) {
+    renumberFeatures(*table, maps);
+    shrinkFeatureRows(*table);
+    // Without memory for the merge the blocks stay as they are.
+    try {
+      mergeAttributeBlocks(*table);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  if (!featuresOnly && topology->tables) trimElementTables(topology);
+  return CH_OK;
+}
+
+int ch_ShrinkChart(_chart_* chart) { return ch_Compact(chart, 0); }

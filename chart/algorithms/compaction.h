@@ -1,0 +1,28 @@
+#pragma once
+// Compaction: deleting features and elements only clears their live flags;
+// compaction removes the deleted rows from the feature table and the four
+// element tables, renumbers every reference into them, merges identical
+// attribute blocks and trims the arrays. Indexes and rows held outside the
+// chart are stale afterwards; the change log and change tracking are not
+// renumbered.
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
+
+// Options of ch_Compact.
+inline constexpr int kChCompactKeepOrder = 1;     // close up feature and edge rows in their order
+inline constexpr int kChCompactFeaturesOnly = 2;  // leave the element tables as they are
+
+// 0, or 1 when the renumbering maps cannot be had (nothing changed then).
+// When no row moves (no deleted rows, or only behind the last live ones) the
+// chart is left as it is, blocks and sizes included. A chart without
+// cross-reference lists is compacted all the same. The problem points move
+// with their rows; the attribute-block use counts "-B-" are dropped when the
+// blocks are merged (rebuild them with ch_BuildUseCountBlock).
+int ch_Compact(_chart_* chart, int options);
+// ch_Compact with options 0.
+int ch_ShrinkChart(_chart_* chart);
+
+// Order of attribute blocks: class code, dictionary index, then the lists (a
+// missing list first, then by total size, then by their bytes): -1, 0 or 1.
+int ch_CompareAttrBlocks(const ChAttrBlock* first, const ChAttrBlock* second);

@@ -1,0 +1,308 @@
+// The creating run's objects, name selection and the common attributes of
+// the tag mapping.
+
+#include <cstdarg>
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/work_chart.h"
+#include "import/osm/detail/tag_handlers.h"
+#include "import/osm/osm_text.h"
+#include "platform/win/c_locale.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace osm_detail {
+
+namespace {
+
+constexpr int kAttrSorind = 148;
+constexpr int kAttrPriority = 1653;
+constexpr int kAttrLevel = 61230;
+constexpr int kAttrSubKinds = 20000;
+constexpr int kAttrPoiName = 17501;
+constexpr int kAttrName = 60010;
+constexpr int kAttrSecondName = 60020;
+constexpr int kAttrInformation = 102;
+constexpr int kPoiPriority = 906;
+constexpr char16_t kNoName[] = u"~?~";
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Attribute data in the dictionary's byte layout, little-endian.
+void putLE(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool oneOf(std::string_view value, std::initializer_list<std::string_view> choices) {
+  for (const std::string_view choice : choices) {
+    if (sameText(value, choice)) return true;
+  }
+  return false;
+}
+
+long leadingInteger(const char* text) {
+  if (!text) return 0;
+  while (*text == ' ') ++text;
+  return std::strtol(text, nullptr, 10);
+}
+
+double decimalValue(const char* text, double fallback) {
+  if (!text) return fallback;
+  char* end = nullptr;
+  const double value = platform::win::cStrtod(text, &end);
+  return end == text ? fallback : value;
+}
+
+ElementName SelectElementName(const OsmMapping& mapping) {
+  const OsmTagList& tags = mapping.tags;
+  const char* name = tags.Find("name");
+  const char* intName = tags.Find("int_name");
+  const char* english = tags.Find("name:en");
+  ElementName result;
+  const auto acceptable = [](const std::u16string& text) { return HasForeignCharacters(text) == 0; };
+  std::u16string rejected;
+  if (name) {
+    const std::u16string text = Utf8ToNationalText(name);
+    result.present = true;
+    if (acceptable(text)) {
+      result.main = text;
+      return result;
+    }
+    if (intName) {
+      result.second = text;
+      result.main = Utf8ToNationalText(intName);
+      if (!acceptable(result.main) && english) result.main = Utf8ToNationalText(english);
+      return result;
+    }
+    rejected = text;
+  } else if (intName) {
+    const std::u16string text = Utf8ToNationalText(intName);
+    result.present = true;
+    if (acceptable(text)) {
+      result.main = text;
+      return result;
+    }
+    rejected = text;
+  } else {
+    if (english) {
+      result.present = true;
+      result.main = Utf8ToNationalText(english);
+    }
+    return result;
+  }
+  if (english) {
+    result.second = rejected;
+    result.main = Utf8ToNationalText(english);
+  } else {
+    result.main = rejected;
+    result.second = kNoName;
+  }
+  return result;
+}
+
+// ---- Objects -------------------------------------------------------------------------
+
+std::int32_t ObjectMaker::create(std::uint32_t objectClass) {
+  ChFeatureTable* table = m_mapping.table();
+  ChFeature* object = table ? ConvNewObject(table, static_cast<std::uint16_t>(objectClass)) : nullptr;
+  return object ? ch_FeatureRow(table, object) : -1;
+}
+
+void ObjectMaker::set(std::int32_t row, int code, const void* data) {
+  ChFeatureTable* table = m_mapping.table();
+  ch_EditSetAttr(ch_FeatureAt(table, row), static_cast<std::int16_t>(code), data, m_mapping.dictionary, table,
+                 kChSetReplace);
+}
+
+void ObjectMaker::number(std::int32_t row, int code, double value) {
+  const std::int16_t item = Dict_AttrItemByCode(code, m_mapping.dictionary);
+  const int type = Dict_GetAttrType(item, m_mapping.dictionary) & 0xFF;
+  std::vector<std::uint8_t> bytes;
+  const auto whole = static_cast<std::int64_t>(value);
+  switch (type) {
+    case 1: case 4: case 252: putLE(bytes, static_cast<std::uint64_t>(whole), 1); break;
+    case 5: case 14: case 251: putLE(bytes, static_cast<std::uint64_t>(whole), 2); break;
+    case 2: bytes = {1, static_cast<std::uint8_t>(whole)}; break;
+    case 22: putLE(bytes, 1, 2); putLE(bytes, static_cast<std::uint64_t>(whole), 2); break;
+    case 3: case 11: {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      putLE(bytes, bits, 8);
+      break;
+    }
+    case 21: {
+      const auto f = static_cast<float>(value);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
+      putLE(bytes, bits, 4);
+      break;
+    }
+    default: putLE(bytes, static_cast<std::uint64_t>(whole), 4); break;
+  }
+  set(row, code, bytes.data());
+}
+
+void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text.c_str()); }
+
+void ObjectMaker::national(std::int32_t row, int code, std::u16string_view text) {
+  const std::string stored = ConvWideToNational(text);
+  set(row, code, stored.data());
+}
+
+void ObjectMaker::byteList(std::int32_t row, int code, const std::vector<std::uint8_t>& values) {
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(values.size())};
+  bytes.insert(bytes.end(), values.begin(), values.end());
+  set(row, code, bytes.data());
+}
+
+void ObjectMaker::shortList(std::int32_t row, int code, const std::vector<std::uint16_t>& values) {
+  std::vector<std::uint8_t> bytes;
+  putLE(bytes, values.size(), 2);
+  for (const std::uint16_t v : values) putLE(bytes, v, 2);
+  set(row, code, bytes.data());
+}
+
+void ObjectMaker::remove(std::int32_t row, int code) {
+  ChFeatureTable* table = m_mapping.table();
+  ch_EditDeleteAttr(ch_FeatureAt(table, row), static_cast<std::int16_t>(code), m_mapping.dictionary, table);
+}
+
+bool ObjectMaker::has(std::int32_t row, int code) const {
+  std::uint8_t type = 0;
+  return ch_FindAttrValue(ch_GetRowAttrList(row, m_mapping.table()), static_cast<std::int16_t>(code), &type) != nullptr;
+}
+
+std::int32_t ObjectMaker::integer(std::int32_t row, int code, std::int32_t fallback) const {
+  std::uint8_t type = 0;
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetRowAttrList(row, m_mapping.table()), static_cast<std::int16_t>(code), &type);
+  if (!data) return fallback;
+  return static_cast<std::int32_t>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24));
+}
+
+void SetPoiCommonAttributes(OsmMapping& mapping, ObjectMaker& maker, std::int32_t row, const ElementName& name) {
+  if (name.present) {
+    maker.national(row, kAttrPoiName, name.main);
+    if (!name.second.empty()) maker.national(row, kAttrSecondName, name.second);
+  }
+  const struct {
+    const char* key;
+    int code;
+  } contacts[] = {{"phone", 17502}, {"fax", 17503}, {"website", 17504}, {"email", 17505}};
+  for (const auto& contact : contacts) {
+    if (const char* value = mapping.tags.Find(contact.key)) maker.national(row, contact.code, Utf8ToNationalText(value));
+  }
+  if (const char* description = mapping.tags.Find("description")) {
+    const std::u16string text = Utf8ToNationalText(description);
+    if (!HasForeignCharacters(text)) {
+      maker.national(row, kAttrInformation, text);
+    } else if (mapping.options & kOsmOptVerbose) {
+      ChFeatureTable* table = mapping.table();
+      const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, row));
+      OsmWarning(mapping, "%s #%d: inproper symbols in 'description',ignored",
+                 Dict_GetItemTitle(Dict_ObjectItemByCode(objectClass, mapping.dictionary), mapping.dictionary), row + 1);
+    }
+  }
+}
+
+int makePointObject(OsmMapping& mapping, std::uint32_t objectClass, Entries& entries, bool create,
+                    const std::vector<std::uint16_t>& subKinds, int level) {
+  if (objectClass == 0) return 0;
+  if (!create) {
+    entries.push_back(osmEntry(objectClass, kChKindNode));
+    return 1;
+  }
+  ObjectMaker maker(mapping);
+  const std::int32_t row = maker.create(objectClass);
+  if (row < 0) return kOsmCannotCreate;
+  maker.number(row, kAttrPriority, kPoiPriority);
+  if (!subKinds.empty()) maker.shortList(row, kAttrSubKinds, subKinds);
+  if (level != 0) maker.number(row, kAttrLevel, level);
+  if (mapping.options & kOsmOptSorind) maker.text(row, kAttrSorind, TagsToSorindText(mapping.tags));
+  SetPoiCommonAttributes(mapping, maker, row, SelectElementName(mapping));
+  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), kChKindNode));
+  return 1;
+}
+
+int makeGroundObject(OsmMapping& mapping, const GroundSpec& spec, Entries& entries, bool create) {
+  if (spec.objectClass == 0) return 0;
+  if (!create) {
+    entries.push_back(osmEntry(spec.objectClass, spec.kind));
+    return 1;
+  }
+  ObjectMaker maker(mapping);
+  const std::int32_t row = maker.create(spec.objectClass);
+  if (row < 0) return kOsmCannotCreate;
+  if (spec.kindCode != 0 && !spec.kindList.empty()) {
+    maker.byteList(row, spec.kindCode, spec.kindList);
+  } else if (spec.kindCode != 0 && spec.kindValue != 0) {
+    maker.number(row, spec.kindCode, spec.kindValue);
+  }
+  if (spec.level != 0) maker.number(row, kAttrLevel, spec.level);
+  maker.number(row, kAttrPriority, spec.priority);
+  const ElementName name = SelectElementName(mapping);
+  if (name.present) {
+    maker.national(row, kAttrName, name.main);
+    if (!name.second.empty()) maker.national(row, kAttrSecondName, name.second);
+  }
+  if (mapping.options & kOsmOptSorind) maker.text(row, kAttrSorind, TagsToSorindText(mapping.tags));
+  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), spec.kind));
+  return 1;
+}
+
+}  // namespace osm_detail
+
+std::string TagsToSorindText(const OsmTagList& tags) {
+  std::string text;
+  for (std::size_t i = 0; i < tags.Count(); ++i) {
+    text += tags.KeyAt(i);
+    text += '=';
+    text += tags.ValueAt(i);
+    text += ';';
+  }
+  return text;
+}
+
+void OsmWarning(const OsmMapping& mapping, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string body = ConvFormatV(format, args);
+  va_end(args);
+  OsmPrintWarning(mapping.lineNumber ? mapping.lineNumber() : 0, body);
+}
+
+void OsmPrintWarning(unsigned long line, const std::string& text) {
+  const std::string message = ConvFormat("* [%lu] %s", line, text.c_str());
+  ConvPrint(message.c_str());
+}
+
+const char* RestrictionText(std::uint32_t code) {
+  switch (code) {
+    case kOsmRestrictionMark | 2: return "no left";
+    case kOsmRestrictionMark | 3: return "left only";
+    case kOsmRestrictionMark | 4: return "no right";
+    case kOsmRestrictionMark | 5: return "right only";
+    case kOsmRestrictionMark | 8: return "no straight";
+    case kOsmRestrictionMark | 9: return "straight only";
+    case kOsmRestrictionMark | 16: return "no u-turn";
+    case kOsmRestrictionMark | 17: return "u-turn only";
+    default: return "";
+  }
+}
+
+int IsPoiClass(std::int32_t objectClass) {
+  return objectClass >= 18000 && objectClass <= 18899 && objectClass != 18164 && objectClass != 18059 ? 1 : 0;
+}

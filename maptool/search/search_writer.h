@@ -1,0 +1,37 @@
+#pragma once
+// SearchFileWriter: writes a search file as the builders do: a placeholder
+// header, then the arrays one after the other, each recorded in the header
+// with its offset and count (and item size in the sized form), optionally
+// turned into byte planes first; then the header again at the start. The
+// header's checksum is the 32-bit sum of the Crc32 of every array as written
+// plus once more that of the records, so the records count twice.
+
+#include <cstdint>
+
+#include "kwlib/array/c_array.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/search/search_header.h"
+
+struct SearchFileWriter {
+  cStdFile file;
+  SearchHeader header;
+  std::uint32_t checksum = 0;
+  bool ok = false;
+};
+
+// Opens the file for writing (through a temporary name when safe) and writes
+// the 368-byte placeholder.
+bool SearchFileWriter_Open(SearchFileWriter* writer, const char* path, bool safe);
+// Writes an array (a copy of it in byte planes when asked) and records it.
+bool SearchFileWriter_Array(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes);
+bool SearchFileWriter_ArraySized(SearchFileWriter* writer, const cArray* array, ArrayRefSized* ref, bool planes);
+// The same for items held elsewhere: count items of itemSize bytes.
+bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::uint32_t count, std::uint16_t itemSize,
+                            ArrayRef* ref, bool planes);
+bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, std::uint32_t count,
+                                 std::uint16_t itemSize, ArrayRefSized* ref, bool planes);
+// The records (item size 1) at 136: their checksum counts twice.
+bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records);
+// Stores the checksum and the header at the start and closes the file; true
+// when every write succeeded. A failed writer removes nothing it wrote.
+bool SearchFileWriter_Close(SearchFileWriter* writer);

@@ -1,0 +1,90 @@
+#pragma once
+// The libraries started for an import test, the built 'city_plan'
+// dictionary found through the program folder, and converter callbacks that
+// record what the converters print and report.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_handle.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "platform/win/files.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/tool_library.h"
+#include "tests/common/test_paths.h"
+
+namespace import_test {
+
+// What the converters told the host during one test.
+struct ConverterLog {
+  std::vector<std::string> lines;
+  std::vector<std::pair<std::string, std::int32_t>> progressStarts;
+  int steps = 0;
+  int progressEnabled = 1;
+
+  bool printed(const std::string& text) const {
+    for (const auto& line : lines)
+      if (line == text) return true;
+    return false;
+  }
+  bool printedPrefix(const std::string& prefix) const {
+    for (const auto& line : lines)
+      if (line.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+};
+
+inline ConverterLog*& activeLog() {
+  static ConverterLog* log = nullptr;
+  return log;
+}
+
+inline int logPrint(const char* line) {
+  activeLog()->lines.emplace_back(line ? line : "");
+  return 0;
+}
+inline int logProgressStart(const char* caption, std::int32_t total) {
+  activeLog()->progressStarts.emplace_back(caption ? caption : "", total);
+  return 0;
+}
+inline int logProgressStep() {
+  ++activeLog()->steps;
+  return 0;
+}
+inline int logProgressSet(std::int32_t) { return 0; }
+inline int logProgressEnd() { return 0; }
+inline int logEnableProgress(int flag) {
+  const int previous = activeLog()->progressEnabled;
+  activeLog()->progressEnabled = flag;
+  return previous;
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Tool_InitLibrary(), 1);
+    ASSERT_EQ(Load_Init(), 1);
+    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+    activeLog() = &m_log;
+    ConvSetCallbacks(logPrint, logProgressStart, logProgressStep, logProgressSet, logProgressEnd, logEnableProgress);
+  }
+  void TearDown() override {
+    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    activeLog() = nullptr;
+    platform::win::setProgramFolderForTesting({});
+    Load_Exit();
+    Tool_ReleaseLibrary();
+  }
+
+  // The built 'city_plan' dictionary, loaded as the readers load it.
+  static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
+
+  ConverterLog m_log;
+};
+
+}  // namespace import_test

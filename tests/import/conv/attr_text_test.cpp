@@ -1,0 +1,73 @@
+// Attribute values read as text in a code page and as UTF-16.
+
+#include <gtest/gtest.h>
+
+#include "chart/model/attr_list.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/work_chart.h"
+#include "tests/import/common/import_fixture.h"
+
+namespace {
+
+using import_test::ImportTest;
+
+class AttrTextTest : public ImportTest {
+ protected:
+  void SetUp() override {
+    ImportTest::SetUp();
+    m_dictionary = cityPlan();
+    std::string error;
+    m_chart = ConvCreateWorkChart(47, 9, 47, 10000, 1000, 64003, 4, 0, 0, 0, "text.dcf", error);
+    ASSERT_NE(m_chart, nullptr) << error;
+  }
+  void TearDown() override {
+    Load_CloseChart(m_chart);
+    ImportTest::TearDown();
+  }
+  ChFeature* withName(const std::string& national) {
+    ChFeature* object = ConvNewObject(m_chart->featureTable, 18000);
+    EXPECT_EQ(ch_EditSetAttr(object, 17501, national.c_str(), m_dictionary, m_chart->featureTable, kChSetAppend), 0);
+    return object;
+  }
+  DictHandle* m_dictionary = nullptr;
+  _chart_* m_chart = nullptr;
+};
+
+TEST_F(AttrTextTest, WideValueIntoASmallBufferKeepsThreeCharacters) {
+  ChFeature* object = withName(ConvWideToNational(u"Łódź"));
+  char small[4] = {'x', 'x', 'x', 'x'};
+  ASSERT_EQ(GetObjAttrTextCP(1250, m_chart->featureTable, object, m_dictionary, 17501, small, sizeof small), small);
+  EXPECT_EQ(std::string(small), "\xA3\xF3" "d");  // Łód in Windows-1250
+  char full[16];
+  GetObjAttrTextCP(65001, m_chart->featureTable, object, m_dictionary, 17501, full, sizeof full);
+  EXPECT_EQ(std::string(full), "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(GetObjAttrTextCP(1250, m_chart->featureTable, object, m_dictionary, 17502, full, sizeof full), nullptr);
+}
+
+TEST_F(AttrTextTest, PlainValuesAreCopiedAndCut) {
+  ChFeature* object = withName("Vaduz");
+  char buffer[4];
+  EXPECT_EQ(std::string(GetObjAttrText(m_chart->featureTable, object, 17501, buffer, sizeof buffer)), "Vad");
+}
+
+TEST_F(AttrTextTest, ChartTextToWideCoversTheThreeForms) {
+  char16_t wide[4];
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint32_t codePage;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"plain text in its code page", "\xC0\xE1", 1251, u"Аб"},
+      {"UTF-16 copied and cut", ConvWideToNational(u"Straße"), 1252, u"Str"},
+      {"tagged UTF-8", std::string("\x1bu") + "\xC3\xA4" "b", 1252, u"äb"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ChartTextToWide(c.text.c_str(), 4, c.codePage, wide), wide) << c.name;
+    EXPECT_EQ(std::u16string(wide), c.expected) << c.name;
+  }
+  EXPECT_EQ(ChartTextToWide(nullptr, 4, 1252, wide), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The converter callback slots: empty slots, whole-set installation and the
+// chart close fallback.
+
+#include <gtest/gtest.h>
+
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "support/tool/object_store.h"
+#include "support/tool/tool_library.h"
+
+namespace {
+
+int g_printCalls = 0;
+int g_startCalls = 0;
+int g_enabled = 0;
+std::int32_t g_startTotal = 0;
+
+int countPrint(const char*) { return ++g_printCalls; }
+int countStart(const char*, std::int32_t total) {
+  g_startTotal = total;
+  return ++g_startCalls;
+}
+int stateEnable(int flag) {
+  const int previous = g_enabled;
+  g_enabled = flag;
+  return previous;
+}
+
+class ConvCallbacksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_printCalls = g_startCalls = g_enabled = 0;
+    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ConvSetChartIO(nullptr, nullptr);
+    ConvSetScriptHook(nullptr);
+  }
+  void TearDown() override { ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
+};
+
+TEST_F(ConvCallbacksTest, EmptySlotsDoNothingAndEnableProgressEchoesItsFlag) {
+  EXPECT_EQ(ConvPrint("***** nothing"), 0);
+  EXPECT_EQ(ConvProgressStart("caption", 10), 0);
+  EXPECT_EQ(ConvProgressStep(), 0);
+  EXPECT_EQ(ConvProgressSet(3), 0);
+  EXPECT_EQ(ConvProgressEnd(), 0);
+  EXPECT_EQ(ConvEnableProgress(1), 1);
+  EXPECT_EQ(ConvEnableProgress(0), 0);
+  char output[8] = "dirty";
+  EXPECT_EQ(ConvRunScriptHook("rule", nullptr, 0, 0, output, sizeof output), 0);
+  EXPECT_STREQ(output, "");
+}
+
+TEST_F(ConvCallbacksTest, EnableProgressReturnsTheStateBeforeTheCall) {
+  ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, stateEnable);
+  g_enabled = 0;
+  EXPECT_EQ(ConvEnableProgress(1), 0);
+  EXPECT_EQ(ConvEnableProgress(0), 1);
+  EXPECT_EQ(g_enabled, 0);
+}
+
+TEST_F(ConvCallbacksTest, AnInstallerReplacesItsWholeSet) {
+  ConvSetCallbacks(countPrint, countStart, nullptr, nullptr, nullptr, stateEnable);
+  EXPECT_EQ(ConvPrint("a"), 1);
+  EXPECT_EQ(ConvProgressStart("b", 77), 1);
+  EXPECT_EQ(g_startTotal, 77);
+  // A second call with fewer slots leaves none of the first set behind.
+  ConvSetCallbacks(countPrint, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ConvProgressStart("c", 5), 0);
+  EXPECT_EQ(g_startCalls, 1);
+  EXPECT_EQ(ConvEnableProgress(1), 1);
+  EXPECT_EQ(ConvPrint("d"), 2);
+}
+
+TEST_F(ConvCallbacksTest, CloseWithoutThePairReleasesTheChartWithTokenZero) {
+  ASSERT_EQ(Tool_InitLibrary(), 1);
+  ASSERT_EQ(Load_Init(), 1);
+  _chart_* chart = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(ConvCloseChart(chart), 0u);
+  // Released: opening the name again makes a new chart with one reference.
+  _chart_* again = Load_OpenChart("conv-close-fallback", nullptr, 0, nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->useCount, 1);
+  Load_CloseChart(again);
+  Load_Exit();
+  Tool_ReleaseLibrary();
+}
+
+_chart_* g_openedChart = nullptr;
+std::uint32_t g_openToken = 0;
+_chart_* recordOpen(const char*, std::uint32_t token) {
+  g_openToken = token;
+  return g_openedChart;
+}
+std::uint32_t tokenClose(_chart_*) { return 77; }
+
+TEST_F(ConvCallbacksTest, ThePairCarriesTheTokenAndTheFallbackOpensFiles) {
+  ASSERT_EQ(Tool_InitLibrary(), 1);
+  ASSERT_EQ(Load_Init(), 1);
+  // Without the pair: the file opener, which finds nothing here.
+  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.dcf", 0), nullptr);
+  EXPECT_EQ(ConvOpenChart("/nonexistent/chart.unknown", 0), nullptr);
+  ConvSetChartIO(recordOpen, tokenClose);
+  _chart_ marker{};
+  g_openedChart = &marker;
+  EXPECT_EQ(ConvCloseChart(nullptr), 77u);
+  EXPECT_EQ(ConvOpenChart("x.dcf", 77), &marker);
+  EXPECT_EQ(g_openToken, 77u);
+  ConvSetChartIO(nullptr, nullptr);
+  Load_Exit();
+  Tool_ReleaseLibrary();
+}
+
+}  // namespace

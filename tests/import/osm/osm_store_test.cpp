@@ -1,0 +1,172 @@
+// The element store: tag list, node and way records, progress counter and
+// row reservation.
+
+#include <gtest/gtest.h>
+
+#include "chart/model/feature_table.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/work_chart.h"
+#include "import/osm/osm_attributes.h"
+#include "import/osm/osm_progress.h"
+#include "import/osm/osm_records.h"
+#include "import/osm/osm_tag_list.h"
+#include "tests/import/common/import_fixture.h"
+
+namespace {
+
+TEST(OsmTagListTest, CreatedByNeverEntersItsCapitalisedSpellingDoes) {
+  OsmTagList tags;
+  const char* dropped[] = {"k", "created_by", "v", "JOSM", nullptr};
+  const char* kept[] = {"k", "Created_by", "v", "JOSM", nullptr};
+  const char* keyless[] = {"v", "x", nullptr};
+  EXPECT_TRUE(AddTagFromAttributes(dropped, tags));
+  EXPECT_TRUE(AddTagFromAttributes(keyless, tags));
+  EXPECT_EQ(tags.Count(), 0u);
+  EXPECT_TRUE(AddTagFromAttributes(kept, tags));
+  EXPECT_STREQ(tags.Find("Created_by"), "JOSM");
+  EXPECT_EQ(tags.Find("created_by"), nullptr);
+  const char* noValue[] = {"k", "empty", nullptr};
+  AddTagFromAttributes(noValue, tags);
+  EXPECT_STREQ(tags.Find("empty"), "");
+}
+
+TEST(OsmTagListTest, GrowsInStepsAndFindsAfterEveryChange) {
+  OsmTagList tags;
+  tags.Add("a", "1");
+  EXPECT_EQ(tags.EntryCapacity(), 256u);
+  for (int i = 0; i < 300; ++i) tags.Add("key" + std::to_string(i), std::to_string(i));
+  EXPECT_EQ(tags.EntryCapacity(), 512u);
+  EXPECT_STREQ(tags.Find("key299"), "299");
+  tags.Add("late", "x");  // a find after an add sorts again
+  EXPECT_STREQ(tags.Find("late"), "x");
+  EXPECT_STREQ(tags.KeyAt(0), "a");
+  EXPECT_EQ(tags.KeyAt(tags.Count()), nullptr);
+  tags.Add("same", "one");
+  tags.Add("same", "two");
+  const std::string found = tags.Find("same");
+  EXPECT_TRUE(found == "one" || found == "two");
+  tags.Clear();
+  EXPECT_EQ(tags.Count(), 0u);
+  EXPECT_EQ(tags.Find("a"), nullptr);
+}
+
+TEST(OsmTagListTest, ALongFirstTagFitsThePool) {
+  OsmTagList tags;
+  const std::string longValue(300, 'v');
+  ASSERT_TRUE(tags.Add("description", longValue));
+  EXPECT_EQ(tags.Find("description"), longValue);
+  EXPECT_GE(tags.PoolCapacity(), longValue.size() + 13);
+  const std::string huge(5000, 'w');
+  ASSERT_TRUE(tags.Add("note", huge));
+  EXPECT_EQ(tags.Find("note"), huge);
+  EXPECT_EQ(tags.Find("description"), longValue);
+}
+
+TEST(OsmRecordsTest, UseStatesAndFieldWidths) {
+  const struct {
+    int before;
+    int after;
+  } states[] = {{0, 1}, {1, 3}, {2, 3}, {3, 3}};
+  for (const auto& s : states) {
+    OsmNodeRecord node;
+    ASSERT_TRUE(SetNodePosition(node, -5, 7));
+    if (s.before & 1) node.x |= kOsmUseMark;
+    if (s.before & 2) node.y |= kOsmUseMark;
+    BumpNodeUse(node);
+    EXPECT_EQ(OsmNodeUse(node), s.after) << s.before;
+    EXPECT_EQ(OsmNodeX(node), -5);
+    EXPECT_EQ(OsmNodeY(node), 7);
+  }
+  OsmNodeRecord node;
+  node.x = kOsmUseMark;
+  EXPECT_TRUE(SetNodePosition(node, 0x3FFFFFFF, -0x40000000));
+  EXPECT_EQ(OsmNodeUse(node), 1);
+  EXPECT_EQ(OsmNodeX(node), 0x3FFFFFFF);
+  EXPECT_EQ(OsmNodeY(node), -0x40000000);
+  EXPECT_FALSE(SetNodePosition(node, 0x40000000, 0));
+  EXPECT_FALSE(SetNodePosition(node, 0, -0x40000001));
+  EXPECT_EQ(OsmNodeX(node), 0x3FFFFFFF);
+
+  node.link = 10;
+  node.next = 20;
+  EXPECT_EQ(SameNeighbours(node, 10, 20), 1);
+  EXPECT_EQ(SameNeighbours(node, 20, 10), 1);
+  EXPECT_EQ(SameNeighbours(node, 10, 21), 0);
+
+  OsmWayRecord way;
+  way.object = 0x02;  // broken
+  EXPECT_TRUE(SetWayObject(way, 60160));
+  EXPECT_EQ(OsmWayObjectValue(way), 60160u);
+  EXPECT_EQ(way.object & 0x03u, 0x03u);
+  EXPECT_TRUE(SetWayObject(way, 0));
+  EXPECT_EQ(way.object & 0x03u, 0x02u);
+  EXPECT_FALSE(SetWayObject(way, 0x1000000));
+  EXPECT_TRUE(SetWayContour(way, 0xFFFFFF));
+  EXPECT_FALSE(SetWayContour(way, 0x1000000));
+}
+
+TEST(OsmRecordsTest, OrdersByUnsignedIdAndByPosition) {
+  OsmNodeRecord low, high;
+  low.id = 5;
+  high.id = 0x100000000ull;
+  EXPECT_LT(CompareById(low, high), 0);
+  EXPECT_GT(CompareById(high, low), 0);
+  SetNodePosition(low, 3, 9);
+  SetNodePosition(high, 3, 2);
+  high.y |= kOsmUseMark;  // marks are left out
+  EXPECT_GT(CompareNodePositions(low, high), 0);
+  SetNodePosition(high, 3, 9);
+  EXPECT_EQ(CompareNodePositions(low, high), 0);
+}
+
+TEST(OsmAttributesTest, IdsAndRefs) {
+  const char* node[] = {"id", "18446744073709551615", "lat", "1", nullptr};
+  EXPECT_EQ(ReadIdAttribute(node), 18446744073709551615ull);
+  const char* none[] = {"ID", "5", nullptr};
+  EXPECT_EQ(ReadIdAttribute(none), 0u);
+  std::uint64_t ref = 0;
+  const char* nd[] = {"ref", "4294967301", nullptr};
+  EXPECT_EQ(ReadRefAttribute(nd, &ref), 1);
+  EXPECT_EQ(ref, 4294967301ull);
+  EXPECT_EQ(ReadRefAttribute(none, &ref), 0);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> g_starts;
+int g_steps = 0;
+int recordStart(const char* caption, std::int32_t total) {
+  g_starts.emplace_back(caption, total);
+  return 0;
+}
+int recordStep() { return ++g_steps; }
+
+TEST(OsmProgressTest, LargeTotalsAreScaledDown) {
+  ConvSetCallbacks(nullptr, recordStart, recordStep, nullptr, nullptr, nullptr);
+  OsmProgress progress;
+  const std::uint64_t total = (1ull << 32) + 5;
+  OsmProgressStart(progress, "Processing OSM I ...", total);
+  ASSERT_EQ(g_starts.size(), 1u);
+  EXPECT_EQ(static_cast<std::uint64_t>(g_starts[0].second), total / 4);
+  for (int i = 0; i < 12; ++i) OsmProgressStep(progress);
+  EXPECT_EQ(g_steps, 3);
+  // The divisor stays for the next pass.
+  OsmProgressStart(progress, "Processing OSM II ...", 100);
+  EXPECT_EQ(g_starts[1].second, 25);
+  ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+class ReserveRowsTest : public import_test::ImportTest {};
+
+TEST_F(ReserveRowsTest, RowsComeInWholeStepsAboveTheCount) {
+  ASSERT_NE(cityPlan(), nullptr);
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47, 9, 47, 10000, 1000, 64003, 0, 0, 0, 0, "rows.dcf", error);
+  ASSERT_NE(chart, nullptr) << error;
+  ASSERT_EQ(ReserveObjectRows(chart->featureTable, 256), 1);
+  EXPECT_EQ(chart->featureTable->rowCount, 512);
+  ASSERT_EQ(ReserveObjectRows(chart->featureTable, 255), 1);
+  EXPECT_EQ(chart->featureTable->rowCount, 256);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 0);
+  Load_CloseChart(chart);
+}
+
+}  // namespace

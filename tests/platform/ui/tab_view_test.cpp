@@ -1,0 +1,133 @@
+#include "platform/ui/tab_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace tab_view_test {
+
+using platform::ui::TabView;
+
+void ensureWidgetApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "tab-view-test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);  // lives until the process ends
+}
+
+// A sheet that counts cell changes and can be told to keep its current cell.
+class Sheet : public TabView {
+ public:
+  bool mayLeave = true;
+  int changes = 0;
+
+ protected:
+  bool CanLeaveCell() override { return mayLeave; }
+  void CurrentCellChanged() override { ++changes; }
+};
+
+class TabViewTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ensureWidgetApplication();
+    m_parent = std::make_unique<QWidget>();
+    m_parent->resize(300, 300);
+    m_sheet = new Sheet();
+    m_sheet->Create(QRect(0, 0, 200, 100 + 2 * m_sheet->frameWidth()), m_parent.get(), 29007);
+    m_sheet->ShowHeader(40);
+    m_sheet->InsertColumns(0, 1, 150);
+    m_sheet->InsertRows(0, 8, 20);  // 160 high in a 100 high view
+    m_parent->show();
+  }
+
+  void key(int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(m_sheet, &press);
+  }
+  void click(int y) {
+    const QPointF at(60, y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, m_sheet->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_sheet->viewport(), &press);
+  }
+  int scrolled() const { return m_sheet->verticalScrollBar()->value(); }
+
+  std::unique_ptr<QWidget> m_parent;
+  Sheet* m_sheet = nullptr;
+};
+
+TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
+  EXPECT_EQ(m_sheet->objectName(), "29007");
+  EXPECT_EQ(m_sheet->RowCount(), 8);
+  EXPECT_EQ(m_sheet->verticalScrollBar()->maximum(), 60);
+  EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(40, 0, 150, 20));
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 60, 150, 20));
+  m_sheet->verticalScrollBar()->setValue(25);
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 35, 150, 20));
+  // Outside the sheet there is no cell.
+  for (const auto& [row, column] : {std::pair{-1, 0}, {8, 0}, {0, 1}, {0, -1}})
+    EXPECT_FALSE(m_sheet->CellRect(row, column).isValid()) << row << "," << column;
+}
+
+TEST_F(TabViewTest, KeysAndClicksMoveTheCurrentCellAndKeepItInView) {
+  EXPECT_EQ(m_sheet->CurrentRow(), -1);
+  click(45);  // the third row
+  EXPECT_EQ(m_sheet->CurrentRow(), 2);
+  EXPECT_EQ(m_sheet->CurrentColumn(), 0);
+  struct Step {
+    int key;
+    int row;
+    int scroll;
+  };
+  const Step steps[] = {
+      {Qt::Key_Down, 3, 0},  {Qt::Key_Down, 4, 0},  {Qt::Key_Down, 5, 20}, {Qt::Key_Down, 6, 40},
+      {Qt::Key_Down, 7, 60}, {Qt::Key_Down, 7, 60},  // the last row stays
+      {Qt::Key_Up, 6, 60},   {Qt::Key_Up, 5, 60},   {Qt::Key_Up, 4, 60},   {Qt::Key_Up, 3, 60},
+      {Qt::Key_Up, 2, 40},   {Qt::Key_Up, 1, 20},   {Qt::Key_Up, 0, 0},    {Qt::Key_Up, 0, 0},
+  };
+  for (const Step& step : steps) {
+    key(step.key);
+    EXPECT_EQ(m_sheet->CurrentRow(), step.row) << "key " << step.key;
+    EXPECT_EQ(scrolled(), step.scroll) << "to row " << step.row;
+  }
+  EXPECT_EQ(m_sheet->changes, 1 + 5 + 7);
+}
+
+TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
+  ASSERT_TRUE(m_sheet->SetCurrentCell(1, 0));
+  m_sheet->mayLeave = false;
+  EXPECT_FALSE(m_sheet->SetCurrentCell(4, 0));
+  key(Qt::Key_Down);
+  click(5);
+  EXPECT_EQ(m_sheet->CurrentRow(), 1);
+  EXPECT_TRUE(m_sheet->SetCurrentCell(1, 0)) << "staying is always allowed";
+  EXPECT_EQ(m_sheet->changes, 1);
+}
+
+TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
+  auto* editor = new QLineEdit();
+  m_sheet->CreateCellEditor(editor, 150, 20, 29008);
+  EXPECT_EQ(editor->parentWidget(), m_sheet->viewport());
+  EXPECT_FALSE(editor->isVisible());
+  ASSERT_TRUE(m_sheet->SetCurrentCell(6, 0));
+  editor->setText(QStringLiteral("10"));
+  ASSERT_TRUE(m_sheet->ActivateEditor(editor));
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->selectedText(), QStringLiteral("10"));
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft());
+  m_sheet->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(editor->pos(), QPoint(40, 120));
+  QLineEdit other;
+  EXPECT_FALSE(m_sheet->ActivateEditor(&other)) << "one editor at a time";
+  ASSERT_TRUE(m_sheet->SetCurrentCell(2, 0));
+  EXPECT_FALSE(editor->isVisible()) << "moving closes the editor";
+}
+
+}  // namespace tab_view_test
