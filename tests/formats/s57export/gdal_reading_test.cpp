@@ -11,6 +11,9 @@
 
 #include "formats/s57/cell_loader.h"
 #include "formats/s57export/cell_writer.h"
+#include "formats/s57catalog/s57_catalog.h"
+#include "chart/updates/update_files.h"
+#include "support/tool/options.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
@@ -18,6 +21,8 @@
 namespace {
 
 using formats_test::S57Loading;
+
+constexpr int kOptionUpdates = 19;
 
 std::string commandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -77,6 +82,45 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
   EXPECT_NE(dsid.find("DSID_EXPP (Integer) = 1"), std::string::npos);
   EXPECT_NE(dsid.find("DSPM_SOMF (Integer) = 10"), std::string::npos);
   EXPECT_NE(dsid.find("DSSI_NOFA (Integer) = 0"), std::string::npos);
+}
+
+// Our base cell and our update files, applied by GDAL, give the features
+// GDAL gives for the NOAA cell with its own updates.
+TEST_F(S57Loading, GdalAppliesOurUpdatesAsTheOriginalOnes) {
+  if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  iso8211_test::TempFolder original;
+  for (int n = 0; n <= 4; ++n) {
+    const std::string name = "US5WA22M.00" + std::to_string(n);
+    std::filesystem::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / name, original.file(name));
+  }
+  S57Catalog* catalog = S57Cat_CreateExchangeSet31(original.file("CATALOG.031").c_str());
+  ASSERT_TRUE(catalog);
+  const double bounds[4] = {0.82, -2.14, 0.83, -2.13};
+  ASSERT_EQ(S57Cat_AddFile(catalog, original.file("US5WA22M.000").c_str(), S57CAT_FILE_CELL, nullptr, bounds), 0);
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(S57Cat_AddFile(catalog, original.file("US5WA22M.00" + std::to_string(n)).c_str(), S57CAT_FILE_DATA, nullptr, nullptr), 0);
+  }
+  ASSERT_EQ(S57Cat_Write(catalog), 0);
+  S57Cat_Free(catalog);
+
+  _chart_* chart = emptyChart(original.file("US5WA22M.000"));
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(original.file("US5WA22M.000").c_str(), &chart, &capture), 0);
+  ASSERT_EQ(ch_UpdateCount(chart), 4);
+  iso8211_test::TempFolder written;
+  const int updates = Tool_SetOption(kOptionUpdates, 1);
+  ASSERT_EQ(S57_ExportChart(chart, written.file("US5WA22M.000").c_str(), 0), 0);
+  Tool_SetOption(kOptionUpdates, updates);
+  closeLoaded(chart);
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(std::filesystem::exists(written.file("US5WA22M.00" + std::to_string(n))));
+
+  const std::string apply = "OGR_S57_OPTIONS=UPDATES=APPLY,LNAM_REFS=ON ogrinfo -ro -so -al '";
+  std::map<std::string, int> ours = layerCounts(commandOutput(apply + written.file("US5WA22M.000") + "' 2>/dev/null"));
+  std::map<std::string, int> theirs = layerCounts(commandOutput(apply + original.file("US5WA22M.000") + "' 2>/dev/null"));
+  ours.erase("DSID");
+  theirs.erase("DSID");
+  EXPECT_FALSE(theirs.empty());
+  EXPECT_EQ(ours, theirs);
 }
 
 }  // namespace
