@@ -296,7 +296,9 @@ TEST_F(TownMaps, TheOldLayoutLoadsBackThroughTheOldLoader) {
   std::set<std::u16string> names;
   while (SearchData_NextOldTownRecord(&data.records, &cursor, &record, &name)) {
     names.insert(name);
-    if (name == u"Alpha") EXPECT_EQ(platform::bytes::loadU16le(record + 8), 150);
+    if (name == u"Alpha") {
+      EXPECT_EQ(platform::bytes::loadU16le(record + 8), 150);
+    }
   }
   EXPECT_EQ(names, (std::set<std::u16string>{u"Alpha", u"Beta", u"Gamma Big", u"Epsilon"}));
   // Index entries sorted by word; the letter table counts them by first letter.
