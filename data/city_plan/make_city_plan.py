@@ -89,6 +89,7 @@ ATTRIBUTES = [
     (61063, "TWNNAM", 8, "City name"),
     (61064, "TERNAM", 8, "Country name"),
     (61065, "REGNAM", 8, "Region name"),
+    (61068, "CATGRY", 8, "Category"),
     (61070, "DATSRC", 8, "Data source"),
     (61080, "SRCKND", 6, "Source kind"),
     (61230, "DSPLEV", 6, "Display level"),
@@ -101,10 +102,11 @@ ATTRIBUTES = [
 COMMON = [102, 129, 148, 1653, 1655, 1675, 1703, 61230]
 
 # (code, acronym, geometry kinds, title, own attributes)
-POI_ATTRS = [17501, 60020, 17502, 17503, 17504, 17505, 20000, 60040, 60030, 61062, 61063, 61064, 61065, 1709]
+POI_ATTRS = [61068, 17532, 300, 17501, 60020, 17502, 17503, 17504, 17505, 20000, 60040, 60030, 61062, 61063, 61064, 61065, 1709]
 GROUND_ATTRS = [60010, 60020, 300, 60225, 60260, 60290, 60505, 60600, 60710, 60713, 60715, 60740, 60750, 60760,
                 60910, 61310, 61340, 17522, 17540, 17538, 116, 301]
 BUILDING_ATTRS = [60010, 60020, 60190, 17522, 17516, 17540, 17518]
+ADMIN_ATTRS = [61062, 61063, 61064, 61065]
 PART_ATTRS = [17516, 17540, 17542, 17541, 17547, 17518, 17544, 17543, 17545]
 LABEL_ATTRS = [17501, 60020, 300, 17532, 1666, 1667, 1659, 1656, 1661, 1671, 1668]
 
@@ -144,8 +146,9 @@ POI_CLASSES = [
 
 # (code, acronym, geometry kinds, title, own attributes)
 CLASSES = [
-    (1, "ADMARE", [8], "Administrative area", [60010, 60020]),
+    (1, "ADMARE", [8], "Administrative area", [60010, 60020, 116, 301]),
     (500, "UNKARE", [8], "Unmapped area", []),
+    (504, "STRLAB", [4], "Street label", [1668, 1671, 1666, 1667]),
     (501, "UNKLIN", [4], "Unmapped line", [60010, 60020, 17538]),
     (502, "UNKPNT", [1], "Unmapped point", []),
     (1666, "RESTRC", [1, 4], "Turn restriction", []),
@@ -162,7 +165,7 @@ CLASSES = [
     (60090, "FENCES", [4], "Fence or wall", GROUND_ATTRS),
     (60130, "TRAMWY", [4], "Tramway", GROUND_ATTRS),
     (60160, "ROADS", [4], "Road", [17508, 60407, 17534, 1704, 17510, 17533, 17509, 17537, 1697, 17511, 17514,
-                                   17515, 17513, 300, 60030, 60020, 128]),
+                                   17515, 17513, 300, 60030, 60020, 60010, 128] + ADMIN_ATTRS),
     (60170, "BRIDGE", [8], "Bridge", GROUND_ATTRS),
     (60180, "PIPELN", [4], "Pipeline", GROUND_ATTRS),
     (60190, "POWERL", [4], "Power line", GROUND_ATTRS),

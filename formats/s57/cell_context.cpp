@@ -1,9 +1,22 @@
 #include "formats/s57/cell_context.h"
 
+#include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
+
+std::int32_t findNamedNode(const CellContext& cell, const std::uint8_t* identifier) {
+  if (!cell.dx90) return ch_FindNodeById(cell.topology, identifier);
+  const ChIdAttrRecord* record = ch_FindNodeIdRecord(cell.topology, identifier, kChElementIdSize);
+  return record ? static_cast<std::int32_t>(record - cell.topology->tables->nodes.idAttrs) : 0;
+}
+
+std::int32_t findNamedEdge(const CellContext& cell, const std::uint8_t* identifier) {
+  if (!cell.dx90) return ch_FindEdgeById(cell.topology, identifier);
+  const ChIdAttrRecord* record = ch_FindEdgeIdRecord(cell.topology, identifier, kChElementIdSize);
+  return record ? static_cast<std::int32_t>(record - cell.topology->tables->edges.idAttrs) : 0;
+}
 
 void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int recordKind, std::uint32_t recordId,
                     int code, const std::string& text, int checkNumber) {

@@ -40,9 +40,15 @@ struct CellContext {
   std::uint8_t nall = 0;
   std::uint16_t agency = 0;                // AGEN of DSID
   bool baseCell = true;                    // UPDN 0: record versions must be 1
+  bool dx90 = false;                       // character-coded DX90 records (OBPT pointers)
   std::array<std::uint32_t, kDssiCountSize> counts{};
   std::vector<PendingLink>* pendingLinks = nullptr;  // kept by the loader across its cells
 };
+
+// The live node (edge) named by an identifier: by its first 5 bytes (record
+// name and number) in edition 3 cells, by all 10 in DX90 cells; 0 when none.
+std::int32_t findNamedNode(const CellContext& cell, const std::uint8_t* identifier);
+std::int32_t findNamedEdge(const CellContext& cell, const std::uint8_t* identifier);
 
 // Reports a message about the cell (its file, no place) and clears it.
 void reportAtCell(const CellContext& cell, int code, const std::string& text, int checkNumber);

@@ -1,5 +1,7 @@
 #include "formats/s57/cell_loader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include "formats/s57/cell_area.h"
 #include "formats/s57/cell_reader.h"
 #include "formats/s57/dataset_description.h"
+#include "formats/s57/dx90_area.h"
+#include "formats/s57/dx90_records.h"
 #include "formats/s57/feature_links.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -24,6 +28,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
+#include "support/tool/tool_heap.h"
 #include "support/tool/path_utils.h"
 
 namespace {
@@ -36,6 +41,9 @@ constexpr int kDx90Kind = 2;
 constexpr int kEdition3Kind = 3;
 constexpr double kDefaultScale = 1000000.0;
 constexpr int kNoDataFileCode = 428;
+constexpr int kNoDescriptionCode = 75;
+constexpr std::uint32_t kFormatDx90 = 2;  // the feature table's chart format type of DX90 data sets
+constexpr int kIllegalRecordName = 76;
 
 struct CatalogFree {
   void operator()(S57Catalog* catalog) const { S57Cat_Free(catalog); }
@@ -145,6 +153,148 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
   }
 }
 
+
+// The DX90 description file ("DS" entry): records named "D?_" with digits in
+// characters 5 to 9; "DS" gives EXPP, PROF, DSNM, EDTN, ISDT, UADT and COMT,
+// "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, "DH" PSDN and PRED, in that
+// order in the field after the name. 0, or 1 when the description cannot be read.
+int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
+  if (S57Cat_IsSingleDx90(&catalog)) return S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
+  const char* file = S57Cat_FindByCode(&catalog, "DS");
+  if (!file) {
+    S57Log_SetError(kNoDescriptionCode, nullptr, 0);
+    return 1;
+  }
+  FilePtr description(Iso8211_OpenFile((catalog.folder + file).c_str()));
+  if (!description) return 1;
+  S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
+  ChDatasetParams& params = *table.datasetParams;
+  params.cscl = 0;
+  Iso8211Record record;
+  while (Iso8211_ReadRecord(description.get(), &record)) {
+    if (record.entries.size() < 2) continue;
+    const Iso8211DirEntry& nameField = record.entries[1];
+    std::string name(reinterpret_cast<const char*>(record.fieldBytes(nameField)),
+                     static_cast<std::size_t>(std::max<std::int64_t>(nameField.length, 0)));
+    name = name.substr(0, std::min<std::size_t>(name.find_first_of("\x1e\x1f"), 10));
+    if (name.size() > 2 && name[2] != '_') {
+      S57Log_ReportNow(kIllegalRecordName, name.c_str(), 0, file, record.fileOffset);
+    }
+    const bool digits = name.size() >= 9 && std::all_of(name.begin() + 4, name.begin() + 9, [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (name.empty() || name[0] != 'D' || !digits) {
+      chart::model::freeDatasetParams(table.datasetParams);
+      table.datasetParams = nullptr;
+      return 1;
+    }
+    std::vector<std::string> values;
+    if (record.entries.size() > 2) {
+      const Iso8211DirEntry& field = record.entries[2];
+      std::string text(reinterpret_cast<const char*>(record.fieldBytes(field)),
+                       static_cast<std::size_t>(std::max<std::int64_t>(field.length, 0)));
+      if (!text.empty() && text.back() == ISO8211_FIELD_TERMINATOR) text.pop_back();
+      for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = text.find(ISO8211_UNIT_TERMINATOR, start);
+        values.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+    }
+    auto number = [&values](std::size_t i) { return i < values.size() ? std::strtoul(values[i].c_str(), nullptr, 10) : 0ul; };
+    if (name.rfind("DS", 0) == 0) {
+      params.expp = static_cast<std::uint8_t>(number(0));
+      params.prof = static_cast<std::uint8_t>(number(1));
+      params.uadt = static_cast<std::uint32_t>(number(5));
+      params.isdt = static_cast<std::uint32_t>(number(4));
+    } else if (name.rfind("DH", 0) == 0) {
+      auto keep = [&values](std::size_t i, char*& slot) {
+        if (i >= values.size()) return;
+        if (slot) Tool_HeapFree(Tool_ProcessHeap(), slot);
+        slot = Tool_HeapStrDup(Tool_ProcessHeap(), values[i].c_str());
+      };
+      keep(0, params.psdn);
+      keep(1, params.pred);
+    } else if (name.rfind("DP", 0) == 0) {
+      params.hdat = static_cast<std::uint8_t>(number(0));
+      params.vdat = static_cast<std::uint8_t>(number(1));
+      params.sdat = static_cast<std::uint8_t>(number(2));
+      params.cscl = static_cast<std::uint32_t>(number(3));
+      params.duni = static_cast<std::uint8_t>(number(4));
+      params.huni = static_cast<std::uint8_t>(number(5));
+    }
+  }
+  return 0;
+}
+
+// A DX90 data set (or single cell) into the chart, steps as for edition 3.
+int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
+  CatalogPtr catalog(S57Cat_ReadDx90(source));
+  if (!catalog) return failLoad();
+  ChFeatureTable* table = ch_CreateFeatureTable();
+  if (!table) return failLoad();
+  if (S57Cat_IsSingleDx90(catalog.get())) {
+    S57Log_PrintLine("LOADER WARNING:");
+    S57Log_PrintLine(" Data set comprises 1 cell file and no meta files");
+  }
+  S57Log_PrintLine("Loading data set description...");
+  if (readDx90Description(*catalog, *table) != 0 || !table->datasetParams) {
+    ch_DestroyFeatureTable(table);
+    return failLoad();
+  }
+  GeoArea area;
+  if (S57_Dx90Area(catalog.get(), &area) == 0 && S57_Dx90Extent(catalog.get(), &area) != 0) {
+    S57Log_PrintLine("Cannot detect geographical area of the dataset");
+    ch_DestroyFeatureTable(table);
+    S57Log_Begin(nullptr);
+    return 1;
+  }
+  S57Log_PrintLine("Creating geo context...");
+  ChDatasetParams& params = *table->datasetParams;
+  S57_CellScaleAndFactor(catalog.get(), &params);
+  setGeoContext(chart, params);
+  chart.featureTable = table;
+  S57Log_PrintLine("Loading proper dictionary file...");
+  DictHandle* dictionary = hookDictionary ? hookDictionary : firstDictionaryOfVersion(kDx90Kind);
+  if (!dictionary || Dict_GetVersion(dictionary) == 0) return failLoad();
+  char line[512];
+  const char* title = Dict_GetTitle(dictionary);
+  std::snprintf(line, sizeof line, "Dictionary file %s.dic, ver.%i ['%s'] loaded", Dict_GetFileTitle(dictionary),
+                static_cast<int>(Dict_GetVersion(dictionary)), title ? title : "");
+  S57Log_PrintLine(line);
+  std::vector<formats::s57::PendingLink> pendingLinks;
+  CellContext cell;
+  cell.chart = &chart;
+  cell.topology = &chart.topology;
+  cell.dictionary = dictionary;
+  cell.comf = params.comf;
+  cell.pendingLinks = &pendingLinks;
+  cell.dx90 = true;
+  for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
+    std::string lower = Tool_FileNamePart(entry.file.c_str());
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;
+    S57Log_PrintLine(" ");
+    printLine("Loading the cell %s in S57/2 (DX90) format...", entry.file.c_str());
+    S57Log_PrintLine(" ");
+    S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
+  }
+  formats::s57::resolveFeatureLinks(cell);
+  ch_FitBorder(&chart.topology);
+  chart.projection->geoBounds = {area.north, area.west, area.south, area.east};
+  table->flags = (table->flags & ~kChFormatTypeMask) | kFormatDx90;
+  S57Log_PrintLine("Data set loaded");
+  if (S57_Dx90MadeNodes() != 0) {
+    std::snprintf(line, sizeof line, "%i connected nodes have been created (XX___...)", S57_Dx90MadeNodes());
+    S57Log_PrintLine(line);
+  }
+  S57Log_PrintTotals();
+  S57Log_PrintLine(std::string(67, '=').c_str());
+  S57Log_ClearError();
+  S57Log_Begin(nullptr);
+  return 0;
+}
+
 }  // namespace
 
 DictHandle* S57_ChooseDictionary(const char* prsp, const char* sted, const char* pred, int prof) {
@@ -192,7 +342,10 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
                           : kEdition3Kind;
   }
   S57Log_Begin(messageList);
-  if (kind == kDx90Kind) return failLoad();
+  if (kind == kDx90Kind) {
+    S57Log_PrintLine("Loading catalogue file...");
+    return loadDx90(source, chart, hookDictionary);
+  }
   S57Log_PrintLine("Loading catalogue file...");
   const bool fromFile = streamKind == ISO8211_STREAM_FILE;
   CatalogPtr catalog(fromFile ? S57Cat_Read(source) : new S57Catalog{});

@@ -4,6 +4,7 @@
 
 #include "formats/s57/feature_geometry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ namespace {
 using detail::kNotRelevant;
 
 constexpr std::size_t kFsptPointerSize = 8;
+constexpr std::size_t kDx90PointerSize = 12;
 constexpr std::uint8_t kForward = 1;
 constexpr std::uint8_t kReverse = 2;
 constexpr std::uint8_t kExterior = 1;
@@ -41,6 +43,28 @@ struct SpatialPointer {
   std::uint8_t usage = 0;
   std::uint8_t mask = 0;
 };
+
+// DX90 OBPT: 12-character entries of the element name and the ORNT ("F", "R"
+// or "N") and USAG ("E", "I", "C" or "N") letters; no MASK.
+bool readDx90Pointers(const Iso8211Record& record, std::vector<SpatialPointer>& pointers) {
+  const Iso8211DirEntry* entry = Iso8211_FindField("OBPT", &record);
+  if (!entry) return true;
+  const std::uint8_t* bytes = record.fieldBytes(*entry);
+  auto length = static_cast<std::size_t>(entry->length);
+  if (length > 0 && bytes[length - 1] == ISO8211_FIELD_TERMINATOR) --length;
+  if (length < kDx90PointerSize || length % kDx90PointerSize != 0) return false;
+  for (std::size_t at = 0; at < length; at += kDx90PointerSize) {
+    SpatialPointer pointer;
+    std::copy(bytes + at, bytes + at + kChElementIdSize, pointer.name);
+    const char ornt = static_cast<char>(bytes[at + kChElementIdSize]);
+    const char usag = static_cast<char>(bytes[at + kChElementIdSize + 1]);
+    pointer.orientation = ornt == 'F' ? kForward : ornt == 'R' ? kReverse : kNotRelevant;
+    pointer.usage = usag == 'E' ? kExterior : usag == 'I' ? kInterior : usag == 'C' ? kTruncated : kNotRelevant;
+    pointer.mask = kNotRelevant;
+    pointers.push_back(pointer);
+  }
+  return true;
+}
 
 bool readPointers(const Iso8211Record& record, std::vector<SpatialPointer>& pointers) {
   for (const Iso8211DirEntry& entry : record.entries) {
@@ -67,7 +91,7 @@ struct GeometryFailure {
 };
 
 std::uint32_t edgeRef(const CellContext& cell, const SpatialPointer& pointer) {
-  const std::int32_t edge = ch_FindEdgeById(cell.topology, pointer.name);
+  const std::int32_t edge = findNamedEdge(cell, pointer.name);
   return chMakeRef(edge, pointer.orientation == kReverse ? kRefReversed : 0);
 }
 
@@ -76,8 +100,8 @@ ChElementRef pointGeometry(CellContext& cell, ChFeature* feature, const std::vec
   if (pointer.usage != kNotRelevant || pointer.orientation != kNotRelevant) throw GeometryFailure{kMsgBadOrientationOrUsage, "", 10};
   if (pointer.mask != kNotRelevant) throw GeometryFailure{kMsgBadMask, "", 10};
   if (pointers.size() > 1) reportWithFeature(cell, feature, kMsgTooManyReferences, "too many references", 86);
-  if (const std::int32_t node = ch_FindNodeById(cell.topology, pointer.name)) return chMakeRef(node, kChKindNode);
-  return chMakeRef(ch_FindEdgeById(cell.topology, pointer.name), kChKind3DEdge);
+  if (const std::int32_t node = findNamedNode(cell, pointer.name)) return chMakeRef(node, kChKindNode);
+  return chMakeRef(findNamedEdge(cell, pointer.name), kChKind3DEdge);
 }
 
 std::int32_t makeLine(CellContext& cell, const std::vector<ChElementRef>& refs, const std::string& failureText) {
@@ -150,7 +174,8 @@ std::vector<ChElementRef> makeRings(CellContext& cell, const std::vector<ChEleme
 ChElementRef areaGeometry(CellContext& cell, ChFeature* feature, const std::vector<SpatialPointer>& pointers) {
   std::vector<ChElementRef> refs;
   for (const SpatialPointer& pointer : pointers) {
-    const bool usageKnown = pointer.usage == kExterior || pointer.usage == kInterior || pointer.usage == kTruncated;
+    // DX90 areas take any USAG letter.
+    const bool usageKnown = cell.dx90 || pointer.usage == kExterior || pointer.usage == kInterior || pointer.usage == kTruncated;
     if (!usageKnown || (pointer.orientation != kForward && pointer.orientation != kReverse)) {
       throw GeometryFailure{kMsgBadOrientationOrUsage, "", 88};
     }
@@ -177,7 +202,7 @@ bool readFeatureGeometry(CellContext& cell, ChFeature* feature, const Iso8211Rec
   const int kind = ch_GetFeatureGeomKind(feature);
   if (kind == 0) return true;
   std::vector<SpatialPointer> pointers;
-  if (!readPointers(record, pointers)) {
+  if (!(cell.dx90 ? readDx90Pointers(record, pointers) : readPointers(record, pointers))) {
     clearGeometryKind(feature);
     reportWithFeature(cell, feature, kMsgBadFeaturePointers, "", 0);
     return false;

@@ -16,6 +16,7 @@
 #include "formats/s57/update_context.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
 #include "support/tool/tool_heap.h"
 
 namespace formats::s57 {
@@ -44,9 +45,9 @@ constexpr std::uint8_t kMarkReversed = 0x10;
 constexpr std::uint8_t kMarkTruncated = 0x20;
 constexpr std::uint8_t kMarkMasked = 0x40;
 constexpr std::uint8_t kMarkInterior = 0x80;
-constexpr std::uint8_t kIsolatedNodeName = 110;
-constexpr std::uint8_t kConnectedNodeName = 120;
-constexpr std::uint8_t kEdgeName = 130;
+constexpr std::uint8_t kUpdateIsolatedNode = 110;
+constexpr std::uint8_t kUpdateConnectedNode = 120;
+constexpr std::uint8_t kUpdateEdgeName = 130;
 // ORNT, USAG and MASK of spatial pointers.
 constexpr std::uint8_t kOrientForward = 1;
 constexpr std::uint8_t kOrientReverse = 2;
@@ -107,7 +108,7 @@ bool readUpdateControl(const Iso8211Record& record, const char* tag, UpdateContr
 // The mark byte of one FSPT pointer; false ends the record (the message is pending).
 bool spatialMark(std::uint8_t rcnm, std::uint8_t ornt, std::uint8_t usag,
                  std::uint8_t mask, std::uint8_t primitive, std::uint8_t& mark) {
-  if (rcnm == kIsolatedNodeName || rcnm == kConnectedNodeName) {
+  if (rcnm == kUpdateIsolatedNode || rcnm == kUpdateConnectedNode) {
     if (ornt != detail::kNotRelevant || usag != detail::kNotRelevant) {
       S57Log_SetError(kMsgBadOrientationOrUsage, nullptr, 10);
       return false;
@@ -119,7 +120,7 @@ bool spatialMark(std::uint8_t rcnm, std::uint8_t ornt, std::uint8_t usag,
     mark = kMarkNode;
     return true;
   }
-  if (rcnm != kEdgeName) {
+  if (rcnm != kUpdateEdgeName) {
     S57Log_SetError(kMsgBadSpatialName, nullptr, 0);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "import/osm/osm_chart_lookups.h"
 
 #include "chart/model/attr_list.h"
+#include "import/conv/attr_text.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"
@@ -35,4 +36,63 @@ std::uint8_t ClassGeometryKinds(const DictHandle* dictionary, std::int32_t objec
   const int count = Dict_GetGeometryCount(objectClass, dictionary);
   for (int i = 0; i < count; ++i) kinds |= Dict_GetGeometry(i, objectClass, dictionary);
   return kinds;
+}
+
+int CompareLineEdges(const ChTopology* topology, std::int32_t lineA, std::int32_t lineB) {
+  const ChLineRecord& a = topology->tables->lines.records[lineA];
+  const ChLineRecord& b = topology->tables->lines.records[lineB];
+  if (a.refCount != b.refCount) return a.refCount < b.refCount ? -1 : 1;
+  for (std::int32_t i = 0; i < a.refCount; ++i) {
+    // Bytewise over the stored little-endian words.
+    for (int shift = 0; shift < 32; shift += 8) {
+      const auto x = static_cast<std::uint8_t>(a.refs[i] >> shift), y = static_cast<std::uint8_t>(b.refs[i] >> shift);
+      if (x != y) return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+int AreaUsesEdge(_chart_* chart, std::int32_t area, std::int32_t edge) {
+  const ChElementTables& t = *chart->topology.tables;
+  const ChAreaRecord& record = t.areas.records[area];
+  for (std::int32_t r = 0; r < record.refCount; ++r) {
+    const ChElementRef ring = record.refs[r];
+    if (chRefBits(ring) & kChKindEdge) {
+      if (chRefIndex(ring) == edge) return 1;
+      continue;
+    }
+    const ChLineRecord& line = t.lines.records[chRefIndex(ring)];
+    for (std::int32_t i = 0; i < line.refCount; ++i)
+      if (chRefIndex(line.refs[i]) == edge) return 1;
+  }
+  return 0;
+}
+
+int ChainIsClosed(const ChElementRef* refs, std::int32_t count, _chart_* chart) {
+  if (!refs || count < 1) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  const ChEdgeRecord& first = t.edges.records[chRefIndex(refs[0])];
+  const ChEdgeRecord& last = t.edges.records[chRefIndex(refs[count - 1])];
+  const std::int32_t start = (refs[0] & kChRefReversed) ? first.endNode : first.beginNode;
+  const std::int32_t end = (refs[count - 1] & kChRefReversed) ? last.beginNode : last.endNode;
+  return start == end ? 1 : 0;
+}
+
+int FindNodeLabelName(_chart_* chart, std::int32_t row, std::uint64_t nodeId, std::u16string& name) {
+  ChFeatureTable* table = chart->featureTable;
+  std::uint8_t type = 0;
+  const auto* own = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetRowAttrList(row, table), 60010, &type));
+  if (!own) return 0;
+  const std::string source = "nod=" + std::to_string(nodeId);
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (ch_GetFeatureCode(f) != 1667 || ch_GetFeatureGeomKind(f) != 1) continue;
+    const auto* record = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 129, &type));
+    const auto* label = reinterpret_cast<const char*>(ch_FindAttrValue(ch_GetFeatureAttrList(f), 17501, &type));
+    if (!record || !label || source != record) continue;
+    const std::u16string labelText = ConvNationalToUtf16(label, 1252);
+    if (labelText == ConvNationalToUtf16(own, 1252)) return 0;
+    name = labelText.substr(0, 255);
+    return 1;
+  }
+  return 0;
 }

@@ -85,6 +85,7 @@ std::string TagsToSorindText(const OsmTagList& tags);
 
 // "* [line] " and the text, through ConvPrint, cut to 4095 characters.
 void OsmWarning(const OsmMapping& mapping, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void OsmPrintWarning(unsigned long line, const std::string& text);
 
 // Text of a turn-restriction code (4194306 "no left" ...), empty otherwise.
 const char* RestrictionText(std::uint32_t code);

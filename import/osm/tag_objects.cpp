@@ -281,8 +281,11 @@ void OsmWarning(const OsmMapping& mapping, const char* format, ...) {
   va_start(args, format);
   const std::string body = ConvFormatV(format, args);
   va_end(args);
-  const unsigned long line = mapping.lineNumber ? mapping.lineNumber() : 0;
-  const std::string message = ConvFormat("* [%lu] %s", line, body.c_str());
+  OsmPrintWarning(mapping.lineNumber ? mapping.lineNumber() : 0, body);
+}
+
+void OsmPrintWarning(unsigned long line, const std::string& text) {
+  const std::string message = ConvFormat("* [%lu] %s", line, text.c_str());
   ConvPrint(message.c_str());
 }
 

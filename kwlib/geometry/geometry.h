@@ -39,6 +39,10 @@ void LonRect_AddPoint(std::int32_t x, std::int32_t y, LonRect* rect);
 // When points lie on both sides and span more than half the circle, the box is
 // taken to straddle 180 degrees (min x > max x afterwards). Resets the extras.
 void LonRect_Finish(LonRect* rect);
+// Widens b to cover a, with x as longitudes on a circle (a range whose min is
+// above its max runs across 180 degrees). Two ranges that each hold both ends
+// of the other give the whole circle; an empty b (min not below max) becomes a.
+void LonRect_Union(const IntRect* a, IntRect* b);
 
 // Quadrant code of a vertex relative to a point: 0 to 3, or -1 when equal.
 int Quadrant(std::int64_t dx, std::int64_t dy);
@@ -47,6 +51,11 @@ int Quadrant(std::int64_t dx, std::int64_t dy);
 // is subtracted from all x values when it is not below the offset limit.
 int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
                    std::int32_t offsetLimit);
+// The direction of a ring at its lowest point (smallest y, the first such
+// point): 1 when the previous distinct point lies to the right of the next
+// one, that is the ring runs clockwise with y growing upward; 0 otherwise and
+// for rings of fewer than 3 points (or of one repeated point).
+int RingOrientation(std::uint32_t pointCount, const IntPoint* points);
 // PointInPolygon of the point (x / scale, y / scale), exactly (scale 1 to 2^16).
 int PointInPolygonScaled(std::int64_t x, std::int64_t y, std::int32_t scale, const IntPoint* vertices,
                          std::uint32_t vertexCount);

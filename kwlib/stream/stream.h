@@ -75,6 +75,8 @@ class KwStream : public kwlib::FaultRecord {
   // The map identity word: -1 unless the catalogue of maps set it to the map's
   // "#uniqueid:" on a stream it handed out.
   std::int32_t m_mapIdentity = -1;
+  // The map's index in the map set that handed the stream out, or -1.
+  std::int32_t m_mapIndex = -1;
 
  protected:
   // The stream's own path in UTF-8 ("" when it has none).

@@ -22,9 +22,7 @@
 namespace {
 
 constexpr std::size_t kChartHeapBytes = 10240;
-constexpr std::size_t kEdgeMarkBytes = 5;
-constexpr std::size_t kGeometryEntryBytes = 20;
-constexpr std::size_t kGeometryTailBytes = 64;
+constexpr std::size_t kGeometryEntries = 100;
 constexpr double kScaledChartLimit = 1.01;
 constexpr double kSmallestFontRatio = 0.6;
 constexpr double kUnbounded = std::numeric_limits<double>::max();
@@ -214,20 +212,28 @@ void applyDefaultStyles(DrawContext& context) {
 
 int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation* presentation) {
   if (!context || !context->state || !context->device || !chart || !chart->projection) return DRAW_ERR_NULL;
+  Draw_EndChart(context);
   ToolHeap* paintHeap = context->state->heap;
   void* block = paintHeap ? Tool_HeapAlloc(paintHeap, sizeof(ChartDrawRecord)) : nullptr;
   if (!block) return DRAW_ERR_NO_MEMORY;
   auto* record = new (block) ChartDrawRecord;
-  if (context->chartHeap) Tool_HeapDestroy(context->chartHeap);
+  // Ends the record again on every failure below.
+  struct Unfinished {
+    ChartDrawRecord* record;
+    ~Unfinished() {
+      if (record) record->~ChartDrawRecord();
+    }
+  } unfinished{record};
   context->chartHeap = Tool_HeapCreate(kChartHeapBytes, 0);
   if (!context->chartHeap) return DRAW_ERR_NO_MEMORY;
   const ChElementTables* tables = chart->topology.tables;
   context->edgeCount = tables ? tables->edges.count : 0;
-  context->edgeMarks = nullptr;
+  context->edgeCache = nullptr;
   if (context->edgeCount > 0) {
-    context->edgeMarks = static_cast<std::uint8_t*>(Tool_HeapAllocFlags(
-        context->chartHeap, kEdgeMarkBytes * static_cast<std::size_t>(context->edgeCount), TOOL_HEAP_ZERO_MEMORY));
-    if (!context->edgeMarks) return DRAW_ERR_NO_MEMORY;
+    void* entries = Tool_HeapAlloc(context->chartHeap,
+                                   sizeof(DrawEdgeCacheEntry) * static_cast<std::size_t>(context->edgeCount));
+    if (!entries) return DRAW_ERR_NO_MEMORY;
+    context->edgeCache = new (entries) DrawEdgeCacheEntry[static_cast<std::size_t>(context->edgeCount)];
   }
   GeodProjection* view = context->viewProjection ? context->viewProjection
                          : context->view         ? &context->view->projection
@@ -236,7 +242,7 @@ int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation*
   const std::optional<double> cut = wrapViewForChart(*view, *chart);
   const std::optional<PlaneBox> box = visibleBox(context->device->clipBox, *view, *chart, cut);
   if (!box) return DRAW_ERR_NOT_VISIBLE;
-  if (Geod_MakeTransform(*view, *chart->projection, &record->transformFunction, &record->transform) != 0)
+  if (Geod_MakeTransform(*chart->projection, *view, &record->transformFunction, &record->transform) != 0)
     return DRAW_ERR_NO_TRANSFORM;
   record->visibleBox[0] = Draw_Round(box->x0);
   record->visibleBox[1] = Draw_Round(box->y0);
@@ -244,11 +250,13 @@ int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation*
   record->visibleBox[3] = Draw_Round(box->y1);
   record->chart = chart;
   record->densifyStep = context->view ? context->view->drawSettings.densifyStep : 0;
-  const std::size_t geometryBytes = kGeometryEntryBytes * DRAW_GEOMETRY_BUFFER_ENTRIES + kGeometryTailBytes;
-  record->geometry.block = static_cast<std::byte*>(Tool_HeapAllocFlags(paintHeap, geometryBytes, TOOL_HEAP_ZERO_MEMORY));
-  if (!record->geometry.block) return DRAW_ERR_NO_MEMORY;
-  record->geometry.capacity = DRAW_GEOMETRY_BUFFER_ENTRIES;
+  try {
+    record->geometry.points.reserve(kGeometryEntries);
+  } catch (const std::bad_alloc&) {
+    return DRAW_ERR_NO_MEMORY;
+  }
   context->chart = record;
+  unfinished.record = nullptr;
   // The point the view projection cannot show, taken from the paint's own
   // copy of it rather than kept in the shared view.
   GeodGeoPoint singular;
@@ -267,6 +275,16 @@ int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation*
   remakeFontsForScale(*context, record->scaleRatio);
   applyDefaultStyles(*context);
   return DRAW_OK;
+}
+
+void Draw_EndChart(DrawContext* context) {
+  if (!context) return;
+  if (context->chart) context->chart->~ChartDrawRecord();
+  context->chart = nullptr;
+  if (context->chartHeap) Tool_HeapDestroy(context->chartHeap);
+  context->chartHeap = nullptr;
+  context->edgeCache = nullptr;
+  context->edgeCount = 0;
 }
 
 int Draw_GetChartViewBox(ZizEdovive* view, _chart_* chart, double box[4], int samples) {

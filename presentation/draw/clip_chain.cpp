@@ -24,11 +24,13 @@ class ChainWalk {
 
 DrawPoint rounded(const DrawRealPoint& point) { return {Draw_Round(point.x), Draw_Round(point.y)}; }
 
-// A piece holding a copy of the run, on the paint heap; null without memory.
+// A piece holding a copy of the run, on the per-chart heap (the paint heap
+// outside a chart's drawing); null without memory.
 ClipPiece* makePiece(const std::vector<DrawPoint>& run, DrawContext& context) {
   DrawState& state = *context.state;
   const std::size_t bytes = sizeof(ClipPiece) + run.size() * sizeof(DrawPoint);
-  void* block = state.heap ? Tool_HeapAlloc(state.heap, bytes) : nullptr;
+  ToolHeap* heap = context.chartHeap ? context.chartHeap : state.heap;
+  void* block = heap ? Tool_HeapAlloc(heap, bytes) : nullptr;
   if (!block) return nullptr;
   auto* piece = new (block) ClipPiece;
   piece->part.count = static_cast<std::int32_t>(run.size());

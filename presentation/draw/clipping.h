@@ -33,7 +33,8 @@ struct DrawPart {
   DrawPoint* points = nullptr;
 };
 
-// One visible run of a clipped chain, on the paint heap.
+// One visible run of a clipped chain, on the per-chart heap (the paint heap
+// outside a chart's drawing).
 struct ClipPiece {
   bool done = false;  // output already
   std::uint8_t objectKind = 0;  // the state's current object when made
@@ -86,3 +87,6 @@ struct DrawIntBox {
 // points. The ring box, when given, lets a point right of it be decided by
 // counting the ring's crossings of the point's height.
 int Draw_PointInPolyline(const DrawPoint* ring, std::int32_t count, const DrawPoint& point, const DrawIntBox* ringBox);
+// How many segments of the chain the horizontal ray running left from the
+// point crosses (a ring's count is odd when the point lies inside).
+int Draw_CrossingCount(const DrawPoint* chain, std::int32_t count, const DrawPoint& point);

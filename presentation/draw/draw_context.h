@@ -20,6 +20,17 @@ struct ChartDrawRecord;
 struct ZizEdovive;
 struct GeodProjection;
 struct LabelPlacement;
+struct ClipPiece;
+
+// One edge of the chart being drawn in the per-paint edge cache: its
+// clipped pieces are made once and handed to every feature that uses it.
+inline constexpr std::uint8_t DRAW_EDGE_CACHED = 0x1;
+inline constexpr std::uint8_t DRAW_EDGE_FORWARD = 0x2;  // the pieces run from the edge's first vertex
+struct DrawEdgeCacheEntry {
+  std::uint8_t flags = 0;
+  std::int32_t pieceCount = 0;
+  ClipPiece* head = nullptr;  // on the per-chart heap
+};
 
 struct DrawState {
   ToolHeap* heap = nullptr;  // the paint heap: clip pieces and indexes, freed whole
@@ -32,6 +43,8 @@ struct DrawState {
   std::int32_t lastError = 0;
   std::int32_t argument = 0;  // the paint target's argument
   const DisplayGroupTable* groups = nullptr;  // the display-group table in force
+  // An area part was refused as too long: told once, after the paint.
+  bool segmentTooLong = false;
 };
 
 inline constexpr int DRAW_DIGITS_FONTS = 2;
@@ -92,7 +105,7 @@ struct DrawContext {
   DrawObjectSlots<platform::gdi::HFONT> fonts;
   std::uint32_t textColour = 0;
   std::int32_t edgeCount = 0;             // edge records of the chart being drawn
-  std::uint8_t* edgeMarks = nullptr;      // 5 bytes per edge, on the per-chart heap
+  DrawEdgeCacheEntry* edgeCache = nullptr;  // one entry per edge, on the per-chart heap
   ToolHeap* chartHeap = nullptr;          // destroyed after each chart
   std::int32_t pieceCount = 0;            // pieces gathered by one feature drawing
 };

@@ -7,10 +7,13 @@
 // outside a full paint, as the chart editor's highlights do.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
+#include "presentation/draw/clipping.h"
 #include "presentation/draw/draw_context.h"
+#include "presentation/draw/pres_records.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_transform.h"
 #include "support/tool/tool_heap.h"
@@ -21,7 +24,6 @@ inline constexpr std::uint32_t DRAW_PAINT_NO_BACKGROUND = 0x2000;  // leave the 
 inline constexpr std::uint32_t DRAW_PAINT_CLIP = 0x4000;           // clip to the paint rectangle
 
 inline constexpr std::size_t DRAW_SCRATCH_BYTES = 0x600000;
-inline constexpr std::int32_t DRAW_GEOMETRY_BUFFER_ENTRIES = 100;
 
 struct PaintTarget {
   platform::gdi::HDC dc = nullptr;  // null: nothing is drawn, the charts still get the message
@@ -32,21 +34,23 @@ struct PaintTarget {
   std::int32_t extra = 0;
 };
 
-// The geometry a drawing gathers for one feature (filled by the feature
-// geometry gathering): entries of 20 bytes plus a tail, and the clipped
-// pieces of areas.
+// The geometry a drawing gathers for one feature: the points of nodes, the
+// points and depths of soundings, or the clipped pieces of lines and areas
+// (a list on the per-chart heap, shared with the edge cache).
 struct DrawGeomBuffer {
-  std::int32_t capacity = 0;
-  std::byte* block = nullptr;
-  struct ClipPiece* pieces = nullptr;
+  std::vector<DrawPoint> points;
+  std::vector<std::int32_t> depths;  // one per point for soundings
+  ClipPiece* head = nullptr;
+  ClipPiece* tail = nullptr;
+  std::vector<DrawRealPoint> chain;  // device points of the chain being transformed
 };
 
-// One chart's set-up for a paint, on the paint heap.
+// One chart's set-up for a paint, on the paint heap; Draw_EndChart ends it.
 struct ChartDrawRecord {
-  std::int32_t visibleBox[4] = {};  // x0, y0, x1, y1 in chart plane units
+  std::int32_t visibleBox[4] = {};  // x0, y0, x1, y1 in chart plane units: the chart window
   bool hasSingularPoint = false;
   DrawPoint singularPoint;  // the view's singular point in the chart plane
-  GeodTransformFunction transformFunction = nullptr;  // view plane to chart plane
+  GeodTransformFunction transformFunction = nullptr;  // chart plane to view plane (device units)
   GeodTransform transform;
   _chart_* chart = nullptr;
   std::int32_t thinningDistance = 1;
@@ -55,8 +59,8 @@ struct ChartDrawRecord {
   double scaleRatio = 1.0;  // view scale / chart scale, 1 for charts without a scale
   ViewChartPresentation* presentation = nullptr;
   const PresItem* currentItem = nullptr;
-  std::int32_t minimumDrawnSize = 0;
-  std::int32_t areaFlag = 0;
+  std::int32_t minimumDrawnSize = 0;  // chart units
+  std::int32_t areaFlag = 0;          // 1 while nothing of the current area was gathered in the window
 };
 
 // The paint state on a heap: the heap itself, the target's argument and flags.
@@ -73,9 +77,12 @@ void Draw_DeleteDeviceFonts(DrawDevice* device);
 // and the pattern fonts at 64, 32 and 24 pixels.
 void Draw_CreateSymbolFonts(DrawDevice* device, platform::gdi::HDC dc, int size1, int size2, int size3);
 
-// Sets the chart up in the context: 0, DRAW_ERR_NO_MEMORY, DRAW_ERR_NOT_VISIBLE,
-// DRAW_ERR_NO_TRANSFORM.
+// Sets the chart up in the context (ending the one set up before): 0,
+// DRAW_ERR_NO_MEMORY, DRAW_ERR_NOT_VISIBLE, DRAW_ERR_NO_TRANSFORM.
 int Draw_BeginChart(DrawContext* context, _chart_* chart, ViewChartPresentation* presentation);
+// Ends the chart's set-up: its record's buffers, the per-chart heap with the
+// edge cache and every piece on it.
+void Draw_EndChart(DrawContext* context);
 
 // 1 when the chart's extent meets the box (view plane units), which is then
 // narrowed to the common part; with samples above 1 the chart's extent is

@@ -6,9 +6,11 @@
 #include "formats/registry/display_groups.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
+#include "presentation/draw/draw_words.h"
 #include "support/geodesy/projection_extents.h"
 #include "support/geodesy/projection_ops.h"
 
@@ -56,12 +58,6 @@ void restoreDevice(DrawContext& context, const PaintTarget& target, const SavedD
   deleteMadeObjects(context.pens);
 }
 
-void destroyChartHeap(DrawContext& context) {
-  if (context.chartHeap) Tool_HeapDestroy(context.chartHeap);
-  context.chartHeap = nullptr;
-  context.edgeMarks = nullptr;
-}
-
 // After a rebuild the view's table learns every chart's group names; the
 // view's own values win and go back to the chart's copy.
 void mergeGroups(ZizEdovive& view, DisplayGroupTable& copy) {
@@ -84,7 +80,7 @@ int walkCharts(ZizEdovive& view, DrawContext& context, const PaintTarget& target
     context.state->groups = &entry->groups;
     if (entry->presentation.library) context.device->library = entry->presentation.library;
     if (entry->chart->ownChain) Tool_ChainCall(entry->chart->ownChain, &context, message);
-    destroyChartHeap(context);
+    Draw_EndChart(&context);
     if (message == DRAW_MESSAGE_REBUILD && entry->groups.heap) mergeGroups(view, entry->groups);
   }
   return DRAW_OK;
@@ -130,11 +126,15 @@ int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
   context.state->groups = view->displayGroups;
   if (view->handlers && Tool_ChainCall(view->handlers, &context, message) != 0)
     Draw_SetError(view->handlers->lastError, &context);
-  destroyChartHeap(context);
+  Draw_EndChart(&context);
   if (target->dc) restoreDevice(context, *target, saved);
   view->lastError = Draw_GetError(&context);
+  // An area part refused as too long is told once, after the paint, not in
+  // the middle of it.
+  const bool segmentTooLong = context.state->segmentTooLong;
   Draw_FreeDevice(context.device);
   Tool_HeapDestroy(heap);
   RwLock_UnlockRead(&view->lock);
+  if (segmentTooLong) platform::ui::messageBox(DRAW_SEGMENT_TOO_LONG_TEXT);
   return view->lastError;
 }

@@ -39,11 +39,17 @@ int Draw_PointInPolyline(const DrawPoint* ring, std::int32_t count, const DrawPo
     }
     return crossings % 2;
   }
-  int previous = pointCode(ring[0], point);
+  return Draw_CrossingCount(ring, count, point) % 2;
+}
+
+int Draw_CrossingCount(const DrawPoint* chain, std::int32_t count, const DrawPoint& point) {
+  if (!chain || count <= 0) return 0;
+  int crossings = 0;
+  int previous = pointCode(chain[0], point);
   for (std::int32_t i = 1; i < count; ++i) {
-    const int code = pointCode(ring[i], point);
-    if ((code & previous) == 0 && crossingX(ring[i - 1], ring[i], point.y) < point.x) ++crossings;
+    const int code = pointCode(chain[i], point);
+    if ((code & previous) == 0 && crossingX(chain[i - 1], chain[i], point.y) < point.x) ++crossings;
     previous = code;
   }
-  return crossings % 2;
+  return crossings;
 }

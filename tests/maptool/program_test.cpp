@@ -1,12 +1,8 @@
 // Runs the KWMapTool program on files made here. The container checksum is
 // computed by this test's own bit-by-bit routine, not by the library.
 
-#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -77,7 +77,37 @@ int compareLooseHeaders(const std::uint8_t* member, const std::uint8_t* local) {
 
 QnmMap::QnmMap() { catalog::resetValues(m_tables, kQnmValueSlots); }
 
-QnmMap::~QnmMap() { Close(); }
+QnmMap::~QnmMap() {
+  m_cellCache.Clear();
+  Close();
+}
+
+std::int32_t QnmCellCache::GetCell(const char* name, KwDataCell** cell) {
+  *cell = nullptr;
+  if (m_closed || !name) return -1;
+  for (std::size_t i = 0; i < m_entries.size(); ++i) {
+    if (m_entries[i].cell && str_Compare(m_entries[i].name.c_str(), name, false, nullptr) == 0) {
+      *cell = m_entries[i].cell.get();
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  // Coded cells ("#verFormat:" 1) are read by the coded-cell reader; this
+  // cache opens plain cells.
+  QnmValue format;
+  if (m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1) return -1;
+  std::uint32_t offset = 0, size = 0, flags = 0;
+  if (!m_map.FindMember(name, &offset, &size, &flags)) return -1;
+  auto opened = std::make_unique<CDataCell>();
+  if (!opened->Open((flags & catalog::kCellPacked) != 0, name, offset, size, m_map.reader())) return -1;
+  auto free = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.cell; });
+  if (free == m_entries.end()) free = m_entries.insert(m_entries.end(), Entry{});
+  free->cell = std::move(opened);
+  free->name = std::string(name).substr(0, 260);
+  *cell = free->cell.get();
+  return static_cast<std::int32_t>(free - m_entries.begin());
+}
+
+void QnmCellCache::Clear() { m_entries.clear(); }
 
 int QnmMap::Open(const char* path, int* kind, QnmExtent* extent) {
   if (!path) return 0;

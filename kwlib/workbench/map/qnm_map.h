@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kwlib/map/map_tables.h"
+#include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/stream/fault.h"
 #include "kwlib/stream/stream.h"
 #include "kwlib/workbench/data_reader.h"
@@ -72,6 +74,30 @@ struct QnmExtent {
   std::int32_t north = static_cast<std::int32_t>(0x80000000u);
 };
 
+class QnmMap;
+
+// The map's cache of opened data cells: one entry per member name (letter
+// case ignored). While closed, no cell is handed out.
+class QnmCellCache {
+ public:
+  explicit QnmCellCache(QnmMap& map) : m_map(map) {}
+  // The entry index and its cell, or -1 and none. A cell that cannot be
+  // opened leaves no entry behind.
+  std::int32_t GetCell(const char* name, KwDataCell** cell);
+  void Clear();
+  void SetClosed(bool closed) { m_closed = closed; }
+  std::size_t Count() const { return m_entries.size(); }
+
+ private:
+  struct Entry {
+    std::unique_ptr<KwDataCell> cell;
+    std::string name;
+  };
+  QnmMap& m_map;
+  std::vector<Entry> m_entries;
+  bool m_closed = false;
+};
+
 class QnmMap : public FaultRecord {
  public:
   QnmMap();
@@ -112,6 +138,7 @@ class QnmMap : public FaultRecord {
   // (see the workbench's rules in qnm_map.cpp); null when neither is had.
   KwStream* OpenMemberStream(const char* folder, std::uint32_t slot, bool localOnError, bool compare, bool write);
 
+  QnmCellCache& CellCache() { return m_cellCache; }
   const catalog::MapTables& tables() const { return m_tables; }
   int openKind() const { return m_openKind; }
   KwDataReader* reader() { return m_reader.get(); }
@@ -125,6 +152,7 @@ class QnmMap : public FaultRecord {
 
   catalog::MapTables m_tables;
   std::unique_ptr<KwDataReader> m_reader;
+  QnmCellCache m_cellCache{*this};
   int m_openKind = 0;
   std::string m_path;
 };

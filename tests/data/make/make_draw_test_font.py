@@ -20,13 +20,11 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rectangle_font import save_rectangle_font  # noqa: E402
+from rectangle_font import basic_glyphs, save_rectangle_font  # noqa: E402
 
 GLYPHS = {
+    **basic_glyphs(),
     # name: (code, advance, rectangles)
-    ".notdef": (None, 500, []),
-    "space": (0x20, 250, []),
-    "A": (0x41, 600, [(50, 0, 550, 700)]),
     "z": (0x7A, 0, []),
 }
 

@@ -23,13 +23,11 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from rectangle_font import save_rectangle_font  # noqa: E402
+from rectangle_font import basic_glyphs, save_rectangle_font  # noqa: E402
 
 GLYPHS = {
+    **basic_glyphs(),
     # name: (code, advance, rectangles)
-    ".notdef": (None, 500, []),
-    "space": (0x20, 250, []),
-    "A": (0x41, 600, [(50, 0, 550, 700)]),
     "H": (0x48, 700, [(100, 0, 200, 700), (500, 0, 600, 700), (200, 300, 500, 400)]),
     "g": (0x67, 600, [(100, -200, 500, 500)]),
     "uni0091": (0x91, 500, [(100, 0, 400, 300)]),

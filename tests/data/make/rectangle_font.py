@@ -10,6 +10,16 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 FIXED_TIME = 3_000_000_000  # seconds since 1904: a fixed date in 1999
 
 
+def basic_glyphs():
+    """The glyphs every test font starts with: .notdef (500 wide, empty),
+    the space (250) and "A" (600, ink 50 to 550 by 0 to 700)."""
+    return {
+        ".notdef": (None, 500, []),
+        "space": (0x20, 250, []),
+        "A": (0x41, 600, [(50, 0, 550, 700)]),
+    }
+
+
 def glyph_of(rectangles):
     pen = TTGlyphPen(None)
     for x0, y0, x1, y1 in rectangles:

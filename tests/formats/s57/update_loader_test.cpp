@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -138,6 +139,22 @@ TEST_F(S57Updates, TheCatalogueEndsTheLoopAndLaterCallsReadOn) {
   EXPECT_TRUE(ch_FindUpdate(chart, 3));
   EXPECT_EQ(S57_LoadNextUpdates(cellPath().c_str(), chart, &capture), 0);
   EXPECT_EQ(ch_UpdateCount(chart), 4);
+  closeLoaded(chart);
+}
+
+// A failing update ends the loop, not the load: the base cell and the
+// updates before it stay.
+TEST_F(S57Updates, AFailingUpdateEndsTheLoopButNotTheLoad) {
+  writeCatalogue(4);
+  std::ofstream(m_folder / "US5WA22M.002", std::ios::binary | std::ios::trunc) << "not an ISO 8211 file";
+  _chart_* chart = emptyChart(cellPath());
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(cellPath().c_str(), &chart, &capture), 0);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208);
+  EXPECT_TRUE(ch_FindUpdate(chart, 1));
+  EXPECT_FALSE(ch_FindUpdate(chart, 3));
+  const std::vector<std::string> lines = capture.texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    ...Update loading error..."), lines.end());
   closeLoaded(chart);
 }
 

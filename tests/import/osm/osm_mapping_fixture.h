@@ -77,7 +77,10 @@ class MappingTest : public import_test::ImportTest {
     }
     EXPECT_EQ(dry.size(), objects.size()) << "dry and creating runs differ";
     for (std::size_t i = 0; i < dry.size() && i < objects.size(); ++i) {
-      EXPECT_EQ(static_cast<int>(osmEntryValue(dry[i])), objects[i].objectClass) << "entry " << i;
+      // A restriction's code stands for its marker class.
+      const std::uint32_t dryClass = osmEntryValue(dry[i]);
+      const int expected = (dryClass & kOsmRestrictionMark) ? 1666 : static_cast<int>(dryClass);
+      EXPECT_EQ(expected, objects[i].objectClass) << "entry " << i;
       EXPECT_EQ(osmEntryKind(dry[i]), objects[i].kind) << "entry " << i;
     }
     return objects;

@@ -9,6 +9,7 @@
 
 #include "kwlib/geometry/fx_trig.h"
 #include "kwlib/maptool/view/int_mercator.h"
+#include "kwlib/maptool/view/map_view.h"
 
 namespace {
 
@@ -105,6 +106,59 @@ TEST(IntMercator, LongitudesWrapAcrossTheDateLine) {
   mt::IntPoint32 device{static_cast<std::int32_t>(wrapped.x), 0}, back;
   mt::MapView_PlaneToGeo(&frame, &device, &back, 1);
   EXPECT_NEAR(back.x, west.x, std::abs(frame.inverseFactorX) + 2);
+}
+
+}  // namespace
+
+namespace {
+
+using kwlib::maptool::IntPoint32;
+using kwlib::maptool::MapView;
+
+TEST(MapToolMapView, OriginCentreAndRoundTrips) {
+  MapView view;
+  kwlib::maptool::MapView_Init(&view);
+  kwlib::maptool::MapView_SetFrame(&view, {0, 0}, {800, 600}, 37.6, 55.7, 55.75, 50000, 5000);
+  EXPECT_FALSE(view.wrap);
+  IntPoint32 centre;
+  kwlib::maptool::MapView_DeviceToGeoPoint(&view, view.origin, &centre);
+  EXPECT_NEAR(centre.x, view.frameB.centreLongitude, 1);
+  EXPECT_NEAR(centre.y, view.frameB.centreLatitude, 2);
+  for (IntPoint32 device : {IntPoint32{0, 0}, IntPoint32{799, 599}, IntPoint32{400, 300}, IntPoint32{-1000, 2500}}) {
+    IntPoint32 geo, back;
+    kwlib::maptool::MapView_DeviceToGeoPoint(&view, device, &geo);
+    kwlib::maptool::MapView_GeoToDevice(geo, &view, &back);
+    EXPECT_NEAR(back.x, device.x, 1) << device.x;
+    EXPECT_NEAR(back.y, device.y, 1) << device.y;
+  }
+  const std::int32_t rect[4] = {0, 0, 800, 600};
+  IntPoint32 corners[2];
+  kwlib::maptool::MapView_DeviceRectToGeo(corners, &view, rect);
+  EXPECT_LT(corners[0].y, corners[1].y);  // the first point holds the lower latitude
+}
+
+TEST(MapToolMapView, FramesAcrossTheDateLineWrap) {
+  MapView view;
+  kwlib::maptool::MapView_Init(&view);
+  kwlib::maptool::MapView_SetFrame(&view, {-2000, -2000}, {2000, 2000}, 179.9, 0, 0, 1000000, 5000);
+  EXPECT_TRUE(view.wrap);
+  IntPoint32 geo[2];
+  const IntPoint32 device[2] = {{-2000, 0}, {2000, 0}};
+  kwlib::maptool::MapView_DeviceToGeo(device, &view, geo, 2);
+  EXPECT_GT(geo[0].x, 0);  // east of 179 degrees
+  EXPECT_LT(geo[1].x, 0);  // wrapped to the west of -179 degrees
+  IntPoint32 back;
+  kwlib::maptool::MapView_GeoToDevice(geo[1], &view, &back);
+  EXPECT_NEAR(back.x, 2000, 1);
+
+  MapView follower;
+  kwlib::maptool::MapView_Init(&follower);
+  view.dependents.push_back(&follower);
+  kwlib::maptool::MapView_Update(&view);
+  EXPECT_EQ(follower.origin.x, view.origin.x);
+  EXPECT_TRUE(follower.wrap);
+  EXPECT_TRUE(follower.dependents.empty());
+  kwlib::maptool::MapView_Free(&view);
 }
 
 }  // namespace

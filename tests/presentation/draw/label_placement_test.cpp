@@ -49,6 +49,23 @@ class LabelPlacementTest : public kwtest::gdi::GuiTest {
   DrawContext m_context;
 };
 
+TEST(LabelPlacementTree, TheRootIsTheWindowOrAWideSquare) {
+  const LabelRect window{-20, -20, 820, 620};
+  const struct {
+    const LabelRect* window;
+    LabelRect root;
+  } cases[] = {{&window, window}, {nullptr, {-100000, -100000, 100000, 100000}}};
+  for (const auto& c : cases) {
+    LabelPlacement* placement = Draw_LabelCreatePlacement(c.window);
+    ASSERT_NE(placement, nullptr);
+    EXPECT_EQ(placement->tree.root.rect, c.root);
+    EXPECT_EQ(placement->tree.mode, DRAW_LABEL_MOVE);
+    EXPECT_EQ(placement->tree.trim, 1);
+    EXPECT_TRUE(placement->requests.empty());
+    Draw_LabelFreePlacement(placement);
+  }
+}
+
 TEST_F(LabelPlacementTest, TextRectanglesByAlignmentAndTrim) {
   const gdi::LOGFONTA logFont = testFont();
   const gdi::HFONT font = gdi::CreateFontIndirectA(&logFont);

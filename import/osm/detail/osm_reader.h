@@ -1,0 +1,199 @@
+#pragma once
+// The state of one OpenStreetMap load, shared by the parser driver, the
+// passes, the way geometry, the relations and the finishing step.
+
+#include <expat.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+#include "import/osm/osm_progress.h"
+#include "import/osm/osm_records.h"
+#include "import/osm/osm_tag_list.h"
+#include "import/osm/tag_mapping.h"
+
+class DictHandle;
+
+namespace osm_detail {
+
+// Element kinds on the reader's element stack.
+enum OsmElementKind : int {
+  kElemOther = 0,
+  kElemOsm = 1,
+  kElemBounds = 2,
+  kElemNode = 3,
+  kElemWay = 4,
+  kElemRelation = 5,
+  kElemNd = 6,
+  kElemTag = 7,
+  kElemMember = 8,
+};
+
+inline constexpr int kMaxNesting = 16;
+inline constexpr std::uint32_t kSeenNodes = 1;
+inline constexpr std::uint32_t kSeenWays = 2;
+inline constexpr std::uint32_t kSeenRelations = 4;
+
+// Member flag words.
+inline constexpr std::uint16_t kMemberNode = 0x1000;
+inline constexpr std::uint16_t kMemberWay = 0x2000;
+inline constexpr std::uint16_t kMemberRelation = 0x4000;
+inline constexpr std::uint16_t kRoleOuter = 1;
+inline constexpr std::uint16_t kRoleInner = 2;
+inline constexpr std::uint16_t kRoleFrom = 4;
+inline constexpr std::uint16_t kRoleVia = 8;
+inline constexpr std::uint16_t kRoleTo = 16;
+inline constexpr std::uint16_t kRoleHouse = 32;
+inline constexpr std::uint16_t kRoleStreet = 64;
+inline constexpr std::uint16_t kRoleAdminCentre = 512;
+inline constexpr std::uint16_t kRoleLabel = 1024;
+
+// An OSM id for "%llu".
+inline unsigned long long idText(std::uint64_t id) { return static_cast<unsigned long long>(id); }
+
+struct OsmMember {
+  std::uint64_t id = 0;
+  std::uint16_t flags = 0;
+};
+
+// Report counters of the turn restrictions.
+struct RestrictionCounters {
+  std::int32_t applied = 0, ignored = 0, complex = 0, noConnection = 0, noFrom = 0, noTo = 0, multiplied = 0,
+               ambiguous = 0, warnings = 0, barriers = 0;
+};
+
+class OsmReader;
+using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
+using EndHandler = void (*)(OsmReader& reader, const char* name);
+
+// Raised by a handler to stop the pass with a fatal message (an empty
+// message ends the pass early without an error).
+struct OsmStop {
+  std::string message;
+};
+
+class OsmReader {
+ public:
+  explicit OsmReader(std::uint32_t loadOptions);
+  ~OsmReader();
+  OsmReader(const OsmReader&) = delete;
+  OsmReader& operator=(const OsmReader&) = delete;
+
+  bool valid() const { return parser != nullptr; }
+  // One pass over the open file with the given handlers: true when it ran to
+  // its end or was ended early without an error; false after the error line
+  // was printed.
+  bool runPass(std::FILE* file, StartHandler start, EndHandler end);
+  void resetForPass();
+  unsigned long lineNumber() const;
+  std::uint64_t byteIndex() const;
+
+  // Element stack: classifies a start tag and pushes it; throws on nesting.
+  int pushElement(const char* name);
+  void popElement();
+  int parentKind() const { return depth > 0 ? stack[depth - 1] : kElemOther; }
+
+  [[noreturn]] void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Ends the pass early without an error.
+  [[noreturn]] void endPass();
+  void warning(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Lookups in the sorted tables; null when missing.
+  OsmNodeRecord* findNode(std::uint64_t id);
+  OsmWayRecord* findWay(std::uint64_t id);
+  std::int64_t nodeIndex(const OsmNodeRecord* node) const { return node - nodes.data(); }
+  // A 24-bit field value, checked against the limit (fatal naming what).
+  std::uint32_t checked24(std::uint64_t value, const char* what);
+
+  XML_Parser parser = nullptr;
+  StartHandler passStart = nullptr;
+  EndHandler passEnd = nullptr;
+  std::exception_ptr failure;
+  std::string errorText;
+  bool stopped = false;
+
+  std::uint32_t options;
+  std::string nameKey, streetKey;
+  std::uint32_t seen = 0;
+  int stack[kMaxNesting] = {};
+  int depth = 0;
+
+  std::int64_t nodesCounted = 0, nodesLoaded = 0, waysCounted = 0, waysLoaded = 0, relationsCounted = 0;
+  std::int64_t relationIndex = 0, edgeEstimate = 0, objectsEstimate = 0;
+  RestrictionCounters restrictions;
+
+  double north = 90, west = -180, south = -90, east = 180;
+  std::uint32_t wrap = 0;
+  double dataMinLat = 0, dataMinLon = 0, dataMaxLat = 0, dataMaxLon = 0;
+  double minLat = 7200, minLon = 7200, maxLat = -7200, maxLon = -7200;
+
+  _chart_* chart = nullptr;
+  DictHandle* dictionary = nullptr;
+
+  std::vector<OsmNodeRecord> nodes;
+  std::vector<OsmWayRecord> ways;
+  std::vector<std::uint32_t> relationSlots;
+  std::uint32_t max24 = 0xFFFFFF;
+
+  OsmProgress progress;
+  std::uint32_t lastProgressPosition = 0xFFFFFFFF;
+
+  std::uint64_t nodeId = 0, wayId = 0, relationId = 0;
+  double nodeLat = 0, nodeLon = 0;
+  bool nodeInside = false;
+  std::vector<std::uint64_t> nds;
+  std::vector<OsmMember> members;
+  std::vector<_xy_> points;
+  std::vector<ChElementRef> wayEdges;
+  std::vector<ChElementRef> references;
+
+  OsmTagList tags;
+  OsmTagList reportedTypes;
+  std::unique_ptr<OsmMapping> mapping;
+};
+
+// Start/end handlers of the passes.
+void structureStart(OsmReader& r, const char* name, const char** attributes);
+void structureEnd(OsmReader& r, const char* name);
+void tablesStart(OsmReader& r, const char* name, const char** attributes);
+void tablesEnd(OsmReader& r, const char* name);
+void junctionsStart(OsmReader& r, const char* name, const char** attributes);
+void junctionsEnd(OsmReader& r, const char* name);
+void gapsEnd(OsmReader& r, const char* name);
+void geometryStart(OsmReader& r, const char* name, const char** attributes);
+void geometryEnd(OsmReader& r, const char* name);
+
+// Shared steps of the passes.
+// Reads "id", "lat", "lon" of a node (fatal texts of passes I and II).
+void readNodeAttributes(OsmReader& r, const char** attributes);
+void appendMember(OsmReader& r, const char** attributes, bool passTwo);
+void appendWayNd(OsmReader& r, const char** attributes);
+void relationTablesEnd(OsmReader& r);
+void relationGeometryEnd(OsmReader& r);
+void wayGeometryEnd(OsmReader& r);
+// Creating run for a tagged node; false after a fatal error.
+void attachNodeObjects(OsmReader& r, std::uint64_t id);
+// The chart node of an OSM node record (created when needed).
+std::int32_t chartNodeOf(OsmReader& r, OsmNodeRecord& node, const char* kindText, std::uint64_t elementId);
+// Links nodes at equal positions (after pass III).
+void linkTwinNodes(OsmReader& r);
+// The restriction resolver over the listed restriction objects; false with
+// the error in r.errorText (the resolver stops, the finishing step goes on).
+bool ResolveRestrictions(OsmReader& r, const std::vector<std::int32_t>& rows);
+void RemoveDuplicateRestrictions(OsmReader& r);
+// The topology clean-up of the finishing step.
+std::int32_t RemoveDuplicateContours(OsmReader& r);
+void TestAreaTopology(OsmReader& r);
+std::int32_t RemoveDuplicateAreas(OsmReader& r);
+void MakeLayeredRoads3D(OsmReader& r);
+int ClearDegenerateEdges(OsmReader& r);
+void OptimizeAreaPriorities(OsmReader& r);
+
+// The finishing step; false with the error in r.errorText.
+bool finishOsmLoad(OsmReader& r);
+
+}  // namespace osm_detail

@@ -1,0 +1,265 @@
+// The load sequence of the OpenStreetMap reader: five passes over the file,
+// the tables and the chart made between them, the finishing step and the
+// timing line.
+
+#include "import/osm/osm_load.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_table.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/work_chart.h"
+#include "import/osm/detail/osm_reader.h"
+#include "import/osm/detail/tag_handlers.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace {
+
+using osm_detail::OsmReader;
+
+constexpr int kCityPlanId = 64003;
+constexpr std::size_t kLanguageKeyMax = 15;
+
+OsmLoadHooks& loadHooks() {
+  static OsmLoadHooks hooks;
+  return hooks;
+}
+
+std::int64_t steadyMs() {
+  if (loadHooks().clockMs) return loadHooks().clockMs();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+DictHandle* cityPlanDictionary() {
+  if (DictHandle* dictionary = ch_DictionaryById(kCityPlanId)) return dictionary;
+  DictHandle* dictionary = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
+  return dictionary && Dict_GetVersion(dictionary) == kCityPlanId ? dictionary : nullptr;
+}
+
+std::string lowerKey(const std::string& prefix, const char* language) {
+  std::string key = prefix;
+  for (const char* c = language; *c; ++c) key += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  return key.substr(0, kLanguageKeyMax);
+}
+
+// "a.xml" names "a.dcf"; any other name gets ".dcf" appended.
+std::string chartPathOf(const std::string& path) {
+  const std::string xml = ".xml";
+  if (path.size() >= xml.size() && path.compare(path.size() - xml.size(), xml.size(), xml) == 0)
+    return path.substr(0, path.size() - xml.size()) + ".dcf";
+  return path + ".dcf";
+}
+
+void printTiming(const std::string& path, std::int64_t elapsed) {
+  const auto t = static_cast<long long>(elapsed < 0 ? 0 : elapsed);
+  const std::string line =
+      t >= 3600000 ? ConvFormat("%s -- OSM loading time %lldh%02lld'%02lld\"", path.c_str(), t / 3600000,
+                                (t % 3600000) / 60000, (t % 60000) / 1000)
+                   : ConvFormat("%s -- OSM loading time %lld'%02lld\"", path.c_str(), t / 60000, (t % 60000) / 1000);
+  ConvPrint(line.c_str());
+}
+
+bool allocateTables(OsmReader& r) {
+  try {
+    r.nodes.assign(static_cast<std::size_t>(r.nodesCounted), OsmNodeRecord{});
+  } catch (const std::bad_alloc&) {
+    ConvPrint(ConvFormat("***** no memory for %lld nodes", static_cast<long long>(r.nodesCounted)).c_str());
+    return false;
+  }
+  try {
+    r.ways.assign(static_cast<std::size_t>(r.waysCounted), OsmWayRecord{});
+  } catch (const std::bad_alloc&) {
+    ConvPrint(ConvFormat("***** no memory for %lld ways", static_cast<long long>(r.waysCounted)).c_str());
+    return false;
+  }
+  try {
+    r.relationSlots.assign(static_cast<std::size_t>(r.relationsCounted), 0u);
+  } catch (const std::bad_alloc&) {
+    ConvPrint(ConvFormat("***** no memory for %lld relations", static_cast<long long>(r.relationsCounted)).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartPath) {
+  if (r.dataMinLat == 0 && r.dataMinLon == 0 && r.dataMaxLat == 0 && r.dataMaxLon == 0) {
+    r.dataMinLat = r.minLat;
+    r.dataMinLon = r.minLon;
+    r.dataMaxLat = r.maxLat;
+    r.dataMaxLon = r.maxLon;
+  }
+  if (!allocateTables(r)) return false;
+  const double mainLat = static_cast<double>(static_cast<long>((r.dataMinLat + r.dataMaxLat) / 2));
+  std::string error;
+  r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution, kCityPlanId, 0, 0,
+                                0, 0, chartPath.c_str(), error);
+  if (!r.chart) {
+    ConvPrint(error.c_str());
+    return false;
+  }
+  r.mapping->chart = r.chart;
+  r.mapping->dictionary = r.dictionary = ch_ChartDictionary(r.chart->featureTable, 0);
+  ch_DropIndexTables(&r.chart->topology, 3);
+  return true;
+}
+
+bool reserveOrReport(int result, const char* format, std::int64_t count) {
+  if (result == 0) return true;
+  ConvPrint(ConvFormat(format, static_cast<long long>(count)).c_str());
+  return false;
+}
+
+std::int32_t asCount(std::int64_t n) { return n > INT32_MAX ? -1 : static_cast<std::int32_t>(n); }
+
+bool reserveChart(OsmReader& r) {
+  std::int64_t junctions = 0, pointWays = 0, relationPointWays = 0, areaWays = 0, relationAreaWays = 0, lineWays = 0,
+               relationLineWays = 0;
+  for (const OsmNodeRecord& node : r.nodes) junctions += OsmNodeUse(node) == 3;
+  for (const OsmWayRecord& way : r.ways) {
+    pointWays += (way.use & 0x01) != 0;
+    relationPointWays += (way.use & 0x10) != 0;
+    areaWays += (way.use & 0x08) != 0;
+    relationAreaWays += (way.use & 0x80) != 0;
+    lineWays += (way.use & 0x04) != 0;
+    relationLineWays += (way.use & 0x40) != 0;
+  }
+  const std::int64_t nodes = junctions + pointWays + relationPointWays;
+  const std::int64_t areas = areaWays + relationAreaWays;
+  const std::int64_t lines = areas + lineWays + relationLineWays;
+  const std::int64_t objects = r.objectsEstimate + relationAreaWays + 1;
+  ChTopology* topology = &r.chart->topology;
+  const auto reserve = [](std::int64_t n, int (*fn)(ChTopology*, std::int32_t), ChTopology* t) {
+    const std::int32_t count = asCount(n);
+    return count < 0 ? 1 : fn(t, count);
+  };
+  if (!reserveOrReport(reserve(nodes, ch_ReserveNodes, topology), "***** no memory to allocate %lld nodes", nodes) ||
+      !reserveOrReport(reserve(r.edgeEstimate, ch_ReserveEdges, topology), "***** no memory to allocate %lld edges",
+                       r.edgeEstimate) ||
+      !reserveOrReport(reserve(lines, ch_ReserveLines, topology), "***** no memory to allocate %lld lines", lines - areas) ||
+      !reserveOrReport(reserve(areas, ch_ReserveAreas, topology), "***** no memory to allocate %lld faces", areas) ||
+      !reserveOrReport(ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1, "***** no memory to allocate %lld objects",
+                       objects))
+    return false;
+  osm_detail::ObjectMaker maker(*r.mapping);
+  const std::int32_t descriptor = maker.create(60870);
+  if (descriptor < 0) {
+    ConvPrint("***** cannot create chart description object");
+    return false;
+  }
+  maker.number(descriptor, 61080, 16);
+  maker.text(descriptor, 61070, "OpenStreetMap");
+  maker.number(descriptor, 61300, 1);
+  return true;
+}
+
+struct PassSpec {
+  const char* caption;
+  osm_detail::StartHandler start;
+  osm_detail::EndHandler end;
+};
+
+bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pass, std::uint64_t total) {
+  std::fclose(file);
+  file = std::fopen(path, "rb");
+  if (!file) {
+    ConvPrint((std::string("***** cannot open file ") + path).c_str());
+    return false;
+  }
+  r.resetForPass();
+  r.progress.Start(pass.caption, total);
+  return r.runPass(file, pass.start, pass.end);
+}
+
+// The passes after the file was opened; the chart, when made, stays in r.
+void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
+  using namespace osm_detail;
+  std::fseek(file, 0, SEEK_END);
+  const long length = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
+  if (!r.runPass(file, structureStart, structureEnd)) return;
+  if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
+
+  const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
+    return static_cast<std::uint64_t>(a + b + c);
+  };
+  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd},
+             counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
+    return;
+  if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
+    ConvPrint(ConvFormat("***** OSM parser error: loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
+                         static_cast<long long>(r.nodesCounted)).c_str());
+    return;
+  }
+  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
+  std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+  if (!rerun(r, file, path, {"Processing OSM III ...", junctionsStart, junctionsEnd}, counted(r.nodesCounted))) return;
+  linkTwinNodes(r);
+  if (!rerun(r, file, path, {"Processing OSM IV ...", junctionsStart, gapsEnd}, counted(r.waysCounted, r.nodesCounted)))
+    return;
+  if (!reserveChart(r)) return;
+  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd},
+             counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
+    return;
+  if (!finishOsmLoad(r)) ConvPrint(("***** OSM loading error: " + r.errorText).c_str());
+}
+
+}  // namespace
+
+std::int64_t OsmClockMs() { return steadyMs(); }
+
+OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks) {
+  OsmLoadHooks previous = loadHooks();
+  loadHooks() = std::move(hooks);
+  return previous;
+}
+
+int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
+            std::uint32_t options, int) {
+  const std::int64_t started = steadyMs();
+  DictHandle* dictionary = cityPlanDictionary();
+  if (!dictionary) {
+    ConvPrint("***** cannot load dictionary 'city_plan'");
+    return 0;
+  }
+  OsmReader reader(options);
+  if (!reader.valid() || !path) return 0;
+  reader.max24 = loadHooks().max24;
+  if (language && *language) {
+    reader.nameKey = reader.mapping->nameKey = lowerKey("name:", language);
+    reader.streetKey = reader.mapping->streetKey = lowerKey("addr:street:", language);
+  }
+  if (bounds) {
+    reader.north = bounds[0];
+    reader.west = bounds[1];
+    reader.south = bounds[2];
+    reader.east = bounds[3];
+    if (reader.west > 0 && reader.east < 0) {
+      reader.wrap |= 1;
+      reader.east += 360;
+    }
+  }
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    ConvPrint((std::string("***** cannot open file ") + path).c_str());
+    return 0;
+  }
+  const int previousProgress = ConvEnableProgress((options & kOsmOptProgress) ? 1 : 0);
+  try {
+    runPasses(reader, file, path, scale);
+  } catch (const std::bad_alloc&) {
+    ConvPrint("***** OSM loading error: no memory");
+  }
+  if (file) std::fclose(file);
+  if (chart) *chart = reader.chart;
+  printTiming(path, steadyMs() - started);
+  ConvProgressEnd();
+  ConvEnableProgress(previousProgress);
+  return reader.chart ? 1 : 0;
+}

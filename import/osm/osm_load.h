@@ -1,0 +1,34 @@
+#pragma once
+// LoadOSM: an OpenStreetMap XML file becomes a new chart of the 'city_plan'
+// dictionary in five streaming passes over the file (structure and counts;
+// node and way tables and the counting run of the tag mapping; junctions;
+// gaps and counts; geometry and objects), then a finishing step.
+
+#include <cstdint>
+#include <functional>
+
+#include "chart/model/chart_handle.h"
+
+// The default options of the Load OSM dialog: borders, POI, others, roads
+// and buildings.
+inline constexpr std::uint32_t kOsmDefaultOptions = 15872;
+
+// 1 and the chart in *chart when one was made (a chart made before a later
+// pass failed is returned too, after the error line); 0 otherwise (*chart
+// untouched when the load stopped before the file was opened, else null).
+// scale: compilation scale; language: suffix of the preferred name and
+// street keys, or null; bounds: north, west, south, east in degrees, or
+// null for the whole world; options: kOsmOpt... bits; reserved: kept, unused.
+int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
+            std::uint32_t options, int reserved);
+
+// What tests replace: the millisecond clock of the timing line, and the
+// widths of the 24-bit fields of the way and object words.
+struct OsmLoadHooks {
+  std::function<std::int64_t()> clockMs;
+  std::uint32_t max24 = 0xFFFFFF;
+};
+// Installs hooks (defaults when given an empty set); returns the previous ones.
+OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks);
+// The milliseconds of the timing lines (the hooked clock when one is set).
+std::int64_t OsmClockMs();

@@ -1,0 +1,182 @@
+// The reader of one OpenStreetMap load: the expat parser run over the file
+// once per pass, the element stack, fatal stops and warnings.
+
+#include "import/osm/detail/osm_reader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+
+namespace osm_detail {
+
+namespace {
+
+constexpr int kParseBlock = 51200;
+constexpr std::size_t kFirstListCapacity = 2048;
+
+// Entity declarations can make a small file expand without limit or read
+// other files: an OpenStreetMap file needs none, so any is refused.
+void XMLCALL refuseEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                          const XML_Char*, const XML_Char*) {
+  auto* reader = static_cast<OsmReader*>(data);
+  reader->errorText = "entity declarations are not accepted";
+  reader->stopped = true;
+  XML_StopParser(reader->parser, XML_FALSE);
+}
+
+template <typename Call>
+void guardedHandler(OsmReader* reader, Call call) {
+  if (reader->stopped) return;
+  try {
+    call();
+  } catch (const OsmStop& stop) {
+    reader->errorText = stop.message;
+    reader->stopped = true;
+    XML_StopParser(reader->parser, XML_FALSE);
+  } catch (...) {
+    reader->failure = std::current_exception();
+    reader->stopped = true;
+    XML_StopParser(reader->parser, XML_FALSE);
+  }
+}
+
+void XMLCALL startHandler(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto* reader = static_cast<OsmReader*>(data);
+  guardedHandler(reader, [&] { reader->passStart(*reader, name, attributes); });
+}
+
+void XMLCALL endHandler(void* data, const XML_Char* name) {
+  auto* reader = static_cast<OsmReader*>(data);
+  guardedHandler(reader, [&] { reader->passEnd(*reader, name); });
+}
+
+bool nameIs(const char* name, const char* lowerName) {
+  if (!name || !*name) return false;
+  const char first = name[0] >= 'A' && name[0] <= 'Z' ? static_cast<char>(name[0] - 'A' + 'a') : name[0];
+  return first == lowerName[0] && std::string_view(name + 1) == std::string_view(lowerName + 1);
+}
+
+}  // namespace
+
+OsmReader::OsmReader(std::uint32_t loadOptions) : options(loadOptions) {
+  parser = XML_ParserCreate(nullptr);
+  nds.reserve(kFirstListCapacity);
+  members.reserve(kFirstListCapacity);
+  mapping = std::make_unique<OsmMapping>(tags, loadOptions);
+  mapping->lineNumber = [this] { return lineNumber(); };
+}
+
+OsmReader::~OsmReader() {
+  if (parser) XML_ParserFree(parser);
+}
+
+void OsmReader::resetForPass() {
+  seen = 0;
+  depth = 0;
+  relationIndex = 0;
+  stopped = false;
+  errorText.clear();
+  failure = nullptr;
+  lastProgressPosition = 0xFFFFFFFF;
+  tags.Clear();
+  XML_ParserReset(parser, nullptr);
+}
+
+bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
+  passStart = start;
+  passEnd = end;
+  XML_SetUserData(parser, this);
+  XML_SetElementHandler(parser, startHandler, endHandler);
+  XML_SetEntityDeclHandler(parser, refuseEntity);
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser, kParseBlock);
+    if (!buffer) {
+      ConvPrint("***** OSM parser error: cannot allocate buffer");
+      return false;
+    }
+    const std::size_t n = std::fread(buffer, 1, kParseBlock, file);
+    const bool last = n < static_cast<std::size_t>(kParseBlock);
+    const XML_Status status = XML_ParseBuffer(parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
+    if (failure) std::rethrow_exception(failure);
+    if (status == XML_STATUS_ERROR) {
+      if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;
+      const std::string text = errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText;
+      const std::string line = ConvFormat("***** OSM parser error at [%lu]: %s",
+                                         static_cast<unsigned long>(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu),
+                                         text.c_str());
+      ConvPrint(line.c_str());
+      return false;
+    }
+    if (last) return true;
+  }
+}
+
+unsigned long OsmReader::lineNumber() const {
+  return parser ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
+}
+
+std::uint64_t OsmReader::byteIndex() const {
+  const XML_Index index = parser ? XML_GetCurrentByteIndex(parser) : 0;
+  return index < 0 ? 0 : static_cast<std::uint64_t>(index);
+}
+
+int OsmReader::pushElement(const char* name) {
+  int kind = kElemOther;
+  const int parent = parentKind();
+  if (nameIs(name, "osm")) kind = kElemOsm;
+  else if (nameIs(name, "bounds")) kind = kElemBounds;
+  else if (nameIs(name, "node")) kind = kElemNode;
+  else if (nameIs(name, "way")) kind = kElemWay;
+  else if (nameIs(name, "relation")) kind = kElemRelation;
+  else if (nameIs(name, "nd")) kind = kElemNd;
+  else if (nameIs(name, "tag") && (parent == kElemNode || parent == kElemWay || parent == kElemRelation)) kind = kElemTag;
+  else if (nameIs(name, "member") && parent == kElemRelation) kind = kElemMember;
+  if (depth >= kMaxNesting) fatal("too long nesting");
+  if (depth == 0 && kind != kElemOsm) fatal("no 'osm' tag");
+  stack[depth++] = kind;
+  return kind;
+}
+
+void OsmReader::popElement() {
+  if (depth > 0) --depth;
+}
+
+void OsmReader::fatal(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = ConvFormatV(format, args);
+  va_end(args);
+  throw OsmStop{text.empty() ? std::string(" ") : text};
+}
+
+void OsmReader::endPass() { throw OsmStop{}; }
+
+void OsmReader::warning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string body = ConvFormatV(format, args);
+  va_end(args);
+  OsmPrintWarning(lineNumber(), body);
+}
+
+OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {
+  const auto at = std::lower_bound(nodes.begin(), nodes.end(), id,
+                                   [](const OsmNodeRecord& n, std::uint64_t key) { return n.id < key; });
+  return at != nodes.end() && at->id == id ? &*at : nullptr;
+}
+
+OsmWayRecord* OsmReader::findWay(std::uint64_t id) {
+  const auto at = std::lower_bound(ways.begin(), ways.end(), id,
+                                   [](const OsmWayRecord& w, std::uint64_t key) { return w.id < key; });
+  return at != ways.end() && at->id == id ? &*at : nullptr;
+}
+
+std::uint32_t OsmReader::checked24(std::uint64_t value, const char* what) {
+  if (value > max24) fatal("%s %llu does not fit its 24-bit field (limit %u)", what, static_cast<unsigned long long>(value), max24);
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace osm_detail

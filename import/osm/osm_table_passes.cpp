@@ -1,0 +1,298 @@
+// Passes I and II of the OpenStreetMap reader: the structure check with the
+// counts, then the node and way tables with the counting run of the tag
+// mapping.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/geo_point.h"
+#include "import/osm/detail/osm_reader.h"
+#include "import/osm/detail/tag_handlers.h"
+#include "import/osm/osm_attributes.h"
+#include "platform/win/c_locale.h"
+
+namespace osm_detail {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+// A whole decimal number ("C" locale, exponent allowed); false when the
+// text holds anything else or the number is not finite.
+bool readDecimal(const char* text, double* value) {
+  if (!text) return false;
+  char* end = nullptr;
+  *value = platform::win::cStrtod(text, &end);
+  if (end == text) return false;
+  while (*end == ' ' || *end == '\t') ++end;
+  return *end == 0 && std::isfinite(*value);
+}
+
+void sendBytePosition(OsmReader& r) {
+  const std::uint32_t position = r.progress.Scaled(r.byteIndex());
+  if (position != r.lastProgressPosition) {
+    r.lastProgressPosition = position;
+    ConvProgressSet(static_cast<std::int32_t>(position));
+  }
+}
+
+void readBounds(OsmReader& r, const char** attributes) {
+  double minLat = 0, minLon = 0, maxLat = 0, maxLon = 0;
+  const char* texts[] = {OsmAttribute(attributes, "minlat"), OsmAttribute(attributes, "minlon"),
+                         OsmAttribute(attributes, "maxlat"), OsmAttribute(attributes, "maxlon")};
+  if (!texts[0] || !texts[1] || !texts[2] || !texts[3] || !readDecimal(texts[0], &minLat) ||
+      !readDecimal(texts[1], &minLon) || !readDecimal(texts[2], &maxLat) || !readDecimal(texts[3], &maxLon))
+    r.fatal("wrong tag 'bounds'");
+  const bool acrossMeridian = minLon >= 0 && maxLon <= 0;
+  if (maxLat <= minLat || (maxLon <= minLon && !acrossMeridian) || minLat < -89 || maxLat > 89 || minLon < -180 ||
+      maxLon > 180)
+    r.fatal("wrong dataset bounds: %.6f:%.6f %.6f:%.6f", maxLat, minLon, minLat, maxLon);
+  if (maxLon <= minLon && acrossMeridian) r.wrap |= 2;
+  if (r.wrap && maxLon < 0) maxLon += 360;
+  if ((r.wrap & 1) && minLon < 0) minLon = r.west;
+  r.dataMinLat = minLat;
+  r.dataMinLon = minLon;
+  r.dataMaxLat = maxLat;
+  r.dataMaxLon = maxLon;
+}
+
+void clearElement(OsmReader& r) { r.tags.Clear(); }
+
+void countWay(OsmReader& r) {
+  if (r.seen == 0) r.fatal("ways precede nodes");
+  if (r.seen == kSeenNodes) r.seen |= kSeenWays;
+  else if (r.seen != (kSeenNodes | kSeenWays)) r.fatal(r.seen & kSeenRelations ? "ways follow relations" : "unexpected tag 'way'");
+  ++r.waysCounted;
+  clearElement(r);
+}
+
+void countRelation(OsmReader& r) {
+  if (r.seen == 0) r.fatal("relations precede nodes and ways");
+  if (r.seen == (kSeenNodes | kSeenWays)) r.seen |= kSeenRelations;
+  else if (r.seen != (kSeenNodes | kSeenWays | kSeenRelations)) r.fatal("unexpected tag 'relation'");
+  ++r.relationsCounted;
+  clearElement(r);
+}
+
+void structureNode(OsmReader& r, const char** attributes) {
+  if (r.seen == 0) r.seen = kSeenNodes;
+  else if (r.seen != kSeenNodes)
+    r.fatal(r.seen & kSeenWays ? "nodes follow ways" : (r.seen & kSeenRelations ? "nodes follow relations" : "unexpected tag 'node'"));
+  readNodeAttributes(r, attributes);
+  r.minLat = std::min(r.minLat, r.nodeLat);
+  r.maxLat = std::max(r.maxLat, r.nodeLat);
+  r.minLon = std::min(r.minLon, r.nodeLon);
+  r.maxLon = std::max(r.maxLon, r.nodeLon);
+  clearElement(r);
+}
+
+bool insideBounds(const OsmReader& r) {
+  return r.nodeLat >= r.south && r.nodeLat <= r.north && r.nodeLon >= r.west && r.nodeLon <= r.east;
+}
+
+// The node's chart point into the next record of the node table.
+void storeNode(OsmReader& r) {
+  if (r.nodesLoaded >= static_cast<std::int64_t>(r.nodes.size()))
+    r.fatal("node #%llu: the file has more nodes than its first reading counted", static_cast<unsigned long long>(r.nodeId));
+  _xy_ point{};
+  OsmNodeRecord& record = r.nodes[static_cast<std::size_t>(r.nodesLoaded)];
+  if (!ConvGeoToChartPoint(r.chart, &point, {r.nodeLat * kDegToRad, r.nodeLon * kDegToRad}) ||
+      !SetNodePosition(record, point.x, point.y))
+    r.fatal("node #%llu: cannot accept coordinates: %.6fs:%.6f", static_cast<unsigned long long>(r.nodeId), r.nodeLat,
+            r.nodeLon);
+  record.id = r.nodeId;
+  if (r.tags.Count() > 0) {
+    std::vector<std::uint32_t> entries;
+    const int n = MakeElementObjects(*r.mapping, kOsmKindNode, entries, "node", r.nodeId, false);
+    if (n > 0) {
+      r.objectsEstimate += n;
+      BumpNodeUse(record);
+      BumpNodeUse(record);
+    }
+  }
+  ++r.nodesLoaded;
+}
+
+void sortNodesChecked(OsmReader& r) {
+  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
+  for (std::size_t i = 1; i < r.nodes.size(); ++i) {
+    if (r.nodes[i].id == r.nodes[i - 1].id) r.fatal("duplicated nodes id=%llu", static_cast<unsigned long long>(r.nodes[i].id));
+  }
+}
+
+void storeWay(OsmReader& r) {
+  if (r.waysLoaded >= static_cast<std::int64_t>(r.ways.size()))
+    r.fatal("way #%llu: the file has more ways than its first reading counted", static_cast<unsigned long long>(r.wayId));
+  OsmWayRecord& way = r.ways[static_cast<std::size_t>(r.waysLoaded)];
+  way.id = r.wayId;
+  if (r.tags.Count() > 0) {
+    std::vector<std::uint32_t> entries;
+    const int n = MakeElementObjects(*r.mapping, kOsmKindWay, entries, "way", r.wayId, false);
+    if (n > 0 && !entries.empty()) {
+      r.objectsEstimate += n;
+      SetWayObject(way, r.checked24(osmEntryValue(entries[0]), "object class"));
+      std::uint32_t kinds = 0;
+      for (const std::uint32_t e : entries) kinds |= osmEntryKind(e);
+      way.use = (way.use & ~0x0Fu) | (kinds & 0x0F);
+    }
+  } else if (r.options & kOsmOptUnknowns) {
+    ++r.objectsEstimate;
+    SetWayObject(way, 501);
+    way.use = (way.use & ~0x0Bu) | kChKindLine;
+  }
+  ++r.waysLoaded;
+}
+
+}  // namespace
+
+void readNodeAttributes(OsmReader& r, const char** attributes) {
+  const char* id = OsmAttribute(attributes, "id");
+  if (!id) r.fatal("cannot find node ID");
+  const char* lat = OsmAttribute(attributes, "lat");
+  const char* lon = OsmAttribute(attributes, "lon");
+  if (!lat || !lon) r.fatal("cannot find node coordinates");
+  double latitude = 0, longitude = 0;
+  const bool latOk = readDecimal(lat, &latitude);
+  const bool lonOk = readDecimal(lon, &longitude);
+  if (!latOk || !lonOk || std::fabs(latitude) > 90 || std::fabs(longitude) > 180)
+    r.fatal("cannot accept node #%s coordinates: %.6f:%.6f", id, latOk ? latitude : 0.0, lonOk ? longitude : 0.0);
+  if (r.wrap && longitude < 0) longitude += 360;
+  r.nodeId = OsmParseId(id);
+  r.nodeLat = latitude;
+  r.nodeLon = longitude;
+}
+
+void appendMember(OsmReader& r, const char** attributes, bool passTwo) {
+  const char* type = OsmAttribute(attributes, "type");
+  const char* ref = OsmAttribute(attributes, "ref");
+  const char* role = OsmAttribute(attributes, "role");
+  if (!type && !ref && !role) {
+    r.warning("relation #%llu has no type-ref-role, ignored", static_cast<unsigned long long>(r.relationId));
+    return;
+  }
+  OsmMember member;
+  member.id = ref ? OsmParseId(ref) : 0;
+  const std::string_view t = type ? type : "";
+  if (t == "node") member.flags = kMemberNode;
+  else if (t == "way") member.flags = kMemberWay;
+  else if (t == "relation") member.flags = kMemberRelation;
+  else if ((r.options & kOsmOptVerbose) && !r.reportedTypes.Has(t)) {
+    r.reportedTypes.Add(t, "");
+    if (passTwo) r.warning("unknown type '%s'", type ? type : "");
+    else r.warning("relation #%llu: unknown type '%s'", static_cast<unsigned long long>(r.relationId), type ? type : "");
+  }
+  if (role) {
+    const std::string_view v(role);
+    const auto same = [&](std::string_view name) { return passTwo ? v == name : sameText(v, name); };
+    if (v.empty() || same("outer")) member.flags |= kRoleOuter;
+    else if (same("inner")) member.flags |= kRoleInner;
+    else if (same("from")) member.flags |= kRoleFrom;
+    else if (same("via")) member.flags |= kRoleVia;
+    else if (same("to")) member.flags |= kRoleTo;
+    else if (same("house")) member.flags |= kRoleHouse;
+    else if (same("street")) member.flags |= kRoleStreet;
+    else if (same("admin_centre") || v == "admin_center") member.flags |= kRoleAdminCentre;
+    else if (same("label")) member.flags |= kRoleLabel;
+  }
+  try {
+    if (r.members.size() == r.members.capacity()) r.members.reserve(r.members.capacity() + 2048);
+    r.members.push_back(member);
+  } catch (const std::bad_alloc&) {
+    if (passTwo)
+      r.fatal("relation #%llu: too many members (>%u)", static_cast<unsigned long long>(r.relationId),
+              static_cast<unsigned>(r.members.size()));
+    r.fatal("relation #%llu: too many members", static_cast<unsigned long long>(r.relationId));
+  }
+}
+
+// ---- Pass I ----------------------------------------------------------------------------
+
+void structureStart(OsmReader& r, const char* name, const char** attributes) {
+  sendBytePosition(r);
+  const int kind = r.pushElement(name);
+  switch (kind) {
+    case kElemBounds: readBounds(r, attributes); break;
+    case kElemNode: structureNode(r, attributes); break;
+    case kElemWay: countWay(r); break;
+    case kElemRelation: countRelation(r); break;
+    case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
+    default: break;
+  }
+}
+
+void structureEnd(OsmReader& r, const char*) {
+  const int kind = r.parentKind();
+  r.popElement();
+  if (kind == kElemNode && insideBounds(r)) ++r.nodesCounted;
+  if (kind == kElemNode || kind == kElemWay || kind == kElemRelation) clearElement(r);
+}
+
+// ---- Pass II ---------------------------------------------------------------------------
+
+void tablesStart(OsmReader& r, const char* name, const char** attributes) {
+  const int kind = r.pushElement(name);
+  switch (kind) {
+    case kElemNode:
+      r.progress.Step();
+      clearElement(r);
+      if (r.seen == 0) r.seen = kSeenNodes;
+      else if (r.seen != kSeenNodes) r.fatal("unexpected tag 'node'");
+      readNodeAttributes(r, attributes);
+      break;
+    case kElemWay:
+      r.progress.Step();
+      clearElement(r);
+      r.wayId = ReadIdAttribute(attributes);
+      if (!(r.seen & kSeenWays) && r.seen == kSeenNodes) {
+        if (r.nodesLoaded != r.nodesCounted)
+          r.fatal("1st way encountered, but loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
+                  static_cast<long long>(r.nodesCounted));
+        sortNodesChecked(r);
+        r.seen |= kSeenWays;
+      } else if (r.seen != (kSeenNodes | kSeenWays)) {
+        r.fatal("unexpected tag 'way'");
+      }
+      break;
+    case kElemRelation:
+      r.progress.Step();
+      clearElement(r);
+      r.relationId = ReadIdAttribute(attributes);
+      r.members.clear();
+      if (r.seen == 0) r.fatal("relations precede nodes and ways");
+      if (r.seen == (kSeenNodes | kSeenWays)) {
+        if (r.waysLoaded != r.waysCounted)
+          r.fatal("1st relation encountered, but loaded %lld ways of %lld", static_cast<long long>(r.waysLoaded),
+                  static_cast<long long>(r.waysCounted));
+        std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+        r.seen |= kSeenRelations;
+      } else if (r.seen != (kSeenNodes | kSeenWays | kSeenRelations)) {
+        r.fatal("unexpected tag 'relation'");
+      }
+      break;
+    case kElemMember: appendMember(r, attributes, true); break;
+    case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
+    default: break;
+  }
+}
+
+void tablesEnd(OsmReader& r, const char*) {
+  const int kind = r.parentKind();
+  r.popElement();
+  switch (kind) {
+    case kElemNode:
+      if (insideBounds(r)) storeNode(r);
+      clearElement(r);
+      r.nodeId = 0;
+      break;
+    case kElemWay:
+      storeWay(r);
+      clearElement(r);
+      break;
+    case kElemRelation: relationTablesEnd(r); break;
+    default: break;
+  }
+}
+
+}  // namespace osm_detail

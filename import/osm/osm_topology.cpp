@@ -1,0 +1,512 @@
+// The topology clean-up of the OpenStreetMap finishing step: duplicate
+// contours merged, area rings tested, duplicate areas hidden, layered roads
+// raised into 3D with ramps, degenerate edges cleared and area priorities
+// ordered so that an area inside another is drawn above it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+#include "chart/geometry/area_overlay.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/geometry/spatial_search.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/ring_status.h"
+#include "chart/model/topology_edit.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/osm/detail/osm_reader.h"
+#include "import/osm/detail/tag_handlers.h"
+#include "import/osm/osm_chart_lookups.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
+#include "support/tool/tool_heap.h"
+
+namespace osm_detail {
+
+namespace {
+
+constexpr std::size_t kUserListMax = 1024;
+constexpr double kRampMetres = 50.0;
+constexpr double kSplitSnap = 10.0;
+
+ChElementTables& tablesOf(OsmReader& r) { return *r.chart->topology.tables; }
+
+std::vector<std::int32_t> featureUsers(OsmReader& r, std::uint32_t kind, std::int32_t index) {
+  std::vector<std::uint32_t> rows(kUserListMax);
+  const std::int32_t n = ch_CopyElementFeatures(r.chart, kind, index, rows.data(), static_cast<std::int32_t>(rows.size()));
+  return std::vector<std::int32_t>(rows.begin(), rows.begin() + std::max(n, 0));
+}
+
+// Areas whose ring list names the line.
+std::vector<std::int32_t> areasOfLine(OsmReader& r, std::int32_t line) {
+  std::vector<std::int32_t> areas;
+  const ChElementTables& t = tablesOf(r);
+  if (!t.lines.crossRefs) return areas;
+  const ChCrossRef& users = t.lines.crossRefs[line];
+  for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
+    const auto area = static_cast<std::int32_t>(users.elementUsers[i]);
+    if (std::find(areas.begin(), areas.end(), area) == areas.end()) areas.push_back(area);
+  }
+  return areas;
+}
+
+// Lines whose edge list names the edge.
+std::vector<std::int32_t> linesOfEdge(OsmReader& r, std::int32_t edge) {
+  std::vector<std::int32_t> lines;
+  const ChElementTables& t = tablesOf(r);
+  if (!t.edges.crossRefs) return lines;
+  const ChCrossRef& users = t.edges.crossRefs[edge];
+  for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
+    const std::uint32_t user = users.elementUsers[i];
+    if ((user & 0x0F) != kChKindLine) continue;
+    const std::int32_t line = chRefIndex(user);
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+  }
+  return lines;
+}
+
+const std::uint8_t* attrOf(OsmReader& r, std::int32_t row, int code) {
+  std::uint8_t type = 0;
+  return ch_FindAttrValue(ch_GetRowAttrList(row, r.chart->featureTable), static_cast<std::int16_t>(code), &type);
+}
+
+bool sameValue(OsmReader& r, std::int32_t a, std::int32_t b, int code) {
+  const std::uint8_t* x = attrOf(r, a, code);
+  const std::uint8_t* y = attrOf(r, b, code);
+  if (!x || !y) return !x && !y;
+  const std::int16_t item = Dict_AttrItemByCode(code, r.dictionary);
+  const std::size_t size = Dict_ValueSize(item, r.dictionary, x);
+  return size == Dict_ValueSize(item, r.dictionary, y) && std::memcmp(x, y, size) == 0;
+}
+
+std::int32_t geometryIndex(OsmReader& r, std::int32_t row, std::uint32_t kind) {
+  ChFeature* f = ch_FeatureAt(r.chart->featureTable, row);
+  const ChElementRef* ref = f ? ch_GetFeatureGeomRef(f) : nullptr;
+  return ref && (chRefBits(*ref) & 0x0F) == kind ? chRefIndex(*ref) : 0;
+}
+
+bool mergeLine(OsmReader& r, std::int32_t duplicate, std::int32_t kept) {
+  ChTopology& t = r.chart->topology;
+  for (const std::int32_t area : areasOfLine(r, duplicate)) {
+    const ChAreaRecord& record = t.tables->areas.records[area];
+    std::vector<ChElementRef> rings(record.refs, record.refs + record.refCount);
+    bool changed = false;
+    for (ChElementRef& ring : rings) {
+      if ((chRefBits(ring) & kChKindEdge) || chRefIndex(ring) != duplicate) continue;
+      ring = chMakeRef(kept, chRefBits(ring));
+      changed = true;
+    }
+    if (!changed || ch_EditArea(&t, area, static_cast<std::int32_t>(rings.size()), rings.data()) != 0) return false;
+  }
+  for (const std::int32_t row : featureUsers(r, kChKindLine, duplicate)) {
+    ChFeature* f = ch_FeatureAt(r.chart->featureTable, row);
+    const ChElementRef* ref = ch_GetFeatureGeomRef(f);
+    if (!ref || chRefIndex(*ref) != duplicate || (chRefBits(*ref) & 0x0F) != kChKindLine) return false;
+    const ChElementRef replacement = chMakeRef(kept, kChKindLine);
+    if (ch_UnlinkFeatureGeometry(f, nullptr, r.chart) != 0 ||
+        ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &replacement, r.chart) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Lowest height where an edge meets the network at a node.
+std::int32_t lowestJoinHeight(OsmReader& r, std::int32_t node, std::int32_t self) {
+  const ChElementTables& t = tablesOf(r);
+  std::int32_t lowest = INT32_MAX;
+  std::uint32_t* list = ch_GetNodeEdges(&r.chart->topology, node);
+  if (!list) return lowest;
+  for (std::uint32_t i = 1; i <= list[0]; ++i) {
+    const auto edge = static_cast<std::int32_t>(list[i]);
+    if (edge == self) continue;
+    const ChEdgeRecord& e = t.edges.records[edge];
+    if (e.flags & kChEdge3D) {
+      const std::int32_t* z = chEdgeDepths(e);
+      lowest = std::min(lowest, e.beginNode == node ? z[0] : z[e.vertexCount - 1]);
+    } else {
+      bool road = false;
+      for (const std::int32_t row : featureUsers(r, kChKindEdge, edge))
+        road = road || ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row)) == 60160;
+      if (road) {
+        lowest = 0;
+        break;
+      }
+    }
+  }
+  Tool_HeapFree(Tool_ProcessHeap(), list);
+  return lowest;
+}
+
+double segmentLength(_xy_ a, _xy_ b) { return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y); }
+
+double edgeLength(const ChEdgeRecord& e) {
+  double length = 0;
+  for (std::int32_t i = 1; i < e.vertexCount; ++i) length += segmentLength(e.vertices[i - 1], e.vertices[i]);
+  return length;
+}
+
+// The vertex index at the distance along the edge (a vertex within 10 units,
+// else a new one); 0 when nothing could be placed.
+std::int32_t splitEdgeAtDistance(OsmReader& r, std::int32_t edge, double distance) {
+  ChTopology& t = r.chart->topology;
+  const ChEdgeRecord* e = &t.tables->edges.records[edge];
+  if (e->vertexCount < 2) return 0;
+  double walked = 0;
+  for (std::int32_t i = 1; i < e->vertexCount; ++i) {
+    const double length = segmentLength(e->vertices[i - 1], e->vertices[i]);
+    if (walked + length + kSplitSnap > distance) {
+      if (i > 1 && std::fabs(distance - walked) < kSplitSnap) return i - 1;
+      if (std::fabs(walked + length - distance) < kSplitSnap) return i;
+      if (distance > walked + length) continue;
+      const double f = length > 0 ? (distance - walked) / length : 0;
+      const _xy_ a = e->vertices[i - 1], b = e->vertices[i];
+      const _xy_ point{static_cast<std::int32_t>(std::lround(a.x + (b.x - a.x) * f)),
+                       static_cast<std::int32_t>(std::lround(a.y + (b.y - a.y) * f))};
+      const std::int32_t height = chEdgeDepths(*e)[0];
+      if (ch_InsertVertex(&t, edge, i - 1, point) != 0) return 0;
+      e = &t.tables->edges.records[edge];
+      chEdgeDepths(*e)[i] = height;
+      return i;
+    }
+    walked += length;
+  }
+  return 0;
+}
+
+// Heights ramped linearly by distance: n > 0 from h at vertex 0 to vertex n;
+// n <= 0 from vertex -n to h at the last vertex.
+void rampEdgeHeights(OsmReader& r, std::int32_t edge, std::int32_t h, std::int32_t n) {
+  ChEdgeRecord& e = tablesOf(r).edges.records[edge];
+  std::int32_t* z = chEdgeDepths(e);
+  const auto ramp = [&](std::int32_t from, std::int32_t to, double startHeight, double endHeight) {
+    double total = 0;
+    for (std::int32_t i = from + 1; i <= to; ++i) total += segmentLength(e.vertices[i - 1], e.vertices[i]);
+    double walked = 0;
+    for (std::int32_t i = from; i <= to; ++i) {
+      if (i > from) walked += segmentLength(e.vertices[i - 1], e.vertices[i]);
+      const double f = total > 0 ? walked / total : 0;
+      z[i] = static_cast<std::int32_t>(startHeight + (endHeight - startHeight) * f + 0.5);
+    }
+  };
+  if (n > 0) {
+    ramp(0, n, h, z[n]);
+  } else {
+    const std::int32_t last = e.vertexCount - 1;
+    ramp(-n, last, z[-n], h);
+  }
+}
+
+void rampEdge(OsmReader& r, std::int32_t edge, double rampLength) {
+  const ChEdgeRecord& e = tablesOf(r).edges.records[edge];
+  const std::int32_t own = chEdgeDepths(e)[0];
+  const std::int32_t begin = lowestJoinHeight(r, e.beginNode, edge);
+  const std::int32_t end = lowestJoinHeight(r, e.endNode, edge);
+  const bool beginLower = begin != INT32_MAX && begin < own;
+  const bool endLower = end != INT32_MAX && end < own;
+  if (!beginLower && !endLower) return;
+  const double length = edgeLength(e);
+  double first = 0, second = 0;
+  if (beginLower && endLower) {
+    first = length < 3 * rampLength ? length / 3 : rampLength;
+    second = length < 3 * rampLength ? 2 * length / 3 : length - rampLength;
+  } else if (beginLower) {
+    first = length < 2 * rampLength ? length / 2 : rampLength;
+  } else {
+    second = length < 2 * rampLength ? length / 2 : length - rampLength;
+  }
+  if (beginLower) {
+    const std::int32_t at = splitEdgeAtDistance(r, edge, first);
+    if (at > 0) rampEdgeHeights(r, edge, begin, at);
+    else r.warning("cannot set 3D edge #%d", edge);
+  }
+  if (endLower) {
+    const std::int32_t at = splitEdgeAtDistance(r, edge, second);
+    if (at > 0) rampEdgeHeights(r, edge, end, -at);
+    else r.warning("cannot set 3D edge #%d", edge);
+  }
+}
+
+void relinkObjectToNode(OsmReader& r, std::int32_t row, std::int32_t node) {
+  ChFeature* f = ch_FeatureAt(r.chart->featureTable, row);
+  if (ch_UnlinkFeatureGeometry(f, nullptr, r.chart) != 0) return;
+  const int objectClass = ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row));
+  ConvPrint(ConvFormat("* [%d] %s degenerated, relinked to node", row + 1,
+                       Dict_GetItemTitle(Dict_ObjectItemByCode(objectClass, r.dictionary), r.dictionary))
+                .c_str());
+  const ChElementRef ref = chMakeRef(node, kChKindNode);
+  ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &ref, r.chart);
+}
+
+void degenerateArea(OsmReader& r, std::int32_t area, std::int32_t node) {
+  for (const std::int32_t row : featureUsers(r, kChKindArea, area)) relinkObjectToNode(r, row, node);
+  ch_DeleteAreaDeep(&r.chart->topology, area);
+}
+
+void degenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
+  for (const std::int32_t area : areasOfLine(r, line)) {
+    const ChAreaRecord& record = tablesOf(r).areas.records[area];
+    if (record.refCount > 0 && !(chRefBits(record.refs[0]) & kChKindEdge) && chRefIndex(record.refs[0]) == line)
+      degenerateArea(r, area, node);
+    else
+      ch_RemoveAreaRing(&r.chart->topology, area, kChKindLine, line);
+  }
+  for (const std::int32_t row : featureUsers(r, kChKindLine, line)) {
+    if (geometryIndex(r, row, kChKindLine) == line) relinkObjectToNode(r, row, node);
+  }
+  ch_DeleteLineDeep(&r.chart->topology, line);
+}
+
+constexpr std::int32_t kGroundClasses[] = {60243, 60360, 60380, 60390, 60420, 60430, 60440,
+                                           60450, 60460, 60470, 60500, 60730, 60890};
+
+}  // namespace
+
+std::int32_t RemoveDuplicateContours(OsmReader& r) {
+  ChTopology& t = r.chart->topology;
+  std::vector<std::int32_t> lines;
+  for (std::int32_t i = 1; i < t.tables->lines.count; ++i)
+    if (t.tables->lines.records[i].flags & kChElemLive) lines.push_back(i);
+  std::stable_sort(lines.begin(), lines.end(), [&](std::int32_t a, std::int32_t b) { return CompareLineEdges(&t, a, b) < 0; });
+  std::int32_t removed = 0;
+  for (std::size_t begin = 0; begin < lines.size();) {
+    std::size_t end = begin + 1;
+    while (end < lines.size() && CompareLineEdges(&t, lines[begin], lines[end]) == 0) ++end;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+      if (mergeLine(r, lines[i], lines[begin]) && ch_DeleteLine(&t, lines[i]) == 0) ++removed;
+    }
+    begin = end;
+  }
+  return removed;
+}
+
+void TestAreaTopology(OsmReader& r) {
+  ChTopology& t = r.chart->topology;
+  OsmProgress progress;
+  progress.Start("Test area topology...", static_cast<std::uint64_t>(t.tables->areas.live));
+  for (std::int32_t area = t.tables->areas.count - 1; area >= 1; --area) {
+    if (!(t.tables->areas.records[area].flags & kChElemLive)) continue;
+    progress.Step();
+    if (t.tables->areas.records[area].refCount < 2) continue;
+    ch_CheckArea(&t, area);
+    for (std::int32_t ring = t.tables->areas.records[area].refCount - 1; ring >= 1;) {
+      const ChElementRef ref = t.tables->areas.records[area].refs[ring];
+      if (!(ref & kChRingValid) || (ref & kChRingMisplaced)) {
+        if (ch_RemoveAreaRing(&t, area, 0, ring) != 0) {
+          --ring;
+          continue;
+        }
+        ch_CheckArea(&t, area);
+        ring = t.tables->areas.records[area].refCount - 1;
+        continue;
+      }
+      --ring;
+    }
+  }
+}
+
+std::int32_t RemoveDuplicateAreas(OsmReader& r) {
+  ChFeatureTable* table = r.chart->featureTable;
+  std::vector<std::int32_t> listed;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (ch_GetFeatureGeomKind(f) == 3 && ch_GetFeatureCode(f) != 60063) listed.push_back(ch_FeatureRow(table, f));
+  }
+  const auto inList = [&](std::int32_t row) { return std::binary_search(listed.begin(), listed.end(), row); };
+  ObjectMaker maker(*r.mapping);
+  const ChElementTables& t = tablesOf(r);
+  std::int32_t dropped = 0;
+  for (std::int32_t edge = t.edges.count - 1; edge >= 1; --edge) {
+    if (!(t.edges.records[edge].flags & kChElemLive)) continue;
+    const std::vector<std::int32_t> users = featureUsers(r, kChKindEdge, edge);
+    for (std::size_t i = 0; i < users.size(); ++i) {
+      const std::int32_t a = users[i];
+      bool aDropped = false;
+      for (std::size_t j = i + 1; j < users.size() && !aDropped; ++j) {
+        const std::int32_t b = users[j];
+        if (a == b || !inList(a) || !inList(b)) continue;
+        const int objectClass = ch_GetFeatureCode(ch_FeatureAt(table, a));
+        if (objectClass != ch_GetFeatureCode(ch_FeatureAt(table, b))) continue;
+        if (objectClass == 1 && !(sameValue(r, a, b, 102) && sameValue(r, a, b, 60010))) continue;
+        if (objectClass == 60730 && !(sameValue(r, a, b, 300) && sameValue(r, a, b, 60010))) continue;
+        const bool hiddenA = attrOf(r, a, 1675) != nullptr, hiddenB = attrOf(r, b, 1675) != nullptr;
+        if (hiddenA != hiddenB) continue;
+        const ChAreaRecord& areaA = t.areas.records[geometryIndex(r, a, kChKindArea)];
+        const ChAreaRecord& areaB = t.areas.records[geometryIndex(r, b, kChKindArea)];
+        const ChElementRef outerA = areaA.refs[0], outerB = areaB.refs[0];
+        bool same = chRefIndex(outerA) == chRefIndex(outerB) && chRefBits(outerA) == chRefBits(outerB);
+        if (!same && !(chRefBits(outerA) & kChKindEdge) && !(chRefBits(outerB) & kChKindEdge)) {
+          const ChLineRecord& la = t.lines.records[chRefIndex(outerA)];
+          const ChLineRecord& lb = t.lines.records[chRefIndex(outerB)];
+          same = la.refCount == lb.refCount && ch_SameRefSet(la.refCount, la.refs, lb.refs) == 0;
+        }
+        if (!same) continue;
+        std::int32_t drop = a;
+        if (areaA.refCount != areaB.refCount) {
+          drop = areaA.refCount < areaB.refCount ? a : b;
+        } else {
+          const auto* source = reinterpret_cast<const char*>(attrOf(r, a, 129));
+          if (source && std::strstr(source, "rel")) drop = b;
+        }
+        listed.erase(std::lower_bound(listed.begin(), listed.end(), drop));
+        if (hiddenA && hiddenB) ch_DeleteFeature(r.chart, drop);
+        else maker.number(drop, 1675, 1);
+        ++dropped;
+        aDropped = drop == a;
+      }
+      if (aDropped) break;
+    }
+  }
+  return dropped;
+}
+
+void MakeLayeredRoads3D(OsmReader& r) {
+  ChFeatureTable* table = r.chart->featureTable;
+  ChTopology& t = r.chart->topology;
+  ObjectMaker maker(*r.mapping);
+  std::vector<std::int32_t> raisedLines;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (ch_GetFeatureCode(f) != 60160) continue;
+    const std::int32_t row = ch_FeatureRow(table, f);
+    const std::int32_t line = geometryIndex(r, row, kChKindLine);
+    const auto* info = reinterpret_cast<const char*>(attrOf(r, row, 102));
+    const char* layerText = info ? std::strstr(info, "layer=") : nullptr;
+    if (line == 0 || !layerText) continue;
+    const long layer = std::strtol(layerText + 6, nullptr, 10);
+    if (layer > 0) {
+      const ChLineRecord& record = t.tables->lines.records[line];
+      for (std::int32_t i = 0; i < record.refCount; ++i) {
+        const std::int32_t edge = chRefIndex(record.refs[i]);
+        if (t.tables->edges.records[edge].flags & kChEdge3D) continue;
+        const int result = ch_MakeEdge3D(&t, edge);
+        if (result != 0) {
+          ch_MakeEdge2D(&t, edge);
+          r.warning("cannot set 3D edge #%d, errorcode=%d", edge, result);
+          continue;
+        }
+        ChEdgeRecord& e = t.tables->edges.records[edge];
+        std::fill(chEdgeDepths(e), chEdgeDepths(e) + e.vertexCount, static_cast<std::int32_t>(layer * 20 + 10));
+      }
+      maker.number(row, 1653, maker.integer(row, 1653, 0) + 40);
+      raisedLines.push_back(line);
+    }
+    maker.remove(row, 102);
+  }
+  if (raisedLines.empty()) return;
+  const GeodProjection& projection = *r.chart->projection;
+  const double rampLength = kRampMetres / (projection.scale * 0.001 / projection.unitsPerMm);
+  for (const std::int32_t line : raisedLines) {
+    const ChLineRecord& record = t.tables->lines.records[line];
+    for (std::int32_t i = 0; i < record.refCount; ++i) {
+      const std::int32_t edge = chRefIndex(t.tables->lines.records[line].refs[i]);
+      if (t.tables->edges.records[edge].flags & kChEdge3D) rampEdge(r, edge, rampLength);
+    }
+  }
+}
+
+int ClearDegenerateEdges(OsmReader& r) {
+  ChTopology& t = r.chart->topology;
+  for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
+    const ChEdgeRecord& e = t.tables->edges.records[edge];
+    if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
+    ch_CheckEdge(&t, edge);
+    if (!(t.tables->edges.records[edge].flags & kChElemDegenerate)) continue;
+    const std::int32_t begin = t.tables->edges.records[edge].beginNode;
+    const std::int32_t end = t.tables->edges.records[edge].endNode;
+    const ChNodeRecord& nb = t.tables->nodes.records[begin];
+    const ChNodeRecord& ne = t.tables->nodes.records[end];
+    if (begin != end && begin > 0 && end > 0 && nb.x == ne.x && nb.y == ne.y) {
+      std::uint32_t* list = ch_GetNodeEdges(&t, end);
+      std::vector<std::int32_t> atEnd;
+      if (list) {
+        for (std::uint32_t i = 1; i <= list[0] && atEnd.size() < 256; ++i) atEnd.push_back(static_cast<std::int32_t>(list[i]));
+        Tool_HeapFree(Tool_ProcessHeap(), list);
+      }
+      for (const std::int32_t other : atEnd) {
+        const ChEdgeRecord& o = t.tables->edges.records[other];
+        const int result = ch_SetEdgeGeometry(&t, other, o.beginNode == end ? begin : -1, o.endNode == end ? begin : -1, -1,
+                                              nullptr, nullptr);
+        if (result != 0) return result;
+      }
+      ch_DeleteNode(&t, end);
+    }
+    for (const std::int32_t line : linesOfEdge(r, edge)) {
+      const ChLineRecord& record = t.tables->lines.records[line];
+      if (record.refCount > 1) {
+        std::vector<ChElementRef> rest;
+        for (std::int32_t i = 0; i < record.refCount; ++i)
+          if (chRefIndex(record.refs[i]) != edge) rest.push_back(record.refs[i]);
+        if (!rest.empty()) ch_EditLine(&t, line, static_cast<std::int32_t>(rest.size()), rest.data());
+        else degenerateLine(r, line, begin);
+      } else {
+        degenerateLine(r, line, begin);
+      }
+    }
+    if (t.tables->edges.records[edge].flags & kChElemLive) ch_DeleteEdgeAndNodes(&t, edge);
+  }
+  return 0;
+}
+
+void OptimizeAreaPriorities(OsmReader& r) {
+  ChFeatureTable* table = r.chart->featureTable;
+  ObjectMaker maker(*r.mapping);
+  struct Noted {
+    std::int32_t row;
+    std::int32_t area;
+    ChExtent box;
+  };
+  std::vector<Noted> noted;
+  OsmProgress progress;
+  progress.Start("Optimizing priorities I...", static_cast<std::uint64_t>(ch_FeatureCount(table)));
+  const ChElementTables& t = tablesOf(r);
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    progress.Step();
+    const int objectClass = ch_GetFeatureCode(f);
+    if (ch_GetFeatureGeomKind(f) != 3 ||
+        std::find(std::begin(kGroundClasses), std::end(kGroundClasses), objectClass) == std::end(kGroundClasses))
+      continue;
+    const std::int32_t row = ch_FeatureRow(table, f);
+    if (attrOf(r, row, 1675) || maker.integer(row, 1653, 0) <= 10) continue;
+    const std::int32_t area = geometryIndex(r, row, kChKindArea);
+    const ChAreaRecord& record = t.areas.records[area];
+    ChExtent box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    const auto widen = [&](const ChExtent& b) {
+      box = {std::min(box.xmin, b.xmin), std::min(box.ymin, b.ymin), std::max(box.xmax, b.xmax), std::max(box.ymax, b.ymax)};
+    };
+    if (record.refCount > 0) {
+      const ChElementRef outer = record.refs[0];
+      if (chRefBits(outer) & kChKindEdge) widen(t.edges.records[chRefIndex(outer)].box);
+      else widen(t.lines.records[chRefIndex(outer)].box);
+    }
+    noted.push_back({row, area, box});
+  }
+  // Areas whose boxes cannot hold one another need no comparison: same result, far fewer calls.
+  const auto mayContain = [](const ChExtent& outer, const ChExtent& inner) {
+    return outer.xmin <= inner.xmin && outer.ymin <= inner.ymin && outer.xmax >= inner.xmax && outer.ymax >= inner.ymax;
+  };
+  progress.Start("Optimizing priorities II...", noted.size());
+  for (std::size_t ia = noted.size(); ia-- > 1;) {
+    progress.Step();
+    const Noted& a = noted[ia];
+    for (std::size_t ib = ia; ib-- > 0;) {
+      const Noted& b = noted[ib];
+      const bool aInB = mayContain(b.box, a.box), bInA = mayContain(a.box, b.box);
+      if (!aInB && !bInA) continue;
+      const std::uint32_t position = ch_AreaAreaPosition(&r.chart->topology, a.area, b.area, 49);
+      const std::int32_t pa = maker.integer(a.row, 1653, 0), pb = maker.integer(b.row, 1653, 0);
+      if (position == 16 && pb >= pa) {
+        maker.number(a.row, 1653, pb + 1);
+        ib = ia;  // restart with the highest lower row
+      } else if (position == 32 && pa >= pb) {
+        maker.number(b.row, 1653, pa + 1);
+      }
+    }
+  }
+}
+
+}  // namespace osm_detail

@@ -1,0 +1,200 @@
+// The OpenStreetMap reader on small files: structure errors, names, bounds,
+// coordinates, geometry of ways and the limits of the compact records.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "import/osm/tag_mapping.h"
+#include "tests/import/osm/osm_file_fixture.h"
+
+namespace {
+
+using osm_test::node;
+using osm_test::osmFile;
+using osm_test::OsmFileTest;
+using osm_test::tag;
+using osm_test::way;
+
+constexpr std::uint32_t kAllLoaded = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
+
+std::string nested(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth - 1; ++i) {
+    open += "<x>";
+    close = "</x>" + close;
+  }
+  return "<osm>" + node(1, 47, 9) + open + close + "</osm>";
+}
+
+TEST_F(OsmFileTest, StructureErrors) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;  // empty: loads
+  } cases[] = {
+      {"first element not osm", "<nodes/>", "no 'osm' tag"},
+      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), "nodes follow ways"},
+      {"relation without ways", osmFile(node(1, 47, 9) + "<relation id=\"1\"/>"), "unexpected tag 'relation'"},
+      {"ways before nodes", osmFile(way(5, {1, 2})), "ways precede nodes"},
+      {"seventeen nested", nested(17), "too long nesting"},
+      {"sixteen nested", nested(16), ""},
+      {"bounds with three attributes",
+       osmFile("<bounds minlat=\"47\" minlon=\"9\" maxlat=\"48\"/>" + node(1, 47.5, 9.5)), "wrong tag 'bounds'"},
+      {"inverted bounds", osmFile("<bounds minlat=\"48\" minlon=\"9\" maxlat=\"47\" maxlon=\"10\"/>"),
+       "wrong dataset bounds: 47.000000:9.000000 48.000000:10.000000"},
+      {"bounds across the meridian", osmFile("<bounds minlat=\"-20\" minlon=\"170\" maxlat=\"-10\" maxlon=\"-170\"/>" +
+                                             node(1, -15, 175, tag("amenity", "cafe"))), ""},
+      {"duplicated node ids", osmFile(node(7, 47, 9) + node(7, 47.1, 9) + way(5, {7, 7})), "duplicated nodes id=7"},
+      {"node without id", osmFile("<node lat=\"47\" lon=\"9\"/>"), "cannot find node ID"},
+      {"node without lon", osmFile("<node id=\"1\" lat=\"47\"/>"), "cannot find node coordinates"},
+      {"unreadable coordinate", osmFile("<node id=\"4\" lat=\"4x7\" lon=\"9\"/>"),
+       "cannot accept node #4 coordinates: 0.000000:9.000000"},
+      {"entity declaration", "<!DOCTYPE osm [<!ENTITY a \"aaaa\">]><osm>&a;</osm>", "entity declarations are not accepted"},
+      {"broken XML", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>", "mismatched tag"},
+  };
+  for (const auto& c : cases) {
+    load(c.text);
+    const std::string fatal = fatalLine();
+    if (c.error.empty()) {
+      EXPECT_EQ(fatal, "") << c.name;
+    } else {
+      EXPECT_EQ(fatal.rfind("***** OSM parser error at [", 0), 0u) << c.name << ": " << fatal;
+      EXPECT_NE(fatal.find("]: " + c.error), std::string::npos) << c.name << ": " << fatal;
+    }
+  }
+}
+
+TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
+  const std::string text = osmFile(node(5000000000ull, 47, 9, tag("amenity", "cafe")) + node(1, 47.001, 9.001));
+  ASSERT_EQ(load(text, kAllLoaded, nullptr, "a.xml"), 1);
+  EXPECT_EQ(std::string(m_chart->name), (m_folder / "a.dcf").string());
+  ASSERT_EQ(load(text, kAllLoaded, nullptr, "a.XML"), 1);
+  EXPECT_EQ(std::string(m_chart->name), (m_folder / "a.XML.dcf").string());
+  // A file of nodes only gives point objects.
+  int points = 0;
+  for (ChFeature* f = ch_NextFeature(m_chart->featureTable, nullptr); f; f = ch_NextFeature(m_chart->featureTable, f)) {
+    if (ch_GetFeatureCode(f) == 18004) {
+      ++points;
+      EXPECT_EQ(ch_GetFeatureGeomKind(f), 1);
+    }
+  }
+  EXPECT_EQ(points, 1);
+}
+
+TEST_F(OsmFileTest, MissingFileAndProgressState) {
+  EXPECT_EQ(LoadOSM((m_folder / "missing.osm").c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
+  EXPECT_TRUE(m_log.printed("***** cannot open file " + (m_folder / "missing.osm").string()));
+  m_log.progressEnabled = 1;
+  m_log.progressStarts.clear();
+  load(osmFile(node(1, 47, 9)), kAllLoaded);  // option 0x40 clear
+  EXPECT_EQ(m_log.progressEnabled, 1);  // restored
+  load(osmFile(node(1, 47, 9)), kAllLoaded | kOsmOptProgress);
+  EXPECT_EQ(m_log.progressEnabled, 1);
+}
+
+TEST_F(OsmFileTest, TimingLine) {
+  std::int64_t clock = 0;
+  OsmLoadHooks hooks;
+  hooks.clockMs = [&clock] { return (clock += 3725000) - 3725000; };
+  OsmSetLoadHooks(hooks);
+  load(osmFile(node(1, 47, 9)));
+  EXPECT_TRUE(m_log.printed(m_path + " -- OSM loading time 1h02'05\"")) << m_log.lines.back();
+  clock = 0;
+  hooks.clockMs = [&clock] { return (clock += 59000) - 59000; };
+  OsmSetLoadHooks(hooks);
+  load(osmFile(node(1, 47, 9)));
+  EXPECT_TRUE(m_log.printed(m_path + " -- OSM loading time 0'59\"")) << m_log.lines.back();
+}
+
+// The object of a class, with its geometry reference; the first one found.
+const ChFeature* objectOf(_chart_* chart, int objectClass) {
+  for (ChFeature* f = ch_NextFeature(chart->featureTable, nullptr); f; f = ch_NextFeature(chart->featureTable, f))
+    if (ch_GetFeatureCode(f) == objectClass) return f;
+  return nullptr;
+}
+
+TEST_F(OsmFileTest, AClosedWayGivesOneEdgeToItselfAndAnArea) {
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.001, 9.001) +
+                            node(4, 47.001, 9.001) + node(5, 47.001, 9.000);
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3, 4, 5, 1}, tag("landuse", "forest"))), kAllLoaded), 1);
+  const ChFeature* forest = objectOf(m_chart, 60450);
+  ASSERT_NE(forest, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(forest), 3);
+  const ChElementTables& t = *m_chart->topology.tables;
+  EXPECT_EQ(t.edges.live, 1);
+  EXPECT_EQ(t.nodes.live, 1);
+  const ChEdgeRecord& edge = t.edges.records[1];
+  EXPECT_EQ(edge.beginNode, edge.endNode);
+  // Nodes 3 and 4 share a position: one point, not two.
+  EXPECT_EQ(edge.vertexCount, 5);
+}
+
+TEST_F(OsmFileTest, UnclosedAreas) {
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.001, 9.001);
+  // A class that allows lines becomes a line silently.
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3}, tag("waterway", "riverbank"))), kAllLoaded | kOsmOptVerbose), 1);
+  const ChFeature* river = objectOf(m_chart, 60380);
+  ASSERT_NE(river, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(river), 2);
+  for (const auto& line : m_log.lines) EXPECT_EQ(line.find("closed polygon"), std::string::npos) << line;
+  // An area-only class is dropped...
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3}, tag("landuse", "forest"))), kAllLoaded), 1);
+  EXPECT_EQ(objectOf(m_chart, 60450), nullptr);
+  // ...or under 0x10 kept as a hidden line with a warning.
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3}, tag("landuse", "forest"))), kAllLoaded | kOsmOptUnknowns), 1);
+  const ChFeature* kept = objectOf(m_chart, 60450);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(kept), 2);
+  std::uint8_t type = 0;
+  const std::uint8_t* hidden = ch_FindAttrValue(ch_GetFeatureAttrList(kept), 1675, &type);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_EQ(hidden[0], 1);
+  EXPECT_TRUE(m_log.printedPrefix("* [")) ;
+  bool warned = false;
+  for (const auto& line : m_log.lines) warned = warned || line.find("way #10: cannot create closed polygon") != std::string::npos;
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(OsmFileTest, ANodeOutsideTheBoundsCutsItsWay) {
+  const double bounds[] = {47.5, 8.5, 46.5, 9.5};
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001) + node(3, 47.001, 9.6) +
+                            node(4, 47.001, 9.000) + node(5, 47.0005, 9.0005, tag("amenity", "cafe"));
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 2, 3, 4, 1}, tag("landuse", "forest")) +
+                         way(11, {1, 2, 3, 4}, tag("highway", "residential"))),
+                 kAllLoaded, bounds),
+            1);
+  EXPECT_EQ(objectOf(m_chart, 60450), nullptr);  // a broken way gives no area
+  const ChFeature* road = objectOf(m_chart, 60160);
+  ASSERT_NE(road, nullptr);
+  EXPECT_EQ(ch_GetFeatureGeomKind(road), 2);
+  // The origin longitude comes from the whole file's range.
+  EXPECT_NEAR(m_chart->projection->initCentreLon * 57.29577951308232, 9.0, 1e-9);
+}
+
+TEST_F(OsmFileTest, CoordinatesBeyondThirtyOneBitsAreRefused) {
+  // 1,200 km apart at 1:1000: far beyond 2^30 chart units.
+  const std::string text = osmFile(node(1, 47, 9) + node(2, 47, 25));
+  EXPECT_EQ(load(text, kAllLoaded, nullptr, "far.osm", 1000), 1);
+  const std::string fatal = fatalLine();
+  EXPECT_NE(fatal.find("node #2: cannot accept coordinates: 47.000000s:25.000000"), std::string::npos) << fatal;
+}
+
+TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
+  OsmLoadHooks hooks;
+  hooks.max24 = 3;
+  OsmSetLoadHooks(hooks);
+  std::string nodes, ways;
+  for (int i = 1; i <= 8; ++i) nodes += node(static_cast<std::uint64_t>(i), 47, 9 + i * 0.001);
+  for (int i = 1; i <= 4; ++i)
+    ways += way(static_cast<std::uint64_t>(100 + i), {static_cast<std::uint64_t>(2 * i - 1), static_cast<std::uint64_t>(2 * i)},
+                tag("highway", "residential"));
+  load(osmFile(nodes + ways), kAllLoaded);
+  const std::string fatal = fatalLine();
+  EXPECT_NE(fatal.find("does not fit its 24-bit field (limit 3)"), std::string::npos) << fatal;
+}
+
+}  // namespace
