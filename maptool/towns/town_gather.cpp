@@ -11,6 +11,7 @@
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_query.h"
 #include "maptool/towns/town_builder.h"
@@ -258,12 +259,6 @@ std::vector<std::string> splitFields(const std::string& line) {
   }
 }
 
-std::u16string fromCodePage(std::uint32_t codePage, const std::string& text) {
-  std::u16string wide(text.size() + 1, u'\0');
-  CodePageToWide(codePage, static_cast<std::uint32_t>(wide.size()), wide.data(), text.c_str());
-  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-  return wide;
-}
 
 }  // namespace
 
@@ -288,7 +283,7 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = splitFields(line);
     if (fields.size() < 3) continue;
-    const std::u16string name = TownList_NormaliseName(fromCodePage(codePage, fields[0]));
+    const std::u16string name = TownList_NormaliseName(SearchText_Wide(codePage, fields[0]));
     const std::int32_t latitude = str_ToAngle(fields[1].c_str());
     const std::int32_t longitude = str_ToAngle(fields[2].c_str());
     if (latitude == 0 || longitude == 0 || name.empty()) continue;
