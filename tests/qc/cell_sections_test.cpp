@@ -5,6 +5,7 @@
 
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
+#include "qc/cursor_cell.h"
 #include "tests/qc/qc_fixture.h"
 
 namespace {
@@ -126,6 +127,24 @@ TEST(QcCells, InfRouterPointsMustBeApart) {
   }
 }
 
+// A cell is loaded through the map's cell cache and let go when its test
+// ends; a member that is no cell is told apart from a missing one.
+TEST(QcCells, CursorCellLoadsThroughTheCacheAndLetsGo) {
+  kwtest::TempFolder folder;
+  const auto path = mapWithCells(edgeCell(2), edgeCell(3)).member("bad.qnm", "not a cell").write(folder.path());
+  qc::QnmMap map;
+  ASSERT_TRUE(map.Open(path.string().c_str(), nullptr, nullptr));
+  {
+    qc::CursorCell cell(&map);
+    ASSERT_EQ(cell.load("cell1.qnm"), qc::CursorCell::Result::kLoaded);
+    EXPECT_EQ(cell.params().edgeCount, 4);
+    EXPECT_EQ(map.CellCache().Count(), 1u);
+    EXPECT_EQ(cell.load("bad.qnm"), qc::CursorCell::Result::kWrongStructure);
+    EXPECT_EQ(cell.load("gone.qnm"), qc::CursorCell::Result::kNotLoaded);
+  }
+  EXPECT_EQ(map.CellCache().Count(), 0u);
+}
+
 TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   KitMap map = mapWithCells(edgeCell(2), edgeCell(6, {5}));
   map.dropMember("router.qnm");
@@ -137,16 +156,35 @@ TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   EXPECT_NE(lines.find("\t\tError! File 'bad.qnm' has wrong structure.\r\n"), std::string::npos) << lines;
 }
 
+// The road length: plane units weighed by the cosine of each segment's end
+// latitude (through the view's inverse projection) against the standard
+// parallel's. The kit's cells keep coordinates halved, origin and standard
+// parallel at 55.0039 degrees, 100 m of ground to a plane unit, y growing
+// southwards: 2000 units south lie at 53.1667 degrees on the ellipsoid, where
+// cos 53.1667 / cos 55.0039 = 1.04528.
 TEST(QcInfRouter, RoadLengthInKilometres) {
-  KitCell router = edgeCell(0);
-  router.edges = {edge({{1000, 5000}, {3000, 5000}})};
-  router.references = {{1, 1u << 8 | 2}};
-  kwtest::TempFolder folder;
-  const auto result = check(mapWithCells(router, edgeCell(2)).write(folder.path()));
-  ASSERT_TRUE(result.produced);
-  EXPECT_EQ(section(result.report, kStatisticsSection),
-            "\t\tMain infrouter has 2 edge with total length '1.00' km.\r\n"
-            "\t\tError! Map does not contain Additional infrouter\r\n");
+  const struct {
+    const char* name;
+    std::vector<KitPoint> points;
+    const char* length;
+  } cases[] = {
+      {"1000 units at the standard parallel", {{2000, 0}, {4000, 0}}, "'1.00' km"},
+      {"along the standard parallel", {{2000, 0}, {20000, 0}}, "'9.00' km"},
+      {"along a parallel 2000 units south", {{2000, 4000}, {20000, 4000}}, "'9.41' km"},
+      {"south, then along", {{2000, 0}, {2000, 4000}, {20000, 4000}}, "'11.50' km"},
+  };
+  for (const auto& c : cases) {
+    KitCell router = edgeCell(0);
+    router.edges = {edge(c.points)};
+    router.references = {{1, 1u << 8 | 2}};
+    kwtest::TempFolder folder;
+    const auto result = check(mapWithCells(router, edgeCell(2)).write(folder.path()));
+    ASSERT_TRUE(result.produced);
+    EXPECT_EQ(section(result.report, kStatisticsSection),
+              std::string("\t\tMain infrouter has 2 edge with total length ") + c.length +
+                  ".\r\n\t\tError! Map does not contain Additional infrouter\r\n")
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/codepage.h"
+#include "qc/run.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/zip_fixture.h"
 
@@ -101,15 +102,16 @@ std::string utf8(const std::u16string& text) { return platform::win::utf16ToUtf8
 
 CheckResult runCheck(const fs::path& openWith, const fs::path* testOn) {
   CheckResult result;
-  qc::QnmMap map;
-  int kind = 0;
-  if (!map.Open(openWith.string().c_str(), &kind, nullptr)) return result;
+  qc::CheckedMapSet maps;
+  const std::int32_t index = maps.add(openWith.string().c_str());
+  qc::QnmMap* map = maps.map(index);
+  if (!map) return result;
   if (testOn) {
-    map.CloseReader();
+    map->CloseReader();
     fs::copy_file(*testOn, openWith, fs::copy_options::overwrite_existing);
   }
   qc::TestContext context("QNM_QC");
-  result.produced = qc::MakeTest(context, &map, 0);
+  result.produced = qc::MakeTest(context, map, index);
   result.report = utf8(context.report());
   result.poiList = utf8(context.poiList());
   result.townList = utf8(context.townList());
