@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/program_run.h"
 #include "tests/kwlib/test_support.h"
+#include "tests/maptool/program_runner.h"
 
 namespace {
 
 using kwtest::TempFolder;
-
-using Result = kwtest::ProgramResult;
-
-Result runMapTool(const std::vector<std::string>& arguments) { return kwtest::runProgram("KWMapTool", arguments); }
+using maptooltest::Result;
+using maptooltest::runMapTool;
 
 std::uint32_t independentChecksum(const std::string& bytes) {
   std::uint32_t state = 0;
