@@ -1,8 +1,6 @@
 #include "export/update/road_update.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -16,6 +14,7 @@
 #include "export/route/feature_attrs.h"
 #include "export/update/road_update_file.h"
 #include "export/update/update_matching.h"
+#include "import/conv/conv_text.h"
 #include "import/conv/object_services.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
@@ -42,16 +41,6 @@ constexpr std::int16_t kRoadMarks = 17537;
 constexpr std::int16_t kSpeedLimitForward = 17534;
 constexpr std::int16_t kSpeedLimitBackward = 17535;
 constexpr std::uint32_t kReversedRef = 0x10;
-
-std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* text, ...) {
-  char line[2048];
-  va_list arguments;
-  va_start(arguments, text);
-  std::vsnprintf(line, sizeof line, text, arguments);
-  va_end(arguments);
-  return line;
-}
 
 bool hasOnlyDictionary(const _chart_* chart, std::int32_t version) {
   const ChFeatureTable* table = chart ? chart->featureTable : nullptr;
@@ -132,7 +121,7 @@ bool RoadUpdater::checkEdge(_chart_* chart, std::int32_t edge) {
   const ChEdgeGroup* edges = chart && chart->topology.tables ? &chart->topology.tables->edges : nullptr;
   if (edges != nullptr && edge >= 1 && edge < edges->count && (edges->records[edge].flags & kChElemLive) != 0)
     return true;
-  print(format("*** wrong [%d]", edge));
+  print(ConvFormat("*** wrong [%d]", edge));
   return false;
 }
 
@@ -140,7 +129,7 @@ std::string RoadUpdater::featureNumbers(const std::vector<std::int32_t>& rows) c
   std::string text;
   std::set<std::int32_t> seen;
   for (const std::int32_t row : rows)
-    if (seen.insert(row).second) text += format(" #%d", row + 1);
+    if (seen.insert(row).second) text += ConvFormat(" #%d", row + 1);
   return text;
 }
 
@@ -180,7 +169,7 @@ std::string RoadUpdater::valueText(std::int16_t code, std::int64_t value) const 
 
 bool RoadUpdater::applyOneWays(_chart_* chart, const std::vector<std::uint32_t>& oneWays,
                                std::vector<std::uint32_t>* speeds) {
-  if (printing(kPrintOneWays)) print(format("OneWays to change: %d", static_cast<int>(oneWays.size())));
+  if (printing(kPrintOneWays)) print(ConvFormat("OneWays to change: %d", static_cast<int>(oneWays.size())));
   int changed = 0;
   for (const std::uint32_t record : oneWays) {
     const std::int32_t edge = static_cast<std::int32_t>(record >> 8);
@@ -188,7 +177,7 @@ bool RoadUpdater::applyOneWays(_chart_* chart, const std::vector<std::uint32_t>&
     const std::uint32_t code = record & 0xFF;
     if (code == 0) {
       speeds->push_back(static_cast<std::uint32_t>(edge) << 8);
-      print(format("* both directions closed on [%d]", edge) + position(chart, edge));
+      print(ConvFormat("* both directions closed on [%d]", edge) + position(chart, edge));
       ++changed;
       continue;
     }
@@ -210,14 +199,14 @@ bool RoadUpdater::applyOneWays(_chart_* chart, const std::vector<std::uint32_t>&
     static const char* const kMarks[] = {"", "(>>)", "(<<)", "(==)"};
     static const char* const kNames[] = {"", "Forward", "Backward", "Both Directions"};
     if (rows.empty()) {
-      print(format("* cannot set %s: no road on [%d]", kNames[code], edge) + position(chart, edge));
+      print(ConvFormat("* cannot set %s: no road on [%d]", kNames[code], edge) + position(chart, edge));
       continue;
     }
     ++changed;
     if (printing(kPrintOneWays))
-      print(format("%s: [%d] ->", kMarks[code], edge) + featureNumbers(rows) + position(chart, edge));
+      print(ConvFormat("%s: [%d] ->", kMarks[code], edge) + featureNumbers(rows) + position(chart, edge));
   }
-  print(format("OneWays changed: %d of %d\r\n", changed, static_cast<int>(oneWays.size())));
+  print(ConvFormat("OneWays changed: %d of %d\r\n", changed, static_cast<int>(oneWays.size())));
   return true;
 }
 
@@ -225,7 +214,7 @@ bool RoadUpdater::applySpeeds(_chart_* chart, std::vector<std::uint32_t> speeds)
   std::stable_sort(speeds.begin(), speeds.end(), [](std::uint32_t a, std::uint32_t b) {
     return edgeOfRecord(a) != edgeOfRecord(b) ? edgeOfRecord(a) < edgeOfRecord(b) : (a >> 30) < (b >> 30);
   });
-  if (printing(kPrintSpeeds)) print(format("Speeds to change: %d", static_cast<int>(speeds.size())));
+  if (printing(kPrintSpeeds)) print(ConvFormat("Speeds to change: %d", static_cast<int>(speeds.size())));
   int changed = 0;
   for (std::size_t k = 0; k < speeds.size(); ++k) {
     std::uint32_t record = speeds[k];
@@ -251,7 +240,7 @@ bool RoadUpdater::applySpeeds(_chart_* chart, std::vector<std::uint32_t> speeds)
         const bool reversed = refReversed(pair.row, pair.edge);
         const bool along = (oneWay == 1) != reversed;
         if (!isOneWay || along != (directions == kSpeedAlong)) {
-          print(format("* splitted traffic on [%d], ignored", edge) + position(chart, edge));
+          print(ConvFormat("* splitted traffic on [%d], ignored", edge) + position(chart, edge));
           continue;
         }
       }
@@ -262,13 +251,13 @@ bool RoadUpdater::applySpeeds(_chart_* chart, std::vector<std::uint32_t> speeds)
       rows.push_back(row);
     }
     if (rows.empty()) {
-      print(format("* cannot set %ukm/h on [%d]", speed, edge) + position(chart, edge));
+      print(ConvFormat("* cannot set %ukm/h on [%d]", speed, edge) + position(chart, edge));
       continue;
     }
     ++changed;
-    if (printing(kPrintSpeeds)) print(format("%ukm/h [%d] ->", speed, edge) + featureNumbers(rows) + position(chart, edge));
+    if (printing(kPrintSpeeds)) print(ConvFormat("%ukm/h [%d] ->", speed, edge) + featureNumbers(rows) + position(chart, edge));
   }
-  print(format("Speeds changed: %d of %d\r\n", changed, static_cast<int>(speeds.size())));
+  print(ConvFormat("Speeds changed: %d of %d\r\n", changed, static_cast<int>(speeds.size())));
   return true;
 }
 
@@ -281,7 +270,7 @@ Junction joinStreetEdges(_chart_* streets, std::int32_t a, std::int32_t b, bool 
 }
 
 bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePair>& pairs) {
-  if (printing(kPrintNoPassages)) print(format("NoPassages to delete: %d", static_cast<int>(pairs.size())));
+  if (printing(kPrintNoPassages)) print(ConvFormat("NoPassages to delete: %d", static_cast<int>(pairs.size())));
   int deletedPairs = 0;
   for (const NoPassagePair& pair : pairs) {
     const auto from = static_cast<std::int32_t>(pair.from & kPairEdgeMask);
@@ -297,8 +286,8 @@ bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePa
         if (f.row != t.row || (feature(f.row)->flags & kChFeatureLive) == 0) continue;
         const Junction junction = joinStreetEdges(m_streets, f.edge, t.edge, a, b);
         if (!junction.joined) {
-          if (printing(kPrintNoPassages)) detail += format(" (wrong: [%d]-[%d])", f.edge, t.edge);
-          else print(format("* cannot delete NoPassage: wrong pair [%d]-[%d] -> [%d]-[%d]", from, to, f.edge, t.edge));
+          if (printing(kPrintNoPassages)) detail += ConvFormat(" (wrong: [%d]-[%d])", f.edge, t.edge);
+          else print(ConvFormat("* cannot delete NoPassage: wrong pair [%d]-[%d] -> [%d]-[%d]", from, to, f.edge, t.edge));
           continue;
         }
         ChElementRef* ref = ch_GetFeatureGeomRef(feature(f.row));
@@ -312,20 +301,20 @@ bool RoadUpdater::deleteNoPassages(_chart_* chart, const std::vector<NoPassagePa
           continue;
         if (ch_DeleteFeature(m_streets, f.row) != 0) continue;
         ch_DeleteLine(&m_streets->topology, lineIndex);
-        detail += format(" [%d]-[%d]", f.edge, t.edge);
+        detail += ConvFormat(" [%d]-[%d]", f.edge, t.edge);
         ++deleted;
       }
     }
     const std::string where = position(chart, from, a ? 1 : -1);
     if (deleted == 0) {
-      if (printing(kPrintNoPassages) && !detail.empty()) print(format("Delete NoPassage [%d]-[%d] ->", from, to) + detail + where);
-      print(format("* cannot delete NoPassage [%d]-[%d]", from, to) + where);
+      if (printing(kPrintNoPassages) && !detail.empty()) print(ConvFormat("Delete NoPassage [%d]-[%d] ->", from, to) + detail + where);
+      print(ConvFormat("* cannot delete NoPassage [%d]-[%d]", from, to) + where);
       continue;
     }
     ++deletedPairs;
-    if (printing(kPrintNoPassages)) print(format("Delete NoPassage [%d]-[%d] ->", from, to) + detail + where);
+    if (printing(kPrintNoPassages)) print(ConvFormat("Delete NoPassage [%d]-[%d] ->", from, to) + detail + where);
   }
-  print(format("NoPassages deleted: %d of %d\r\n", deletedPairs, static_cast<int>(pairs.size())));
+  print(ConvFormat("NoPassages deleted: %d of %d\r\n", deletedPairs, static_cast<int>(pairs.size())));
   return true;
 }
 
@@ -356,14 +345,14 @@ bool RoadUpdater::createNoPassage(std::int32_t fromEdge, std::uint32_t flagA, st
   const std::int32_t row = ch_FeatureRow(m_streets->featureTable, record);
   setInt(row, kStreetLevel, m_level);
   setInt(row, kHiddenMark, 1);
-  const std::vector<std::uint8_t> name = wideNationalText(format("[%d]->[%d]", fromEdge, toEdge));
+  const std::vector<std::uint8_t> name = wideNationalText(ConvFormat("[%d]->[%d]", fromEdge, toEdge));
   ch_EditSetAttr(record, kNameText, name.data(), m_dictionary, m_streets->featureTable, kChSetReplace);
   touch(row);
   return true;
 }
 
 bool RoadUpdater::addNoPassages(_chart_* chart, _chart_* other, const std::vector<NoPassagePair>& pairs) {
-  if (printing(kPrintNoPassages)) print(format("NoPassages to add: %d", static_cast<int>(pairs.size())));
+  if (printing(kPrintNoPassages)) print(ConvFormat("NoPassages to add: %d", static_cast<int>(pairs.size())));
   int added = 0;
   for (const NoPassagePair& pair : pairs) {
     _chart_* fromChart = (pair.from & kPairOtherChart) ? other : chart;
@@ -386,13 +375,13 @@ bool RoadUpdater::addNoPassages(_chart_* chart, _chart_* other, const std::vecto
         }
         ++added;
         if (printing(kPrintNoPassages))
-          print(format("New NoPassage [%d]-[%d] -> [%d]-[%d]", from, to, f->edge, t->edge) +
+          print(ConvFormat("New NoPassage [%d]-[%d] -> [%d]-[%d]", from, to, f->edge, t->edge) +
                 position(fromChart, from, a ? 1 : -1));
       }
     }
-    if (!done) print(format("* cannot set NoPassage on [%d]-[%d]", from, to) + position(fromChart, from, a ? 1 : -1));
+    if (!done) print(ConvFormat("* cannot set NoPassage on [%d]-[%d]", from, to) + position(fromChart, from, a ? 1 : -1));
   }
-  print(format("NoPassage added: %d of %d\r\n", added, static_cast<int>(pairs.size())));
+  print(ConvFormat("NoPassage added: %d of %d\r\n", added, static_cast<int>(pairs.size())));
   return true;
 }
 
@@ -405,7 +394,7 @@ bool RoadUpdater::applyRouter(_chart_* chart, _chart_* other, const std::vector<
 
 bool RoadUpdater::applyValues(const char* name, std::int16_t code, const std::vector<std::uint32_t>& records,
                               std::uint32_t printFlag, _chart_* router) {
-  if (printing(printFlag)) print(format("%ss to change: %d", name, static_cast<int>(records.size())));
+  if (printing(printFlag)) print(ConvFormat("%ss to change: %d", name, static_cast<int>(records.size())));
   int changed = 0;
   for (const std::uint32_t record : records) {
     const auto edge = static_cast<std::int32_t>(record >> 8);
@@ -421,14 +410,14 @@ bool RoadUpdater::applyValues(const char* name, std::int16_t code, const std::ve
       rows.push_back(row);
     }
     if (rows.empty()) {
-      print(format("* cannot set %s=%u on [%d]", name, value, edge) + position(router, edge));
+      print(ConvFormat("* cannot set %s=%u on [%d]", name, value, edge) + position(router, edge));
       continue;
     }
     ++changed;
     if (printing(printFlag))
-      print(format("%s [%d] ->", valueText(code, value).c_str(), edge) + featureNumbers(rows) + position(router, edge));
+      print(ConvFormat("%s [%d] ->", valueText(code, value).c_str(), edge) + featureNumbers(rows) + position(router, edge));
   }
-  print(format("%ss changed: %d of %d\r\n", name, changed, static_cast<int>(records.size())));
+  print(ConvFormat("%ss changed: %d of %d\r\n", name, changed, static_cast<int>(records.size())));
   return true;
 }
 
@@ -455,17 +444,17 @@ bool RoadUpdater::applySpeedLimits(const char* name, std::int16_t code, const st
     }
     const std::string value = std::to_string(limit);
     if (rows.empty()) {
-      print(format("* cannot set %s=%s on [%d]", name, value.c_str(), edge) + position(router, edge));
+      print(ConvFormat("* cannot set %s=%s on [%d]", name, value.c_str(), edge) + position(router, edge));
       continue;
     }
-    if (printing(kPrintPaidRoads)) print(format("%s [%d] ->", name, edge) + featureNumbers(rows) + position(router, edge));
+    if (printing(kPrintPaidRoads)) print(ConvFormat("%s [%d] ->", name, edge) + featureNumbers(rows) + position(router, edge));
   }
   return true;
 }
 
 bool RoadUpdater::applyFlags(const FlagSection& section, const std::vector<std::pair<std::int32_t, bool>>& records,
                              _chart_* router) {
-  if (printing(section.printFlag)) print(format("%ss to change: %d", section.name, static_cast<int>(records.size())));
+  if (printing(section.printFlag)) print(ConvFormat("%ss to change: %d", section.name, static_cast<int>(records.size())));
   int changed = 0;
   const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(section.code), m_dictionary);
   const char* attributeName = item >= 0 ? Dict_GetItemAcronym(item, m_dictionary) : "";
@@ -495,15 +484,15 @@ bool RoadUpdater::applyFlags(const FlagSection& section, const std::vector<std::
     }
     const char* sign = adding ? "+" : "-";
     if (rows.empty()) {
-      print(format("* cannot (%s)%s in %s on [%d]", sign, section.name, attributeName ? attributeName : "", edge) +
+      print(ConvFormat("* cannot (%s)%s in %s on [%d]", sign, section.name, attributeName ? attributeName : "", edge) +
             position(router, edge));
       continue;
     }
     ++changed;
     if (printing(section.printFlag))
-      print(format("(%s)%s [%d] ->", sign, section.name, edge) + featureNumbers(rows) + position(router, edge));
+      print(ConvFormat("(%s)%s [%d] ->", sign, section.name, edge) + featureNumbers(rows) + position(router, edge));
   }
-  print(format("%ss changed: %d of %d\r\n", section.name, changed, static_cast<int>(records.size())));
+  print(ConvFormat("%ss changed: %d of %d\r\n", section.name, changed, static_cast<int>(records.size())));
   return true;
 }
 
@@ -523,19 +512,19 @@ std::vector<std::pair<std::int32_t, bool>> restrictionRecords(const std::vector<
 int runUpdate(RoadUpdateHost* host, _chart_* streets, _chart_* router, _chart_* subRouter, const std::string& path,
               std::uint32_t flags) {
   if (!hasOnlyDictionary(streets, kStreetDictionary)) {
-    host->print(format("*** chart %s has wrong dictionary (only 64003 required)", nameOf(streets)));
+    host->print(ConvFormat("*** chart %s has wrong dictionary (only 64003 required)", nameOf(streets)));
     return 0;
   }
   for (_chart_* chart : {router, subRouter}) {
     if (chart == nullptr && chart == subRouter) continue;
     if (!hasOnlyDictionary(chart, kRouterDictionary)) {
-      host->print(format("*** chart %s has wrong dictionary (only 1650 required)", nameOf(chart)));
+      host->print(ConvFormat("*** chart %s has wrong dictionary (only 1650 required)", nameOf(chart)));
       return 0;
     }
   }
   const std::int64_t level = HighestStreetLevel(streets);
   if (level == 0) {
-    host->print(format("*** chart %s has no streets", nameOf(streets)));
+    host->print(ConvFormat("*** chart %s has no streets", nameOf(streets)));
     return 0;
   }
   std::ifstream file(path, std::ios::binary);

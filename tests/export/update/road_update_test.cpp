@@ -10,12 +10,12 @@
 #include <set>
 
 #include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "export/route/feature_attrs.h"
 #include "export/update/update_matching.h"
 #include "import/conv/conv_text.h"
 #include "platform/ui/message_box.h"
-#include "platform/win/files.h"
-#include "tests/common/test_paths.h"
 #include "tests/export/route/router_chart_kit.h"
 #include "tests/export/update/update_file_writer.h"
 
@@ -43,9 +43,6 @@ class RoadUpdate : public router_kit::RouterKit {
  protected:
   void SetUp() override {
     RouterKit::SetUp();
-    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
-    cityPlan = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
-    ASSERT_NE(cityPlan, nullptr);
     folder = fs::temp_directory_path() / ("road_update_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     streets = streetChart();
@@ -54,43 +51,22 @@ class RoadUpdate : public router_kit::RouterKit {
   void TearDown() override {
     fs::remove_all(folder);
     RouterKit::TearDown();
-    platform::win::setProgramFolderForTesting({});
   }
 
-  _chart_* streetChart(const char* name = "streets.dcf") {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47, 9.5, 47, 10000, 1000, 64003, 100, 100, 0, 0, name, error);
-    EXPECT_NE(chart, nullptr) << error;
-    if (chart) charts.push_back(chart);
-    return chart;
-  }
+  _chart_* streetChart(const char* name = "streets.dcf") { return workChart(export_kit::kCityPlanId, name); }
 
   // A street of class 60160 at level 1 over signed edges of the street chart.
   std::int32_t street(const std::vector<std::int32_t>& edges, std::int32_t level = 1) {
-    std::vector<ChElementRef> refs;
-    for (const std::int32_t e : edges) refs.push_back(chMakeRef(e < 0 ? -e : e, e < 0 ? kChRefReversed : 0));
-    std::int32_t line = 0;
-    EXPECT_EQ(ch_CreateLine(&streets->topology, &line, static_cast<std::int32_t>(refs.size()), refs.data()), CH_OK);
-    ChFeature* record = ch_CreateFeature(60160, streets->featureTable, cityPlan);
-    const ChElementRef ref = chMakeRef(line, kChKindLine);
-    EXPECT_EQ(ch_SetFeatureGeometry(record, 1, &ref, streets), 0);
-    const std::int32_t row = ch_FeatureRow(streets->featureTable, record);
-    setStreetInt(row, 1703, level, 4);
+    export_kit::ChartBuilder build(streets, cityPlan());
+    const std::int32_t row = build.lineFeature(60160, build.line(edges));
+    build.setInt(row, 1703, level);
     return row;
   }
-  void setStreetInt(std::int32_t row, std::int16_t code, std::int64_t value, int size) {
-    std::uint8_t bytes[8];
-    for (int k = 0; k < 8; ++k) bytes[k] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * k));
-    (void)size;
-    EXPECT_EQ(ch_EditSetAttr(ch_FeatureAt(streets->featureTable, row), code, bytes, cityPlan, streets->featureTable,
-                             kChSetReplace),
-              0);
+  void setStreetByte(std::int32_t row, std::int16_t code, std::uint8_t value) {
+    export_kit::ChartBuilder(streets, cityPlan()).setByte(row, code, value);
   }
-  void setStreetList(std::int32_t row, std::int16_t code, std::vector<std::uint8_t> values) {
-    values.insert(values.begin(), static_cast<std::uint8_t>(values.size()));
-    EXPECT_EQ(ch_EditSetAttr(ch_FeatureAt(streets->featureTable, row), code, values.data(), cityPlan,
-                             streets->featureTable, kChSetReplace),
-              0);
+  void setStreetList(std::int32_t row, std::int16_t code, const std::vector<std::uint8_t>& values) {
+    export_kit::ChartBuilder(streets, cityPlan()).setBytes(row, code, values);
   }
 
   // The same chain of edges in both charts: nodes at x = 0, 1000, ... on y = 0.
@@ -127,7 +103,6 @@ class RoadUpdate : public router_kit::RouterKit {
     return out;
   }
 
-  DictHandle* cityPlan = nullptr;
   fs::path folder;
   _chart_* streets = nullptr;
   _chart_* router = nullptr;
@@ -160,7 +135,7 @@ TEST_F(RoadUpdate, PairedSpeedsActForBothDirectionsAndSingleOnesNeedAOneWay) {
   chain(3, &s, &r);
   const std::int32_t twoWay = street({s[0]});
   const std::int32_t oneWay = street({s[1]});
-  setStreetInt(oneWay, 1704, 1, 1);
+  setStreetByte(oneWay, 1704, 1);
   const std::int32_t other = street({s[2]});
   const auto edgeBits = [&](int k) { return static_cast<std::uint32_t>(r[static_cast<std::size_t>(k)]) << 8; };
   UpdateFileWriter file;
