@@ -16,6 +16,7 @@
 #include "support/tool/options.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
@@ -48,17 +49,6 @@ std::map<std::string, int> layerCounts(const std::string& summary) {
   return counts;
 }
 
-std::map<std::string, int> expectedClassCounts() {
-  std::ifstream in(kwtest::testDataDir() / "s57" / "feature_counts.txt");
-  std::map<std::string, int> counts;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t blank = line.find(' ');
-    counts[line.substr(0, blank)] = std::stoi(line.substr(blank + 1));
-  }
-  return counts;
-}
-
 TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
   if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   const std::string source = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
@@ -75,7 +65,7 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
   const std::map<std::string, int> dataset = {{"DSID", counts["DSID"]}};
   counts.erase("DSID");
   EXPECT_EQ(dataset.at("DSID"), 1);
-  EXPECT_EQ(counts, expectedClassCounts());
+  EXPECT_EQ(counts, noaa_test::classCounts("feature_counts.txt"));
 
   // The description as written: EXPP 1, SOMF 10, NOFA 0.
   const std::string dsid = commandOutput("ogrinfo -ro -al '" + written + "' DSID 2>/dev/null");
@@ -89,19 +79,7 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
 TEST_F(S57Loading, GdalAppliesOurUpdatesAsTheOriginalOnes) {
   if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   iso8211_test::TempFolder original;
-  for (int n = 0; n <= 4; ++n) {
-    const std::string name = "US5WA22M.00" + std::to_string(n);
-    std::filesystem::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / name, original.file(name));
-  }
-  S57Catalog* catalog = S57Cat_CreateExchangeSet31(original.file("CATALOG.031").c_str());
-  ASSERT_TRUE(catalog);
-  const double bounds[4] = {0.82, -2.14, 0.83, -2.13};
-  ASSERT_EQ(S57Cat_AddFile(catalog, original.file("US5WA22M.000").c_str(), S57CAT_FILE_CELL, nullptr, bounds), 0);
-  for (int n = 1; n <= 4; ++n) {
-    ASSERT_EQ(S57Cat_AddFile(catalog, original.file("US5WA22M.00" + std::to_string(n)).c_str(), S57CAT_FILE_DATA, nullptr, nullptr), 0);
-  }
-  ASSERT_EQ(S57Cat_Write(catalog), 0);
-  S57Cat_Free(catalog);
+  noaa_test::copyCell(original);
 
   _chart_* chart = emptyChart(original.file("US5WA22M.000"));
   formats_test::MessageCapture capture;

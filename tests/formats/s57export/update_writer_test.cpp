@@ -15,24 +15,13 @@
 #include "formats/s57catalog/s57_catalog.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using formats_test::S57Loading;
-
-void writeCatalogueOf(const iso8211_test::TempFolder& folder, int last) {
-  S57Catalog* catalog = S57Cat_CreateExchangeSet31(folder.file("CATALOG.031").c_str());
-  ASSERT_TRUE(catalog);
-  const double bounds[4] = {0.82, -2.14, 0.83, -2.13};
-  ASSERT_EQ(S57Cat_AddFile(catalog, folder.file("US5WA22M.000").c_str(), S57CAT_FILE_CELL, nullptr, bounds), 0);
-  for (int n = 1; n <= last; ++n) {
-    ASSERT_EQ(S57Cat_AddFile(catalog, folder.file("US5WA22M.00" + std::to_string(n)).c_str(), S57CAT_FILE_DATA, nullptr, nullptr), 0);
-  }
-  ASSERT_EQ(S57Cat_Write(catalog), 0);
-  S57Cat_Free(catalog);
-}
 
 void expectSameRecord(const ChUpdateRecord& a, const ChUpdateRecord& b) {
   EXPECT_EQ(a.instruction, b.instruction);
@@ -85,12 +74,8 @@ void expectSameRecord(const ChUpdateRecord& a, const ChUpdateRecord& b) {
 TEST_F(S57Loading, TheNoaaUpdatesWrittenBackReadTheSame) {
   iso8211_test::TempFolder original;
   iso8211_test::TempFolder written;
-  for (int n = 0; n <= 4; ++n) {
-    const std::string name = "US5WA22M.00" + std::to_string(n);
-    fs::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / name, original.file(name));
-  }
+  noaa_test::copyCell(original);
   fs::copy_file(original.file("US5WA22M.000"), written.file("US5WA22M.000"));
-  writeCatalogueOf(original, 4);
   _chart_* chart = emptyChart(original.file("US5WA22M.000"));
   formats_test::MessageCapture capture;
   ASSERT_EQ(S57_LoadCellFile(original.file("US5WA22M.000").c_str(), &chart, &capture), 0);
@@ -100,7 +85,7 @@ TEST_F(S57Loading, TheNoaaUpdatesWrittenBackReadTheSame) {
     EXPECT_TRUE(fs::exists(written.file("US5WA22M.00" + std::to_string(n))));
   }
   EXPECT_EQ(S57_ExportUpdateFile(chart, written.file("US5WA22M.000").c_str(), 5), 1);  // no such update
-  writeCatalogueOf(written, 4);
+  noaa_test::writeCatalogue(written, 4);
 
   _chart_* again = emptyChart(written.file("US5WA22M.000"));
   capture.clear();
