@@ -114,6 +114,15 @@ std::int32_t StreetSearch_Write(StreetSearchBuilder* builder, const std::vector<
                                 const char* path, std::uint16_t languageCode, std::uint16_t mapVersion,
                                 std::uint16_t mapSubversion);
 
+namespace kwlib::maptool {
+class KwMapCatalog;
+}
+// The street search of a map of the catalogue from the road edges of its
+// routing cell and its "address" member, written to the path; the status.
+std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, kwlib::maptool::KwMapCatalog* catalog,
+                               std::int32_t mapIndex, const char* outputPath, const char* programFolder,
+                               std::uint16_t languageCode);
+
 // Text helpers.
 // "a^b" or "a/b" as "a (b)"; the first separator's position, or -1.
 std::int32_t wstr_CaretToParens(std::u16string* text);

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "kwlib/map/map_records.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/text/text.h"
@@ -87,20 +86,6 @@ std::vector<TownEntry>::iterator insertTown(std::vector<TownEntry>* towns, TownE
 
 std::int32_t unitsOf(double degrees) { return static_cast<std::int32_t>(std::llround(degrees * kUnitsPerDegree)); }
 
-// The whole member of that name, when the map holds it.
-bool readNamedMember(mt::KwMapCatalog* catalog, std::int32_t mapIndex, const char* name, std::string* text) {
-  mt::QnmMap* map = catalog->OpenMap(mapIndex);
-  mt::MemberLocation location;
-  if (map == nullptr || map->reader() == nullptr || !map->FindMember(&location, name)) return false;
-  cArray bytes;
-  cArray_Init(&bytes, 1, 4096);
-  std::uint32_t count = 0;
-  const bool read = map->reader()->ReadMemberToArray((location.flags & kwlib::catalog::kCellPacked) != 0, name,
-                                                     location.offset, location.size, &bytes, false, &count);
-  if (read) text->assign(static_cast<const char*>(bytes.items), bytes.count);
-  cArray_Free(&bytes);
-  return read;
-}
 
 bool catalogHas(mt::KwMapCatalog* catalog, std::int32_t mapIndex, std::uint32_t field) {
   mt::CatalogRecord record;
@@ -339,7 +324,7 @@ bool GatherMapTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const
     if (!gatherStreetTowns(catalog, builder, mapIndex)) return false;
     for (const char* list : kTownLists) {
       std::string text;
-      if (readNamedMember(catalog, mapIndex, list, &text) && !TownList_Read(builder, text)) return false;
+      if (KwMapCatalog_ReadMember(catalog, mapIndex, list, &text) && !TownList_Read(builder, text)) return false;
     }
   }
   for (TownEntry& town : builder->towns)

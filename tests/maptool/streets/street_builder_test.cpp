@@ -340,6 +340,51 @@ TEST_F(StreetFiles, StatusesOfTheNewLayout) {
   EXPECT_EQ(build(true, wide, &none), -8);
 }
 
+TEST_F(StreetFiles, EqualWordsSortALargeStreetFirst) {
+  const std::vector<std::uint8_t> none = addressMember({});
+  struct Case {
+    const char* name;
+    double bigger;  // the size of B's box against A's
+    std::vector<std::u16string> order;
+  } cases[] = {{"five times larger", 6.0, {u"B Ring", u"A Ring"}}, {"similar sizes", 4.0, {u"A Ring", u"B Ring"}}};
+  for (const Case& c : cases) {
+    std::vector<StreetInput> streets = {street(u"A Ring", 55, 15), street(u"B Ring", 55.1, 15.1)};
+    StreetExtents& b = streets[1].extents;
+    b.eastLon = b.westLon + static_cast<std::int32_t>((streets[0].extents.eastLon - streets[0].extents.westLon) * c.bigger);
+    b.northLat = b.southLat + static_cast<std::int32_t>((streets[0].extents.northLat - streets[0].extents.southLat) * c.bigger);
+    ASSERT_EQ(build(true, streets, &none), 0) << c.name;
+    ASSERT_TRUE(load());
+    std::vector<std::u16string> names;
+    for (const SearchMatch& m : search(u"ring")) names.push_back(m.name);
+    EXPECT_EQ(names, c.order) << c.name;
+  }
+}
+
+TEST_F(StreetFiles, TheSecondIndexOnlyForSubstitutedLetters) {
+  LetterTables_AddEqGroup(u"E\u00C9");
+  LetterTables_SortEq();
+  const std::vector<std::uint8_t> none = addressMember({});
+  ASSERT_EQ(build(true, {street(u"Alpha", 55, 15)}, &none), 0);
+  ASSERT_TRUE(load());
+  EXPECT_FALSE(SearchData_HasSecondIndex(&data));
+  ASSERT_EQ(build(true, {street(u"Alpha", 55, 15), street(u"\u00C9toile", 55, 15), street(u"Ende", 55, 15)}, &none), 0);
+  ASSERT_TRUE(load());
+  EXPECT_TRUE(SearchData_HasSecondIndex(&data));
+  std::vector<std::u16string> names;
+  for (const SearchMatch& m : search(u"\u00E9")) names.push_back(m.name);
+  EXPECT_EQ(names, std::vector<std::u16string>{u"\u00C9toile"}) << "the raw key must begin the name too";
+}
+
+TEST_F(StreetFiles, MoreRegionsThanTheLimitFail) {
+  const std::vector<std::uint8_t> none = addressMember({});
+  std::vector<StreetInput> streets;
+  for (std::uint32_t k = 0; k < kStreetMaxRegions; ++k)
+    streets.push_back(street(u"Weg (T" + std::u16string(1, char16_t(u'a' + k % 26)) + std::u16string(1, char16_t(0x4E00 + k / 26)) + u")", 55, 15));
+  EXPECT_EQ(build(false, streets, &none), -9);
+  streets.pop_back();
+  EXPECT_EQ(build(false, streets, &none), 0) << "16381 towns and the map's own";
+}
+
 TEST_F(StreetFiles, TheOldLayoutKeepsHouseBlocksAndJunctions) {
   const std::vector<std::uint8_t> address =
       addressMember({{0, {{0.9, "2->6"}, {0.9002, "6"}, {0.9004, "9"}}}, {1, {{0.91, "1"}}}});
