@@ -18,7 +18,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"StreetSearchNew", nullptr},   {"StreetSearch", nullptr},      {"Towns", nullptr},
     {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
-    {"CountryTownsKwweb", nullptr}, {"MapTowns", nullptr},          {"MapTownsNew", nullptr},
+    {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
     {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
     {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
     {"CrtKWWeb", nullptr},          {"CrtElevat", nullptr},         {"CrtAddrList", runCrtAddrList},

@@ -14,4 +14,9 @@ int runCrtBcmx(const RunContext& context);
 int runCrtAddrList(const RunContext& context);
 int runCrtPoiList(const RunContext& context);
 
+// The town search of the "InFile=" map in the old layout (ends with 1 in every
+// case) or in the new layout with its ".mtown" list and ".tnm.log".
+int runMapTowns(const RunContext& context);
+int runMapTownsNew(const RunContext& context);
+
 }  // namespace maptool

@@ -24,6 +24,7 @@ void TaggedRecordWriter::field(std::uint8_t tag, const void* value, std::uint32_
   if (tag <= m_lastTag || tag == kTaggedRecordClose) {
     // Out of order: the record could not be read back.
     m_failed = true;
+    m_stream->SetFailed();
     return;
   }
   m_lastTag = tag;

@@ -117,6 +117,27 @@ TEST(NdxTurnData, LongEdgesScaleTheLengthsAndTheWeightsScaleThemBack) {
   EXPECT_EQ(weightOf(weighted.turnWord(weighted.dirWord(4 + 1) >> 10)), unscaled * 64 / 0x100000);
 }
 
+TEST(NdxTurnData, EachBuildNamesItsOwnEdgeWhenOneIsTooLong) {
+  TableMaker maker;
+  maker.edges = 5;
+  maker.lengths = {{1, 7}, {2, 0x0FFFFF00}, {3, 0x0FFFFF00}, {4, 9}};
+  Messages mapTool, exporter;
+  jRgNdxDataXi data(nullptr);
+  EXPECT_FALSE(data.make(maker, &mapTool));
+  EXPECT_EQ(mapTool.lines, std::vector<std::string>{"E too KW_LONG edge 4"});
+  EXPECT_FALSE(data.Build(maker, &exporter));
+  EXPECT_EQ(exporter.lines, std::vector<std::string>{"E too long edge 2"}) << "the first of the longest";
+  EXPECT_EQ(data.edgeCount(), 0u);
+  // Below the limit but past 255 x 0xFFFFF the scale would be 0: refused too.
+  maker.lengths[2] = maker.lengths[3] = 0x0FEFFF02;
+  EXPECT_FALSE(data.Build(maker, &exporter));
+  EXPECT_EQ(exporter.lines.back(), "E too long edge 2");
+  maker.lengths[2] = maker.lengths[3] = 0x0FEFFF01;
+  ASSERT_TRUE(data.Build(maker, &exporter));
+  EXPECT_EQ(data.lengthScale(), 1u);
+  EXPECT_EQ(data.length(2), 0x0FEFFF01u / 255 + 127u / 255) << "(S x (L + 127 / S)) / 255 with S = 1";
+}
+
 TEST(NdxTurnData, AtMostFifteenTurnsAreKeptSortedByTarget) {
   TableMaker maker;
   maker.edges = 30;
