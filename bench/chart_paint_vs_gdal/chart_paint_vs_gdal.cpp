@@ -95,16 +95,8 @@ PaintTimes paintOnce(const std::string& cell, QImage& image) {
   start = Clock::now();
   ZizEdovive* view = Draw_OpenView("benchmark view", nullptr, nullptr, nullptr, 0, nullptr);
   const auto& box = chart->projection->geoBounds;
-  const GeodGeoPoint centre{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
-  GeodXY a;
-  GeodXY b;
-  Geod_GeoToPlane({box[0], box[1]}, &a, view->projection);
-  Geod_GeoToPlane({box[2], box[3]}, &b, view->projection);
-  const double factor = std::max(std::fabs(b.x - a.x) / kWidth, std::fabs(b.y - a.y) / kHeight) * 1.02;
-  Draw_SetViewScale(view, Draw_GetViewScale(view) * factor);
-  Draw_SetViewCentre(view, centre, nullptr);
   GeodXY middle;
-  Geod_GeoToPlane(centre, &middle, view->projection);
+  Draw_FitViewToArea(view, {box[0], box[1], box[2], box[3]}, kWidth, kHeight, 1.02, &middle);
   Draw_SetViewPalette(view, 0);
   view->drawSettings.flags |= PRES_VIEW_ALL_SCALES;
   Draw_AddChartHandler(chart, PRES_CHART_HANDLER_PRIORITY, chart, Pres_ChartOutputEngine, PRES_CHART_HANDLER_NAME);

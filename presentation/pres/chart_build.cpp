@@ -39,12 +39,6 @@ constexpr std::uint32_t kWordKindMask = 0xFF;
 constexpr int kCopiedViewBits[] = {4, 5, 6, 7, 8, 9, 10, 3, 14, 15, 17, 18, 19, 20, 21};
 constexpr int kFirstCopiedContextBit = 14;
 
-ViewChartEntry* entryOf(ZizEdovive& view, const _chart_* chart) {
-  for (auto& entry : view.charts)
-    if (entry->chart == chart) return entry.get();
-  return nullptr;
-}
-
 std::uint32_t contextFlagsOf(std::uint32_t viewFlags) {
   std::uint32_t flags = 0;
   for (int i = 0; i < static_cast<int>(std::size(kCopiedViewBits)); ++i)
@@ -150,14 +144,6 @@ class WordPool {
   std::int32_t m_free = 0;
 };
 
-void clearPresentation(ViewChartPresentation& presentation) {
-  if (presentation.heap) Tool_HeapDestroy(presentation.heap);
-  presentation.heap = nullptr;
-  presentation.items = nullptr;
-  presentation.itemCount = 0;
-  presentation.stamp = 0;
-}
-
 }  // namespace
 
 void Pres_SortItems(PresItem* items, std::int32_t count) {
@@ -171,11 +157,11 @@ void Pres_SortItems(PresItem* items, std::int32_t count) {
 
 int Pres_BuildChart(_chart_* chart, ZizEdovive* view) {
   if (!chart || !view) return DRAW_ERR_NULL;
-  ViewChartEntry* entry = entryOf(*view, chart);
+  ViewChartEntry* entry = Draw_FindViewChartEntry(view, chart);
   if (!entry) return DRAW_ERR_NOT_IN_VIEW;
   ViewChartPresentation& presentation = entry->presentation;
   if (!presentation.library) return DRAW_OK;
-  clearPresentation(presentation);
+  Draw_ClearPresentation(&presentation);
   ChFeatureTable* table = chart->featureTable;
   const std::int32_t liveFeatures = table ? ch_FeatureCount(table) : 0;
   if (liveFeatures <= 0) {
@@ -195,7 +181,7 @@ int Pres_BuildChart(_chart_* chart, ZizEdovive* view) {
                                            presentation.heap, sizeof(std::int32_t) * std::max(1, table->dictionaryCount)))
                                      : nullptr;
   if (!items || !versions) {
-    clearPresentation(presentation);
+    Draw_ClearPresentation(&presentation);
     return DRAW_ERR_NO_MEMORY;
   }
   for (std::int32_t i = 0; i < liveFeatures; ++i) new (&items[i]) PresItem;

@@ -56,30 +56,15 @@ class RealChartTest : public formats_test::S57Loading {
   }
 };
 
-// Scale and centre so that the chart's geographic box fills the picture;
-// the plane point of the centre, which the picture's middle shows.
-GeodXY fitView(ZizEdovive* view, const _chart_& chart) {
-  const auto& box = chart.projection->geoBounds;  // a corner, then the opposite one
-  const GeodGeoPoint centre{(box[0] + box[2]) / 2, (box[1] + box[3]) / 2};
-  GeodXY a;
-  GeodXY b;
-  Geod_GeoToPlane({box[0], box[1]}, &a, view->projection);
-  Geod_GeoToPlane({box[2], box[3]}, &b, view->projection);
-  const double factor = std::max(std::fabs(b.x - a.x) / kWidth, std::fabs(b.y - a.y) / kHeight) * 1.05;
-  Draw_SetViewScale(view, Draw_GetViewScale(view) * factor);
-  Draw_SetViewCentre(view, centre, nullptr);
-  GeodXY middle;
-  Geod_GeoToPlane(centre, &middle, view->projection);
-  return middle;
-}
-
 TEST_F(RealChartTest, TheCellPresentedMatchesItsGolden) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = Load_OpenChartFile(path.c_str());
   ASSERT_TRUE(chart && chart->featureTable);
   ZizEdovive* view = Draw_OpenView("real chart", nullptr, nullptr, nullptr, 0, nullptr);
   ASSERT_NE(view, nullptr);
-  const GeodXY middle = fitView(view, *chart);
+  const auto& box = chart->projection->geoBounds;
+  GeodXY middle;
+  ASSERT_EQ(Draw_FitViewToArea(view, {box[0], box[1], box[2], box[3]}, kWidth, kHeight, 1.05, &middle), DRAW_OK);
   ASSERT_EQ(Draw_SetViewPalette(view, 0), DRAW_OK);
   view->drawSettings.flags |= PRES_VIEW_ALL_SCALES;
   ASSERT_EQ(Draw_AddChartHandler(chart, PRES_CHART_HANDLER_PRIORITY, chart, Pres_ChartOutputEngine,
