@@ -248,17 +248,17 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
       return 0;
     }
     WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
-    const int previousSwitch = ch_SetUpdateQuietMode(1);
-    for (std::uint32_t record = 0; record < update->recordCount; ++record) {
+    // Records are described and applied one at a time until the update
+    // reports it is complete (or a record fails).
+    for (std::uint32_t record = 0;; ++record) {
       std::string text;
       status = ch_LogUpdateRecord(chart, update, record, text, 1);
-      WriteMessageLine(indentedDescription(text));
+      if (!text.empty()) WriteMessageLine(indentedDescription(text));
       if (status != 0) break;
       status = record == 0 ? ch_ApplyUpdate(chart, update, kChApplyStop) : ch_ApplyUpdateStep(chart, update, kChApplyStop);
-      if (status != 0 && status != kChUpdateComplete) break;
+      if (status != 0) break;
     }
     WriteMessageLine("End of Update #" + std::to_string(number));
-    ch_SetUpdateQuietMode(previousSwitch);
   }
   return status == 0 || status == kChUpdateComplete ? 1 : 0;
 }
