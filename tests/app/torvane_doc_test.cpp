@@ -119,8 +119,9 @@ TEST_F(TorvaneDocTest, OpenStreetMapFilesComeInBelowEveryChart) {
   // The newer chart lies below (the drawing library renumbers the others as it inserts).
   EXPECT_LT(document->GetChartPriority(b), document->GetChartPriority(a));
   EXPECT_EQ(document->GetNextChart(nullptr), a);
-  // The document's graphic library ("Scripts"/"GraphLibName") was attached.
-  EXPECT_EQ(GetChartOutputObject(a), nullptr);  // GraphLibCity.shm is not in the build's program folder
+  // The document's graphic library ("Scripts"/"GraphLibName", by default
+  // GraphLibCity.shm of the program folder) was attached.
+  EXPECT_NE(GetChartOutputObject(a), nullptr);
 }
 
 TEST_F(TorvaneDocTest, ExportHandsTheChartRulesAndOptionsToTheWriter) {

@@ -15,6 +15,7 @@
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
+#include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
 #include "tests/formats/s57/noaa_fixture.h"
 
@@ -97,6 +98,20 @@ TEST_F(UpdateLogTest, AMissingUpdateFileEndsTheChainBeforeIt) {
   for (const std::string& line : console)
     if (line.rfind("End of Update #", 0) == 0) ends.push_back(line);
   EXPECT_EQ(ends, (std::vector<std::string>{"End of Update #1", "End of Update #2"}));
+}
+
+TEST_F(UpdateLogTest, WithoutIdentifierAttributesTheCellOpensWithoutItsUpdates) {
+  const std::string path = copyCell({1, 2, 3, 4});
+  settings().writeInt("Settings", "S57IDAttrs", 0);
+  TorvaneDoc document;
+  std::vector<std::string> console;
+  document.SetConsole([&](const std::string& line) { console.push_back(line); });
+  ASSERT_EQ(document.OnNewDocument(), 1);
+  _chart_* chart = document.OpenChartFile(path);
+  ASSERT_NE(chart, nullptr);
+  for (const std::string& line : console) EXPECT_NE(line.rfind("Update #", 0), 0u) << line;
+  EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("feature_counts.txt"));
+  Tool_SetOption(29, 1);
 }
 
 }  // namespace
