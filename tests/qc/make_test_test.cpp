@@ -36,8 +36,16 @@ TEST(QcFrame, CleanDetailedMapGivesEverySectionInOrderWithoutFindings) {
   }
   EXPECT_EQ(result.report.find("Altas town search"), std::string::npos) << "no \"#searchGlobalTowns:\"";
   for (const char* title : {"General catalog records testing", "Mandatory files presence testing",
-                            "Old text poi files set testing", "Qnm files set testing", "File reference integrity testing"})
+                            "Old text poi files set testing", "Qnm files set testing", "File reference integrity testing",
+                            "Qnm loading and content iteration testing", "Router.ndx file testing",
+                            "Stat jam file testing"})
     EXPECT_EQ(section(result.report, title), "") << title;
+  // Sections that report what they counted, and no error.
+  for (const char* title : {"Infrouters statistics", "Coverage file testing"}) {
+    const std::string lines = section(result.report, title);
+    EXPECT_NE(lines, "") << title;
+    EXPECT_EQ(lines.find("Error!"), std::string::npos) << title << ": " << lines;
+  }
 }
 
 TEST(QcFrame, MapNameTestReportsTheFirstCharacterNotAllowed) {

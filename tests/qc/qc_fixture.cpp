@@ -3,10 +3,42 @@
 #include <algorithm>
 
 #include "platform/win/codepage.h"
+#include "qc/run.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/zip_fixture.h"
 
 namespace qctest {
+
+kwtest::KitEdge edge(std::vector<kwtest::KitPoint> points) {
+  kwtest::KitEdge e;
+  e.vertices = std::move(points);
+  return e;
+}
+
+kwtest::KitCell edgeCell(int edges, const std::vector<int>& unused) {
+  kwtest::KitCell kit;
+  kit.window[2] = kit.window[3] = 100000;
+  kwtest::KitFeature road;
+  road.classCode = 1652;
+  road.attributes = {{1, 1, 7}};
+  kit.features = {road};
+  for (int i = 1; i <= edges; ++i) {
+    kit.edges.push_back(edge({{100 * i, 100}, {100 * i + 50, 200}}));
+    if (std::find(unused.begin(), unused.end(), i) == unused.end())
+      kit.references.push_back({1, static_cast<std::uint32_t>(i) << 8 | 2});
+  }
+  return kit;
+}
+
+std::string routeIndex(const std::string& title, std::uint16_t version, std::uint32_t edges,
+                       const std::string& localTitle) {
+  std::string bytes = kwtest::u16Bytes(3);
+  for (const std::string& text : {title, localTitle, std::string("third")})
+    bytes += kwtest::u16Bytes(static_cast<std::uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
+  bytes += kwtest::u16Bytes(version) + kwtest::u16Bytes(3) + kwtest::u32Bytes(50000) + kwtest::u16Bytes(1251) +
+           kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
+  return bytes;
+}
 
 KitMap::KitMap() {
   m_keys = {{"#title:", "Kit"},
@@ -28,13 +60,19 @@ KitMap::KitMap() {
             {"#traffSigns:", "Kit.tsg"},
             {"#speedCams:", "Kit.spc"},
             {"#coverage:", "cover.qnm"},
-            {"#infRouter:", "router.qnm"}};
+            {"#infRouter:", "router.qnm"},
+            {"#subRouter:", "sub.qnm"}};
   m_extraHeader = {"#*pois.txt"};
   cell("@*&router.qnm", {0, 0, 1});
   cell("cell1.qnm", {0, 100000, 2});
-  for (const char* name : {"Router.ndx", "address", "router.qnm", "cell1.qnm", "cover.qnm", "Kit.ist", "Kit.jam",
-                           "Kit.tnm", "Kit.poi", "Kit.tsg", "Kit.spc"})
+  cell("sub.qnm", {0, 0, 1});
+  for (const char* name : {"address", "Kit.ist", "Kit.jam", "Kit.tnm", "Kit.poi", "Kit.tsg", "Kit.spc"})
     member(name, std::string("member ") + name);
+  member("Router.ndx", routeIndex("Kit", 7, 3));
+  member("router.qnm", edgeCell(2).bytes());
+  member("cell1.qnm", edgeCell(2).bytes());
+  member("sub.qnm", edgeCell(3).bytes());
+  member("cover.qnm", edgeCell(1).bytes());
   member("pois.txt", "Name|Lat|Lon\r\nShop|47.1|9.5\r\n");
 }
 
@@ -101,15 +139,16 @@ std::string utf8(const std::u16string& text) { return platform::win::utf16ToUtf8
 
 CheckResult runCheck(const fs::path& openWith, const fs::path* testOn) {
   CheckResult result;
-  qc::QnmMap map;
-  int kind = 0;
-  if (!map.Open(openWith.string().c_str(), &kind, nullptr)) return result;
+  qc::CheckedMapSet maps;
+  const std::int32_t index = maps.add(openWith.string().c_str());
+  qc::QnmMap* map = maps.map(index);
+  if (!map) return result;
   if (testOn) {
-    map.CloseReader();
+    map->CloseReader();
     fs::copy_file(*testOn, openWith, fs::copy_options::overwrite_existing);
   }
   qc::TestContext context("QNM_QC");
-  result.produced = qc::MakeTest(context, &map, 0);
+  result.produced = qc::MakeTest(context, map, index);
   result.report = utf8(context.report());
   result.poiList = utf8(context.poiList());
   result.townList = utf8(context.townList());

@@ -9,16 +9,26 @@
 
 #include "qc/make_test.h"
 #include "qc/test_context.h"
+#include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/test_support.h"
 
 namespace qctest {
 
 namespace fs = std::filesystem;
 
+// A kit edge through the points.
+kwtest::KitEdge edge(std::vector<kwtest::KitPoint> points);
+// A cell of edges, each used by one line object of its own unless listed as unused.
+kwtest::KitCell edgeCell(int edges, const std::vector<int>& unused = {});
+// The head of a "Router.ndx" as the export writes it, with no edges behind.
+std::string routeIndex(const std::string& title, std::uint16_t version, std::uint32_t edges,
+                       const std::string& localTitle = "Kit map");
+
 class KitMap {
  public:
-  // A detailed map "Kit" without faults in the sections of the catalogue and
-  // the member set.
+  // A detailed map "Kit" without faults: catalogue, members, cells (the
+  // InfRouter "router.qnm", "cell1.qnm", the additional InfRouter "sub.qnm"
+  // and the coverage "cover.qnm") and a route index that fits them.
   KitMap();
 
   KitMap& key(const std::string& key, const std::string& value);  // sets or adds "#key:value"
