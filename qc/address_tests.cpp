@@ -49,6 +49,10 @@ void TestAddressFile(TestContext& context, std::int32_t routerObjects) {
     context.line(u"\t\tError! 'address' file is not open\r\n");
     return;
   }
+  CheckAddressBytes(context, bytes, routerObjects);
+}
+
+void CheckAddressBytes(TestContext& context, std::string bytes, std::int32_t routerObjects) {
   if (bytes.size() < kAddressHeadBytes) {
     context.line(u"\t\tError! 'address' file is not correct\r\n");
     return;

@@ -193,7 +193,10 @@ bool SearchReader::load(KwStream* stream, bool tiles) {
   if (loaded && tiles) {
     const ArrayRefSized& groups = header().categoryRuns;
     const std::uint32_t groupBytes = groups.itemSize & 0xFFFF;
-    loaded = m_reader.gridCellSize >= 4 * kTileWordsNeeded && (groups.count == 0 || groupBytes >= kTileGroupBytes);
+    const std::uint64_t groupTableBytes = std::uint64_t(groups.count) * groupBytes;
+    // The table must lie in the member before anything is allocated for it.
+    loaded = m_reader.gridCellSize >= 4 * kTileWordsNeeded && (groups.count == 0 || groupBytes >= kTileGroupBytes) &&
+             groups.offset + groupTableBytes <= m_reader.streamSize;
     if (loaded) {
       m_groups.resize(std::size_t(groups.count) * groupBytes);
       loaded = cArray_ReadStored(ArrayRef{groups.offset, groups.count}, m_reader.stream, m_groups.data(), groupBytes);

@@ -44,6 +44,8 @@ void TestJamStatistics(TestContext& context);
 
 // The building-number member "address" against the InfRouter's object count.
 void TestAddressFile(TestContext& context, std::int32_t routerObjects);
+// Its checks on the member's bytes (a copy: counted blocks are marked in it).
+void CheckAddressBytes(TestContext& context, std::string bytes, std::int32_t routerObjects);
 // Every street of the street search ("#roads:") with its buildings and
 // crossings, and the regions; false only when the street numbers cannot be kept.
 bool TestStreetSearch(TestContext& context);

@@ -63,10 +63,14 @@ TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   ASSERT_NE(expected.townList, "");
   EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ltown"),
             "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(expected.townList)));
-  // Without a town search no town list is written.
-  const auto noTowns = KitMap().dropMember("Kit.tnm").write(folder.path() / "b");
-  EXPECT_EQ(runProgram({"MapFile=" + noTowns.string()}).exitCode, 0);
+  // Without a town search no town list is written; a town search without
+  // towns gives the byte-order mark alone.
+  const auto noSearch = KitMap().dropMember("Kit.tnm").write(folder.path() / "b");
+  EXPECT_EQ(runProgram({"MapFile=" + noSearch.string()}).exitCode, 0);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "b" / "Kit.ltown"));
+  const auto noTowns = KitMap().member("Kit.tnm", qctest::townSearch({u"Kit"}, {})).write(folder.path() / "c");
+  EXPECT_EQ(runProgram({"MapFile=" + noTowns.string()}).exitCode, 0);
+  EXPECT_EQ(kwtest::readFile(folder.path() / "c" / "Kit.ltown"), "\xFF\xFE");
 }
 
 TEST(QcProgram, ReportThatCannotBeWrittenFailsTheRun) {

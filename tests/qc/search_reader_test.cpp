@@ -172,6 +172,12 @@ TEST(QcSearchReader, TilesHoldTheirPoisInsideTheirFrames) {
   EXPECT_FALSE(reader.tileUsable(0));
   MemberBytes town(townFile(6));
   EXPECT_FALSE(reader.openTilesStream(town.stream())) << "tiles of POI searches only";
+  // A group table larger than the member is refused before it is allocated.
+  std::string hugeGroups = poiFile(10);
+  hugeGroups.replace(180, 4, std::string("\x00\x00\x00\x10", 4));
+  MemberBytes huge(hugeGroups);
+  EXPECT_FALSE(reader.openTilesStream(huge.stream()));
+  EXPECT_EQ(reader.error(), qc::kSearchDamaged);
 }
 
 // Every cut of a file either fails to open or reads without leaving it.
