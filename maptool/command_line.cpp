@@ -16,7 +16,7 @@ struct Command {
 
 // Compared in this order, exactly and case-sensitively; the first equal runs.
 constexpr Command kCommands[] = {
-    {"StreetSearchNew", nullptr},   {"StreetSearch", nullptr},      {"Towns", nullptr},
+    {"StreetSearchNew", runStreetSearchNew}, {"StreetSearch", runStreetSearchOld},      {"Towns", nullptr},
     {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
     {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
     {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/letter_tables.h"
+
+std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  kwlib::maptool::CodePageToWide(codePage, static_cast<std::uint32_t>(wide.size()), wide.data(), text.c_str());
+  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+  return wide;
+}
 
 char16_t SearchAlphabet_Form(char16_t c) {
   if (c <= 30 && c != u'\t') return 0;

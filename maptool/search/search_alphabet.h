@@ -17,6 +17,10 @@ struct SearchAlphabet {
   bool overflowed = false;  // a character was refused
 };
 
+// A single-byte text of a code page (0: 1251 is not assumed; the process's
+// page) as UTF-16.
+std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text);
+
 // The form the alphabet keeps of a character; 0 when it is left out.
 char16_t SearchAlphabet_Form(char16_t c);
 // Adds the text's characters; false when one was refused (alphabet closed).

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <string>
 
-#include "kwlib/map/map_records.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_query.h"
 #include "maptool/towns/town_builder.h"
@@ -86,20 +86,6 @@ std::vector<TownEntry>::iterator insertTown(std::vector<TownEntry>* towns, TownE
 
 std::int32_t unitsOf(double degrees) { return static_cast<std::int32_t>(std::llround(degrees * kUnitsPerDegree)); }
 
-// The whole member of that name, when the map holds it.
-bool readNamedMember(mt::KwMapCatalog* catalog, std::int32_t mapIndex, const char* name, std::string* text) {
-  mt::QnmMap* map = catalog->OpenMap(mapIndex);
-  mt::MemberLocation location;
-  if (map == nullptr || map->reader() == nullptr || !map->FindMember(&location, name)) return false;
-  cArray bytes;
-  cArray_Init(&bytes, 1, 4096);
-  std::uint32_t count = 0;
-  const bool read = map->reader()->ReadMemberToArray((location.flags & kwlib::catalog::kCellPacked) != 0, name,
-                                                     location.offset, location.size, &bytes, false, &count);
-  if (read) text->assign(static_cast<const char*>(bytes.items), bytes.count);
-  cArray_Free(&bytes);
-  return read;
-}
 
 bool catalogHas(mt::KwMapCatalog* catalog, std::int32_t mapIndex, std::uint32_t field) {
   mt::CatalogRecord record;
@@ -258,12 +244,6 @@ std::vector<std::string> splitFields(const std::string& line) {
   }
 }
 
-std::u16string fromCodePage(std::uint32_t codePage, const std::string& text) {
-  std::u16string wide(text.size() + 1, u'\0');
-  CodePageToWide(codePage, static_cast<std::uint32_t>(wide.size()), wide.data(), text.c_str());
-  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-  return wide;
-}
 
 }  // namespace
 
@@ -288,7 +268,7 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> fields = splitFields(line);
     if (fields.size() < 3) continue;
-    const std::u16string name = TownList_NormaliseName(fromCodePage(codePage, fields[0]));
+    const std::u16string name = TownList_NormaliseName(SearchText_Wide(codePage, fields[0]));
     const std::int32_t latitude = str_ToAngle(fields[1].c_str());
     const std::int32_t longitude = str_ToAngle(fields[2].c_str());
     if (latitude == 0 || longitude == 0 || name.empty()) continue;
@@ -344,7 +324,7 @@ bool GatherMapTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const
     if (!gatherStreetTowns(catalog, builder, mapIndex)) return false;
     for (const char* list : kTownLists) {
       std::string text;
-      if (readNamedMember(catalog, mapIndex, list, &text) && !TownList_Read(builder, text)) return false;
+      if (KwMapCatalog_ReadMember(catalog, mapIndex, list, &text) && !TownList_Read(builder, text)) return false;
     }
   }
   for (TownEntry& town : builder->towns)

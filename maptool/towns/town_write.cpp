@@ -34,13 +34,6 @@ constexpr std::uint32_t kLetterKeys = 65536;
 constexpr char kMainTownsTitle1251[] =
     "\xC3\xEB\xE0\xE2\xED\xFB\xE5 \xED\xE0\xF1\xE5\xEB\xB8\xED\xED\xFB\xE5 \xEF\xF3\xED\xEA\xF2\xFB";
 
-void put16(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  out->push_back(static_cast<std::uint8_t>(value));
-  out->push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void put32(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -136,10 +129,10 @@ bool addRegion(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, std::int32
       record.text)
     name += u"#" + from1251(record.text);
   const std::uint32_t nameAt = appendRegionName(builder, name);
-  put32(&builder->regions, title);
-  put16(&builder->regions, 0);
-  put16(&builder->regions, 0);
-  put32(&builder->regions, nameAt);
+  SearchBytes_Add32(&builder->regions, title);
+  SearchBytes_Add16(&builder->regions, 0);
+  SearchBytes_Add16(&builder->regions, 0);
+  SearchBytes_Add32(&builder->regions, nameAt);
   return true;
 }
 
@@ -169,18 +162,18 @@ void addOldTown(TownSearchBuilder* builder, const TownEntry& town, std::uint32_t
   if (town.ownRegion) flags |= 0x01;
   if (town.regionMark) flags |= 0x04;
   if (town.fromMap) flags |= 0x10;
-  put32(&builder->records, static_cast<std::uint32_t>(lat));
-  put32(&builder->records, static_cast<std::uint32_t>(lon));
-  put16(&builder->records, std::min<std::uint32_t>(town.streets, 0xFFFF));
-  put16(&builder->records, flags);
-  for (char16_t c : name) put16(&builder->records, c);
-  put16(&builder->records, 0);
+  SearchBytes_Add32(&builder->records, static_cast<std::uint32_t>(lat));
+  SearchBytes_Add32(&builder->records, static_cast<std::uint32_t>(lon));
+  SearchBytes_Add16(&builder->records, std::min<std::uint32_t>(town.streets, 0xFFFF));
+  SearchBytes_Add16(&builder->records, flags);
+  for (char16_t c : name) SearchBytes_Add16(&builder->records, c);
+  SearchBytes_Add16(&builder->records, 0);
   builder->largestRecord =
       std::max(builder->largestRecord, static_cast<std::uint32_t>(builder->records.size()) - offset);
   for (std::uint32_t word : TownName_Words(name, kOldWordByteLimit, false)) {
-    put32(&builder->oldIndex, offset);
-    put16(&builder->oldIndex, region | bits);
-    put16(&builder->oldIndex, 0);
+    SearchBytes_Add32(&builder->oldIndex, offset);
+    SearchBytes_Add16(&builder->oldIndex, region | bits);
+    SearchBytes_Add16(&builder->oldIndex, 0);
     builder->oldIndex.push_back(static_cast<std::uint8_t>(12 + 2 * word));
   }
   if (!isUnset(lon) && !isUnset(lat)) {
@@ -203,15 +196,15 @@ bool addNewTown(TownSearchBuilder* builder, const TownEntry& town, std::uint32_t
   if (town.hasValue) flags |= 0x02;
   if (town.regionMark) flags |= 0x04;
   if (town.fromMap) flags |= 0x10;
-  put32(&builder->records, static_cast<std::uint32_t>(lat));
-  put32(&builder->records, static_cast<std::uint32_t>(lon));
-  put16(&builder->records, std::min<std::uint32_t>(town.streets, 0xFFFF));
+  SearchBytes_Add32(&builder->records, static_cast<std::uint32_t>(lat));
+  SearchBytes_Add32(&builder->records, static_cast<std::uint32_t>(lon));
+  SearchBytes_Add16(&builder->records, std::min<std::uint32_t>(town.streets, 0xFFFF));
   builder->records.push_back(flags);
   builder->records.push_back(static_cast<std::uint8_t>(std::clamp(town.rank, 0, 255)));
   builder->records.push_back(static_cast<std::uint8_t>(codes.size()));
   builder->records.insert(builder->records.end(), codes.begin(), codes.end());
-  put16(&builder->records, std::min<std::uint32_t>(metres / 10, 0xFFFF));
-  put16(&builder->records, std::min<std::uint32_t>(town.houses / 10, 0xFFFF));
+  SearchBytes_Add16(&builder->records, std::min<std::uint32_t>(metres / 10, 0xFFFF));
+  SearchBytes_Add16(&builder->records, std::min<std::uint32_t>(town.houses / 10, 0xFFFF));
   const auto length = static_cast<std::uint32_t>(builder->records.size()) - offset;
   builder->largestRecord = std::max(builder->largestRecord, length);
   builder->recordRefs.push_back({offset, length, region});
@@ -245,7 +238,7 @@ bool writeArray(SearchFileWriter* writer, const std::vector<std::uint8_t>& bytes
 
 std::vector<std::uint8_t> wideBytes(const std::u16string& text) {
   std::vector<std::uint8_t> bytes;
-  for (char16_t c : text) put16(&bytes, c);
+  for (char16_t c : text) SearchBytes_Add16(&bytes, c);
   return bytes;
 }
 
@@ -287,9 +280,9 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
   bool anyKey = false;
   for (std::size_t k = 0; k < entries.size(); ++k) {
     const OldIndexEntry& e = entries[k];
-    put32(&index, e.offset);
-    put16(&index, e.word);
-    put16(&index, e.text.size() > 1 ? e.text[1] : 0);
+    SearchBytes_Add32(&index, e.offset);
+    SearchBytes_Add16(&index, e.word);
+    SearchBytes_Add16(&index, e.text.size() > 1 ? e.text[1] : 0);
     index.push_back(e.byte);
     if (!e.text.empty()) {
       const char16_t key = wchar_ToUpper(e.text[0]);
@@ -298,13 +291,13 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
       lastKey = std::max<std::uint32_t>(lastKey, key);
       anyKey = true;
     }
-    if (atlas && (e.word & 0x8000)) put32(&major, static_cast<std::uint32_t>(k));
+    if (atlas && (e.word & 0x8000)) SearchBytes_Add32(&major, static_cast<std::uint32_t>(k));
   }
   std::vector<std::uint8_t> letters;
   if (anyKey)
     for (std::uint32_t key = 0; key <= lastKey; ++key) {
-      put32(&letters, static_cast<std::uint32_t>(first[key]));
-      put32(&letters, static_cast<std::uint32_t>(count[key]));
+      SearchBytes_Add32(&letters, static_cast<std::uint32_t>(first[key]));
+      SearchBytes_Add32(&letters, static_cast<std::uint32_t>(count[key]));
     }
   SearchFileWriter writer;
   fillHeader(builder, &writer.header, 6);
@@ -453,8 +446,8 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   auto stored = [](const std::vector<NewEntry>& list) {
     std::vector<std::uint8_t> bytes;
     for (const NewEntry& e : list) {
-      put32(&bytes, e.reference);
-      put16(&bytes, e.word);
+      SearchBytes_Add32(&bytes, e.reference);
+      SearchBytes_Add16(&bytes, e.word);
     }
     return bytes;
   };
