@@ -10,7 +10,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/shell/settings_store.h"
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"

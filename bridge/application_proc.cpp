@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "script/core/printf_text.h"
 #include "platform/win/files.h"
 #include "support/tool/host_callbacks.h"

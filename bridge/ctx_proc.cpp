@@ -1,6 +1,6 @@
 #include "bridge/ctx_proc.h"
 
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "script/core/printf_text.h"
 
 std::span<const char* const> CtxProc::BuiltinNames() { return {}; }

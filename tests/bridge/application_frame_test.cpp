@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bridge/application_proc.h"
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "support/tool/host_callbacks.h"
 #include "tests/script/core/test_proc.h"
 
