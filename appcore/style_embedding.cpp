@@ -205,11 +205,22 @@ bool hasAttribute(const ChFeature* record, std::int16_t code, const DictHandle* 
   return ch_GetFeatureAttr(record, code, dictionary, &type, nullptr) != nullptr;
 }
 
+// The class's attributes, last first: those of its groups A to D, then of
+// its group S (where drawing classes list theirs).
+std::vector<std::int16_t> classAttributes(std::int16_t classItem, const DictHandle* dictionary) {
+  std::vector<std::int16_t> items;
+  for (int n = 0; n < Dict_GetObjectAttrCount(classItem, dictionary); ++n)
+    items.push_back(Dict_GetObjectAttr(n, classItem, dictionary));
+  const std::uint32_t groupS = Dict_NameKey("group_S");
+  for (int n = 0; n < Dict_GetListCount(groupS, classItem, dictionary); ++n)
+    items.push_back(Dict_GetListRef(groupS, n, classItem, dictionary));
+  return {items.rbegin(), items.rend()};
+}
+
 // Colour names of the library become "#rrggbb".
 void embedColours(ChFeature* record, std::int16_t classItem, const DictHandle* dictionary, const GraphDict_t* library,
                   ChFeatureTable* table) {
-  for (int n = Dict_GetObjectAttrCount(classItem, dictionary); n-- > 0;) {
-    const std::int16_t attrItem = Dict_GetObjectAttr(n, classItem, dictionary);
+  for (const std::int16_t attrItem : classAttributes(classItem, dictionary)) {
     const auto code = static_cast<std::int16_t>(Dict_GetItemCode(attrItem, dictionary));
     if (code != kColourAttr && !Dict_ItemHasKey(kColourAttributeKey, attrItem, dictionary)) continue;
     const std::string value = textAttribute(record, code, dictionary, kColourTextSize);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,19 +62,26 @@ class UpdateLogTest : public AppTest {
     }
     return m_folder.file("US5WA22M.000");
   }
+
+  // The cell opened by a new document whose console lines go to m_console.
+  _chart_* open(const std::string& path) {
+    m_document = std::make_unique<TorvaneDoc>();
+    m_document->SetConsole([this](const std::string& line) { m_console.push_back(line); });
+    EXPECT_EQ(m_document->OnNewDocument(), 1);
+    return m_document->OpenChartFile(path);
+  }
+
+  std::unique_ptr<TorvaneDoc> m_document;
+  std::vector<std::string> m_console;
 };
 
 TEST_F(UpdateLogTest, EveryUpdateIsAppliedWithItsLog) {
   const std::string path = copyCell({1, 2, 3, 4});
-  TorvaneDoc document;
-  std::vector<std::string> console;
-  document.SetConsole([&](const std::string& line) { console.push_back(line); });
-  ASSERT_EQ(document.OnNewDocument(), 1);
-  _chart_* chart = document.OpenChartFile(path);
+  _chart_* chart = open(path);
   ASSERT_NE(chart, nullptr);
-  EXPECT_EQ(document.GetActiveChart(), chart);
+  EXPECT_EQ(m_document->GetActiveChart(), chart);
   std::vector<std::string> heads;
-  for (const std::string& line : console)
+  for (const std::string& line : m_console)
     if (line.rfind("Update #", 0) == 0 || line.rfind("End of Update #", 0) == 0) heads.push_back(line);
   std::vector<std::string> expected;
   for (int n = 1; n <= 4; ++n) {
@@ -81,21 +89,16 @@ TEST_F(UpdateLogTest, EveryUpdateIsAppliedWithItsLog) {
     expected.push_back("End of Update #" + std::to_string(n));
   }
   EXPECT_EQ(heads, expected);
-  EXPECT_GT(console.size(), heads.size());  // the records' descriptions
+  EXPECT_GT(m_console.size(), heads.size());  // the records' descriptions
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
   // A file opened once is not opened again.
-  EXPECT_EQ(document.OpenChartFile(path), nullptr);
+  EXPECT_EQ(m_document->OpenChartFile(path), nullptr);
 }
 
 TEST_F(UpdateLogTest, AMissingUpdateFileEndsTheChainBeforeIt) {
-  const std::string path = copyCell({1, 2, 4});
-  TorvaneDoc document;
-  std::vector<std::string> console;
-  document.SetConsole([&](const std::string& line) { console.push_back(line); });
-  ASSERT_EQ(document.OnNewDocument(), 1);
-  ASSERT_NE(document.OpenChartFile(path), nullptr);
+  ASSERT_NE(open(copyCell({1, 2, 4})), nullptr);
   std::vector<std::string> ends;
-  for (const std::string& line : console)
+  for (const std::string& line : m_console)
     if (line.rfind("End of Update #", 0) == 0) ends.push_back(line);
   EXPECT_EQ(ends, (std::vector<std::string>{"End of Update #1", "End of Update #2"}));
 }
@@ -103,13 +106,9 @@ TEST_F(UpdateLogTest, AMissingUpdateFileEndsTheChainBeforeIt) {
 TEST_F(UpdateLogTest, WithoutIdentifierAttributesTheCellOpensWithoutItsUpdates) {
   const std::string path = copyCell({1, 2, 3, 4});
   settings().writeInt("Settings", "S57IDAttrs", 0);
-  TorvaneDoc document;
-  std::vector<std::string> console;
-  document.SetConsole([&](const std::string& line) { console.push_back(line); });
-  ASSERT_EQ(document.OnNewDocument(), 1);
-  _chart_* chart = document.OpenChartFile(path);
+  _chart_* chart = open(path);
   ASSERT_NE(chart, nullptr);
-  for (const std::string& line : console) EXPECT_NE(line.rfind("Update #", 0), 0u) << line;
+  for (const std::string& line : m_console) EXPECT_NE(line.rfind("Update #", 0), 0u) << line;
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("feature_counts.txt"));
   Tool_SetOption(29, 1);
 }
