@@ -63,6 +63,11 @@ class UpdateLogTest : public AppTest {
     return m_folder.file("US5WA22M.000");
   }
 
+  void TearDown() override {
+    m_document.reset();  // before the test's settings go
+    AppTest::TearDown();
+  }
+
   // The cell opened by a new document whose console lines go to m_console.
   _chart_* open(const std::string& path) {
     m_document = std::make_unique<TorvaneDoc>();
