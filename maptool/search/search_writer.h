@@ -7,10 +7,20 @@
 // plus once more that of the records, so the records count twice.
 
 #include <cstdint>
+#include <vector>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/search/search_header.h"
+
+// Little-endian words appended to a byte array being built.
+inline void SearchBytes_Add16(std::vector<std::uint8_t>* out, std::uint32_t value) {
+  out->push_back(static_cast<std::uint8_t>(value));
+  out->push_back(static_cast<std::uint8_t>(value >> 8));
+}
+inline void SearchBytes_Add32(std::vector<std::uint8_t>* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
 
 struct SearchFileWriter {
   cStdFile file;

@@ -311,6 +311,30 @@ TEST_F(TownMaps, TheOldLayoutLoadsBackThroughTheOldLoader) {
   SearchData_Destroy(&data);
 }
 
+TEST_F(TownMaps, LongNamesAreCutAndYoIsLogged) {
+  TownMap map;
+  map.withStreetSearch = false;
+  const std::string longName = std::string(100, 'a') + " " + std::string(40, 'b');  // 141 characters
+  map.members.push_back({"Town.txt", "1|Towns|1251\r\n\xA8\xEB\xEA\xE8\xED\xEE|50|10\r\n" + longName + "|51|11\r\n"});
+  const std::int32_t index = add(map);
+  std::uint32_t count = 0, codePage = 0;
+  ASSERT_TRUE(TownSearchBuilder_AddMap(&catalog, &builder, index, false, TownSources{}, &count, &codePage));
+  EXPECT_EQ(count, 2u) << "both towns are written";
+  EXPECT_NE(builder.log.find(u"\t\tError! Town '\u0401\u043B\u043A\u0438\u043D\u043E' contains incorrect symbols.\n"),
+            std::u16string::npos);
+  // The old layout cuts a name of 122 characters or more after its last blank before character 122.
+  std::set<std::u16string> names;
+  std::size_t at = 0;
+  while (at + 12 < builder.records.size()) {
+    std::u16string name;
+    for (at += 12; platform::bytes::loadU16le(builder.records.data() + at) != 0; at += 2)
+      name.push_back(platform::bytes::loadU16le(builder.records.data() + at));
+    at += 2;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.count(std::u16string(100, u'a') + u" "), 1u);
+}
+
 TEST_F(TownMaps, ACharacterOutsideTheClosedAlphabetFailsTheNewLayout) {
   const std::int32_t index = add(sampleMap());
   // 250 characters of other maps: the names of this one close the alphabet.

@@ -1,5 +1,6 @@
-// "MapTowns" and "MapTownsNew": the town search of one map, in the old or the
-// new layout, stored as the map's town search member beside the map.
+// The search commands of one map: "StreetSearchNew" and "StreetSearch" (the
+// street and address search in the new or the old layout) and "MapTowns" and
+// "MapTownsNew" (the town search, stored as the map's town search member).
 
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "kwlib/maptool/map/map_catalog.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
+#include "maptool/streets/street_builder.h"
 #include "maptool/towns/town_builder.h"
 
 namespace mt = kwlib::maptool;
@@ -97,6 +99,47 @@ bool storeTowns(const RunContext& context, TownRun* run, bool newLayout) {
 }
 
 }  // namespace
+
+int runStreetSearch(const RunContext& context, bool newLayout) {
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  if (!inFile) return 1;
+  mt::KwMapCatalog catalog;
+  const std::int32_t index = catalog.AddMap(inFile);
+  if (index < 0) {
+    print("Map %s is not loaded", inFile);
+    return 1;
+  }
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, false);
+  const std::string path = outFile ? std::string(outFile) : withExtension(inFile, ".ist");
+  const std::string logPath = withExtension(path, ".slog");
+  StreetSearchBuilder builder;
+  const std::int32_t status =
+      BuildStreetSearch(&builder, newLayout, &catalog, index, path.c_str(), context.programFolder.c_str(), 0);
+  if (!builder.log.empty()) writeWideLog(logPath, builder.log);
+  switch (status) {
+    case kStreetOk:
+      return 0;
+    case kStreetCellFailed:
+      print("%s", "InfoRouter loading error. Possibly the chart is encrypted");
+      break;
+    case kStreetPartFailed:
+      print("%s", "Incorrect mectic in edges enumeration");
+      break;
+    case kStreetAddressBugs:
+      print("%s file has been created, but address file contains bugs!!!", path.c_str());
+      break;
+    case kStreetEmptyNames:
+      print("%s file has been created with empty street names!\nSee '%s' file.", path.c_str(), logPath.c_str());
+      break;
+    default:
+      print("Failure to create file %s", path.c_str());
+      break;
+  }
+  return 1;
+}
+
+int runStreetSearchNew(const RunContext& context) { return runStreetSearch(context, true); }
+int runStreetSearchOld(const RunContext& context) { return runStreetSearch(context, false); }
 
 int runMapTowns(const RunContext& context) {
   TownRun run;
