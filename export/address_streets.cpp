@@ -10,6 +10,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "export/route/feature_attrs.h"
 #include "export/route/router_codes.h"
 #include "import/conv/attr_text.h"
 #include "import/conv/conv_callbacks.h"
@@ -36,11 +37,9 @@ constexpr std::int32_t kWideExtentMin = -2147483638, kWideExtentMax = 2147483637
 
 // A text attribute as UTF-16, false when the object has none.
 bool wideTextAttr(const ChFeature* object, std::int16_t code, std::uint32_t codePage, std::u16string* text) {
-  std::uint8_t type = 0;
-  const ChAttrList* list = object ? ch_GetFeatureAttrList(object) : nullptr;
-  const std::uint8_t* data = list ? ch_FindAttrValue(list, code, &type) : nullptr;
+  const char* data = export_route::FeatureAttrText(object, code);
   if (data == nullptr) return false;
-  *text = ConvNationalToUtf16(reinterpret_cast<const char*>(data), codePage);
+  *text = ConvNationalToUtf16(data, codePage);
   return true;
 }
 

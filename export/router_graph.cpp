@@ -46,8 +46,7 @@ bool isCountedRoad(const ChFeature* record) {
 // up to its zero unit).
 std::string nameText(const ChFeature* record, bool* named) {
   std::uint8_t type = 0;
-  const ChAttrList* list = record ? ch_GetFeatureAttrList(record) : nullptr;
-  const std::uint8_t* data = list ? ch_FindAttrValue(list, kRoadName, &type) : nullptr;
+  const std::uint8_t* data = export_route::FeatureAttrData(record, kRoadName, &type);
   *named = data != nullptr;
   if (data == nullptr) return {};
   const std::uint32_t length = chart::model::attrDataLength(type, data);

@@ -63,11 +63,9 @@ void setDoubleAttr(_chart_* chart, ChFeature* record, std::int16_t code, double 
 }
 
 bool codePageTextAttr(const ChFeature* record, std::int16_t code, std::uint32_t codePage, std::string* text) {
-  std::uint8_t type = 0;
-  const ChAttrList* list = record ? ch_GetFeatureAttrList(record) : nullptr;
-  const std::uint8_t* data = list ? ch_FindAttrValue(list, code, &type) : nullptr;
+  const char* data = export_route::FeatureAttrText(record, code);
   if (data == nullptr) return false;
-  *text = ConvNationalToCodePage(reinterpret_cast<const char*>(data), codePage);
+  *text = ConvNationalToCodePage(data, codePage);
   return true;
 }
 
