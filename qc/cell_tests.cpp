@@ -11,7 +11,7 @@
 #include "kwlib/map/map_records.h"
 #include "kwlib/text/text.h"
 #include "kwlib/map/map_tables.h"
-#include "qc/cell_loader.h"
+#include "qc/cursor_cell.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -53,8 +53,9 @@ enum class CellKind { kOrdinary, kInfRouter };
 // One cell's walk; file names go into the report converted once.
 class CellWalk {
  public:
-  CellWalk(TestContext& context, LoadedCell& cell)
+  CellWalk(TestContext& context, CursorCell& cell)
       : m_context(context),
+        m_cursor(cell.cursor()),
         m_cell(cell.cell()),
         m_params(cell.params()),
         m_file(TestContext::nameToWide(context.currentFile)),
@@ -68,15 +69,16 @@ class CellWalk {
   void listWidows();
 
  private:
-  int pathKind(std::uint32_t object, std::uint32_t* paths);
-  bool selectPath(std::uint32_t object, std::uint32_t path);
-  void objectGeometry(std::uint32_t object);
-  void routerObjectGeometry(std::uint32_t object);
-  void objectAttributes(std::uint32_t object);
+  int pathKind(const CellObjectIter& object, std::uint32_t* paths);
+  bool selectPath(CellObjectIter& object, std::uint32_t path);
+  void objectGeometry(CellObjectIter& object);
+  void routerObjectGeometry(CellObjectIter& object);
+  void objectAttributes(const CellObjectIter& object);
   void routerPoints(std::uint32_t object, std::uint32_t edge, std::uint32_t count, const CellPoint* points);
   double closenessRatio() const;
 
   TestContext& m_context;
+  CellCursor& m_cursor;
   KwDataCell& m_cell;
   const CellParams& m_params;
   std::u16string m_file;
@@ -88,18 +90,19 @@ class CellWalk {
 
 // 2 (line) or 3 (area), or 0 for a point or an object whose geometry cannot
 // be read (reported).
-int CellWalk::pathKind(std::uint32_t object, std::uint32_t* paths) {
-  const int kind = m_cell.GetObjectInfo(object, paths, nullptr, nullptr, nullptr);
+int CellWalk::pathKind(const CellObjectIter& object, std::uint32_t* paths) {
+  std::int32_t kind = 0;
+  wb::CellObjectIter_GetInfo(&object, &kind, paths, nullptr, nullptr);
   if (kind == 2 || kind == 3) return kind;
   if (kind != 1)
-    m_context.line(u"\t\tError! In file '%s' GetMetricInfo failed for object %d\r\n", m_file.c_str(), object);
+    m_context.line(u"\t\tError! In file '%s' GetMetricInfo failed for object %d\r\n", m_file.c_str(), object.object);
   return 0;
 }
 
-bool CellWalk::selectPath(std::uint32_t object, std::uint32_t path) {
-  if (m_cell.SelectPart(object, path, nullptr)) return true;
+bool CellWalk::selectPath(CellObjectIter& object, std::uint32_t path) {
+  if (wb::CellObjectIter_SelectPart(&object, path, nullptr, nullptr)) return true;
   m_context.line(u"\t\tError! In file '%s' the problem with edges enumeration in object %d\r\n", m_file.c_str(),
-                 object);
+                 object.object);
   return false;
 }
 
@@ -120,25 +123,25 @@ void CellWalk::checkEdges() {
 }
 
 void CellWalk::checkObjects(CellKind kind) {
-  const auto objectCount = static_cast<std::uint32_t>(std::max(m_params.objectCount, 0));
-  for (std::uint32_t o = 0; o < objectCount; ++o) {
-    if (!m_cell.IsObject(o)) continue;
+  std::int32_t index = -1;
+  CellObjectIter object;
+  while (wb::CellCursor_NextObject(&m_cursor, &index, &object)) {
     if (kind == CellKind::kInfRouter) {
       const CellBox* box = nullptr;
-      if (m_cell.GetObjectInfo(o, nullptr, nullptr, &box, nullptr) && box &&
+      if (wb::CellObjectIter_GetInfo(&object, nullptr, nullptr, nullptr, &box) && box &&
           outside({box->x0, box->y0, box->x1, box->y1}, m_frame))
-        m_context.line(u"\t\tWarning! In file '%s' the object %d has wrong frame\r\n", m_file.c_str(), o);
-      routerObjectGeometry(o);
+        m_context.line(u"\t\tWarning! In file '%s' the object %d has wrong frame\r\n", m_file.c_str(), index);
+      routerObjectGeometry(object);
     } else {
-      objectGeometry(o);
+      objectGeometry(object);
     }
-    objectAttributes(o);
+    objectAttributes(object);
   }
 }
 
 // Lines and areas: every path's edges exist and have points; areas' outer
 // rings run counter-clockwise, their holes clockwise.
-void CellWalk::objectGeometry(std::uint32_t object) {
+void CellWalk::objectGeometry(CellObjectIter& object) {
   std::uint32_t paths = 0;
   const int kind = pathKind(object, &paths);
   if (kind == 0) return;
@@ -148,19 +151,19 @@ void CellWalk::objectGeometry(std::uint32_t object) {
     std::uint32_t counter = 0, edge = 0, flags = 0, count = 0, edges = 0, firstEdge = 0;
     const CellPoint* points = nullptr;
     CellBox box;
-    while (m_cell.NextRun(object, p, &counter, &edge, &flags, &box, &count, &points)) {
+    while (wb::CellObjectIter_NextPart(&object, &counter, &edge, &flags, &box, &count, &points, nullptr)) {
       if (edges++ == 0) firstEdge = edge;
       if (edge >= m_edgeCount) {
         m_context.line(u"\t\tError! In file '%s' the edges %d in %d object is out of range\r\n", m_file.c_str(), edge,
-                       object);
+                       object.object);
         continue;
       }
       m_uses.use(edge);
       if (count < 2)
         m_context.line(u"\t\tError! In file '%s' the edges %d in %d object has %d points\r\n", m_file.c_str(), edge,
-                       object, count);
+                       object.object, count);
       if (kind != 3) continue;
-      const bool reversed = (flags & kwlib::workbench::kRunReversed) != 0;
+      const bool reversed = (flags & wb::kRunReversed) != 0;
       for (std::uint32_t i = 0; i < count; ++i) {
         const CellPoint& point = points[reversed ? count - 1 - i : i];
         m_ring.push_back({point.x, point.y});
@@ -172,7 +175,8 @@ void CellWalk::objectGeometry(std::uint32_t object) {
     const IntPoint first = m_ring.empty() ? IntPoint{} : m_ring.front();
     m_context.line(u"\t\tError! In file '%s' the path number=%d in object=%d has wrong direction. Edges number=%d. "
                    u"First endge index=%d. Points number=%d. First point x=%d y=%d\r\n",
-                   m_file.c_str(), p, object, edges, firstEdge, static_cast<int>(m_ring.size()), first.x, first.y);
+                   m_file.c_str(), p, object.object, edges, firstEdge, static_cast<int>(m_ring.size()), first.x,
+                   first.y);
   }
 }
 
@@ -202,7 +206,7 @@ void CellWalk::routerPoints(std::uint32_t object, std::uint32_t edge, std::uint3
 
 // The road graph: lines need 2 points an edge, areas 4, and consecutive
 // points must be apart by at least 3 units of the map's scale.
-void CellWalk::routerObjectGeometry(std::uint32_t object) {
+void CellWalk::routerObjectGeometry(CellObjectIter& object) {
   std::uint32_t paths = 0;
   const int kind = pathKind(object, &paths);
   if (kind == 0) return;
@@ -212,62 +216,57 @@ void CellWalk::routerObjectGeometry(std::uint32_t object) {
     std::uint32_t counter = 0, edge = 0, flags = 0, count = 0;
     const CellPoint* points = nullptr;
     CellBox box;
-    while (m_cell.NextRun(object, p, &counter, &edge, &flags, &box, &count, &points)) {
+    while (wb::CellObjectIter_NextPart(&object, &counter, &edge, &flags, &box, &count, &points, nullptr)) {
       if (edge >= m_edgeCount) {
         m_context.line(u"\t\tError! In file '%s' the edges %d in %d object is out of range\r\n", m_file.c_str(), edge,
-                       object);
+                       object.object);
         continue;
       }
       m_uses.use(edge);
       if (count < minimum)
         m_context.line(u"\t\tError! In file '%s' the edges %d in %d object has %d points\r\n", m_file.c_str(), edge,
-                       object, count);
-      if (count >= 2) routerPoints(object, edge, count, points);
+                       object.object, count);
+      if (count >= 2) routerPoints(object.object, edge, count, points);
     }
   }
 }
 
-void CellWalk::objectAttributes(std::uint32_t object) {
-  std::vector<kwlib::cell::AttributeItem> items;
+void CellWalk::objectAttributes(const CellObjectIter& object) {
   std::uint32_t count = 0;
-  if (!m_cell.GetAttributes(object, nullptr, &count, &items)) {
-    m_context.line(u"\t\tError! In file '%s' the problem with attributes in object %d\r\n", m_file.c_str(), object);
+  const kwlib::cell::AttributeItem* items = nullptr;
+  if (!wb::CellObjectIter_GetAttributes(&object, nullptr, &count, &items)) {
+    m_context.line(u"\t\tError! In file '%s' the problem with attributes in object %d\r\n", m_file.c_str(),
+                   object.object);
     return;
   }
-  for (const auto& item : items) {
-    switch (item.kind) {
+  const std::size_t stored = items ? std::min<std::size_t>(count, m_cursor.work.size()) : 0;
+  for (std::size_t i = 0; i < stored; ++i) {
+    switch (items[i].kind) {
       case kwlib::cell::kAttributeInteger:
       case kwlib::cell::kAttributeWord:
       case kwlib::cell::kAttributeNumber:
       case kwlib::cell::kAttributeCounted:
         break;
       case kwlib::cell::kAttributeText:
-        if (!item.text)
+        if (!items[i].text)
           m_context.line(u"\t\tError! In file '%s' the object %d there is an empty string attribute\r\n",
-                         m_file.c_str(), object);
+                         m_file.c_str(), object.object);
         break;
       default:
         m_context.line(u"\t\tError! In file '%s' the object %d there is an anknown type attribute\r\n",
-                       m_file.c_str(), object);
+                       m_file.c_str(), object.object);
     }
   }
 }
 
 void CellWalk::listWidows() {
-  std::u16string list;
-  int listed = 0;
-  for (std::uint32_t j = 1; j < m_uses.size(); ++j) {
-    if (!m_uses.widow(j)) continue;
-    if (listed > 0 && listed % 10 == 0) list += u"\r\n\t\t";
-    char16_t entry[32];
-    wstr_Printf(entry, 32, u"%05d, ", j);
-    list += entry;
-    ++listed;
-  }
-  if (listed == 0) return;
+  std::vector<std::uint32_t> widows;
+  for (std::uint32_t j = 1; j < m_uses.size(); ++j)
+    if (m_uses.widow(j)) widows.push_back(j);
+  if (widows.empty()) return;
   m_context.line(u"\r\n\t\twarning! File '%s' has widow edges. Indexes:\r\n", m_file.c_str());
   m_context.append(u"\t\t");
-  m_context.append(list);
+  m_context.appendNumberList(widows);
   m_context.append(u"\r\n\r\n");
 }
 
@@ -285,17 +284,8 @@ bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* 
     if (!name) return false;
     context.currentFile = memberNameOfCell(name);
     const std::u16string file = TestContext::nameToWide(context.currentFile);
-    LoadedCell cell;
-    switch (cell.load(context, context.currentFile.c_str())) {
-      case LoadedCell::Result::kNotLoaded:
-        context.line(u"\t\tError! File '%s' is not loaded\r\n", file.c_str());
-        continue;
-      case LoadedCell::Result::kWrongStructure:
-        context.line(u"\t\tError! File '%s' has wrong structure.\r\n", file.c_str());
-        continue;
-      case LoadedCell::Result::kLoaded:
-        break;
-    }
+    CursorCell cell(context.map());
+    if (!reportLoad(context, cell.load(context.currentFile.c_str()), file)) continue;
     const bool router = static_cast<std::int32_t>(c) == routerCell;
     if (router) {
       *routerObjects = cell.params().objectCount;

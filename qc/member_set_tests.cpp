@@ -10,7 +10,7 @@
 #include "kwlib/map/map_tables.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/text.h"
-#include "qc/cell_loader.h"
+#include "qc/cursor_cell.h"
 #include "qc/sections.h"
 
 namespace qc {

@@ -9,7 +9,7 @@
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/stream.h"
 #include "platform/bytes/byte_io.h"
-#include "qc/cell_loader.h"
+#include "qc/cursor_cell.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -67,9 +67,11 @@ void reportStatistics(TestContext& context, const char16_t* word, std::int32_t e
 
 constexpr double kRadiansPerDegree = 0.01745329252;
 
-// The road length of a cell: every segment scaled by the cosine of its
-// latitude against that of the cell's standard parallel.
-double roadLength(TestContext& context, LoadedCell& cell, const std::u16string& file) {
+// The road length of a cell in plane units: every segment weighed by the
+// cosine of its end point's latitude against that of the cell's standard
+// parallel. The workbench's view carries no scale factor, so the segments
+// stay in plane units.
+double roadLength(TestContext& context, CursorCell& cell, const std::u16string& file) {
   const CellParams& params = cell.params();
   const double c0 = std::cos(params.thirdAngle * kRadiansPerDegree);
   double total = 0;
@@ -82,7 +84,7 @@ double roadLength(TestContext& context, LoadedCell& cell, const std::u16string& 
       continue;
     }
     for (std::uint32_t k = 1; k < count; ++k) {
-      const double latitude = cell.latitudeDegrees(points[k].x, points[k].y);
+      const double latitude = cell.latitudeDegrees(points[k]);
       const double dx = static_cast<double>(points[k].x) - points[k - 1].x;
       const double dy = static_cast<double>(points[k].y) - points[k - 1].y;
       total += std::cos(latitude * kRadiansPerDegree) / c0 * std::sqrt(dx * dx + dy * dy);
@@ -136,20 +138,12 @@ void TestInfRouter(TestContext& context, bool main) {
     return;
   }
   const std::u16string file = TestContext::nameToWide(name);
-  LoadedCell cell;
-  switch (cell.load(context, name)) {
-    case LoadedCell::Result::kNotLoaded:
-      context.line(u"\t\tError! File '%s' is not loaded\r\n", file.c_str());
-      return;
-    case LoadedCell::Result::kWrongStructure:
-      context.line(u"\t\tError! File '%s' has wrong structure.\r\n", file.c_str());
-      return;
-    case LoadedCell::Result::kLoaded:
-      break;
-  }
+  CursorCell cell(context.map());
+  if (!reportLoad(context, cell.load(name), file)) return;
   const double metres = roadLength(context, cell, file);
+  CellObjectIter object;
   for (std::int32_t i = 1; i < cell.params().objectCount; ++i) {
-    if (!cell.cell().IsObject(static_cast<std::uint32_t>(i)))
+    if (!wb::CellObjectIter_Open(&cell.cursor(), static_cast<std::uint32_t>(i), &object))
       context.line(u"\t\tError! File '%s' has incorrect object. Index '%d'\r\n", file.c_str(), i);
   }
   reportStatistics(context, word, cell.params().edgeCount, metres);
@@ -162,35 +156,35 @@ void TestCoverage(TestContext& context) {
     return;
   }
   const std::u16string file = TestContext::nameToWide(name);
-  LoadedCell cell;
-  if (cell.load(context, name) != LoadedCell::Result::kLoaded) {
+  CursorCell cell(context.map());
+  if (cell.load(name) != CursorCell::Result::kLoaded) {
     context.line(u"\t\tError! Coverage file '%s' is not loaded\r\n", file.c_str());
     return;
   }
-  KwDataCell& data = cell.cell();
   std::int64_t points = 0;
   int objects = 0;
-  for (std::int32_t o = 0; o < cell.params().objectCount; ++o) {
-    const auto object = static_cast<std::uint32_t>(o);
-    if (!data.IsObject(object)) continue;
+  std::int32_t index = -1;
+  CellObjectIter object;
+  while (wb::CellCursor_NextObject(&cell.cursor(), &index, &object)) {
     ++objects;
+    std::int32_t kind = 0;
     std::uint32_t paths = 0;
-    const int kind = data.GetObjectInfo(object, &paths, nullptr, nullptr, nullptr);
+    wb::CellObjectIter_GetInfo(&object, &kind, &paths, nullptr, nullptr);
     if (kind != 1 && kind != 2 && kind != 3) {
-      context.line(u"\t\tError! GetMetricInfo failed in object %d\r\n", o);
+      context.line(u"\t\tError! GetMetricInfo failed in object %d\r\n", index);
       return;
     }
     for (std::uint32_t p = 0; kind != 1 && p < paths; ++p) {
-      if (!data.SelectPart(object, p, nullptr)) {
-        context.line(u"\t\tError! Problem with edges enumeration in object %d\r\n", o);
+      if (!wb::CellObjectIter_SelectPart(&object, p, nullptr, nullptr)) {
+        context.line(u"\t\tError! Problem with edges enumeration in object %d\r\n", index);
         continue;
       }
       std::uint32_t counter = 0, edge = 0, flags = 0, count = 0;
       const CellPoint* run = nullptr;
       CellBox box;
-      while (data.NextRun(object, p, &counter, &edge, &flags, &box, &count, &run)) {
+      while (wb::CellObjectIter_NextPart(&object, &counter, &edge, &flags, &box, &count, &run, nullptr)) {
         points += count;
-        if (count < 2) context.line(u"\t\tError! Edge %d in %d object has %d points\r\n", edge, o, count);
+        if (count < 2) context.line(u"\t\tError! Edge %d in %d object has %d points\r\n", edge, index, count);
       }
     }
     context.line(u"\t\tCoverage '%s' has %lld points in %d objects.\r\n", file.c_str(),
@@ -199,11 +193,7 @@ void TestCoverage(TestContext& context) {
 }
 
 void TestJamStatistics(TestContext& context) {
-  cStdFile path;
-  cStdFile_InitPath(&path, context.map()->path().c_str(), false);
-  const char* folder = cStdFile_GetFolder(&path);
-  KwStream* stream = context.map()->OpenMemberStream(folder ? folder : "", kRecJamStatData, false, false, false);
-  cStdFile_Free(&path);
+  KwStream* stream = context.openRecordStream(kRecJamStatData);
   if (!stream) {
     context.line(u"\t\tError! Statistics jams file cannot be retrieved.\r\n");
     return;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kwlib/files/std_file.h"
-#include "kwlib/workbench/map/map_set.h"
 #include "platform/win/console.h"
 #include "qc/make_test.h"
 
@@ -21,22 +20,6 @@ class Stage {
   std::string m_text = "throw in starting";
 };
 
-// The map set of one run; freed on every way out.
-class RunMapSet {
- public:
-  RunMapSet() { kwlib::workbench::MapSet_Init(&m_set); }
-  ~RunMapSet() { kwlib::workbench::MapSet_Destroy(&m_set); }
-  RunMapSet(const RunMapSet&) = delete;
-  RunMapSet& operator=(const RunMapSet&) = delete;
-
-  // The map's index in the set, or -1 when it cannot be added.
-  std::int32_t add(const char* path) { return kwlib::workbench::MapSet_AddMap(&m_set, path); }
-  QnmMap* map(std::int32_t index) { return kwlib::workbench::MapSet_GetMap(&m_set, index); }
-
- private:
-  kwlib::workbench::MapSet m_set;
-};
-
 // Writes one output file; false (after its message) when it is not written whole.
 bool writeOutput(const std::string& mapFile, const char* extension, const std::u16string& text,
                  const char* message) {
@@ -49,6 +32,12 @@ bool writeOutput(const std::string& mapFile, const char* extension, const std::u
 std::u16string listText(const std::u16string& list) { return list.substr(0, list.find(u'\0')); }
 
 }  // namespace
+
+CheckedMapSet::CheckedMapSet() { kwlib::workbench::MapSet_Init(&m_set); }
+CheckedMapSet::~CheckedMapSet() { kwlib::workbench::MapSet_Destroy(&m_set); }
+
+std::int32_t CheckedMapSet::add(const char* path) { return kwlib::workbench::MapSet_AddMap(&m_set, path); }
+QnmMap* CheckedMapSet::map(std::int32_t index) { return kwlib::workbench::MapSet_GetMap(&m_set, index); }
 
 const char* FindKey(const char* key, int argc, char** argv, bool required) {
   const std::size_t keyLength = std::strlen(key);
@@ -101,7 +90,7 @@ int runChecker(int argc, char** argv, const MakeTestFunction& makeTest) {
     const char* mapFile = FindKey("MapFile=", argc, argv, true);
     if (!mapFile) return 1;
     stage.set("throw in adding map");
-    RunMapSet maps;
+    CheckedMapSet maps;
     const std::int32_t index = maps.add(mapFile);
     if (index < 0) {
       ShowMessage("Map " + std::string(mapFile) + " is not loaded");

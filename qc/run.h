@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "kwlib/workbench/map/map_set.h"
 #include "qc/test_context.h"
 
 namespace qc {
@@ -22,6 +23,22 @@ void ShowMessage(std::string_view text);
 // Writes UTF-16LE after the byte-order mark FF FE, without a terminator.
 // False when the file cannot be created or not every byte is written.
 bool writeUtf16File(const std::string& path, std::u16string_view text);
+
+// The workbench map set that holds the map under test; freed on every way out.
+class CheckedMapSet {
+ public:
+  CheckedMapSet();
+  ~CheckedMapSet();
+  CheckedMapSet(const CheckedMapSet&) = delete;
+  CheckedMapSet& operator=(const CheckedMapSet&) = delete;
+
+  // The map's index in the set, or -1 when it cannot be added.
+  std::int32_t add(const char* path);
+  QnmMap* map(std::int32_t index);
+
+ private:
+  kwlib::workbench::MapSet m_set;
+};
 
 // The test run the command line calls; tests may put another in its place.
 using MakeTestFunction = std::function<bool(TestContext&, QnmMap*, std::int32_t)>;

@@ -8,6 +8,7 @@
 #include "formats/s57export/cell_writer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -23,11 +24,15 @@
 #include "formats/s57/vector_writer.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "formats/s57export/cell_params.h"
+#include "formats/s57export/field_bytes.h"
+#include "formats/s57export/update_writer.h"
+#include "chart/updates/update_files.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
 #include "support/tool/host_callbacks.h"
+#include "support/tool/national_text.h"
 #include "support/tool/options.h"
 #include "support/tool/path_utils.h"
 #include "support/tool/text_utils.h"
@@ -35,6 +40,7 @@
 
 namespace {
 
+using namespace formats::s57export::detail;
 using formats::s57::RecordName;
 using formats::s57::VectorKind;
 
@@ -55,23 +61,8 @@ constexpr std::uint32_t kRefTruncatedMark = 0x20;
 constexpr std::uint32_t kRefMaskedMark = 0x40;
 constexpr std::size_t kTextSize = 4096;
 constexpr int kWriteFailed = 2;
+constexpr std::uint8_t kNationalTextType = 8;
 
-void putU8(std::string& field, std::uint8_t value) { field += static_cast<char>(value); }
-void putU16(std::string& field, std::uint16_t value) {
-  field += static_cast<char>(value & 0xFF);
-  field += static_cast<char>(value >> 8);
-}
-void putU32(std::string& field, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) field += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-void putText(std::string& field, const char* text) {
-  field += text ? text : "";
-  field += ISO8211_UNIT_TERMINATOR;
-}
-void putField(Iso8211Record& record, const char* tag, std::string field) {
-  field += ISO8211_FIELD_TERMINATOR;
-  Iso8211_AddField(&record, tag, static_cast<std::int64_t>(field.size()), field.data());
-}
 std::string dateText(std::uint32_t date) {
   char text[16];
   std::snprintf(text, sizeof text, "%08ld", static_cast<long>(date));
@@ -130,89 +121,6 @@ void addDspm(Iso8211Record& record, ChDatasetParams& params) {
   putU32(dspm, 10);
   putText(dspm, params.dspmComment);
   putField(record, "DSPM", dspm);
-}
-
-// The value text of a feature attribute.
-std::string featureValueText(const DictHandle* dictionary, std::int16_t code, std::uint8_t type, const std::uint8_t* data) {
-  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
-  if (item < 0 || Dict_IsNullValue(item, dictionary, data)) return {};
-  auto enumText = [&](int value) -> std::string {
-    const int codes = Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary);
-    if (codes > 0) {
-      const char* text = value >= 1 && value <= codes ? Dict_GetValueCode(value - 1, item, dictionary) : nullptr;
-      return text ? text : "";
-    }
-    return value <= Dict_GetListCount(DICT_KEY_VALUES, item, dictionary) ? std::to_string(value) : "";
-  };
-  char text[kTextSize];
-  switch (type) {
-    case 1: return enumText(data[0]);
-    case 2: {
-      std::string out;
-      for (int i = 0; i < data[0]; ++i) {
-        const int value = data[1 + i];
-        if (value == 0) continue;
-        if (code == 113 && value > 70) {
-          out += "/" + enumText(value - 70);
-        } else {
-          if (!out.empty()) out += ",";
-          out += enumText(value);
-        }
-      }
-      return out;
-    }
-    case 7: {
-      std::int32_t seconds = 0;
-      std::memcpy(&seconds, data, sizeof seconds);
-      const std::time_t when = seconds;
-      std::tm parts{};
-      gmtime_r(&when, &parts);
-      std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                    parts.tm_hour, parts.tm_min, parts.tm_sec);
-      return text;
-    }
-    case 9: {
-      std::uint32_t date = 0;
-      std::memcpy(&date, data, sizeof date);
-      const int year = static_cast<int>(date / 10000);
-      const int month = static_cast<int>(date / 100 % 100);
-      const int day = static_cast<int>(date % 100);
-      if (code == 151 || code == 152) {
-        std::string out = std::to_string(year);
-        while (out.size() < 4) out = "0" + out;
-        char part[8];
-        if (month != 0) {
-          std::snprintf(part, sizeof part, "%02d", month);
-          out += part;
-          if (day != 0) {
-            std::snprintf(part, sizeof part, "%02d", day);
-            out += part;
-          }
-        } else if (day != 0) {
-          std::snprintf(part, sizeof part, "00%02d", day);
-          out += part;
-        }
-        return out;
-      }
-      if (year == 0 && month != 0) {
-        if (day != 0) std::snprintf(text, sizeof text, "--%02i%02i", month, day);
-        else std::snprintf(text, sizeof text, "--%02i", month);
-        return text;
-      }
-      std::snprintf(text, sizeof text, "%04i%02i%02i", year, month, day);
-      return text;
-    }
-    case 8: return reinterpret_cast<const char*>(data);
-    default: break;
-  }
-  Dict_FormatValue(text, item, dictionary, data, sizeof text);
-  if (type == 10 || type == 12 || type == 13) return text;
-  Tool_TrimText(text, TOOL_TRIM_LEADING | TOOL_TRIM_TRAILING);
-  std::size_t end = 0;
-  while (text[end] && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '+' || text[end] == '-' || text[end] == '.')) ++end;
-  text[end] = '\0';
-  char normalised[kTextSize];
-  return Tool_NormalizeNumberText(text, normalised);
 }
 
 struct CellExport {
@@ -323,6 +231,7 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
 
   std::string attf;
   std::string natf;
+  const bool wideNational = cell.params->nall >= 2;
   const std::uint8_t* cursor = ch_FirstRecordAttrValue(feature);
   int attributes = 0;
   if (feature->block && feature->block->list) {
@@ -340,12 +249,31 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
     const bool national = code >= 300 && code <= 303;
     std::string& field = national ? natf : attf;
     putU16(field, static_cast<std::uint16_t>(code));
-    field += featureValueText(cell.dictionary, code, type, data);
-    field += ISO8211_UNIT_TERMINATOR;
+    if (national && wideNational && type == kNationalTextType) {
+      // UCS-2 text with a 16-bit unit terminator.
+      const char* text = reinterpret_cast<const char*>(data);
+      std::vector<char16_t> wide(2 * std::strlen(text) + 6, u'\0');
+      if (Tool_NationalToWide(text, wide.data(), 0)) {
+        for (std::size_t i = 0; i < wide.size() && wide[i] != u'\0'; ++i) putU16(field, static_cast<std::uint16_t>(wide[i]));
+      }
+      putU16(field, ISO8211_UNIT_TERMINATOR);
+    } else {
+      field += featureValueText(cell.dictionary, code, type, data);
+      if (national && wideNational) field += '\0';  // keeps the 16-bit units of the field
+      field += ISO8211_UNIT_TERMINATOR;
+      if (national && wideNational) field += '\0';
+    }
     cursor = next;
   }
   if (!attf.empty()) putField(record, "ATTF", attf);
-  if (!natf.empty()) putField(record, "NATF", natf);
+  if (!natf.empty()) {
+    if (wideNational) {
+      putU16(natf, ISO8211_FIELD_TERMINATOR);
+      Iso8211_AddField(&record, "NATF", static_cast<std::int64_t>(natf.size()), natf.data());
+    } else {
+      putField(record, "NATF", natf);
+    }
+  }
 
   std::string ffpt;
   if (const std::uint32_t* links = ch_GetFeatureLinks(feature, cell.table)) {
@@ -390,6 +318,64 @@ bool writtenDictionary(const ChFeature* feature, const ChFeatureTable* table) {
   return dictionary && Dict_GetVersion(dictionary) % 10 == 3;
 }
 
+
+// The elements a written feature points to: directly, through a line, or
+// through the rings of an area; connected nodes also through written edges.
+struct WrittenElements {
+  std::vector<bool> nodes;
+  std::vector<bool> edges;
+};
+
+void markEdgeRef(const ChTopology& topology, WrittenElements& marks, ChElementRef ref) {
+  const std::int32_t edge = chRefIndex(ref);
+  if (edge > 0 && edge < static_cast<std::int32_t>(marks.edges.size())) marks.edges[static_cast<std::size_t>(edge)] = true;
+  (void)topology;
+}
+
+void markLine(const ChTopology& topology, WrittenElements& marks, std::int32_t line) {
+  if (line <= 0 || line >= topology.tables->lines.count) return;
+  const ChLineRecord& record = topology.tables->lines.records[line];
+  for (std::int32_t i = 0; i < record.refCount; ++i) markEdgeRef(topology, marks, record.refs[i]);
+}
+
+WrittenElements writtenElements(_chart_* chart, const ChFeatureTable* table, const DictHandle* dictionary) {
+  const ChTopology& topology = chart->topology;
+  WrittenElements marks;
+  marks.nodes.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->nodes.count : 0, 1)), false);
+  marks.edges.assign(static_cast<std::size_t>(std::max(topology.tables ? topology.tables->edges.count : 0, 1)), false);
+  if (!topology.tables) return marks;
+  const bool cartographic = Tool_GetOption(kOptionCartographic) != 0;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    ChFeature* feature = ch_FeatureAt(const_cast<ChFeatureTable*>(table), row);
+    if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
+    if (!cartographic && ch_ObjClassCategory(feature->block->classCode, dictionary) == kCategoryCartographic) continue;
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
+    if (ch_GetFeatureGeomKind(feature) == 0 || !geometry) continue;
+    const std::uint32_t bits = chRefBits(*geometry);
+    const std::int32_t index = chRefIndex(*geometry);
+    if (bits == kChKindNode) {
+      if (index > 0 && index < static_cast<std::int32_t>(marks.nodes.size())) marks.nodes[static_cast<std::size_t>(index)] = true;
+    } else if ((bits & 0x0F) == kChKindEdge) {
+      markEdgeRef(topology, marks, *geometry);
+    } else if (bits == kChKindLine) {
+      markLine(topology, marks, index);
+    } else if (bits == kChKindArea && index > 0 && index < topology.tables->areas.count) {
+      const ChAreaRecord& area = topology.tables->areas.records[index];
+      for (std::int32_t r = 0; r < area.refCount; ++r) {
+        if (area.refs[r] & kChKindEdge) markEdgeRef(topology, marks, area.refs[r]);
+        else markLine(topology, marks, chRefIndex(area.refs[r]));
+      }
+    }
+  }
+  for (std::size_t e = 1; e < marks.edges.size(); ++e) {
+    if (!marks.edges[e]) continue;
+    const ChEdgeRecord& edge = topology.tables->edges.records[e];
+    if (edge.flags & kChEdge3D) continue;
+    if (edge.beginNode > 0) marks.nodes[static_cast<std::size_t>(edge.beginNode)] = true;
+    if (edge.endNode > 0) marks.nodes[static_cast<std::size_t>(edge.endNode)] = true;
+  }
+  return marks;
+}
 }  // namespace
 
 int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int streamKind, Iso8211Block* block) {
@@ -413,7 +399,8 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   const bool toFile = streamKind == ISO8211_STREAM_FILE;
   const std::string temporary = toFile ? std::string(path) + ".tmp" : std::string(path);
   Iso8211File file;
-  Iso8211_SetDdrTemplate(nullptr, ISO8211_TEMPLATE_CELL, &file);
+  const Iso8211LexicalLevels levels{params.aall, std::min<int>(params.nall, 2)};
+  Iso8211_SetDdrTemplate(&levels, ISO8211_TEMPLATE_CELL, &file);
   if (Iso8211_Create(&file, temporary.c_str(), streamKind, block) != 0) {
     Iso8211_StreamClose(&file.stream);
     S57Cat_Free(catalog);
@@ -441,12 +428,13 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
 
   std::array<std::uint32_t, 8> counts{};
   ChTopology& topology = chart->topology;
+  const WrittenElements written = writtenElements(chart, table, dictionary);
   const std::int32_t edgeCount = topology.tables ? topology.tables->edges.count : 0;
   const std::int32_t nodeCount = topology.tables ? topology.tables->nodes.count : 0;
   Tool_ProgressBegin("S57 ed.3: Saving 3D geometry", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
     const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D)) continue;
+    if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     Iso8211_StartRecord(&file, &record);
     formats::s57::addSoundingRecord(cell.vectors, record, e);
     writeRecord(cell, record);
@@ -457,7 +445,10 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
     if (connected) Tool_ProgressBegin("S57 ed.3: Saving connected nodes", nodeCount);
     for (std::int32_t n = 1; n < nodeCount; ++n) {
       const ChNodeRecord& node = topology.tables->nodes.records[n];
-      if (!(node.flags & kChElemLive) || ((node.flags & kChNodeConnected) != 0) != (connected != 0)) continue;
+      if (!(node.flags & kChElemLive) || ((node.flags & kChNodeConnected) != 0) != (connected != 0) ||
+          !written.nodes[static_cast<std::size_t>(n)]) {
+        continue;
+      }
       if (n % kProgressEvery == 0) Tool_ProgressSet(n);
       Iso8211_StartRecord(&file, &record);
       formats::s57::addNodeRecord(cell.vectors, record, n);
@@ -468,7 +459,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   Tool_ProgressBegin("S57 ed.3: Saving edges", edgeCount);
   for (std::int32_t e = 1; e < edgeCount; ++e) {
     const ChEdgeRecord& edge = topology.tables->edges.records[e];
-    if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D)) continue;
+    if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     if (e % kProgressEvery == 0) Tool_ProgressSet(e);
     Iso8211_StartRecord(&file, &record);
     formats::s57::addEdgeRecord(cell.vectors, record, e);
@@ -527,8 +518,19 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   const double area[4] = {std::min(bounds[0], bounds[2]), std::min(bounds[1], bounds[3]), std::max(bounds[0], bounds[2]),
                           std::max(bounds[1], bounds[3])};
   if (toFile && S57Cat_AddFile(catalog, path, S57CAT_FILE_CELL, ".Cell file.", area) != 0) result = 1;
-  if (Tool_GetOption(kOptionUpdates) != 0) {
-    // Writing held updates back as update files comes with the update writer.
+  if (Tool_GetOption(kOptionUpdates) != 0 && toFile) {
+    // The held updates that follow the cell, each as an update file beside it.
+    const int first = params.updn ? std::atoi(params.updn) + 1 : 1;
+    for (int number = first; ch_FindUpdate(chart, static_cast<std::uint32_t>(number)); ++number) {
+      if (S57_ExportUpdateFile(chart, path, number) != 0) {
+        S57Cat_Free(catalog);
+        return -1;
+      }
+      char extension[16];
+      std::snprintf(extension, sizeof extension, "%03i", number);
+      const std::string updatePath = std::filesystem::path(path).replace_extension(extension).string();
+      if (S57Cat_AddFile(catalog, updatePath.c_str(), S57CAT_FILE_CELL, ".Update file.", area) != 0) result = 1;
+    }
   }
   if (result == 0 && Tool_GetOption(kOptionWriteCatalogue) != 0) {
     if (Tool_GetOption(kOptionReadme) != 0) {

@@ -55,6 +55,9 @@ struct ViewChartPresentation {
   std::int32_t stamp = 0;  // the chart's change stamp at the last build; 0: none
 };
 
+// Destroys the presentation's heap (items and words with it): empty, no stamp.
+void Draw_ClearPresentation(ViewChartPresentation* presentation);
+
 // The chart's change stamp: 256 times its feature table's change counter
 // plus the modification count of its element tables, so that edits of
 // features and of geometry alone both change it; 0 for a chart without a

@@ -255,7 +255,9 @@ TEST_F(PoiIndexTest, TheFileLoadsAndEveryWordOfANameFindsItsPoint) {
   ASSERT_EQ(add(47.12, 9.52, 7, u"Lion-Pharmacy", 1), 1);
   ASSERT_EQ(add(47.14, 9.54, 5, u"Post Office"), 1);
   // A word that starts more than 255 bytes into the record is not indexed.
-  ASSERT_EQ(add(47.16, 9.56, 5, std::u16string(125, u'a') + u" Zeta"), 1);
+  std::u16string longName(125, u'a');
+  longName.append(u" Zeta");
+  ASSERT_EQ(add(47.16, 9.56, 5, longName), 1);
   const Bytes bytes = written();
   cArray array;
   cArray_Init(&array, 1, 4);
@@ -274,7 +276,7 @@ TEST_F(PoiIndexTest, TheFileLoadsAndEveryWordOfANameFindsItsPoint) {
         {u"off", {u"Post Office"}},
         {u"red l", {u"Red Lion Inn"}},
         {u"zeta", {}},
-        {u"aaa", {std::u16string(125, u'a') + u" Zeta"}},
+        {u"aaa", {longName}},
     };
     for (const Case& c : cases) {
       std::vector<std::u16string> names;

@@ -5,6 +5,7 @@
 
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
+#include "qc/cursor_cell.h"
 #include "tests/qc/qc_fixture.h"
 
 namespace {
@@ -13,6 +14,9 @@ using kwtest::KitCell;
 using kwtest::KitEdge;
 using kwtest::KitPoint;
 using qctest::check;
+using qctest::edge;
+using qctest::edgeCell;
+using qctest::routeIndex;
 using qctest::KitMap;
 using qctest::section;
 
@@ -20,32 +24,9 @@ const char kCellWalkSection[] = "Qnm loading and content iteration testing";
 const char kRouteSection[] = "Router.ndx file testing";
 const char kStatisticsSection[] = "Infrouters statistics";
 
-KitEdge edge(std::vector<KitPoint> points) {
-  KitEdge e;
-  e.vertices = std::move(points);
-  return e;
-}
-
-// A cell of edges, each used by one line object of its own unless listed as unused.
-KitCell edgeCell(int edges, const std::vector<int>& unused = {}) {
-  KitCell kit;
-  kit.window[2] = kit.window[3] = 100000;
-  kwtest::KitFeature road;
-  road.classCode = 1652;
-  road.attributes = {{1, 1, 7}};
-  kit.features = {road};
-  for (int i = 1; i <= edges; ++i) {
-    kit.edges.push_back(edge({{100 * i, 100}, {100 * i + 50, 200}}));
-    if (std::find(unused.begin(), unused.end(), i) == unused.end())
-      kit.references.push_back({1, static_cast<std::uint32_t>(i) << 8 | 2});
-  }
-  return kit;
-}
-
 // The kit map with its cells as given (the InfRouter "router.qnm" and "cell1.qnm").
 KitMap mapWithCells(const KitCell& router, const KitCell& cell) {
-  return KitMap().member("router.qnm", router.bytes()).member("cell1.qnm", cell.bytes()).member("cover.qnm",
-                                                                                                 edgeCell(1).bytes());
+  return KitMap().member("router.qnm", router.bytes()).member("cell1.qnm", cell.bytes());
 }
 
 std::string cellLines(const KitMap& map) {
@@ -126,6 +107,52 @@ TEST(QcCells, InfRouterPointsMustBeApart) {
   }
 }
 
+// A cell is loaded through the map's cell cache and let go when its test
+// ends; a member that is no cell is told apart from a missing one.
+TEST(QcCells, CursorCellLoadsThroughTheCacheAndLetsGo) {
+  kwtest::TempFolder folder;
+  const auto path = mapWithCells(edgeCell(2), edgeCell(3)).member("bad.qnm", "not a cell").write(folder.path());
+  qc::QnmMap map;
+  ASSERT_TRUE(map.Open(path.string().c_str(), nullptr, nullptr));
+  {
+    qc::CursorCell cell(&map);
+    ASSERT_EQ(cell.load("cell1.qnm"), qc::CursorCell::Result::kLoaded);
+    EXPECT_EQ(cell.params().edgeCount, 4);
+    EXPECT_EQ(map.CellCache().Count(), 1u);
+    EXPECT_EQ(cell.load("bad.qnm"), qc::CursorCell::Result::kWrongStructure);
+    EXPECT_EQ(cell.load("gone.qnm"), qc::CursorCell::Result::kNotLoaded);
+  }
+  EXPECT_EQ(map.CellCache().Count(), 0u);
+}
+
+// In the InfRouter an edge of a line needs 2 points, an edge of an area 4.
+TEST(QcCells, InfRouterAreaEdgesNeedFourPoints) {
+  const std::vector<KitPoint> three = {{1000, 1000}, {9000, 1000}, {9000, 9000}};
+  const std::vector<KitPoint> closed = {{1000, 1000}, {9000, 1000}, {9000, 9000}, {1000, 1000}};
+  const struct {
+    const char* name;
+    bool area;
+    std::vector<KitPoint> points;
+    std::string line;
+  } cases[] = {
+      {"line edge of 3 points", false, three, ""},
+      {"area edge of 3 points", true, three, "\t\tError! In file 'router.qnm' the edges 1 in 1 object has 3 points\r\n"},
+      {"area edge of 4 points", true, closed, ""},
+  };
+  for (const auto& c : cases) {
+    KitCell router = edgeCell(0);
+    router.edges = {edge(c.points)};
+    if (c.area) {
+      router.lines = {{{1u << 8 | 2}, false}};
+      router.areas = {{1u << 8}};
+      router.references = {{1, 1u << 8 | 8}};
+    } else {
+      router.references = {{1, 1u << 8 | 2}};
+    }
+    EXPECT_EQ(cellLines(mapWithCells(router, edgeCell(2))), c.line) << c.name;
+  }
+}
+
 TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   KitMap map = mapWithCells(edgeCell(2), edgeCell(6, {5}));
   map.dropMember("router.qnm");
@@ -137,32 +164,40 @@ TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   EXPECT_NE(lines.find("\t\tError! File 'bad.qnm' has wrong structure.\r\n"), std::string::npos) << lines;
 }
 
+// The road length: plane units weighed by the cosine of each segment's end
+// latitude (through the view's inverse projection) against the standard
+// parallel's. The kit's cells keep coordinates halved, origin and standard
+// parallel at 55.0039 degrees, 100 m of ground to a plane unit, y growing
+// southwards: 2000 units south lie at 53.1667 degrees on the ellipsoid, where
+// cos 53.1667 / cos 55.0039 = 1.04528.
 TEST(QcInfRouter, RoadLengthInKilometres) {
-  KitCell router = edgeCell(0);
-  router.edges = {edge({{1000, 5000}, {3000, 5000}})};
-  router.references = {{1, 1u << 8 | 2}};
-  kwtest::TempFolder folder;
-  const auto result = check(mapWithCells(router, edgeCell(2)).write(folder.path()));
-  ASSERT_TRUE(result.produced);
-  EXPECT_EQ(section(result.report, kStatisticsSection),
-            "\t\tMain infrouter has 2 edge with total length '1.00' km.\r\n"
-            "\t\tError! Map does not contain Additional infrouter\r\n");
+  const struct {
+    const char* name;
+    std::vector<KitPoint> points;
+    const char* length;
+  } cases[] = {
+      {"1000 units at the standard parallel", {{2000, 0}, {4000, 0}}, "'1.00' km"},
+      {"along the standard parallel", {{2000, 0}, {20000, 0}}, "'9.00' km"},
+      {"along a parallel 2000 units south", {{2000, 4000}, {20000, 4000}}, "'9.41' km"},
+      {"south, then along", {{2000, 0}, {2000, 4000}, {20000, 4000}}, "'11.50' km"},
+  };
+  for (const auto& c : cases) {
+    KitCell router = edgeCell(0);
+    router.edges = {edge(c.points)};
+    router.references = {{1, 1u << 8 | 2}};
+    kwtest::TempFolder folder;
+    const auto result = check(mapWithCells(router, edgeCell(2)).dropKey("#subRouter:").write(folder.path()));
+    ASSERT_TRUE(result.produced);
+    EXPECT_EQ(section(result.report, kStatisticsSection),
+              std::string("\t\tMain infrouter has 2 edge with total length ") + c.length +
+                  ".\r\n\t\tError! Map does not contain Additional infrouter\r\n")
+        << c.name;
+  }
 }
 
 }  // namespace
 
 namespace {
-
-// The head of a "Router.ndx" as the export writes it, with no edges behind.
-std::string routeIndex(const std::string& title, std::uint16_t version, std::uint32_t edges,
-                       const std::string& localTitle = "Kit map") {
-  std::string bytes = kwtest::u16Bytes(3);
-  for (const std::string& text : {title, localTitle, std::string("third")})
-    bytes += kwtest::u16Bytes(static_cast<std::uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
-  bytes += kwtest::u16Bytes(version) + kwtest::u16Bytes(3) + kwtest::u32Bytes(50000) + kwtest::u16Bytes(1251) +
-           kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
-  return bytes;
-}
 
 TEST(QcRouteIndex, HeaderMustFitTheMapAndItsInfRouter) {
   const std::string good = routeIndex("Kit", 7, 3);
@@ -180,7 +215,7 @@ TEST(QcRouteIndex, HeaderMustFitTheMapAndItsInfRouter) {
        "\t\tError! Router.ndx file is unsituable for the map\r\n"},
       {"other edge count", mapWithCells(edgeCell(3), edgeCell(2)).member("Router.ndx", good),
        "\t\tError! Router.ndx file is unsituable for the map\r\n"},
-      {"InfRouter not loaded", KitMap().member("Router.ndx", good),
+      {"InfRouter not loaded", KitMap().dropMember("router.qnm"),
        "\t\tError! Router.ndx file is unsituable for the map\r\n"},
       {"cut short", mapWithCells(edgeCell(2), edgeCell(2)).member("Router.ndx", good.substr(0, 30)),
        "\t\tError! Router.ndx file is corrupted\r\n"},
@@ -225,12 +260,12 @@ TEST(QcJamStatistics, MemberOrFileBesideTheMap) {
 
 TEST(QcInfRouter, AdditionalInfRouter) {
   kwtest::TempFolder folder;
-  const auto result = check(mapWithCells(edgeCell(2), edgeCell(2))
-                                .key("#subRouter:", "sub.qnm")
-                                .member("sub.qnm", edgeCell(4).bytes())
-                                .write(folder.path()));
+  const auto result = check(KitMap().member("sub.qnm", edgeCell(4).bytes()).write(folder.path() / "a"));
   EXPECT_NE(result.report.find("\t\tAdditional infrouter has 5 edge with total length"), std::string::npos)
       << result.report;
+  const auto missing = check(KitMap().dropKey("#subRouter:").write(folder.path() / "b"));
+  EXPECT_NE(missing.report.find("\t\tError! Map does not contain Additional infrouter\r\n"), std::string::npos)
+      << missing.report;
 }
 
 }  // namespace

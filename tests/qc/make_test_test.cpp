@@ -36,8 +36,15 @@ TEST(QcFrame, CleanDetailedMapGivesEverySectionInOrderWithoutFindings) {
   }
   EXPECT_EQ(result.report.find("Altas town search"), std::string::npos) << "no \"#searchGlobalTowns:\"";
   for (const char* title : {"General catalog records testing", "Mandatory files presence testing",
-                            "Old text poi files set testing", "Qnm files set testing", "File reference integrity testing"})
+                            "Old text poi files set testing", "Qnm files set testing", "File reference integrity testing",
+                            "Qnm loading and content iteration testing", "Router.ndx file testing",
+                            "Stat jam file testing"})
     EXPECT_EQ(section(result.report, title), "") << title;
+  // The other sections report what they counted, and no finding.
+  for (const char* finding : {"Error!", "Warning!", "warning!"})
+    EXPECT_EQ(result.report.find(finding), std::string::npos) << finding << " in\n" << result.report;
+  EXPECT_NE(result.poiList, "");
+  EXPECT_NE(result.townList, "");
 }
 
 TEST(QcFrame, MapNameTestReportsTheFirstCharacterNotAllowed) {

@@ -335,6 +335,17 @@ std::u16string decimal(std::int64_t value) {
 
 }  // namespace
 
+bool SearchReader_AcceptsHeader(const SearchHeader& h) {
+  if (h.version < 5) return false;
+  switch (h.kind) {
+    case kSearchKindTown: return h.version >= 6;
+    case kSearchKindStreet:
+    case kSearchKindAddressSystem: return true;
+    case kSearchKindObject: return h.version >= 10;
+    default: return false;
+  }
+}
+
 void SearchReader_Init(SearchReader* reader) {
   *reader = SearchReader{};
   SearchReader_Reset(reader);
@@ -351,17 +362,6 @@ void SearchReader_Reset(SearchReader* reader) {
 }
 
 namespace {
-
-bool acceptedHeader(const SearchHeader& h) {
-  if (h.version < 5) return false;
-  switch (h.kind) {
-    case kSearchKindTown: return h.version >= 6;
-    case kSearchKindStreet:
-    case kSearchKindAddressSystem: return true;
-    case kSearchKindObject: return h.version >= 10;
-    default: return false;
-  }
-}
 
 bool readHeader(SearchReader* r, KwStream* stream) {
   r->stream = stream;
@@ -473,7 +473,7 @@ void indexWordCells(SearchReader* r) {
 }
 
 int loadStreets(SearchReader* r, std::int32_t member, std::int32_t mapIndex, int recordsInMemory) {
-  if (!acceptedHeader(r->header) || !readTownsAndLetters(r)) return 0;
+  if (!SearchReader_AcceptsHeader(r->header) || !readTownsAndLetters(r)) return 0;
   buildTownOrder(r);
   // The buffers never need more than the arrays they read from hold.
   r->recordBuffer.assign(std::min(longestRecord(r), r->header.records.count) + 2, 0);
@@ -521,6 +521,21 @@ int loadGrid(SearchReader* r, std::int32_t member, std::int32_t mapIndex) {
   r->mapIndex = mapIndex;
   r->loaded = true;
   return 1;
+}
+
+// The hit of a word entry whose record is in the record buffer.
+void fillHit(const SearchReader* r, const SearchWordEntry& entry, std::uint32_t index, SearchHit* hit) {
+  hit->name.clear();
+  for (std::uint32_t b = kRecordHead; unitAt(r, b) != 0; b += 2) hit->name.push_back(unitAt(r, b));
+  hit->wordOffset = entry.wordOffset >= kRecordHead ? (entry.wordOffset - kRecordHead) / 2 : 0;
+  hit->latitude = degreesOf(static_cast<std::int32_t>(loadU32le(r->recordBuffer.data())));
+  hit->longitude = degreesOf(static_cast<std::int32_t>(loadU32le(r->recordBuffer.data() + 4)));
+  hit->town = entry.townFlags & 0xFFF;
+  hit->manyHouses = (entry.townFlags & 0x8000) != 0;
+  hit->fewHouses = (entry.townFlags & 0x4000) != 0;
+  hit->word = static_cast<std::int32_t>(index);
+  hit->recordOffset = entry.record;
+  hit->blob = isType4(r) ? 0 : loadU32le(r->recordBuffer.data() + 8) & ~kSearchVisitedBit;
 }
 
 }  // namespace
@@ -619,17 +634,7 @@ int SearchReader_Next(SearchReader* reader, SearchHit* hit) {
     const int c = compareWord(r, index, &longer);
     if (c == 1 || c == 2) continue;
     if (!matches(c, longer)) break;
-    hit->name.clear();
-    for (std::uint32_t b = kRecordHead; unitAt(r, b) != 0; b += 2) hit->name.push_back(unitAt(r, b));
-    hit->wordOffset = (entry.wordOffset - kRecordHead) / 2;
-    hit->latitude = degreesOf(static_cast<std::int32_t>(loadU32le(r->recordBuffer.data())));
-    hit->longitude = degreesOf(static_cast<std::int32_t>(loadU32le(r->recordBuffer.data() + 4)));
-    hit->town = entry.townFlags & 0xFFF;
-    hit->manyHouses = (entry.townFlags & 0x8000) != 0;
-    hit->fewHouses = (entry.townFlags & 0x4000) != 0;
-    hit->word = static_cast<std::int32_t>(index);
-    hit->recordOffset = entry.record;
-    hit->blob = isType4(r) ? 0 : loadU32le(r->recordBuffer.data() + 8) & ~kSearchVisitedBit;
+    fillHit(r, entry, index, hit);
     ++r->current;
     return 1;
   }
@@ -657,9 +662,19 @@ bool SearchReader_Word(SearchReader* reader, std::uint32_t index, SearchWordEntr
   return reader->loaded && wordAt(reader, index, entry, kSearchWordWindow);
 }
 
-int SearchReader_SelectHouses(SearchReader* reader, std::int32_t word) {
+int SearchReader_WordHit(SearchReader* reader, std::uint32_t word, SearchHit* hit) {
+  SearchWordEntry entry;
+  bool visited = false;
+  if (!reader->loaded || !wordAt(reader, word, &entry, kSearchWordWindow) ||
+      !fetchRecord(reader, entry.record, &visited))
+    return 0;
+  fillHit(reader, entry, word, hit);
+  return 1;
+}
+
+int SearchReader_SelectStreet(SearchReader* reader, std::int32_t word, SearchStreetBlob* street) {
   SearchReader* r = reader;
-  r->houseCount = r->houseNext = 0;
+  r->houseCount = r->houseNext = r->crossingCount = r->blobBytes = 0;
   r->rangeActive = false;
   SearchWordEntry entry;
   bool visited = false;
@@ -674,11 +689,31 @@ int SearchReader_SelectHouses(SearchReader* reader, std::int32_t word) {
       !r->stream->Seek(blobs.offset + blob) || !KwStream_ReadExact(r->stream, r->blobBuffer.data(), n))
     return 0;
   r->blobBytes = n;
-  const std::uint32_t crossings = loadU16le(r->blobBuffer.data() + 16);
-  r->houseCount = loadU16le(r->blobBuffer.data() + 18);
-  r->housePosition = kBlobHead + crossings * kCrossingBytes;
+  const std::uint8_t* head = r->blobBuffer.data();
+  *street = SearchStreetBlob{static_cast<std::int32_t>(loadU32le(head)), static_cast<std::int32_t>(loadU32le(head + 4)),
+                             static_cast<std::int32_t>(loadU32le(head + 8)),
+                             static_cast<std::int32_t>(loadU32le(head + 12)), loadU16le(head + 16), loadU16le(head + 18)};
+  r->crossingCount = street->crossings;
+  r->houseCount = street->houses;
+  r->housePosition = kBlobHead + street->crossings * kCrossingBytes;
   if (r->housePosition > n) r->houseCount = 0;
-  return r->houseCount > 0 ? 1 : 0;
+  return 1;
+}
+
+int SearchReader_Crossing(const SearchReader* reader, std::uint32_t k, std::uint32_t* word, std::int32_t* latitude,
+                          std::int32_t* longitude) {
+  const std::uint64_t at = kBlobHead + std::uint64_t(k) * kCrossingBytes;
+  if (k >= reader->crossingCount || at + kCrossingBytes > reader->blobBytes) return 0;
+  const std::uint8_t* crossing = reader->blobBuffer.data() + at;
+  *word = loadU32le(crossing);
+  *latitude = static_cast<std::int32_t>(loadU32le(crossing + 4));
+  *longitude = static_cast<std::int32_t>(loadU32le(crossing + 8));
+  return 1;
+}
+
+int SearchReader_SelectHouses(SearchReader* reader, std::int32_t word) {
+  SearchStreetBlob street;
+  return SearchReader_SelectStreet(reader, word, &street) && reader->houseCount > 0 ? 1 : 0;
 }
 
 int SearchReader_NextHouse(SearchReader* reader, double* latitude, double* longitude, std::u16string* text) {

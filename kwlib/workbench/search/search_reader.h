@@ -55,6 +55,13 @@ struct SearchHit {
   std::uint32_t blob = 0;
 };
 
+// The head of a street's house blob (address searches).
+struct SearchStreetBlob {
+  std::int32_t west = 0, south = 0, east = 0, north = 0;  // integer angles
+  std::uint32_t crossings = 0;
+  std::uint32_t houses = 0;
+};
+
 struct SearchReader {
   bool loaded = false;
   bool recordsInMemory = false;
@@ -91,6 +98,7 @@ struct SearchReader {
   std::uint32_t letterEntries = 0;
   bool found = false;
   // House state.
+  std::uint32_t crossingCount = 0;  // of the selected blob
   std::uint32_t houseCount = 0, houseNext = 0, housePosition = 0;
   bool rangeActive = false;
   std::int64_t rangeNumber = 0, rangeStart = 0, rangeEnd = 0;
@@ -99,6 +107,9 @@ struct SearchReader {
   std::int32_t member = -1, mapIndex = -1;
 };
 
+// Versions and types a load accepts: version 5 or more; type 2 from version
+// 6, 3 and 5, type 4 from version 10.
+bool SearchReader_AcceptsHeader(const SearchHeader& header);
 void SearchReader_Init(SearchReader* reader);
 void SearchReader_Destroy(SearchReader* reader);
 // Forgets the loaded file and deletes its member stream.
@@ -115,6 +126,17 @@ void SearchReader_EnableTowns(SearchReader* reader, bool on);
 // exists, with the possible next letters in *letters (upper-cased).
 int SearchReader_SetText(SearchReader* reader, const char16_t* text, std::u16string* letters);
 int SearchReader_Next(SearchReader* reader, SearchHit* hit);
+// The record of any word entry as a hit, no text compared: 1, or 0 when the
+// entry or its record cannot be read.
+int SearchReader_WordHit(SearchReader* reader, std::uint32_t word, SearchHit* hit);
+// Reads the house blob of the word's street (address searches) and selects
+// it for the crossings and houses: 1 when the blob was read.
+int SearchReader_SelectStreet(SearchReader* reader, std::int32_t word, SearchStreetBlob* street);
+// Crossing k of the selected blob: the crossing street's first word entry
+// and the meeting point (integer angles); 0 past the blob's crossings.
+int SearchReader_Crossing(const SearchReader* reader, std::uint32_t k, std::uint32_t* word, std::int32_t* latitude,
+                          std::int32_t* longitude);
+// SearchReader_SelectStreet, 1 only when the street has house numbers.
 int SearchReader_SelectHouses(SearchReader* reader, std::int32_t word);
 int SearchReader_NextHouse(SearchReader* reader, double* latitude, double* longitude, std::u16string* text);
 // Marks the record of a word visited (records in memory, address files);

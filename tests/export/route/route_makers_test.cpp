@@ -270,7 +270,7 @@ TEST_F(RouteMakers, TheAlarmPrintsErrorsAndWarningsAsExportLines) {
   KwAlarmInst alarm;
   alarm.report("too many edges 0", false);
   alarm.report("too many turns (16 > 15) for edge #3 (direct)", true);
-  EXPECT_EQ(printed, (std::vector<std::string>{"*** too many edges 0",
+  EXPECT_EQ(printed(), (std::vector<std::string>{"*** too many edges 0",
                                                 "* warning: too many turns (16 > 15) for edge #3 (direct)"}));
 }
 
@@ -334,7 +334,7 @@ TEST_F(YardMakers, JunctionsNameTheMainRouterAtANodeOrAlongAnEdge) {
   EXPECT_EQ(entries[0], static_cast<std::uint32_t>(5 + e3)) << "n + e3";
   EXPECT_EQ(traits.directionWord(e4, entries) & kYardWordJunction, 0u);
   EXPECT_EQ(traits.directionWord(-e4, entries) & kYardWordJunction, kYardWordJunction);
-  EXPECT_TRUE(printed.empty());
+  EXPECT_TRUE(printed().empty());
 }
 
 TEST_F(YardMakers, AMissingJunctionIsReportedAndGetsOrdinaryEntries) {
@@ -352,10 +352,10 @@ TEST_F(YardMakers, AMissingJunctionIsReportedAndGetsOrdinaryEntries) {
   ASSERT_EQ(YardWord_Count(word), 1u);
   EXPECT_EQ(entries[0], static_cast<std::uint32_t>(3 + e2));
   EXPECT_EQ(errors, std::vector<int>{61});
-  ASSERT_EQ(printed.size(), 1u);
-  EXPECT_EQ(printed[0].rfind("*** subrouter assert on edge #1  at 47.", 0), 0u) << printed[0];
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0].rfind("*** subrouter assert on edge #1  at 47.", 0), 0u) << printed()[0];
   (void)traits.directionWord(-e2, entries);
-  EXPECT_EQ(printed.size(), 1u) << "only the marked direction is a junction";
+  EXPECT_EQ(printed().size(), 1u) << "only the marked direction is a junction";
 }
 
 TEST_F(YardMakers, OrdinaryWordsCarryForbiddenTurnsClassesAndClosing) {

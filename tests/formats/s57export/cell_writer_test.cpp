@@ -89,3 +89,40 @@ TEST_F(S57Loading, TheNoaaCellWrittenAndReadAgainKeepsItsFeatures) {
 }
 
 }  // namespace
+
+namespace {
+
+// With NALL 2 national texts go out as UCS-2 and come back as they were.
+TEST_F(S57Loading, NationalTextsAsUcs2) {
+  const std::string source = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  _chart_* chart = emptyChart(source);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(source.c_str(), &chart, &capture), 0);
+  ChFeatureTable* table = chart->featureTable;
+  const DictHandle* dictionary = ch_ChartDictionary(table, 0);
+  const auto code = static_cast<std::int16_t>(Dict_GetItemCode(Dict_FindAttrByAcronym("NOBJNM", dictionary), dictionary));
+  ChFeature* feature = ch_NextFeature(table, nullptr);
+  ASSERT_TRUE(feature);
+  const std::uint32_t rcid = ch_GetFeatureUserValue(table, ch_FeatureRow(table, feature));
+  ASSERT_EQ(ch_EditSetAttr(feature, code, "Tour Eiffel", dictionary, table, kChSetReplace), 0);
+  table->datasetParams->nall = 2;
+
+  iso8211_test::TempFolder folder;
+  const std::string written = folder.file("US5WA22M.000");
+  ASSERT_EQ(S57_ExportChart(chart, written.c_str(), 0), 0);
+  _chart_* again = emptyChart(written);
+  capture.clear();
+  ASSERT_EQ(S57_LoadCellFile(written.c_str(), &again, &capture), 0);
+  for (int c : capture.codes()) EXPECT_NE(c, 27) << "the DDR's escape sequences follow the levels";
+  EXPECT_EQ(again->featureTable->datasetParams->nall, 2);
+  ChFeature* read = ch_FindFeatureByUserValue(again->featureTable, rcid);
+  ASSERT_TRUE(read);
+  std::uint8_t type = 0;
+  const std::uint8_t* value = ch_GetFeatureAttr(read, code, ch_ChartDictionary(again->featureTable, 0), &type, nullptr);
+  ASSERT_TRUE(value);
+  EXPECT_STREQ(reinterpret_cast<const char*>(value), "Tour Eiffel");
+  closeLoaded(again);
+  closeLoaded(chart);
+}
+
+}  // namespace

@@ -11,13 +11,19 @@
 
 #include "formats/s57/cell_loader.h"
 #include "formats/s57export/cell_writer.h"
+#include "formats/s57catalog/s57_catalog.h"
+#include "chart/updates/update_files.h"
+#include "support/tool/options.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
 using formats_test::S57Loading;
+
+constexpr int kOptionUpdates = 19;
 
 std::string commandOutput(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -43,17 +49,6 @@ std::map<std::string, int> layerCounts(const std::string& summary) {
   return counts;
 }
 
-std::map<std::string, int> expectedClassCounts() {
-  std::ifstream in(kwtest::testDataDir() / "s57" / "feature_counts.txt");
-  std::map<std::string, int> counts;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t blank = line.find(' ');
-    counts[line.substr(0, blank)] = std::stoi(line.substr(blank + 1));
-  }
-  return counts;
-}
-
 TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
   if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   const std::string source = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
@@ -70,13 +65,40 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
   const std::map<std::string, int> dataset = {{"DSID", counts["DSID"]}};
   counts.erase("DSID");
   EXPECT_EQ(dataset.at("DSID"), 1);
-  EXPECT_EQ(counts, expectedClassCounts());
+  EXPECT_EQ(counts, noaa_test::classCounts("feature_counts.txt"));
 
   // The description as written: EXPP 1, SOMF 10, NOFA 0.
   const std::string dsid = commandOutput("ogrinfo -ro -al '" + written + "' DSID 2>/dev/null");
   EXPECT_NE(dsid.find("DSID_EXPP (Integer) = 1"), std::string::npos);
   EXPECT_NE(dsid.find("DSPM_SOMF (Integer) = 10"), std::string::npos);
   EXPECT_NE(dsid.find("DSSI_NOFA (Integer) = 0"), std::string::npos);
+}
+
+// Our base cell and our update files, applied by GDAL, give the features
+// GDAL gives for the NOAA cell with its own updates.
+TEST_F(S57Loading, GdalAppliesOurUpdatesAsTheOriginalOnes) {
+  if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  iso8211_test::TempFolder original;
+  noaa_test::copyCell(original);
+
+  _chart_* chart = emptyChart(original.file("US5WA22M.000"));
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(original.file("US5WA22M.000").c_str(), &chart, &capture), 0);
+  ASSERT_EQ(ch_UpdateCount(chart), 4);
+  iso8211_test::TempFolder written;
+  const int updates = Tool_SetOption(kOptionUpdates, 1);
+  ASSERT_EQ(S57_ExportChart(chart, written.file("US5WA22M.000").c_str(), 0), 0);
+  Tool_SetOption(kOptionUpdates, updates);
+  closeLoaded(chart);
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(std::filesystem::exists(written.file("US5WA22M.00" + std::to_string(n))));
+
+  const std::string apply = "OGR_S57_OPTIONS=UPDATES=APPLY,LNAM_REFS=ON ogrinfo -ro -so -al '";
+  std::map<std::string, int> ours = layerCounts(commandOutput(apply + written.file("US5WA22M.000") + "' 2>/dev/null"));
+  std::map<std::string, int> theirs = layerCounts(commandOutput(apply + original.file("US5WA22M.000") + "' 2>/dev/null"));
+  ours.erase("DSID");
+  theirs.erase("DSID");
+  EXPECT_FALSE(theirs.empty());
+  EXPECT_EQ(ours, theirs);
 }
 
 }  // namespace

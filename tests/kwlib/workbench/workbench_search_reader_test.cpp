@@ -212,6 +212,43 @@ TEST(SearchReader, HousesNeedABlobWithHouses) {
   EXPECT_EQ(kwlib::workbench::SearchReader_SelectHouses(&loaded.reader, 99), 0);
 }
 
+// Any word entry read without a search text, and the head, crossings and
+// houses of its street's blob.
+TEST(SearchReader, WordHitsAndStreetBlobs) {
+  AddressFile file = smallTown();
+  file.streets[2].crossings = {{0, 7, 8}, {3, 9, 10}};
+  LoadedFile loaded(file.write());
+  ASSERT_EQ(loaded.loadStreets(false), 1);
+  // Word entries in stored order: "Lane", "Main Street", "Market Square", ...
+  SearchHit hit;
+  ASSERT_EQ(kwlib::workbench::SearchReader_WordHit(&loaded.reader, 0, &hit), 1);
+  EXPECT_EQ(hit.name, u"Old Mill-Lane");
+  EXPECT_EQ(hit.wordOffset, 9u);
+  EXPECT_EQ(hit.town, 1u);
+  ASSERT_EQ(kwlib::workbench::SearchReader_WordHit(&loaded.reader, 3, &hit), 1);
+  EXPECT_EQ(hit.name, u"Mill Road");
+  EXPECT_EQ(kwlib::workbench::SearchReader_WordHit(&loaded.reader, 99, &hit), 0);
+
+  kwlib::workbench::SearchStreetBlob street;
+  ASSERT_EQ(kwlib::workbench::SearchReader_SelectStreet(&loaded.reader, 3, &street), 1);
+  EXPECT_EQ(street.west, 590);  // the fixture's box: the middle point +- 10
+  EXPECT_EQ(street.north, 510);
+  EXPECT_EQ(street.crossings, 2u);
+  EXPECT_EQ(street.houses, 0u);
+  std::uint32_t word = 0;
+  std::int32_t lat = 0, lon = 0;
+  ASSERT_EQ(kwlib::workbench::SearchReader_Crossing(&loaded.reader, 1, &word, &lat, &lon), 1);
+  EXPECT_EQ(lat, 9);
+  EXPECT_EQ(lon, 10);
+  ASSERT_EQ(kwlib::workbench::SearchReader_WordHit(&loaded.reader, word, &hit), 1);
+  EXPECT_EQ(hit.name, u"Old Mill-Lane") << "the crossing names its street's first word entry";
+  EXPECT_EQ(kwlib::workbench::SearchReader_Crossing(&loaded.reader, 2, &word, &lat, &lon), 0);
+  EXPECT_EQ(kwlib::workbench::SearchReader_SelectHouses(&loaded.reader, 3), 0) << "no houses";
+  EXPECT_EQ(kwlib::workbench::SearchReader_SelectStreet(&loaded.reader, 99, &street), 0);
+  EXPECT_EQ(kwlib::workbench::SearchReader_Crossing(&loaded.reader, 0, &word, &lat, &lon), 0)
+      << "a failed selection leaves no crossings";
+}
+
 AddressFile manyStreets(int count) {
   AddressFile file;
   file.towns = {{u"T", 2, 0}};
