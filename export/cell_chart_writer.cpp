@@ -48,8 +48,8 @@ constexpr std::uint16_t kEdge3DBits = kChEdge3D | kChEdgeConnected;
 constexpr std::int32_t kLongestCellEdge = 32768;
 constexpr std::size_t kTagTextMost = 2048;
 constexpr double kSmallestBorderDeg = 0.00001;
-constexpr std::int32_t kWideExtentMin = -2147483638;
-constexpr std::int32_t kWideExtentMax = 2147483637;
+using export_codes::kWideExtentMax;
+using export_codes::kWideExtentMin;
 
 std::string cellFileName(const std::string& name) {
   const std::size_t slash = name.find_last_of("/\\");

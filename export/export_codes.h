@@ -21,6 +21,11 @@ inline constexpr std::int16_t kHidden = 1675;
 inline constexpr std::int32_t kFacadeColour = 17518;
 inline constexpr std::int32_t kPatternIndex = 17538;
 
+// The widest extent a working chart of the export may take (chart units, a
+// little inside the 32-bit range).
+inline constexpr std::int32_t kWideExtentMin = -2147483638;
+inline constexpr std::int32_t kWideExtentMax = 2147483637;
+
 // Element flags of the chart engine's edges and lines: the geometric
 // orientation mark and the fault mark.
 inline constexpr std::uint16_t kOrientationFlag = 0x200;
