@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,6 +174,46 @@ TEST_F(TorvaneDocTest, ExportHandsTheChartRulesAndOptionsToTheWriter) {
   EXPECT_EQ(m_backends.writes.size(), 1u);
   ASSERT_FALSE(m_console.empty());
   EXPECT_EQ(m_console.back().rfind("*** cannot load " + m_folder.file("missing.shm") + ": ", 0), 0u) << m_console.back();
+}
+
+TEST_F(TorvaneDocTest, AGraphicLibraryBringsItsDrawingScript) {
+  std::ofstream(m_folder.file("lib.shm")) << "colors { red { ubyte rgb { 255 0 0 } } }\n";
+  std::ofstream(m_folder.file("lib.d")) << "global style(ds, row, zero) { return \"#r\" + str(row + zero); }\n";
+  std::ofstream(m_folder.file("lib.da")) << "not instruction text\n";
+  namespace fs = std::filesystem;
+  const auto sourceTime = fs::last_write_time(m_folder.file("lib.d"));
+  settings().writeString("Scripts", "GraphLibName", m_folder.file("lib.shm"));
+
+  struct Case {
+    const char* name;
+    int compiledAgeSeconds;  // of lib.da against lib.d: positive older
+    const char* hookText;    // null: no script attached
+  };
+  const Case cases[] = {
+      {"an older compiled script is ignored", 60, "#r5"},
+      {"a compiled script as old as the source is taken", 0, nullptr},  // and this one does not load
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::last_write_time(m_folder.file("lib.da"), sourceTime - std::chrono::seconds(c.compiledAgeSeconds));
+    auto document = newDocument();
+    ScriptDocument::OsmRequest request;
+    request.path = m_folder.file(std::string(c.name) + ".osm");
+    _chart_* chart = document->LoadOSMFile(request);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_NE(GetChartOutputObject(chart), nullptr);
+    char text[16] = "x";
+    if (c.hookText) {
+      ASSERT_NE(GetChartScript(chart), nullptr);
+      EXPECT_EQ(ConvRuleScriptHook("style", chart, 4, 0, text, sizeof text), 1);
+      EXPECT_STREQ(text, c.hookText);
+      EXPECT_EQ(ConvRuleScriptHook("missing", chart, 4, 0, text, sizeof text), 1);  // a failed call
+      EXPECT_STREQ(text, "");
+    } else {
+      EXPECT_EQ(GetChartScript(chart), nullptr);
+      EXPECT_EQ(ConvRuleScriptHook("style", chart, 4, 0, text, sizeof text), 1);
+    }
+  }
 }
 
 TEST_F(TorvaneDocTest, ChartsWhoseDictionaryIsMissingAreRefused) {
