@@ -22,7 +22,7 @@ struct RasterPicture {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> header;  // information header and colour table
-  void* gdiBitmap = nullptr;         // owned when set; no reader of this system sets it
+  std::uint32_t gdiBitmap = 0;       // bitmap handle value, owned when set; no reader sets it
   std::uint8_t* pixels = nullptr;    // height rows of stride bytes, from std::malloc
   std::int32_t stride = 0;
   _chart_* owner = nullptr;          // the chart the picture is attached to, not owned
@@ -43,7 +43,7 @@ RasterPicture* Pic_CreatePicture(std::int32_t width, std::int32_t height, int bi
 // header and the object. 0.
 int Pic_FreePicture(RasterPicture* picture);
 // Who deletes a picture's bitmap handle (the drawing library sets it).
-using PicBitmapReleaser = void (*)(void* bitmap);
+using PicBitmapReleaser = void (*)(std::uint32_t bitmap);
 void Pic_SetBitmapReleaser(PicBitmapReleaser releaser);
 
 // 2^bits, bits limited to 24.

@@ -10,6 +10,8 @@
 #   bmp1.bmp        1 bit, black and white  (PIL)
 #   pcx8.pcx        8 bits, 300 × 72 dpi    (convert)
 #   pcx1.pcx        1 bit                   (PIL)
+#   photo.jpg       JPEG                    (convert)
+#   palette.gif     GIF of 32 colours       (convert)
 #   <file>.ppm      each file as convert decodes it: the pixels to expect;
 #                   for pcx1.pcx the picture PIL wrote (its 1-bit PCX has
 #                   no palette, which convert reads the other way round)
@@ -28,6 +30,8 @@ convert source.png -colors 200 -type Palette -compress None BMP3:bmp8.bmp
 convert source.png -colors 200 -type Palette -compress RLE BMP3:bmp8rle.bmp
 convert source.png -colors 16 -type Palette BMP3:bmp4.bmp
 convert source.png -colors 200 -type Palette -units PixelsPerInch -density 300x72 PCX:pcx8.pcx
+convert source.png -quality 90 photo.jpg
+convert source.png -colors 32 palette.gif
 /usr/bin/python3 - <<'PY'
 from PIL import Image
 mono = Image.open("source.png").convert("L").point(lambda v: 255 if v > 100 else 0).convert("1")
@@ -35,6 +39,6 @@ mono.save("bmp1.bmp")
 mono.save("pcx1.pcx")
 mono.convert("RGB").save("pcx1.pcx.ppm")
 PY
-for file in bmp24.bmp bmp8.bmp bmp8rle.bmp bmp4.bmp bmp1.bmp pcx8.pcx; do
+for file in bmp24.bmp bmp8.bmp bmp8rle.bmp bmp4.bmp bmp1.bmp pcx8.pcx photo.jpg palette.gif; do
   convert "$file" -depth 8 "PPM:$file.ppm"
 done
