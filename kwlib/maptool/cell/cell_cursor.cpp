@@ -1,5 +1,7 @@
 #include "kwlib/maptool/cell/cell_cursor.h"
 
+#include <cstring>
+
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
 
@@ -49,6 +51,9 @@ bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t, QnmMap* map, std::int
   catalog::QnmCell record;
   const bool hasRecord = cellRecord(map, cellNumber, &record);
   const char* name = hasRecord ? catalog::textAt(map->tables(), record.name) : nullptr;
+  // The inf-router cell's member is named by the rest of its catalogue name.
+  if (name && std::strncmp(name, catalog::kInfRouterPrefix, std::strlen(catalog::kInfRouterPrefix)) == 0)
+    name += std::strlen(catalog::kInfRouterPrefix);
   MemberLocation location;
   if (!name || !map->FindMember(&location, name)) return false;
   auto cell = std::make_unique<CDataCell>();
