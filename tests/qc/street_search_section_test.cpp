@@ -98,7 +98,9 @@ TEST(QcStreetSearch, RecordsThatDoNotAgreeAreReported) {
         KitMap().member("Kit.ist", std::string(c.bytes.begin(), c.bytes.end())).write(folder.path()));
     const std::string lines = qctest::section(result.report, kStreetSection);
     EXPECT_EQ(lines.find(inconsistent) != std::string::npos, !c.consistent) << c.name << ": " << lines;
-    if (c.line) EXPECT_NE(lines.find(c.line), std::string::npos) << c.name << ": " << lines;
+    if (c.line) {
+      EXPECT_NE(lines.find(c.line), std::string::npos) << c.name << ": " << lines;
+    }
   }
 }
 
