@@ -86,6 +86,8 @@ TEST_F(TorvaneDocTest, SettingsAreNotWrittenWithoutAMainWindow) {
 }
 
 TEST_F(TorvaneDocTest, OpenStreetMapFilesComeInBelowEveryChart) {
+  settings().writeString("Scripts", "GraphLibName",
+                         (kwtest::testDataDir().parent_path().parent_path() / "data/graphlib/GraphLibCity.shm").string());
   auto document = newDocument();
   ScriptDocument::OsmRequest first;
   first.path = m_folder.file("a.osm");
@@ -120,8 +122,7 @@ TEST_F(TorvaneDocTest, OpenStreetMapFilesComeInBelowEveryChart) {
   // The newer chart lies below (the drawing library renumbers the others as it inserts).
   EXPECT_LT(document->GetChartPriority(b), document->GetChartPriority(a));
   EXPECT_EQ(document->GetNextChart(nullptr), a);
-  // The document's graphic library ("Scripts"/"GraphLibName", by default
-  // GraphLibCity.shm of the program folder) was attached.
+  // The document's graphic library ("Scripts"/"GraphLibName") was attached.
   EXPECT_NE(GetChartOutputObject(a), nullptr);
 }
 
