@@ -217,6 +217,28 @@ TEST_F(TorvaneDocTest, AGraphicLibraryBringsItsDrawingScript) {
   }
 }
 
+TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
+  settings().writeString("Scripts", "GraphLibName",
+                         (kwtest::testDataDir().parent_path().parent_path() / "data/graphlib/GraphLibCity.shm").string());
+  settings().writeInt("Settings", "EditAll", 0);  // paper charts get a library whatever EditAll says
+  auto document = newDocument();
+  struct Case {
+    const char* name;
+    std::int32_t dictionaryId;
+    bool getsLibrary;
+  };
+  const Case cases[] = {{"paper chart", 1650, true}, {"city plan while EditAll is off", app_test::kCityPlan, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, c.dictionaryId, 1, 0, 0, 0,
+                                         m_folder.file(std::string(c.name) + ".dcf").c_str(), error);
+    ASSERT_NE(chart, nullptr) << error;
+    ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+    EXPECT_EQ(GetChartOutputObject(chart) != nullptr, c.getsLibrary);
+  }
+}
+
 TEST_F(TorvaneDocTest, ChartsWhoseDictionaryIsMissingAreRefused) {
   auto document = newDocument();
   _chart_* chart = app_test::makeCityPlanChart(m_folder.file("lost.dcf"));
