@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bridge/kwx_com_auto.h"
+#include "bridge/script_document.h"
 #include "script/xml/kwx_xml.h"
 
 class ApplicationProc : public kwxComAuto {
@@ -24,9 +25,39 @@ class ApplicationProc : public kwxComAuto {
   // True for the names whose built-ins this build offers.
   static bool Implemented(int position);
 
+  ApplicationProc();
+
   int ResolveUnknownName(std::string_view name) override;
   int CallBuiltin(int id) override;
   void RegisterBuiltins() override;
+
+  // --- The document and the run ----------------------------------------------
+  // Messages of the engine and of "puts*1" go to the document's console and
+  // log; without a document nowhere.
+  void WriteMessage(std::string_view text) override;
+  // Remembers the process's current folder for the end of the run.
+  void PrepareRun() override;
+  // The chain's reset, then the remembered folder is made current again.
+  void ResetRunState() override;
+  // The indicator switch: while off, the progress built-ins do nothing.
+  void SetIndicatorSwitch(bool on) { m_indicatorSwitch = on; }
+  bool IndicatorSwitch() const { return m_indicatorSwitch; }
+  // A new interpreter of this class bound to the document.
+  virtual std::unique_ptr<ApplicationProc> NewInterpreter(ScriptDocument* document);
+
+  // --- Progress indicator ---------------------------------------------------------
+  // Through the tool library's progress hooks (the status bar of the window).
+  void StartIndicator(std::string_view caption, int total);
+  void SetIndicator(int position);
+  void StepIndicator();
+  void FinishIndicator();
+
+  // --- Conversions ------------------------------------------------------------------
+  // "LoadOSM*9": the dataset handle of the new chart, or 0.
+  std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
+  // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
+  // chart of the document.
+  int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
 
   // --- XML documents ----------------------------------------------------------
   // A handle of a new document read from a file, 0 when it cannot be read.
@@ -43,7 +74,12 @@ class ApplicationProc : public kwxComAuto {
  private:
   int RunOwn(int position);
   int RunXml(int position);
+  int RunIndicator(int position);
+  int RunConversion(int position);
 
+  bool m_indicatorSwitch = true;
+  bool m_indicatorRunning = false;
+  std::string m_savedFolder;  // the current folder when the run was prepared
   std::map<int, std::unique_ptr<script::xml::kwxXML>> m_xmlDocuments;
   int m_lastXmlHandle = 0;  // handles are never reused
 };

@@ -10,6 +10,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "export/export_codes.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/router_codes.h"
 #include "import/conv/attr_text.h"
@@ -33,7 +34,8 @@ constexpr auto kDistrictName = static_cast<std::int16_t>(61062);
 constexpr auto kCountryName = static_cast<std::int16_t>(61064);
 constexpr std::size_t kAlternativeChars = 256;
 constexpr std::size_t kGroupPoints = 256;
-constexpr std::int32_t kWideExtentMin = -2147483638, kWideExtentMax = 2147483637;
+using export_codes::kWideExtentMax;
+using export_codes::kWideExtentMin;
 
 // A text attribute as UTF-16, false when the object has none.
 bool wideTextAttr(const ChFeature* object, std::int16_t code, std::uint32_t codePage, std::u16string* text) {

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_area.h"
@@ -18,6 +20,7 @@
 #include "formats/s57/dataset_description.h"
 #include "formats/s57/dx90_area.h"
 #include "formats/s57/dx90_records.h"
+#include "formats/s57/element_names.h"
 #include "formats/s57/feature_links.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -49,6 +52,42 @@ struct CatalogFree {
   void operator()(S57Catalog* catalog) const { S57Cat_Free(catalog); }
 };
 using CatalogPtr = std::unique_ptr<S57Catalog, CatalogFree>;
+
+// The engine gives a new element the first free slot of its table, walking
+// the table to find it. A load deletes nothing (a failed creation gives back
+// the slot it took at the end), so when no slot is free at its start every
+// element it makes lands at the end anyway: appending at once gives the same
+// indices without a walk per element.
+class AppendWhileFull {
+ public:
+  explicit AppendWhileFull(ChTopology& topology) : m_topology(topology), m_set(noFreeSlot(topology)) {
+    if (m_set) m_topology.flags |= kChTopoAppendOnly;
+  }
+  ~AppendWhileFull() {
+    if (m_set) m_topology.flags &= ~kChTopoAppendOnly;
+  }
+  AppendWhileFull(const AppendWhileFull&) = delete;
+  AppendWhileFull& operator=(const AppendWhileFull&) = delete;
+
+ private:
+  static bool noFreeSlot(const ChTopology& topology) {
+    const ChElementTables* tables = topology.tables;
+    if (!tables || (topology.flags & kChTopoAppendOnly)) return false;
+    const std::pair<std::uint32_t, std::int32_t> groups[] = {{kChKindNode, tables->nodes.count},
+                                                             {kChKindEdge, tables->edges.count},
+                                                             {kChKindLine, tables->lines.count},
+                                                             {kChKindArea, tables->areas.count}};
+    for (const auto& [kind, count] : groups) {
+      for (std::int32_t i = 1; i < count; ++i) {
+        if (!chart::model::isLiveElement(&topology, kind, i)) return false;
+      }
+    }
+    return true;
+  }
+
+  ChTopology& m_topology;
+  bool m_set;
+};
 
 struct FileClose {
   void operator()(Iso8211File* file) const { Iso8211_Close(file); }
@@ -269,15 +308,20 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
   cell.dictionary = dictionary;
   cell.comf = params.comf;
   cell.pendingLinks = &pendingLinks;
+  formats::s57::ElementNames names(&chart.topology);
+  cell.names = &names;
   cell.dx90 = true;
-  for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
-    std::string lower = Tool_FileNamePart(entry.file.c_str());
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;
-    S57Log_PrintLine(" ");
-    printLine("Loading the cell %s in S57/2 (DX90) format...", entry.file.c_str());
-    S57Log_PrintLine(" ");
-    S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
+  {
+    const AppendWhileFull appending(chart.topology);
+    for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
+      std::string lower = Tool_FileNamePart(entry.file.c_str());
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;
+      S57Log_PrintLine(" ");
+      printLine("Loading the cell %s in S57/2 (DX90) format...", entry.file.c_str());
+      S57Log_PrintLine(" ");
+      S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
+    }
   }
   formats::s57::resolveFeatureLinks(cell);
   ch_FitBorder(&chart.topology);
@@ -408,7 +452,12 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   cell.agency = params.agen;
   cell.baseCell = params.updn && std::atoi(params.updn) == 0;
   cell.pendingLinks = &pendingLinks;
-  formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+  formats::s57::ElementNames names(&chart.topology);
+  cell.names = &names;
+  {
+    const AppendWhileFull appending(chart.topology);
+    formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+  }
   formats::s57::resolveFeatureLinks(cell);
 
   ch_FitBorder(&chart.topology);

@@ -158,11 +158,13 @@ bool dx90Points(const CellContext& cell, const std::string& text, bool withDepth
 
 void dx90NameElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const std::string& name, bool connected) {
   const auto id = dx90Identifier(name);
-  ch_SetElementId(cell.topology, kind, index, id.data());
+  s57::nameCellElement(cell, kind, index, id.data());
   if (!connected) return;
-  ChIdAttrRecord* record = kind == kChKindNode ? ch_FindNodeIdRecord(cell.topology, id.data(), kChElementIdSize)
-                                              : ch_FindEdgeIdRecord(cell.topology, id.data(), kChElementIdSize);
-  if (record) record->flag = kDx90ConnectedFlag;
+  const std::uint32_t table = kind == kChKindNode ? kChKindNode : kChKindEdge;
+  if (const std::int32_t named = s57::findNamedElement(cell, table, id.data(), kChElementIdSize)) {
+    (table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs)[named].flag =
+        kDx90ConnectedFlag;
+  }
 }
 
 // A connected node "XX___%05u" at a point, for an edge without node pointers; 0 when it fails.

@@ -23,6 +23,7 @@
 #include "formats/s57/coordinate_form.h"
 #include "formats/s57/vector_writer.h"
 #include "formats/s57catalog/s57_catalog.h"
+#include "formats/s57export/attribute_fields.h"
 #include "formats/s57export/cell_params.h"
 #include "formats/s57export/field_bytes.h"
 #include "formats/s57export/update_writer.h"
@@ -61,7 +62,6 @@ constexpr std::uint32_t kRefTruncatedMark = 0x20;
 constexpr std::uint32_t kRefMaskedMark = 0x40;
 constexpr std::size_t kTextSize = 4096;
 constexpr int kWriteFailed = 2;
-constexpr std::uint8_t kNationalTextType = 8;
 
 std::string dateText(std::uint32_t date) {
   char text[16];
@@ -231,7 +231,8 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
 
   std::string attf;
   std::string natf;
-  const bool wideNational = cell.params->nall >= 2;
+  const AttrTextForm internationalForm = attrTextForm(0, cell.params->aall, cell.params->nall);
+  const AttrTextForm nationalForm = attrTextForm(300, cell.params->aall, cell.params->nall);
   const std::uint8_t* cursor = ch_FirstRecordAttrValue(feature);
   int attributes = 0;
   if (feature->block && feature->block->list) {
@@ -246,34 +247,13 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
     std::uint8_t type = 0;
     const std::uint8_t* next = ch_ReadAttrValue(cursor, &code, &data, &length, &type);
     if (!data) break;
-    const bool national = code >= 300 && code <= 303;
-    std::string& field = national ? natf : attf;
-    putU16(field, static_cast<std::uint16_t>(code));
-    if (national && wideNational && type == kNationalTextType) {
-      // UCS-2 text with a 16-bit unit terminator.
-      const char* text = reinterpret_cast<const char*>(data);
-      std::vector<char16_t> wide(2 * std::strlen(text) + 6, u'\0');
-      if (Tool_NationalToWide(text, wide.data(), 0)) {
-        for (std::size_t i = 0; i < wide.size() && wide[i] != u'\0'; ++i) putU16(field, static_cast<std::uint16_t>(wide[i]));
-      }
-      putU16(field, ISO8211_UNIT_TERMINATOR);
-    } else {
-      field += featureValueText(cell.dictionary, code, type, data);
-      if (national && wideNational) field += '\0';  // keeps the 16-bit units of the field
-      field += ISO8211_UNIT_TERMINATOR;
-      if (national && wideNational) field += '\0';
-    }
+    const bool national = isNationalAttrCode(static_cast<std::uint16_t>(code));
+    putAttrEntry(national ? natf : attf, national ? nationalForm : internationalForm, cell.dictionary,
+                 static_cast<std::uint16_t>(code), type, data);
     cursor = next;
   }
-  if (!attf.empty()) putField(record, "ATTF", attf);
-  if (!natf.empty()) {
-    if (wideNational) {
-      putU16(natf, ISO8211_FIELD_TERMINATOR);
-      Iso8211_AddField(&record, "NATF", static_cast<std::int64_t>(natf.size()), natf.data());
-    } else {
-      putField(record, "NATF", natf);
-    }
-  }
+  if (!attf.empty()) addAttrField(record, "ATTF", std::move(attf), internationalForm);
+  if (!natf.empty()) addAttrField(record, "NATF", std::move(natf), nationalForm);
 
   std::string ffpt;
   if (const std::uint32_t* links = ch_GetFeatureLinks(feature, cell.table)) {

@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
 #include "formats/s57/coordinate_form.h"
+#include "formats/s57export/attribute_fields.h"
 #include "formats/s57export/field_bytes.h"
 #include "formats/s57log/s57_log.h"
 #include "support/dictionary/dict_handle.h"
@@ -45,6 +46,7 @@ struct UpdateExport {
   const DictHandle* dictionary = nullptr;
   formats::s57::CoordinateForm coordinates;
   std::uint32_t somf = 10;
+  std::uint8_t aall = 0;
   std::uint8_t nall = 1;
   Iso8211File* file = nullptr;
   int result = 0;
@@ -73,22 +75,18 @@ bool putUpdatePoint(const UpdateExport& out, std::string& field, _xy_ point) {
 void putAttributes(const UpdateExport& out, Iso8211Record& record, const ChUpdateRecord& held, const char* internationalTag) {
   std::string international;
   std::string national;
+  const AttrTextForm internationalForm = attrTextForm(0, out.aall, out.nall);
+  const AttrTextForm nationalForm = attrTextForm(300, out.aall, out.nall);
   for (std::uint16_t i = 0; i < held.attrCount; ++i) {
     const ChUpdateAttr& attr = held.attrs[i];
-    const bool isNational = attr.code >= 300 && attr.code <= 303;
-    std::string& field = isNational ? national : international;
-    putU16(field, attr.code);
-    if (!attr.data) {
-      field += '\x7f';
-    } else {
-      const std::int16_t item = Dict_AttrItemByCode(attr.code, out.dictionary);
-      const auto type = static_cast<std::uint8_t>(item < 0 ? 0 : Dict_GetAttrType(item, out.dictionary));
-      field += featureValueText(out.dictionary, static_cast<std::int16_t>(attr.code), type, attr.data);
-    }
-    field += ISO8211_UNIT_TERMINATOR;
+    const bool isNational = isNationalAttrCode(attr.code);
+    const std::int16_t item = attr.data ? Dict_AttrItemByCode(attr.code, out.dictionary) : -1;
+    const auto type = static_cast<std::uint8_t>(item < 0 ? 0 : Dict_GetAttrType(item, out.dictionary));
+    putAttrEntry(isNational ? national : international, isNational ? nationalForm : internationalForm, out.dictionary,
+                 attr.code, type, attr.data);
   }
-  if (!international.empty()) putField(record, internationalTag, international);
-  if (!national.empty()) putField(record, "NATF", national);
+  if (!international.empty()) addAttrField(record, internationalTag, std::move(international), internationalForm);
+  if (!national.empty()) addAttrField(record, "NATF", std::move(national), nationalForm);
 }
 
 void addVectorRecord(UpdateExport& out, Iso8211Record& record, const ChUpdateRecord& held) {
@@ -279,6 +277,7 @@ int S57_ExportUpdate(_chart_* chart, const char* path, int updateNumber, int dic
   out.dictionary = dictionary;
   out.coordinates = formats::s57::makeCoordinateForm(*chart->projection, base.comf ? base.comf : 1);
   out.somf = base.somf ? base.somf : 10;
+  out.aall = base.aall;
   out.nall = base.nall;
   out.file = &file;
 

@@ -13,25 +13,17 @@
 #include "support/tool/options.h"
 #include "support/tool/tool_heap.h"
 #include "support/tool/tool_library.h"
+#include "tests/formats/option_scope.h"
 #include "tests/support/dictionary/dict_fixture.h"
 
 namespace {
+
+using formats_test::OptionScope;
 
 constexpr int kOptionUsageBand = 10;
 constexpr int kOptionDefaultAgency = 3;
 constexpr double kRadian = 0.017453292519943295;
 
-class OptionValue {
- public:
-  OptionValue(int number, int value) : m_number(number), m_previous(Tool_SetOption(number, value)) {}
-  ~OptionValue() { Tool_SetOption(m_number, m_previous); }
-  OptionValue(const OptionValue&) = delete;
-  OptionValue& operator=(const OptionValue&) = delete;
-
- private:
-  int m_number;
-  int m_previous;
-};
 
 // Usage rules, the last tried first: anything gives 5, "GB####" 2, "US#1" 3.
 const char* const kRules = R"(
@@ -71,7 +63,7 @@ TEST(S57CellParams, UsageBandFromOptionNameAndRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    OptionValue option(kOptionUsageBand, c.option);
+    OptionScope option(kOptionUsageBand, c.option);
     EXPECT_EQ(S57_UsageBand(c.dsnm, c.current, c.dictionary), c.band);
   }
   Tool_ReleaseLibrary();
@@ -141,7 +133,7 @@ TEST_F(S57CellParamsChart, PreparedValues) {
   m_chart->projection->code = 0;
   setBounds(48, -123, 47, -122);
   {
-    OptionValue agency(kOptionDefaultAgency, 550);
+    OptionScope agency(kOptionDefaultAgency, 550);
     S57_PrepareCellParams(m_chart, params, nullptr);
   }
   EXPECT_EQ(params->expp, 1);

@@ -10,18 +10,24 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/updates/update_files.h"
 #include "formats/s57/cell_loader.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
+#include "tests/formats/option_scope.h"
 #include "tests/formats/message_capture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 
 namespace {
 
+using formats_test::OptionScope;
+
 using formats_test::S57Loading;
 
 constexpr int kOptionWriteCatalogue = 4;
+constexpr int kOptionUpdates = 19;
+
 
 std::map<std::string, int> classCounts(const ChFeatureTable* table) {
   std::map<std::string, int> counts;
@@ -92,24 +98,51 @@ TEST_F(S57Loading, TheNoaaCellWrittenAndReadAgainKeepsItsFeatures) {
 
 namespace {
 
-// With NALL 2 national texts go out as UCS-2 and come back as they were.
+// With NALL 2 national texts go out as UCS-2 in the cell and in its update
+// files, and come back as they were.
 TEST_F(S57Loading, NationalTextsAsUcs2) {
   const std::string source = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = emptyChart(source);
   formats_test::MessageCapture capture;
   ASSERT_EQ(S57_LoadCellFile(source.c_str(), &chart, &capture), 0);
+  ASSERT_EQ(ch_UpdateCount(chart), 0);
   ChFeatureTable* table = chart->featureTable;
   const DictHandle* dictionary = ch_ChartDictionary(table, 0);
   const auto code = static_cast<std::int16_t>(Dict_GetItemCode(Dict_FindAttrByAcronym("NOBJNM", dictionary), dictionary));
   ChFeature* feature = ch_NextFeature(table, nullptr);
   ASSERT_TRUE(feature);
-  const std::uint32_t rcid = ch_GetFeatureUserValue(table, ch_FeatureRow(table, feature));
+  const std::int32_t row = ch_FeatureRow(table, feature);
+  const std::uint32_t rcid = ch_GetFeatureUserValue(table, row);
   ASSERT_EQ(ch_EditSetAttr(feature, code, "Tour Eiffel", dictionary, table, kChSetReplace), 0);
   table->datasetParams->nall = 2;
 
+  // Update 1 renames the feature in DOS Cyrillic ("Пристань").
+  const char renamed[] = "\x1br\x8f\xe0\xa8\xe1\xe2\xa0\xad\xec";
+  ChUpdateFile* update = ch_NewHeldUpdate(chart);
+  ASSERT_TRUE(update);
+  update->number = 1;
+  update->issueDate = 20240101;
+  ChUpdateRecord* modify = ch_AddUpdateRecord(chart, 1);
+  ASSERT_TRUE(modify);
+  modify->instruction = 3;
+  modify->kind = 64;
+  modify->dictionaryId = 33;
+  modify->recordNumber = rcid;
+  modify->featureId = *ch_GetFeatureId(table, row);
+  modify->primitive = static_cast<std::uint8_t>(ch_GetFeatureGeomKind(feature));
+  modify->group = static_cast<std::uint8_t>(ch_GetFeatureTG(feature));
+  modify->classCode = ch_GetFeatureCode(feature);
+  modify->version = static_cast<std::uint16_t>(feature->version + 1);
+  ASSERT_EQ(ch_UpdateRecordSetAttr(modify, code, renamed, 1, table), 0);
+
   iso8211_test::TempFolder folder;
   const std::string written = folder.file("US5WA22M.000");
-  ASSERT_EQ(S57_ExportChart(chart, written.c_str(), 0), 0);
+  {
+    OptionScope catalogue(kOptionWriteCatalogue, 1);
+    OptionScope updates(kOptionUpdates, 1);
+    ASSERT_EQ(S57_ExportChart(chart, written.c_str(), 0), 0);
+  }
+  ASSERT_TRUE(std::filesystem::exists(folder.file("US5WA22M.001")));
   _chart_* again = emptyChart(written);
   capture.clear();
   ASSERT_EQ(S57_LoadCellFile(written.c_str(), &again, &capture), 0);
@@ -121,6 +154,16 @@ TEST_F(S57Loading, NationalTextsAsUcs2) {
   const std::uint8_t* value = ch_GetFeatureAttr(read, code, ch_ChartDictionary(again->featureTable, 0), &type, nullptr);
   ASSERT_TRUE(value);
   EXPECT_STREQ(reinterpret_cast<const char*>(value), "Tour Eiffel");
+
+  ASSERT_EQ(ch_UpdateCount(again), 1);
+  ChUpdateFile* held = ch_FindUpdate(again, 1);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(held->recordCount, 1u);
+  const ChUpdateRecord& back = held->records[0];
+  ASSERT_EQ(back.attrCount, 1);
+  EXPECT_EQ(back.attrs[0].code, static_cast<std::uint16_t>(code));
+  ASSERT_TRUE(back.attrs[0].data);
+  EXPECT_STREQ(reinterpret_cast<const char*>(back.attrs[0].data), renamed);
   closeLoaded(again);
   closeLoaded(chart);
 }
