@@ -1,6 +1,7 @@
 #include "export/export_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,17 @@ void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) 
 }
 
 void ResetExportState() { exportState() = ExportState{}; }
+
+namespace {
+std::atomic<int> g_failingStep{0};
+}  // namespace
+
+void FailExportStepForTesting(ExportFaultStep step) { g_failingStep = static_cast<int>(step); }
+
+bool ExportStepFails(ExportFaultStep step) {
+  int expected = static_cast<int>(step);
+  return step != ExportFaultStep::kNone && g_failingStep.compare_exchange_strong(expected, 0);
+}
 
 std::string FormatExportPhaseTimes() {
   std::string line;

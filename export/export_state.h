@@ -39,6 +39,13 @@ void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
 // Sets the error number and every phase counter to 0.
 void ResetExportState();
 
+// Steps whose failure tests provoke where no input makes the chart engine
+// fail: the named step reports a failure on its next run, once.
+enum class ExportFaultStep : int { kNone = 0, kSeparatedLine, kSeparatedObjectCopy, kZoneAreas, kZoneExtraction };
+void FailExportStepForTesting(ExportFaultStep step);
+// True once after the seam named the step (the seam is then cleared).
+bool ExportStepFails(ExportFaultStep step);
+
 // Adds the time from its construction to its end to a phase counter.
 class ExportPhaseTimer {
  public:

@@ -21,7 +21,7 @@ constexpr Command kCommands[] = {
     {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
     {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
     {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
-    {"CrtKWWeb", nullptr},          {"CrtElevat", nullptr},         {"CrtAddrList", runCrtAddrList},
+    {"CrtKWWeb", nullptr},          {"CrtElevat", runCrtElevat},         {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},  {"ToVer5", nullptr},            {"Crt3DModels", nullptr},
     {"KwMapTest", runKwMapTest},    {"SizeStat", nullptr},          {"Sound", nullptr},
     {"SoundOgg", nullptr},          {"CompileSounds", nullptr},     {"MakeLangXml", nullptr},

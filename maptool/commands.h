@@ -18,6 +18,9 @@ int runCrtPoiList(const RunContext& context);
 // with ".ist"), its log beside it with ".slog"; 0 only when nothing went wrong.
 int runStreetSearchNew(const RunContext& context);
 int runStreetSearchOld(const RunContext& context);
+// The elevation file of the "InFile=" map ("Coeff3dElev=", "OutFolder="):
+// prints the run's messages, 0 only when the file was written.
+int runCrtElevat(const RunContext& context);
 // The town search of the "InFile=" map in the old layout (ends with 1 in every
 // case) or in the new layout with its ".mtown" list and ".tnm.log".
 int runMapTowns(const RunContext& context);

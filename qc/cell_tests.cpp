@@ -260,20 +260,13 @@ void CellWalk::objectAttributes(const CellObjectIter& object) {
 }
 
 void CellWalk::listWidows() {
-  std::u16string list;
-  int listed = 0;
-  for (std::uint32_t j = 1; j < m_uses.size(); ++j) {
-    if (!m_uses.widow(j)) continue;
-    if (listed > 0 && listed % 10 == 0) list += u"\r\n\t\t";
-    char16_t entry[32];
-    wstr_Printf(entry, 32, u"%05d, ", j);
-    list += entry;
-    ++listed;
-  }
-  if (listed == 0) return;
+  std::vector<std::uint32_t> widows;
+  for (std::uint32_t j = 1; j < m_uses.size(); ++j)
+    if (m_uses.widow(j)) widows.push_back(j);
+  if (widows.empty()) return;
   m_context.line(u"\r\n\t\twarning! File '%s' has widow edges. Indexes:\r\n", m_file.c_str());
   m_context.append(u"\t\t");
-  m_context.append(list);
+  m_context.appendNumberList(widows);
   m_context.append(u"\r\n\r\n");
 }
 

@@ -13,7 +13,6 @@
 
 namespace qc {
 
-namespace wb = kwlib::workbench;
 using kwlib::cell::CellParams;
 using kwlib::cell::CellPoint;
 using kwlib::workbench::CellCursor;

@@ -105,7 +105,18 @@ bool jamSection(TestContext& context) {
   TestJamStatistics(context);
   return true;
 }
-bool notYetChecked(TestContext&) { return true; }
+bool addressSection(TestContext& context) {
+  TestAddressFile(context, context.routerObjects);
+  return true;
+}
+bool poiSection(TestContext& context) {
+  TestPoi(context);
+  return true;
+}
+bool atlasTownSection(TestContext& context) {
+  TestAtlasTowns(context);
+  return true;
+}
 
 bool hasGlobalTowns(TestContext& context) { return context.textRecord(kRecSearchGlobalTowns) != nullptr; }
 bool hasAddress(TestContext& context) { return context.addressFlag; }
@@ -125,13 +136,13 @@ constexpr FrameStep kFrame[] = {
     {{u"Qnm loading and content iteration testing", cellSection}, always},
     {{u"Router.ndx file testing", routeIndexSection}, always},
     {{u"Infrouters statistics", routerStatisticsSection}, always},
-    {{u"Address file testing", notYetChecked}, hasAddress},
+    {{u"Address file testing", addressSection}, hasAddress},
     {{u"Coverage file testing", coverageSection}, always},
-    {{u"Poi file testing", notYetChecked}, always},
+    {{u"Poi file testing", poiSection}, always},
     {{u"Stat jam file testing", jamSection}, always},
-    {{u"Altas town search testing", notYetChecked}, hasGlobalTowns},
-    {{u"Map town search testing", notYetChecked}, always},
-    {{u"Testing of street search system", notYetChecked}, hasAddress},
+    {{u"Altas town search testing", atlasTownSection}, hasGlobalTowns},
+    {{u"Map town search testing", TestMapTowns}, always},
+    {{u"Testing of street search system", TestStreetSearch}, hasAddress},
 };
 static_assert(std::size(kFrame) == 15, "the report has fifteen sections");
 

@@ -193,11 +193,7 @@ void TestCoverage(TestContext& context) {
 }
 
 void TestJamStatistics(TestContext& context) {
-  cStdFile path;
-  cStdFile_InitPath(&path, context.map()->path().c_str(), false);
-  const char* folder = cStdFile_GetFolder(&path);
-  KwStream* stream = context.map()->OpenMemberStream(folder ? folder : "", kRecJamStatData, false, false, false);
-  cStdFile_Free(&path);
+  KwStream* stream = context.openRecordStream(kRecJamStatData);
   if (!stream) {
     context.line(u"\t\tError! Statistics jams file cannot be retrieved.\r\n");
     return;

@@ -42,6 +42,23 @@ void TestInfRouter(TestContext& context, bool main);
 void TestCoverage(TestContext& context);
 void TestJamStatistics(TestContext& context);
 
+// The building-number member "address" against the InfRouter's object count.
+void TestAddressFile(TestContext& context, std::int32_t routerObjects);
+// Its checks on the member's bytes (a copy: counted blocks are marked in it).
+void CheckAddressBytes(TestContext& context, std::string bytes, std::int32_t routerObjects);
+// Every street of the street search ("#roads:") with its buildings and
+// crossings, and the regions; false only when the street numbers cannot be kept.
+bool TestStreetSearch(TestContext& context);
+// The POI search ("#mapPoi:") through its name index and its tiles, and the
+// POI list.
+void TestPoi(TestContext& context);
+// The atlas town search ("#searchGlobalTowns:").
+void TestAtlasTowns(TestContext& context);
+// The map's town list against its size and letters, and the town search
+// ("#mapTowns:") into the town list; false only when the town numbers
+// cannot be kept.
+bool TestMapTowns(TestContext& context);
+
 // Reads a member of the map under test whole; false when it cannot be read.
 bool readMember(TestContext& context, const char* name, std::string* bytes);
 

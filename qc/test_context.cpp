@@ -34,6 +34,15 @@ void TestContext::line(const char16_t* format, ...) {
   m_report.append(buffer, length);
 }
 
+void TestContext::appendNumberList(const std::vector<std::uint32_t>& numbers) {
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0 && i % 10 == 0) m_report += u"\r\n\t\t";
+    char16_t entry[32];
+    wstr_Printf(entry, 32, u"%05d, ", numbers[i]);
+    m_report += entry;
+  }
+}
+
 void TestContext::openSection(const char16_t* title) {
   m_report += u'\t';
   m_report += title;
@@ -143,6 +152,16 @@ std::string withExtension(const std::string& path, const char* extension) {
   std::string result = changed ? changed : path + extension;
   cStdFile_Free(&file);
   return result;
+}
+
+KwStream* TestContext::openRecordStream(std::uint32_t number) const {
+  if (!m_map) return nullptr;
+  cStdFile path;
+  cStdFile_InitPath(&path, m_map->path().c_str(), false);
+  const char* folder = cStdFile_GetFolder(&path);
+  KwStream* stream = m_map->OpenMemberStream(folder ? folder : "", number, false, false, false);
+  cStdFile_Free(&path);
+  return stream;
 }
 
 std::string TestContext::mapTitle() const { return fileTitle(m_map ? m_map->path() : std::string()); }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "kwlib/workbench/map/qnm_map.h"
+#include "qc/resources.h"
 
 namespace qc {
 
+namespace wb = kwlib::workbench;
 using kwlib::workbench::QnmMap;
 using kwlib::workbench::QnmValue;
 
@@ -84,6 +86,8 @@ class TestContext {
   // A section's title line "\t<title> ->\r\n" and its closing empty line.
   void openSection(const char16_t* title);
   void closeSection() { m_report.append(u"\r\n"); }
+  // Numbers as "%05d, " each, with "\r\n\t\t" before every tenth after the first.
+  void appendNumberList(const std::vector<std::uint32_t>& numbers);
   std::u16string& report() { return m_report; }
   std::u16string& poiList() { return m_poiList; }
   std::u16string& townList() { return m_townList; }
@@ -115,6 +119,10 @@ class TestContext {
   void checkFileRecord(std::uint32_t number, const char16_t* key, const char16_t* severity, bool nameFlag);
   // The map file's title (name without folder and last extension).
   std::string mapTitle() const;
+  // A stream over the member the record names: from the container, else a
+  // file of that name beside the map; null when neither opens. The caller
+  // deletes it.
+  KwStream* openRecordStream(std::uint32_t number) const;
 
   // Set by the mandatory-file section: the address and street sections run.
   bool addressFlag = false;
@@ -123,6 +131,8 @@ class TestContext {
   std::int32_t routerEdges = -1;
   // The member the cell tests are working on.
   std::string currentFile;
+  // Loads the resource catalogue "Resources.rsr" beside the program.
+  ResourceLoader loadResources;
   // Called before each section with its 1-based number; tests use it to make
   // a section fail.
   std::function<void(int)> beforeSection;

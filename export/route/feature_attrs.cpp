@@ -6,19 +6,15 @@
 
 namespace export_route {
 
-namespace {
-
-const std::uint8_t* featureAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type) {
+const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type) {
   if (record == nullptr) return nullptr;
   const ChAttrList* list = ch_GetFeatureAttrList(record);
   return list != nullptr ? ch_FindAttrValue(list, code, type) : nullptr;
 }
 
-}  // namespace
-
 bool FeatureAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value) {
   std::uint8_t type = 0;
-  const std::uint8_t* data = featureAttrData(record, code, &type);
+  const std::uint8_t* data = FeatureAttrData(record, code, &type);
   if (data == nullptr) return false;
   using platform::bytes::loadLe;
   switch (type) {
@@ -41,7 +37,7 @@ std::int64_t FeatureAttrIntOr(const ChFeature* record, std::int16_t code, std::i
 }
 
 bool FeatureAttrListBytes(const ChFeature* record, std::int16_t code, const std::uint8_t** data, std::uint8_t* type) {
-  *data = featureAttrData(record, code, type);
+  *data = FeatureAttrData(record, code, type);
   return *data != nullptr && (*type == 2 || *type == 22);
 }
 

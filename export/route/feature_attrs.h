@@ -9,6 +9,15 @@
 
 namespace export_route {
 
+// The stored value of a feature's attribute and its value type; null when
+// the feature or the attribute is absent.
+const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type);
+// The stored value of a text attribute as a C string; null when absent.
+inline const char* FeatureAttrText(const ChFeature* record, std::int16_t code) {
+  std::uint8_t type = 0;
+  return reinterpret_cast<const char*>(FeatureAttrData(record, code, &type));
+}
+
 // The integer value of a feature's attribute (the numeric value types and
 // the first value of an enumeration); false when absent or not numeric.
 bool FeatureAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value);

@@ -58,7 +58,7 @@ int readS57UpdateFiles(_chart_* chart, const char* folder) {
 
 }  // namespace
 
-int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
+int Load_LoadChartUpdates(_chart_* chart, const char* folder) {
   if (!chart || !chart->featureTable) return 0;
   if (chart->useCount > 1) return 0;
   ChFeatureTable* table = chart->featureTable;
@@ -71,12 +71,16 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   // update reader has checked each update's edition against the base cell.
   if (type == kTypeS57 && topology->tables->edition == 0) topology->tables->edition = -1;
 
-  if (type == kTypeOwn) {
-    if (const int error = readOwnUpdateFiles(chart, folder); error != 0) return error;
-  } else if (type == kTypeS57) {
-    if (const int error = readS57UpdateFiles(chart, folder); error != 0) return error;
-  }
-  const int first = updateNumberOf(table) + 1;
+  if (type == kTypeOwn) return readOwnUpdateFiles(chart, folder);
+  if (type == kTypeS57) return readS57UpdateFiles(chart, folder);
+  return 0;
+}
+
+int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
+  if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
+  if (const int error = Load_LoadChartUpdates(chart, folder); error != 0) return error;
+  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
+  const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));

@@ -9,3 +9,7 @@
 // chart held by more than one user is left alone (0); so is a chart that is
 // neither S-57 nor tracked. folder null: the chart's own folder.
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder);
+// The first half of it: the update files read into the chart's held updates
+// (S-57 update files numbered from the chart's update number plus one while
+// they exist), none applied. 0, or the first error of the readers.
+int Load_LoadChartUpdates(_chart_* chart, const char* folder);

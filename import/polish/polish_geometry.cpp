@@ -74,6 +74,18 @@ std::vector<PolishHousePosition> HouseNumberPositions(std::int32_t edge, const C
   return positions;
 }
 
+std::vector<std::string> HouseNumberValues(std::int32_t first, std::int32_t step, const char* arrow,
+                                           const std::vector<PolishHousePosition>& positions) {
+  std::vector<std::string> values;
+  std::int32_t next = first;
+  for (const PolishHousePosition& p : positions) {
+    values.push_back(p.numbers == 1 ? std::to_string(next)
+                                    : std::to_string(next) + arrow + std::to_string(next + step * (p.numbers - 1)));
+    next += step * p.numbers;
+  }
+  return values;
+}
+
 int SplitLineObject(_chart_* chart, std::int32_t row, std::int32_t firstEdges) {
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   ChFeature* feature = table ? ch_FeatureAt(table, row) : nullptr;

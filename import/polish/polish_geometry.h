@@ -4,6 +4,7 @@
 // nodes, and the orders of address points and of node triples.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -21,6 +22,12 @@ struct PolishHousePosition {
 // its last one.
 std::vector<PolishHousePosition> HouseNumberPositions(std::int32_t edge, const ChTopology* topology, bool reverse,
                                                       std::int32_t count);
+
+// The house numbers the positions stand for, from first on in steps: one
+// number alone, several as the first and the last joined by arrow ("->" for
+// odd and even runs, "=>" for consecutive ones).
+std::vector<std::string> HouseNumberValues(std::int32_t first, std::int32_t step, const char* arrow,
+                                           const std::vector<PolishHousePosition>& positions);
 
 // The object at row keeps its line's first firstEdges edges; a new object of
 // its class with all its attributes carries the rest. 1, or 0 on failure

@@ -47,9 +47,9 @@ bool samePosition(const ChTopology* topology, std::int32_t a, std::int32_t b) {
   return na.x == nb.x && na.y == nb.y;
 }
 
-// Moves the edges and point features of node `from` to node `to`, then
-// deletes `from`. 0 or the engine's code.
-int mergeNode(_chart_* chart, std::int32_t to, std::int32_t from) {
+}  // namespace
+
+int PolishMergeNode(_chart_* chart, std::int32_t to, std::int32_t from) {
   ChTopology* topology = &chart->topology;
   for (const std::int32_t edge : ConvNodeEdges(topology, from)) {
     const ChEdgeRecord* record = edgeOf(topology, edge);
@@ -70,8 +70,6 @@ int mergeNode(_chart_* chart, std::int32_t to, std::int32_t from) {
   ch_DeleteNode(topology, from);
   return 0;
 }
-
-}  // namespace
 
 std::int32_t PolishElementNumber(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
   std::uint8_t id[kChElementIdSize] = {};
@@ -177,7 +175,7 @@ int SeparateRoadNodes(_chart_* chart) {
       continue;
     }
     if (samePosition(topology, numbered[first].second, numbered[second].second)) {
-      const int result = mergeNode(chart, numbered[first].second, numbered[second].second);
+      const int result = PolishMergeNode(chart, numbered[first].second, numbered[second].second);
       if (result != 0) return result;
     } else {
       separated.push_back(numbered[second].first);

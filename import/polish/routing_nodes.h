@@ -28,6 +28,11 @@ void InterpolateEdgeHeights(ChTopology* topology, std::int32_t edge);
 // engine's code of a failed re-attachment.
 int SeparateRoadNodes(_chart_* chart);
 
+// Moves the edges and point features of node `from` to node `to` (at the same
+// position), then deletes `from`. 0, or the chart engine's code of a failed
+// edge re-attachment.
+int PolishMergeNode(_chart_* chart, std::int32_t to, std::int32_t from);
+
 // The first 32 bits of a node's or edge's identifier, and the identifier made
 // of a number (the other six bytes 0).
 std::int32_t PolishElementNumber(const ChTopology* topology, std::uint32_t kind, std::int32_t index);

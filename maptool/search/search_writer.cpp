@@ -73,9 +73,11 @@ bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, st
 }
 
 bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records) {
-  if (!SearchFileWriter_Array(writer, records, &writer->header.records, false)) return false;
-  std::uint32_t value = 0;
-  writer->checksum += Crc32_Calc(records->count * std::uint32_t(records->itemSize), &value, records->items);
+  // The records' checksum, computed once, counts twice.
+  std::uint32_t recordsChecksum = 0;
+  if (!writer->ok || !cStdFile_WriteArray(&writer->file, records, &writer->header.records, &recordsChecksum))
+    return writer->ok = false;
+  writer->checksum += 2 * recordsChecksum;
   return true;
 }
 

@@ -8,11 +8,13 @@
 //       from the end of the entries, u32 length of the house data
 //   ..  house data: f32 latitude, f32 longitude (radians), zero-terminated text
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/streets/street_builder.h"
 #include "platform/bytes/byte_io.h"
 
@@ -71,6 +73,7 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
       builder->addresses.push_back(std::move(entry));
       continue;
     }
+    entry.houses.reserve(std::min<std::uint64_t>(length / 10, 1u << 16));
     bool rangeOpen = false;
     std::int32_t rangeEnd = 0;
     for (std::uint64_t at = first; at + 8 < end;) {
@@ -84,7 +87,7 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
       house.wide = SearchText_Wide(builder->codePage, house.text);
       SearchAlphabet_Add(&builder->alphabet, house.wide.substr(0, kAlphabetTextLimit));
       std::u16string upper = house.wide.substr(0, kAlphabetTextLimit);
-      for (char16_t& c : upper) c = wchar_ToUpper(c);
+      for (char16_t& c : upper) c = SearchText_UpperUnit(c);
       SearchAlphabet_Add(&builder->alphabet, upper);
       const std::size_t arrow = house.text.find("->");
       if (arrow != std::string::npos) {

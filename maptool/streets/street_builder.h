@@ -80,6 +80,7 @@ struct StreetSearchBuilder {
   // Regions: records, wide names and the order of their names.
   std::vector<std::uint8_t> regions;
   std::u16string regionNames;
+  std::vector<std::u16string> regionKeys;  // upper-cased names
   std::vector<std::uint32_t> regionOrder;
   // Output.
   std::vector<std::uint8_t> records, houseBlocks;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kwlib/maptool/cell/cell_cursor.h"
+#include "kwlib/maptool/cell/cell_polyline.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/text/text.h"
@@ -57,21 +58,6 @@ bool roadEdge(mt::KwDataCell* cell, std::uint32_t object, RoadEdge* edge) {
     if (item.code == kTownAttribute) edge->town = attributeText(item);
   }
   return road && !edge->name.empty();
-}
-
-// The polyline of an edge object, its parts in order, reversed parts
-// walked backwards.
-std::vector<mt::CellPoint> polyline(mt::KwDataCell* cell, std::uint32_t object) {
-  std::vector<mt::CellPoint> out;
-  std::uint32_t counter = 0, line = 0, reported = 0, type = 0, count = 0, flags = 0;
-  const mt::CellPoint* points = nullptr;
-  mt::CellBox box;
-  while (cell->NextPart(object, &counter, &line, &reported, &type, &box, &count, &points, &flags)) {
-    std::vector<mt::CellPoint> part(points, points + count);
-    if (type & mt::kPartReversed) std::reverse(part.begin(), part.end());
-    out.insert(out.end(), part.begin(), part.end());
-  }
-  return out;
 }
 
 mt::CellPoint halfway(const std::vector<mt::CellPoint>& line) {
@@ -125,7 +111,7 @@ StreetExtents measure(mt::CellCursor* cursor, const std::vector<RoadEdge>& edges
     e.eastLon = northEast.x;
     e.northLat = northEast.y;
   }
-  const mt::CellPoint middle = halfway(polyline(cursor->cell.get(), representative->object));
+  const mt::CellPoint middle = halfway(mt::Cell_ObjectPolyline(cursor->cell.get(), representative->object));
   const mt::IntPoint32 reference = toGeo(cursor->view, middle.x, middle.y);
   e.refLon = reference.x;
   e.refLat = reference.y;
@@ -150,7 +136,7 @@ void findJunctions(mt::CellCursor* cursor, const std::vector<std::vector<RoadEdg
   for (std::uint32_t s = 0; s < groups.size(); ++s) {
     std::vector<bool> taken(groups.size(), false);
     for (const RoadEdge& edge : groups[s])
-      for (const mt::CellPoint& vertex : polyline(cursor->cell.get(), edge.object)) {
+      for (const mt::CellPoint& vertex : mt::Cell_ObjectPolyline(cursor->cell.get(), edge.object)) {
         auto [first, last] = ends.equal_range({vertex.x, vertex.y});
         for (auto it = first; it != last; ++it) {
           if (it->second == s || taken[it->second]) continue;

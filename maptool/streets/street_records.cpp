@@ -27,11 +27,6 @@ constexpr std::uint16_t kRegionDefaultTown = 0x0008;
 constexpr std::uint32_t kNoStreetRecord = 0xFFFFFFFFu;
 
 
-std::u16string regionName(const StreetSearchBuilder* builder, std::uint32_t region) {
-  const std::uint32_t at = loadU32le(builder->regions.data() + std::size_t(region) * 12 + 8);
-  return std::u16string(builder->regionNames.c_str() + at);
-}
-
 std::u16string trimmed(const std::u16string& text) {
   std::size_t first = 0, last = text.size();
   while (first < last && text[first] == u' ') ++first;
@@ -42,12 +37,10 @@ std::u16string trimmed(const std::u16string& text) {
 // The region of a town name: found among the regions by name (ignoring case)
 // or appended; -1 past the region limit.
 std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name, std::uint16_t flags) {
-  auto before = [&](std::uint32_t region, const std::u16string& key) {
-    return wstr_Compare(regionName(builder, region).c_str(), key.c_str(), false) < 0;
-  };
-  auto at = std::lower_bound(builder->regionOrder.begin(), builder->regionOrder.end(), name, before);
-  if (at != builder->regionOrder.end() && wstr_Compare(regionName(builder, *at).c_str(), name.c_str(), false) == 0)
-    return static_cast<std::int32_t>(*at);
+  const std::u16string key = SearchText_Upper(name);
+  auto before = [&](std::uint32_t region, const std::u16string& wanted) { return builder->regionKeys[region] < wanted; };
+  auto at = std::lower_bound(builder->regionOrder.begin(), builder->regionOrder.end(), key, before);
+  if (at != builder->regionOrder.end() && builder->regionKeys[*at] == key) return static_cast<std::int32_t>(*at);
   const auto region = static_cast<std::uint32_t>(builder->regions.size() / 12);
   if (region >= kStreetMaxRegions) return -1;
   if (!builder->defaultTown.empty() && wstr_Compare(name.c_str(), builder->defaultTown.c_str(), false) == 0)
@@ -58,6 +51,7 @@ std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name
   SearchBytes_Add32(&builder->regions, static_cast<std::uint32_t>(builder->regionNames.size()));
   builder->regionNames += name;
   builder->regionNames.push_back(0);
+  builder->regionKeys.push_back(key);
   builder->regionOrder.insert(at, region);
   return static_cast<std::int32_t>(region);
 }
@@ -301,6 +295,7 @@ bool StreetSearch_SetMainTown(StreetSearchBuilder* builder, const std::u16string
   wstr_CaretToParens(&name);
   builder->regions.clear();
   builder->regionNames.clear();
+  builder->regionKeys.clear();
   builder->regionOrder.clear();
   builder->defaultTown = defaultTown;
   if (builder->newLayout) SearchAlphabet_Add(&builder->alphabet, name);

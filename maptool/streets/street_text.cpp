@@ -6,6 +6,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/streets/street_builder.h"
 
 namespace {
@@ -37,7 +38,7 @@ std::size_t skipStreetTypes(const std::u16string& name, std::size_t at, std::siz
       if (at + word.size() >= end) continue;
       bool equal = true;
       for (std::size_t i = 0; i < word.size() && equal; ++i)
-        equal = wchar_ToUpper(name[at + i]) == wchar_ToUpper(word[i]);
+        equal = SearchText_UpperUnit(name[at + i]) == SearchText_UpperUnit(word[i]);
       if (!equal || !endsType(name[at + word.size()])) continue;
       at += word.size() + 1;
       while (at < end && name[at] == u' ') ++at;
@@ -89,8 +90,8 @@ std::u16string NormaliseHouseText(const StreetSearchBuilder* builder, const std:
     out.push_back(packed[i]);
     if (packed[i] != u'К' && packed[i] != u'к') continue;
     std::size_t j = i + 1;
-    if (j + 3 <= packed.size() && wchar_ToUpper(packed[j]) == u'О' && wchar_ToUpper(packed[j + 1]) == u'Р' &&
-        wchar_ToUpper(packed[j + 2]) == u'П') {
+    if (j + 3 <= packed.size() && SearchText_UpperUnit(packed[j]) == u'О' && SearchText_UpperUnit(packed[j + 1]) == u'Р' &&
+        SearchText_UpperUnit(packed[j + 2]) == u'П') {
       j += 3;
       if (j < packed.size()) ++j;
     }

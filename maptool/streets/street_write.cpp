@@ -9,6 +9,7 @@
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_writer.h"
 #include "maptool/streets/street_builder.h"
 
@@ -44,15 +45,16 @@ void sortIndex(const StreetSearchBuilder* builder, const std::vector<StreetInput
   for (const StreetSearchBuilder::Entry& e : *index) {
     const std::u16string& name = builder->recordNames[e.street];
     const std::u16string text = e.word < name.size() ? name.substr(e.word) : std::u16string();
-    keyed.push_back({e, substituted ? mapped(text) : text, substituted ? mapped(name) : name,
-                     boxSize(streets[e.street].extents)});
+    // Upper-cased keys compare as the comparison ignoring case does.
+    keyed.push_back({e, SearchText_Upper(substituted ? mapped(text) : text),
+                     SearchText_Upper(substituted ? mapped(name) : name), boxSize(streets[e.street].extents)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (const int c = wstr_Compare(a.text.c_str(), b.text.c_str(), false)) return c < 0;
+    if (a.text != b.text) return a.text < b.text;
     if ((a.entry.region & 0x3FFF) != (b.entry.region & 0x3FFF)) return (a.entry.region & 0x3FFF) < (b.entry.region & 0x3FFF);
     const std::int64_t small = std::min(a.size, b.size), large = std::max(a.size, b.size);
     if (large > 0 && double(small) / double(large) < 0.2) return a.size > b.size;
-    return wstr_Compare(a.name.c_str(), b.name.c_str(), false) < 0;
+    return a.name < b.name;
   });
   for (std::size_t k = 0; k < keyed.size(); ++k) (*index)[k] = keyed[k].entry;
 }
@@ -180,7 +182,7 @@ bool writeOld(StreetSearchBuilder* builder, const std::vector<StreetInput>& stre
     SearchBytes_Add16(&entries, 0);
     entries.push_back(static_cast<std::uint8_t>(12 + 2 * e.word));
     if (e.word >= name.size()) continue;
-    const char16_t key = wchar_ToUpper(name[e.word]);
+    const char16_t key = SearchText_UpperUnit(name[e.word]);
     if (first.size() <= key) {
       first.resize(std::size_t(key) + 1, -1);
       count.resize(std::size_t(key) + 1, 0);

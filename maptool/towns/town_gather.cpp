@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "kwlib/maptool/kwlib.h"
@@ -69,19 +70,27 @@ std::int32_t bracketOf(const std::u16string& name) {
   return at == std::u16string::npos ? -1 : static_cast<std::int32_t>(at);
 }
 
-bool nameBefore(const TownEntry& town, const std::u16string& name) {
-  return wstr_Compare(town.name.c_str(), name.c_str(), false) < 0;
+// The towns by their upper-cased names; equal names keep their order.
+using TownIndex = std::multimap<std::u16string, TownEntry>;
+
+TownIndex indexTowns(std::vector<TownEntry>* towns) {
+  TownIndex index;
+  for (TownEntry& town : *towns) index.emplace_hint(index.end(), SearchText_Upper(town.name), std::move(town));
+  towns->clear();
+  return index;
 }
 
-std::vector<TownEntry>::iterator findTown(std::vector<TownEntry>* towns, const std::u16string& name) {
-  auto at = std::lower_bound(towns->begin(), towns->end(), name, nameBefore);
-  if (at != towns->end() && wstr_Compare(at->name.c_str(), name.c_str(), false) == 0) return at;
-  return towns->end();
+void storeTowns(TownIndex* index, std::vector<TownEntry>* towns) {
+  towns->clear();
+  towns->reserve(index->size());
+  for (auto& [key, town] : *index) towns->push_back(std::move(town));
+  index->clear();
 }
 
-std::vector<TownEntry>::iterator insertTown(std::vector<TownEntry>* towns, TownEntry town) {
-  auto at = std::lower_bound(towns->begin(), towns->end(), town.name, nameBefore);
-  return towns->insert(at, std::move(town));
+// The first town of the name, or the end.
+TownIndex::iterator findTown(TownIndex* index, const std::u16string& key) {
+  auto at = index->lower_bound(key);
+  return at != index->end() && at->first == key ? at : index->end();
 }
 
 std::int32_t unitsOf(double degrees) { return static_cast<std::int32_t>(std::llround(degrees * kUnitsPerDegree)); }
@@ -156,24 +165,28 @@ bool gatherStreetTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, st
     town.houseBox = widened(town.houseBox, latitude == kTownNoPoint ? 0 : latitude);
     town.streetBox = widened(town.streetBox, latitude == kTownNoPoint ? 0 : latitude);
   }
-  std::stable_sort(towns.begin(), towns.end(), [](const TownEntry& a, const TownEntry& b) {
-    return wstr_Compare(a.name.c_str(), b.name.c_str(), false) < 0;
-  });
-  builder->towns = std::move(towns);
+  TownIndex sorted;
+  for (TownEntry& town : towns) {
+    std::u16string key = SearchText_Upper(town.name);
+    sorted.emplace(std::move(key), std::move(town));
+  }
+  storeTowns(&sorted, &builder->towns);
   return true;
 }
 
 // One record of the map's town search.
-void takeTownRecord(TownSearchBuilder* builder, const std::u16string& name, std::int32_t latitude,
+void takeTownRecord(TownIndex* towns, const std::u16string& name, std::int32_t latitude,
                     std::int32_t longitude, std::uint32_t flags, std::int32_t rank, std::uint32_t streets,
                     std::uint32_t houses) {
   if (name.empty()) return;
-  auto found = findTown(&builder->towns, name);
-  if (found != builder->towns.end()) {
-    boxAdd(&found->houseBox, longitude, latitude);
-    if (found->pointLon != longitude || found->pointLat != latitude) ++found->merges;
-    found->pointLon = longitude;
-    found->pointLat = latitude;
+  const std::u16string key = SearchText_Upper(name);
+  auto found = findTown(towns, key);
+  if (found != towns->end()) {
+    TownEntry& town = found->second;
+    boxAdd(&town.houseBox, longitude, latitude);
+    if (town.pointLon != longitude || town.pointLat != latitude) ++town.merges;
+    town.pointLon = longitude;
+    town.pointLat = latitude;
     return;
   }
   TownEntry town;
@@ -189,7 +202,7 @@ void takeTownRecord(TownSearchBuilder* builder, const std::u16string& name, std:
   town.houses = houses;
   town.merges = 1;
   town.bracket = bracketOf(name);
-  insertTown(&builder->towns, std::move(town));
+  towns->emplace_hint(towns->lower_bound(key), key, std::move(town));
 }
 
 bool gatherSearchTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, std::int32_t mapIndex,
@@ -207,6 +220,7 @@ bool gatherSearchTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, st
     SearchData_Destroy(&search);
     return false;
   }
+  TownIndex towns = indexTowns(&builder->towns);
   if (newTownSearch) {
     SearchData_ResetMarks(&search);
     SearchMatch match;
@@ -217,7 +231,7 @@ bool gatherSearchTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, st
       const std::uint32_t houses = after + 4 <= available ? loadU16le(record + after + 2) * 10u : 0u;
       std::int32_t latitude = 0, longitude = 0;
       SearchData_RecordPosition(&search, match.recordOffset, &latitude, &longitude);
-      takeTownRecord(builder, match.name, latitude, longitude, record[10], record[11], loadU16le(record + 8) & 0x7FFF,
+      takeTownRecord(&towns, match.name, latitude, longitude, record[10], record[11], loadU16le(record + 8) & 0x7FFF,
                      houses);
     }
   } else {
@@ -225,11 +239,12 @@ bool gatherSearchTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, st
     const std::uint8_t* record = nullptr;
     std::u16string name;
     while (SearchData_NextOldTownRecord(&search.records, &cursor, &record, &name))
-      takeTownRecord(builder, name, static_cast<std::int32_t>(loadU32le(record)),
+      takeTownRecord(&towns, name, static_cast<std::int32_t>(loadU32le(record)),
                      static_cast<std::int32_t>(loadU32le(record + 4)), loadU16le(record + 10), 0,
                      loadU16le(record + 8), 0);
   }
   SearchData_Destroy(&search);
+  storeTowns(&towns, &builder->towns);
   return true;
 }
 
@@ -263,6 +278,7 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
   }
   const std::vector<std::string> head = splitFields(lines.front());
   const std::uint32_t codePage = head.size() > 2 ? static_cast<std::uint32_t>(str_ToInt(head[2].c_str())) : 0;
+  TownIndex towns = indexTowns(&builder->towns);
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::string& line = lines[k];
     if (line.empty() || line[0] == '#') continue;
@@ -273,13 +289,14 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
     const std::int32_t longitude = str_ToAngle(fields[2].c_str());
     if (latitude == 0 || longitude == 0 || name.empty()) continue;
     const std::int32_t rank = fields.size() > 3 ? str_ToInt(fields[3].c_str()) : 0;
-    auto found = findTown(&builder->towns, name);
-    if (found != builder->towns.end()) {
+    const std::u16string key = SearchText_Upper(name);
+    auto found = findTown(&towns, key);
+    if (found != towns.end()) {
       if (rank < 0) {
-        builder->towns.erase(found);
+        towns.erase(found);
         continue;
       }
-      TownEntry& town = *found;
+      TownEntry& town = found->second;
       town.fromMap = false;
       if (town.fromStreets && !boxEmpty(town.streetBox)) {
         const std::int64_t cx = (std::int64_t(town.streetBox.minX) + town.streetBox.maxX) / 2;
@@ -308,9 +325,9 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
     town.rank = rank;
     town.bracket = bracketOf(name);
     // A further town of the same name goes in front of the one found.
-    if (found != builder->towns.end()) builder->towns.insert(found, std::move(town));
-    else insertTown(&builder->towns, std::move(town));
+    towns.emplace_hint(found != towns.end() ? found : towns.lower_bound(key), key, std::move(town));
   }
+  storeTowns(&towns, &builder->towns);
   return true;
 }
 

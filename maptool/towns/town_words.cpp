@@ -35,7 +35,7 @@ int typeWordAt(const std::u16string& name, std::size_t at, std::size_t end, std:
     if (at + word.size() > end) continue;
     bool equal = true;
     for (std::size_t i = 0; i < word.size() && equal; ++i)
-      equal = wchar_ToUpper(name[at + i]) == wchar_ToUpper(word[i]);
+      equal = SearchText_UpperUnit(name[at + i]) == SearchText_UpperUnit(word[i]);
     if (!equal) continue;
     const std::size_t after = at + word.size();
     if (after == end || after == name.size() || TownText_IsSeparator(name[after])) {

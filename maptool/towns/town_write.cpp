@@ -12,6 +12,7 @@
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_writer.h"
 #include "maptool/towns/town_builder.h"
 #include "platform/bytes/byte_io.h"
@@ -38,7 +39,7 @@ constexpr char kMainTownsTitle1251[] =
 std::u16string ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 std::u16string upper(std::u16string text) {
-  for (char16_t& c : text) c = wchar_ToUpper(c);
+  for (char16_t& c : text) c = SearchText_UpperUnit(c);
   return text;
 }
 
@@ -50,7 +51,6 @@ std::u16string substituted(const std::u16string& text) {
   return copy;
 }
 
-int compareWide(const std::u16string& a, const std::u16string& b) { return wstr_Compare(a.c_str(), b.c_str(), false); }
 
 bool isUnset(std::int32_t value) { return value == kTownNoPoint; }
 
@@ -217,7 +217,7 @@ struct OldIndexEntry {
   std::uint32_t offset;
   std::uint16_t word;
   std::uint8_t byte;
-  std::u16string name, text;
+  std::u16string name, text, nameKey, textKey;
 };
 
 std::u16string oldRecordName(const std::vector<std::uint8_t>& records, std::uint32_t offset) {
@@ -263,15 +263,17 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
   std::vector<OldIndexEntry> entries;
   for (std::size_t at = 0; at + 9 <= builder->oldIndex.size(); at += 9) {
     OldIndexEntry e{loadU32le(builder->oldIndex.data() + at), loadU16le(builder->oldIndex.data() + at + 4),
-                    builder->oldIndex[at + 8], {}, {}};
+                    builder->oldIndex[at + 8], {}, {}, {}, {}};
     e.name = oldRecordName(builder->records, e.offset);
     const std::size_t position = (e.byte & 0x3F) >= 12 ? ((e.byte & 0x3F) - 12u) / 2 : 0;
     e.text = position < e.name.size() ? e.name.substr(position) : std::u16string();
+    e.textKey = SearchText_Upper(e.text);
+    e.nameKey = SearchText_Upper(e.name);
     entries.push_back(std::move(e));
   }
   std::stable_sort(entries.begin(), entries.end(), [](const OldIndexEntry& a, const OldIndexEntry& b) {
-    if (const int c = compareWide(a.text, b.text)) return c < 0;
-    if (const int c = compareWide(a.name, b.name)) return c < 0;
+    if (a.textKey != b.textKey) return a.textKey < b.textKey;
+    if (a.nameKey != b.nameKey) return a.nameKey < b.nameKey;
     return (a.word & 0x3FFF) < (b.word & 0x3FFF);
   });
   std::vector<std::uint8_t> index, major;
@@ -285,7 +287,7 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
     SearchBytes_Add16(&index, e.text.size() > 1 ? e.text[1] : 0);
     index.push_back(e.byte);
     if (!e.text.empty()) {
-      const char16_t key = wchar_ToUpper(e.text[0]);
+      const char16_t key = SearchText_UpperUnit(e.text[0]);
       if (first[key] < 0) first[key] = static_cast<std::int32_t>(k);
       ++count[key];
       lastKey = std::max<std::uint32_t>(lastKey, key);
@@ -323,7 +325,7 @@ struct NewRecord {
 struct NewEntry {
   std::uint32_t reference;
   std::uint16_t word;
-  std::u16string text, name;
+  std::u16string text, name;  // upper-cased keys, letter-substituted for the second index
 };
 
 std::u16string decodeNewName(const TownSearchBuilder* builder, const std::uint8_t* record) {
@@ -352,7 +354,7 @@ bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std
                     const std::string& path) {
   struct Line {
     std::int32_t rank;
-    std::u16string name;
+    std::u16string name;  // upper-cased
     std::string text;
   };
   std::vector<Line> lines;
@@ -363,11 +365,11 @@ bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std
     std::snprintf(numbers, sizeof numbers, "|%.6f|%.6f|%d\r\n",
                   static_cast<std::int32_t>(loadU32le(record)) * kTownUnitDegrees,
                   static_cast<std::int32_t>(loadU32le(record + 4)) * kTownUnitDegrees, int(record[11]));
-    lines.push_back({record[11], r.name, to1251(r.name) + numbers});
+    lines.push_back({record[11], SearchText_Upper(r.name), to1251(r.name) + numbers});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
-    return compareWide(a.name, b.name) < 0;
+    return a.name < b.name;
   });
   std::string text = std::string("1|") + kMainTownsTitle1251 + "|1251\r\n";
   for (const Line& line : lines) text += line.text;
@@ -430,18 +432,15 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     substitution = substitution || wstr_HasMappedLetter(static_cast<std::uint32_t>(r.name.size()), r.name.c_str());
     for (std::uint32_t word : TownName_Words(r.name, kNewWordByteLimit, true)) {
       const std::uint32_t reference = (offset & 0xFFFFFF) | (word << 24) | ((offset >> 24) & 3) << 30;
-      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), r.name.substr(word), r.name});
+      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), SearchText_Upper(r.name.substr(word)),
+                         SearchText_Upper(r.name)});
     }
     r.offset = offset;
   }
-  auto order = [](bool mapped) {
-    return [mapped](const NewEntry& a, const NewEntry& b) {
-      const std::u16string ta = mapped ? substituted(a.text) : a.text, tb = mapped ? substituted(b.text) : b.text;
-      if (const int c = compareWide(ta, tb)) return c < 0;
-      const std::u16string na = mapped ? substituted(a.name) : a.name, nb = mapped ? substituted(b.name) : b.name;
-      if (const int c = compareWide(na, nb)) return c < 0;
-      return (a.word & 0x3FFF) < (b.word & 0x3FFF);
-    };
+  auto order = [](const NewEntry& a, const NewEntry& b) {
+    if (a.text != b.text) return a.text < b.text;
+    if (a.name != b.name) return a.name < b.name;
+    return (a.word & 0x3FFF) < (b.word & 0x3FFF);
   };
   auto stored = [](const std::vector<NewEntry>& list) {
     std::vector<std::uint8_t> bytes;
@@ -454,9 +453,13 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   std::vector<NewEntry> second;
   if (substitution) {
     second = entries;
-    std::stable_sort(second.begin(), second.end(), order(true));
+    for (NewEntry& e : second) {
+      e.text = SearchText_Upper(substituted(e.text));
+      e.name = SearchText_Upper(substituted(e.name));
+    }
+    std::stable_sort(second.begin(), second.end(), order);
   }
-  std::stable_sort(entries.begin(), entries.end(), order(false));
+  std::stable_sort(entries.begin(), entries.end(), order);
   if (!writeMainTowns(records, ordered, extensionReplaced(path, ".mtown"))) return false;
   SearchFileWriter writer;
   fillHeader(builder, &writer.header, 10);

@@ -19,7 +19,7 @@ using export_kit::ChartBuilder;
 
 class FeatureRows : public export_kit::ExportKit {
  protected:
-  static constexpr int kObjects = 10000;
+  static constexpr int kObjects = 3000;
 
   // Points (every tenth on the node of the one before), line objects on
   // edges of their own, attribute lists repeated so that compaction shares

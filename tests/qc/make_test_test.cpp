@@ -40,12 +40,11 @@ TEST(QcFrame, CleanDetailedMapGivesEverySectionInOrderWithoutFindings) {
                             "Qnm loading and content iteration testing", "Router.ndx file testing",
                             "Stat jam file testing"})
     EXPECT_EQ(section(result.report, title), "") << title;
-  // Sections that report what they counted, and no error.
-  for (const char* title : {"Infrouters statistics", "Coverage file testing"}) {
-    const std::string lines = section(result.report, title);
-    EXPECT_NE(lines, "") << title;
-    EXPECT_EQ(lines.find("Error!"), std::string::npos) << title << ": " << lines;
-  }
+  // The other sections report what they counted, and no finding.
+  for (const char* finding : {"Error!", "Warning!", "warning!"})
+    EXPECT_EQ(result.report.find(finding), std::string::npos) << finding << " in\n" << result.report;
+  EXPECT_NE(result.poiList, "");
+  EXPECT_NE(result.townList, "");
 }
 
 TEST(QcFrame, MapNameTestReportsTheFirstCharacterNotAllowed) {

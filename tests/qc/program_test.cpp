@@ -40,7 +40,9 @@ TEST(QcProgram, MapThatCannotBeAdded) {
   EXPECT_EQ(result.output, "Map " + path + " is not loaded");
 }
 
-TEST(QcProgram, WritesTheReportAndTheCatalogueCopyBesideTheMap) {
+// The program reads no resource catalogue: its POI section stops at the
+// catalogue line, which names the program's path.
+TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   kwtest::TempFolder folder;
   KitMap map;
   const auto path = map.write(folder.path());
@@ -48,12 +50,27 @@ TEST(QcProgram, WritesTheReportAndTheCatalogueCopyBesideTheMap) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output, "");
   const std::string log = kwtest::readFile(folder.path() / "Kit.log");
-  const auto expected = qctest::check(path);
+  const auto expected = qctest::check(path, nullptr);
   ASSERT_TRUE(expected.produced);
-  EXPECT_EQ(log, "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(expected.report)));
+  std::string report = expected.report;
+  const std::string inTests = "folder folder QNM_QC .";
+  ASSERT_NE(report.find(inTests), std::string::npos);
+  report.replace(report.find(inTests), inTests.size(),
+                 "folder folder " + (kwtest::binaryDir() / "bin" / "QNM_QC").string() + " .");
+  EXPECT_EQ(log, "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(report)));
   EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ctlg"), map.catalogText());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "Kit.lpoi"));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "Kit.ltown"));
+  ASSERT_NE(expected.townList, "");
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ltown"),
+            "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(expected.townList)));
+  // Without a town search no town list is written; a town search without
+  // towns gives the byte-order mark alone.
+  const auto noSearch = KitMap().dropMember("Kit.tnm").write(folder.path() / "b");
+  EXPECT_EQ(runProgram({"MapFile=" + noSearch.string()}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "b" / "Kit.ltown"));
+  const auto noTowns = KitMap().member("Kit.tnm", qctest::townSearch({u"Kit"}, {})).write(folder.path() / "c");
+  EXPECT_EQ(runProgram({"MapFile=" + noTowns.string()}).exitCode, 0);
+  EXPECT_EQ(kwtest::readFile(folder.path() / "c" / "Kit.ltown"), "\xFF\xFE");
 }
 
 TEST(QcProgram, ReportThatCannotBeWrittenFailsTheRun) {

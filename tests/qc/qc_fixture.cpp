@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/win/codepage.h"
-#include "qc/run.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/zip_fixture.h"
 
@@ -40,6 +39,25 @@ std::string routeIndex(const std::string& title, std::uint16_t version, std::uin
   return bytes;
 }
 
+addressfixture::AddressFile kitStreets() {
+  addressfixture::AddressFile file;
+  file.towns = {{u"Vaduz", 2, 0}, {u"Schaan", 0, 0}};
+  const std::int32_t lat = kitAngle(47.15), lon = kitAngle(9.55);
+  file.streets = {{u"Main Street", 0, lat, lon, {}, {}}, {u"Mill Road", 1, lat + 20000, lon + 20000, {}, {}}};
+  file.streets[0].houses = {{lat, lon, "1"}, {lat + 100, lon + 100, "3"}};
+  file.streets[0].crossings = {{1, lat + 10, lon + 10}};
+  file.streets[1].crossings = {{0, lat + 10, lon + 10}};
+  return file;
+}
+
+PoiSearch kitPois() {
+  PoiSearch pois;
+  pois.pois = {{u"Town hall", 47.14, 9.52, 100, 1, {{1, 4, 0, u"Open daily", {}}, {2, 1, 42, u"", {}}}},
+               {u"Museum", 47.16, 9.58, 200, 1, {{3, 6, 0, u"", {7, 8}}}},
+               {u"Bakery", 47.2, 9.6, 300, 1, {}}};
+  return pois;
+}
+
 KitMap::KitMap() {
   m_keys = {{"#title:", "Kit"},
             {"#loctitle:", "Kit map"},
@@ -66,8 +84,12 @@ KitMap::KitMap() {
   cell("@*&router.qnm", {0, 0, 1});
   cell("cell1.qnm", {0, 100000, 2});
   cell("sub.qnm", {0, 0, 1});
-  for (const char* name : {"address", "Kit.ist", "Kit.jam", "Kit.tnm", "Kit.poi", "Kit.tsg", "Kit.spc"})
-    member(name, std::string("member ") + name);
+  for (const char* name : {"Kit.jam", "Kit.tsg", "Kit.spc"}) member(name, std::string("member ") + name);
+  member("address", addressMember({{1, {"1", "3"}}, {2, {"5"}}}));
+  const addressfixture::Bytes streets = kitStreets().write();
+  member("Kit.ist", std::string(streets.begin(), streets.end()));
+  member("Kit.tnm", townSearch({u"Kit"}, {{u"Vaduz", 47.15, 9.55, 1, 0, true}, {u"Schaan", 47.2, 9.52, 1, 0, false}}));
+  member("Kit.poi", kitPois().bytes());
   member("Router.ndx", routeIndex("Kit", 7, 3));
   member("router.qnm", edgeCell(2).bytes());
   member("cell1.qnm", edgeCell(2).bytes());
@@ -137,7 +159,7 @@ namespace {
 
 std::string utf8(const std::u16string& text) { return platform::win::utf16ToUtf8(text.substr(0, text.find(u'\0'))); }
 
-CheckResult runCheck(const fs::path& openWith, const fs::path* testOn) {
+CheckResult runCheck(const fs::path& openWith, const fs::path* testOn, std::shared_ptr<FakeResources> resources) {
   CheckResult result;
   qc::CheckedMapSet maps;
   const std::int32_t index = maps.add(openWith.string().c_str());
@@ -148,6 +170,10 @@ CheckResult runCheck(const fs::path& openWith, const fs::path* testOn) {
     fs::copy_file(*testOn, openWith, fs::copy_options::overwrite_existing);
   }
   qc::TestContext context("QNM_QC");
+  context.loadResources = [resources](const std::string&) -> std::unique_ptr<qc::CheckerResources> {
+    if (!resources) return nullptr;
+    return std::make_unique<FakeResources>(*resources);
+  };
   result.produced = qc::MakeTest(context, map, index);
   result.report = utf8(context.report());
   result.poiList = utf8(context.poiList());
@@ -157,8 +183,23 @@ CheckResult runCheck(const fs::path& openWith, const fs::path* testOn) {
 
 }  // namespace
 
-CheckResult check(const fs::path& map) { return runCheck(map, nullptr); }
-CheckResult checkReplaced(const fs::path& openWith, const fs::path& testOn) { return runCheck(openWith, &testOn); }
+OpenedMap::OpenedMap(const fs::path& map) {
+  const std::int32_t index = m_maps.add(map.string().c_str());
+  m_context.setMap(m_maps.map(index), index);
+  m_context.loadResources = [](const std::string&) { return std::make_unique<FakeResources>(); };
+}
+
+std::string OpenedMap::report() { return utf8(m_context.report()); }
+std::string OpenedMap::poiList() { return utf8(m_context.poiList()); }
+std::string OpenedMap::townList() { return utf8(m_context.townList()); }
+
+CheckResult check(const fs::path& map) { return runCheck(map, nullptr, std::make_shared<FakeResources>()); }
+CheckResult check(const fs::path& map, std::shared_ptr<FakeResources> resources) {
+  return runCheck(map, nullptr, std::move(resources));
+}
+CheckResult checkReplaced(const fs::path& openWith, const fs::path& testOn) {
+  return runCheck(openWith, &testOn, std::make_shared<FakeResources>());
+}
 
 std::string section(const std::string& report, const std::string& title) {
   const std::string head = "\t" + title + " ->\r\n";

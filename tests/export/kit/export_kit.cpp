@@ -1,6 +1,7 @@
 #include "tests/export/kit/export_kit.h"
 
 #include <cstring>
+#include <vector>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -98,6 +99,8 @@ _chart_* ExportKit::workChart(int dictionaryId, const std::string& name) {
   chart->topology.flags &= ~kConvLoadingTopologyMark;
   return chart;
 }
+
+void ExportKit::handOver(_chart_* chart) { std::erase(m_charts, chart); }
 
 GraphDict_t* ExportKit::graphLibrary() {
   if (m_library) return m_library;

@@ -42,6 +42,9 @@ class ExportKit : public ::testing::Test {
   // 1:10000, 1000 units per millimetre: a unit is 1 cm) in the dictionary
   // of that identifier, with its loading marks cleared; closed at the end.
   _chart_* workChart(int dictionaryId, const std::string& name);
+  // Hands the chart over to the code under test, which closes it: the kit
+  // no longer closes it at the end.
+  void handOver(_chart_* chart);
   // The program folder's dictionaries.
   DictHandle* paperChart() const { return m_paperChart; }
   DictHandle* cityPlan() const { return m_cityPlan; }

@@ -1,17 +1,20 @@
 // The default scheme "PolishConverter.shm" as the programs find it: it
-// compiles, names 'city_plan', and every entry is a valid template of the
-// repository's dictionary.
+// compiles, names 'city_plan', every entry is a valid template of the
+// repository's dictionary, and a file of every road type the writer makes
+// loads through it without a message.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "import/conv/conv_text.h"
 #include "import/polish/polish_scheme.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_node_values.h"
-#include "tests/import/polish/polish_fixture.h"
+#include "tests/import/polish/polish_file_fixture.h"
 
 namespace {
 
@@ -66,6 +69,49 @@ TEST_F(PolishConverterDataTest, CompilesAndEveryEntryIsAValidTemplate) {
     EXPECT_EQ(roadClass, road.roadClass) << road.type;
     EXPECT_EQ(form, road.form) << road.type;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class PolishConverterLoadTest : public polish_test::PolishFileTest {};
+
+TEST_F(PolishConverterLoadTest, EveryWrittenRoadTypeAndCommonObjectsLoadCleanly) {
+  const auto found = platform::win::findDataFile("PolishConverter.shm");
+  ASSERT_TRUE(found);
+  std::ifstream in(*found);
+  std::stringstream scheme;
+  scheme << in.rdbuf();
+  std::string file = polish_test::header("Copyright=Test data\n") + "[Countries]\nCountry1=Poland\n[END-Countries]\n" +
+                     "[Regions]\nRegion1=Mazowieckie\nCountryIdx1=1\n[END-Regions]\n" +
+                     "[Cities]\nCity1=Warszawa\nRegionIdx1=1\n[END-Cities]\n";
+  const unsigned roadTypes[] = {0x0, 0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8, 0x9,
+                                0xA, 0xB, 0xC, 0x16, 0x43, 0x47, 0x48, 0x49};
+  double lon = 21.0;
+  for (const unsigned type : roadTypes) {
+    file += ConvFormat("[POLYLINE]\nType=0x%X\nLabel=Road %u\nCityIdx=1\nRouteParam=3,1,0,0,0,0,0,0,0,0,0,0\n"
+                       "Data0=(52.0,%.4f),(52.001,%.4f)\n[END]\n",
+                       type, type, lon, lon);
+    lon += 0.002;
+  }
+  for (const char* poi : {"0x2A00", "0x2F01", "0x2C02", "0x6100", "0x0800"})
+    file += std::string("[POI]\nType=") + poi + "\nLabel=Place\nHouseNumber=1\nStreetDesc=Main\nData0=(52.01,21.0)\n[END]\n";
+  file += "[POLYGON]\nType=0x50\nLabel=Wood\nData0=(52.02,21.0),(52.02,21.01),(52.03,21.01)\n[END]\n";
+  ASSERT_EQ(load(file, scheme.str(), kPolishFlagProgress), 1);
+  EXPECT_TRUE(printed("*** ").empty()) << printed("*** ").front();
+  EXPECT_TRUE(printed("* warning: unknown").empty());
+  EXPECT_TRUE(printed("*****").empty());
+  const auto roads = rowsOf(60160);
+  EXPECT_EQ(roads.size(), std::size(roadTypes));
+  for (const std::int32_t row : roads) {
+    EXPECT_EQ(text(row, 61063), u"Warszawa");
+    EXPECT_EQ(text(row, 61064), u"Poland");
+    EXPECT_TRUE(number(row, 60407));
+  }
+  EXPECT_EQ(rowsOf(60450).size(), 1u);
+  EXPECT_EQ(rowsOf(18005).size(), 1u);
+  EXPECT_FALSE(rowsOf(60020).empty());
 }
 
 }  // namespace

@@ -40,6 +40,13 @@ TEST_F(PolishGeometryTest, HouseNumberPositionsAlongAnEdge) {
   EXPECT_TRUE(HouseNumberPositions(9999, topology(), false, 3).empty());
 }
 
+TEST(PolishHouseNumberValuesTest, RunsOverPositions) {
+  const std::vector<PolishHousePosition> twoTwoOne = {{0, 0, 2}, {0, 0, 2}, {0, 0, 1}};
+  EXPECT_EQ(HouseNumberValues(1, 2, "->", twoTwoOne), (std::vector<std::string>{"1->3", "5->7", "9"}));
+  EXPECT_EQ(HouseNumberValues(10, 1, "=>", twoTwoOne), (std::vector<std::string>{"10=>11", "12=>13", "14"}));
+  EXPECT_TRUE(HouseNumberValues(1, 2, "->", {}).empty());
+}
+
 TEST_F(PolishGeometryTest, SplitLineObjectKeepsAttributes) {
   const std::int32_t a = node(0, 0), b = node(100, 0), c = node(200, 0), d = node(300, 0);
   const std::int32_t e1 = edge(a, b), e2 = edge(b, c), e3 = edge(c, d);

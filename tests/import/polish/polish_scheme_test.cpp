@@ -14,7 +14,7 @@ namespace {
 
 using polish_test::compileScheme;
 
-const char* const kScheme = R"(
+const char* const kFixtureScheme = R"(
 dictionary { string name "city_plan"; int4 version 64003; }
 int4 codepage 1250;
 first { address_labels { int4 SCAMIN 5000; string rgbnam "#112233"; } }
@@ -46,7 +46,7 @@ road_speeds {
 class PolishSchemeTest : public polish_test::WorkChartTest {};
 
 TEST_F(PolishSchemeTest, DictionaryCodePageAndLabelSettings) {
-  const auto scheme = compileScheme(kScheme);
+  const auto scheme = compileScheme(kFixtureScheme);
   ASSERT_TRUE(scheme);
   std::int32_t code = 0;
   EXPECT_EQ(SchemeDictionaryName(&scheme->root, code), "city_plan");
@@ -78,7 +78,7 @@ TEST_F(PolishSchemeTest, DictionaryCodePageAndLabelSettings) {
 }
 
 TEST_F(PolishSchemeTest, EntriesBecomeTemplates) {
-  const auto scheme = compileScheme(kScheme);
+  const auto scheme = compileScheme(kFixtureScheme);
   ASSERT_EQ(SchemeEntryCount(&scheme->root, "poi_2F01"), 2);
   EXPECT_EQ(SchemeEntryCount(&scheme->root, "poi_2F02"), 0);
   // The entries sort by the keys of their names; find the good one.
@@ -151,7 +151,7 @@ TEST(PolishRoadSpeedTest, BuiltInTable) {
 }
 
 TEST(PolishRoadSpeedTest, SchemeSpeedBlock) {
-  const auto scheme = compileScheme(kScheme);
+  const auto scheme = compileScheme(kFixtureScheme);
   const struct {
     std::uint32_t roadType;
     std::int32_t speedClass;
