@@ -15,7 +15,7 @@ struct GraphDict_t;
 
 namespace app {
 
-inline constexpr int kPolishResultCharts = 10;
+inline constexpr int kPolishResultCharts = 10;  // the Polish reader's chart slots
 
 // What the packaged-map writer gets.
 struct QnmWriteRequest {

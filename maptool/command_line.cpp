@@ -19,7 +19,7 @@ constexpr Command kCommands[] = {
     {"StreetSearchNew", runStreetSearchNew}, {"StreetSearch", runStreetSearchOld},      {"Towns", nullptr},
     {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
     {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
-    {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
+    {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", runPoi},
     {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
     {"CrtKWWeb", nullptr},          {"CrtElevat", runCrtElevat},         {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},  {"ToVer5", nullptr},            {"Crt3DModels", nullptr},

@@ -8,6 +8,7 @@
 #include "kwlib/maptool/map/map_catalog.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
+#include "maptool/poi/poi_builder.h"
 #include "maptool/streets/street_builder.h"
 #include "maptool/towns/town_builder.h"
 
@@ -40,9 +41,9 @@ std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const 
   return withExtension(inFile, ".tnm");
 }
 
-// The UTF-16 log with its byte-order mark.
-void writeWideLog(const std::string& path, const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
+// The UTF-16 log with its byte-order mark (an empty file without one).
+void writeWideLog(const std::string& path, const std::u16string& text, bool byteOrderMark = true) {
+  std::string bytes = byteOrderMark ? "\xFF\xFE" : "";
   for (char16_t c : text) {
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
@@ -135,6 +136,18 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
       print("Failure to create file %s", path.c_str());
       break;
   }
+  return 1;
+}
+
+int runPoi(const RunContext& context) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, true);
+  if (!folder || !outFile) return 1;
+  PoiSearchBuilder builder;
+  PoiSearch_Reset(&builder);
+  if (BuildPoiSearch(&builder, folder, outFile)) return 0;
+  writeWideLog(withExtension(outFile, ".log"), u"", false);
+  print("Failure to create file %s", outFile);
   return 1;
 }
 

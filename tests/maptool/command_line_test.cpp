@@ -88,7 +88,7 @@ TEST(MapToolRun, TypeIsRequiredAndComparedWhole) {
       {{"KWMapTool", "Type=CrtKWMapX"}, "Incorret value of 'Type' keyword<key>"},
       {{"KWMapTool", "Type=crtkwmap"}, "Incorret value of 'Type' keyword<key>"},
       {{"KWMapTool", "Type=StreetSearch", "InFile=x"}, "Map x is not loaded"},
-      {{"KWMapTool", "Type=Poi", "InFile=x"}, "Command 'Poi' is not available yet.\n"},
+      {{"KWMapTool", "Type=ChinaPoi", "InFile=x"}, "Command 'ChinaPoi' is not available yet.\n"},
       {{"KWMapTool", "Type=CrtBcmx"}, ""},
       {{"KWMapTool", "Type=CrtAddrList", "InFile=x"}, "Error! Address list is not created."},
       {{"KWMapTool", "Type=CrtPoiList", "InFile=x"}, "Error! Address list is not created."},
