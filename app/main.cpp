@@ -6,21 +6,23 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/torvane_app.h"
+#include "platform/ui/message_box.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty()) {
-    // The script and batch command lines are not available in this build yet.
-    std::fprintf(stderr, "%s\n", app::usageLine());
-    return 1;
-  }
   app::chooseQtPlatform(args);
-  if (!app::displayAvailable()) {
-    std::fprintf(stderr, "Halvern: no display available (set DISPLAY, or run a script: or mp: command line)\n");
+  if (!app::isUnattendedRun(args) && !app::displayAvailable()) {
+    std::fprintf(stderr, "Halvern: no display available (set DISPLAY, or run a -script: or -mp: command line)\n");
     return 1;
   }
   QApplication application(argc, argv);
+  platform::ui::setDefaultCaption("Halvern");
+  app::TorvaneApp torvane(appcore::RealStartupServices());
+  if (!torvane.InitInstance(args)) return torvane.ExitInstance();
+  if (torvane.RunUnattendedMode()) return torvane.ExitInstance();
   app::MainWindow window;
   window.showMaximized();
-  return application.exec();
+  torvane.SetExitCode(application.exec());
+  return torvane.ExitInstance();
 }

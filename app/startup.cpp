@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "appcore/command_line.h"
+
 namespace app {
 namespace {
 
@@ -10,12 +12,11 @@ bool envSet(const char* name) {
   return value && *value;
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 }  // namespace
 
 bool isUnattendedRun(const std::vector<std::string>& args) {
-  return !args.empty() && (startsWith(args.front(), "script:") || startsWith(args.front(), "mp:"));
+  const appcore::CommandLineInfo info = appcore::parseCommandLine(args);
+  return info.wantsScript() || info.wantsConversion();
 }
 
 bool displayAvailable() {
@@ -26,6 +27,6 @@ void chooseQtPlatform(const std::vector<std::string>& args) {
   if (isUnattendedRun(args) && !displayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-const char* usageLine() { return "Usage: Halvern [script:<script file> | mp:<source file> [options]]"; }
+const char* usageLine() { return "Usage: Halvern [-script:<script file> | -mp:<source file> [options]]"; }
 
 }  // namespace app

@@ -7,7 +7,8 @@
 
 namespace app {
 
-// True when the first argument selects a script or batch run ("script:…", "mp:…").
+// True when the command line selects a script or batch run ("-script:…",
+// "-mp:…", or with '/').
 bool isUnattendedRun(const std::vector<std::string>& args);
 
 // True when a windowed run can reach a display (or a platform was chosen

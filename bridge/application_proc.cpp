@@ -3,6 +3,8 @@
 #include "bridge/application_proc.h"
 
 #include <cstdarg>
+#include <filesystem>
+#include <system_error>
 #include <iterator>
 
 #include "script/core/printf_text.h"
@@ -84,4 +86,27 @@ int ApplicationProc::RunOwn(int position) {
   // A name of the table whose built-in this build does not offer.
   m_message = std::string(kApplicationNames[position - 1]) + ": not available";
   return -1;
+}
+
+// --- The document and the run ----------------------------------------------------
+
+ApplicationProc::ApplicationProc() { SetWriteOption(false); }
+
+void ApplicationProc::WriteMessage(std::string_view text) {
+  if (m_document) m_document->WriteMessageLine(text);
+}
+
+void ApplicationProc::PrepareRun() {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  m_savedFolder = error ? std::string() : folder.string();
+  kwxComAuto::PrepareRun();
+}
+
+void ApplicationProc::ResetRunState() {
+  kwxComAuto::ResetRunState();
+  if (!m_savedFolder.empty()) {
+    std::error_code error;
+    std::filesystem::current_path(m_savedFolder, error);
+  }
 }

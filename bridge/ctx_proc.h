@@ -18,4 +18,7 @@ class CtxProc : public kwxComDB {
   int ResolveUnknownName(std::string_view name) override;
   void RegisterBuiltins() override;
   int CallBuiltin(int id) override;
+
+  // Called by the host before a run: per-run state starts afresh.
+  virtual void PrepareRun() {}
 };

@@ -17,6 +17,10 @@ endif()
 # test), so the same source compiles to the same object in any clone.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
+# Qt's keyword macros (slots, signals, emit, foreach) would capture ordinary
+# names in every unit that sees a Qt header; Q_SLOTS and friends remain.
+add_compile_definitions(QT_NO_KEYWORDS)
+
 # Unity builds compile a target's sources in batches, which roughly halves the
 # cost of a clean build. Sources must therefore never define one name twice in
 # anonymous namespaces of one target; a file that must stay apart sets the

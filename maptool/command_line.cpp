@@ -16,12 +16,12 @@ struct Command {
 
 // Compared in this order, exactly and case-sensitively; the first equal runs.
 constexpr Command kCommands[] = {
-    {"StreetSearchNew", nullptr},   {"StreetSearch", nullptr},      {"Towns", nullptr},
+    {"StreetSearchNew", runStreetSearchNew}, {"StreetSearch", runStreetSearchOld},      {"Towns", nullptr},
     {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
-    {"CountryTownsKwweb", nullptr}, {"MapTowns", nullptr},          {"MapTownsNew", nullptr},
+    {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
     {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
     {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
-    {"CrtKWWeb", nullptr},          {"CrtElevat", nullptr},         {"CrtAddrList", runCrtAddrList},
+    {"CrtKWWeb", nullptr},          {"CrtElevat", runCrtElevat},         {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},  {"ToVer5", nullptr},            {"Crt3DModels", nullptr},
     {"KwMapTest", runKwMapTest},    {"SizeStat", nullptr},          {"Sound", nullptr},
     {"SoundOgg", nullptr},          {"CompileSounds", nullptr},     {"MakeLangXml", nullptr},

@@ -2,6 +2,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/console.h"
+#include "maptool/conversion_context.h"
 #include "platform/bytes/byte_io.h"
 
 namespace maptool {
@@ -26,7 +27,9 @@ bool readContainer(const char* path, cArray* bytes) {
 int addressListNotCreated(const RunContext& context) {
   if (!GetKeyValue("InFile=", context.argc, context.argv, true)) return 1;
   GetKeyValue("OutFolder=", context.argc, context.argv, false);
-  // The conversion context would be created and released here; no list is made.
+  // The conversion context is created and released; no list is made.
+  const ConversionContext conversion;
+  (void)conversion;
   print("%s", "Error! Address list is not created.");
   return 1;
 }

@@ -14,4 +14,16 @@ int runCrtBcmx(const RunContext& context);
 int runCrtAddrList(const RunContext& context);
 int runCrtPoiList(const RunContext& context);
 
+// The street search of the "InFile=" map to "OutFile=" (else the map's path
+// with ".ist"), its log beside it with ".slog"; 0 only when nothing went wrong.
+int runStreetSearchNew(const RunContext& context);
+int runStreetSearchOld(const RunContext& context);
+// The elevation file of the "InFile=" map ("Coeff3dElev=", "OutFolder="):
+// prints the run's messages, 0 only when the file was written.
+int runCrtElevat(const RunContext& context);
+// The town search of the "InFile=" map in the old layout (ends with 1 in every
+// case) or in the new layout with its ".mtown" list and ".tnm.log".
+int runMapTowns(const RunContext& context);
+int runMapTownsNew(const RunContext& context);
+
 }  // namespace maptool

@@ -1,11 +1,10 @@
 #include "maptool/console.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include "platform/win/console.h"
 
 namespace maptool {
 namespace {
@@ -17,19 +16,7 @@ class StandardConsole : public Console {
     std::fflush(stdout);
   }
 
-  void waitForKey() override {
-    if (!::isatty(STDIN_FILENO)) return;
-    termios saved{};
-    if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key = 0;
-    [[maybe_unused]] const ssize_t got = ::read(STDIN_FILENO, &key, 1);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  }
+  void waitForKey() override { platform::win::waitForKeyOnTerminal(); }
 };
 
 Console* g_console = nullptr;

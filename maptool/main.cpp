@@ -1,3 +1,8 @@
+#include "kwlib/maptool/log/error_log.h"
 #include "maptool/command_line.h"
 
-int main(int argc, char** argv) { return maptool::runMapTool(argc, argv); }
+int main(int argc, char** argv) {
+  // Allocation failures of the relief and route-index code go to errors.txt.
+  kwlib::maptool::ErrorLog_AttachAllocator();
+  return maptool::runMapTool(argc, argv);
+}

@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "qc/run.h"
 
-int main(int, char**) {
-  std::fprintf(stderr, "Usage: QNM_QC MapFile=<packaged map>\n");
-  return 1;
-}
+int main(int argc, char** argv) { return qc::runChecker(argc, argv); }

@@ -417,3 +417,85 @@ int ch_Compact(_chart_* chart, int options) {
 }
 
 int ch_ShrinkChart(_chart_* chart) { return ch_Compact(chart, 0); }
+
+namespace {
+
+// The map of a permutation: every listed index once, live, and every live one
+// listed; false otherwise. Features map to row + 1.
+template <class Live>
+bool permutationMap(const std::int32_t* order, std::int32_t count, std::int32_t size, std::int32_t firstNew,
+                    bool plusOne, Live live, RenumberMap* map) {
+  map->assign(static_cast<std::size_t>(size), 0);
+  std::int32_t liveCount = 0;
+  for (std::int32_t i = 0; i < size; ++i) liveCount += live(i) ? 1 : 0;
+  if (count != liveCount) return false;
+  for (std::int32_t k = 0; k < count; ++k) {
+    const std::int32_t old = order[k];
+    if (old < 0 || old >= size || !live(old) || (*map)[static_cast<std::size_t>(old)] != 0) return false;
+    (*map)[static_cast<std::size_t>(old)] = static_cast<std::uint32_t>(firstNew + k + (plusOne ? 1 : 0));
+  }
+  return true;
+}
+
+// Entries move to their new places through a copy of the array.
+template <class T>
+void permuteEntries(T* table, std::int32_t size, const RenumberMap& map, std::int32_t offset, T cleared) {
+  if (!table) return;
+  std::vector<T> old(table, table + size);
+  for (std::int32_t i = 0; i < size; ++i) table[i] = cleared;
+  if (offset == 0) table[0] = old[0];
+  for (std::int32_t i = 0; i < size; ++i) {
+    const std::uint32_t target = map[static_cast<std::size_t>(i)];
+    if (target != 0) table[target - static_cast<std::uint32_t>(offset)] = old[static_cast<std::size_t>(i)];
+  }
+}
+
+}  // namespace
+
+int ch_ReorderChart(_chart_* chart, const std::int32_t* featureOrder, std::int32_t featureCount,
+                    const std::int32_t* edgeOrder, std::int32_t edgeCount) {
+  if (!chart) return CH_NO_MEMORY;
+  ChFeatureTable* table = chart->featureTable;
+  ChElementTables* t = chart->topology.tables;
+  CompactionMaps maps;
+  try {
+    if (featureOrder) {
+      if (!table ||
+          !permutationMap(featureOrder, featureCount, table->rowCount, 0, true,
+                          [table](std::int32_t row) { return liveRow(*table, row); }, &maps.features))
+        return CH_BAD_INDEX;
+      maps.featuresMoved = true;
+    }
+    if (edgeOrder) {
+      if (!t || !permutationMap(edgeOrder, edgeCount, t->edges.count, 1, false,
+                                [t](std::int32_t e) { return e > 0 && liveRecord(t->edges.records[e]); }, &maps.edges))
+        return CH_BAD_INDEX;
+      maps.elementsMoved = true;
+    }
+    if (maps.featuresMoved) {
+      const std::int32_t rows = table->rowCount;
+      for (std::int32_t row = 0; row < rows; ++row)
+        if (!liveRow(*table, row)) freeLinkList(*table, row);
+      permuteEntries(table->records, rows, maps.features, 1, ChFeature{});
+      permuteEntries(table->ids, rows, maps.features, 1, ChFeatureId{});
+      permuteEntries(table->userValues, rows, maps.features, 1, std::uint32_t{0});
+      permuteEntries(table->linkLists, rows, maps.features, 1, static_cast<std::uint32_t*>(nullptr));
+      table->freeRowHint = featureCount;
+      ++table->changeCounter;
+    }
+    if (maps.elementsMoved) {
+      ChEdgeGroup& g = t->edges;
+      permuteEntries(g.records, g.count, maps.edges, 0, ChEdgeRecord{});
+      permuteEntries(g.crossRefs, g.count, maps.edges, 0, ChCrossRef{});
+      permuteEntries(g.idAttrs, g.count, maps.edges, 0, ChIdAttrRecord{});
+      permuteEntries(g.problemPoints, g.count, maps.edges, 0, kChNullPoint);
+      g.count = edgeCount + 1;
+      ++t->modifications;
+    }
+  } catch (const std::bad_alloc&) {
+    return CH_NO_MEMORY;
+  }
+  if (t) renumberTopology(*t, maps);
+  if (table) renumberFeatures(*table, maps);
+  return CH_OK;
+}

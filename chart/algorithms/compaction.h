@@ -23,6 +23,17 @@ int ch_Compact(_chart_* chart, int options);
 // ch_Compact with options 0.
 int ch_ShrinkChart(_chart_* chart);
 
+// Puts the features and the edges in a new order with every reference
+// renumbered as compaction does: featureOrder lists the old rows of the
+// live features in their new order (they take rows 0, 1, ...), edgeOrder
+// the old indices of the live edges (they take indices 1, 2, ...); a null
+// list leaves its table as it is. Records, identifiers, user values, link
+// lists, cross-reference lists and problem points move with their rows. 0;
+// 1 when the maps cannot be had; 5 when a list names a row twice, a free row
+// or a dead edge, or leaves a live one out (nothing changes then).
+int ch_ReorderChart(_chart_* chart, const std::int32_t* featureOrder, std::int32_t featureCount,
+                    const std::int32_t* edgeOrder, std::int32_t edgeCount);
+
 // Order of attribute blocks: class code, dictionary index, then the lists (a
 // missing list first, then by total size, then by their bytes): -1, 0 or 1.
 int ch_CompareAttrBlocks(const ChAttrBlock* first, const ChAttrBlock* second);

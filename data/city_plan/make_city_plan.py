@@ -89,22 +89,56 @@ ATTRIBUTES = [
     (61063, "TWNNAM", 8, "City name"),
     (61064, "TERNAM", 8, "Country name"),
     (61065, "REGNAM", 8, "Region name"),
+    (61068, "CATGRY", 8, "Category"),
     (61070, "DATSRC", 8, "Data source"),
     (61080, "SRCKND", 6, "Source kind"),
     (61230, "DSPLEV", 6, "Display level"),
     (61300, "ROUTBL", 6, "Routable"),
     (61310, "SPORTK", 4, "Sports ground kind"),
     (61340, "AIRKND", 4, "Airfield kind"),
+    (1705, "SIGND1", 5, "Road sign 1 direction"),
+    (1706, "SIGNN1", 6, "Road sign 1 number"),
+    (1707, "SIGND2", 5, "Road sign 2 direction"),
+    (1708, "SIGNN2", 6, "Road sign 2 number"),
+    (17500, "TYPCOD", 8, "Source type code"),
+    (61069, "CODEPG", 1, "Code page of the source"),
+    (61090, "MAPID", 6, "Map identifier"),
+    (61100, "LEFTTR", 4, "Left-hand traffic"),
+    (61110, "RTFLAG", 2, "Route flags"),
+    (61120, "RTCLAS", 4, "Route class + 1"),
+    (61130, "SPCLAS", 4, "Speed class + 1"),
+    (61140, "MAPVER", 6, "Map version"),
+    (61150, "MAPSUB", 6, "Map sub-version"),
+    (61160, "VIEWLA", 3, "Point of view latitude"),
+    (61170, "VIEWLO", 3, "Point of view longitude"),
+    (61180, "OVRMAP", 8, "Overview map"),
+    (61190, "MAINTN", 8, "Main town"),
+    (61200, "LITE", 4, "Lite map"),
+    (61210, "MAPCTR", 8, "Country of the map"),
+    (61220, "MAPKND", 4, "Map kind"),
+    (61320, "SRCHNM", 8, "Search name"),
+    (61330, "DEFTWN", 8, "Default town"),
 ]
 
+# Enumerated attributes: (code, [(value title, value code)]); the value
+# codes are the texts the converters compare (61069: code page numbers).
+ENUMERATIONS = {
+    61069: [("Central European", "1250"), ("Cyrillic", "1251"), ("Western European", "1252"), ("Greek", "1253"),
+            ("Turkish", "1254"), ("Hebrew", "1255"), ("Arabic", "1256"), ("Baltic", "1257"),
+            ("Vietnamese", "1258"), ("UTF-7", "65000"), ("UTF-8", "65001")],
+}
+# The key of the list of value codes (an item without a name).
+VALUE_CODES_KEY = "+832225614"
+
 # Attributes every class allows besides its own ("group_S").
-COMMON = [102, 129, 148, 1653, 1655, 1675, 1703, 61230]
+COMMON = [102, 129, 133, 148, 1653, 1655, 1675, 1703, 17500, 61230]
 
 # (code, acronym, geometry kinds, title, own attributes)
-POI_ATTRS = [17501, 60020, 17502, 17503, 17504, 17505, 20000, 60040, 60030, 61062, 61063, 61064, 61065, 1709]
+POI_ATTRS = [61068, 17532, 300, 17501, 60020, 17502, 17503, 17504, 17505, 20000, 60040, 60030, 61062, 61063, 61064, 61065, 1709]
 GROUND_ATTRS = [60010, 60020, 300, 60225, 60260, 60290, 60505, 60600, 60710, 60713, 60715, 60740, 60750, 60760,
                 60910, 61310, 61340, 17522, 17540, 17538, 116, 301]
 BUILDING_ATTRS = [60010, 60020, 60190, 17522, 17516, 17540, 17518]
+ADMIN_ATTRS = [61062, 61063, 61064, 61065]
 PART_ATTRS = [17516, 17540, 17542, 17541, 17547, 17518, 17544, 17543, 17545]
 LABEL_ATTRS = [17501, 60020, 300, 17532, 1666, 1667, 1659, 1656, 1661, 1671, 1668]
 
@@ -144,11 +178,13 @@ POI_CLASSES = [
 
 # (code, acronym, geometry kinds, title, own attributes)
 CLASSES = [
-    (1, "ADMARE", [8], "Administrative area", [60010, 60020]),
+    (1, "ADMARE", [8], "Administrative area", [60010, 60020, 116, 301]),
     (500, "UNKARE", [8], "Unmapped area", []),
+    (504, "STRLAB", [4], "Street label", [1668, 1671, 1666, 1667, 1661]),
     (501, "UNKLIN", [4], "Unmapped line", [60010, 60020, 17538]),
     (502, "UNKPNT", [1], "Unmapped point", []),
     (1666, "RESTRC", [1, 4], "Turn restriction", []),
+    (1668, "ENTEXT", [1], "Map entry or exit point", []),
     (1667, "PLCLAB", [1], "Place label", LABEL_ATTRS),
     (1669, "ELEVMK", [1, 4], "Elevation mark", [17550]),
     (10276, "RAILWY", [4], "Railway", GROUND_ATTRS),
@@ -156,13 +192,15 @@ CLASSES = [
     (18164, "TRSIGN", [1], "Traffic signals", POI_ATTRS),
     (60020, "ADDRPT", [1], "Address point", [1656, 1661, 1666, 1667, 1668, 133, 60040, 60030, 61062, 61063, 61064,
                                               61065, 60020]),
+    (60030, "BLDARE", [8], "Built-up area", BUILDING_ATTRS),
     (60060, "BUILDG", [8], "Building", BUILDING_ATTRS),
     (60063, "BLDPRT", [8], "Building part", PART_ATTRS),
     (60080, "RELIEF", [4, 8], "Relief feature", GROUND_ATTRS),
     (60090, "FENCES", [4], "Fence or wall", GROUND_ATTRS),
     (60130, "TRAMWY", [4], "Tramway", GROUND_ATTRS),
     (60160, "ROADS", [4], "Road", [17508, 60407, 17534, 1704, 17510, 17533, 17509, 17537, 1697, 17511, 17514,
-                                   17515, 17513, 300, 60030, 60020, 128]),
+                                   17515, 17513, 300, 60030, 60020, 60010, 128, 61110, 61120, 61130, 1705, 1706,
+                                   1707, 1708] + ADMIN_ATTRS),
     (60170, "BRIDGE", [8], "Bridge", GROUND_ATTRS),
     (60180, "PIPELN", [4], "Pipeline", GROUND_ATTRS),
     (60190, "POWERL", [4], "Power line", GROUND_ATTRS),
@@ -183,7 +221,8 @@ CLASSES = [
     (60500, "LNDUSE", [8], "Land use", GROUND_ATTRS),
     (60730, "SETTLM", [4, 8], "Settlement area", GROUND_ATTRS),
     (60770, "FERRY", [4], "Ferry route", GROUND_ATTRS),
-    (60870, "MAPDSC", [], "Map descriptor", [61070, 61080, 61300]),
+    (60870, "MAPDSC", [], "Map descriptor", [61070, 61080, 61300, 60010, 60020, 61069, 61090, 61100, 61140, 61150,
+                                             61160, 61170, 61180, 61190, 61200, 61210, 61220, 61320, 61330]),
     (60880, "AIRFLD", [4, 8], "Airfield", GROUND_ATTRS),
     (60890, "SPORTG", [8], "Sports ground", GROUND_ATTRS),
 ]
@@ -225,7 +264,13 @@ def main():
         lines.append("}")
     lines += ["", "// Attributes"]
     for code, acronym, kind, title in ATTRIBUTES:
-        lines.append("%s { uint2 dx90code %d; string title %s; byte type %d; }" % (acronym, code, quoted(title), kind))
+        values = ""
+        if code in ENUMERATIONS:
+            titles = " ".join(quoted(t) for t, _c in ENUMERATIONS[code])
+            codes = " ".join(quoted(c) for _t, c in ENUMERATIONS[code])
+            values = " string values { %s }; string %s { %s };" % (titles, VALUE_CODES_KEY, codes)
+        lines.append("%s { uint2 dx90code %d; string title %s; byte type %d;%s }" % (acronym, code, quoted(title),
+                                                                                  kind, values))
     with open(OUTPUT, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

@@ -1,21 +1,34 @@
 #include "formats/s57/cell_context.h"
 
 #include "chart/model/element_ids.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "formats/s57/element_names.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
 
+std::int32_t findNamedElement(const CellContext& cell, std::uint32_t table, const std::uint8_t* identifier,
+                              std::size_t compareBytes) {
+  if (cell.names) return cell.names->find(table, identifier, compareBytes);
+  const ChIdAttrRecord* record = table == kChKindNode ? ch_FindNodeIdRecord(cell.topology, identifier, compareBytes)
+                                                      : ch_FindEdgeIdRecord(cell.topology, identifier, compareBytes);
+  if (!record) return 0;
+  const ChIdAttrRecord* first = table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs;
+  return static_cast<std::int32_t>(record - first);
+}
+
 std::int32_t findNamedNode(const CellContext& cell, const std::uint8_t* identifier) {
-  if (!cell.dx90) return ch_FindNodeById(cell.topology, identifier);
-  const ChIdAttrRecord* record = ch_FindNodeIdRecord(cell.topology, identifier, kChElementIdSize);
-  return record ? static_cast<std::int32_t>(record - cell.topology->tables->nodes.idAttrs) : 0;
+  return findNamedElement(cell, kChKindNode, identifier, cell.dx90 ? kChElementIdSize : kRecordNameBytes);
 }
 
 std::int32_t findNamedEdge(const CellContext& cell, const std::uint8_t* identifier) {
-  if (!cell.dx90) return ch_FindEdgeById(cell.topology, identifier);
-  const ChIdAttrRecord* record = ch_FindEdgeIdRecord(cell.topology, identifier, kChElementIdSize);
-  return record ? static_cast<std::int32_t>(record - cell.topology->tables->edges.idAttrs) : 0;
+  return findNamedElement(cell, kChKindEdge, identifier, cell.dx90 ? kChElementIdSize : kRecordNameBytes);
+}
+
+void nameCellElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const std::uint8_t* identifier) {
+  ch_SetElementId(cell.topology, kind, index, identifier);
+  if (cell.names) cell.names->named(chart::model::tableKind(kind), index);
 }
 
 void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int recordKind, std::uint32_t recordId,

@@ -18,6 +18,8 @@ class DictHandle;
 
 namespace formats::s57 {
 
+class ElementNames;
+
 // A feature pointer read, made into a link after the last cell.
 struct PendingLink {
   std::int32_t sourceRow = 0;
@@ -43,12 +45,19 @@ struct CellContext {
   bool dx90 = false;                       // character-coded DX90 records (OBPT pointers)
   std::array<std::uint32_t, kDssiCountSize> counts{};
   std::vector<PendingLink>* pendingLinks = nullptr;  // kept by the loader across its cells
+  ElementNames* names = nullptr;  // the load's name index; null: the engine's lookups
 };
 
 // The live node (edge) named by an identifier: by its first 5 bytes (record
 // name and number) in edition 3 cells, by all 10 in DX90 cells; 0 when none.
 std::int32_t findNamedNode(const CellContext& cell, const std::uint8_t* identifier);
 std::int32_t findNamedEdge(const CellContext& cell, const std::uint8_t* identifier);
+// The lowest live element of the table (kChKindNode or kChKindEdge) whose
+// identifier matches in the first compareBytes bytes; 0 when none.
+std::int32_t findNamedElement(const CellContext& cell, std::uint32_t table, const std::uint8_t* identifier,
+                              std::size_t compareBytes);
+// Gives the element of that kind its identifier and enters it in the index.
+void nameCellElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const std::uint8_t* identifier);
 
 // Reports a message about the cell (its file, no place) and clears it.
 void reportAtCell(const CellContext& cell, int code, const std::string& text, int checkNumber);

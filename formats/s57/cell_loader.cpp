@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_area.h"
@@ -18,6 +20,7 @@
 #include "formats/s57/dataset_description.h"
 #include "formats/s57/dx90_area.h"
 #include "formats/s57/dx90_records.h"
+#include "formats/s57/element_names.h"
 #include "formats/s57/feature_links.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -28,6 +31,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
+#include "support/tool/tool_heap.h"
 #include "support/tool/path_utils.h"
 
 namespace {
@@ -48,6 +52,42 @@ struct CatalogFree {
   void operator()(S57Catalog* catalog) const { S57Cat_Free(catalog); }
 };
 using CatalogPtr = std::unique_ptr<S57Catalog, CatalogFree>;
+
+// The engine gives a new element the first free slot of its table, walking
+// the table to find it. A load deletes nothing (a failed creation gives back
+// the slot it took at the end), so when no slot is free at its start every
+// element it makes lands at the end anyway: appending at once gives the same
+// indices without a walk per element.
+class AppendWhileFull {
+ public:
+  explicit AppendWhileFull(ChTopology& topology) : m_topology(topology), m_set(noFreeSlot(topology)) {
+    if (m_set) m_topology.flags |= kChTopoAppendOnly;
+  }
+  ~AppendWhileFull() {
+    if (m_set) m_topology.flags &= ~kChTopoAppendOnly;
+  }
+  AppendWhileFull(const AppendWhileFull&) = delete;
+  AppendWhileFull& operator=(const AppendWhileFull&) = delete;
+
+ private:
+  static bool noFreeSlot(const ChTopology& topology) {
+    const ChElementTables* tables = topology.tables;
+    if (!tables || (topology.flags & kChTopoAppendOnly)) return false;
+    const std::pair<std::uint32_t, std::int32_t> groups[] = {{kChKindNode, tables->nodes.count},
+                                                             {kChKindEdge, tables->edges.count},
+                                                             {kChKindLine, tables->lines.count},
+                                                             {kChKindArea, tables->areas.count}};
+    for (const auto& [kind, count] : groups) {
+      for (std::int32_t i = 1; i < count; ++i) {
+        if (!chart::model::isLiveElement(&topology, kind, i)) return false;
+      }
+    }
+    return true;
+  }
+
+  ChTopology& m_topology;
+  bool m_set;
+};
 
 struct FileClose {
   void operator()(Iso8211File* file) const { Iso8211_Close(file); }
@@ -155,8 +195,8 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
 
 // The DX90 description file ("DS" entry): records named "D?_" with digits in
 // characters 5 to 9; "DS" gives EXPP, PROF, DSNM, EDTN, ISDT, UADT and COMT,
-// "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, in that order in the field
-// after the name. 0, or 1 when the description cannot be read.
+// "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, "DH" PSDN and PRED, in that
+// order in the field after the name. 0, or 1 when the description cannot be read.
 int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
   if (S57Cat_IsSingleDx90(&catalog)) return S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
   const char* file = S57Cat_FindByCode(&catalog, "DS");
@@ -206,6 +246,14 @@ int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
       params.prof = static_cast<std::uint8_t>(number(1));
       params.uadt = static_cast<std::uint32_t>(number(5));
       params.isdt = static_cast<std::uint32_t>(number(4));
+    } else if (name.rfind("DH", 0) == 0) {
+      auto keep = [&values](std::size_t i, char*& slot) {
+        if (i >= values.size()) return;
+        if (slot) Tool_HeapFree(Tool_ProcessHeap(), slot);
+        slot = Tool_HeapStrDup(Tool_ProcessHeap(), values[i].c_str());
+      };
+      keep(0, params.psdn);
+      keep(1, params.pred);
     } else if (name.rfind("DP", 0) == 0) {
       params.hdat = static_cast<std::uint8_t>(number(0));
       params.vdat = static_cast<std::uint8_t>(number(1));
@@ -260,15 +308,20 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
   cell.dictionary = dictionary;
   cell.comf = params.comf;
   cell.pendingLinks = &pendingLinks;
+  formats::s57::ElementNames names(&chart.topology);
+  cell.names = &names;
   cell.dx90 = true;
-  for (const S57Dx90Entry& entry : catalog->dx90) {
-    std::string lower = Tool_FileNamePart(entry.file.c_str());
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;
-    S57Log_PrintLine(" ");
-    printLine("Loading the cell %s in S57/2 (DX90) format...", entry.file.c_str());
-    S57Log_PrintLine(" ");
-    S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
+  {
+    const AppendWhileFull appending(chart.topology);
+    for (const S57CatalogEntry& entry : catalog->files) {  // each distinct file once
+      std::string lower = Tool_FileNamePart(entry.file.c_str());
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.rfind("ct", 0) == 0 || lower.rfind("ds", 0) == 0) continue;
+      S57Log_PrintLine(" ");
+      printLine("Loading the cell %s in S57/2 (DX90) format...", entry.file.c_str());
+      S57Log_PrintLine(" ");
+      S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
+    }
   }
   formats::s57::resolveFeatureLinks(cell);
   ch_FitBorder(&chart.topology);
@@ -399,7 +452,12 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   cell.agency = params.agen;
   cell.baseCell = params.updn && std::atoi(params.updn) == 0;
   cell.pendingLinks = &pendingLinks;
-  formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+  formats::s57::ElementNames names(&chart.topology);
+  cell.names = &names;
+  {
+    const AppendWhileFull appending(chart.topology);
+    formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+  }
   formats::s57::resolveFeatureLinks(cell);
 
   ch_FitBorder(&chart.topology);

@@ -22,7 +22,9 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"
+#include "formats/s57/feature_attributes.h"
 #include "formats/s57/feature_geometry.h"
+#include "formats/s57/vector_attributes.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
 #include "platform/win/files.h"
@@ -156,11 +158,13 @@ bool dx90Points(const CellContext& cell, const std::string& text, bool withDepth
 
 void dx90NameElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const std::string& name, bool connected) {
   const auto id = dx90Identifier(name);
-  ch_SetElementId(cell.topology, kind, index, id.data());
+  s57::nameCellElement(cell, kind, index, id.data());
   if (!connected) return;
-  ChIdAttrRecord* record = kind == kChKindNode ? ch_FindNodeIdRecord(cell.topology, id.data(), kChElementIdSize)
-                                              : ch_FindEdgeIdRecord(cell.topology, id.data(), kChElementIdSize);
-  if (record) record->flag = kDx90ConnectedFlag;
+  const std::uint32_t table = kind == kChKindNode ? kChKindNode : kChKindEdge;
+  if (const std::int32_t named = s57::findNamedElement(cell, table, id.data(), kChElementIdSize)) {
+    (table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs)[named].flag =
+        kDx90ConnectedFlag;
+  }
 }
 
 // A connected node "XX___%05u" at a point, for an edge without node pointers; 0 when it fails.
@@ -351,8 +355,14 @@ void S57_Dx90SpatialRecord(CellContext& cell, const Iso8211Record& record) {
   } else {
     S57Log_SetError(s57::kMsgNoGeometry, nullptr, 23);
   }
-  (void)kind;
   dx90ReportPending(cell, record);
+  if (index != 0 && cell.dictionary) {
+    for (const Iso8211DirEntry& entry : record.entries) {
+      if (entry.tag != "ATTS") continue;
+      s57::readVectorAttributes(cell, cell.dictionary, record, entry, kind == kChKindNode ? kChKindNode : kChKindEdge, index);
+      dx90ReportPending(cell, record);
+    }
+  }
 }
 
 void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
@@ -406,6 +416,9 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
     id->number = static_cast<std::uint32_t>(raw[2] | raw[3] << 8 | raw[4] << 16) | static_cast<std::uint32_t>(raw[5]) << 24;
     id->subdivision = static_cast<std::uint16_t>(raw[6] | raw[7] << 8);
     id->extra = static_cast<std::uint16_t>(raw[8] | raw[9] << 8);
+  }
+  for (const Iso8211DirEntry& entry : record.entries) {
+    if (entry.tag == "ATTF") s57::readFeatureAttributes(cell, feature, record, entry, false);
   }
   std::string pointers;
   if (!dx90FieldText(record, "OBPT", pointers)) {

@@ -5,6 +5,7 @@
 
 #include "chart/model/element_ids.h"
 #include "formats/s57/detail/s57_constants.h"
+#include "formats/s57/element_names.h"
 #include "formats/s57/field_reader.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57log/s57_log.h"
@@ -54,7 +55,8 @@ bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& point
 
 }  // namespace
 
-bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, EdgeNodes& nodes) {
+bool readEdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes) {
+  const ChTopology* topology = cell ? cell->topology : nullptr;
   nodes = EdgeNodes{};
   std::vector<VectorPointer> pointers;
   if (!readPointers(record, pointers)) return false;
@@ -88,7 +90,7 @@ bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, Edge
   for (std::size_t i = 0; i < pointers.size(); ++i) {
     std::uint8_t identifier[kChElementIdSize] = {};
     std::copy(pointers[i].name.begin(), pointers[i].name.end(), identifier);
-    const std::int32_t node = ch_FindNodeById(topology, identifier);
+    const std::int32_t node = findNamedElement(*cell, kChKindNode, identifier, kRecordNameBytes);
     if (node == 0) {
       const std::uint32_t rcid = identifier[1] | identifier[2] << 8 | identifier[3] << 16 |
                                  static_cast<std::uint32_t>(identifier[4]) << 24;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chart/model/topology.h"
+#include "formats/s57/cell_context.h"
 #include "formats/iso8211/iso8211.h"
 
 namespace formats::s57 {
@@ -24,7 +25,7 @@ struct EdgeNodes {
 // False with the message pending when the edge cannot be made: 68 a bad
 // pointer field, 97 not two pointers, 69 a pointer to a node that is not
 // connected (unless one of them is isolated), 56 a node the topology lacks.
-// A null topology only classifies the pointers.
-bool readEdgeNodes(const Iso8211Record& record, const ChTopology* topology, EdgeNodes& nodes);
+// Without a cell the pointers are only classified.
+bool readEdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes);
 
 }  // namespace formats::s57

@@ -26,6 +26,7 @@ constexpr std::uint16_t kFirstNational = 300;
 constexpr std::uint16_t kLastNational = 303;
 constexpr std::uint16_t kEitherField = 304;
 constexpr std::size_t kNullValueBytes = 64;
+constexpr std::size_t kAcronymLength = 6;
 
 bool inWrongField(std::uint16_t code, bool national) {
   if (code == kEitherField) return false;
@@ -33,9 +34,10 @@ bool inWrongField(std::uint16_t code, bool national) {
   return nationalCode != national;
 }
 
-std::string valueDetail(std::uint16_t code, const std::string& text) {
+std::string valueDetail(std::uint16_t code, const std::string& text, const std::string& acronym = std::string()) {
   char name[16];
-  std::snprintf(name, sizeof name, "bin.%u", static_cast<unsigned>(code));
+  if (acronym.empty()) std::snprintf(name, sizeof name, "bin.%u", static_cast<unsigned>(code));
+  else std::snprintf(name, sizeof name, "%s", acronym.c_str());
   char detail[64];
   std::snprintf(detail, sizeof detail, "%6s:", name);
   return detail + text;
@@ -71,14 +73,33 @@ void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
       return;
     }
-    const std::uint16_t code = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-    at += 2;
-    const std::int16_t item = Dict_AttrItemByCode(code, cell.dictionary);
-    if (item < 0) {
-      reportWithFeature(cell, feature, kMsgUnknownAttribute, "bin." + std::to_string(code), kUnknownAttributeCheck);
-      return;
+    std::uint16_t code = 0;
+    std::int16_t item = -1;
+    std::string label;
+    if (cell.dx90) {
+      // A 6-character acronym; national and international attributes alike.
+      if (length - at < kAcronymLength) {
+        reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
+        return;
+      }
+      label.assign(reinterpret_cast<const char*>(bytes + at), kAcronymLength);
+      at += kAcronymLength;
+      item = Dict_FindAttrByAcronym(label.c_str(), cell.dictionary);
+      if (item < 0) {
+        reportWithFeature(cell, feature, kMsgUnknownAttribute, label, kUnknownAttributeCheck);
+        return;
+      }
+      code = static_cast<std::uint16_t>(Dict_GetItemCode(item, cell.dictionary));
+    } else {
+      code = static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+      at += 2;
+      item = Dict_AttrItemByCode(code, cell.dictionary);
+      if (item < 0) {
+        reportWithFeature(cell, feature, kMsgUnknownAttribute, "bin." + std::to_string(code), kUnknownAttributeCheck);
+        return;
+      }
     }
-    if (inWrongField(code, national)) {
+    if (!cell.dx90 && inWrongField(code, national)) {
       reportWithFeature(cell, feature, kMsgWrongField, "", kWrongFieldCheck);
       return;
     }
@@ -94,9 +115,9 @@ void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
     } else {
       bool zeros = false;
       const ValueResult result = parseAttrValue(cell.dictionary, item, ValueText{text, wide, true, false}, value, &zeros);
-      if (zeros) reportWithFeature(cell, feature, kMsgNonSignificantZeros, valueDetail(code, text), kNonSignificantZerosCheck);
+      if (zeros) reportWithFeature(cell, feature, kMsgNonSignificantZeros, valueDetail(code, text, label), kNonSignificantZerosCheck);
       if (result != ValueResult::kStored) {
-        reportWithFeature(cell, feature, kMsgValueNotConverted, valueDetail(code, text), 0);
+        reportWithFeature(cell, feature, kMsgValueNotConverted, valueDetail(code, text, label), 0);
         continue;
       }
     }

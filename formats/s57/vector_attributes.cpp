@@ -24,6 +24,8 @@ constexpr std::uint16_t kHordat = 400;
 constexpr std::uint16_t kPosacc = 401;
 constexpr std::uint16_t kQuapos = 402;
 constexpr int kDefaultSpatialCount = 3;
+constexpr int kDx90SpatialCount = 2;
+constexpr std::size_t kDx90AcronymLength = 6;
 constexpr std::size_t kLongestValue = 4096;
 constexpr std::size_t kLongestEnumText = 3;
 
@@ -99,14 +101,27 @@ void readVectorAttributes(CellContext& cell, const DictHandle* dictionary, const
   FieldReader reader(record.fieldBytes(field), static_cast<std::size_t>(field.length));
   int entries = 0;
   while (reader.remaining() > 1 && !reader.atFieldEnd()) {
-    const std::uint16_t code = reader.b12();
+    std::uint16_t code = 0;
+    if (cell.dx90) {
+      // A 6-character acronym: only HORDAT and QUAPOS.
+      const std::string acronym = reader.fixed(kDx90AcronymLength);
+      const std::int16_t item = Dict_FindAttrByAcronym(acronym.c_str(), dictionary);
+      code = item < 0 ? 0 : static_cast<std::uint16_t>(Dict_GetItemCode(item, dictionary));
+      if (code != kHordat && code != kQuapos) {
+        S57Log_SetError(kMsgNotSpatial, acronym.c_str(), 0);
+        return;
+      }
+    } else {
+      code = reader.b12();
+    }
     const std::string text = reader.text();
     if (!reader.ok()) return;
     ++entries;
     if (!storeEntry(cell, dictionary, code, text, kind, index)) return;
   }
   const int spatialCount = Dict_GetSpatialAttrCount(dictionary);
-  if (entries > (spatialCount > 0 ? spatialCount : kDefaultSpatialCount)) {
+  const int defaultCount = cell.dx90 ? kDx90SpatialCount : kDefaultSpatialCount;
+  if (entries > (spatialCount > 0 ? spatialCount : defaultCount)) {
     S57Log_SetError(kMsgTooManyAttributes, nullptr, 0);
   }
 }

@@ -66,20 +66,22 @@ std::array<std::uint8_t, kChElementIdSize> identifierOf(const Vrid& vrid) {
   return id;
 }
 
-bool nameTaken(const ChTopology* topology, const Vrid& vrid) {
+bool nameTaken(const CellContext& cell, const Vrid& vrid) {
   const auto id = identifierOf(vrid);
-  if (vrid.rcnm == kEdgeName && ch_FindEdgeById(topology, id.data()) != 0) return true;
-  return ch_FindNodeById(topology, id.data()) != 0;
+  if (vrid.rcnm == kEdgeName && findNamedEdge(cell, id.data()) != 0) return true;
+  return findNamedNode(cell, id.data()) != 0;
 }
 
 // Names a made element and sets the flag byte of its identifier record.
 void nameElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const Vrid& vrid, bool flagged) {
   const auto id = identifierOf(vrid);
-  ch_SetElementId(cell.topology, kind, index, id.data());
+  nameCellElement(cell, kind, index, id.data());
   if (!flagged) return;
-  ChIdAttrRecord* record = kind == kChKindNode ? ch_FindNodeIdRecord(cell.topology, id.data(), kChElementIdSize)
-                                              : ch_FindEdgeIdRecord(cell.topology, id.data(), kChElementIdSize);
-  if (record) record->flag = kConnectedFlag;
+  const std::uint32_t table = kind == kChKindNode ? kChKindNode : kChKindEdge;
+  if (const std::int32_t named = findNamedElement(cell, table, id.data(), kChElementIdSize)) {
+    (table == kChKindNode ? cell.topology->tables->nodes.idAttrs : cell.topology->tables->edges.idAttrs)[named].flag =
+        kConnectedFlag;
+  }
 }
 
 void countNode(CellContext& cell, const Vrid& vrid) {
@@ -115,7 +117,7 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
     report(cell, record, vrid, kMsgBadRcnm, text, 4);
     return false;
   }
-  if (nameTaken(cell.topology, vrid)) {
+  if (nameTaken(cell, vrid)) {
     char text[32];
     std::snprintf(text, sizeof text, "%s-%010ld", namePrefix(vrid.rcnm), static_cast<long>(vrid.rcid));
     report(cell, record, vrid, kMsgNameNotUnique, text, 3);
@@ -192,7 +194,7 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
     report(cell, record, vrid, kMsgPointerFromNode, text, 21);
     return;
   }
-  if (hasPointers && !readEdgeNodes(record, cell.topology, nodes)) {
+  if (hasPointers && !readEdgeNodes(record, &cell, nodes)) {
     reportPending(cell, record, vrid);
     return;
   }

@@ -64,15 +64,7 @@ std::string attributeText(const DictHandle* dictionary, std::uint32_t code, cons
                           std::uint32_t length) {
   const std::int16_t item = Dict_AttrItemByCode(static_cast<int>(code), dictionary);
   if (item < 0) return {};
-  if (Dict_GetAttrType(item, dictionary) == kEnumerationType) {
-    const int value = length > 0 ? data[0] : 0;
-    const int codes = Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary);
-    if (codes > 0) {
-      const char* text = value >= 1 && value <= codes ? Dict_GetValueCode(value - 1, item, dictionary) : nullptr;
-      return text ? text : "";
-    }
-    return value <= Dict_GetListCount(DICT_KEY_VALUES, item, dictionary) ? std::to_string(value) : "";
-  }
+  if (Dict_GetAttrType(item, dictionary) == kEnumerationType) return enumValueText(dictionary, item, length > 0 ? data[0] : 0);
   char text[kValueTextSize];
   Dict_FormatValue(text, item, dictionary, data, sizeof text);
   Tool_TrimText(text, TOOL_TRIM_LEADING | TOOL_TRIM_TRAILING);
@@ -113,6 +105,15 @@ void addPointer(std::string& field, const RecordName& node, std::uint8_t topi) {
 }
 
 }  // namespace
+
+std::string enumValueText(const DictHandle* dictionary, std::int16_t item, int value) {
+  const int codes = Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary);
+  if (codes > 0) {
+    const char* text = value >= 1 && value <= codes ? Dict_GetValueCode(value - 1, item, dictionary) : nullptr;
+    return text ? text : "";
+  }
+  return value <= Dict_GetListCount(DICT_KEY_VALUES, item, dictionary) ? std::to_string(value) : "";
+}
 
 RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::int32_t index, bool asPointer) {
   std::uint8_t id[kChElementIdSize] = {};

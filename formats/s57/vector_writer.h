@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "chart/model/topology.h"
 #include "formats/iso8211/iso8211.h"
@@ -28,6 +29,10 @@ struct RecordName {
   std::uint16_t rver = 0;
 };
 enum class VectorKind { kNode, kEdge, kSoundingSet };
+
+// The text of an enumerated value as written: its value code when the
+// attribute has value codes, else the number; empty beyond the value list.
+std::string enumValueText(const DictHandle* dictionary, std::int16_t item, int value);
 // asPointer: the name a VRPT pointer gives a node (RCNM 120 for a node
 // without a stored name, whatever its edges).
 RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::int32_t index, bool asPointer = false);

@@ -53,6 +53,10 @@ std::string encodeIn(std::u16string_view text, std::uint32_t codePage) {
 
 }  // namespace
 
+std::u16string ConvTextToUtf16(std::string_view bytes, std::uint32_t codePage) { return decodeIn(bytes, codePage); }
+
+std::string ConvUtf16ToText(std::u16string_view text, std::uint32_t codePage) { return encodeIn(text, codePage); }
+
 std::string ConvNationalToCodePage(const char* text, std::uint32_t codePage) {
   if (!text) return {};
   if (!isTagged(text)) return text;
@@ -84,6 +88,19 @@ std::string ConvWideToNational(std::u16string_view text) {
   }
   out.append(2, '\0');
   return out;
+}
+
+std::optional<std::u16string> ConvObjAttrWide(const ChFeature* record, std::int32_t attributeCode,
+                                              std::uint32_t codePage) {
+  if (!record) return std::nullopt;
+  std::uint8_t type = 0;
+  const std::uint8_t* data =
+      ch_FindAttrValue(ch_GetFeatureAttrList(record), static_cast<std::int16_t>(attributeCode), &type);
+  if (!data) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(data);
+  if (type == kChAttrWideText) return storedUnits(text);
+  if (type == kChAttrText) return ConvNationalToUtf16(text, codePage);
+  return std::nullopt;
 }
 
 char* GetObjAttrTextCP(std::uint32_t codePage, ChFeatureTable*, const ChFeature* record,

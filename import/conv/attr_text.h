@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "chart/model/feature_types.h"
 
@@ -27,9 +29,18 @@ char* GetObjAttrText(ChFeatureTable* table, const ChFeature* record, std::int32_
 // and terminated; plain text is read in the code page. Null for a null text.
 char16_t* ChartTextToWide(const char* text, std::size_t wideSize, std::uint32_t codePage, char16_t* wideBuffer);
 
+// The feature's text value of the attribute (national or UTF-16 text) as
+// UTF-16, plain text read in the code page; nothing when absent.
+std::optional<std::u16string> ConvObjAttrWide(const ChFeature* record, std::int32_t attributeCode,
+                                              std::uint32_t codePage);
+
 // The uncut forms of the two conversions.
 std::string ConvNationalToCodePage(const char* text, std::uint32_t codePage);
 std::u16string ConvNationalToUtf16(const char* text, std::uint32_t codePage);
+// Plain 8-bit text in a code page (0 the ANSI page; an unknown page reads
+// as the ANSI page) as UTF-16, and back.
+std::u16string ConvTextToUtf16(std::string_view bytes, std::uint32_t codePage);
+std::string ConvUtf16ToText(std::u16string_view text, std::uint32_t codePage);
 // A UTF-16 text as the national text of a chart attribute (byte 27, code 2,
 // the units little-endian and a zero unit).
 std::string ConvWideToNational(std::u16string_view text);

@@ -38,6 +38,8 @@ void ConvSetCallbacks(ConvPrintFn print, ConvProgressStartFn progressStart, Conv
 
 void ConvSetScriptHook(ConvScriptHookFn hook) { convSlots().scriptHook = hook; }
 
+bool ConvHasScriptHook() { return convSlots().scriptHook != nullptr; }
+
 void ConvSetChartIO(ConvChartOpenFn open, ConvChartCloseFn close) {
   convSlots().chartOpen = open;
   convSlots().chartClose = close;

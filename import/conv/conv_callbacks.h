@@ -33,6 +33,8 @@ void ConvSetCallbacks(ConvPrintFn print, ConvProgressStartFn progressStart, Conv
                       ConvProgressSetFn progressSet, ConvProgressEndFn progressEnd,
                       ConvEnableProgressFn enableProgress);
 void ConvSetScriptHook(ConvScriptHookFn hook);
+// Whether a rules-script hook is installed.
+bool ConvHasScriptHook();
 void ConvSetChartIO(ConvChartOpenFn open, ConvChartCloseFn close);
 
 // The call-throughs: each forwards to its slot and returns the slot's

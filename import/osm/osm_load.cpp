@@ -31,7 +31,7 @@ OsmLoadHooks& loadHooks() {
   return hooks;
 }
 
-std::int64_t nowMs() {
+std::int64_t steadyMs() {
   if (loadHooks().clockMs) return loadHooks().clockMs();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -212,6 +212,8 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
 
 }  // namespace
 
+std::int64_t OsmClockMs() { return steadyMs(); }
+
 OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks) {
   OsmLoadHooks previous = loadHooks();
   loadHooks() = std::move(hooks);
@@ -220,7 +222,7 @@ OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks) {
 
 int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
             std::uint32_t options, int) {
-  const std::int64_t started = nowMs();
+  const std::int64_t started = steadyMs();
   DictHandle* dictionary = cityPlanDictionary();
   if (!dictionary) {
     ConvPrint("***** cannot load dictionary 'city_plan'");
@@ -256,7 +258,7 @@ int LoadOSM(const char* path, _chart_** chart, double scale, const char* languag
   }
   if (file) std::fclose(file);
   if (chart) *chart = reader.chart;
-  printTiming(path, nowMs() - started);
+  printTiming(path, steadyMs() - started);
   ConvProgressEnd();
   ConvEnableProgress(previousProgress);
   return reader.chart ? 1 : 0;

@@ -30,3 +30,5 @@ struct OsmLoadHooks {
 };
 // Installs hooks (defaults when given an empty set); returns the previous ones.
 OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks);
+// The milliseconds of the timing lines (the hooked clock when one is set).
+std::int64_t OsmClockMs();

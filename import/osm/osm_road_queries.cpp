@@ -10,7 +10,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "support/tool/tool_heap.h"
+#include "import/conv/chart_queries.h"
 
 namespace {
 
@@ -56,15 +56,6 @@ std::vector<std::int32_t> roadRowsOnEdge(_chart_* chart, std::int32_t edge) {
   return roads;
 }
 
-std::vector<std::int32_t> edgesAtNode(_chart_* chart, std::int32_t node) {
-  std::vector<std::int32_t> edges;
-  std::uint32_t* list = ch_GetNodeEdges(&chart->topology, node);
-  if (!list) return edges;
-  for (std::uint32_t i = 0; i < list[0]; ++i) edges.push_back(static_cast<std::int32_t>(list[i + 1]));
-  Tool_HeapFree(Tool_ProcessHeap(), list);
-  return edges;
-}
-
 std::int32_t integerAttr(_chart_* chart, std::int32_t row, int code, std::int32_t fallback) {
   std::uint8_t type = 0;
   const std::uint8_t* d = ch_FindAttrValue(ch_GetRowAttrList(row, chart->featureTable), static_cast<std::int16_t>(code), &type);
@@ -97,18 +88,7 @@ _xy_ firstDistinctVertex(const ChEdgeRecord& e, bool against, _xy_ node) { retur
 
 }  // namespace
 
-std::vector<std::int32_t> LineObjectEdges(_chart_* chart, std::int32_t row) {
-  std::vector<std::int32_t> edges;
-  ChFeature* f = chart ? ch_FeatureAt(chart->featureTable, row) : nullptr;
-  const ChElementRef* ref = f ? ch_GetFeatureGeomRef(f) : nullptr;
-  if (!ref || (chRefBits(*ref) & 0x0F) != kChKindLine) return edges;
-  const ChLineRecord& line = chart->topology.tables->lines.records[chRefIndex(*ref)];
-  for (std::int32_t i = 0; i < line.refCount; ++i) {
-    const std::int32_t e = chRefIndex(line.refs[i]);
-    edges.push_back((line.refs[i] & kChRefReversed) ? -e : e);
-  }
-  return edges;
-}
+std::vector<std::int32_t> LineObjectEdges(_chart_* chart, std::int32_t row) { return ConvLineObjectEdges(chart, row); }
 
 std::int32_t FindLineConnections(_chart_* chart, std::int32_t rowA, std::int32_t rowB, const std::vector<_xy_>& points,
                                  std::vector<std::int32_t>& edgesA, std::vector<std::int32_t>& edgesB) {
@@ -217,7 +197,7 @@ std::size_t OtherRoadEdgesAtNode(_chart_* chart, std::int32_t node, const ChElem
                                  std::vector<ChElementRef>& refs, std::vector<std::int32_t>& rows) {
   refs.clear();
   rows.clear();
-  for (const std::int32_t edge : edgesAtNode(chart, node)) {
+  for (const std::int32_t edge : ConvNodeEdges(&chart->topology, node)) {
     if (edge == chRefIndex(pair[0]) || edge == chRefIndex(pair[1])) continue;
     const std::vector<std::int32_t> roads = roadRowsOnEdge(chart, edge);
     if (roads.empty()) continue;
@@ -284,7 +264,7 @@ std::int32_t FirstRoadOnEdge(_chart_* chart, std::int32_t edge) {
 
 int RoadEdgesWithSpeedAtNode(_chart_* chart, std::int32_t node, ChElementRef refs[2]) {
   int count = 0;
-  for (const std::int32_t edge : edgesAtNode(chart, node)) {
+  for (const std::int32_t edge : ConvNodeEdges(&chart->topology, node)) {
     const std::int32_t road = FirstRoadOnEdge(chart, edge);
     if (road == 0 || integerAttr(chart, road, 60407, 0) == 0) continue;
     const ChEdgeRecord& e = edgeRecord(chart, edge);

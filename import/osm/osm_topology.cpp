@@ -290,7 +290,7 @@ void TestAreaTopology(OsmReader& r) {
   ChTopology& t = r.chart->topology;
   OsmProgress progress;
   progress.Start("Test area topology...", static_cast<std::uint64_t>(t.tables->areas.live));
-  for (std::int32_t area = t.tables->areas.count - 1; area >= 2; --area) {
+  for (std::int32_t area = t.tables->areas.count - 1; area >= 1; --area) {
     if (!(t.tables->areas.records[area].flags & kChElemLive)) continue;
     progress.Step();
     if (t.tables->areas.records[area].refCount < 2) continue;
@@ -321,7 +321,7 @@ std::int32_t RemoveDuplicateAreas(OsmReader& r) {
   ObjectMaker maker(*r.mapping);
   const ChElementTables& t = tablesOf(r);
   std::int32_t dropped = 0;
-  for (std::int32_t edge = t.edges.count - 1; edge >= 2; --edge) {
+  for (std::int32_t edge = t.edges.count - 1; edge >= 1; --edge) {
     if (!(t.edges.records[edge].flags & kChElemLive)) continue;
     const std::vector<std::int32_t> users = featureUsers(r, kChKindEdge, edge);
     for (std::size_t i = 0; i < users.size(); ++i) {
@@ -411,7 +411,7 @@ void MakeLayeredRoads3D(OsmReader& r) {
 
 int ClearDegenerateEdges(OsmReader& r) {
   ChTopology& t = r.chart->topology;
-  for (std::int32_t edge = t.tables->edges.count - 1; edge >= 2; --edge) {
+  for (std::int32_t edge = t.tables->edges.count - 1; edge >= 1; --edge) {
     const ChEdgeRecord& e = t.tables->edges.records[edge];
     if (!(e.flags & kChElemLive) || (e.flags & kChEdge3D)) continue;
     ch_CheckEdge(&t, edge);

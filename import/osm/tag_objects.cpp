@@ -7,6 +7,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "import/conv/attr_text.h"
+#include "import/conv/attr_values.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 #include "import/conv/work_chart.h"
@@ -31,11 +32,6 @@ constexpr int kPoiPriority = 906;
 constexpr char16_t kNoName[] = u"~?~";
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Attribute data in the dictionary's byte layout, little-endian.
-void putLE(std::vector<std::uint8_t>& bytes, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 }  // namespace
 
@@ -129,31 +125,7 @@ void ObjectMaker::set(std::int32_t row, int code, const void* data) {
 }
 
 void ObjectMaker::number(std::int32_t row, int code, double value) {
-  const std::int16_t item = Dict_AttrItemByCode(code, m_mapping.dictionary);
-  const int type = Dict_GetAttrType(item, m_mapping.dictionary) & 0xFF;
-  std::vector<std::uint8_t> bytes;
-  const auto whole = static_cast<std::int64_t>(value);
-  switch (type) {
-    case 1: case 4: case 252: putLE(bytes, static_cast<std::uint64_t>(whole), 1); break;
-    case 5: case 14: case 251: putLE(bytes, static_cast<std::uint64_t>(whole), 2); break;
-    case 2: bytes = {1, static_cast<std::uint8_t>(whole)}; break;
-    case 22: putLE(bytes, 1, 2); putLE(bytes, static_cast<std::uint64_t>(whole), 2); break;
-    case 3: case 11: {
-      std::uint64_t bits = 0;
-      std::memcpy(&bits, &value, sizeof bits);
-      putLE(bytes, bits, 8);
-      break;
-    }
-    case 21: {
-      const auto f = static_cast<float>(value);
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &f, sizeof bits);
-      putLE(bytes, bits, 4);
-      break;
-    }
-    default: putLE(bytes, static_cast<std::uint64_t>(whole), 4); break;
-  }
-  set(row, code, bytes.data());
+  set(row, code, ConvEncodeNumber(m_mapping.dictionary, code, value).data());
 }
 
 void ObjectMaker::text(std::int32_t row, int code, const std::string& text) { set(row, code, text.c_str()); }
@@ -164,16 +136,11 @@ void ObjectMaker::national(std::int32_t row, int code, std::u16string_view text)
 }
 
 void ObjectMaker::byteList(std::int32_t row, int code, const std::vector<std::uint8_t>& values) {
-  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(values.size())};
-  bytes.insert(bytes.end(), values.begin(), values.end());
-  set(row, code, bytes.data());
+  set(row, code, ConvEncodeByteList(values).data());
 }
 
 void ObjectMaker::shortList(std::int32_t row, int code, const std::vector<std::uint16_t>& values) {
-  std::vector<std::uint8_t> bytes;
-  putLE(bytes, values.size(), 2);
-  for (const std::uint16_t v : values) putLE(bytes, v, 2);
-  set(row, code, bytes.data());
+  set(row, code, ConvEncodeShortList(values).data());
 }
 
 void ObjectMaker::remove(std::int32_t row, int code) {

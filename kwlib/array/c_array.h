@@ -75,6 +75,9 @@ void* cArray_SetAt(cArray* array, std::uint32_t index, const void* source);
 // one more zero unit); returns the copy. Item size must be 2. Length 0 measures.
 char16_t* cArray_SetWideText(cArray* array, std::uint32_t length, std::uint32_t* outIndex, const char16_t* text,
                              bool pad);
+// Releases a wide text held in an array: the text becomes the empty text and
+// the array's block is freed (item size and step are kept).
+void cArray_ReleaseWideText(cArray* array);
 // Appends UTF-16 units without a NUL; returns the array's data. Item size 2.
 void* cArray_CatWStr(cArray* array, const char16_t* text, std::uint32_t length);
 // Appends narrow bytes without a terminator; returns the data. Item size 1.

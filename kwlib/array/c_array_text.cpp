@@ -51,6 +51,12 @@ char16_t* cArray_SetWideText(cArray* array, std::uint32_t length, std::uint32_t*
   return copy;
 }
 
+void cArray_ReleaseWideText(cArray* array) {
+  if (!array) return;
+  cArray_Empty(array);
+  cArray_Free(array);
+}
+
 void* cArray_CatWStr(cArray* array, const char16_t* text, std::uint32_t length) {
   if (array->itemSize != 2) return nullptr;
   if (!text) return array->items;

@@ -253,14 +253,18 @@ class CellReader {
     return m_handler.references(span(records, 8 * n), count) || stopped();
   }
 
-  // Below 256 no element; otherwise its number within its kind's table.
+  // Below 256 no element; otherwise its number within its kind's table. An
+  // area reference that the export collapsed onto the area's only element
+  // keeps bit 8 beside the element's kind (10 an edge, 12 a line).
   bool elementInRange(std::uint32_t element) const {
     if (element < 256) return true;
     const std::uint32_t index = element >> kElementShift;
     switch (element & 0x0F) {
       case 1: return index < m_nodeCount;
-      case 2: return index < m_edgeCount;
-      case 4: return index < m_lineCount;
+      case 2:
+      case 10: return index < m_edgeCount;
+      case 4:
+      case 12: return index < m_lineCount;
       case 8: return true;  // areas are checked by the handler against its table
       default: return false;
     }

@@ -127,6 +127,27 @@ int windingOfScaledPoint(std::int64_t px, std::int64_t py, std::int64_t scale, s
 
 }  // namespace
 
+int RingOrientation(std::uint32_t pointCount, const IntPoint* points) {
+  if (pointCount < 3 || !points) return 0;
+  std::uint32_t lowest = 0;
+  for (std::uint32_t i = 1; i < pointCount; ++i)
+    if (points[i].y < points[lowest].y) lowest = i;
+  const IntPoint low = points[lowest];
+  const auto same = [&](const IntPoint& p) { return p.x == low.x && p.y == low.y; };
+  std::uint32_t previous = lowest, next = lowest;
+  for (std::uint32_t step = 1; step < pointCount && same(points[previous]); ++step)
+    previous = (lowest + pointCount - step) % pointCount;
+  for (std::uint32_t step = 1; step < pointCount && same(points[next]); ++step) next = (lowest + step) % pointCount;
+  if (same(points[previous]) || same(points[next])) return 0;
+  // Both neighbours lie on or above the lowest point, so the sign of the cross
+  // product tells the turn; on one line (several lowest points) x decides.
+  const std::int64_t ax = std::int64_t{points[previous].x} - low.x, ay = std::int64_t{points[previous].y} - low.y;
+  const std::int64_t bx = std::int64_t{points[next].x} - low.x, by = std::int64_t{points[next].y} - low.y;
+  const __int128 cross = static_cast<__int128>(ax) * by - static_cast<__int128>(ay) * bx;
+  if (cross != 0) return cross > 0 ? 1 : 0;
+  return points[previous].x > points[next].x ? 1 : 0;
+}
+
 int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
                    std::int32_t offsetLimit) {
   // Shifting every x alike changes no winding; it only keeps a zero-width ring's

@@ -51,6 +51,11 @@ int Quadrant(std::int64_t dx, std::int64_t dy);
 // is subtracted from all x values when it is not below the offset limit.
 int PointInPolygon(const IntPoint* point, const IntPoint* vertices, std::uint32_t vertexCount, std::int32_t xOffset,
                    std::int32_t offsetLimit);
+// The direction of a ring at its lowest point (smallest y, the first such
+// point): 1 when the previous distinct point lies to the right of the next
+// one, that is the ring runs clockwise with y growing upward; 0 otherwise and
+// for rings of fewer than 3 points (or of one repeated point).
+int RingOrientation(std::uint32_t pointCount, const IntPoint* points);
 // PointInPolygon of the point (x / scale, y / scale), exactly (scale 1 to 2^16).
 int PointInPolygonScaled(std::int64_t x, std::int64_t y, std::int32_t scale, const IntPoint* vertices,
                          std::uint32_t vertexCount);

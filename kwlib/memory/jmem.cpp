@@ -64,14 +64,6 @@ void* allocateFromPoolOrHeap(std::uint32_t size) {
   return block;
 }
 
-const char* fileNameOf(const char* source) {
-  if (source == nullptr) return "";
-  const char* name = source;
-  for (const char* p = source; *p != '\0'; ++p)
-    if (*p == '\\' || *p == '/') name = p + 1;
-  return name;
-}
-
 }  // namespace
 
 void* jMem_RawAlloc(std::uint32_t size) {
@@ -152,10 +144,19 @@ void* jMem_Realloc(void* block, std::uint32_t size, const char* source, int line
 
 void jMem_Free(void* block, const char*, int) { jMem_RawFree(block); }
 
+const char* jMem_SourceFileName(const char* source) {
+  if (source == nullptr) return "";
+  const char* name = source;
+  for (const char* p = source; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return name;
+}
+
 void jMem_OutOfMemory(std::uint32_t size, const char* source, int line) {
   if (g_jmemLogSink == nullptr) return;
   char text[320];
-  std::snprintf(text, sizeof text, "no %d bytes in %s at %d", static_cast<int>(size), fileNameOf(source), line);
+  std::snprintf(text, sizeof text, "no %d bytes in %s at %d", static_cast<int>(size), jMem_SourceFileName(source),
+                line);
   g_jmemLogSink(text);
 }
 

@@ -27,6 +27,8 @@ void* jMem_Calloc(std::uint32_t count, std::uint32_t size, const char* source, i
 void* jMem_Realloc(void* block, std::uint32_t size, const char* source, int line);
 void jMem_Free(void* block, const char* source, int line);
 
+// The file name of a source path: what follows its last '\' or '/'.
+const char* jMem_SourceFileName(const char* source);
 // Writes "no <size> bytes in <file name of source> at <line>" to the error log.
 void jMem_OutOfMemory(std::uint32_t size, const char* source, int line);
 

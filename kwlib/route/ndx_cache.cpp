@@ -63,7 +63,11 @@ bool jRgNdxCacheExtraMakerNoExtra::make(JMemBuffer* attributeWords, std::uint32_
                                         std::uint32_t* extraCount, std::uint32_t* extraSize, JMemBuffer* records,
                                         JMemBuffer* blob) {
   jRgNdxCacheExtraMakerBase::make(attributeWords, edgeCount, extraCount, extraSize, records, blob);
-  return true;
+  if (m_edgeCount == 0) return true;
+  const std::uint64_t roomBytes = std::uint64_t(m_edgeCount) * kExtraRecordBytes;
+  if (roomBytes > 0x7FFFFFFF) return false;
+  JMemBuffer itemRoom;
+  return itemRoom.allocate(static_cast<std::uint32_t>(roomBytes), kCacheExtraSource, __LINE__);
 }
 
 std::uint32_t jRgNdxCache::storedWord(std::uint32_t edge) const {
@@ -103,6 +107,12 @@ bool jRgNdxCache::isPassable(std::int32_t signedEdge) const {
   }
   const std::uint8_t direction = directionRecord(edge)[signedEdge > 0 ? 0 : 1];
   return (direction & 1) != 0 && (direction >> 1) != 0;
+}
+
+std::uint32_t jRgNdxCache::Speed(std::int32_t signedEdge) const {
+  const std::int64_t magnitude = signedEdge < 0 ? -std::int64_t(signedEdge) : signedEdge;
+  if (magnitude >= edgeCount) return 0;
+  return directionRecord(static_cast<std::uint32_t>(magnitude))[signedEdge > 0 ? 0 : 1] >> 1;
 }
 
 std::uint8_t jRgNdxCache::accessByte(std::uint32_t edge) const {
@@ -277,6 +287,7 @@ bool jRgNdxCache::save(const jRgNdxCache& cache, const RouteMapIdentity& identit
   TaggedRecordWriter flags(stream);
   for (int k = 0; k < kNdxCacheSummaryFlags; ++k) flags.field(static_cast<std::uint8_t>(k + 1), &cache.summaryFlags[k], 1);
   flags.close();
+  stream->Flush();
   return flags.ok() && out.good();
 }
 

@@ -54,6 +54,9 @@ class jRgNdxCacheMakerBase {
 
 // Extra records for attribute words. The base makes none and fails; the
 // no-extra maker succeeds with none (neither program stores extra items).
+// Given an edge count, the no-extra maker first takes its per-edge item
+// room (one 7-byte slot per edge, as a maker that gathered items would) and
+// fails when that allocation fails; the map tool passes none.
 class jRgNdxCacheExtraMakerBase {
  public:
   virtual ~jRgNdxCacheExtraMakerBase() = default;
@@ -63,8 +66,12 @@ class jRgNdxCacheExtraMakerBase {
 };
 class jRgNdxCacheExtraMakerNoExtra : public jRgNdxCacheExtraMakerBase {
  public:
+  explicit jRgNdxCacheExtraMakerNoExtra(std::uint32_t edgeCount = 0) : m_edgeCount(edgeCount) {}
   bool make(JMemBuffer* attributeWords, std::uint32_t edgeCount, std::uint32_t* extraCount,
             std::uint32_t* extraSize, JMemBuffer* records, JMemBuffer* blob) override;
+
+ private:
+  std::uint32_t m_edgeCount;
 };
 
 struct jRgNdxCache {
@@ -102,6 +109,10 @@ struct jRgNdxCache {
   bool resolvedWord(std::uint32_t edge, std::uint32_t* word) const;
   // Signed edge: positive the direct direction, otherwise the reversed one.
   bool isPassable(std::int32_t signedEdge) const;
+  // The grade (class number) of a signed edge: its direction byte (the
+  // direct one when positive, else the reversed one) shifted right by one;
+  // 0 outside the cache.
+  std::uint32_t Speed(std::int32_t signedEdge) const;
   std::uint8_t accessByte(std::uint32_t edge) const;
   void computeSummaryFlags();
   void release();

@@ -2,13 +2,13 @@
 //
 //   field                      size
 //   part tag 3                 2     when the caller reads one
-//   text 1: u16 n (<= 128), n bytes
-//   text 2: u16 n (<= 128), n bytes
-//   text 3: u16 n (<= 256), n bytes
+//   text 1: u16 n (<= 128), n bytes     the title with its zero (a package's own, <= 32)
+//   text 2: u16 n (<= 128), n bytes     the local title (<= 32)
+//   text 3: u16 n (<= 256), n bytes     the copyright (<= 64)
 //   map version                2     must be the map's
 //   map sub-version            2
-//   (unchecked)                4
-//   (unchecked)                2
+//   scale                      4     not checked
+//   code page                  2     not checked
 //   E                          4
 //   T                          4
 //   aux words                  4E
@@ -95,20 +95,40 @@ bool jRgNdxDralt::load(KwIo::CBinStream* stream, bool readPartTag, const RouteMa
   return true;
 }
 
-bool jRgNdxDralt::save(KwIo::CBinStream* stream, const RouteMapIdentity& identity) const {
+bool jRgNdxDralt::save(KwIo::CBinStream* stream, const RouteMapIdentity& identity,
+                       const NdxGraphHeader& header) const {
   RouteOut out(stream);
   out.u16(kNdxGraphPartTag);
-  out.u16(0);
-  out.u16(0);
-  out.u16(0);
+  const auto text = [&](const std::string& value, std::size_t limit) {
+    if (value.empty()) {
+      out.u16(0);
+      return;
+    }
+    const std::string kept = value.substr(0, limit);
+    out.u16(static_cast<std::uint16_t>(kept.size() + 1));
+    out.bytes(kept.c_str(), static_cast<std::uint32_t>(kept.size() + 1));
+  };
+  text(header.title, kNdxGraphTitleBytes);
+  text(header.localTitle, kNdxGraphTitleBytes);
+  text(header.copyright, kNdxGraphCopyrightBytes);
   out.u16(identity.version);
   out.u16(identity.subVersion);
-  out.u32(0);
-  out.u16(0);
+  out.u32(header.scale);
+  out.u16(header.codePage);
   out.u32(m_edgeCount);
   out.u32(m_turnCount);
   out.bytes(m_block.data(), m_block.size());
   return out.good();
+}
+
+bool jRgNdxDralt::adopt(std::uint32_t edges, std::uint32_t turns, JMemBuffer&& block) {
+  if (block.size() != graphBlockBytes(edges, turns)) return false;
+  clear();
+  m_block = std::move(block);
+  m_edgeCount = edges;
+  m_turnCount = turns;
+  m_lengthLimit = m_cache != nullptr ? m_cache->lengthLimit : 0;
+  return true;
 }
 
 std::uint32_t jRgNdxDralt::toDirected(std::int32_t signedEdge) const {

@@ -14,6 +14,7 @@
 // its first entry.
 
 #include <cstdint>
+#include <string>
 
 #include "kwlib/stream/bin_stream.h"
 #include "kwlib/memory/jmem_buffer.h"
@@ -45,6 +46,16 @@ class jRgNdxBase {
 };
 
 inline constexpr std::uint16_t kNdxGraphPartTag = 3;
+// The catalogue fields a package's own "Router.ndx" carries in its header;
+// the map tool writes them empty. Texts are cut to 31, 31 and 63 bytes and
+// stored with their terminating zero.
+struct NdxGraphHeader {
+  std::string title, localTitle, copyright;
+  std::uint32_t scale = 0;
+  std::uint16_t codePage = 0;
+};
+inline constexpr std::size_t kNdxGraphTitleBytes = 31;
+inline constexpr std::size_t kNdxGraphCopyrightBytes = 63;
 inline constexpr std::uint16_t kNdxGraphTextLimit = 128;
 inline constexpr std::uint16_t kNdxGraphLongTextLimit = 256;
 inline constexpr std::uint32_t kNdxGraphSpareTurns = 5;
@@ -58,9 +69,12 @@ class jRgNdxDralt : public jRgNdxBase {
   // Reads the stored graph (the part tag first when asked); the version must
   // be the expected identity's, and so must E when the identity knows it.
   bool load(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected);
-  // Tag 3, three empty texts, the identity's version and sub-version, the
-  // unchecked fields as 0, E, T and the arrays.
-  bool save(KwIo::CBinStream* stream, const RouteMapIdentity& identity) const;
+  // Tag 3, the three texts (empty unless given), the identity's version and
+  // sub-version, the header's scale and code page, E, T and the arrays.
+  bool save(KwIo::CBinStream* stream, const RouteMapIdentity& identity, const NdxGraphHeader& header = {}) const;
+  // Takes over a graph built elsewhere: a block of 24E + 4T + 20 bytes laid
+  // out as the stored arrays.
+  bool adopt(std::uint32_t edges, std::uint32_t turns, JMemBuffer&& block);
   void setCache(const jRgNdxCache* cache) { m_cache = cache; }
 
   std::uint32_t toDirected(std::int32_t signedEdge) const override;

@@ -15,11 +15,10 @@
 #include "kwlib/route/ndx_turn_data.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 #include "kwlib/memory/jmem.h"
+#include "kwlib/route/detail/route_report.h"
 #include "kwlib/route/detail/route_stream.h"
 #include "kwlib/route/ndx_cache.h"
 #include "kwlib/route/ndx_graph.h"
@@ -37,17 +36,6 @@ constexpr std::uint32_t kLongestEdge = 0x0FFFFF00;
 constexpr std::uint32_t kUnscaledLengthLimit = 0x100000;
 constexpr std::uint32_t kLengthScaleNumerator = 0x0FEFFF01;
 constexpr std::uint32_t kBaseWeight = 64;
-
-void reportTo(jRgNdxReportSink* sink, bool warning, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void reportTo(jRgNdxReportSink* sink, bool warning, const char* format, ...) {
-  if (sink == nullptr) return;
-  char text[2048];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  sink->report(text, warning);
-}
 
 std::uint32_t magnitudeOf(std::int32_t signedEdge) {
   return static_cast<std::uint32_t>(signedEdge < 0 ? -std::int64_t(signedEdge) : signedEdge);
@@ -106,9 +94,7 @@ std::uint32_t jRgNdxDataXi::turnWord(std::uint32_t t) const {
 }
 
 std::uint32_t jRgNdxDataXi::gradeOf(std::int32_t signedEdge) const {
-  const std::uint32_t edge = magnitudeOf(signedEdge);
-  if (m_cache == nullptr || edge >= m_cache->edgeCount) return 0;
-  return m_cache->directionRecord(edge)[signedEdge > 0 ? 0 : 1] >> 1;
+  return m_cache != nullptr ? m_cache->Speed(signedEdge) : 0;
 }
 
 bool jRgNdxDataXi::allocateData(std::uint32_t edges, std::uint32_t turns) {
@@ -123,16 +109,24 @@ bool jRgNdxDataXi::allocateData(std::uint32_t edges, std::uint32_t turns) {
 }
 
 bool jRgNdxDataXi::make(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
+  return makeWith(maker, sink, LongEdgeReport::kLastEdge);
+}
+
+bool jRgNdxDataXi::Build(jRgNdxDataXiMaker& maker, KwAlarm* alarm) {
+  return makeWith(maker, alarm, LongEdgeReport::kFirstLongest);
+}
+
+bool jRgNdxDataXi::makeWith(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEdgeReport longEdge) {
   clear();
-  if (fill(maker, sink)) return true;
+  if (fill(maker, sink, longEdge)) return true;
   clear();
   return false;
 }
 
-bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
+bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEdgeReport longEdge) {
   const std::uint32_t edges = maker.edgeCount();
   if (edges < 1 || edges > kNdxTurnDataMaxEdges) {
-    reportTo(sink, false, "too many edges %u", edges);
+    kwroute::detail::report(sink, false, "too many edges %u", edges);
     return false;
   }
   std::vector<jRgNdxTurnItem> items;
@@ -141,9 +135,10 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
     for (const bool reversed : {false, true}) {
       std::uint32_t count = maker.turns(reversed ? -std::int32_t(i) : std::int32_t(i), &items);
       if (count > kNdxTurnsPerEdge) {
-        reportTo(sink, true, reversed ? "too many turns (%u > 15) for edge #%d (reversed)"
-                                      : "too many turns (%u > 15) for edge #%d (direct)",
-                 count, static_cast<int>(i));
+        kwroute::detail::report(sink, true,
+                                reversed ? "too many turns (%u > 15) for edge #%d (reversed)"
+                                         : "too many turns (%u > 15) for edge #%d (direct)",
+                                count, static_cast<int>(i));
         count = kNdxTurnsPerEdge;
       }
       turns += count;
@@ -151,17 +146,29 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
   }
   // The directed words keep the index of their first turn in 22 bits.
   if (turns >= kNdxTurnIndexLimit) {
-    reportTo(sink, false, "too many turns %u", static_cast<std::uint32_t>(std::min<std::uint64_t>(turns, UINT32_MAX)));
+    kwroute::detail::report(sink, false, "too many turns %u",
+                            static_cast<std::uint32_t>(std::min<std::uint64_t>(turns, UINT32_MAX)));
     return false;
   }
   if (!allocateData(edges, static_cast<std::uint32_t>(turns))) {
-    reportTo(sink, false, "memory allocation error");
+    kwroute::detail::report(sink, false, "memory allocation error");
     return false;
   }
-  std::uint32_t longest = 0;
-  for (std::uint32_t i = 1; i < edges; ++i) longest = std::max(longest, maker.edgeLength(i));
-  if (longest >= kLongestEdge) {
-    reportTo(sink, false, "too KW_LONG edge %u", edges - 1);
+  std::uint32_t longest = 0, longestEdge = 0;
+  for (std::uint32_t i = 1; i < edges; ++i) {
+    const std::uint32_t length = maker.edgeLength(i);
+    if (length > longest) {
+      longest = length;
+      longestEdge = i;
+    }
+  }
+  // Past 0x0FEFFF01 the scale would be 0 and scaling would divide by it:
+  // such an edge is too long as well.
+  if (longest >= kLongestEdge || longest > kLengthScaleNumerator) {
+    if (longEdge == LongEdgeReport::kLastEdge)
+      kwroute::detail::report(sink, false, "too KW_LONG edge %u", edges - 1);
+    else
+      kwroute::detail::report(sink, false, "too long edge %u", longestEdge);
     return false;
   }
   if (longest >= kUnscaledLengthLimit) m_lengthScale = static_cast<std::uint8_t>(kLengthScaleNumerator / longest);
@@ -188,11 +195,11 @@ bool jRgNdxDataXi::fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink) {
     for (std::uint32_t k = 0; k < kept; ++k) {
       const jRgNdxTurnItem& item = items[k];
       if (next >= m_turnCount) {
-        reportTo(sink, false, "internal error");
+        kwroute::detail::report(sink, false, "internal error");
         return false;
       }
       if (item.type > 3) {
-        reportTo(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
+        kwroute::detail::report(sink, false, "invalid turn type %u for edge &u", static_cast<unsigned>(item.type));
         return false;
       }
       storeU32le(turnWordsAt() + std::size_t(next) * 4, (std::uint32_t(item.target + std::int64_t(edges)) & 0x1FFFFF) |
@@ -239,6 +246,7 @@ bool jRgNdxDataXi::save(const RouteMapIdentity& identity, KwIo::CBinStream* stre
   out.u32(m_turnCount);
   out.u8(m_lengthScale);
   out.bytes(m_block.data(), m_dataSize);
+  stream->Flush();
   return out.good();
 }
 

@@ -67,13 +67,19 @@ class jRgNdxReportSink {
   virtual ~jRgNdxReportSink() = default;
   virtual void report(const char* text, bool warning) = 0;
 };
+// The export's name for the same sink: level 0 errors, level 1 warnings.
+using KwAlarm = jRgNdxReportSink;
 
 class jRgNdxDataXi {
  public:
   explicit jRgNdxDataXi(const jRgNdxCache* cache) : m_cache(cache) {}
 
   // Builds the data; the sink may be null. A failure leaves the data empty.
+  // The two builds differ only in how an over-long edge is reported: the
+  // map tool's make names the last edge ("too KW_LONG edge %u"), the
+  // export's Build the first of the longest ("too long edge %u").
   bool make(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink);
+  bool Build(jRgNdxDataXiMaker& maker, KwAlarm* alarm);
   bool save(const RouteMapIdentity& identity, KwIo::CBinStream* stream) const;
   bool load(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected);
   void clear();
@@ -86,12 +92,15 @@ class jRgNdxDataXi {
   std::uint32_t turnWord(std::uint32_t t) const;
 
  private:
+  enum class LongEdgeReport { kLastEdge, kFirstLongest };
+
   std::uint32_t gradeOf(std::int32_t signedEdge) const;
+  bool makeWith(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEdgeReport longEdge);
   std::uint8_t* lengthsAt() { return m_block.data(); }
   std::uint8_t* dirWordsAt() { return m_block.data() + std::size_t(m_edgeCount) * 3; }
   std::uint8_t* turnWordsAt() { return m_block.data() + std::size_t(m_edgeCount) * 11; }
   bool allocateData(std::uint32_t edges, std::uint32_t turns);
-  bool fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink);
+  bool fill(jRgNdxDataXiMaker& maker, jRgNdxReportSink* sink, LongEdgeReport longEdge);
   bool readStored(KwIo::CBinStream* stream, bool readPartTag, const RouteMapIdentity& expected);
 
   const jRgNdxCache* m_cache;

@@ -24,6 +24,7 @@ void TaggedRecordWriter::field(std::uint8_t tag, const void* value, std::uint32_
   if (tag <= m_lastTag || tag == kTaggedRecordClose) {
     // Out of order: the record could not be read back.
     m_failed = true;
+    m_stream->SetFailed();
     return;
   }
   m_lastTag = tag;
@@ -39,45 +40,25 @@ void TaggedRecordWriter::field(std::uint8_t tag, const void* value, std::uint32_
 void TaggedRecordWriter::close() { m_stream->Write(&kTaggedRecordClose, 1); }
 
 bool TaggedRecord_ReadBytes(KwIo::CBinStream* stream, std::uint8_t* values, int count) {
+  // Tags come in increasing order; a known field takes its first byte, the
+  // rest and unknown fields are passed over, missing fields keep their value.
+  // Read strictly forward, so member streams that cannot seek serve too.
   RouteIn in(stream);
   if (in.u8() != kTaggedRecordOpen || !in.good()) return false;
   int lastTag = 0;
-  bool closed = false;
-  for (int k = 1; k <= count && !closed; ++k) {
-    for (;;) {
-      const std::uint8_t tag = in.u8();
-      if (!in.good()) return false;
-      if (tag == kTaggedRecordClose) {
-        closed = true;
-        break;
-      }
-      if (tag <= lastTag) return false;
-      if (tag > k) {
-        // A later field: this one keeps its value, the tag is read again.
-        if (!in.back()) return false;
-        break;
-      }
-      lastTag = tag;
-      const std::uint32_t size = readTaggedSize(in);
-      if (tag < k) {
-        if (!in.skip(size)) return false;
-        continue;
-      }
-      if (size > 0) {
-        values[k - 1] = in.u8();
-        if (!in.skip(size - 1)) return false;
-      }
-      break;
-    }
-  }
-  // Fields beyond the known ones, up to the closing byte.
-  while (!closed) {
+  for (;;) {
     const std::uint8_t tag = in.u8();
     if (!in.good()) return false;
     if (tag == kTaggedRecordClose) break;
     if (tag <= lastTag) return false;
     lastTag = tag;
-    if (!in.skip(readTaggedSize(in))) return false;
+    std::uint32_t size = readTaggedSize(in);
+    if (!in.good()) return false;
+    if (tag <= count && size > 0) {
+      values[tag - 1] = in.u8();
+      --size;
+    }
+    if (!in.skip(size)) return false;
   }
   return in.good();
 }

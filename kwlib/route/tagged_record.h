@@ -16,7 +16,8 @@ class TaggedRecordWriter {
  public:
   explicit TaggedRecordWriter(KwIo::CBinStream* stream);
   // The size is measured by writing the value to a counting stream first. A
-  // tag not above the last one written is refused and fails the record.
+  // tag not above the last one written is refused and fails the record and
+  // its stream.
   void field(std::uint8_t tag, const void* value, std::uint32_t size);
   void close();
   bool ok() const { return !m_failed; }

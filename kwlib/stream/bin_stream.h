@@ -43,6 +43,9 @@ class CBinStream : public kwlib::FaultRecord {
   bool IsOpen() { return IsOk(); }
 
   bool failed() const { return m_error != 0; }
+  // A writer that finds its own data inconsistent (a record it cannot
+  // encode) fails the stream, so the caller's one final test catches it.
+  void SetFailed() { m_error = 1; }
 
  protected:
   std::uint32_t m_error = 0;  // set by the first failed write, read or peek

@@ -12,6 +12,7 @@
 // mem_Copy and the number readers built on str_ToDouble) are declared by
 // "kwlib/workbench/text.h" and "kwlib/maptool/text/text.h".
 
+#include <cstdarg>
 #include <cstdint>
 
 // --- Lengths and finders --------------------------------------------------------
@@ -115,3 +116,5 @@ std::uint32_t wstr_FromDouble(double value, std::uint32_t* outLength, char16_t* 
 // char16_t unit. At most capacity units including the terminator are written;
 // returns the length written (cut to fit).
 std::uint32_t wstr_Printf(char16_t* buffer, std::uint32_t capacity, const char16_t* format, ...);
+// wstr_Printf over an argument list.
+std::uint32_t wstr_VPrintf(char16_t* buffer, std::uint32_t capacity, const char16_t* format, std::va_list args);

@@ -145,14 +145,19 @@ std::u16string formatWide(const char16_t* format, std::va_list argsIn) {
 
 }  // namespace kwlib::detail
 
-std::uint32_t wstr_Printf(char16_t* buffer, std::uint32_t capacity, const char16_t* format, ...) {
+std::uint32_t wstr_VPrintf(char16_t* buffer, std::uint32_t capacity, const char16_t* format, std::va_list args) {
   if (!buffer || capacity == 0) return 0;
-  std::va_list args;
-  va_start(args, format);
   const std::u16string text = kwlib::detail::formatWide(format, args);
-  va_end(args);
   const std::size_t length = std::min<std::size_t>(text.size(), capacity - 1);
   std::memcpy(buffer, text.data(), length * sizeof(char16_t));
   buffer[length] = 0;
   return static_cast<std::uint32_t>(length);
+}
+
+std::uint32_t wstr_Printf(char16_t* buffer, std::uint32_t capacity, const char16_t* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const std::uint32_t length = wstr_VPrintf(buffer, capacity, format, args);
+  va_end(args);
+  return length;
 }

@@ -156,6 +156,10 @@ bool SearchData_Load(std::uint32_t codePage, SearchData* data, KwStream* stream,
 // the map's code page, records included.
 bool KwMapCatalog_LoadSearchData(std::int32_t mapIndex, kwlib::maptool::KwMapCatalog* catalog,
                                  std::int32_t memberKind, SearchData* data);
+// The whole member of that name of a map of the catalogue; false when the
+// map does not hold it or it cannot be read.
+bool KwMapCatalog_ReadMember(kwlib::maptool::KwMapCatalog* catalog, std::int32_t mapIndex, const char* name,
+                             std::string* bytes);
 bool SearchData_LoadMapped(KwStream* stream, SearchData* data, std::int32_t mapIndex, std::int32_t memberKind);
 bool SearchData_LoadStreetMapped(KwStream* stream, SearchData* data, std::int32_t mapIndex);
 bool SearchData_LoadStreetOld(SearchData* data, KwStream* stream);

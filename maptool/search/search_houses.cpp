@@ -20,6 +20,7 @@
 #include <string>
 
 #include "kwlib/maptool/kwlib.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_query.h"
 #include "platform/bytes/byte_io.h"
 
@@ -40,13 +41,6 @@ struct HouseEntry {
 
 std::u16string asciiText(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-std::u16string narrowToWide(std::uint32_t codePage, const char* text, std::uint32_t length) {
-  std::string copy(text, length);
-  std::u16string wide(length + 1, u'\0');
-  CodePageToWide(codePage, length + 1, wide.data(), copy.c_str());
-  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
-  return wide;
-}
 
 // The new layout's entry at the cursor.
 bool readNewHouse(const SearchData* data, HouseEntry* entry) {
@@ -78,7 +72,7 @@ bool readOldHouse(const SearchData* data, HouseEntry* entry, std::uint32_t* next
   if (end >= size) return false;
   entry->longitude = static_cast<std::int32_t>(loadU32le(block + at));
   entry->latitude = static_cast<std::int32_t>(loadU32le(block + at + 4));
-  entry->text = narrowToWide(data->codePage, reinterpret_cast<const char*>(block + at + 8), end - (at + 8));
+  entry->text = SearchText_Wide(data->codePage, std::string(reinterpret_cast<const char*>(block + at + 8), end - (at + 8)));
   *next = end + 1;
   return true;
 }
@@ -195,6 +189,15 @@ bool SearchData_NextHouse(SearchData* data, double* latitude, double* longitude,
   }
   giveHouse(entry.latitude, entry.longitude, entry.text, latitude, longitude, number);
   return true;
+}
+
+const char16_t* AppendWideText(cArray* text, const char16_t* wide) {
+  if (wide == nullptr || text->itemSize != 2) return nullptr;
+  const std::uint32_t n = static_cast<std::uint32_t>(std::char_traits<char16_t>::length(wide));
+  if (n == 0) return nullptr;
+  std::uint32_t at = 0;
+  if (cArray_AddN(text, n, wide, &at) == nullptr) return nullptr;
+  return static_cast<const char16_t*>(text->items) + at;
 }
 
 bool GeoPoint_IsSet(std::int32_t latitude, std::int32_t longitude) {

@@ -10,6 +10,7 @@
 
 #include "kwlib/geometry/geometry.h"
 #include "kwlib/maptool/kwlib.h"
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
 #include "platform/bytes/byte_io.h"
 
@@ -103,13 +104,13 @@ std::u16string regionName(const SearchData* data, std::uint32_t region) {
 bool sortRegions(SearchData* data) {
   // A name must end inside the name array.
   if (data->wideNames.count > 0 && SearchArray_Unit(&data->wideNames, data->wideNames.count - 1) != 0) return false;
+  // Upper-cased names compare as the comparison ignoring case does.
   std::vector<std::u16string> names(data->regions.count);
-  for (std::uint32_t r = 0; r < data->regions.count; ++r) names[r] = regionName(data, r);
+  for (std::uint32_t r = 0; r < data->regions.count; ++r) names[r] = SearchText_Upper(regionName(data, r));
   data->regionOrder.resize(data->regions.count);
   std::iota(data->regionOrder.begin(), data->regionOrder.end(), 0u);
-  std::stable_sort(data->regionOrder.begin(), data->regionOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return wstr_Compare(names[a].c_str(), names[b].c_str(), false) < 0;
-  });
+  std::stable_sort(data->regionOrder.begin(), data->regionOrder.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Name searches and the record walk over a loaded search member.
 
+#include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_query.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ int compareObjectName(const std::u16string& name, const std::u16string& key) {
   while (start < name.size() && isNameSeparator(name[start])) ++start;
   for (std::size_t i = 0; i < key.size(); ++i) {
     if (start + i >= name.size()) return -1;
-    const char16_t t = wchar_ToUpper(name[start + i]), k = key[i];
+    const char16_t t = SearchText_UpperUnit(name[start + i]), k = key[i];
     if (t != k) return t < k ? -1 : 1;
   }
   return 0;

@@ -24,6 +24,9 @@ bool SearchData_StartHouses(SearchData* data, std::uint32_t recordOffset);
 bool SearchData_NextHouse(SearchData* data, double* latitude, double* longitude, std::u16string* number);
 
 // Small helpers of the search builders.
+// Appends the text without its terminator to an array of UTF-16 units (item
+// size 2); the appended units, or null when nothing was appended.
+const char16_t* AppendWideText(cArray* text, const char16_t* wide);
 bool GeoPoint_IsSet(std::int32_t latitude, std::int32_t longitude);
 bool GeoPair_IsUnset(double first, double second);
 // Moves both edges of each axis inward by (1 - factor) x extent / 2.

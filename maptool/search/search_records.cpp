@@ -225,6 +225,10 @@ void recordHead(const std::uint8_t* record, std::uint32_t head[3]) {
 // Bytes of the record at an offset: the length word of new-layout and object
 // records, else the head and the zero-terminated wide name.
 std::uint32_t recordBytes(const SearchData* data, const std::uint8_t* record, std::uint32_t available) {
+  // New town records hold the street count where street records hold their
+  // length: the name and two words follow the head.
+  if (recordsAreNewLayout(data) && data->header.kind == kSearchKindTown && available > kSearchRecordHead)
+    return std::min<std::uint32_t>(kSearchRecordHead + 1 + record[kSearchRecordHead] + 4, available);
   if (recordsAreNewLayout(data) || data->header.kind == kSearchKindObject)
     return std::min<std::uint32_t>(std::max<std::uint32_t>(loadU16le(record + 8), kSearchRecordHead), available);
   std::uint32_t at = kSearchRecordHead;

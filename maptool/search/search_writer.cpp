@@ -48,10 +48,36 @@ bool SearchFileWriter_ArraySized(SearchFileWriter* writer, const cArray* array, 
   });
 }
 
+namespace {
+
+// A view of the caller's items as an array (never grown or freed).
+cArray itemsView(const void* items, std::uint32_t count, std::uint16_t itemSize) {
+  cArray view;
+  cArray_Init(&view, itemSize, 1);
+  if (count > 0) cArray_AttachFixed(&view, const_cast<void*>(items), count);
+  return view;
+}
+
+}  // namespace
+
+bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::uint32_t count, std::uint16_t itemSize,
+                            ArrayRef* ref, bool planes) {
+  const cArray view = itemsView(items, count, itemSize);
+  return SearchFileWriter_Array(writer, &view, ref, planes);
+}
+
+bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, std::uint32_t count,
+                                 std::uint16_t itemSize, ArrayRefSized* ref, bool planes) {
+  const cArray view = itemsView(items, count, itemSize);
+  return SearchFileWriter_ArraySized(writer, &view, ref, planes);
+}
+
 bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records) {
-  if (!SearchFileWriter_Array(writer, records, &writer->header.records, false)) return false;
-  std::uint32_t value = 0;
-  writer->checksum += Crc32_Calc(records->count * std::uint32_t(records->itemSize), &value, records->items);
+  // The records' checksum, computed once, counts twice.
+  std::uint32_t recordsChecksum = 0;
+  if (!writer->ok || !cStdFile_WriteArray(&writer->file, records, &writer->header.records, &recordsChecksum))
+    return writer->ok = false;
+  writer->checksum += 2 * recordsChecksum;
   return true;
 }
 

@@ -7,10 +7,20 @@
 // plus once more that of the records, so the records count twice.
 
 #include <cstdint>
+#include <vector>
 
 #include "kwlib/array/c_array.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/search/search_header.h"
+
+// Little-endian words appended to a byte array being built.
+inline void SearchBytes_Add16(std::vector<std::uint8_t>* out, std::uint32_t value) {
+  out->push_back(static_cast<std::uint8_t>(value));
+  out->push_back(static_cast<std::uint8_t>(value >> 8));
+}
+inline void SearchBytes_Add32(std::vector<std::uint8_t>* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
 
 struct SearchFileWriter {
   cStdFile file;
@@ -25,6 +35,11 @@ bool SearchFileWriter_Open(SearchFileWriter* writer, const char* path, bool safe
 // Writes an array (a copy of it in byte planes when asked) and records it.
 bool SearchFileWriter_Array(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes);
 bool SearchFileWriter_ArraySized(SearchFileWriter* writer, const cArray* array, ArrayRefSized* ref, bool planes);
+// The same for items held elsewhere: count items of itemSize bytes.
+bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::uint32_t count, std::uint16_t itemSize,
+                            ArrayRef* ref, bool planes);
+bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, std::uint32_t count,
+                                 std::uint16_t itemSize, ArrayRefSized* ref, bool planes);
 // The records (item size 1) at 136: their checksum counts twice.
 bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records);
 // Stores the checksum and the header at the start and closes the file; true

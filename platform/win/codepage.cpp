@@ -17,7 +17,7 @@ const std::map<std::uint32_t, const char*>& knownPages() {
       {874, "CP874"},   {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {1250, "CP1250"},  {1251, "CP1251"},
       {1252, "CP1252"}, {1253, "CP1253"}, {1254, "CP1254"}, {1255, "CP1255"},     {1256, "CP1256"},
       {1257, "CP1257"}, {1258, "CP1258"}, {20866, "KOI8-R"}, {21866, "KOI8-U"},   {28591, "ISO-8859-1"},
-      {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"}, {65001, "UTF-8"},
+      {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"}, {65000, "UTF-7"}, {65001, "UTF-8"},
   };
   return pages;
 }
@@ -65,7 +65,7 @@ const char* requirePage(std::uint32_t codePage) {
 }
 
 bool isSingleBytePage(std::uint32_t codePage) {
-  return codePage != kCodePageUtf8 && codePage != kCodePageUtf16Le && codePage != 1201;
+  return codePage != kCodePageUtf8 && codePage != kCodePageUtf16Le && codePage != 1201 && codePage != 65000;
 }
 
 // True when the page defines no character for the byte.

@@ -6,9 +6,11 @@
 #include "formats/registry/display_groups.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
+#include "presentation/draw/draw_words.h"
 #include "support/geodesy/projection_extents.h"
 #include "support/geodesy/projection_ops.h"
 
@@ -127,8 +129,12 @@ int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
   Draw_EndChart(&context);
   if (target->dc) restoreDevice(context, *target, saved);
   view->lastError = Draw_GetError(&context);
+  // An area part refused as too long is told once, after the paint, not in
+  // the middle of it.
+  const bool segmentTooLong = context.state->segmentTooLong;
   Draw_FreeDevice(context.device);
   Tool_HeapDestroy(heap);
   RwLock_UnlockRead(&view->lock);
+  if (segmentTooLong) platform::ui::messageBox(DRAW_SEGMENT_TOO_LONG_TEXT);
   return view->lastError;
 }

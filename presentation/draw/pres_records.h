@@ -10,6 +10,7 @@
 #include "support/tool/tool_heap.h"
 
 struct PresentationLibrary;
+struct _chart_;
 
 // PresItem::flags
 inline constexpr std::uint32_t PRES_ITEM_GEOMETRY_COUNT_MASK = 0x3;  // always 1
@@ -53,3 +54,12 @@ struct ViewChartPresentation {
   PresentationLibrary* library = nullptr;
   std::int32_t stamp = 0;  // the chart's change stamp at the last build; 0: none
 };
+
+// Destroys the presentation's heap (items and words with it): empty, no stamp.
+void Draw_ClearPresentation(ViewChartPresentation* presentation);
+
+// The chart's change stamp: 256 times its feature table's change counter
+// plus the modification count of its element tables, so that edits of
+// features and of geometry alone both change it; 0 for a chart without a
+// feature table. A presentation built at one stamp is stale at any other.
+std::int32_t Pres_ChartStamp(const _chart_* chart);

@@ -237,20 +237,20 @@ int Draw_PatternAlongLine(gdi::HDC dc, const gdi::LOGFONTA* logFont, const char*
   return DRAW_OK;
 }
 
-int Draw_TextInArea(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY, const DrawPoint* ring,
-                    std::int32_t count, const TextEffects* effects) {
-  if (!dc || !text || length <= 0 || !ring || count <= 0) return DRAW_ERR_BAD_ARGUMENT;
+int Draw_LayOutInArea(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY, const DrawPoint* ring,
+                      std::int32_t count, DrawTextPlaced placed, void* user) {
+  if (!dc || !text || length <= 0 || !ring || count <= 0 || !placed) return DRAW_ERR_BAD_ARGUMENT;
   const int left = areaEdge(centreX, centreY, 0, ring, count);
   const int right = areaEdge(centreX, centreY, 2 * centreX, ring, count);
   const int spacing = (right - left) / length;
   if (spacing < kMinimumCharacterSpacing) return -1;
-  for (int i = 0; i < length; ++i) Draw_TextWithEffects(dc, left + i * spacing, centreY, text + i, 1, effects, 0);
+  for (int i = 0; i < length; ++i) placed(user, left + i * spacing, centreY, text + i, 1);
   return DRAW_OK;
 }
 
-int Draw_TextInAreaWrapped(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
-                           const DrawPoint* ring, std::int32_t count, const TextEffects* effects) {
-  if (!dc || !text || length <= 0 || !ring || count <= 0) return DRAW_ERR_BAD_ARGUMENT;
+int Draw_LayOutInAreaWrapped(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
+                             const DrawPoint* ring, std::int32_t count, DrawTextPlaced placed, void* user) {
+  if (!dc || !text || length <= 0 || !ring || count <= 0 || !placed) return DRAW_ERR_BAD_ARGUMENT;
   const int available = areaEdge(centreX, centreY, 2 * centreX, ring, count) - areaEdge(centreX, centreY, 0, ring, count);
   gdi::TEXTMETRIC metrics;
   const int lineHeight = gdi::GetTextMetrics(dc, &metrics) ? metrics.tmHeight : 0;
@@ -270,12 +270,39 @@ int Draw_TextInAreaWrapped(gdi::HDC dc, const char16_t* text, int length, int ce
         }
       }
     }
-    Draw_TextWithEffects(dc, centreX, y, rest.data(), static_cast<int>(take), effects, 0);
+    placed(user, centreX, y, rest.data(), static_cast<int>(take));
     rest.erase(0, take);
     while (!rest.empty() && rest.front() == u' ') rest.erase(0, 1);
     y += lineHeight;
   }
   return DRAW_OK;
+}
+
+namespace {
+
+// Each character or line a layout places, drawn at once with its effects.
+struct DirectOutput {
+  gdi::HDC dc;
+  const TextEffects* effects;
+};
+
+void drawPlaced(void* user, int x, int y, const char16_t* text, int length) {
+  const auto* output = static_cast<const DirectOutput*>(user);
+  Draw_TextWithEffects(output->dc, x, y, text, length, output->effects, 0);
+}
+
+}  // namespace
+
+int Draw_TextInArea(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY, const DrawPoint* ring,
+                    std::int32_t count, const TextEffects* effects) {
+  DirectOutput output{dc, effects};
+  return Draw_LayOutInArea(dc, text, length, centreX, centreY, ring, count, drawPlaced, &output);
+}
+
+int Draw_TextInAreaWrapped(gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
+                           const DrawPoint* ring, std::int32_t count, const TextEffects* effects) {
+  DirectOutput output{dc, effects};
+  return Draw_LayOutInAreaWrapped(dc, text, length, centreX, centreY, ring, count, drawPlaced, &output);
 }
 
 int Draw_RotatedGlyph(gdi::HDC dc, char16_t character, int x, int y, int angleDegrees, gdi::COLORREF colour) {

@@ -58,6 +58,19 @@ int Draw_PatternAlongLine(platform::gdi::HDC dc, const platform::gdi::LOGFONTA* 
 bool Draw_TextWithEffects(platform::gdi::HDC dc, int x, int y, const char16_t* text, int length,
                           const TextEffects* effects, int kindFlag);
 
+// The area layouts: where each character (spread over the area's width on
+// the line through the centre) or each line (the text broken at blanks into
+// lines that fit the width) goes, handed to the callback. The spreading
+// layout gives -1 and places nothing when the characters would be closer
+// than 3 units.
+using DrawTextPlaced = void (*)(void* user, int x, int y, const char16_t* text, int length);
+int Draw_LayOutInArea(platform::gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
+                      const DrawPoint* ring, std::int32_t count, DrawTextPlaced placed, void* user);
+int Draw_LayOutInAreaWrapped(platform::gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
+                             const DrawPoint* ring, std::int32_t count, DrawTextPlaced placed, void* user);
+using DrawAreaLayout = int (*)(platform::gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,
+                               const DrawPoint* ring, std::int32_t count, DrawTextPlaced placed, void* user);
+
 // The text spread over the area's width on the line through the centre: 0,
 // or -1 (nothing drawn) when the characters would be closer than 3 units.
 int Draw_TextInArea(platform::gdi::HDC dc, const char16_t* text, int length, int centreX, int centreY,

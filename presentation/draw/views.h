@@ -115,6 +115,8 @@ int Draw_RemoveChartFromView(ZizEdovive* view, _chart_* chart);
 int Draw_SetChartPriority(ZizEdovive* view, _chart_* chart, std::int32_t priority);
 // The chart's presentation in the view, or null. Takes no lock.
 ViewChartPresentation* Draw_FindViewChart(ZizEdovive* view, const _chart_* chart);
+// The chart's entry in the view, or null. Takes no lock.
+ViewChartEntry* Draw_FindViewChartEntry(ZizEdovive* view, const _chart_* chart);
 
 int Draw_SetViewScale(ZizEdovive* view, double scale);
 double Draw_GetViewScale(const ZizEdovive* view);  // 0 for a null view
@@ -132,6 +134,13 @@ int Draw_SetViewWrapLongitude(ZizEdovive* view, const double* longitude);
 // The area the view shows (the north-west corner first, then the south-east
 // one); with a point, the point goes to the view's upper-left plane corner.
 int Draw_SetViewExtent(ZizEdovive* view, const GeodGeoBox& area, const GeodGeoPoint* upperLeft);
+// Scales and centres the view so that the geographic box (a corner, then
+// the opposite one) fills a picture of width × height device units, widened
+// by the margin factor (1.05: 5 % around it); middle gets the plane point
+// of the box's centre, which the picture's middle is to show.
+// DRAW_ERR_BAD_ARGUMENT for an empty picture or a box that does not convert.
+int Draw_FitViewToArea(ZizEdovive* view, const GeodGeoBox& area, int width, int height, double margin,
+                       GeodXY* middle);
 int Draw_GetViewExtent(const ZizEdovive* view, GeodGeoBox* area);
 // Sets (a window: its west longitude, the second value, becomes the wrap
 // reference) or clears the reference the view's conversions work from.

@@ -54,14 +54,6 @@ DisplayGroupTable groupCopyOf(const _chart_& chart) {
   return copy;
 }
 
-void destroyPresentation(ViewChartPresentation& presentation) {
-  if (presentation.heap) Tool_HeapDestroy(presentation.heap);
-  presentation.heap = nullptr;
-  presentation.items = nullptr;
-  presentation.itemCount = 0;
-  presentation.stamp = 0;
-}
-
 void tellChart(_chart_* chart, ZizEdovive* view, int message) {
   if (chart && chart->ownChain) Tool_ChainCall(chart->ownChain, view, message);
 }
@@ -73,7 +65,7 @@ namespace draw::detail {
 void releaseViewChart(ZizEdovive& view, ViewChartEntry& entry) {
   if (entry.groups.heap) Load_GroupUnlink(view.displayGroups, &entry.groups);
   tellChart(entry.chart, &view, DRAW_MESSAGE_REMOVED);
-  destroyPresentation(entry.presentation);
+  Draw_ClearPresentation(&entry.presentation);
   Load_CloseChart(entry.chart);
 }
 
@@ -124,7 +116,7 @@ int Draw_RemoveChartFromView(ZizEdovive* view, _chart_* chart) {
   if (!removed) return result;
   // Told outside the lock, as the chart's handlers may want the view.
   tellChart(chart, view, DRAW_MESSAGE_REMOVED);
-  destroyPresentation(removed->presentation);
+  Draw_ClearPresentation(&removed->presentation);
   Load_CloseChart(chart);
   return result;
 }
@@ -148,9 +140,14 @@ int Draw_SetChartPriority(ZizEdovive* view, _chart_* chart, std::int32_t priorit
 }
 
 ViewChartPresentation* Draw_FindViewChart(ZizEdovive* view, const _chart_* chart) {
+  ViewChartEntry* entry = Draw_FindViewChartEntry(view, chart);
+  return entry ? &entry->presentation : nullptr;
+}
+
+ViewChartEntry* Draw_FindViewChartEntry(ZizEdovive* view, const _chart_* chart) {
   if (!view || !chart) return nullptr;
   const auto at = findEntry(view->charts, chart);
-  return at == view->charts.end() ? nullptr : &(*at)->presentation;
+  return at == view->charts.end() ? nullptr : at->get();
 }
 
 int Draw_AddChartHandler(_chart_* chart, int priority, void* data, ToolChainHandler handler, const char* name) {

@@ -1,5 +1,6 @@
 // The projection, centre, extent, display groups and palette of a view.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -113,6 +114,26 @@ int Draw_SetViewExtent(ZizEdovive* view, const GeodGeoBox& area, const GeodGeoPo
     if (upperLeft) return Geod_MoveCentreTo(*upperLeft, GeodXY{0, 0}, &view->projection);
     return 0;
   });
+}
+
+int Draw_FitViewToArea(ZizEdovive* view, const GeodGeoBox& area, int width, int height, double margin,
+                       GeodXY* middle) {
+  if (!view) return DRAW_ERR_NULL;
+  if (width <= 0 || height <= 0 || margin <= 0) return DRAW_ERR_BAD_ARGUMENT;
+  GeodXY a;
+  GeodXY b;
+  if (Geod_GeoToPlane({area.lat1, area.lon1}, &a, view->projection) != 0 ||
+      Geod_GeoToPlane({area.lat2, area.lon2}, &b, view->projection) != 0)
+    return DRAW_ERR_BAD_ARGUMENT;
+  const double factor = std::max(std::fabs(b.x - a.x) / width, std::fabs(b.y - a.y) / height) * margin;
+  if (!(factor > 0)) return DRAW_ERR_BAD_ARGUMENT;
+  if (const int scaled = Draw_SetViewScale(view, Draw_GetViewScale(view) * factor)) return scaled;
+  const GeodGeoPoint centre{(area.lat1 + area.lat2) / 2, (area.lon1 + area.lon2) / 2};
+  if (const int centred = Draw_SetViewCentre(view, centre, nullptr)) return centred;
+  GeodXY plane;
+  if (Geod_GeoToPlane(centre, &plane, view->projection) != 0) return DRAW_ERR_BAD_ARGUMENT;
+  if (middle) *middle = plane;
+  return DRAW_OK;
 }
 
 int Draw_GetViewExtent(const ZizEdovive* view, GeodGeoBox* area) {

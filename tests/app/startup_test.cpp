@@ -8,11 +8,14 @@ namespace app {
 namespace {
 
 TEST(Startup, ScriptAndBatchCommandLinesAreUnattended) {
-  EXPECT_TRUE(isUnattendedRun({"script:run.d"}));
-  EXPECT_TRUE(isUnattendedRun({"mp:city.mp", "scale=5000"}));
+  EXPECT_TRUE(isUnattendedRun({"-script:run.d"}));
+  EXPECT_TRUE(isUnattendedRun({"/mp:city.mp", "-scale:5000"}));
+  EXPECT_TRUE(isUnattendedRun({"x", "-SCRIPT:run.d"}));
   EXPECT_FALSE(isUnattendedRun({}));
   EXPECT_FALSE(isUnattendedRun({"chart.dcf"}));
-  EXPECT_FALSE(isUnattendedRun({"x", "script:run.d"}));
+  // Keys need their '-' or '/': a plain word is the file the window opens.
+  EXPECT_FALSE(isUnattendedRun({"script:run.d"}));
+  EXPECT_FALSE(isUnattendedRun({"mp:city.mp"}));
 }
 
 TEST(Startup, UnattendedRunWithoutDisplayUsesOffscreenPlatform) {
@@ -22,7 +25,7 @@ TEST(Startup, UnattendedRunWithoutDisplayUsesOffscreenPlatform) {
   EXPECT_FALSE(displayAvailable());
   chooseQtPlatform({"chart.dcf"});
   EXPECT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr);
-  chooseQtPlatform({"script:run.d"});
+  chooseQtPlatform({"-script:run.d"});
   ASSERT_NE(std::getenv("QT_QPA_PLATFORM"), nullptr);
   EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
 }

@@ -1,46 +1,20 @@
 // Runs the KWMapTool program on files made here. The container checksum is
 // computed by this test's own bit-by-bit routine, not by the library.
 
-#include "tests/common/test_paths.h"
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/kwlib/test_support.h"
+#include "tests/maptool/program_runner.h"
 
 namespace {
 
 using kwtest::TempFolder;
-
-struct Result {
-  int exitCode;
-  std::string output;
-};
-
-std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-Result runMapTool(const std::vector<std::string>& arguments) {
-  std::string command = quote(kwtest::binaryDir().string() + "/bin/KWMapTool");
-  for (const std::string& argument : arguments) command += " " + quote(argument);
-  command += " </dev/null 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  Result result{-1, {}};
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) result.output.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using maptooltest::Result;
+using maptooltest::runMapTool;
 
 std::uint32_t independentChecksum(const std::string& bytes) {
   std::uint32_t state = 0;

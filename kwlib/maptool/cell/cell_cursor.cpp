@@ -1,5 +1,7 @@
 #include "kwlib/maptool/cell/cell_cursor.h"
 
+#include <cstring>
+
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
@@ -47,6 +49,9 @@ bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t firstReaderValue, QnmM
   catalog::QnmCell record;
   const bool hasRecord = cellRecord(map, cellNumber, &record);
   const char* name = hasRecord ? catalog::textAt(map->tables(), record.name) : nullptr;
+  // The inf-router cell's member is named by the rest of its catalogue name.
+  if (name && std::strncmp(name, catalog::kInfRouterPrefix, std::strlen(catalog::kInfRouterPrefix)) == 0)
+    name += std::strlen(catalog::kInfRouterPrefix);
   MemberLocation location;
   if (!name || !map->FindMember(&location, name)) return false;
   std::unique_ptr<KwDataCell> cell;

@@ -103,6 +103,8 @@ void LetterTables_AddEqGroup(const char16_t* text) {
 
 void LetterTables_SortEq() { kwlib::maptool::cArray_Sort(&tables().equivalences, tables().equivalences.count, compareEqByLetter); }
 
+bool LetterTables_IsSkipped(char16_t letter) { return inSet(&tables().skip, letter); }
+
 bool LetterTables_Lookup(char16_t* letter) {
   const EqLetter* found = findEq(*letter);
   if (found) *letter = found->representative;

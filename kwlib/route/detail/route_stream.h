@@ -29,11 +29,15 @@ class RouteIn {
   std::uint32_t u32() { return static_cast<std::uint32_t>(field(4)); }
   double f64() { return std::bit_cast<double>(field(8)); }
   bool bytes(void* out, std::uint32_t n) { return n == 0 || m_stream->Read(out, n); }
-  bool skip(std::uint32_t n) { return n == 0 || m_stream->Read(nullptr, n); }
-  // Steps back one byte (the tagged records look one tag ahead).
-  bool back() {
-    std::uint32_t position = 0;
-    return m_stream->Tell(&position) && position > 0 && m_stream->Seek(position - 1);
+  // Reads and drops n bytes (streams of members cannot all seek).
+  bool skip(std::uint32_t n) {
+    std::uint8_t scratch[256];
+    while (n > 0) {
+      const std::uint32_t step = n < sizeof scratch ? n : static_cast<std::uint32_t>(sizeof scratch);
+      if (!m_stream->Read(scratch, step)) return false;
+      n -= step;
+    }
+    return true;
   }
   bool good() { return KwIo::IsGood(m_stream); }
   KwIo::CBinStream* stream() { return m_stream; }

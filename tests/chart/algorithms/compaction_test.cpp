@@ -414,3 +414,54 @@ TEST(CompactionWithoutCrossRefsTest, ElementsStillRenumbered) {
 TEST(CompactionNullTest, NullChart) { EXPECT_EQ(ch_Compact(nullptr, 0), CH_NO_MEMORY); }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompactionTest, ReorderingMovesFeaturesAndEdgesWithEveryReference) {
+  // Edges 1 a-b, 2 b-c, 3 c-d (3 deleted later), 4 d-e; a line over 1, -2 and
+  // an area ring over edge 4; features: buoy on node a, line feature, edge
+  // feature on edge 4; rows 0 and 2 are peers.
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({10, 0}), c = makeNode({20, 0}), d = makeNode({30, 0}),
+                     e = makeNode({40, 0});
+  const std::int32_t e1 = makeEdge(a, b), e2 = makeEdge(b, c), e3 = makeEdge(c, d), e4 = makeEdge(d, e);
+  const std::int32_t line = makeLine({chMakeRef(e1, 0), chMakeRef(e2, kChRefReversed)});
+  const std::int32_t point = featureOn(kBuoy, chMakeRef(a, kChKindNode));
+  const std::int32_t lineRow = featureOn(kBuoy, chMakeRef(line, kChKindLine));
+  const std::int32_t edgeRow = featureOn(kBuoy, chMakeRef(e4, kChKindEdge));
+  ASSERT_EQ(ch_AddFeatureLink(point, edgeRow, kChLinkPeer, table), 0);
+  table->ids[point].number = 10;
+  table->ids[lineRow].number = 11;
+  table->ids[edgeRow].number = 12;
+  ASSERT_EQ(ch_DeleteEdge(topo(), e3), CH_OK);
+
+  const std::int32_t features[] = {edgeRow, point, lineRow};
+  const std::int32_t edges[] = {e4, e2, e1};
+  ASSERT_EQ(ch_ReorderChart(chart, features, 3, edges, 3), CH_OK);
+
+  EXPECT_EQ(t().edges.count, 4);
+  EXPECT_EQ(vertices(1), (Points{{30, 0}, {40, 0}})) << "old edge 4";
+  EXPECT_EQ(vertices(3), (Points{{0, 0}, {10, 0}})) << "old edge 1";
+  EXPECT_EQ(lineRefs(line), (Refs{chMakeRef(3, 0), chMakeRef(2, kChRefReversed)}));
+  EXPECT_EQ(elementUsers(t().nodes.crossRefs[b]), (std::multiset<std::uint32_t>{2, 3}));
+  EXPECT_EQ(elementUsers(t().nodes.crossRefs[c]), (std::multiset<std::uint32_t>{2}));
+  EXPECT_EQ(t().edges.records[1].beginNode, d);
+  EXPECT_EQ(table->ids[0].number, 12u);
+  EXPECT_EQ(table->ids[1].number, 10u);
+  EXPECT_EQ(table->ids[2].number, 11u);
+  EXPECT_EQ(at(0)->geomRef, chMakeRef(1, kChKindEdge)) << "the edge feature follows its edge";
+  EXPECT_EQ(featureUsers(t().edges.crossRefs[1]), std::vector<std::uint32_t>{0});
+  EXPECT_EQ(featureUsers(t().nodes.crossRefs[a]), std::vector<std::uint32_t>{1});
+  EXPECT_EQ(featureUsers(t().lines.crossRefs[line]), std::vector<std::uint32_t>{2});
+  EXPECT_EQ(links(1), std::vector<std::uint32_t>{0u << 8 | kChLinkPeer});
+  EXPECT_EQ(links(0), std::vector<std::uint32_t>{1u << 8 | kChLinkPeer});
+
+  // A list that names a dead edge, leaves a live row out or repeats one is refused.
+  const std::int32_t twice[] = {0, 0, 1};
+  EXPECT_EQ(ch_ReorderChart(chart, twice, 3, nullptr, 0), CH_BAD_INDEX);
+  EXPECT_EQ(ch_ReorderChart(chart, features, 2, nullptr, 0), CH_BAD_INDEX);
+  const std::int32_t deadEdge[] = {1, 2, 5};
+  EXPECT_EQ(ch_ReorderChart(chart, nullptr, 0, deadEdge, 3), CH_BAD_INDEX);
+  EXPECT_EQ(table->ids[0].number, 12u) << "nothing changed";
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #                                      number of records GDAL reads
 #   tests/data/s57/feature_counts.txt  per object class of the NOAA base cell
 #                                      the number of features GDAL reads
+#   tests/data/s57/applied_counts.txt  the same after GDAL applied the four
+#                                      updates
 # Run once from the repository root:
 #     apt-get install -y gdal-bin
 #     sh tests/data/make/make_s57_fixtures.sh
@@ -54,3 +56,10 @@ count() {
   ogrinfo -ro -so -al -oo UPDATES=IGNORE "$data/US5WA22M/US5WA22M.000" 2>/dev/null |
     awk '/^Layer name:/ { layer = $3 } /^Feature Count:/ { if (layer != "DSID") print layer, $3 }' | sort
 } > "$data/feature_counts.txt"
+
+# Lines "<object class acronym> <features>" of the base cell with its updates applied.
+{
+  echo "# <class> <features> of US5WA22M/US5WA22M.000 with .001-.004 applied, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
+  ogrinfo -ro -so -al -oo UPDATES=APPLY "$data/US5WA22M/US5WA22M.000" 2>/dev/null |
+    awk '/^Layer name:/ { layer = $3 } /^Feature Count:/ { if (layer != "DSID") print layer, $3 }' | sort
+} > "$data/applied_counts.txt"

@@ -19,22 +19,12 @@
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
 
 using formats_test::S57Loading;
-
-std::map<std::string, int> expectedClassCounts() {
-  std::ifstream in(kwtest::testDataDir() / "s57" / "feature_counts.txt");
-  std::map<std::string, int> counts;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t blank = line.find(' ');
-    counts[line.substr(0, blank)] = std::stoi(line.substr(blank + 1));
-  }
-  return counts;
-}
 
 // The NOAA cell without catalogue: every feature of every class, every node,
 // edge and sounding set as GDAL reads them (tests/data/s57/*_counts.txt).
@@ -74,7 +64,7 @@ TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
        f = ch_NextFeature(const_cast<ChFeatureTable*>(table), f)) {
     ++classes[Dict_GetItemAcronym(Dict_ObjectItemByCode(ch_GetFeatureCode(f), dictionary), dictionary)];
   }
-  EXPECT_EQ(classes, expectedClassCounts());
+  EXPECT_EQ(classes, noaa_test::classCounts("feature_counts.txt"));
   EXPECT_EQ(ch_FeatureCount(table), 4208);
 
   int soundingSets = 0;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
+#include "chart/model/attr_list.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/cell_loader.h"
@@ -38,8 +40,12 @@ Record spatialRecord(const char* name, std::initializer_list<const char*> coordi
   record.push_back({"SG2D", valueTexts(coordinates)});
   return record;
 }
-Record featureRecord(const char* name, const char* codes, const char* acronym, const char* pointers) {
-  return {{"OBID", std::string(name) + codes + acronym + FT}, {"OBPT", std::string(pointers) + FT}};
+Record featureRecord(const char* name, const char* codes, const char* acronym, const char* pointers,
+                     const Bytes& attributes = Bytes()) {
+  Record record = {{"OBID", std::string(name) + codes + acronym + FT}};
+  if (!attributes.empty()) record.push_back({"ATTF", attributes});
+  if (pointers) record.push_back({"OBPT", std::string(pointers) + FT});
+  return record;
 }
 
 class S57Dx90Loading : public formats_test::S57Loading {
@@ -67,9 +73,14 @@ TEST_F(S57Dx90Loading, ASingleCellOpensWithItsNodesEdgesAndFeatures) {
       spatialRecord("SN_0000002", {"-59.0", "-159.4"}),
       spatialRecord("SE_0000003", {"-59.123", "-159.12345"}, "SN_0000001BNSN_0000002EN"),
       spatialRecord("SE_0000004", {"-59.2", "-159.2", "-59.3", "-159.3"}),  // no SOPT: two nodes are made
-      spatialRecord("SP_0000005", {"-59.5", "-159.5"}),
+      [] {
+        Record point = spatialRecord("SP_0000005", {"-59.5", "-159.5"});
+        point.push_back({"ATTS", Bytes("QUAPOS4") + UT + FT});
+        return point;
+      }(),
       spatialRecord("SX_0000009", {"-59.5", "-159.5"}),  // not a spatial record name
-      featureRecord("FE_0000006", "CNP", "LNDMRK", "SP_0000005NN"),
+      featureRecord("FE_0000006", "CNP", "LNDMRK", "SP_0000005NN",
+                    Bytes("OBJNAMTower") + UT + "DATSTA1993??" + UT + FT),
       featureRecord("FE10000007", "CNL", "COALNE", "SE_0000003FN"),
       featureRecord("FEX0000008", "CNP", "LNDMRK", "SP_0000005NN"),  // no group
       featureRecord("FE20000010", "CNP", "XXXXXX", "SP_0000005NN"),  // unknown acronym: dropped silently
@@ -118,6 +129,19 @@ TEST_F(S57Dx90Loading, ASingleCellOpensWithItsNodesEdgesAndFeatures) {
     EXPECT_NE(ch_GetFeatureGeomKind(f), 0);  // the pointers made a geometry
   }
   std::sort(groups.begin(), groups.end());
+  ChFeatureId landmarkId{};
+  std::memcpy(&landmarkId.agency, "FE", 2);
+  std::memcpy(&landmarkId.number, "_000", 4);
+  std::memcpy(&landmarkId.subdivision, "00", 2);
+  std::memcpy(&landmarkId.extra, "06", 2);
+  const ChFeature* landmark = ch_FindFeatureById(const_cast<ChFeatureTable*>(table), &landmarkId);
+  ASSERT_TRUE(landmark);
+  std::uint8_t type = 0;
+  // The acronyms of the DX90 form name the attributes.
+  EXPECT_TRUE(ch_GetFeatureAttr(landmark, static_cast<std::int16_t>(Dict_GetItemCode(Dict_FindAttrByAcronym("DATSTA", dictionary), dictionary)),
+                                dictionary, &type, nullptr));
+  EXPECT_TRUE(ch_GetFeatureAttr(landmark, static_cast<std::int16_t>(Dict_GetItemCode(Dict_FindAttrByAcronym("OBJNAM", dictionary), dictionary)),
+                                dictionary, &type, nullptr));
   EXPECT_EQ(groups, (std::vector<int>{1, 255}));
 
   const std::vector<int> codes = capture.codes();
@@ -128,6 +152,156 @@ TEST_F(S57Dx90Loading, ASingleCellOpensWithItsNodesEdgesAndFeatures) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "2 connected nodes have been created (XX___...)"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " Data set comprises 1 cell file and no meta files"), lines.end());
   closeLoaded(chart);
+}
+
+// One entry of a DX90 catalogue record.
+Bytes catalogueEntry(const std::string& firstCode, const std::string& file, const std::string& recd) {
+  return "CDCAT00001" + firstCode + "00000" + firstCode + "00001" + "N" + "V01X01" + UT + file + UT + recd + "entry" + UT;
+}
+
+// A data set of a catalogue, a description and two cell files: the
+// catalogue and description files are not read as cells, the area is the
+// union of the edge files' areas, the scale comes from the description.
+TEST_F(S57Dx90Loading, ADataSetOfSeveralFiles) {
+  const Bytes entries = catalogueEntry("CT_AA", "CTAA0001.DDF", "00001") + catalogueEntry("DS_AA", "dsaa0001.ddf", "00002") +
+                        catalogueEntry("SE_AA", "C1230800.DDF", "00003") + catalogueEntry("FE_AA", "C1230800.DDF", "00004") +
+                        catalogueEntry("SE_AB", "C1240800.DDF", "00005") + FT;
+  catalog_test::writeCatalogFile(m_folder.file("CTAA0001.DDF"), {entries});
+  const Bytes description = Bytes("2") + UT + "1" + UT + "SET" + UT + "1" + UT + "19950101" + UT + "19950101" + UT + FT;
+  const Bytes parameters = Bytes("002") + UT + "01" + UT + "02" + UT + "50000" + UT + "01" + UT + "01" + UT + FT;
+  catalog_test::writeFile(m_folder.file("dsaa0001.ddf"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {{{"DSID", "DS_0000001" + Bytes(1, FT)}, {"DSPR", description}},
+                                                           {{"DSID", "DP_0000002" + Bytes(1, FT)}, {"DSPR", parameters}},
+                                                           {{"DSID", "DH_0000003" + Bytes(1, FT)},
+                                                            {"DSPR", Bytes("ENC") + UT + "2.0" + UT + FT}}}));
+  catalog_test::writeFile(m_folder.file("C1230800.DDF"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {spatialRecord("SN_0000001", {"-59.0", "-159.5"}),
+                                                           spatialRecord("SE_0000002", {"-59.12", "-159.12", "-59.3", "-159.3"}),
+                                                           featureRecord("FE_0000003", "CNL", "COALNE", "SE_0000002FN")}));
+  catalog_test::writeFile(m_folder.file("C1240800.DDF"),
+                          iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                          {spatialRecord("SN_0000011", {"-58.0", "-159.5"})}));
+  const std::string path = m_folder.file("CTAA0001.DDF");
+  _chart_* chart = emptyChart(path);
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+  const ChFeatureTable* table = chart->featureTable;
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->datasetParams->cscl, 50000u);
+  EXPECT_EQ(table->datasetParams->hdat, 2);
+  EXPECT_STREQ(table->datasetParams->psdn, "ENC");
+  EXPECT_STREQ(table->datasetParams->pred, "2.0");
+  EXPECT_EQ(table->datasetParams->comf, 100u);
+  EXPECT_NEAR(chart->projection->geoBounds[0], -58.0 * kRadiansOfDegree, 1e-12);  // north of the second file
+  EXPECT_NEAR(chart->projection->geoBounds[2], -59.25 * kRadiansOfDegree, 1e-12);  // south of the first
+  EXPECT_EQ(chart->topology.tables->nodes.live, 4);  // two nodes of the files, two made for the edge
+  EXPECT_EQ(ch_FeatureCount(table), 1);
+  const std::vector<std::string> lines = capture.texts();
+  const std::vector<std::string> cells = {"Loading the cell C1230800.DDF in S57/2 (DX90) format...",
+                                          "Loading the cell C1240800.DDF in S57/2 (DX90) format..."};
+  std::vector<std::string> loaded;
+  for (const std::string& line : lines) {
+    if (line.rfind("Loading the cell", 0) == 0) loaded.push_back(line);
+  }
+  EXPECT_EQ(loaded, cells);
+  closeLoaded(chart);
+}
+
+// Names of description records: a third character other than "_" is
+// reported, a name not beginning "D" or without digits fails the load.
+TEST_F(S57Dx90Loading, DescriptionRecordNames) {
+  struct Case {
+    const char* name;
+    int result;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"DP_0000001", 0, {}},
+      {"DPX0000001", 0, {76}},
+      {"XP_0000001", 1, {}},
+      {"DP_00A0001", 1, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    iso8211_test::TempFolder folder;
+    const std::string ct = "CTAA000" + std::to_string(++n) + ".DDF";
+    catalog_test::writeCatalogFile(folder.file(ct), {catalogueEntry("DS_AA", "DSAA0001.DDF", "00001") +
+                                                     catalogueEntry("SE_AA", "C1230800.DDF", "00002") + FT});
+    const Bytes parameters = Bytes("002") + UT + "01" + UT + "02" + UT + "50000" + UT + FT;
+    catalog_test::writeFile(folder.file("DSAA0001.DDF"),
+                            iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG,
+                                                            {{{"DSID", std::string(c.name) + FT}, {"DSPR", parameters}}}));
+    catalog_test::writeFile(folder.file("C1230800.DDF"),
+                            iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG, {spatialRecord("SN_0000001", {"-59.0", "-159.5"})}));
+    const std::string path = folder.file(ct);
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    EXPECT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), c.result);
+    EXPECT_EQ(capture.codes(), c.codes);
+    closeLoaded(chart);
+  }
+}
+
+// One record after two nodes and an edge between them; the messages it gives.
+TEST_F(S57Dx90Loading, RecordFindings) {
+  struct Case {
+    const char* what;
+    Record record;
+    int code;  // 0: none
+  };
+  const Record nodeWithPointers = [] {
+    Record r = spatialRecord("SN_0000009", {"-59.1", "-159.1"});
+    r.push_back({"SOPT", "SN_0000001BNSN_0000002EN" + Bytes(1, FT)});
+    return r;
+  }();
+  const Record deepPoints = {{"SPID", "SP_0000009" + Bytes(1, FT)}, {"SG3D", valueTexts({"-59.1", "-159.1", "12.5x"})}};
+  const Case cases[] = {
+      {"a record name of no DX90 record kind", spatialRecord("SQ_0000009", {"-59.1", "-159.1"}), 95},
+      {"node pointers of a node", nodeWithPointers, 63},
+      {"node pointers of the wrong length", spatialRecord("SE_0000009", {"-59.1", "-159.1"}, "SN_0000001BNSN_0000002E"), 68},
+      {"a begin pointer that is not a node", spatialRecord("SE_0000009", {"-59.1", "-159.1"}, "SE_0000001BNSN_0000002EN"), 69},
+      {"two begin pointers", spatialRecord("SE_0000009", {"-59.1", "-159.1"}, "SN_0000001BNSN_0000002BN"), 68},
+      {"a missing first node", spatialRecord("SE_0000009", {"-59.1", "-159.1"}, "SN_0000077BNSN_0000002EN"), 56},
+      {"a missing second node", spatialRecord("SE_0000009", {"-59.1", "-159.1"}, "SN_0000001BNSN_0000077EN"), 56},
+      {"an odd number of values", spatialRecord("SN_0000009", {"-59.1", "-159.1", "-59.2"}), 65},
+      {"a latitude beyond 90", spatialRecord("SN_0000009", {"-91.0", "-159.1"}), 66},
+      {"a depth that is not a number", deepPoints, 67},
+      {"no coordinates and no pointers", {{"SPID", "SN_0000009" + Bytes(1, FT)}}, 64},
+      {"a bad FOCP", featureRecord("FE_0000009", "QNP", "LNDMRK", "SN_0000001NN"), 50},
+      {"a bad SOCP", featureRecord("FE_0000009", "CQP", "LNDMRK", "SN_0000001NN"), 51},
+      {"a bad FTYP", featureRecord("FE_0000009", "CNQ", "LNDMRK", "SN_0000001NN"), 52},
+      {"FTYP N with FOCP S", featureRecord("FE_0000009", "SNN", "LNDMRK", "SN_0000001NN"), 53},
+      {"a short identification", {{"OBID", "FE_0000009CNPLNDMR" + Bytes(1, FT)}}, 54},
+      {"no OBPT", featureRecord("FE_0000009", "CNP", "LNDMRK", nullptr), 94},
+      {"an unknown attribute acronym", featureRecord("FE_0000009", "CNP", "LNDMRK", "SN_0000001NN", Bytes("XXXXXX1") + UT + FT), 58},
+      {"a spatial attribute other than HORDAT and QUAPOS",
+       [] {
+         Record r = spatialRecord("SN_0000009", {"-59.1", "-159.1"});
+         r.push_back({"ATTS", Bytes("POSACC1") + UT + FT});
+         return r;
+       }(),
+       86},
+      {"a node as it should be", spatialRecord("SN_0000009", {"-59.1", "-159.1"}), 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Record> records = {spatialRecord("SN_0000001", {"-59.0", "-159.5"}),
+                                         spatialRecord("SN_0000002", {"-59.0", "-159.4"}),
+                                         spatialRecord("SE_0000003", {"-59.12", "-159.12"}, "SN_0000001BNSN_0000002EN"),
+                                         c.record};
+    const std::string path = m_folder.file("C12308" + std::to_string(10 + n++) + ".000");
+    catalog_test::writeFile(path, iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CATALOG, records));
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    ASSERT_EQ(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    std::vector<int> codes = capture.codes();
+    EXPECT_EQ(codes, c.code ? std::vector<int>{c.code} : std::vector<int>{});
+    closeLoaded(chart);
+  }
 }
 
 }  // namespace

@@ -87,14 +87,7 @@ void load(Loaded& loaded, const Records& features) {
   cell.pendingLinks = &loaded.links;
   Records records = topologyRecords();
   records.insert(records.end(), features.begin(), features.end());
-  Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
-  iso8211_test::FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
-  ASSERT_TRUE(file);
-  Iso8211Record record;
-  while (Iso8211_ReadRecord(file.get(), &record)) {
-    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
-    else formats::s57::readFeatureRecord(cell, record);
-  }
+  s57_fields::readCraftedCell(cell, records);
   formats::s57::resolveFeatureLinks(cell);
 }
 

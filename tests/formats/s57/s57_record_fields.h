@@ -5,6 +5,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "formats/s57/cell_context.h"
+#include "formats/s57/feature_records.h"
+#include "formats/s57/vector_records.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 
 namespace s57_fields {
@@ -39,6 +46,19 @@ inline Bytes attributes(std::initializer_list<std::pair<std::uint16_t, const cha
   Bytes field;
   for (const auto& [code, text] : entries) field += le(code, 2) + text + '\x1f';
   return field + '\x1e';
+}
+
+// Writes the records as a cell in memory and reads each into the cell:
+// VRID records as vector records, the others as feature records.
+inline void readCraftedCell(formats::s57::CellContext& cell, const std::vector<iso8211_test::RecordFields>& records) {
+  Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
+  iso8211_test::FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
+  ASSERT_TRUE(file);
+  Iso8211Record record;
+  while (Iso8211_ReadRecord(file.get(), &record)) {
+    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
+    else formats::s57::readFeatureRecord(cell, record);
+  }
 }
 
 }  // namespace s57_fields

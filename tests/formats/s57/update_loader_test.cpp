@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "formats/s57catalog/s57_catalog.h"
 #include "tests/common/test_paths.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/s57/noaa_fixture.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
 
 namespace {
@@ -29,36 +31,16 @@ class S57Updates : public S57Loading {
  protected:
   void SetUp() override {
     S57Loading::SetUp();
-    m_folder = fs::temp_directory_path() / ("formats_s57_updates_" + std::to_string(::getpid()));
-    fs::create_directories(m_folder);
-    for (int n = 0; n <= 4; ++n) {
-      const std::string name = "US5WA22M.00" + std::to_string(n);
-      fs::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / name, m_folder / name,
-                    fs::copy_options::overwrite_existing);
-    }
-  }
-  void TearDown() override {
-    fs::remove_all(m_folder);
-    S57Loading::TearDown();
+    noaa_test::copyCell(m_folder, -1);
   }
 
   // A catalogue listing the base cell and the updates 1 to last.
-  void writeCatalogue(int last) {
-    S57Catalog* catalog = S57Cat_CreateExchangeSet31((m_folder / "CATALOG.031").c_str());
-    ASSERT_TRUE(catalog);
-    const double bounds[4] = {0.82, -2.14, 0.83, -2.13};
-    ASSERT_EQ(S57Cat_AddFile(catalog, (m_folder / "US5WA22M.000").c_str(), S57CAT_FILE_CELL, nullptr, bounds), 0);
-    for (int n = 1; n <= last; ++n) {
-      const fs::path update = m_folder / ("US5WA22M.00" + std::to_string(n));
-      ASSERT_EQ(S57Cat_AddFile(catalog, update.c_str(), S57CAT_FILE_DATA, nullptr, nullptr), 0);
-    }
-    ASSERT_EQ(S57Cat_Write(catalog), 0);
-    S57Cat_Free(catalog);
-  }
+  void writeCatalogue(int last) { noaa_test::writeCatalogue(m_folder, last); }
 
-  std::string cellPath() const { return (m_folder / "US5WA22M.000").string(); }
+  std::string cellPath() const { return m_folder.file("US5WA22M.000"); }
+  std::string fileIn(const std::string& name) const { return m_folder.file(name); }
 
-  fs::path m_folder;
+  iso8211_test::TempFolder m_folder;
 };
 
 // Per update number and S-57 record name (100 features, 110 and 120 nodes,
@@ -138,6 +120,22 @@ TEST_F(S57Updates, TheCatalogueEndsTheLoopAndLaterCallsReadOn) {
   EXPECT_TRUE(ch_FindUpdate(chart, 3));
   EXPECT_EQ(S57_LoadNextUpdates(cellPath().c_str(), chart, &capture), 0);
   EXPECT_EQ(ch_UpdateCount(chart), 4);
+  closeLoaded(chart);
+}
+
+// A failing update ends the loop, not the load: the base cell and the
+// updates before it stay.
+TEST_F(S57Updates, AFailingUpdateEndsTheLoopButNotTheLoad) {
+  writeCatalogue(4);
+  std::ofstream(fileIn("US5WA22M.002"), std::ios::binary | std::ios::trunc) << "not an ISO 8211 file";
+  _chart_* chart = emptyChart(cellPath());
+  formats_test::MessageCapture capture;
+  ASSERT_EQ(S57_LoadCellFile(cellPath().c_str(), &chart, &capture), 0);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 4208);
+  EXPECT_TRUE(ch_FindUpdate(chart, 1));
+  EXPECT_FALSE(ch_FindUpdate(chart, 3));
+  const std::vector<std::string> lines = capture.texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    ...Update loading error..."), lines.end());
   closeLoaded(chart);
 }
 

@@ -121,14 +121,7 @@ class S57UpdateRecords : public ::testing::Test {
         {{"FRID", featureId(1, 1)}, {"FOID", objectId(1)}, {"FSPT", spatialPointer(110, 7, 255, 255, 255) + FT}},
         {{"FRID", featureId(2, 1)}, {"FOID", objectId(2)}, {"FSPT", spatialPointer(110, 7, 255, 255, 255) + FT}},
     };
-    Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, records);
-    iso8211_test::FilePtr file = iso8211_test::openBytes(bytes, "CELL.000");
-    ASSERT_TRUE(file);
-    Iso8211Record record;
-    while (Iso8211_ReadRecord(file.get(), &record)) {
-      if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
-      else formats::s57::readFeatureRecord(cell, record);
-    }
+    s57_fields::readCraftedCell(cell, records);
     ASSERT_EQ(ch_FeatureCount(m_chart->featureTable), 2);
   }
   void TearDown() override {

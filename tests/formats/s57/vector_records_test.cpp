@@ -8,6 +8,7 @@
 
 #include "chart/model/element_ids.h"
 #include "formats/s57/coordinates.h"
+#include "formats/s57/element_names.h"
 #include "tests/common/test_paths.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
@@ -68,6 +69,8 @@ TEST(S57VectorRecords, TheNoaaCellsNodesAndEdgesAreMade) {
   TopologyScope topology;
   CellContext cell;
   cell.topology = topology.get();
+  formats::s57::ElementNames names(topology.get());
+  cell.names = &names;  // as the loader reads
   cell.fileName = "US5WA22M.000";
   cell.comf = 10000000;
   cell.dictionary = s57_test::s57Dictionary();

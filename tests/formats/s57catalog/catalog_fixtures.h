@@ -9,6 +9,7 @@
 #include "formats/s57catalog/s57_catalog.h"
 #include "support/tool/options.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
+#include "tests/formats/option_scope.h"
 
 namespace catalog_test {
 
@@ -21,18 +22,7 @@ struct CatalogDeleter {
 };
 using CatalogPtr = std::unique_ptr<S57Catalog, CatalogDeleter>;
 
-// Sets a numbered option for the scope.
-class OptionScope {
- public:
-  OptionScope(int number, int value) : m_number(number), m_previous(Tool_SetOption(number, value)) {}
-  ~OptionScope() { Tool_SetOption(m_number, m_previous); }
-  OptionScope(const OptionScope&) = delete;
-  OptionScope& operator=(const OptionScope&) = delete;
-
- private:
-  int m_number;
-  int m_previous;
-};
+using formats_test::OptionScope;
 
 inline void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,32 @@ class ImportTest : public ::testing::Test {
   static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
 
   ConverterLog m_log;
+};
+
+// An import test with a folder of its own for the files it writes; prefix
+// names the folder ("halvern_<prefix>_<process>_<test>").
+class FileImportTest : public ImportTest {
+ protected:
+  explicit FileImportTest(const char* prefix) : m_prefix(prefix) {}
+  void SetUp() override {
+    ImportTest::SetUp();
+    m_folder = std::filesystem::temp_directory_path() /
+               ("halvern_" + m_prefix + "_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(m_folder);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(m_folder);
+    ImportTest::TearDown();
+  }
+  std::string write(const std::string& name, const std::string& text) {
+    const auto path = m_folder / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  std::string m_prefix;
+  std::filesystem::path m_folder;
 };
 
 }  // namespace import_test

@@ -12,25 +12,13 @@
 
 namespace osm_test {
 
-class OsmFileTest : public import_test::ImportTest {
+class OsmFileTest : public import_test::FileImportTest {
  protected:
-  void SetUp() override {
-    ImportTest::SetUp();
-    m_folder = std::filesystem::temp_directory_path() / ("halvern_osm_" + std::to_string(getpid()) + "_" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(m_folder);
-  }
+  OsmFileTest() : FileImportTest("osm") {}
   void TearDown() override {
     closeChart();
     OsmSetLoadHooks({});
-    std::filesystem::remove_all(m_folder);
-    ImportTest::TearDown();
-  }
-
-  std::string write(const std::string& name, const std::string& text) {
-    const auto path = m_folder / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    FileImportTest::TearDown();
   }
   // Loads the text as a file; the result of LoadOSM.
   int load(const std::string& text, std::uint32_t options = kOsmDefaultOptions, const double* bounds = nullptr,
@@ -51,7 +39,6 @@ class OsmFileTest : public import_test::ImportTest {
     return {};
   }
 
-  std::filesystem::path m_folder;
   std::string m_path;
   _chart_* m_chart = nullptr;
 };

@@ -126,3 +126,31 @@ TEST(Direction, SegmentBoxSurroundsTheSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RingOrientationTest, DirectionAtTheLowestPoint) {
+  using P = IntPoint;
+  const struct {
+    const char* name;
+    std::vector<P> ring;
+    int expected;
+  } cases[] = {
+      {"counter-clockwise square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 0},
+      {"clockwise square", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 1},
+      {"clockwise triangle, lowest point in the middle", {{5, 10}, {10, 8}, {4, -3}, {0, 7}}, 1},
+      {"counter-clockwise, repeated lowest point", {{5, 10}, {0, 7}, {4, -3}, {4, -3}, {4, -3}, {10, 8}}, 0},
+      {"clockwise, repeated lowest point wrapping", {{4, -3}, {0, 7}, {5, 10}, {10, 8}, {4, -3}}, 1},
+      {"several points at the lowest y, counter-clockwise", {{10, 0}, {10, 10}, {0, 10}, {0, 0}, {5, 0}}, 0},
+      {"several points at the lowest y, clockwise", {{5, 0}, {0, 0}, {0, 10}, {10, 10}, {10, 0}}, 1},
+      {"closed ring, last point repeats the first", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, 1},
+      {"two points", {{0, 0}, {10, 10}}, 0},
+      {"one repeated point", {{3, 3}, {3, 3}, {3, 3}}, 0},
+      {"coordinates near the limits", {{-2147483647, -2147483647}, {-2147483647, 2147483647}, {2147483647, 0}}, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RingOrientation(static_cast<std::uint32_t>(c.ring.size()), c.ring.data()), c.expected) << c.name;
+  EXPECT_EQ(RingOrientation(3, nullptr), 0);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kwlib/memory/jmem.h"
 #include "kwlib/route/route_bits.h"
 #include "kwlib/route/tagged_record.h"
 #include "tests/kwlib/route/route_fixture.h"
@@ -253,6 +254,43 @@ TEST(NdxCache, BuildRefusesScalesOutOfRangeAndNumbersTheAccessRows) {
   EXPECT_EQ(cache->accessByte(2), 0);
 }
 
+// A maker whose edges carry nothing that sets a summary flag.
+struct PlainEdgesMaker : jRgNdxCacheMakerBase {
+  std::uint32_t edgeCount() override { return 3; }
+  std::uint32_t lengthThreshold() override { return 10; }
+  double unitScale() override { return 0.5; }
+  void directionRecord(std::uint32_t, std::uint8_t* record) override {
+    record[0] = record[1] = 3;
+    record[2] = 0x40;  // a bad road of type 9 sets nothing
+  }
+  std::uint32_t attributeWord(std::uint32_t edge) override { return 9u << 24 | 1u << 19 | edge; }
+  bool edgeTest(std::uint32_t) override { return true; }
+  std::uint8_t accessByte(std::uint32_t) override { return 0; }
+};
+
+TEST(NdxCache, ACacheWithoutFlaggedEdgesEndsInTheSeventeenByteSummary) {
+  PlainEdgesMaker maker;
+  jRgNdxCacheExtraMakerNoExtra noExtra(3);
+  const auto cache = jRgNdxCache::build(maker, noExtra);
+  ASSERT_NE(cache, nullptr);
+  const RouteBytes bytes = saved(*cache, mapIdentity(3));
+  ASSERT_GE(bytes.size(), 17u);
+  EXPECT_EQ(RouteBytes(bytes.end() - 17, bytes.end()),
+            (RouteBytes{0, 1, 1, 0, 2, 1, 0, 3, 1, 0, 4, 1, 0, 5, 1, 0, 0xFF}));
+  // No class mask: the bit array of 3 bits closes the file before the summary.
+  EXPECT_EQ(bytes.size(), 38u + 7 * 3 + 8 + 4 + 4 + 1 + 17);
+}
+
+TEST(NdxCache, TheNoExtraMakerFailsTheBuildWhenItsItemRoomCannotBeHad) {
+  PlainEdgesMaker maker;
+  jRgNdxCacheExtraMakerNoExtra noExtra(3);
+  // The records and the words are served, the item room is not.
+  jMem_FailRequests(2, 1);
+  EXPECT_EQ(jRgNdxCache::build(maker, noExtra), nullptr);
+  jMem_FailRequests(0, 0);
+  EXPECT_NE(jRgNdxCache::build(maker, noExtra), nullptr);
+}
+
 TEST(RouteBits, ResizingClearsAndRespectsTheLimits) {
   RouteBitSet set;
   ASSERT_TRUE(set.resize(20));
@@ -294,6 +332,41 @@ TEST(TaggedRecord, TheWriterMeasuresSizesAndRefusesTagsOutOfOrder) {
   late.field(2, &one, 1);
   late.field(2, &one, 1);
   EXPECT_FALSE(late.ok());
+}
+
+TEST(TaggedRecord, SizeFormsAndAnOutOfOrderTagFailTheStream) {
+  struct Case {
+    std::uint32_t size;
+    RouteBytes head;  // tag and size bytes
+  } cases[] = {
+      {0, {3, 0}},
+      {254, {3, 254}},
+      {255, {3, 0xFF, 0xFF, 0x00}},
+      {0xFFFE, {3, 0xFF, 0xFE, 0xFF}},
+      {0xFFFF, {3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}},
+      {0x10000, {3, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00}},
+  };
+  for (const Case& c : cases) {
+    KwIo::CBinStreamUCharVec stream;
+    TaggedRecordWriter writer(&stream);
+    const std::vector<std::uint8_t> value(c.size, 0x5A);
+    writer.field(3, value.data(), c.size);
+    writer.close();
+    EXPECT_TRUE(writer.ok() && KwIo::IsGood(&stream)) << c.size;
+    const RouteBytes& bytes = stream.bytes();
+    ASSERT_EQ(bytes.size(), 1 + c.head.size() + c.size + 1) << c.size;
+    EXPECT_EQ(RouteBytes(bytes.begin() + 1, bytes.begin() + 1 + static_cast<std::ptrdiff_t>(c.head.size())), c.head)
+        << c.size;
+  }
+  const std::uint8_t one = 1;
+  for (std::uint8_t second : {std::uint8_t(2), std::uint8_t(1), std::uint8_t(0xFF)}) {
+    KwIo::CBinStreamUCharVec stream;
+    TaggedRecordWriter writer(&stream);
+    writer.field(2, &one, 1);
+    writer.field(second, &one, 1);
+    EXPECT_FALSE(writer.ok()) << int(second);
+    EXPECT_FALSE(KwIo::IsGood(&stream)) << "the stream fails with the record, tag " << int(second);
+  }
 }
 
 }  // namespace

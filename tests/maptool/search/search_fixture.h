@@ -269,6 +269,20 @@ inline void putWide(Bytes* out, const std::u16string& text) {
   put16(out, 0);
 }
 
+// A new-layout file of the kind with the regions, the name index, the
+// records and the alphabet, all in byte planes.
+inline File plainNewFile(const NewLayout& layout, std::uint32_t kind, std::uint16_t version,
+                         const std::vector<std::u16string>& regions = {u"R"}) {
+  File file;
+  file.version = version;
+  file.kind = kind;
+  addRegions(&file, regions, true);
+  file.add(112, layout.index, 6, false, true);
+  file.add(136, layout.records, 1, false, true);
+  file.add(260, layout.alphabetBytes(), 2, true, true);
+  return file;
+}
+
 // Old-layout street search (version 5): records with UTF-16 names and the
 // byte offset of the street's house block, 9-byte index entries, house blocks
 // with their junctions, 4-byte first positions.

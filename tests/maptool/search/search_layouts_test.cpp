@@ -194,6 +194,54 @@ TEST_F(SearchLayouts, NewTownSearchesAreMappedWithTheirCellTable) {
   EXPECT_FALSE(SearchData_HasSecondIndex(&data));
 }
 
+TEST_F(SearchLayouts, GridCellsOfAFileAcrossTheDateLine) {
+  const NewLayout layout({{u"Suva", kLat0, kLon0, 0, {}, {0}}});
+  struct Case {
+    const char* name;
+    double west, east, extentDegrees;
+  } cases[] = {{"plain", 10, 30, 20}, {"across the date line", 170, -170, 20}};
+  for (const Case& c : cases) {
+    File file = townFile(layout, 10);
+    file.west = c.west;
+    file.east = c.east;
+    ASSERT_TRUE(load(file.write(), 64)) << c.name;
+    EXPECT_NEAR(data.cellWidth * 64 * kUnit, c.extentDegrees, 1e-6) << c.name;
+    EXPECT_NEAR(data.cellHeight * 64 * kUnit, 10, 1e-6) << c.name;
+    EXPECT_NEAR(data.cosineMiddle, std::cos(55 * M_PI / 180), 1e-12) << c.name;
+  }
+}
+
+TEST(SearchHelpers, TextsPointsAndRectangles) {
+  cArray text;
+  cArray_Init(&text, 2, 16);
+  EXPECT_EQ(AppendWideText(&text, nullptr), nullptr);
+  EXPECT_EQ(AppendWideText(&text, u""), nullptr);
+  const char16_t* first = AppendWideText(&text, u"ab");
+  ASSERT_NE(first, nullptr);
+  const char16_t* second = AppendWideText(&text, u"cde");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(text.items), text.count), u"abcde");
+  EXPECT_EQ(second, static_cast<const char16_t*>(text.items) + 2);
+  cArray narrow;
+  cArray_Init(&narrow, 1, 16);
+  EXPECT_EQ(AppendWideText(&narrow, u"x"), nullptr) << "only arrays of UTF-16 units";
+  cArray_Free(&text);
+  cArray_Free(&narrow);
+
+  EXPECT_TRUE(GeoPoint_IsSet(0, 0));
+  EXPECT_FALSE(GeoPoint_IsSet(INT32_MIN, 5));
+  EXPECT_FALSE(GeoPoint_IsSet(5, INT32_MAX));
+  EXPECT_TRUE(GeoPair_IsUnset(180, -180));
+  EXPECT_TRUE(GeoPair_IsUnset(0, 180));
+  EXPECT_FALSE(GeoPair_IsUnset(0, 1));
+  IntRect rect{0, 0, 1000, 400};
+  IntRect_Shrink(0.5, &rect);
+  EXPECT_EQ(rect.minX, 250);
+  EXPECT_EQ(rect.maxX, 750);
+  EXPECT_EQ(rect.minY, 100);
+  EXPECT_EQ(rect.maxY, 300);
+}
+
 // ---------------------------------------------------------------- objects, version 10
 
 struct ObjectFileV10 {
@@ -428,13 +476,7 @@ TEST_F(SearchLayouts, ObjectNameSearchesFilterByRegionCategoryAndCellRings) {
 
 TEST_F(SearchLayouts, ListModeAndTheRecordTable) {
   const NewLayout layout({{u"Alpha", kLat0, kLon0, 0, {}, {0}}, {u"Alpine", kLat0, kLon0, 0, {}, {0}}});
-  File file;
-  file.version = 7;
-  file.kind = 3;
-  addRegions(&file, {u"R"}, true);
-  file.add(112, layout.index, 6, false, true);
-  file.add(136, layout.records, 1, false, true);
-  file.add(260, layout.alphabetBytes(), 2, true, true);
+  File file = plainNewFile(layout, 3, 7, {u"R"});
   ASSERT_TRUE(load(file.write()));
   int marker = 0;
   data.query.recordTable = {{2, layout.offsets[1], 2.5, &marker}};
@@ -468,13 +510,7 @@ TEST_F(SearchLayouts, ListModeAndTheRecordTable) {
 
 TEST_F(SearchLayouts, EntriesAndRecordsByReferenceOrPosition) {
   const NewLayout layout({{u"Alpha", kLat0, kLon0, 0, {}, {0}}, {u"Beta Weg", kLat0 + 5, kLon0 + 6, 0, {}, {0, 5}}});
-  File file;
-  file.version = 6;
-  file.kind = 3;
-  addRegions(&file, {u"R"}, true);
-  file.add(112, layout.index, 6, false, true);
-  file.add(136, layout.records, 1, false, true);
-  file.add(260, layout.alphabetBytes(), 2, true, true);
+  File file = plainNewFile(layout, 3, 6, {u"R"});
   ASSERT_TRUE(load(file.write()));
   // Index: "ALPHA", "BETA WEG", "WEG" (of Beta Weg).
   EXPECT_EQ(SearchData_EntryToRecordRef(2, &data, true), layout.offsets[1] | kSearchRecordRef);
@@ -538,13 +574,7 @@ TEST_F(SearchLayouts, StreetFirstPositionsArePermutedInPlace) {
     std::uint32_t itemSize;
   } cases[] = {
       {"version 7, byte planes", [&] {
-         File file;
-         file.version = 7;
-         file.kind = 3;
-         addRegions(&file, {u"R"}, true);
-         file.add(112, layout.index, 6, false, true);
-         file.add(136, layout.records, 1, false, true);
-         file.add(260, layout.alphabetBytes(), 2, true, true);
+         File file = plainNewFile(layout, 3, 7);
          Bytes positions;
          for (std::uint32_t k = 0; k < 5; ++k) {
            put16(&positions, 0x0100 * k + k);
@@ -665,21 +695,9 @@ TEST_F(SearchLayouts, TheWritersChecksumCountsTheRecordsTwice) {
 TEST_F(SearchLayouts, TheCatalogueLoadsAMapsSearchesWithItsCodePage) {
   kwtest::TempFolder folder;
   const NewLayout streets({{u"Alpha", kLat0, kLon0, 0, {{kLon0, kLat0, u"7"}}, {0}}});
-  File streetFile;
-  streetFile.version = 7;
-  streetFile.kind = 3;
-  addRegions(&streetFile, {u"R"}, true);
-  streetFile.add(112, streets.index, 6, false, true);
-  streetFile.add(136, streets.records, 1, false, true);
-  streetFile.add(260, streets.alphabetBytes(), 2, true, true);
+  File streetFile = plainNewFile(streets, 3, 7, {u"R"});
   const NewLayout towns({{u"Ulm", kLat0, kLon0, 0, {}, {0}}});
-  File town;
-  town.version = 10;
-  town.kind = 2;
-  addRegions(&town, {u"Land"}, true);
-  town.add(112, towns.index, 6, false, true);
-  town.add(136, towns.records, 1, false, true);
-  town.add(260, towns.alphabetBytes(), 2, true, true);
+  File town = plainNewFile(towns, 2, 10, {u"Land"});
   auto text = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
   kwtest::CatalogText catalog;
   catalog.key("#uniqueid:", "5").key("#codepage:", "1250").key("#roads:", "m.ist").key("#mapTowns:", "m.tnm");

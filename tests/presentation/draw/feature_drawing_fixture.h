@@ -1,11 +1,9 @@
 #pragma once
-// A drawing context over a 256 x 256 picture for a chart built through the
-// chart engine. The chart lies on the view's own projection, so its plane
+// A drawing context over a 256 x 256 recording picture, with a presentation
+// library of its own, for a chart built through the chart engine. The chart lies on the view's own projection, so its plane
 // units are device units: chart point (x, y) is drawn at pixel (x, y).
 
 #include <gtest/gtest.h>
-
-#include <QImage>
 
 #include <cstdint>
 #include <vector>
@@ -15,14 +13,19 @@
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
 #include "platform/gdi/device_context.h"
+#include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "presentation/draw/draw_codes.h"
+#include "presentation/draw/draw_fonts.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
 #include "presentation/draw/feature_geometry.h"
+#include "presentation/draw/label_placement.h"
+#include "presentation/draw/presentation_library.h"
 #include "presentation/draw/views.h"
 #include "support/tool/tool_library.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
+#include "tests/platform/gdi/support/recording_dc.h"
 
 namespace kwtest::draw {
 
@@ -37,19 +40,23 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
     ASSERT_NE(m_view, nullptr);
     m_chart = Load_OpenChart("feature chart", &m_view->projection, 0, nullptr);
     ASSERT_NE(m_chart, nullptr);
-    m_image.fill(Qt::white);
-    m_dc = platform::gdi::createImageDC(m_image);
+    m_dc = m_recording.dc();
+    ASSERT_EQ(Draw_CreateTables(&m_library.tables, 50), DRAW_OK);
     m_heap = Tool_HeapCreate(10240, 0);
     m_context.state = Draw_CreateState(m_heap, 0, 0);
     const platform::gdi::RECT rect{0, 0, kSize, kSize};
     m_context.device = Draw_CreateDevice(m_heap, m_dc, &rect, DRAW_SCRATCH_BYTES, &m_view->drawSettings);
     ASSERT_NE(m_context.device, nullptr);
+    m_context.device->library = &m_library;
     m_context.view = m_view;
     m_context.viewProjection = &m_view->projection;
     Draw_SelectStockObjects(&m_context);
+    // The private faces take their bytes as they are, as after start-up.
+    for (const char* face : privateFaces()) platform::gdi::registerSymbolFace(face);
   }
 
   void TearDown() override {
+    for (const char* face : privateFaces()) platform::gdi::unregisterSymbolFace(face);
     Draw_EndChart(&m_context);
     Draw_SelectFont(m_context.fonts.prior, &m_context);
     Draw_SelectBrush(m_context.brushes.prior, &m_context);
@@ -60,7 +67,6 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
       if (made) platform::gdi::DeleteObject(made);
     Draw_FreeDevice(m_context.device);
     Tool_HeapDestroy(m_heap);
-    platform::gdi::DeleteDC(m_dc);
     if (m_chart) {
       ch_FreeTopology(&m_chart->topology);
       Load_CloseChart(m_chart);
@@ -68,6 +74,12 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
     Draw_CloseView(m_view);
     Load_Exit();
     Tool_ReleaseLibrary();
+  }
+
+  static std::vector<const char*> privateFaces() {
+    std::vector<const char*> faces{DRAW_DIGITS_FACE, DRAW_PATTERN_FACE};
+    faces.insert(faces.end(), std::begin(DRAW_SYMBOL_FACES), std::end(DRAW_SYMBOL_FACES));
+    return faces;
   }
 
   // An empty topology: unbounded (0) or 0 to the size on each axis.
@@ -120,6 +132,22 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
   void begin() { ASSERT_EQ(Draw_BeginChart(&m_context, m_chart, nullptr), DRAW_OK); }
   ChartDrawRecord& record() { return *m_context.chart; }
 
+  // A dark blue Arial text of the height (points, negative) at left and
+  // baseline, its style and string in the library.
+  LabelTextRecord textRecord(const char* text, int height, std::uint16_t layout = 0) {
+    platform::gdi::LOGFONTA style;
+    style.lfHeight = height;
+    style.lfWeight = 400;
+    platform::gdi::setFaceName(style, "Arial");
+    LabelTextRecord record;
+    record.colour = 0x02000080;
+    record.alignment = platform::gdi::TA_LEFT | platform::gdi::TA_BASELINE;
+    record.styleWord = Draw_EncodeTextStyle(&m_library.tables, &style);
+    record.stringWord = Draw_EncodeTextString(&m_library.tables, text);
+    record.layout = layout;
+    return record;
+  }
+
   // The gathered pieces' points, one list per piece.
   std::vector<std::vector<DrawPoint>> pieces() {
     std::vector<std::vector<DrawPoint>> out;
@@ -130,8 +158,9 @@ class FeatureDrawingTest : public kwtest::gdi::GuiTest {
 
   ZizEdovive* m_view = nullptr;
   _chart_* m_chart = nullptr;
-  QImage m_image{kSize, kSize, QImage::Format_ARGB32};
+  kwtest::gdi::RecordingDC m_recording{kSize, kSize};
   platform::gdi::HDC m_dc = nullptr;
+  PresentationLibrary m_library;
   ToolHeap* m_heap = nullptr;
   DrawContext m_context;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "chart/model/feature_table.h"
 #include "support/geodesy/projection_transform.h"
 #include "tests/presentation/draw/feature_drawing_fixture.h"
 
@@ -288,6 +289,24 @@ TEST_F(FeatureGeometryTest, LinePointsForTexts) {
   points = Draw_LinePoints(&m_context, &joined, 1, &count);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(Draw_GetError(&m_context), DRAW_ERR_SEGMENT_TOO_LONG);
+}
+
+TEST_F(FeatureGeometryTest, EditsOfFeaturesOrGeometryChangeTheStamp) {
+  makeTopology();
+  const ChElementRef moved = node(10, 10);
+  EXPECT_EQ(Pres_ChartStamp(m_chart), 0);  // no feature table
+  EXPECT_EQ(Pres_ChartStamp(nullptr), 0);
+  m_chart->featureTable = ch_CreateFeatureTable();
+  const std::int32_t first = Pres_ChartStamp(m_chart);
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(Pres_ChartStamp(m_chart), first);
+  ch_CreateFeature(42, m_chart->featureTable, nullptr);
+  const std::int32_t second = Pres_ChartStamp(m_chart);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(ch_MoveNode(topology(), chRefIndex(moved), {20, 20}), 0);
+  EXPECT_NE(Pres_ChartStamp(m_chart), second);
+  ch_DestroyFeatureTable(m_chart->featureTable);
+  m_chart->featureTable = nullptr;
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/text.h"
+#include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/draw_styles.h"
+#include "presentation/draw/draw_words.h"
 #include "presentation/draw/presentation_library.h"
 #include "support/geodesy/projection_extents.h"
 #include "support/geodesy/projection_ops.h"
@@ -485,6 +487,40 @@ TEST_F(PaintViewTest, ChartViewBoxesBySampling) {
   EXPECT_NEAR(wide[3], corner.y, 1e-2);
   EXPECT_NEAR(wide[2] - wide[0], 800, 1e-2);
   EXPECT_NEAR(wide[3] - wide[1], 400, 1e-2);
+}
+
+// A chart whose every area part is too long, met twice in one paint.
+int tooLongHandler(void* contextArgument, void*, int message, int, int*) {
+  if (message != DRAW_MESSAGE_DRAW) return 0;
+  auto* context = static_cast<DrawContext*>(contextArgument);
+  DrawAreaCollector collector;
+  collector.context = context;
+  collector.collected = DRAW_MAX_PART_POINTS;
+  DrawPoint point;
+  DrawPart part{1, &point};
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Draw_CollectSegment(&part, &collector), DRAW_ERR_SEGMENT_TOO_LONG);
+  return 0;
+}
+
+TEST_F(PaintViewTest, ATooLongAreaPartIsToldOnceAfterThePaint) {
+  std::vector<std::string> told;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    told.push_back(request.text);
+    return platform::ui::kIdOk;
+  });
+  PaintLog& log = newLog();
+  _chart_* opened = chart("too long", log);
+  EXPECT_EQ(Draw_AddChartHandler(opened, 90, nullptr, tooLongHandler, "too long"), 0);
+  QImage image(32, 32, QImage::Format_ARGB32);
+  const gdi::HDC dc = gdi::createImageDC(image);
+  const gdi::RECT rect{0, 0, 32, 32};
+  EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, 0), DRAW_OK);
+  EXPECT_EQ(told, std::vector<std::string>{"Segment too long"});
+  told.clear();
+  EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, 0), DRAW_OK);
+  EXPECT_EQ(told.size(), 1u);
+  gdi::DeleteDC(dc);
+  platform::ui::setMessageBoxPresenter(previous);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -278,6 +279,38 @@ TEST_F(ViewsTest, ExtentsAndReferences) {
   EXPECT_EQ(m_view->projection.params.u32(geod_slot::kMercatorWrapMode), kGeodWrapEast);
   ASSERT_EQ(Draw_SetViewReference(m_view, nullptr), DRAW_OK);
   EXPECT_FALSE(m_view->savedWrap);
+}
+
+TEST_F(ViewsTest, FittingAnAreaIntoAPicture) {
+  struct Case {
+    const char* what;
+    GeodGeoBox area;  // a corner, then the opposite one (radians)
+    int width, height;
+  };
+  const Case cases[] = {
+      {"wide box, wide picture", {0.82, -2.15, 0.81, -2.10}, 800, 600},
+      {"tall box, wide picture", {0.90, 0.10, 0.80, 0.11}, 800, 600},
+      {"small box, tall picture", {-0.30, 2.000, -0.301, 2.002}, 300, 900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GeodXY middle;
+    ASSERT_EQ(Draw_FitViewToArea(m_view, c.area, c.width, c.height, 1.1, &middle), DRAW_OK);
+    GeodXY a;
+    GeodXY b;
+    ASSERT_EQ(Geod_GeoToPlane({c.area.lat1, c.area.lon1}, &a, m_view->projection), 0);
+    ASSERT_EQ(Geod_GeoToPlane({c.area.lat2, c.area.lon2}, &b, m_view->projection), 0);
+    // Both corners inside the picture about the middle, one side filling
+    // it but for the margin.
+    for (const GeodXY& corner : {a, b}) {
+      EXPECT_LE(std::fabs(corner.x - middle.x), c.width / 2.0);
+      EXPECT_LE(std::fabs(corner.y - middle.y), c.height / 2.0);
+    }
+    const double filled = std::max(std::fabs(b.x - a.x) / c.width, std::fabs(b.y - a.y) / c.height);
+    EXPECT_NEAR(filled, 1 / 1.1, 0.01);
+  }
+  EXPECT_EQ(Draw_FitViewToArea(m_view, cases[0].area, 0, 600, 1.1, nullptr), DRAW_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(Draw_FitViewToArea(nullptr, cases[0].area, 800, 600, 1.1, nullptr), DRAW_ERR_NULL);
 }
 
 }  // namespace

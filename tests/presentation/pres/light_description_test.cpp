@@ -124,4 +124,21 @@ TEST(PresLightDescription, CharacteristicsColoursAndRanges) {
   EXPECT_STREQ(Pres_LightDescription(a, cut, sizeof cut), "Fl(");
 }
 
+TEST(PresLightDescription, LongSignalGroupsAreCutAt480Characters) {
+  std::string groups;
+  while (groups.size() < 900) groups += "(2)";
+  const std::uint8_t flash = 2;
+  PresLightAttributes light;
+  light.litchr = &flash;
+  light.siggrp = groups.c_str();
+  std::vector<char> output(2000);
+  const std::string text = Pres_LightDescription(light, output.data(), output.size());
+  // "Fl" and 480 characters of the groups (160 of them); ending in a
+  // bracket, the text gets no full stop.
+  EXPECT_EQ(text, "Fl" + groups.substr(0, 480));
+  const std::uint8_t many = 3;
+  light.mltylt = &many;
+  EXPECT_EQ(std::string(Pres_LightDescription(light, output.data(), output.size())).substr(0, 3), "3Fl");
+}
+
 }  // namespace

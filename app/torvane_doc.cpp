@@ -1,0 +1,374 @@
+#include "app/torvane_doc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/conversion_backends.h"
+#include "appcore/app_paths.h"
+#include "appcore/chart_attachments.h"
+#include "appcore/shell/settings_store.h"
+#include "bridge/dataset_handles.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/dataset_params.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/feature_types.h"
+#include "chart/updates/update_application.h"
+#include "chart/updates/update_files.h"
+#include "formats/opener/update_loading.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/polish/polish_scheme.h"
+#include "platform/win/files.h"
+#include "platform/ui/message_box.h"
+#include "presentation/draw/presentation_library.h"
+#include "presentation/draw/views.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "presentation/pres/chart_presentation.h"
+#include "support/dictionary/dict_compiler.h"
+#include "support/geodesy/projection_ops.h"
+#include "support/tool/options.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kSettings = "Settings";
+constexpr const char* kScripts = "Scripts";
+constexpr const char* kHairCrossSection = "AdvancedControls\\HairCross";
+constexpr int kOptionS57IdAttrs = 29;
+constexpr int kOptionCoordinateFormat = 24;
+constexpr int kOptionCoordinatePrecision = 25;
+constexpr int kOptionCreationDate = 30;
+constexpr std::int32_t kCoordinateFormatFlag = 0x400;
+
+// Support-library options the document fixes when it is made.
+constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 0}, {1, 2}};
+
+bool hasFeatureTable(const _chart_* chart) { return chart && chart->featureTable; }
+
+std::string chartName(const _chart_* chart) { return chart && chart->name ? chart->name : ""; }
+
+bool sameNameNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && appcore::EndsWithNoCase(a, b);
+}
+
+// A log line of the update application: the description after two blanks,
+// a leading line break dropped, further lines indented by four.
+std::string indentedDescription(std::string text) {
+  if (!text.empty() && text.front() == '\n') text.erase(0, 1);
+  std::string line = "  ";
+  for (char c : text) line += c == '\n' ? std::string("\n    ") : std::string(1, c);
+  return line;
+}
+
+std::string updateNumberText(const _chart_* chart);
+
+}  // namespace
+
+TorvaneDoc::TorvaneDoc()
+    : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
+  const std::string folder = appcore::GetProgramFolder();
+  for (ApplicationProc* host : {m_scriptHost.get(), m_drawingHost.get()}) {
+    host->SetDocument(this);
+    host->SetScriptFolder(folder);
+    host->RegisterBuiltins();
+  }
+  for (const auto& [option, value] : kDocumentOptions) Tool_SetOption(option, value);
+  const appcore::SettingsStore& store = appcore::AppSettings();
+  m_graphLibName = store.readString(kScripts, "GraphLibName", appcore::MakeAppFilePath("GraphLibCity.shm"));
+  m_userDraw = store.readString(kScripts, "UserDraw", "");
+  m_hairCross.enable = store.readInt(kHairCrossSection, "Enable", 0);
+  m_hairCross.width = store.readInt(kHairCrossSection, "Width", 1);
+  m_hairCross.colour = store.readInt(kHairCrossSection, "Color", 0);
+}
+
+TorvaneDoc::~TorvaneDoc() {
+  appcore::SettingsStore& store = appcore::AppSettings();
+  store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
+  store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
+  store.writeInt(kHairCrossSection, "Color", m_hairCross.colour);
+  if (ConverterDocument() == this) InstallConverterCallbacks(nullptr);
+  // The contexts release their charts; what the document attached goes with them.
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
+    GraphDict_t* dictionary = nullptr;
+    kwxProc* script = nullptr;
+    ForgetChartAttachments(chart, &dictionary, &script);
+    GraphDict_Close(dictionary);
+    delete script;
+    ForgetDatasetHandle(chart);
+  }
+  ShutdownContexts();
+}
+
+int TorvaneDoc::OnNewDocument() {
+  if (!DraskEditorDoc::OnNewDocument()) return 0;
+  if (!GetForegroundContext()) {
+    if (!CreateDefaultView(0, nullptr, nullptr)) return 0;
+    m_defaultProjection = GetForegroundContext()->projection;
+    m_haveDefaultProjection = true;
+  }
+  SetDisplayGroup("Coverage quality", 0);
+  SetTitle("<no active chart>");
+  // Values that are not stored keep the library's current options.
+  m_settings.cooFormat = Tool_GetOption(kOptionCoordinateFormat) | kCoordinateFormatFlag;
+  m_settings.cooPrecis = Tool_GetOption(kOptionCoordinatePrecision);
+  m_settings.useCrtDat = Tool_GetOption(kOptionCreationDate);
+  ReadDocumentSettings(appcore::AppSettings(), m_settings);
+  Tool_SetOption(kOptionS57IdAttrs, m_settings.s57IdAttrs);
+  Tool_SetOption(kOptionCoordinateFormat, m_settings.cooFormat);
+  Tool_SetOption(kOptionCoordinatePrecision, m_settings.cooPrecis);
+  Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
+  ReadUserEditScripts();
+  DisabledAcronyms::add(m_settings.disabledAcros);
+  return 1;
+}
+
+void TorvaneDoc::ReadUserEditScripts() {
+  const auto keepWhenPresent = [](std::string& name, const char* folder) {
+    if (name.empty()) return;
+    std::string file = appcore::MakeAppFilePath(std::string(folder) + "/" + name);
+    if (!appcore::EndsWithNoCase(file, ".d")) file += ".d";
+    if (!platform::win::findExisting(file)) name.clear();
+  };
+  keepWhenPresent(m_settings.userEdiObj1, "Scripts.Obj");
+  keepWhenPresent(m_settings.userEdiObj2, "Scripts.Obj");
+  keepWhenPresent(m_settings.userEdiObj3, "Scripts.Obj");
+  keepWhenPresent(m_settings.userEdiBatch, "Scripts.Objs");
+}
+
+void TorvaneDoc::OnCloseDocument() {
+  CloseEditChart();
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+    GraphDict_Close(SetChartOutputObject(chart, nullptr));
+  for (auto it = m_visualTables.rbegin(); it != m_visualTables.rend(); ++it) Load_CloseChart(*it);
+  m_visualTables.clear();
+  if (m_writeSettingsOnClose) {
+    m_settings.disabledAcros = DisabledAcronyms::text();
+    WriteDocumentSettings(appcore::AppSettings(), m_settings);
+  }
+  DraskEditorDoc::OnCloseDocument();
+}
+
+void TorvaneDoc::SetTitle(const std::string& title) { DraskEditorDoc::SetTitle(title); }
+
+std::int32_t TorvaneDoc::SettingsInt(std::string_view name, std::int32_t fallback) {
+  return appcore::AppSettings().readInt(kSettings, name, fallback);
+}
+
+// --- Taking charts in ---------------------------------------------------------------
+
+int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
+  if (!GetForegroundContext() || !chart) return 0;
+  if (ChFeatureTable* table = chart->featureTable) {
+    for (int i = table->dictionaryCount; i-- > 0;) {
+      if (ch_ChartDictionary(table, i)) continue;
+      const std::string text = "Cannot find dictionary for " + chartName(chart);
+      Load_CloseChart(chart);
+      platform::ui::messageBox(text, {}, platform::ui::kIconError);
+      return 0;
+    }
+  }
+  const bool paperChart = IsPCChart(chart);
+  const bool s57Chart = IsS57Chart(chart);
+  PresentationLibrary* presentation = nullptr;
+  if (s57Chart) {
+    presentation = Draw_OpenChartPresentation(chart);
+    KeepPresentation(presentation);
+    if (Draw_AddChartHandler(chart, PRES_ENC_HANDLER_PRIORITY, chart, EncOutputEngineHandler,
+                             PRES_ENC_HANDLER_NAME) != 0) {
+      Load_CloseChart(chart);
+      return 0;
+    }
+  } else if (!chart->featureTable && !m_projectionChart) {
+    const int answer = platform::ui::messageBox(
+        "Do you want to recalculate the screen projection according to the projection of the raster chart?\n"
+        "Otherwise you may get distorted raster image.",
+        {}, platform::ui::kYesNo | platform::ui::kIconQuestion);
+    if (answer == platform::ui::kIdYes) m_projectionChart = chart;
+  }
+  if (Draw_AddChartToView(GetForegroundContext(), chart, Geod_GetScale(*chart->projection), 0,
+                          LowestChartPriority() - 1, presentation) != 0) {
+    Load_CloseChart(chart);
+    return 0;
+  }
+  Load_CloseChart(chart);  // the context holds the chart now
+
+  if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
+    const bool attached = graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary);
+    if (!attached) AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
+  }
+  UpdateAllViews(nullptr, kHintChartListChanged, chart);
+  return 1;
+}
+
+int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
+  std::string file = name;
+  if (!appcore::EndsWithNoCase(file, ".shm") && !appcore::EndsWithNoCase(file, ".dic")) file += ".shm";
+  if (!platform::win::findExisting(file)) file = appcore::FindAppDataFile(std::filesystem::path(file).filename().string());
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  GraphDict_t* dictionary = GraphDict_Open(file.c_str(), Geod_GetScale(*chart->projection), message, sizeof message);
+  if (!dictionary) return 0;
+  GraphDict_Close(SetChartOutputObject(chart, dictionary));
+  return 1;
+}
+
+int TorvaneDoc::RemoveChart(_chart_* chart) {
+  if (!chart) chart = GetActiveChart();
+  if (!chart || !HasChart(chart)) return 0;
+  GraphDict_t* dictionary = nullptr;
+  kwxProc* script = nullptr;
+  ForgetChartAttachments(chart, &dictionary, &script);
+  GraphDict_Close(dictionary);
+  delete script;
+  ForgetDatasetHandle(chart);
+  if (chart == m_projectionChart) m_projectionChart = nullptr;
+  const int removed = DraskEditorDoc::RemoveChart(chart);
+  UpdateAllViews(nullptr, kHintChartRemoved, chart);
+  return removed;
+}
+
+int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
+  if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
+  if (Load_LoadChartUpdates(chart, folder) != 0) return 0;
+  return ApplyHeldUpdates(chart);
+}
+
+int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
+  if (!chart) return 0;
+  const std::uint32_t first = static_cast<std::uint32_t>(std::atoi(updateNumberText(chart).c_str())) + 1;
+  const std::int32_t held = ch_UpdateCount(chart);
+  int status = 0;
+  for (std::int32_t i = 0; i < held; ++i) {
+    const std::uint32_t number = first + static_cast<std::uint32_t>(i);
+    ChUpdateFile* update = ch_FindUpdate(chart, number);
+    if (!update) {
+      WriteMessageLine("\n*** Cannot find update #" + std::to_string(number));
+      return 0;
+    }
+    WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
+    const int previousSwitch = ch_SetUpdateQuietMode(1);
+    for (std::uint32_t record = 0; record < update->recordCount; ++record) {
+      std::string text;
+      status = ch_LogUpdateRecord(chart, update, record, text, 1);
+      WriteMessageLine(indentedDescription(text));
+      if (status != 0) break;
+      status = record == 0 ? ch_ApplyUpdate(chart, update, kChApplyStop) : ch_ApplyUpdateStep(chart, update, kChApplyStop);
+      if (status != 0 && status != kChUpdateComplete) break;
+    }
+    WriteMessageLine("End of Update #" + std::to_string(number));
+    ch_SetUpdateQuietMode(previousSwitch);
+  }
+  return status == 0 || status == kChUpdateComplete ? 1 : 0;
+}
+
+namespace {
+
+std::string updateNumberText(const _chart_* chart) {
+  const ChFeatureTable* table = chart->featureTable;
+  return table && table->datasetParams && table->datasetParams->updn ? table->datasetParams->updn : "";
+}
+
+}  // namespace
+
+// --- Opening charts -------------------------------------------------------------------
+
+_chart_* TorvaneDoc::OpenChartFile(const char* path, void* messageList, int applyUpdates) {
+  return DraskEditorDoc::OpenChartFile(path, messageList, applyUpdates);
+}
+
+int TorvaneDoc::TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority) {
+  if (!AddChart(chart, graphicLibrary)) return 0;
+  SetChartPriority(chart, --priority);
+  if (!GetActiveChart()) SetActiveChart(chart);
+  return 1;
+}
+
+_chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
+  std::int32_t lowest = kTopChartPriority;
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
+    if (sameNameNoCase(chartName(chart), path)) return nullptr;
+    lowest = std::min(lowest, GetChartPriority(chart));
+  }
+  // OpenStreetMap and Polish files are opened through their import dialogs.
+  if (appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml") ||
+      appcore::EndsWithNoCase(path, ".mp"))
+    return nullptr;
+  const int savedOption11 = Tool_GetOption(11);
+  const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
+  _chart_* chart = OpenChartFile(path.c_str(), GetMessageList(), 1);
+  if (!GetMessageList()->lines.empty()) ShowMessageReport();
+  Tool_SetOption(kOptionS57IdAttrs, savedOption29);
+  Tool_SetOption(11, savedOption11);
+  if (!chart) {
+    platform::ui::messageBox("Cannot load " + path, {}, platform::ui::kIconError);
+    return nullptr;
+  }
+  return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
+}
+
+int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
+                                std::uint32_t flags) {
+  InstallConverterCallbacks(this);
+  return Backends().loadPolish(path.c_str(), charts, scheme, scale, flags);
+}
+
+_chart_* TorvaneDoc::LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
+                                    std::uint32_t flags) {
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileFile(scheme.c_str(), message, sizeof message);
+  if (!tree) {
+    WriteMessageLine("*** error loading " + scheme + ": " + message);
+    return nullptr;
+  }
+  std::int32_t lowest = kTopChartPriority;
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
+    if (sameNameNoCase(chartName(chart), path)) break;
+    lowest = std::min(lowest, GetChartPriority(chart));
+  }
+  _chart_* charts[kPolishResultCharts] = {};
+  const int count = RunPolishLoader(path, charts, &tree->root, scale, flags & ~0x41u);
+  const DictNode* graphlib = SchemeFind("graphlib", &tree->root);
+  const char* libraryText =
+      graphlib && graphlib->type == DICT_STRING ? static_cast<const char*>(Dict_NodeItem(0, graphlib)) : nullptr;
+  const std::string library = libraryText ? libraryText : "";
+  _chart_* first = nullptr;
+  for (int i = 0; i < count && i < kPolishResultCharts; ++i)
+    if (TakeNewChart(charts[i], library.empty() ? nullptr : library.c_str(), lowest) && !first) first = charts[i];
+  Dict_FreeTree(tree);
+  return first;
+}
+
+_chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
+  std::int32_t lowest = kTopChartPriority;
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
+    if (sameNameNoCase(chartName(chart), request.path)) return nullptr;
+    lowest = std::min(lowest, GetChartPriority(chart));
+  }
+  const double bounds[4] = {request.north, request.west, request.south, request.east};
+  const bool withBounds = request.north != 0 || request.west != 0 || request.south != 0 || request.east != 0;
+  InstallConverterCallbacks(this);
+  _chart_* chart = nullptr;
+  const int loaded = Backends().loadOsm(request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
+                                        request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(),
+                                        withBounds ? bounds : nullptr, static_cast<std::uint32_t>(request.objectFlags),
+                                        request.extraFlags);
+  if (!loaded || !chart) return nullptr;
+  return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
+}
+
+// --- Messages -----------------------------------------------------------------------------
+
+void TorvaneDoc::WriteMessageLine(std::string_view text) {
+  const std::string line(text);
+  if (m_console) m_console(line);
+  if (const auto log = GetLogFilePath()) {
+    std::ofstream file(*log, std::ios::app | std::ios::binary);
+    file << line << '\n';
+  }
+}
+
+void TorvaneDoc::PrintMessage(const std::string& text) { WriteMessageLine(text); }
+
+}  // namespace app

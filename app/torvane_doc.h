@@ -1,0 +1,148 @@
+#pragma once
+// TorvaneDoc: the main document of the workbench. Every chart the user
+// opens lives in it; it keeps the settings of the "Settings" and "Scripts"
+// sections, takes charts in (dictionaries checked, presentation prepared,
+// graphic library attached, update files applied with a log on the
+// console), opens files by type, runs the packaged-map export and runs
+// scripts on its script host. It needs no window: the unattended modes run
+// documents of their own derived from it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/document_settings.h"
+#include "bridge/application_proc.h"
+#include "bridge/script_document.h"
+#include "editor/drask_editor_doc.h"
+#include "support/geodesy/projection.h"
+
+struct DictTree;
+struct DictNode;
+
+namespace app {
+
+// Hair-cross values of the docking workspace's "HairCross" section.
+struct HairCross {
+  std::int32_t enable = 0;
+  std::int32_t width = 1;
+  std::int32_t colour = 0;
+};
+
+class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
+ public:
+  TorvaneDoc();
+  ~TorvaneDoc() override;
+
+  // --- Life cycle and settings ------------------------------------------------
+  // The editor's step, the default view when there is none, display
+  // defaults, the title, the "Settings" values; 0 when a step fails.
+  int OnNewDocument() override;
+  // Detaches graphic libraries, closes visual tables, writes the settings
+  // (only when a main window exists), then the editor's close.
+  void OnCloseDocument() override;
+  void SetTitle(const std::string& title) override;
+
+  DocumentSettings& Settings() { return m_settings; }
+  const HairCross& GetHairCross() const { return m_hairCross; }
+  const std::string& GraphLibName() const { return m_graphLibName; }
+  const std::string& UserDrawScript() const { return m_userDraw; }
+  void SetStartScript(const std::string& name) { m_startScript = name; }
+  // Whether closing writes the settings (a main window exists).
+  void SetWritesSettingsOnClose(bool on) { m_writeSettingsOnClose = on; }
+
+  ApplicationProc& ScriptHost() { return *m_scriptHost; }
+  ApplicationProc& DrawingHost() { return *m_drawingHost; }
+
+  // --- Taking charts in ---------------------------------------------------------
+  // Checks dictionaries, prepares the presentation by kind, adds the chart to
+  // the foreground context and attaches its graphic library. 1, or 0 with the
+  // chart closed.
+  int AddChart(_chart_* chart, const char* graphicLibrary) override;
+  // Loads the chart's update files and applies them with a log (nothing while
+  // option 29 is 0, nor for paper charts). 1, or 0.
+  int ApplyUpdates(_chart_* chart, const char* folder) override;
+  int ApplyHeldUpdates(_chart_* chart);
+  // Attaches a graphic library (file name with or without ".shm") and its
+  // drawing script to the chart through the script host. 1, or 0.
+  int AttachGraphicLibrary(_chart_* chart, const std::string& name);
+  int RemoveChart(_chart_* chart) override;
+
+  // --- Opening charts ---------------------------------------------------------------
+  // By file type; null when the file is already open or does not load.
+  _chart_* OpenChartFile(const std::string& path);
+  _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
+  // A Polish map with a scheme into up to ten charts; the first added, or null.
+  _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale, std::uint32_t flags);
+  _chart_* LoadOSMFile(const OsmRequest& request) override;
+  // Reads a Polish map for this document with the converter callbacks
+  // installed: the number of charts placed in charts.
+  int RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
+                      std::uint32_t flags);
+  // The visual tables kept apart from the drawn charts.
+  const std::vector<_chart_*>& VisualTables() const { return m_visualTables; }
+
+  // --- Export ---------------------------------------------------------------------------
+  int ExportQNM(const ExportRequest& request) override;
+
+  // --- Messages and scripts -----------------------------------------------------
+  // The log file of the document's script messages, none for the window's document.
+  virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
+  void WriteMessageLine(std::string_view text) override;
+  void PrintMessage(const std::string& text) override;
+  // Where console lines go while a console pane exists (none: nowhere).
+  void SetConsole(std::function<void(const std::string&)> console) { m_console = std::move(console); }
+  // Compiles the file on the script host and runs its entry (1 ran to completion).
+  int RunScriptFile(const std::string& path, kwxVariant* result, const char* entry);
+  // Runs the entry of the compiled script: the given name or "main", else the
+  // one '$' function, else the user's choice among them. 1 when it completed.
+  int RunCompiledScript(int reportLevel, kwxVariant* result, const char* entry);
+  // The choice among several '$' functions: the chosen name, or nothing
+  // (cancelled). Unattended runs never ask.
+  using FunctionChooser = std::function<std::optional<std::string>(const std::vector<std::string>& names)>;
+  void SetFunctionChooser(FunctionChooser chooser) { m_chooser = std::move(chooser); }
+
+  // --- ScriptDocument ------------------------------------------------------------
+  _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
+  _chart_* ActiveChart() override { return GetActiveChart(); }
+  std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
+
+  // The redraw flag: clear while the converter opens and closes charts.
+  bool RedrawFlag() const { return m_redraw; }
+  void SetRedrawFlag(bool on) { m_redraw = on; }
+
+ private:
+  // Adds a chart a reader made below every other, active when none is. 1, or 0.
+  int TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority);
+  void ReadUserEditScripts();
+
+  DocumentSettings m_settings;
+  HairCross m_hairCross;
+  std::string m_graphLibName;
+  std::string m_startScript;
+  std::string m_userDraw;
+  std::string m_jvmPath;
+  std::unique_ptr<ApplicationProc> m_scriptHost;
+  std::unique_ptr<ApplicationProc> m_drawingHost;
+  std::vector<_chart_*> m_visualTables;
+  GeodProjection m_defaultProjection{};
+  bool m_haveDefaultProjection = false;
+  _chart_* m_projectionChart = nullptr;
+  std::int32_t m_rasterRendering = 0;
+  bool m_redraw = true;
+  bool m_writeSettingsOnClose = false;
+  std::function<void(const std::string&)> m_console;
+  FunctionChooser m_chooser;
+};
+
+// The document the converter callbacks serve (the last one that installed
+// them), or null.
+TorvaneDoc* ConverterDocument();
+// Installs the six converter callbacks for the document.
+void InstallConverterCallbacks(TorvaneDoc* document);
+
+}  // namespace app

@@ -1,0 +1,16 @@
+#pragma once
+// Dataset handles: the 32-bit numbers scripts and Java programs hold for the
+// charts of the document (a pointer does not fit). One process-wide table:
+// 0 is never a handle, a number is never given twice, and a chart's number
+// is dropped when the document lets the chart go.
+
+#include <cstdint>
+
+struct _chart_;
+
+// The chart's handle, made on first use; 0 for a null chart.
+std::uint32_t DatasetHandleOf(_chart_* chart);
+// The chart a handle names, or null for 0, an unknown or a dropped number.
+_chart_* ChartOfDatasetHandle(std::uint32_t handle);
+// Drops the chart's number.
+void ForgetDatasetHandle(_chart_* chart);

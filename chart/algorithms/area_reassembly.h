@@ -1,0 +1,18 @@
+#pragma once
+// Rebuilding one area from its edges: the edges are split where they cross
+// themselves and each other, edges of no extent and edges traversed twice
+// (slits) are dropped, and the rings are assembled anew. An area whose
+// boundary crosses itself becomes several areas; its features are copied
+// onto each further one.
+
+#include <cstdint>
+
+#include "chart/model/chart_handle.h"
+
+// 1 when b's end nodes are a's (in either order) and both edges have the
+// same vertices (in either direction).
+int IsDuplicateEdge(const ChTopology* topology, std::int32_t a, std::int32_t b);
+
+// The number of areas the area was rebuilt into (it keeps the first); 0
+// when no ring could be assembled or memory failed, the area unchanged.
+int ReassembleArea(_chart_* chart, std::int32_t area);

@@ -1,0 +1,236 @@
+#include "export/cell_saver.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/model/feature_table.h"
+#include "export/area_repair.h"
+#include "export/cell_member.h"
+#include "export/cell_zones.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/runtime/run_chart.h"
+#include "export/runtime/zip_members.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "platform/win/files.h"
+
+namespace {
+
+constexpr std::int32_t kLongestEdgeBeforeCut = 256;
+constexpr int kCellTidyType = 2;
+
+int g_splitDepth = 0;
+
+std::string fileNameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool endsWithDcf(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".dcf";
+}
+
+void removeFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(platform::win::pathFromText(path), error);
+}
+
+class DepthGuard {
+ public:
+  DepthGuard() { ++g_splitDepth; }
+  ~DepthGuard() { --g_splitDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// One cell line per written cell: the DCF file becomes the member.
+void writeMembers(const char* packagePath, const CellEntries& entries, std::int32_t minDefault, std::int32_t maxDefault,
+                  std::int32_t priority, std::string& catalogue, std::uint32_t options, bool router,
+                  const std::string& layerName) {
+  std::vector<std::string> members;
+  const std::uint32_t mode = (router ? kSaveAllReferences : kSavePriorityMode) +
+                             ((options & export_options::kIgnoreNegativeRoadLevel) ? kSaveNegativeHeightsAsZero : 0);
+  for (const std::string& entry : entries) {
+    const std::size_t bar = entry.find('|');
+    const std::string name = entry.substr(0, bar);
+    std::string extent = bar == std::string::npos ? std::string() : entry.substr(bar + 1), scale;
+    if (const std::size_t second = extent.find('|'); second != std::string::npos) {
+      scale = extent.substr(second + 1);
+      extent.resize(second);
+    }
+    const std::string dcf = name + ".dcf", member = name + ".qnm";
+    if (WriteCellMember(dcf.c_str(), member.c_str(), mode) != 0) {
+      SetExportErrorNumber(24);
+      ConvPrint(ConvFormat("***** cannot save %s", member.c_str()).c_str());
+    } else {
+      members.push_back(member);
+      const std::string file = fileNameOf(name);
+      catalogue += scale.empty() ? ConvFormat("%s.qnm %s %d %d %d\n", file.c_str(), extent.c_str(), maxDefault,
+                                              minDefault, priority)
+                                 : ConvFormat("%s.qnm %s %s %d\n", file.c_str(), extent.c_str(), scale.c_str(), priority);
+    }
+    if (!(options & export_options::kKeepDcf)) removeFile(dcf);
+  }
+  if (members.empty()) return;
+  std::vector<const char*> paths;
+  for (const std::string& member : members) paths.push_back(member.c_str());
+  const int added = ZipReplaceFiles(packagePath, static_cast<std::uint32_t>(paths.size()), paths.data());
+  if (added == static_cast<int>(paths.size())) {
+    for (const std::string& member : members) removeFile(member);
+    return;
+  }
+  SetExportErrorNumber(25);
+  ConvPrint(ConvFormat("***** cannot add %s to %s", fileNameOf(layerName).c_str(), packagePath).c_str());
+}
+
+}  // namespace
+
+int CellSplitDepth() { return g_splitDepth; }
+
+_chart_* ReopenChartFile(const char* path) {
+  const auto start = std::chrono::steady_clock::now();
+  _chart_* chart = path ? Load_OpenChartFile(path) : nullptr;
+  if (chart && chart->lastError != 0) {
+    Load_CloseChart(chart);
+    chart = nullptr;
+  }
+  if (!chart) {
+    SetExportErrorNumber(10);
+    ConvPrint(ConvFormat("***** cannot restore %s", path ? path : "").c_str());
+    return nullptr;
+  }
+  AddExportPhaseTime(kPhaseReopenChart, std::chrono::steady_clock::now() - start);
+  return chart;
+}
+
+int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
+                   std::int32_t minScaleDefault, std::int32_t maxScaleDefault, CellEntries& entries,
+                   std::uint32_t options, _chart_* cellList, int zoneNumber) {
+  DepthGuard depth;
+  if (size == 0) {
+    {
+      ExportPhaseTimer timer(kPhaseCompact);
+      ch_ShrinkChart(chart);
+    }
+    size = EstimateChartSize(chart);
+  }
+  if (size <= sizeLimit) {
+    SaveCellChart(cellList, chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+    Load_CloseChart(chart);
+    return 0;
+  }
+  const std::string name = chart->name ? chart->name : "";
+  if (splitType == 1 && HasLargeObject(chart)) splitType = 2;
+  const ChTopology& extent = chart->topology;
+  int direction = std::int64_t{extent.xmax} - extent.xmin > std::int64_t{extent.ymax} - extent.ymin ? 1 : -1;
+  if (splitType == 2) {
+    ExportPhaseTimer timer(kPhaseZoneAreas);
+    DeleteZoneAreas(chart);
+    direction = MakeZoneAreas(chart);
+  }
+  if (direction == 0) {
+    SetExportErrorNumber(9);
+    ConvPrint(ConvFormat("***** cannot create splitted zones in %s", name.c_str()).c_str());
+    Load_CloseChart(chart);
+    return 0;
+  }
+  std::string parkPath;
+  if (size > kParkLimit) {
+    parkPath = (endsWithDcf(name) ? name.substr(0, name.size() - 4) : name) + ".~.dcf";
+    ExportPhaseTimer timer(kPhaseParkChart);
+    if (Load_SaveChartDcf(chart, parkPath.c_str()) != 0) {
+      removeFile(parkPath);
+      parkPath.clear();
+    }
+  }
+  const bool parked = !parkPath.empty();
+  CellSplitState state{chart};
+  // The chart reopened from its parked file, under the name it was cut by.
+  const auto reopen = [&]() {
+    _chart_* reopened = ReopenChartFile(parkPath.c_str());
+    if (reopened) RenameChart(reopened, name.c_str());
+    return reopened;
+  };
+  for (int half = 1; half <= 2; ++half) {
+    if (!state.chart && !(state.chart = reopen())) break;
+    const std::int32_t objects = ch_FeatureCount(state.chart->featureTable);
+    const int number = half + 2 * zoneNumber - 1;
+    _chart_* zone = ExtractZone(state, half, direction, splitType, parked, CellSplitDepth(), number);
+    if (!zone) {
+      SetExportErrorNumber(11);
+      ConvPrint(ConvFormat("***** cannot fill zone %d in %s", half, name.c_str()).c_str());
+      continue;
+    }
+    if (splitType != 2 && ch_FeatureCount(zone->featureTable) >= objects) {
+      // Every object went into this half: it is written as one cell.
+      SaveCellChart(cellList, zone, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+      Load_CloseChart(zone);
+      continue;
+    }
+    std::uint32_t zoneSize = 0;
+    if (half == 1 && size < 2 * static_cast<std::uint64_t>(sizeLimit)) {
+      {
+        ExportPhaseTimer timer(kPhaseCompact);
+        ch_ShrinkChart(zone);
+      }
+      zoneSize = EstimateChartSize(zone);
+      if (zoneSize < sizeLimit / 10 || std::int64_t{size} - zoneSize < std::int64_t{sizeLimit / 10}) {
+        // Too uneven a cut: the chart is written whole.
+        Load_CloseChart(zone);
+        if (!state.chart) state.chart = reopen();
+        if (state.chart) {
+          SaveCellChart(cellList, state.chart, kCellTidyType, minScaleDefault, maxScaleDefault, &entries);
+          Load_CloseChart(state.chart);
+          state.chart = nullptr;
+        }
+        break;
+      }
+    }
+    if (SplitCellChart(zone, zoneSize, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options,
+                       cellList, number))
+      Load_CloseChart(zone);
+  }
+  if (parked) removeFile(parkPath);
+  return state.chart ? 1 : 0;
+}
+
+int SaveLayerCells(const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, _chart_* chart,
+                   std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
+                   std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList) {
+  CellEntries entries;
+  const std::string name = chart && chart->name ? chart->name : "";
+  bool open = chart != nullptr;
+  if (chart && sizeLimit == kWholeChartLimit) {
+    SaveCellChart(nullptr, chart, -1, minScaleDefault, maxScaleDefault, &entries);
+  } else if (chart) {
+    if (options & export_options::kKeepDcf)
+      Load_SaveChartDcf(chart, (folderOf(name) + "__" + fileNameOf(name) + ".dcf").c_str());
+    if (splitType != 0) {
+      ch_SplitLongEdges(chart, kLongestEdgeBeforeCut);
+      ExportPhaseTimer timer(kPhaseLayerRepair);
+      RepairAreas(chart);
+    }
+    open = SplitCellChart(chart, 0, sizeLimit, splitType, minScaleDefault, maxScaleDefault, entries, options, cellList,
+                          0) != 0;
+  }
+  if (open) Load_CloseChart(chart);
+  catalogue += "\n";
+  ExportPhaseTimer timer(kPhaseLayerCells);
+  writeMembers(packagePath, entries, minScaleDefault, maxScaleDefault, priority, catalogue, options, router, name);
+  return 1;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The cell saver: a layer chart in the cell dictionary becomes package cells.
+// SaveLayerCells cuts it (SplitCellChart) into zones small enough for the
+// cell size limit, prepares and writes each zone as a DCF file
+// (SaveCellChart), converts the files into cell members, appends one
+// catalogue line per cell and adds the members to the package.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+#include "support/tool/tool_heap.h"
+
+// A size limit that writes the whole chart as one cell, untidied.
+inline constexpr std::uint32_t kWholeChartLimit = 2147483647;
+// Above this estimate a chart is parked in a file while it is cut.
+inline constexpr std::uint32_t kParkLimit = 5242880;
+
+// One written cell: "name|N W S E" or "name|N W S E|max min".
+using CellEntries = std::vector<std::string>;
+
+// Writes the layer chart as cells and appends "\n" and its cell lines to the
+// catalogue text; the chart is closed on return. Options read: 4 keep the
+// DCF files (the whole layer also as "__" + its file name), 0x10 heights with
+// the sign bit written as 0; the router flag writes members with the
+// all-references mode. 1.
+int SaveLayerCells(const char* packagePath, std::uint32_t sizeLimit, ToolHeap* heap, _chart_* chart,
+                   std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority, int splitType,
+                   std::string& catalogue, std::uint32_t options, bool router, _chart_* cellList);
+
+// Cuts the chart until every zone fits the limit (size 0: estimate it).
+// 1 when the chart is still open and the caller must close it, 0 when it was
+// consumed or closed here.
+int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, int splitType,
+                   std::int32_t minScaleDefault, std::int32_t maxScaleDefault, CellEntries& entries,
+                   std::uint32_t options, _chart_* cellList, int zoneNumber);
+
+// Prepares one cell chart (scale range, tidying with the type or -1 for
+// none, 3D edges, line thinning, area checks, ring orientation, extent) and
+// writes it as "<name>.dcf", adding its entry. 0 when the chart holds no
+// object (nothing is written), else 1.
+int SaveCellChart(_chart_* cellList, _chart_* chart, int tidyType, std::int32_t minScaleDefault,
+                  std::int32_t maxScaleDefault, CellEntries* entries);
+
+// Reopens a chart parked in a file; null (after "***** cannot restore %s")
+// when it does not open cleanly.
+_chart_* ReopenChartFile(const char* path);
+
+// The nesting depth of the running split (process-wide).
+int CellSplitDepth();

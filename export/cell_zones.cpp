@@ -1,0 +1,314 @@
+#include "export/cell_zones.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/algorithms/feature_cutting.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "export/export_codes.h"
+#include "export/export_state.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/work_chart.h"
+#include "support/tool/object_store.h"
+#include "support/tool/tool_heap.h"
+
+namespace {
+
+constexpr std::uint16_t kZoneClass = export_codes::kAreaObject;
+constexpr std::uint32_t kAttrListHead = 6;
+
+ChExtent extentOf(const _chart_* chart) {
+  const ChTopology& t = chart->topology;
+  return ChExtent{t.xmin, t.ymin, t.xmax, t.ymax};
+}
+
+// The zone number of a zone polygon, or -1 for any other object.
+int zoneOf(const _chart_* chart, const ChFeature& record) {
+  if (!(record.flags & kChFeatureLive) || ch_GetFeatureCode(&record) != kZoneClass) return -1;
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(&record));
+  const auto* text = reinterpret_cast<const char*>(ch_GetFeatureAttr(&record, export_codes::kStyle, dictionary, nullptr, nullptr));
+  if (!text || text[0] < '0' || text[0] > '4' || text[1] != 0) return -1;
+  return text[0] - '0';
+}
+
+// The box of an element of a feature's geometry: an edge's or line's, an
+// area's first ring's. False for a node or no geometry.
+bool elementBox(const ChElementTables& t, ChElementRef ref, ChExtent* box) {
+  std::uint32_t kind = ref & 0x0F;
+  std::int32_t index = chRefIndex(ref);
+  if (kind == kChKindArea) {
+    if (index <= 0 || index >= t.areas.count || t.areas.records[index].refCount < 1) return false;
+    const ChElementRef ring = t.areas.records[index].refs[0];
+    kind = (ring & kChKindEdge) ? kChKindEdge : kChKindLine;
+    index = chRefIndex(ring);
+  }
+  if (kind == kChKindEdge && index > 0 && index < t.edges.count) {
+    *box = t.edges.records[index].box;
+    return true;
+  }
+  if (kind == kChKindLine && index > 0 && index < t.lines.count) {
+    *box = t.lines.records[index].box;
+    return true;
+  }
+  return false;
+}
+
+// The reference point of an object: a node's position, else the centre of
+// its element's box. False without one.
+bool referencePoint(const ChElementTables& t, const ChFeature& record, _xy_* point) {
+  if (!(record.flags & kChFeatureGeomKindMask)) return false;
+  const ChElementRef ref = record.geomRef;
+  if ((ref & 0x0F) == kChKindNode) {
+    const std::int32_t node = chRefIndex(ref);
+    if (node <= 0 || node >= t.nodes.count) return false;
+    *point = _xy_{t.nodes.records[node].x, t.nodes.records[node].y};
+    return true;
+  }
+  ChExtent box;
+  if (!elementBox(t, ref, &box)) return false;
+  *point = _xy_{static_cast<std::int32_t>((std::int64_t{box.xmin} + box.xmax) / 2),
+                static_cast<std::int32_t>((std::int64_t{box.ymin} + box.ymax) / 2)};
+  return true;
+}
+
+struct Window {
+  std::int64_t x0, x1, y0, y1;
+  bool holds(_xy_ p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+};
+
+bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
+  const std::int64_t cx = (std::int64_t{e.xmin} + e.xmax) / 2, cy = (std::int64_t{e.ymin} + e.ymax) / 2;
+  const std::int64_t left = std::int64_t{e.xmin} - 1, right = std::int64_t{e.xmax} + 1;
+  const std::int64_t bottom = std::int64_t{e.ymin} - 1, top = std::int64_t{e.ymax} + 1;
+  if (direction == -1 && (zone == 1 || zone == 2)) {
+    *w = zone == 1 ? Window{left, right, bottom, cy} : Window{left, right, cy + 1, top};
+    return true;
+  }
+  if (direction == 1 && (zone == 1 || zone == 2)) {
+    *w = zone == 1 ? Window{left, cx, bottom, top} : Window{cx + 1, right, bottom, top};
+    return true;
+  }
+  if (direction == 0 && zone >= 1 && zone <= 4) {
+    const bool west = zone == 1 || zone == 3, south = zone <= 2;
+    *w = Window{west ? left : cx + 1, west ? cx : right, south ? bottom : cy + 1, south ? cy : top};
+    return true;
+  }
+  return false;
+}
+
+bool endsWithNoCase(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+// Split type 2: the zone polygon of the number is deleted and every other
+// object is cut with its area, keeping what lies inside.
+bool cutAlongZone(_chart_* zone, int number) {
+  ChFeatureTable* table = zone->featureTable;
+  std::int32_t area = 0;
+  for (std::int32_t row = table->rowCount - 1; row >= 0 && area == 0; --row) {
+    if (zoneOf(zone, table->records[row]) != number || (table->records[row].geomRef & 0x0F) != kChKindArea) continue;
+    area = chRefIndex(table->records[row].geomRef);
+    ch_DeleteFeature(zone, row);
+  }
+  if (area == 0) return false;
+  std::vector<std::int32_t> rows;
+  for (std::int32_t row = 0; row < table->rowCount; ++row)
+    if (table->records[row].flags & kChFeatureLive) rows.push_back(row);
+  return ch_Cut(zone, static_cast<std::int32_t>(rows.size()), rows.data(), 1, &area, 1) == 0;
+}
+
+void deleteOutside(_chart_* zone, const Window& window) {
+  ChFeatureTable* table = zone->featureTable;
+  const ChElementTables& t = *zone->topology.tables;
+  ch_BuildUseCountBlock(table);
+  for (std::int32_t row = table->rowCount - 1; row >= 0; --row) {
+    const ChFeature& record = table->records[row];
+    _xy_ point;
+    if (!(record.flags & kChFeatureLive) || !referencePoint(t, record, &point)) continue;
+    if (!window.holds(point)) ch_DeleteFeature(zone, row);
+  }
+  ch_DropUseCountBlock(table);
+}
+
+}  // namespace
+
+std::uint32_t EstimateChartSize(const _chart_* chart) {
+  if (!chart || !chart->topology.tables) return 0;
+  const ChElementTables& t = *chart->topology.tables;
+  std::uint32_t size = 0;
+  for (std::int32_t e = 1; e < t.edges.count; ++e) {
+    const ChEdgeRecord& edge = t.edges.records[e];
+    if (edge.flags & kChElemLive) size += 8 + 8 * static_cast<std::uint32_t>(edge.vertexCount) + 16;
+  }
+  for (std::int32_t l = 1; l < t.lines.count; ++l) {
+    const ChLineRecord& line = t.lines.records[l];
+    if (line.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(line.refCount) + 16;
+  }
+  for (std::int32_t a = 1; a < t.areas.count; ++a) {
+    const ChAreaRecord& area = t.areas.records[a];
+    if (area.flags & kChElemLive) size += 5 * static_cast<std::uint32_t>(area.refCount) + 16;
+  }
+  if (const ChFeatureTable* table = chart->featureTable) {
+    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+      const ChFeature& record = table->records[row];
+      if (!(record.flags & kChFeatureLive) || !record.block || !record.block->list) continue;
+      const auto* list = reinterpret_cast<const std::uint8_t*>(record.block->list);
+      const std::uint32_t total = static_cast<std::uint32_t>(list[0] | list[1] << 8 | list[2] << 16) |
+                                  static_cast<std::uint32_t>(list[3]) << 24;
+      if (total > kAttrListHead) size += total - kAttrListHead;
+    }
+  }
+  return size;
+}
+
+void DeleteZoneAreas(_chart_* chart) {
+  if (!chart || !chart->featureTable) return;
+  ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; row < table->rowCount; ++row)
+    if (zoneOf(chart, table->records[row]) >= 0) ch_DeleteFeature(chart, row);
+}
+
+int HasLargeObject(const _chart_* chart) {
+  if (!chart || !chart->featureTable || !chart->topology.tables) return 0;
+  const ChExtent extent = extentOf(chart);
+  const std::int64_t wide = (std::int64_t{extent.xmax} - extent.xmin) / 10;
+  const std::int64_t high = (std::int64_t{extent.ymax} - extent.ymin) / 10;
+  const ChFeatureTable* table = chart->featureTable;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask) || zoneOf(chart, record) >= 0)
+      continue;
+    ChExtent box;
+    if (!elementBox(*chart->topology.tables, record.geomRef, &box)) continue;
+    if (std::int64_t{box.xmax} - box.xmin > wide || std::int64_t{box.ymax} - box.ymin > high) return 1;
+  }
+  return 0;
+}
+
+ChFeature* MakeZoneArea(std::int32_t r1, std::int32_t r2, std::int32_t r3, std::int32_t r4, _chart_* chart,
+                        const char* text) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = ch_ChartDictionary(table, 0);
+  ChFeature* record = ch_CreateFeature(kZoneClass, table, dictionary);
+  if (!record) return nullptr;
+  const std::int32_t row = ch_FeatureRow(table, record);
+  if (ch_EditSetAttr(record, export_codes::kStyle, text, dictionary, table, kChSetReplace) != 0) return nullptr;
+  const ChElementRef refs[4] = {chMakeRef(r1, 0), chMakeRef(r2, 0), chMakeRef(r3, kChRefReversed),
+                                chMakeRef(r4, kChRefReversed)};
+  std::int32_t line = 0, area = 0;
+  if (ch_CreateLine(&chart->topology, &line, 4, refs) != CH_OK) return nullptr;
+  const ChElementRef ring = chMakeRef(line, 0);
+  if (ch_CreateArea(&chart->topology, &area, 1, &ring) != CH_OK) return nullptr;
+  record = ch_FeatureAt(table, row);
+  const ChElementRef geometry = chMakeRef(area, kChKindArea);
+  if (ch_SetFeatureGeometry(record, 1, &geometry, chart) != 0) return nullptr;
+  return record;
+}
+
+int MakeZoneAreas(_chart_* chart) {
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  if (ExportStepFails(ExportFaultStep::kZoneAreas)) return 0;
+  ChTopology* topology = &chart->topology;
+  const ChExtent e = extentOf(chart);
+  const std::int32_t X = e.xmax - 1, Y = e.ymax - 1;
+  std::vector<std::int32_t> edges;
+  for (std::int32_t k = 1; k < topology->tables->edges.count; ++k)
+    if (topology->tables->edges.records[k].flags & kChElemLive) edges.push_back(k);
+  int direction = 0;
+  _xy_ p[6];
+  if (std::int64_t{Y} - e.ymin < std::int64_t{X} - e.xmin) {
+    direction = 1;
+    const std::int32_t mx = static_cast<std::int32_t>((std::int64_t{e.xmin} + X) / 2);
+    p[0] = {mx, e.ymin}, p[1] = {mx, Y}, p[2] = {e.xmin, Y}, p[3] = {e.xmin, e.ymin}, p[4] = {X, Y}, p[5] = {X, e.ymin};
+  } else {
+    direction = -1;
+    const std::int32_t my = static_cast<std::int32_t>((std::int64_t{e.ymin} + Y) / 2);
+    p[0] = {e.xmin, my}, p[1] = {X, my}, p[2] = {X, e.ymin}, p[3] = {e.xmin, e.ymin}, p[4] = {X, Y}, p[5] = {e.xmin, Y};
+  }
+  std::int32_t node[6];
+  for (int k = 0; k < 6; ++k)
+    if (ch_CreateNode(topology, &node[k], p[k]) != CH_OK) return 0;
+  const int ends[7][2] = {{0, 1}, {1, 2}, {3, 2}, {0, 3}, {1, 4}, {5, 4}, {0, 5}};
+  std::int32_t edge[7];
+  for (int k = 0; k < 7; ++k)
+    if (ch_CreateEdge(topology, &edge[k], node[ends[k][0]], node[ends[k][1]], 0, nullptr, nullptr) != CH_OK) return 0;
+  if (!MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "1") ||
+      !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "2") ||
+      !MakeZoneArea(edge[0], edge[1], edge[2], edge[3], chart, "0") ||
+      !MakeZoneArea(edge[0], edge[4], edge[5], edge[6], chart, "0"))
+    return 0;
+  ch_SplitEdgesAtCrossings(chart, 7, edge, static_cast<std::int32_t>(edges.size()), edges.data());
+  return direction;
+}
+
+std::string ZoneChartName(const char* chartName, int depth, int zone) {
+  std::string name = chartName ? chartName : "";
+  if (endsWithNoCase(name, ".~.dcf")) name.resize(name.size() - 6);
+  else if (endsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
+  while (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "%02d%d", depth, zone);
+  return name + suffix;
+}
+
+_chart_* ExtractZone(CellSplitState& state, int zone, int direction, int splitType, bool parked, int depth,
+                     int zoneNumber) {
+  if (!state.chart) return nullptr;
+  Window window{};
+  if (splitType != 2 && !zoneWindow(extentOf(state.chart), direction, zone, &window)) return nullptr;
+  const std::string name = ZoneChartName(state.chart->name, depth, zoneNumber);
+  _chart_* chart = nullptr;
+  if (parked) {
+    chart = state.chart;
+    state.chart = nullptr;
+    RenameChart(chart, name.c_str());
+  } else {
+    chart = Load_DuplicateChart(state.chart, name.c_str());
+  }
+  if (!chart) return nullptr;
+  if (!chart->featureTable || !chart->topology.tables || ExportStepFails(ExportFaultStep::kZoneExtraction)) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  if (splitType == 2) {
+    ExportPhaseTimer timer(kPhaseZoneCut);
+    if (!cutAlongZone(chart, zone)) {
+      // A half that cannot be filled is not left open under its name.
+      Load_CloseChart(chart);
+      return nullptr;
+    }
+  } else {
+    deleteOutside(chart, window);
+  }
+  {
+    ExportPhaseTimer timer(kPhaseCompact);
+    ch_PurgeUnused(&chart->topology);
+  }
+  ConvUpdateChartBounds(chart);
+  ch_ShrinkChart(chart);
+  return chart;
+}
+
+int RenameChart(_chart_* chart, const char* name) {
+  if (!chart || !name) return 0;
+  ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 1);
+  if (!folder) return 0;
+  const int renamed = chart->name ? Tool_RegRename(folder, chart->name, name) : 4004;
+  Tool_RegUnlockFolder(folder, 1);
+  if (renamed != 0) return 0;
+  chart->name = Tool_HeapStrDup(chart->heap, name);
+  return 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Bulk work on the feature table of a chart: the use counts of attribute
+// blocks, the fast deletion of many objects, and the 16-bit value list of
+// attribute 20000.
+
+#include <cstdint>
+
+#include "chart/model/chart_handle.h"
+
+#include "support/tool/tool_heap.h"
+
+inline constexpr std::int32_t kValueListAttr = 20000;
+inline constexpr int kValueListMost = 255;
+
+// One count per attribute block of the table: the live objects that use it.
+// On the heap (the caller frees it), null without memory or table.
+std::uint32_t* CountAttrBlockUse(ToolHeap* heap, const ChFeatureTable* table);
+
+// Deletes the rows (the last in the list first, one progress step each)
+// without the per-object notifications of ch_DeleteFeature: geometry
+// detached and its element deleted when nothing else uses it, links removed
+// on both sides, an attribute block of its own freed; the counts (from
+// CountAttrBlockUse, or null to count each block when needed) and the
+// table's "-B-" counts follow. The result of the last element deletion.
+int DeleteFeatureRows(std::int32_t count, _chart_* chart, const std::int32_t* rows, std::uint32_t* useCounts);
+
+// 20000 when the object has attribute 20000, else 0. out receives the count
+// and the values; more than 255 values are cut to the first 255.
+int GetAttr20000List(const ChFeature* object, const ChFeatureTable* table, std::uint16_t out[256]);

@@ -1,0 +1,19 @@
+#pragma once
+// Object-class tests of the packaged-map export: text objects, points of
+// interest and the special point classes (traffic signs and the like).
+// IsPoiClass lives with the importer that first needed it
+// (import/osm/tag_mapping.h).
+
+#include <cstdint>
+
+class DictHandle;
+
+inline constexpr std::int32_t kCameraKindAttr = 1713;
+
+// 1 for the text classes 504 and 1667.
+int IsTextClass(std::int32_t objectClass);
+// 1 when the class's attribute lists hold 1713 (searched from the last
+// attribute); 0 also for a class the dictionary does not know.
+int ClassHasAttr1713(std::int32_t objectClass, const DictHandle* dictionary);
+// 1 for 18900 to 18999 without attribute 1713, and always for 18164.
+int IsSpecialPoiClass(std::int32_t objectClass, const DictHandle* dictionary);

@@ -1,0 +1,50 @@
+#include "export/route/feature_attrs.h"
+
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
+#include "platform/bytes/byte_io.h"
+
+namespace export_route {
+
+const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type) {
+  if (record == nullptr) return nullptr;
+  const ChAttrList* list = ch_GetFeatureAttrList(record);
+  return list != nullptr ? ch_FindAttrValue(list, code, type) : nullptr;
+}
+
+bool FeatureAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value) {
+  std::uint8_t type = 0;
+  const std::uint8_t* data = FeatureAttrData(record, code, &type);
+  if (data == nullptr) return false;
+  using platform::bytes::loadLe;
+  switch (type) {
+    case 1:
+    case 252: *value = data[0]; return true;
+    case 4: *value = static_cast<std::int8_t>(data[0]); return true;
+    case 5: *value = static_cast<std::int16_t>(loadLe(data, 2)); return true;
+    case 6:
+    case 7: *value = static_cast<std::int32_t>(loadLe(data, 4)); return true;
+    case 14:
+    case 251: *value = static_cast<std::int64_t>(loadLe(data, 2)); return true;
+    case 250: *value = static_cast<std::int64_t>(loadLe(data, 4)); return true;
+    default: return false;
+  }
+}
+
+std::int64_t FeatureAttrIntOr(const ChFeature* record, std::int16_t code, std::int64_t fallback) {
+  std::int64_t value = 0;
+  return FeatureAttrInt(record, code, &value) ? value : fallback;
+}
+
+bool FeatureAttrListBytes(const ChFeature* record, std::int16_t code, const std::uint8_t** data, std::uint8_t* type) {
+  *data = FeatureAttrData(record, code, type);
+  return *data != nullptr && (*type == 2 || *type == 22);
+}
+
+bool FeatureAttrListHas(const ChFeature* record, std::int16_t code, std::uint32_t value) {
+  bool found = false;
+  FeatureAttrListEach(record, code, [&](std::uint32_t item) { found = found || item == value; });
+  return found;
+}
+
+}  // namespace export_route

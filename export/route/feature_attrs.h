@@ -1,0 +1,45 @@
+#pragma once
+// Attribute values of chart features as numbers and byte lists, whatever
+// numeric value type the dictionary gives the attribute: what the router,
+// the route-index makers and the road update read.
+
+#include <cstdint>
+
+#include "chart/model/feature_types.h"
+
+namespace export_route {
+
+// The stored value of a feature's attribute and its value type; null when
+// the feature or the attribute is absent.
+const std::uint8_t* FeatureAttrData(const ChFeature* record, std::int16_t code, std::uint8_t* type);
+// The stored value of a text attribute as a C string; null when absent.
+inline const char* FeatureAttrText(const ChFeature* record, std::int16_t code) {
+  std::uint8_t type = 0;
+  return reinterpret_cast<const char*>(FeatureAttrData(record, code, &type));
+}
+
+// The integer value of a feature's attribute (the numeric value types and
+// the first value of an enumeration); false when absent or not numeric.
+bool FeatureAttrInt(const ChFeature* record, std::int16_t code, std::int64_t* value);
+std::int64_t FeatureAttrIntOr(const ChFeature* record, std::int16_t code, std::int64_t fallback);
+// True when the attribute is a list (of bytes or of 16-bit values) holding
+// the value.
+bool FeatureAttrListHas(const ChFeature* record, std::int16_t code, std::uint32_t value);
+// The stored data of a list attribute (type 2: u8 count and bytes; type 22:
+// u16 count and u16 values); false when absent or of another type.
+bool FeatureAttrListBytes(const ChFeature* record, std::int16_t code, const std::uint8_t** data, std::uint8_t* type);
+// Calls visit with every value of a list attribute.
+template <typename Visit>
+void FeatureAttrListEach(const ChFeature* record, std::int16_t code, Visit visit) {
+  const std::uint8_t* data = nullptr;
+  std::uint8_t type = 0;
+  if (!FeatureAttrListBytes(record, code, &data, &type)) return;
+  if (type == 2) {
+    for (std::uint32_t k = 0; k < data[0]; ++k) visit(std::uint32_t(data[1 + k]));
+  } else {
+    const std::uint32_t count = data[0] | data[1] << 8;
+    for (std::uint32_t k = 0; k < count; ++k) visit(std::uint32_t(data[2 + 2 * k] | data[3 + 2 * k] << 8));
+  }
+}
+
+}  // namespace export_route

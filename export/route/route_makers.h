@@ -1,0 +1,96 @@
+#pragma once
+// The export's makers of the route-index files: they answer the builders'
+// per-edge questions (kwlib/route) from a router chart, so the builders
+// never read a chart. The router saving makes one set per export on its
+// stack, with the table of the road of every edge (road_lookup.h), and
+// drops them once the files are written.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
+#include "kwlib/route/ndx_cache.h"
+#include "kwlib/route/ndx_turn_data.h"
+#include "kwlib/route/yard_graph.h"
+
+class RgNdxCacheMakerBase : public jRgNdxCacheMakerBase {
+ public:
+  RgNdxCacheMakerBase(_chart_* router, std::span<const std::uint32_t> edgeTable);
+
+  std::uint32_t edgeCount() override;
+  // Chart units of 0.1 degree of latitude at the chart's centre, x 5/1852.
+  std::uint32_t lengthThreshold() override;
+  // Scale denominator / (1000 x chart units per millimetre).
+  double unitScale() override;
+  void directionRecord(std::uint32_t edge, std::uint8_t* record) override;
+  std::uint32_t attributeWord(std::uint32_t edge) override;
+  bool edgeTest(std::uint32_t edge) override;
+  std::uint8_t accessByte(std::uint32_t edge) override;
+
+ private:
+  _chart_* m_router;
+  std::span<const std::uint32_t> m_edgeTable;
+};
+
+class RgNdxDataXiMaker : public jRgNdxDataXiMaker {
+ public:
+  RgNdxDataXiMaker(_chart_* router, std::span<const std::uint32_t> edgeTable);
+
+  std::uint32_t edgeCount() override;
+  std::uint32_t edgeLength(std::uint32_t edge) override;
+  std::uint32_t turns(std::int32_t signedEdge, std::vector<jRgNdxTurnItem>* items) override;
+  bool closed(std::int32_t signedEdge) override;
+  std::uint32_t uTurnFlag(std::int32_t) override { return 1; }
+
+ private:
+  _chart_* m_router;
+  std::span<const std::uint32_t> m_edgeTable;
+  double m_mainCos;
+};
+
+// Called once for every sub-router junction that the main router lacks:
+// the export marks the package bad with the error number it is given.
+using SubRouterErrorFn = std::function<void(int errorNumber)>;
+inline constexpr int kSubRouterJunctionError = 61;
+
+class RgYardGraphMakerTraits : public jRgYardGraphMakerTraits {
+ public:
+  RgYardGraphMakerTraits(_chart_* subRouter, const ChTopology* mainRouter, SubRouterErrorFn onError = {});
+
+  std::uint32_t edgeCount() override;
+  std::uint32_t edgeLength(std::uint32_t edge) override;
+  std::uint32_t directionWord(std::int32_t signedEdge, std::uint32_t* entries) override;
+  std::vector<std::uint8_t> classValues() override { return m_classes; }
+
+ private:
+  struct MainVertex {
+    std::int32_t edge = 0;
+    std::int32_t vertex = -1;
+  };
+
+  bool isJunction(const ChFeature* road, std::int32_t signedEdge) const;
+  void collectClasses();
+  void findJunctionPoints();
+  std::uint32_t junctionEntries(_xy_ point, std::uint32_t* entries) const;
+  std::uint32_t ordinaryEntries(std::int32_t signedEdge, std::int32_t node, std::uint32_t* entries);
+  std::uint32_t classAndClosing(std::int32_t signedEdge);
+  void reportMissingJunction(std::int32_t signedEdge, _xy_ point);
+
+  _chart_* m_subRouter;
+  const ChTopology* m_mainRouter;
+  SubRouterErrorFn m_onError;
+  double m_mainCos;
+  std::vector<std::uint8_t> m_classes;  // sorted, at most 8
+  std::unordered_map<std::uint64_t, MainVertex> m_junctions;
+};
+
+// Prints the builders' messages as export lines: "* warning: " for warnings,
+// "*** " for errors.
+class KwAlarmInst : public KwAlarm {
+ public:
+  void report(const char* text, bool warning) override;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// Small reads of router and street charts shared by the router's writers:
+// a feature by row, its line, a line's record, the live rows of a table and
+// the features that use an edge.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_table.h"
+
+namespace export_router {
+
+inline ChFeature* FeatureOf(_chart_* chart, std::int32_t row) { return ch_FeatureAt(chart->featureTable, row); }
+
+// The feature's line index, 0 when its geometry is no live line.
+inline std::int32_t LineOf(_chart_* chart, const ChFeature* record) {
+  if (record == nullptr || !(record->flags & kChFeatureLive) || (chRefBits(record->geomRef) & 0xF) != kChKindLine)
+    return 0;
+  const std::int32_t line = chRefIndex(record->geomRef);
+  const ChLineGroup& lines = chart->topology.tables->lines;
+  return line > 0 && line < lines.count && (lines.records[line].flags & kChElemLive) ? line : 0;
+}
+inline std::int32_t LineOf(_chart_* chart, std::int32_t row) { return LineOf(chart, FeatureOf(chart, row)); }
+
+inline const ChLineRecord& LineRecordOf(_chart_* chart, std::int32_t line) {
+  return chart->topology.tables->lines.records[line];
+}
+
+inline std::vector<std::int32_t> LiveRows(ChFeatureTable* table) {
+  std::vector<std::int32_t> rows;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    rows.push_back(ch_FeatureRow(table, record));
+  return rows;
+}
+
+// Every feature that uses the edge, directly or through a line or an area
+// (a feature twice when it reaches the edge twice).
+inline std::vector<std::int32_t> RowsOnEdge(_chart_* chart, std::int32_t edge) {
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(std::max(1, ch_FeatureCount(chart->featureTable))) * 4 + 16);
+  const std::int32_t count =
+      ch_CopyElementFeatures(chart, kChKindEdge, edge, rows.data(), static_cast<std::int32_t>(rows.size()));
+  return std::vector<std::int32_t>(rows.begin(), rows.begin() + count);
+}
+
+}  // namespace export_router

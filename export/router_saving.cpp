@@ -1,0 +1,413 @@
+#include "export/router_saving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <span>
+
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_copy.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/route/feature_attrs.h"
+#include "export/route/road_lookup.h"
+#include "export/route/router_codes.h"
+#include "export/router_access.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/object_services.h"
+#include "platform/bytes/byte_io.h"
+
+namespace {
+
+using export_route::FeatureAttrInt;
+using export_route::FeatureAttrIntOr;
+using export_route::kRouterDirection;
+using export_route::kRouterJunctionMark;
+using export_route::kRouterLineClass;
+using export_route::kRouterRoadType;
+
+constexpr std::int16_t kStreetTag = 148;
+constexpr std::int16_t kStreetName = 102;
+constexpr std::int16_t kShortType = 300;
+constexpr std::int16_t kRoadRow = 1662;
+constexpr std::int16_t kCellOfFirstEdge = 1677;
+constexpr std::uint8_t kTypeFromText = 8;
+constexpr int kErrorSeparatingYard = 20;
+constexpr std::size_t kLostNameBytes = 255;
+
+using export_router::FeatureOf;
+using export_router::LineOf;
+using export_router::LineRecordOf;
+using export_router::LiveRows;
+
+DictHandle* dictionaryOf(_chart_* chart) { return ch_ChartDictionary(chart->featureTable, 0); }
+
+void setByteAttr(_chart_* chart, ChFeature* record, std::int16_t code, std::uint8_t value) {
+  ch_EditSetAttr(record, code, &value, dictionaryOf(chart), chart->featureTable, kChSetReplace);
+}
+
+void setDoubleAttr(_chart_* chart, ChFeature* record, std::int16_t code, double value) {
+  std::uint8_t bytes[8];
+  platform::bytes::storeF64le(bytes, value);
+  ch_EditSetAttr(record, code, bytes, dictionaryOf(chart), chart->featureTable, kChSetReplace);
+}
+
+bool codePageTextAttr(const ChFeature* record, std::int16_t code, std::uint32_t codePage, std::string* text) {
+  const char* data = export_route::FeatureAttrText(record, code);
+  if (data == nullptr) return false;
+  *text = ConvNationalToCodePage(data, codePage);
+  return true;
+}
+
+}  // namespace
+
+std::uint8_t RoadTypeCode(const std::string& text) {
+  static const std::pair<const char*, std::uint8_t> kTypes[] = {
+      {"mw", 16}, {"mwl", 3},  {"tu", 19}, {"tul", 3}, {"r1", 20}, {"r1l", 3}, {"r2", 10}, {"r2l", 3},
+      {"r3", 11}, {"r3l", 3},  {"bg", 4},  {"un", 4},  {"sv", 5},  {"re", 4},  {"ls", 5},  {"ta", 13},
+      {"rd", 13}, {"cy", 6},   {"pd", 14}, {"fw", 14}, {"sp", 14}, {"pt", 14}, {"bw", 14}, {"rw", 14},
+      {"pp", 15}, {"ct", 15}};
+  for (const auto& [name, type] : kTypes)
+    if (text == name) return type;
+  return 0;
+}
+
+void ClearYardMarks(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = dictionaryOf(chart);
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    std::int64_t mark = 0;
+    if (!FeatureAttrInt(record, kRouterJunctionMark, &mark)) continue;
+    for (const std::int16_t code : {kStreetTag, kStreetName, kRouterJunctionMark, kRoadRow})
+      ch_EditDeleteAttr(record, code, dictionary, table);
+  }
+}
+
+// ---- Grid ------------------------------------------------------------------------------
+
+namespace {
+
+struct Grid {
+  std::vector<std::int32_t> columnStarts, rowStarts;  // xmin, x1, ... and ymin, y1, ...
+  std::int32_t cellOf(const ChExtent& box) const {
+    const auto column = std::upper_bound(columnStarts.begin(), columnStarts.end(), box.xmin) - columnStarts.begin() - 1;
+    const auto row = std::upper_bound(rowStarts.begin(), rowStarts.end(), box.ymin) - rowStarts.begin() - 1;
+    return static_cast<std::int32_t>(std::max<std::ptrdiff_t>(column, 0) +
+                                      kRouterGridRowStep * std::max<std::ptrdiff_t>(row, 0));
+  }
+};
+
+std::int32_t gridLine(std::int32_t low, std::int32_t high, std::int32_t k, std::int32_t parts) {
+  return low + static_cast<std::int32_t>((double(high) - low) * k / parts + 0.5);
+}
+
+int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* edges) {
+  std::int32_t a = 0, b = 0, edge = 0;
+  int result = ch_CreateNode(&router->topology, &a, from);
+  if (result == CH_OK) result = ch_CreateNode(&router->topology, &b, to);
+  if (result == CH_OK) result = ch_CreateEdge(&router->topology, &edge, a, b, 0, nullptr, nullptr);
+  if (result == CH_OK) edges->push_back(edge);
+  return result;
+}
+
+// A No Passage line that the grid lengthened keeps the references around
+// its turn: from the first whose far node is older than the grid to the
+// first after it whose far node is new.
+void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
+  ChFeatureTable* table = router->featureTable;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    if (ch_GetFeatureCode(record) != kRouterLineClass ||
+        FeatureAttrIntOr(record, kRouterDirection, 0) != export_route::kDirectionNoPassage)
+      continue;
+    const std::int32_t line = LineOf(router, record);
+    if (line == 0 || LineRecordOf(router, line).refCount <= 2) continue;
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    const auto farNode = [&](ChElementRef ref) {
+      const ChEdgeRecord& e = edges.records[chRefIndex(ref)];
+      return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+    };
+    std::int32_t first = -1;
+    for (std::int32_t k = 0; k < refs.refCount && first < 0; ++k)
+      if (farNode(refs.refs[k]) < oldNodes) first = k;
+    if (first < 0) continue;
+    std::int32_t last = refs.refCount - 1;
+    for (std::int32_t k = first + 1; k < refs.refCount; ++k)
+      if (farNode(refs.refs[k]) >= oldNodes) {
+        last = k;
+        break;
+      }
+    const std::vector<ChElementRef> kept(refs.refs + first, refs.refs + last + 1);
+    if (static_cast<std::int32_t>(kept.size()) != refs.refCount)
+      ch_EditLine(&router->topology, line, static_cast<std::int32_t>(kept.size()), kept.data());
+  }
+}
+
+// Lines are cut where neighbouring references lie in different cells: the
+// part from the later reference on goes to a copy of the object.
+int cutLinesAtCells(_chart_* router, const Grid& grid) {
+  ChFeatureTable* table = router->featureTable;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  const std::vector<std::int32_t> rows = LiveRows(table);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const std::int32_t line = LineOf(router, FeatureOf(router, *it));
+    if (line == 0 || LineRecordOf(router, line).refCount < 2) continue;
+    std::vector<ChElementRef> refs(LineRecordOf(router, line).refs,
+                                   LineRecordOf(router, line).refs + LineRecordOf(router, line).refCount);
+    for (std::size_t k = refs.size() - 1; k >= 1; --k) {
+      if (grid.cellOf(edges.records[chRefIndex(refs[k])].box) == grid.cellOf(edges.records[chRefIndex(refs[k - 1])].box))
+        continue;
+      const std::vector<ChElementRef> tail(refs.begin() + static_cast<std::ptrdiff_t>(k), refs.end());
+      std::int32_t piece = 0;
+      int result = ch_CreateLine(&router->topology, &piece, static_cast<std::int32_t>(tail.size()), tail.data());
+      if (result != CH_OK) return result;
+      const std::int32_t copy = ch_CloneFeature(router, *it);
+      if (copy < 0) return CH_NO_MEMORY;
+      const ChElementRef ref = chMakeRef(piece, kChKindLine);
+      result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
+      if (result != 0) return result;
+      refs.resize(k);
+      result = ch_EditLine(&router->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
+      if (result != CH_OK) return result;
+    }
+  }
+  return CH_OK;
+}
+
+std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* record, bool* hasLine) {
+  const std::int32_t line = LineOf(router, record);
+  *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
+  if (!*hasLine) return -1;
+  return grid.cellOf(router->topology.tables->edges.records[chRefIndex(LineRecordOf(router, line).refs[0])].box);
+}
+
+}  // namespace
+
+int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
+  if (columns < 1 || columns > kRouterGridLimit || rows < 1 || rows > kRouterGridLimit ||
+      std::int64_t(columns - 1) * (rows - 1) <= 1)
+    return CH_OK;
+  try {
+    ChTopology& topology = router->topology;
+    const std::int32_t oldNodes = topology.tables->nodes.count;
+    std::vector<std::int32_t> listed;
+    const ChEdgeGroup& edges = topology.tables->edges;
+    for (std::int32_t e = 1; e < edges.count; ++e)
+      if (edges.records[e].flags & kChElemLive) listed.push_back(e);
+    const std::int32_t xmin = topology.xmin, ymin = topology.ymin, xmax = topology.xmax, ymax = topology.ymax;
+    Grid grid{{xmin}, {ymin}};
+    std::vector<std::int32_t> gridEdges;
+    for (std::int32_t k = 1; k < columns; ++k) {
+      const std::int32_t x = gridLine(xmin, xmax, k, columns);
+      grid.columnStarts.push_back(x);
+      if (const int result = addGridEdge(router, {x, ymin}, {x, ymax - 1}, &gridEdges); result != CH_OK) return result;
+    }
+    for (std::int32_t k = 1; k < rows; ++k) {
+      const std::int32_t y = gridLine(ymin, ymax, k, rows);
+      grid.rowStarts.push_back(y);
+      if (const int result = addGridEdge(router, {xmin, y}, {xmax - 1, y}, &gridEdges); result != CH_OK) return result;
+    }
+    ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
+                             static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
+    ch_PurgeUnused(&topology);
+    trimNoPassages(router, oldNodes);
+    if (const int result = cutLinesAtCells(router, grid); result != CH_OK) return result;
+
+    ChFeatureTable* table = router->featureTable;
+    std::vector<std::pair<std::int32_t, std::int32_t>> cellOfRow;
+    for (const std::int32_t row : LiveRows(table)) {
+      bool hasLine = false;
+      const std::int32_t cell = firstEdgeCell(router, grid, FeatureOf(router, row), &hasLine);
+      if (hasLine) setDoubleAttr(router, FeatureOf(router, row), kCellOfFirstEdge, cell);
+      cellOfRow.emplace_back(cell, row);
+    }
+    std::stable_sort(cellOfRow.begin(), cellOfRow.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int32_t> featureOrder;
+    for (const auto& [cell, row] : cellOfRow) featureOrder.push_back(row);
+    std::vector<std::pair<std::int32_t, std::int32_t>> cellOfEdge;
+    for (std::int32_t e = 1; e < edges.count; ++e)
+      if (edges.records[e].flags & kChElemLive) cellOfEdge.emplace_back(grid.cellOf(edges.records[e].box), e);
+    std::stable_sort(cellOfEdge.begin(), cellOfEdge.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::int32_t> edgeOrder;
+    for (const auto& [cell, edge] : cellOfEdge) edgeOrder.push_back(edge);
+    return ch_ReorderChart(router, featureOrder.data(), static_cast<std::int32_t>(featureOrder.size()),
+                           edgeOrder.data(), static_cast<std::int32_t>(edgeOrder.size()));
+  } catch (const std::bad_alloc&) {
+    return CH_NO_MEMORY;
+  }
+}
+
+// ---- Excluded roads -----------------------------------------------------------------------
+
+namespace {
+
+class ExcludedRoads {
+ public:
+  ExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router) : m_router(router) {
+    for (const std::int32_t value : excluded) m_types.insert(static_cast<std::uint8_t>(value & 0xFF));
+  }
+
+  bool excludedType(const ChFeature* record) const {
+    std::int64_t type = 0;
+    return FeatureAttrInt(record, kRouterRoadType, &type) && m_types.count(static_cast<std::uint8_t>(type)) != 0;
+  }
+  // A road (class 1652, direction 1 to 3) whose type is absent or not excluded.
+  bool mainRoad(const ChFeature* record) const { return export_route::IsRoad(record) && !excludedType(record); }
+
+  std::int32_t edgeCount(const ChFeature* record) const {
+    const std::int32_t line = LineOf(m_router, record);
+    return line == 0 ? 0 : LineRecordOf(m_router, line).refCount;
+  }
+  std::int32_t firstEdge(const ChFeature* record) const {
+    const std::int32_t line = LineOf(m_router, record);
+    return line == 0 ? 0 : chRefIndex(LineRecordOf(m_router, line).refs[0]);
+  }
+
+  std::vector<std::int32_t> rowsOnEdge(std::int32_t edge) const { return export_router::RowsOnEdge(m_router, edge); }
+
+  // A No Passage line on the edge reaches a main road over another edge.
+  bool reachesMainRoad(std::int32_t edge) const {
+    for (const std::int32_t row : rowsOnEdge(edge)) {
+      const ChFeature* record = FeatureOf(m_router, row);
+      if (!export_route::IsNoPassage(record)) continue;
+      const std::int32_t line = LineOf(m_router, record);
+      if (line == 0) continue;
+      const ChLineRecord& refs = LineRecordOf(m_router, line);
+      for (std::int32_t k = 0; k < refs.refCount; ++k) {
+        const std::int32_t other = chRefIndex(refs.refs[k]);
+        if (other == edge) continue;
+        for (const std::int32_t user : rowsOnEdge(other))
+          if (mainRoad(FeatureOf(m_router, user))) return true;
+      }
+    }
+    return false;
+  }
+
+  // A main road uses another edge at the node.
+  bool nodeTouchesMainRoad(std::int32_t node, std::int32_t edge) const {
+    const ChNodeGroup& nodes = m_router->topology.tables->nodes;
+    if (node <= 0 || node >= nodes.count || nodes.crossRefs == nullptr) return false;
+    const ChCrossRef& users = nodes.crossRefs[node];
+    for (std::int32_t u = 0; u < users.elementUserCount; ++u) {
+      const auto other = static_cast<std::int32_t>(users.elementUsers[u]);
+      if (other == edge) continue;
+      for (const std::int32_t row : rowsOnEdge(other))
+        if (mainRoad(FeatureOf(m_router, row))) return true;
+    }
+    return false;
+  }
+
+ private:
+  _chart_* m_router;
+  std::set<std::uint8_t> m_types;
+};
+
+void deriveTypeFromText(_chart_* chart, ChFeature* record) {
+  std::string text;
+  if (FeatureAttrIntOr(record, kRouterRoadType, -1) != kTypeFromText || !codePageTextAttr(record, kShortType, 0, &text)) return;
+  if (text.size() > 256) text.resize(256);
+  const std::uint8_t type = RoadTypeCode(text);
+  if (type != 0) setByteAttr(chart, record, kRouterRoadType, type);
+}
+
+}  // namespace
+
+int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router, std::uint32_t codePage,
+                          std::uint32_t options) {
+  ChFeatureTable* table = router->featureTable;
+  DictHandle* dictionary = dictionaryOf(router);
+  const ExcludedRoads roads(excluded, router);
+  // Excluded roads of several edges become one object per edge.
+  for (const std::int32_t row : LiveRows(table)) {
+    ChFeature* record = FeatureOf(router, row);
+    if (!roads.excludedType(record)) continue;
+    while (roads.edgeCount(FeatureOf(router, row)) > 1) {
+      if (ObjSplitOffEdge(router, row, roads.firstEdge(FeatureOf(router, row))) < 0) {
+        SetExportErrorNumber(kErrorSeparatingYard);
+        ConvPrint("*** error separating yard passages");
+        return 0;
+      }
+    }
+  }
+  std::vector<std::int32_t> candidates;
+  for (const std::int32_t row : LiveRows(table))
+    if (roads.excludedType(FeatureOf(router, row)) && roads.edgeCount(FeatureOf(router, row)) == 1) candidates.push_back(row);
+  // Yard passages: candidates that a No Passage line joins to a main road,
+  // their type's top bit toggled so they count as main roads themselves.
+  std::vector<bool> promoted(candidates.size(), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (promoted[k] || !roads.reachesMainRoad(roads.firstEdge(FeatureOf(router, candidates[k])))) continue;
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      setByteAttr(router, record, kRouterRoadType,
+                  static_cast<std::uint8_t>(FeatureAttrIntOr(record, kRouterRoadType, 0) ^ 0x80));
+      promoted[k] = more = true;
+    }
+  }
+  int deleted = 0;
+  if (options & export_options::kExcludeRoadClasses) {
+    std::vector<std::string> lost;
+    for (std::size_t k = candidates.size(); k-- > 0;) {
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      if (promoted[k]) {
+        setByteAttr(router, record, kRouterRoadType,
+                    static_cast<std::uint8_t>(FeatureAttrIntOr(record, kRouterRoadType, 0) ^ 0x80));
+        continue;
+      }
+      std::string name, tag;
+      if (codePageTextAttr(record, kStreetName, kConvAnsiCodePage, &name) && codePageTextAttr(record, kStreetTag, 0, &tag) &&
+          !tag.empty() && tag[0] == '#') {
+        if (name.size() > kLostNameBytes) name.resize(kLostNameBytes);
+        if (std::find(lost.begin(), lost.end(), name) == lost.end()) lost.push_back(name);
+      }
+      if (ch_DeleteFeature(router, candidates[k]) == 0) ++deleted;
+    }
+    if (!lost.empty())
+      ConvPrint(ConvFormat("* warning: %d excluded roads lost for address search (e.g. %s)",
+                           static_cast<int>(lost.size()), lost.front().c_str())
+                    .c_str());
+  } else {
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (promoted[k]) continue;
+      ChFeature* record = FeatureOf(router, candidates[k]);
+      const std::int32_t edge = roads.firstEdge(record);
+      const ChEdgeRecord& e = router->topology.tables->edges.records[edge];
+      const bool endTouches = roads.nodeTouchesMainRoad(e.endNode, edge);
+      const bool beginTouches = roads.nodeTouchesMainRoad(e.beginNode, edge);
+      if (!endTouches && !beginTouches) continue;
+      const std::int32_t mark = kYardMark - (endTouches ? 0 : 1) - (beginTouches ? 0 : 2);
+      std::uint8_t bytes[4];
+      platform::bytes::storeU32le(bytes, static_cast<std::uint32_t>(mark));
+      ch_EditSetAttr(record, kRouterJunctionMark, bytes, dictionary, table, kChSetReplace);
+      setDoubleAttr(router, record, kRoadRow, candidates[k]);
+    }
+    for (const std::int32_t row : LiveRows(table)) {
+      ChFeature* record = FeatureOf(router, row);
+      if (LineOf(router, record) == 0) continue;
+      const bool keep = export_route::IsNoPassage(record) || (export_route::IsRoad(record) && roads.excludedType(record));
+      if (!keep) {
+        if (ch_DeleteFeature(router, row) == 0) ++deleted;
+        continue;
+      }
+      deriveTypeFromText(router, record);
+    }
+  }
+  (void)codePage;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    ch_EditDeleteAttr(record, kShortType, dictionary, table);
+  if (deleted != 0) ch_PurgeUnused(&router->topology);
+  return deleted;
+}

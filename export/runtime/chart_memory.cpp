@@ -1,0 +1,67 @@
+#include "export/runtime/chart_memory.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "export/route/error_log.h"
+#include "kwlib/memory/jmem.h"
+
+namespace {
+
+int g_chartMemPass = 0;
+int g_chartMemFail = 0;
+
+bool chartMemInjectedFailure() {
+  if (g_chartMemPass > 0) {
+    --g_chartMemPass;
+    return false;
+  }
+  if (g_chartMemFail > 0) {
+    --g_chartMemFail;
+    return true;
+  }
+  return false;
+}
+
+void recordChartMemFailure(std::size_t size, const char* source, int line) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  ErrorLog_Printf("%04d-%02d-%02d %02d:%02d -- no %d bytes in %s at %d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, static_cast<int>(size), jMem_SourceFileName(source),
+                  line);
+}
+
+}  // namespace
+
+void* jChartMem_Alloc(std::size_t size, const char* source, int line) {
+  if (size == 0) return std::malloc(0);
+  void* block = chartMemInjectedFailure() ? nullptr : std::malloc(size);
+  if (block == nullptr) recordChartMemFailure(size, source, line);
+  return block;
+}
+
+void* jChartMem_Calloc(std::size_t count, std::size_t size, const char* source, int line) {
+  if (count == 0 || size == 0) return nullptr;
+  void* block = chartMemInjectedFailure() ? nullptr : std::calloc(count, size);
+  if (block == nullptr) recordChartMemFailure(count * size, source, line);
+  return block;
+}
+
+void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int line) {
+  if (block == nullptr) return jChartMem_Alloc(size, source, line);
+  if (size == 0) {
+    std::free(block);
+    return nullptr;
+  }
+  void* resized = chartMemInjectedFailure() ? nullptr : std::realloc(block, size);
+  if (resized == nullptr) recordChartMemFailure(size, source, line);
+  return resized;
+}
+
+void jChartMem_Free(void* block) { std::free(block); }
+
+void jChartMem_FailRequests(int passFirst, int failCount) {
+  g_chartMemPass = passFirst;
+  g_chartMemFail = failCount;
+}

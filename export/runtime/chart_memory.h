@@ -1,0 +1,22 @@
+#pragma once
+// The run-time chart allocator: the C run time's allocation functions with a
+// failure record. Every failed request appends one line to the workbench's
+// error log: "<date> <hh:mm> -- no <bytes> bytes in <source file> at <line>".
+// The package run-time takes all its arrays from here, so a chart or graph
+// that cannot be had leaves a trace even where its caller only sees a code.
+
+#include <cstddef>
+#include <cstdint>
+
+// 0 bytes: what the C run time answers for 0, without a record.
+void* jChartMem_Alloc(std::size_t size, const char* source, int line);
+// A zero product answers null, without a record.
+void* jChartMem_Calloc(std::size_t count, std::size_t size, const char* source, int line);
+// A null block allocates; size 0 frees and answers null; a failure answers
+// null and leaves the old block allocated.
+void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int line);
+void jChartMem_Free(void* block);
+
+// Test hook: of the next requests, the first `passFirst` are served and the
+// `failCount` after them fail as if memory had run out (and are recorded).
+void jChartMem_FailRequests(int passFirst, int failCount);

@@ -1,0 +1,359 @@
+// The turn graph as stored ("Router.ndx", kwlib/route/ndx_graph.cpp), its
+// arrays as built here (u32 words):
+//
+//   reference index   E       the road reference that covers each edge
+//   direction words   2E      k forward, E + k backward: bits 0-7 class (255
+//                             none), 8-29 cost, bit 30 closed
+//   length words      E       bits 0-7 direction code, 8-31 length
+//   list heads        2E      bits 8-31 first turn entry, 0-7 entry count
+//   turn table        T + 5   bits 0-7 turn code, 8-30 target, bit 31
+//                             forbidden; entries 3 and 4 hold E
+
+#include "export/runtime/ctx_router.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "export/runtime/map_context.h"
+#include "export/runtime/run_chart.h"
+#include "export/runtime/zip_members.h"
+#include "kwlib/files/detail/os_path.h"
+#include "kwlib/stream/bin_stream.h"
+#include "platform/bytes/byte_io.h"
+
+namespace {
+
+constexpr const char* kRouterSource = "jContext";
+constexpr std::uint16_t kDirectionCode = 1698;
+constexpr std::uint16_t kRouterDirectionCode = 1651;
+constexpr std::uint16_t kClassValue = 1699;
+constexpr std::uint16_t kRouterClassValue = 1653;
+constexpr std::uint32_t kMaxNodeEnds = 255;
+constexpr std::uint32_t kLengthLimit = 1u << 24;
+constexpr double kTurnLimit = 0.3490658503988659;  // 20 degrees
+constexpr std::size_t kPathLimit = 260;
+
+std::int64_t attrOr(const jChart& chart, std::uint32_t feature, std::uint16_t code, std::uint16_t second,
+                    std::int64_t absent) {
+  ChartAttr attr;
+  std::int64_t value = 0;
+  if (chart.FindAttr(feature, code, &attr) && jChart::AttrInteger(attr, &value)) return value;
+  if (chart.FindAttr(feature, second, &attr) && jChart::AttrInteger(attr, &value)) return value;
+  return absent;
+}
+
+// The 8-byte little-endian form of two 32-bit numbers, compared byte by byte.
+bool bytesBefore(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1) {
+  std::uint8_t a[8], b[8];
+  platform::bytes::storeU32le(a, a0);
+  platform::bytes::storeU32le(a + 4, a1);
+  platform::bytes::storeU32le(b, b0);
+  platform::bytes::storeU32le(b + 4, b1);
+  return std::lexicographical_compare(a, a + 8, b, b + 8);
+}
+
+bool pointBefore(const ChartPoint& p, const ChartPoint& q) {
+  return bytesBefore(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y), static_cast<std::uint32_t>(q.x),
+                     static_cast<std::uint32_t>(q.y));
+}
+
+struct SignedPair {
+  std::int32_t from, to;
+};
+
+bool pairBefore(const SignedPair& p, const SignedPair& q) {
+  return bytesBefore(static_cast<std::uint32_t>(p.from), static_cast<std::uint32_t>(p.to),
+                     static_cast<std::uint32_t>(q.from), static_cast<std::uint32_t>(q.to));
+}
+
+std::uint32_t turnCode(double angle) {
+  if (angle < -kTurnLimit) return kRouterTurnRight;
+  if (angle > kTurnLimit) return kRouterTurnLeft;
+  return kRouterTurnStraight;
+}
+
+// The working arrays of one build, freed when it returns.
+struct GraphBuild {
+  const jChart& chart;
+  std::uint32_t edges;
+  std::vector<std::uint32_t> reference, direction, length;
+  std::vector<SignedPair> forbidden;
+  std::vector<ChartPoint> nodePoints;
+  std::vector<std::uint32_t> startNode, endNode, ends;
+  std::vector<std::vector<std::uint32_t>> nodeLists;
+
+  explicit GraphBuild(const jChart& c)
+      : chart(c), edges(c.EdgeCount()), reference(edges), direction(2 * std::size_t(edges)), length(edges) {}
+
+  std::uint32_t code(std::uint32_t edge) const { return length[edge] & 0xFF; }
+
+  void roadPass() {
+    for (std::uint32_t r = chart.ReferenceCount(); r-- > 1;) {
+      const ChartReference ref = chart.Reference(r);
+      if (ref.featurePlusOne <= 0 || std::uint32_t(ref.featurePlusOne) > chart.FeatureCount()) continue;
+      const auto feature = static_cast<std::uint32_t>(ref.featurePlusOne - 1);
+      if (chart.FeatureAttrCount(feature) == 0) continue;
+      const std::int64_t c = attrOr(chart, feature, kDirectionCode, kRouterDirectionCode, 0);
+      const bool isLine = (ref.element & kElemLine) != 0;
+      std::vector<std::uint32_t> words;
+      if (isLine) {
+        const std::uint32_t line = ref.element >> 8;
+        for (std::uint32_t k = 0; k < chart.LineElementCount(line); ++k) words.push_back(chart.LineElement(line, k));
+      } else if (ref.element & kElemEdge) {
+        words.push_back(ref.element);
+      }
+      if (c == 4 && isLine) {
+        for (std::size_t k = 0; k + 1 < words.size() && forbidden.size() * 2 <= 2 * std::size_t(edges) - 2; k += 2)
+          forbidden.push_back(SignedPair{signedOf(words[k]), signedOf(words[k + 1])});
+        continue;
+      }
+      if (c < 1 || c > 3) continue;
+      const std::int64_t v = attrOr(chart, feature, kClassValue, kRouterClassValue, -1);
+      for (const std::uint32_t word : words) {
+        const std::uint32_t edge = word >> 8;
+        if (edge == 0 || edge >= edges) continue;
+        const bool reversed = (word & kElemReversed) != 0;
+        reference[edge] = r;
+        direction[edge] = static_cast<std::uint32_t>(v) & 0xFF;
+        const std::uint32_t code = c == 1 ? 3 : (c == 2) != reversed ? 1 : 2;
+        length[edge] = code;
+      }
+    }
+  }
+
+  static std::int32_t signedOf(std::uint32_t word) {
+    const auto edge = static_cast<std::int32_t>(word >> 8);
+    return (word & kElemReversed) ? -edge : edge;
+  }
+
+  bool edgePass() {
+    for (std::uint32_t k = edges; k-- > 1;) {
+      std::uint32_t& forward = direction[k];
+      std::uint32_t& backward = direction[edges + k];
+      if (code(k) == 0) {
+        forward = backward = kRouterCostNone << 8 | kRouterClosed;
+        continue;
+      }
+      const std::uint32_t n = chart.EdgeVertexCount(k);
+      double sum = 0;
+      for (std::uint32_t v = 1; v < n; ++v) {
+        const ChartPoint a = chart.EdgeVertex(k, v - 1), b = chart.EdgeVertex(k, v);
+        sum += std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+      }
+      const double rounded = std::round(sum);
+      // The length word keeps 24 bits: a longer edge cannot be stored.
+      if (!(rounded < kLengthLimit)) return false;
+      const auto lengthUnits = static_cast<std::uint32_t>(rounded);
+      length[k] |= lengthUnits << 8;
+      const std::uint32_t v = forward & 0xFF;
+      std::uint32_t cost = kRouterCostNone;
+      if (v != 0) {
+        const double value = std::round(double(lengthUnits) * 50 / v);
+        cost = value >= 0x400000 ? kRouterCostNone : static_cast<std::uint32_t>(value);
+      }
+      forward = v | cost << 8;
+      backward = v | cost << 8;
+      if (code(k) == 1) backward |= kRouterClosed;
+      if (code(k) == 2) forward |= kRouterClosed;
+      if (n > 0) {
+        nodePoints.push_back(chart.EdgeVertex(k, 0));
+        nodePoints.push_back(chart.EdgeVertex(k, n - 1));
+      }
+    }
+    return true;
+  }
+
+  std::uint32_t nodeOf(const ChartPoint& p) const {
+    return static_cast<std::uint32_t>(std::lower_bound(nodePoints.begin(), nodePoints.end(), p, pointBefore) -
+                                      nodePoints.begin());
+  }
+
+  bool nodes() {
+    std::sort(nodePoints.begin(), nodePoints.end(), pointBefore);
+    nodePoints.erase(std::unique(nodePoints.begin(), nodePoints.end()), nodePoints.end());
+    startNode.assign(edges, 0);
+    endNode.assign(edges, 0);
+    ends.assign(nodePoints.size(), 0);
+    for (std::uint32_t k = 1; k < edges; ++k) {
+      const std::uint32_t n = chart.EdgeVertexCount(k);
+      if (code(k) == 0 || n == 0) continue;
+      startNode[k] = nodeOf(chart.EdgeVertex(k, 0));
+      endNode[k] = nodeOf(chart.EdgeVertex(k, n - 1));
+      // A node counts its ends in one byte.
+      if (++ends[startNode[k]] > kMaxNodeEnds || ++ends[endNode[k]] > kMaxNodeEnds) return false;
+    }
+    nodeLists.assign(nodePoints.size(), {});
+    for (std::uint32_t k = edges; k-- > 1;) {
+      if (code(k) == 0 || chart.EdgeVertexCount(k) == 0) continue;
+      nodeLists[startNode[k]].push_back(k);
+      nodeLists[endNode[k]].push_back(edges + k);
+    }
+    return true;
+  }
+
+  // The last point before the node on an arriving directed edge and the
+  // first after it on a leaving one, repeated points passed over.
+  ChartPoint pointNextTo(std::uint32_t directed, bool arriving) const {
+    const bool backward = directed >= edges;
+    const std::uint32_t edge = backward ? directed - edges : directed;
+    const std::uint32_t n = chart.EdgeVertexCount(edge);
+    // Arriving forward ends at the last vertex; leaving forward starts at the first.
+    const bool fromEnd = arriving != backward;
+    const ChartPoint node = chart.EdgeVertex(edge, fromEnd ? n - 1 : 0);
+    for (std::uint32_t step = 1; step < n; ++step) {
+      const ChartPoint p = chart.EdgeVertex(edge, fromEnd ? n - 1 - step : step);
+      if (!(p == node)) return p;
+    }
+    return node;
+  }
+
+  std::uint32_t entry(std::uint32_t arriving, std::uint32_t leaving, ChartPoint node) const {
+    const double angle = TurnAngle(pointNextTo(arriving, true), node, pointNextTo(leaving, false));
+    const std::int32_t from = arriving < edges ? std::int32_t(arriving) : -std::int32_t(arriving - edges);
+    const std::int32_t to = leaving < edges ? std::int32_t(leaving) : -std::int32_t(leaving - edges);
+    const bool isForbidden = std::binary_search(forbidden.begin(), forbidden.end(), SignedPair{from, to}, pairBefore);
+    return turnCode(angle) | leaving << 8 | (isForbidden ? kRouterForbidden : 0);
+  }
+};
+
+}  // namespace
+
+bool jCtxRouter::Build(const jChart& chart) {
+  Release();
+  try {
+    GraphBuild build(chart);
+    const std::uint32_t e = build.edges;
+    if (e == 0) return false;
+    build.roadPass();
+    if (!build.edgePass() || !build.nodes()) return false;
+    std::uint64_t turns = 0;
+    for (const std::uint32_t d : build.ends) turns += static_cast<std::uint16_t>(d * d);
+    const std::uint64_t bytes = 24ull * e + 4 * turns + 4 * kNdxGraphSpareTurns;
+    if (bytes > 0x7FFFFFFF) return false;
+    JMemBuffer block;
+    if (!block.allocate(static_cast<std::uint32_t>(bytes), kRouterSource, __LINE__)) return false;
+    auto word = [&](std::uint64_t index) -> std::uint8_t* { return block.data() + index * 4; };
+    const std::uint64_t directionAt = e, lengthAt = 3ull * e, headAt = 4ull * e, turnAt = 6ull * e;
+    for (std::uint32_t k = 0; k < e; ++k) {
+      platform::bytes::storeU32le(word(k), build.reference[k]);
+      platform::bytes::storeU32le(word(lengthAt + k), build.length[k]);
+    }
+    for (std::uint32_t k = 0; k < 2 * e; ++k) platform::bytes::storeU32le(word(directionAt + k), build.direction[k]);
+    platform::bytes::storeU32le(word(turnAt + 3), e << 8 | kRouterForbidden);
+    platform::bytes::storeU32le(word(turnAt + 4), e << 8);
+    std::sort(build.forbidden.begin(), build.forbidden.end(), pairBefore);
+    std::uint64_t next = kNdxGraphSpareTurns;
+    for (std::uint32_t k = e; k-- > 1;) {
+      if (build.code(k) == 0 || chart.EdgeVertexCount(k) == 0) continue;
+      const std::uint32_t end = build.endNode[k], start = build.startNode[k];
+      const ChartPoint endPoint = build.nodePoints[end], startPoint = build.nodePoints[start];
+      // Forward: arriving at the end node, the U-turn first.
+      platform::bytes::storeU32le(word(headAt + k), static_cast<std::uint32_t>(next) << 8 | build.ends[end]);
+      platform::bytes::storeU32le(word(turnAt + next++), (e + k) << 8 | kRouterTurnBack);
+      for (const std::uint32_t d : build.nodeLists[end])
+        if (d != e + k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(k, d, endPoint));
+      // Backward: arriving at the start node.
+      platform::bytes::storeU32le(word(headAt + e + k), static_cast<std::uint32_t>(next) << 8 | build.ends[start]);
+      platform::bytes::storeU32le(word(turnAt + next++), k << 8 | kRouterTurnBack);
+      for (const std::uint32_t c : build.nodeLists[start])
+        if (c != k) platform::bytes::storeU32le(word(turnAt + next++), build.entry(e + k, c, startPoint));
+    }
+    if (next != turns + kNdxGraphSpareTurns) return false;
+    return m_graph.adopt(e, static_cast<std::uint32_t>(turns), std::move(block));
+  } catch (const std::bad_alloc&) {
+    Release();
+    return false;
+  }
+}
+
+void jCtxRouter::Release() { m_graph.clear(); }
+
+bool jCtxRouter::WriteNdx(const std::string& path, const jCatalog& catalog) const {
+  if (catalog.zip() == nullptr) return false;
+  KwIo::CBinStreamFile file(path.c_str(), true);
+  if (!file.IsOk()) return false;
+  NdxGraphHeader header;
+  header.title = catalog.title();
+  header.localTitle = catalog.localTitle();
+  header.copyright = catalog.copyright();
+  header.scale = static_cast<std::uint32_t>(catalog.scale());
+  header.codePage = static_cast<std::uint16_t>(catalog.codePage());
+  const RouteMapIdentity identity{0, static_cast<std::uint16_t>(catalog.version()),
+                                  static_cast<std::uint16_t>(catalog.subVersion()), 0};
+  const bool written = m_graph.save(&file, identity, header);
+  file.Flush();
+  const bool good = written && KwIo::IsGood(&file);
+  file.Close();
+  return good;
+}
+
+namespace {
+
+// The index file: the router-index name with ".qnm.zip", ".qnm" or ".zip"
+// replaced by ".ndx"; empty when the name is too long or ends otherwise.
+std::string ndxPathOf(const std::string& name) {
+  if (name.size() >= kPathLimit) return {};
+  for (const char* ending : {".qnm.zip", ".qnm", ".zip"}) {
+    const std::string e(ending);
+    if (name.size() >= e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
+      return name.substr(0, name.size() - e.size()) + ".ndx";
+  }
+  return {};
+}
+
+int buildAndWrite(AppContext& context, const char* packagePath, std::string* written) {
+  MapInfoRecord* record = context.AddMap();
+  context.SetCurrentMap(0);
+  jCatalog* catalog = context.CreateCatalog(record);
+  if (catalog->Read(packagePath, record, false) != kCatalogRead) return kRouterNdxNoCatalog;
+  CatalogCell* routerCell = nullptr;
+  for (CatalogCell& cell : catalog->cells())
+    if (cell.isRouter()) {
+      routerCell = &cell;
+      break;
+    }
+  if (routerCell == nullptr) return kRouterNdxNoRouterCell;
+  auto* chart = new (std::nothrow) jCtxChart();
+  if (chart == nullptr) return kRouterNdxNoMemory;
+  routerCell->chart = chart;
+  if (chart->LoadMember(catalog->zip(), routerCell->chartName().c_str()) != kChartLoadOk) return kRouterNdxChartNotLoaded;
+  if (!chart->Attach(&context, catalog)) return kRouterNdxNoMemory;
+  jCtxRouter* router = catalog->makeRouter();
+  if (router == nullptr) return kRouterNdxNoMemory;
+  if (!router->Build(*chart)) return kRouterNdxNotBuilt;
+  *written = ndxPathOf(context.RouterIndexPath());
+  if (written->empty()) return kRouterNdxNotWritten;
+  if (!router->WriteNdx(kwlib::detail::resolveForWrite(*written).string(), *catalog)) return kRouterNdxNotWritten;
+  return kRouterNdxAdded;
+}
+
+}  // namespace
+
+int AddRouterNdxToQNM(const char* packagePath) {
+  std::string ndxPath;
+  int result = kRouterNdxNoMemory;
+  try {
+    AppContext context;
+    result = buildAndWrite(context, packagePath ? packagePath : "", &ndxPath);
+  } catch (const std::bad_alloc&) {
+    result = kRouterNdxNoMemory;
+  }
+  const auto removeLooseFile = [&] {
+    std::error_code ignored;
+    const std::filesystem::path loose = kwlib::detail::resolveForWrite(ndxPath);
+    if (!ndxPath.empty() && std::filesystem::is_regular_file(loose, ignored)) std::filesystem::remove(loose, ignored);
+  };
+  if (result != kRouterNdxAdded) {
+    // A partly written file beside the package would stand for the member.
+    if (result == kRouterNdxNotWritten) removeLooseFile();
+    return result;
+  }
+  const char* files[] = {ndxPath.c_str()};
+  const int added = ZipReplaceFiles(packagePath, 1, files);
+  removeLooseFile();
+  return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
+}

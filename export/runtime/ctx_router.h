@@ -1,0 +1,54 @@
+#pragma once
+// jCtxRouter: the turn graph of a package's router chart ("Router.ndx"),
+// built from the loaded router cell: per edge the road reference that
+// covers it, a class-and-cost word per direction and a length word, and for
+// every directed road edge the list of turns at the node it arrives at (the
+// U-turn first). The graph is held in the stored layout of the route
+// graph record (kwlib/route/ndx_graph.h), which writes it.
+//
+// AddRouterNdxToQNM builds it for a finished package and adds the file.
+
+#include <cstdint>
+#include <string>
+
+#include "kwlib/route/ndx_graph.h"
+
+class jChart;
+class jCatalog;
+
+// AddRouterNdxToQNM results.
+enum RouterNdxResult : int {
+  kRouterNdxAdded = 0,
+  kRouterNdxNoMemory = 1,
+  kRouterNdxNoCatalog = 2,
+  kRouterNdxNoRouterCell = 3,
+  kRouterNdxChartNotLoaded = 4,
+  kRouterNdxNotBuilt = 5,
+  kRouterNdxNotWritten = 6,
+  kRouterNdxNotAdded = 8,
+};
+
+inline constexpr std::uint32_t kRouterCostNone = 0x3FFFFF;
+inline constexpr std::uint32_t kRouterClosed = 1u << 30;
+inline constexpr std::uint32_t kRouterForbidden = 1u << 31;
+inline constexpr std::uint32_t kRouterTurnStraight = 1;
+inline constexpr std::uint32_t kRouterTurnLeft = 2;
+inline constexpr std::uint32_t kRouterTurnRight = 6;
+inline constexpr std::uint32_t kRouterTurnBack = 255;
+
+class jCtxRouter {
+ public:
+  // False (and an empty graph) when memory fails, a node has more than 255
+  // road-edge ends or an edge is 2^24 chart units or longer.
+  bool Build(const jChart& chart);
+  // Writes the stored graph with the catalogue's header fields; true when
+  // the whole file was written and closed.
+  bool WriteNdx(const std::string& path, const jCatalog& catalog) const;
+  void Release();
+  const jRgNdxDralt& Graph() const { return m_graph; }
+
+ private:
+  jRgNdxDralt m_graph;
+};
+
+int AddRouterNdxToQNM(const char* packagePath);

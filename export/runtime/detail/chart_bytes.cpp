@@ -1,0 +1,62 @@
+#include "export/runtime/detail/chart_bytes.h"
+
+#include <cstring>
+
+#include "export/runtime/chart_memory.h"
+
+namespace runtime::detail {
+
+void ChartBytes::release() {
+  if (m_owned) jChartMem_Free(m_data);
+  m_data = nullptr;
+  m_size = m_capacity = 0;
+  m_owned = false;
+}
+
+void ChartBytes::view(std::uint8_t* data, std::size_t size) {
+  release();
+  m_data = data;
+  m_size = m_capacity = size;
+}
+
+bool ChartBytes::allocate(std::size_t n) {
+  release();
+  if (n == 0) return true;
+  m_data = static_cast<std::uint8_t*>(jChartMem_Calloc(n, 1, __FILE__, __LINE__));
+  if (m_data == nullptr) return false;
+  m_size = m_capacity = n;
+  m_owned = true;
+  return true;
+}
+
+bool ChartBytes::append(std::size_t n, std::size_t step, std::size_t* offset) {
+  if (n > SIZE_MAX / 2 - m_size) return false;
+  const std::size_t need = m_size + n;
+  if (need > m_capacity) {
+    if (!m_owned && m_data != nullptr) return false;  // a view does not grow
+    const std::size_t grown = step > 1 ? (need + step - 1) / step * step : need;
+    auto* resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, grown, __FILE__, __LINE__));
+    if (resized == nullptr) return false;
+    m_data = resized;
+    m_capacity = grown;
+    m_owned = true;
+  }
+  if (n > 0) std::memset(m_data + m_size, 0, n);
+  *offset = m_size;
+  m_size = need;
+  return true;
+}
+
+void ChartBytes::shrinkToFit() {
+  if (!m_owned || m_capacity == m_size) return;
+  if (m_size == 0) {
+    release();
+    return;
+  }
+  auto* resized = static_cast<std::uint8_t*>(jChartMem_Realloc(m_data, m_size, __FILE__, __LINE__));
+  if (resized == nullptr) return;
+  m_data = resized;
+  m_capacity = m_size;
+}
+
+}  // namespace runtime::detail

@@ -1,0 +1,47 @@
+#include "formats/opener/chart_saver.h"
+
+#include <cctype>
+#include <string>
+
+#include "chart/model/chart_dictionaries.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/load_errors.h"
+#include "formats/s57export/cell_writer.h"
+#include "support/tool/options.h"
+#include "support/tool/path_utils.h"
+
+namespace {
+
+constexpr int kOptionUsageBand = 10;
+constexpr int kOptionAgency = 3;
+constexpr std::size_t kLongestExtension = 4;  // the dot included
+
+std::string lowerText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+int Load_SaveChart(_chart_* chart, const char* path) {
+  if (!chart) return LOAD_ERR_NULL;
+  const std::string target = path ? path : (chart->name ? chart->name : "");
+  const std::string name = Tool_FileNamePart(target.c_str());
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : lowerText(name.substr(dot));
+  if (dot == std::string::npos || extension.size() > kLongestExtension || extension == ".dcf") {
+    return Load_SaveChartDcf(chart, target.c_str());
+  }
+  if (extension != ".000") return LOAD_ERR_NOT_SUPPORTED;
+  const int usageBefore = Tool_GetOption(kOptionUsageBand);
+  const int agencyBefore = Tool_GetOption(kOptionAgency);
+  if (name.size() > 2) Tool_SetOption(kOptionUsageBand, name[2] - '0');
+  if (name.size() >= 2) {
+    const int agency = ch_AgencyCode(name.substr(0, 2).c_str());
+    if (agency >= 0) Tool_SetOption(kOptionAgency, agency);
+  }
+  const int result = S57_ExportChart(chart, target.c_str(), 0);
+  Tool_SetOption(kOptionUsageBand, usageBefore);
+  Tool_SetOption(kOptionAgency, agencyBefore);
+  return result;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Saving a chart by the extension of its path: DCF files, or S-57 base
+// cells for ".000".
+
+#include "chart/model/chart_handle.h"
+
+// 0 or an error code: 4001 for a null chart; no extension, one of more than
+// four characters or "dcf" saves as DCF; "000" exports an S-57 cell with the
+// usage band from the file name's third character and the agency of its
+// first two letters in force (both options restored afterwards); any other
+// extension 10009. A null path means the chart's name.
+int Load_SaveChart(_chart_* chart, const char* path);

@@ -1,0 +1,91 @@
+#include "formats/opener/update_loading.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "chart/model/change_log.h"
+#include "chart/model/dataset_params.h"
+#include "chart/model/feature_table.h"
+#include "chart/updates/change_tracking.h"
+#include "chart/updates/update_application.h"
+#include "chart/updates/update_files.h"
+#include "formats/s57/update_loader.h"
+#include "platform/win/files.h"
+#include "support/tool/path_utils.h"
+#include "support/tool/tool_heap.h"
+
+namespace {
+
+constexpr std::uint32_t kTypeS57 = 3;
+constexpr std::uint32_t kTypeOwn = 10;
+constexpr std::size_t kExtensionLength = 4;
+
+int updateNumberOf(const ChFeatureTable* table) {
+  return table && table->datasetParams && table->datasetParams->updn ? std::atoi(table->datasetParams->updn) : 0;
+}
+
+bool fileExists(const std::string& path) { return platform::win::findExisting(path).has_value(); }
+
+int readOwnUpdateFiles(_chart_* chart, const char* folder) {
+  std::int32_t count = 0;
+  int error = 0;
+  std::size_t size = 0;
+  std::uint8_t* buffer = ch_ReadUpdateFiles(chart, folder, &count, &error, &size);
+  if (buffer && error == 0 && size >= 4) {
+    const std::uint32_t first = static_cast<std::uint32_t>(buffer[2] | buffer[3] << 8);
+    if (first != 0) error = ch_ParseUpdates(chart, count, buffer, size, first) < 0 ? kChUpdateErrShort : 0;
+  }
+  if (buffer) Tool_HeapFree(Tool_ProcessHeap(), buffer);
+  return error;
+}
+
+int readS57UpdateFiles(_chart_* chart, const char* folder) {
+  const std::string name = chart->name ? chart->name : "";
+  std::string directory = folder ? folder : std::filesystem::path(name).parent_path().string();
+  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
+  std::string base = Tool_FileNamePart(name.c_str());
+  if (base.size() > kExtensionLength) base.resize(base.size() - kExtensionLength);
+  for (int number = updateNumberOf(chart->featureTable) + 1;; ++number) {
+    char path[1200];
+    std::snprintf(path, sizeof path, "%s%s.%03d", directory.c_str(), base.c_str(), number);
+    if (!fileExists(path)) break;
+    if (const int result = S57_LoadNextUpdates(path, chart, nullptr); result != 0) return result;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Load_LoadChartUpdates(_chart_* chart, const char* folder) {
+  if (!chart || !chart->featureTable) return 0;
+  if (chart->useCount > 1) return 0;
+  ChFeatureTable* table = chart->featureTable;
+  const std::uint32_t type = table->flags & kChFormatTypeMask;
+  ChTopology* topology = &chart->topology;
+  if (type == kTypeS57 && topology->tables && topology->tables->changeLogCount == 0) ch_StartChangeLog(topology);
+  if (!topology->tables || topology->tables->changeLogCount == 0) return 0;
+  ch_StartChangeTracking(chart);
+  // An S-57 chart takes updates of any edition, as a stamped one does: the
+  // update reader has checked each update's edition against the base cell.
+  if (type == kTypeS57 && topology->tables->edition == 0) topology->tables->edition = -1;
+
+  if (type == kTypeOwn) return readOwnUpdateFiles(chart, folder);
+  if (type == kTypeS57) return readS57UpdateFiles(chart, folder);
+  return 0;
+}
+
+int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
+  if (!chart || !chart->featureTable || chart->useCount > 1) return 0;
+  if (const int error = Load_LoadChartUpdates(chart, folder); error != 0) return error;
+  if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
+  const int first = updateNumberOf(chart->featureTable) + 1;
+  const std::int32_t held = ch_UpdateCount(chart);
+  for (std::int32_t i = 0; i < held; ++i) {
+    ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
+    if (!update) continue;
+    if (const int result = ch_ApplyWholeUpdate(chart, update); result != 0) return result;
+  }
+  return 0;
+}

@@ -1,0 +1,91 @@
+#include "formats/s57/element_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "chart/model/element_ids.h"
+#include "chart/model/element_tables.h"
+
+namespace formats::s57 {
+
+namespace {
+
+const ChIdAttrRecord* identifiersOf(const ChTopology* topology, std::uint32_t table) {
+  const ChElementTables* tables = topology ? topology->tables : nullptr;
+  if (!tables || !(tables->presence & kChHasIdAttrs)) return nullptr;
+  return table == kChKindNode ? tables->nodes.idAttrs : tables->edges.idAttrs;
+}
+
+std::int32_t elementCount(const ChTopology* topology, std::uint32_t table) {
+  return table == kChKindNode ? topology->tables->nodes.count : topology->tables->edges.count;
+}
+
+std::uint64_t recordKey(const std::uint8_t* identifier) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < kRecordNameBytes; ++i) key |= static_cast<std::uint64_t>(identifier[i]) << (8 * i);
+  return key;
+}
+
+void addCandidate(std::vector<std::int32_t>& candidates, std::int32_t index) {
+  const auto at = std::lower_bound(candidates.begin(), candidates.end(), index);
+  if (at == candidates.end() || *at != index) candidates.insert(at, index);
+}
+
+}  // namespace
+
+std::size_t ElementNames::WholeHash::operator()(const Whole& whole) const {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (std::uint8_t byte : whole) hash = (hash ^ byte) * 1099511628211ull;
+  return static_cast<std::size_t>(hash);
+}
+
+ElementNames::ElementNames(const ChTopology* topology) : m_topology(topology) {
+  for (std::uint32_t table : {kChKindNode, kChKindEdge}) {
+    if (!identifiersOf(topology, table)) continue;
+    for (std::int32_t i = 1; i < elementCount(topology, table); ++i) named(table, i);
+  }
+}
+
+void ElementNames::named(std::uint32_t table, std::int32_t index) {
+  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
+  if (!identifiers || index <= 0 || index >= elementCount(m_topology, table)) return;
+  const std::uint8_t* id = identifiers[index].id;
+  Table& names = tableOf(table);
+  addCandidate(names.byRecord[recordKey(id)], index);
+  Whole whole;
+  std::copy(id, id + kChElementIdSize, whole.begin());
+  addCandidate(names.byWhole[whole], index);
+}
+
+std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const {
+  if (compareBytes != kRecordNameBytes && compareBytes != kChElementIdSize) {
+    const ChIdAttrRecord* record = table == kChKindNode ? ch_FindNodeIdRecord(m_topology, identifier, compareBytes)
+                                                        : ch_FindEdgeIdRecord(m_topology, identifier, compareBytes);
+    return record ? static_cast<std::int32_t>(record - identifiersOf(m_topology, table)) : 0;
+  }
+  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
+  if (!identifiers || !identifier) return 0;
+  const Table& names = tableOf(table);
+  const std::vector<std::int32_t>* candidates = nullptr;
+  if (compareBytes == kRecordNameBytes) {
+    const auto found = names.byRecord.find(recordKey(identifier));
+    if (found != names.byRecord.end()) candidates = &found->second;
+  } else {
+    Whole whole;
+    std::copy(identifier, identifier + kChElementIdSize, whole.begin());
+    const auto found = names.byWhole.find(whole);
+    if (found != names.byWhole.end()) candidates = &found->second;
+  }
+  if (!candidates) return 0;
+  const std::int32_t count = elementCount(m_topology, table);
+  for (std::int32_t index : *candidates) {
+    // A candidate may have died or been renamed since it was indexed.
+    if (index < count && chart::model::isLiveElement(m_topology, table, index) &&
+        std::memcmp(identifiers[index].id, identifier, compareBytes) == 0) {
+      return index;
+    }
+  }
+  return 0;
+}
+
+}  // namespace formats::s57

@@ -1,0 +1,55 @@
+#pragma once
+// Nodes and edges by name while a chart loads. The chart engine finds a name
+// by walking its whole table, and a cell names thousands of elements that
+// its edges and features then point to: one walk per pointer makes loading
+// quadratic. The index keeps, for each name, the elements it was given to
+// (lowest index first); a lookup checks each candidate as the engine would
+// (live, identifier equal in the compared bytes), so it gives the engine's
+// answer as long as every name given during the load passes through
+// `named`.
+
+#include <cstddef>
+#include <cstdint>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "chart/model/topology.h"
+
+namespace formats::s57 {
+
+// Record name and number: the part of an identifier edition 3 names compare.
+inline constexpr std::size_t kRecordNameBytes = 5;
+
+class ElementNames {
+ public:
+  // Indexes the named nodes and edges the topology holds already.
+  explicit ElementNames(const ChTopology* topology);
+
+  // After the element of that table (kChKindNode or kChKindEdge; 3D edges
+  // live in the edge table) got its identifier.
+  void named(std::uint32_t table, std::int32_t index);
+
+  // The lowest live element of the table whose identifier matches in the
+  // first compareBytes bytes (5 or 10; any other count asks the engine); 0
+  // when none or without identifier tables.
+  std::int32_t find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const;
+
+ private:
+  using Whole = std::array<std::uint8_t, kChElementIdSize>;
+  struct WholeHash {
+    std::size_t operator()(const Whole& whole) const;
+  };
+  struct Table {
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byRecord;  // record name and number
+    std::unordered_map<Whole, std::vector<std::int32_t>, WholeHash> byWhole;
+  };
+  Table& tableOf(std::uint32_t table) { return table == kChKindNode ? m_nodes : m_edges; }
+  const Table& tableOf(std::uint32_t table) const { return table == kChKindNode ? m_nodes : m_edges; }
+
+  const ChTopology* m_topology;
+  Table m_nodes;
+  Table m_edges;
+};
+
+}  // namespace formats::s57

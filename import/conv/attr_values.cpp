@@ -1,0 +1,131 @@
+#include "import/conv/attr_values.h"
+
+#include <cstring>
+#include <string>
+
+#include "chart/model/attr_list.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/object_services.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace {
+
+void appendLE(std::vector<std::uint8_t>& bytes, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t readLE(const std::uint8_t* data, int width) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < width; ++i) value |= static_cast<std::uint64_t>(data[i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ConvEncodeNumber(const DictHandle* dictionary, std::int32_t attributeCode, double value) {
+  const int type = Dict_GetAttrType(Dict_AttrItemByCode(attributeCode, dictionary), dictionary) & 0xFF;
+  std::vector<std::uint8_t> bytes;
+  const auto whole = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+  switch (type) {
+    case 1: case 4: case 252: appendLE(bytes, whole, 1); break;
+    case 5: case 14: case 251: appendLE(bytes, whole, 2); break;
+    case 2: bytes = {1, static_cast<std::uint8_t>(whole)}; break;
+    case 22: appendLE(bytes, 1, 2); appendLE(bytes, whole, 2); break;
+    case 3: case 11: {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &value, sizeof bits);
+      appendLE(bytes, bits, 8);
+      break;
+    }
+    case 21: {
+      const auto single = static_cast<float>(value);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &single, sizeof bits);
+      appendLE(bytes, bits, 4);
+      break;
+    }
+    default: appendLE(bytes, whole, 4); break;
+  }
+  return bytes;
+}
+
+std::vector<std::uint8_t> ConvEncodeByteList(const std::vector<std::uint8_t>& values) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(values.size() + 1);
+  bytes.push_back(static_cast<std::uint8_t>(values.size()));
+  for (const std::uint8_t v : values) bytes.push_back(v);
+  return bytes;
+}
+
+std::vector<std::uint8_t> ConvEncodeShortList(const std::vector<std::uint16_t>& values) {
+  std::vector<std::uint8_t> bytes;
+  appendLE(bytes, values.size(), 2);
+  for (const std::uint16_t v : values) appendLE(bytes, v, 2);
+  return bytes;
+}
+
+int ConvSetObjNumber(const DictHandle* dictionary, ChFeature* feature, std::int32_t attributeCode, double value,
+                     ChFeatureTable* table, int options) {
+  const std::vector<std::uint8_t> bytes = ConvEncodeNumber(dictionary, attributeCode, value);
+  return ConvSetObjAttr(dictionary, feature, attributeCode, bytes.data(), table, options);
+}
+
+int ConvSetObjWide(const DictHandle* dictionary, ChFeature* feature, std::int32_t attributeCode,
+                   std::u16string_view text, ChFeatureTable* table, int options) {
+  const std::string stored = ConvWideToNational(text);
+  return ConvSetObjAttr(dictionary, feature, attributeCode, stored.data(), table, options);
+}
+
+int ConvSetObjByteList(const DictHandle* dictionary, ChFeature* feature, std::int32_t attributeCode,
+                       const std::vector<std::uint8_t>& values, ChFeatureTable* table, int options) {
+  const std::vector<std::uint8_t> bytes = ConvEncodeByteList(values);
+  return ConvSetObjAttr(dictionary, feature, attributeCode, bytes.data(), table, options);
+}
+
+int ConvSetObjShortList(const DictHandle* dictionary, ChFeature* feature, std::int32_t attributeCode,
+                        const std::vector<std::uint16_t>& values, ChFeatureTable* table, int options) {
+  const std::vector<std::uint8_t> bytes = ConvEncodeShortList(values);
+  return ConvSetObjAttr(dictionary, feature, attributeCode, bytes.data(), table, options);
+}
+
+std::optional<double> ConvNumberAttr(const ChFeature* record, std::int32_t attributeCode) {
+  if (!record) return std::nullopt;
+  std::uint8_t type = 0;
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), static_cast<std::int16_t>(attributeCode), &type);
+  if (!data) return std::nullopt;
+  switch (type) {
+    case 1: case 4: case 252: return data[0];
+    case 5: return static_cast<std::int16_t>(readLE(data, 2));
+    case 14: case 251: return static_cast<double>(readLE(data, 2));
+    case 6: case 7: case 9: return static_cast<std::int32_t>(readLE(data, 4));
+    case 250: return static_cast<double>(readLE(data, 4));
+    case 3: case 11: {
+      const std::uint64_t bits = readLE(data, 8);
+      double value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    case 21: {
+      const auto bits = static_cast<std::uint32_t>(readLE(data, 4));
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      return value;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::uint16_t> ConvListAttr(const ChFeature* record, std::int32_t attributeCode) {
+  std::vector<std::uint16_t> values;
+  if (!record) return values;
+  std::uint8_t type = 0;
+  const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), static_cast<std::int16_t>(attributeCode), &type);
+  if (!data) return values;
+  if (type == kChAttrEnumList) {
+    for (int i = 0; i < data[0]; ++i) values.push_back(data[1 + i]);
+  } else if (type == kChAttrEnum16List) {
+    const auto count = static_cast<int>(readLE(data, 2));
+    for (int i = 0; i < count; ++i) values.push_back(static_cast<std::uint16_t>(readLE(data + 2 + 2 * i, 2)));
+  }
+  return values;
+}

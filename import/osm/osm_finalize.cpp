@@ -1,0 +1,577 @@
+#include "import/osm/osm_finalize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "chart/geometry/rings.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/diacritics.h"
+#include "import/conv/work_chart.h"
+#include "import/osm/detail/tag_handlers.h"
+#include "import/osm/osm_tag_list.h"
+#include "import/osm/tag_mapping.h"
+
+namespace {
+
+using osm_detail::ObjectMaker;
+
+constexpr int kBoundary = 1;
+constexpr int kPlaceLabel = 1667;
+constexpr int kSettlement = 18108;
+constexpr int kStreetLabel = 504;
+constexpr int kRoad = 60160;
+constexpr int kAddress = 60020;
+constexpr double kEarthRadius = 6366707.1;
+constexpr std::size_t kNodeUsersMax = 256;
+
+// What every step works with: the chart, its dictionary and an object maker.
+class Finalizer {
+ public:
+  explicit Finalizer(_chart_* chart) : m_chart(chart), m_mapping(m_tags, 0), m_maker(m_mapping) {
+    m_mapping.chart = chart;
+    m_mapping.dictionary = m_dictionary = ch_ChartDictionary(chart->featureTable, 0);
+  }
+
+  _chart_* chart() const { return m_chart; }
+  ChFeatureTable* table() const { return m_chart->featureTable; }
+  ObjectMaker& maker() { return m_maker; }
+  DictHandle* dictionary() const { return m_dictionary; }
+
+  const std::uint8_t* value(std::int32_t row, int code) const {
+    std::uint8_t type = 0;
+    return ch_FindAttrValue(ch_GetRowAttrList(row, table()), static_cast<std::int16_t>(code), &type);
+  }
+  bool has(std::int32_t row, int code) const { return value(row, code) != nullptr; }
+  std::u16string text(std::int32_t row, int code) const {
+    const std::uint8_t* d = value(row, code);
+    return d ? ConvNationalToUtf16(reinterpret_cast<const char*>(d), 1252) : std::u16string();
+  }
+  std::string plain(std::int32_t row, int code) const {
+    const std::uint8_t* d = value(row, code);
+    return d ? ConvNationalToCodePage(reinterpret_cast<const char*>(d), 65001) : std::string();
+  }
+  std::int32_t integer(std::int32_t row, int code, std::int32_t fallback) const { return m_maker.integer(row, code, fallback); }
+  int byteValue(std::int32_t row, int code) const {
+    const std::uint8_t* d = value(row, code);
+    return d ? d[0] : 0;
+  }
+  // Copies one attribute's stored value from another object.
+  void copy(std::int32_t from, std::int32_t to, int code) {
+    const std::uint8_t* d = value(from, code);
+    if (d) ch_EditSetAttr(ch_FeatureAt(table(), to), static_cast<std::int16_t>(code), d, m_dictionary, table(), kChSetReplace);
+  }
+  std::uint32_t geometry(std::int32_t row, std::uint32_t kind) const {
+    ChFeature* f = ch_FeatureAt(table(), row);
+    const ChElementRef* ref = f ? ch_GetFeatureGeomRef(f) : nullptr;
+    return ref && (chRefBits(*ref) & 0x0F) == kind ? static_cast<std::uint32_t>(chRefIndex(*ref)) : 0;
+  }
+  _xy_ nodePoint(std::int32_t node) const {
+    const ChNodeRecord& n = m_chart->topology.tables->nodes.records[node];
+    return {n.x, n.y};
+  }
+  double unitsPerMetre() const { return m_chart->projection->unitsPerMm * 1000.0 / m_chart->projection->scale; }
+  std::vector<std::int32_t> rows(int objectClass) const {
+    std::vector<std::int32_t> out;
+    for (ChFeature* f = ch_NextFeature(table(), nullptr); f; f = ch_NextFeature(table(), f))
+      if (ch_GetFeatureCode(f) == objectClass) out.push_back(ch_FeatureRow(table(), f));
+    return out;
+  }
+
+ private:
+  _chart_* m_chart;
+  OsmTagList m_tags;
+  OsmMapping m_mapping;
+  ObjectMaker m_maker;
+  DictHandle* m_dictionary = nullptr;
+};
+
+char16_t foldCase(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0x410 && c <= 0x42F) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+int compareFolded(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const std::u16string fa = RemoveDiacritics(a), fb = RemoveDiacritics(b);
+  for (std::size_t i = 0; i < std::min(fa.size(), fb.size()); ++i) {
+    const char16_t x = foldCase(fa[i]), y = foldCase(fb[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return fa.size() == fb.size() ? 0 : (fa.size() < fb.size() ? -1 : 1);
+}
+
+bool sameName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  return true;
+}
+
+std::u16string nationalOf(const ChFeature* f, int code) {
+  std::uint8_t type = 0;
+  const std::uint8_t* d = ch_FindAttrValue(ch_GetFeatureAttrList(f), static_cast<std::int16_t>(code), &type);
+  return d ? ConvNationalToUtf16(reinterpret_cast<const char*>(d), 1252) : std::u16string();
+}
+
+struct Boundary {
+  std::int32_t row;
+  std::int32_t area;
+  int level;
+};
+
+std::vector<Boundary> boundaries(Finalizer& f, const std::vector<int>& levels) {
+  std::vector<Boundary> out;
+  for (const std::int32_t row : f.rows(kBoundary)) {
+    const std::uint32_t area = f.geometry(row, kChKindArea);
+    if (area == 0 || !f.has(row, 60010)) continue;
+    const int level = std::atoi(f.plain(row, 102).c_str());
+    if (level != 0 && std::find(levels.begin(), levels.end(), level) != levels.end())
+      out.push_back({row, static_cast<std::int32_t>(area), level});
+  }
+  return out;
+}
+
+// The name of the last boundary of the level that contains the point.
+std::u16string nameAt(Finalizer& f, const std::vector<Boundary>& list, int level, _xy_ point) {
+  if (level == 0) return {};
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->level == level && ch_PointInArea(&f.chart()->topology, it->area, point) > 0) return f.text(it->row, 60010);
+  }
+  return {};
+}
+
+std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t label, int rank, const std::u16string& region) {
+  ChFeature* made = ch_CreateFeature(kSettlement, f.table(), f.dictionary());
+  if (!made) return -1;
+  const std::int32_t row = ch_FeatureRow(f.table(), made);
+  const ChElementRef ref = chMakeRef(node, kChKindNode);
+  ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, f.chart());
+  ObjectMaker& maker = f.maker();
+  maker.text(row, 61068, "settlement");
+  for (const int code : {17501, 1653, 1703, 129}) f.copy(label, row, code);
+  if (!region.empty()) maker.national(row, 61065, region);
+  maker.text(row, 300, std::to_string(rank));
+  maker.number(row, 17532, rank);
+  return row;
+}
+
+bool settleNode(Finalizer& f, std::int32_t node, int townLevel, const std::vector<Boundary>& list, int regionLevel,
+                int districtLevel, int territoryLevel) {
+  std::vector<std::uint32_t> users(kNodeUsersMax);
+  const std::int32_t n = ch_CopyElementFeatures(f.chart(), kChKindNode, node, users.data(), static_cast<std::int32_t>(users.size()));
+  std::vector<std::int32_t> labels;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const auto row = static_cast<std::int32_t>(users[static_cast<std::size_t>(i)]);
+    if (ch_GetFeatureCode(ch_FeatureAt(f.table(), row)) == kPlaceLabel && !f.has(row, 1675) &&
+        std::find(labels.begin(), labels.end(), row) == labels.end())
+      labels.push_back(row);
+  }
+  if (labels.empty()) return true;
+  std::int32_t main = -1, smallest = -1, lower = -1;
+  int mainRank = 0, smallestRank = 0, lowerRank = 0;
+  const auto fromNode = [&](std::int32_t row) { return f.plain(row, 129).rfind("nod", 0) == 0; };
+  for (const std::int32_t row : labels) {
+    if (!f.has(row, 17532)) continue;
+    const int rank = f.byteValue(row, 17532);
+    if (rank <= townLevel) {
+      if (main < 0 || rank > mainRank || (rank == mainRank && fromNode(row) && !fromNode(main))) main = row, mainRank = rank;
+      if (smallest < 0 || rank < smallestRank) smallest = row, smallestRank = rank;
+    } else if (lower < 0 || rank < lowerRank) {
+      lower = row, lowerRank = rank;
+    }
+  }
+  if (main < 0 && lower >= 0) {
+    main = lower, mainRank = lowerRank, smallest = lower, smallestRank = lowerRank;
+    lower = -1;
+  }
+  if (main >= 0) {
+    const _xy_ point = f.nodePoint(node);
+    std::u16string region = nameAt(f, list, regionLevel, point);
+    if (region.empty()) region = nameAt(f, list, districtLevel, point);
+    if (region.empty()) region = nameAt(f, list, territoryLevel, point);
+    if (createSettlement(f, node, main, smallestRank, region) < 0) return false;
+    if (lower >= 0 && lower != main && !sameName(f.text(lower, 17501), f.text(main, 17501)) &&
+        createSettlement(f, node, lower, lowerRank, region) < 0)
+      return false;
+    if (smallest >= 0 && smallest != main)
+      for (const int code : {17532, 1653, 1661, 1671, 61230}) f.copy(smallest, main, code);
+  }
+  for (const std::int32_t row : labels)
+    if (row != main) f.maker().number(row, 1675, 1);
+  return true;
+}
+
+// The probe point of an edge: the midpoint of two vertices, else its middle vertex.
+_xy_ probePoint(const ChEdgeRecord& e) {
+  if (e.vertexCount == 2)
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(e.vertices[0].x) + e.vertices[1].x) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(e.vertices[0].y) + e.vertices[1].y) / 2)};
+  return e.vertices[e.vertexCount / 2];
+}
+
+// The boundary an edge lies in (its index in the list), or -1.
+int boundaryOfEdge(Finalizer& f, const std::vector<Boundary>& list, std::int32_t edge) {
+  const ChTopology& t = f.chart()->topology;
+  const ChEdgeRecord& e = t.tables->edges.records[edge];
+  const _xy_ probe = probePoint(e);
+  for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i) {
+    const int where = ch_PointInArea(&t, list[static_cast<std::size_t>(i)].area, probe);
+    if (where != 0) return i;
+  }
+  return -1;
+}
+
+struct Extent {
+  double lat = 0, lon = 0;
+};
+
+Extent objectExtent(Finalizer& f, const ChExtent& box) {
+  const GeodProjection& p = *f.chart()->projection;
+  const ChProjectionFuncs* funcs = f.chart()->projectionFuncs;
+  GeodGeoPoint a{}, b{};
+  if (!funcs || funcs->chartToGeo({static_cast<double>(box.xmin), static_cast<double>(box.ymin)}, &a, p) != 0 ||
+      funcs->chartToGeo({static_cast<double>(box.xmax), static_cast<double>(box.ymax)}, &b, p) != 0)
+    return {};
+  return {std::fabs(a.lat - b.lat), std::fabs(a.lon - b.lon) * std::cos((a.lat + b.lat) / 2)};
+}
+
+bool boxOf(Finalizer& f, std::int32_t row, ChExtent* box) {
+  const ChElementTables& t = *f.chart()->topology.tables;
+  if (const std::uint32_t line = f.geometry(row, kChKindLine)) {
+    *box = t.lines.records[line].box;
+    return true;
+  }
+  if (const std::uint32_t area = f.geometry(row, kChKindArea)) {
+    const ChAreaRecord& a = t.areas.records[area];
+    if (a.refCount < 1) return false;
+    const ChElementRef outer = a.refs[0];
+    *box = (chRefBits(outer) & kChKindEdge) ? t.edges.records[chRefIndex(outer)].box : t.lines.records[chRefIndex(outer)].box;
+    return true;
+  }
+  return false;
+}
+
+std::u16string streetText(Finalizer& f, std::int32_t row) {
+  std::u16string second = f.text(row, 60020);
+  std::u16string text = (!f.has(row, 60020) || second.rfind(u"~?~", 0) == 0) ? f.text(row, 60030) : second;
+  const auto slash = text.rfind(u'/');
+  return slash == std::u16string::npos ? text : text.substr(0, slash);
+}
+
+bool optimizeAddresses(Finalizer& f) {
+  std::vector<std::int32_t> addresses, streets;
+  for (const std::int32_t row : f.rows(kAddress))
+    if (f.geometry(row, kChKindNode) && f.has(row, 60030)) addresses.push_back(row);
+  if (addresses.empty()) return true;
+  for (const std::int32_t row : f.rows(kRoad))
+    if (f.geometry(row, kChKindLine) && f.has(row, 60030)) streets.push_back(row);
+  const auto tolerance = static_cast<std::int64_t>(200 * f.unitsPerMetre());
+  ConvProgressStart("Optimizing addresses I ...", static_cast<std::int32_t>(addresses.size()));
+  ChFeatureTable* table = f.table();
+  std::stable_sort(addresses.begin(), addresses.end(),
+                   [&](std::int32_t a, std::int32_t b) { return CompareAddressOrder(table, a, b) < 0; });
+  std::vector<char> deleted(addresses.size(), 0);
+  for (std::size_t i = addresses.size(); i-- > 1;) {
+    ConvProgressStep();
+    const std::int32_t later = addresses[i], earlier = addresses[i - 1];
+    if (deleted[i] || CompareAddressOrder(table, earlier, later) != 0) continue;
+    const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
+    const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
+    if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= tolerance || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= tolerance)
+      continue;
+    const std::string sourceLater = f.plain(later, 129), sourceEarlier = f.plain(earlier, 129);
+    const bool dropEarlier = (sourceLater.rfind("nod", 0) == 0 && sourceEarlier.rfind("nod", 0) != 0) ||
+                             (sourceEarlier.rfind("rel", 0) == 0 && sourceLater.rfind("rel", 0) != 0);
+    const std::size_t gone = dropEarlier ? i - 1 : i;
+    const std::int32_t row = addresses[gone];
+    const auto node = static_cast<std::int32_t>(f.geometry(row, kChKindNode));
+    ch_DeleteFeature(f.chart(), row);
+    ch_DeleteNode(&f.chart()->topology, node);
+    deleted[gone] = 1;
+    if (dropEarlier) std::swap(addresses[i], addresses[i - 1]), std::swap(deleted[i], deleted[i - 1]);
+  }
+  if (streets.empty()) return true;
+  ConvProgressStart("Optimizing addresses II ...", ch_FeatureCount(table));
+  std::stable_sort(streets.begin(), streets.end(),
+                   [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) < 0; });
+  streets.erase(std::unique(streets.begin(), streets.end(),
+                            [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) == 0; }),
+                streets.end());
+  int withoutStreet = 0;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (deleted[i]) continue;
+    ConvProgressStep();
+    const std::int32_t row = addresses[i];
+    const std::u16string street = f.text(row, 60030);
+    const auto found = std::find_if(streets.begin(), streets.end(), [&](std::int32_t s) {
+      return compareFolded(streetText(f, s), street) == 0;
+    });
+    if (found == streets.end()) {
+      f.maker().text(row, 102, "!");
+      ++withoutStreet;
+      continue;
+    }
+    const std::u16string second = f.text(*found, 60020);
+    if (f.has(*found, 60020) && second.rfind(u"~?~", 0) != 0) {
+      std::u16string name = f.text(*found, 60030);
+      if (const auto slash = name.find(u'/'); slash != std::u16string::npos) name.resize(slash);
+      f.maker().national(row, 60030, name.substr(0, 255));
+    }
+  }
+  if (withoutStreet > 0) ConvPrint(ConvFormat("* %d addresses without street - marked as Information=!", withoutStreet).c_str());
+  return true;
+}
+
+}  // namespace
+
+int CompareAttrText(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB, int code) {
+  const ChFeature* a = ch_FeatureAt(table, rowA);
+  const ChFeature* b = ch_FeatureAt(table, rowB);
+  std::uint8_t type = 0;
+  const bool hasA = ch_FindAttrValue(ch_GetFeatureAttrList(a), static_cast<std::int16_t>(code), &type) != nullptr;
+  const bool hasB = ch_FindAttrValue(ch_GetFeatureAttrList(b), static_cast<std::int16_t>(code), &type) != nullptr;
+  if (!hasA || !hasB) return hasA == hasB ? 0 : (hasA ? 1 : -1);
+  return compareFolded(nationalOf(a, code), nationalOf(b, code));
+}
+
+int CompareAddressOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB) {
+  for (const int code : {60040, 60030, 61063, 61065, 61064, 61062}) {
+    if (const int c = CompareAttrText(table, rowA, rowB, code)) return c;
+  }
+  return 0;
+}
+
+int CompareStreetOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t rowB) {
+  const auto streetOf = [&](std::int32_t row) {
+    const ChFeature* f = ch_FeatureAt(table, row);
+    std::uint8_t type = 0;
+    const bool hasSecond = ch_FindAttrValue(ch_GetFeatureAttrList(f), 60020, &type) != nullptr;
+    std::u16string second = nationalOf(f, 60020);
+    std::u16string text = (!hasSecond || second.rfind(u"~?~", 0) == 0) ? nationalOf(f, 60030) : second;
+    const auto slash = text.rfind(u'/');
+    return slash == std::u16string::npos ? text : text.substr(0, slash);
+  };
+  if (const int c = compareFolded(streetOf(rowA), streetOf(rowB))) return c;
+  for (const int code : {61063, 61065, 61064, 61062}) {
+    if (const int c = CompareAttrText(table, rowA, rowB, code)) return c;
+  }
+  return 0;
+}
+
+int MakeSettlementPoints(_chart_* chart, int townLevel, int regionLevel, int districtLevel, int territoryLevel) {
+  Finalizer f(chart);
+  const std::vector<Boundary> list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
+  if (list.empty()) return 1;
+  const ChElementTables& t = *chart->topology.tables;
+  for (std::int32_t node = t.nodes.count - 1; node >= 1; --node) {
+    if (!(chart->topology.tables->nodes.records[node].flags & kChNodeLive)) continue;
+    if (!settleNode(f, node, townLevel, list, regionLevel, districtLevel, territoryLevel)) return 0;
+  }
+  return 1;
+}
+
+int AssignAdminNames(_chart_* chart, int attributeCode, int level) {
+  Finalizer f(chart);
+  const std::vector<Boundary> list = boundaries(f, {level});
+  ChTopology& t = chart->topology;
+  std::vector<std::int32_t> roads;
+  bool longLine = false;
+  for (const std::int32_t row : f.rows(kRoad)) {
+    const std::uint32_t line = f.geometry(row, kChKindLine);
+    if (line == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
+    roads.push_back(row);
+    longLine = longLine || t.tables->lines.records[line].refCount > 1;
+  }
+  if (roads.empty() || !longLine) return 0;
+  for (const std::int32_t row : roads) {
+    const auto line = static_cast<std::int32_t>(f.geometry(row, kChKindLine));
+    const ChLineRecord& record = t.tables->lines.records[line];
+    if (record.refCount < 1) return 3;
+    const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+    const bool ownTown = attributeCode != 61063 && f.has(row, 61063) && f.has(row, 60010) &&
+                         sameName(f.text(row, 60010), f.text(row, 61063));
+    std::vector<int> groupOf(refs.size(), -1);
+    for (std::size_t i = refs.size(); i-- > 0;)
+      groupOf[i] = ownTown ? -1 : boundaryOfEdge(f, list, chRefIndex(refs[i]));
+    std::vector<int> groups;
+    for (const int g : groupOf)
+      if (std::find(groups.begin(), groups.end(), g) == groups.end()) groups.push_back(g);
+    const auto nameFor = [&](std::int32_t target, int g) {
+      if (g >= 0) f.maker().national(target, attributeCode, f.text(list[static_cast<std::size_t>(g)].row, 60010));
+    };
+    if (groups.size() == 1) {
+      nameFor(row, groups[0]);
+      continue;
+    }
+    const auto edgesOf = [&](int g) {
+      std::vector<ChElementRef> out;
+      for (std::size_t i = 0; i < refs.size(); ++i)
+        if (groupOf[i] == g) out.push_back(refs[i]);
+      return out;
+    };
+    const std::vector<ChElementRef> first = edgesOf(groupOf[0]);
+    if (const int result = ch_EditLine(&t, line, static_cast<std::int32_t>(first.size()), first.data())) return result;
+    nameFor(row, groupOf[0]);
+    for (const int g : groups) {
+      if (g == groupOf[0]) continue;
+      const std::vector<ChElementRef> part = edgesOf(g);
+      std::int32_t newLine = 0;
+      if (const int result = ch_CreateLine(&t, &newLine, static_cast<std::int32_t>(part.size()), part.data())) return result;
+      ChFeature* copy = ConvCopyObject(f.table(), f.dictionary(), row, 0);
+      if (!copy) return 1;
+      const std::int32_t copyRow = ch_FeatureRow(f.table(), copy);
+      const ChElementRef ref = chMakeRef(newLine, kChKindLine);
+      if (const int result = ch_SetFeatureGeometry(ch_FeatureAt(f.table(), copyRow), 1, &ref, chart)) return result;
+      nameFor(copyRow, g);
+    }
+  }
+  for (const std::int32_t row : f.rows(kAddress)) {
+    const std::uint32_t node = f.geometry(row, kChKindNode);
+    if (node == 0 || !f.has(row, 60030) || f.has(row, attributeCode)) continue;
+    const _xy_ point = f.nodePoint(static_cast<std::int32_t>(node));
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      if (ch_PointInArea(&t, it->area, point) == 0) continue;
+      f.maker().national(row, attributeCode, f.text(it->row, 60010));
+      break;
+    }
+  }
+  return 0;
+}
+
+void SetDisplayLevelsBySize(_chart_* chart) {
+  Finalizer f(chart);
+  ChFeatureTable* table = f.table();
+  const double m100 = 100 / kEarthRadius, m200 = 200 / kEarthRadius, m300 = 300 / kEarthRadius, m500 = 500 / kEarthRadius;
+  ConvProgressStart("Optimizing EndLvl ...", ch_FeatureCount(table));
+  for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
+    ConvProgressStep();
+    const int objectClass = ch_GetFeatureCode(feature);
+    const std::int32_t row = ch_FeatureRow(table, feature);
+    ChExtent box{};
+    if (ch_GetFeatureGeomKind(feature) < 2 || !boxOf(f, row, &box)) continue;
+    const Extent e = objectExtent(f, box);
+    const auto either = [&](double limit) { return e.lat > limit || e.lon > limit; };
+    const auto eitherBelow = [&](double limit) { return e.lat < limit || e.lon < limit; };
+    const auto bothBelow = [&](double limit) { return e.lat < limit && e.lon < limit; };
+    int level = 0;
+    if (objectClass == 60060 && ch_GetFeatureGeomKind(feature) == 3) {
+      level = either(m300) ? 21 : either(m200) ? 22 : either(m100) ? 23 : 0;
+    } else if (objectClass == 60243 && ch_GetFeatureGeomKind(feature) == 2) {
+      level = eitherBelow(m100) ? 23 : eitherBelow(m200) ? 22 : eitherBelow(m300) ? 21 : 0;
+    } else if ((objectClass == 60370 || objectClass == 60380 || objectClass == 60390) && ch_GetFeatureGeomKind(feature) == 3 &&
+               f.has(row, 61230)) {
+      const std::int32_t present = f.integer(row, 61230, 0);
+      if (objectClass == 60370 && present == 12) {
+        level = 11;
+      } else if (present > 11) {
+        const int bySize = bothBelow(m100) ? 23 : bothBelow(m200) ? 22 : bothBelow(m300) ? 21 : bothBelow(m500) ? 16 : 0;
+        level = bySize > present ? bySize : 0;
+      }
+    }
+    if (level != 0) f.maker().number(row, 61230, level);
+  }
+}
+
+int RemoveDuplicatePoi(_chart_* chart) {
+  Finalizer f(chart);
+  ChFeatureTable* table = f.table();
+  std::vector<std::int32_t> pois;
+  for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
+    const std::int32_t row = ch_FeatureRow(table, feature);
+    if (IsPoiClass(ch_GetFeatureCode(feature)) && f.geometry(row, kChKindNode) && f.has(row, 17501) && !f.has(row, 1675))
+      pois.push_back(row);
+  }
+  if (pois.empty()) return 1;
+  const auto order = [&](std::int32_t a, std::int32_t b) {
+    const int ca = ch_GetFeatureCode(ch_FeatureAt(table, a)), cb = ch_GetFeatureCode(ch_FeatureAt(table, b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    return compareFolded(f.text(a, 17501), f.text(b, 17501));
+  };
+  std::stable_sort(pois.begin(), pois.end(), [&](std::int32_t a, std::int32_t b) { return order(a, b) < 0; });
+  const auto limit = static_cast<std::int64_t>(200 * f.unitsPerMetre());
+  ConvProgressStart("Optimizing POI ...", static_cast<std::int32_t>(pois.size()));
+  for (std::size_t i = pois.size(); i-- > 1;) {
+    ConvProgressStep();
+    const std::int32_t later = pois[i], earlier = pois[i - 1];
+    if (order(earlier, later) != 0) continue;
+    const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
+    const _xy_ b = f.nodePoint(static_cast<std::int32_t>(f.geometry(later, kChKindNode)));
+    if (std::llabs(static_cast<std::int64_t>(a.x) - b.x) >= limit || std::llabs(static_cast<std::int64_t>(a.y) - b.y) >= limit)
+      continue;
+    const std::string sourceEarlier = f.plain(earlier, 129), sourceLater = f.plain(later, 129);
+    const bool hideEarlier = f.has(earlier, 129) && sourceEarlier.rfind("nod", 0) != 0 &&
+                             (!f.has(later, 129) || sourceLater.rfind("nod", 0) == 0);
+    f.maker().number(hideEarlier ? earlier : later, 1675, 1);
+    if (hideEarlier) std::swap(pois[i], pois[i - 1]);
+  }
+  return 1;
+}
+
+int MakeStreetLabels(_chart_* chart) {
+  Finalizer f(chart);
+  for (const std::int32_t road : f.rows(kRoad)) {
+    const std::uint32_t line = f.geometry(road, kChKindLine);
+    if (line == 0 || !f.has(road, 60030)) continue;
+    ChFeature* made = ch_CreateFeature(kStreetLabel, f.table(), f.dictionary());
+    if (!made) continue;
+    const std::int32_t row = ch_FeatureRow(f.table(), made);
+    const ChElementRef ref = chMakeRef(static_cast<std::int32_t>(line), kChKindLine);
+    ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, chart);
+    ObjectMaker& maker = f.maker();
+    maker.national(row, 1668, f.text(road, 60030));
+    maker.number(row, 1653, 910);
+    maker.byteList(row, 1671, {5});
+    maker.number(row, 1666, 3);
+    maker.number(row, 1667, 4);
+    maker.text(row, 102, "#");
+    f.copy(road, row, 61230);
+    f.copy(road, row, 1703);
+  }
+  return 1;
+}
+
+int StyleAddressLabels(_chart_* chart) {
+  Finalizer f(chart);
+  for (const std::int32_t row : f.rows(kAddress)) {
+    if (!f.has(row, 60040)) continue;
+    ObjectMaker& maker = f.maker();
+    f.copy(row, row, 60040);
+    maker.national(row, 1668, f.text(row, 60040));
+    maker.text(row, 1656, "#000000");
+    maker.number(row, 1666, 3);
+    maker.number(row, 1667, 2);
+    maker.number(row, 1661, 7.0);
+  }
+  return 1;
+}
+
+int FinalizeOSM(_chart_* chart, const int townLevels[4], int regionLevel, int districtLevel, int territoryLevel) {
+  if (!chart || !chart->featureTable || !chart->topology.tables) return 1;
+  if (!MakeSettlementPoints(chart, townLevels[0], regionLevel, districtLevel, territoryLevel)) return 1;
+  for (int i = 0; i < 4; ++i) {
+    if (townLevels[i] == 0) continue;
+    if (const int result = AssignAdminNames(chart, 61063, townLevels[i])) return result;
+  }
+  const std::pair<int, int> others[] = {{61065, regionLevel}, {61062, districtLevel}, {61064, territoryLevel}};
+  for (const auto& [code, level] : others) {
+    if (level == 0) continue;
+    if (const int result = AssignAdminNames(chart, code, level)) return result;
+  }
+  SetDisplayLevelsBySize(chart);
+  Finalizer f(chart);
+  if (!optimizeAddresses(f) || !RemoveDuplicatePoi(chart) || !MakeStreetLabels(chart) || !StyleAddressLabels(chart)) return 1;
+  return 0;
+}

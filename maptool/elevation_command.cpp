@@ -1,0 +1,84 @@
+// "CrtElevat": the relief model of one map stored as its elevation file.
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kwlib/maptool/kwlib.h"
+#include "kwlib/maptool/relief/relief_extraction.h"
+#include "maptool/commands.h"
+#include "maptool/console.h"
+#include "maptool/conversion_context.h"
+
+namespace maptool {
+namespace {
+
+std::string elevationPath(const std::string& inFile, const char* outFolder) {
+  const std::size_t slash = inFile.find_last_of("/\\");
+  const std::size_t dot = inFile.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string path = (hasExtension ? inFile.substr(0, dot) : inFile) + ".elv";
+  if (!outFolder || !*outFolder) return path;
+  std::string folder = outFolder;
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace
+
+void Context_Append(ConversionContext* context, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length > 0) {
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    context->message.append(text.data(), static_cast<std::size_t>(length));
+  }
+  va_end(arguments);
+}
+
+bool CreateElevationFile(const char* coefficient, ConversionContext* context, const char* inFile,
+                         const char* outFolder) {
+  const std::string name = inFile ? inFile : "";
+  Context_Append(context, "Creation of elevation file from '%s'. BN=%d.\n", name.c_str(), kBuildNumber);
+  const std::int32_t index = context->catalog.AddMap(name.c_str());
+  if (index == -1) {
+    Context_Append(context, "\tError!. Map '%s' is not loaded.\n", name.c_str());
+    return false;
+  }
+  kwlib::maptool::QnmMap* map = context->catalog.OpenMap(index);
+  if (index < 0 || index >= context->catalog.Count() || map == nullptr) return false;
+  KwHeightAnalyzer analyzer;
+  const float factor = coefficient ? static_cast<float>(str_ToDouble(coefficient)) : 1.0f;
+  bool found = false;
+  if (!Relief_Extract(map, &analyzer, nullptr, factor, &found) || !found) {
+    Context_Append(context, "\tError! In map '%s' the refief data are not loaded.\n", name.c_str());
+    return false;
+  }
+  const std::string path = elevationPath(name, outFolder);
+  if (analyzer.save(path.c_str())) return true;
+  Context_Append(context, "\tError! Relief analizer '%s' is not stored.\n", path.c_str());
+  return false;
+}
+
+int runCrtElevat(const RunContext& context) {
+  const char* coefficient = GetKeyValue("Coeff3dElev=", context.argc, context.argv, false);
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  if (!inFile) return 1;
+  const char* outFolder = GetKeyValue("OutFolder=", context.argc, context.argv, false);
+  ConversionContext conversion;
+  const bool converted = CreateElevationFile(coefficient, &conversion, inFile, outFolder);
+  const std::size_t opening = conversion.message.find('\n');
+  // The opening line is always there: success adds nothing after it.
+  const bool onlyOpening = opening != std::string::npos && opening + 1 == conversion.message.size();
+  if (!conversion.message.empty()) print("%s", conversion.message.c_str());
+  else if (!converted) print("%s", "\tError! Elevation file is not converted.\n");
+  return converted && onlyOpening ? 0 : 1;
+}
+
+}  // namespace maptool

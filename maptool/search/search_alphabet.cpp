@@ -1,0 +1,95 @@
+#include "maptool/search/search_alphabet.h"
+
+#include <algorithm>
+
+#include "kwlib/maptool/text/codepage.h"
+#include "kwlib/maptool/text/letter_tables.h"
+#include "kwlib/text/text.h"
+
+std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text) {
+  std::u16string wide(text.size() + 1, u'\0');
+  kwlib::maptool::CodePageToWide(codePage, static_cast<std::uint32_t>(wide.size()), wide.data(), text.c_str());
+  wide.resize(std::char_traits<char16_t>::length(wide.c_str()));
+  return wide;
+}
+
+char16_t SearchText_UpperUnit(char16_t c) {
+  static const std::vector<char16_t> table = [] {
+    std::vector<char16_t> units(0x10000);
+    for (std::uint32_t u = 0; u < units.size(); ++u) units[u] = wchar_ToUpper(static_cast<char16_t>(u));
+    return units;
+  }();
+  return table[c];
+}
+
+std::u16string SearchText_Upper(const std::u16string& text) {
+  std::u16string upper = text;
+  for (char16_t& c : upper) c = SearchText_UpperUnit(c);
+  return upper;
+}
+
+char16_t SearchAlphabet_Form(char16_t c) {
+  if (c <= 30 && c != u'\t') return 0;
+  if (c >= 8193) return 0;
+  switch (c) {
+    case u'\t':
+      return u' ';
+    case u'\u0060':
+    case u'\u0091':
+    case u'\u0092':
+    case u'\u00B4':
+    case u'\u02BC':
+    case u'\u055A':
+    case u'\u2018':
+    case u'\u2019':
+      return u'\'';
+    case u'\u00AB':
+    case u'\u00BB':
+      return u'"';
+    default:
+      break;
+  }
+  return LetterTables_IsSkipped(c) ? 0 : c;
+}
+
+bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text) {
+  bool all = true;
+  if (alphabet->handled.empty()) alphabet->handled.assign(0x10000, false);
+  for (char16_t raw : text) {
+    if (alphabet->handled[raw]) continue;
+    const char16_t c = SearchAlphabet_Form(raw);
+    std::u16string& letters = alphabet->letters;
+    auto at = std::lower_bound(letters.begin(), letters.end(), c);
+    if (c == 0 || (at != letters.end() && *at == c)) {
+      alphabet->handled[raw] = true;
+      continue;
+    }
+    if (alphabet->closed) {
+      alphabet->overflowed = true;
+      all = false;
+      continue;
+    }
+    letters.insert(at, c);
+    alphabet->handled[raw] = true;
+    if (letters.size() >= kSearchAlphabetSize) alphabet->closed = true;
+  }
+  return all;
+}
+
+bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
+  if (alphabet.lookup.empty() || alphabet.lookupLetters != alphabet.letters) {
+    alphabet.lookup.assign(0x10000, -1);
+    for (std::size_t k = 0; k < alphabet.letters.size() && k < kSearchAlphabetSize; ++k)
+      alphabet.lookup[alphabet.letters[k]] = static_cast<std::int16_t>(k);
+    alphabet.lookupLetters = alphabet.letters;
+  }
+  codes->clear();
+  for (char16_t raw : text) {
+    const char16_t c = SearchAlphabet_Form(raw);
+    if (c == 0) continue;
+    const std::int16_t index = alphabet.lookup[c];
+    if (index < 0) return false;
+    codes->push_back(static_cast<std::uint8_t>(index));
+  }
+  return true;
+}

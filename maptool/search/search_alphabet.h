@@ -1,0 +1,41 @@
+#pragma once
+// The alphabet of the new search layouts: the distinct characters of all
+// names of a file, at most 256, kept sorted; a name is stored as one index
+// per character. Characters up to 30 and from 8193 and the skipped letters
+// are left out; a tab counts as a blank, the apostrophe forms as U+0027 and
+// the guillemets as U+0022.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kSearchAlphabetSize = 256;
+
+struct SearchAlphabet {
+  std::u16string letters;   // sorted
+  bool closed = false;      // 256 characters: no more are taken
+  bool overflowed = false;  // a character was refused
+  // Characters already taken or left out by Add.
+  std::vector<bool> handled;
+  // Index of every character (-1 absent), rebuilt when the letters change.
+  mutable std::vector<std::int16_t> lookup;
+  mutable std::u16string lookupLetters;
+};
+
+// A single-byte text of a code page (0: 1251 is not assumed; the process's
+// page) as UTF-16.
+std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text);
+
+// One unit upper-cased as the program's case tables do, from a table built
+// once (the tables are searched unit by unit otherwise).
+char16_t SearchText_UpperUnit(char16_t c);
+// The text upper-cased unit by unit as the program's text comparison folds
+// it: comparing two such keys with < orders as the comparison ignoring case.
+std::u16string SearchText_Upper(const std::u16string& text);
+
+// The form the alphabet keeps of a character; 0 when it is left out.
+char16_t SearchAlphabet_Form(char16_t c);
+// Adds the text's characters; false when one was refused (alphabet closed).
+bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text);
+// The indices of the text's characters; false for a character not in it.
+bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes);

@@ -1,0 +1,161 @@
+// The search commands of one map: "StreetSearchNew" and "StreetSearch" (the
+// street and address search in the new or the old layout) and "MapTowns" and
+// "MapTownsNew" (the town search, stored as the map's town search member).
+
+#include <string>
+
+#include "kwlib/files/std_file.h"
+#include "kwlib/maptool/map/map_catalog.h"
+#include "maptool/commands.h"
+#include "maptool/console.h"
+#include "maptool/streets/street_builder.h"
+#include "maptool/towns/town_builder.h"
+
+namespace mt = kwlib::maptool;
+
+namespace maptool {
+namespace {
+
+constexpr std::uint32_t kTownMemberField = 64;
+
+std::string folderOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string withExtension(const std::string& path, const char* extension) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + extension;
+}
+
+// The map's town search member in the folder of the map, else the map path
+// with ".tnm".
+std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const std::string& inFile) {
+  mt::CatalogRecord record;
+  if (catalog->GetMemberInfo(index, &record, kTownMemberField) && record.kind == mt::kRecordText && record.text &&
+      *record.text)
+    return folderOf(inFile) + record.text;
+  return withExtension(inFile, ".tnm");
+}
+
+// The UTF-16 log with its byte-order mark.
+void writeWideLog(const std::string& path, const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  cStdFile file;
+  cStdFile_Init(&file);
+  if (cStdFile_OpenWrite(&file, path.c_str(), false))
+    cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+}
+
+// One run of the town search build on the "InFile=" map.
+struct TownRun {
+  mt::KwMapCatalog catalog;
+  std::int32_t index = -1;
+  std::string inFile;
+  TownSearchBuilder builder;
+  std::uint32_t codePage = 0;
+  std::string path;
+};
+
+bool loadMap(const RunContext& context, TownRun* run) {
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  if (!inFile) return false;
+  run->inFile = inFile;
+  run->index = run->catalog.AddMap(inFile);
+  if (run->index < 0) {
+    print("Map %s is not loaded", inFile);
+    return false;
+  }
+  return true;
+}
+
+// Gathers and adds the map's towns (the new layout prepares its alphabet
+// first) and chooses the output path.
+bool addTowns(TownRun* run, bool newLayout) {
+  TownSearchBuilder_Init(&run->builder);
+  std::uint32_t towns = 0;
+  if (newLayout) TownSearchBuilder_PrepareMap(&run->catalog, &run->builder, TownSources{}, run->index);
+  if (!TownSearchBuilder_AddMap(&run->catalog, &run->builder, run->index, newLayout, TownSources{}, &towns,
+                                &run->codePage))
+    return false;
+  run->path = townOutputPath(&run->catalog, run->index, run->inFile);
+  return true;
+}
+
+bool storeTowns(const RunContext& context, TownRun* run, bool newLayout) {
+  if (TownSearchBuilder_Write(context.programFolder.c_str(), &run->builder, false, newLayout, run->path.c_str(),
+                              run->codePage))
+    return true;
+  print("Error to store '%s' file!", run->path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int runStreetSearch(const RunContext& context, bool newLayout) {
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  if (!inFile) return 1;
+  mt::KwMapCatalog catalog;
+  const std::int32_t index = catalog.AddMap(inFile);
+  if (index < 0) {
+    print("Map %s is not loaded", inFile);
+    return 1;
+  }
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, false);
+  const std::string path = outFile ? std::string(outFile) : withExtension(inFile, ".ist");
+  const std::string logPath = withExtension(path, ".slog");
+  StreetSearchBuilder builder;
+  const std::int32_t status =
+      BuildStreetSearch(&builder, newLayout, &catalog, index, path.c_str(), context.programFolder.c_str(), 0);
+  if (!builder.log.empty()) writeWideLog(logPath, builder.log);
+  switch (status) {
+    case kStreetOk:
+      return 0;
+    case kStreetCellFailed:
+      print("%s", "InfoRouter loading error. Possibly the chart is encrypted");
+      break;
+    case kStreetPartFailed:
+      print("%s", "Incorrect mectic in edges enumeration");
+      break;
+    case kStreetAddressBugs:
+      print("%s file has been created, but address file contains bugs!!!", path.c_str());
+      break;
+    case kStreetEmptyNames:
+      print("%s file has been created with empty street names!\nSee '%s' file.", path.c_str(), logPath.c_str());
+      break;
+    default:
+      print("Failure to create file %s", path.c_str());
+      break;
+  }
+  return 1;
+}
+
+int runStreetSearchNew(const RunContext& context) { return runStreetSearch(context, true); }
+int runStreetSearchOld(const RunContext& context) { return runStreetSearch(context, false); }
+
+int runMapTowns(const RunContext& context) {
+  TownRun run;
+  if (loadMap(context, &run) && addTowns(&run, false)) storeTowns(context, &run, false);
+  return 1;
+}
+
+int runMapTownsNew(const RunContext& context) {
+  TownRun run;
+  if (!loadMap(context, &run)) return 1;
+  const bool converted = addTowns(&run, true);
+  if (converted && !storeTowns(context, &run, true)) return 1;
+  writeWideLog(withExtension(run.inFile, ".tnm.log"), run.builder.log + (converted ? u"" : u"File is not created\n"));
+  if (converted) return 0;
+  print("%s", "Failure to create town file");
+  return 1;
+}
+
+}  // namespace maptool

@@ -1,0 +1,57 @@
+#pragma once
+// One cell of the map under test loaded through a workbench cell cursor: the
+// map's cell cache opens the member (plain or coded, as the map says), the
+// cursor's view is set to the cell's frame. The cache lets the cell go again
+// when the load ends, so a run over a whole country holds one cell at a time.
+
+#include <cstdint>
+
+#include "kwlib/cell/cell_params.h"
+#include "kwlib/workbench/cell/cell_cursor.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "qc/test_context.h"
+
+namespace qc {
+
+using kwlib::cell::CellParams;
+using kwlib::cell::CellPoint;
+using kwlib::workbench::CellCursor;
+using kwlib::workbench::CellObjectIter;
+using kwlib::workbench::KwDataCell;
+using kwlib::workbench::QnmMap;
+
+class CursorCell {
+ public:
+  enum class Result { kLoaded, kNotLoaded, kWrongStructure };
+
+  explicit CursorCell(QnmMap* map);
+  ~CursorCell();
+  CursorCell(const CursorCell&) = delete;
+  CursorCell& operator=(const CursorCell&) = delete;
+
+  // kNotLoaded when the map holds no such member, kWrongStructure when the
+  // member is there but is no readable cell.
+  Result load(const char* member);
+
+  KwDataCell& cell() { return *m_cursor.cell; }
+  CellCursor& cursor() { return m_cursor; }
+  // The cursor's copy of the cell's parameter block.
+  const CellParams& params() const { return m_params; }
+  // Latitude in degrees of a cell point, through the view's inverse projection.
+  double latitudeDegrees(CellPoint point) const;
+
+ private:
+  QnmMap* m_map;
+  CellCursor m_cursor;
+  CellParams m_params;
+};
+
+// Reports a cell that did not load ("is not loaded", "has wrong structure");
+// true when it did.
+bool reportLoad(TestContext& context, CursorCell::Result result, const std::u16string& file);
+
+// The member name of a catalogue cell name: without one leading "@", then
+// one "*", then one "&".
+const char* memberNameOfCell(const char* name);
+
+}  // namespace qc

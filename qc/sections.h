@@ -1,0 +1,65 @@
+#pragma once
+// The checker's test sections. Each appends its findings to the context's
+// report; those that return bool stop the whole test on false.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qc/test_context.h"
+
+namespace qc {
+
+// Copies "Catalog" beside the map (".ctlg") and checks its characters line by
+// line. False when it cannot be read or holds no "#".
+bool TestCatalogText(TestContext& context);
+// The line checks of TestCatalogText on the member's bytes.
+bool CheckCatalogText(TestContext& context, const std::string& bytes);
+// The catalogue's records (section 1, after the text test).
+void TestCatalogRecords(TestContext& context);
+// "address", "Router.ndx" and "Catalog" (section 2); sets the address flag.
+void TestMandatoryFiles(TestContext& context);
+
+// The "#*" POI text files: false only when a listed name cannot be read.
+bool TestOldPoiFiles(TestContext& context);
+void TestPoiTextFile(TestContext& context, const char* name);
+// The line checks of TestPoiTextFile on the member's bytes.
+void CheckPoiText(TestContext& context, const char* name, const std::string& bytes);
+// Layers, scale ranges and cells against the members: false on a damaged
+// layer structure.
+bool TestCellSet(TestContext& context);
+void TestUnreferenced(TestContext& context);
+
+// Every cell loaded and walked; the InfRouter cell's object and edge counts
+// (-1 when it was not loaded). False when a cell name cannot be resolved.
+bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* routerEdges);
+// The route index header against the catalogue and the InfRouter's edges.
+void TestRouteIndex(TestContext& context, std::int32_t routerEdges);
+// Its checks on the first bytes of the member.
+void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::int32_t routerEdges);
+// Edge count and road length of the main (or the additional) InfRouter.
+void TestInfRouter(TestContext& context, bool main);
+void TestCoverage(TestContext& context);
+void TestJamStatistics(TestContext& context);
+
+// The building-number member "address" against the InfRouter's object count.
+void TestAddressFile(TestContext& context, std::int32_t routerObjects);
+// Its checks on the member's bytes (a copy: counted blocks are marked in it).
+void CheckAddressBytes(TestContext& context, std::string bytes, std::int32_t routerObjects);
+// Every street of the street search ("#roads:") with its buildings and
+// crossings, and the regions; false only when the street numbers cannot be kept.
+bool TestStreetSearch(TestContext& context);
+// The POI search ("#mapPoi:") through its name index and its tiles, and the
+// POI list.
+void TestPoi(TestContext& context);
+// The atlas town search ("#searchGlobalTowns:").
+void TestAtlasTowns(TestContext& context);
+// The map's town list against its size and letters, and the town search
+// ("#mapTowns:") into the town list; false only when the town numbers
+// cannot be kept.
+bool TestMapTowns(TestContext& context);
+
+// Reads a member of the map under test whole; false when it cannot be read.
+bool readMember(TestContext& context, const char* name, std::string* bytes);
+
+}  // namespace qc

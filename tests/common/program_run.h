@@ -1,0 +1,42 @@
+#pragma once
+// Runs a built program as a user does: standard input closed, standard error
+// into standard output; returns what it printed and its exit code.
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_paths.h"
+
+namespace kwtest {
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string output;
+};
+
+inline std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The program of that name in the build's bin/ folder.
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string command = shellQuote(binaryDir().string() + "/bin/" + program);
+  for (const std::string& argument : arguments) command += " " + shellQuote(argument);
+  command += " </dev/null 2>&1";
+  ProgramResult result;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) result.output.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace kwtest

@@ -1,0 +1,271 @@
+// Size estimate, zone polygons, zone names and zone extraction of the cell
+// splitter; the registry rename; area soundness and ring areas; the member
+// writer and the thinning by distance.
+
+#include "export/cell_zones.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chart/geometry/geometry_checks.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
+#include "export/area_repair.h"
+#include "export/cell_member.h"
+#include "export/export_state.h"
+#include "formats/dcf/dcf_file.h"
+#include "support/tool/object_store.h"
+#include "tests/export/kit/export_kit.h"
+#include "tests/export/runtime/runtime_test_files.h"
+
+namespace {
+
+using export_kit::ChartBuilder;
+
+class CellZones : public export_kit::ExportKit {
+ protected:
+  _chart_* chart(const std::string& name) { return workChart(export_kit::kPaperChartId, runtime_test::scratchPath(name)); }
+  void setExtent(_chart_* c, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    c->topology.xmin = x0, c->topology.ymin = y0, c->topology.xmax = x1, c->topology.ymax = y1;
+  }
+  std::vector<std::string> zoneTexts(_chart_* c) {
+    std::vector<std::string> texts;
+    ChFeatureTable* table = c->featureTable;
+    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+      if (!(table->records[row].flags & kChFeatureLive)) continue;
+      const auto* text = reinterpret_cast<const char*>(
+          ch_GetFeatureAttr(&table->records[row], 1655, paperChart(), nullptr, nullptr));
+      if (text) texts.push_back(text);
+    }
+    return texts;
+  }
+};
+
+TEST_F(CellZones, SizeEstimate) {
+  _chart_* c = chart("estimate.dcf");
+  ChartBuilder b(c, paperChart());
+  std::vector<_xy_> inner;
+  for (int k = 1; k <= 8; ++k) inner.push_back({k * 10, k});
+  b.edge(b.node(0, 0), b.node(100, 0), inner);
+  EXPECT_EQ(EstimateChartSize(c), 8u + 80u + 16u);
+  // A line of the edge, an area of the line and an object with one text attribute.
+  const std::int32_t line = b.line({1});
+  const std::int32_t row = b.areaFeature(1653, b.area({line}));
+  const std::uint32_t before = EstimateChartSize(c);
+  EXPECT_EQ(before, 104u + (5 + 16) + (5 + 16));
+  b.setText(row, 1655, "#w1");  // code 2, type 1, "#w1" and its zero
+  EXPECT_EQ(EstimateChartSize(c), before + 2 + 1 + 4);
+}
+
+TEST_F(CellZones, ZonePolygonsHalveTheLongerSide) {
+  _chart_* c = chart("zones.dcf");
+  ChartBuilder b(c, paperChart());
+  b.pointFeature(1651, b.node(100, 100));
+  setExtent(c, 1000, 2000, 2000, 2400);  // 1000 wide, 400 high
+  ASSERT_EQ(MakeZoneAreas(c), 1);
+  const ChElementTables& t = *c->topology.tables;
+  bool cut = false;
+  for (std::int32_t n = 1; n < t.nodes.count; ++n)
+    cut = cut || (t.nodes.records[n].x == (1000 + 1999) / 2 && t.nodes.records[n].y == 2399);
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(zoneTexts(c), (std::vector<std::string>{"1", "2", "0", "0"}));
+  EXPECT_EQ(HasLargeObject(c), 0);  // zone polygons do not count
+  DeleteZoneAreas(c);
+  EXPECT_TRUE(zoneTexts(c).empty());
+
+  _chart_* tall = chart("tall.dcf");
+  ChartBuilder(tall, paperChart()).pointFeature(1651, ChartBuilder(tall, paperChart()).node(5, 5));
+  setExtent(tall, 0, 0, 400, 1000);
+  EXPECT_EQ(MakeZoneAreas(tall), -1);
+}
+
+TEST_F(CellZones, ZoneNames) {
+  const struct {
+    const char* chart;
+    int depth, zone;
+    const char* name;
+  } cases[] = {
+      {"/w/0300a3_A", 1, 0, "/w/0300a3_A010"},   {"/w/0300a3_A", 1, 1, "/w/0300a3_A011"},
+      {"/w/0300a3_A011", 2, 2, "/w/0300a3_A022"}, {"/w/0300a3_A011", 2, 3, "/w/0300a3_A023"},
+      {"/w/0100ff_L.~.DCF", 2, 3, "/w/0100ff_L023"}, {"/w/0100ff_L023", 3, 6, "/w/0100ff_L036"},
+      {"/w/0100ff_L023", 3, 7, "/w/0100ff_L037"}, {"7", 1, 0, "7010"}, {"a.dcf", 1, 2, "a012"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ZoneChartName(c.chart, c.depth, c.zone), c.name) << c.chart;
+}
+
+TEST_F(CellZones, ObjectsGoToTheHalfOfTheirCentre) {
+  _chart_* c = chart("halves.dcf");
+  ChartBuilder b(c, paperChart());
+  const std::int32_t onCut = b.pointFeature(1651, b.node(500, 100));
+  const std::int32_t right = b.pointFeature(1651, b.node(501, 100));
+  const std::int32_t left = b.lineFeature(1652, b.line({b.edge(b.node(0, 0), b.node(998, 200))}));
+  (void)onCut, (void)right, (void)left;
+  setExtent(c, 0, 0, 1000, 400);  // cx = 500
+  for (int zone : {1, 2}) {
+    CellSplitState state{c};
+    _chart_* half = ExtractZone(state, zone, 1, 0, false, 1, zone - 1);
+    ASSERT_TRUE(half) << zone;
+    EXPECT_EQ(state.chart, c);
+    EXPECT_EQ(ch_FeatureCount(half->featureTable), zone == 1 ? 2 : 1) << zone;  // on cx: zone 1 only
+    EXPECT_EQ(std::string(half->name), ZoneChartName(c->name, 1, zone - 1));
+  }
+  CellSplitState state{c};
+  EXPECT_EQ(ExtractZone(state, 3, 1, 0, false, 1, 0), nullptr);
+  EXPECT_EQ(ExtractZone(state, 5, 0, 0, false, 1, 0), nullptr);
+}
+
+TEST_F(CellZones, TheWindowsOfEveryDirectionAndZone) {
+  struct Case {
+    int direction, zone;
+    std::vector<_xy_> kept;
+  };
+  // Extent 0..1000 x 0..400: cx = 500, cy = 200.
+  const std::vector<_xy_> points = {{-1, -1}, {500, 200}, {501, 201}, {1001, 401}, {0, 401}, {1001, 0}};
+  const Case cases[] = {
+      {-1, 1, {{-1, -1}, {500, 200}, {1001, 0}}},
+      {-1, 2, {{501, 201}, {1001, 401}, {0, 401}}},
+      {1, 1, {{-1, -1}, {500, 200}, {0, 401}}},
+      {1, 2, {{501, 201}, {1001, 401}, {1001, 0}}},
+      {0, 1, {{-1, -1}, {500, 200}}},
+      {0, 2, {{1001, 0}}},
+      {0, 3, {{0, 401}}},
+      {0, 4, {{501, 201}, {1001, 401}}},
+  };
+  for (const Case& k : cases) {
+    // Letters only: the zone name drops the trailing digits of the chart's name.
+    _chart_* c = chart(std::string("window_") + "abc"[k.direction + 1] + "wxyz"[k.zone - 1] + ".dcf");
+    ChartBuilder b(c, paperChart());
+    for (const _xy_& p : points) b.pointFeature(1651, b.node(p.x, p.y));
+    setExtent(c, 0, 0, 1000, 400);
+    CellSplitState state{c};
+    _chart_* zone = ExtractZone(state, k.zone, k.direction, 0, false, 1, 7);
+    ASSERT_TRUE(zone);
+    std::vector<_xy_> kept;
+    const ChElementTables& t = *zone->topology.tables;
+    for (std::int32_t row = 0; row < zone->featureTable->rowCount; ++row) {
+      const ChFeature& f = zone->featureTable->records[row];
+      if (f.flags & kChFeatureLive) kept.push_back({t.nodes.records[chRefIndex(f.geomRef)].x, t.nodes.records[chRefIndex(f.geomRef)].y});
+    }
+    // Compaction may reorder the rows: compare as sets.
+    auto byPosition = [](const _xy_& a, const _xy_& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::vector<_xy_> expected = k.kept;
+    std::sort(kept.begin(), kept.end(), byPosition);
+    std::sort(expected.begin(), expected.end(), byPosition);
+    EXPECT_EQ(kept, expected) << k.direction << " " << k.zone;
+  }
+}
+
+TEST_F(CellZones, ZonePolygonsCutTheChart) {
+  _chart_* c = chart("polygons.dcf");
+  ChartBuilder b(c, paperChart());
+  b.lineFeature(1652, b.line({b.edge(b.node(0, 100), b.node(1000, 100))}));
+  b.pointFeature(1651, b.node(900, 300));
+  setExtent(c, 0, 0, 1001, 401);
+  ASSERT_EQ(MakeZoneAreas(c), 1);
+  ResetExportState();
+  CellSplitState state{c};
+  _chart_* left = ExtractZone(state, 1, 1, 2, false, 1, 0);
+  ASSERT_TRUE(left);
+  // The line is cut at x = 500; the point lies in the other zone; the zone's own polygon is gone.
+  std::int32_t lines = 0, points = 0;
+  for (std::int32_t row = 0; row < left->featureTable->rowCount; ++row) {
+    const ChFeature& f = left->featureTable->records[row];
+    if (!(f.flags & kChFeatureLive)) continue;
+    if (ch_GetFeatureCode(&f) == 1652) ++lines;
+    if (ch_GetFeatureCode(&f) == 1651) ++points;
+  }
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(points, 0);
+  EXPECT_EQ(left->topology.xmax, 501);
+  // A missing zone polygon fails the extraction.
+  DeleteZoneAreas(c);
+  EXPECT_EQ(ExtractZone(state, 2, 1, 2, false, 1, 1), nullptr);
+}
+
+TEST_F(CellZones, AParkedChartIsTakenOverAndRenamed) {
+  _chart_* c = chart("parked.dcf");
+  ChartBuilder b(c, paperChart());
+  b.pointFeature(1651, b.node(10, 10));
+  setExtent(c, 0, 0, 100, 100);
+  CellSplitState state{c};
+  _chart_* zone = ExtractZone(state, 1, 1, 0, true, 2, 4);
+  ASSERT_EQ(zone, c);
+  EXPECT_EQ(state.chart, nullptr);
+  EXPECT_EQ(std::string(zone->name), runtime_test::scratchPath("parked024"));
+  EXPECT_EQ(RenameChart(zone, "elsewhere"), 1);
+  EXPECT_STREQ(zone->name, "elsewhere");
+  // The registry refuses a name another chart holds.
+  _chart_* other = chart("other.dcf");
+  EXPECT_EQ(RenameChart(zone, other->name), 0);
+  EXPECT_STREQ(zone->name, "elsewhere");
+}
+
+TEST_F(CellZones, AreaSoundnessAndRingAreas) {
+  _chart_* c = chart("rings.dcf");
+  const _xy_ square[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  const std::int32_t area = MakeRingArea(square, &c->topology, 5);
+  ASSERT_GT(area, 0);
+  ch_CheckArea(&c->topology, area);
+  EXPECT_EQ(IsAreaSound(area, &c->topology), 1);
+  EXPECT_EQ(MakeRingArea(square, &c->topology, 1), 0);
+  const struct {
+    ChElementRef ref;
+    bool sound;
+  } refs[] = {{0x01, true}, {0x00, false}, {0x81, true}, {0x80, false}, {0x85, false}, {0xA1, false}, {0x83, true}};
+  for (const auto& r : refs) EXPECT_EQ(RingReferenceSound(r.ref), r.sound) << r.ref;
+  // A bow tie is not sound, and the repair rebuilds it into two sound areas.
+  ChartBuilder b(c, paperChart());
+  const std::int32_t n = b.node(1000, 1000);
+  const std::int32_t bowTie = b.edge(n, n, {{2000, 2000}, {2000, 1000}, {1000, 2000}});
+  const std::int32_t twisted = b.area({-bowTie});
+  b.areaFeature(1653, twisted);
+  ch_CheckArea(&c->topology, twisted);
+  EXPECT_EQ(IsAreaSound(twisted, &c->topology), 0);
+  const std::int32_t features = ch_FeatureCount(c->featureTable);
+  RepairAreas(c);
+  // The square carries no object and is purged; the bow tie's halves remain, each with its copy of the object.
+  EXPECT_EQ(c->topology.tables->areas.live, 2);
+  EXPECT_EQ(ch_FeatureCount(c->featureTable), features + 1);
+  for (std::int32_t a = 1; a < c->topology.tables->areas.count; ++a)
+    if (c->topology.tables->areas.records[a].flags & kChElemLive) {
+      EXPECT_EQ(IsAreaSound(a, &c->topology), 1) << a;
+    }
+}
+
+TEST_F(CellZones, TheMemberWriterReportsWhatFailed) {
+  _chart_* c = chart("member.dcf");
+  ChartBuilder b(c, paperChart());
+  b.pointFeature(1651, b.node(10, 10));
+  const std::string dcf = runtime_test::scratchPath("member.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(c, dcf.c_str()), 0);
+  EXPECT_EQ(WriteCellMember(dcf.c_str(), runtime_test::scratchPath("member.qnm").c_str(), 2), 0);
+  jChart member;
+  ASSERT_EQ(member.Load(runtime_test::scratchPath("member.qnm").c_str()), 0);
+  ASSERT_EQ(member.ReferenceCount(), 2u);  // the placeholder and the point
+  const ChartReference point = member.Reference(1);
+  ASSERT_GT(point.featurePlusOne, 0);
+  EXPECT_EQ(member.FeatureClass(static_cast<std::uint32_t>(point.featurePlusOne - 1)), 1651);
+  EXPECT_EQ(member.Node(point.element >> 8), (ChartPoint{10, 10}));
+  EXPECT_EQ(WriteCellMember(runtime_test::scratchPath("missing.dcf").c_str(), "/tmp/x.qnm", 2), 1);
+  EXPECT_EQ(WriteCellMember(dcf.c_str(), runtime_test::scratchPath("no/such/folder/m.qnm").c_str(), 2), 3);
+}
+
+TEST(ThinByDistance, InnerPointsCloseToTheirSegmentGo) {
+  ToolHeap* heap = Tool_HeapCreate(0, 0);
+  // (10, 1) and (45, 1) lie 1 from the segment joining their neighbours; (40, 0) lies 4.47 from (30, 10)-(50, 0).
+  _xy_ points[] = {{0, 0}, {10, 1}, {20, 0}, {30, 10}, {40, 0}, {45, 1}, {50, 0}};
+  ASSERT_EQ(ThinByDistance(heap, 7, points, 2), 5);
+  const _xy_ kept[] = {{0, 0}, {20, 0}, {30, 10}, {40, 0}, {50, 0}};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(points[i], kept[i]) << i;
+  _xy_ loose[] = {{0, 0}, {10, 1}, {20, 0}};
+  EXPECT_EQ(ThinByDistance(heap, 3, loose, 0), 3);
+  _xy_ two[] = {{0, 0}, {5, 5}};
+  EXPECT_EQ(ThinByDistance(heap, 2, two, 100), 2);
+  Tool_HeapDestroy(heap);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// Router saving pieces: the road types of short type texts, the grid that
+// cuts the router into cells with every reference renumbered, the excluded
+// roads separated from the router and kept in the sub-router with their
+// yard marks, and the marks cleared again.
+
+#include "export/router_saving.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_table.h"
+#include "export/export_options.h"
+#include "export/route/feature_attrs.h"
+#include "export/router_access.h"
+#include "import/conv/work_chart.h"
+#include "platform/bytes/byte_io.h"
+#include "tests/export/route/router_chart_kit.h"
+
+namespace {
+
+using export_route::FeatureAttrIntOr;
+using router_kit::RoadAttrs;
+
+constexpr std::int16_t kCellAttr = 1677;
+constexpr std::int16_t kYardRowAttr = 1662;
+constexpr std::int16_t kShortTypeAttr = 300;
+
+TEST(RoadTypeCodes, TheTableOfShortTypeTexts) {
+  const std::map<std::string, int> table = {
+      {"mw", 16}, {"mwl", 3}, {"tu", 19}, {"tul", 3}, {"r1", 20}, {"r1l", 3}, {"r2", 10}, {"r2l", 3}, {"r3", 11},
+      {"r3l", 3}, {"bg", 4},  {"un", 4},  {"sv", 5},  {"re", 4},  {"ls", 5},  {"ta", 13}, {"rd", 13}, {"cy", 6},
+      {"pd", 14}, {"fw", 14}, {"sp", 14}, {"pt", 14}, {"bw", 14}, {"rw", 14}, {"pp", 15}, {"ct", 15},
+      // Anything else: exact, lower-case texts only.
+      {"", 0},    {"MW", 0},  {"mw ", 0}, {"m", 0},   {"r4", 0},  {"mwll", 0}};
+  for (const auto& [text, type] : table) EXPECT_EQ(RoadTypeCode(text), type) << '"' << text << '"';
+}
+
+class RouterSaving : public router_kit::RouterKit {
+ protected:
+  void SetUp() override {
+    RouterKit::SetUp();
+    router = routerChart();
+  }
+
+  ChFeature* feature(std::int32_t row) { return ch_FeatureAt(router->featureTable, row); }
+  bool live(std::int32_t row) { return !ch_IsRowFree(router->featureTable, row); }
+  std::int64_t attr(std::int32_t row, std::int16_t code) { return FeatureAttrIntOr(feature(row), code, -1); }
+  bool has(std::int32_t row, std::int16_t code) {
+    std::uint8_t type = 0;
+    const ChAttrList* list = ch_GetFeatureAttrList(feature(row));
+    return list != nullptr && ch_FindAttrValue(list, code, &type) != nullptr;
+  }
+  double real(std::int32_t row, std::int16_t code) {
+    std::uint8_t type = 0;
+    const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(feature(row)), code, &type);
+    return data ? platform::bytes::loadF64le(data) : -1;
+  }
+  std::vector<ChElementRef> refsOf(std::int32_t row) {
+    const std::int32_t line = export_router::LineOf(router, row);
+    if (line == 0) return {};
+    const ChLineRecord& record = export_router::LineRecordOf(router, line);
+    return {record.refs, record.refs + record.refCount};
+  }
+  std::int32_t straight(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    return edge(router, node(router, x0, y0), node(router, x1, y1));
+  }
+
+  _chart_* router = nullptr;
+};
+
+TEST_F(RouterSaving, GridsOfAtMostOneInnerCrossingChangeNothing) {
+  const std::int32_t a = straight(0, 0, 9000, 9000);
+  road(router, {a}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  const std::int32_t edges = router->topology.tables->edges.count;
+  for (const auto& [columns, rows] : std::vector<std::pair<int, int>>{{2, 2}, {1, 9}, {9, 1}, {0, 4}, {257, 3}, {3, 257}}) {
+    EXPECT_EQ(SplitRouterGrid(router, columns, rows), 0) << columns << " x " << rows;
+    EXPECT_EQ(router->topology.tables->edges.count, edges) << columns << " x " << rows;
+    EXPECT_FALSE(has(0, kCellAttr)) << columns << " x " << rows;
+  }
+}
+
+TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
+  // A 3 x 3 grid over the extent (0, 0)-(9001, 9001) (its high sides lie
+  // outside): column lines at round(9001 / 3) = 3000 and round(18002 / 3) =
+  // 6001, row lines likewise.
+  const std::int32_t corner = straight(0, 0, 2000, 2000);
+  road(router, {straight(9000, 9000, 9000, 100)}, RoadAttrs().type(1).cls(1));  // only in column 2
+  const std::int32_t across = road(router, {straight(1000, 8000, 8000, 8000)}, RoadAttrs().type(2).cls(2));
+  road(router, {corner}, RoadAttrs().type(3).cls(3));
+  const std::int32_t upper = straight(500, 4000, 500, 5000);
+  const std::int32_t twoCells = road(router, {straight(500, 1000, 500, 4000), upper}, RoadAttrs().type(4).cls(4));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(router->topology.xmin, 0);
+  ASSERT_EQ(router->topology.xmax, 9001);
+  ASSERT_EQ(router->topology.ymax, 9001);
+  (void)across;
+  (void)twoCells;
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  // Per road type: the cells of its objects' first edges, in row order.
+  std::map<std::int64_t, std::vector<double>> cells;
+  std::vector<double> order;
+  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+    if (!live(row)) continue;
+    cells[attr(row, 17508)].push_back(real(row, kCellAttr));
+    order.push_back(real(row, kCellAttr));
+    // Every line reference points at a live edge that lists this object.
+    for (const ChElementRef ref : refsOf(row)) {
+      const std::vector<std::int32_t> users = export_router::RowsOnEdge(router, chRefIndex(ref));
+      EXPECT_NE(std::find(users.begin(), users.end(), row), users.end()) << "row " << row;
+    }
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << "objects in cell order";
+  const std::map<std::int64_t, std::vector<double>> expected = {
+      {1, {2, 1002, 2002}},  // x 9000 lies right of 6001: column 2, rows 0 to 2
+      {2, {2000, 2001, 2002}},
+      {3, {0}},          // inside the first cell: one object
+      {4, {0, 1000}},    // cut at y 3000 into two objects
+  };
+  EXPECT_EQ(cells, expected);
+
+  // Edges in cell order with their nodes and boxes moved along.
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  std::vector<std::int32_t> edgeCells;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    ASSERT_TRUE(edges.records[e].flags & kChElemLive) << "no dead slot left, edge " << e;
+    const ChExtent& box = edges.records[e].box;
+    edgeCells.push_back((box.xmin >= 6001 ? 2 : box.xmin >= 3000 ? 1 : 0) +
+                        1000 * (box.ymin >= 6001 ? 2 : box.ymin >= 3000 ? 1 : 0));
+  }
+  EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
+}
+
+TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
+  // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
+  // the column line at 3000 cuts the first road's edge.
+  const std::int32_t meet = node(router, 4000, 4000);
+  const std::int32_t west = edge(router, node(router, 1000, 4000), meet);
+  const std::int32_t north = edge(router, meet, node(router, 4000, 8000));
+  road(router, {west}, RoadAttrs().type(3));
+  road(router, {north}, RoadAttrs().type(3));
+  const std::int32_t np = noPassage(router, west, north);
+  straight(0, 0, 9000, 9000);
+  road(router, {router->topology.tables->edges.count - 1}, RoadAttrs().type(5));
+  ConvUpdateChartBounds(router);
+  const std::int32_t nodesBefore = router->topology.tables->nodes.count;
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+  bool found = false;
+  for (std::int32_t row = 0; row < router->featureTable->rowCount; ++row) {
+    if (!live(row) || attr(row, 1651) != 4) continue;
+    found = true;
+    const std::vector<ChElementRef> refs = refsOf(row);
+    ASSERT_EQ(refs.size(), 2u) << "the part of the line around the turn";
+    const ChEdgeGroup& edges = router->topology.tables->edges;
+    const ChEdgeRecord& first = edges.records[chRefIndex(refs[0])];
+    const std::int32_t farNode = (refs[0] & kChRefReversed) ? first.beginNode : first.endNode;
+    EXPECT_LT(farNode, nodesBefore) << "the first reference reaches the old junction node";
+    const ChNodeRecord& at = router->topology.tables->nodes.records[farNode];
+    EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(4000, 4000));
+  }
+  EXPECT_TRUE(found);
+  (void)np;
+}
+
+class ExcludedRoadsTest : public RouterSaving {
+ protected:
+  // A main road (type 3) from (0, 0) to (1000, 0); excluded roads are of type
+  // 14 unless told.
+  void SetUp() override {
+    RouterSaving::SetUp();
+    origin = node(router, 0, 0);
+    junction = node(router, 1000, 0);
+    mainEdge = edge(router, origin, junction);
+    mainRoad = road(router, {mainEdge}, RoadAttrs().type(3));
+  }
+
+  std::int32_t excludedRoad(std::vector<std::int32_t> edges, int type = kExcluded) {
+    return road(router, edges, RoadAttrs().type(type));
+  }
+  int separate(std::uint32_t options) { return SeparateExcludedRoads({2, 0x100 | kExcluded, 8}, router, 1252, options); }
+  std::vector<std::int32_t> liveRows() { return export_router::LiveRows(router->featureTable); }
+
+  static constexpr int kExcluded = 14;
+  std::int32_t origin = 0, junction = 0, mainEdge = 0, mainRoad = 0;
+};
+
+TEST_F(ExcludedRoadsTest, TheRouterDropsThemButKeepsYardPassages) {
+  // A named excluded road of two edges from the junction: cut into two
+  // single-edge objects, both deleted, its name lost once.
+  const std::int32_t far = node(router, 3000, 0);
+  const std::int32_t middle = node(router, 2000, 0);
+  const std::int32_t named = excludedRoad({edge(router, junction, middle), edge(router, middle, far)});
+  builder(router).setText(named, 102, "Yard Lane");
+  builder(router).setText(named, 148, "#");
+  builder(router).setText(named, kShortTypeAttr, "pd");
+  // A yard passage: its edge is shared with a No Passage line that goes on to
+  // the main road.
+  const std::int32_t gate = node(router, 0, 1000);
+  const std::int32_t yard = edge(router, gate, origin);
+  const std::int32_t passage = excludedRoad({yard});
+  noPassage(router, yard, mainEdge);
+  // An excluded road reachable from the passage only through another No
+  // Passage line: promoted in a second round.
+  const std::int32_t back = edge(router, node(router, 0, 2000), gate);
+  const std::int32_t secondPassage = excludedRoad({back});
+  noPassage(router, back, yard);
+
+  EXPECT_EQ(separate(export_options::kExcludeRoadClasses), 2);
+  EXPECT_TRUE(live(mainRoad));
+  EXPECT_TRUE(live(passage));
+  EXPECT_TRUE(live(secondPassage));
+  EXPECT_EQ(attr(passage, 17508), kExcluded) << "the type given back";
+  EXPECT_EQ(attr(secondPassage, 17508), kExcluded);
+  EXPECT_FALSE(live(named));
+  EXPECT_EQ(ch_FeatureCount(router->featureTable), 5);
+  EXPECT_EQ(printed(), std::vector<std::string>{
+                           "* warning: 1 excluded roads lost for address search (e.g. Yard Lane)"});
+  for (const std::int32_t row : liveRows()) EXPECT_FALSE(has(row, kShortTypeAttr)) << row;
+}
+
+TEST_F(ExcludedRoadsTest, TheSubRouterKeepsThemWithYardMarks) {
+  const std::int32_t east = node(router, 2000, 0), west = node(router, -1000, 0);
+  // Begin node at the junction, end node free: the end touches no main road.
+  const std::int32_t fromJunction = excludedRoad({edge(router, junction, east)});
+  // End node at the origin: the begin node touches none.
+  const std::int32_t toOrigin = excludedRoad({edge(router, west, origin)});
+  // Both ends on main roads.
+  const std::int32_t left = node(router, 0, 500), right = node(router, 1000, 500);
+  road(router, {edge(router, origin, left)}, RoadAttrs().type(3));
+  road(router, {edge(router, junction, right)}, RoadAttrs());  // no type: a main road too
+  const std::int32_t both = excludedRoad({edge(router, left, right)});
+  // Far from every main road.
+  const std::int32_t alone = excludedRoad({edge(router, node(router, 5000, 5000), node(router, 6000, 5000))});
+  // A yard passage (promoted): leaves the sub-router.
+  const std::int32_t yard = edge(router, node(router, 0, -1000), origin);
+  const std::int32_t passage = excludedRoad({yard});
+  const std::int32_t np = noPassage(router, yard, mainEdge);
+  // Type 8 with a short type text, one known, one not.
+  const std::int32_t known = excludedRoad({edge(router, node(router, 7000, 0), node(router, 8000, 0))}, 8);
+  builder(router).setText(known, kShortTypeAttr, "mwl");
+  const std::int32_t unknown = excludedRoad({edge(router, node(router, 7000, 100), node(router, 8000, 100))}, 8);
+  builder(router).setText(unknown, kShortTypeAttr, "zz");
+
+  EXPECT_GT(separate(0), 0);
+  EXPECT_FALSE(live(mainRoad));
+  EXPECT_FALSE(live(passage)) << "a yard passage belongs to the router";
+  EXPECT_TRUE(live(np));
+  struct Expect {
+    const char* label;
+    std::int32_t row;
+    std::int64_t mark;
+  } cases[] = {
+      {"end node free", fromJunction, 20111103 - 1},
+      {"begin node free", toOrigin, 20111103 - 2},
+      {"both on main roads", both, 20111103},
+      {"far from main roads", alone, -1},
+  };
+  for (const Expect& c : cases) {
+    ASSERT_TRUE(live(c.row)) << c.label;
+    EXPECT_EQ(attr(c.row, 147), c.mark) << c.label;
+    EXPECT_EQ(has(c.row, kYardRowAttr), c.mark >= 0) << c.label;
+    if (c.mark >= 0) {
+      EXPECT_EQ(real(c.row, kYardRowAttr), c.row) << c.label;
+    }
+  }
+  EXPECT_EQ(attr(known, 17508), 3) << "mwl";
+  EXPECT_EQ(attr(unknown, 17508), 8) << "an unknown text leaves type 8";
+  for (const std::int32_t row : liveRows()) EXPECT_FALSE(has(row, kShortTypeAttr)) << row;
+  EXPECT_EQ(liveRows(), (std::vector<std::int32_t>{fromJunction, toOrigin, both, alone, np, known, unknown}));
+
+  // The marks cleared: 147 and 1662 with the street name and tag; objects
+  // without a mark keep theirs.
+  builder(router).setText(fromJunction, 102, "Kept?");
+  builder(router).setText(fromJunction, 148, "#");
+  builder(router).setText(alone, 102, "Alone");
+  ClearYardMarks(router);
+  for (const std::int16_t code : {147, 1662, 102, 148}) EXPECT_FALSE(has(fromJunction, code)) << code;
+  EXPECT_FALSE(has(toOrigin, 147));
+  EXPECT_TRUE(has(alone, 102));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// QNM_QC as a user runs it on kit maps, and the run's failure paths with a
+// test run in place of the sections.
+
+#include "qc/run.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/common/program_run.h"
+
+#include "platform/win/codepage.h"
+#include "tests/qc/qc_fixture.h"
+
+namespace {
+
+using qctest::KitMap;
+
+using Result = kwtest::ProgramResult;
+
+Result runProgram(const std::vector<std::string>& arguments) { return kwtest::runProgram("QNM_QC", arguments); }
+
+std::string utf16le(const std::u16string& text) {
+  std::string bytes;
+  for (char16_t c : text) bytes += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+  return bytes;
+}
+
+TEST(QcProgram, WithoutMapFileOnlyTheKeyMessage) {
+  const Result result = runProgram({"Map=x.qnm"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "No 'MapFile=' keyword in command line\r\n");
+}
+
+TEST(QcProgram, MapThatCannotBeAdded) {
+  kwtest::TempFolder folder;
+  const std::string path = (folder.path() / "none.qnm").string();
+  const Result result = runProgram({"MapFile=" + path});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "Map " + path + " is not loaded");
+}
+
+// The program reads no resource catalogue: its POI section stops at the
+// catalogue line, which names the program's path.
+TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
+  kwtest::TempFolder folder;
+  KitMap map;
+  const auto path = map.write(folder.path());
+  const Result result = runProgram({"/MapFile=" + path.string()});  // found behind other characters
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  const std::string log = kwtest::readFile(folder.path() / "Kit.log");
+  const auto expected = qctest::check(path, nullptr);
+  ASSERT_TRUE(expected.produced);
+  std::string report = expected.report;
+  const std::string inTests = "folder folder QNM_QC .";
+  ASSERT_NE(report.find(inTests), std::string::npos);
+  report.replace(report.find(inTests), inTests.size(),
+                 "folder folder " + (kwtest::binaryDir() / "bin" / "QNM_QC").string() + " .");
+  EXPECT_EQ(log, "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(report)));
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ctlg"), map.catalogText());
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "Kit.lpoi"));
+  ASSERT_NE(expected.townList, "");
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ltown"),
+            "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(expected.townList)));
+  // Without a town search no town list is written; a town search without
+  // towns gives the byte-order mark alone.
+  const auto noSearch = KitMap().dropMember("Kit.tnm").write(folder.path() / "b");
+  EXPECT_EQ(runProgram({"MapFile=" + noSearch.string()}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "b" / "Kit.ltown"));
+  const auto noTowns = KitMap().member("Kit.tnm", qctest::townSearch({u"Kit"}, {})).write(folder.path() / "c");
+  EXPECT_EQ(runProgram({"MapFile=" + noTowns.string()}).exitCode, 0);
+  EXPECT_EQ(kwtest::readFile(folder.path() / "c" / "Kit.ltown"), "\xFF\xFE");
+}
+
+TEST(QcProgram, ReportThatCannotBeWrittenFailsTheRun) {
+  kwtest::TempFolder folder;
+  const auto path = KitMap().write(folder.path());
+  std::filesystem::create_directory(folder.path() / "Kit.log");
+  const Result result = runProgram({"MapFile=" + path.string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output, "Error. Log file is not created.");
+}
+
+// The run with a test function in place of the sections; what it printed.
+Result runWith(const std::vector<std::string>& arguments, const qc::MakeTestFunction& makeTest) {
+  std::vector<std::string> storage = {"QNM_QC"};
+  storage.insert(storage.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : storage) argv.push_back(argument.data());
+  testing::internal::CaptureStdout();
+  Result result;
+  result.exitCode = qc::runChecker(static_cast<int>(argv.size()), argv.data(), makeTest);
+  result.output = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+TEST(QcRun, FailuresPrintTheirMessageOrTheStageAndEndWithOne) {
+  kwtest::TempFolder folder;
+  const std::string map = "MapFile=" + KitMap().write(folder.path()).string();
+  const auto noReport = [](qc::TestContext&, qc::QnmMap*, std::int32_t) { return false; };
+  const auto throws = [](qc::TestContext&, qc::QnmMap*, std::int32_t) -> bool { throw std::runtime_error("x"); };
+  const auto lists = [](qc::TestContext& context, qc::QnmMap*, std::int32_t) {
+    context.report() = u"report";
+    context.poiList() = std::u16string(1, u'\0');  // a walk that found nothing
+    context.townList() = u"Town\r\n";
+    return true;
+  };
+  EXPECT_EQ(runWith({map}, noReport).output, "Fatal testing error");
+  EXPECT_EQ(runWith({map}, noReport).exitCode, 1);
+  EXPECT_EQ(runWith({map}, throws).output, "throw in making test");
+  EXPECT_EQ(runWith({map}, throws).exitCode, 1);
+  const Result written = runWith({"-x", map}, lists);
+  EXPECT_EQ(written.exitCode, 0);
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.log"), "\xFF\xFE" + utf16le(u"report"));
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.lpoi"), "\xFF\xFE");
+  EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ltown"), "\xFF\xFE" + utf16le(u"Town\r\n"));
+}
+
+TEST(QcRun, FindKeyLooksAtEveryPositionUpToALineEnd) {
+  std::string a = "prog", b = "xMapFile=a.qnm", c = "\nMapFile=b.qnm", d = "MapFile=c.qnm";
+  char* args1[] = {a.data(), b.data()};
+  EXPECT_STREQ(qc::FindKey("MapFile=", 2, args1, false), "a.qnm");
+  char* args2[] = {a.data(), c.data(), d.data()};
+  EXPECT_STREQ(qc::FindKey("MapFile=", 3, args2, false), "c.qnm") << "the search of an argument stops at a line end";
+  char* args3[] = {a.data()};
+  EXPECT_EQ(qc::FindKey("MapFile=", 1, args3, false), nullptr) << "the program path is not searched";
+  std::string mapfile = "mapfile=x";
+  char* args4[] = {a.data(), mapfile.data()};
+  EXPECT_EQ(qc::FindKey("MapFile=", 2, args4, false), nullptr) << "keys match case-sensitively";
+}
+
+}  // namespace
