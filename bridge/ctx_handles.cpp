@@ -232,7 +232,7 @@ int CtxProc::SetAsRaster(std::uint32_t handle, const char* path) {
   _chart_* kept = Load_OpenChart(chart->name, nullptr, 0, nullptr);
   RemoveDataset(chart);
   int result = 1;
-  if (Pic_AttachPicture(chart, picture) != 0) {
+  if (!Pic_AttachPicture(chart, picture)) {
     Pic_FreePicture(picture);
     result = 0;
   }
@@ -240,6 +240,7 @@ int CtxProc::SetAsRaster(std::uint32_t handle, const char* path) {
     if (kept) Load_CloseChart(chart);
     return 0;
   }
+  RestoreDatasetHandle(chart, handle);
   m_document->SetDatasetPriority(chart, priority);
   return result;
 }

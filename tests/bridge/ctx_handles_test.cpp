@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_table.h"
+#include "formats/raster_view/raster_charts.h"
 #include "support/geodesy/datum_shift.h"
 #include "tests/bridge/ctx_test_document.h"
 
@@ -291,6 +293,38 @@ TEST_F(CtxHandles, DatumShiftIsTheLibrarys) {
   EXPECT_DOUBLE_EQ(geo[1].ToDouble(), moved.lon * 180 / M_PI);
   outputs("Geo2Geo*6", {ansiText("NOSUCH"), num(50), num(10), ansiText("W84")}, 2, &result);
   EXPECT_EQ(result, 0);
+}
+
+}  // namespace ctx_handles_test
+
+namespace ctx_handles_test {
+
+TEST_F(CtxHandles, RasterDuplicateAndCopyKeepTheDocumentInOrder) {
+  const std::int32_t first = mercator("first");
+  const std::int32_t second = mercator("second");
+  const std::int32_t priority = document.priorities[chartOf(first)];
+  const std::string picture = (kwtest::testDataDir() / "raster" / "bmp24.bmp").string();
+  EXPECT_EQ(call("chSetAsRaster*2", {num(first), ansiText("/no/such.bmp")}), "int 0");
+  EXPECT_EQ(call("chSetAsRaster*2", {num(first), ansiText(picture)}), "int 1");
+  // The dataset keeps its handle and its place, and shows the picture.
+  ASSERT_NE(chartOf(first), nullptr);
+  EXPECT_NE(Pic_GetChartPicture(chartOf(first)), nullptr);
+  EXPECT_EQ(document.priorities[chartOf(first)], priority);
+  EXPECT_EQ(callInt("NextDataset*1", {num(second)}), first);
+
+  const std::int32_t copy = callInt("chDuplicate*2", {num(second), ansiText("copy of second")});
+  ASSERT_NE(copy, 0) << proc.Message();
+  EXPECT_EQ(callInt("GetDataset*1", {ansiText("copy of second")}), copy);
+  EXPECT_LT(document.priorities[chartOf(copy)], document.priorities[chartOf(second)]);
+
+  // Copying every feature of one dataset into another.
+  _chart_* source = chartOf(second);
+  ASSERT_NE(ch_CreateFeature(1, source->featureTable, ch_ChartDictionary(source->featureTable, 0)), nullptr);
+  const std::int32_t target = mercator("target");
+  EXPECT_EQ(call("chCopy*3", {num(target), num(second), num(0)}), "int 1");
+  EXPECT_EQ(ch_FeatureCount(chartOf(target)->featureTable), 1);
+  EXPECT_EQ(call("chCopy*3", {num(target), num(4711), num(0)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal dataset handle: 1267");
 }
 
 }  // namespace ctx_handles_test

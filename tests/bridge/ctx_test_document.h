@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,12 +128,20 @@ class CtxTest : public ::testing::Test {
     char pattern[] = "/tmp/ctx_dict_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder() = pattern;
-    const std::string source = (kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").string();
+    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    writeDictionary(source, "S57_3Eng");
+    // The same catalogue as the dictionary edition 3.1 cells ask for.
+    std::string edition31 = source;
+    edition31.replace(edition31.find("int4 version 3;"), 15, "int4 version 33;");
+    writeDictionary(edition31, "S57_3Eng33");
+  }
+  static void writeDictionary(const std::string& source, const char* title) {
     char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileFile(source.c_str(), error);
+    DictTree* tree = Dict_CompileText(source.c_str(), error);
     ASSERT_NE(tree, nullptr) << error;
     std::snprintf(tree->folder, sizeof tree->folder, "%s/", folder().c_str());
-    std::snprintf(tree->title, sizeof tree->title, "%s", "S57_3Eng");
+    std::snprintf(tree->title, sizeof tree->title, "%s", title);
     ASSERT_EQ(Dict_WriteDic(tree), 0);
     Dict_FreeTree(tree);
   }
