@@ -24,6 +24,8 @@ ConversionBackends SetBackends(ConversionBackends backends) {
   return previous;
 }
 
+bool PackageWriterAvailable() { return false; }
+
 ConversionBackends RealBackends() {
   ConversionBackends backends;
   backends.loadOsm = LoadOSM;

@@ -51,5 +51,7 @@ const ConversionBackends& Backends();
 ConversionBackends SetBackends(ConversionBackends backends);
 // The real readers and writer of this build.
 ConversionBackends RealBackends();
+// Whether this build's packaged-map writer is the real one.
+bool PackageWriterAvailable();
 
 }  // namespace app

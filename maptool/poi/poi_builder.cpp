@@ -34,7 +34,6 @@ using platform::bytes::loadU32le;
 constexpr std::uint32_t kPoiRecordLimit = 65535;
 constexpr std::uint32_t kPoiCellBytes = 40;
 constexpr std::uint32_t kPoiLetterKeys = 65536;
-constexpr double kPoiDegreesPerUnit = 360.0 / 4294967296.0;
 constexpr char16_t kPoiDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
 
 bool isPoiDelimiter(char16_t c) {
@@ -284,19 +283,11 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder) {
   h.largestRecord = builder->largestRecord;
   h.columns = builder->header.columns;
   h.rows = builder->header.rows;
-  if (builder->west <= builder->east || !builder->pois.empty()) {
-    h.south = builder->south * kPoiDegreesPerUnit;
-    h.west = builder->west * kPoiDegreesPerUnit;
-    h.north = builder->north * kPoiDegreesPerUnit;
-    h.east = builder->east * kPoiDegreesPerUnit;
-  }
+  if (builder->west <= builder->east || !builder->pois.empty())
+    SearchHeader_SetAngles(&h, builder->south, builder->west, builder->north, builder->east);
   auto items = [&](const void* data, std::size_t bytes, std::uint16_t itemSize, ArrayRef* ref) {
-    return SearchFileWriter_Items(&writer, data, static_cast<std::uint32_t>(bytes / itemSize), itemSize, ref, false);
+    return SearchFileWriter_Bytes(&writer, data, bytes, itemSize, ref);
   };
-  cArray records;
-  cArray_Init(&records, 1, 1);
-  if (!builder->records.empty())
-    cArray_AttachFixed(&records, builder->records.data(), static_cast<std::uint32_t>(builder->records.size()));
   const bool ok =
       SearchFileWriter_Open(&writer, path, true) &&
       items(builder->categories.data(), builder->categories.size(), 12, &h.regions) &&
@@ -306,7 +297,7 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder) {
       items(builder->nameIndex.data(), builder->nameIndex.size(), 12, &h.nameIndex) &&
       items(builder->shortCells.data(), builder->shortCells.size(), 20, &h.cells) &&
       items(builder->topic.data(), builder->topic.size() * 2, 2, &h.words16) &&
-      SearchFileWriter_Records(&writer, &records) &&
+      SearchFileWriter_RecordBytes(&writer, builder->records) &&
       items(builder->classCodes.data(), builder->classCodes.size() * 2, 2, &h.classCodes) &&
       SearchFileWriter_ItemsSized(&writer, builder->cells.data(), static_cast<std::uint32_t>(builder->cells.size() / 40),
                                   40, &h.objectCells, false) &&

@@ -86,6 +86,8 @@ TEST_F(TorvaneDocTest, SettingsAreNotWrittenWithoutAMainWindow) {
 }
 
 TEST_F(TorvaneDocTest, OpenStreetMapFilesComeInBelowEveryChart) {
+  settings().writeString("Scripts", "GraphLibName",
+                         (kwtest::testDataDir().parent_path().parent_path() / "data/graphlib/GraphLibCity.shm").string());
   auto document = newDocument();
   ScriptDocument::OsmRequest first;
   first.path = m_folder.file("a.osm");
@@ -120,8 +122,7 @@ TEST_F(TorvaneDocTest, OpenStreetMapFilesComeInBelowEveryChart) {
   // The newer chart lies below (the drawing library renumbers the others as it inserts).
   EXPECT_LT(document->GetChartPriority(b), document->GetChartPriority(a));
   EXPECT_EQ(document->GetNextChart(nullptr), a);
-  // The document's graphic library ("Scripts"/"GraphLibName", by default
-  // GraphLibCity.shm of the program folder) was attached.
+  // The document's graphic library ("Scripts"/"GraphLibName") was attached.
   EXPECT_NE(GetChartOutputObject(a), nullptr);
 }
 
@@ -213,6 +214,28 @@ TEST_F(TorvaneDocTest, AGraphicLibraryBringsItsDrawingScript) {
       EXPECT_EQ(GetChartScript(chart), nullptr);
       EXPECT_EQ(ConvRuleScriptHook("style", chart, 4, 0, text, sizeof text), 1);
     }
+  }
+}
+
+TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
+  settings().writeString("Scripts", "GraphLibName",
+                         (kwtest::testDataDir().parent_path().parent_path() / "data/graphlib/GraphLibCity.shm").string());
+  settings().writeInt("Settings", "EditAll", 0);  // paper charts get a library whatever EditAll says
+  auto document = newDocument();
+  struct Case {
+    const char* name;
+    std::int32_t dictionaryId;
+    bool getsLibrary;
+  };
+  const Case cases[] = {{"paper chart", 1650, true}, {"city plan while EditAll is off", app_test::kCityPlan, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, c.dictionaryId, 1, 0, 0, 0,
+                                         m_folder.file(std::string(c.name) + ".dcf").c_str(), error);
+    ASSERT_NE(chart, nullptr) << error;
+    ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+    EXPECT_EQ(GetChartOutputObject(chart) != nullptr, c.getsLibrary);
   }
 }
 

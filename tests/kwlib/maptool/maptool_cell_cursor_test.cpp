@@ -79,21 +79,6 @@ TEST(MapToolCellCursor, WalksACellOfACatalogueMap) {
   mt::CellCursor_Free(&cursor);
 }
 
-TEST(MapToolCellCursor, TheInfRouterCellIsTheMemberWithoutItsPrefix) {
-  kwtest::TempFolder folder;
-  kwtest::CatalogText text;
-  text.key("#uniqueid:", "3").extent(1, 1, 0, 2, 0, 0, 0).cell("@*&router.qnm", 1, 1, 0, 2, {0, 0, 0, 0});
-  const std::string path = (folder.path() / "m.qnm").string();
-  ASSERT_TRUE(kwtest::makeZip(path, {{"Catalog", text.text()}, {"router.qnm", cursorCell().bytes()}}));
-  mt::KwMapCatalog catalogue;
-  const std::int32_t index = catalogue.AddMap(path.c_str());
-  ASSERT_EQ(index, 0);
-  mt::CellCursor cursor;
-  mt::CellCursor_Init(&cursor);
-  EXPECT_TRUE(mt::CellCursor_LoadMap(&catalogue, index, &cursor, catalogue.OpenMap(index)->Field(mt::kFieldInfRouterMember)));
-  mt::CellCursor_Free(&cursor);
-}
-
 // A map whose catalogue says "#verFormat:" 1 has coded cells; a whole coded
 // cell is complete, so loading it clears its record's incompleteness.
 TEST(MapToolCellCursor, CodedMapsGiveCodedCells) {
@@ -130,6 +115,21 @@ TEST(MapToolCellCursor, CodedMapsGiveCodedCells) {
   EXPECT_EQ(lineNumber, line);
   EXPECT_EQ(points, 3u);
   EXPECT_EQ(data[1].y, kit.mapY(9));
+  mt::CellCursor_Free(&cursor);
+}
+
+TEST(MapToolCellCursor, TheInfRouterCellIsTheMemberWithoutItsPrefix) {
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.key("#uniqueid:", "3").extent(1, 1, 0, 2, 0, 0, 0).cell("@*&router.qnm", 1, 1, 0, 2, {0, 0, 0, 0});
+  const std::string path = (folder.path() / "m.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"Catalog", text.text()}, {"router.qnm", cursorCell().bytes()}}));
+  mt::KwMapCatalog catalogue;
+  const std::int32_t index = catalogue.AddMap(path.c_str());
+  ASSERT_EQ(index, 0);
+  mt::CellCursor cursor;
+  mt::CellCursor_Init(&cursor);
+  EXPECT_TRUE(mt::CellCursor_LoadMap(&catalogue, index, &cursor, catalogue.OpenMap(index)->Field(mt::kFieldInfRouterMember)));
   mt::CellCursor_Free(&cursor);
 }
 
