@@ -420,6 +420,19 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
   return deleted;
 }
 
+void DeriveRoadTypesFromText(_chart_* router) {
+  ChFeatureTable* table = router->featureTable;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    if (ch_GetFeatureCode(record) == kRouterLineClass) deriveTypeFromText(router, record);
+}
+
+void RemoveGridCellMarks(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = dictionaryOf(chart);
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    ch_EditDeleteAttr(record, kCellOfFirstEdge, dictionary, table);
+}
+
 // ---- Route index of the written router ----------------------------------------------------
 
 std::int32_t LiveEdgeCount(const _chart_* chart) {

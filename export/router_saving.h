@@ -36,6 +36,13 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows);
 int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router, std::uint32_t codePage,
                           std::uint32_t options);
 
+// Every road of type 8 takes the type that its short type text (300) names,
+// when that names one.
+void DeriveRoadTypesFromText(_chart_* router);
+
+// Removes the grid cell of the first edge (1677) from every object.
+void RemoveGridCellMarks(_chart_* chart);
+
 // ---- Route index of the written router ----------------------------------------------------
 
 // Live edges above which a router is too large (an error unless the size
