@@ -31,14 +31,14 @@ constexpr int kErrorGridSplit = 67, kErrorLoadRouter = 35, kErrorRouterSize = 68
 
 bool hasObjects(_chart_* chart) { return ch_NextFeature(chart->featureTable, nullptr) != nullptr; }
 
-void removeQuietly(const std::string& path) {
+void removeRouterFile(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
 }
 
 // Moves the written chart's DCF file to the kept name beside the package.
 bool keepDcf(const std::string& chartPath, const std::string& keptPath) {
-  removeQuietly(keptPath);
+  removeRouterFile(keptPath);
   std::error_code failed;
   std::filesystem::rename(chartPath + ".dcf", keptPath, failed);
   return !failed;
@@ -70,7 +70,7 @@ class RouterSaver {
     }
     const int result = kRouterWritten | saveRouter(router);
     SetRouterGridDescriptor(nullptr);
-    if (!(m_job.options & export_options::kKeepDcf)) removeQuietly(m_fullRouterPath);
+    if (!(m_job.options & export_options::kKeepDcf)) removeRouterFile(m_fullRouterPath);
     return m_gridFailed ? 0 : result;
   }
 
