@@ -49,3 +49,18 @@ _chart_* ReopenChartFile(const char* path);
 
 // The nesting depth of the running split (process-wide).
 int CellSplitDepth();
+
+// The member writer's mode: 2 (4 for a router's members), plus 1 with
+// option 0x10.
+std::uint32_t CellMemberMode(std::uint32_t options, bool allReferences);
+// Each entry's DCF file becomes its member and its cell line is appended:
+// "%s.qnm %s %s %d" with the entry's scale text, else "%s.qnm %s %d %d %d"
+// with the layer's maximum and minimum scales; without option 4 the DCF file
+// goes. A member that cannot be written prints "***** cannot save <member>"
+// with the error number and gets no line. The member paths written.
+std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint32_t mode, std::int32_t minDefault,
+                                           std::int32_t maxDefault, std::int32_t priority, std::string& catalogue,
+                                           std::uint32_t options, int errorNumber);
+// Puts the members into the package in one run; when all went in, the
+// member files are deleted and true returned, else they stay.
+bool AddMembersToPackage(const char* packagePath, const std::vector<std::string>& members);

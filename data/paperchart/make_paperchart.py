@@ -110,6 +110,8 @@ ATTRIBUTES = [
     (17545, "ROFDIR", 3, "Roof direction"),
     (17546, "ROFCLN", 6, "Roof colour number"),
     (17547, "ROFCOL", 8, "Roof colour"),
+    (17548, "PRTLNK", 6, "Building of a part"),
+    (17549, "BLDNUM", 6, "Number of a building in its cell"),
     (17550, "ELEVAT", 3, "Elevation"),
     (20000, "SUBKND", 22, "Sub-kinds"),
     (61068, "CATEGR", 8, "Category"),
