@@ -1,5 +1,10 @@
 #include "export/export_steps.h"
 
+#include "export/building_cells.h"
+#include "export/layer_writer.h"
+#include "export/router_writer.h"
+#include "export/special_layers.h"
+
 namespace {
 
 ExportSteps& currentSteps() {
@@ -11,6 +16,11 @@ ExportSteps& currentSteps() {
 
 ExportSteps BuiltExportSteps() {
   ExportSteps steps;
+  steps.saveBuildingCells = SaveBuildingCells;
+  steps.saveBackgroundAndCoverage = SaveBackgroundAndCoverage;
+  steps.saveDistricts = SaveDistricts;
+  steps.saveRouter = SaveRouter;
+  steps.saveLayer = SaveLayer;
   return steps;
 }
 

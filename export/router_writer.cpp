@@ -12,6 +12,7 @@
 #include "export/export_options.h"
 #include "export/export_state.h"
 #include "export/road_chains.h"
+#include "export/router_copy.h"
 #include "export/router_graph.h"
 #include "export/router_saving.h"
 #include "export/runtime/run_chart.h"
@@ -199,5 +200,13 @@ std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::i
 
 int SaveBuiltRouter(_chart_* router, const RouterSaveJob& job) {
   ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  return RouterSaver(job).save(router);
+}
+
+int SaveRouter(const RouterSaveJob& job) {
+  ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  _chart_* router = CopyRouterData(job.source, RouterChartPath(job.workFolder).c_str(), job.level, job.codePage,
+                                   RouterChartOptions(job.options, job.excluded));
+  if (router == nullptr) return 0;
   return RouterSaver(job).save(router);
 }

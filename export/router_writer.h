@@ -47,3 +47,7 @@ std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::i
 // belongs to it into the package; the result bits, 0 when it holds no
 // object or the grid split failed.
 int SaveBuiltRouter(_chart_* router, const RouterSaveJob& job);
+
+// Builds the router chart of the job's level from its source chart and
+// writes it (SaveBuiltRouter); 0 when the source has no router data.
+int SaveRouter(const RouterSaveJob& job);

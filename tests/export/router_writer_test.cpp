@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "export/cell_zones.h"
@@ -23,6 +24,11 @@
 #include "kwlib/route/ndx_turn_data.h"
 #include "kwlib/stream/bin_stream.h"
 #include "support/tool/tool_heap.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "tests/export/kit/city_generator.h"
+#include "export/runtime/zip_members.h"
+#include "kwlib/workbench/cell/data_cell.h"
+#include "tests/kwlib/kit/map_kit.h"
 #include "tests/export/route/router_chart_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 #include "tests/export/runtime/zip_member_fixture.h"
@@ -30,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using export_kit::ChartBuilder;
 using router_kit::RoadAttrs;
 
 constexpr std::uint32_t kUniqueId = 4711;
@@ -195,6 +202,59 @@ TEST_F(RouterWriter, AnEmptyRouterWritesNothing) {
   EXPECT_TRUE(m_record.printed("* warning: no router data"));
   EXPECT_FALSE(fs::exists(job.packagePath));
   EXPECT_TRUE(catalogue.empty());
+}
+
+TEST_F(RouterWriter, TheKitCityWithASubRouterReadsBackThroughTheMapReader) {
+  const export_kit::GeneratedCity city = export_kit::GenerateCity(source, cityPlan(), export_kit::CitySize::kSmall, 7);
+  ChartBuilder b(source, cityPlan());
+  for (const std::int32_t row : city.roads) {
+    b.setInt(row, 1703, 12);
+    b.setInt(row, 60407, 4);
+  }
+  for (const std::int32_t row : city.noPassages) b.setInt(row, 1703, 12);
+  const std::vector<std::int32_t> excluded = {5};
+  job.excluded = &excluded;
+  job.level = 12;
+  job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
+  job.gridSize = 1;
+  EXPECT_EQ(SaveRouter(job), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
+  for (const char* name : {"InfRouter.qnm", "SubRouter.qnm", "map.nxi", "map.nch", "map.nxy"})
+    EXPECT_TRUE(members().count(name)) << name;
+  EXPECT_TRUE(fs::exists(folder / "map--InfRouter.dcf"));
+  EXPECT_TRUE(fs::exists(folder / "map--SubRouter.dcf"));
+  // Only the type-3 streets stay in the router.
+  const std::multiset<std::int64_t> types = roadTypes((folder / "map--InfRouter.dcf").string());
+  EXPECT_FALSE(types.empty());
+  EXPECT_EQ(types.count(5), 0u);
+  // The catalogue line names the router's special cell; the map finds it
+  // under its member name and reads its objects.
+  const std::string routerLine = catalogue.substr(1, catalogue.find('\n', 1) - 1);
+  kwtest::CatalogText text(true);
+  text.key("#title:", "Router").extent(47.01, 9.49, 46.99, 9.51, 47.0, 9.5, 10000).line(routerLine);
+  const fs::path catalog = folder / "catalogue" / "Catalog";
+  fs::create_directories(catalog.parent_path());
+  std::ofstream(catalog, std::ios::binary) << text.text();
+  const std::string catalogPath = catalog.string();
+  const char* paths[] = {catalogPath.c_str()};
+  ASSERT_EQ(ZipReplaceFiles(job.packagePath.c_str(), 1, paths), 1);
+  kwlib::workbench::QnmMap map;
+  ASSERT_EQ(map.Open(job.packagePath.c_str(), nullptr, nullptr), 1);
+  kwlib::workbench::QnmValue value;
+  ASSERT_TRUE(map.GetValue(42, &value));
+  EXPECT_EQ(std::string(value.text), "InfRouter.qnm");
+  kwlib::workbench::KwDataCell* cell = nullptr;
+  ASSERT_GE(map.CellCache().GetCell("InfRouter.qnm", &cell), 0);
+  auto* data = dynamic_cast<kwlib::workbench::CDataCell*>(cell);
+  ASSERT_NE(data, nullptr);
+  std::uint32_t objects = 0;
+  for (std::uint32_t r = 1; r < data->store().objectCount() + 1; ++r) objects += cell->IsObject(r) ? 1 : 0;
+  _chart_* kept = Load_OpenChartFile((folder / "map--InfRouter.dcf").string().c_str());
+  ASSERT_NE(kept, nullptr);
+  std::uint32_t keptObjects = 0;
+  for (ChFeature* r = ch_NextFeature(kept->featureTable, nullptr); r; r = ch_NextFeature(kept->featureTable, r))
+    ++keptObjects;
+  Load_CloseChart(kept);
+  EXPECT_EQ(objects, keptObjects);
 }
 
 TEST(RouterGridSizes, SmallSourcesGetAFinerGridAndOneMeansNone) {
