@@ -9,16 +9,19 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "export/export_options.h"
 #include "export/export_state.h"
 #include "import/conv/attr_values.h"
+#include "import/conv/conv_text.h"
 #include "import/conv/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_tree.h"
 #include "support/tool/tool_heap.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
@@ -150,6 +153,28 @@ TEST_F(PoiExport, CategoriesAtThePoiLevelWithADisplayName) {
   point(18108, 600, 0, "settlement", "Vaduz");
   CollectPoiCategories(in);
   EXPECT_EQ(categoryNames(), std::vector<std::string>{"settlement"});
+}
+
+TEST_F(PoiExport, CategoryTableStopsFullAt1024) {
+  // Rules naming 1030 categories, one object of each.
+  std::string source = "styles {\n  +3017068071 {\n";
+  for (int i = 0; i < 1030; ++i) {
+    const std::string category = ConvFormat("cat%04d", i);
+    source += ConvFormat("    +%u { string EN$1252 \"%s\"; }\n", Dict_NameKey(category.c_str()), category.c_str());
+    point(18005, i, 0, category, "x");
+  }
+  source += "  }\n}\n";
+  const fs::path many = folder / "many.shm";
+  std::ofstream(many) << source;
+  char message[256] = "";
+  GraphDict_t* manyRules = GraphDict_Open(many.string().c_str(), 35.27777777777778, message);
+  ASSERT_NE(manyRules, nullptr) << message;
+  in.rules = manyRules;
+  CollectPoiCategories(in);
+  GraphDict_Close(manyRules);
+  ASSERT_EQ(table->size(), PoiCategoryTable::kEntries);
+  EXPECT_STREQ(table->name(0), "cat0000");
+  EXPECT_STREQ(table->name(1023), "cat1023");
 }
 
 TEST_F(PoiExport, ListHeaderForms) {

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -29,11 +27,10 @@
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "platform/win/files.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/dictionary/dict_tree.h"
 #include "support/tool/tool_library.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
+#include "tests/export/kit/noaa_dictionary.h"
 
 namespace {
 
@@ -46,16 +43,7 @@ class SingleCellRealData : public ::testing::Test {
     folder = fs::temp_directory_path() / ("single_cell_noaa_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    source.replace(source.find("int4 version 3;"), 15, "int4 version 33;");
-    char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileText(source.c_str(), error);
-    ASSERT_TRUE(tree) << error;
-    std::snprintf(tree->title, sizeof tree->title, "S57_3Eng");
-    std::snprintf(tree->folder, sizeof tree->folder, "%s/", folder.c_str());
-    ASSERT_EQ(Dict_WriteDic(tree), 0);
-    Dict_FreeTree(tree);
+    export_kit::writeNoaaDictionary(folder);
     platform::win::setProgramFolderForTesting(folder);
     ASSERT_EQ(Tool_InitLibrary(), 1);
     ASSERT_EQ(Load_Init(), 1);
