@@ -115,6 +115,8 @@ class PoiCategoryTable {
   // Adds a name not yet held (cut to 95 bytes) and sorts the table; false
   // when it is full, already holds the name, or has no entries.
   bool add(const char* name);
+  // Empties the table (its entries stay allocated).
+  void clear();
 
  private:
   ToolHeap* m_heap;
