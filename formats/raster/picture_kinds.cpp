@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "formats/raster/bmp_file.h"
+#include "formats/raster/geotiff_file.h"
+#include "formats/raster/geotiff_georeference.h"
 #include "formats/raster/pcx_file.h"
 #include "formats/raster/picture_files.h"
 #include "formats/raster/picture_messages.h"
@@ -13,10 +15,16 @@ namespace {
 
 RasterPicture* readBmp(const char* path, int) { return Pic_LoadBmpFile(path); }
 RasterPicture* readPcx(const char* path, int) { return Pic_LoadPcxFile(path); }
+RasterPicture* readGeoTiff(const char* path, int) { return Pic_LoadGeoTiffFile(path); }
 
 std::deque<PicFileKind>& fileKinds() {
   static std::deque<PicFileKind> kinds = {
-      {".bmp", readBmp, nullptr}, {"._bp", readBmp, nullptr}, {".pcx", readPcx, nullptr}, {"._px", readPcx, nullptr}};
+      {".bmp", readBmp, nullptr},
+      {"._bp", readBmp, nullptr},
+      {".pcx", readPcx, nullptr},
+      {"._px", readPcx, nullptr},
+      {".tif", readGeoTiff, Pic_GeoreferenceGeoTiffFile},
+      {".tiff", readGeoTiff, Pic_GeoreferenceGeoTiffFile}};
   return kinds;
 }
 
