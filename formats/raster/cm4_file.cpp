@@ -51,14 +51,13 @@ double stsAngle(platform::bytes::ByteReader& reader, std::size_t at, char negati
   return (flip ? -value : value) * kCm4Radians;
 }
 
-// The ".sts" file of the chart, complete; message 1 and nothing otherwise.
-std::optional<StsFields> readSts(const char* path) {
-  const auto file = Pic_ReadFile(Pic_WithExtension(path, ".sts"));
-  if (!file || file->size() < PIC_STS_BYTES) {
+// The fields of a complete ".sts" file; message 1 and nothing otherwise.
+std::optional<StsFields> decodeSts(std::span<const std::uint8_t> file) {
+  if (file.size() < PIC_STS_BYTES) {
     Pic_ShowError(PIC_MSG_READ_ERROR);
     return std::nullopt;
   }
-  platform::bytes::ByteReader reader{std::span<const std::uint8_t>(*file)};
+  platform::bytes::ByteReader reader{file};
   StsFields sts;
   sts.cornerA = {stsAngle(reader, kStsLatitudeA, 'S'), stsAngle(reader, kStsLongitudeA, 'W')};
   sts.cornerB = {stsAngle(reader, kStsLatitudeB, 'S'), stsAngle(reader, kStsLongitudeB, 'W')};
@@ -87,6 +86,15 @@ std::optional<StsFields> readSts(const char* path) {
   return sts;
 }
 
+std::optional<StsFields> readSts(const char* path) {
+  const auto file = Pic_ReadFile(Pic_WithExtension(path, ".sts"));
+  if (!file) {
+    Pic_ShowError(PIC_MSG_READ_ERROR);
+    return std::nullopt;
+  }
+  return decodeSts(*file);
+}
+
 }  // namespace
 
 std::int64_t Pic_TileExtent(std::int64_t index, std::int64_t size) {
@@ -98,25 +106,35 @@ std::int64_t Pic_Cm4TileAddress(std::int64_t width, std::int64_t height, std::in
 }
 
 RasterPicture* Pic_LoadCm4File(const char* path) {
-  const auto sts = readSts(path);
-  if (!sts) return nullptr;
+  const auto sts = Pic_ReadFile(Pic_WithExtension(path, ".sts"));
   const auto palette = Pic_ReadFile(Pic_WithExtension(path, ".pl4"));
   const auto pixels = Pic_ReadFile(Pic_WithExtension(path, ".cm4"));
+  if (!sts || !palette || !pixels) {
+    Pic_ShowError(PIC_MSG_READ_ERROR);
+    return nullptr;
+  }
+  return Pic_DecodeCm4(*sts, *palette, *pixels);
+}
+
+RasterPicture* Pic_DecodeCm4(std::span<const std::uint8_t> stsFile, std::span<const std::uint8_t> palette,
+                             std::span<const std::uint8_t> pixels) {
+  const auto sts = decodeSts(stsFile);
+  if (!sts) return nullptr;
   const std::int64_t width = sts->width;
   const std::int64_t height = sts->height;
   // Every tile must lie inside the ".cm4" file: the last one ends at the
   // pixel count of the whole picture.
   const std::int64_t needed = height * ((width + 1) / 2);
-  if (!palette || palette->size() < PIC_PL4_BYTES || !pixels || static_cast<std::int64_t>(pixels->size()) < needed) {
+  if (palette.size() < PIC_PL4_BYTES || static_cast<std::int64_t>(pixels.size()) < needed) {
     Pic_ShowError(PIC_MSG_READ_ERROR);
     return nullptr;
   }
   std::uint8_t table[4 * kCm4Colours];
   for (int i = 0; i < kCm4Colours; ++i) {  // red, green, blue, x become blue, green, red, x
-    table[4 * i] = (*palette)[static_cast<std::size_t>(4 * i + 2)];
-    table[4 * i + 1] = (*palette)[static_cast<std::size_t>(4 * i + 1)];
-    table[4 * i + 2] = (*palette)[static_cast<std::size_t>(4 * i)];
-    table[4 * i + 3] = (*palette)[static_cast<std::size_t>(4 * i + 3)];
+    table[4 * i] = palette[static_cast<std::size_t>(4 * i + 2)];
+    table[4 * i + 1] = palette[static_cast<std::size_t>(4 * i + 1)];
+    table[4 * i + 2] = palette[static_cast<std::size_t>(4 * i)];
+    table[4 * i + 3] = palette[static_cast<std::size_t>(4 * i + 3)];
   }
   RasterPicture* picture = Pic_CreatePicture(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 4, table,
                                              nullptr, 0);
@@ -138,7 +156,7 @@ RasterPicture* Pic_LoadCm4File(const char* path) {
       const std::int64_t start = Pic_Cm4TileAddress(width, height, tileRow, tileColumn);
       for (std::int64_t k = 0; k < rows; ++k) {
         std::uint8_t* target = picture->pixels + (PIC_CM4_TILE * tileRow + k) * picture->stride + PIC_CM4_TILE / 2 * tileColumn;
-        std::memcpy(target, pixels->data() + start + k * tileBytes, static_cast<std::size_t>(tileBytes));
+        std::memcpy(target, pixels.data() + start + k * tileBytes, static_cast<std::size_t>(tileBytes));
       }
       Pic_ProgressPosition(++done);
     }

@@ -21,6 +21,10 @@ std::int64_t Pic_TileExtent(std::int64_t index, std::int64_t size);
 std::int64_t Pic_Cm4TileAddress(std::int64_t width, std::int64_t height, std::int64_t tileRow, std::int64_t tileColumn);
 
 RasterPicture* Pic_LoadCm4File(const char* path);
+// The picture of the three files' bytes; message 1 and null when one is
+// too short.
+RasterPicture* Pic_DecodeCm4(std::span<const std::uint8_t> sts, std::span<const std::uint8_t> pl4,
+                             std::span<const std::uint8_t> cm4);
 // Non-zero when the record was filled (a Mercator record through the two
 // corners of the ".sts" file); 0 otherwise.
 int Pic_GeoreferenceSts(const char* path, GeodProjection* record);

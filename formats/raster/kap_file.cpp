@@ -168,7 +168,13 @@ int Pic_KapOpenHeader(const char* path, KapHeader* header) {
     std::perror(path ? path : "");
     return 0;
   }
-  header->file = std::move(*bytes);
+  return Pic_KapOpenHeaderBytes(std::move(*bytes), header);
+}
+
+int Pic_KapOpenHeaderBytes(std::vector<std::uint8_t> file, KapHeader* header) {
+  if (!header) return 0;
+  Pic_KapClose(header);
+  header->file = std::move(file);
   header->open = true;
   if (!readKapHeader(*header)) {
     Pic_KapClose(header);
@@ -240,8 +246,17 @@ void Pic_KapClose(KapHeader* header) {
 }
 
 RasterPicture* Pic_LoadKapFile(const char* path) {
+  auto bytes = Pic_ReadFile(path);
+  if (!bytes) {
+    std::perror(path ? path : "");
+    return nullptr;
+  }
+  return Pic_DecodeKap(std::move(*bytes));
+}
+
+RasterPicture* Pic_DecodeKap(std::vector<std::uint8_t> file) {
   KapHeader header;
-  if (!Pic_KapOpenHeader(path, &header) || header.colourCount == 0 || header.width < 1 || header.height < 1) {
+  if (!Pic_KapOpenHeaderBytes(std::move(file), &header) || header.colourCount == 0 || header.width < 1 || header.height < 1) {
     Pic_KapClose(&header);
     return nullptr;
   }

@@ -33,12 +33,15 @@ struct KapHeader {
 // 1 with the header read and the file positioned after the three bytes
 // that follow the header text; 0 (printed on standard error) otherwise.
 int Pic_KapOpenHeader(const char* path, KapHeader* header);
+// The same over the bytes of a whole file (taken over by the header).
+int Pic_KapOpenHeaderBytes(std::vector<std::uint8_t> file, KapHeader* header);
 int Pic_KapSeekRow(KapHeader* header, std::int32_t row);
 // Decodes one row into buffer (at least width + 9 bytes) as 0-based colour
 // indices; 1, or 0 for a row that ends early or short.
 int Pic_KapReadRow(KapHeader* header, std::uint8_t* buffer);
 void Pic_KapClose(KapHeader* header);
 RasterPicture* Pic_LoadKapFile(const char* path);
+RasterPicture* Pic_DecodeKap(std::vector<std::uint8_t> file);
 
 // Text helpers of the header readers.
 // Copies the line at cursor (carriage returns dropped) into buffer and moves

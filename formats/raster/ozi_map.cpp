@@ -24,11 +24,12 @@ constexpr double kOziMetresPerMile = 1852.0;
 constexpr double kOziInchMm = 25.4;
 
 // Lines of at most 998 characters (longer ones are cut into pieces, as a
-// line buffer of that size reads them).
+// line buffer of that size reads them), read as text: CR LF becomes LF.
 std::vector<std::string> oziLines(const std::vector<std::uint8_t>& file) {
   std::vector<std::string> lines;
   std::string line;
   for (std::uint8_t byte : file) {
+    if (byte == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
     line += static_cast<char>(byte);
     if (byte == '\n' || line.size() == kOziLineChars) {
       lines.push_back(line);
@@ -110,7 +111,11 @@ int Pic_ReadOziMap(char* imageName, OziPoints* points, const char* path) {
     Pic_ShowError(PIC_MSG_READ_ERROR);
     return 0;
   }
-  std::vector<std::string> lines = oziLines(*file);
+  return Pic_ParseOziMap(imageName, points, *file);
+}
+
+int Pic_ParseOziMap(char* imageName, OziPoints* points, const std::vector<std::uint8_t>& file) {
+  std::vector<std::string> lines = oziLines(file);
   for (std::string& line : lines) Pic_StripLineEnd(&line);
   if (lines.empty() || strcasecmp(lines[0].c_str(), kOziHeader) != 0) return 1;
   if (imageName && lines.size() > 2) {

@@ -32,6 +32,8 @@ struct OziPoints {
 // 0 (message 1) when it cannot be read. imageName (PIC_OZI_NAME_CHARS
 // bytes) and points may be null.
 int Pic_ReadOziMap(char* imageName, OziPoints* points, const char* path);
+// The same over a file's bytes (always 1).
+int Pic_ParseOziMap(char* imageName, OziPoints* points, const std::vector<std::uint8_t>& file);
 // The image the ".map" file names, from the ".map" file's own folder.
 RasterPicture* Pic_LoadReferencedRaster(const char* path, int showMessages);
 // 0 filled; 1 the map was not read (or has no point with a position); 2
