@@ -11,6 +11,7 @@
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/core/style_lookup.h"
+#include "output/engine/device_coords.h"
 #include "output/engine/pc_drawer.h"
 #include "output/engine/pc_output.h"
 #include "platform/gdi/device_context.h"
@@ -25,16 +26,6 @@ namespace {
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kVisibilityMargin = 50;
-
-// Device coordinates truncated toward zero, saturating at the 32-bit range.
-std::int32_t truncatedDevice(double value) {
-  if (!(value > -2147483648.0)) return INT32_MIN;
-  if (!(value < 2147483647.0)) return INT32_MAX;
-  return static_cast<std::int32_t>(value);
-}
-
-// Halves away from zero, saturating.
-std::int32_t roundedDevice(double value) { return truncatedDevice(value < 0 ? value - 0.5 : value + 0.5); }
 
 // The chart's scale over the display's; 1 when either is unknown.
 double chartToDisplayRatio(const _chart_* chart, PCOutputI* owner) {
@@ -97,8 +88,8 @@ void PCDrawer::BeginChart(gdi::HDC, _chart_* chart) {
   PointD first, second;
   if (!ChartToDevice(topology.xmin, topology.ymin, &first) || !ChartToDevice(topology.xmax, topology.ymax, &second))
     return;
-  extentWidth = roundedDevice(std::fabs(second.x - first.x));
-  extentHeight = roundedDevice(std::fabs(second.y - first.y));
+  extentWidth = RoundedDevice(std::fabs(second.x - first.x));
+  extentHeight = RoundedDevice(std::fabs(second.y - first.y));
   gdi::RECT visible;
   outputEngine->GetVisibleRect(&visible);
   viewWidth = visible.right - visible.left;
@@ -140,9 +131,9 @@ int PCDrawer::IsVisible(gdi::HDC dc, _chart_* chart, const ChElementRef* geometr
     default:
       return 0;
   }
-  const gdi::RECT rect{truncatedDevice(std::min(low.x, high.x) - grow), truncatedDevice(std::min(low.y, high.y) - grow),
-                       truncatedDevice(std::max(low.x, high.x) + grow),
-                       truncatedDevice(std::max(low.y, high.y) + grow)};
+  const gdi::RECT rect{TruncatedDevice(std::min(low.x, high.x) - grow), TruncatedDevice(std::min(low.y, high.y) - grow),
+                       TruncatedDevice(std::max(low.x, high.x) + grow),
+                       TruncatedDevice(std::max(low.y, high.y) + grow)};
   return RectVisible(dc, &rect);
 }
 
@@ -162,8 +153,8 @@ void PCDrawer::DrawOffsetLeader(gdi::HDC dc, _chart_* chart, ChFeature* feature,
   const gdi::HPEN pen = gdi::CreatePen(gdi::PS_DOT, 1, colour);
   const gdi::HPEN previousPen = gdi::SelectObject(dc, pen);
   const int previousMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
-  gdi::MoveToEx(dc, truncatedDevice(anchor.x), truncatedDevice(anchor.y), nullptr);
-  gdi::LineTo(dc, truncatedDevice(far.x), truncatedDevice(far.y));
+  gdi::MoveToEx(dc, TruncatedDevice(anchor.x), TruncatedDevice(anchor.y), nullptr);
+  gdi::LineTo(dc, TruncatedDevice(far.x), TruncatedDevice(far.y));
   gdi::SetBkMode(dc, previousMode);
   gdi::SelectObject(dc, previousPen);
   gdi::DeleteObject(pen);

@@ -51,7 +51,6 @@ void PCDrawer::DrawCharsAlong(gdi::HDC, const gdi::COLORREF*, int, const char16_
                               double, int, int, int, int, int, double, StringBorders*) {}
 void PCDrawer::DrawPlacedChars(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*,
                                const char*, double, int, int, int, int, int, double, double) {}
-gdi::HRGN PCDrawer::ClipToMask(gdi::HDC, const char*) { return nullptr; }
 int PCDrawer::DrawStyledLine(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, double, double,
                              StringBorders*) {
   return 0;

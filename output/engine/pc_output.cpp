@@ -13,6 +13,7 @@
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
+#include "output/engine/device_coords.h"
 #include "output/engine/pc_drawer.h"
 #include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
@@ -32,12 +33,6 @@ constexpr int kBaseShowMode = 255;
 constexpr int kBaseSymbolMaskMargin = 20;
 constexpr int kBaseTextMaskMargin = 30;
 constexpr std::size_t kGeometryHeapBytes = 10240;
-
-std::int32_t truncatedCoordinate(double value) {
-  if (!(value > -2147483648.0)) return INT32_MIN;
-  if (!(value < 2147483647.0)) return INT32_MAX;
-  return static_cast<std::int32_t>(value);
-}
 
 // Raster renderings start every chart with a geometry buffer on a fresh
 // heap of the same capacities; false (after telling the user) when it
@@ -96,19 +91,8 @@ PCOutputI::~PCOutputI() {
 
 PCDrawer* PCOutputI::CreateDrawer() { return new (std::nothrow) PCDrawer(this); }
 
-int PCOutputI::GetFeaturePriority(ChFeatureTable*, ChFeature*) { return 0; }
-void PCOutputI::PrepareDrawList(DrawContext*, int) {}
-int PCOutputI::GetLevelBand(const GraphDict_t*, int, std::int32_t*, std::int32_t*) { return 0; }
-int PCOutputI::CollectFeatures(std::int32_t*) { return 0; }
 
-int PCOutputI::DrawChart(DrawContext* context) {
-  takeViewFrom(context);
-  BeginViewTransform();
-  EndViewTransform();
-  return 0;
-}
 
-int PCOutputI::DrawFeature(DrawContext*, _chart_*, ChFeature*, int, PCDrawer*) { return 0; }
 
 double PCOutputI::GetViewRotation() { return 0.0; }
 int PCOutputI::IsDrawFullString() { return 0; }
@@ -136,8 +120,8 @@ int PCOutputI::ViewToChart(const PointD& in, PointD* out) {
 }
 
 void PCOutputI::GetVisibleRect(gdi::RECT* rect) {
-  *rect = gdi::RECT{truncatedCoordinate(m_visibleRect.left), truncatedCoordinate(m_visibleRect.top),
-                    truncatedCoordinate(m_visibleRect.right), truncatedCoordinate(m_visibleRect.bottom)};
+  *rect = gdi::RECT{TruncatedDevice(m_visibleRect.left), TruncatedDevice(m_visibleRect.top),
+                    TruncatedDevice(m_visibleRect.right), TruncatedDevice(m_visibleRect.bottom)};
 }
 
 double PCOutputI::GetViewScale() { return Draw_GetViewScale(m_view); }
@@ -157,12 +141,7 @@ int PCOutputI::BeginViewTransform() {
 
 void PCOutputI::EndViewTransform() {}
 
-void PCOutputI::BuildMaskAreas(ToolHeap*, std::vector<const CutterAreaPool*>*) {
-  m_cutMasks.clear();
-  m_clipMasks.clear();
-}
 
-int PCOutputI::DrawMaskBorders(gdi::HDC, const std::vector<const CutterAreaPool*>&) { return 0; }
 void PCOutputI::WriteMessage(const char*) {}
 int PCOutputI::GetSymbolMaskMarginX() { return kBaseSymbolMaskMargin; }
 int PCOutputI::GetSymbolMaskMarginY() { return kBaseSymbolMaskMargin; }
@@ -179,6 +158,9 @@ void PCOutputI::takeViewFrom(const DrawContext* context) {
                      : m_view                           ? &m_view->projection
                                                         : nullptr;
   m_visibleRect = context && context->device ? context->device->clipBox : DrawClipBox{};
+  // Transforms prepared for another view must not serve this one.
+  m_chartToViewReady = false;
+  m_viewToChartReady = false;
 }
 
 int PaperChartEngineHandler(void* context, void* data, int code, int previous, int*) {

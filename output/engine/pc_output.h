@@ -54,7 +54,8 @@ class PCOutputI {
   virtual void PrepareDrawList(DrawContext* context, int code);                           // 4
   virtual int GetLevelBand(const GraphDict_t* dict, int level, std::int32_t* lower, std::int32_t* upper);  // 5
   virtual int DrawChart(DrawContext* context);                                            // 6
-  virtual int CollectFeatures(std::int32_t* rows);                                        // 7
+  // Appends the rows of the chart's paper-chart features; their number.
+  virtual int CollectFeatures(std::vector<std::int32_t>* rows);                           // 7
   virtual double GetViewRotation();                                                       // 8
   virtual int IsDrawFullString();                                                         // 9
   virtual int IsRasterRendering();                                                        // 10
@@ -95,14 +96,39 @@ class PCOutputI {
   virtual int CallUserDraw(platform::gdi::HDC dc, _chart_* chart, std::int32_t row, int highlight, PCDrawer* drawer,
                            const char* procedure, char* text);                            // 37
 
+  // The borders a symbol, string or sounding feature masks with, measured in
+  // hundredths of a millimetre; 1 when measured, 0 for other classes.
+  int GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders);
+  // The clip mask and the cut mask of a colour in the current pass, or null.
+  const CutterAreaPool* FindClipMask(const char* name) const;
+  const MaskCutter* FindCutMask(const char* name) const;
+  const std::vector<CutterAreaPool>& featureMaskPools() const { return m_featureMaskPools; }
+  const std::vector<CutterAreaPool>& clipMasks() const { return m_clipMasks; }
+  const std::vector<MaskCutter>& cutMasks() const { return m_cutMasks; }
+
   _chart_* chart() const { return m_chart; }
   ZizEdovive* view() const { return m_view; }
   const std::vector<std::int32_t>& drawList() const { return m_drawList; }
   const std::vector<std::int32_t>& levels() const { return m_levels; }
 
  protected:
+  // The drawer GetStringBorder measures with: hundredths of a millimetre,
+  // points mapped unchanged, no direct mode.
+  virtual std::unique_ptr<PCDrawer> CreateBorderDrawer();
   // Sets the view and the visible rectangle of a pass from its context.
   void takeViewFrom(const DrawContext* context);
+  // Whether the feature is drawn at the view's scale outside WYSIWYG mode:
+  // extent (when tested) and scale band.
+  bool passesExtentAndScale(ChFeature* feature, const GraphDict_t* dict, const double* window, double viewScale,
+                            double chartScale);
+  // Draws the mask shape of a symbol feature (its inline "k{...}" part or
+  // its symbol's linked element) into borders; false when the symbol has
+  // none and is measured whole.
+  bool measureSymbolShape(PCDrawer& drawer, _chart_* chart, ChFeature* feature, StringBorders* borders);
+  // The mask window of a pass; false when it cannot be had.
+  bool maskWindow(bool wysiwyg, double* window);
+  // A mask polygon placed on the device from its anchor (factor f).
+  bool placeOnDevice(const CutterArea& area, double factor, CutterArea* placed);
 
   std::vector<CutterAreaPool> m_featureMaskPools;
   // Chart to view and view to chart, prepared on first use in a pass.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class ScriptedEngine : public PCOutputI {
     return 1;
   }
   int ChartToView(const PointD& in, PointD* out) override { return ChartToDevice(in, out); }
+  int ViewToChart(const PointD& in, PointD* out) override { return ChartToDevice(in, out); }
   void GetVisibleRect(platform::gdi::RECT* rect) override { *rect = visible; }
   double GetViewScale() override { return viewScale; }
   double GetViewResolution() override { return resolution; }
@@ -42,6 +44,101 @@ class ScriptedEngine : public PCOutputI {
   int wysiwyg = 1;
   int warn = 1;
   std::vector<std::string> messages;
+};
+
+// A drawer standing in for the feature drawing: it logs each call as
+// "kind row highlight visibilityTest labelMode", throws for chosen rows, and hands out
+// fixed borders (chart coordinates) when borders are asked for, noting the
+// border settings it was given.
+class LoggingDrawer : public PCDrawer {
+ public:
+  LoggingDrawer(PCOutputI* owner, std::vector<std::string>* log) : PCDrawer(owner), m_log(log) {}
+
+  int DrawSymbol(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("symbol", f, c, b);
+    return 0;
+  }
+  void DrawLineParts(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("line", f, c, b);
+  }
+  void DrawAreaFeature(DrawContext*, _chart_*, ChFeature* f, int c) override { note("area", f, c, nullptr); }
+  void DrawString(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("string", f, c, b);
+  }
+  void DrawSoundingFeature(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("sounding", f, c, b);
+  }
+  void DrawBline(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("bline", f, c, b);
+  }
+  void DrawSector(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("sector", f, c, b);
+  }
+  void DrawParagraph(platform::gdi::HDC, _chart_*, ChFeature* f, int c, StringBorders* b) override {
+    note("paragraph", f, c, b);
+  }
+  void DrawImage(platform::gdi::HDC, _chart_*, ChFeature* f, int c) override { note("image", f, c, nullptr); }
+  void DrawExtObject(platform::gdi::HDC, _chart_*, ChFeature* f, int c) override { note("extobj", f, c, nullptr); }
+
+  std::vector<std::int32_t> throwingRows;
+  StringBorders borders;  // handed out when borders are asked for
+  std::uint32_t seenBorderMode = 0;
+  double seenBorderX = 0, seenBorderY = 0;
+
+ private:
+  void note(const char* kind, ChFeature* feature, int colour, StringBorders* out) {
+    const std::int32_t row = ch_FeatureRow(owner()->chart()->featureTable, feature);
+    if (m_log)
+      m_log->push_back(std::string(kind) + " " + std::to_string(row) + " " + std::to_string(colour) + " " +
+                       std::to_string(visibilityTest) + " " + std::to_string(labelMode));
+    if (out) {
+      seenBorderMode = borderMode;
+      seenBorderX = borderX;
+      seenBorderY = borderY;
+      out->insert(out->end(), borders.begin(), borders.end());
+    }
+    for (const std::int32_t r : throwingRows) {
+      if (r == row) throw std::runtime_error("drawing fault");
+    }
+  }
+  std::vector<std::string>* m_log;
+};
+
+// A scripted engine whose drawers log into its log.
+class PassEngine : public ScriptedEngine {
+ public:
+  using ScriptedEngine::ScriptedEngine;
+  PCDrawer* CreateDrawer() override {
+    auto* drawer = new LoggingDrawer(this, &log);
+    drawer->throwingRows = throwingRows;
+    drawer->nameText = drawerName;
+    return drawer;
+  }
+  std::unique_ptr<PCDrawer> CreateBorderDrawer() override {
+    auto drawer = std::make_unique<LoggingDrawer>(this, nullptr);
+    drawer->borders = borders;
+    lastBorderDrawer = drawer.get();
+    return drawer;
+  }
+  void pushEntry(std::int32_t entry) { m_drawList.push_back(entry); }
+  int UseMasks() override { return masks; }
+  int ShowMaskBorders() override { return showBorders; }
+  int IsRasterRendering() override { return raster; }
+  int GetHighlight(std::int32_t row) override { return row == highlightedRow ? 0x123 : -1; }
+  int AcceptFeature(platform::gdi::HDC, _chart_*, std::int32_t row, int, PCDrawer*) override {
+    return row != refusedRow;
+  }
+
+  std::vector<std::string> log;
+  std::vector<std::int32_t> throwingRows;
+  std::string drawerName = "pass";
+  StringBorders borders;
+  LoggingDrawer* lastBorderDrawer = nullptr;  // valid during GetStringBorder only
+  int masks = 1;
+  int showBorders = 0;
+  int raster = 0;
+  std::int32_t highlightedRow = -1;
+  std::int32_t refusedRow = -1;
 };
 
 class EngineTest : public export_kit::ExportKit {
