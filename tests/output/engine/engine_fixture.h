@@ -50,6 +50,11 @@ class ScriptedEngine : public PCOutputI {
 // "kind row highlight visibilityTest labelMode", throws for chosen rows, and hands out
 // fixed borders (chart coordinates) when borders are asked for, noting the
 // border settings it was given.
+struct SeenBorderSettings {
+  std::uint32_t mode = 0;
+  double x = 0, y = 0;
+};
+
 class LoggingDrawer : public PCDrawer {
  public:
   LoggingDrawer(PCOutputI* owner, std::vector<std::string>* log) : PCDrawer(owner), m_log(log) {}
@@ -82,8 +87,7 @@ class LoggingDrawer : public PCDrawer {
 
   std::vector<std::int32_t> throwingRows;
   StringBorders borders;  // handed out when borders are asked for
-  std::uint32_t seenBorderMode = 0;
-  double seenBorderX = 0, seenBorderY = 0;
+  SeenBorderSettings* seen = nullptr;
 
  private:
   void note(const char* kind, ChFeature* feature, int colour, StringBorders* out) {
@@ -92,9 +96,7 @@ class LoggingDrawer : public PCDrawer {
       m_log->push_back(std::string(kind) + " " + std::to_string(row) + " " + std::to_string(colour) + " " +
                        std::to_string(visibilityTest) + " " + std::to_string(labelMode));
     if (out) {
-      seenBorderMode = borderMode;
-      seenBorderX = borderX;
-      seenBorderY = borderY;
+      if (seen) *seen = SeenBorderSettings{borderMode, borderX, borderY};
       out->insert(out->end(), borders.begin(), borders.end());
     }
     for (const std::int32_t r : throwingRows) {
@@ -117,10 +119,14 @@ class PassEngine : public ScriptedEngine {
   std::unique_ptr<PCDrawer> CreateBorderDrawer() override {
     auto drawer = std::make_unique<LoggingDrawer>(this, nullptr);
     drawer->borders = borders;
-    lastBorderDrawer = drawer.get();
+    drawer->seen = &seenBorders;
     return drawer;
   }
   void pushEntry(std::int32_t entry) { m_drawList.push_back(entry); }
+  int GetSymbolMaskMarginX() override { return symbolMarginX; }
+  int GetSymbolMaskMarginY() override { return symbolMarginY; }
+  int GetTextMaskMarginX() override { return textMarginX; }
+  int GetTextMaskMarginY() override { return textMarginY; }
   int UseMasks() override { return masks; }
   int ShowMaskBorders() override { return showBorders; }
   int IsRasterRendering() override { return raster; }
@@ -133,7 +139,8 @@ class PassEngine : public ScriptedEngine {
   std::vector<std::int32_t> throwingRows;
   std::string drawerName = "pass";
   StringBorders borders;
-  LoggingDrawer* lastBorderDrawer = nullptr;  // valid during GetStringBorder only
+  SeenBorderSettings seenBorders;  // of the last measurement that collected borders
+  int symbolMarginX = 20, symbolMarginY = 20, textMarginX = 30, textMarginY = 30;
   int masks = 1;
   int showBorders = 0;
   int raster = 0;
