@@ -16,10 +16,10 @@ struct Command {
 
 // Compared in this order, exactly and case-sensitively; the first equal runs.
 constexpr Command kCommands[] = {
-    {"StreetSearchNew", runStreetSearchNew}, {"StreetSearch", runStreetSearchOld},      {"Towns", nullptr},
+    {"StreetSearchNew", runStreetSearchNew}, {"StreetSearch", runStreetSearchOld},      {"Towns", runTowns},
     {"AtlasTowns", nullptr},        {"CountryTownsKwmap", nullptr}, {"CountryTownsKwnet", nullptr},
     {"CountryTownsKwweb", nullptr}, {"MapTowns", runMapTowns},      {"MapTownsNew", runMapTownsNew},
-    {"TownsA", nullptr},            {"ChinaPoi", nullptr},          {"Poi", nullptr},
+    {"TownsA", runTownsA},            {"ChinaPoi", runChinaPoi},          {"Poi", runPoi},
     {"CrtBcmx", runCrtBcmx},        {"CrtKWMap", nullptr},          {"CrtKWNet", nullptr},
     {"CrtKWWeb", nullptr},          {"CrtElevat", runCrtElevat},         {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},  {"ToVer5", nullptr},            {"Crt3DModels", nullptr},

@@ -21,6 +21,15 @@ int runStreetSearchOld(const RunContext& context);
 // The elevation file of the "InFile=" map ("Coeff3dElev=", "OutFolder="):
 // prints the run's messages, 0 only when the file was written.
 int runCrtElevat(const RunContext& context);
+// The POI search (version 10) from the lists "<OutFile name>.*.txt" of
+// "InFolder="; on failure an empty ".log" beside the output.
+int runPoi(const RunContext& context);
+// Town searches from the text lists of "InFolder=" written to "OutFile=":
+// "Towns" and "TownsA" leave their message text in a ".log" beside the output
+// when they fail; "ChinaPoi" reads UTF-16 POI lists.
+int runTowns(const RunContext& context);
+int runTownsA(const RunContext& context);
+int runChinaPoi(const RunContext& context);
 // The town search of the "InFile=" map in the old layout (ends with 1 in every
 // case) or in the new layout with its ".mtown" list and ".tnm.log".
 int runMapTowns(const RunContext& context);

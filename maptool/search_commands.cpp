@@ -1,6 +1,8 @@
-// The search commands of one map: "StreetSearchNew" and "StreetSearch" (the
-// street and address search in the new or the old layout) and "MapTowns" and
-// "MapTownsNew" (the town search, stored as the map's town search member).
+// The search commands: "StreetSearchNew" and "StreetSearch" (the street and
+// address search of a map in the new or the old layout), "MapTowns" and
+// "MapTownsNew" (the town search, stored as the map's town search member),
+// "Poi" (the POI search from text lists) and the list importers "Towns",
+// "TownsA" and "ChinaPoi".
 
 #include <string>
 
@@ -8,6 +10,8 @@
 #include "kwlib/maptool/map/map_catalog.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
+#include "maptool/lists/list_import.h"
+#include "maptool/poi/poi_builder.h"
 #include "maptool/streets/street_builder.h"
 #include "maptool/towns/town_builder.h"
 
@@ -40,19 +44,36 @@ std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const 
   return withExtension(inFile, ".tnm");
 }
 
-// The UTF-16 log with its byte-order mark.
-void writeWideLog(const std::string& path, const std::u16string& text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
+void writeLog(const std::string& path, const std::string& bytes) {
   cStdFile file;
   cStdFile_Init(&file);
   if (cStdFile_OpenWrite(&file, path.c_str(), false))
     cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
   cStdFile_Close(&file);
   cStdFile_Free(&file);
+}
+
+// The UTF-16 log with its byte-order mark (an empty file without one).
+void writeWideLog(const std::string& path, const std::u16string& text, bool byteOrderMark = true) {
+  std::string bytes = byteOrderMark ? "\xFF\xFE" : "";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  writeLog(path, bytes);
+}
+
+// "Towns" and "TownsA": the importer's narrow message text goes to the
+// output path with ".log" when the import fails.
+int runTownListImport(const RunContext& context, bool (*import)(const char*, const char*, ListImportContext*)) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, true);
+  if (!folder || !outFile) return 1;
+  ListImportContext importer;
+  if (import(folder, outFile, &importer)) return 0;
+  if (!importer.message.empty()) writeLog(withExtension(outFile, ".log"), importer.message);
+  print("Failure to create file %s", outFile);
+  return 1;
 }
 
 // One run of the town search build on the "InFile=" map.
@@ -135,6 +156,31 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
       print("Failure to create file %s", path.c_str());
       break;
   }
+  return 1;
+}
+
+int runPoi(const RunContext& context) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, true);
+  if (!folder || !outFile) return 1;
+  PoiSearchBuilder builder;
+  PoiSearch_Reset(&builder);
+  if (BuildPoiSearch(&builder, folder, outFile)) return 0;
+  writeWideLog(withExtension(outFile, ".log"), u"", false);
+  print("Failure to create file %s", outFile);
+  return 1;
+}
+
+int runTowns(const RunContext& context) { return runTownListImport(context, ImportTownList); }
+int runTownsA(const RunContext& context) { return runTownListImport(context, ImportTownListAnsi); }
+
+int runChinaPoi(const RunContext& context) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, true);
+  if (!folder || !outFile) return 1;
+  ListImportContext importer;
+  if (ImportPoiList(&importer, folder, outFile)) return 0;
+  print("Failure to create file %s", outFile);
   return 1;
 }
 

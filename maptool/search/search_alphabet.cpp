@@ -28,6 +28,37 @@ std::u16string SearchText_Upper(const std::u16string& text) {
   return upper;
 }
 
+std::vector<std::string> SearchText_Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find_first_of("\r\n", at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> SearchText_Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t bar = line.find('|', at);
+    fields.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) return fields;
+    at = bar + 1;
+  }
+}
+
+std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, std::uint32_t offset) {
+  std::u16string name;
+  for (std::size_t at = std::size_t(offset) + 12; at + 1 < records.size(); at += 2) {
+    const auto c = static_cast<char16_t>(records[at] | records[at + 1] << 8);
+    if (c == 0) break;
+    name.push_back(c);
+  }
+  return name;
+}
+
 char16_t SearchAlphabet_Form(char16_t c) {
   if (c <= 30 && c != u'\t') return 0;
   if (c >= 8193) return 0;

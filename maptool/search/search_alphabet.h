@@ -33,6 +33,13 @@ char16_t SearchText_UpperUnit(char16_t c);
 // it: comparing two such keys with < orders as the comparison ignoring case.
 std::u16string SearchText_Upper(const std::u16string& text);
 
+// Lines of a list text, split at CR and at LF (an empty line between CR and
+// LF is kept as the lists read it), and the "|"-separated fields of a line.
+std::vector<std::string> SearchText_Lines(const std::string& text);
+std::vector<std::string> SearchText_Fields(const std::string& line);
+// The zero-terminated UTF-16 name after a record's 12-byte head (old layouts).
+std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, std::uint32_t offset);
+
 // The form the alphabet keeps of a character; 0 when it is left out.
 char16_t SearchAlphabet_Form(char16_t c);
 // Adds the text's characters; false when one was refused (alphabet closed).

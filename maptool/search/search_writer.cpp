@@ -81,6 +81,25 @@ bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records) {
   return true;
 }
 
+bool SearchFileWriter_Bytes(SearchFileWriter* writer, const void* data, std::size_t bytes, std::uint16_t itemSize,
+                            ArrayRef* ref) {
+  return SearchFileWriter_Items(writer, data, static_cast<std::uint32_t>(bytes / itemSize), itemSize, ref, false);
+}
+
+bool SearchFileWriter_RecordBytes(SearchFileWriter* writer, const std::vector<std::uint8_t>& records) {
+  const cArray view = itemsView(records.data(), static_cast<std::uint32_t>(records.size()), 1);
+  return SearchFileWriter_Records(writer, &view);
+}
+
+void SearchHeader_SetAngles(SearchHeader* header, std::int32_t south, std::int32_t west, std::int32_t north,
+                            std::int32_t east) {
+  constexpr double kDegreesPerAngleUnit = 360.0 / 4294967296.0;
+  header->south = south * kDegreesPerAngleUnit;
+  header->west = west * kDegreesPerAngleUnit;
+  header->north = north * kDegreesPerAngleUnit;
+  header->east = east * kDegreesPerAngleUnit;
+}
+
 bool SearchFileWriter_Close(SearchFileWriter* writer) {
   writer->header.checksum = writer->checksum;
   bool ok = writer->ok && writeHeader(writer);

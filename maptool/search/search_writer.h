@@ -40,8 +40,15 @@ bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::ui
                             ArrayRef* ref, bool planes);
 bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, std::uint32_t count,
                                  std::uint16_t itemSize, ArrayRefSized* ref, bool planes);
+// Whole items held in a buffer of `bytes` bytes, stored as they are.
+bool SearchFileWriter_Bytes(SearchFileWriter* writer, const void* data, std::size_t bytes, std::uint16_t itemSize,
+                            ArrayRef* ref);
 // The records (item size 1) at 136: their checksum counts twice.
 bool SearchFileWriter_Records(SearchFileWriter* writer, const cArray* records);
+bool SearchFileWriter_RecordBytes(SearchFileWriter* writer, const std::vector<std::uint8_t>& records);
+// The header's rectangle in degrees from 32-bit angles.
+void SearchHeader_SetAngles(SearchHeader* header, std::int32_t south, std::int32_t west, std::int32_t north,
+                            std::int32_t east);
 // Stores the checksum and the header at the start and closes the file; true
 // when every write succeeded. A failed writer removes nothing it wrote.
 bool SearchFileWriter_Close(SearchFileWriter* writer);

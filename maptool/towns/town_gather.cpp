@@ -248,16 +248,6 @@ bool gatherSearchTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, st
   return true;
 }
 
-std::vector<std::string> splitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t bar = line.find('|', at);
-    fields.push_back(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
-    if (bar == std::string::npos) return fields;
-    at = bar + 1;
-  }
-}
 
 
 }  // namespace
@@ -268,21 +258,14 @@ void TownSearchBuilder_Clear(TownSearchBuilder* builder) { *builder = TownSearch
 
 bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
   if (text.empty() || text[0] != '1') return true;
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", at);
-    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  const std::vector<std::string> head = splitFields(lines.front());
+  const std::vector<std::string> lines = SearchText_Lines(text);
+  const std::vector<std::string> head = SearchText_Fields(lines.front());
   const std::uint32_t codePage = head.size() > 2 ? static_cast<std::uint32_t>(str_ToInt(head[2].c_str())) : 0;
   TownIndex towns = indexTowns(&builder->towns);
   for (std::size_t k = 1; k < lines.size(); ++k) {
     const std::string& line = lines[k];
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = splitFields(line);
+    const std::vector<std::string> fields = SearchText_Fields(line);
     if (fields.size() < 3) continue;
     const std::u16string name = TownList_NormaliseName(SearchText_Wide(codePage, fields[0]));
     const std::int32_t latitude = str_ToAngle(fields[1].c_str());

@@ -220,15 +220,6 @@ struct OldIndexEntry {
   std::u16string name, text, nameKey, textKey;
 };
 
-std::u16string oldRecordName(const std::vector<std::uint8_t>& records, std::uint32_t offset) {
-  std::u16string name;
-  for (std::size_t at = std::size_t(offset) + 12; at + 1 < records.size(); at += 2) {
-    const char16_t c = static_cast<char16_t>(loadU16le(records.data() + at));
-    if (c == 0) break;
-    name.push_back(c);
-  }
-  return name;
-}
 
 bool writeArray(SearchFileWriter* writer, const std::vector<std::uint8_t>& bytes, std::uint16_t itemSize,
                 ArrayRef* ref, bool planes) {
@@ -264,7 +255,7 @@ bool writeOld(TownSearchBuilder* builder, bool atlas, const char* path) {
   for (std::size_t at = 0; at + 9 <= builder->oldIndex.size(); at += 9) {
     OldIndexEntry e{loadU32le(builder->oldIndex.data() + at), loadU16le(builder->oldIndex.data() + at + 4),
                     builder->oldIndex[at + 8], {}, {}, {}, {}};
-    e.name = oldRecordName(builder->records, e.offset);
+    e.name = SearchRecord_WideName(builder->records, e.offset);
     const std::size_t position = (e.byte & 0x3F) >= 12 ? ((e.byte & 0x3F) - 12u) / 2 : 0;
     e.text = position < e.name.size() ? e.name.substr(position) : std::u16string();
     e.textKey = SearchText_Upper(e.text);

@@ -279,6 +279,21 @@ bool QnmMap::FindSlotMember(std::uint32_t slot, const char** name, std::uint32_t
   return text && FindMember(text, offset, size, flags);
 }
 
+bool QnmMap::ReadMemberBytes(const char* name, std::vector<std::uint8_t>* bytes) {
+  bytes->clear();
+  std::uint32_t offset = 0, size = 0, flags = 0;
+  if (!FindMember(name, &offset, &size, &flags)) return false;
+  cArray array;
+  cArray_InitBytes(&array);
+  const bool read = m_reader->ReadMember((flags & catalog::kCellPacked) != 0, name, offset, size, &array, false);
+  if (read) {
+    const auto* data = static_cast<const std::uint8_t*>(array.items);
+    bytes->assign(data, data + array.count);
+  }
+  cArray_Free(&array);
+  return read;
+}
+
 int QnmMap::ExtractMember(const char* name, const char16_t* path) {
   std::uint32_t offset = 0, size = 0, flags = 0;
   if (!path || !FindMember(name, &offset, &size, &flags)) return 0;

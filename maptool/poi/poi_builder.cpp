@@ -1,0 +1,370 @@
+// The POI search builder (version 10) and the "Poi" command's list reading.
+//
+// Record: i32 latitude, i32 longitude, u16 record length, u16 0, the name
+// (UTF-16, zero-terminated), u32 -1, u16 class code, u16 category, u16 0.
+// Cell (40 bytes): first record position, byte count, POI count, first run,
+// run count, -1, -1, three zero words. Short cell (20 bytes): first record
+// position, byte count, first run, -1, 0. Run (20 bytes): category, first
+// record position, byte count, first POI number, POI count. Index entry (12
+// bytes): record position, class code, the word's second character, the
+// word's byte offset in the record, 0, category.
+
+#include "maptool/poi/poi_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "kwlib/files/time_stamps.h"
+#include "kwlib/maptool/file_listing.h"
+#include "kwlib/maptool/kwlib.h"
+#include "kwlib/packed/scramble.h"
+#include "maptool/search/search_alphabet.h"
+#include "maptool/search/search_data.h"
+#include "maptool/search/search_writer.h"
+#include "platform/bytes/byte_io.h"
+
+namespace {
+
+using platform::bytes::loadU16le;
+using platform::bytes::loadU32le;
+
+constexpr std::uint32_t kPoiRecordLimit = 65535;
+constexpr std::uint32_t kPoiCellBytes = 40;
+constexpr std::uint32_t kPoiLetterKeys = 65536;
+constexpr char16_t kPoiDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
+
+bool isPoiDelimiter(char16_t c) {
+  return c != 0 && std::char_traits<char16_t>::find(kPoiDelimiters, std::size(kPoiDelimiters) - 1, c) != nullptr;
+}
+
+
+void scrambleRecords(std::vector<std::uint8_t>* records) {
+  std::uint8_t key[32];
+  SearchKey_Get(key);
+  std::size_t at = 0;
+  while (at + 12 <= records->size()) {
+    std::uint8_t* record = records->data() + at;
+    const std::uint32_t length = loadU16le(record + 8);
+    if (length < 12 || at + length > records->size()) break;
+    for (std::uint32_t j = 0; j < 12; ++j) record[j] ^= key[j];
+    for (std::uint32_t i = 0; i + 12 < length; ++i) record[12 + i] ^= key[i % 32];
+    at += length;
+  }
+}
+
+// The rectangle's longitudes: the plain pair, or the pair shifted by 2^31
+// when that one is narrower (POIs on both sides of the date line).
+void normaliseRectangle(PoiSearchBuilder* b) {
+  if (b->west > b->east) return;
+  const std::uint64_t plain = std::uint64_t(std::int64_t(b->east) - b->west);
+  const std::uint64_t shifted = std::uint64_t(b->eastShifted) - b->westShifted;
+  if (shifted < plain) {
+    b->west = static_cast<std::int32_t>(b->westShifted ^ 0x80000000u);
+    b->east = static_cast<std::int32_t>(b->eastShifted ^ 0x80000000u);
+  }
+}
+
+std::int64_t eastWestExtent(const PoiSearchBuilder* b) {
+  std::int64_t extent = std::int64_t(b->east) - b->west;
+  if (extent < 0) extent += std::int64_t(1) << 32;
+  return extent;
+}
+
+}  // namespace
+
+void PoiSearch_Reset(PoiSearchBuilder* builder) {
+  *builder = PoiSearchBuilder{};
+  builder->header.columns = kPoiGrid;
+  builder->topic = std::u16string(u"topic:") + u'\0' + u"GeneralPoi" + u'\0' + u'\0';
+}
+
+std::int32_t PoiSearch_AddCategory(const std::u16string& name, PoiSearchBuilder* builder) {
+  const auto index = static_cast<std::uint32_t>(builder->categories.size() / 12);
+  if (index + 1 >= kPoiMaxCategories) return -1;
+  SearchBytes_Add32(&builder->categories, 0xFFFFFFFFu);
+  SearchBytes_Add16(&builder->categories, 0);
+  SearchBytes_Add16(&builder->categories, 0);
+  SearchBytes_Add32(&builder->categories, static_cast<std::uint32_t>(builder->wideNames.size()));
+  builder->wideNames += name;
+  builder->wideNames.push_back(0);
+  std::string narrow(name.size() + 1, '\0');
+  WideTo1251(static_cast<std::uint32_t>(narrow.size()), narrow.data(), (name + u'\0').c_str());
+  narrow.resize(name.size());
+  narrow.push_back('\0');
+  builder->narrowNames += narrow;
+  return static_cast<std::int32_t>(index);
+}
+
+bool PoiSearch_AddPoi(PoiSearchBuilder* builder, std::uint32_t category, std::uint16_t classCode,
+                      const std::u16string& name, std::int32_t latitude, std::int32_t longitude) {
+  if (name.size() > kPoiMaxName || category >= builder->categories.size() / 12) return false;
+  const std::uint32_t length = 12 + 2 * static_cast<std::uint32_t>(name.size() + 1) + 10;
+  if (length >= kPoiRecordLimit) return false;
+  auto code = std::lower_bound(builder->classCodes.begin(), builder->classCodes.end(), classCode);
+  if (code == builder->classCodes.end() || *code != classCode) builder->classCodes.insert(code, classCode);
+  builder->west = std::min(builder->west, longitude);
+  builder->east = std::max(builder->east, longitude);
+  builder->south = std::min(builder->south, latitude);
+  builder->north = std::max(builder->north, latitude);
+  const std::uint32_t shifted = static_cast<std::uint32_t>(longitude) ^ 0x80000000u;
+  builder->westShifted = std::min(builder->westShifted, shifted);
+  builder->eastShifted = std::max(builder->eastShifted, shifted);
+  std::vector<std::uint8_t>& out = builder->records;
+  const auto offset = static_cast<std::uint32_t>(out.size());
+  SearchBytes_Add32(&out, static_cast<std::uint32_t>(latitude));
+  SearchBytes_Add32(&out, static_cast<std::uint32_t>(longitude));
+  SearchBytes_Add16(&out, length);
+  SearchBytes_Add16(&out, 0);
+  for (char16_t c : name) SearchBytes_Add16(&out, c);
+  SearchBytes_Add16(&out, 0);
+  SearchBytes_Add32(&out, 0xFFFFFFFFu);
+  SearchBytes_Add16(&out, classCode);
+  SearchBytes_Add16(&out, category);
+  SearchBytes_Add16(&out, 0);
+  builder->pois.push_back({offset, length, static_cast<std::uint16_t>(category), classCode});
+  builder->largestRecord = std::max(builder->largestRecord, length);
+  return true;
+}
+
+std::uint32_t PoiSearch_CellOf(const PoiSearchBuilder* builder, std::int32_t latitude, std::int32_t longitude) {
+  const std::uint32_t columns = builder->header.columns, rows = builder->header.rows;
+  std::int64_t dx = std::int64_t(longitude) - builder->west;
+  if (dx < 0) dx += std::int64_t(1) << 32;
+  const std::int64_t dy = std::int64_t(latitude) - builder->south;
+  auto step = [](std::int64_t difference, double size, std::uint32_t count) {
+    std::int64_t k = size > 0 ? static_cast<std::int64_t>(double(difference) / size) : 0;
+    k = std::clamp<std::int64_t>(k, 0, count);
+    return static_cast<std::uint32_t>(k == count ? count - 1 : k);
+  };
+  return step(dx, builder->cellWidth, columns) + columns * step(dy, builder->cellHeight, rows);
+}
+
+bool PoiSearch_Build(PoiSearchBuilder* builder) {
+  builder->header = SearchHeader{};
+  builder->header.columns = kPoiGrid;
+  builder->header.rows = kPoiGrid;  // the Part leaves the rows at 0, so no POI could be placed
+  normaliseRectangle(builder);
+  builder->cellWidth = std::max(1.0, double(eastWestExtent(builder)) / kPoiGrid);
+  builder->cellHeight = std::max(1.0, (double(builder->north) - builder->south) / kPoiGrid);
+  struct Placed {
+    PoiEntry poi;
+    std::uint32_t cell;
+  };
+  std::vector<Placed> placed;
+  for (const PoiEntry& poi : builder->pois) {
+    const std::uint8_t* record = builder->records.data() + poi.recordOffset;
+    placed.push_back({poi, PoiSearch_CellOf(builder, static_cast<std::int32_t>(loadU32le(record)),
+                                           static_cast<std::int32_t>(loadU32le(record + 4)))});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.cell != b.cell ? a.cell < b.cell : a.poi.classCode < b.poi.classCode;
+  });
+  const std::uint32_t cellCount = kPoiGrid * kPoiGrid;
+  std::vector<std::uint8_t> records;
+  std::vector<std::uint32_t> cellFirst(cellCount, 0), cellBytes(cellCount, 0), cellPois(cellCount, 0),
+      cellRun(cellCount, 0), cellRuns(cellCount, 0);
+  builder->runs.clear();
+  std::uint32_t runCount = 0, runPois = 0;
+  std::vector<PoiEntry> ordered;
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    const Placed& p = placed[k];
+    const auto position = static_cast<std::uint32_t>(records.size());
+    records.insert(records.end(), builder->records.begin() + p.poi.recordOffset,
+                   builder->records.begin() + p.poi.recordOffset + p.poi.recordLength);
+    if (cellPois[p.cell] == 0) {
+      cellFirst[p.cell] = position;
+      cellRun[p.cell] = runCount;
+    }
+    cellBytes[p.cell] += p.poi.recordLength;
+    ++cellPois[p.cell];
+    const bool newRun = k == 0 || placed[k - 1].cell != p.cell || placed[k - 1].poi.category != p.poi.category;
+    if (newRun) {
+      SearchBytes_Add32(&builder->runs, p.poi.category);
+      SearchBytes_Add32(&builder->runs, position);
+      SearchBytes_Add32(&builder->runs, 0);
+      SearchBytes_Add32(&builder->runs, static_cast<std::uint32_t>(k));
+      SearchBytes_Add32(&builder->runs, 0);
+      ++runCount;
+      ++cellRuns[p.cell];
+    }
+    std::uint8_t* run = builder->runs.data() + builder->runs.size() - 20;
+    platform::bytes::storeU32le(run + 8, loadU32le(run + 8) + p.poi.recordLength);
+    platform::bytes::storeU32le(run + 16, loadU32le(run + 16) + 1);
+    ordered.push_back({position, p.poi.recordLength, p.poi.category, p.poi.classCode});
+  }
+  builder->cells.clear();
+  std::uint32_t cellSum = 0;
+  for (std::uint32_t c = 0; c < cellCount; ++c) {
+    for (std::uint32_t value : {cellFirst[c], cellBytes[c], cellPois[c], cellRun[c], cellRuns[c], 0xFFFFFFFFu,
+                                0xFFFFFFFFu, 0u, 0u, 0u})
+      SearchBytes_Add32(&builder->cells, value);
+    cellSum += cellPois[c];
+  }
+  for (std::size_t r = 0; r + 20 <= builder->runs.size(); r += 20) runPois += loadU32le(builder->runs.data() + r + 16);
+  builder->records = std::move(records);
+  builder->pois = std::move(ordered);
+  // The word index: every word of every name, sorted by the text from the
+  // word ignoring case; its second character; the first-letter table.
+  struct Word {
+    std::u16string key;
+    std::uint32_t position;
+    std::uint16_t classCode, category, second;
+    std::uint8_t offset;
+  };
+  std::vector<Word> words;
+  for (const PoiEntry& poi : builder->pois) {
+    const std::u16string name = SearchRecord_WideName(builder->records, poi.recordOffset);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      if (isPoiDelimiter(name[i]) || (i > 0 && !isPoiDelimiter(name[i - 1]))) continue;
+      if (12 + 2 * i > 0xFF) break;
+      words.push_back({SearchText_Upper(name.substr(i)), poi.recordOffset, poi.classCode, poi.category,
+                       static_cast<std::uint16_t>(i + 1 < name.size() ? name[i + 1] : 0),
+                       static_cast<std::uint8_t>(12 + 2 * i)});
+    }
+  }
+  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.key < b.key; });
+  builder->nameIndex.clear();
+  std::vector<std::int32_t> first(kPoiLetterKeys, -1), count(kPoiLetterKeys, 0);
+  std::int32_t lastKey = -1;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    SearchBytes_Add32(&builder->nameIndex, w.position);
+    SearchBytes_Add16(&builder->nameIndex, w.classCode);
+    SearchBytes_Add16(&builder->nameIndex, w.second);
+    builder->nameIndex.push_back(w.offset);
+    builder->nameIndex.push_back(0);
+    SearchBytes_Add16(&builder->nameIndex, w.category);
+    const char16_t key = w.key.empty() ? 0 : w.key[0];
+    if (first[key] < 0) first[key] = static_cast<std::int32_t>(k);
+    ++count[key];
+    lastKey = std::max<std::int32_t>(lastKey, key);
+  }
+  builder->letters.clear();
+  for (std::int32_t key = 0; key <= lastKey; ++key) {
+    SearchBytes_Add32(&builder->letters, static_cast<std::uint32_t>(first[std::size_t(key)]));
+    SearchBytes_Add32(&builder->letters, static_cast<std::uint32_t>(count[std::size_t(key)]));
+  }
+  return cellSum == builder->pois.size() && runPois == builder->pois.size();
+}
+
+void PoiSearch_Scramble(PoiSearchBuilder* builder) {
+  if (builder->scrambled) return;
+  scrambleRecords(&builder->records);
+  builder->scrambled = true;
+}
+
+bool PoiSearch_Descramble(PoiSearchBuilder* builder) {
+  if (!builder->scrambled) return true;
+  if (!SearchData_DescrambleRecords(builder->records.data(), static_cast<std::uint32_t>(builder->records.size())))
+    return false;
+  builder->scrambled = false;
+  return true;
+}
+
+bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder) {
+  if (!PoiSearch_Build(builder)) return false;
+  PoiSearch_Scramble(builder);
+  builder->shortCells.clear();
+  for (std::size_t c = 0; c + kPoiCellBytes <= builder->cells.size(); c += kPoiCellBytes) {
+    const std::uint8_t* cell = builder->cells.data() + c;
+    for (std::uint32_t value : {loadU32le(cell), loadU32le(cell + 4), loadU32le(cell + 12), 0xFFFFFFFFu, 0u})
+      SearchBytes_Add32(&builder->shortCells, value);
+  }
+  SearchFileWriter writer;
+  SearchHeader& h = writer.header;
+  h.version = 10;
+  h.kind = kSearchKindObject;
+  h.hourStamp = static_cast<std::uint16_t>(PackedHoursNow());
+  h.minuteStamp = PackedMinutesNow();
+  h.flags = kSearchFlagScrambled;
+  h.largestRecord = builder->largestRecord;
+  h.columns = builder->header.columns;
+  h.rows = builder->header.rows;
+  if (builder->west <= builder->east || !builder->pois.empty())
+    SearchHeader_SetAngles(&h, builder->south, builder->west, builder->north, builder->east);
+  auto items = [&](const void* data, std::size_t bytes, std::uint16_t itemSize, ArrayRef* ref) {
+    return SearchFileWriter_Bytes(&writer, data, bytes, itemSize, ref);
+  };
+  const bool ok =
+      SearchFileWriter_Open(&writer, path, true) &&
+      items(builder->categories.data(), builder->categories.size(), 12, &h.regions) &&
+      items(builder->narrowNames.data(), builder->narrowNames.size(), 1, &h.narrowNames) &&
+      items(builder->wideNames.data(), builder->wideNames.size() * 2, 2, &h.wideNames) &&
+      items(builder->letters.data(), builder->letters.size(), 8, &h.letters) &&
+      items(builder->nameIndex.data(), builder->nameIndex.size(), 12, &h.nameIndex) &&
+      items(builder->shortCells.data(), builder->shortCells.size(), 20, &h.cells) &&
+      items(builder->topic.data(), builder->topic.size() * 2, 2, &h.words16) &&
+      SearchFileWriter_RecordBytes(&writer, builder->records) &&
+      items(builder->classCodes.data(), builder->classCodes.size() * 2, 2, &h.classCodes) &&
+      SearchFileWriter_ItemsSized(&writer, builder->cells.data(), static_cast<std::uint32_t>(builder->cells.size() / 40),
+                                  40, &h.objectCells, false) &&
+      SearchFileWriter_ItemsSized(&writer, builder->runs.data(), static_cast<std::uint32_t>(builder->runs.size() / 20),
+                                  20, &h.categoryRuns, false);
+  return SearchFileWriter_Close(&writer) && ok;
+}
+
+namespace {
+
+
+// A decimal degree with "." or "," as the fraction mark; false without digits.
+bool degreesOf(std::string text, std::int32_t* angle) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (text.find_first_of("0123456789") == std::string::npos) return false;
+  *angle = str_ToAngle(text.c_str());
+  return true;
+}
+
+// One list file: its category, then its POIs (type 1 and 2 lists only).
+bool readPoiList(PoiSearchBuilder* builder, const std::string& bytes, const std::u16string& title) {
+  const std::int32_t category = PoiSearch_AddCategory(title, builder);
+  if (category < 0) return false;
+  std::string text = bytes;
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  const std::vector<std::string> lines = SearchText_Lines(text);
+  if (lines.empty()) return true;
+  const std::vector<std::string> head = SearchText_Fields(lines[0]);
+  const std::int32_t type = str_ToInt(head[0].c_str());
+  if ((type != 1 && type != 2) || head.size() < 3) return true;
+  const auto codePage = static_cast<std::uint32_t>(str_ToInt(head[2].c_str()));
+  const std::uint16_t classCode =
+      type == 1 && head.size() > 5 && str_ToInt(head[5].c_str()) == 1001 ? kPoiClassMarked : kPoiClassPlain;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    if (lines[k].empty() || lines[k][0] == '#') continue;
+    const std::vector<std::string> fields = SearchText_Fields(lines[k]);
+    std::int32_t latitude = 0, longitude = 0;
+    if (fields.size() < 3 || !degreesOf(fields[1], &latitude) || !degreesOf(fields[2], &longitude)) continue;
+    if (!PoiSearch_AddPoi(builder, static_cast<std::uint32_t>(category), classCode,
+                          SearchText_Wide(codePage, fields[0]), latitude, longitude))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildPoiSearch(PoiSearchBuilder* builder, const char* folder, const char* outputPath) {
+  if (!folder || !outputPath) return false;
+  std::string stem = outputPath;
+  const std::size_t slash = stem.find_last_of("/\\");
+  if (slash != std::string::npos) stem.erase(0, slash + 1);
+  const std::size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos) stem.erase(dot);
+  KwFileAttrContWin listing;
+  listing.ReadFolder(folder, (stem + ".*.txt").c_str(), nullptr);
+  PoiSearch_Reset(builder);
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+  for (std::uint32_t i = 0; i < listing.Count(); ++i) {
+    if (!listing.IsFile(i)) continue;
+    const std::string name = listing.GetItem(i)->name;
+    std::ifstream in(base + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The title: the name between "<stem>." and ".txt".
+    const std::string title = name.substr(stem.size() + 1, name.size() - stem.size() - 5);
+    if (!readPoiList(builder, bytes, SearchText_Wide(1251, title))) return false;
+  }
+  return PoiSearch_Write(outputPath, builder);
+}
