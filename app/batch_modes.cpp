@@ -32,11 +32,9 @@ constexpr std::int16_t kLocalTitleAttr = static_cast<std::int16_t>(60020);
 constexpr std::size_t kLocalTitleUnits = 128;
 constexpr std::uint32_t kSwapLimitDefault = 536870912;
 
-// A name without a folder is the program folder's (in practice the default
-// rule files; given values are absolute already).
-std::string programFolderUnlessPath(const std::string& name) {
-  return appcore::HasFolderPart(name) ? name : appcore::MakeAppFilePath(name);
-}
+// A name without a folder is a data file of the program (in practice the
+// default rule files; given values are absolute already).
+std::string programFolderUnlessPath(const std::string& name) { return appcore::FindAppDataFile(name); }
 
 std::optional<std::string> readWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

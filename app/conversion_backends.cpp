@@ -2,6 +2,9 @@
 
 #include "import/conv/conv_callbacks.h"
 #include "import/osm/osm_load.h"
+#include "import/polish/polish_load.h"
+
+static_assert(app::kPolishResultCharts == kPolishChartSlots, "the document passes the reader's own number of chart slots");
 
 namespace app {
 namespace {
@@ -21,15 +24,15 @@ ConversionBackends SetBackends(ConversionBackends backends) {
   return previous;
 }
 
+bool PackageWriterAvailable() { return false; }
+
 ConversionBackends RealBackends() {
   ConversionBackends backends;
   backends.loadOsm = LoadOSM;
-  // The Polish reader and the packaged-map writer join this build with their
-  // libraries; until then a conversion says so and fails.
-  backends.loadPolish = [](const char*, _chart_**, const DictNode*, double, std::uint32_t) {
-    ConvPrint("***** the Polish map reader is not part of this build");
-    return 0;
-  };
+  backends.loadPolish = [](const char* path, _chart_** charts, const DictNode* scheme, double scale,
+                           std::uint32_t flags) { return LoadPolishMap(path, charts, scheme, scale, flags); };
+  // The packaged-map writer joins this build with its library; until then an
+  // export says so and fails.
   backends.saveQnm = [](const QnmWriteRequest&) {
     ConvPrint("***** the packaged-map writer is not part of this build");
     return 0;

@@ -15,7 +15,7 @@ struct GraphDict_t;
 
 namespace app {
 
-inline constexpr int kPolishResultCharts = 10;
+inline constexpr int kPolishResultCharts = 10;  // the Polish reader's chart slots
 
 // What the packaged-map writer gets.
 struct QnmWriteRequest {
@@ -51,5 +51,7 @@ const ConversionBackends& Backends();
 ConversionBackends SetBackends(ConversionBackends backends);
 // The real readers and writer of this build.
 ConversionBackends RealBackends();
+// Whether this build's packaged-map writer is the real one.
+bool PackageWriterAvailable();
 
 }  // namespace app

@@ -7,7 +7,7 @@
 
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "import/conv/conv_callbacks.h"
 #include "support/tool/host_callbacks.h"
 

@@ -15,8 +15,6 @@
 
 namespace app {
 
-int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
-                       std::int32_t outputSize);
 std::uint32_t ConvCloseChartHook(_chart_* chart);
 _chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
 

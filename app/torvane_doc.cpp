@@ -10,7 +10,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/shell/settings_store.h"
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
@@ -211,6 +211,41 @@ int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
   GraphDict_t* dictionary = GraphDict_Open(file.c_str(), Geod_GetScale(*chart->projection), message, sizeof message);
   if (!dictionary) return 0;
   GraphDict_Close(SetChartOutputObject(chart, dictionary));
+  // The library's drawing script, when it has one, goes with it.
+  std::string script = appcore::WithoutEnding(file, ".shm");
+  if (appcore::EndsWithNoCase(file, ".shm")) {
+    script += ".d";
+    if (platform::win::findExisting(script) || platform::win::findExisting(script + "a"))
+      LoadChartScript(chart, &script, nullptr);
+  }
+  return 1;
+}
+
+int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error) {
+  delete ExchangeChartScript(chart, nullptr);
+  if (!scriptPath) return 1;
+  namespace fs = std::filesystem;
+  std::error_code noSource, noCompiled;
+  const auto sourceTime = fs::last_write_time(*scriptPath, noSource);
+  const auto compiledTime = fs::last_write_time(*scriptPath + "a", noCompiled);
+  auto host = m_scriptHost->NewInterpreter(this);
+  host->SetScriptFolder(appcore::GetProgramFolder());
+  int code = 0;
+  if (!noCompiled && (noSource || compiledTime >= sourceTime)) {
+    std::ifstream in(*scriptPath + "a", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return 0;
+    code = host->LoadCode(text, *scriptPath + "a");
+  } else if (noSource) {
+    return 0;
+  } else {
+    code = host->CompileFile(*scriptPath);
+  }
+  if (code != 0) {
+    if (error) *error = host->Message();
+    return 0;
+  }
+  ExchangeChartScript(chart, host.release());
   return 1;
 }
 
@@ -248,17 +283,17 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
       return 0;
     }
     WriteMessageLine("Update #" + std::to_string(number) + " of <" + chartName(chart) + ">");
-    const int previousSwitch = ch_SetUpdateQuietMode(1);
-    for (std::uint32_t record = 0; record < update->recordCount; ++record) {
+    // Records are described and applied one at a time until the update
+    // reports it is complete (or a record fails).
+    for (std::uint32_t record = 0;; ++record) {
       std::string text;
       status = ch_LogUpdateRecord(chart, update, record, text, 1);
-      WriteMessageLine(indentedDescription(text));
+      if (!text.empty()) WriteMessageLine(indentedDescription(text));
       if (status != 0) break;
       status = record == 0 ? ch_ApplyUpdate(chart, update, kChApplyStop) : ch_ApplyUpdateStep(chart, update, kChApplyStop);
-      if (status != 0 && status != kChUpdateComplete) break;
+      if (status != 0) break;
     }
     WriteMessageLine("End of Update #" + std::to_string(number));
-    ch_SetUpdateQuietMode(previousSwitch);
   }
   return status == 0 || status == kChUpdateComplete ? 1 : 0;
 }

@@ -70,6 +70,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // Attaches a graphic library (file name with or without ".shm") and its
   // drawing script to the chart through the script host. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);
+  // Attaches the drawing script of a graphic library to the chart on a new
+  // script host of this document: the compiled ".da" when it is not older than
+  // the ".d" source, else the source compiled. No path: only the old host goes.
+  // 1, or 0 with the host's message in error (when given).
+  int LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error);
   int RemoveChart(_chart_* chart) override;
 
   // --- Opening charts ---------------------------------------------------------------
@@ -144,5 +149,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 TorvaneDoc* ConverterDocument();
 // Installs the six converter callbacks for the document.
 void InstallConverterCallbacks(TorvaneDoc* document);
+// The converter's rules-script hook: the function with "*3" on the script
+// object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
+// the call failed, gave a text (into output) or the number 0; else 0.
+int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
+                       std::int32_t outputSize);
 
 }  // namespace app

@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <system_error>
 #include <iterator>
+#include <string>
+#include <string_view>
 
+#include "appcore/dataset_handles.h"
 #include "script/core/printf_text.h"
+#include "platform/win/files.h"
+#include "support/tool/host_callbacks.h"
 
 namespace {
 
@@ -50,14 +55,36 @@ constexpr const char* kApplicationNames[] = {
 };
 static_assert(std::size(kApplicationNames) == 131, "ApplicationProc's table holds 131 names");
 
-constexpr int kFirstXml = 122;  // the position (from 1) of "xmlOpen*1"
-constexpr int kLastXml = 131;
+// The position (from 1) of a name in the table; 0 when absent.
+constexpr int positionOf(std::string_view name) {
+  for (std::size_t k = 0; k < std::size(kApplicationNames); ++k)
+    if (name == kApplicationNames[k]) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+constexpr int kFirstXml = positionOf("xmlOpen*1");
+constexpr int kLastXml = positionOf("xmlOutOfElem*1");
+constexpr int kStartIndicator = positionOf("StartIndicator*2");
+constexpr int kFinishIndicator = positionOf("FinishIndicator*0");
+constexpr int kStepIndicator = positionOf("StepIndicator*0");
+constexpr int kSetIndicator = positionOf("SetIndicator*1");
+constexpr int kLoadOsm = positionOf("LoadOSM*9");
+constexpr int kSavePolishAsQnm = positionOf("chSavePolishAsQNM*8");
+constexpr int kGetStartPath = positionOf("GetStartPath*0");
+static_assert(kLastXml == kFirstXml + 9 && kSetIndicator == kStartIndicator + 3, "the table keeps its groups");
+
+bool isIndicator(int position) { return position >= kStartIndicator && position <= kSetIndicator; }
+bool isConversion(int position) {
+  return position == kLoadOsm || position == kSavePolishAsQnm || position == kGetStartPath;
+}
 
 }  // namespace
 
 std::span<const char* const> ApplicationProc::BuiltinNames() { return kApplicationNames; }
 
-bool ApplicationProc::Implemented(int position) { return position >= kFirstXml && position <= kLastXml; }
+bool ApplicationProc::Implemented(int position) {
+  return (position >= kFirstXml && position <= kLastXml) || isIndicator(position) || isConversion(position);
+}
 
 int ApplicationProc::ResolveUnknownName(std::string_view) { return -1; }
 
@@ -83,6 +110,8 @@ void ApplicationProc::ReportError(const char* format, ...) {
 
 int ApplicationProc::RunOwn(int position) {
   if (position >= kFirstXml && position <= kLastXml) return RunXml(position - kFirstXml);
+  if (isIndicator(position)) return RunIndicator(position);
+  if (isConversion(position)) return RunConversion(position);
   // A name of the table whose built-in this build does not offer.
   m_message = std::string(kApplicationNames[position - 1]) + ": not available";
   return -1;
@@ -93,7 +122,7 @@ int ApplicationProc::RunOwn(int position) {
 ApplicationProc::ApplicationProc() { SetWriteOption(false); }
 
 void ApplicationProc::WriteMessage(std::string_view text) {
-  if (m_document) m_document->WriteMessageLine(text);
+  if (ScriptDocument* document = GetDocument()) document->WriteMessageLine(text);
 }
 
 void ApplicationProc::PrepareRun() {
@@ -109,4 +138,106 @@ void ApplicationProc::ResetRunState() {
     std::error_code error;
     std::filesystem::current_path(m_savedFolder, error);
   }
+  FinishIndicator();
+}
+
+std::unique_ptr<ApplicationProc> ApplicationProc::NewInterpreter(ScriptDocument* document) {
+  auto interpreter = std::make_unique<ApplicationProc>();
+  if (document) interpreter->SetDocument(document);
+  interpreter->RegisterBuiltins();
+  return interpreter;
+}
+
+// --- Progress indicator --------------------------------------------------------------
+
+void ApplicationProc::StartIndicator(std::string_view caption, int total) {
+  if (total == 0) {
+    FinishIndicator();
+    return;
+  }
+  Tool_ProgressBegin(std::string(caption).c_str(), total);
+  m_indicatorRunning = true;
+}
+
+void ApplicationProc::SetIndicator(int position) {
+  if (m_indicatorRunning) Tool_ProgressSet(position);
+}
+
+void ApplicationProc::StepIndicator() {
+  if (m_indicatorRunning) Tool_ProgressStep();
+}
+
+void ApplicationProc::FinishIndicator() {
+  if (!m_indicatorRunning) return;
+  m_indicatorRunning = false;
+  Tool_ProgressEnd();
+}
+
+int ApplicationProc::RunIndicator(int position) {
+  // With the switch off (the presentation scripts' hosts) the built-ins only
+  // take their arguments.
+  if (position == kStartIndicator) {
+    const int total = PopInt();
+    const std::string caption = PopText();
+    if (m_indicatorSwitch) StartIndicator(caption, total);
+  } else if (position == kSetIndicator) {
+    const int value = PopInt();
+    if (m_indicatorSwitch) SetIndicator(value);
+  } else if (m_indicatorSwitch) {
+    position == kStepIndicator ? StepIndicator() : FinishIndicator();
+  }
+  PushInt(0);
+  return 0;
+}
+
+// --- Conversions ---------------------------------------------------------------------
+
+std::uint32_t ApplicationProc::LoadOSM(const ScriptDocument::OsmRequest& request) {
+  ScriptDocument* document = GetDocument();
+  if (!document) return 0;
+  return DatasetHandleOf(document->LoadOSMFile(request));
+}
+
+int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request) {
+  ScriptDocument* document = GetDocument();
+  request.chart = DatasetOf(dataset);
+  if (!document || !request.chart) return 0;
+  request.gridInfRouter = document->SettingsInt("GridInfRouter", 32);
+  request.flags |= 0x03;
+  return document->ExportQNM(request);
+}
+
+int ApplicationProc::RunConversion(int position) {
+  if (position == kGetStartPath) {
+    // The program folder with its separator, so a file name can follow.
+    std::string folder = platform::win::programFolder().string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    PushStr(folder);
+    return 0;
+  }
+  if (position == kLoadOsm) {
+    ScriptDocument::OsmRequest request;
+    request.extraFlags = PopInt();
+    request.objectFlags = PopInt();
+    request.east = PopDouble();
+    request.south = PopDouble();
+    request.west = PopDouble();
+    request.north = PopDouble();
+    request.languagePrefix = PopText();
+    request.scale = PopInt();
+    request.path = PopText();
+    PushInt(static_cast<std::int32_t>(LoadOSM(request)));
+    return 0;
+  }
+  ScriptDocument::ExportRequest request;
+  request.flags = static_cast<std::uint32_t>(PopInt());
+  request.excludedArray = PopInt();
+  request.cellSize = PopInt();
+  request.codePage = PopInt();
+  request.language = PopText();
+  request.rulesPath = PopText();
+  request.destination = PopText();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(SavePolishAsQNM(dataset, std::move(request)));
+  return 0;
 }

@@ -32,9 +32,6 @@ class ApplicationProc : public kwxComAuto {
   void RegisterBuiltins() override;
 
   // --- The document and the run ----------------------------------------------
-  // The document whose scripts this host runs (null: none).
-  void SetDocument(ScriptDocument* document) { m_document = document; }
-  ScriptDocument* GetDocument() const { return m_document; }
   // Messages of the engine and of "puts*1" go to the document's console and
   // log; without a document nowhere.
   void WriteMessage(std::string_view text) override;
@@ -45,6 +42,22 @@ class ApplicationProc : public kwxComAuto {
   // The indicator switch: while off, the progress built-ins do nothing.
   void SetIndicatorSwitch(bool on) { m_indicatorSwitch = on; }
   bool IndicatorSwitch() const { return m_indicatorSwitch; }
+  // A new interpreter of this class bound to the document.
+  virtual std::unique_ptr<ApplicationProc> NewInterpreter(ScriptDocument* document);
+
+  // --- Progress indicator ---------------------------------------------------------
+  // Through the tool library's progress hooks (the status bar of the window).
+  void StartIndicator(std::string_view caption, int total);
+  void SetIndicator(int position);
+  void StepIndicator();
+  void FinishIndicator();
+
+  // --- Conversions ------------------------------------------------------------------
+  // "LoadOSM*9": the dataset handle of the new chart, or 0.
+  std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
+  // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
+  // chart of the document.
+  int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
 
   // --- XML documents ----------------------------------------------------------
   // A handle of a new document read from a file, 0 when it cannot be read.
@@ -61,9 +74,11 @@ class ApplicationProc : public kwxComAuto {
  private:
   int RunOwn(int position);
   int RunXml(int position);
+  int RunIndicator(int position);
+  int RunConversion(int position);
 
-  ScriptDocument* m_document = nullptr;
   bool m_indicatorSwitch = true;
+  bool m_indicatorRunning = false;
   std::string m_savedFolder;  // the current folder when the run was prepared
   std::map<int, std::unique_ptr<script::xml::kwxXML>> m_xmlDocuments;
   int m_lastXmlHandle = 0;  // handles are never reused

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "bridge/script_document.h"
 #include "script/db/kwx_com_db.h"
 
 class CtxProc : public kwxComDB {
@@ -21,4 +22,20 @@ class CtxProc : public kwxComDB {
 
   // Called by the host before a run: per-run state starts afresh.
   virtual void PrepareRun() {}
+
+  // The document whose charts this interpreter's scripts see (null: none).
+  void SetDocument(ScriptDocument* document) { m_document = document; }
+  ScriptDocument* GetDocument() const { return m_document; }
+  // True when the handle names a chart of the document (either chart context).
+  bool IsDatasetHandle(std::uint32_t handle) const;
+  // The chart of a dataset handle, or null after "illegal dataset handle: %x"
+  // reported by the error mode.
+  _chart_* DatasetOf(std::uint32_t handle);
+
+ protected:
+  // A failure of this layer, reported by the error mode with this table.
+  void ReportCtxError(std::string message);
+
+ private:
+  ScriptDocument* m_document = nullptr;
 };

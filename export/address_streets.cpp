@@ -114,6 +114,22 @@ std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTa
   return entries;
 }
 
+const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const std::u16string& name) {
+  const StreetEntry key{0, name};
+  const auto found = std::lower_bound(list.begin(), list.end(), key, [](const StreetEntry& a, const StreetEntry& b) {
+    return CompareStreetEntries(a, b) < 0;
+  });
+  return found != list.end() && CompareStreetEntries(*found, key) == 0 ? &*found : nullptr;
+}
+
+std::int32_t AddressPointNode(_chart_* chart, const ChFeature* record) {
+  if (record == nullptr || ch_GetFeatureCode(record) != kAddressPointClass ||
+      (chRefBits(record->geomRef) & 0xF) != kChKindNode)
+    return 0;
+  const std::int32_t node = chRefIndex(record->geomRef);
+  return node > 0 && node < chart->topology.tables->nodes.count ? node : 0;
+}
+
 void AppendAlternativeNames(std::u16string* name, std::uint32_t codePage, const ChFeature* object,
                             std::size_t capacity) {
   std::u16string town;
@@ -207,13 +223,9 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
   int orphanCount = 0;
   const ChNodeGroup& nodes = source->topology.tables->nodes;
   for (ChFeature* record = ch_NextFeature(sourceTable, nullptr); record; record = ch_NextFeature(sourceTable, record)) {
-    if (ch_GetFeatureCode(record) != kAddressPointClass || (chRefBits(record->geomRef) & 0xF) != kChKindNode) continue;
-    const std::int32_t node = chRefIndex(record->geomRef);
+    const std::int32_t node = AddressPointNode(source, record);
     std::u16string name;
-    if (node <= 0 || node >= nodes.count || !GetAddressStreetName(&name, codePage, record)) continue;
-    const StreetEntry key{0, name};
-    if (std::binary_search(streets.begin(), streets.end(), key,
-                           [](const StreetEntry& a, const StreetEntry& b) { return CompareStreetEntries(a, b) < 0; }))
+    if (node == 0 || !GetAddressStreetName(&name, codePage, record) || FindStreetEntry(streets, name) != nullptr)
       continue;
     orphans[name].push_back(_xy_{nodes.records[node].x, nodes.records[node].y});
     ++orphanCount;

@@ -29,6 +29,13 @@ int CompareStreetEntries(const StreetEntry& a, const StreetEntry& b);
 // without neighbours that compare equal.
 std::vector<StreetEntry> BuildStreetNameList(std::uint32_t codePage, ChFeatureTable* router);
 
+// The entry of the sorted list whose name compares equal, or null.
+const StreetEntry* FindStreetEntry(const std::vector<StreetEntry>& list, const std::u16string& name);
+
+// The node of an address point (class 60020 on a node of the chart), 0 when
+// the record is none.
+std::int32_t AddressPointNode(_chart_* chart, const ChFeature* record);
+
 // The name with the object's alternative names (61063, then the first of
 // 61065, 61062 and 61064) appended in brackets, cut to capacity - 1.
 void AppendAlternativeNames(std::u16string* name, std::uint32_t codePage, const ChFeature* object,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
 
 #include "support/tool/tool_heap.h"
 

@@ -141,8 +141,7 @@ struct PoiLayout {
   std::vector<PoiCell> cells = std::vector<PoiCell>(kPoiCells);
   std::vector<PoiGroup> groups;
   std::vector<PoiWord> words;
-  std::vector<std::int32_t> letterFirst;
-  std::vector<std::uint32_t> letterCount;
+  SearchLetterTable letters;
 };
 
 // Sorts the points by cell (classes downwards inside a cell), rebuilds the
@@ -186,15 +185,7 @@ bool layOut(PoiIndexBuilder* b, PoiLayout* layout) {
   }
   std::stable_sort(layout->words.begin(), layout->words.end(),
                    [](const PoiWord& x, const PoiWord& y) { return x.key < y.key; });
-  for (std::uint32_t k = 0; k < layout->words.size(); ++k) {
-    const char16_t letter = layout->words[k].key[0];
-    if (letter >= layout->letterFirst.size()) {
-      layout->letterFirst.resize(letter + 1u, -1);
-      layout->letterCount.resize(letter + 1u, 0);
-    }
-    if (layout->letterFirst[letter] < 0) layout->letterFirst[letter] = static_cast<std::int32_t>(k);
-    ++layout->letterCount[letter];
-  }
+  for (std::uint32_t k = 0; k < layout->words.size(); ++k) layout->letters.add(layout->words[k].key[0], k);
   // Cells and groups must account for every point and every record byte.
   std::uint32_t cellPoints = 0, groupPoints = 0;
   for (const PoiCell& c : layout->cells) {
@@ -314,15 +305,11 @@ int PoiIndexBuilder_Write(PoiIndexBuilder* builder, const std::filesystem::path&
   if (!layOut(builder, &layout)) return 0;
   scrambleRecords(&layout.records);
 
-  ByteWriter towns, letters, words, cells, fullCells, groups;
+  ByteWriter towns, words, cells, fullCells, groups;
   for (const std::uint32_t position : builder->townPositions) {
     towns.u32le(0);
     towns.u32le(0);
     towns.u32le(position);
-  }
-  for (std::size_t c = 0; c < layout.letterFirst.size(); ++c) {
-    letters.u32le(static_cast<std::uint32_t>(layout.letterFirst[c]));
-    letters.u32le(layout.letterCount[c]);
   }
   for (const PoiWord& word : layout.words) {
     words.u32le(word.record);
@@ -360,7 +347,8 @@ int PoiIndexBuilder_Write(PoiIndexBuilder* builder, const std::filesystem::path&
   header.regions = file.add(towns.data().data(), count(builder->townPositions), 12);
   header.narrowNames = file.add(nullptr, 0, 1);
   header.wideNames = file.add(townText.data().data(), count(builder->townText), 2);
-  header.letters = file.add(letters.data().data(), count(layout.letterFirst), 8);
+  const std::vector<std::uint8_t> letters = layout.letters.bytes();
+  header.letters = file.add(letters.data(), layout.letters.size(), 8);
   header.nameIndex = file.add(words.data().data(), count(layout.words), kPoiWordBytes);
   header.cells = file.add(cells.data().data(), kPoiCells, 20);
   header.words16 = file.add(topic.data().data(), count(builder->topic), 2);

@@ -28,11 +28,10 @@ constexpr double kDefaultUnitsPerMm = 4.0;  // screen pixels per millimetre of t
 
 CtxSheetDoc::CtxSheetDoc() = default;
 
-CtxSheetDoc::~CtxSheetDoc() {
-  ShutdownContexts();
-  for (auto it = m_presentations.rbegin(); it != m_presentations.rend(); ++it)
-    Draw_ClosePresentationLibrary((*it)->name.c_str());
-}
+// The presentations the document opened are libraries shared by name with
+// every other user in the process (the drawing procedures keep their tables),
+// so the document lets them live on rather than freeing them under another user.
+CtxSheetDoc::~CtxSheetDoc() { ShutdownContexts(); }
 
 int CtxSheetDoc::InitContexts(ZizEdovive* context) {
   if (!context) return 0;

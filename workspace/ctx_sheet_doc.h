@@ -50,7 +50,7 @@ class CtxSheetDoc {
   virtual _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates);
   // Loads and applies the chart's update files: 1, or 0 after "Error applying update".
   virtual int ApplyUpdates(_chart_* chart, const char* folder);
-  // Keeps a presentation the document opened, released at destruction.
+  // Keeps a presentation the document opened.
   virtual void KeepPresentation(PresentationLibrary* presentation);
   // Adds the chart to the foreground context with its presentation and
   // takes over the caller's reference. 1, or 0.

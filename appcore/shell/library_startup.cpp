@@ -85,7 +85,7 @@ std::string LibraryStartup::start(const std::string& dictionarySetting, const St
   }
   m_dictionariesLoaded = true;
   // A missing S-57 dictionary is not reported here: the charts that need it report it.
-  for (const char* name : kS57DictionaryNames) m_services.loadDictionary(MakeAppFilePath(name));
+  for (const char* name : kS57DictionaryNames) m_services.loadDictionary(FindAppDataFile(name));
   m_services.setEngineSwitches();
 
   const std::string agencies = MakeAppFilePath("Agencies.shm");

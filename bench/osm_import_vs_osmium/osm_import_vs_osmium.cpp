@@ -7,7 +7,6 @@
 //   osm_import_vs_osmium FILE.osm [k]
 // Goal: our import at most 3 × osmium's time.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/converter_stages.h"
 #include "formats/registry/load_library.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/osm/osm_load.h"
@@ -26,27 +26,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::vector<std::pair<std::string, double>> g_passes;
-Clock::time_point g_passStart;
-
-int printNothing(const char*) { return 0; }
-int passStarted(const char* caption, std::int32_t) {
-  const auto now = Clock::now();
-  if (!g_passes.empty()) g_passes.back().second = std::chrono::duration<double>(now - g_passStart).count();
-  g_passes.emplace_back(caption, 0.0);
-  g_passStart = now;
-  return 0;
-}
-
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-long peakKb(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return usage.ru_maxrss;
-}
+using bench::Clock;
+using bench::peakKb;
+using bench::seconds;
 
 // Writes k × k copies of the file: all nodes, then all ways, then all
 // relations, each copy shifted by 0.5° and its ids offset by a multiple of
@@ -93,13 +75,12 @@ bool tile(const std::string& source, const std::string& target, int k) {
 }
 
 void compare(const std::string& path) {
-  g_passes.clear();
+  bench::converterStages() = {};
   auto start = Clock::now();
   _chart_* chart = nullptr;
-  ConvSetCallbacks(printNothing, passStarted, nullptr, nullptr, nullptr, nullptr);
-  g_passStart = start;
+  ConvSetCallbacks(bench::printNothing, bench::recordStage, nullptr, nullptr, nullptr, nullptr);
   LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
-  if (!g_passes.empty()) g_passes.back().second = std::chrono::duration<double>(Clock::now() - g_passStart).count();
+  bench::converterStages().close();
   const double ours = seconds(start);
   const long ourPeak = peakKb(RUSAGE_SELF);
   if (chart) Load_CloseChart(chart);
@@ -115,7 +96,7 @@ void compare(const std::string& path) {
   const double theirs = seconds(start);
   std::printf("%s\n  LoadOSM %.2f s, peak %ld KiB\n  osmium  %.2f s, peak %ld KiB (exit %d)\n  ratio   %.2f (goal <= 3)\n",
               path.c_str(), ours, ourPeak, theirs, peakKb(RUSAGE_CHILDREN), WEXITSTATUS(status), ours / theirs);
-  for (const auto& [caption, time] : g_passes) std::printf("    %-26s %.2f s\n", caption.c_str(), time);
+  for (const auto& [caption, time] : bench::converterStages().stages) std::printf("    %-26s %.2f s\n", caption.c_str(), time);
 }
 
 }  // namespace

@@ -62,13 +62,14 @@ bool linksCovered(ChFeatureTable* table, const ChFeature* f, const ChFeature* g)
 
 }  // namespace
 
-std::uint32_t ch_FindContinuingFeature(_chart_* chart, const ChFeature* feature, std::int32_t node,
-                                       std::int32_t arrivingEdge, std::uint32_t* buffer) {
-  if (!chart || !chart->featureTable || !feature) return 0;
+namespace {
+
+// ch_FindContinuingFeature with the feature's edge list given: a feature
+// whose joins are still being gathered holds more edges than its line.
+std::uint32_t findContinuing(_chart_* chart, const ChFeature* feature, const ChElementRef* own, std::int32_t ownCount,
+                             std::int32_t node, std::int32_t arrivingEdge, std::uint32_t* buffer) {
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
-  std::int32_t ownCount = 0;
-  const ChElementRef* own = ch_FeatureEdgeList(feature, topology, &ownCount);
   const md::UserSpan edges = md::elementUsers(topology, kChKindNode, node);
   const std::int32_t capacity = std::max<std::int32_t>(table->liveCount, 1);
   md::ScratchArray<std::uint32_t> ownRows(topology, buffer ? 1 : capacity);
@@ -92,6 +93,16 @@ std::uint32_t ch_FindContinuingFeature(_chart_* chart, const ChFeature* feature,
     }
   }
   return found;
+}
+
+}  // namespace
+
+std::uint32_t ch_FindContinuingFeature(_chart_* chart, const ChFeature* feature, std::int32_t node,
+                                       std::int32_t arrivingEdge, std::uint32_t* buffer) {
+  if (!chart || !chart->featureTable || !feature) return 0;
+  std::int32_t ownCount = 0;
+  const ChElementRef* own = ch_FeatureEdgeList(feature, &chart->topology, &ownCount);
+  return findContinuing(chart, feature, own, ownCount, node, arrivingEdge, buffer);
 }
 
 namespace {
@@ -219,21 +230,23 @@ void appendList(std::vector<ChElementRef>& chain, const ChElementRef* refs, std:
   if (reversed) ch_ReverseEdgeRefs(count, chain.data() + start);
 }
 
-// What the feature joins with at its start or end; false when it is done.
-bool findJoin(_chart_* chart, std::int32_t row, int directionFixed, std::uint32_t* buffer, Join& join) {
+// What the feature, holding the edges of own, joins with at its start or
+// end; false when it is done.
+bool findJoin(_chart_* chart, std::int32_t row, const std::vector<ChElementRef>& ownChain, int directionFixed,
+              std::uint32_t* buffer, Join& join) {
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
   const ChFeature* f = ch_FeatureAt(table, row);
-  std::int32_t count = 0;
-  const ChElementRef* own = ch_FeatureEdgeList(f, topology, &count);
-  if (!own) return false;
+  const ChElementRef* own = ownChain.data();
+  const auto count = static_cast<std::int32_t>(ownChain.size());
+  if (count == 0) return false;
   const bool protectedF = protectedClass(ch_GetFeatureCode(f));
   auto listOf = [&](std::int32_t other, std::int32_t* n) {
     return ch_FeatureEdgeList(ch_FeatureAt(table, other), topology, n);
   };
   if (isNodedPointSet(topology, chRefIndex(own[0]))) return false;
   const std::uint32_t atStart =
-      ch_FindContinuingFeature(chart, f, startNodeOf(topology, own[0]), chRefIndex(own[0]), buffer);
+      findContinuing(chart, f, own, count, startNodeOf(topology, own[0]), chRefIndex(own[0]), buffer);
   if (atStart != 0) {
     const auto other = static_cast<std::int32_t>(atStart >> 8);
     std::int32_t n = 0;
@@ -254,7 +267,8 @@ bool findJoin(_chart_* chart, std::int32_t row, int directionFixed, std::uint32_
   }
   const ChElementRef last = own[count - 1];
   if (isNodedPointSet(topology, chRefIndex(last))) return false;
-  const std::uint32_t atEnd = ch_FindContinuingFeature(chart, f, endNodeOf(topology, last), chRefIndex(last), buffer);
+  const std::uint32_t atEnd =
+      findContinuing(chart, f, own, count, endNodeOf(topology, last), chRefIndex(last), buffer);
   if (atEnd == 0) return false;
   const auto other = static_cast<std::int32_t>(atEnd >> 8);
   std::int32_t n = 0;
@@ -267,13 +281,24 @@ bool findJoin(_chart_* chart, std::int32_t row, int directionFixed, std::uint32_
   return true;
 }
 
-// The feature takes a new line over the joined chain; the other feature and
-// the lines the two had go.
-int applyJoin(_chart_* chart, std::int32_t row, const Join& join) {
+// The other feature of a join goes at once (as every later search must see
+// it gone); its line when it had one is noted for deletion.
+void dropJoined(_chart_* chart, std::int32_t other, std::vector<std::int32_t>& lines) {
+  const ChFeature* record = ch_FeatureAt(chart->featureTable, other);
+  const ChElementRef ref = record->geomRef;
+  const bool hadLine = ch_FeatureHasGeometry(record) && chart::model::tableKind(ref) == kChKindLine;
+  ch_DeleteFeature(chart, other);
+  if (hadLine) lines.push_back(chRefIndex(ref));
+}
+
+// The feature takes one new line over its whole joined chain; its old line
+// and those of the features it took in go.
+int applyChain(_chart_* chart, std::int32_t row, const std::vector<ChElementRef>& chain,
+               const std::vector<std::int32_t>& joinedLines) {
   ChTopology* topology = &chart->topology;
   ChFeatureTable* table = chart->featureTable;
   std::int32_t line = 0;
-  const int created = ch_CreateLine(topology, &line, static_cast<std::int32_t>(join.chain.size()), join.chain.data());
+  const int created = ch_CreateLine(topology, &line, static_cast<std::int32_t>(chain.size()), chain.data());
   if (created != CH_OK) return created;
   ChFeature* f = ch_FeatureAt(table, row);
   const ChElementRef oldRef = f->geomRef;
@@ -283,11 +308,7 @@ int applyJoin(_chart_* chart, std::int32_t row, const Join& join) {
   const int attached = ch_SetFeatureGeometry(f, 1, &ref, chart);
   if (attached != 0) return attached;
   if (hadLine) ch_DeleteLine(topology, chRefIndex(oldRef));
-  const ChFeature* other = ch_FeatureAt(table, join.other);
-  const ChElementRef otherRef = other->geomRef;
-  const bool otherHadLine = ch_FeatureHasGeometry(other) && chart::model::tableKind(otherRef) == kChKindLine;
-  ch_DeleteFeature(chart, join.other);
-  if (otherHadLine) ch_DeleteLine(topology, chRefIndex(otherRef));
+  for (const std::int32_t joined : joinedLines) ch_DeleteLine(topology, joined);
   return CH_OK;
 }
 
@@ -304,14 +325,24 @@ int joinLineFeatures(_chart_* chart, int directionFixed) {
   std::vector<std::uint32_t> buffer(static_cast<std::size_t>(std::max<std::int32_t>(table->liveCount, 1)));
   ch_BuildUseCountBlock(table);
   int result = CH_OK;
-  for (std::size_t head = 0; head < rows.size() && result == CH_OK;) {
-    Join join;
+  // Each feature gathers its whole chain of joins before it takes one line
+  // over it: taking a new line at every join made a street of n pieces cost
+  // n² reference updates.
+  for (std::size_t head = 0; head < rows.size() && result == CH_OK; ++head) {
     const ChFeature* record = ch_FeatureAt(table, rows[head]);
-    if (!record || !(record->flags & kChFeatureLive) || !findJoin(chart, rows[head], directionFixed, buffer.data(), join)) {
-      ++head;
-      continue;
+    if (!record || !(record->flags & kChFeatureLive)) continue;
+    std::int32_t count = 0;
+    const ChElementRef* own = ch_FeatureEdgeList(record, &chart->topology, &count);
+    if (!own) continue;
+    std::vector<ChElementRef> chain(own, own + count);
+    std::vector<std::int32_t> joinedLines;
+    bool joined = false;
+    for (Join join; findJoin(chart, rows[head], chain, directionFixed, buffer.data(), join); join = Join{}) {
+      dropJoined(chart, join.other, joinedLines);
+      chain = std::move(join.chain);
+      joined = true;
     }
-    result = applyJoin(chart, rows[head], join);
+    if (joined) result = applyChain(chart, rows[head], chain, joinedLines);
   }
   ch_DropUseCountBlock(table);
   return result;

@@ -228,6 +228,36 @@ CLASSES = [
 ]
 
 
+# Classes whose objects take their drawing style from the graphic library
+# (the packaged-map export embeds it): every class drawn as map content.
+# Left out: labels and address points (drawn as text), hidden objects
+# (unmapped defaults, administrative areas, coastlines, route lines, turn
+# restrictions, entry points), elevation marks and the map descriptor.
+# Building parts are hidden but take styles, so that their colour names
+# become colour values.
+UNSTYLED = {"ADMARE", "UNKARE", "UNKLIN", "UNKPNT", "STRLAB", "PLCLAB", "ADDRPT", "RESTRC", "ENTEXT", "ELEVMK",
+            "COASTL", "ROUTES", "MAPDSC"}
+# The list that marks a style-taking class (the last of the four attribute
+# lists of a class, key 0x89760929): the colour text the style may name.
+STYLE_LIST = "group_D"
+STYLE_LIST_ATTRS = [1656]
+# Attributes that hold a colour name or value; marked with the key
+# 0xB5EDBE75 (the property name is ours).
+COLOUR_ATTRS = [1656, 17518, 17547]
+COLOUR_MARK = "colourvalue"
+COLOUR_MARK_KEY = 3052256885
+
+
+def all_classes():
+    """Every class as (code, acronym, geometry kinds, title, own attributes), by code."""
+    classes = CLASSES + [(code, "P%d" % code, [1], title, POI_ATTRS) for code, title in POI_CLASSES]
+    return sorted(classes)
+
+
+def style_taking(acronym, kinds):
+    return bool(kinds) and acronym not in UNSTYLED
+
+
 def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -242,6 +272,8 @@ def main():
         "// that the OpenStreetMap and Polish map importers create and the packaged-map",
         "// export reads. Made by data/city_plan/make_city_plan.py; edit the tables there.",
         "",
+        "define %s +%d" % (COLOUR_MARK, COLOUR_MARK_KEY),
+        "",
         "int4 version %d;" % VERSION,
         'string title "City plan";',
         "idcode ListOfAllObjects { %s };" % " ".join(
@@ -250,9 +282,7 @@ def main():
         "",
         "// Object classes",
     ]
-    classes = CLASSES + [(code, "P%d" % code, [1], title, POI_ATTRS) for code, title in POI_CLASSES]
-    classes.sort()
-    for code, acronym, kinds, title, own in classes:
+    for code, acronym, kinds, title, own in all_classes():
         lines.append("%s {" % acronym)
         lines.append("  uint2 dx90code %d;" % code)
         lines.append("  string title %s;" % quoted(title))
@@ -261,6 +291,8 @@ def main():
         if own:
             lines.append("  idcode group_A { %s };" % " ".join(names[a] for a in own))
         lines.append("  idcode group_S { %s };" % " ".join(names[a] for a in COMMON if a not in own))
+        if style_taking(acronym, kinds):
+            lines.append("  idcode %s { %s };" % (STYLE_LIST, " ".join(names[a] for a in STYLE_LIST_ATTRS)))
         lines.append("}")
     lines += ["", "// Attributes"]
     for code, acronym, kind, title in ATTRIBUTES:
@@ -269,6 +301,8 @@ def main():
             titles = " ".join(quoted(t) for t, _c in ENUMERATIONS[code])
             codes = " ".join(quoted(c) for _t, c in ENUMERATIONS[code])
             values = " string values { %s }; string %s { %s };" % (titles, VALUE_CODES_KEY, codes)
+        if code in COLOUR_ATTRS:
+            values += " byte %s 1;" % COLOUR_MARK
         lines.append("%s { uint2 dx90code %d; string title %s; byte type %d;%s }" % (acronym, code, quoted(title),
                                                                                   kind, values))
     with open(OUTPUT, "w", encoding="utf-8") as f:

@@ -35,7 +35,17 @@ bool isWide(const char* text) {
 
 bool isTagged(const char* text) { return static_cast<unsigned char>(text[0]) == TOOL_NATIONAL_ESCAPE; }
 
+// Plain ASCII reads the same in every page but UTF-7 and UTF-16, so most
+// texts of source files need no converter at all.
+bool asciiReadsAlike(std::string_view bytes, std::uint32_t codePage) {
+  if (codePage == 65000 || codePage == platform::win::kCodePageUtf16Le || codePage == 1201) return false;
+  for (const char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::u16string decodeIn(std::string_view bytes, std::uint32_t codePage) {
+  if (asciiReadsAlike(bytes, resolvedPage(codePage))) return std::u16string(bytes.begin(), bytes.end());
   try {
     return platform::win::decode(bytes, resolvedPage(codePage)).text;
   } catch (const platform::win::CodePageError&) {

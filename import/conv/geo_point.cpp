@@ -13,3 +13,9 @@ int ConvGeoToChartPoint(const _chart_* chart, _xy_* point, const GeodGeoPoint& g
   *point = {Draw_Round(plane.x), Draw_Round(plane.y)};
   return 1;
 }
+
+int ConvChartToGeoPoint(const _chart_* chart, _xy_ point, GeodGeoPoint& geo) {
+  if (!chart || !chart->projectionFuncs || !chart->projectionFuncs->chartToGeo || !chart->projection) return 0;
+  const GeodXY plane{static_cast<double>(point.x), static_cast<double>(point.y)};
+  return chart->projectionFuncs->chartToGeo(plane, &geo, *chart->projection) == 0 ? 1 : 0;
+}

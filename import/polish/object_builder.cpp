@@ -237,10 +237,12 @@ void ObjectBuilder::setRoadSigns(std::int32_t objectClass) {
   const int numberCodes[2] = {kAttrSignNumber1, kAttrSignNumber2};
   for (int sign = 0; sign < 2; ++sign) {
     const std::int32_t direction = m_record.signDirections[sign];
-    if (direction >= -359 && direction <= 359 && ConvAttrInClass(directionCodes[sign], m_dictionary, objectClass))
+    if (direction >= -359 && direction <= 359 && ConvAttrInClass(directionCodes[sign], m_dictionary, objectClass)) {
       setNumber(directionCodes[sign], direction < 0 ? direction + 360 : direction);
-    if (m_record.signNumbers[sign] > 0 && ConvAttrInClass(numberCodes[sign], m_dictionary, objectClass))
+    }
+    if (m_record.signNumbers[sign] > 0 && ConvAttrInClass(numberCodes[sign], m_dictionary, objectClass)) {
       setNumber(numberCodes[sign], m_record.signNumbers[sign]);
+    }
   }
 }
 

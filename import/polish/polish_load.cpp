@@ -31,14 +31,12 @@ PolishLoadHooks& loadHooks() {
   return hooks;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // "Word<n>=value" of the address tables: the entry number and the value.
 bool tableKey(const std::string& line, std::string_view word, std::int32_t& number, const char*& value) {
-  if (!PolishStartsWith(line, word) || line.size() <= word.size() || !isDigit(line[word.size()])) return false;
+  if (!PolishStartsWith(line, word) || line.size() <= word.size() || !PolishIsDigit(line[word.size()])) return false;
   std::size_t at = word.size();
   long n = 0;
-  for (; at < line.size() && isDigit(line[at]); ++at) n = n < 100000 ? n * 10 + (line[at] - '0') : n;
+  for (; at < line.size() && PolishIsDigit(line[at]); ++at) n = n < 100000 ? n * 10 + (line[at] - '0') : n;
   if (at >= line.size() || line[at] != '=' || n > 0xFFFF) return false;
   number = static_cast<std::int32_t>(n);
   value = line.c_str() + at + 1;
@@ -67,10 +65,10 @@ Section sectionOfHeader(const std::string& line) {
 bool isEndHeader(const std::string& line) { return PolishStartsWith(line, "[END]") || PolishStartsWith(line, "[END-"); }
 
 int dataLevel(const std::string& line, const char*& points) {
-  if (!PolishStartsWith(line, "data") || line.size() < 6 || !isDigit(line[4])) return -1;
+  if (!PolishStartsWith(line, "data") || line.size() < 6 || !PolishIsDigit(line[4])) return -1;
   std::size_t at = 4;
   long level = 0;
-  for (; at < line.size() && isDigit(line[at]); ++at) level = level < 100 ? level * 10 + (line[at] - '0') : level;
+  for (; at < line.size() && PolishIsDigit(line[at]); ++at) level = level < 100 ? level * 10 + (line[at] - '0') : level;
   if (at >= line.size() || line[at] != '=' || level >= kPolishLevels) return -1;
   points = line.c_str() + at + 1;
   return static_cast<int>(level);

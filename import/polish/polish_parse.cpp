@@ -3,24 +3,23 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Decimal integers of a list, every other character a separator.
 std::vector<std::int64_t> digitRuns(const char* text) {
   std::vector<std::int64_t> numbers;
   for (const char* c = text; *c;) {
-    if (!isDigit(*c)) {
+    if (!PolishIsDigit(*c)) {
       ++c;
       continue;
     }
     std::int64_t n = 0;
-    for (; isDigit(*c); ++c) n = n < 1000000000000LL ? n * 10 + (*c - '0') : n;
+    for (; PolishIsDigit(*c); ++c) n = n < 1000000000000LL ? n * 10 + (*c - '0') : n;
     numbers.push_back(n);
   }
   return numbers;
@@ -33,7 +32,7 @@ int PolishParseNumber(const char*& cursor, double& value) {
   bool negative = false, inFraction = false;
   const char* c = cursor;
   for (; *c; ++c) {
-    if (isDigit(*c)) {
+    if (PolishIsDigit(*c)) {
       if (inFraction) {
         scale *= 10;
         fraction += (*c - '0') / scale;
@@ -124,16 +123,16 @@ std::uint32_t PolishCodePageOf(const char* value) {
   for (const auto& entry : kNames) {
     if (PolishStartsWith(value, entry.name)) return entry.page;
   }
-  if (!isDigit(value[0])) return 0;
+  if (!PolishIsDigit(value[0])) return 0;
   const std::int32_t page = PolishInteger(value, 0);
   return page > 0 ? static_cast<std::uint32_t>(page) : 0;
 }
 
 PolishLevelKey PolishParseLevelKey(const char* line, int& level, std::int32_t& bits) {
-  if (!PolishStartsWith(line ? line : "", "level") || !isDigit(line[5])) return PolishLevelKey::kNotLevel;
+  if (!PolishStartsWith(line ? line : "", "level") || !PolishIsDigit(line[5])) return PolishLevelKey::kNotLevel;
   const char* c = line + 5;
   long n = 0;
-  for (; isDigit(*c); ++c) n = n < 1000 ? n * 10 + (*c - '0') : n;
+  for (; PolishIsDigit(*c); ++c) n = n < 1000 ? n * 10 + (*c - '0') : n;
   if (n > 9 || *c != '=') return PolishLevelKey::kBad;
   level = static_cast<int>(n);
   bits = PolishInteger(c + 1, 0);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+inline bool PolishIsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Reads digits, a "-" anywhere among them (the value is then negative) and a
 // "." that starts the fraction (a further "." changes nothing); stops at the
 // first other character and at "/", and leaves cursor there. No digits give

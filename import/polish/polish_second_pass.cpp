@@ -140,8 +140,6 @@ void readHeightLine(Reader& r, const char* value) {
     if (point >= 0) RecordAddHeight(r.record, part, point, height);
 }
 
-bool isDigitChar(char c) { return c >= '0' && c <= '9'; }
-
 // The routing and height keys of a [POLYLINE]; false for any other line.
 bool readLineKey(Reader& r, const std::string& line) {
   const char* text = line.c_str();
@@ -150,7 +148,7 @@ bool readLineKey(Reader& r, const std::string& line) {
     readLineHeights(r, v);
     return true;
   }
-  if (PolishStartsWith(line, "HLevel") && line.size() > 7 && isDigitChar(line[6]) && line[7] == '=') {
+  if (PolishStartsWith(line, "HLevel") && line.size() > 7 && PolishIsDigit(line[6]) && line[7] == '=') {
     readHeightLine(r, text + 8);
     return true;
   }
@@ -158,7 +156,7 @@ bool readLineKey(Reader& r, const std::string& line) {
     readNodesLine(r, v);
     return true;
   }
-  if (PolishStartsWith(line, "Nod") && line.size() > 3 && isDigitChar(line[3])) {
+  if (PolishStartsWith(line, "Nod") && line.size() > 3 && PolishIsDigit(line[3])) {
     readNodeLine(r, line);
     return true;
   }
@@ -193,7 +191,7 @@ void readLine(Reader& r, Section& section) {
     addDataGeometry(r, section, level, points);
     return;
   }
-  if (PolishStartsWith(line, "data") && line.size() > 4 && isDigitChar(line[4])) return;  // level 10 and above
+  if (PolishStartsWith(line, "data") && line.size() > 4 && PolishIsDigit(line[4])) return;  // level 10 and above
   if (section == Section::kLines && readLineKey(r, line)) return;
   PolishReadObjectKey(r.record, line, r.tables);
 }

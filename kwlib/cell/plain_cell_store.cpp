@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kwlib/cell/difference_code.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::cell {
@@ -19,66 +20,29 @@ constexpr std::uint32_t kMaxAttributes = 255;
 constexpr std::uint16_t kFirstHiddenClass = 1659;
 constexpr std::uint16_t kLastHiddenClass = 1664;
 constexpr std::uint32_t kNoElement = 256;
-constexpr std::int32_t kCodedSmall = 62;
-constexpr std::int32_t kCodedMedium = 8190;
 constexpr std::uint32_t k24Bits = 0xFFFFFF;
 
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
-CellBox boxOfPoints(const std::vector<CellPoint>& points) {
+}  // namespace
+
+CellBox boxOfPoints(std::span<const CellPoint> points) {
   CellBox box;
-  if (points.empty()) return box;
-  box = {points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const CellPoint& p : points) {
-    box.x0 = std::min(box.x0, p.x);
-    box.y0 = std::min(box.y0, p.y);
-    box.x1 = std::max(box.x1, p.x);
-    box.y1 = std::max(box.y1, p.y);
-  }
+  for (std::size_t i = 0; i < points.size(); ++i)
+    widenCellBox(box, {points[i].x, points[i].y, points[i].x, points[i].y}, i == 0);
   return box;
 }
 
-void put24(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void putDifference(std::vector<std::uint8_t>& out, std::int32_t difference, std::int32_t value) {
-  if (difference >= -kCodedSmall && difference <= kCodedSmall) {
-    out.push_back(static_cast<std::uint8_t>(difference & 0x7F));
-  } else if (difference >= -kCodedMedium && difference <= kCodedMedium) {
-    const auto bits = static_cast<std::uint32_t>(difference) & 0x3FFF;
-    out.push_back(static_cast<std::uint8_t>(0x80 | (bits >> 8)));
-    out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-  } else {
-    out.push_back(0xC0);
-    put24(out, static_cast<std::uint32_t>(value) & k24Bits);
+void widenCellBox(CellBox& box, const CellBox& other, bool first) {
+  if (first) {
+    box = other;
+    return;
   }
+  box.x0 = std::min(box.x0, other.x0);
+  box.y0 = std::min(box.y0, other.y0);
+  box.x1 = std::max(box.x1, other.x1);
+  box.y1 = std::max(box.y1, other.y1);
 }
-
-// One coordinate after the previous: false when the bytes run out.
-bool takeCoordinate(std::span<const std::uint8_t> bytes, std::size_t& at, std::int32_t& value) {
-  if (at >= bytes.size()) return false;
-  const std::uint8_t first = bytes[at];
-  if (first == 0xC0) {
-    if (at + 4 > bytes.size()) return false;
-    value = static_cast<std::int32_t>(platform::bytes::loadLe(bytes.data() + at + 1, 3));
-    at += 4;
-  } else if (first & 0x80) {
-    if (at + 2 > bytes.size()) return false;
-    std::int32_t d = ((first & 0x3F) << 8) | bytes[at + 1];
-    if (d & 0x2000) d -= 0x4000;
-    value += d;
-    at += 2;
-  } else {
-    std::int32_t d = first & 0x7F;
-    if (d & 0x40) d -= 0x80;
-    value += d;
-    at += 1;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params) {
   if (params.size == 0) return 7;
@@ -88,7 +52,7 @@ std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params) {
   return 7;
 }
 
-bool passesScaleFilter(const std::vector<AttributeItem>& items, std::uint32_t threshold) {
+bool passesScaleFilter(std::span<const AttributeItem> items, std::uint32_t threshold) {
   constexpr std::uint16_t kMaximumScale = 132, kMinimumScale = 133;
   const auto passes = [&](const AttributeItem& item) {
     const auto value = static_cast<std::uint32_t>(item.integer);
@@ -106,13 +70,15 @@ bool isHiddenClass(std::uint16_t classCode) { return classCode >= kFirstHiddenCl
 
 void encodeCodedPoints(const std::vector<CellPoint>& relative, std::vector<std::uint8_t>& out) {
   if (relative.empty()) return;
-  put24(out, static_cast<std::uint32_t>(std::max(relative[0].x, 0)) & k24Bits);
-  put24(out, static_cast<std::uint32_t>(std::max(relative[0].y, 0)) & k24Bits);
+  for (std::int32_t v : {relative[0].x, relative[0].y}) {
+    const std::uint32_t first = static_cast<std::uint32_t>(std::max(v, 0)) & k24Bits;
+    for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(first >> (8 * i)));
+  }
   CellPoint previous{std::max(relative[0].x, 0), std::max(relative[0].y, 0)};
   for (std::size_t i = 1; i < relative.size(); ++i) {
     const CellPoint p{std::max(relative[i].x, 0), std::max(relative[i].y, 0)};
-    putDifference(out, p.x - previous.x, p.x);
-    putDifference(out, p.y - previous.y, p.y);
+    putDifferenceCode(out, p.x - previous.x, p.x);
+    putDifferenceCode(out, p.y - previous.y, p.y);
     previous = p;
   }
 }
@@ -126,7 +92,7 @@ bool decodeCodedPoints(std::span<const std::uint8_t> bytes, std::uint32_t n, std
   out.push_back(p);
   std::size_t at = 6;
   for (std::uint32_t i = 1; i < n; ++i) {
-    if (!takeCoordinate(bytes, at, p.x) || !takeCoordinate(bytes, at, p.y)) return false;
+    if (!takeDifferenceCode(bytes, at, p.x) || !takeDifferenceCode(bytes, at, p.y)) return false;
     out.push_back(p);
   }
   return true;

@@ -28,6 +28,11 @@ struct CellBox {
   std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
+// Widens the box to cover the other one, or takes it when it is the first.
+void widenCellBox(CellBox& box, const CellBox& other, bool first);
+// The box of the points (a zero box for none).
+CellBox boxOfPoints(std::span<const CellPoint> points);
+
 enum class PointForm { kShort, kPlain, kCoded };
 
 inline constexpr std::uint32_t kNoBox = 0xFFFF;
@@ -207,7 +212,7 @@ std::uint32_t sizeClassOf(const CellBox& box, const CellParams& params);
 // The scale filter of both object walks over an object's attributes: none
 // passes; a first 132 must be below the threshold and a first 133 not below
 // it, and a second 132 or 133 after them is tested the same way (unsigned).
-bool passesScaleFilter(const std::vector<AttributeItem>& items, std::uint32_t threshold);
+bool passesScaleFilter(std::span<const AttributeItem> items, std::uint32_t threshold);
 
 // Objects of these classes are hidden (their feature reference is -1).
 bool isHiddenClass(std::uint16_t classCode);

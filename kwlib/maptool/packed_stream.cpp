@@ -10,6 +10,8 @@
 namespace kwlib::maptool {
 namespace {
 
+constexpr std::uint64_t kEncoderMargin = 1024;
+
 bool writeHeaderAndData(KwStream* destination, std::uint32_t raw, std::uint32_t packedSize,
                         const std::uint8_t* data) {
   std::uint8_t header[packed::kHeaderSize];
@@ -33,7 +35,9 @@ bool PackedStream_Write(std::uint16_t method, KwStream* source, KwStream* destin
   if (blockSize == kPackedOneBlock || blockSize == 0 || blockSize > total) blockSize = total;
   cArray output;
   cArray_Init(&output, 1, 4);
-  const std::uint64_t capacity = std::uint64_t(blockSize) * 2;
+  // Twice the block and a fixed margin: LZMA and zlib add headers that
+  // outgrow a doubled room for blocks of a few bytes.
+  const std::uint64_t capacity = std::uint64_t(blockSize) * 2 + kEncoderMargin;
   auto* out = capacity > 0xFFFFFFF0u ? nullptr
                                      : static_cast<std::uint8_t*>(kwlib::detail::arrayAddMany(
                                            &output, static_cast<std::uint32_t>(capacity), nullptr, nullptr));

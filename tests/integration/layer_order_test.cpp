@@ -34,9 +34,18 @@ std::vector<std::string> layerOrder(const std::string& cmakeText) {
   return folders;
 }
 
-std::string firstComponent(const std::string& path) { return path.substr(0, path.find('/')); }
-
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The listed folder a path lies in: the longest entry that is the path or a
+// folder above it, so a nested layer ("formats/raster_view") can sit above
+// the layers that follow its parent; the first component when none is listed.
+std::string layerOf(const std::vector<std::string>& order, const std::string& path) {
+  std::string best;
+  for (const auto& folder : order) {
+    if ((path == folder || startsWith(path, folder + "/")) && folder.size() > best.size()) best = folder;
+  }
+  return best.empty() ? path.substr(0, path.find('/')) : best;
+}
 
 std::string joined(const std::vector<std::string>& folders) {
   std::string text;
@@ -56,8 +65,8 @@ const std::vector<std::string> kProgramForms = {"kwlib/workbench/", "kwlib/mapto
 // list (system headers, tests/) are not the layers' business.
 std::optional<std::string> brokenRule(const std::vector<std::string>& order, const std::string& including,
                                       const std::string& included) {
-  const std::string from = firstComponent(including);
-  const std::string to = firstComponent(included);
+  const std::string from = layerOf(order, including);
+  const std::string to = layerOf(order, included);
   const auto fromAt = std::find(order.begin(), order.end(), from);
   const auto toAt = std::find(order.begin(), order.end(), to);
   if (fromAt == order.end() || toAt == order.end()) return std::nullopt;
@@ -100,7 +109,8 @@ std::string readText(const fs::path& file) {
 }
 
 TEST(LayerOrder, RulesNameWhatTheyForbid) {
-  const std::vector<std::string> order = {"platform", "support", "chart", "script", "kwlib", "app", "maptool", "qc"};
+  const std::vector<std::string> order = {"platform", "support", "chart",  "formats", "presentation",
+                                          "formats/raster_view", "script", "kwlib", "app", "maptool", "qc"};
   struct Case {
     const char* name;
     const char* including;
@@ -125,6 +135,10 @@ TEST(LayerOrder, RulesNameWhatTheyForbid) {
       {"program forms on the core", "kwlib/workbench/a.cpp", "kwlib/text/text.h", nullptr},
       {"program forms on themselves", "kwlib/maptool/a.cpp", "kwlib/maptool/text/text.h", nullptr},
       {"a program using its forms", "maptool/a.cpp", "kwlib/maptool/kwlib.h", nullptr},
+      {"a nested layer on the layers before it", "formats/raster_view/a.cpp", "presentation/draw/views.h", nullptr},
+      {"a nested layer on its parent", "formats/raster_view/a.cpp", "formats/raster/picture.h", nullptr},
+      {"a parent on its nested layer", "formats/raster/a.cpp", "formats/raster_view/b.h", "formats may include only"},
+      {"a nested layer upward", "formats/raster_view/a.cpp", "script/core/vm.h", "formats/raster_view may include only"},
   };
   for (const auto& c : cases) {
     const auto broken = brokenRule(order, c.including, c.included);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
 
@@ -41,13 +42,10 @@ bool CellCursor_LoadMap(KwMapCatalog* catalogue, std::int32_t mapIndex, CellCurs
   return CellCursor_OpenCell(cursor, 0, map, cellNumber);
 }
 
-bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t, QnmMap* map, std::int32_t cellNumber) {
+bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t firstReaderValue, QnmMap* map, std::int32_t cellNumber) {
   cursor->complete = 0;
   if (!map || map->tables().values.count <= 1 || map->Field(kFieldVerFormat) == -1) return false;
   cursor->cell.reset();
-  // Coded cells (format 1) are read by the coded-cell reader; this cursor
-  // opens plain cells.
-  if (map->Field(kFieldVerFormat) == 1) return false;
   catalog::QnmCell record;
   const bool hasRecord = cellRecord(map, cellNumber, &record);
   const char* name = hasRecord ? catalog::textAt(map->tables(), record.name) : nullptr;
@@ -56,12 +54,21 @@ bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t, QnmMap* map, std::int
     name += std::strlen(catalog::kInfRouterPrefix);
   MemberLocation location;
   if (!name || !map->FindMember(&location, name)) return false;
-  auto cell = std::make_unique<CDataCell>();
+  std::unique_ptr<KwDataCell> cell;
+  if (map->Field(kFieldVerFormat) == 1) cell = std::make_unique<CDataCellBcm>();
+  else cell = std::make_unique<CDataCell>();
   CellLoadRequest request;
   request.packed = (location.flags & catalog::kCellPacked) != 0;
   request.net = true;
   request.webA = true;
   request.webB = false;
+  request.cellTable = hasRecord ? &map->tables().cells : nullptr;
+  request.cellIndex = static_cast<std::uint32_t>(cellNumber);
+  request.recordFlag = (location.flags & kCellLoadFlag) != 0;
+  request.loaderValues[0] = firstReaderValue;
+  request.loaderValues[1] = cursor->catalogueValue;
+  request.loaderValues[2] = cellNumber;
+  request.catalogueValue = cursor->catalogueValue;
   request.name = name;
   request.offset = location.offset;
   request.size = location.size;
@@ -73,7 +80,9 @@ bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t, QnmMap* map, std::int
   cursor->cell = std::move(cell);
   cursor->map = map;
   cursor->cellNumber = cellNumber;
-  cursor->complete = !hasRecord || (record.flags & kCellIncomplete) == 0 ? 1 : 0;
+  // A coded cell may have cleared the record's incompleteness while loading.
+  const bool recordNow = cellRecord(map, cellNumber, &record);
+  cursor->complete = !recordNow || (record.flags & kCellIncomplete) == 0 ? 1 : 0;
   return true;
 }
 

@@ -26,17 +26,6 @@ constexpr std::int32_t kOsmSize = 1000000;
 std::uint32_t kindOf(std::uint32_t element) { return element & kKindBits; }
 std::uint32_t numberOf(std::uint32_t element) { return element >> 8; }
 
-void widen(CellBox& box, const CellBox& other, bool first) {
-  if (first) {
-    box = other;
-    return;
-  }
-  box.x0 = std::min(box.x0, other.x0);
-  box.y0 = std::min(box.y0, other.y0);
-  box.x1 = std::max(box.x1, other.x1);
-  box.y1 = std::max(box.y1, other.y1);
-}
-
 }  // namespace
 
 bool CDataCell::SetConversionSettings(const char* cellName, const QnmMap& map, bool firstFlag, bool secondFlag,
@@ -164,7 +153,7 @@ bool CDataCell::GetExtraCounts(std::uint32_t* objects, std::uint32_t* lines) con
   return false;
 }
 
-bool CDataCell::GetTriangles(std::uint32_t, const void** out) const {
+bool CDataCell::GetTriangles(std::uint32_t, const std::uint16_t** out) const {
   if (out) *out = nullptr;
   return false;
 }
@@ -258,7 +247,7 @@ int CDataCell::GetObjectInfo(std::uint32_t object, std::uint32_t* partCount, Cel
       CellBox part;
       found = entries[k] & kEntryIsLine ? m_store.edgeBox(numberOf(entries[k]), &part)
                                         : m_store.lineBox(numberOf(entries[k]), &part);
-      widen(m_box, part, k == 0);
+      cell::widenCellBox(m_box, part, k == 0);
     }
   } else {
     return kClassNone;

@@ -28,8 +28,10 @@ class KwRefs {
   std::int32_t m_refs = 0;
 };
 
-// The values Load takes: the member and its reader, and the flags the
-// conversion passes (net: a ".kwnet"/".kwweb" target; the two web flags).
+// The values Load takes: the member and its reader, the flags the conversion
+// passes (net: a ".kwnet"/".kwweb" target; the two web flags), the cell's
+// record in its map's cell table (coded cells mark it fully loaded) and the
+// three values a coded cell hands back to the loader of its missing groups.
 struct CellLoadRequest {
   bool packed = false;
   bool net = true;
@@ -39,7 +41,46 @@ struct CellLoadRequest {
   std::uint32_t offset = 0;
   std::uint32_t size = 0;
   KwDataReader* reader = nullptr;
+  cArray* cellTable = nullptr;  // QnmCell records; null: no record
+  std::uint32_t cellIndex = 0;
+  bool recordFlag = false;      // bit 13 of the record's flags
+  std::int32_t loaderValues[3] = {};  // first reader value, catalogue reader value, cell number
+  std::int32_t catalogueValue = 0;
 };
+
+// The decoded shape of an inline object (kinds 10 and 12).
+struct InlineGeometry {
+  std::uint32_t count = 0;
+  const CellPoint* points = nullptr;
+  std::uint32_t partCount = 0;
+  const std::uint32_t* partCounts = nullptr;
+  std::uint32_t triangleStart = 0;  // kind 12: the list's first unit / 3
+  const std::int16_t* heights = nullptr;
+  std::uint32_t heightCount = 0;
+  const std::uint8_t* normals = nullptr;  // three bytes per corner
+  std::uint32_t normalCount = 0;
+};
+
+// What the caller's loader learns from ReportGroupsToLoad: a run of groups
+// still to load.
+struct GroupRun {
+  std::int32_t loaderValues[3] = {};
+  std::int32_t code = 0;  // kRunCut or kRunEndsAtLoaded
+  std::uint32_t firstGroup = 0;
+  std::uint32_t groupCount = 0;
+  std::uint32_t blockOffset = 0;
+  std::uint32_t bytes = 0;
+};
+inline constexpr std::int32_t kRunCut = 22;
+inline constexpr std::int32_t kRunEndsAtLoaded = 17;
+inline constexpr std::uint32_t kRunMaxBytes = 200000;
+
+class KwGroupLoader {
+ public:
+  virtual ~KwGroupLoader() = default;
+  virtual void ReportRun(const GroupRun& run) = 0;
+};
+
 
 // Load errors of the plain cell.
 inline constexpr std::int32_t kCellErrorScale = 6;
@@ -57,6 +98,8 @@ inline constexpr int kClassNone = 0;
 inline constexpr int kClassPoint = 1;
 inline constexpr int kClassLine = 2;
 inline constexpr int kClassArea = 3;
+inline constexpr int kClassInlineLine = 6;
+inline constexpr int kClassInlineArea = 7;
 
 class KwDataCell : public KwRefs {
  public:
@@ -86,10 +129,12 @@ class KwDataCell : public KwRefs {
                              std::vector<AttributeItem>* items, std::uint32_t* offset) = 0;
   virtual const std::int16_t* GetLineHeights(std::uint32_t line) const = 0;
   virtual std::uint32_t GetTriangleCount(std::uint32_t object) const = 0;
-  virtual bool GetTriangles(std::uint32_t object, const void** out) const = 0;
-  virtual bool GetInlineGeometry(std::uint32_t object) = 0;
+  virtual bool GetTriangles(std::uint32_t object, const std::uint16_t** out) const = 0;
+  virtual bool GetInlineGeometry(std::uint32_t object, InlineGeometry* out) = 0;
   virtual std::int32_t GetPartCount(std::uint32_t object) const = 0;
-  virtual bool GetPart(std::uint32_t object, std::uint32_t part) = 0;
+  virtual bool GetPart(std::uint32_t object, std::uint32_t part, std::uint32_t* line, std::uint32_t* reported,
+                       std::uint32_t* partType, CellBox* box, std::uint32_t* count, const CellPoint** points,
+                       std::uint32_t* flags) = 0;
   virtual bool AssignScaleClasses() = 0;
   virtual bool GetLineScaleClass(std::uint32_t line, std::uint32_t* value) const = 0;
   virtual bool SortByAttribute(std::uint16_t code) = 0;
@@ -101,7 +146,7 @@ class KwDataCell : public KwRefs {
   virtual void SetOverviewSwitch(bool on) = 0;
   virtual std::int32_t NextSelected() = 0;
   virtual void LoadGroups(std::uint32_t first, std::uint32_t count) = 0;
-  virtual std::uint64_t ReportGroupsToLoad(void* loader) = 0;
+  virtual std::uint64_t ReportGroupsToLoad(KwGroupLoader* loader) = 0;
   virtual std::uint32_t GetWalkCounter() const = 0;
 };
 
@@ -141,10 +186,13 @@ class CDataCell final : public KwDataCell, public FaultRecord {
                      std::vector<AttributeItem>* items, std::uint32_t* offset) override;
   const std::int16_t* GetLineHeights(std::uint32_t line) const override { return m_store.edgeHeights(line); }
   std::uint32_t GetTriangleCount(std::uint32_t) const override { return 0; }
-  bool GetTriangles(std::uint32_t, const void** out) const override;
-  bool GetInlineGeometry(std::uint32_t) override { return false; }
+  bool GetTriangles(std::uint32_t, const std::uint16_t** out) const override;
+  bool GetInlineGeometry(std::uint32_t, InlineGeometry*) override { return false; }
   std::int32_t GetPartCount(std::uint32_t) const override { return -1; }
-  bool GetPart(std::uint32_t, std::uint32_t) override { return false; }
+  bool GetPart(std::uint32_t, std::uint32_t, std::uint32_t*, std::uint32_t*, std::uint32_t*, CellBox*, std::uint32_t*,
+               const CellPoint**, std::uint32_t*) override {
+    return false;
+  }
   bool AssignScaleClasses() override;
   bool GetLineScaleClass(std::uint32_t line, std::uint32_t* value) const override;
   bool SortByAttribute(std::uint16_t code) override;
@@ -156,7 +204,7 @@ class CDataCell final : public KwDataCell, public FaultRecord {
   void SetOverviewSwitch(bool) override {}
   std::int32_t NextSelected() override;
   void LoadGroups(std::uint32_t, std::uint32_t) override {}
-  std::uint64_t ReportGroupsToLoad(void*) override { return 0; }
+  std::uint64_t ReportGroupsToLoad(KwGroupLoader*) override { return 0; }
   std::uint32_t GetWalkCounter() const override { return 0; }
 
   cell::PointForm pointForm() const { return m_store.form(); }

@@ -3,28 +3,6 @@
 namespace kwgeom::detail {
 namespace {
 
-using U128 = unsigned __int128;
-
-struct U256 {
-  U128 high = 0;
-  U128 low = 0;
-};
-
-U256 multiplyWide(U128 a, U128 b) {
-  const std::uint64_t a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
-  const std::uint64_t b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
-  const U128 p00 = U128(a0) * b0, p01 = U128(a0) * b1, p10 = U128(a1) * b0, p11 = U128(a1) * b1;
-  const U128 middle = (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
-  U256 product;
-  product.low = (middle << 64) | static_cast<std::uint64_t>(p00);
-  product.high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
-  return product;
-}
-
-int signOf(__int128 value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
-
-U128 magnitude(__int128 value) { return value < 0 ? U128(0) - U128(value) : U128(value); }
-
 // Arithmetic of one tier: Diff holds a coordinate difference, Product a sum of
 // two products of differences; compareFinal gives the sign of a*b - c*d for
 // Products a..d.
@@ -98,6 +76,12 @@ bool keepEdgeInTier(const TinVertex* a, const TinVertex* b, const TinVertex* c, 
   return Tier::compareFinal(sinA, cosC, cosA, sinC) >= 0;
 }
 
+// The exact tier is the stream library's exact flip test.
+template <>
+bool keepEdgeInTier<TierExact>(const TinVertex* a, const TinVertex* b, const TinVertex* c, const TinVertex* d) {
+  return kwlib::exact::inCircle({a->x, a->y}, {b->x, b->y}, {c->x, c->y}, {d->x, d->y}) == 1;
+}
+
 template <class Tier>
 constexpr TinPredicates predicatesOfTier() {
   return TinPredicates{&locateCodeInTier<Tier>, &turnInTier<Tier>, &keepEdgeInTier<Tier>};
@@ -108,17 +92,6 @@ constexpr TinPredicates kPredicates64 = predicatesOfTier<Tier64>();
 constexpr TinPredicates kPredicatesExact = predicatesOfTier<TierExact>();
 
 }  // namespace
-
-int compareProducts(__int128 a, __int128 b, __int128 c, __int128 d) {
-  const int left = signOf(a) * signOf(b), right = signOf(c) * signOf(d);
-  if (left != right) return left > right ? 1 : -1;
-  if (left == 0) return 0;
-  const U256 p = multiplyWide(magnitude(a), magnitude(b)), q = multiplyWide(magnitude(c), magnitude(d));
-  int order = 0;
-  if (p.high != q.high) order = p.high > q.high ? 1 : -1;
-  else if (p.low != q.low) order = p.low > q.low ? 1 : -1;
-  return left > 0 ? order : -order;
-}
 
 const TinPredicates& predicatesFor(TinTier tier) {
   switch (tier) {

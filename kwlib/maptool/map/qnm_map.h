@@ -116,6 +116,7 @@ class QnmMap : public FaultRecord {
                              bool inMemory);
 
   const catalog::MapTables& tables() const { return m_tables; }
+  catalog::MapTables& tables() { return m_tables; }
   // The container header's words (zero for a zip archive).
   std::uint32_t HeaderFlags() const;
   std::uint32_t ConvertedAt() const;

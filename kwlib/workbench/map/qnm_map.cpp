@@ -10,6 +10,7 @@
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/stream_kw_file.h"
 #include "kwlib/text/text.h"
+#include "kwlib/workbench/cell/coded_cell.h"
 #include "kwlib/workbench/codepage.h"
 #include "kwlib/workbench/std_file.h"
 #include "kwlib/workbench/streams.h"
@@ -91,13 +92,13 @@ std::int32_t QnmCellCache::GetCell(const char* name, KwDataCell** cell) {
       return static_cast<std::int32_t>(i);
     }
   }
-  // Coded cells ("#verFormat:" 1) are read by the coded-cell reader; this
-  // cache opens plain cells.
-  QnmValue format;
-  if (m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1) return -1;
   std::uint32_t offset = 0, size = 0, flags = 0;
   if (!m_map.FindMember(name, &offset, &size, &flags)) return -1;
-  auto opened = std::make_unique<CDataCell>();
+  // Maps whose cells the map tool converted ("#verFormat:" 1) have coded cells.
+  QnmValue format;
+  std::unique_ptr<KwDataCell> opened;
+  if (m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1) opened = std::make_unique<CDataCellBcm>();
+  else opened = std::make_unique<CDataCell>();
   if (!opened->Open((flags & catalog::kCellPacked) != 0, name, offset, size, m_map.reader())) return -1;
   auto free = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.cell; });
   if (free == m_entries.end()) free = m_entries.insert(m_entries.end(), Entry{});
@@ -276,6 +277,21 @@ bool QnmMap::FindSlotMember(std::uint32_t slot, const char** name, std::uint32_t
   const char* text = GetValue(slot, &value) && value.kind == kValueText ? value.text : nullptr;
   if (name) *name = text;
   return text && FindMember(text, offset, size, flags);
+}
+
+bool QnmMap::ReadMemberBytes(const char* name, std::vector<std::uint8_t>* bytes) {
+  bytes->clear();
+  std::uint32_t offset = 0, size = 0, flags = 0;
+  if (!FindMember(name, &offset, &size, &flags)) return false;
+  cArray array;
+  cArray_InitBytes(&array);
+  const bool read = m_reader->ReadMember((flags & catalog::kCellPacked) != 0, name, offset, size, &array, false);
+  if (read) {
+    const auto* data = static_cast<const std::uint8_t*>(array.items);
+    bytes->assign(data, data + array.count);
+  }
+  cArray_Free(&array);
+  return read;
 }
 
 int QnmMap::ExtractMember(const char* name, const char16_t* path) {

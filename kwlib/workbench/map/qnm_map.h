@@ -40,9 +40,11 @@ enum QnmSlot : std::uint32_t {
   kSlotEast = 11,
   kSlotCentreLatitude = 12,
   kSlotCentreLongitude = 13,
+  kSlotMainTown = 14,
   kSlotCodePage = 17,
   kSlotVersion = 18,
   kSlotSubversion = 19,
+  kSlotAddressSystem = 20,
   kSlotInfRouterPriority = 23,
   kSlotFontCount = 24,
   kSlotStarCount = 26,
@@ -51,6 +53,7 @@ enum QnmSlot : std::uint32_t {
   kSlotInfRouter = 42,
   kSlotInfRouterCell = 43,
   kSlotRouter = 44,
+  kSlotRoads = 56,
   kSlotMapTowns = 64,
   kSlotRegionMap = 83,
   kSlotGeneralMap = 84,
@@ -131,6 +134,9 @@ class QnmMap : public FaultRecord {
   bool FindMember(const char* name, std::uint32_t* offset, std::uint32_t* size, std::uint32_t* flags);
   bool FindSlotMember(std::uint32_t slot, const char** name, std::uint32_t* offset, std::uint32_t* size,
                       std::uint32_t* flags);
+  // The whole member (unpacked) by name; false when there is none or it
+  // cannot be read.
+  bool ReadMemberBytes(const char* name, std::vector<std::uint8_t>* bytes);
   // Copies the member (unpacked) into the file through a safe save: a failed
   // extraction leaves no partial file. 1 on success.
   int ExtractMember(const char* name, const char16_t* path);

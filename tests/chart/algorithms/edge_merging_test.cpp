@@ -165,4 +165,37 @@ TEST_F(JoinTest, ContinuingFeaturesAndTidying) {
   EXPECT_FALSE(live(kChKindNode, b));
 }
 
+TEST_F(JoinTest, AStreetOfManyPiecesAndARingBecomeOneFeatureEach) {
+  // Five pieces end to end, made out of order: the first row made gathers
+  // the others at both of its ends.
+  std::vector<std::int32_t> nodes;
+  for (int i = 0; i <= 5; ++i) nodes.push_back(makeNode({i * 10, 0}));
+  std::vector<std::int32_t> edges;
+  for (int i = 0; i < 5; ++i) edges.push_back(makeEdge(nodes[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(i) + 1]));
+  std::vector<std::int32_t> rows(5);
+  for (const int piece : {2, 0, 4, 1, 3})
+    rows[static_cast<std::size_t>(piece)] =
+        featureOn(41, chMakeRef(makeLine({fwd(edges[static_cast<std::size_t>(piece)])}), kChKindLine), lines);
+  // A ring of four pieces closes on itself and stops there.
+  const Points corners = {{0, 100}, {10, 100}, {10, 110}, {0, 110}};
+  std::vector<std::int32_t> ringNodes, ringRows;
+  for (const _xy_& p : corners) ringNodes.push_back(makeNode(p));
+  Refs ring;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::int32_t e = makeEdge(ringNodes[i], ringNodes[(i + 1) % 4]);
+    ring.push_back(fwd(e));
+    ringRows.push_back(featureOn(41, chMakeRef(makeLine({fwd(e)}), kChKindLine), lines));
+  }
+  ASSERT_EQ(ch_MergeEqualEdges(chart, 1, 0), CH_OK);
+  ASSERT_TRUE(featureLive(rows[2]));
+  for (const int piece : {0, 1, 3, 4}) EXPECT_FALSE(featureLive(rows[static_cast<std::size_t>(piece)]));
+  Refs street;
+  for (const std::int32_t e : edges) street.push_back(fwd(e));
+  EXPECT_EQ(geometryLine(rows[2]), street);
+  ASSERT_TRUE(featureLive(ringRows[0]));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_FALSE(featureLive(ringRows[i]));
+  // Joined at its start first, round to where it began.
+  EXPECT_EQ(geometryLine(ringRows[0]), (Refs{ring[1], ring[2], ring[3], ring[0]}));
+}
+
 }  // namespace

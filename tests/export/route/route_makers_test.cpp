@@ -371,17 +371,17 @@ TEST_F(YardMakers, OrdinaryWordsCarryForbiddenTurnsClassesAndClosing) {
   noPassage(sub, ab, -loop);
   RgYardGraphMakerTraits traits(sub, nullptr);
   EXPECT_EQ(traits.classValues(), (std::vector<std::uint8_t>{4, 9}));
-  const std::uint32_t slots = traits.edgeCount();
-  ASSERT_EQ(slots, 5u);
+  const std::uint32_t edgeSlots = traits.edgeCount();
+  ASSERT_EQ(edgeSlots, 5u);
   std::uint32_t entries[kYardEntriesPerWord] = {};
   const std::uint32_t word = traits.directionWord(ab, entries);
   ASSERT_EQ(YardWord_Count(word), 4u);
   EXPECT_EQ(word & kYardWordClosed, 0u);
   EXPECT_EQ(word >> 27 & 7, 1u);
-  EXPECT_EQ(entries[0], slots + bc);
-  EXPECT_EQ(entries[1], (slots - db) | kYardEntryForbidden);
-  EXPECT_EQ(entries[2], slots + loop) << "the loop along";
-  EXPECT_EQ(entries[3], (slots - loop) | kYardEntryForbidden) << "and against, forbidden";
+  EXPECT_EQ(entries[0], edgeSlots + bc);
+  EXPECT_EQ(entries[1], (edgeSlots - db) | kYardEntryForbidden);
+  EXPECT_EQ(entries[2], edgeSlots + loop) << "the loop along";
+  EXPECT_EQ(entries[3], (edgeSlots - loop) | kYardEntryForbidden) << "and against, forbidden";
   EXPECT_EQ(traits.directionWord(-ab, entries) & kYardWordClosed, kYardWordClosed) << "against a one-way";
   EXPECT_EQ(traits.directionWord(bc, entries) & kYardWordClosed, kYardWordClosed)
       << "a one-way drawn against its edge";

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "kwlib/geometry/geometry.h"
+#include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/cell_cursor.h"
 #include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
+#include "tests/kwlib/kit/bcm_kit.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
@@ -74,6 +76,45 @@ TEST(MapToolCellCursor, WalksACellOfACatalogueMap) {
 
   mt::QnmMap unopened;  // no format value
   EXPECT_FALSE(mt::CellCursor_OpenCell(&cursor, 0, &unopened, 0));
+  mt::CellCursor_Free(&cursor);
+}
+
+// A map whose catalogue says "#verFormat:" 1 has coded cells; a whole coded
+// cell is complete, so loading it clears its record's incompleteness.
+TEST(MapToolCellCursor, CodedMapsGiveCodedCells) {
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.key("#uniqueid:", "4").key("#verFormat:", "1").extent(1, 1, 0, 2, 0, 0, 0);
+  text.cell("N52E013.bcm", 1, 1, 0, 2, {0, 0, 0, 0x1000});
+  kwtest::KitBcmCell kit(true);
+  const std::uint32_t none = kit.addAttributes(1652, {{1, 1, 5, 0, u""}});
+  kit.addPointObject(kit.addPoint({1, 2}), none);
+  const std::uint32_t line = kit.addLine(kit.addPoint({3, 4}), kit.addPoint({5, 6}), {{4, 9}});
+  kit.addPartObject(2, {{line, 1}}, kwtest::KitBox::kNone, none);
+  const std::string path = (folder.path() / "coded.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(path, {{"Catalog", text.text()},
+                                     {"N52E013.bcm", kit.wholeImage(kwtest::kitBcmKey("N52E013").data())}}));
+  mt::KwMapCatalog catalogue;
+  const std::int32_t index = catalogue.AddMap(path.c_str());
+  ASSERT_EQ(index, 0);
+  mt::CellCursor cursor;
+  mt::CellCursor_Init(&cursor);
+  ASSERT_TRUE(mt::CellCursor_LoadMap(&catalogue, index, &cursor, 0));
+  EXPECT_NE(dynamic_cast<mt::CDataCellBcm*>(cursor.cell.get()), nullptr);
+  EXPECT_EQ(cursor.complete, 1u);
+  std::vector<std::int32_t> objects;
+  mt::CellObjectIter iter;
+  for (mt::CellObjectIter next; mt::CellObjectIter_Next(&iter, &cursor, &next); iter = next) objects.push_back(next.object);
+  EXPECT_EQ(objects, (std::vector<std::int32_t>{0, 1}));
+  ASSERT_TRUE(mt::CellObjectIter_Open(&cursor, &iter, 1));
+  std::uint32_t counter = 0, lineNumber = 0, reported = 0, type = 0, points = 0, flags = 0;
+  const kwlib::cell::CellPoint* data = nullptr;
+  kwlib::cell::CellBox box;
+  ASSERT_TRUE(mt::CellObjectIter_SelectPart(&iter, 0, &box));
+  ASSERT_TRUE(mt::CellObjectIter_ReadPart(&iter, &counter, &lineNumber, &reported, &type, &box, &points, &data, &flags));
+  EXPECT_EQ(lineNumber, line);
+  EXPECT_EQ(points, 3u);
+  EXPECT_EQ(data[1].y, kit.mapY(9));
   mt::CellCursor_Free(&cursor);
 }
 

@@ -122,6 +122,12 @@ TEST(MapToolPackedStream, EmptyAndOneBlockStreams) {
   EXPECT_EQ(blocksOf(one).size(), 1u);
   EXPECT_EQ(readWithMapTool(one), data);
 
+  // Blocks of a few bytes pack with every method, though LZMA and zlib
+  // output is then longer than twice the input.
+  for (std::uint16_t method : {1, 2, 3})
+    for (const std::string tiny : {"a", "abc", "0123456789"})
+      EXPECT_EQ(readWithMapTool(pack(method, tiny, kPackedOneBlock)), tiny) << method << " " << tiny;
+
   // A fixed block takes the output of a one-block stream.
   std::string target(data.size(), '\0');
   Bytes source(one);

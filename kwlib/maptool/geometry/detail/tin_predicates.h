@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "kwlib/geometry/exact_predicates.h"
 #include "kwlib/maptool/geometry/tin_mesh.h"
 
 namespace kwgeom::detail {
@@ -28,6 +29,6 @@ const TinPredicates& predicatesFor(TinTier tier);
 TinTier tierForFrame(std::int32_t xmin, std::int32_t ymin, std::int32_t xmax, std::int32_t ymax);
 
 // Sign of a * b - c * d for magnitudes below 2^127, exactly (256-bit products).
-int compareProducts(__int128 a, __int128 b, __int128 c, __int128 d);
+using kwlib::exact::compareProducts;
 
 }  // namespace kwgeom::detail

@@ -1,4 +1,4 @@
-#include "bridge/dataset_handles.h"
+#include "appcore/dataset_handles.h"
 
 #include <map>
 

@@ -1,0 +1,57 @@
+#include "appcore/chart_geometry_services.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "appcore/uni_string.h"
+#include "chart/model/projection_funcs.h"
+
+namespace {
+
+// Directions whose cross product is this small against their lengths are parallel.
+constexpr double kParallelTolerance = 1e-12;
+
+}  // namespace
+
+int IntersectLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   double* x, double* y) {
+  const double dx1 = x2 - x1, dy1 = y2 - y1;
+  const double dx2 = x4 - x3, dy2 = y4 - y3;
+  const double cross = dx1 * dy2 - dy1 * dx2;
+  const double lengths = std::hypot(dx1, dy1) * std::hypot(dx2, dy2);
+  if (lengths == 0 || std::fabs(cross) <= kParallelTolerance * lengths) return 0;
+  // The first line's parameter at the crossing.
+  const double t = ((x3 - x1) * dy2 - (y3 - y1) * dx2) / cross;
+  *x = x1 + t * dx1;
+  *y = y1 + t * dy1;
+  return 1;
+}
+
+const ChLineRecord* PrevLiveContour(const ChLineRecord* position, const ChLineRecord* start) {
+  if (!position || !start) return nullptr;
+  for (const ChLineRecord* record = position - 1; record > start; --record)
+    if (record->flags & kChElemLive) return record;
+  return nullptr;
+}
+
+std::string UpdEdgePosText(int choice, const _chart_* chart, const ChEdgeRecord* edge) {
+  const std::int32_t count = edge->vertexCount & 0xFFFFFF;
+  GeodXY point;
+  if (choice == -1) {
+    point = {static_cast<double>(edge->vertices[count - 1].x), static_cast<double>(edge->vertices[count - 1].y)};
+  } else if (choice == 1 || count < 2) {
+    point = {static_cast<double>(edge->vertices[0].x), static_cast<double>(edge->vertices[0].y)};
+  } else if (count > 2) {
+    point = {static_cast<double>(edge->vertices[count / 2].x), static_cast<double>(edge->vertices[count / 2].y)};
+  } else {
+    // 64-bit sums: two points beyond ±2^30 would overflow a 32-bit sum.
+    point = {(static_cast<std::int64_t>(edge->vertices[0].x) + edge->vertices[1].x) * 0.5,
+             (static_cast<std::int64_t>(edge->vertices[0].y) + edge->vertices[1].y) * 0.5};
+  }
+  GeodGeoPoint geo;
+  if (chart->projectionFuncs && chart->projection) chart->projectionFuncs->chartToGeo(point, &geo, *chart->projection);
+  CUniString latitude, longitude;
+  latitude.FormatLatitude(geo.lat, -1, -1);
+  longitude.FormatLongitude(geo.lon, -1, -1, false);
+  return " -- " + latitude.ToCString() + " : " + longitude.ToCString();
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The workbench's libraries and dictionaries started as the program starts
+// them, the settings in a temporary INI file, the program folder of the
+// build (city_plan.dic, paperchart.dic, the Polish scheme), and fake readers
+// and writer that record what the document hands them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/conversion_backends.h"
+#include "appcore/shell/library_startup.h"
+#include "appcore/shell/settings_store.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/work_chart.h"
+#include "platform/win/files.h"
+#include "tests/common/test_paths.h"
+
+namespace app_test {
+
+inline constexpr std::int32_t kCityPlan = 64003;
+
+// A folder of its own for each test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    static int counter = 0;
+    m_path = std::filesystem::temp_directory_path() /
+             ("app_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+    std::filesystem::create_directories(m_path);
+  }
+  ~TempFolder() { std::filesystem::remove_all(m_path); }
+  std::string file(const std::string& name) const { return (m_path / name).string(); }
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+inline std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the fake backends saw.
+struct BackendLog {
+  std::vector<std::string> polishPaths;
+  std::vector<std::uint32_t> polishFlags;
+  std::vector<double> polishScales;
+  int polishCharts = 1;  // charts the fake Polish reader makes (0: none)
+  struct OsmCall {
+    std::string path;
+    double scale;
+    std::string language;  // "(null)" for none
+    bool withBounds;
+    double bounds[4];
+    std::uint32_t options;
+    int extra;
+  };
+  std::vector<OsmCall> osmCalls;
+  std::vector<app::QnmWriteRequest> writes;
+  std::vector<std::string> writtenRules;  // the rules' first key of each write
+  int writeResult = 1;
+  std::function<void(const app::QnmWriteRequest&)> onWrite;  // sees the chart before the document goes
+  std::uint32_t chartSize = 0;
+};
+
+inline BackendLog*& backendLog() {
+  static BackendLog* log = nullptr;
+  return log;
+}
+
+// A working chart of 'city_plan' registered under the path.
+inline _chart_* makeCityPlanChart(const std::string& path) {
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, kCityPlan, 1, 0, 0, 0, path.c_str(), error);
+  EXPECT_NE(chart, nullptr) << error;
+  return chart;
+}
+
+inline app::ConversionBackends fakeBackends() {
+  app::ConversionBackends backends;
+  backends.loadPolish = [](const char* path, _chart_** charts, const DictNode*, double scale, std::uint32_t flags) {
+    BackendLog& log = *backendLog();
+    log.polishPaths.emplace_back(path);
+    log.polishFlags.push_back(flags);
+    log.polishScales.push_back(scale);
+    ConvPrint("* fake Polish reader");
+    for (int i = 0; i < log.polishCharts; ++i)
+      charts[i] = makeCityPlanChart(std::string(path) + (i == 0 ? "" : "#" + std::to_string(i)));
+    return log.polishCharts;
+  };
+  backends.loadOsm = [](const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
+                        std::uint32_t options, int extra) {
+    BackendLog::OsmCall call{path, scale, language ? language : "(null)", bounds != nullptr, {}, options, extra};
+    if (bounds) std::copy(bounds, bounds + 4, call.bounds);
+    backendLog()->osmCalls.push_back(call);
+    *chart = makeCityPlanChart(path);
+    return *chart ? 1 : 0;
+  };
+  backends.saveQnm = [](const app::QnmWriteRequest& request) {
+    backendLog()->writes.push_back(request);
+    if (backendLog()->onWrite) backendLog()->onWrite(request);
+    if (request.destination.size() > 0) std::ofstream(request.destination) << "package";
+    return backendLog()->writeResult;
+  };
+  backends.estimateChartSize = [](const _chart_*) { return backendLog()->chartSize; };
+  return backends;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "test_app_document";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+    s_startup = std::make_unique<appcore::LibraryStartup>(appcore::RealStartupServices());
+    ASSERT_EQ(s_startup->start("", [](const std::string& text, unsigned) { ADD_FAILURE() << text; }), "");
+    // The readers load 'city_plan' themselves; the fake ones find it listed.
+    ASSERT_NE(ch_LoadDictionary((kwtest::binaryDir() / "bin" / "city_plan.dic").c_str()), nullptr);
+  }
+  static void TearDownTestSuite() {
+    s_startup.reset();
+    platform::win::setProgramFolderForTesting({});
+  }
+  void SetUp() override {
+    m_previousSettings = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(m_folder.file("settings.ini")));
+    backendLog() = &m_backends;
+    m_previousBackends = app::SetBackends(fakeBackends());
+  }
+  void TearDown() override {
+    app::SetBackends(std::move(m_previousBackends));
+    backendLog() = nullptr;
+    appcore::SetAppSettings(std::move(m_previousSettings));
+  }
+  appcore::SettingsStore& settings() { return appcore::AppSettings(); }
+
+  TempFolder m_folder;
+  BackendLog m_backends;
+  static inline std::unique_ptr<appcore::LibraryStartup> s_startup;
+
+ private:
+  std::unique_ptr<appcore::SettingsStore> m_previousSettings;
+  app::ConversionBackends m_previousBackends;
+};
+
+}  // namespace app_test

@@ -1,0 +1,148 @@
+// Halvern run as a user runs it, without a display: the script mode's exit
+// codes and log, the conversion mode's log, and start-up with the program's
+// data files present, missing and damaged, from a copy of the program folder.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/app/app_fixture.h"
+#include "tests/common/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::readText;
+using app_test::TempFolder;
+
+class HalvernProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    // The program's own settings stay in the test's folder.
+    setenv("XDG_CONFIG_HOME", m_folder.file("config").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_folder.path().c_str(), 1);
+    fs::permissions(m_folder.path(), fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+  std::string script(const std::string& name, const std::string& text) {
+    std::ofstream(m_folder.file(name)) << text;
+    return m_folder.file(name);
+  }
+  kwtest::ProgramResult halvern(const std::vector<std::string>& arguments) {
+    return kwtest::runProgram("Halvern", arguments);
+  }
+  // Runs a copy of the program in a folder of its own.
+  kwtest::ProgramResult copiedHalvern(const fs::path& folder, const std::vector<std::string>& arguments) {
+    std::string command = kwtest::shellQuote((folder / "Halvern").string());
+    for (const std::string& argument : arguments) command += " " + kwtest::shellQuote(argument);
+    command += " </dev/null 2>&1";
+    kwtest::ProgramResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+  fs::path copyProgramFolder() {
+    const fs::path folder = m_folder.path() / "program";
+    fs::create_directories(folder);
+    const fs::path bin = kwtest::binaryDir() / "bin";
+    for (const char* name : {"Halvern", "paperchart.dic", "city_plan.dic", "PolishConverter.shm"})
+      fs::copy_file(bin / name, folder / name);
+    return folder;
+  }
+  void writeSetting(const std::string& line) {
+    fs::create_directories(m_folder.path() / "config" / "HalvernWorks");
+    std::ofstream(m_folder.path() / "config" / "HalvernWorks" / "Halvern.conf") << "[Settings]\n" << line << "\n";
+  }
+
+  TempFolder m_folder;
+};
+
+TEST_F(HalvernProgram, ScriptModeExitCodesAndLog) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;  // empty: no file is written
+    int exitCode;
+    std::string logHolds;
+  };
+  const Case cases[] = {
+      {"main's result", "seven.d", "global main() { puts(\"src \" + SrcPath); return 7; }\n", 7,
+       "src " + m_folder.file("in.osm")},
+      {"compiled script unreadable", "missing.da", "", 255, "cannot read file " + m_folder.file("missing.da")},
+      {"compile error", "bad.d", "global main() { return 1 +; }\n", -1, "bad.d[1]"},
+      {"two '$' functions and no main", "ab.d", "global $a() { return 1; }\nglobal $b() { return 2; }\n", 254, ""},
+      {"one '$' function", "a.d", "global $a() { return 5; }\n", 5, ""},
+      {"neither .d nor .da", "x.txt", "text", 253, "x.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.text.empty() ? m_folder.file(c.file) : script(c.file, c.text);
+    const std::string log = m_folder.file(std::string(c.name).append(".log"));
+    const auto result = halvern({"-script:" + path, "-log:" + log, "-srcpath:" + m_folder.file("in.osm")});
+    if (c.exitCode >= 0) {
+      EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    } else {
+      EXPECT_NE(result.exitCode, 0) << result.output;
+    }
+    EXPECT_NE(readText(log).find(c.logHolds), std::string::npos) << readText(log);
+  }
+}
+
+TEST_F(HalvernProgram, ScriptNamesFromTheProgramFolderOrAsGiven) {
+  const fs::path program = copyProgramFolder();
+  std::ofstream(program / "job.d") << "global main() { return 11; }\n";
+  script("job.d", "global main() { return 12; }\n");
+  EXPECT_EQ(copiedHalvern(program, {"-script:job.d"}).exitCode, 11);
+  const std::string here = fs::current_path().string();
+  fs::current_path(m_folder.path());
+  EXPECT_EQ(copiedHalvern(program, {"-script:./job.d"}).exitCode, 12);
+  fs::current_path(here);
+}
+
+TEST_F(HalvernProgram, ProgramDataPresentMissingAndDamaged) {
+  const fs::path program = copyProgramFolder();
+  const std::string job = script("job.d", "global main() { return 7; }\n");
+  EXPECT_EQ(copiedHalvern(program, {"-script:" + job}).exitCode, 7);
+
+  std::ofstream(program / "Agencies.shm") << "this is { not a dictionary";
+  auto result = copiedHalvern(program, {"-script:" + job});
+  EXPECT_EQ(result.exitCode, 7);  // a damaged agency list only warns
+  EXPECT_NE(result.output.find("Cannot parse file <" + (program / "Agencies.shm").string() + ">"), std::string::npos)
+      << result.output;
+  fs::remove(program / "Agencies.shm");
+
+  fs::remove(program / "paperchart.dic");
+  EXPECT_EQ(copiedHalvern(program, {"-script:" + job}).exitCode, 7);  // the compiled-in dictionary
+  std::ofstream(program / "paperchart.dic") << "damaged";
+  EXPECT_EQ(copiedHalvern(program, {"-script:" + job}).exitCode, 7);
+
+  // A failed start-up ends every mode with 3 and says why, without a box.
+  writeSetting("Dictionary=Missing.dic");
+  const std::string log = m_folder.file("start.log");
+  result = copiedHalvern(program, {"-script:" + job, "-log:" + log});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.output.find("Cannot load dictionary Missing.dic"), std::string::npos) << result.output;
+  EXPECT_NE(readText(log).find("Cannot load dictionary Missing.dic"), std::string::npos);
+}
+
+TEST_F(HalvernProgram, ConversionModeRunsHeadlessWithItsLog) {
+  const std::string town = m_folder.file("town.mp");
+  std::ofstream(town) << "[IMG ID]\nName=Town\n[END]\n";
+  const auto result = halvern({"-mp:" + town, "-loadrule:" + m_folder.file("none.shm")});
+  EXPECT_EQ(result.exitCode, 1) << result.output;  // the load rules do not compile
+  const std::string log = readText(m_folder.file("town.log.txt"));
+  EXPECT_EQ(log.rfind("Processing " + town + "\n", 0), 0u) << log;
+  EXPECT_NE(log.find("none.shm"), std::string::npos) << log;
+}
+
+}  // namespace
