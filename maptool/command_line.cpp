@@ -36,7 +36,7 @@ constexpr Command kCommands[] = {
     {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},
     {"ToVer5", nullptr},
-    {"Crt3DModels", nullptr},
+    {"Crt3DModels", runCrt3DModels},
     {"KwMapTest", runKwMapTest},
     {"SizeStat", nullptr},
     {"Sound", runSound},

@@ -33,15 +33,6 @@ std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const 
   return PathWithExtension(inFile, ".tnm");
 }
 
-void writeLog(const std::string& path, const std::string& bytes) {
-  cStdFile file;
-  cStdFile_Init(&file);
-  if (cStdFile_OpenWrite(&file, path.c_str(), false))
-    cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  cStdFile_Close(&file);
-  cStdFile_Free(&file);
-}
-
 // The UTF-16 log with its byte-order mark (an empty file without one).
 void writeWideLog(const std::string& path, const std::u16string& text, bool byteOrderMark = true) {
   std::string bytes = byteOrderMark ? "\xFF\xFE" : "";
@@ -49,7 +40,7 @@ void writeWideLog(const std::string& path, const std::u16string& text, bool byte
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  writeLog(path, bytes);
+  WriteCommandFile(path, bytes);
 }
 
 // "Towns" and "TownsA": the importer's narrow message text goes to the
@@ -60,7 +51,7 @@ int runTownListImport(const RunContext& context, bool (*import)(const char*, con
   if (!folder || !outFile) return 1;
   ListImportContext importer;
   if (import(folder, outFile, &importer)) return 0;
-  if (!importer.message.empty()) writeLog(PathWithExtension(outFile, ".log"), importer.message);
+  if (!importer.message.empty()) WriteCommandFile(PathWithExtension(outFile, ".log"), importer.message);
   print("Failure to create file %s", outFile);
   return 1;
 }

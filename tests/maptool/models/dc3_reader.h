@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "kwlib/maptool/kwlib.h"
+#include "kwlib/maptool/relief/height_analyzer.h"
+#include "maptool/models/dc3_writer.h"
 #include "platform/bytes/byte_io.h"
 
 namespace modeltest {
@@ -36,6 +38,14 @@ inline std::string unpack(const std::string& packed) {
   }
   cArray_Free(&out);
   return bytes;
+}
+
+// Terrain rising evenly from south to north by `rise` metres over the box
+// widened by the margin on every side.
+inline bool buildSlope(KwHeightAnalyzer* relief, const models::AngleBox& box, std::int32_t margin, float rise) {
+  const std::int32_t w = box.west - margin, e = box.east + margin, s = box.south - margin, n = box.north + margin;
+  return relief->addHeightPoint(w, s, 0) && relief->addHeightPoint(e, s, 0) && relief->addHeightPoint(w, n, rise) &&
+         relief->addHeightPoint(e, n, rise) && relief->build();
 }
 
 struct Dc3Subset {

@@ -306,12 +306,7 @@ TEST(Dc3Writer, TerrainUnderTheOutlineGivesTheRange) {
   const AngleBox box = smallBox();
   // A slope rising 20 m from south to north over the model.
   KwHeightAnalyzer relief;
-  for (auto [x, y, z] : {std::tuple{box.west - 1000, box.south - 1000, 0.0f},
-                         std::tuple{box.east + 1000, box.south - 1000, 0.0f},
-                         std::tuple{box.west - 1000, box.north + 1000, 20.0f},
-                         std::tuple{box.east + 1000, box.north + 1000, 20.0f}})
-    ASSERT_TRUE(relief.addHeightPoint(x, y, z));
-  ASSERT_TRUE(relief.build());
+  ASSERT_TRUE(modeltest::buildSlope(&relief, box, 1000, 20));
   Dc3Writer writer;
   Dc3Grid grid;
   ASSERT_EQ(writer.Open((folder.path() / "r").string(), box), S_OK);

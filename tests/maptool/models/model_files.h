@@ -54,3 +54,34 @@ inline std::vector<std::uint8_t> solidPixels(std::uint32_t count, std::uint8_t r
 }
 
 }  // namespace modeltest
+
+namespace modeltest {
+
+// A wall of 2 x 1 standing on the ground (y = 0): the first triangle has its
+// ground edge, the second only one corner on the ground.
+inline std::string groundMesh() {
+  return "xof 0303txt 0032\n"
+         "Mesh {\n 4;\n 0.0;0.0;0.0;,\n 2.0;0.0;0.0;,\n 0.0;1.0;0.0;,\n 2.0;1.0;0.0;;\n"
+         " 2;\n 3;0,1,2;,\n 3;1,3,2;;\n"
+         " MeshMaterialList {\n  1;\n  2;\n  0,\n  0;;\n"
+         "  Material {\n   0.5;0.5;0.5;1.0;;\n   20.0;\n   1.0;1.0;1.0;;\n   0.0;0.0;0.0;;\n  }\n }\n}\n";
+}
+
+// An outline drawing of the rectangle (x0, y0) - (x1, y1) as four lines.
+inline std::string outlineDxf(double x0, double y0, double x1, double y1) {
+  std::string dxf = "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+  const double corners[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  for (int i = 0; i < 4; ++i)
+    dxf += "0\r\nLINE\r\n8\r\n0\r\n 10\r\n" + std::to_string(corners[i][0]) + "\r\n 20\r\n" +
+           std::to_string(corners[i][1]) + "\r\n 11\r\n" + std::to_string(corners[i + 1][0]) + "\r\n 21\r\n" +
+           std::to_string(corners[i + 1][1]) + "\r\n";
+  return dxf + "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+}
+
+inline std::string utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) bytes.append({static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)});
+  return bytes;
+}
+
+}  // namespace modeltest
