@@ -132,6 +132,17 @@ class CtxProc : public kwxComDB {
   int Copy(std::uint32_t first, std::uint32_t second, std::int32_t array);
   int OverviewDataset(std::uint32_t handle);
 
+  // --- Elements -------------------------------------------------------------------------
+  // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
+  // with a feature table.
+  bool IsLiveElement(_chart_* chart, std::uint32_t kind, std::int32_t index) const;
+  // The same, else false after "illegal node: %d" (edge, line, area).
+  bool CheckElement(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  // Builds the chart's cross-references when they are missing.
+  void EnsureIndexes(_chart_* chart);
+  // The chart's first dictionary, else null after "no active dictionary".
+  DictHandle* FirstDictionary(_chart_* chart);
+
   // A text kept for built-ins that hand one back (the dispatcher pushes it).
   static constexpr std::size_t kValueBufferBytes = 131070;
 
@@ -207,6 +218,55 @@ class CtxProc : public kwxComDB {
   int RunGetGeoProperty();
   int RunSetGeoProperty();
 
+  // Nodes and edges.
+  int RunNodeNum();
+  int RunNextNode();
+  int RunCrtNode();
+  int RunGetNodeXY();
+  int RunEdiNode();
+  int RunDelNode();
+  int RunUpdateNode();
+  int RunUpdateEdge();
+  int RunGetEdgesOfNode();
+  int RunMergeEdges();
+  int RunEdgeNum();
+  int RunEdge3DNum();
+  int RunNextEdge();
+  int RunNextEdge3D();
+  int RunCrtEdge();
+  int RunCrtEdge3D();
+  int RunIncEdge5();
+  int RunIncEdge6();
+  int RunIncEdge3D();
+  int RunEdiEdge5();
+  int RunEdiEdge6();
+  int RunDecEdge();
+  int RunDelEdge();
+  int RunGetEdgeXY5();
+  int RunGetEdgeXYZ();
+  int RunGetEdgeBegEnd();
+  int RunSetEdgeBeg();
+  int RunSetEdgeEnd();
+  int RunSplitEdge();
+  int RunSplitEdges();
+  int RunEdgeBorder();
+  int RunIsEdge3D();
+  int RunToggle2D3D();
+  int RunGetNodeAttr();
+  int RunGetEdgeAttr();
+  int RunSetNodeAttr();
+  int RunSetEdgeAttr();
+  int RunUpdateElement(std::uint32_t kind);
+  int RunEdgeCount(bool threeD);
+  int RunNextEdgeOf(bool threeD);
+  int RunIncEdge(bool withDepth);
+  int RunEdiEdge(bool withDepth);
+  int RunGetEdgeXY(bool withDepth);
+  int RunSetEdgeNode(bool begin);
+  int RunGetElementAttr(std::uint32_t kind);
+  int RunSetElementAttr(std::uint32_t kind);
+
+  std::uint32_t PopHandle() { return static_cast<std::uint32_t>(PopInt()); }
   // The common steps of every creator after its own set-up.
   std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
   bool NameIsFree(const char* name);
