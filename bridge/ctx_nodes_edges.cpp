@@ -9,6 +9,7 @@
 #include "bridge/ctx_proc.h"
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
@@ -613,7 +614,7 @@ int CtxProc::RunGetElementAttr(std::uint32_t kind) {
           std::vector<char> buffer(65536);
           text = Dict_FormatValue(buffer.data(), item, dictionary, value.data(), buffer.size());
         }
-        out.InitText(text);
+        SetPageText(out, text);
         result = 1;
       }
     }

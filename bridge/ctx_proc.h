@@ -14,11 +14,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/script_document.h"
 #include "chart/model/chart_types.h"
 #include "script/db/kwx_com_db.h"
 
+struct ChFeature;
 struct DictHandle;
 struct UserLoaderRecord;
 
@@ -143,6 +145,17 @@ class CtxProc : public kwxComDB {
   // The chart's first dictionary, else null after "no active dictionary".
   DictHandle* FirstDictionary(_chart_* chart);
 
+  // --- Features -----------------------------------------------------------------------------
+  // The record of a live feature handle, else null after "illegal feature handle: %d".
+  ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
+  // The dictionary that types a feature, or null.
+  static DictHandle* FeatureDictionary(_chart_* chart, const ChFeature* record);
+  // The title of the loaded dictionary of an identifier; false (and an
+  // empty title) when none is loaded.
+  bool DictionaryTitle(std::int32_t identifier, std::string& title);
+  // A new script array of the values; 0 for none unless evenEmpty.
+  std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
+
   // A text kept for built-ins that hand one back (the dispatcher pushes it).
   static constexpr std::size_t kValueBufferBytes = 131070;
 
@@ -266,6 +279,72 @@ class CtxProc : public kwxComDB {
   int RunGetElementAttr(std::uint32_t kind);
   int RunSetElementAttr(std::uint32_t kind);
 
+  // Features, attributes, links and dictionaries.
+  int RunFeatureNum();
+  int RunNextFeature();
+  int RunCrtFeature2();
+  int RunCrtFeature3();
+  int RunDelFeature();
+  int RunDeleteFeature();
+  int RunUpdateFeature();
+  int RunGetFeatureCode();
+  int RunGetFeatureDictionary();
+  int RunGetMetricType();
+  int RunGetFeatureProperty();
+  int RunSetFeatureProperty();
+  int RunGetFeaturesOfNode();
+  int RunGetFeaturesOfEdge();
+  int RunLinkM2S();
+  int RunLinkP2P();
+  int RunGetMasters();
+  int RunGetSlaves();
+  int RunGetPeers();
+  int RunGetAttrsNum();
+  int RunGetAttrCode();
+  int RunGetAttrValue();
+  int RunGetAttrText();
+  int RunGetAttrIValText();
+  int RunPrintAttr();
+  int RunAttrIsNull();
+  int RunSetAttrValue();
+  int RunSetAttrText();
+  int RunDsLoad();
+  int RunDsObjCodeByAcro();
+  int RunDsAttrCodeByAcro();
+  int RunDsObjAcroByCode();
+  int RunDsAttrAcroByCode();
+  int RunDsObjTitle();
+  int RunDsAttrTitle();
+  int RunDsObjAttr();
+  int RunDsAttrType();
+  int RunDcDictVersion();
+  int ToggleLink(std::uint8_t role);
+  int LinkedFeature(std::uint8_t role);
+  int RunDsCodeByAcro(bool object);
+  int RunDsItemText(bool object, bool title);
+
+  // One attribute of a feature: its dictionary item and types, and the
+  // stored value (null when the feature lacks it).
+  struct AttrView {
+    ChFeature* record = nullptr;
+    DictHandle* dictionary = nullptr;
+    std::int16_t item = -1;
+    int type = 0;                     // the dictionary's type
+    std::uint8_t storedType = 0;      // the type the list keeps
+    const std::uint8_t* data = nullptr;
+  };
+  // False after "illegal feature handle" or (when asked) "illegal attribute code %d".
+  bool FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, AttrView& view, bool reportUnknown);
+  std::string PlainAttrText(const AttrView& view);
+  // Text of the dictionaries and of 8-bit attribute values (in the process's
+  // ANSI page) as a script text.
+  static void SetPageText(kwxVariant& value, std::string_view text);
+  bool AttrAllowed(const AttrView& view, std::int32_t code);
+  int StoreAttr(_chart_* chart, const AttrView& view, std::int32_t code, const void* data);
+  // The dictionary of the classes 11001 to 11004, loaded when need be; null
+  // after "cannot load '%s' dictionary".
+  DictHandle* OwnClassesDictionary();
+  std::int32_t CreateFeatureIn(_chart_* chart, std::int32_t code, DictHandle* dictionary);
   std::uint32_t PopHandle() { return static_cast<std::uint32_t>(PopInt()); }
   // The common steps of every creator after its own set-up.
   std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
