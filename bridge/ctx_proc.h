@@ -156,6 +156,15 @@ class CtxProc : public kwxComDB {
   // A new script array of the values; 0 for none unless evenEmpty.
   std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
 
+  // --- Identifiers and stamps -------------------------------------------------------------
+  // The identifier of a node (kind 1), an edge (2) or a feature (any other
+  // kind) as text into out; 0 after a reported failure or for an element
+  // without a record identifier.
+  int PrintIdentifier(std::uint32_t handle, std::int32_t kind, std::int32_t index, kwxVariant& out);
+  // Stamps a chart file with a date and an edition (both 0: removes the
+  // stamp). 1, or 0.
+  int Stamp(const char* path, std::int32_t date, std::int32_t edition);
+
   // A text kept for built-ins that hand one back (the dispatcher pushes it).
   static constexpr std::size_t kValueBufferBytes = 131070;
 
@@ -322,6 +331,18 @@ class CtxProc : public kwxComDB {
   int LinkedFeature(std::uint8_t role);
   int RunDsCodeByAcro(bool object);
   int RunDsItemText(bool object, bool title);
+
+  // Identifiers, stamps and text conversion.
+  int RunPrintS57ID3();
+  int RunPrintS57ID4();
+  int RunGetS57ID();
+  int RunSetS57ID();
+  int RunGetFeatureByS57ID();
+  int RunStamp();
+  int RunToUTF8();
+  int RunToUnicode();
+  int ConvertTexts(bool toUtf8);
+  static void ReplaceParamText(char*& field, const std::string& text);
 
   // One attribute of a feature: its dictionary item and types, and the
   // stored value (null when the feature lacks it).
