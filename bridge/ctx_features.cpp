@@ -85,7 +85,9 @@ int CtxProc::RunNextFeature() {
 
 DictHandle* CtxProc::OwnClassesDictionary() {
   if (DictHandle* loaded = ch_DictionaryById(kOwnClassesDictionary)) return loaded;
-  DictHandle* loaded = ch_LoadDictionary(kOwnClassesDictionaryName);
+  // Found where the program keeps its data files, as the standard
+  // dictionaries are.
+  DictHandle* loaded = ch_LoadDictionary(chart::model::programDictionaryPath(kOwnClassesDictionaryName).c_str());
   if (!loaded) ReportError("cannot load '%s' dictionary", kOwnClassesDictionaryName);
   return loaded;
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 
@@ -194,6 +197,70 @@ TEST_F(CtxFeatures, DictionaryLookUps) {
   EXPECT_EQ(call("dsLoad*1", {ansiText(path)}), "int 3");
   EXPECT_EQ(call("dsLoad*1", {ansiText("S57_3Eng.dic")}), "int 3");
   EXPECT_EQ(call("dsLoad*1", {ansiText("nothing.dic")}), "int 0");
+}
+
+}  // namespace ctx_features_test
+
+namespace ctx_features_test {
+
+// The workbench's own classes: their dictionary is loaded from the program
+// folder when a feature of one of them is made.
+class CtxOwnClasses : public CtxFeatures {
+ protected:
+  void installOwnDictionary() {
+    std::filesystem::copy_file(kwtest::binaryDir() / "bin" / "RovaDuro.dic", folder() / "RovaDuro.dic",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    std::filesystem::remove(folder() / "RovaDuro.dic");
+    CtxFeatures::TearDown();
+  }
+};
+
+TEST_F(CtxOwnClasses, TheirDictionaryIsLoadedWhenNeeded) {
+  EXPECT_EQ(call("chCrtFeature*3", {num(chart), num(11002), num(3)}), "int 0");
+  EXPECT_EQ(proc.Message(), "cannot load 'RovaDuro' dictionary");
+  installOwnDictionary();
+  const std::int32_t f = callInt("chCrtFeature*3", {num(chart), num(11002), num(3)});
+  ASSERT_NE(f, 0) << proc.Message();
+  EXPECT_EQ(call("chGetFeatureDictionary*2", {num(chart), num(f)}), "int 11000");
+  EXPECT_EQ(call("chGetFeatureCode*2", {num(chart), num(f)}), "int 11002");
+  EXPECT_EQ(call("chCrtFeature*2", {num(chart), num(11004)}), "int " + std::to_string(f + 1));
+  EXPECT_EQ(call("dsLoad*1", {ansiText((kwtest::binaryDir() / "bin" / "RovaDuro.dic").string())}), "int 11000");
+  EXPECT_EQ(call("dsAttrType*2", {num(11000), num(11103)}), "int 6");  // a signed 16-bit attribute
+  EXPECT_EQ(call("dsAttrType*2", {num(11000), num(11105)}), "int 22");
+}
+
+TEST_F(CtxOwnClasses, CodeTextsAndDisplayTextsOfEnumerations) {
+  installOwnDictionary();
+  const std::int32_t f = callInt("chCrtFeature*3", {num(chart), num(11001), num(3)});
+  ASSERT_NE(f, 0) << proc.Message();
+  struct Case {
+    int code;
+    const char* text;  // set through the text form
+    std::string typed, plain, codeText, printed;
+  };
+  const Case cases[] = {
+      {11101, "2", "int 2", "2", "CHK", "checked"},
+      {11102, "1,3", "text 1;3;", "1;3;", "W;R;", "white; red"},
+      {11103, "-12", "int -12", "-12", "-12", "-12"},
+      {11105, "2,4", "text 2;4;", "2;4;", "E;W;", "east; west"},
+      {11106, "3", "int 3", "3", "H", "high"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::u16string text(c.text, c.text + std::strlen(c.text));
+    ASSERT_EQ(call("chSetAttrText*4", {num(chart), num(f), num(c.code), txt(text)}), "int 1") << proc.Message();
+    int result = 0;
+    EXPECT_EQ(script_test::describe(read("chGetAttrValue*4", f, c.code, &result)), c.typed);
+    EXPECT_EQ(read("chGetAttrText*4", f, c.code, &result).ToCString(), c.plain);
+    EXPECT_EQ(read("chGetAttrIValText*4", f, c.code, &result).ToCString(), c.codeText);
+    EXPECT_EQ(read("chPrintAttr*4", f, c.code, &result).ToCString(), c.printed);
+  }
+  // A list with no value in it and a value beyond the names.
+  EXPECT_EQ(call("chSetAttrText*4", {num(chart), num(f), num(11102), txt(u"0,2")}), "int 1") << proc.Message();
+  int result = 0;
+  EXPECT_EQ(read("chGetAttrIValText*4", f, 11102, &result).ToCString(), ";B;");
 }
 
 }  // namespace ctx_features_test
