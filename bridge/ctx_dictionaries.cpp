@@ -7,6 +7,8 @@
 #include "chart/model/chart_dictionaries.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_node_values.h"
+#include "support/dictionary/dict_tree.h"
 
 namespace {
 
@@ -118,3 +120,66 @@ bool CtxProc::DictionaryTitle(std::int32_t identifier, std::string& title) {
   title = text ? text : "";
   return true;
 }
+
+// --- Item properties ---------------------------------------------------------------------
+
+int CtxProc::ReadItemProperty(DictHandle* dictionary, std::int16_t item, const char* name, kwxVariant& out) {
+  if (item == -1 || !dictionary) return 0;
+  const DictNode* node = Dict_GetItemNode(item, dictionary);
+  if (!node || node->type != DICT_DATUM) return 0;
+  const DictNode* child = dictionary::childOf(node, Dict_NameKey(name));
+  if (!child) return 0;
+  const bool empty = dictionary::countOf(child) == 0;
+  switch (child->type) {
+    case DICT_DATUM: return 0;
+    case DICT_IDCODE: {
+      // The names of the items the list refers to.
+      std::string names;
+      for (int n = 0; n < dictionary::countOf(child); ++n) {
+        const std::int16_t referred = Dict_GetListRef(child->key, n, item, dictionary);
+        if (n > 0) names += "|";
+        if (referred >= 0) names += Dict_GetItemAcronym(referred, dictionary);
+      }
+      SetPageText(out, names);
+      return 1;
+    }
+    case DICT_STRING: {
+      const char* text = empty ? "" : dictionary::textAt(child, 0);
+      SetPageText(out, text ? text : "");
+      return 1;
+    }
+    case DICT_BYTE:
+    case DICT_UBYTE:
+    case DICT_INT2:
+    case DICT_UINT2:
+    case DICT_INT4:
+    case DICT_UINT4:
+      out.InitInt(empty ? 0 : static_cast<std::int32_t>(dictionary::integerAt(child, 0).value_or(0)));
+      return 1;
+    default:
+      if (empty)
+        out.InitInt(0);
+      else
+        out.InitDouble(dictionary::realAt(child, 0).value_or(0));
+      return 1;
+  }
+}
+
+int CtxProc::RunExtraInfo(bool object) {
+  kwxVariant& out = PopVarRef();
+  const std::string key = PopText();
+  const std::string acronym = PopText();
+  _chart_* chart = RequireActiveDataset();
+  DictHandle* dictionary = chart ? ChartDictionary(chart) : nullptr;
+  int result = 0;
+  if (dictionary) {
+    const std::int16_t item = object ? Dict_FindObjectByAcronym(acronym.c_str(), dictionary)
+                                     : Dict_FindAttrByAcronym(acronym.c_str(), dictionary);
+    result = ReadItemProperty(dictionary, item, key.c_str(), out);
+  }
+  PushInt(result);
+  return 0;
+}
+
+int CtxProc::RunDcObjExtraInfo() { return RunExtraInfo(true); }
+int CtxProc::RunDcAttrExtraInfo() { return RunExtraInfo(false); }

@@ -325,6 +325,8 @@ CtxProc::Runner CtxProc::RunnerAt(int position) {
       {"Geo2Geo*6", &CtxProc::RunGeo2Geo},
       {"GetGeoProperty*2", &CtxProc::RunGetGeoProperty},
       {"SetGeoProperty*2", &CtxProc::RunSetGeoProperty},
+      {"dcObjExtraInfo*3", &CtxProc::RunDcObjExtraInfo},
+      {"dcAttrExtraInfo*3", &CtxProc::RunDcAttrExtraInfo},
       {"chPrintS57ID*3", &CtxProc::RunPrintS57ID3},
       {"chPrintS57ID*4", &CtxProc::RunPrintS57ID4},
       {"chGetS57ID*5", &CtxProc::RunGetS57ID},

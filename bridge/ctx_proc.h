@@ -153,6 +153,10 @@ class CtxProc : public kwxComDB {
   // The title of the loaded dictionary of an identifier; false (and an
   // empty title) when none is loaded.
   bool DictionaryTitle(std::int32_t identifier, std::string& title);
+  // A property of a dictionary item by its name into out: numbers by the
+  // node's type, texts, and item lists as the names joined by "|". 1, or 0
+  // for a missing item or property or a nested node.
+  int ReadItemProperty(DictHandle* dictionary, std::int16_t item, const char* name, kwxVariant& out);
   // A new script array of the values; 0 for none unless evenEmpty.
   std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
 
@@ -331,6 +335,9 @@ class CtxProc : public kwxComDB {
   int LinkedFeature(std::uint8_t role);
   int RunDsCodeByAcro(bool object);
   int RunDsItemText(bool object, bool title);
+  int RunExtraInfo(bool object);
+  int RunDcObjExtraInfo();
+  int RunDcAttrExtraInfo();
 
   // Identifiers, stamps and text conversion.
   int RunPrintS57ID3();

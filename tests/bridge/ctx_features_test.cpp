@@ -193,6 +193,18 @@ TEST_F(CtxFeatures, DictionaryLookUps) {
   }
   EXPECT_EQ(call("UseDataset*1", {num(chart)}), "int " + std::to_string(chart));
   EXPECT_EQ(call("dcDictVersion*0"), "int 3");
+  // Properties of dictionary items by their names.
+  const auto extra = [&](const char* name, const char* acronym, const char* key) {
+    std::vector<kwxVariant> value;
+    const int result = callWithVariables(name, {ansiText(acronym), ansiText(key)}, {"v"}, &value).ToInt();
+    return result ? script_test::describe(value[0]) : "none";
+  };
+  EXPECT_EQ(extra("dcObjExtraInfo*3", "ADMARE", "group_A"), "text JRSDTN|NATION|NOBJNM|OBJNAM");
+  EXPECT_EQ(extra("dcObjExtraInfo*3", "ADMARE", "dx90code"), "int 1");
+  EXPECT_EQ(extra("dcObjExtraInfo*3", "ADMARE", "title"), "text Administration area (Named)");
+  EXPECT_EQ(extra("dcObjExtraInfo*3", "ADMARE", "nothing"), "none");
+  EXPECT_EQ(extra("dcObjExtraInfo*3", "NOSUCH", "title"), "none");
+  EXPECT_EQ(extra("dcAttrExtraInfo*3", "COLOUR", "type"), "int 2");
   const std::string path = dictionaryPath();
   EXPECT_EQ(call("dsLoad*1", {ansiText(path)}), "int 3");
   EXPECT_EQ(call("dsLoad*1", {ansiText("S57_3Eng.dic")}), "int 3");
