@@ -160,17 +160,22 @@ int CtxProc::RunEdiNode() {
   return 0;
 }
 
-int CtxProc::RunDelNode() {
-  const std::int32_t node = PopInt();
+int CtxProc::RunDeleteElement(std::uint32_t kind) {
+  const std::int32_t index = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
   int result = 0;
-  if (chart && CheckElement(chart, kChKindNode, node)) {
+  if (chart && CheckElement(chart, kind, index)) {
     EnsureIndexes(chart);
-    result = ch_DeleteNode(&chart->topology, node) == 0 ? 1 : 0;
+    // A refusal (the element is still used) is not reported.
+    const int code = kind == kChKindNode ? ch_DeleteNode(&chart->topology, index) : ch_DeleteEdge(&chart->topology, index);
+    result = code == 0 ? 1 : 0;
   }
   PushInt(result);
   return 0;
 }
+
+int CtxProc::RunDelNode() { return RunDeleteElement(kChKindNode); }
+int CtxProc::RunDelEdge() { return RunDeleteElement(kChKindEdge); }
 
 int CtxProc::RunUpdateElement(std::uint32_t kind) {
   const std::int32_t index = PopInt();
@@ -399,18 +404,6 @@ int CtxProc::RunDecEdge() {
     } else {
       result = 1;
     }
-  }
-  PushInt(result);
-  return 0;
-}
-
-int CtxProc::RunDelEdge() {
-  const std::int32_t edge = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  int result = 0;
-  if (chart && CheckElement(chart, kChKindEdge, edge)) {
-    EnsureIndexes(chart);
-    result = ch_DeleteEdge(&chart->topology, edge) == 0 ? 1 : 0;
   }
   PushInt(result);
   return 0;

@@ -283,6 +283,7 @@ class CtxProc : public kwxComDB {
   int RunSetNodeAttr();
   int RunSetEdgeAttr();
   int RunUpdateElement(std::uint32_t kind);
+  int RunDeleteElement(std::uint32_t kind);
   int RunEdgeCount(bool threeD);
   int RunNextEdgeOf(bool threeD);
   int RunIncEdge(bool withDepth);
