@@ -160,6 +160,18 @@ class CtxProc : public kwxComDB {
   // A new script array of the values; 0 for none unless evenEmpty.
   std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
 
+  // --- Feature geometry ----------------------------------------------------------------------
+  // Inserts an edge entry into a line so that it becomes entry position (0:
+  // appended and the whole list chained; out of range: appended). The new
+  // entry count, or 0 after a reported failure.
+  std::int32_t InsertEdgeIntoLine(_chart_* chart, std::int32_t line, std::int32_t position, std::int32_t edge,
+                                  std::uint32_t flags);
+  // Binds or unbinds a feature's geometry and recomputes its group (TG)
+  // from the auxiliary dictionary; false after the failure is reported.
+  bool BindGeometry(_chart_* chart, ChFeature* record, ChElementRef ref);
+  bool UnbindGeometry(_chart_* chart, ChFeature* record);
+  void RecomputeGroup(_chart_* chart, ChFeature* record);
+
   // --- Identifiers and stamps -------------------------------------------------------------
   // The identifier of a node (kind 1), an edge (2) or a feature (any other
   // kind) as text into out; 0 after a reported failure or for an element
@@ -350,6 +362,59 @@ class CtxProc : public kwxComDB {
   int RunToUTF8();
   int RunToUnicode();
   int ConvertTexts(bool toUtf8);
+
+  // Lines, areas and feature geometry.
+  int RunLineNum();
+  int RunAreaNum();
+  int RunNextLine();
+  int RunNextArea();
+  int RunCrtLine();
+  int RunCrtArea();
+  int RunIncLine();
+  int RunIncArea();
+  int RunEdiLine();
+  int RunEdiArea();
+  int RunGetLine();
+  int RunGetArea();
+  int RunDelLine();
+  int RunDelArea();
+  int RunLineBorder();
+  int RunAreaBorder();
+  int RunUpdateLine();
+  int RunUpdateArea();
+  int RunAssembleSegment();
+  int RunSetFeatureNode();
+  int RunSetFeatureEdge();
+  int RunSetFeatureLine();
+  int RunSetFeatureArea();
+  int RunGetFeatureNode();
+  int RunGetFeatureEdge();
+  int RunGetFeatureLine3();
+  int RunGetFeatureArea3();
+  int RunGetFeatureLine5();
+  int RunIncFeatureLine();
+  int RunEdiFeatureLine();
+  int RunReassemble();
+  int RunReverseLine();
+  int RunDropMetric();
+  int RunFeatureBorder();
+  int RunCompositeCount(std::uint32_t kind);
+  int RunNextComposite(std::uint32_t kind);
+  int RunCreateComposite(std::uint32_t kind);
+  int RunEditComposite(std::uint32_t kind);
+  int RunGetComposite(std::uint32_t kind);
+  int RunDeleteComposite(std::uint32_t kind);
+  int RunCompositeBorder(std::uint32_t kind);
+  int RunSetFeatureElement(std::uint32_t kind);
+  int RunGetFeatureElement(std::uint32_t kind);
+  int PushBox(bool ok, const ChExtent& box, kwxVariant* out[4]);
+  // Replaces (or with replacement 0 removes) the first entry naming element
+  // in a line's or area's list and writes the list back. 1, or 0 (silently
+  // when the element is not in the list).
+  int EditRefList(_chart_* chart, std::uint32_t kind, std::int32_t index, std::int32_t element,
+                  std::int32_t replacement, std::uint32_t flags, int site);
+  bool ElementBox(_chart_* chart, ChElementRef ref, ChExtent& box);
+
   static void ReplaceParamText(char*& field, const std::string& text);
 
   // One attribute of a feature: its dictionary item and types, and the
