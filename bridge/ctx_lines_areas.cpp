@@ -15,6 +15,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/tool/tool_heap.h"
 
 namespace {
 
@@ -532,4 +533,298 @@ int CtxProc::RunFeatureBorder() {
   if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr)
     if (const ChElementRef* ref = ch_GetFeatureGeomRef(record)) ok = ElementBox(chart, *ref, box);
   return PushBox(ok, box, out);
+}
+
+// --- Area features ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kSiteFlatList = 9610;
+constexpr int kSiteNewRingLine = 9628;
+constexpr int kSiteNewRingList = 9636;
+constexpr int kSiteEdgeRingLine = 9649;
+constexpr int kSiteEdgeRingList = 9657;
+constexpr int kSiteEdgeRingChange = 11471;
+constexpr int kSiteEmptiedRing = 11507;
+constexpr int kSiteChangedRingLine = 11515;
+constexpr int kSiteRebuildLine = 5145;
+constexpr int kSiteRebuildArea = 5156;
+constexpr std::uint16_t kOrientation = 0x200;
+
+// The flat list of an area's edge references over all rings.
+RefList flatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok) {
+  std::int32_t count = 0;
+  ChElementRef* list = ch_GetEdgeRefs(&topology, area, -1, nullptr, &count);
+  *ok = list != nullptr;
+  if (!list) return {};
+  RefList refs(list, list + count);
+  Tool_HeapFree(Tool_ProcessHeap(), list);
+  for (ChElementRef& ref : refs) ref &= ~static_cast<ChElementRef>(0x80);
+  return refs;
+}
+
+}  // namespace
+
+std::int32_t CtxProc::RebuildArea(_chart_* chart, std::int32_t area, RefList refs) {
+  ChTopology& topology = chart->topology;
+  const RefList oldRings = areaRefs(topology, area);
+  std::vector<std::int32_t> made(refs.size() + 2, 0);
+  RefList work = refs;
+  const std::int32_t madeCount =
+      ch_AssembleRings(&topology, made.data(), static_cast<std::int32_t>(work.size()), work.data());
+  RefList rings;
+  std::vector<std::int32_t> usedEdges;
+  for (std::int32_t k = 0; k < madeCount; ++k) {
+    for (ChElementRef ring : areaRefs(topology, made[static_cast<std::size_t>(k)])) {
+      rings.push_back(ring);
+      if (ring & kRingIsEdge) {
+        usedEdges.push_back(indexOf(ring));
+      } else {
+        for (ChElementRef ref : lineRefs(topology, indexOf(ring))) usedEdges.push_back(indexOf(ref));
+      }
+    }
+  }
+  // What the rings left over becomes lines of its own, appended as rings.
+  RefList rest;
+  for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+    if (std::find(usedEdges.begin(), usedEdges.end(), indexOf(*it)) == usedEdges.end()) rest.push_back(*it);
+  for (std::int32_t first = 0; first < static_cast<std::int32_t>(rest.size());) {
+    const std::int32_t length = std::max(
+        ch_ChainEdgeRefs(&topology, static_cast<std::int32_t>(rest.size()) - first, rest.data() + first), 1);
+    std::int32_t line = 0;
+    if (const int code = ch_CreateLine(&topology, &line, length, rest.data() + first); code != 0) {
+      ReportLibraryFailure(kSiteRebuildLine, code);
+      return 0;
+    }
+    rings.push_back(entry(line, 0));
+    first += length;
+  }
+  EnsureIndexes(chart);
+  if (const int code = ch_EditArea(&topology, area, static_cast<std::int32_t>(rings.size()), rings.data()); code != 0) {
+    ReportLibraryFailure(kSiteRebuildArea, code);
+    return 0;
+  }
+  for (std::int32_t k = 0; k < madeCount; ++k) ch_DeleteArea(&topology, made[static_cast<std::size_t>(k)]);
+  for (ChElementRef ring : oldRings)
+    if (!(ring & kRingIsEdge)) ch_DeleteElement(&topology, kChKindLine, indexOf(ring), kChCascadeLines);
+  return static_cast<std::int32_t>(rings.size());
+}
+
+int CtxProc::RunIncFeatureArea() {
+  const std::uint32_t flags = static_cast<std::uint32_t>(PopInt());
+  const std::int32_t edge = PopInt(), position = PopInt(), ringNumber = PopInt(), handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  std::int32_t result = 0;
+  ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
+  if (!record || !CheckElement(chart, kChKindEdge, edge)) {
+    PushInt(0);
+    return 0;
+  }
+  ChTopology& topology = chart->topology;
+  const ChElementRef* current = ch_GetFeatureGeomRef(record);
+  if (current && (*current & 0xF) != kChKindArea) {
+    ReportError("feature has another type of geometry");
+    PushInt(0);
+    return 0;
+  }
+  const auto newLine = [&](ChElementRef first, int site, std::int32_t& line) {
+    if (const int code = ch_CreateLine(&topology, &line, 1, &first); code != 0) {
+      site ? ReportLibraryFailure(site, code) : ReportError("m_AddLine() return %d", code);
+      return false;
+    }
+    return true;
+  };
+  std::int32_t line = 0;
+  if (!current) {
+    std::int32_t area = 0;
+    if (newLine(entry(edge, flags), 0, line)) {
+      const ChElementRef ring = entry(line, 0);
+      if (const int code = ch_CreateArea(&topology, &area, 1, &ring); code != 0)
+        ReportError("m_AddFace() return %d", code);
+      else if (BindGeometry(chart, record, entry(area, kChKindArea)))
+        result = 1;
+    }
+    PushInt(result);
+    return 0;
+  }
+  const std::int32_t area = indexOf(*current);
+  RefList rings = areaRefs(topology, area);
+  const auto ringCount = static_cast<std::int32_t>(rings.size());
+  if (ringNumber == 0) {
+    bool ok = false;
+    RefList flat = flatEdgeRefs(topology, area, &ok);
+    if (!ok) {
+      ReportError("%s at %d returns NULL", "VADEzaz", kSiteFlatList);
+    } else {
+      const auto count = static_cast<std::int32_t>(flat.size());
+      const std::int32_t at = position < 1 || position > count + 1 ? count : position - 1;
+      flat.insert(flat.begin() + at, entry(edge, kChKindEdge));
+      result = RebuildArea(chart, area, flat);
+    }
+  } else if (ringNumber >= 1 && ringNumber <= ringCount) {
+    ChElementRef& ring = rings[static_cast<std::size_t>(ringNumber - 1)];
+    if (!(ring & kRingIsEdge)) {
+      result = InsertEdgeIntoLine(chart, indexOf(ring), position, edge, flags);
+    } else if (newLine(entry(indexOf(ring), ring & kReversed), kSiteEdgeRingLine, line)) {
+      ring = entry(line, 0);
+      EnsureIndexes(chart);
+      if (const int code = ch_EditArea(&topology, area, ringCount, rings.data()); code != 0)
+        ReportLibraryFailure(kSiteEdgeRingList, code);
+      else
+        result = InsertEdgeIntoLine(chart, line, position, edge, flags);
+    }
+  } else if (newLine(entry(edge, flags), kSiteNewRingLine, line)) {
+    rings.push_back(entry(line, 0));
+    EnsureIndexes(chart);
+    if (const int code = ch_EditArea(&topology, area, ringCount + 1, rings.data()); code != 0)
+      ReportLibraryFailure(kSiteNewRingList, code);
+    else
+      result = ringCount + 1;
+  }
+  PushInt(result);
+  return 0;
+}
+
+bool CtxProc::RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward) {
+  const ChElementTables& t = *chart->topology.tables;
+  const std::uint16_t flags =
+      (ring & kRingIsEdge) ? t.edges.records[indexOf(ring)].flags : t.lines.records[indexOf(ring)].flags;
+  return ((flags & kOrientation) != 0) == forward;
+}
+
+int CtxProc::RunGetFeatureArea6() {
+  kwxVariant& outFlags = PopVarRef();
+  kwxVariant& outEdge = PopVarRef();
+  const std::int32_t position = PopInt();
+  std::int32_t ringNumber = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  std::int32_t result = 0;
+  ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
+  const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
+  if (record && (!geometry || (*geometry & 0xF) != kChKindArea)) {
+    ReportError("feature has another type of geometry");
+  } else if (record) {
+    const RefList rings = areaRefs(chart->topology, indexOf(*geometry));
+    const auto ringCount = static_cast<std::int32_t>(rings.size());
+    // The entries of one ring in its natural direction.
+    const auto ringEntries = [&](std::int32_t r, bool asStored) {
+      const ChElementRef ring = rings[static_cast<std::size_t>(r)];
+      RefList refs = (ring & kRingIsEdge) ? RefList{entry(indexOf(ring), 0)} : lineRefs(chart->topology, indexOf(ring));
+      if (!asStored) ch_ReverseEdgeRefs(static_cast<std::int32_t>(refs.size()), refs.data());
+      return refs;
+    };
+    const auto assign = [&](ChElementRef ref) {
+      outEdge.InitInt(indexOf(ref));
+      outFlags.InitInt(static_cast<std::int32_t>(ref & kReversed));
+    };
+    if (ringCount == 0) {
+      result = 0;
+    } else if (ringNumber != 0) {
+      ringNumber = std::min(std::max(ringNumber, 1), ringCount);
+      const ChElementRef ring = rings[static_cast<std::size_t>(ringNumber - 1)];
+      const RefList refs = ringEntries(ringNumber - 1, RingRunsAsStored(chart, ring, ringNumber == 1));
+      if (ring & kRingIsEdge) {
+        assign(refs[0]);
+        result = 1;
+      } else if (!refs.empty()) {
+        const std::int32_t at = std::min(std::max(position - 1, 0), static_cast<std::int32_t>(refs.size()) - 1);
+        assign(refs[static_cast<std::size_t>(at)]);
+        result = static_cast<std::int32_t>(refs.size());
+      }
+    } else if (position == 0) {
+      result = ringCount;
+    } else {
+      RefList all;
+      for (std::int32_t r = 0; r < ringCount; ++r) {
+        const bool last = r == ringCount - 1;
+        const bool flagSet = RingRunsAsStored(chart, rings[static_cast<std::size_t>(r)], true);
+        const RefList refs = ringEntries(r, (flagSet && last) || (!flagSet && !last));
+        all.insert(all.end(), refs.begin(), refs.end());
+      }
+      if (position <= static_cast<std::int32_t>(all.size())) {
+        assign(all[static_cast<std::size_t>(position - 1)]);
+        result = static_cast<std::int32_t>(all.size());
+      }
+    }
+  }
+  PushInt(result);
+  return 0;
+}
+
+int CtxProc::RunEdiFeatureArea() {
+  const std::uint32_t flags = static_cast<std::uint32_t>(PopInt());
+  const std::int32_t replacement = PopInt(), edge = PopInt(), handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int result = 0;
+  ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
+  const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
+  if (record && (!geometry || (*geometry & 0xF) != kChKindArea)) {
+    ReportError("feature has another type of geometry");
+    PushInt(0);
+    return 0;
+  }
+  if (!record) {
+    PushInt(0);
+    return 0;
+  }
+  ChTopology& topology = chart->topology;
+  const std::int32_t area = indexOf(*geometry);
+  RefList rings = areaRefs(topology, area);
+  EnsureIndexes(chart);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    const ChElementRef ring = rings[r];
+    if (ring & kRingIsEdge) {
+      if (indexOf(ring) != edge) continue;
+      if (replacement == 0 && r == 0) {
+        ReportError("cannot remove the whole external contour");
+        PushInt(0);
+        return 0;
+      }
+      if (replacement == 0)
+        rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(r));
+      else
+        rings[r] = entry(replacement, flags | kRingIsEdge);
+      if (const int code = ch_EditArea(&topology, area, static_cast<std::int32_t>(rings.size()), rings.data()); code != 0)
+        ReportLibraryFailure(kSiteEdgeRingChange, code);
+      else
+        result = 1;
+      PushInt(result);
+      return 0;
+    }
+    const std::int32_t line = indexOf(ring);
+    RefList refs = lineRefs(topology, line);
+    const auto found = std::find_if(refs.begin(), refs.end(), [&](ChElementRef ref) { return indexOf(ref) == edge; });
+    if (found == refs.end()) continue;
+    if (replacement != 0) {
+      *found = entry(replacement, flags);
+    } else {
+      refs.erase(found);
+      if (refs.empty()) {
+        if (r == 0) {
+          ReportError("cannot remove the whole external contour");
+          PushInt(0);
+          return 0;
+        }
+        rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(r));
+        if (const int code = ch_EditArea(&topology, area, static_cast<std::int32_t>(rings.size()), rings.data());
+            code != 0) {
+          ReportLibraryFailure(kSiteEmptiedRing, code);
+        } else {
+          ch_DeleteElement(&topology, kChKindLine, line, kChCascadeLines);
+          result = 1;
+        }
+        PushInt(result);
+        return 0;
+      }
+    }
+    if (const int code = ch_EditLine(&topology, line, static_cast<std::int32_t>(refs.size()), refs.data()); code != 0)
+      ReportLibraryFailure(kSiteChangedRingLine, code);
+    else
+      result = 1;
+    PushInt(result);
+    return 0;
+  }
+  PushInt(0);
+  return 0;
 }

@@ -171,6 +171,10 @@ class CtxProc : public kwxComDB {
   bool BindGeometry(_chart_* chart, ChFeature* record, ChElementRef ref);
   bool UnbindGeometry(_chart_* chart, ChFeature* record);
   void RecomputeGroup(_chart_* chart, ChFeature* record);
+  // Rebuilds an area from a flat list of edge references: closed rings
+  // first, what is left as further line rings; the old line rings go. The
+  // new ring count, or 0 after a reported failure.
+  std::int32_t RebuildArea(_chart_* chart, std::int32_t area, std::vector<ChElementRef> refs);
 
   // --- Identifiers and stamps -------------------------------------------------------------
   // The identifier of a node (kind 1), an edge (2) or a feature (any other
@@ -414,6 +418,12 @@ class CtxProc : public kwxComDB {
   int EditRefList(_chart_* chart, std::uint32_t kind, std::int32_t index, std::int32_t element,
                   std::int32_t replacement, std::uint32_t flags, int site);
   bool ElementBox(_chart_* chart, ChElementRef ref, ChExtent& box);
+  int RunIncFeatureArea();
+  int RunGetFeatureArea6();
+  int RunEdiFeatureArea();
+  // True when a ring runs as stored: its element's orientation flag is set
+  // for forward, clear otherwise.
+  bool RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward);
 
   static void ReplaceParamText(char*& field, const std::string& text);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 
@@ -142,6 +144,57 @@ TEST_F(CtxLinesAreas, AssemblingASegmentWritesTheChainBack) {
   proc.ArrayAppend(array, bad);
   EXPECT_EQ(call("chAssembleSegment*2", {num(chart), num(array)}), "int 0");
   EXPECT_EQ(proc.Message(), "illegal edge: 99");
+}
+
+}  // namespace ctx_lines_areas_test
+
+namespace ctx_lines_areas_test {
+
+TEST_F(CtxLinesAreas, AreaFeaturesGrowRingByRing) {
+  // A square from a (0,0) over b (10,0) to (10,10) and (0,10).
+  const std::int32_t d = node(10, 10), e = node(0, 10);
+  const std::int32_t bd = callInt("chCrtEdge*3", {num(chart), num(b), num(d)});
+  const std::int32_t de = callInt("chCrtEdge*3", {num(chart), num(d), num(e)});
+  const std::int32_t ea = callInt("chCrtEdge*3", {num(chart), num(e), num(a)});
+  const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(1)});
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(0), num(0), num(ab), num(0)}), "int 1")
+      << proc.Message();
+  EXPECT_EQ(call("chGetMetricType*2", {num(chart), num(f)}), "int 8");
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(1), num(0), num(bd), num(0)}), "int 2");
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(1), num(0), num(de), num(0)}), "int 3");
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(1), num(0), num(ea), num(0)}), "int 4");
+  // Ring 0, position 0: the ring count, nothing assigned.
+  std::vector<kwxVariant> out;
+  EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(0), num(0)}, {"e", "fl"}, &out).ToInt(), 1);
+  EXPECT_EQ(out[0].ToInt(), -777);
+  EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(0), num(4)}, {"e", "fl"}, &out).ToInt(), 4);
+  std::set<std::int32_t> edges;
+  for (int p = 1; p <= 4; ++p) {
+    callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(1), num(p)}, {"e", "fl"}, &out);
+    edges.insert(out[0].ToInt());
+  }
+  EXPECT_EQ(edges, (std::set<std::int32_t>{ab, bd, de, ea}));
+  // A ring beyond the count is a new ring.
+  const std::int32_t loop = callInt("chCrtEdge*3", {num(chart), num(c), num(c)});
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(9), num(0), num(loop), num(0)}), "int 2");
+  EXPECT_EQ(call("chEdiFeatureArea*5", {num(chart), num(f), num(loop), num(0), num(0)}), "int 1");
+  EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(0), num(0)}, {"e", "fl"}, &out).ToInt(), 1);
+  EXPECT_EQ(call("chEdiFeatureArea*5", {num(chart), num(f), num(999), num(0), num(0)}), "int 0");
+
+  // Ring 0: the edge goes first into the flat list; every edge stays.
+  EXPECT_EQ(call("chIncFeatureArea*6", {num(chart), num(f), num(0), num(1), num(loop), num(0)}) != "int 0", true)
+      << proc.Message();
+  EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(f), num(0), num(1)}, {"e", "fl"}, &out).ToInt(), 5);
+
+  // The only edge of the outer ring cannot go.
+  const std::int32_t g = callInt("chCrtFeature*2", {num(chart), num(1)});
+  const std::int32_t other = callInt("chCrtEdge*3", {num(chart), num(a), num(a)});
+  ASSERT_EQ(call("chIncFeatureArea*6", {num(chart), num(g), num(0), num(0), num(other), num(0)}), "int 1");
+  EXPECT_EQ(call("chEdiFeatureArea*5", {num(chart), num(g), num(other), num(0), num(0)}), "int 0");
+  EXPECT_EQ(proc.Message(), "cannot remove the whole external contour");
+  const std::int32_t bare = callInt("chCrtFeature*2", {num(chart), num(1)});
+  EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(bare), num(0), num(0)}, {"e", "fl"}, &out).ToInt(), 0);
+  EXPECT_EQ(proc.Message(), "feature has another type of geometry");
 }
 
 }  // namespace ctx_lines_areas_test
