@@ -1,8 +1,13 @@
 #include "export/export_steps.h"
 
 #include "export/building_cells.h"
+#include "export/catalogue_writer.h"
+#include "export/chart_reduction.h"
 #include "export/layer_writer.h"
+#include "export/map_unique_id.h"
+#include "export/poi_export.h"
 #include "export/router_writer.h"
+#include "export/single_cell_export.h"
 #include "export/special_layers.h"
 
 namespace {
@@ -16,11 +21,17 @@ ExportSteps& currentSteps() {
 
 ExportSteps BuiltExportSteps() {
   ExportSteps steps;
+  steps.saveSingleCell = SaveQNMEnc;
+  steps.mapUniqueId = MapUniqueId;
+  steps.removeFeaturesAndReload = RemoveFeaturesAndReload;
+  steps.saveHeightMarks = SaveHeightMarks;
   steps.saveBuildingCells = SaveBuildingCells;
   steps.saveBackgroundAndCoverage = SaveBackgroundAndCoverage;
   steps.saveDistricts = SaveDistricts;
   steps.saveRouter = SaveRouter;
   steps.saveLayer = SaveLayer;
+  steps.savePois = SavePoisAndLists;
+  steps.saveCatalogue = SaveCatalogue;
   return steps;
 }
 

@@ -44,7 +44,7 @@ struct Recorded {
   RouterSaveJob routerJob;
   int routerBits = 0;
   int catalogueCalls = 0;
-  ExportCatalogueJob catalogue;
+  CatalogueInputs catalogue;
   int errorInCatalogue = 0;
   int scaleLevelCalls = 0;
   int singleCellCalls = 0;
@@ -84,14 +84,14 @@ ExportSteps recordingSteps() {
     catalogue += "layer\n";
     return 1;
   };
-  s.savePois = [](const ExportPoiJob&) { return std::string("#mapPoi:x\n"); };
-  s.saveCatalogue = [](const ExportCatalogueJob& job) {
+  s.savePois = [](const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
+  s.saveCatalogue = [](const CatalogueInputs& job, const std::string& outputPath, const std::string& workFolder) {
     ++g_recorded->catalogueCalls;
     g_recorded->catalogue = job;
-    const std::string file = job.workFolder + "/Catalog";
+    const std::string file = workFolder + "/Catalog";
     std::ofstream(file) << job.writerLines;
     const char* files[] = {file.c_str()};
-    ZipReplaceFiles(job.outputPath.c_str(), 1, files);
+    ZipReplaceFiles(outputPath.c_str(), 1, files);
     fs::remove(file);
     if (g_recorded->errorInCatalogue) SetExportErrorNumber(g_recorded->errorInCatalogue);
   };
