@@ -11,7 +11,6 @@
 #include "chart/model/topology.h"
 #include "import/conv/conv_callbacks.h"
 #include "presentation/graphdict/graph_dict.h"
-#include "support/dictionary/dict_compiler.h"
 
 namespace app {
 
@@ -54,7 +53,9 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
   QnmWriteRequest write;
   write.excludedClasses = excludedClassList(ScriptHost(), request.excludedArray);
   char message[DICT_ERROR_TEXT_SIZE] = {};
-  DictTree* rules = Dict_CompileFile(request.rulesPath.c_str(), message, sizeof message);
+  // The rules are compiled like a graphic library: the writer looks the POI
+  // categories' display names up in its language list.
+  GraphDict_t* rules = GraphDict_Open(request.rulesPath.c_str(), 0, message, sizeof message);
   if (!rules) {
     WriteMessageLine("*** cannot load " + request.rulesPath + ": " + message);
     return 0;
@@ -68,7 +69,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.chart = request.chart;
     write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);
     write.destination = request.destination;
-    write.rules = &rules->root;
+    write.rules = rules;
     write.language = request.language;
     write.codePage = request.codePage;
     write.cellSize = request.cellSize;
@@ -76,7 +77,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.flags = request.flags;
     result = Backends().saveQnm(write);
   }
-  Dict_FreeTree(rules);
+  GraphDict_Close(rules);
   GraphDict_Close(write.graphicDictionary);
   return result;
 }

@@ -35,6 +35,12 @@ ExportSteps BuiltExportSteps() {
   return steps;
 }
 
+bool ExportStepsComplete(const ExportSteps& s) {
+  return s.saveSingleCell && s.mapUniqueId && s.displayLevel && s.removeFeaturesAndReload && s.saveBuildingCells &&
+         s.saveHeightMarks && s.scaleLevels && s.saveBackgroundAndCoverage && s.saveDistricts && s.saveRouter &&
+         s.saveLayer && s.savePois && s.saveCatalogue;
+}
+
 const ExportSteps& CurrentExportSteps() { return currentSteps(); }
 
 ExportSteps SetExportSteps(const ExportSteps& steps) {

@@ -56,6 +56,8 @@ struct ExportSteps {
 
 // The steps of this build.
 ExportSteps BuiltExportSteps();
+// Whether every step is there.
+bool ExportStepsComplete(const ExportSteps& steps);
 // The steps in use; replacing returns the previous set.
 const ExportSteps& CurrentExportSteps();
 ExportSteps SetExportSteps(const ExportSteps& steps);
