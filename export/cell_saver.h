@@ -5,6 +5,7 @@
 // (SaveCellChart), converts the files into cell members, appends one
 // catalogue line per cell and adds the members to the package.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ int SaveCellChart(_chart_* cellList, _chart_* chart, int tidyType, std::int32_t 
 // Reopens a chart parked in a file; null (after "***** cannot restore %s")
 // when it does not open cleanly.
 _chart_* ReopenChartFile(const char* path);
+
+// The chart's geographic border in degrees (north, west, south, east); a
+// span narrower than 0.00001 degrees is widened by that much on each side.
+std::array<double, 4> CellGeoBox(_chart_* chart);
 
 // The nesting depth of the running split (process-wide).
 int CellSplitDepth();

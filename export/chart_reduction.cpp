@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <system_error>
 
 #include "export/cell_member.h"
+#include "export/cell_saver.h"
 #include "export/cell_zones.h"
 #include "export/export_options.h"
 #include "export/export_state.h"
@@ -15,14 +14,11 @@
 #include "export/layer_cell_copy.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
-#include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 
 namespace {
-
-constexpr double kHeightMarkSmallestBox = 0.00001;
 
 void removeReductionFile(const std::string& path) {
   std::error_code ignored;
@@ -108,12 +104,7 @@ int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalog
   const std::string dcf = folder + "/HEIMRK.dcf", member = folder + "/HEIMRK.qnm";
   _chart_* cell = CopyLayerCell(chart, dcf.c_str(), count, rows, 0, 0, flags);
   if (!cell) return 0;
-  double border[4] = {};
-  Load_GetChartGeoBorder(cell, border);
-  double north = border[0] * 180 / std::numbers::pi, west = border[1] * 180 / std::numbers::pi;
-  double south = border[2] * 180 / std::numbers::pi, east = border[3] * 180 / std::numbers::pi;
-  if (std::fabs(north - south) < kHeightMarkSmallestBox) north += kHeightMarkSmallestBox, south -= kHeightMarkSmallestBox;
-  if (std::fabs(west - east) < kHeightMarkSmallestBox) west -= kHeightMarkSmallestBox, east += kHeightMarkSmallestBox;
+  const auto [north, west, south, east] = CellGeoBox(cell);
   catalogue = ConvFormat("\n#heightmarks on\nHEIMRK.qnm %.5f %.5f %.5f %.5f 0 0 0\n#heightmarks off\n", north, west,
                          south, east);
   const int saved = Load_SaveChartDcf(cell, dcf.c_str());
