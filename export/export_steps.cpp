@@ -7,6 +7,7 @@
 #include "export/map_unique_id.h"
 #include "export/poi_export.h"
 #include "export/router_writer.h"
+#include "export/scale_levels.h"
 #include "export/single_cell_export.h"
 #include "export/special_layers.h"
 
@@ -23,6 +24,8 @@ ExportSteps BuiltExportSteps() {
   ExportSteps steps;
   steps.saveSingleCell = SaveQNMEnc;
   steps.mapUniqueId = MapUniqueId;
+  steps.displayLevel = GetDisplayLevel;
+  steps.scaleLevels = QNMScaleLevels;
   steps.removeFeaturesAndReload = RemoveFeaturesAndReload;
   steps.saveHeightMarks = SaveHeightMarks;
   steps.saveBuildingCells = SaveBuildingCells;

@@ -30,18 +30,12 @@ namespace wb = kwlib::workbench;
 
 constexpr int kCityLevel = 24;
 
-int levelBeforeSeparation(const ChFeature* object, const DictHandle*) {
-  const auto level = ConvNumberAttr(object, 1703);
-  return level && *level < 50 ? static_cast<int>(*level) : 0;
-}
 
 class QnmExportCity : public export_kit::ExportKit, public ::testing::WithParamInterface<export_kit::CitySize> {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ExportSteps steps = BuiltExportSteps();
-    if (steps.displayLevel == nullptr) steps.displayLevel = levelBeforeSeparation;
-    previous = SetExportSteps(steps);
+    previous = SetExportSteps(BuiltExportSteps());
     folder = runtime_test::scratchFolder() / ("city_" + std::to_string(static_cast<int>(GetParam())));
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -42,10 +42,6 @@ constexpr std::uint32_t kBatchFlags = 0x5013;
 constexpr int kGridInfRouter = 32;
 constexpr std::uint32_t kUtf8CodePage = 65001;
 
-int sampleDisplayLevel(const ChFeature* object, const DictHandle*) {
-  const auto level = ConvNumberAttr(object, 1703);
-  return level && *level < 50 ? static_cast<int>(*level) : 0;
-}
 
 // The "Error!" lines of a quality report (UTF-16 little-endian with a
 // byte-order mark, or plain bytes), without their line ends.
@@ -77,9 +73,7 @@ class QnmExportRealData : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ExportSteps steps = BuiltExportSteps();
-    if (steps.displayLevel == nullptr) steps.displayLevel = sampleDisplayLevel;
-    previous = SetExportSteps(steps);
+    previous = SetExportSteps(BuiltExportSteps());
     folder = runtime_test::scratchFolder() / "liechtenstein";
     fs::remove_all(folder);
     fs::create_directories(folder);
