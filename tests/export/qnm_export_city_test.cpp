@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -13,6 +14,7 @@
 #include "chart/model/feature_table.h"
 #include "export/export_state.h"
 #include "export/export_steps.h"
+#include "import/conv/attr_text.h"
 #include "import/conv/attr_values.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "presentation/graphdict/graph_dict.h"
@@ -22,6 +24,7 @@
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 #include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/search_package_kit.h"
 
 namespace {
 
@@ -108,6 +111,21 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   for (const std::string& name : members) roadLayers += name.find("ROADS") != std::string::npos;
   EXPECT_GT(roadLayers, 0u) << ::testing::PrintToString(members);
   EXPECT_FALSE(fs::exists(package + ".wrk"));
+
+  // Every street of the router is found in the address search.
+  std::string ist;
+  for (const auto& m : zipmembers::readArchive(package))
+    if (m.name == "city.ist") ist = m.content;
+  searchkit::LoadedSearch search(ist);
+  ASSERT_TRUE(search.loaded);
+  const int blocks = static_cast<int>(GetParam());
+  for (int k = 1; k <= blocks + 1; ++k) {
+    for (const char* kind : {"Street ", "Avenue "}) {
+      const std::u16string name = ConvTextToUtf16(kind + std::to_string(k), 1252);
+      const std::vector<std::u16string> hits = search.names(name);
+      EXPECT_NE(std::find(hits.begin(), hits.end(), name), hits.end()) << kind << k;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, QnmExportCity,
