@@ -154,5 +154,10 @@ void InstallConverterCallbacks(TorvaneDoc* document);
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
+// The export closes a chart of the converter's document (the chart is removed
+// from it; the redraw flag as it was is the token) and opens a file into it
+// again with that token.
+std::uint32_t ConvCloseChartHook(_chart_* chart);
+_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
 
 }  // namespace app
