@@ -98,8 +98,16 @@ const char* LookupLibraryText(int* codePageOut, char* buffer, const GraphDict_t*
                               const char* language, int wantedCodePage, bool draw, int* numberOut,
                               std::size_t bufferSize) {
   const DictTree* tree = GraphDict_Tree(library);
-  if (!tree || !entryName || !buffer || bufferSize == 0) return nullptr;
-  const DictNode* list = childByKey(childByKey(&tree->root, kNamedListsSectionKey), kLanguageListKey);
+  if (!tree) return nullptr;
+  return LookupRulesText(codePageOut, buffer, &tree->root, entryName, language, wantedCodePage, draw, numberOut,
+                         bufferSize);
+}
+
+const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* rulesRoot, const char* entryName,
+                            const char* language, int wantedCodePage, bool draw, int* numberOut,
+                            std::size_t bufferSize) {
+  if (!rulesRoot || !entryName || !buffer || bufferSize == 0) return nullptr;
+  const DictNode* list = childByKey(childByKey(rulesRoot, kNamedListsSectionKey), kLanguageListKey);
   if (!list) return nullptr;
   const int listCodePage = integerOf(childByKey(list, kLanguageCodePageKey), 0);
   const DictNode* entry = childByKey(list, Dict_NameKey(entryName));

@@ -37,7 +37,7 @@ void CollectPoiCategories(const PoiExportInputs& in) {
     char name[PoiCategoryTable::kEntryBytes] = {};
     std::strncpy(name, category, kCategoryNameMost);
     if (table.position(name) != 0) continue;
-    if (LookupLibraryText(nullptr, display, in.rules, name, in.language, in.codePage, false, nullptr,
+    if (LookupRulesText(nullptr, display, in.rules, name, in.language, in.codePage, false, nullptr,
                           sizeof display))
       table.add(name);
   }

@@ -11,7 +11,7 @@
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
-struct GraphDict_t;
+struct DictNode;
 struct _chart_;
 
 // The display level an object had before the scale levels were separated.
@@ -21,8 +21,9 @@ struct PoiExportInputs {
   _chart_* chart = nullptr;
   // Rebuilt here to hold the category names (attribute 61068).
   PoiCategoryTable* categories = nullptr;
-  // The compiled conversion rules: display names and list types of the categories.
-  const GraphDict_t* rules = nullptr;
+  // The root of the compiled conversion rules: display names and list types
+  // of the categories.
+  const DictNode* rules = nullptr;
   const char* language = "";
   std::int32_t codePage = 0;
   std::string workFolder;
