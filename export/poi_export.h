@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "export/scale_levels.h"
+
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
@@ -31,7 +33,7 @@ struct PoiExportInputs {
   std::uint32_t flags = 0;
   // The largest display level of the map and how an object's level is read.
   int poiLevel = 0;
-  PoiDisplayLevelFn displayLevel = nullptr;
+  PoiDisplayLevelFn displayLevel = GetDisplayLevel;
   // The map's names in the export code page: the town of a POI without one.
   std::string searchName, locTitle, title;
 };

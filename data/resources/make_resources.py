@@ -86,6 +86,9 @@ def languages():
         decomposed = unicodedata.normalize("NFD", char)
         if char.isupper() and decomposed[0] in base and decomposed[0] != char:
             groups.setdefault(decomposed[0], []).append(char)
+    # A letter that decomposes to a base letter is searched as that letter.
+    grouped = {char for members in groups.values() for char in members}
+    base = "".join(char for char in base if char not in grouped)
     lines = ['<?xml version="1.0" encoding="UTF-16"?>', "<ResLanguages>",
              '  <base_letters Symb="%s"/>' % quoted(base),
              '  <skip_letters Symb="%s"/>' % quoted(skip)]

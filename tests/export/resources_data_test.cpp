@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
 #include "import/osm/tag_mapping.h"
+#include "kwlib/resources/poi_dictionary.h"
+#include "kwlib/resources/res_catalog.h"
+#include "kwlib/text/letter_tables.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
@@ -59,6 +65,49 @@ TEST_F(ResourcePackage, EveryGeneralPoiClassOfTheCityDictionaryHasAnEntry) {
     classes += general;
   }
   EXPECT_GT(classes, 100);
+}
+
+TEST_F(ResourcePackage, LoadsThroughTheResourceCatalogue) {
+  namespace fs = std::filesystem;
+  const fs::path cache = fs::temp_directory_path() / ("resources_cache_" + std::to_string(::getpid()));
+  fs::create_directories(cache);
+  LetterTables_Init();
+  kwlib::resources::ResCatalog catalog;
+  kwlib::resources::ResCatalog_Init(&catalog);
+  ASSERT_TRUE(kwlib::resources::ResCatalog_Load(&catalog, (kwtest::binaryDir() / "bin" / "Resources.rsr").c_str(),
+                                                cache.c_str()));
+  kwlib::resources::PoiDictionary* dictionary = nullptr;
+  ASSERT_TRUE(kwlib::resources::ResCatalog_GetPoiDictionary(&catalog, &dictionary));
+  // Every object of every category, against the classes the general container takes.
+  std::set<std::int32_t> codes;
+  const std::int32_t root = kwlib::resources::PoiDictionary_Root(dictionary);
+  for (std::int32_t category = kwlib::resources::PoiDictionary_FirstCategory(dictionary, root, false); category >= 0;
+       category = kwlib::resources::PoiDictionary_NextCategory(dictionary, category, false)) {
+    for (std::int32_t object = kwlib::resources::PoiDictionary_FirstObject(dictionary, category, false); object >= 0;
+         object = kwlib::resources::PoiDictionary_NextObject(dictionary, object, false)) {
+      std::int32_t code = 0;
+      ASSERT_TRUE(kwlib::resources::PoiDictionary_GetInteger(dictionary, object, u"code", &code));
+      codes.insert(code);
+    }
+  }
+  std::set<std::int32_t> general;
+  for (int code = 18000; code <= 18899; ++code)
+    if (Dict_ObjectItemByCode(static_cast<std::uint16_t>(code), cityPlan()) >= 0 && IsPoiClass(code) && code != 18108)
+      general.insert(code);
+  EXPECT_EQ(codes, general);
+
+  EXPECT_TRUE(LetterTables_IsSkipped(u'-'));
+  for (const auto& [letter, base] : {std::pair{u'\u00C9', u'E'}, {u'\u0401', u'\u0415'}, {u'\u0400', u'\u0415'},
+                                     {u'\u0386', u'\u0391'}, {u'\u0150', u'O'}}) {
+    char16_t looked = letter;
+    LetterTables_Lookup(&looked);
+    EXPECT_EQ(looked, base) << static_cast<int>(letter);
+  }
+  EXPECT_EQ(catalog.absolute.state, kwlib::resources::kSpeedTableUsable);
+  EXPECT_EQ(catalog.relative.state, kwlib::resources::kSpeedTableUsable);
+  kwlib::resources::ResCatalog_Free(&catalog);
+  LetterTables_Free();
+  fs::remove_all(cache);
 }
 
 }  // namespace
