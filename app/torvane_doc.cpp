@@ -210,8 +210,13 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   Load_CloseChart(chart);  // the context holds the chart now
 
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
+    // A library that does not attach is no error of the intake.
+    const int errorMode = m_scriptHost->SetErrorMode(0);
     const bool attached = graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary);
     if (!attached) AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
+    // Areas are checked once on intake, without counting as a change.
+    m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
+    m_scriptHost->SetErrorMode(errorMode);
   }
   UpdateAllViews(nullptr, kHintChartListChanged, chart);
   return 1;
