@@ -223,21 +223,11 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
-  std::string file = name;
-  if (!appcore::EndsWithNoCase(file, ".shm") && !appcore::EndsWithNoCase(file, ".dic")) file += ".shm";
-  if (!platform::win::findExisting(file)) file = appcore::FindAppDataFile(std::filesystem::path(file).filename().string());
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  GraphDict_t* dictionary = GraphDict_Open(file.c_str(), Geod_GetScale(*chart->projection), message, sizeof message);
-  if (!dictionary) return 0;
-  GraphDict_Close(SetChartOutputObject(chart, dictionary));
-  // The library's drawing script, when it has one, goes with it.
-  std::string script = appcore::WithoutEnding(file, ".shm");
-  if (appcore::EndsWithNoCase(file, ".shm")) {
-    script += ".d";
-    if (platform::win::findExisting(script) || platform::win::findExisting(script + "a"))
-      LoadChartScript(chart, &script, nullptr);
-  }
-  return 1;
+  return m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name) ? 1 : 0;
+}
+
+int TorvaneDoc::LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) {
+  return LoadChartScript(chart, &scriptPath, error);
 }
 
 int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error) {

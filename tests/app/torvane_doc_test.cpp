@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "appcore/chart_attachments.h"
+#include "appcore/dataset_handles.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/ring_status.h"
@@ -263,6 +265,38 @@ TEST_F(TorvaneDocTest, IntakeChecksEveryAreaWithoutCountingAChange) {
   EXPECT_NE(tables->areas.records[1].refs[0] & kChRingValid, 0u);
   EXPECT_EQ(tables->modifications, modifications);
   EXPECT_EQ(document->ScriptHost().ErrorMode(), 3) << "the script host's error mode is restored";
+}
+
+TEST_F(TorvaneDocTest, SetGraphicLibraryReplacesOrDropsTheDatasetsLibrary) {
+  settings().writeInt("Settings", "EditAll", 0);
+  auto document = newDocument();
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, app_test::kCityPlan, 1, 0, 0, 0,
+                                       m_folder.file("library.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+  ASSERT_EQ(GetChartOutputObject(chart), nullptr);
+  ApplicationProc& host = document->ScriptHost();
+  const std::uint32_t dataset = DatasetHandleOf(chart);
+  const int errorMode = host.SetErrorMode(0);
+
+  // A name without folder and ending: the program folder's ".shm".
+  GraphDict_t* library = host.SetGraphicLibrary(dataset, "GraphLibCity");
+  ASSERT_NE(library, nullptr) << host.Message();
+  EXPECT_EQ(GetChartOutputObject(chart), library);
+  EXPECT_GT(GraphDict_GetLevelScale(library, 1), 0) << "the library's level table";
+
+  // A library that does not open leaves the dataset without one.
+  EXPECT_EQ(host.SetGraphicLibrary(dataset, m_folder.file("missing.shm")), nullptr);
+  EXPECT_EQ(GetChartOutputObject(chart), nullptr);
+  EXPECT_FALSE(host.Message().empty());
+
+  ASSERT_NE(host.SetGraphicLibrary(dataset, "GraphLibCity.shm"), nullptr);
+  EXPECT_EQ(host.SetGraphicLibrary(dataset, ""), nullptr) << "an empty name only drops the library";
+  EXPECT_EQ(GetChartOutputObject(chart), nullptr);
+  EXPECT_EQ(host.SetGraphicLibrary(dataset + 1000, "GraphLibCity"), nullptr);
+  EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
+  host.SetErrorMode(errorMode);
 }
 
 TEST_F(TorvaneDocTest, ChartsWhoseDictionaryIsMissingAreRefused) {
