@@ -18,6 +18,7 @@
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 #include "support/geodesy/projection.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ std::int32_t roundedScale(double value) {
   return static_cast<std::int32_t>(rounded);
 }
 
+// Where the file name of a path begins.
 std::size_t fileNameStart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? 0 : slash + 1;
+  return static_cast<std::size_t>(Tool_FileNamePart(path.c_str()) - path.c_str());
 }
 
 // The chart's file name without folder and without a final ".dcf".

@@ -24,6 +24,7 @@
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 #include "import/conv/work_chart.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
@@ -53,9 +54,7 @@ GeometryCounts countByGeometry(const ChFeatureTable* table) {
 // The map's name: the output file name without folder and without a final
 // ".000.qnm", else without a final ".qnm".
 std::string singleCellName(const std::string& outputPath) {
-  std::string name = outputPath.substr(outputPath.find_last_of("/\\") == std::string::npos
-                                           ? 0
-                                           : outputPath.find_last_of("/\\") + 1);
+  std::string name = Tool_FileNamePart(outputPath.c_str());
   if (appcore::EndsWithNoCase(name, ".000.qnm")) name.resize(name.size() - 8);
   else if (appcore::EndsWithNoCase(name, ".qnm")) name.resize(name.size() - 4);
   return name;
