@@ -1,6 +1,6 @@
 // A package made of the export's POI container and catalogue, checked by the
 // built QNM_QC beside the built resource package: the checker finds the POI
-// dictionary, lists every POI and knows every code.
+// dictionary, lists every POI with its entries and knows every code.
 
 #include <gtest/gtest.h>
 
@@ -54,6 +54,8 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   const std::int32_t cafe = b.pointFeature(18004, b.node(1000, 1000));
   b.setText(cafe, 17501, "Cafe Central");
   b.setText(cafe, 61063, "Vaduz");
+  b.setText(cafe, 17502, "+423 1234");
+  b.setShorts(cafe, 20000, {3, 5});
   b.setText(b.pointFeature(18005, b.node(3000, 2000)), 17501, "Adler");
   b.setText(b.pointFeature(18033, b.node(5000, 4000)), 17501, "Apotheke");
   ConvUpdateChartBounds(chart);
@@ -98,6 +100,9 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   for (const char* line : {"POI:18004. Cafe Central", "POI:18005. Adler", "POI:18033. Apotheke"})
     EXPECT_NE(pois.find(line), std::string::npos) << line << "\n" << pois;
   EXPECT_EQ(pois.find("Unknown POI object code"), std::string::npos) << pois;
+  // The cafe's entries as the checker reads them back.
+  for (const char* entry : {"Attr:20000. '3','5',", "Attr:61063. 'Vaduz'", "Attr:17502. '+423 1234'"})
+    EXPECT_NE(pois.find(entry), std::string::npos) << entry << "\n" << pois;
 }
 
 }  // namespace
