@@ -22,7 +22,7 @@ struct QnmWriteRequest {
   _chart_* chart = nullptr;
   GraphDict_t* graphicDictionary = nullptr;
   std::string destination;
-  const GraphDict_t* rules = nullptr;  // the compiled rules
+  const DictNode* rules = nullptr;  // the compiled rules' root
   std::string language;
   std::int32_t codePage = 0;
   std::int32_t cellSize = 0;

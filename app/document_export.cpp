@@ -11,11 +11,9 @@
 #include "chart/model/topology.h"
 #include "import/conv/conv_callbacks.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 
 namespace app {
-
-std::uint32_t ConvCloseChartHook(_chart_* chart);
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
 
 namespace {
 
@@ -53,9 +51,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
   QnmWriteRequest write;
   write.excludedClasses = excludedClassList(ScriptHost(), request.excludedArray);
   char message[DICT_ERROR_TEXT_SIZE] = {};
-  // The rules are compiled like a graphic library: the writer looks the POI
-  // categories' display names up in its language list.
-  GraphDict_t* rules = GraphDict_Open(request.rulesPath.c_str(), 0, message, sizeof message);
+  DictTree* rules = Dict_CompileFile(request.rulesPath.c_str(), message, sizeof message);
   if (!rules) {
     WriteMessageLine("*** cannot load " + request.rulesPath + ": " + message);
     return 0;
@@ -69,7 +65,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.chart = request.chart;
     write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);
     write.destination = request.destination;
-    write.rules = rules;
+    write.rules = &rules->root;
     write.language = request.language;
     write.codePage = request.codePage;
     write.cellSize = request.cellSize;
@@ -77,7 +73,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.flags = request.flags;
     result = Backends().saveQnm(write);
   }
-  GraphDict_Close(rules);
+  Dict_FreeTree(rules);
   GraphDict_Close(write.graphicDictionary);
   return result;
 }

@@ -98,8 +98,15 @@ const char* LookupLibraryText(int* codePageOut, char* buffer, const GraphDict_t*
                               const char* language, int wantedCodePage, bool draw, int* numberOut,
                               std::size_t bufferSize) {
   const DictTree* tree = GraphDict_Tree(library);
-  if (!tree || !entryName || !buffer || bufferSize == 0) return nullptr;
-  const DictNode* list = childByKey(childByKey(&tree->root, kNamedListsSectionKey), kLanguageListKey);
+  return LookupRulesText(codePageOut, buffer, tree ? &tree->root : nullptr, entryName, language, wantedCodePage, draw,
+                         numberOut, bufferSize);
+}
+
+const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root, const char* entryName,
+                            const char* language, int wantedCodePage, bool draw, int* numberOut,
+                            std::size_t bufferSize) {
+  if (!root || !entryName || !buffer || bufferSize == 0) return nullptr;
+  const DictNode* list = childByKey(childByKey(root, kNamedListsSectionKey), kLanguageListKey);
   if (!list) return nullptr;
   const int listCodePage = integerOf(childByKey(list, kLanguageCodePageKey), 0);
   const DictNode* entry = childByKey(list, Dict_NameKey(entryName));

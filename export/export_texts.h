@@ -10,6 +10,7 @@
 
 class DictHandle;
 struct ChFeature;
+struct DictNode;
 struct GraphDict_t;
 struct _chart_;
 
@@ -31,6 +32,10 @@ const char* GetPoiCategoryText(const DictHandle* dictionary, const ChFeature* ob
 const char* LookupLibraryText(int* codePageOut, char* buffer, const GraphDict_t* library, const char* entryName,
                               const char* language, int wantedCodePage, bool draw, int* numberOut,
                               std::size_t bufferSize);
+// The same over the root of a compiled rules or library tree.
+const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root, const char* entryName,
+                            const char* language, int wantedCodePage, bool draw, int* numberOut,
+                            std::size_t bufferSize);
 
 // 1 when the object is a text object placed on a node and another object on
 // that node (at most 256 looked at) that is no text object has a category

@@ -109,7 +109,7 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 class QnmExport {
  public:
-  QnmExport(_chart_* chart, GraphDict_t* graph, const char* outputPath, const GraphDict_t* rules, const char* language,
+  QnmExport(_chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules, const char* language,
             int codePage, int cellSize, const std::int32_t* excluded, int grid, std::uint32_t flags)
       : m_chart(chart),
         m_graph(graph),
@@ -175,7 +175,7 @@ class QnmExport {
   _chart_* m_chart;
   GraphDict_t* m_graph;
   const std::string m_output;
-  const GraphDict_t* m_rules;
+  const DictNode* m_rules;
   const std::string m_language;
   int m_codePage;
   const std::uint32_t m_cellSize;
@@ -253,7 +253,7 @@ void QnmExport::addCategory(const ChFeature* record) {
   const char* text = GetPoiCategoryText(dictionary(), record, category);
   if (text == nullptr) return;
   char display[PoiCategoryTable::kEntryBytes];
-  if (LookupLibraryText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
+  if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
                       sizeof display) &&
       m_categories->position(display) == 0)
     m_categories->add(display);
@@ -525,7 +525,7 @@ bool QnmExport::buildObjectTable() {
     object.scamax = static_cast<std::int32_t>(exportNumber(record, kScaMaxAttr).value_or(0));
     char category[kCategoryTextBuffer], display[PoiCategoryTable::kEntryBytes];
     if (const char* text = GetPoiCategoryText(dictionary(), record, category))
-      if (LookupLibraryText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
+      if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
                           sizeof display))
         object.category = m_categories->position(display);
     if (std::find(m_levels.begin(), m_levels.end(), object.level) == m_levels.end()) {
@@ -847,7 +847,7 @@ int QnmExport::run() {
 
 }  // namespace
 
-int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const GraphDict_t* rules,
+int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
             const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
             std::uint32_t flags) {
   if (chart == nullptr || outputPath == nullptr) return 0;

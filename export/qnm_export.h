@@ -12,13 +12,14 @@
 #include "chart/model/chart_handle.h"
 #include "export/export_steps.h"
 
+struct DictNode;
 struct GraphDict_t;
 
 // 1 when the package was written without error, 0 otherwise. The chart may
 // be closed and replaced while the export runs: the caller must not use its
 // handle afterwards. excluded: count, then the excluded road classes; null
 // when none.
-int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const GraphDict_t* rules,
+int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
             const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
             std::uint32_t flags);
 

@@ -30,6 +30,7 @@
 #include "import/conv/conv_text.h"
 #include "import/osm/osm_load.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 #include "support/tool/tool_library.h"
 
 namespace {
@@ -103,17 +104,17 @@ int main(int argc, char** argv) {
   const std::int32_t objects = ch_FeatureCount(chart->featureTable);
   char message[DICT_ERROR_TEXT_SIZE] = {};
   GraphDict_t* library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
-  GraphDict_t* rules = GraphDict_Open(ConvAppFilePath("POICategories.shm").c_str(), 0, message);
+  DictTree* rules = Dict_CompileFile(ConvAppFilePath("POICategories.shm").c_str(), message);
   if (!library || !rules) {
     std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
     return 1;
   }
   const std::string package = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
   start = Clock::now();
-  const int result = SaveQNM(chart, library, package.c_str(), rules, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
+  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
   const double exported = seconds(start);
   const long ourPeak = peakKb(RUSAGE_SELF);
-  GraphDict_Close(rules);
+  Dict_FreeTree(rules);
   GraphDict_Close(library);
   std::error_code ignored;
   const auto packageBytes = fs::file_size(package, ignored);

@@ -18,6 +18,7 @@
 #include "import/conv/attr_values.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 #include "tests/common/test_paths.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/export/kit/city_generator.h"
@@ -72,11 +73,11 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   // The program's own library and rules, as the workbench loads them.
   const std::string bin = (kwtest::binaryDir() / "bin").string();
   GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), 10000, nullptr);
-  GraphDict_t* rules = GraphDict_Open((bin + "/POICategories.shm").c_str(), 10000, nullptr);
+  DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), nullptr);
   ASSERT_NE(library, nullptr);
   ASSERT_NE(rules, nullptr);
-  const int result = SaveQNM(chart, library, package.c_str(), rules, "EN", 1252, 0x40000, nullptr, 1, 0x3);
-  GraphDict_Close(rules);
+  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
+  Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1)
       << ::testing::PrintToString(m_record.lines);

@@ -25,6 +25,7 @@
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
@@ -96,12 +97,12 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   char message[DICT_ERROR_TEXT_SIZE] = "";
   GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   ASSERT_NE(library, nullptr) << message;
-  GraphDict_t* rules = GraphDict_Open((bin + "/POICategories.shm").c_str(), 0, message);
+  DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
   ASSERT_NE(rules, nullptr) << message;
   const std::string package = (folder / "liechtenstein.qnm").string();
-  const int result = SaveQNM(chart, library, package.c_str(), rules, "EN", 1252, 262144, nullptr, kGridInfRouter,
+  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, kGridInfRouter,
                              kBatchFlags);
-  GraphDict_Close(rules);
+  Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1) << ::testing::PrintToString(m_record.lines);
   for (const std::string& line : m_record.lines) EXPECT_NE(line.rfind("*** ", 0), 0u) << line;
