@@ -174,7 +174,7 @@ std::string CatalogueExtentLine(double north, double west, double south, double 
 }
 
 std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::string& outputPath) {
-  const ExportDescription& d = inputs.description;
+  const CatalogueDescription& d = inputs.description;
   const std::string title =
       CatalogueCheckedText(d.title.empty() ? chartTitleFromPath(inputs.chartPath) : d.title, "title");
   const std::string locTitle = CatalogueCheckedText(d.locTitle, "loctitle");
@@ -271,17 +271,4 @@ void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath,
   const std::string header = BuildCatalogueHeader(inputs, outputPath);
   AddCatalogueSideFiles(outputPath);
   WriteCatalogueMember(header + inputs.writerLines, workFolder, outputPath);
-}
-
-void SaveCatalogueForExport(const ExportCatalogueJob& job) {
-  CatalogueInputs inputs;
-  inputs.description = job.description;
-  inputs.codePage = job.codePage;
-  CatalogueChartValues(job.chart, inputs);
-  inputs.roadClassified = job.roadClassified;
-  inputs.districtsWritten = job.districtsWritten;
-  inputs.secondaryRouter = job.secondaryRouter;
-  inputs.poiLines = job.poiLines;
-  inputs.writerLines = job.writerLines;
-  SaveCatalogue(inputs, job.outputPath, job.workFolder);
 }

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <string>
 
-#include "export/export_steps.h"
-
 struct _chart_;
 
 // The two display scales derived from the chart scale: the default of
@@ -42,9 +40,22 @@ std::string CatalogueCreatedByLine(const std::string& productVersion);
 std::string CatalogueBaseName(const std::string& outputPath);
 std::string ReplacePathExtension(const std::string& outputPath, const char* extension);
 
+// The chart description values the catalogue uses (texts already trimmed,
+// in the export code page).
+struct CatalogueDescription {
+  std::string title, locTitle, searchName, copyright, overviewMap, country, fontName, defaultTown, mainTown;
+  std::int32_t version = 1;
+  std::int32_t subversion = 0;
+  std::uint32_t uniqueId = 0;
+  std::int32_t scaMax = 0;
+  int leftTraffic = 0, liteVersion = 0, sourceKind = 0, mapKind = 0;
+  std::int32_t scaleCoeffTowns = 0, scaleCoeffRoads = 0;
+  double centreLatitude = -3200, centreLongitude = -3200;
+};
+
 // Everything the catalogue step gathers from the export.
 struct CatalogueInputs {
-  ExportDescription description;
+  CatalogueDescription description;
   std::int32_t codePage = 0;
   double chartScale = 0;
   // North, west, south, east in degrees.
@@ -93,6 +104,3 @@ void AddCatalogueSideFiles(const std::string& outputPath);
 // The catalogue step of the export: side files, the header, the writers'
 // lines and the member "Catalog".
 void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath, const std::string& workFolder);
-// The same for the driver's job: scale and bounds from the chart's projection
-// record, the program's product version.
-void SaveCatalogueForExport(const ExportCatalogueJob& job);

@@ -1,14 +1,8 @@
 #include "export/export_steps.h"
 
 #include "export/building_cells.h"
-#include "export/catalogue_writer.h"
-#include "export/chart_reduction.h"
 #include "export/layer_writer.h"
-#include "export/map_unique_id.h"
-#include "export/poi_export.h"
 #include "export/router_writer.h"
-#include "export/scale_levels.h"
-#include "export/single_cell_export.h"
 #include "export/special_layers.h"
 
 namespace {
@@ -27,14 +21,6 @@ ExportSteps BuiltExportSteps() {
   steps.saveDistricts = SaveDistricts;
   steps.saveRouter = SaveRouter;
   steps.saveLayer = SaveLayer;
-  steps.removeFeaturesAndReload = RemoveFeaturesAndReload;
-  steps.saveHeightMarks = SaveHeightMarks;
-  steps.scaleLevels = QNMScaleLevels;
-  steps.saveSingleCell = SaveQNMEnc;
-  steps.mapUniqueId = MapUniqueId;
-  steps.displayLevel = GetDisplayLevel;
-  steps.savePois = SavePoisForExport;
-  steps.saveCatalogue = SaveCatalogueForExport;
   return steps;
 }
 

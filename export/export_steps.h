@@ -20,15 +20,11 @@ struct RouterSaveJob;
 // What the point-object containers and POI lists need.
 struct ExportPoiJob {
   _chart_* chart = nullptr;
-  // Rebuilt by the step to hold the category names.
-  PoiCategoryTable* categories = nullptr;
+  const PoiCategoryTable* categories = nullptr;
   const DictNode* rules = nullptr;
   std::string language;
   std::uint32_t codePage = 0;
   std::string workFolder, outputPath;
-  std::uint32_t flags = 0;
-  // The map's names, the town of a POI without one.
-  std::string searchName, locTitle, title;
 };
 
 // The values of the chart description (class 60870) the package uses; texts

@@ -1,9 +1,7 @@
 #include "export/poi_export.h"
 
-#include <algorithm>
 #include <cstring>
 
-#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "export/export_options.h"
 #include "export/export_state.h"
@@ -59,33 +57,6 @@ void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines) {
   ConvProgressStart("Saving POI ...", features * static_cast<std::int32_t>(in.categories->size() + 3));
   SavePoiContainers(in, catalogueLines);
   SavePoiLists(in, catalogueLines);
-}
-
-int PoiLevelOfChart(_chart_* chart, PoiDisplayLevelFn displayLevel) {
-  int level = 0;
-  ChFeatureTable* table = chart && displayLevel ? chart->featureTable : nullptr;
-  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
-    level = std::max(level, displayLevel(record, ch_ChartDictionary(table, ch_GetFeatureDictIndex(record))));
-  return level;
-}
-
-std::string SavePoisForExport(const ExportPoiJob& job) {
-  PoiExportInputs in;
-  in.chart = job.chart;
-  in.categories = job.categories;
-  in.rules = job.rules;
-  in.language = job.language.c_str();
-  in.codePage = static_cast<std::int32_t>(job.codePage);
-  in.workFolder = job.workFolder;
-  in.outputPath = job.outputPath;
-  in.flags = job.flags;
-  in.poiLevel = PoiLevelOfChart(job.chart, in.displayLevel);
-  in.searchName = job.searchName;
-  in.locTitle = job.locTitle;
-  in.title = job.title;
-  std::string lines;
-  SavePoisAndLists(in, lines);
-  return lines;
 }
 
 std::string PoiContainerFileName(const std::string& outputPath, const char* extension) {

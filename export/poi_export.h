@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "export/export_steps.h"
 #include "export/scale_levels.h"
 
 class DictHandle;
@@ -51,10 +50,6 @@ void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines);
 void SavePoiLists(const PoiExportInputs& in, std::string& catalogueLines);
 // The whole step: categories, containers, lists.
 void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines);
-// The largest display level of the chart's objects (the POI level).
-int PoiLevelOfChart(_chart_* chart, PoiDisplayLevelFn displayLevel);
-// The step for the driver's job: the POI level of its chart, the catalogue lines.
-std::string SavePoisForExport(const ExportPoiJob& job);
 
 // The container's file name: the output file name without folder, cut at its
 // first ".", with the extension.

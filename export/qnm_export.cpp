@@ -763,18 +763,8 @@ int QnmExport::body() {
   saveCellList();
   saveAddresses();
   if (!m_steps.savePois) return missing("POI containers and lists");
-  ExportPoiJob poi;
-  poi.chart = m_chart;
-  poi.categories = m_categories.get();
-  poi.rules = m_rules;
-  poi.language = m_language;
-  poi.codePage = static_cast<std::uint32_t>(m_codePage);
-  poi.workFolder = m_workFolder;
-  poi.outputPath = m_output;
-  poi.flags = m_flags;
-  poi.searchName = m_description.searchName;
-  poi.locTitle = m_description.locTitle;
-  poi.title = m_description.title;
+  ExportPoiJob poi{m_chart, m_categories.get(), m_rules, m_language, static_cast<std::uint32_t>(m_codePage),
+                   m_workFolder, m_output};
   const std::string poiLines = m_steps.savePois(poi);
   if (!m_steps.saveCatalogue) return missing("catalogue");
   ExportCatalogueJob catalogue;
