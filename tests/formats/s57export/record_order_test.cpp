@@ -197,7 +197,7 @@ TEST_F(S57RecordOrder, ChartsWithoutFeaturesOrDictionaries) {
   Tool_SetOption(4, catalogue);
   closeLoaded(chart);
 
-  // One dictionary (33): 0 and 3 (the same edition family) write, 5 does not.
+  // One dictionary (33): 0 writes, 5 does not.
   _chart_* crafted = craftedChart(false);
   ASSERT_GE(ch_ChartDictionaryIndex(crafted->featureTable, 33), 0);
   EXPECT_EQ(S57_ExportChart(crafted, folder.file("A.000").c_str(), 5), 1);
