@@ -58,7 +58,7 @@ TEST(S57ValueTexts, StoredValuesWriteBackAsTheirText) {
   }
 }
 
-TEST(S57ValueTexts, DatesOfCodes151And152KeepOnlyTheirGivenParts) {
+TEST(S57ValueTexts, DatesOfCodes151And152EndAtTheirLastKnownField) {
   const DictHandle* dictionary = s57_test::s57Dictionary();
   ASSERT_TRUE(dictionary);
   constexpr std::uint8_t kDate = 9;
