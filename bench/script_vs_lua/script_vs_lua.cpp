@@ -1,7 +1,7 @@
 // The script engine against Lua 5.4: the same three programs run in both, in
 // one process, and must give equal results; the two run alternately, seven
-// times each, and the program prints the median time of each and the ratio
-// (engine time / Lua time).
+// times each, and the program prints the median processor time of each and
+// the ratio (engine time / Lua time).
 //
 //   arithmetic   a 10-million-step integer loop
 //   strings      one million steps of text building with a built-in
@@ -18,7 +18,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -252,10 +252,18 @@ class BenchProc : public kwxProc {
 // the same load of a shared machine; the median time of each.
 constexpr int kRepetitions = 7;
 
+// Processor time of this thread: on a shared machine the wall clock also
+// counts the time the run waited for a processor.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double seconds(const std::function<long long()>& run, long long& result) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   result = run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return threadSeconds() - start;
 }
 
 double median(std::vector<double> times) {
