@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
@@ -31,6 +33,8 @@
 namespace output {
 
 class PCOutputI;
+class InlineDescription;
+struct StyledLineJob;
 
 // Bytes of the occupied-label list.
 inline constexpr std::size_t kDrawerScratchBytes = 32768;
@@ -124,6 +128,31 @@ class PCDrawer : public PCDrawerBase {
                                 platform::gdi::COLORREF colour);                                          // 34
   virtual ~PCDrawer();                                                                            // 35
 
+  // Trims the polyline to the stretch the lengths occupy (start and end
+  // offsets, alignment 1 to 3 with room to spare), maps it to the device in
+  // place and tests it against the inclusive rectangle (x1, y1, x2, y2): any
+  // point inside or a segment across a diagonal, or with allInside every
+  // point. 1 when the test passes.
+  int FitAndTestPolyline(platform::gdi::HDC dc, int lengthCount, double* lengths, int count, PointD* points,
+                         double start, double end, int alignment, const std::int32_t* rect, int allInside);
+  // Strokes one polyline (chart coordinates, device units in direct mode):
+  // start and end offsets (positive start trims, negative extends; negative
+  // end trims, positive extends), placement mode 1 to 3 with room to spare,
+  // broken at the cut mask with the pattern's phase kept, offset to the side
+  // segment by segment, and drawn with DrawPolyline.
+  int StrokeDashedPolyline(platform::gdi::HDC dc, platform::gdi::COLORREF colour, int dashCount,
+                           const double* dashes, double width, int count, const PointD* points, double start,
+                           double end, double side, int mode, std::uint32_t flags);
+  // Lays a run of characters out along a polyline and draws them (or
+  // collects their borders). Draws nothing until text along lines is built.
+  virtual void PlaceTextAlongLine(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour,
+                                  std::u16string_view text, const double* widths, const double* advances, int count,
+                                  const PointD* points, const char* face, double height, double start, double end,
+                                  int first, int mode, double offset, double angle, const std::uint8_t* styleCodes,
+                                  double slant, double spacing, StringBorders* borders);
+  // Whether any of the box spanned by two device points, grown by margin, is visible.
+  int IsBoxVisible(platform::gdi::HDC dc, double x1, double y1, double x2, double y2, double margin);
+
   PCOutputI* owner() const { return outputEngine; }
 
   // ---- Frame fields, in the drawer's order
@@ -156,6 +185,28 @@ class PCDrawer : public PCDrawerBase {
  protected:
   // The chart's graphic dictionary, or null.
   static GraphDict_t* dictionaryOf(const _chart_* chart);
+  // Start, end and side offset of one style part.
+  struct PartPlacement {
+    double start, end, side;
+  };
+  int drawPlainLine(const StyledLineJob& job);
+  int drawStyle(const StyledLineJob& job, const DictNode* style, InlineDescription& description);
+  int drawStylePart(const StyledLineJob& job, const DictNode* style, const DictNode* part);
+  int drawCharacterPart(const StyledLineJob& job, const DictNode* part, platform::gdi::COLORREF colour,
+                        PartPlacement placement, const char* face, double fontHeight, std::int16_t codePage);
+  int drawDashPart(const StyledLineJob& job, const DictNode* part, bool main, platform::gdi::COLORREF colour,
+                   PartPlacement placement);
+  // The polyline offset for a part's side offset and the feature's parallel
+  // distance; the side offset left for the stroke.
+  std::vector<PointD> sideAdjusted(const std::vector<PointD>& points, const DictNode* part, double side,
+                                   double distance, double* remainingSide);
+  int strokeSideSegments(platform::gdi::HDC dc, platform::gdi::COLORREF colour, double width,
+                         const std::vector<PointD>& piece, double side, const std::vector<double>& pattern,
+                         std::uint32_t flags);
+  int drawSamplePart(platform::gdi::HDC dc, GraphDict_t* dict, const DictNode* part, const std::vector<PointD>& line);
+  // The node of a bearing line or sector feature when it is drawn at all
+  // (lines shown or a colour given, point geometry).
+  bool arcFeatureAnchor(_chart_* chart, ChFeature* feature, int colour, PointD* anchor);
 };
 
 // A drawer that works in hundredths of a millimetre without a view: one
