@@ -38,24 +38,6 @@ double polylineLength(int count, const PointD* points) {
   return length;
 }
 
-// Removes length from the polyline's end; the remaining point count.
-int trimPolylineEnd(int count, PointD* points, double length) {
-  while (count >= 2 && length > 0) {
-    const PointD& a = points[count - 2];
-    PointD& b = points[count - 1];
-    const double segment = std::hypot(b.x - a.x, b.y - a.y);
-    if (length >= segment) {
-      length -= segment;
-      --count;
-      continue;
-    }
-    const double keep = (segment - length) / segment;
-    b = PointD{a.x + (b.x - a.x) * keep, a.y + (b.y - a.y) * keep};
-    break;
-  }
-  return count;
-}
-
 // Moves the end point of the segment from `from` to `to` on by distance
 // (backwards for a negative distance).
 PointD pointBeyond(const PointD& from, const PointD& to, double distance) {
@@ -153,15 +135,7 @@ int PCDrawer::FitAndTestPolyline(gdi::HDC, int lengthCount, double* lengths, int
   if (alignment != 0) {
     double sum = 0;
     for (int i = 0; i < lengthCount; ++i) sum += lengths[i];
-    const double free = (end - start) + polylineLength(count, points) - sum;
-    if (free > 0) {
-      if (alignment == 1) end -= free;
-      if (alignment == 2) {
-        start += free / 2;
-        end -= free / 2;
-      }
-      if (alignment == 3) start += free;
-    }
+    AlignStretch(alignment, (end - start) + polylineLength(count, points) - sum, &start, &end);
   }
   if (start < 0) {
     points[0] = pointBeyond(points[1], points[0], -start);
@@ -172,7 +146,7 @@ int PCDrawer::FitAndTestPolyline(gdi::HDC, int lengthCount, double* lengths, int
   if (end > 0) {
     points[count - 1] = pointBeyond(points[count - 2], points[count - 1], end);
   } else if (end < 0) {
-    count = trimPolylineEnd(count, points, -end);
+    count = TrimPolylineEnd(count, points, -end);
     if (count < 2) return 0;
   }
   for (int i = 0; i < count; ++i) MapPoint(PointD(points[i]), &points[i]);

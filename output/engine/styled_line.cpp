@@ -88,19 +88,7 @@ void extendEnd(std::vector<PointD>& points, double distance) {
 }
 
 void trimEnd(std::vector<PointD>& points, double length) {
-  while (points.size() >= 2 && length > 0) {
-    const PointD a = points[points.size() - 2];
-    PointD& b = points.back();
-    const double segment = std::hypot(b.x - a.x, b.y - a.y);
-    if (length >= segment) {
-      length -= segment;
-      points.pop_back();
-      continue;
-    }
-    const double keep = (segment - length) / segment;
-    b = PointD{a.x + (b.x - a.x) * keep, a.y + (b.y - a.y) * keep};
-    break;
-  }
+  points.resize(static_cast<std::size_t>(TrimPolylineEnd(static_cast<int>(points.size()), points.data(), length)));
 }
 
 void trimStart(std::vector<PointD>& points, double length) {
@@ -203,15 +191,7 @@ int PCDrawer::StrokeDashedPolyline(gdi::HDC dc, gdi::COLORREF colour, int dashCo
   if (mode != 0) {
     double sum = 0;
     for (const double value : pattern) sum += value;
-    const double free = end - start + polylineLengthOf(line) - sum * paperFactor / scaleFactor;
-    if (free > 0) {
-      if (mode == 1) end -= free;
-      if (mode == 2) {
-        start += free / 2;
-        end -= free / 2;
-      }
-      if (mode == 3) start += free;
-    }
+    AlignStretch(mode, end - start + polylineLengthOf(line) - sum * paperFactor / scaleFactor, &start, &end);
   }
   if (start < 0) {
     extendStart(line, -start);
