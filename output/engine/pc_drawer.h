@@ -150,6 +150,19 @@ class PCDrawer : public PCDrawerBase {
                                   const PointD* points, const char* face, double height, double start, double end,
                                   int first, int mode, double offset, double angle, const std::uint8_t* styleCodes,
                                   double slant, double spacing, StringBorders* borders);
+  // DrawGlyphs honouring the context's text alignment (glyph drawing puts
+  // each origin at the point).
+  void DrawGlyphsAligned(platform::gdi::HDC dc, int x, int y, const char16_t* text, int count,
+                         const platform::gdi::COLORREF* colour, double orientation, double slant, int mirror);
+  // Glyphs filled from their outline in the text colour; 1 when a glyph cannot be had.
+  int DrawFilledGlyphs(const char16_t* text, int count, int x, int y, double orientation, double slant, int mirror,
+                       platform::gdi::HDC dc);
+  int DrawBitmapGlyphs(platform::gdi::HDC dc, const char16_t* text, int count, int x, int y, double orientation,
+                       double slant, int mirror);
+  // Borders of characters at (x, y) turned by angle (radians), by the
+  // drawer's border mode, appended to borders instead of drawing.
+  void CollectGlyphBorders(platform::gdi::HDC dc, double x, double y, double angle, int flags, double slant,
+                           const char16_t* text, int count, StringBorders* borders);
   // Whether any of the box spanned by two device points, grown by margin, is visible.
   int IsBoxVisible(platform::gdi::HDC dc, double x1, double y1, double x2, double y2, double margin);
 
@@ -204,6 +217,10 @@ class PCDrawer : public PCDrawerBase {
                          const std::vector<PointD>& piece, double side, const std::vector<double>& pattern,
                          std::uint32_t flags);
   int drawSamplePart(platform::gdi::HDC dc, GraphDict_t* dict, const DictNode* part, const std::vector<PointD>& line);
+  // Runs a user procedure of a symbol or part; 0 suppresses it and a "#"
+  // answer replaces the element (when replacement is given).
+  int runSymbolProcedure(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour, const char* name,
+                         InlineDescription* replacement, const DictNode** element);
   // The node of a bearing line or sector feature when it is drawn at all
   // (lines shown or a colour given, point geometry).
   bool arcFeatureAnchor(_chart_* chart, ChFeature* feature, int colour, PointD* anchor);
