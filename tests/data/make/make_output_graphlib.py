@@ -3,7 +3,7 @@
 chart output engine's tests: colours in RGB and CMYK (one with a member
 list), single- and multi-part symbols (one with an alias naming the part
 that takes a feature's colour), line styles with dash and character parts,
-line styles of two parts with and without alias, one with a user
+a symbol with a user procedure, line styles of two parts with and without alias, one with a user
 procedure and one with 600 characters, and region styles with a fill and a
 hatch. Run from the repository root:
 
@@ -66,6 +66,8 @@ symbols {
   beacon { string title "Beacon"; idcode parts { beacon_pole beacon_top } idcode alias beacon_top; }
   beacon_pole { idcode font symbols; int2 symbol { 36 }; idcode color ink; }
   beacon_top { idcode font symbols; int2 symbol { 37 }; idcode color green; real8 offsety -150; }
+  // A symbol whose drawing first asks the user procedure "symproc".
+  procsym { string title "Procedure"; idcode font symbols; int2 symbol { 39 }; idcode color red; string refname "symproc"; }
   // The style of class SYMBOL when a feature names none.
   SYMBOL { string title "Class default"; idcode font symbols; int2 symbol { 38 }; idcode color ink; }
 }
