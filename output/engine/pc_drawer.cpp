@@ -35,8 +35,6 @@ GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutpu
 int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
   return 0;
 }
-void PCDrawer::DrawPlacedChars(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*,
-                               const char*, double, int, int, int, int, int, double, double) {}
 void PCDrawer::DrawSounding(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, StringBorders*) {}
 void PCDrawer::DrawString(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
 void PCDrawer::DrawNameText(gdi::HDC, _chart_*, ChFeature*, const char*, int) {}

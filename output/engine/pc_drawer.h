@@ -143,8 +143,11 @@ class PCDrawer : public PCDrawerBase {
   int StrokeDashedPolyline(platform::gdi::HDC dc, platform::gdi::COLORREF colour, int dashCount,
                            const double* dashes, double width, int count, const PointD* points, double start,
                            double end, double side, int mode, std::uint32_t flags);
-  // Lays a run of characters out along a polyline and draws them (or
-  // collects their borders). Draws nothing until text along lines is built.
+  // Lays a run of characters out along a polyline (placement mode 1 start,
+  // 2 centre, 3 end, 4 spread, other repeat; perpendicular offset; angle
+  // 3600 keeps characters upright; characters under the cut mask hidden)
+  // and draws them, or collects their borders. styleCodes is a counted byte
+  // list (1 bold, 2 italic, 3 strike-out, 4 underline, 5 light) or null.
   virtual void PlaceTextAlongLine(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour,
                                   std::u16string_view text, const double* widths, const double* advances, int count,
                                   const PointD* points, const char* face, double height, double start, double end,
@@ -217,6 +220,9 @@ class PCDrawer : public PCDrawerBase {
                          const std::vector<PointD>& piece, double side, const std::vector<double>& pattern,
                          std::uint32_t flags);
   int drawSamplePart(platform::gdi::HDC dc, GraphDict_t* dict, const DictNode* part, const std::vector<PointD>& line);
+  // A text's device rectangle passes the hit point (when one is held) and
+  // is visible on the device context.
+  bool textAreaShows(platform::gdi::HDC dc, const platform::gdi::RECT& rect);
   // Runs a user procedure of a symbol or part; 0 suppresses it and a "#"
   // answer replaces the element (when replacement is given).
   int runSymbolProcedure(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour, const char* name,

@@ -168,10 +168,6 @@ int callUserProcedure(PCDrawer& drawer, const StyledLineJob& job, const char* na
 
 }  // namespace
 
-void PCDrawer::PlaceTextAlongLine(gdi::HDC, const gdi::COLORREF*, std::u16string_view, const double*, const double*,
-                                  int, const PointD*, const char*, double, double, double, int, int, double, double,
-                                  const std::uint8_t*, double, double, StringBorders*) {}
-
 int PCDrawer::StrokeDashedPolyline(gdi::HDC dc, gdi::COLORREF colour, int dashCount, const double* dashes,
                                    double width, int count, const PointD* points, double start, double end,
                                    double side, int mode, std::uint32_t flags) {

@@ -456,7 +456,8 @@ TEST_F(StyledLineTest, StyleSamplesWorkAtTheDevicesResolution) {
   // A sheet of samples at 96 dpi.
   kwtest::gdi::RecordingDC sheet(200, 120);
   gdi::PatBlt(sheet.dc(), 0, 0, 200, 120, gdi::WHITENESS);
-  const char* const styles[] = {"solid", "dashed", "ticked", "twin", "#w60 p400:200 r0080FF n16",
+  const char* const styles[] = {"solid", "dashed", "#fLiberation%Sans:6 s62 dx250 r800080", "twin",
+                                "#w60 p400:200 r0080FF n16",
                                 "#w60 p400:200 r008000 ay1", "##w20 r000000#w20 y200 rFF0000"};
   int y = 10;
   for (const char* style : styles) {
