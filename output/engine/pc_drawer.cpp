@@ -36,8 +36,6 @@ int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*,
   return 0;
 }
 void PCDrawer::DrawSounding(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, StringBorders*) {}
-void PCDrawer::DrawString(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawNameText(gdi::HDC, _chart_*, ChFeature*, const char*, int) {}
 void PCDrawer::DrawSoundingFeature(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
 void PCDrawer::DrawParagraph(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
 int PCDrawer::DrawRegionSample(gdi::HDC, GraphDict_t*, const char*, int, int) { return 0; }

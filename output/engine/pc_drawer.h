@@ -47,6 +47,32 @@ inline constexpr std::uint32_t kBorderScale = 1;    // scaled by (borderX, borde
 inline constexpr std::uint32_t kBorderWiden = 2;    // widened by (borderX, borderY)
 inline constexpr std::uint32_t kBorderOutline = 3;  // the outline of the glyph itself
 
+// Text-alignment codes of labels: horizontal and vertical parts.
+inline constexpr int kLabelLeft = 0;
+inline constexpr int kLabelRight = 2;
+inline constexpr int kLabelCentre = 6;
+inline constexpr int kLabelTop = 0;
+inline constexpr int kLabelBottom = 8;
+inline constexpr int kLabelBaseline = 0x18;
+
+// Half the width and half the height of a label of that size and length.
+struct LabelBox {
+  double halfWidth, halfHeight;
+};
+LabelBox EstimateLabelBox(double size, std::size_t characters);
+// The outcode of a point against the rectangle (xmin, ymin, xmax, ymax):
+// 1 left, 4 right, 2 above, 8 below; the point clamped to it.
+int RectOutcode(const double* rect, PointD* clamped, const PointD& point);
+// The polyline clipped to the rectangle, outside parts running along its
+// border; out needs room for three points per input point. The output count.
+int ClipPolylineToRect(const double* rect, int count, const PointD* in, PointD* out);
+// A wide text with a new font (bold, italic, strike-out, underline and white
+// halo from the style bits) at (x, y) in the colour.
+void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* face, double size, int escapement,
+                   int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
+
+struct StringLayout;
+
 class PCDrawer : public PCDrawerBase {
  public:
   explicit PCDrawer(PCOutputI* owner);
@@ -220,6 +246,28 @@ class PCDrawer : public PCDrawerBase {
                          const std::vector<PointD>& piece, double side, const std::vector<double>& pattern,
                          std::uint32_t flags);
   int drawSamplePart(platform::gdi::HDC dc, GraphDict_t* dict, const DictNode* part, const std::vector<PointD>& line);
+ public:
+  // Line labels: the mode of road maps and the list of labels drawn.
+  int SetLabelMode();
+  void ClearLabelMode();
+  // Labels each visible stretch of a device polyline on the page.
+  void LabelClippedLine(platform::gdi::HDC dc, std::u16string_view text, int count, const PointD* points,
+                        const char* face, double size, int alignment, std::uint32_t styleBits,
+                        platform::gdi::COLORREF colour);
+  // One label at half the polyline's length when the line is long enough.
+  void PlaceLineLabel(platform::gdi::HDC dc, std::u16string_view text, int count, const PointD* points,
+                      const char* face, double size, int alignment, std::uint32_t styleBits,
+                      platform::gdi::COLORREF colour);
+  // One label at a distance along the polyline unless it crosses an earlier one.
+  void DrawLineLabel(platform::gdi::HDC dc, platform::gdi::COLORREF colour, int count, const PointD* points,
+                     double distance, const char* face, double size, int alignment, std::uint32_t styleBits,
+                     std::u16string_view text);
+
+ protected:
+  template <typename PartDrawer>
+  bool forEachLinePart(_chart_* chart, std::int32_t line, PartDrawer&& drawPart);
+  void drawStringText(const StringLayout& layout, ChElementRef geometry);
+  void placeStringLabels(const StringLayout& layout, ChElementRef geometry);
   // A text's device rectangle passes the hit point (when one is held) and
   // is visible on the device context.
   bool textAreaShows(platform::gdi::HDC dc, const platform::gdi::RECT& rect);

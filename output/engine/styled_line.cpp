@@ -16,6 +16,8 @@
 #include "output/core/inline_description.h"
 #include "output/core/style_lookup.h"
 #include "output/engine/pc_drawer.h"
+#include "output/geometry/complex_line.h"
+#include "output/geometry/polyline_cutter.h"
 #include "output/engine/pc_output.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict_access.h"
