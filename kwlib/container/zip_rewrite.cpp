@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/member_name.h"
 #include "platform/bytes/byte_io.h"
@@ -30,80 +32,64 @@ struct UnzipHandle {
   }
 };
 
-constexpr std::uint32_t kZipEndRecordSize = 22;
-
 // minizip's writer keeps the 16-bit member count of the end record for
 // archives of 65,535 members or more, which other tools then misread: the
-// zip64 end record and its locator carry the true count. The archive must
-// end with a plain end record without a comment.
+// zip64 end record and its locator carry the true count. They replace the
+// end record and any comment after it.
 bool zipAddZip64EndRecordsAt(const std::string& path) {
+  kwlib::detail::ZipEndRecord end;
+  if (!kwlib::detail::zipReadEndRecord(path, &end)) return false;
+  if (end.zip64Locator || end.entries < 0xFFFF) return true;
   std::FILE* file = std::fopen(kwlib::detail::resolveExisting(path.c_str()).c_str(), "r+b");
   if (!file) return false;
-  std::uint8_t end[kZipEndRecordSize];
-  bool ok = std::fseek(file, -static_cast<long>(kZipEndRecordSize), SEEK_END) == 0 &&
-            std::fread(end, 1, sizeof end, file) == sizeof end && platform::bytes::loadU32le(end) == 0x06054b50u;
-  const long endAt = ok ? std::ftell(file) - static_cast<long>(kZipEndRecordSize) : -1;
+  // Count the directory's entries from its start: its own count is capped.
+  std::vector<std::uint8_t> directory(end.directorySize);
+  bool ok = std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) == 0 &&
+            std::fread(directory.data(), 1, directory.size(), file) == directory.size();
   std::uint64_t entries = 0;
+  for (std::size_t at = 0; ok && at < directory.size(); ++entries) {
+    ok = at + 46 <= directory.size() && platform::bytes::loadU32le(directory.data() + at) == 0x02014b50u;
+    if (ok)
+      at += 46 + std::size_t(platform::bytes::loadU16le(directory.data() + at + 28)) +
+            platform::bytes::loadU16le(directory.data() + at + 30) + platform::bytes::loadU16le(directory.data() + at + 32);
+  }
   if (ok) {
-    // Count the directory's entries from its start: its own count is capped.
-    const std::uint32_t size = platform::bytes::loadU32le(end + 12), offset = platform::bytes::loadU32le(end + 16);
-    std::vector<std::uint8_t> directory(size);
-    ok = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-         std::fread(directory.data(), 1, size, file) == size;
-    for (std::size_t at = 0; ok && at + 46 <= directory.size(); ++entries) {
-      ok = platform::bytes::loadU32le(directory.data() + at) == 0x02014b50u;
-      at += 46 + platform::bytes::loadU16le(directory.data() + at + 28) + platform::bytes::loadU16le(directory.data() + at + 30) +
-            platform::bytes::loadU16le(directory.data() + at + 32);
-    }
-    std::uint8_t locator[20] = {};
-    const bool hasLocator = endAt >= 20 && std::fseek(file, endAt - 20, SEEK_SET) == 0 &&
-                            std::fread(locator, 1, sizeof locator, file) == sizeof locator &&
-                            platform::bytes::loadU32le(locator) == 0x07064b50u;
-    if (ok && (hasLocator || entries < 0xFFFF)) {
-      std::fclose(file);
-      return true;
-    }
-    if (ok) {
-      platform::bytes::ByteWriter tail;
-      tail.u32le(0x06064b50u);  // zip64 end record
-      tail.u64le(44);
-      tail.u16le(45);
-      tail.u16le(45);
-      tail.u32le(0);
-      tail.u32le(0);
-      tail.u64le(entries);
-      tail.u64le(entries);
-      tail.u64le(size);
-      tail.u64le(offset);
-      tail.u32le(0x07064b50u);  // its locator
-      tail.u32le(0);
-      tail.u64le(static_cast<std::uint64_t>(endAt));
-      tail.u32le(1);
-      tail.u32le(0x06054b50u);  // the end record, counts marked as in the zip64 record
-      tail.u16le(0);
-      tail.u16le(0);
-      tail.u16le(0xFFFF);
-      tail.u16le(0xFFFF);
-      tail.u32le(size);
-      tail.u32le(offset);
-      tail.u16le(0);
-      ok = std::fseek(file, endAt, SEEK_SET) == 0 &&
-           std::fwrite(tail.data().data(), 1, tail.data().size(), file) == tail.data().size();
-    }
+    platform::bytes::ByteWriter tail;
+    tail.u32le(0x06064b50u);  // zip64 end record
+    tail.u64le(44);
+    tail.u16le(45);
+    tail.u16le(45);
+    tail.u32le(0);
+    tail.u32le(0);
+    tail.u64le(entries);
+    tail.u64le(entries);
+    tail.u64le(end.directorySize);
+    tail.u64le(end.directoryOffset);
+    tail.u32le(0x07064b50u);  // its locator
+    tail.u32le(0);
+    tail.u64le(end.at);
+    tail.u32le(1);
+    tail.u32le(0x06054b50u);  // the end record, its counts pointing to the zip64 record
+    tail.u16le(0);
+    tail.u16le(0);
+    tail.u16le(0xFFFF);
+    tail.u16le(0xFFFF);
+    tail.u32le(end.directorySize);
+    tail.u32le(end.directoryOffset);
+    tail.u16le(0);
+    ok = std::fseek(file, static_cast<long>(end.at), SEEK_SET) == 0 &&
+         std::fwrite(tail.data().data(), 1, tail.data().size(), file) == tail.data().size() &&
+         std::fflush(file) == 0 && ::ftruncate(::fileno(file), static_cast<off_t>(end.at + tail.data().size())) == 0;
   }
   return std::fclose(file) == 0 && ok;
 }
 
-// Where the central directory of the archive ends by its end record (no
-// archive comment); 0 when that cannot be read.
+// Where the central directory of the archive ends by its end record; 0
+// when that cannot be read.
 std::uint64_t zipDirectoryEnd(const char* archivePath) {
-  std::FILE* file = std::fopen(kwlib::detail::resolveExisting(archivePath).c_str(), "rb");
-  if (!file) return 0;
-  std::uint8_t end[kZipEndRecordSize];
-  const bool ok = std::fseek(file, -static_cast<long>(kZipEndRecordSize), SEEK_END) == 0 &&
-                  std::fread(end, 1, sizeof end, file) == sizeof end && platform::bytes::loadU32le(end) == 0x06054b50u;
-  std::fclose(file);
-  return ok ? std::uint64_t(platform::bytes::loadU32le(end + 16)) + platform::bytes::loadU32le(end + 12) : 0;
+  kwlib::detail::ZipEndRecord end;
+  if (!kwlib::detail::zipReadEndRecord(archivePath, &end)) return 0;
+  return std::uint64_t(end.directoryOffset) + end.directorySize;
 }
 
 std::string& zipErrorText() {
