@@ -241,6 +241,25 @@ TEST_F(ZipMaintenance, ManyMembersAreCopiedInOneWalk) {
   EXPECT_TRUE(zipTestPasses(path));  // with the true count in its zip64 end record
 }
 
+// At the 16-bit count of the end record: every member is seen, and the new
+// archive carries its true count.
+TEST_F(ZipMaintenance, ArchivesAroundTheSixteenBitMemberCount) {
+  for (int count : {65534, 65535, 65536}) {
+    const std::string path = archive();
+    ASSERT_TRUE(makeManyMembers(path, count));
+    std::vector<std::string> names;
+    ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names)) << kwlib::zipLastError();
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+    const std::string added = file("added.bin", "new");
+    const char* list[] = {added.c_str()};
+    ASSERT_EQ(ZipReplaceFile(path.c_str(), list), 1) << kwlib::zipLastError();
+    ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count) + 1);
+    EXPECT_EQ(names.back(), "added.bin");
+    EXPECT_TRUE(zipTestPasses(path)) << count;
+  }
+}
+
 TEST_F(ZipMaintenance, ArchivesWithUnsafeMemberNamesAreNotRewritten) {
   const char* unsafe[] = {"../evil.txt", "/abs.txt", "C:\\x.txt", "a/../../b.txt"};
   const std::string replacement = file("a.bin", "new A");
