@@ -24,43 +24,42 @@ namespace {
 
 using platform::bytes::loadU32le;
 
-constexpr char kContainerMagic[4] = {'P', 'M', 'W', 'K'};
-constexpr std::uint32_t kHeaderSizeOffset = 20;
-constexpr std::uint32_t kContainerFlagsOffset = 88;
-constexpr std::uint32_t kPackedPoolSizeOffset = 108;
-constexpr std::uint32_t kAltTableOffset = 112;
-constexpr std::uint32_t kAltRecordSize = 72;
-constexpr std::uint32_t kAltTable = 0x04;
-constexpr std::uint32_t kAltTablePacked = 0x08;
-constexpr std::uint32_t kPoolPacked = 0x10;
+constexpr char kOwnContainerMagic[4] = {'P', 'M', 'W', 'K'};
+constexpr std::uint32_t kOwnHeaderSizeAt = 20;
+constexpr std::uint32_t kOwnPackedPoolSizeAt = 108;
+constexpr std::uint32_t kOwnAltTableAt = 112;
+constexpr std::uint32_t kOwnAltRecordSize = 72;
+constexpr std::uint32_t kOwnAltTable = 0x04;
+constexpr std::uint32_t kOwnAltTablePacked = 0x08;
+constexpr std::uint32_t kOwnPoolPacked = 0x10;
 
 // Catalogue fields whose values name texts of the name pool.
-constexpr std::uint32_t kContainerTextFields[] = {3,  4,  14, 15, 16, 33, 35, 36, 37, 40, 42, 44, 46, 48, 51, 52,
+constexpr std::uint32_t kOwnContainerTextFields[] = {3,  4,  14, 15, 16, 33, 35, 36, 37, 40, 42, 44, 46, 48, 51, 52,
                                                   54, 56, 62, 64, 66, 70, 72, 85, 87, 89, 92, 103, 114};
 
-bool isContainerTextField(std::uint32_t field) {
-  return std::find(std::begin(kContainerTextFields), std::end(kContainerTextFields), field) !=
-         std::end(kContainerTextFields);
+bool isOwnContainerTextField(std::uint32_t field) {
+  return std::find(std::begin(kOwnContainerTextFields), std::end(kOwnContainerTextFields), field) !=
+         std::end(kOwnContainerTextFields);
 }
 
-bool containerHeaderFits(const std::uint8_t* header) {
+bool ownContainerHeaderFits(const std::uint8_t* header) {
   const std::uint16_t version = platform::bytes::loadU16le(header + 4);
-  return std::memcmp(header, kContainerMagic, 4) == 0 && loadU32le(header + kHeaderSizeOffset) == kContainerHeaderSize &&
+  return std::memcmp(header, kOwnContainerMagic, 4) == 0 && loadU32le(header + kOwnHeaderSizeAt) == kContainerHeaderSize &&
          (version == 2 || version == 5);
 }
 
-bool regionInFile(std::uint32_t offset, std::uint64_t bytes, std::uint32_t fileSize) {
+bool ownRegionInFile(std::uint32_t offset, std::uint64_t bytes, std::uint32_t fileSize) {
   return bytes == 0 || (offset >= kContainerHeaderSize && std::uint64_t(offset) + bytes <= fileSize);
 }
 
 // The 72-byte member records' first 60 bytes are the member table this
 // program uses; the rest is not read.
-bool takeAlternativeRecords(const cArray& records, std::uint32_t count, cArray* cells) {
-  if (records.count != std::uint64_t(count) * kAltRecordSize) return false;
+bool ownTakeAlternativeRecords(const cArray& records, std::uint32_t count, cArray* cells) {
+  if (records.count != std::uint64_t(count) * kOwnAltRecordSize) return false;
   cArray_Free(cells);
   cells->itemSize = catalog::kCellSize;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const auto* record = static_cast<const std::uint8_t*>(records.items) + std::size_t(i) * kAltRecordSize;
+    const auto* record = static_cast<const std::uint8_t*>(records.items) + std::size_t(i) * kOwnAltRecordSize;
     if (!cArray_InsertN(cells, cells->count, 1, record)) return false;
   }
   return true;
@@ -73,7 +72,7 @@ bool QnmMap::ReadSection(cArray* table, std::uint32_t offset, std::uint32_t coun
   if (count == 0) return true;
   cStdFile* file = m_reader ? m_reader->GetFile() : nullptr;
   const std::uint64_t bytes = std::uint64_t(count) * table->itemSize;
-  if (!file || !regionInFile(offset, bytes, m_reader->GetFileSize())) return false;
+  if (!file || !ownRegionInFile(offset, bytes, m_reader->GetFileSize())) return false;
   KwStreamKwFile whole(file, 0, 0xFFFFFFFFu);
   void* room = kwlib::detail::arrayAddMany(table, count, nullptr, nullptr);
   if (room && whole.Seek(offset) && KwStream_ReadExact(&whole, room, static_cast<std::uint32_t>(bytes))) return true;
@@ -99,7 +98,7 @@ bool QnmMap::OpenContainer(catalog::Box* extent, std::uint32_t* fileSize, const 
   KwStreamKwFile whole(file->GetFile(), 0, 0xFFFFFFFFu);
   whole.SetFaultName(path);
   if (size < kContainerHeaderSize || !whole.Seek(0) || !KwStream_ReadExact(&whole, m_header, kContainerHeaderSize) ||
-      !containerHeaderFits(m_header)) {
+      !ownContainerHeaderFits(m_header)) {
     RecordFault(FaultKind::kBadMagic, 0, path);
     m_reader.reset();
     return fail(2);
@@ -112,25 +111,25 @@ bool QnmMap::OpenContainer(catalog::Box* extent, std::uint32_t* fileSize, const 
   const std::uint32_t flags = HeaderFlags();
   // The member table: 60-byte records, or the alternative 72-byte ones.
   bool ok = true;
-  if (flags & (kAltTable | kAltTablePacked)) {
-    const std::uint32_t altOffset = loadU32le(m_header + kAltTableOffset), altCount = loadU32le(m_header + kAltTableOffset + 4);
-    const std::uint32_t records = (flags & kAltTablePacked) ? directory.tables[2].count : altCount;
-    const std::uint64_t stored = (flags & kAltTablePacked) ? altCount : std::uint64_t(altCount) * kAltRecordSize;
-    ok = regionInFile(altOffset, stored, size) && std::uint64_t(records) * kAltRecordSize <= DecodeBound();
+  if (flags & (kOwnAltTable | kOwnAltTablePacked)) {
+    const std::uint32_t altOffset = loadU32le(m_header + kOwnAltTableAt), altCount = loadU32le(m_header + kOwnAltTableAt + 4);
+    const std::uint32_t records = (flags & kOwnAltTablePacked) ? directory.tables[2].count : altCount;
+    const std::uint64_t stored = (flags & kOwnAltTablePacked) ? altCount : std::uint64_t(altCount) * kOwnAltRecordSize;
+    ok = ownRegionInFile(altOffset, stored, size) && std::uint64_t(records) * kOwnAltRecordSize <= DecodeBound();
     cArray bytes;
     cArray_Init(&bytes, 1, 4096);
     ok = ok && (stored == 0 ||
-                m_reader->ReadMemberToArray((flags & kAltTablePacked) != 0, nullptr, altOffset,
+                m_reader->ReadMemberToArray((flags & kOwnAltTablePacked) != 0, nullptr, altOffset,
                                             static_cast<std::uint32_t>(stored), &bytes, false, nullptr));
-    ok = ok && takeAlternativeRecords(bytes, records, &m_tables.cells);
+    ok = ok && ownTakeAlternativeRecords(bytes, records, &m_tables.cells);
     cArray_Free(&bytes);
   } else {
     ok = loadContainerTable(&whole, directory, ContainerTable::kCells, &m_tables.cells);
   }
   // The name pool: plain, or packed with its unpacked size at 108.
-  if (ok && (flags & kPoolPacked)) {
+  if (ok && (flags & kOwnPoolPacked)) {
     const ArrayRef& pool = directory.tables[static_cast<std::uint32_t>(ContainerTable::kTextPool)];
-    const std::uint32_t unpacked = loadU32le(m_header + kPackedPoolSizeOffset);
+    const std::uint32_t unpacked = loadU32le(m_header + kOwnPackedPoolSizeAt);
     cArray_Free(&m_tables.texts);
     m_tables.texts.itemSize = 1;
     ok = unpacked <= DecodeBound() &&
@@ -148,7 +147,7 @@ bool QnmMap::OpenContainer(catalog::Box* extent, std::uint32_t* fileSize, const 
                {ContainerTable::kNameIndex, &m_tables.nameIndex}, {ContainerTable::kValueTable, &m_tables.values},
                {ContainerTable::kWidePool, &m_tables.wide},         {ContainerTable::kMapList, &m_tables.maps}};
   for (const auto& load : loads) ok = ok && loadContainerTable(&whole, directory, load.table, load.array);
-  if (!ok || m_tables.values.count == 0 || !catalog::tablesAgree(m_tables, &isContainerTextField)) {
+  if (!ok || m_tables.values.count == 0 || !catalog::tablesAgree(m_tables, &isOwnContainerTextField)) {
     AdoptFault(whole.LastFault(), 0, path);
     if (!HasFault()) RecordFault(FaultKind::kBadValue, 0, path);
     return fail(4);

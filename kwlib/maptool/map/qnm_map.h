@@ -131,6 +131,10 @@ class QnmMap : public FaultRecord {
   std::uint32_t HeaderFlags() const;
   std::uint32_t ConvertedAt() const;
   KwDataReader* reader() { return m_reader.get(); }
+  // The path the map was opened from, and whether its catalogue had
+  // "#citynames on".
+  const std::string& Path() const { return m_path; }
+  bool CityNames() const { return m_cityNames; }
 
  private:
   friend class MapToolCatalogReader;
