@@ -42,8 +42,8 @@ constexpr Command kCommands[] = {
     {"Sound", runSound},
     {"SoundOgg", runSoundOgg},
     {"CompileSounds", runCompileSounds},
-    {"MakeLangXml", nullptr},
-    {"CrtSymbTbl", nullptr},
+    {"MakeLangXml", runMakeLangXml},
+    {"CrtSymbTbl", runCrtSymbTbl},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == 28);
 

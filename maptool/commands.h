@@ -37,6 +37,10 @@ int runCompileSounds(const RunContext& context);
 // "Crt3DModels": the ".dc3" file of "OutFile=" from the model folders of
 // "InFolder=", its ".log" and (with texture conflicts) ".err"; 1 on failure.
 int runCrt3DModels(const RunContext& context);
+// "MakeLangXml": the language XML of "InLangName=" from "InXml=" and the
+// table "InLangTbl="; "CrtSymbTbl": the character tables of "InFontSymb=".
+int runMakeLangXml(const RunContext& context);
+int runCrtSymbTbl(const RunContext& context);
 int runSound(const RunContext& context);
 int runSoundOgg(const RunContext& context);
 // The town search of the "InFile=" map in the old layout (ends with 1 in every
