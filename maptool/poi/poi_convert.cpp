@@ -29,6 +29,7 @@ constexpr std::uint16_t kCategoryListCode = 20000;
 constexpr std::uint16_t kTypeAlphabetText = 15;
 constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
+constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
 constexpr char16_t kConvertDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
 
@@ -156,7 +157,9 @@ class PoiConversion {
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
     b.header.columns = fine ? kPoiConvertFineGrid : h.columns;
     b.header.rows = fine ? kPoiConvertFineGrid : h.rows;
-    if (b.header.columns == 0 || b.header.rows == 0) return false;
+    // Table entries number cells in 16 bits; a larger grid is damage.
+    const std::uint32_t cells = std::uint32_t(b.header.columns) * b.header.rows;
+    if (cells == 0 || cells > kLargestGridCells) return false;
     std::int64_t extent = std::int64_t(b.east) - b.west;
     if (extent < 0) extent += std::int64_t(1) << 32;
     b.cellWidth = std::max(1.0, double(extent) / b.header.columns);

@@ -175,6 +175,11 @@ TEST_F(ConvertFixture, BrokenSourcesAreRefused) {
   platform::bytes::storeF64le(moved.data() + 32, 55.5);
   folder.write("moved.poi", moved);
   EXPECT_FALSE(convert(path("moved.poi"), path("m13.poi"))) << "a record outside the rectangle";
+  std::string huge = bytes;
+  platform::bytes::storeU16le(huge.data() + 64, 65535);
+  platform::bytes::storeU16le(huge.data() + 66, 65535);
+  folder.write("huge.poi", huge);
+  EXPECT_FALSE(convert(path("huge.poi"), path("h13.poi"))) << "a grid beyond 16-bit cell numbers";
   for (std::size_t cut : {std::size_t(0), std::size_t(100), bytes.size() / 2, bytes.size() - 1}) {
     folder.write("cut.poi", bytes.substr(0, cut));
     EXPECT_FALSE(convert(path("cut.poi"), path("c13.poi"))) << cut;
