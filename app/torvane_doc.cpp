@@ -159,6 +159,20 @@ std::int32_t TorvaneDoc::SettingsInt(std::string_view name, std::int32_t fallbac
 
 // --- Taking charts in ---------------------------------------------------------------
 
+bool TorvaneDoc::AddDataset(_chart_* chart) {
+  if (!chart || !chart->name) return false;
+  // AddChart closes the reference it was given when it refuses the chart;
+  // the caller's own reference must survive a refusal.
+  _chart_* held = Load_OpenChart(chart->name, nullptr, 0, nullptr);
+  if (held != chart) {
+    if (held) Load_CloseChart(held);
+    return false;
+  }
+  if (!AddChart(chart, nullptr)) return false;
+  Load_CloseChart(chart);  // the document now holds the chart by the reference it took
+  return true;
+}
+
 int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   if (!GetForegroundContext() || !chart) return 0;
   if (ChFeatureTable* table = chart->featureTable) {

@@ -115,6 +115,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
+  bool AddDataset(_chart_* chart) override;
+  bool RemoveDataset(_chart_* chart) override { return RemoveChart(chart) != 0; }
+  std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
+  void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
+  bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }

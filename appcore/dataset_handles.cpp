@@ -41,3 +41,12 @@ void ForgetDatasetHandle(_chart_* chart) {
   table.charts.erase(found->second);
   table.handles.erase(found);
 }
+
+bool RestoreDatasetHandle(_chart_* chart, std::uint32_t handle) {
+  DatasetHandleTable& table = datasetHandleTable();
+  if (!chart || handle == 0 || handle > table.last || table.charts.count(handle)) return false;
+  if (const auto found = table.handles.find(chart); found != table.handles.end()) table.charts.erase(found->second);
+  table.handles[chart] = handle;
+  table.charts[handle] = chart;
+  return true;
+}

@@ -14,3 +14,7 @@ std::uint32_t DatasetHandleOf(_chart_* chart);
 _chart_* ChartOfDatasetHandle(std::uint32_t handle);
 // Drops the chart's number.
 void ForgetDatasetHandle(_chart_* chart);
+// Gives a chart that left the document and came back its old number again
+// (a chart turned into a raster chart keeps its handle); false when the
+// number was never given or names another chart now.
+bool RestoreDatasetHandle(_chart_* chart, std::uint32_t handle);

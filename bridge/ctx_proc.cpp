@@ -1,18 +1,126 @@
+// CtxProc's frame: registration, the dispatcher, the built-ins it performs
+// itself, the active dataset and the document operations.
+
 #include "bridge/ctx_proc.h"
 
-#include "appcore/dataset_handles.h"
-#include "script/core/printf_text.h"
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <unordered_map>
 
-std::span<const char* const> CtxProc::BuiltinNames() { return {}; }
+#include "appcore/coordinate_text.h"
+#include "appcore/dataset_handles.h"
+#include "appcore/uni_string.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/feature_types.h"
+#include "formats/opener/chart_opener.h"
+#include "script/core/printf_text.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/options.h"
+
+namespace {
+
+constexpr double kCtxDegToRad = 0.017453292519943295;
+constexpr double kCtxRadToDeg = 180.0 / 3.141592653589793;
+
+// The degree functions the dispatcher computes itself.
+struct DegreeFunction {
+  const char* name;
+  double (*compute)(double a, double b);
+};
+constexpr DegreeFunction kDegreeFunctions[] = {
+    {"acosd*1", [](double x, double) { return std::acos(x) * kCtxRadToDeg; }},
+    {"asind*1", [](double x, double) { return std::asin(x) * kCtxRadToDeg; }},
+    {"atand*1", [](double x, double) { return std::atan(x) * kCtxRadToDeg; }},
+    {"atan2d*2", [](double y, double x) { return std::atan2(y, x) * kCtxRadToDeg; }},
+    {"cosd*1", [](double d, double) { return std::cos(d * kCtxDegToRad); }},
+    {"coshd*1", [](double d, double) { return std::cosh(d * kCtxDegToRad); }},
+    {"sind*1", [](double d, double) { return std::sin(d * kCtxDegToRad); }},
+    {"sinhd*1", [](double d, double) { return std::sinh(d * kCtxDegToRad); }},
+    {"tand*1", [](double d, double) { return std::tan(d * kCtxDegToRad); }},
+    {"tanhd*1", [](double d, double) { return std::tanh(d * kCtxDegToRad); }},
+};
+
+const DegreeFunction* degreeFunctionNamed(std::string_view name) {
+  for (const DegreeFunction& function : kDegreeFunctions)
+    if (name == function.name) return &function;
+  return nullptr;
+}
+
+// Dictionary versions of the second and third S-57 editions.
+bool isSecondEditionVersion(int version) { return version == 2 || version == 12 || version == 22; }
+bool isThirdEditionVersion(int version) {
+  return version == 3 || version == 13 || version == 33 || version == 133;
+}
+
+constexpr std::int32_t kFirstDatasetPriority = 1073741823;
+
+}  // namespace
+
+CtxProc::CtxProc() { m_valueBuffer.reserve(kValueBufferBytes); }
+
+CtxProc::~CtxProc() = default;
 
 int CtxProc::ResolveUnknownName(std::string_view) { return -1; }
 
 void CtxProc::RegisterBuiltins() {
   kwxComDB::RegisterBuiltins();
-  RegisterTable(kCtxBase, BuiltinNames());
+  const auto names = BuiltinNames();
+  for (int k = static_cast<int>(names.size()); k-- > 0;)
+    if (*names[k]) m_builtinMap.insert_or_assign(std::string(names[k]), kCtxBase + k + 1);
 }
 
-int CtxProc::CallBuiltin(int id) { return kwxComDB::CallBuiltin(id); }
+int CtxProc::CallBuiltin(int id) {
+  const auto names = BuiltinNames();
+  if (!InTable(id, kCtxBase, names) || !*names[id - kCtxBase - 1]) return kwxComDB::CallBuiltin(id);
+  const char* name = names[id - kCtxBase - 1];
+  return RunBuiltin(id, name, true, [&] {
+    if (const DegreeFunction* function = degreeFunctionNamed(name)) {
+      const double second = std::string_view(name).ends_with("*2") ? PopDouble() : 0.0;
+      const double first = PopDouble();
+      PushDouble(function->compute(first, second));
+      return 0;
+    }
+    Runner runner = RunnerAt(id - kCtxBase - 1);
+    return (this->*runner)();
+  });
+}
+
+int CtxProc::NotAvailable() {
+  throw kwxException("not available");
+}
+
+// --- Run state ------------------------------------------------------------------------
+
+void CtxProc::PrepareRun() { m_unitsMode = 0; }
+
+void CtxProc::ResetRunState() {
+  kwxComDB::ResetRunState();
+  m_unitsMode = 0;
+}
+
+// --- Messages ---------------------------------------------------------------------------
+
+void CtxProc::ReportCtxError(std::string message) {
+  ReportBuiltinErrorText(kCtxBase, BuiltinNames(), std::move(message));
+}
+
+void CtxProc::ReportError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string message = script::vprintfText(format, args);
+  va_end(args);
+  ReportCtxError(std::move(message));
+}
+
+void CtxProc::ReportLibraryFailure(int site, int code) {
+  ReportError("%s at %d returns %d", "VADEzaz", site, code);
+}
+
+// --- Datasets of the document ---------------------------------------------------------
 
 bool CtxProc::IsDatasetHandle(std::uint32_t handle) const {
   _chart_* chart = ChartOfDatasetHandle(handle);
@@ -24,10 +132,200 @@ bool CtxProc::IsDatasetHandle(std::uint32_t handle) const {
 
 _chart_* CtxProc::DatasetOf(std::uint32_t handle) {
   if (IsDatasetHandle(handle)) return ChartOfDatasetHandle(handle);
-  ReportCtxError(script::printfText("illegal dataset handle: %x", handle));
+  ReportError("illegal dataset handle: %x", handle);
   return nullptr;
 }
 
-void CtxProc::ReportCtxError(std::string message) {
-  ReportBuiltinErrorText(kCtxBase, BuiltinNames(), std::move(message));
+void CtxProc::DropActiveDataset() {
+  m_activeDataset = 0;
+  m_currentFeature = 0;
+  m_currentEdge = 0;
+}
+
+_chart_* CtxProc::ActiveDataset() {
+  if (m_activeDataset == 0) return nullptr;
+  // A dataset the document let go by other means than this interpreter is
+  // no longer active: nothing may reach a closed chart through it.
+  if (!IsDatasetHandle(m_activeDataset)) {
+    DropActiveDataset();
+    return nullptr;
+  }
+  return ChartOfDatasetHandle(m_activeDataset);
+}
+
+_chart_* CtxProc::RequireActiveDataset() {
+  _chart_* dataset = ActiveDataset();
+  if (!dataset) ReportError("no active dataset");
+  return dataset;
+}
+
+bool CtxProc::IsFeatureRow(std::int32_t row, _chart_* dataset) {
+  if (!dataset) dataset = ActiveDataset();
+  if (!dataset || !dataset->featureTable || row <= 0) return false;
+  ChFeatureTable* table = dataset->featureTable;
+  return row - 1 < table->rowCount && !ch_IsRowFree(table, row - 1);
+}
+
+bool CtxProc::IsLiveEdge(std::int32_t index) {
+  _chart_* dataset = ActiveDataset();
+  if (!dataset || !dataset->topology.tables) return false;
+  const ChEdgeGroup& edges = dataset->topology.tables->edges;
+  return index > 0 && index < edges.count && (edges.records[index].flags & 0x21) == 1;
+}
+
+DictHandle* CtxProc::ChartDictionary(_chart_* dataset) {
+  if (!dataset || !dataset->featureTable) return nullptr;
+  const ChFeatureTable* table = dataset->featureTable;
+  for (int version : {3, 2}) {
+    const int index = ch_ChartDictionaryIndex(table, version);
+    if (index >= 0) return ch_ChartDictionary(table, index);
+  }
+  return ch_ChartDictionary(table, 0);
+}
+
+bool CtxProc::AttachDataset(_chart_* dataset, std::int32_t priority) {
+  if (!m_document || !dataset) return false;
+  if (priority == 0) {
+    priority = kFirstDatasetPriority;
+    for (_chart_* held = NextDocDataset(nullptr); held; held = NextDocDataset(held))
+      priority = std::min(priority, m_document->DatasetPriority(held));
+    --priority;
+  }
+  if (!m_document->AddDataset(dataset)) return false;
+  m_document->SetDatasetPriority(dataset, priority);
+  bool second = false, third = false;
+  if (const ChFeatureTable* table = dataset->featureTable) {
+    for (int k = table->dictionaryCount; k-- > 0;) {
+      const int version = Dict_GetVersion(ch_ChartDictionary(table, k));
+      second = second || isSecondEditionVersion(version);
+      third = third || isThirdEditionVersion(version);
+    }
+  }
+  if (!m_document->SetDatasetDictionaryFlags(dataset, second, third)) return true;
+  RefreshViews();
+  return true;
+}
+
+_chart_* CtxProc::OpenDatasetFile(const char* path) { return Load_OpenChartFile(path); }
+
+bool CtxProc::RemoveDataset(_chart_* dataset) {
+  if (!m_document) return false;
+  const bool removed = m_document->RemoveDataset(dataset);
+  if (removed) ForgetDatasetHandle(dataset);
+  return removed;
+}
+
+_chart_* CtxProc::NextDocDataset(_chart_* dataset) {
+  return m_document ? m_document->NextChart(dataset) : nullptr;
+}
+
+void CtxProc::RefreshViews() {
+  if (m_document) m_document->RefreshViews();
+}
+
+void CtxProc::RedrawViews(int flag) {
+  if (m_document) m_document->RedrawViews(flag);
+}
+
+// --- Built-ins of the frame --------------------------------------------------------------
+
+int CtxProc::RunTxt2Coo() {
+  const std::string text = PopText();
+  double angle = 0;
+  PushDouble(ParseCoordinateText(text, &angle) ? angle * kCtxRadToDeg : 360.0);
+  return 0;
+}
+
+int CtxProc::RunLat2Txt() {
+  CUniString text;
+  text.FormatLatitude(PopDouble() * kCtxDegToRad, 16, 2);
+  PushStr(text.ToCString());
+  return 0;
+}
+
+int CtxProc::RunLon2Txt() {
+  CUniString text;
+  text.FormatLongitude(PopDouble() * kCtxDegToRad, 16, 2, false);
+  PushStr(text.ToCString());
+  return 0;
+}
+
+int CtxProc::RunGetDDFOptions() {
+  PushInt(Tool_GetOption(PopInt()));
+  return 0;
+}
+
+int CtxProc::RunPushZero() {
+  PushInt(0);
+  return 0;
+}
+
+int CtxProc::RunSaveDCJ() {
+  PopText();
+  PopValue();
+  PushInt(0);
+  return 0;
+}
+
+// --- The runners of the table -------------------------------------------------------------
+
+CtxProc::Runner CtxProc::RunnerAt(int position) {
+  static const std::unordered_map<std::string_view, Runner> runners = {
+      {"txt2coo*1", &CtxProc::RunTxt2Coo},
+      {"lat2txt*1", &CtxProc::RunLat2Txt},
+      {"lon2txt*1", &CtxProc::RunLon2Txt},
+      {"GetDDFOptions*1", &CtxProc::RunGetDDFOptions},
+      {"dcAddJavaDrawer*0", &CtxProc::RunPushZero},
+      {"SaveDCJ*2", &CtxProc::RunSaveDCJ},
+      {"CreateDataset*3", &CtxProc::RunCreateDataset},
+      {"chCrtMercatorDataset*8", &CtxProc::RunCreateMercator},
+      {"chCrtGaussDataset*10", &CtxProc::RunCreateGauss},
+      {"chCrtUTMDataset*10", &CtxProc::RunCreateUTM},
+      {"chCrtLambertDataset*10", &CtxProc::RunCreateLambert},
+      {"chCrtPolyconDataset*8", &CtxProc::RunCreatePolycon},
+      {"chCrtDSCUDataset*7", &CtxProc::RunCreateDSCU7},
+      {"chCrtDSCUDataset*9", &CtxProc::RunCreateDSCU9},
+      {"LoadDataset*1", &CtxProc::RunLoadDataset},
+      {"UseDataset*1", &CtxProc::RunUseDataset},
+      {"GetCurDataset*0", &CtxProc::RunGetCurDataset},
+      {"GetDataset*1", &CtxProc::RunGetDataset},
+      {"NextDataset*1", &CtxProc::RunNextDataset},
+      {"CloseDataset*1", &CtxProc::RunCloseDataset},
+      {"SaveDataset*4", &CtxProc::RunSaveDataset},
+      {"GetOriginalScale*0", &CtxProc::RunGetOriginalScale},
+      {"GetDatasetName*1", &CtxProc::RunGetDatasetName},
+      {"chUpdatePresentation*1", &CtxProc::RunUpdatePresentation1},
+      {"UpdatePresentation*0", &CtxProc::RunUpdatePresentation0},
+      {"FindDatasets*4", &CtxProc::RunFindDatasets},
+      {"FitBorder*0", &CtxProc::RunFitBorder0},
+      {"chFitBorder*1", &CtxProc::RunFitBorder1},
+      {"chOpenBorder*1", &CtxProc::RunOpenBorder},
+      {"SetBorder*4", &CtxProc::RunSetBorder4},
+      {"chSetBorder*5", &CtxProc::RunSetBorder5},
+      {"chSetAsRaster*2", &CtxProc::RunSetAsRaster},
+      {"OverviewDataset*1", &CtxProc::RunOverviewDataset},
+      {"chDuplicate*2", &CtxProc::RunDuplicate},
+      {"chCopy*3", &CtxProc::RunCopy},
+      {"chGetProperty*3", &CtxProc::RunGetProperty},
+      {"chSetGeoUnits*1", &CtxProc::RunSetGeoUnits},
+      {"chMap2Geo*5", &CtxProc::RunMap2Geo},
+      {"chGeo2Map*5", &CtxProc::RunGeo2Map},
+      {"chGeo2Ctx*5", &CtxProc::RunGeo2Ctx},
+      {"chCtx2Geo*5", &CtxProc::RunCtx2Geo},
+      {"Map2Win*4", &CtxProc::RunMap2Win},
+      {"Win2Map*4", &CtxProc::RunWin2Map},
+      {"chMap2Win*5", &CtxProc::RunChMap2Win},
+      {"chWin2Map*5", &CtxProc::RunChWin2Map},
+      {"Gauss2Geo*6", &CtxProc::RunGauss2Geo6},
+      {"Gauss2Geo*7", &CtxProc::RunGauss2Geo7},
+      {"Geo2Gauss*6", &CtxProc::RunGeo2Gauss6},
+      {"Geo2Gauss*7", &CtxProc::RunGeo2Gauss7},
+      {"UTM2Geo*6", &CtxProc::RunUTM2Geo},
+      {"Geo2UTM*6", &CtxProc::RunGeo2UTM},
+      {"Geo2Geo*6", &CtxProc::RunGeo2Geo},
+      {"GetGeoProperty*2", &CtxProc::RunGetGeoProperty},
+      {"SetGeoProperty*2", &CtxProc::RunSetGeoProperty},
+  };
+  const auto found = runners.find(BuiltinNames()[static_cast<std::size_t>(position)]);
+  return found == runners.end() ? &CtxProc::NotAvailable : found->second;
 }

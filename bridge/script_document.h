@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "chart/model/chart_handle.h"
+#include "support/geodesy/geod_types.h"
+#include "support/geodesy/projection.h"
 
 class ScriptDocument {
  public:
@@ -21,6 +23,56 @@ class ScriptDocument {
   // first, the last null.
   virtual _chart_* NextChart(_chart_* chart) = 0;
   virtual _chart_* ActiveChart() = 0;
+
+  // --- Charts the scripts add, move and remove ----------------------------------
+  // The defaults answer as a document without views or chart contexts would.
+
+  // Adds a chart to the foreground context and takes over the caller's
+  // reference; false when refused (the reference stays the caller's).
+  virtual bool AddDataset(_chart_* chart) { (void)chart; return false; }
+  // Removes a chart from its context and drops the document's reference.
+  virtual bool RemoveDataset(_chart_* chart) { (void)chart; return false; }
+  // The drawing priority of a chart of the document, 0 for another chart.
+  virtual std::int32_t DatasetPriority(_chart_* chart) { (void)chart; return 0; }
+  virtual void SetDatasetPriority(_chart_* chart, std::int32_t priority) { (void)chart; (void)priority; }
+  // The two dictionary flags of the document's record of a chart (the
+  // chart uses a dictionary of the second or of the third S-57 edition);
+  // false when the document keeps no such record.
+  virtual bool SetDatasetDictionaryFlags(_chart_* chart, bool secondEdition, bool thirdEdition) {
+    (void)chart; (void)secondEdition; (void)thirdEdition;
+    return false;
+  }
+  // True when the chart lies in the background context.
+  virtual bool IsInBackground(_chart_* chart) { (void)chart; return false; }
+  virtual bool MoveDatasetToForeground(_chart_* chart) { (void)chart; return false; }
+  virtual bool MoveDatasetToBackground(_chart_* chart) { (void)chart; return false; }
+
+  // --- Views ---------------------------------------------------------------------------
+  // The projection of the foreground chart context, null when there is none.
+  virtual const GeodProjection* ViewProjection() { return nullptr; }
+  // Moves a geographic point (radians) from the chart's projection into the
+  // view's (toView) or back; false when it cannot.
+  virtual bool TransformDatum(_chart_* chart, GeodGeoPoint& point, bool toView) {
+    (void)chart; (void)point; (void)toView;
+    return false;
+  }
+  // Chart coordinates of the current chart to window coordinates and back.
+  virtual bool ProjectPoint(double x, double y, double* wx, double* wy) {
+    (void)x; (void)y; (void)wx; (void)wy;
+    return false;
+  }
+  virtual bool UnprojectPoint(double wx, double wy, double* x, double* y) {
+    (void)wx; (void)wy; (void)x; (void)y;
+    return false;
+  }
+  // Zooms the views to the chart's extent.
+  virtual bool ZoomToChart(_chart_* chart) { (void)chart; return false; }
+  virtual bool GetMagnify() { return false; }
+  virtual void SetMagnify(bool on) { (void)on; }
+  // Repaints the views after charts changed (refresh: the contexts are
+  // drawn again; redraw: every sheet view at once).
+  virtual void RefreshViews() {}
+  virtual void RedrawViews(int flag) { (void)flag; }
 
   // The OpenStreetMap file read into a new chart of the document (the
   // chart's handle, or null): scale (0 means 100000), preferred-language

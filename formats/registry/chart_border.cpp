@@ -1,9 +1,11 @@
 #include "formats/registry/chart_border.h"
 
 #include <algorithm>
+#include <string>
 
 #include "formats/load_errors.h"
 #include "support/geodesy/angles.h"
+#include "support/geodesy/geographic_grid.h"
 #include "support/geodesy/projection_ops.h"
 
 namespace {
@@ -23,7 +25,61 @@ GeodGeoPoint toGeo(const GeodProjection& record, std::int32_t x, std::int32_t y)
   return geo;
 }
 
+// Moves every live element so that the extent's minimum becomes (0, 0).
+void shiftTopologyToOrigin(ChTopology& topology) {
+  ChElementTables* t = topology.tables;
+  if (!t) return;
+  const std::int32_t dx = topology.xmin, dy = topology.ymin;
+  const auto shiftBox = [&](ChExtent& box) {
+    box.xmin -= dx;
+    box.xmax -= dx;
+    box.ymin -= dy;
+    box.ymax -= dy;
+  };
+  for (std::int32_t i = t->nodes.count - 1; i >= 1; --i) {
+    ChNodeRecord& node = t->nodes.records[i];
+    if (!(node.flags & kChNodeLive)) continue;
+    node.x -= dx;
+    node.y -= dy;
+  }
+  for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
+    ChEdgeRecord& edge = t->edges.records[i];
+    if (!(edge.flags & kChElemLive)) continue;
+    for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
+      edge.vertices[v].x -= dx;
+      edge.vertices[v].y -= dy;
+    }
+    shiftBox(edge.box);
+  }
+  for (std::int32_t i = t->lines.count - 1; i >= 1; --i) {
+    ChLineRecord& line = t->lines.records[i];
+    if (line.flags & kChElemLive) shiftBox(line.box);
+  }
+  topology.xmax -= dx;
+  topology.ymax -= dy;
+  topology.xmin = 0;
+  topology.ymin = 0;
+}
+
+// A chart without projection starts at its south-west corner.
+void rebaseGeographic(_chart_& chart) {
+  GeodProjection& record = *chart.projection;
+  const double south = record.geoBounds[2], west = record.geoBounds[1];
+  const std::string datum(geodDatumText(record));
+  GeodProjection made;
+  Geod_InitNoProjection(south, west, record.initScale, record.unitsPerMm, record.originA, record.originB,
+                        record.scale, record.unitsPerMm, datum.c_str(), &made);
+  made.geoBounds = record.geoBounds;
+  Geod_SetWrapLongitude(0, &west, &made);
+  record = made;
+  shiftTopologyToOrigin(chart.topology);
+}
+
 }  // namespace
+
+void Load_RebaseGeographicChart(_chart_* chart) {
+  if (chart && chart->projection) rebaseGeographic(*chart);
+}
 
 int Load_GetChartGeoBorder(_chart_* chart, double* border) {
   if (!chart) return LOAD_ERR_NULL;

@@ -47,56 +47,6 @@ bool reserveWorkTables(_chart_& chart, std::int64_t p, std::int64_t l, std::int6
   return true;
 }
 
-// Moves every live element so that the extent's minimum becomes (0, 0).
-void shiftToOrigin(ChTopology& topology) {
-  ChElementTables* t = topology.tables;
-  if (!t) return;
-  const std::int32_t dx = topology.xmin, dy = topology.ymin;
-  const auto shiftBox = [&](ChExtent& box) {
-    box.xmin -= dx;
-    box.xmax -= dx;
-    box.ymin -= dy;
-    box.ymax -= dy;
-  };
-  for (std::int32_t i = t->nodes.count - 1; i >= 1; --i) {
-    ChNodeRecord& node = t->nodes.records[i];
-    if (!(node.flags & kChNodeLive)) continue;
-    node.x -= dx;
-    node.y -= dy;
-  }
-  for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
-    ChEdgeRecord& edge = t->edges.records[i];
-    if (!(edge.flags & kChElemLive)) continue;
-    for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
-      edge.vertices[v].x -= dx;
-      edge.vertices[v].y -= dy;
-    }
-    shiftBox(edge.box);
-  }
-  for (std::int32_t i = t->lines.count - 1; i >= 1; --i) {
-    ChLineRecord& line = t->lines.records[i];
-    if (line.flags & kChElemLive) shiftBox(line.box);
-  }
-  topology.xmax -= dx;
-  topology.ymax -= dy;
-  topology.xmin = 0;
-  topology.ymin = 0;
-}
-
-// A chart without projection starts at its south-west corner.
-void rebaseGeographicChart(_chart_& chart) {
-  GeodProjection& record = *chart.projection;
-  const double south = record.geoBounds[2], west = record.geoBounds[1];
-  const std::string datum(geodDatumText(record));
-  GeodProjection made;
-  Geod_InitNoProjection(south, west, record.initScale, record.unitsPerMm, record.originA, record.originB,
-                        record.scale, record.unitsPerMm, datum.c_str(), &made);
-  made.geoBounds = record.geoBounds;
-  Geod_SetWrapLongitude(0, &west, &made);
-  record = made;
-  shiftToOrigin(chart.topology);
-}
-
 }  // namespace
 
 std::int32_t ConvWorkChartRows(std::int64_t points, std::int64_t lines, std::int64_t areas, std::int64_t rings) {
@@ -122,14 +72,7 @@ _chart_* ConvCreateWorkChart(double originLat, double originLon, double mainLat,
                     originLon);
     return nullptr;
   }
-  ToolHandlerChain* chain = Load_CreateHandlerChain(0);
-  if (chain) Tool_ChainAdd(chain, kUserLoaderName, UserLoaderFromRecord, &record, kUserLoaderPriority);
-  _chart_* chart = chain ? Load_OpenChart(name, nullptr, 0, chain) : nullptr;
-  if (!chart && chain) Tool_ChainDestroy(chain);
-  if (chart && chart->lastError != 0) {
-    Load_CloseChart(chart);
-    chart = nullptr;
-  }
+  _chart_* chart = UserLoaderOpenChart(name, record, UserLoaderFromRecord);
   if (!chart) {
     FormatStdString(error, "***** cannot create '%s'", name);
     return nullptr;
@@ -198,7 +141,7 @@ void ConvUpdateChartBounds(_chart_* chart) {
   GeodGeoPoint centre;
   Geod_GetCentre(&centre, record);
   Geod_SetCentre(centre, &record);
-  if (record.code == kGeodCodeSd) rebaseGeographicChart(*chart);
+  if (record.code == kGeodCodeSd) Load_RebaseGeographicChart(chart);
 }
 
 const ChAreaRecord* PrevLiveArea(const ChAreaRecord* record, const ChAreaRecord* tableStart) {
