@@ -35,7 +35,7 @@ constexpr Command kCommands[] = {
     {"CrtElevat", runCrtElevat},
     {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},
-    {"ToVer5", nullptr},
+    {"ToVer5", runToVer5},
     {"Crt3DModels", runCrt3DModels},
     {"KwMapTest", runKwMapTest},
     {"SizeStat", nullptr},

@@ -24,6 +24,9 @@ int runCrtElevat(const RunContext& context);
 // The POI search (version 10) from the lists "<OutFile name>.*.txt" of
 // "InFolder="; on failure an empty ".log" beside the output.
 int runPoi(const RunContext& context);
+// "ToVer5": the map's town and street searches for version-5 readers; on
+// failure the message is appended to an existing ".toVer5" beside the map.
+int runToVer5(const RunContext& context);
 // Town searches from the text lists of "InFolder=" written to "OutFile=":
 // "Towns" and "TownsA" leave their message text in a ".log" beside the output
 // when they fail; "ChinaPoi" reads UTF-16 POI lists.

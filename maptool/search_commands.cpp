@@ -1,9 +1,10 @@
 // The search commands: "StreetSearchNew" and "StreetSearch" (the street and
 // address search of a map in the new or the old layout), "MapTowns" and
 // "MapTownsNew" (the town search, stored as the map's town search member),
-// "Poi" (the POI search from text lists) and the list importers "Towns",
-// "TownsA" and "ChinaPoi".
+// "Poi" (the POI search from text lists), the list importers "Towns",
+// "TownsA" and "ChinaPoi", and "ToVer5" (searches for version-5 readers).
 
+#include <filesystem>
 #include <string>
 
 #include "kwlib/files/std_file.h"
@@ -136,6 +137,25 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
       print("Failure to create file %s", path.c_str());
       break;
   }
+  return 1;
+}
+
+int runToVer5(const RunContext& context) {
+  // Without "InFile=" the conversion runs on and fails.
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  ListImportContext converter;
+  if (ConvertSearchToVer5(&converter, context.programFolder.c_str(), inFile)) return 0;
+  const std::string log = inFile ? PathWithExtension(inFile, ".toVer5") : std::string();
+  std::error_code missing;
+  if (!converter.message.empty() && !log.empty() && std::filesystem::exists(log, missing)) {
+    cStdFile file;
+    cStdFile_InitPath(&file, log.c_str(), false);
+    if (cStdFile_OpenAppend(&file))
+      cStdFile_WriteAll(&file, converter.message.data(), static_cast<std::uint32_t>(converter.message.size()));
+    cStdFile_Close(&file);
+    cStdFile_Free(&file);
+  }
+  print("Failure to convert file %s", inFile ? inFile : "");
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "tests/kwlib/xml/xml_test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/maptool/program_runner.h"
+#include "tests/maptool/resources_fixture.h"
 
 namespace {
 
@@ -42,24 +43,11 @@ TEST(MapToolLanguage, MakeLangXmlWritesTheLanguageXmlAndItsLog) {
 TEST(MapToolLanguage, CrtSymbTblReadsTheResourcesBesideTheProgram) {
   kwtest::TempFolder folder;
   // The program run from a folder that holds a resource catalogue.
-  std::filesystem::create_symlink(kwtest::binaryDir() / "bin/KWMapTool", folder.path() / "KWMapTool");
-  ASSERT_TRUE(kwtest::makeZip(
-      (folder.path() / "Resources.rsr").string(),
-      {{"ResCatalog.xml", kwtest::utf16File(u"<Catalog DayColorBkg=\"0x1\" NightColorBkg=\"0x2\">\r\n"
-                                            u"<search_big_towns Town1=\"A\"/>\r\n</Catalog>\r\n")},
-       {"ResLanguages.xml", kwtest::utf16File(u"<ResLanguages>\r\n<base_letters Symb=\"Q\"/>\r\n"
-                                              u"<skip_letters Symb=\"-\"/>\r\n</ResLanguages>\r\n")}}));
+  ASSERT_TRUE(maptooltest::writeResources(folder.path()));
   const std::string symbols = folder.write("s/symbols.txt", kwtest::utf16File(u"\u0001z")).string();
-  const std::string run = kwtest::shellQuote((folder.path() / "KWMapTool").string()) +
-                          " Type=CrtSymbTbl " + kwtest::shellQuote("InFontSymb=" + symbols) + " < /dev/null 2>&1";
-  FILE* pipe = ::popen(run.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-  EXPECT_EQ(output, "No 'OutFolder=' keyword in command line\r\n") << "and it goes on";
+  const Result beside = maptooltest::runMapToolFrom(folder.path(), {"Type=CrtSymbTbl", "InFontSymb=" + symbols});
+  EXPECT_EQ(beside.exitCode, 0) << beside.output;
+  EXPECT_EQ(beside.output, "No 'OutFolder=' keyword in command line\r\n") << "and it goes on";
   const std::string table = kwtest::readFile(folder.path() / "s/symbols.cfs.new");
   EXPECT_EQ(table, std::string("\x04\x00\x00\x00Q\x00Z\x00q\x00z\x00", 12));
   EXPECT_EQ(kwtest::readFile(folder.path() / "s/navi.cfs").size(), 54u);
