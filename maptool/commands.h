@@ -27,6 +27,13 @@ int runPoi(const RunContext& context);
 // "ToVer5": the map's town and street searches for version-5 readers; on
 // failure the message is appended to an existing ".toVer5" beside the map.
 int runToVer5(const RunContext& context);
+// "AtlasTowns" (a folder of maps with one overview map) and "CountryTowns..."
+// (an atlas map and its child maps of one format): the atlas town search and
+// "Towns.log".
+int runAtlasTowns(const RunContext& context);
+int runCountryTownsKwmap(const RunContext& context);
+int runCountryTownsKwnet(const RunContext& context);
+int runCountryTownsKwweb(const RunContext& context);
 // Town searches from the text lists of "InFolder=" written to "OutFile=":
 // "Towns" and "TownsA" leave their message text in a ".log" beside the output
 // when they fail; "ChinaPoi" reads UTF-16 POI lists.

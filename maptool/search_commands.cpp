@@ -2,7 +2,8 @@
 // address search of a map in the new or the old layout), "MapTowns" and
 // "MapTownsNew" (the town search, stored as the map's town search member),
 // "Poi" (the POI search from text lists), the list importers "Towns",
-// "TownsA" and "ChinaPoi", and "ToVer5" (searches for version-5 readers).
+// "TownsA" and "ChinaPoi", "ToVer5" (searches for version-5 readers) and the
+// atlas town searches "AtlasTowns" and "CountryTowns...".
 
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "maptool/lists/list_import.h"
 #include "maptool/poi/poi_builder.h"
 #include "maptool/streets/street_builder.h"
+#include "maptool/towns/town_atlas.h"
 #include "maptool/towns/town_builder.h"
 
 namespace mt = kwlib::maptool;
@@ -139,6 +141,40 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
   }
   return 1;
 }
+
+int runAtlasTowns(const RunContext& context) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  if (!folder) return 1;
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  const bool built = BuildAtlasTownSearch(folder, &builder, context.programFolder.c_str());
+  writeWideLog((std::filesystem::path(folder) / "Towns.log").string(), builder.log + (built ? u"" : u"File is not created\n"));
+  if (built) return 0;
+  print("%s", "Failure to create town file");
+  return 1;
+}
+
+int runCountryTowns(const RunContext& context, bool kwFormat, bool webFormat) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  if (!folder) return 1;
+  const char* atlas = GetKeyValue("InFile=", context.argc, context.argv, false);
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  const bool built =
+      BuildCountryTownSearch(atlas, &builder, kwFormat, webFormat, folder, context.programFolder.c_str());
+  const std::string logFolder = atlas ? PathFolder(atlas) : std::string(folder);
+  writeWideLog((std::filesystem::path(logFolder.empty() ? "." : logFolder) / "Towns.log").string(),
+               builder.log + (built ? u"" : u"File is not created\n"));
+  if (!built) {
+    print("%s", "Failure to create town file");
+    return 1;
+  }
+  return builder.allChildMapsLoaded ? 0 : 1;
+}
+
+int runCountryTownsKwmap(const RunContext& context) { return runCountryTowns(context, false, false); }
+int runCountryTownsKwnet(const RunContext& context) { return runCountryTowns(context, true, false); }
+int runCountryTownsKwweb(const RunContext& context) { return runCountryTowns(context, true, true); }
 
 int runToVer5(const RunContext& context) {
   // Without "InFile=" the conversion runs on and fails.
