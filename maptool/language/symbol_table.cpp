@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kwlib/maptool/kwlib.h"
+#include "kwlib/maptool/whole_file.h"
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "maptool/language/language_resources.h"
@@ -40,13 +41,7 @@ bool writeUnitTable(const std::string& path, const char16_t* units, std::size_t 
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(count >> (8 * i)));
   for (std::size_t i = 0; i < count; ++i)
     bytes.insert(bytes.end(), {static_cast<std::uint8_t>(units[i]), static_cast<std::uint8_t>(units[i] >> 8)});
-  cStdFile file;
-  cStdFile_Init(&file);
-  bool written = cStdFile_OpenWrite(&file, path.c_str(), false) &&
-                 cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  written = cStdFile_Close(&file) && written;
-  cStdFile_Free(&file);
-  return written;
+  return kwlib::maptool::StdFile_WriteWhole(path, bytes.data(), bytes.size());
 }
 
 // The symbol file as 16-bit units; false when it cannot be read.

@@ -14,6 +14,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
+#include "kwlib/maptool/whole_file.h"
 #include "kwlib/resources/res_catalog.h"
 #include "maptool/lists/list_import.h"
 #include "maptool/search/search_data.h"
@@ -65,16 +66,6 @@ bool clearHouseFlags(std::string* bytes) {
   return true;
 }
 
-bool writeLooseCopy(const std::string& path, const std::string& bytes) {
-  cStdFile file;
-  cStdFile_Init(&file);
-  bool written = cStdFile_OpenWrite(&file, path.c_str(), false) &&
-                 cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  written = cStdFile_Close(&file) && written;
-  cStdFile_Free(&file);
-  return written;
-}
-
 // Reads, checks and converts one search member into its loose copy; the
 // copy's path, or "" with the message added.
 std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog, std::int32_t index,
@@ -90,7 +81,7 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
     return "";
   }
   const std::string path = catalog->GetMapFolder(index) + std::string(record.text);
-  if (!clearHouseFlags(&bytes) || !writeLooseCopy(path, bytes)) {
+  if (!clearHouseFlags(&bytes) || !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
     addVer5Message(context, "Search in map '%s' is not processed\r\n", mapPath);
     return "";
   }
