@@ -77,7 +77,10 @@ bool insideLongitudes(std::int32_t longitude, std::int32_t west, std::int32_t ea
 }
 
 struct TableEntry {
-  std::u16string key;  // what the table is sorted by
+  // What a word entry sorts by: the text of its POI's key from the word on,
+  // its first four units packed for a quick first comparison.
+  std::uint32_t poi = 0, from = 0;
+  std::uint64_t prefix = 0;
   std::uint8_t bytes[kTableEntry];
 };
 
@@ -131,11 +134,6 @@ bool packBlock(const std::vector<std::uint8_t>& block, std::vector<std::uint8_t>
   return ok;
 }
 
-std::u16string substitutedKey(std::u16string key) {
-  if (!key.empty()) wstr_MapLetters(key.data(), true);
-  return key;
-}
-
 // The whole conversion over a loaded source.
 class PoiConversion {
  public:
@@ -187,23 +185,24 @@ class PoiConversion {
   // Every name character as it stands and upper-cased, and the letters of
   // the substitution table.
   bool buildAlphabet() {
-    std::u16string letters;
+    std::vector<bool> present(0x10000, false);
     for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) letters.insert(letters.end(), {c, wchar_ToUpper(c)});
-    letters += LetterTables_EqLetters();
+      for (char16_t c : poi.name) present[c] = present[wchar_ToUpper(c)] = true;
+    for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
-    letters += representatives;
-    std::sort(letters.begin(), letters.end());
-    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
-    letters.erase(std::remove(letters.begin(), letters.end(), u'\0'), letters.end());
-    m_alphabet = letters;
+    for (const char16_t* r = representatives; *r; ++r) present[*r] = true;
+    m_alphabet.clear();
+    m_codes.assign(0x10000, 0);
+    for (std::uint32_t c = 1; c < 0x10000; ++c) {
+      if (!present[c]) continue;
+      m_alphabet.push_back(static_cast<char16_t>(c));
+      m_codes[c] = static_cast<std::uint8_t>(std::min<std::size_t>(m_alphabet.size(), 0xFF));
+    }
     return m_alphabet.size() <= kLargestAlphabet;
   }
 
-  std::uint8_t codeOf(char16_t c) const {
-    return static_cast<std::uint8_t>(std::lower_bound(m_alphabet.begin(), m_alphabet.end(), c) - m_alphabet.begin() + 1);
-  }
+  std::uint8_t codeOf(char16_t c) const { return m_codes[c]; }
 
   // Records regrouped per cell, with the 40-byte cells and category runs.
   bool buildCells() {
@@ -262,35 +261,60 @@ class PoiConversion {
   // The name words and the category values; the texts 60030 and 30000 are
   // not in records of the lists, so their tables stay empty.
   bool buildTables() {
+    // Upper-cased names unit by unit, so word positions stay where they are.
+    std::vector<std::u16string> keys(m_pois.size());
     for (std::size_t k = 0; k < m_pois.size(); ++k) {
       const SourcePoi& poi = m_pois[k];
+      keys[k].resize(poi.name.size());
+      for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
       for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
         if (isConvertDelimiter(poi.name[i]) || (i > 0 && !isConvertDelimiter(poi.name[i - 1]))) continue;
         TableEntry e;
-        e.key = SearchText_Upper(poi.name.substr(i));
+        e.poi = static_cast<std::uint32_t>(k);
+        e.from = static_cast<std::uint32_t>(i);
         putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
                       i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
         m_tables[0].push_back(e);
       }
       TableEntry category;
-      category.key = std::u16string(1, static_cast<char16_t>(poi.category));
       putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
       m_tables[3].push_back(category);
     }
-    auto byKey = [](const TableEntry& a, const TableEntry& b) { return a.key < b.key; };
-    for (auto& table : m_tables) std::stable_sort(table.begin(), table.end(), byKey);
+    // Entries sorted by their texts; equal texts keep the order of the POIs.
+    auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
+      for (std::size_t i = 0; i < table->size(); ++i) {
+        TableEntry& e = (*table)[i];
+        const std::u16string& text = texts[e.poi];
+        e.prefix = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+          e.prefix = e.prefix << 16 | (e.from + k < text.size() ? text[e.from + k] : 0u);
+      }
+      std::sort(table->begin(), table->end(), [&texts](const TableEntry& a, const TableEntry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int order = std::u16string_view(texts[a.poi]).substr(a.from).compare(
+            std::u16string_view(texts[b.poi]).substr(b.from));
+        return order != 0 ? order < 0 : (a.poi != b.poi ? a.poi < b.poi : a.from < b.from);
+      });
+    };
+    auto byCategory = [](const TableEntry& a, const TableEntry& b) {
+      return loadU32le(a.bytes + 10) < loadU32le(b.bytes + 10);
+    };
+    sortWords(&m_tables[0], keys);
+    std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
     // With a substitution letter among the names, a second set sorted by the
     // names after substitution.
-    std::u16string names;
-    for (const SourcePoi& poi : m_pois) names += poi.name;
-    m_secondSet = !names.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(names.size()), names.c_str());
-    if (m_secondSet)
-      for (int t = 0; t < 4; ++t) {
-        m_second[t] = m_tables[t];
-        if (t == 3) continue;
-        for (TableEntry& e : m_second[t]) e.key = substitutedKey(e.key);
-        std::stable_sort(m_second[t].begin(), m_second[t].end(), byKey);
+    m_secondSet = false;
+    for (const SourcePoi& poi : m_pois)
+      if (!poi.name.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(poi.name.size()), poi.name.c_str())) {
+        m_secondSet = true;
+        break;
       }
+    if (m_secondSet) {
+      for (std::u16string& key : keys)
+        if (!key.empty()) wstr_MapLetters(key.data(), true);
+      for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
+      sortWords(&m_second[0], keys);
+    }
     return !m_tables[0].empty() || m_pois.empty();
   }
 
@@ -308,6 +332,7 @@ class PoiConversion {
   std::vector<SourcePoi> m_pois;
   std::vector<std::uint32_t> m_offsets;  // of each POI inside its cell block
   std::u16string m_alphabet;
+  std::vector<std::uint8_t> m_codes;  // the 1-based alphabet code of every unit
   std::vector<std::vector<std::uint8_t>> m_blocks;
   std::vector<TableEntry> m_tables[4], m_second[4];
   bool m_secondSet = false;
