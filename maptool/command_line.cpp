@@ -38,7 +38,7 @@ constexpr Command kCommands[] = {
     {"ToVer5", runToVer5},
     {"Crt3DModels", runCrt3DModels},
     {"KwMapTest", runKwMapTest},
-    {"SizeStat", nullptr},
+    {"SizeStat", runSizeStat},
     {"Sound", runSound},
     {"SoundOgg", runSoundOgg},
     {"CompileSounds", runCompileSounds},

@@ -1,6 +1,8 @@
 #pragma once
 // The commands of the map tool that are built; each returns the exit code.
 
+#include <string>
+
 #include "maptool/command_line.h"
 
 namespace maptool {
@@ -50,6 +52,11 @@ int runCrt3DModels(const RunContext& context);
 // "MakeLangXml": the language XML of "InLangName=" from "InXml=" and the
 // table "InLangTbl="; "CrtSymbTbl": the character tables of "InFontSymb=".
 int runMakeLangXml(const RunContext& context);
+// "SizeStat": the ".memstat.txt" report of the "InFile=" map (into
+// "OutFolder=" when given); WriteSizeStatistics appends its error lines to
+// the message.
+int runSizeStat(const RunContext& context);
+bool WriteSizeStatistics(const char* inputPath, const char* outFolder, std::string* message);
 int runCrtSymbTbl(const RunContext& context);
 int runSound(const RunContext& context);
 int runSoundOgg(const RunContext& context);
