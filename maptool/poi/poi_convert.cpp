@@ -77,10 +77,8 @@ bool insideLongitudes(std::int32_t longitude, std::int32_t west, std::int32_t ea
 }
 
 struct TableEntry {
-  // What a word entry sorts by: the text of its POI's key from the word on,
-  // its first four units packed for a quick first comparison.
+  // What a word entry sorts by: the text of its POI's key from the word on.
   std::uint32_t poi = 0, from = 0;
-  std::uint64_t prefix = 0;
   std::uint8_t bytes[kTableEntry];
 };
 
@@ -187,7 +185,7 @@ class PoiConversion {
   bool buildAlphabet() {
     std::vector<bool> present(0x10000, false);
     for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) present[c] = present[wchar_ToUpper(c)] = true;
+      for (char16_t c : poi.name) present[c] = present[SearchText_UpperUnit(c)] = true;
     for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
@@ -282,19 +280,14 @@ class PoiConversion {
     }
     // Entries sorted by their texts; equal texts keep the order of the POIs.
     auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
-      for (std::size_t i = 0; i < table->size(); ++i) {
-        TableEntry& e = (*table)[i];
-        const std::u16string& text = texts[e.poi];
-        e.prefix = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-          e.prefix = e.prefix << 16 | (e.from + k < text.size() ? text[e.from + k] : 0u);
-      }
-      std::sort(table->begin(), table->end(), [&texts](const TableEntry& a, const TableEntry& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const int order = std::u16string_view(texts[a.poi]).substr(a.from).compare(
-            std::u16string_view(texts[b.poi]).substr(b.from));
-        return order != 0 ? order < 0 : (a.poi != b.poi ? a.poi < b.poi : a.from < b.from);
-      });
+      std::vector<SearchWordRef> refs(table->size());
+      for (std::size_t i = 0; i < table->size(); ++i)
+        refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
+      SearchWords_Sort(&refs, texts);
+      std::vector<TableEntry> sorted;
+      sorted.reserve(table->size());
+      for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
+      table->swap(sorted);
     };
     auto byCategory = [](const TableEntry& a, const TableEntry& b) {
       return loadU32le(a.bytes + 10) < loadU32le(b.bytes + 10);

@@ -28,6 +28,31 @@ std::u16string SearchText_Upper(const std::u16string& text) {
   return upper;
 }
 
+void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::u16string>& texts) {
+  // Most comparisons end in the packed prefixes; only words that agree in
+  // eight units compare the rest of their texts.
+  for (SearchWordRef& w : *words) {
+    const std::u16string& text = texts[w.text];
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t packed = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = w.from + 4 * std::size_t(half) + k;
+        packed = packed << 16 | (at < text.size() ? text[at] : 0u);
+      }
+      w.prefix[half] = packed;
+    }
+  }
+  std::sort(words->begin(), words->end(), [&texts](const SearchWordRef& a, const SearchWordRef& b) {
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+    const std::u16string_view ta(texts[a.text]), tb(texts[b.text]);
+    const std::size_t fa = std::min(ta.size(), std::size_t(a.from) + 8), fb = std::min(tb.size(), std::size_t(b.from) + 8);
+    const int order = ta.substr(fa).compare(tb.substr(fb));
+    if (order != 0) return order < 0;
+    return a.text != b.text ? a.text < b.text : a.from < b.from;
+  });
+}
+
 std::vector<std::string> SearchText_Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
