@@ -129,6 +129,18 @@ TEST(MapToolAtlas, CountryTownsWritesTheSdtBesideTheAtlasEvenWithoutAChild) {
   EXPECT_EQ(data.nameIndex.count, 4u) << "the towns of both town searches";
   SearchData_Destroy(&data);
 
+  // An atlas whose catalogue says it carries towns of its own adds them as a region first.
+  writeTownMap(folder, "d/atlas.qnm", atlasMap("#regionMap:1;#$a.qnm;#$missing.qnm", 55));
+  result = runMapToolFrom(folder.path(), {"Type=CountryTownsKwmap", "InFolder=" + in});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  stream = new KwStreamBinFile;
+  ASSERT_TRUE(cStdFile_OpenRead(stream->file(), (folder.path() / "d/atlas.sdt").string().c_str()));
+  SearchData_Init(&data);
+  ASSERT_TRUE(SearchData_LoadTownsOld(&data, stream));
+  EXPECT_EQ(data.regions.count, 3u) << "the atlas and its two child maps";
+  EXPECT_EQ(data.nameIndex.count, 6u);
+  SearchData_Destroy(&data);
+
   const std::string child = (folder.path() / "d/a.qnm").string();
   result = runMapToolFrom(folder.path(), {"Type=CountryTownsKwmap", "InFolder=" + in, "InFile=" + child});
   EXPECT_EQ(result.exitCode, 1);
