@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "formats/opener/chart_opener.h"
@@ -23,6 +25,8 @@
 #include "tests/formats/s57/s57_loading_fixture.h"
 #include "tests/platform/gdi/support/golden_image.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
+#include "tests/presentation/pres/pres_fixture.h"
+#include "tests/presentation/pres/procedure_fixture.h"
 
 namespace {
 
@@ -89,6 +93,46 @@ TEST_F(RealChartTest, TheCellPresentedMatchesItsGolden) {
 
   Draw_CloseView(view);
   Draw_ClosePresentationLibrary(library->name.c_str());
+  EXPECT_EQ(Load_CloseChart(chart), 0);
+}
+
+// The unknown-object words: a point's symbol 20, a line's pattern of
+// characters 145 145 53 145, an area's dashed outline and hatch.
+bool isUnknownObject(const std::string& words) {
+  return words == "sym(8, 20)" || words == "pat(8; 145 145 53 145)" ||
+         words == "line(8, -1, 0), fill(8, 0x210027)";
+}
+
+TEST_F(RealChartTest, SoundingsDepthsLightsBuoysAndBeaconsHaveProceduresOfTheirOwn) {
+  const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  _chart_* chart = Load_OpenChartFile(path.c_str());
+  ASSERT_TRUE(chart && chart->featureTable);
+  pres_test::PresContextHolder holder(chart);
+  PresContext& context = holder.context;
+  const std::int32_t version = 33;
+  context.dictionaryCount = 1;
+  context.dictionaryVersions = &version;
+  context.flags = PRES_FLAG_IMPORTANT_TEXTS | PRES_FLAG_OTHER_TEXTS;
+  context.depthSettings.zones = DRAW_DEFAULT_ZONES.data();
+  const int classes[] = {129, 42, 43, 75, 14, 15, 16, 17, 18, 19, 5, 6, 7, 8, 9};
+  std::map<int, int> seen;
+  ChFeatureTable* table = chart->featureTable;
+  for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
+    const int code = ch_GetFeatureCode(feature);
+    if (!ch_FeatureHasGeometry(feature) || std::find(std::begin(classes), std::end(classes), code) == std::end(classes))
+      continue;
+    holder.item = PresItem{};
+    context.wordCount = 0;
+    const PresWord* words = Pres_PresentFeature(feature, &context);
+    std::string text;
+    for (int i = 0; words && i < context.wordCount; ++i)
+      text += (i ? ", " : "") + pres_test::describeWord(&holder.tables, context.words[i]);
+    EXPECT_FALSE(isUnknownObject(text)) << code << " " << text;
+    EXPECT_NE(words, nullptr) << code;
+    ++seen[code];
+  }
+  for (int code : {129, 42, 43, 75}) EXPECT_GT(seen[code], 0) << code;
+  EXPECT_GT(seen[14] + seen[17] + seen[18] + seen[19] + seen[7] + seen[9], 0);
   EXPECT_EQ(Load_CloseChart(chart), 0);
 }
 
