@@ -61,6 +61,10 @@ PresWord* presentClass(PresFamily family, const ChFeature* feature, PresContext*
       return Pres_PresentSoundingsAndNature(feature, context);
     case PresFamily::NavigationalAids:
       return Pres_PresentNavigationalAid(feature, context);
+    case PresFamily::ObstructionsAndAreas:
+      return Pres_PresentObstructionsAndAreas(feature, context);
+    case PresFamily::SpecialAreasAndRoutes:
+      return Pres_PresentRoutesAndAreas(feature, context);
     case PresFamily::Meta:
       return Pres_SetEmpty(context, Draw_GetGroupName(code, kMetaobjects));
     case PresFamily::Further:

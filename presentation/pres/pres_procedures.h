@@ -38,3 +38,9 @@ double Pres_BearingToRadians(double x);
 int Pres_NameText(char* output, const char16_t* prefix, const char* name, std::size_t size);
 PresWord* Pres_BuoyName(const char* name, int dx, PresContext* context);
 PresWord* Pres_BeaconName(const char* name, int dy, PresContext* context);
+
+// Obstructions and special areas; the area of a production installation.
+PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext* context);
+PresWord* Pres_ProductionArea(const ChFeature* feature, PresContext* context);
+// Special areas, routes and traffic schemes.
+PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context);

@@ -32,6 +32,25 @@ struct PresSteps {
   void line(int colour, int style, int width) const { Pres_AddLine(context, colour, style, width); }
   void fill(int colour, std::uint32_t second = 0) const { Pres_AddFill(context, colour, second); }
   void pattern(int colour, const char* characters) const { Pres_AddPattern(context, colour, characters); }
+  bool plain() const { return (context->flags & PRES_FLAG_PLAIN_BOUNDARIES) != 0; }
+  // The plain record with plain boundaries, else the symbolized pattern.
+  PresWord* plainLineOr(int lineColour, int patternColour, const char* characters) const {
+    if (plain()) return Pres_AddLine(context, lineColour, -1, 1);
+    return Pres_AddPattern(context, patternColour, characters);
+  }
+  PresWord* plainPatternOr(int plainColour, int patternColour, const char* characters) const {
+    return Pres_AddPattern(context, plain() ? plainColour : patternColour, plain() ? PRES_PLAIN_BOUNDARY : characters);
+  }
+  void turnedSym(int colour, int number, double degrees) const {
+    Pres_AddSymbolBits(context, colour, static_cast<std::uint32_t>(number) | Pres_RotationBits(degrees));
+  }
+  bool has(std::int16_t code, int value) const { return Pres_FeatureHas(feature, context, code, value); }
+  bool hasAny(std::int16_t code, std::initializer_list<int> values) const {
+    return Pres_FeatureHasAnyOf(feature, context, code, values);
+  }
+  bool valid(std::int16_t code) const { return Pres_ValidAttr(feature, context, code).present(); }
+  bool present(std::int16_t code) const { return Pres_ReadAttr(feature, context, code).present(); }
+  bool realValue(std::int16_t code, double* value) const { return Pres_RealAttr(feature, context, code, value); }
   // line(c, -1, 1) with plain boundaries, else pat(c; "+ ").
   void boundary(int colour) const {
     if (context->flags & PRES_FLAG_PLAIN_BOUNDARIES)
