@@ -60,11 +60,6 @@ constexpr ShapeRow kCardinalBeacons[] = {
 };
 constexpr ShapeRow kSpecialBeaconPile = {{{2, 127}}, 1, -1};
 
-int singleValue(const ChFeature* feature, const PresContext* context, std::int16_t code) {
-  const PresAttr attr = Pres_ReadAttr(feature, context, code);
-  return attr.present() && attr.type == 1 ? attr.data[0] : attr.present() && attr.type == 2 && attr.data[0] ? attr.data[1] : 0;
-}
-
 template <std::size_t N>
 const ShapeRow& shapeRow(const ShapeRow (&rows)[N], int shape, const ShapeRow& none) {
   return shape >= 1 && static_cast<std::size_t>(shape) <= N ? rows[shape - 1] : none;
@@ -89,7 +84,7 @@ PresWord* beaconWithRow(const PresSteps& p, const ShapeRow& row) {
 PresWord* cardinalBuoy(const PresSteps& p, bool safeWater) {
   if (p.geometry() != PresGeometry::kPoint) return p.empty();
   p.fields(2, 8, 0, true);
-  const int shape = singleValue(p.feature, p.context, S57Attr::BOYSHP);
+  const int shape = p.single(S57Attr::BOYSHP);
   return buoyWithRow(p, safeWater ? shapeRow(kSafeWaterBuoys, shape, kNoShapeBuoy)
                                   : shapeRow(kCardinalBuoys, shape, kNoShapeBuoy));
 }
@@ -120,20 +115,20 @@ PresWord* lightVessel(const PresSteps& p) {
 PresWord* cardinalBeacon(const PresSteps& p) {
   if (p.geometry() != PresGeometry::kPoint) return nullptr;
   p.fields(2, 8, 0, true);
-  return beaconWithRow(p, shapeRow(kCardinalBeacons, singleValue(p.feature, p.context, S57Attr::BCNSHP), kNoShapeBeacon));
+  return beaconWithRow(p, shapeRow(kCardinalBeacons, p.single(S57Attr::BCNSHP), kNoShapeBeacon));
 }
 
 PresWord* lateralBeacon(const PresSteps& p) {
   if (p.geometry() != PresGeometry::kPoint) return nullptr;
   p.fields(2, 8, 0, true);
-  const int shape = singleValue(p.feature, p.context, S57Attr::BCNSHP);
+  const int shape = p.single(S57Attr::BCNSHP);
   if (shape == 2) {
-    const int category = singleValue(p.feature, p.context, S57Attr::CATLAM);
+    const int category = p.single(S57Attr::CATLAM);
     if (category == 1) return beaconWithRow(p, {{{2, 123}}, 1, -1});
     if (category == 2) return beaconWithRow(p, {{{2, 124}}, 1, -1});
   }
   if (shape == 6) {
-    const bool conspicuous = singleValue(p.feature, p.context, S57Attr::CONVIS) == 1;
+    const bool conspicuous = p.single(S57Attr::CONVIS) == 1;
     return beaconWithRow(p, conspicuous ? ShapeRow{{{2, 125}}, 1, -1} : ShapeRow{{{22, 125}}, 1, -2});
   }
   return beaconWithRow(p, shapeRow(kCardinalBeacons, shape, kNoShapeBeacon));
@@ -142,9 +137,9 @@ PresWord* lateralBeacon(const PresSteps& p) {
 PresWord* specialBeacon(const PresSteps& p) {
   if (p.geometry() != PresGeometry::kPoint) return p.empty();
   p.fields(2, 8, 0, true);
-  const int shape = singleValue(p.feature, p.context, S57Attr::BCNSHP);
+  const int shape = p.single(S57Attr::BCNSHP);
   if (shape == 6) {
-    const bool conspicuous = singleValue(p.feature, p.context, S57Attr::CONVIS) == 1;
+    const bool conspicuous = p.single(S57Attr::CONVIS) == 1;
     return beaconWithRow(p, conspicuous ? ShapeRow{{{2, 125}}, 1, -1} : ShapeRow{{{22, 125}}, 1, -1});
   }
   const PresAttr category = Pres_ReadAttr(p.feature, p.context, S57Attr::CATSPM);
@@ -159,7 +154,7 @@ PresWord* daymark(const PresSteps& p) {
   p.fields(2, 7, 1);
   char text[kDaymarkNameBuffer];
   if (Pres_NameText(text, u"bn ", p.name(), sizeof text) == 0) p.text(text, 2, 1, 2, -1, -1, 2, 21);
-  const int shape = singleValue(p.feature, p.context, S57Attr::TOPSHP);
+  const int shape = p.single(S57Attr::TOPSHP);
   p.sym(8, shape == 24 ? 345 : shape == 25 ? 347 : 343);
   return p.done();
 }
@@ -198,7 +193,7 @@ PresWord* fixedAid(const PresSteps& p, const FixedAid& aid) {
 PresWord* radarStation(const PresSteps& p) {
   if (p.geometry() != PresGeometry::kPoint) return nullptr;
   p.fields(2, 5, 2);
-  if (singleValue(p.feature, p.context, S57Attr::CATRAS) == 2) {
+  if (p.single(S57Attr::CATRAS) == 2) {
     if (const char* channel = Pres_TextAttr(p.feature, p.context, S57Attr::COMCHA)) {
       const std::string text = std::string("ch ").append(channel);
       p.text(text.c_str(), 3, 1, 2, 0, 0, 2, 11);

@@ -65,6 +65,16 @@ PresWord* presentClass(PresFamily family, const ChFeature* feature, PresContext*
       return Pres_PresentObstructionsAndAreas(feature, context);
     case PresFamily::SpecialAreasAndRoutes:
       return Pres_PresentRoutesAndAreas(feature, context);
+    case PresFamily::Constructions:
+      return Pres_PresentConstruction(feature, context);
+    case PresFamily::LinearConstructions:
+      return Pres_PresentLinearConstruction(feature, context);
+    case PresFamily::HydraulicStructures:
+      return Pres_PresentHydraulicStructure(feature, context);
+    case PresFamily::TidesAndRoutes:
+      return Pres_PresentTidesAndRoutes(feature, context);
+    case PresFamily::ConstructionsAndMeta:
+      return Pres_PresentConstructionOrMeta(feature, context);
     case PresFamily::Meta:
       return Pres_SetEmpty(context, Draw_GetGroupName(code, kMetaobjects));
     case PresFamily::Further:

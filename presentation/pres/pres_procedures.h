@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "presentation/pres/pres_context.h"
 
@@ -44,3 +45,15 @@ PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext
 PresWord* Pres_ProductionArea(const ChFeature* feature, PresContext* context);
 // Special areas, routes and traffic schemes.
 PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context);
+// Buildings, landmarks and other constructions; bridges, cables, pipelines.
+PresWord* Pres_PresentConstruction(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentLinearConstruction(const ChFeature* feature, PresContext* context);
+// Hydraulic and mooring structures; currents, tides and route lines; the
+// area of tide and tidal-stream classes (symbol 0 tide, 1 stream).
+PresWord* Pres_PresentHydraulicStructure(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentTidesAndRoutes(const ChFeature* feature, PresContext* context);
+PresWord* Pres_TideArea(const ChFeature* feature, PresContext* context, int symbolIndex);
+// Docks, roads, waters, vegetation, the sea bed and the meta objects.
+PresWord* Pres_PresentConstructionOrMeta(const ChFeature* feature, PresContext* context);
+// The seabed abbreviations of NATQUA and NATSUR ("fS.", "S.R.").
+std::string Pres_SeabedText(const ChFeature* feature, const PresContext* context);

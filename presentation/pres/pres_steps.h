@@ -48,6 +48,12 @@ struct PresSteps {
   bool hasAny(std::int16_t code, std::initializer_list<int> values) const {
     return Pres_FeatureHasAnyOf(feature, context, code, values);
   }
+  // The first value of an enumerated attribute, 0 when absent.
+  int single(std::int16_t code) const {
+    const PresAttr attr = Pres_ReadAttr(feature, context, code);
+    if (!attr.present()) return 0;
+    return attr.type == 2 ? (attr.data[0] ? attr.data[1] : 0) : attr.data[0];
+  }
   bool valid(std::int16_t code) const { return Pres_ValidAttr(feature, context, code).present(); }
   bool present(std::int16_t code) const { return Pres_ReadAttr(feature, context, code).present(); }
   bool realValue(std::int16_t code, double* value) const { return Pres_RealAttr(feature, context, code, value); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "chart/model/feature_table.h"
+#include "presentation/draw/draw_styles.h"
 #include "presentation/pres/pres_procedures.h"
 #include "presentation/pres/pres_rules.h"
 #include "presentation/pres/pres_steps.h"

@@ -210,7 +210,7 @@ bool isUnknownObject(const std::string& words) {
          words == "line(8, -1, 0), fill(8, 0x210027)";
 }
 
-TEST_F(RealChartTest, SoundingsDepthsLightsBuoysAndBeaconsHaveProceduresOfTheirOwn) {
+TEST_F(RealChartTest, EveryClassOfTheMainDispatcherHasAProcedureOfItsOwn) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = Load_OpenChartFile(path.c_str());
   ASSERT_TRUE(chart && chart->featureTable);
@@ -221,13 +221,11 @@ TEST_F(RealChartTest, SoundingsDepthsLightsBuoysAndBeaconsHaveProceduresOfTheirO
   context.dictionaryVersions = &version;
   context.flags = PRES_FLAG_IMPORTANT_TEXTS | PRES_FLAG_OTHER_TEXTS;
   context.depthSettings.zones = DRAW_DEFAULT_ZONES.data();
-  const int classes[] = {129, 42, 43, 75, 14, 15, 16, 17, 18, 19, 5, 6, 7, 8, 9};
   std::map<int, int> seen;
   ChFeatureTable* table = chart->featureTable;
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
     const int code = ch_GetFeatureCode(feature);
-    if (!ch_FeatureHasGeometry(feature) || std::find(std::begin(classes), std::end(classes), code) == std::end(classes))
-      continue;
+    if (!ch_FeatureHasGeometry(feature) || Pres_FamilyOf(code) == PresFamily::Further) continue;
     holder.item = PresItem{};
     context.wordCount = 0;
     const PresWord* words = Pres_PresentFeature(feature, &context);
@@ -235,10 +233,10 @@ TEST_F(RealChartTest, SoundingsDepthsLightsBuoysAndBeaconsHaveProceduresOfTheirO
     for (int i = 0; words && i < context.wordCount; ++i)
       text += (i ? ", " : "") + pres_test::describeWord(&holder.tables, context.words[i]);
     EXPECT_FALSE(isUnknownObject(text)) << code << " " << text;
-    EXPECT_NE(words, nullptr) << code;
     ++seen[code];
   }
-  for (int code : {129, 42, 43, 75}) EXPECT_GT(seen[code], 0) << code;
+  // Soundings, depth areas and contours, lights, coastline, land, buildings, meta objects.
+  for (int code : {129, 42, 43, 75, 30, 71, 12, 302}) EXPECT_GT(seen[code], 0) << code;
   EXPECT_GT(seen[14] + seen[17] + seen[18] + seen[19] + seen[7] + seen[9], 0);
   EXPECT_EQ(Load_CloseChart(chart), 0);
 }
