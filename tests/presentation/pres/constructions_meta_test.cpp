@@ -18,33 +18,9 @@ using pres_test::textValue;
 
 constexpr std::uint32_t kPlainFlag = PRES_FLAG_PLAIN_BOUNDARIES;
 
-struct ClassRow {
-  int code;
-  int geometry;
-  std::vector<Attr> attrs;
-  std::uint32_t flags;
-  const char* words;
-  const char* order;  // null: not checked
-  const char* group;  // null: not checked
-};
-
 class ClassRows : public pres_test::ProcedureFixture {
  protected:
-  void check(const std::vector<ClassRow>& rows) {
-    const std::uint32_t textFlags = context.flags;
-    for (const ClassRow& row : rows) {
-      context.flags = textFlags | row.flags;
-      const std::string label = std::to_string(row.code) + "/" + std::to_string(row.geometry) + " " + row.words;
-      EXPECT_EQ(present(feature(row.code, geometryOf(row.geometry), row.attrs)), row.words) << label;
-      if (row.order) {
-        EXPECT_EQ(order(), row.order) << label;
-      }
-      if (row.group) {
-        EXPECT_EQ(group(), row.group) << label;
-      }
-    }
-    context.flags = textFlags;
-  }
+  void check(const std::vector<pres_test::ProcedureRow>& rows) { checkRows(rows); }
   Attr name(const char* text) { return textValue(A::OBJNAM, text); }
 };
 

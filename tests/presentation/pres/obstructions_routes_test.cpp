@@ -21,33 +21,9 @@ using ObstructionsAndRoutes = pres_test::ProcedureFixture;
 constexpr std::uint32_t kPlain = PRES_FLAG_PLAIN_BOUNDARIES;
 constexpr std::uint32_t kAlternative = PRES_FLAG_ALTERNATIVE_MIDDLE;
 
-struct Row {
-  int code;
-  int geometry;
-  std::vector<Attr> attrs;
-  std::uint32_t flags;
-  const char* words;
-  const char* order;  // null: not checked
-  const char* group;  // null: not checked
-};
-
 class RowsTest : public pres_test::ProcedureFixture {
  protected:
-  void check(const std::vector<Row>& rows) {
-    const std::uint32_t textFlags = context.flags;
-    for (const Row& row : rows) {
-      context.flags = textFlags | row.flags;
-      const std::string label = std::to_string(row.code) + "/" + std::to_string(row.geometry) + " " + row.words;
-      EXPECT_EQ(present(feature(row.code, geometryOf(row.geometry), row.attrs)), row.words) << label;
-      if (row.order) {
-        EXPECT_EQ(order(), row.order) << label;
-      }
-      if (row.group) {
-        EXPECT_EQ(group(), row.group) << label;
-      }
-    }
-    context.flags = textFlags;
-  }
+  void check(const std::vector<pres_test::ProcedureRow>& rows) { checkRows(rows); }
 };
 
 TEST_F(RowsTest, ObstructionsAndSpecialAreas) {

@@ -115,6 +115,18 @@ inline std::string describeWord(PresTables* tables, PresWord word) {
   }
 }
 
+// One row of a class table: (class, geometry 1 point 2 line 3 area,
+// attributes, context flags) → words, and order and group when given.
+struct ProcedureRow {
+  int code;
+  int geometry;
+  std::vector<Attr> attrs;
+  std::uint32_t flags;
+  const char* words;
+  const char* order;  // null: not checked
+  const char* group;  // null: not checked
+};
+
 class ProcedureFixture : public ::testing::Test {
  protected:
   ProcedureFixture() {
@@ -171,6 +183,24 @@ class ProcedureFixture : public ::testing::Test {
           << attr.code;
     EXPECT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
     return record;
+  }
+
+  // Each row presented by the dispatcher on a new feature, its flags added
+  // to the context's.
+  void checkRows(const std::vector<ProcedureRow>& rows) {
+    const std::uint32_t baseFlags = context.flags;
+    for (const ProcedureRow& row : rows) {
+      context.flags = baseFlags | row.flags;
+      const std::string label = std::to_string(row.code) + "/" + std::to_string(row.geometry) + " " + row.words;
+      EXPECT_EQ(present(feature(row.code, geometryOf(row.geometry), row.attrs)), row.words) << label;
+      if (row.order) {
+        EXPECT_EQ(order(), row.order) << label;
+      }
+      if (row.group) {
+        EXPECT_EQ(group(), row.group) << label;
+      }
+    }
+    context.flags = baseFlags;
   }
 
   // The words the dispatcher gives, written out; "null" for no item.

@@ -23,15 +23,7 @@ class SoundingsAndNature : public pres_test::ProcedureFixture {
 };
 
 TEST_F(SoundingsAndNature, ClassTableRows) {
-  const struct {
-    int code;
-    int geometry;
-    std::vector<Attr> attrs;
-    std::uint32_t flags;
-    const char* words;
-    const char* order;  // null: not checked
-    const char* group;
-  } cases[] = {
+  checkRows({
       {129, 1, {real(A::VALSOU, 0.125)}, 0, "val(13)", "2/6/2", "Soundings"},
       {129, 1, {}, 0, "val(0)", "2/6/2", "Soundings"},
       {129, 1, {real(A::VALSOU, -2.345)}, 0, "val(-235)", "2/6/2", "Soundings"},
@@ -87,20 +79,7 @@ TEST_F(SoundingsAndNature, ClassTableRows) {
       {107, 1, {}, 0, "sym(22, 335)", "2/3/2", nullptr},
       {107, 2, {}, 0, "line(3, 0, 3)", "1/3/2", nullptr},
       {107, 3, {}, 0, "fill(3)", "0/3/2", nullptr},
-  };
-  const std::uint32_t textFlags = context.flags;
-  for (const auto& c : cases) {
-    context.flags = textFlags | c.flags;
-    const ChFeature* record = feature(c.code, geometryOf(c.geometry), c.attrs);
-    const std::string label = std::to_string(c.code) + "/" + std::to_string(c.geometry) + " " + c.words;
-    EXPECT_EQ(present(record), c.words) << label;
-    if (c.order) {
-      EXPECT_EQ(order(), c.order) << label;
-    }
-    if (c.group) {
-      EXPECT_EQ(group(), c.group) << label;
-    }
-  }
+  });
 }
 
 TEST_F(SoundingsAndNature, LandAndCoastlineMarkTheSpecialContour) {
