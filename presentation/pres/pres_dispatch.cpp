@@ -9,6 +9,8 @@
 #include "chart/model/feature_table.h"
 #include "presentation/draw/group_names.h"
 #include "presentation/pres/pres_framework.h"
+#include "presentation/pres/pres_procedures.h"
+#include "presentation/pres/pres_rules.h"
 
 namespace {
 
@@ -54,9 +56,25 @@ PresWord* presentClass(PresFamily family, const ChFeature* feature, PresContext*
   switch (family) {
     case PresFamily::TopMark:
       Pres_SetOrder(context, kTopMarkOrder, Draw_GetGroupName(kTopMark, kNavigationalAids));
-      // The topmark's own symbol joins with its procedure; until then the
-      // unknown-object symbol keeps the order just set.
-      return Pres_AddSymbol(context, kUnknownColour, kUnknownObjectSymbol);
+      return Pres_TopMark(feature, context);
+    case PresFamily::SoundingsAndNature:
+      return Pres_PresentSoundingsAndNature(feature, context);
+    case PresFamily::NavigationalAids:
+      return Pres_PresentNavigationalAid(feature, context);
+    case PresFamily::ObstructionsAndAreas:
+      return Pres_PresentObstructionsAndAreas(feature, context);
+    case PresFamily::SpecialAreasAndRoutes:
+      return Pres_PresentRoutesAndAreas(feature, context);
+    case PresFamily::Constructions:
+      return Pres_PresentConstruction(feature, context);
+    case PresFamily::LinearConstructions:
+      return Pres_PresentLinearConstruction(feature, context);
+    case PresFamily::HydraulicStructures:
+      return Pres_PresentHydraulicStructure(feature, context);
+    case PresFamily::TidesAndRoutes:
+      return Pres_PresentTidesAndRoutes(feature, context);
+    case PresFamily::ConstructionsAndMeta:
+      return Pres_PresentConstructionOrMeta(feature, context);
     case PresFamily::Meta:
       return Pres_SetEmpty(context, Draw_GetGroupName(code, kMetaobjects));
     case PresFamily::Further:

@@ -43,6 +43,8 @@ void Pres_SetTextPlacement(PresContext* context, std::uint32_t placement);
 PresWord* Pres_AddWord(int slot, PresContext* context, const void* record);
 // sym(c, n): symbol n (13 bits) in colour c, not turned.
 PresWord* Pres_AddSymbol(PresContext* context, int colour, int symbolNumber);
+// A symbol with its rotation and north bits (bits 13 to 23) kept.
+PresWord* Pres_AddSymbolBits(PresContext* context, int colour, std::uint32_t symbolBits);
 // line(c, s, w), pat(c; characters), fill(c, x) and val(x) of the procedure tables.
 PresWord* Pres_AddLine(PresContext* context, int colour, int style, int width);
 PresWord* Pres_AddPattern(PresContext* context, int colour, const char* characters);
