@@ -133,6 +133,9 @@ class CtxProc : public kwxComDB {
   std::uint32_t Duplicate(std::uint32_t handle, const char* name);
   int Copy(std::uint32_t first, std::uint32_t second, std::int32_t array);
   int OverviewDataset(std::uint32_t handle);
+  // Cuts features (array 0: all) along the areas the edges close; the
+  // cutting areas go again and unreferenced elements are purged. 1 or 0.
+  virtual int Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode);
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -424,6 +427,26 @@ class CtxProc : public kwxComDB {
   // True when a ring runs as stored: its element's orientation flag is set
   // for forward, clear otherwise.
   bool RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward);
+  // Geometry operations.
+  int RunCut();
+  int RunCut2();
+  int RunPointInContour();
+  int RunPointInArea();
+  int RunGetAreaInterposition();
+  int RunTestMetric();
+  int RunFindCrossInEdges();
+  int RunFindMetric();
+  int RunCalcCOG();
+  int RunPointIn(std::uint32_t kind);
+  // The live elements of a kind a script array lists; false after the first
+  // bad one is reported.
+  bool ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out);
+  // The rows of the features an array lists (each handle - 1), or every live row for 0.
+  std::vector<std::int32_t> RowsToCut(_chart_* chart, std::int32_t array);
+  // A script pair in the units mode as unrounded chart coordinates.
+  bool UnitsToPlane(double a, double b, double* x, double* y, _chart_* chart);
+  // The centre point of a geometry; false when it has none.
+  bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
   static void ReplaceParamText(char*& field, const std::string& text);
 

@@ -1,0 +1,355 @@
+// CtxProc's handle built-ins that work on whole geometries: cutting, point
+// location, area checks, crossings, rectangle searches and centre points.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "bridge/ctx_proc.h"
+#include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/area_overlay.h"
+#include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/geometry/ring_assembly.h"
+#include "chart/geometry/rings.h"
+#include "chart/geometry/spatial_search.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "presentation/draw/draw_geometry.h"
+#include "presentation/draw/line_geometry.h"
+#include "support/tool/tool_heap.h"
+
+namespace {
+
+constexpr int kSiteCut = 11817;
+constexpr int kSiteCut2 = 11855;
+constexpr std::int32_t kNullCoordinate = static_cast<std::int32_t>(0x80000000u);
+
+std::int32_t refIndex(ChElementRef ref) { return static_cast<std::int32_t>(ref >> 8); }
+
+// The entries of a search result (freed here).
+std::vector<std::int32_t> takeFound(std::uint32_t* list) {
+  std::vector<std::int32_t> values;
+  if (!list) return values;
+  for (std::uint32_t k = 0; k < list[0]; ++k) values.push_back(static_cast<std::int32_t>(list[k + 1]));
+  Tool_HeapFree(Tool_ProcessHeap(), list);
+  return values;
+}
+
+std::int32_t roundHalfAway(double value) {
+  return static_cast<std::int32_t>(value < 0 ? std::ceil(value - 0.5) : std::floor(value + 0.5));
+}
+
+}  // namespace
+
+// --- Element lists from script arrays --------------------------------------------------------
+
+bool CtxProc::ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out) {
+  const int count = ArrayCount(array);
+  if (count < 0) return false;
+  for (int k = 1; k <= count; ++k) {
+    const std::int32_t index = ArrayItem(array, k).ToInt();
+    if (!CheckElement(chart, kind, index)) return false;
+    out.push_back(index);
+  }
+  return true;
+}
+
+std::vector<std::int32_t> CtxProc::RowsToCut(_chart_* chart, std::int32_t array) {
+  std::vector<std::int32_t> rows;
+  ChFeatureTable* table = chart->featureTable;
+  if (array == 0) {
+    for (std::int32_t row = 0; table && row < table->rowCount; ++row)
+      if (!ch_IsRowFree(table, row)) rows.push_back(row);
+  } else {
+    for (int k = 1, count = ArrayCount(array); k <= count; ++k) rows.push_back(ArrayItem(array, k).ToInt() - 1);
+  }
+  return rows;
+}
+
+// --- Cutting ----------------------------------------------------------------------------------
+
+int CtxProc::Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode) {
+  _chart_* chart = DatasetOf(handle);
+  if (!chart) return 0;
+  std::vector<std::int32_t> edges;
+  if (!ElementsOfArray(chart, edgeArray, kChKindEdge, edges)) return 0;
+  if (!chart->featureTable || ch_FeatureCount(chart->featureTable) == 0) return 0;
+  std::vector<ChElementRef> refs;
+  for (std::int32_t edge : edges) refs.push_back((static_cast<ChElementRef>(edge) << 8) | kChKindEdge);
+  EnsureIndexes(chart);
+  std::vector<std::int32_t> areas(refs.size() + 2, 0);
+  const std::int32_t made =
+      ch_AssembleRings(&chart->topology, areas.data(), static_cast<std::int32_t>(refs.size()), refs.data());
+  if (made <= 0) return 0;
+  areas.resize(static_cast<std::size_t>(made));
+  const std::vector<std::int32_t> rows = RowsToCut(chart, featureArray);
+  const int code = ch_Cut(chart, static_cast<std::int32_t>(rows.size()), rows.data(), made, areas.data(), mode);
+  // The cutting areas are the ones the ring assembly made: they go by their
+  // own indices, whatever the cut did.
+  for (std::int32_t area : areas)
+    if (IsLiveElement(chart, kChKindArea, area)) ch_DeleteArea(&chart->topology, area);
+  if (code != 0) {
+    ReportLibraryFailure(kSiteCut, code);
+    return 0;
+  }
+  ch_PurgeUnused(&chart->topology);
+  return 1;
+}
+
+int CtxProc::RunCut() {
+  const std::int32_t mode = PopInt(), features = PopInt(), edges = PopInt();
+  PushInt(Cut(PopHandle(), edges, features, mode));
+  return 0;
+}
+
+int CtxProc::RunCut2() {
+  const std::int32_t mode = PopInt(), features = PopInt(), areaArray = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int result = 0;
+  std::vector<std::int32_t> areas;
+  if (chart && ElementsOfArray(chart, areaArray, kChKindArea, areas)) {
+    const std::vector<std::int32_t> rows = RowsToCut(chart, features);
+    EnsureIndexes(chart);
+    const int code = ch_Cut(chart, static_cast<std::int32_t>(rows.size()), rows.data(),
+                            static_cast<std::int32_t>(areas.size()), areas.data(), mode);
+    if (code != 0)
+      ReportLibraryFailure(kSiteCut2, code);
+    else
+      result = 1;
+  }
+  PushInt(result);
+  return 0;
+}
+
+// --- Point location, area checks and positions -------------------------------------------------
+
+bool CtxProc::UnitsToPlane(double a, double b, double* x, double* y, _chart_* chart) {
+  if (m_unitsMode == 0) {
+    *x = a;
+    *y = b;
+    return true;
+  }
+  if (m_unitsMode != 1 && m_unitsMode != 2) return false;
+  return GeoToPlane(a, b, x, y, m_unitsMode == 2, chart);
+}
+
+int CtxProc::RunPointIn(std::uint32_t kind) {
+  const double b = PopDouble(), a = PopDouble();
+  const std::int32_t index = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int result = 0;
+  double x = 0, y = 0;
+  if (chart && CheckElement(chart, kind, index) && UnitsToPlane(a, b, &x, &y, chart)) {
+    result = kind == kChKindArea ? ch_PointInAreaD(&chart->topology, index, x, y)
+                                 : ch_PointInRingD(&chart->topology, (static_cast<ChElementRef>(index) << 8), x, y);
+  }
+  PushInt(result);
+  return 0;
+}
+
+int CtxProc::RunPointInContour() { return RunPointIn(kChKindLine); }
+int CtxProc::RunPointInArea() { return RunPointIn(kChKindArea); }
+
+int CtxProc::RunGetAreaInterposition() {
+  const std::int32_t mode = PopInt(), second = PopInt(), first = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  std::int32_t result = 0;
+  if (chart && CheckElement(chart, kChKindArea, first) && CheckElement(chart, kChKindArea, second)) {
+    EnsureIndexes(chart);
+    result = static_cast<std::int32_t>(
+        ch_AreaAreaPosition(&chart->topology, first, second, static_cast<std::uint32_t>(mode)));
+  }
+  PushInt(result);
+  return 0;
+}
+
+int CtxProc::RunTestMetric() {
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
+  if (!record) {
+    PushInt(1);
+    return 0;
+  }
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
+  if (!geometry || (*geometry & 0xF) != kChKindArea) {
+    PushInt(0);
+    return 0;
+  }
+  ChElementTables& t = *chart->topology.tables;
+  const std::int32_t area = refIndex(*geometry);
+  ChAreaRecord& record2 = t.areas.records[area];
+  // The check runs afresh: the area and every ring element lose their mark.
+  record2.flags = static_cast<std::uint8_t>(record2.flags & ~kChElemChecked);
+  for (std::int32_t k = 0; k < record2.refCount; ++k) {
+    const ChElementRef ring = record2.refs[k];
+    if (ring & 2)
+      t.edges.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+    else
+      t.lines.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+  }
+  ch_CheckArea(&chart->topology, area);
+  int result = 0;
+  for (std::int32_t k = 0; k < record2.refCount; ++k)
+    if (!ch_IsAreaFlagsValid(&record2.refs[k])) result = 2;
+  PushInt(result);
+  return 0;
+}
+
+// --- Crossings ---------------------------------------------------------------------------------
+
+int CtxProc::RunFindCrossInEdges() {
+  kwxVariant* outputs[6];
+  for (int k = 6; k-- > 0;) outputs[k] = &PopVarRef();
+  const std::int32_t second = PopInt(), first = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int result = 0;
+  if (chart && CheckElement(chart, kChKindEdge, first) && CheckElement(chart, kChKindEdge, second)) {
+    const ChElementTables& t = *chart->topology.tables;
+    std::int32_t pos1 = -1, pos2 = -1;
+    _xy_ p1{}, p2{};
+    bool found = false;
+    if (first == second) {
+      found = ch_FindEdgeSelfCrossing(&chart->topology, first, &pos1, &p1) != 0;
+      pos2 = pos1;
+    } else {
+      const ChExtent& a = t.edges.records[first].box;
+      const ChExtent& b = t.edges.records[second].box;
+      const bool overlap = a.xmin <= b.xmax && b.xmin <= a.xmax && a.ymin <= b.ymax && b.ymin <= a.ymax;
+      found = overlap && ch_FindEdgeCrossing(&chart->topology, first, second, &pos1, &pos2, &p1, &p2) != 0;
+    }
+    if (found) {
+      // A point the engine leaves null is the segment's first vertex.
+      if (p1.x == kNullCoordinate) p1 = t.edges.records[first].vertices[std::max(pos1, 0)];
+      if (first == second) p2 = p1;
+      if (p2.x == kNullCoordinate) p2 = t.edges.records[second].vertices[std::max(pos2, 0)];
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (ChartPointToUnits(p1, &x1, &y1, chart) && ChartPointToUnits(p2, &x2, &y2, chart)) {
+        outputs[0]->InitInt(pos1 + 1);
+        outputs[1]->InitInt(pos2 + 1);
+        outputs[2]->InitDouble(x1);
+        outputs[3]->InitDouble(y1);
+        outputs[4]->InitDouble(x2);
+        outputs[5]->InitDouble(y2);
+        result = 1;
+      }
+    }
+  }
+  PushInt(result);
+  return 0;
+}
+
+// --- Searches -----------------------------------------------------------------------------------
+
+int CtxProc::RunFindMetric() {
+  const double y2 = PopDouble(), x2 = PopDouble(), y1 = PopDouble(), x1 = PopDouble();
+  const std::int32_t kind = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int array = 0;
+  _xy_ corner1{}, corner2{};
+  if (chart && chart->topology.tables && UnitsToChartPoint(x1, y1, &corner1, chart) &&
+      UnitsToChartPoint(x2, y2, &corner2, chart)) {
+    const std::vector<std::int32_t> found =
+        takeFound(ch_FindInRect(&chart->topology, static_cast<std::uint32_t>(kind), corner1, corner2));
+    array = NewHandleArray(found, true);
+  }
+  PushInt(array);
+  return 0;
+}
+
+// --- Centre points -------------------------------------------------------------------------------
+
+bool CtxProc::CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre) {
+  const ChTopology& topology = chart->topology;
+  const ChElementTables& t = *topology.tables;
+  const std::int32_t index = refIndex(geometry);
+  const auto middleOf = [&](const std::vector<DrawPoint>& points) {
+    DrawPoint middle;
+    if (points.size() >= 2 && points[0] == points[1] && points.size() == 2) {
+      *centre = {points[0].x, points[0].y};
+      return true;
+    }
+    if (Draw_LineMiddlePoint(points.data(), static_cast<std::int32_t>(points.size()), &middle) != 0) return false;
+    *centre = {middle.x, middle.y};
+    return true;
+  };
+  switch (geometry & 0xF) {
+    case kChKindNode: *centre = {t.nodes.records[index].x, t.nodes.records[index].y}; return true;
+    case kChKindEdge: {
+      const ChEdgeRecord& edge = t.edges.records[index];
+      std::vector<DrawPoint> points;
+      for (std::int32_t k = 0; k < edge.vertexCount; ++k) points.push_back({edge.vertices[k].x, edge.vertices[k].y});
+      return middleOf(points);
+    }
+    case kChKindLine: {
+      std::vector<_xy_> outline(static_cast<std::size_t>(std::max(ch_LinePointCount(&topology, index), 1)) + 2);
+      const std::int32_t n = ch_GetRingOutline(outline.data(), &topology, index, kChKindLine);
+      if (n <= 0) return false;
+      if (outline[0] == outline[1]) {
+        *centre = outline[0];
+        return true;
+      }
+      std::vector<DrawPoint> points;
+      for (std::int32_t k = 0; k + 1 < n; ++k) points.push_back({outline[static_cast<std::size_t>(k)].x,
+                                                                 outline[static_cast<std::size_t>(k)].y});
+      return middleOf(points);
+    }
+    case kChKindArea: {
+      const ChAreaRecord& area = t.areas.records[index];
+      if (area.refCount == 0) return false;
+      std::vector<DrawPoint> points;
+      ChExtent firstBox{};
+      for (std::int32_t r = 0; r < area.refCount; ++r) {
+        const ChElementRef ring = area.refs[r];
+        const std::uint32_t ringKind = (ring & 2) ? kChKindEdge : kChKindLine;
+        const std::int32_t size = ringKind == kChKindEdge ? t.edges.records[refIndex(ring)].vertexCount + 1
+                                                           : ch_LinePointCount(&topology, refIndex(ring));
+        std::vector<_xy_> outline(static_cast<std::size_t>(std::max(size, 1)) + 2);
+        const std::int32_t n = ch_GetRingOutline(outline.data(), &topology, refIndex(ring), ringKind);
+        for (std::int32_t k = 0; k < n; ++k) {
+          const _xy_ p = outline[static_cast<std::size_t>(k)];
+          points.push_back({p.x, p.y});
+          if (r == 0) {
+            if (k == 0) firstBox = {p.x, p.y, p.x, p.y};
+            firstBox = {std::min(firstBox.xmin, p.x), std::min(firstBox.ymin, p.y), std::max(firstBox.xmax, p.x),
+                        std::max(firstBox.ymax, p.y)};
+          }
+        }
+      }
+      DrawPoint centroid;
+      if (Draw_PolygonCentroid(points.data(), static_cast<std::int32_t>(points.size()), &centroid, 0) == 1 &&
+          centroid.x >= firstBox.xmin && centroid.x <= firstBox.xmax && centroid.y >= firstBox.ymin &&
+          centroid.y <= firstBox.ymax) {
+        *centre = {centroid.x, centroid.y};
+      } else {
+        *centre = {roundHalfAway((static_cast<double>(firstBox.xmin) + firstBox.xmax) / 2),
+                   roundHalfAway((static_cast<double>(firstBox.ymin) + firstBox.ymax) / 2)};
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+int CtxProc::RunCalcCOG() {
+  kwxVariant& outB = PopVarRef();
+  kwxVariant& outA = PopVarRef();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  int result = 0;
+  if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr) {
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
+    _xy_ centre{};
+    double a = 0, b = 0;
+    if (geometry && CentreOf(chart, *geometry, &centre) && ChartPointToUnits(centre, &a, &b, chart)) {
+      outA.InitDouble(a);
+      outB.InitDouble(b);
+      result = 1;
+    }
+  }
+  PushInt(result);
+  return 0;
+}

@@ -1,0 +1,155 @@
+// CtxProc's geometry operations over a square area with a hole: point
+// location, centre points, crossings, area checks, searches and cutting.
+
+#include <gtest/gtest.h>
+
+#include "chart/model/feature_table.h"
+#include "tests/bridge/ctx_test_document.h"
+
+namespace ctx_operations_test {
+
+using script_test::num;
+using script_test::realValue;
+
+class CtxOperations : public ctx_test::CtxTest {
+ protected:
+  void SetUp() override {
+    CtxTest::SetUp();
+    chart = mercator("operations");
+    ASSERT_NE(chart, 0);
+    ASSERT_EQ(call("chSetBorder*5", {num(chart), num(-1000), num(-1000), num(1000), num(1000)}), "int 1");
+    square = ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    hole = ring({{40, 40}, {60, 40}, {60, 60}, {40, 60}});
+    area = callInt("chCrtArea*1", {num(chart)});
+    ASSERT_EQ(call("chIncArea*5", {num(chart), num(area), num(1), num(square), num(0)}), "int 1");
+    ASSERT_EQ(call("chIncArea*5", {num(chart), num(area), num(2), num(hole), num(0)}), "int 2");
+    feature = callInt("chCrtFeature*2", {num(chart), num(42)});
+    ASSERT_EQ(call("chSetFeatureArea*3", {num(chart), num(feature), num(area)}), "int 1") << proc.Message();
+  }
+  std::int32_t node(int x, int y) { return callInt("chCrtNode*3", {num(chart), num(x), num(y)}); }
+  // A closed line through the corners.
+  std::int32_t ring(std::vector<std::pair<int, int>> corners) {
+    std::vector<std::int32_t> nodes;
+    for (auto [x, y] : corners) nodes.push_back(node(x, y));
+    const std::int32_t line = callInt("chCrtLine*1", {num(chart)});
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const std::int32_t e = callInt("chCrtEdge*3", {num(chart), num(nodes[k]), num(nodes[(k + 1) % nodes.size()])});
+      edges.push_back(e);
+      callInt("chIncLine*5", {num(chart), num(line), num(static_cast<int>(k) + 1), num(e), num(0)});
+    }
+    return line;
+  }
+  std::int32_t chart = 0, square = 0, hole = 0, area = 0, feature = 0;
+  std::vector<std::int32_t> edges;
+};
+
+TEST_F(CtxOperations, PointsAreLocatedAgainstTheAreaInEveryUnitsMode) {
+  struct Case {
+    double x, y;
+    int expected;
+  };
+  const Case cases[] = {{20, 20, 1}, {50, 50, 0}, {200, 50, 0}, {0, 50, -1}, {40, 50, -2}};
+  for (int mode : {0, 1}) {
+    callInt("chSetGeoUnits*1", {num(mode)});
+    for (const Case& c : cases) {
+      // Degrees come back to the plane unrounded: a point on a ring may land
+      // a hair beside it, so the rings are tested in chart units.
+      if (mode == 1 && c.expected < 0) continue;
+      double a = c.x, b = c.y;
+      if (mode == 1) {
+        ASSERT_TRUE(proc.PlaneToGeo(c.x, c.y, &a, &b, false, ChartOfDatasetHandle(static_cast<std::uint32_t>(chart))));
+      }
+      EXPECT_EQ(callInt("chPointInArea*4", {num(chart), num(area), realValue(a), realValue(b)}), c.expected)
+          << mode << " " << c.x << "," << c.y;
+    }
+  }
+  callInt("chSetGeoUnits*1", {num(0)});
+  EXPECT_EQ(call("chPointInContour*4", {num(chart), num(hole), num(50), num(50)}), "int 1");
+  EXPECT_EQ(call("chPointInContour*4", {num(chart), num(hole), num(20), num(20)}), "int 0");
+  EXPECT_EQ(call("chPointInContour*4", {num(chart), num(99), num(20), num(20)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal line: 99");
+}
+
+TEST_F(CtxOperations, CentresChecksAndSearches) {
+  const std::int32_t plain = callInt("chCrtArea*1", {num(chart)});
+  callInt("chIncArea*5", {num(chart), num(plain), num(1), num(ring({{200, 0}, {300, 0}, {300, 100}, {200, 100}})),
+                          num(0)});
+  const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(42)});
+  ASSERT_EQ(call("chSetFeatureArea*3", {num(chart), num(f), num(plain)}), "int 1");
+  std::vector<kwxVariant> out;
+  ASSERT_EQ(callWithVariables("chCalcCOG*4", {num(chart), num(f)}, {"x", "y"}, &out).ToInt(), 1);
+  EXPECT_EQ(out[0].ToInt(), 250);
+  EXPECT_EQ(out[1].ToInt(), 50);
+
+  EXPECT_EQ(call("chTestMetric*2", {num(chart), num(f)}), "int 0");
+  EXPECT_EQ(call("chTestMetric*2", {num(chart), num(999)}), "int 1");
+  // A ring that does not close is damaged.
+  const std::int32_t open = callInt("chCrtLine*1", {num(chart)});
+  callInt("chIncLine*5", {num(chart), num(open), num(1), num(callInt("chCrtEdge*3", {num(chart), num(node(500, 0)), num(node(600, 0))})),
+                          num(0)});
+  const std::int32_t broken = callInt("chCrtArea*1", {num(chart)});
+  callInt("chIncArea*5", {num(chart), num(broken), num(1), num(open), num(0)});
+  const std::int32_t g = callInt("chCrtFeature*2", {num(chart), num(42)});
+  ASSERT_EQ(call("chSetFeatureArea*3", {num(chart), num(g), num(broken)}), "int 1");
+  EXPECT_EQ(call("chTestMetric*2", {num(chart), num(g)}), "int 2");
+
+  const std::int32_t none = callInt("chFindMetric*6", {num(chart), num(1), num(700), num(700), num(800), num(800)});
+  ASSERT_NE(none, 0);
+  EXPECT_EQ(proc.ArrayCount(none), 0);
+  const std::int32_t corner = callInt("chFindMetric*6", {num(chart), num(1), num(-1), num(-1), num(1), num(1)});
+  EXPECT_EQ(proc.ArrayCount(corner), 1);
+}
+
+TEST_F(CtxOperations, AnEdgeCrossingItself) {
+  const std::int32_t from = node(0, -500), to = node(0, -400);
+  const std::int32_t e = callInt("chCrtEdge*3", {num(chart), num(from), num(to)});
+  // (0,-500) → (100,-400) → (100,-500) → (0,-400): the second diagonal crosses the first.
+  callInt("chIncEdge*5", {num(chart), num(e), num(1), num(100), num(-400)});
+  callInt("chIncEdge*5", {num(chart), num(e), num(2), num(100), num(-500)});
+  std::vector<kwxVariant> out;
+  ASSERT_EQ(callWithVariables("chFindCrossInEdges*9", {num(chart), num(e), num(e)}, {"s1", "s2", "x1", "y1", "x2", "y2"},
+                              &out)
+                .ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToInt(), out[1].ToInt());
+  EXPECT_EQ(out[2].ToInt(), out[4].ToInt());
+  // Two edges far apart do not cross.
+  EXPECT_EQ(callWithVariables("chFindCrossInEdges*9", {num(chart), num(e), num(edges[0])},
+                              {"s1", "s2", "x1", "y1", "x2", "y2"}, &out)
+                .ToInt(),
+            0);
+}
+
+TEST_F(CtxOperations, CuttingAlongEdgesLeavesTwoFeaturesAndNoCuttingArea) {
+  // A closed cutting ring: a strip across the square, which falls into two.
+  const std::int32_t array = proc.NewArray();
+  const std::size_t before = edges.size();
+  ring({{20, -10}, {30, -10}, {30, 110}, {20, 110}});
+  for (std::size_t k = before; k < edges.size(); ++k) {
+    kwxVariant item;
+    item.InitInt(edges[k]);
+    proc.ArrayAppend(array, item);
+  }
+  // The cutting ring's own line is not wanted: only its edges cut.
+  const std::int32_t cutLine = callInt("chNextLine*2", {num(chart), num(hole)});
+  ASSERT_EQ(call("chDelLine*2", {num(chart), num(cutLine)}), "int 1");
+  const kwxVariant features = [&] {
+    kwxVariant v;
+    v.InitInt(0);
+    return v;
+  }();
+  EXPECT_EQ(call("chCut*4", {num(chart), num(array), features, num(0)}), "int 1") << proc.Message();
+  EXPECT_EQ(call("chFeatureNum*1", {num(chart)}), "int 2");
+  // Every area left is a feature's.
+  EXPECT_EQ(call("chAreaNum*1", {num(chart)}), "int 2");
+  kwxVariant bad;
+  bad.InitInt(9999);
+  const std::int32_t badArray = proc.NewArray();
+  proc.ArrayAppend(badArray, bad);
+  EXPECT_EQ(call("chCut*4", {num(chart), num(badArray), features, num(0)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal edge: 9999");
+  EXPECT_EQ(call("chCut2*4", {num(chart), num(badArray), features, num(0)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal area: 9999");
+}
+
+}  // namespace ctx_operations_test
