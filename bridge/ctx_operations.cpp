@@ -7,17 +7,22 @@
 #include <vector>
 
 #include "bridge/ctx_proc.h"
+#include "chart/algorithms/edge_splitting.h"
 #include "chart/algorithms/feature_cutting.h"
 #include "chart/geometry/area_overlay.h"
+#include "chart/model/edge_ref_lists.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "presentation/draw/draw_geometry.h"
+#include "platform/ui/message_box.h"
 #include "presentation/draw/line_geometry.h"
 #include "support/tool/tool_heap.h"
 
@@ -352,4 +357,196 @@ int CtxProc::RunCalcCOG() {
   }
   PushInt(result);
   return 0;
+}
+
+// --- Union, intersection and subtraction of area features -------------------------------------
+
+namespace {
+
+enum class Overlay { Union, Intersection, Subtraction };
+
+}  // namespace
+
+std::int32_t CtxProc::AreaOfFeature(_chart_* chart, std::int32_t handle) {
+  ChFeature* record = CheckFeature(chart, handle);
+  if (!record) return 0;
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
+  if (!geometry || (*geometry & 0xF) != kChKindArea) {
+    ReportError("illegal type of metric");
+    return 0;
+  }
+  return refIndex(*geometry);
+}
+
+int CtxProc::OverlayAreas(int operation, std::uint32_t handle, std::int32_t main, std::int32_t array) {
+  const auto kind = static_cast<Overlay>(operation);
+  _chart_* chart = DatasetOf(handle);
+  if (!chart) return 0;
+  std::int32_t mainArea = 0;
+  if (kind != Overlay::Union) {
+    if (!(mainArea = AreaOfFeature(chart, main))) return 0;
+    if (array == 0) {
+      ReportError("illegal type of metric");
+      return 0;
+    }
+  }
+  const int count = ArrayCount(array);
+  if (count < 0 || (kind == Overlay::Union && count < 1)) return 0;
+  std::vector<std::int32_t> handles, areas;
+  for (int k = 1; k <= count; ++k) {
+    const std::int32_t item = ArrayItem(array, k).ToInt();
+    const std::int32_t itemArea = AreaOfFeature(chart, item);
+    if (!itemArea) return 0;
+    handles.push_back(item);
+    areas.push_back(itemArea);
+  }
+  ChTopology& topology = chart->topology;
+  EnsureIndexes(chart);
+  // The edges of every pair that takes part are split where they cross.
+  const auto edgesOf = [&](std::int32_t area) {
+    std::vector<std::int32_t> list;
+    std::int32_t n = 0;
+    if (ChElementRef* refs = ch_GetEdgeRefs(&topology, area, -1, nullptr, &n)) {
+      for (std::int32_t k = 0; k < n; ++k) list.push_back(refIndex(refs[k]));
+      Tool_HeapFree(Tool_ProcessHeap(), refs);
+    }
+    return list;
+  };
+  const auto splitPair = [&](std::int32_t a, std::int32_t b) {
+    const std::vector<std::int32_t> first = edgesOf(a), second = edgesOf(b);
+    ch_SplitEdgesAtCrossings(chart, static_cast<std::int32_t>(first.size()), first.data(),
+                             static_cast<std::int32_t>(second.size()), second.data());
+  };
+  if (kind == Overlay::Union) {
+    for (std::size_t i = 0; i < areas.size(); ++i)
+      for (std::size_t j = i + 1; j < areas.size(); ++j) splitPair(areas[i], areas[j]);
+  } else {
+    for (std::int32_t other : areas) splitPair(mainArea, other);
+  }
+  // What nobody used before the operation stays as it was.
+  const ChElementTables& t = *topology.tables;
+  const auto unusedArea = [&](std::int32_t a) {
+    return IsLiveElement(chart, kChKindArea, a) && (!t.areas.crossRefs || t.areas.crossRefs[a].featureUserCount == 0);
+  };
+  const auto unusedLine = [&](std::int32_t l) {
+    return IsLiveElement(chart, kChKindLine, l) &&
+           (!t.lines.crossRefs ||
+            (t.lines.crossRefs[l].featureUserCount == 0 && t.lines.crossRefs[l].elementUserCount == 0));
+  };
+  std::vector<bool> areaWasUnused(static_cast<std::size_t>(t.areas.count), false);
+  std::vector<bool> lineWasUnused(static_cast<std::size_t>(t.lines.count), false);
+  for (std::int32_t a = 1; a < t.areas.count; ++a) areaWasUnused[static_cast<std::size_t>(a)] = unusedArea(a);
+  for (std::int32_t l = 1; l < t.lines.count; ++l) lineWasUnused[static_cast<std::size_t>(l)] = unusedLine(l);
+
+  std::vector<std::int32_t> results(static_cast<std::size_t>(t.areas.count) * 4 + 64, 0);
+  std::int32_t made = 0;
+  switch (kind) {
+    case Overlay::Union:
+      made = ch_UnionAreas(&topology, static_cast<std::int32_t>(areas.size()), areas.data(), results.data());
+      break;
+    case Overlay::Intersection:
+      made = ch_IntersectAreaList(&topology, mainArea, static_cast<std::int32_t>(areas.size()), areas.data(),
+                                  results.data());
+      break;
+    case Overlay::Subtraction:
+      made = ch_SubtractAreas(&topology, mainArea, static_cast<std::int32_t>(areas.size()), areas.data(),
+                              results.data(), nullptr);
+      break;
+  }
+  if (made <= 0) return 0;
+  // Each result area gets a copy of the source feature.
+  const std::int32_t source = (kind == Overlay::Union ? handles.front() : main) - 1;
+  std::vector<std::int32_t> created;
+  for (std::int32_t k = 0; k < made; ++k) {
+    const std::int32_t row = ch_CloneFeature(chart, source);
+    if (row < 0) break;
+    ChFeature* copy = ch_FeatureAt(chart->featureTable, row);
+    if (!BindGeometry(chart, copy, (static_cast<ChElementRef>(results[static_cast<std::size_t>(k)]) << 8) |
+                                       kChKindArea))
+      break;
+    created.push_back(row + 1);
+  }
+  const std::int32_t resultArray = NewHandleArray(created, true);
+  EnsureIndexes(chart);
+  for (std::int32_t a = t.areas.count - 1; a >= 1; --a) {
+    const bool before = static_cast<std::size_t>(a) < areaWasUnused.size() && areaWasUnused[static_cast<std::size_t>(a)];
+    if (!before && unusedArea(a)) ch_DeleteElement(&topology, kChKindArea, a, 7);
+  }
+  for (std::int32_t l = t.lines.count - 1; l >= 1; --l) {
+    const bool before = static_cast<std::size_t>(l) < lineWasUnused.size() && lineWasUnused[static_cast<std::size_t>(l)];
+    if (!before && unusedLine(l)) ch_DeleteElement(&topology, kChKindLine, l, 3);
+  }
+  return resultArray;
+}
+
+int CtxProc::RunAreaUnion() {
+  const std::int32_t array = PopInt();
+  PushInt(OverlayAreas(static_cast<int>(Overlay::Union), PopHandle(), 0, array));
+  return 0;
+}
+
+int CtxProc::RunAreaIntersection() {
+  const std::int32_t array = PopInt(), main = PopInt();
+  PushInt(OverlayAreas(static_cast<int>(Overlay::Intersection), PopHandle(), main, array));
+  return 0;
+}
+
+int CtxProc::RunAreaSubtraction() {
+  const std::int32_t array = PopInt(), main = PopInt();
+  PushInt(OverlayAreas(static_cast<int>(Overlay::Subtraction), PopHandle(), main, array));
+  return 0;
+}
+
+// --- Features in a rectangle ------------------------------------------------------------------
+
+int CtxProc::RunFindFeatures() {
+  const double y2 = PopDouble(), x2 = PopDouble(), y1 = PopDouble(), x1 = PopDouble();
+  const std::int32_t kinds = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  _xy_ corner1{}, corner2{};
+  if (!chart || !chart->topology.tables || !UnitsToChartPoint(x1, y1, &corner1, chart) ||
+      !UnitsToChartPoint(x2, y2, &corner2, chart)) {
+    PushInt(0);
+    return 0;
+  }
+  EnsureIndexes(chart);
+  ChTopology& topology = chart->topology;
+  std::vector<std::int32_t> handles;
+  const auto usersOf = [&](std::uint32_t kind, std::int32_t index) {
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(ch_FeatureCount(chart->featureTable)) + 1);
+    const std::int32_t n = ch_CopyElementFeatures(chart, kind, index, rows.data(), static_cast<std::int32_t>(rows.size()));
+    rows.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return rows;
+  };
+  const auto addUsers = [&](std::uint32_t searchKind, std::uint32_t kind) {
+    for (std::int32_t index : takeFound(ch_FindInRect(&topology, searchKind, corner1, corner2)))
+      for (std::uint32_t row : usersOf(kind, index)) handles.push_back(static_cast<std::int32_t>(row) + 1);
+  };
+  if (kinds & 1) addUsers(1, kChKindNode);
+  if ((kinds & 0x22) == 0x22) addUsers(34, kChKindEdge);
+  if (kinds & 4) {
+    std::vector<std::int32_t> lineish;
+    for (std::int32_t edge : takeFound(ch_FindInRect(&topology, 2, corner1, corner2)))
+      for (std::uint32_t row : usersOf(kChKindEdge, edge)) {
+        const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, static_cast<std::int32_t>(row)));
+        const std::uint32_t kind = geometry ? (*geometry & 0xF) : 0;
+        const std::int32_t handle = static_cast<std::int32_t>(row) + 1;
+        if ((kind == kChKindEdge || kind == kChKindLine) &&
+            std::find(lineish.begin(), lineish.end(), handle) == lineish.end())
+          lineish.push_back(handle);
+      }
+    handles.insert(handles.end(), lineish.begin(), lineish.end());
+  }
+  if (kinds & 8) addUsers(8, kChKindArea);
+  // Repeats are shown, and kept.
+  for (std::size_t i = 0; i < handles.size(); ++i)
+    for (std::size_t j = i + 1; j < handles.size(); ++j)
+      if (handles[i] == handles[j]) ShowRepeatMessage();
+  PushInt(NewHandleArray(handles, false));
+  return 0;
+}
+
+void CtxProc::ShowRepeatMessage() {
+  // Unattended runs print it (the message-box layer does so without a window).
+  platform::ui::messageBox("chFindFeatures(): dublicates ecountered");
 }

@@ -438,6 +438,18 @@ class CtxProc : public kwxComDB {
   int RunFindMetric();
   int RunCalcCOG();
   int RunPointIn(std::uint32_t kind);
+  int RunAreaUnion();
+  int RunAreaIntersection();
+  int RunAreaSubtraction();
+  int RunFindFeatures();
+  // The area of an area feature, else 0 after "illegal feature handle" or
+  // "illegal type of metric".
+  std::int32_t AreaOfFeature(_chart_* chart, std::int32_t handle);
+  // Union (0), intersection (1) or subtraction (2) of area features into new
+  // features; the array of their handles, or 0.
+  int OverlayAreas(int operation, std::uint32_t handle, std::int32_t main, std::int32_t array);
+  // The message box about repeated features of a search.
+  void ShowRepeatMessage();
   // The live elements of a kind a script array lists; false after the first
   // bad one is reported.
   bool ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out);

@@ -153,3 +153,94 @@ TEST_F(CtxOperations, CuttingAlongEdgesLeavesTwoFeaturesAndNoCuttingArea) {
 }
 
 }  // namespace ctx_operations_test
+
+namespace ctx_operations_test {
+
+// Two overlapping squares (the fixture's square with its hole, and one
+// shifted by 50 to the right) and a third far away.
+class CtxOverlay : public CtxOperations {
+ protected:
+  std::int32_t squareFeature(int x0, std::int32_t* areaOut = nullptr) {
+    const std::int32_t a = callInt("chCrtArea*1", {num(chart)});
+    callInt("chIncArea*5", {num(chart), num(a), num(1), num(ring({{x0, 0}, {x0 + 100, 0}, {x0 + 100, 100}, {x0, 100}})),
+                            num(0)});
+    const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(42)});
+    EXPECT_EQ(call("chSetFeatureArea*3", {num(chart), num(f), num(a)}), "int 1");
+    if (areaOut) *areaOut = a;
+    return f;
+  }
+  std::int32_t arrayOf(std::vector<std::int32_t> values) {
+    const std::int32_t array = proc.NewArray();
+    for (std::int32_t value : values) {
+      kwxVariant item;
+      item.InitInt(value);
+      proc.ArrayAppend(array, item);
+    }
+    return array;
+  }
+};
+
+TEST_F(CtxOverlay, UnionMakesOneNewFeatureAndRemovesWhatItLeftUnused) {
+  // DRVAL1 of the depth area.
+  ASSERT_EQ(call("chSetAttrValue*4", {num(chart), num(feature), num(87), realValue(3.5)}), "int 1") << proc.Message();
+  const std::int32_t shifted = squareFeature(50);
+  // An area nobody used before stays.
+  const std::int32_t spare = callInt("chCrtArea*1", {num(chart)});
+  callInt("chIncArea*5", {num(chart), num(spare), num(1), num(ring({{500, 500}, {510, 500}, {510, 510}})), num(0)});
+
+  proc.SetMessage("");
+  EXPECT_EQ(call("chAreaUnion*2", {num(chart), num(arrayOf({}))}), "int 0");
+  EXPECT_EQ(proc.Message(), "");
+  const std::int32_t result = callInt("chAreaUnion*2", {num(chart), num(arrayOf({feature, shifted}))});
+  ASSERT_NE(result, 0) << proc.Message();
+  ASSERT_EQ(proc.ArrayCount(result), 1);
+  const std::int32_t merged = proc.ArrayItem(result, 1).ToInt();
+  std::vector<kwxVariant> out;
+  ASSERT_EQ(callWithVariables("chGetAttrValue*4", {num(chart), num(merged), num(87)}, {"v"}, &out).ToInt(), 1);
+  EXPECT_EQ(out[0].ToDouble(), 3.5);
+  EXPECT_EQ(call("chGetMetricType*2", {num(chart), num(merged)}), "int 8");
+  EXPECT_EQ(call("chUpdateArea*2", {num(chart), num(spare)}), "int 1");
+  // Every live area but the spare one is a feature's.
+  int unused = 0;
+  for (std::int32_t a = callInt("chNextArea*2", {num(chart), num(0)}); a != 0;
+       a = callInt("chNextArea*2", {num(chart), num(a)})) {
+    const ChAreaCrossRef* refs = ChartOfDatasetHandle(static_cast<std::uint32_t>(chart))->topology.tables->areas.crossRefs;
+    if (refs && refs[a].featureUserCount == 0) ++unused;
+  }
+  EXPECT_EQ(unused, 1);
+}
+
+TEST_F(CtxOverlay, IntersectionAndSubtraction) {
+  const std::int32_t far = squareFeature(1000);
+  EXPECT_EQ(call("chAreaIntersection*3", {num(chart), num(feature), num(arrayOf({far}))}), "int 0");
+  EXPECT_EQ(call("chAreaSubtraction*3", {num(chart), num(feature), num(0)}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal type of metric");
+  const std::int32_t bare = callInt("chCrtFeature*2", {num(chart), num(42)});
+  EXPECT_EQ(call("chAreaSubtraction*3", {num(chart), num(feature), num(arrayOf({bare}))}), "int 0");
+  EXPECT_EQ(proc.Message(), "illegal type of metric");
+  const std::int32_t shifted = squareFeature(50);
+  const std::int32_t pieces = callInt("chAreaIntersection*3", {num(chart), num(feature), num(arrayOf({shifted}))});
+  ASSERT_NE(pieces, 0) << proc.Message();
+  EXPECT_GE(proc.ArrayCount(pieces), 1);
+  const std::int32_t rest = callInt("chAreaSubtraction*3", {num(chart), num(feature), num(arrayOf({shifted}))});
+  ASSERT_NE(rest, 0) << proc.Message();
+  EXPECT_GE(proc.ArrayCount(rest), 1);
+}
+
+TEST_F(CtxOverlay, FeaturesInARectangleByKind) {
+  const std::int32_t point = callInt("chCrtFeature*2", {num(chart), num(5)});
+  ASSERT_EQ(call("chSetFeatureNode*3", {num(chart), num(point), num(node(10, 10))}), "int 1");
+  const std::int32_t lineFeature = callInt("chCrtFeature*2", {num(chart), num(5)});
+  const std::int32_t e = callInt("chCrtEdge*3", {num(chart), num(node(5, 5)), num(node(15, 5))});
+  ASSERT_EQ(call("chSetFeatureEdge*3", {num(chart), num(lineFeature), num(e)}), "int 1");
+  const std::int32_t found = callInt("chFindFeatures*6", {num(chart), num(1 | 4 | 8), num(-5), num(-5), num(20), num(20)});
+  ASSERT_NE(found, 0);
+  // Points first, then lines, then areas.
+  ASSERT_GE(proc.ArrayCount(found), 3);
+  EXPECT_EQ(proc.ArrayItem(found, 1).ToInt(), point);
+  EXPECT_EQ(proc.ArrayItem(found, 2).ToInt(), lineFeature);
+  EXPECT_EQ(proc.ArrayItem(found, proc.ArrayCount(found)).ToInt(), feature);
+  EXPECT_EQ(call("chFindFeatures*6", {num(chart), num(1), num(700), num(700), num(800), num(800)}), "int 0");
+}
+
+}  // namespace ctx_operations_test
