@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bridge/ctx_proc.h"
@@ -17,12 +18,14 @@
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_users.h"
+#include "chart/model/attr_list.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "presentation/draw/draw_geometry.h"
 #include "platform/ui/message_box.h"
+#include "presentation/draw/feature_geometry.h"
 #include "presentation/draw/line_geometry.h"
 #include "support/tool/tool_heap.h"
 
@@ -549,4 +552,110 @@ int CtxProc::RunFindFeatures() {
 void CtxProc::ShowRepeatMessage() {
   // Unattended runs print it (the message-box layer does so without a window).
   platform::ui::messageBox("chFindFeatures(): dublicates ecountered");
+}
+
+// --- Clipped geometry -----------------------------------------------------------------------------
+
+int CtxProc::ClipMetric(std::int32_t handle) {
+  m_clippedGeometry = nullptr;
+  m_clippedKind = 0;
+  if (!m_drawContext) {
+    ReportError("context is undefined");
+    return 0;
+  }
+  _chart_* chart = RequireActiveDataset();
+  ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
+  const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
+  if (!geometry) return 0;
+  const std::uint32_t bits = *geometry & 0xFF;
+  m_clippedKind = (bits & kChKindNode) ? 1 : (bits & kChKindArea) ? 8 : (bits & kChKindEdge) && (bits & 0x20) ? 34 : 4;
+  // The drawing library gathers the geometry clipped to the context's box.
+  m_clippedGeometry = Draw_DrawFeature(m_drawContext, geometry, 1, 0);
+  if (!m_clippedGeometry) m_clippedKind = 0;
+  return m_clippedKind;
+}
+
+int CtxProc::RunClipMetric1() {
+  PushInt(ClipMetric(PopInt()));
+  return 0;
+}
+
+// --- Shared edges of line features ---------------------------------------------------------------
+
+namespace {
+
+// The line features of one class that scripts build from Java programs.
+constexpr int kJavaLineClass = 1703;
+constexpr std::int16_t kJavaLineMarker = 1704;
+constexpr std::int16_t kJavaLinePriority = 1703;
+constexpr std::int16_t kJavaLineOrder = 1705;
+
+}  // namespace
+
+int CtxProc::OptimizeJavaLines(std::uint32_t handle) {
+  _chart_* chart = DatasetOf(handle);
+  if (!chart || !chart->topology.tables || !chart->featureTable) return 0;
+  EnsureIndexes(chart);
+  ChTopology& topology = chart->topology;
+  ChFeatureTable* table = chart->featureTable;
+  int result = 1;
+  for (std::int32_t edge = 1; edge < topology.tables->edges.count; ++edge) {
+    const ChEdgeRecord& record = topology.tables->edges.records[edge];
+    if (!(record.flags & kChElemLive) || !(record.flags & kChEdgeConnected)) continue;
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(ch_FeatureCount(table)) + 1);
+    const std::int32_t n = ch_CopyElementFeatures(chart, kChKindEdge, edge, rows.data(), static_cast<std::int32_t>(rows.size()));
+    if (n < 2) continue;
+    struct Candidate {
+      std::int32_t row, line, first, second;
+    };
+    std::vector<Candidate> candidates;
+    for (std::int32_t k = n; k-- > 0;) {
+      const auto row = static_cast<std::int32_t>(rows[static_cast<std::size_t>(k)]);
+      ChFeature* feature = ch_FeatureAt(table, row);
+      const ChElementRef* geometry = feature ? ch_GetFeatureGeomRef(feature) : nullptr;
+      if (!feature || ch_GetFeatureCode(feature) != kJavaLineClass || !geometry || (*geometry & 0xF) != kChKindLine)
+        continue;
+      DictHandle* dictionary = FeatureDictionary(chart, feature);
+      std::uint8_t type = 0;
+      if (!ch_GetFeatureAttr(feature, kJavaLineMarker, dictionary, &type, nullptr)) continue;
+      const std::uint8_t* priority = ch_GetFeatureAttr(feature, kJavaLinePriority, dictionary, &type, nullptr);
+      const std::uint8_t* order = ch_GetFeatureAttr(feature, kJavaLineOrder, dictionary, &type, nullptr);
+      std::uint16_t first = 2000;
+      if (priority) std::memcpy(&first, priority, sizeof first);
+      candidates.push_back({row, refIndex(*geometry), first, order ? order[0] : 1});
+    }
+    if (candidates.size() < 2) continue;
+    std::size_t winner = 0;
+    for (std::size_t k = 1; k < candidates.size(); ++k) {
+      const Candidate& c = candidates[k];
+      const Candidate& w = candidates[winner];
+      if (c.first > w.first || (c.first == w.first && c.second > w.second)) winner = k;
+    }
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (k == winner) continue;
+      const Candidate& c = candidates[k];
+      const ChLineRecord& line = topology.tables->lines.records[c.line];
+      std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
+      const auto found = std::find_if(refs.begin(), refs.end(), [&](ChElementRef r) { return refIndex(r) == edge; });
+      if (found == refs.end()) continue;
+      int code = 0;
+      if (refs.size() == 1) {
+        code = ch_DeleteFeature(chart, c.row);
+        if (code == 0) code = ch_DeleteLine(&topology, c.line);
+      } else {
+        refs.erase(found);
+        code = ch_EditLine(&topology, c.line, static_cast<std::int32_t>(refs.size()), refs.data());
+      }
+      if (code != 0) {
+        result = 0;
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+int CtxProc::RunOptimizeJavaLines() {
+  PushInt(OptimizeJavaLines(PopHandle()));
+  return 0;
 }

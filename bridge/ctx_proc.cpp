@@ -325,6 +325,8 @@ CtxProc::Runner CtxProc::RunnerAt(int position) {
       {"Geo2Geo*6", &CtxProc::RunGeo2Geo},
       {"GetGeoProperty*2", &CtxProc::RunGetGeoProperty},
       {"SetGeoProperty*2", &CtxProc::RunSetGeoProperty},
+      {"ClipMetric*1", &CtxProc::RunClipMetric1},
+      {"chOptimizeJavaLines*1", &CtxProc::RunOptimizeJavaLines},
       {"chAreaUnion*2", &CtxProc::RunAreaUnion},
       {"chAreaIntersection*3", &CtxProc::RunAreaIntersection},
       {"chAreaSubtraction*3", &CtxProc::RunAreaSubtraction},

@@ -21,6 +21,7 @@
 #include "script/db/kwx_com_db.h"
 
 struct ChFeature;
+struct DrawContext;
 struct DictHandle;
 struct UserLoaderRecord;
 
@@ -136,6 +137,19 @@ class CtxProc : public kwxComDB {
   // Cuts features (array 0: all) along the areas the edges close; the
   // cutting areas go again and unreferenced elements are purged. 1 or 0.
   virtual int Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode);
+  // Keeps an edge that several line features of the Java class share only
+  // in the one that ranks highest; 1 when no step failed.
+  int OptimizeJavaLines(std::uint32_t handle);
+
+  // --- Drawing passes ----------------------------------------------------------------------
+  // The drawing context of the presentation pass in progress (null outside one).
+  void SetDrawContext(DrawContext* context) { m_drawContext = context; }
+  // The geometry of a feature of the active dataset clipped by the drawing
+  // context: its kind (1, 4, 34, 8), 0 when nothing is visible; the geometry
+  // is held for the drawing built-ins.
+  int ClipMetric(std::int32_t handle);
+  const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
+  int ClippedKind() const { return m_clippedKind; }
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -450,6 +464,8 @@ class CtxProc : public kwxComDB {
   int OverlayAreas(int operation, std::uint32_t handle, std::int32_t main, std::int32_t array);
   // The message box about repeated features of a search.
   void ShowRepeatMessage();
+  int RunClipMetric1();
+  int RunOptimizeJavaLines();
   // The live elements of a kind a script array lists; false after the first
   // bad one is reported.
   bool ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out);
@@ -503,5 +519,8 @@ class CtxProc : public kwxComDB {
   std::int32_t m_currentFeature = 0;
   std::int32_t m_currentEdge = 0;
   int m_unitsMode = 0;
+  DrawContext* m_drawContext = nullptr;
+  const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
+  int m_clippedKind = 0;
   std::string m_valueBuffer;
 };

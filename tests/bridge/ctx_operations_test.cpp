@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 
@@ -241,6 +242,55 @@ TEST_F(CtxOverlay, FeaturesInARectangleByKind) {
   EXPECT_EQ(proc.ArrayItem(found, 2).ToInt(), lineFeature);
   EXPECT_EQ(proc.ArrayItem(found, proc.ArrayCount(found)).ToInt(), feature);
   EXPECT_EQ(call("chFindFeatures*6", {num(chart), num(1), num(700), num(700), num(800), num(800)}), "int 0");
+}
+
+}  // namespace ctx_operations_test
+
+namespace ctx_operations_test {
+
+TEST_F(CtxOperations, ClippingNeedsADrawingPass) {
+  EXPECT_EQ(call("UseDataset*1", {num(chart)}) != "", true);
+  EXPECT_EQ(call("ClipMetric*1", {num(feature)}), "int 0");
+  EXPECT_EQ(proc.Message(), "context is undefined");
+  EXPECT_EQ(proc.ClippedKind(), 0);
+}
+
+// Line features that Java programs make share edges; each edge stays only
+// with the feature that ranks highest.
+TEST_F(CtxOperations, SharedEdgesOfJavaLinesStayWithTheHighestRank) {
+  writeDictionary(R"(int4 version 777;
+string title "Java lines";
+idcode ListOfAllObjects { JVLINE };
+idcode ListOfAllAttributes { JVPRIO JVMARK JVORDR };
+JVLINE { uint2 dx90code 1703; string title "Java line"; byte geometry { 4 }; idcode group_A { JVPRIO JVMARK JVORDR }; }
+JVPRIO { uint2 dx90code 1703; string title "Rank"; byte type -5; }
+JVMARK { uint2 dx90code 1704; string title "Marker"; byte type 1; string values { "yes" }; }
+JVORDR { uint2 dx90code 1705; string title "Order"; byte type 1; string values { "a" "b" "c" }; }
+)",
+                  "JavaLines");
+  ASSERT_NE(ch_LoadDictionary((folder() / "JavaLines.dic").c_str()), nullptr);
+  const std::int32_t shared = callInt("chCrtEdge*3", {num(chart), num(node(300, 0)), num(node(400, 0))});
+  const std::int32_t own = callInt("chCrtEdge*3", {num(chart), num(node(400, 0)), num(node(400, 100))});
+  const auto javaLine = [&](std::vector<std::int32_t> lineEdges, int rank) {
+    const std::int32_t f = callInt("chCrtFeature*3", {num(chart), num(1703), num(777)});
+    EXPECT_NE(f, 0) << proc.Message();
+    for (std::int32_t e : lineEdges) callInt("chIncFeatureLine*5", {num(chart), num(f), num(99), num(e), num(0)});
+    EXPECT_EQ(call("chSetAttrValue*4", {num(chart), num(f), num(1704), num(1)}), "int 1") << proc.Message();
+    if (rank) {
+      EXPECT_EQ(call("chSetAttrValue*4", {num(chart), num(f), num(1703), num(rank)}), "int 1");
+    }
+    return f;
+  };
+  const std::int32_t high = javaLine({shared, own}, 3000);
+  const std::int32_t low = javaLine({shared}, 0);  // 2000 when absent
+  const std::int32_t before = callInt("chFeatureNum*1", {num(chart)});
+  EXPECT_EQ(call("chOptimizeJavaLines*1", {num(chart)}), "int 1");
+  // The losing one-edge line went with its feature; the winner keeps the edge.
+  EXPECT_EQ(callInt("chFeatureNum*1", {num(chart)}), before - 1);
+  EXPECT_EQ(call("chGetFeatureCode*2", {num(chart), num(low)}), "int 0");
+  std::vector<kwxVariant> out;
+  EXPECT_EQ(callWithVariables("chGetFeatureLine*5", {num(chart), num(high), num(1)}, {"e", "f"}, &out).ToInt(), 2);
+  EXPECT_EQ(out[0].ToInt(), shared);
 }
 
 }  // namespace ctx_operations_test
