@@ -8,6 +8,7 @@
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "appcore/progress_switch.h"
 #include "import/conv/conv_callbacks.h"
 #include "support/tool/host_callbacks.h"
 
@@ -15,24 +16,20 @@ namespace app {
 namespace {
 
 TorvaneDoc* g_converterDocument = nullptr;
-int g_progressEnabled = 1;
 
 int printThroughDocument(const char* line) {
   if (g_converterDocument && line) g_converterDocument->WriteMessageLine(line);
   return 0;
 }
 
-int progressStart(const char* caption, std::int32_t total) { return Tool_ProgressBegin(caption, total); }
-int progressStep() { return Tool_ProgressStep(); }
-int progressSet(std::int32_t position) { return Tool_ProgressSet(position); }
-int progressEnd() { return Tool_ProgressEnd(); }
-
-// The switch of the progress messages of long chart operations; returns the previous state.
-int enableProgress(int flag) {
-  const int previous = g_progressEnabled;
-  g_progressEnabled = flag;
-  return previous;
+// Progress reaches the host's display only while the progress switch is on.
+int progressStart(const char* caption, std::int32_t total) {
+  return GetProgressEnabled() ? Tool_ProgressBegin(caption, total) : 0;
 }
+int progressStep() { return GetProgressEnabled() ? Tool_ProgressStep() : 0; }
+int progressSet(std::int32_t position) { return GetProgressEnabled() ? Tool_ProgressSet(position) : 0; }
+// Ending is always passed on: a display begun before the switch went off still closes.
+int progressEnd() { return Tool_ProgressEnd(); }
 
 }  // namespace
 
@@ -44,7 +41,7 @@ void InstallConverterCallbacks(TorvaneDoc* document) {
     ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     return;
   }
-  ConvSetCallbacks(printThroughDocument, progressStart, progressStep, progressSet, progressEnd, enableProgress);
+  ConvSetCallbacks(printThroughDocument, progressStart, progressStep, progressSet, progressEnd, SetProgressEnabled);
 }
 
 // The rules script of a chart: the function name with "*3" runs on the

@@ -351,12 +351,7 @@ class CellChartWriter {
   }
 
   std::string entryText() {
-    double border[4] = {};
-    Load_GetChartGeoBorder(m_chart, border);
-    double north = border[0] * 180 / std::numbers::pi, west = border[1] * 180 / std::numbers::pi;
-    double south = border[2] * 180 / std::numbers::pi, east = border[3] * 180 / std::numbers::pi;
-    if (std::fabs(north - south) < kSmallestBorderDeg) north += kSmallestBorderDeg, south -= kSmallestBorderDeg;
-    if (std::fabs(west - east) < kSmallestBorderDeg) west -= kSmallestBorderDeg, east += kSmallestBorderDeg;
+    const auto [north, west, south, east] = CellGeoBox(m_chart);
     if (m_scaleMax >= 0 && m_scaleMin >= 0)
       return ConvFormat("%s|%.5f %.5f %.5f %.5f|%d %d", m_name.c_str(), north, west, south, east, m_scaleMax,
                         m_scaleMin);
@@ -401,4 +396,14 @@ int SaveCellChart(_chart_* cellList, _chart_* chart, int tidyType, std::int32_t 
   if (ch_FeatureCount(chart->featureTable) == 0) return 0;
   ExportPhaseTimer timer(kPhaseSaveCellChart);
   return CellChartWriter(chart).write(cellList, tidyType, minScaleDefault, maxScaleDefault, entries);
+}
+
+std::array<double, 4> CellGeoBox(_chart_* chart) {
+  double border[4] = {};
+  Load_GetChartGeoBorder(chart, border);
+  double north = border[0] * 180 / std::numbers::pi, west = border[1] * 180 / std::numbers::pi;
+  double south = border[2] * 180 / std::numbers::pi, east = border[3] * 180 / std::numbers::pi;
+  if (std::fabs(north - south) < kSmallestBorderDeg) north += kSmallestBorderDeg, south -= kSmallestBorderDeg;
+  if (std::fabs(west - east) < kSmallestBorderDeg) west -= kSmallestBorderDeg, east += kSmallestBorderDeg;
+  return {north, west, south, east};
 }

@@ -58,13 +58,14 @@ class DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-// One cell line per written cell: the DCF file becomes the member.
-void writeMembers(const char* packagePath, const CellEntries& entries, std::int32_t minDefault, std::int32_t maxDefault,
-                  std::int32_t priority, std::string& catalogue, std::uint32_t options, bool router,
-                  const std::string& layerName) {
+}  // namespace
+
+int CellSplitDepth() { return g_splitDepth; }
+
+std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint32_t mode, std::int32_t minDefault,
+                                           std::int32_t maxDefault, std::int32_t priority, std::string& catalogue,
+                                           std::uint32_t options, int errorNumber) {
   std::vector<std::string> members;
-  const std::uint32_t mode = (router ? kSaveAllReferences : kSavePriorityMode) +
-                             ((options & export_options::kIgnoreNegativeRoadLevel) ? kSaveNegativeHeightsAsZero : 0);
   for (const std::string& entry : entries) {
     const std::size_t bar = entry.find('|');
     const std::string name = entry.substr(0, bar);
@@ -75,7 +76,7 @@ void writeMembers(const char* packagePath, const CellEntries& entries, std::int3
     }
     const std::string dcf = name + ".dcf", member = name + ".qnm";
     if (WriteCellMember(dcf.c_str(), member.c_str(), mode) != 0) {
-      SetExportErrorNumber(24);
+      SetExportErrorNumber(errorNumber);
       ConvPrint(ConvFormat("***** cannot save %s", member.c_str()).c_str());
     } else {
       members.push_back(member);
@@ -86,21 +87,24 @@ void writeMembers(const char* packagePath, const CellEntries& entries, std::int3
     }
     if (!(options & export_options::kKeepDcf)) removeFile(dcf);
   }
-  if (members.empty()) return;
-  std::vector<const char*> paths;
-  for (const std::string& member : members) paths.push_back(member.c_str());
-  const int added = ZipReplaceFiles(packagePath, static_cast<std::uint32_t>(paths.size()), paths.data());
-  if (added == static_cast<int>(paths.size())) {
-    for (const std::string& member : members) removeFile(member);
-    return;
-  }
-  SetExportErrorNumber(25);
-  ConvPrint(ConvFormat("***** cannot add %s to %s", fileNameOf(layerName).c_str(), packagePath).c_str());
+  return members;
 }
 
-}  // namespace
+bool AddMembersToPackage(const char* packagePath, const std::vector<std::string>& members) {
+  if (members.empty()) return true;
+  std::vector<const char*> paths;
+  for (const std::string& member : members) paths.push_back(member.c_str());
+  if (ZipReplaceFiles(packagePath, static_cast<std::uint32_t>(paths.size()), paths.data()) !=
+      static_cast<int>(paths.size()))
+    return false;
+  for (const std::string& member : members) removeFile(member);
+  return true;
+}
 
-int CellSplitDepth() { return g_splitDepth; }
+std::uint32_t CellMemberMode(std::uint32_t options, bool allReferences) {
+  return (allReferences ? kSaveAllReferences : kSavePriorityMode) +
+         ((options & export_options::kIgnoreNegativeRoadLevel) ? kSaveNegativeHeightsAsZero : 0);
+}
 
 _chart_* ReopenChartFile(const char* path) {
   const auto start = std::chrono::steady_clock::now();
@@ -231,6 +235,11 @@ int SaveLayerCells(const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, 
   if (open) Load_CloseChart(chart);
   catalogue += "\n";
   ExportPhaseTimer timer(kPhaseLayerCells);
-  writeMembers(packagePath, entries, minScaleDefault, maxScaleDefault, priority, catalogue, options, router, name);
+  const std::vector<std::string> members = WriteEntryMembers(entries, CellMemberMode(options, router), minScaleDefault,
+                                                             maxScaleDefault, priority, catalogue, options, 24);
+  if (!AddMembersToPackage(packagePath, members)) {
+    SetExportErrorNumber(25);
+    ConvPrint(ConvFormat("***** cannot add %s to %s", fileNameOf(name).c_str(), packagePath).c_str());
+  }
   return 1;
 }

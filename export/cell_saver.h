@@ -5,6 +5,7 @@
 // (SaveCellChart), converts the files into cell members, appends one
 // catalogue line per cell and adds the members to the package.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,5 +48,24 @@ int SaveCellChart(_chart_* cellList, _chart_* chart, int tidyType, std::int32_t 
 // when it does not open cleanly.
 _chart_* ReopenChartFile(const char* path);
 
+// The chart's geographic border in degrees (north, west, south, east); a
+// span narrower than 0.00001 degrees is widened by that much on each side.
+std::array<double, 4> CellGeoBox(_chart_* chart);
+
 // The nesting depth of the running split (process-wide).
 int CellSplitDepth();
+
+// The member writer's mode: 2 (4 for a router's members), plus 1 with
+// option 0x10.
+std::uint32_t CellMemberMode(std::uint32_t options, bool allReferences);
+// Each entry's DCF file becomes its member and its cell line is appended:
+// "%s.qnm %s %s %d" with the entry's scale text, else "%s.qnm %s %d %d %d"
+// with the layer's maximum and minimum scales; without option 4 the DCF file
+// goes. A member that cannot be written prints "***** cannot save <member>"
+// with the error number and gets no line. The member paths written.
+std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint32_t mode, std::int32_t minDefault,
+                                           std::int32_t maxDefault, std::int32_t priority, std::string& catalogue,
+                                           std::uint32_t options, int errorNumber);
+// Puts the members into the package in one run; when all went in, the
+// member files are deleted and true returned, else they stay.
+bool AddMembersToPackage(const char* packagePath, const std::vector<std::string>& members);

@@ -15,6 +15,9 @@ inline constexpr std::uint32_t kSkipLongNoPassage = 0x2;
 // The cell-list chart is made; the working folder, DCF copies of the cells
 // and the swap copies are kept.
 inline constexpr std::uint32_t kKeepDcf = 0x4;
+// Write the background cells under the coverage (in no front end's option
+// word; callers set it themselves).
+inline constexpr std::uint32_t kBackground = 0x8;
 // Cells are written with the run-time writer's flag 1: heights with the
 // sign bit set are written as 0.
 inline constexpr std::uint32_t kIgnoreNegativeRoadLevel = 0x10;

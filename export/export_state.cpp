@@ -85,6 +85,11 @@ int PoiCategoryTable::position(const char* name) const {
   return found ? static_cast<int>((static_cast<const char*>(found) - m_entries) / kEntryBytes + 1) : 0;
 }
 
+void PoiCategoryTable::clear() {
+  if (m_entries) std::memset(m_entries, 0, kEntries * kEntryBytes);
+  m_count = 0;
+}
+
 bool PoiCategoryTable::add(const char* name) {
   if (!m_entries || !name || full() || position(name) != 0) return false;
   char* entry = m_entries + m_count * kEntryBytes;

@@ -41,7 +41,17 @@ void ResetExportState();
 
 // Steps whose failure tests provoke where no input makes the chart engine
 // fail: the named step reports a failure on its next run, once.
-enum class ExportFaultStep : int { kNone = 0, kSeparatedLine, kSeparatedObjectCopy, kZoneAreas, kZoneExtraction };
+enum class ExportFaultStep : int {
+  kNone = 0,
+  kSeparatedLine,
+  kSeparatedObjectCopy,
+  kZoneAreas,
+  kZoneExtraction,
+  kCellTextBuffer,
+  kCellElementMaps,
+  kCoverageConstruction,
+  kBackgroundConstruction,
+};
 void FailExportStepForTesting(ExportFaultStep step);
 // True once after the seam named the step (the seam is then cleared).
 bool ExportStepFails(ExportFaultStep step);
@@ -105,6 +115,8 @@ class PoiCategoryTable {
   // Adds a name not yet held (cut to 95 bytes) and sorts the table; false
   // when it is full, already holds the name, or has no entries.
   bool add(const char* name);
+  // Empties the table (its entries stay allocated).
+  void clear();
 
  private:
   ToolHeap* m_heap;

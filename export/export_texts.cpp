@@ -98,8 +98,15 @@ const char* LookupLibraryText(int* codePageOut, char* buffer, const GraphDict_t*
                               const char* language, int wantedCodePage, bool draw, int* numberOut,
                               std::size_t bufferSize) {
   const DictTree* tree = GraphDict_Tree(library);
-  if (!tree || !entryName || !buffer || bufferSize == 0) return nullptr;
-  const DictNode* list = childByKey(childByKey(&tree->root, kNamedListsSectionKey), kLanguageListKey);
+  return LookupRulesText(codePageOut, buffer, tree ? &tree->root : nullptr, entryName, language, wantedCodePage, draw,
+                         numberOut, bufferSize);
+}
+
+const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root, const char* entryName,
+                            const char* language, int wantedCodePage, bool draw, int* numberOut,
+                            std::size_t bufferSize) {
+  if (!root || !entryName || !buffer || bufferSize == 0) return nullptr;
+  const DictNode* list = childByKey(childByKey(root, kNamedListsSectionKey), kLanguageListKey);
   if (!list) return nullptr;
   const int listCodePage = integerOf(childByKey(list, kLanguageCodePageKey), 0);
   const DictNode* entry = childByKey(list, Dict_NameKey(entryName));
@@ -192,4 +199,21 @@ int ComparePipeTexts(const char* a, const char* b) {
   const int head = std::memcmp(a, b, shorter);
   if (head != 0) return head;
   return std::strcmp(a + ba, b + bb);
+}
+
+std::optional<std::uint32_t> HashHexValue(std::u16string_view text, bool whole) {
+  if (text.size() < 2 || text[0] != u'#') return std::nullopt;
+  std::uint32_t value = 0;
+  std::size_t at = 1;
+  for (; at < text.size() && at <= 8; ++at) {
+    const char16_t c = text[at];
+    int digit = -1;
+    if (c >= u'0' && c <= u'9') digit = c - u'0';
+    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    if (digit < 0) break;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  if (at == 1 || (whole && at != text.size())) return std::nullopt;
+  return value;
 }

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class DictHandle;
 struct ChFeature;
+struct DictNode;
 struct GraphDict_t;
 struct _chart_;
 
@@ -30,6 +32,10 @@ const char* GetPoiCategoryText(const DictHandle* dictionary, const ChFeature* ob
 const char* LookupLibraryText(int* codePageOut, char* buffer, const GraphDict_t* library, const char* entryName,
                               const char* language, int wantedCodePage, bool draw, int* numberOut,
                               std::size_t bufferSize);
+// The same over the root of a compiled rules or library tree.
+const char* LookupRulesText(int* codePageOut, char* buffer, const DictNode* root, const char* entryName,
+                            const char* language, int wantedCodePage, bool draw, int* numberOut,
+                            std::size_t bufferSize);
 
 // 1 when the object is a text object placed on a node and another object on
 // that node (at most 256 looked at) that is no text object has a category
@@ -39,6 +45,10 @@ int TextMatchesAtNode(const ChFeature* textObject, _chart_* chart, const char* t
 // 1 when a Latin capital E or a Cyrillic capital Ie (U+0415) is followed at
 // once by "-" or a decimal digit.
 int HasEuropeanRoadNumber(std::u16string_view text);
+// The value of the hexadecimal digits after a leading "#" (at most eight
+// are read): none without "#" or a digit; with `whole`, also none when
+// anything else or a ninth digit follows.
+std::optional<std::uint32_t> HashHexValue(std::u16string_view text, bool whole);
 // Leading blanks and tabs, trailing CR, LF and blanks removed in place (a
 // trailing tab stays); returns the text.
 char* TrimBlanks(char* text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <span>
 
@@ -19,8 +21,10 @@
 #include "export/export_state.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/road_lookup.h"
+#include "export/route/route_makers.h"
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
+#include "export/runtime/zip_members.h"
 #include "import/conv/attr_text.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
@@ -43,6 +47,10 @@ constexpr std::int16_t kRoadRow = 1662;
 constexpr std::int16_t kCellOfFirstEdge = 1677;
 constexpr std::uint8_t kTypeFromText = 8;
 constexpr int kErrorSeparatingYard = 20;
+constexpr int kErrorNoRouteIndex = 36;
+constexpr int kErrorSaveNxi = 37, kErrorAddNxi = 38;
+constexpr int kErrorSaveNch = 39, kErrorAddNch = 40;
+constexpr int kErrorCreateNxy = 41, kErrorSaveNxy = 42, kErrorAddNxy = 43;
 constexpr std::size_t kLostNameBytes = 255;
 
 using export_router::FeatureOf;
@@ -410,4 +418,137 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
     ch_EditDeleteAttr(record, kShortType, dictionary, table);
   if (deleted != 0) ch_PurgeUnused(&router->topology);
   return deleted;
+}
+
+void DeriveRoadTypesFromText(_chart_* router) {
+  ChFeatureTable* table = router->featureTable;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    if (ch_GetFeatureCode(record) == kRouterLineClass) deriveTypeFromText(router, record);
+}
+
+void RemoveGridCellMarks(_chart_* chart) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* dictionary = dictionaryOf(chart);
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+    ch_EditDeleteAttr(record, kCellOfFirstEdge, dictionary, table);
+}
+
+// ---- Route index of the written router ----------------------------------------------------
+
+std::int32_t LiveEdgeCount(const _chart_* chart) {
+  const ChEdgeGroup& edges = chart->topology.tables->edges;
+  std::int32_t live = 0;
+  for (std::int32_t e = 1; e < edges.count; ++e)
+    if (edges.records[e].flags & kChElemLive) ++live;
+  return live;
+}
+
+std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet) {
+  std::vector<std::uint32_t> table(static_cast<std::size_t>(std::max(1, router->topology.tables->edges.count)), 0);
+  *namedStreet = false;
+  ChFeatureTable* features = router->featureTable;
+  for (ChFeature* record = ch_NextFeature(features, nullptr); record; record = ch_NextFeature(features, record)) {
+    if (!export_route::IsRoad(record)) continue;
+    const std::int32_t line = LineOf(router, record);
+    if (line == 0) continue;
+    const auto row = static_cast<std::uint32_t>(ch_FeatureRow(features, record));
+    const auto direction = static_cast<std::uint32_t>(FeatureAttrIntOr(record, kRouterDirection, 0));
+    const ChLineRecord& refs = LineRecordOf(router, line);
+    for (std::int32_t k = 0; k < refs.refCount; ++k) {
+      const std::int32_t edge = chRefIndex(refs.refs[k]);
+      if (edge <= 0 || static_cast<std::size_t>(edge) >= table.size()) continue;
+      table[static_cast<std::size_t>(edge)] =
+          row + direction * 0x1000000u + ((refs.refs[k] & kChRefReversed) ? export_route::kEdgeTableAgainst : 0u);
+    }
+    std::string tag, name;
+    if (!*namedStreet && codePageTextAttr(record, kStreetTag, kConvAnsiCodePage, &tag) && tag.substr(0, 16) == "#" &&
+        codePageTextAttr(record, kStreetName, kConvAnsiCodePage, &name))
+      *namedStreet = true;
+  }
+  return table;
+}
+
+namespace {
+
+// Writes one route-index file beside the package, adds it and removes the
+// loose file; the message numbers of its saving and adding.
+template <typename Save>
+void addIndexFile(const std::string& basePath, const char* extension, const char* packagePath, Save save,
+                  int saveError, int addError, const char* addMessage) {
+  const std::string path = basePath + extension;
+  bool saved = false;
+  {
+    KwIo::CBinStreamFile stream(path.c_str(), true);
+    saved = stream.IsOk() && save(&stream);
+    stream.Close();
+  }
+  std::error_code ignored;
+  if (!saved) {
+    std::filesystem::remove(path, ignored);
+    SetExportErrorNumber(saveError);
+    ConvPrint(ConvFormat("*** cannot save %s%s", basePath.c_str(), extension).c_str());
+    return;
+  }
+  const char* files[] = {path.c_str()};
+  if (ZipReplaceFiles(packagePath, 1, files) == 0) {
+    SetExportErrorNumber(addError);
+    ConvPrint(addMessage);
+    return;
+  }
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+void AddRouterIndexFiles(_chart_* router, const std::vector<std::uint32_t>& edgeTable,
+                         const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath) {
+  RgNdxCacheMakerBase cacheMaker(router, edgeTable);
+  jRgNdxCacheExtraMakerNoExtra noExtra(static_cast<std::uint32_t>(router->topology.tables->edges.count));
+  RgNdxDataXiMaker turnMaker(router, edgeTable);
+  KwAlarmInst alarm;
+  const std::unique_ptr<jRgNdxCache> cache = jRgNdxCache::build(cacheMaker, noExtra);
+  jRgNdxDataXi turnData(cache.get());
+  if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
+    SetExportErrorNumber(kErrorNoRouteIndex);
+    ConvPrint("*** cannot make NXI and NCH files");
+    return;
+  }
+  addIndexFile(
+      basePath, ".nxi", packagePath, [&](KwIo::CBinStream* s) { return turnData.save(identity, s); },
+      kErrorSaveNxi, kErrorAddNxi, "*** cannot add NXI file");
+  addIndexFile(
+      basePath, ".nch", packagePath, [&](KwIo::CBinStream* s) { return jRgNdxCache::save(*cache, identity, s); },
+      kErrorSaveNch, kErrorAddNch, "*** cannot add NCH file");
+}
+
+bool AddYardGraphFile(_chart_* subRouter, const ChTopology* router, const RouteMapIdentity& identity,
+                      const std::string& basePath, const char* packagePath) {
+  RgYardGraphMakerTraits traits(subRouter, router, [](int error) { SetExportErrorNumber(error); });
+  KwAlarmInst alarm;
+  const std::unique_ptr<jRgYardGraph> graph = jRgYardGraph::Create(traits, identity, &alarm);
+  if (graph == nullptr) {
+    SetExportErrorNumber(kErrorCreateNxy);
+    ConvPrint(ConvFormat("*** cannot create %s.nxy", basePath.c_str()).c_str());
+    return false;
+  }
+  addIndexFile(
+      basePath, ".nxy", packagePath, [&](KwIo::CBinStream* s) { return graph->Write(s); }, kErrorSaveNxy,
+      kErrorAddNxy, "*** cannot add NXY file");
+  return true;
+}
+
+std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize) {
+  if (gridSize <= 1) return 0;
+  if (sourceLiveEdges < 10000) return 8;
+  if (sourceLiveEdges < 50000) return 16;
+  return gridSize;
+}
+
+void CheckRouterEdges(const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber) {
+  if (liveEdges > kRouterEdgeLimit && !unlimited) {
+    SetExportErrorNumber(errorNumber);
+    ConvPrint(ConvFormat("*** %s contains %d edges", name, liveEdges).c_str());
+  } else if (liveEdges > kRouterEdgeWarning) {
+    ConvPrint(ConvFormat("* warning: %s contains %d edges", name, liveEdges).c_str());
+  }
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/topology.h"
+#include "kwlib/route/route_identity.h"
 
 // Cell numbers of the router grid: column + 1000 x row.
 inline constexpr std::int32_t kRouterGridRowStep = 1000;
@@ -33,3 +35,48 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows);
 // with yard marks where they meet main roads. The number of deleted objects.
 int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* router, std::uint32_t codePage,
                           std::uint32_t options);
+
+// Every road of type 8 takes the type that its short type text (300) names,
+// when that names one.
+void DeriveRoadTypesFromText(_chart_* router);
+
+// Removes the grid cell of the first edge (1677) from every object.
+void RemoveGridCellMarks(_chart_* chart);
+
+// ---- Route index of the written router ----------------------------------------------------
+
+// Live edges above which a router is too large (an error unless the size
+// limit is lifted) and above which it is large (a warning).
+inline constexpr std::int32_t kRouterEdgeLimit = 550000;
+inline constexpr std::int32_t kRouterEdgeWarning = 400000;
+
+// The router edge table: per edge slot the row of the road that uses the
+// edge, plus its direction (1 to 3) x 0x1000000, plus 0x10000000 when its
+// line uses the edge reversed; 0 for edges without a road. namedStreet
+// tells whether a road has 148 = "#" and a name (102).
+std::vector<std::uint32_t> RouterEdgeTable(_chart_* router, bool* namedStreet);
+
+// Builds the edge cache and the edge and turn data of the written router,
+// writes them beside the package ("<base>.nch", "<base>.nxi") and adds them
+// to it; failures are printed with their error numbers.
+void AddRouterIndexFiles(_chart_* router, const std::vector<std::uint32_t>& edgeTable,
+                         const RouteMapIdentity& identity, const std::string& basePath, const char* packagePath);
+
+// Builds the yard graph of the sub-router over the written router's
+// topology and adds "<base>.nxy" to the package; false (after its message)
+// when it cannot.
+bool AddYardGraphFile(_chart_* subRouter, const ChTopology* router, const RouteMapIdentity& identity,
+                      const std::string& basePath, const char* packagePath);
+
+// The number of grid columns and rows: 0 (no grid) for a grid size of 1 or
+// less; 8 when the source has fewer than 10000 live edges, 16 when fewer
+// than 50000, else the grid size.
+std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize);
+
+// Prints "*** <name> contains %d edges" (with the error number) above the
+// limit unless unlimited, else "* warning: <name> contains %d edges" above
+// the warning size.
+void CheckRouterEdges(const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber);
+
+// The number of live edges of a chart.
+std::int32_t LiveEdgeCount(const _chart_* chart);

@@ -30,6 +30,15 @@ int runPoi(const RunContext& context);
 int runTowns(const RunContext& context);
 int runTownsA(const RunContext& context);
 int runChinaPoi(const RunContext& context);
+// "CompileSounds": the sound set package of "InFolder=" ("OutFolder=",
+// "Compression="); "Sound" and "SoundOgg": one file to WAV and Ogg Vorbis and
+// back beside it, always ending with 1.
+int runCompileSounds(const RunContext& context);
+// "Crt3DModels": the ".dc3" file of "OutFile=" from the model folders of
+// "InFolder=", its ".log" and (with texture conflicts) ".err"; 1 on failure.
+int runCrt3DModels(const RunContext& context);
+int runSound(const RunContext& context);
+int runSoundOgg(const RunContext& context);
 // The town search of the "InFile=" map in the old layout (ends with 1 in every
 // case) or in the new layout with its ".mtown" list and ".tnm.log".
 int runMapTowns(const RunContext& context);

@@ -7,6 +7,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/relief/relief_extraction.h"
+#include "maptool/command_paths.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
 #include "maptool/conversion_context.h"
@@ -15,14 +16,11 @@ namespace maptool {
 namespace {
 
 std::string elevationPath(const std::string& inFile, const char* outFolder) {
-  const std::size_t slash = inFile.find_last_of("/\\");
-  const std::size_t dot = inFile.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string path = (hasExtension ? inFile.substr(0, dot) : inFile) + ".elv";
+  const std::string path = PathWithExtension(inFile, ".elv");
   if (!outFolder || !*outFolder) return path;
   std::string folder = outFolder;
   if (folder.back() != '/' && folder.back() != '\\') folder += '/';
-  return folder + (slash == std::string::npos ? path : path.substr(slash + 1));
+  return folder + path.substr(PathFolder(path).size());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "kwlib/files/std_file.h"
 #include "kwlib/maptool/map/map_catalog.h"
+#include "maptool/command_paths.h"
 #include "maptool/commands.h"
 #include "maptool/console.h"
 #include "maptool/lists/list_import.h"
@@ -22,35 +23,14 @@ namespace {
 
 constexpr std::uint32_t kTownMemberField = 64;
 
-std::string folderOf(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string withExtension(const std::string& path, const char* extension) {
-  const std::size_t slash = path.find_last_of("/\\");
-  const std::size_t dot = path.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (hasExtension ? path.substr(0, dot) : path) + extension;
-}
-
 // The map's town search member in the folder of the map, else the map path
 // with ".tnm".
 std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const std::string& inFile) {
   mt::CatalogRecord record;
   if (catalog->GetMemberInfo(index, &record, kTownMemberField) && record.kind == mt::kRecordText && record.text &&
       *record.text)
-    return folderOf(inFile) + record.text;
-  return withExtension(inFile, ".tnm");
-}
-
-void writeLog(const std::string& path, const std::string& bytes) {
-  cStdFile file;
-  cStdFile_Init(&file);
-  if (cStdFile_OpenWrite(&file, path.c_str(), false))
-    cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  cStdFile_Close(&file);
-  cStdFile_Free(&file);
+    return PathFolder(inFile) + record.text;
+  return PathWithExtension(inFile, ".tnm");
 }
 
 // The UTF-16 log with its byte-order mark (an empty file without one).
@@ -60,7 +40,7 @@ void writeWideLog(const std::string& path, const std::u16string& text, bool byte
     bytes.push_back(static_cast<char>(c & 0xFF));
     bytes.push_back(static_cast<char>(c >> 8));
   }
-  writeLog(path, bytes);
+  WriteCommandFile(path, bytes);
 }
 
 // "Towns" and "TownsA": the importer's narrow message text goes to the
@@ -71,7 +51,7 @@ int runTownListImport(const RunContext& context, bool (*import)(const char*, con
   if (!folder || !outFile) return 1;
   ListImportContext importer;
   if (import(folder, outFile, &importer)) return 0;
-  if (!importer.message.empty()) writeLog(withExtension(outFile, ".log"), importer.message);
+  if (!importer.message.empty()) WriteCommandFile(PathWithExtension(outFile, ".log"), importer.message);
   print("Failure to create file %s", outFile);
   return 1;
 }
@@ -131,8 +111,8 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
     return 1;
   }
   const char* outFile = GetKeyValue("OutFile=", context.argc, context.argv, false);
-  const std::string path = outFile ? std::string(outFile) : withExtension(inFile, ".ist");
-  const std::string logPath = withExtension(path, ".slog");
+  const std::string path = outFile ? std::string(outFile) : PathWithExtension(inFile, ".ist");
+  const std::string logPath = PathWithExtension(path, ".slog");
   StreetSearchBuilder builder;
   const std::int32_t status =
       BuildStreetSearch(&builder, newLayout, &catalog, index, path.c_str(), context.programFolder.c_str(), 0);
@@ -166,7 +146,7 @@ int runPoi(const RunContext& context) {
   PoiSearchBuilder builder;
   PoiSearch_Reset(&builder);
   if (BuildPoiSearch(&builder, folder, outFile)) return 0;
-  writeWideLog(withExtension(outFile, ".log"), u"", false);
+  writeWideLog(PathWithExtension(outFile, ".log"), u"", false);
   print("Failure to create file %s", outFile);
   return 1;
 }
@@ -198,7 +178,7 @@ int runMapTownsNew(const RunContext& context) {
   if (!loadMap(context, &run)) return 1;
   const bool converted = addTowns(&run, true);
   if (converted && !storeTowns(context, &run, true)) return 1;
-  writeWideLog(withExtension(run.inFile, ".tnm.log"), run.builder.log + (converted ? u"" : u"File is not created\n"));
+  writeWideLog(PathWithExtension(run.inFile, ".tnm.log"), run.builder.log + (converted ? u"" : u"File is not created\n"));
   if (converted) return 0;
   print("%s", "Failure to create town file");
   return 1;

@@ -6,6 +6,7 @@
 #include "kwlib/files/std_file.h"
 #include "platform/win/console.h"
 #include "qc/make_test.h"
+#include "qc/resource_catalog.h"
 
 namespace qc {
 namespace {
@@ -86,6 +87,7 @@ int runChecker(int argc, char** argv, const MakeTestFunction& makeTest) {
   Stage stage;
   try {
     TestContext context(argc > 0 ? argv[0] : "");
+    context.loadResources = LoadResourceCatalog;
     stage.set("throw in getting pathes");
     const char* mapFile = FindKey("MapFile=", argc, argv, true);
     if (!mapFile) return 1;

@@ -1,9 +1,11 @@
 // Creating and deleting features, and taking attribute blocks.
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_reserve.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/detail/feature_arrays.h"
 #include "chart/model/feature_links.h"
@@ -193,4 +195,20 @@ ChAttrBlock* ch_NewAttrBlock(ChFeatureTable* table) {
   if (block < 0) return nullptr;
   table->blocks[block] = ChAttrBlock{};
   return &table->blocks[block];
+}
+
+int ChartReserveObjects(_chart_* chart, std::int32_t count) {
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table || count < 0) return 1;
+  if (count == 0) return 0;
+  const std::int64_t grown = static_cast<std::int64_t>(table->rowCount) + count;
+  const std::int64_t blocks = static_cast<std::int64_t>(table->blockCount) + count;
+  if (grown > INT32_MAX || blocks > INT32_MAX) return 1;
+  const auto rows = static_cast<std::int32_t>(grown);
+  if (!resizeZeroed(table->heap, table->records, rows) || !resizeZeroed(table->heap, table->linkLists, rows) ||
+      !resizeZeroed(table->heap, table->ids, rows) ||
+      (table->userValues && !resizeZeroed(table->heap, table->userValues, rows)))
+    return 1;
+  table->rowCount = rows;
+  return moveBlocks(*table, static_cast<std::int32_t>(blocks)) ? 0 : 1;
 }

@@ -21,6 +21,7 @@ ATTRIBUTES = [
     (301, "NETWRK", 8, "Network"),
     (128, "EXTRNM", 6, "External road number"),
     (129, "SOURCE", 8, "Source record"),
+    (132, "SCAMAX", 6, "Maximum scale"),
     (133, "SCAMIN", 6, "Minimum scale"),
     (148, "SORIND", 8, "Source tags"),
     (300, "RDTYPE", 8, "Short type code"),
@@ -65,6 +66,7 @@ ATTRIBUTES = [
     (17544, "ROFSHP", 4, "Roof shape"),
     (17545, "ROFDIR", 3, "Roof direction"),
     (17547, "ROFCOL", 8, "Roof colour"),
+    (17548, "PRTLNK", 6, "Building of a part"),
     (17550, "ELEVAT", 3, "Elevation"),
     (20000, "SUBKND", 22, "Sub-kinds"),
     (60010, "NAME", 8, "Name of a line or area"),
@@ -131,7 +133,7 @@ ENUMERATIONS = {
 VALUE_CODES_KEY = "+832225614"
 
 # Attributes every class allows besides its own ("group_S").
-COMMON = [102, 129, 133, 148, 1653, 1655, 1675, 1703, 17500, 61230]
+COMMON = [102, 129, 132, 133, 148, 1653, 1655, 1675, 1703, 17500, 61230]
 
 # (code, acronym, geometry kinds, title, own attributes)
 POI_ATTRS = [61068, 17532, 300, 17501, 60020, 17502, 17503, 17504, 17505, 20000, 60040, 60030, 61062, 61063, 61064, 61065, 1709]
@@ -139,7 +141,7 @@ GROUND_ATTRS = [60010, 60020, 300, 60225, 60260, 60290, 60505, 60600, 60710, 607
                 60910, 61310, 61340, 17522, 17540, 17538, 116, 301]
 BUILDING_ATTRS = [60010, 60020, 60190, 17522, 17516, 17540, 17518]
 ADMIN_ATTRS = [61062, 61063, 61064, 61065]
-PART_ATTRS = [17516, 17540, 17542, 17541, 17547, 17518, 17544, 17543, 17545]
+PART_ATTRS = [17516, 17540, 17542, 17541, 17547, 17518, 17544, 17543, 17545, 17548]
 LABEL_ATTRS = [17501, 60020, 300, 17532, 1666, 1667, 1659, 1656, 1661, 1671, 1668]
 
 # Points of interest: (code, title).
@@ -221,6 +223,8 @@ CLASSES = [
     (60500, "LNDUSE", [8], "Land use", GROUND_ATTRS),
     (60730, "SETTLM", [4, 8], "Settlement area", GROUND_ATTRS),
     (60770, "FERRY", [4], "Ferry route", GROUND_ATTRS),
+    (302, "COVERG", [4, 8], "Map coverage", []),
+    (60900, "DISTRT", [8], "District", [60010, 60020, 300]),
     (60870, "MAPDSC", [], "Map descriptor", [61070, 61080, 61300, 60010, 60020, 61069, 61090, 61100, 61140, 61150,
                                              61160, 61170, 61180, 61190, 61200, 61210, 61220, 61320, 61330]),
     (60880, "AIRFLD", [4, 8], "Airfield", GROUND_ATTRS),
@@ -232,11 +236,12 @@ CLASSES = [
 # (the packaged-map export embeds it): every class drawn as map content.
 # Left out: labels and address points (drawn as text), hidden objects
 # (unmapped defaults, administrative areas, coastlines, route lines, turn
-# restrictions, entry points), elevation marks and the map descriptor.
+# restrictions, entry points), elevation marks, the map descriptor, and the
+# coverage and districts (the export writes them apart).
 # Building parts are hidden but take styles, so that their colour names
 # become colour values.
 UNSTYLED = {"ADMARE", "UNKARE", "UNKLIN", "UNKPNT", "STRLAB", "PLCLAB", "ADDRPT", "RESTRC", "ENTEXT", "ELEVMK",
-            "COASTL", "ROUTES", "MAPDSC"}
+            "COASTL", "ROUTES", "MAPDSC", "COVERG", "DISTRT"}
 # The list that marks a style-taking class (the last of the four attribute
 # lists of a class, key 0x89760929): the colour text the style may name.
 STYLE_LIST = "group_D"

@@ -5,6 +5,12 @@
 #include <deque>
 
 #include "formats/raster/bmp_file.h"
+#include "formats/raster/cm4_file.h"
+#include "formats/raster/geotiff_file.h"
+#include "formats/raster/geotiff_georeference.h"
+#include "formats/raster/kap_file.h"
+#include "formats/raster/kap_georeference.h"
+#include "formats/raster/ozi_map.h"
 #include "formats/raster/pcx_file.h"
 #include "formats/raster/picture_files.h"
 #include "formats/raster/picture_messages.h"
@@ -13,10 +19,22 @@ namespace {
 
 RasterPicture* readBmp(const char* path, int) { return Pic_LoadBmpFile(path); }
 RasterPicture* readPcx(const char* path, int) { return Pic_LoadPcxFile(path); }
+RasterPicture* readGeoTiff(const char* path, int) { return Pic_LoadGeoTiffFile(path); }
+RasterPicture* readKap(const char* path, int) { return Pic_LoadKapFile(path); }
+RasterPicture* readCm4(const char* path, int) { return Pic_LoadCm4File(path); }
+int georeferenceCm4(const char* path, GeodProjection* record) { return Pic_GeoreferenceSts(path, record) ? 0 : 1; }
 
 std::deque<PicFileKind>& fileKinds() {
   static std::deque<PicFileKind> kinds = {
-      {".bmp", readBmp, nullptr}, {"._bp", readBmp, nullptr}, {".pcx", readPcx, nullptr}, {"._px", readPcx, nullptr}};
+      {".bmp", readBmp, nullptr},
+      {"._bp", readBmp, nullptr},
+      {".pcx", readPcx, nullptr},
+      {"._px", readPcx, nullptr},
+      {".tif", readGeoTiff, Pic_GeoreferenceGeoTiffFile},
+      {".tiff", readGeoTiff, Pic_GeoreferenceGeoTiffFile},
+      {".kap", readKap, Pic_GeoreferenceKap},
+      {".cm4", readCm4, georeferenceCm4},
+      {".map", Pic_LoadReferencedRaster, Pic_GeoreferenceOzi}};
   return kinds;
 }
 

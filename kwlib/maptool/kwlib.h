@@ -20,6 +20,7 @@
 #include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/maptool/text/text.h"
+#include "kwlib/maptool/xml_lookup.h"
 #include "kwlib/maptool/zip_maintenance.h"
 #include "kwlib/packed/checksum.h"
 #include "kwlib/packed/lzf_decode.h"
@@ -29,6 +30,7 @@
 #include "kwlib/stream/stream.h"
 #include "kwlib/text/text.h"
 #include "kwlib/text/text_conv.h"
+#include "kwlib/xml/str_dict.h"
 #include "kwlib/xml/xml_doc.h"
 
 // The fixed names of this program's forms, visible unqualified. Code that needs
@@ -39,6 +41,7 @@ using kwlib::maptool::cArray_AddN;
 using kwlib::maptool::cArray_AddStrZ;
 using kwlib::maptool::cArray_Move;
 using kwlib::maptool::cArray_Sort;
+using kwlib::maptool::cXmlDoc_Find;
 using kwlib::maptool::CodePageToWide;
 using kwlib::maptool::Crc32_Calc;
 using kwlib::maptool::Crc32_Update;

@@ -49,7 +49,6 @@ using kwlib::workbench::cStdFile_SetExt;
 using kwlib::workbench::cTextConv_PassThrough;
 using kwlib::workbench::cTextConv_ToWide;
 using kwlib::workbench::cXmlDoc_Find;
-using kwlib::workbench::cXmlDoc_GetNodeValue;
 using kwlib::workbench::KwDataReader;
 using kwlib::workbench::KwDataReaderKwFile;
 using kwlib::workbench::KwDataReaderZip;

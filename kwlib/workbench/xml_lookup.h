@@ -1,10 +1,10 @@
 #pragma once
-// The workbench's two read operations on a resource catalogue document
-// (cXmlDoc, filled by the map tool's parser): finding a node by up to three
-// names and an optional typed value through the document's sorted index, and
-// reading a node's value. Every offset and node number taken from the
-// document is checked, so a damaged document gives "not found", never a read
-// outside its pools.
+// The workbench's lookup on a resource catalogue document (cXmlDoc): finding
+// a node by up to three names and an optional typed value through the
+// document's sorted index, names compared with the system's case mapping.
+// Reading a node's value is the shared cXmlDoc_GetNodeValue. Every offset
+// and node number taken from the document is checked, so a damaged document
+// gives "not found", never a read outside its pools.
 
 #include <cstdint>
 
@@ -24,9 +24,5 @@ inline constexpr std::uint32_t kXmlMaxKeyBytes = 2048;
 // text is too long, or when nothing matches.
 std::int32_t cXmlDoc_Find(const cXmlDoc* document, const char16_t* first, const char16_t* second,
                           const char16_t* third, const cXmlValue* value);
-// The node's value: binary (kind 1 or 3) when the document stores typed
-// values and the node's is binary, else its text (kind 4). False (kind 0)
-// for a missing node, an offset outside its pool or an unknown binary kind.
-bool cXmlDoc_GetNodeValue(const cXmlDoc* document, std::int32_t node, cXmlValue* value);
 
 }  // namespace kwlib::workbench

@@ -1,18 +1,5 @@
 #include "kwlib/xml/xml_doc.h"
 
-void cStrDict_Init(cStrDict* dictionary) {
-  cArray_Init(&dictionary->index, 8, 256);
-  cArray_Init(&dictionary->wide, 2, 512);
-  cArray_Init(&dictionary->narrow, 1, 512);
-  dictionary->caseSensitive = 0;
-}
-
-void cStrDict_Free(cStrDict* dictionary) {
-  cArray_Free(&dictionary->index);
-  cArray_Free(&dictionary->wide);
-  cArray_Free(&dictionary->narrow);
-}
-
 void cXmlDoc_Init(cXmlDoc* document) {
   *document = cXmlDoc{};
   cArray_Init(&document->nodes, kwlib::xml::kNodeSize, 2048);

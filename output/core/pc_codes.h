@@ -21,6 +21,13 @@ inline constexpr int kClassSector = 1657;
 inline constexpr int kClassParagraph = 1658;
 inline constexpr int kClassImage = 1662;
 inline constexpr int kClassExternalObject = 1663;
+// Classes 1659 to 1661 are never drawn.
+inline constexpr int kClassFirstUndrawn = 1659;
+inline constexpr int kClassLastUndrawn = 1661;
+// A feature of this class carries an extra display level of its chart.
+inline constexpr int kClassChartLevel = 60870;
+// The road-map class drawn above every other road-map feature.
+inline constexpr int kRoadMapClassTop = 504;
 
 // Attributes.
 inline constexpr std::int16_t kAttrOrientation = 117;     // degrees
@@ -59,6 +66,13 @@ inline constexpr std::int16_t kAttrMaskKind = 1687;
 inline constexpr std::int16_t kAttrMaskPolygons = 1688;
 inline constexpr std::int16_t kAttrDisplayText = 1689;    // display order
 inline constexpr std::int16_t kAttrDisplayLevel = 1703;
+// 61080 (stored as an unsigned 16-bit code): the level of a chart-level feature.
+inline constexpr std::int16_t kAttrChartLevel = static_cast<std::int16_t>(static_cast<std::uint16_t>(61080));
+
+// Values of kAttrDrawMark: 1 and 10 and above hide the feature, 2 draws it hollow.
+inline constexpr int kDrawMarkHidden = 1;
+inline constexpr int kDrawMarkHollow = 2;
+inline constexpr int kDrawMarkHiddenFrom = 10;
 
 // Buffer sizes of text attributes, terminator included.
 inline constexpr std::size_t kStyleNameSize = 2048;

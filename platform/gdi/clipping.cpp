@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "platform/gdi/detail/device_context_impl.h"
+#include "platform/gdi/detail/guard_clip.h"
 #include "platform/gdi/detail/object_table.h"
 #include "platform/gdi/detail/region_util.h"
 #include "platform/gdi/device_context.h"
@@ -71,6 +74,22 @@ int GetClipBox(HDC dc, RECT* box) {
               static_cast<std::int32_t>(std::int64_t{bounds.right()} + 1 - origin.x),
               static_cast<std::int32_t>(std::int64_t{bounds.bottom()} + 1 - origin.y)};
   return detail::regionComplexity(clip);
+}
+
+bool RectVisible(HDC dc, const RECT* rect) {
+  if (!dc || !rect) return false;
+  const POINT origin = dc->state().viewportOrigin;
+  // Far coordinates are cut to the guard box: no pixel lies beyond it.
+  const auto device = [](std::int64_t logical, std::int32_t offset) {
+    const auto guard = static_cast<std::int64_t>(detail::kCoordinateGuard);
+    return static_cast<int>(std::clamp(logical + offset, -guard, guard));
+  };
+  const int left = device(std::min(rect->left, rect->right), origin.x);
+  const int right = device(std::max(rect->left, rect->right), origin.x);
+  const int top = device(std::min(rect->top, rect->bottom), origin.y);
+  const int bottom = device(std::max(rect->top, rect->bottom), origin.y);
+  if (left >= right || top >= bottom) return false;
+  return currentClipOrSurface(dc).intersects(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
 }
 
 }  // namespace platform::gdi

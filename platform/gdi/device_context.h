@@ -81,6 +81,9 @@ int ExtSelectClipRgn(HDC dc, HRGN region, int mode);
 int GetClipRgn(HDC dc, HRGN region);
 // The clip's bounding box in logical coordinates (the surface when nothing clips).
 int GetClipBox(HDC dc, RECT* box);
+// True when any part of the rectangle (logical coordinates, either corner
+// order, right and bottom edges outside) lies in the clip region.
+bool RectVisible(HDC dc, const RECT* rect);
 
 // Lines and shapes. GDI's pixel rules: a line leaves out its last point;
 // rectangles and ellipses leave out their right and bottom edges.

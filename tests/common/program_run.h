@@ -24,9 +24,9 @@ inline std::string shellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-// The program of that name in the build's bin/ folder.
-inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  std::string command = shellQuote(binaryDir().string() + "/bin/" + program);
+// The program at a path (a copy placed beside the files it looks for).
+inline ProgramResult runProgramAt(const std::string& path, const std::vector<std::string>& arguments) {
+  std::string command = shellQuote(path);
   for (const std::string& argument : arguments) command += " " + shellQuote(argument);
   command += " </dev/null 2>&1";
   ProgramResult result;
@@ -37,6 +37,11 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
   const int status = ::pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// The program of that name in the build's bin/ folder.
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  return runProgramAt(binaryDir().string() + "/bin/" + program, arguments);
 }
 
 }  // namespace kwtest

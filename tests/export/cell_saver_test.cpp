@@ -36,6 +36,7 @@
 #include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"
 #include "tests/export/kit/export_kit.h"
+#include "tests/export/kit/package_cells.h"
 #include "tests/export/runtime/runtime_test_files.h"
 #include "tests/kwlib/kit/map_kit.h"
 
@@ -46,17 +47,6 @@ namespace wb = kwlib::workbench;
 using export_kit::ChartBuilder;
 
 constexpr std::uint16_t kPoint = 1651, kLine = 1652, kArea = 1653;
-
-// Every line of the catalogue text that names a cell: file name → the rest.
-std::map<std::string, std::string> cellLines(const std::string& catalogue) {
-  std::map<std::string, std::string> lines;
-  std::istringstream in(catalogue);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t blank = line.find(' ');
-    if (blank != std::string::npos) lines[line.substr(0, blank)] = line.substr(blank + 1);
-  }
-  return lines;
-}
 
 std::set<std::string> filesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -109,32 +99,9 @@ class CellSaver : public export_kit::ExportKit {
     return EstimateChartSize(chart);
   }
 
-  // Opens the package with a catalogue of its cell lines; the objects of
-  // every member by file name.
+  // The objects of every member of the package, read back by the workbench.
   std::map<std::string, std::uint32_t> memberObjects(wb::QnmMap& map) {
-    kwtest::CatalogText text(true);
-    text.key("#title:", "Saver").extent(47.01, 9.49, 46.99, 9.51, 47.0, 9.5, 10000);
-    std::istringstream in(catalogue);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) text.line(line);
-    const fs::path catalog = folder / "catalogue" / "Catalog";
-    fs::create_directories(catalog.parent_path());
-    std::ofstream(catalog, std::ios::binary) << text.text();
-    const std::string catalogPath = catalog.string();
-    const char* paths[] = {catalogPath.c_str()};
-    EXPECT_EQ(ZipReplaceFiles(package.c_str(), 1, paths), 1);
-    EXPECT_EQ(map.Open(package.c_str(), nullptr, nullptr), 1);
-    std::map<std::string, std::uint32_t> objects;
-    for (const auto& [file, rest] : cellLines(catalogue)) {
-      wb::KwDataCell* cell = nullptr;
-      EXPECT_GE(map.CellCache().GetCell(file.c_str(), &cell), 0) << file;
-      if (!cell) continue;
-      std::uint32_t count = 0;
-      for (std::uint32_t r = 1; r < dynamic_cast<wb::CDataCell*>(cell)->store().objectCount() + 1; ++r)
-        if (cell->IsObject(r)) ++count;
-      objects[file] = count;
-    }
-    return objects;
+    return export_kit::PackageCellObjects(package, catalogue, folder, map);
   }
 
   fs::path folder;
@@ -186,7 +153,7 @@ TEST_F(CellSaver, ALayerWithinTheLimitIsOneCellNamedLikeIt) {
   _chart_* cellList = workChart(export_kit::kPaperChartId, (folder / "cells").string());
   saveLayer(chart, 1 << 20, 0, 0, cellList);
 
-  ASSERT_EQ(cellLines(catalogue).size(), 1u) << catalogue;
+  ASSERT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 1u) << catalogue;
   const std::regex line(R"(\n0300a3_A\.qnm (4[67]\.\d{5}) (9\.\d{5}) (4[67]\.\d{5}) (9\.\d{5}) 0 0 7\n)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(catalogue, m, line)) << catalogue;
@@ -224,7 +191,7 @@ TEST_F(CellSaver, TheWholeChartLimitWritesOneUntidiedCellWithoutACellListEntry) 
   b.lineFeature(kLine, b.line({b.edge(a, m), b.edge(m, z)}));
   _chart_* cellList = workChart(export_kit::kPaperChartId, (folder / "cells").string());
   saveLayer(chart, kWholeChartLimit, 2, 0, cellList);
-  ASSERT_EQ(cellLines(catalogue).count("Coverage.qnm"), 1u) << catalogue;
+  ASSERT_EQ(export_kit::CatalogueCellLines(catalogue).count("Coverage.qnm"), 1u) << catalogue;
   EXPECT_TRUE(liveRows(cellList, kArea).empty());
   wb::QnmMap map;
   const auto objects = memberObjects(map);
@@ -270,7 +237,7 @@ TEST_F(CellSaver, CutsFollowTheSizeOfTheHalves) {
     saveLayer(chart, limit, 0);
     std::map<std::string, std::uint32_t> expectedLines;
     for (const auto& [file, count] : k.cells) expectedLines[file] = 0;
-    const auto lines = cellLines(catalogue);
+    const auto lines = export_kit::CatalogueCellLines(catalogue);
     ASSERT_EQ(lines.size(), k.cells.size()) << catalogue;
     for (const auto& [file, rest] : lines) {
       EXPECT_EQ(k.cells.count(file), 1u) << file;
@@ -312,7 +279,7 @@ TEST_F(CellSaver, OptionFourKeepsEveryDcfAndTheWholeLayer) {
     std::set<std::string> expected = {"map.qnm"};
     if (options & 4) expected.insert({"__0200a0_P.dcf", "0200a0_P010.dcf", "0200a0_P011.dcf"});
     EXPECT_EQ(filesIn(folder), expected);
-    EXPECT_EQ(cellLines(catalogue).size(), 2u);
+    EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 2u);
   }
 }
 
@@ -364,7 +331,7 @@ TEST_F(CellSaver, TheCellCarriesTheScaleRangeItsObjectsShare) {
   ChartBuilder b(chart, paperChart());
   b.setInt(b.pointFeature(kPoint, b.node(100, 100)), 133, 50000);
   saveLayer(chart, 1 << 20, 0, 0, nullptr, 100000, 1000);
-  const auto lines = cellLines(catalogue);
+  const auto lines = export_kit::CatalogueCellLines(catalogue);
   ASSERT_EQ(lines.count("0400b1_S.qnm"), 1u);
   EXPECT_TRUE(lines.at("0400b1_S.qnm").ends_with(" 1000 50000 7")) << catalogue;
 }
@@ -533,7 +500,7 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     b.pointFeature(kPoint, b.node(10, 10));
     catalogue.clear();
     saveLayer(chart, 1 << 20, 0);
-    EXPECT_EQ(cellLines(catalogue).size(), 1u);
+    EXPECT_EQ(export_kit::CatalogueCellLines(catalogue).size(), 1u);
     EXPECT_EQ(ExportErrorNumber(), 25);
     EXPECT_TRUE(m_record.printed("***** cannot add 0700e2_Z to " + package));
     EXPECT_TRUE(fs::exists(folder / "0700e2_Z.qnm"));
@@ -576,7 +543,7 @@ TEST_F(CellSaver, FailuresOfTheSplitAreReportedWithTheirNumbers) {
     saveLayer(chart, limit, 0);
     EXPECT_EQ(ExportErrorNumber(), 11);
     EXPECT_TRUE(m_record.printed("***** cannot fill zone 1 in " + name));
-    const auto lines = cellLines(catalogue);
+    const auto lines = export_kit::CatalogueCellLines(catalogue);
     EXPECT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.count("0800f1_H011.qnm"), 1u) << catalogue;
   }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "tests/common/program_run.h"
+#include "tests/kwlib/zip_fixture.h"
 
 #include "platform/win/codepage.h"
 #include "tests/qc/qc_fixture.h"
@@ -40,7 +41,7 @@ TEST(QcProgram, MapThatCannotBeAdded) {
   EXPECT_EQ(result.output, "Map " + path + " is not loaded");
 }
 
-// The program reads no resource catalogue: its POI section stops at the
+// Without "Resources.rsr" beside the program its POI section stops at the
 // catalogue line, which names the program's path.
 TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   kwtest::TempFolder folder;
@@ -71,6 +72,32 @@ TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   const auto noTowns = KitMap().member("Kit.tnm", qctest::townSearch({u"Kit"}, {})).write(folder.path() / "c");
   EXPECT_EQ(runProgram({"MapFile=" + noTowns.string()}).exitCode, 0);
   EXPECT_EQ(kwtest::readFile(folder.path() / "c" / "Kit.ltown"), "\xFF\xFE");
+}
+
+// A copy of the program beside a resource catalogue whose POI dictionary
+// knows two of the kit's three POI codes: the POI list is written with the
+// unknown code's line, and the dictionary's cache is left beside the program.
+TEST(QcProgram, ChecksPoiCodesAgainstTheResourceCatalogueBesideIt) {
+  kwtest::TempFolder folder;
+  const auto program = folder.path() / "bin" / "QNM_QC";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(kwtest::binaryDir() / "bin" / "QNM_QC", program);
+  const std::u16string catalogue =
+      u"\xFEFF<Catalog><dictionary Topic=\"GeneralPOI\" FileName=\"GeneralPOI.xml\"/></Catalog>";
+  const std::u16string dictionary =
+      u"\xFEFF<XML><objects><category code=\"1\" flags=\"0b0\">"
+      u"<obj code=\"100\" flags=\"0b0\"/><obj code=\"200\" flags=\"0b0\"/></category></objects></XML>";
+  ASSERT_TRUE(kwtest::makeZip((program.parent_path() / "Resources.rsr").string(),
+                              {{"ResCatalog.xml", utf16le(catalogue)}, {"GeneralPOI.xml", utf16le(dictionary)}}));
+  const auto path = KitMap().write(folder.path());
+  const Result result = kwtest::runProgramAt(program.string(), {"MapFile=" + path.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string log = kwtest::readFile(folder.path() / "Kit.log");
+  EXPECT_EQ(log.find(utf16le(u"Resources.rsr")), std::string::npos);
+  const std::string pois = kwtest::readFile(folder.path() / "Kit.lpoi");
+  EXPECT_NE(pois.find(utf16le(u"Error! Unknown POI object code 300.")), std::string::npos);
+  EXPECT_EQ(pois.find(utf16le(u"Error! Unknown POI object code 100.")), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(program.parent_path() / "GeneralPOI.bxml"));
 }
 
 TEST(QcProgram, ReportThatCannotBeWrittenFailsTheRun) {

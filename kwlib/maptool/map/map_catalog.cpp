@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "kwlib/maptool/std_file.h"
-#include "kwlib/maptool/map/str_dict.h"
+#include "kwlib/xml/str_dict.h"
 #include "kwlib/maptool/text/codepage.h"
 
 namespace kwlib::maptool {

@@ -8,38 +8,6 @@ namespace kwlib::maptool {
 namespace {
 
 template <typename Char>
-double toDouble(const Char* text, const Char** end) {
-  double integer = 0, fraction = 0, divisor = 1;
-  bool negative = false, inFraction = false, started = false;
-  static const Char empty[1] = {0};
-  const Char* p = text ? text : empty;
-  for (;; ++p) {
-    const Char c = *p;
-    if (c < 9 || c > 57) break;
-    if (c == ' ' || c == '\t') {
-      if (started) break;
-      continue;
-    }
-    started = true;
-    if (c == '-') negative = true;
-    else if (c == '.' || c == ',') inFraction = true;
-    else if (c >= '0' && c <= '9') {
-      if (inFraction) {
-        fraction = fraction * 10 + (c - '0');
-        divisor *= 10;
-      } else {
-        integer = integer * 10 + (c - '0');
-      }
-    } else {
-      break;
-    }
-  }
-  if (end) *end = text ? p : nullptr;
-  const double value = integer + fraction / divisor;
-  return negative ? -value : value;
-}
-
-template <typename Char>
 bool hasPrefix(const Char* prefix, std::uint32_t* outLength, const Char* text) {
   if (!prefix || !*prefix) {
     if (outLength) *outLength = 0;
@@ -86,8 +54,8 @@ int wstr_Compare(const char16_t* first, const char16_t* second, bool caseSensiti
   return detail::compareFolded(first, second, wchar_ToUpper, nullptr);
 }
 
-double str_ToDouble(const char* text, const char** end) { return toDouble(text, end); }
-double wstr_ToDouble(const char16_t* text, const char16_t** end) { return toDouble(text, end); }
+double str_ToDouble(const char* text, const char** end) { return detail::decimalNumber(text, end); }
+double wstr_ToDouble(const char16_t* text, const char16_t** end) { return detail::decimalNumber(text, end); }
 std::int32_t str_ToAngle(const char* text) { return degreesToAngle(str_ToDouble(text)); }
 std::int32_t wstr_ToAngle(const char16_t* text) { return degreesToAngle(wstr_ToDouble(text)); }
 

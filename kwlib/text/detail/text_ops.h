@@ -84,4 +84,39 @@ int compareFolded(const Char* first, const Char* second, Fold fold, std::uint32_
   }
 }
 
+// A decimal number: blanks skipped before the first digit, sign or separator
+// and ending the number after; "-" anywhere makes it negative; "." or ","
+// starts the fraction; characters outside 9..57 or not listed end it.
+template <typename Char>
+double decimalNumber(const Char* text, const Char** end) {
+  double integer = 0, fraction = 0, divisor = 1;
+  bool negative = false, inFraction = false, started = false;
+  static const Char empty[1] = {0};
+  const Char* p = text ? text : empty;
+  for (;; ++p) {
+    const Char c = *p;
+    if (c < 9 || c > 57) break;
+    if (c == ' ' || c == '\t') {
+      if (started) break;
+      continue;
+    }
+    started = true;
+    if (c == '-') negative = true;
+    else if (c == '.' || c == ',') inFraction = true;
+    else if (c >= '0' && c <= '9') {
+      if (inFraction) {
+        fraction = fraction * 10 + (c - '0');
+        divisor *= 10;
+      } else {
+        integer = integer * 10 + (c - '0');
+      }
+    } else {
+      break;
+    }
+  }
+  if (end) *end = text ? p : nullptr;
+  const double value = integer + fraction / divisor;
+  return negative ? -value : value;
+}
+
 }  // namespace kwlib::detail

@@ -19,11 +19,10 @@
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_loader.h"
 #include "platform/win/files.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/dictionary/dict_tree.h"
 #include "support/geodesy/mercator.h"
 #include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
+#include "tests/export/kit/noaa_dictionary.h"
 #include "tests/export/runtime/cell_counter.h"
 #include "tests/export/runtime/data_cell_check.h"
 #include "tests/export/runtime/runtime_test_files.h"
@@ -38,16 +37,7 @@ class NoaaChartImport : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = runtime_test::scratchFolder() / "noaa";
     std::filesystem::create_directories(s_folder);
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
-    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    source.replace(source.find("int4 version 3;"), 15, "int4 version 33;");
-    char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileText(source.c_str(), error);
-    ASSERT_TRUE(tree) << error;
-    std::snprintf(tree->title, sizeof tree->title, "S57_3Eng");
-    std::snprintf(tree->folder, sizeof tree->folder, "%s/", s_folder.c_str());
-    ASSERT_EQ(Dict_WriteDic(tree), 0);
-    Dict_FreeTree(tree);
+    export_kit::writeNoaaDictionary(s_folder);
     platform::win::setProgramFolderForTesting(s_folder);
   }
   static void TearDownTestSuite() {

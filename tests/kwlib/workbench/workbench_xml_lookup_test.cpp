@@ -132,3 +132,26 @@ TEST_F(XmlLookup, NodeValues) {
 }
 
 }  // namespace
+
+// The workbench's lookup over a document its parser and index builder made:
+// texts and binary values of one attribute in the order the lookup expects.
+TEST(XmlLookupParsed, FindsParsedAndIndexedNodes) {
+  cXmlDoc doc;
+  cXmlDoc_Init(&doc);
+  ASSERT_TRUE(cXmlDoc_Parse(&doc,
+                            u"<catalog name=\"alpha\"><item id=\"05\"/><item id=\"7\" name=\"Beta\"/>"
+                            u"<item size=\"2,5\"/></catalog>",
+                            u"res", nullptr));
+  const char16_t* const integers[] = {u"id"};
+  const char16_t* const reals[] = {u"size"};
+  ASSERT_TRUE(cXmlDoc_ConvertValues(&doc, kXmlConvertDecimal, 1, integers));
+  ASSERT_TRUE(cXmlDoc_ConvertValues(&doc, kXmlConvertReal, 1, reals));
+  ASSERT_TRUE(cXmlDoc_BuildIndex(&doc));
+  const cXmlValue five{1, 5, 0, nullptr}, half{3, 0, 2.5, nullptr}, beta{4, 0, 0, u"beta"};
+  EXPECT_EQ(cXmlDoc_Find(&doc, u"RES", u"Catalog", nullptr, nullptr), 0);
+  EXPECT_EQ(cXmlDoc_Find(&doc, u"res", u"item", u"id", &five), 1);
+  EXPECT_EQ(cXmlDoc_Find(&doc, u"res", u"item", u"NAME", &beta), 3);
+  EXPECT_EQ(cXmlDoc_Find(&doc, u"res", u"item", u"size", &half), 4);
+  EXPECT_EQ(cXmlDoc_Find(&doc, u"res", u"item", u"id", &beta), -1);
+  cXmlDoc_Clear(&doc);
+}

@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 
@@ -119,6 +120,37 @@ TEST_F(GdiRegions, CoordinatesNearTheIntegerLimitsStayUsable) {
   const HRGN shifted = keep(CreateRectRgn(0, 0, 10, 10));
   EXPECT_EQ(OffsetRgn(shifted, -20, 5), SIMPLEREGION);
   EXPECT_EQ(boxOf(shifted), (RECT{-20, 5, -10, 15}));
+}
+
+TEST_F(GdiRegions, RectVisibleAsksWhetherAnyPartLiesInTheClip) {
+  QImage image(100, 80, QImage::Format_ARGB32);
+  const HDC dc = createImageDC(image);
+  ASSERT_TRUE(dc);
+  const HRGN clip = keep(CreateRectRgn(20, 10, 40, 30));
+  ASSERT_EQ(SelectClipRgn(dc, clip), SIMPLEREGION);
+  const struct {
+    RECT rect;
+    bool visible;
+  } cases[] = {
+      {{0, 0, 21, 11}, true},           // reaches the clip's first pixel
+      {{0, 0, 20, 10}, false},          // right and bottom edges lie outside
+      {{39, 29, 60, 60}, true},
+      {{40, 0, 60, 60}, false},
+      {{60, 60, 30, 20}, true},         // corners in either order
+      {{25, 15, 25, 20}, false},        // empty
+      {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, true},
+      {{INT_MIN, 0, -5, 50}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RectVisible(dc, &c.rect), c.visible) << c.rect.left << "," << c.rect.top;
+  // The viewport origin moves logical rectangles.
+  SetViewportOrgEx(dc, 15, 0, nullptr);
+  const RECT moved{0, 0, 6, 11};
+  EXPECT_TRUE(RectVisible(dc, &moved));
+  SelectClipRgn(dc, nullptr);
+  const RECT outside{200, 0, 300, 10};
+  EXPECT_FALSE(RectVisible(dc, &outside));  // no clip: the surface
+  EXPECT_FALSE(RectVisible(nullptr, &moved));
+  EXPECT_TRUE(DeleteDC(dc));
 }
 
 }  // namespace

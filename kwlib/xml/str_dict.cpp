@@ -1,4 +1,4 @@
-#include "kwlib/maptool/map/str_dict.h"
+#include "kwlib/xml/str_dict.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kwlib/array/detail/array_ops.h"
+#include "kwlib/text/detail/text_ops.h"
 #include "kwlib/text/text.h"
 #include "platform/bytes/byte_io.h"
 
@@ -55,7 +56,64 @@ std::int32_t addNarrow(cStrDict* dictionary, const char* text, std::uint32_t len
   return static_cast<std::int32_t>(offset);
 }
 
+std::int32_t addWide(cStrDict* dictionary, const char16_t* text, std::uint32_t length) {
+  std::uint32_t offset = 0;
+  auto* at = static_cast<char16_t*>(kwlib::detail::arrayAddMany(&dictionary->wide, length + 1, nullptr, &offset));
+  if (!at) return -1;
+  std::copy(text, text + length, at);
+  at[length] = 0;
+  return static_cast<std::int32_t>(offset);
+}
+
+int compareWideTexts(const cStrDict* dictionary, const char16_t* first, const char16_t* second) {
+  if (dictionary->caseSensitive) return kwlib::detail::compareFolded(first, second, [](char16_t c) { return c; }, nullptr);
+  return kwlib::detail::compareFolded(first, second, wchar_ToUpper, nullptr);
+}
+
 }  // namespace
+
+void cStrDict_Init(cStrDict* dictionary) {
+  cArray_Init(&dictionary->index, 8, 256);
+  cArray_Init(&dictionary->wide, 2, 512);
+  cArray_Init(&dictionary->narrow, 1, 512);
+  dictionary->caseSensitive = 0;
+}
+
+void cStrDict_Free(cStrDict* dictionary) {
+  cArray_Free(&dictionary->index);
+  cArray_Free(&dictionary->wide);
+  cArray_Free(&dictionary->narrow);
+}
+
+const char16_t* cStrDict_WideTextAt(const cStrDict* dictionary, std::int32_t offset) {
+  if (offset < 0 || static_cast<std::uint32_t>(offset) >= dictionary->wide.count || !dictionary->wide.items ||
+      dictionary->wide.itemSize != 2)
+    return nullptr;
+  return static_cast<const char16_t*>(dictionary->wide.items) + offset;
+}
+
+std::int32_t cStrDict_FindOrAddWide(cStrDict* dictionary, const char16_t* text, std::uint32_t length) {
+  if (!text && length) return -1;
+  const std::u16string copy(text ? text : u"", length);
+  std::uint32_t low = 0, high = dictionary->index.count;
+  while (low < high) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    const char16_t* stored = cStrDict_WideTextAt(dictionary, entryOffset(entryAt(dictionary, middle)));
+    const int order = stored ? compareWideTexts(dictionary, copy.c_str(), stored) : 1;
+    if (order == 0) {
+      storeU32le(entryAt(dictionary, middle) + 4, 0xFFFFFFFFu);
+      return entryOffset(entryAt(dictionary, middle));
+    }
+    if (order < 0) high = middle;
+    else low = middle + 1;
+  }
+  const std::int32_t offset = addWide(dictionary, copy.c_str(), length);
+  if (offset < 0) return -1;
+  std::uint8_t entry[kEntrySize];
+  storeU32le(entry, static_cast<std::uint32_t>(offset));
+  storeU32le(entry + 4, 0xFFFFFFFFu);
+  return cArray_InsertN(&dictionary->index, low, 1, entry) ? offset : -1;
+}
 
 const char* cStrDict_TextAt(const cStrDict* dictionary, std::int32_t offset) {
   if (offset < 0 || static_cast<std::uint32_t>(offset) >= dictionary->narrow.count || !dictionary->narrow.items)

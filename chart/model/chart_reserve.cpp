@@ -1,0 +1,32 @@
+#include "chart/model/chart_reserve.h"
+
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_table.h"
+
+int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
+                         std::int32_t areas, std::int32_t objects) {
+  if (!chart) return 1;
+  ChTopology* topology = &chart->topology;
+  int failed = 0;
+  if (nodes > 0) failed |= ch_ReserveNodes(topology, nodes);
+  if (edges > 0) failed |= ch_ReserveEdges(topology, edges);
+  if (lines > 0) failed |= ch_ReserveLines(topology, lines);
+  if (areas > 0) failed |= ch_ReserveAreas(topology, areas);
+  if (ChFeatureTable* table = chart->featureTable) {
+    if (objects > 0) {
+      failed |= ChartReserveObjects(chart, objects);
+      table->flags |= kChReservedRowsMark;
+    } else if (objects == 0) {
+      table->flags &= ~kChReservedRowsMark;
+      ch_NumberFeatures(table);
+    }
+  }
+  // Reserved element slots are used in order: creation appends while any
+  // element room is reserved.
+  if (nodes != 0 || edges != 0 || lines != 0 || areas != 0) {
+    topology->flags |= kChTopoAppendOnly;
+  } else {
+    topology->flags &= ~kChTopoAppendOnly;
+  }
+  return failed != 0 ? 1 : 0;
+}

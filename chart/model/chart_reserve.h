@@ -1,0 +1,28 @@
+#pragma once
+// Reserving room in a chart before a bulk of objects and elements is added:
+// the element tables grow once, and the feature table gets dead rows with
+// attribute blocks of their own that the working-chart object creation
+// hands out in order.
+
+#include <cstdint>
+
+#include "chart/model/chart_handle.h"
+
+// Set on the feature table while reserved rows are handed out: new rows get
+// no user value (the objects are numbered when the reservation ends).
+inline constexpr std::uint32_t kChReservedRowsMark = 0x40000000;
+
+// Appends count zeroed (dead) rows to the feature table with their link,
+// identifier and (when present) user-value entries, and as many new
+// attribute blocks, every record keeping its own block. 0; 1 for a missing
+// table, a count beyond the table's limit or a failed allocation (what was
+// grown before it stays).
+int ChartReserveObjects(_chart_* chart, std::int32_t count);
+
+// Positive counts reserve room for that many more nodes, edges, lines and
+// areas; the topology's append-only flag is set when any of the four counts
+// is non-zero, else cleared. A positive object count reserves rows
+// (ChartReserveObjects) and sets kChReservedRowsMark; 0 clears the mark and
+// numbers the objects. 0, or 1 when a reservation failed.
+int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
+                         std::int32_t areas, std::int32_t objects);

@@ -1,0 +1,282 @@
+#include "export/catalogue_writer.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+#include "appcore/app_version.h"
+#include "chart/model/chart_handle.h"
+#include "export/export_state.h"
+#include "export/work_folder.h"
+#include "export/runtime/zip_members.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "support/geodesy/projection.h"
+
+namespace {
+
+constexpr std::size_t kCatalogueTextMost = 96;
+constexpr std::size_t kChartTitleMost = 128;
+constexpr std::size_t kMapListLineMost = 127;
+
+CatalogueClockFn g_catalogueClock = nullptr;
+bool g_failNextCatalogueAdd = false;
+
+// x + 0.5 truncated towards zero, kept within 32 bits.
+std::int32_t roundedScale(double value) {
+  const double rounded = value + 0.5;
+  if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  if (rounded <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+    return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(rounded);
+}
+
+bool endsWithNoCase(const std::string& text, const char* suffix) {
+  const std::size_t n = std::char_traits<char>::length(suffix);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) !=
+        std::tolower(static_cast<unsigned char>(suffix[i])))
+      return false;
+  return true;
+}
+
+std::size_t fileNameStart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The chart's file name without folder and without a final ".dcf".
+std::string chartTitleFromPath(const std::string& chartPath) {
+  std::string name = chartPath.substr(fileNameStart(chartPath));
+  if (endsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
+  if (name.size() > kChartTitleMost) name.resize(kChartTitleMost);
+  return name;
+}
+
+// Leading blanks and tabs, trailing blanks, CR and LF removed.
+std::string trimmedMapListLine(std::string line) {
+  if (line.size() > kMapListLineMost) line.resize(kMapListLineMost);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \r\n");
+  return line.substr(first, last + 1 - first);
+}
+
+// "#$" lines of the map list beside the output (with the global town search
+// of a map that is not itself a region map); nothing without the file.
+std::string mapListLines(const std::string& outputPath, const std::string& baseName, int mapKind) {
+  std::ifstream list(ReplacePathExtension(outputPath, ".MapList.txt"), std::ios::binary);
+  if (!list) return {};
+  std::string lines;
+  if (mapKind != 1) lines += "#searchGlobalTowns:" + baseName + ".sdt\n";
+  std::string line;
+  while (std::getline(list, line)) {
+    std::string entry = trimmedMapListLine(line);
+    if (entry.empty()) continue;
+    if (endsWithNoCase(entry, ".qnm")) entry.resize(entry.size() - 4);
+    lines += "#$" + entry + ".qnm\n";
+  }
+  return lines;
+}
+
+}  // namespace
+
+CatalogueScales CatalogueScalePair(double chartScale) {
+  CatalogueScales scales;
+  if (chartScale < 20000) {
+    scales.scaMax = roundedScale(50 * chartScale);
+    scales.extent = scales.scaMax / 2;
+  } else if (chartScale < 50000) {
+    scales.scaMax = roundedScale(37.5 * chartScale);
+    scales.extent = scales.scaMax / 3;
+  } else if (chartScale < 200000) {
+    const std::int32_t base = roundedScale(10 * chartScale);
+    scales.scaMax = base + base / 2;
+    scales.extent = base / 2;
+  } else if (chartScale < 500000) {
+    scales.scaMax = roundedScale(15 * chartScale);
+    scales.extent = roundedScale(scales.scaMax / 3.75);
+  } else {
+    scales.scaMax = roundedScale(20 * chartScale);
+    scales.extent = scales.scaMax / 2;
+  }
+  return scales;
+}
+
+void SetCatalogueClock(CatalogueClockFn clock) { g_catalogueClock = clock; }
+
+CatalogueDate CatalogueToday() {
+  if (g_catalogueClock) return g_catalogueClock();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CatalogueDate{local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+}
+
+std::string CatalogueProductVersion() {
+  std::string version = GetAppVersionString("ProductVersion");
+  StdStrReplaceAll(version, ", ", ".");
+  return version;
+}
+
+std::string CatalogueCreatedByLine(const std::string& productVersion) {
+  if (!productVersion.empty() && std::isdigit(static_cast<unsigned char>(productVersion[0])))
+    return "#createdBy:WK " + productVersion;
+  return "#createdBy:" + productVersion;
+}
+
+std::string CatalogueBaseName(const std::string& outputPath) {
+  std::string name = outputPath.substr(fileNameStart(outputPath));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+std::string ReplacePathExtension(const std::string& outputPath, const char* extension) {
+  const std::size_t dot = outputPath.rfind('.');
+  const std::size_t start = fileNameStart(outputPath);
+  const std::string stem = dot != std::string::npos && dot >= start ? outputPath.substr(0, dot) : outputPath;
+  return stem + extension;
+}
+
+void CatalogueChartValues(const _chart_* chart, CatalogueInputs& inputs) {
+  if (!chart || !chart->projection) return;
+  const GeodProjection& record = *chart->projection;
+  constexpr double kDegrees = 180 / std::numbers::pi;
+  inputs.chartScale = record.scale;
+  inputs.north = record.geoBounds[0] * kDegrees;
+  inputs.west = record.geoBounds[1] * kDegrees;
+  inputs.south = record.geoBounds[2] * kDegrees;
+  inputs.east = record.geoBounds[3] * kDegrees;
+  if (chart->name) inputs.chartPath = chart->name;
+}
+
+std::string CatalogueCheckedText(const std::string& text, const char* what) {
+  if (text.size() <= kCatalogueTextMost) return text;
+  ConvPrint(ConvFormat("* warning: chart %s truncated to 96 symbols", what).c_str());
+  return text.substr(0, kCatalogueTextMost);
+}
+
+void CatalogueCheckLatinTitle(const std::string& title) {
+  for (const char c : title) {
+    if (static_cast<unsigned char>(c) > 127) {
+      ConvPrint(ConvFormat("*** chart title <%s> contains non-latin symbols", title.c_str()).c_str());
+      return;
+    }
+  }
+}
+
+std::string CatalogueExtentLine(double north, double west, double south, double east, double centreLatitude,
+                                double centreLongitude, std::int32_t extentScale) {
+  const double latitude = centreLatitude >= south && centreLatitude <= north ? centreLatitude : (north + south) / 2;
+  const double longitude = centreLongitude >= west && centreLongitude <= east ? centreLongitude : (west + east) / 2;
+  return ConvFormat("\n1 %.5f %.5f %.5f %.5f %.5f %.5f %d\n", north, west, south, east, latitude, longitude,
+                    extentScale);
+}
+
+std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::string& outputPath) {
+  const CatalogueDescription& d = inputs.description;
+  const std::string title =
+      CatalogueCheckedText(d.title.empty() ? chartTitleFromPath(inputs.chartPath) : d.title, "title");
+  const std::string locTitle = CatalogueCheckedText(d.locTitle, "loctitle");
+  const std::string searchName = CatalogueCheckedText(d.searchName, "search name");
+  CatalogueCheckLatinTitle(title);
+
+  const std::string base = CatalogueBaseName(outputPath);
+  const CatalogueScales scales = CatalogueScalePair(inputs.chartScale);
+  const CatalogueDate date = CatalogueToday();
+  std::string copyright = d.copyright;
+  if (copyright.empty()) copyright = d.sourceKind == 1 ? "OpenStreetMap" : "converted from Polish Format";
+
+  std::string h;
+  h += ConvFormat("#codepage:%d\n", inputs.codePage);
+  h += "#title:" + title + "\n";
+  h += "#loctitle:" + (locTitle.empty() ? title : locTitle) + "\n";
+  h += "#searchName:" + (!searchName.empty() ? searchName : !locTitle.empty() ? locTitle : title) + "\n";
+  h += "#copyright:" + copyright + "\n";
+  h += ConvFormat("#version:%d\n#subversion:%d\n", d.version, d.subversion);
+  h += ConvFormat("#scale:%d\n", roundedScale(inputs.chartScale));
+  h += ConvFormat("#issueDate:%02d.%02d.%04d\n", date.day, date.month, date.year);
+  h += CatalogueCreatedByLine(inputs.productVersion) + "\n";
+  h += ConvFormat("#scamax:%d\n", d.scaMax != 0 ? d.scaMax : scales.scaMax);
+  h += "#coverage:Coverage.qnm\n";
+  if (!d.overviewMap.empty()) h += "#overviewMap:" + d.overviewMap + "\n";
+  h += ConvFormat("#uniqueid:%d\n", static_cast<std::int32_t>(d.uniqueId));
+  if (d.leftTraffic == 1) h += "#lefttraffic:1\n";
+  if (d.liteVersion == 1) h += "#liteversion:1\n";
+  h += std::string("#roadClassified:") + (inputs.roadClassified ? "1" : "0") + "\n";
+  if (inputs.secondaryRouter) h += "#subRouter:SubRouter.qnm\n#loadableSubRouter:" + base + ".nxy\n";
+  if (d.sourceKind != 0) h += ConvFormat("#convertedBy:%d\n", d.sourceKind);
+  if (!d.defaultTown.empty()) h += "#defTown:" + d.defaultTown + "\n";
+  h += "#roads:" + base + ".ist\n";
+  h += "#residentRouter:" + base + ".nch\n";
+  h += "#loadableRouter:" + base + ".nxi\n";
+  h += "#mapTowns:" + base + ".tnm\n";
+  h += "#buildPictures:" + base + ".bpic\n";
+  h += "#roadPictures:" + base + ".rpic\n";
+  h += "#presKWMap:" + base + ".xml\n";
+  h += "#country:" + d.country + "\n";
+  if (!d.fontName.empty()) h += "#fontName:" + d.fontName + "\n";
+  h += "#mainTown:" + d.mainTown + "\n";
+  if (d.scaleCoeffTowns != 0) h += ConvFormat("#scaleCoeffTowns:%d\n", d.scaleCoeffTowns);
+  if (d.scaleCoeffRoads != 0) h += ConvFormat("#scaleCoeffRoads:%d\n", d.scaleCoeffRoads);
+  h += "#speedLimits:" + base + ".sl\n";
+  h += "#jamStatData:" + base + ".jvs\n";
+  h += "#3Dmodels:" + base + ".dc3\n";
+  if (inputs.districtsWritten) h += "#districts:Districts.qnm\n";
+  h += inputs.poiLines;
+  if (d.mapKind == 2) h += "#generalMap:1\n";
+  if (d.mapKind == 1) h += "#regionMap:1\n#searchGlobalTowns:" + base + ".sdt\n";
+  h += mapListLines(outputPath, base, d.mapKind);
+  h += CatalogueExtentLine(inputs.north, inputs.west, inputs.south, inputs.east, d.centreLatitude,
+                           d.centreLongitude, scales.extent);
+  return h;
+}
+
+bool WriteCatalogueMember(const std::string& text, const std::string& workFolder, const std::string& outputPath) {
+  const std::string path = workFolder + "/Catalog";
+  if (!WriteCrLfTextFile(path, text)) {
+    SetExportErrorNumber(55);
+    ConvPrint("***** cannot create Catalog");
+    return false;
+  }
+  const bool failed = std::exchange(g_failNextCatalogueAdd, false);
+  if (failed) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+  if (failed || !AddWorkFileToPackage(outputPath, path)) {
+    SetExportErrorNumber(56);
+    ConvPrint("*** cannot add Catalog");
+    return false;
+  }
+  return true;
+}
+
+void FailNextCatalogueAddForTesting() { g_failNextCatalogueAdd = true; }
+
+void AddCatalogueSideFiles(const std::string& outputPath) {
+  for (const char* extension : {".sl", ".dc3"}) {
+    const std::string path = ReplacePathExtension(outputPath, extension);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) continue;
+    const char* files[] = {path.c_str()};
+    if (ZipReplaceFiles(outputPath.c_str(), 1, files) == 0) {
+      SetExportErrorNumber(66);
+      ConvPrint(("*** cannot add " + path).c_str());
+    }
+  }
+}
+
+void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath, const std::string& workFolder) {
+  const std::string header = BuildCatalogueHeader(inputs, outputPath);
+  AddCatalogueSideFiles(outputPath);
+  WriteCatalogueMember(header + inputs.writerLines, workFolder, outputPath);
+}

@@ -1,0 +1,119 @@
+#include "export/chart_reduction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "export/cell_member.h"
+#include "export/cell_saver.h"
+#include "export/cell_zones.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/feature_rows.h"
+#include "export/layer_cell_copy.h"
+#include "export/runtime/zip_members.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+
+namespace {
+
+void removeReductionFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Closes the chart and opens the backup under the chart's former name; the
+// time from the close to the renaming goes to the close-and-reopen counter.
+_chart_* reloadFromBackup(_chart_* chart, const std::string& backup, const std::string& name) {
+  const std::uint32_t token = ConvCloseChart(chart);
+  const auto start = std::chrono::steady_clock::now();
+  _chart_* reopened = ConvOpenChart(backup.c_str(), token);
+  if (!reopened) {
+    ConvPrint(("***** cannot restore " + backup).c_str());
+    return nullptr;
+  }
+  RenameChart(reopened, name.c_str());
+  AddExportPhaseTime(kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
+  return reopened;
+}
+
+// Saves the chart as the backup; on failure the chart is closed, as no
+// caller may go on with a chart the file does not hold.
+bool saveBackup(_chart_* chart, const std::string& folder, const std::string& backup) {
+  const int error = Load_SaveChartDcf(chart, backup.c_str());
+  if (error == 0) return true;
+  ConvPrint(ConvFormat("***** errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName).c_str());
+  Load_CloseChart(chart);
+  return false;
+}
+
+class UseCounts {
+ public:
+  UseCounts(ToolHeap* heap, const ChFeatureTable* table) : m_heap(heap), m_counts(CountAttrBlockUse(heap, table)) {}
+  ~UseCounts() {
+    if (m_counts) Tool_HeapFree(m_heap, m_counts);
+  }
+  UseCounts(const UseCounts&) = delete;
+  UseCounts& operator=(const UseCounts&) = delete;
+  std::uint32_t* get() const { return m_counts; }
+
+ private:
+  ToolHeap* m_heap;
+  std::uint32_t* m_counts;
+};
+
+}  // namespace
+
+_chart_* RemoveFeaturesAndReload(_chart_* chart, const char* workFolder, ToolHeap* heap, std::int32_t count,
+                                 const std::int32_t* rows, std::uint32_t flags, const char* caption) {
+  if (!chart || !chart->featureTable) return nullptr;
+  if (count < 0 || (count > 0 && !rows)) count = 0;
+  const std::string name = chart->name ? chart->name : "";
+  const std::string folder = workFolder ? workFolder : "";
+  const std::string backup = folder + "/" + kReloadBackupName;
+  ConvProgressStart(caption ? caption : "", count + 1);
+  {
+    // Rows and attribute blocks keep their places across a round trip, so
+    // the counts taken here stay valid for the later chunks.
+    UseCounts counts(heap, chart->featureTable);
+    ConvProgressStep();
+    if ((flags & export_options::kSwap) && count > kReloadChunkRows) {
+      for (std::int32_t start = 0;; start += kReloadChunkRows) {
+        const std::int32_t chunk = std::min(kReloadChunkRows, count - start);
+        DeleteFeatureRows(chunk, chart, rows + start, counts.get());
+        if (start + chunk >= count) break;
+        if (!saveBackup(chart, folder, backup)) return nullptr;
+        if (!(chart = reloadFromBackup(chart, backup, name))) return nullptr;
+      }
+    } else {
+      DeleteFeatureRows(count, chart, rows, counts.get());
+    }
+  }
+  if (!saveBackup(chart, folder, backup)) return nullptr;
+  if (!(chart = reloadFromBackup(chart, backup, name))) return nullptr;
+  removeReductionFile(backup);
+  return chart;
+}
+
+int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
+                    std::int32_t count, const char* workFolder, std::uint32_t flags) {
+  const std::string folder = workFolder ? workFolder : "";
+  const std::string dcf = folder + "/HEIMRK.dcf", member = folder + "/HEIMRK.qnm";
+  _chart_* cell = CopyLayerCell(chart, dcf.c_str(), count, rows, 0, 0, flags);
+  if (!cell) return 0;
+  const auto [north, west, south, east] = CellGeoBox(cell);
+  catalogue = ConvFormat("\n#heightmarks on\nHEIMRK.qnm %.5f %.5f %.5f %.5f 0 0 0\n#heightmarks off\n", north, west,
+                         south, east);
+  const int saved = Load_SaveChartDcf(cell, dcf.c_str());
+  Load_CloseChart(cell);
+  if (saved != 0) return 0;
+  if (WriteCellMember(dcf.c_str(), member.c_str(), 0) != 0) return 0;
+  if (!(flags & export_options::kKeepDcf)) removeReductionFile(dcf);
+  const char* members[] = {member.c_str()};
+  if (ZipReplaceFiles(outputPath, 1, members) != 1) return 0;
+  removeReductionFile(member);
+  return 1;
+}

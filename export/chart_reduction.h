@@ -1,0 +1,32 @@
+#pragma once
+// Removing groups of objects from the export's chart with a round trip of
+// the chart through a DCF file in the working folder (in chunks in swap
+// mode, so that memory is given back early), and the height-mark cell
+// "HEIMRK" with its catalogue block.
+
+#include <cstdint>
+#include <string>
+
+#include "chart/model/chart_handle.h"
+#include "support/tool/tool_heap.h"
+
+// Rows deleted between two round trips in swap mode.
+inline constexpr std::int32_t kReloadChunkRows = 200000;
+// The backup file in the working folder.
+inline constexpr char kReloadBackupName[] = "____~~~src.dcf";
+
+// Deletes the rows (from the end of each chunk) and goes on with the chart
+// saved, closed and reopened under its own name. In swap mode (flag 0x800)
+// more than 200000 rows are deleted in chunks with a round trip after each
+// but the last. The reopened chart, or null after "***** errorcode=%d
+// saving <folder>/____~~~src.dcf" or "***** cannot restore <backup>"; the
+// chart passed in is invalid afterwards in every case.
+_chart_* RemoveFeaturesAndReload(_chart_* chart, const char* workFolder, ToolHeap* heap, std::int32_t count,
+                                 const std::int32_t* rows, std::uint32_t flags, const char* caption);
+
+// Writes the listed height marks as the member "HEIMRK.qnm" of the package
+// and puts the block "\n#heightmarks on\nHEIMRK.qnm N W S E 0 0 0\n
+// #heightmarks off\n" into the catalogue lines (also when the member fails).
+// Flag 4 keeps "HEIMRK.dcf". 1 when the member was added, else 0.
+int SaveHeightMarks(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
+                    std::int32_t count, const char* workFolder, std::uint32_t flags);

@@ -1,0 +1,40 @@
+#pragma once
+// The layer cell copy: a group of objects of the export's source chart
+// becomes a new cell chart in the cell dictionary (1650), with cell classes,
+// the attributes the packaged map keeps, UTF-16 texts, styles, colours and
+// road-number labels rewritten, and the objects that would show nothing
+// dropped.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "chart/model/chart_handle.h"
+
+inline constexpr int kCellDictionaryId = 1650;
+
+// A working chart in the cell dictionary under the path, on the source
+// chart's projection, with room for the counts; null with the creation's
+// message in error.
+_chart_* CreateCellWorkChart(const _chart_* source, const char* path, std::int64_t points, std::int64_t lines,
+                             std::int64_t areas, std::string& error);
+// Ends a working chart's fill mode (the loading marks of its feature table
+// and topology) and numbers its objects.
+void EndWorkChartFill(_chart_* chart);
+
+// The cell chart of the objects at the rows, named after the cell path, or
+// null (no dictionary 1650, the chart not made, out of memory, or no object
+// left). The scale defaults are the layer's: objects repeating them lose
+// the attribute. Options read: 0x400 (levels and tag texts kept).
+_chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count, const std::int32_t* rows,
+                       std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::uint32_t options);
+
+// A text in the national form of UTF-16: the bytes 27 and 2, the UTF-16
+// units (little-endian) and a zero unit.
+std::vector<std::uint8_t> NationalTextBytes(std::u16string_view text);
+
+// The 24-bit colour value of a text "#" + hexadecimal digits with red and
+// blue exchanged (red in bits 0-7, blue in bits 16-23); false when the text
+// does not parse.
+bool ColourTextToCellColour(std::u16string_view text, std::int32_t* colour);

@@ -1,0 +1,137 @@
+#include "export/package_finishing.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "export/address_search.h"
+#include "export/export_state.h"
+#include "export/qnm_export.h"
+#include "export/router_writer.h"
+#include "export/runtime/ctx_router.h"
+#include "export/runtime/zip_members.h"
+#include "export/town_search.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kErrorRouterNdx = 57;
+constexpr int kErrorAddressSearch = 58, kErrorAddIst = 59;
+constexpr int kErrorTownSearch = 60, kErrorAddTnm = 62;
+
+void removeLoose(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// One search writer's file: its message printed as a warning when it was
+// written, else as an error; a written file added to the package.
+void addSearchFile(const std::string& packagePath, int (*build)(const char*, std::string*), const char* extension,
+                   int buildError, int addError, const char* addMessage) {
+  std::string message;
+  const int result = build(packagePath.c_str(), &message);
+  if (!message.empty()) {
+    if (result == 1) {
+      ConvPrint(ConvFormat("* warning: %s", message.c_str()).c_str());
+    } else {
+      SetExportErrorNumber(buildError);
+      ConvPrint(ConvFormat("*** %s", message.c_str()).c_str());
+    }
+  }
+  if (!(result & 1)) return;
+  const std::string file = fs::path(packagePath).replace_extension(extension).string();
+  const char* files[] = {file.c_str()};
+  if (ZipReplaceFiles(packagePath.c_str(), 1, files) == 1) {
+    removeLoose(file);
+    return;
+  }
+  SetExportErrorNumber(addError);
+  ConvPrint(addMessage);
+}
+
+}  // namespace
+
+bool AddPackageMember(const std::string& packagePath, const std::string& filePath, int errorNumber) {
+  const char* files[] = {filePath.c_str()};
+  if (ZipReplaceFiles(packagePath.c_str(), 1, files) == 1) {
+    removeLoose(filePath);
+    return true;
+  }
+  SetExportErrorNumber(errorNumber);
+  ConvPrint(ConvFormat("*** cannot add %s to %s", filePath.c_str(), packagePath.c_str()).c_str());
+  return false;
+}
+
+std::string PathWithoutQnm(const std::string& path) {
+  if (path.size() < 4) return path;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".qnm" ? path.substr(0, path.size() - 4) : path;
+}
+
+void FinishPackage(const std::string& packagePath, int routerBits, bool addressListEmpty) {
+  if (!(routerBits & kRouterWritten)) return;
+  if (AddRouterNdxToQNM(packagePath.c_str()) != 0) {
+    SetExportErrorNumber(kErrorRouterNdx);
+    ConvPrint("*** cannot create Router.ndx");
+  }
+  if ((routerBits & kRouterHasStreets) || !addressListEmpty)
+    addSearchFile(packagePath, BuildAddressSearch, ".ist", kErrorAddressSearch, kErrorAddIst,
+                  "*** cannot add IST file");
+  addSearchFile(packagePath, BuildTownSearch, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
+  const std::string base = PathWithoutQnm(packagePath);
+  for (const char* extension : {".poi", ".scm", ".tsn"}) removeLoose(base + extension);
+}
+
+void MovePackageToBadZip(const std::string& packagePath, int errorNumber) {
+  const std::string bad = packagePath + ".bad.zip";
+  removeLoose(bad);
+  std::error_code ignored;
+  fs::rename(packagePath, bad, ignored);
+  ConvPrint(ConvFormat("*** error #%d saving QNM. Result saved with .qnm.bad.zip extension.", errorNumber).c_str());
+}
+
+std::string FormatSavingTime(const std::string& packagePath, std::int64_t milliseconds) {
+  const auto seconds = static_cast<int>(milliseconds / 1000);
+  if (seconds < 3600)
+    return ConvFormat("%s -- saving time %d'%02d\"", packagePath.c_str(), seconds / 60, seconds % 60);
+  return ConvFormat("%s -- saving time %dh%02d'%02d\"", packagePath.c_str(), seconds / 3600, seconds / 60 % 60,
+                    seconds % 60);
+}
+
+PreviousPackage PreviousPackage::setAside(const std::string& packagePath) {
+  PreviousPackage previous;
+  std::error_code failed;
+  if (!fs::is_regular_file(packagePath, failed)) {
+    removeLoose(packagePath);
+    return previous;
+  }
+  const std::string kept = PreviousPackagePath(packagePath);
+  removeLoose(kept);
+  fs::rename(packagePath, kept, failed);
+  if (failed) {
+    removeLoose(packagePath);
+    return previous;
+  }
+  previous.m_packagePath = packagePath;
+  previous.m_keptPath = kept;
+  return previous;
+}
+
+void PreviousPackage::restore() {
+  if (m_keptPath.empty()) return;
+  removeLoose(m_packagePath);
+  std::error_code ignored;
+  fs::rename(m_keptPath, m_packagePath, ignored);
+  m_keptPath.clear();
+}
+
+void PreviousPackage::discard() {
+  if (m_keptPath.empty()) return;
+  removeLoose(m_keptPath);
+  m_keptPath.clear();
+}
+
+std::string PreviousPackagePath(const std::string& outputPath) { return outputPath + ".previous"; }

@@ -1,0 +1,47 @@
+#pragma once
+// The end of an export: the route index and search data of the finished
+// package, members added from loose files, the previous package kept until
+// the new one is complete, the ".bad.zip" name of a package with errors, and
+// the saving-time line.
+
+#include <cstdint>
+#include <string>
+
+inline constexpr int kErrorAddAddressFile = 44;
+inline constexpr int kErrorAddressFile = 45;
+
+// Adds the file to the package and deletes it; otherwise "*** cannot add %s
+// to %s" (file, package) with the error number, and the file stays.
+bool AddPackageMember(const std::string& packagePath, const std::string& filePath, int errorNumber);
+
+// The route index ("Router.ndx"), the address search (when the router asked
+// for it or there are addresses) and the town search of a package whose
+// router was written, then the loose ".poi", ".scm" and ".tsn" files
+// removed. Failures set their error numbers; the steps go on.
+void FinishPackage(const std::string& packagePath, int routerBits, bool addressListEmpty);
+
+// The path less a final ".qnm" in any letter case.
+std::string PathWithoutQnm(const std::string& path);
+
+// Moves the package to "<package>.bad.zip" (replacing an older one) and
+// says so with the error number.
+void MovePackageToBadZip(const std::string& packagePath, int errorNumber);
+
+// "%s -- saving time %d'%02d\"" below an hour, else with hours.
+std::string FormatSavingTime(const std::string& packagePath, std::int64_t milliseconds);
+
+// The package that was at the output path before an export: moved aside
+// when the export begins to write, put back when it fails, deleted when it
+// succeeds.
+class PreviousPackage {
+ public:
+  PreviousPackage() = default;
+  // Moves an existing package aside (nothing when there is none).
+  static PreviousPackage setAside(const std::string& packagePath);
+  // Puts it back over whatever the failed export left.
+  void restore();
+  void discard();
+
+ private:
+  std::string m_packagePath, m_keptPath;
+};

@@ -1,0 +1,73 @@
+#include "export/poi_export.h"
+
+#include <cstring>
+
+#include "chart/model/feature_table.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/export_texts.h"
+#include "export/poi_objects.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+
+namespace {
+
+constexpr std::size_t kCategoryNameMost = PoiCategoryTable::kEntryBytes - 1;
+constexpr std::size_t kDisplayNameBuffer = 256;
+constexpr char kSettlementCategory[] = "settlement";
+
+}  // namespace
+
+void CollectPoiCategories(const PoiExportInputs& in) {
+  const std::int64_t start = PoiNowNs();
+  PoiCategoryTable& table = *in.categories;
+  table.clear();
+  ChFeatureTable* features = in.chart->featureTable;
+  ConvProgressStart("Analyzing POI ...", ch_FeatureCount(features));
+  char buffer[kCategoryTextBuffer];
+  char display[kDisplayNameBuffer];
+  for (std::int32_t row = 0; features && row < features->rowCount && !table.full(); ++row) {
+    const ChFeature& record = features->records[row];
+    if (!(record.flags & kChFeatureLive) || !ch_FeatureHasGeometry(&record)) continue;
+    ConvProgressStep();
+    const ChFeature* object = PoiLevelObject(in, row);
+    if (!object) continue;
+    const char* category = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer);
+    if (!category) continue;
+    char name[PoiCategoryTable::kEntryBytes] = {};
+    std::strncpy(name, category, kCategoryNameMost);
+    if (table.position(name) != 0) continue;
+    if (LookupLibraryText(nullptr, display, in.rules, name, in.language, in.codePage, false, nullptr,
+                          sizeof display))
+      table.add(name);
+  }
+  if (in.flags & export_options::kSettlementPoisOnly) {
+    const bool settlements = table.position(kSettlementCategory) != 0;
+    table.clear();
+    if (settlements) table.add(kSettlementCategory);
+  }
+  ConvPrint(ConvFormat("TP Analysing POIs: %d ms", PoiElapsedMs(start)).c_str());
+}
+
+void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines) {
+  if (!in.chart || !in.categories || !in.categories->valid()) return;
+  CollectPoiCategories(in);
+  const std::int32_t features = ch_FeatureCount(in.chart->featureTable);
+  ConvProgressStart("Saving POI ...", features * static_cast<std::int32_t>(in.categories->size() + 3));
+  SavePoiContainers(in, catalogueLines);
+  SavePoiLists(in, catalogueLines);
+}
+
+std::string PoiContainerFileName(const std::string& outputPath, const char* extension) {
+  const std::size_t slash = outputPath.find_last_of("/\\");
+  std::string name = outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name + extension;
+}
+
+std::string PoiListHeader(const char* displayName, std::int32_t codePage, std::int32_t listType) {
+  if (listType == 0) return ConvFormat("1|%s|%d\n", displayName, codePage);
+  if (listType == 1001) return ConvFormat("1|%s|%d|ZizeDeza01:8|65|%d\n", displayName, codePage, listType);
+  return ConvFormat("1|%s|%d|||%d\n", displayName, codePage, listType);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The point objects of a packaged map written a second time, in the forms
+// the navigation product searches: three point-object containers (general
+// POIs, traffic signs, speed cameras) and one text list per POI category
+// ("#*" members). Only objects at the POI level of the map take part. Each
+// written member adds its line to the catalogue.
+
+#include <cstdint>
+#include <string>
+
+class DictHandle;
+class PoiCategoryTable;
+struct ChFeature;
+struct GraphDict_t;
+struct _chart_;
+
+// The display level an object had before the scale levels were separated.
+using PoiDisplayLevelFn = int (*)(const ChFeature* object, const DictHandle* dictionary);
+
+struct PoiExportInputs {
+  _chart_* chart = nullptr;
+  // Rebuilt here to hold the category names (attribute 61068).
+  PoiCategoryTable* categories = nullptr;
+  // The compiled conversion rules: display names and list types of the categories.
+  const GraphDict_t* rules = nullptr;
+  const char* language = "";
+  std::int32_t codePage = 0;
+  std::string workFolder;
+  std::string outputPath;
+  std::uint32_t flags = 0;
+  // The largest display level of the map and how an object's level is read.
+  int poiLevel = 0;
+  PoiDisplayLevelFn displayLevel = nullptr;
+  // The map's names in the export code page: the town of a POI without one.
+  std::string searchName, locTitle, title;
+};
+
+// Fills the category table with the category names of the objects at the POI
+// level that have a display name (at most 1024, sorted); with option 0x20
+// only "settlement" stays, when present.
+void CollectPoiCategories(const PoiExportInputs& in);
+// Writes the three containers that take at least one point, appending
+// "#mapPoi:", "#traffSigns:" and "#speedCams:" lines.
+void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines);
+// Writes one list per category of the table that gives a line, from the last
+// category to the first, appending "#*<category>.txt" lines.
+void SavePoiLists(const PoiExportInputs& in, std::string& catalogueLines);
+// The whole step: categories, containers, lists.
+void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines);
+
+// The container's file name: the output file name without folder, cut at its
+// first ".", with the extension.
+std::string PoiContainerFileName(const std::string& outputPath, const char* extension);
+// The first line of a POI list for its display name, code page and list type.
+std::string PoiListHeader(const char* displayName, std::int32_t codePage, std::int32_t listType);

@@ -1,0 +1,850 @@
+#include "export/qnm_export.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "export/cell_zones.h"
+#include "export/address_member_writer.h"
+#include "export/export_description.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/export_texts.h"
+#include "export/graphic_styles.h"
+#include "export/package_finishing.h"
+#include "export/record_orders.h"
+#include "export/router_writer.h"
+#include "export/town_search.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/attr_values.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/object_services.h"
+#include "import/conv/work_chart.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kCityDictionary = 64003;
+constexpr std::int32_t kCellDictionary = 1650;
+constexpr std::uint16_t kDescriptionClass = 60870, kDistrictClass = 60900, kBuildingPartClass = 60063,
+                        kBuildingClass = 60060, kOutlineClass = 60030, kHeightMarkClass = 1669,
+                        kNoPassageClass = 1666, kCoverageClass = 302, kBackgroundClass = 500, kAddressClass = 60020,
+                        kRoadClass = 60160, kNameClassA = 504, kNameClassB = 1667;
+constexpr std::int32_t kLevelAttr = 1703, kLowestLevelAttr = 61230, kPriorityAttr = 1653, kHiddenAttr = 1675,
+                       kScaMinAttr = 133, kScaMaxAttr = 132, kRoadClassAttr = 17508, kHeightAttr = 17550,
+                       kCodePageAttr = 61069, kExtraLevelAttr = 61080, kNameAttr = 102, kColourAttr = 1656,
+                       kLineStyleAttr = 17538;
+constexpr std::int32_t kSeparatedLevel = 50;
+constexpr std::size_t kMaxDistinctLevels = 11;
+constexpr std::int32_t kAbsentPriority = 0x7FFFFFFF;
+constexpr std::int32_t kPriorityRangeLimit = 4001;
+constexpr std::int32_t kAddressPriority = 31999;
+constexpr std::int32_t kNearestScale = 0x7FFFFFFE;
+constexpr std::size_t kEdgeUsersConsidered = 256;
+
+ExportClockFn g_clock = nullptr;
+ExportWaitCursorFn g_waitCursor = nullptr;
+
+std::int64_t nowMs() {
+  if (g_clock) return g_clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void showWaitCursor() {
+  if (g_waitCursor) g_waitCursor();
+}
+
+void removeExportFile(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// Geometry kinds of a feature: its reference's element kind, 0 without.
+std::uint32_t geometryOf(const ChFeature* record) {
+  if ((record->flags & kChFeatureGeomKindMask) == kChGeomNone) return 0;
+  return chRefBits(record->geomRef) & 0xF;
+}
+
+std::optional<double> exportNumber(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
+
+bool isHidden(const ChFeature* record) { return exportNumber(record, kHiddenAttr).value_or(0) == 1; }
+
+bool isNameClass(int code) { return code == kNameClassA || code == kNameClassB; }
+// Name objects, also those entered as street names.
+bool isTextRecord(int code) { return isNameClass(code) || code == kObjectNameClass; }
+
+// Minimum and maximum of the priorities of one kind of object.
+struct PriorityRange {
+  std::int32_t min = INT_MAX, max = INT_MIN;
+  void add(std::int32_t value) {
+    min = std::min(min, value);
+    max = std::max(max, value);
+  }
+  bool empty() const { return min > max; }
+  std::int32_t range() const { return empty() ? 0 : max - min; }
+  // Rank of a priority within the kind, or past the range when absent.
+  std::int32_t rank(std::int32_t priority) const {
+    return priority == kAbsentPriority ? range() + 2 : priority - (empty() ? 0 : min) + 1;
+  }
+};
+
+enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
+
+class QnmExport {
+ public:
+  QnmExport(_chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules, const char* language,
+            int codePage, int cellSize, const std::int32_t* excluded, int grid, std::uint32_t flags)
+      : m_chart(chart),
+        m_graph(graph),
+        m_output(outputPath ? outputPath : ""),
+        m_rules(rules),
+        m_language(language ? language : ""),
+        m_codePage(codePage),
+        m_cellSize(static_cast<std::uint32_t>(cellSize)),
+        m_grid(grid),
+        m_flags(flags),
+        m_steps(CurrentExportSteps()),
+        m_workFolder(ExportWorkFolder(m_output)) {
+    if (excluded && excluded[0] > 0) m_excluded.assign(excluded + 1, excluded + 1 + excluded[0]);
+    m_hasExcluded = excluded != nullptr;
+  }
+
+  int run();
+
+ private:
+  // Ends the export: 0 after the message.
+  int fail(const std::string& message) {
+    if (!message.empty()) ConvPrint(message.c_str());
+    return 0;
+  }
+  int missing(const char* step) {
+    return fail(ConvFormat("***** the export step '%s' is not part of this build", step));
+  }
+  void timing(const char* format) {
+    const std::int64_t now = nowMs();
+    ConvPrint(ConvFormat(format, static_cast<int>(now - m_lastTiming)).c_str());
+    m_lastTiming = now;
+  }
+  ChFeatureTable* table() const { return m_chart->featureTable; }
+  DictHandle* dictionary() const { return ch_ChartDictionary(m_chart->featureTable, 0); }
+  ChFeature* feature(std::int32_t row) const { return ch_FeatureAt(m_chart->featureTable, row); }
+
+  int body();
+  bool checkDictionary();
+  bool analyse();
+  void analyseFeature(ChFeature* record, std::int32_t row);
+  void lendBuildingPriority(ChFeature* building, std::int32_t priority);
+  void addCategory(const ChFeature* record);
+  void addBackground();
+  void readDescriptionAndEmbed();
+  void createCellList();
+  bool saveBuildings();
+  bool saveHeightMarks();
+  bool removeHidden();
+  bool prepareScaleLevels();
+  std::int32_t levelScale(const ChFeature* record) const;
+  bool reload(std::vector<std::int32_t>& rows, const char* caption);
+  bool buildObjectTable();
+  bool prepareLevels();
+  void rankObjects();
+  bool saveLayers();
+  bool saveMultiLevelLayers();
+  bool saveSingleLevelLayers();
+  void saveCellList();
+  void saveAddresses();
+  void cleanUp();
+  int saveRouter();
+
+  _chart_* m_chart;
+  GraphDict_t* m_graph;
+  const std::string m_output;
+  const DictNode* m_rules;
+  const std::string m_language;
+  int m_codePage;
+  const std::uint32_t m_cellSize;
+  const int m_grid;
+  std::uint32_t m_flags;
+  const ExportSteps m_steps;
+  const std::string m_workFolder;
+  std::vector<std::int32_t> m_excluded;
+  bool m_hasExcluded = false;
+
+  std::int64_t m_start = 0, m_lastTiming = 0;
+  bool m_folderCreated = false;
+  ToolHeap* m_heap = nullptr;
+  std::unique_ptr<PoiCategoryTable> m_categories;
+  int m_previousProgress = 0;
+  bool m_progressSwitched = false;
+  bool m_swapFailed = false;
+  PreviousPackage m_previous;
+
+  // Analysis.
+  std::int32_t m_partCount = 0, m_districtCount = 0;
+  std::int32_t m_descriptionRow = -1;
+  std::int32_t m_highestLevel = 0, m_lowestLevel = INT_MAX;
+  std::int32_t m_coverageRow = -1, m_coverageLevel = 0;
+  PriorityRange m_priorities[4];
+  ExportDescription m_description;
+
+  _chart_* m_cellList = nullptr;
+  std::string m_buildingLines, m_heightMarkLines, m_backgroundLines, m_catalogue;
+
+  // Object table.
+  std::vector<ExportObjectRecord> m_objects;
+  std::vector<std::int32_t> m_levels;
+  std::int32_t m_tableCoverage = 0;
+  bool m_roadClassified = false;
+  std::vector<std::int32_t> m_addressRows;
+  std::vector<std::int32_t> m_heightMarkRows;
+  int m_routerBits = 0;
+};
+
+bool QnmExport::checkDictionary() {
+  DictHandle* first = ch_ChartDictionary(table(), 0);
+  if (first == nullptr || ch_ChartDictionary(table(), 1) != nullptr || Dict_GetVersion(first) % 10 != 3) {
+    ConvPrint("***** unsupported dictionary, Zazo Zeva required");
+    return false;
+  }
+  return true;
+}
+
+void QnmExport::lendBuildingPriority(ChFeature* building, std::int32_t priority) {
+  const ChAreaRecord& area = m_chart->topology.tables->areas.records[chRefIndex(building->geomRef)];
+  if (area.refCount < 1) return;
+  const ChElementRef ring = area.refs[0];
+  std::int32_t edge = chRefIndex(ring);
+  if (!(ring & 2)) {
+    const ChLineRecord& line = m_chart->topology.tables->lines.records[edge];
+    if (line.refCount < 1) return;
+    edge = chRefIndex(line.refs[0]);
+  }
+  std::uint32_t rows[kEdgeUsersConsidered];
+  const std::int32_t count =
+      ch_CopyElementFeatures(m_chart, kChKindEdge, edge, rows, static_cast<std::int32_t>(kEdgeUsersConsidered));
+  for (std::int32_t k = 0; k < count; ++k) {
+    ChFeature* user = feature(static_cast<std::int32_t>(rows[k]));
+    if (ch_GetFeatureCode(user) != kOutlineClass) continue;
+    const auto own = exportNumber(user, kPriorityAttr);
+    if (own && *own != priority) ConvSetObjNumber(dictionary(), user, kPriorityAttr, priority, table(), 0);
+  }
+}
+
+void QnmExport::addCategory(const ChFeature* record) {
+  if (m_categories->full()) return;
+  char category[kCategoryTextBuffer];
+  const char* text = GetPoiCategoryText(dictionary(), record, category);
+  if (text == nullptr) return;
+  char display[PoiCategoryTable::kEntryBytes];
+  if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
+                      sizeof display) &&
+      m_categories->position(display) == 0)
+    m_categories->add(display);
+}
+
+void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
+  const int code = ch_GetFeatureCode(record);
+  if (code == kBuildingPartClass) ++m_partCount;
+  if (code == kDistrictClass) ++m_districtCount;
+  if (code == kDescriptionClass && m_descriptionRow < 0) {
+    m_descriptionRow = row;
+    if (m_codePage == 0) m_codePage = DescriptionCodePage(dictionary(), record);
+    return;
+  }
+  const std::uint32_t geometry = geometryOf(record);
+  if (geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) return;
+  if (isHidden(record)) return;
+  const auto priority = exportNumber(record, kPriorityAttr);
+  if (code == kBuildingClass && geometry == kChKindArea && priority)
+    lendBuildingPriority(record, static_cast<std::int32_t>(*priority));
+  if (const auto level = exportNumber(record, kLevelAttr)) {
+    m_highestLevel = std::max(m_highestLevel, static_cast<std::int32_t>(*level));
+    if (code == kCoverageClass && geometry == kChKindArea) {
+      m_coverageRow = row;
+      m_coverageLevel = static_cast<std::int32_t>(*level);
+    }
+  }
+  if (const auto lowest = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
+                                                             : exportNumber(record, kLevelAttr))
+    m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
+  if (priority) {
+    const PriorityKind kind = isNameClass(code) || code == kAddressClass ? kTextKind
+                              : geometry == kChKindNode                 ? kPointKind
+                              : geometry == kChKindLine                 ? kLineKind
+                                                                        : kAreaKind;
+    m_priorities[kind].add(static_cast<std::int32_t>(*priority));
+  }
+  if (m_steps.displayLevel(record, dictionary()) != 0) addCategory(record);
+}
+
+bool QnmExport::analyse() {
+  for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
+    analyseFeature(record, ch_FeatureRow(table(), record));
+    ConvProgressStep();
+  }
+  if (m_descriptionRow < 0) return fail(ConvFormat("***** no chart description in %s", m_output.c_str())), false;
+  return true;
+}
+
+void QnmExport::addBackground() {
+  if (m_coverageRow < 0 || m_coverageLevel != m_highestLevel) return;
+  ChFeature* background = ch_CreateFeature(kBackgroundClass, table(), dictionary());
+  if (background == nullptr) return;
+  ChFeature* coverage = feature(m_coverageRow);
+  ConvSetObjAttr(dictionary(), background, kColourAttr, "#EDEAE2", table(), 0);
+  ConvSetObjNumber(dictionary(), background, kLineStyleAttr, 21, table(), 0);
+  ConvSetObjNumber(dictionary(), background, kLevelAttr, m_highestLevel, table(), 0);
+  ConvSetObjNumber(dictionary(), background, kLowestLevelAttr, 14, table(), 0);
+  PriorityRange& areas = m_priorities[kAreaKind];
+  const std::int32_t priority = (areas.empty() ? 0 : areas.min) - 1;
+  ConvSetObjNumber(dictionary(), background, kPriorityAttr, priority, table(), 0);
+  areas.add(priority);
+  const ChElementRef geometry = coverage->geomRef;
+  ch_SetFeatureGeometry(background, 1, &geometry, m_chart);
+}
+
+void QnmExport::readDescriptionAndEmbed() {
+  m_description = ReadExportDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
+  if (m_description.uniqueId == 0 && m_steps.mapUniqueId) {
+    m_description.uniqueId = UniqueIdOf(m_output, m_description, m_steps.mapUniqueId);
+    ConvPrint(ConvFormat("* warning: assigned map unique ID %u", m_description.uniqueId).c_str());
+  }
+  timing("TP Analysing: %d ms");
+  ConvProgressStart("Embedding graphic library ...", 1);
+  EmbedGraphicStyles(m_graph, m_chart, 0);
+  timing("TP Embedding graphlib: %d ms");
+  m_previous = PreviousPackage::setAside(m_output);
+  static const char* const kKindNames[] = {"text", "point", "line", "area"};
+  for (int kind = kTextKind; kind <= kAreaKind; ++kind)
+    if (m_priorities[kind].range() >= kPriorityRangeLimit)
+      ConvPrint(ConvFormat("* warning: %s priority range too big (%d - %d)", kKindNames[kind], m_priorities[kind].min,
+                           m_priorities[kind].max)
+                    .c_str());
+  ConvProgressStep();
+}
+
+void QnmExport::createCellList() {
+  if (!(m_flags & export_options::kKeepDcf)) return;
+  const GeodProjection& p = *m_chart->projection;
+  constexpr double kDegrees = 57.29577951308232;
+  std::string error;
+  m_cellList = ConvCreateWorkChart(p.initCentreLat * kDegrees, p.initCentreLon * kDegrees, p.initParam * kDegrees,
+                                   p.scale, static_cast<std::int32_t>(p.unitsPerMm + 0.5), kCellDictionary, 3000, 3000,
+                                   3000, 0, (m_workFolder + "/___CellList.dcf").c_str(), error);
+  if (m_cellList == nullptr) ConvPrint(error.c_str());
+  else if (m_cellList->projection->code == p.code) *m_cellList->projection = p;
+}
+
+bool QnmExport::reload(std::vector<std::int32_t>& rows, const char* caption) {
+  if (!m_steps.removeFeaturesAndReload) return missing("RemoveFeaturesAndReload"), false;
+  m_chart = m_steps.removeFeaturesAndReload(m_chart, m_workFolder.c_str(), m_heap,
+                                            static_cast<std::int32_t>(rows.size()), rows.data(), m_flags, caption);
+  return m_chart != nullptr;
+}
+
+bool QnmExport::saveBuildings() {
+  ConvProgressStart("Preparing buildings ...", ch_FeatureCount(table()));
+  std::vector<std::int32_t> parts, buildings, marks, kept;
+  std::int32_t largestScaMin = 0;
+  for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
+    ConvProgressStep();
+    const std::int32_t row = ch_FeatureRow(table(), record);
+    const int code = ch_GetFeatureCode(record);
+    const std::uint32_t geometry = geometryOf(record);
+    const bool visible = !isHidden(record);
+    if (code == kBuildingPartClass) {
+      parts.push_back(row);
+    } else if (((code == kBuildingClass && geometry == kChKindArea) || (code == kOutlineClass && geometry == kChKindLine)) &&
+               exportNumber(record, kLevelAttr).value_or(-1) == m_highestLevel && visible) {
+      buildings.push_back(row);
+      auto scaMin = exportNumber(record, kScaMinAttr);
+      if (!scaMin) {
+        const auto level = exportNumber(record, kLowestLevelAttr).value_or(m_highestLevel);
+        if (const std::int32_t scale = GraphDict_GetLevelScale(m_graph, static_cast<int>(level)); scale != 0) {
+          ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
+          scaMin = scale;
+        }
+      }
+      if (scaMin) largestScaMin = std::max(largestScaMin, static_cast<std::int32_t>(*scaMin));
+    } else if (code == kHeightMarkClass && (geometry == kChKindNode || geometry == kChKindLine) &&
+               exportNumber(record, kHeightAttr) && visible) {
+      marks.push_back(row);
+    } else if (code != kDescriptionClass && code != kCoverageClass) {
+      kept.push_back(row);
+    }
+  }
+  timing("TP Prepare buildings: %d ms");
+  if (!buildings.empty()) {
+    if (!m_steps.saveBuildingCells) return missing("SaveBuildingCells"), false;
+    const std::string sourcePath = m_chart->name ? m_chart->name : "";
+    const std::string swapPath = m_workFolder + "/____~~~src_builds.dcf";
+    if (m_flags & export_options::kSwap) {
+      removeExportFile(swapPath);
+      if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0)
+        return fail(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str())), false;
+      if (!reload(kept, "Preparing buildings ...")) return false;
+    }
+    m_steps.saveBuildingCells(static_cast<std::int32_t>(buildings.size()), buildings.data(), m_heap, m_chart,
+                              m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
+                              m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
+    if (m_flags & export_options::kSwap) {
+      const std::uint32_t token = ConvCloseChart(m_chart);
+      m_chart = ConvOpenChart(swapPath.c_str(), token);
+      if (m_chart == nullptr) return fail("***** cannot restore " + swapPath), false;
+      RenameChart(m_chart, sourcePath.c_str());
+      removeExportFile(swapPath);
+    }
+    buildings.insert(buildings.end(), parts.begin(), parts.end());
+    if (!reload(buildings, "Clearing buildings ...")) return false;
+    timing("TP Saving buildings: %d ms");
+  }
+  m_heightMarkRows = std::move(marks);
+  return true;
+}
+
+bool QnmExport::saveHeightMarks() {
+  if (m_heightMarkRows.empty()) return true;
+  if (!m_steps.saveHeightMarks) return missing("SaveHeightMarks"), false;
+  if (m_steps.saveHeightMarks(m_output.c_str(), m_chart, m_heightMarkLines, m_heightMarkRows.data(),
+                              static_cast<std::int32_t>(m_heightMarkRows.size()), m_workFolder.c_str(), m_flags) == 0)
+    m_heightMarkLines.clear();
+  return reload(m_heightMarkRows, "Clearing height marks ...");
+}
+
+bool QnmExport::removeHidden() {
+  std::vector<std::int32_t> rows;
+  for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
+    const int code = ch_GetFeatureCode(record);
+    if (isHidden(record) && code != kNoPassageClass && code != kDistrictClass)
+      rows.push_back(ch_FeatureRow(table(), record));
+  }
+  return rows.empty() || reload(rows, "Clearing hidden ...");
+}
+
+// The SCAMIN a feature at the highest level gets (0: none).
+std::int32_t QnmExport::levelScale(const ChFeature* record) const {
+  if (m_lowestLevel != m_highestLevel) {
+    const auto level = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
+                                                          : exportNumber(record, kLevelAttr);
+    if (!level) return 0;
+    if (*level == m_lowestLevel) return kNearestScale;
+    return GraphDict_GetLevelScale(m_graph, static_cast<int>(*level));
+  }
+  const auto roadClass = exportNumber(record, kRoadClassAttr);
+  return roadClass && *roadClass != 0 ? GraphDict_GetRoadClassScale(m_graph, static_cast<int>(*roadClass)) : 0;
+}
+
+bool QnmExport::prepareScaleLevels() {
+  if (m_highestLevel >= kSeparatedLevel) return true;
+  ConvProgressStart("Preparing scale levels ...", ch_FeatureCount(table()));
+  const bool multiLevel = m_flags & export_options::kMultiLevel;
+  std::vector<std::int32_t> upper;
+  if (multiLevel)
+    ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
+  for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
+    const auto level = exportNumber(record, kLevelAttr);
+    if (!level) continue;
+    if (multiLevel) ConvProgressStep();
+    if (*level != m_highestLevel) {
+      if (multiLevel) upper.push_back(ch_FeatureRow(table(), record));
+      continue;
+    }
+    if (exportNumber(record, kScaMinAttr) || exportNumber(record, kScaMaxAttr)) continue;
+    if (!multiLevel) {
+      if (ch_GetFeatureCode(record) != kRoadClass) continue;
+      if (m_lowestLevel != m_highestLevel && exportNumber(record, kLowestLevelAttr).value_or(-1) == m_lowestLevel) continue;
+    }
+    if (const std::int32_t scale = levelScale(record); scale != 0)
+      ConvSetObjNumber(dictionary(), record, kScaMinAttr, scale, table(), 0);
+  }
+  if (!multiLevel) return true;
+  if (!upper.empty() && !reload(upper, "Clearing upper scale levels ...")) return false;
+  if (!(m_flags & export_options::kOverviewOnly)) {
+    if (!m_steps.scaleLevels) return missing("QNMScaleLevels"), false;
+    if (m_steps.scaleLevels(m_chart, m_graph, m_flags) != 0) return false;
+  }
+  timing("TP Separating scale levels: %d ms");
+  return true;
+}
+
+bool QnmExport::buildObjectTable() {
+  m_objects.clear();
+  m_objects.reserve(static_cast<std::size_t>(ch_FeatureCount(table())));
+  std::int32_t bestCoverageLevel = 0;
+  for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
+    ConvProgressStep();
+    const std::uint32_t geometry = geometryOf(record);
+    if ((geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) || isHidden(record)) continue;
+    const std::int32_t row = ch_FeatureRow(table(), record);
+    const int code = ch_GetFeatureCode(record);
+    if (code == kCoverageClass) {
+      if (geometry == kChKindLine || geometry == kChKindArea) {
+        const auto level = static_cast<std::int32_t>(exportNumber(record, kLevelAttr).value_or(1));
+        if (level > bestCoverageLevel) {
+          bestCoverageLevel = level;
+          m_tableCoverage = row + 1;
+        } else if (level == bestCoverageLevel) {
+          m_tableCoverage = -1;
+        }
+      }
+      continue;
+    }
+    const auto level = exportNumber(record, kLevelAttr);
+    if (!level) continue;
+    ExportObjectRecord object;
+    object.row = row;
+    object.level = static_cast<std::uint16_t>(*level);
+    object.objectClass = static_cast<std::uint16_t>(code);
+    if (code == kNameClassA && geometry == kChKindLine) {
+      char text[4] = {};
+      if (GetObjAttrText(table(), record, kNameAttr, text, sizeof text) && std::strcmp(text, "#") == 0)
+        object.objectClass = kObjectNameClass;
+    }
+    object.priority = static_cast<std::int32_t>(exportNumber(record, kPriorityAttr).value_or(kAbsentPriority));
+    object.scamin = static_cast<std::int32_t>(exportNumber(record, kScaMinAttr).value_or(0));
+    object.scamax = static_cast<std::int32_t>(exportNumber(record, kScaMaxAttr).value_or(0));
+    char category[kCategoryTextBuffer], display[PoiCategoryTable::kEntryBytes];
+    if (const char* text = GetPoiCategoryText(dictionary(), record, category))
+      if (LookupRulesText(nullptr, display, m_rules, text, m_language.c_str(), m_codePage, true, nullptr,
+                          sizeof display))
+        object.category = m_categories->position(display);
+    if (std::find(m_levels.begin(), m_levels.end(), object.level) == m_levels.end()) {
+      if (m_levels.size() == kMaxDistinctLevels)
+        return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_output.c_str())), false;
+      m_levels.push_back(object.level);
+    }
+    if (code == kRoadClass && exportNumber(record, kRoadClassAttr)) m_roadClassified = true;
+    m_objects.push_back(object);
+  }
+  if (m_objects.empty() || m_levels.empty())
+    return fail("*** dataset does not contain proper objects for output (not hidden, with scale level, etc.)"), false;
+  return true;
+}
+
+bool QnmExport::prepareLevels() {
+  std::sort(m_levels.begin(), m_levels.end());
+  if (m_levels.front() >= kSeparatedLevel) m_flags |= export_options::kMultiLevel;
+  if (!(m_flags & export_options::kMultiLevel) && m_levels.size() == 1) {
+    const auto extra = exportNumber(feature(m_descriptionRow), kExtraLevelAttr);
+    if (extra && *extra > 0 && *extra < m_levels.front()) m_levels.insert(m_levels.begin(), static_cast<std::int32_t>(*extra));
+  }
+  timing("TP Preparing POIs: %d ms");
+  return true;
+}
+
+void QnmExport::rankObjects() {
+  ConvProgressStart("Saving road network ...", static_cast<std::int32_t>(m_objects.size()) + ch_FeatureCount(table()));
+  showWaitCursor();
+  const bool multiLevel = m_flags & export_options::kMultiLevel;
+  for (ExportObjectRecord& object : m_objects) {
+    ConvProgressStep();
+    const std::uint32_t geometry = geometryOf(feature(object.row));
+    const auto rank = [&](PriorityKind kind) { return m_priorities[kind].rank(object.priority); };
+    if (object.objectClass == kAddressClass) {
+      object.priority = kAddressPriority;
+      m_addressRows.push_back(object.row);
+    } else if (isTextRecord(object.objectClass)) {
+      object.priority = rank(kTextKind) + 24000;
+    } else if (geometry == kChKindNode) {
+      object.priority = rank(kPointKind) + 16000;
+      if (multiLevel) object.objectClass = kObjectPointClass;
+    } else if (geometry == kChKindLine) {
+      if (object.objectClass == kOutlineClass) {
+        object.objectClass = kBuildingClass;
+        object.priority = rank(kAreaKind);
+      } else {
+        object.priority = rank(kLineKind) + 8000;
+        if (multiLevel && object.objectClass != kRoadClass) object.objectClass = kObjectLineClass;
+      }
+    } else {
+      object.priority = rank(kAreaKind);
+      if (multiLevel && object.objectClass != kBuildingClass) object.objectClass = kObjectAreaClass;
+    }
+  }
+  std::stable_sort(m_objects.begin(), m_objects.end(), [multiLevel](const auto& a, const auto& b) {
+    return (multiLevel ? CompareObjectRecordsFields(a, b) : CompareObjectRecordsBytes(a, b)) < 0;
+  });
+}
+
+bool QnmExport::saveMultiLevelLayers() {
+  int layerNumber = 1;
+  const auto bandOf = [](const ExportObjectRecord& r) {
+    if (r.priority == kAddressPriority) return kAddressPriority;
+    const std::int32_t band = r.priority / 8000 * 8000;
+    return band != 0 ? band : (r.objectClass == kBuildingClass ? 2 : 1);
+  };
+  for (std::size_t first = 0; first < m_objects.size();) {
+    const ExportObjectRecord& head = m_objects[first];
+    const std::int32_t band = bandOf(head);
+    std::vector<std::int32_t> rows;
+    std::int32_t scamin = 0, scamax = 0x7FFFFFFF;
+    std::size_t next = first;
+    for (; next < m_objects.size(); ++next) {
+      const ExportObjectRecord& r = m_objects[next];
+      if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
+          bandOf(r) != band)
+        break;
+      ConvProgressStep();
+      rows.push_back(r.row);
+      scamin = std::max(scamin, r.scamin);
+      scamax = std::min(scamax, r.scamax);
+    }
+    const int code = head.objectClass;
+    const int splitKind = code == kBuildingClass || isNameClass(code) ? 0 : 2;
+    const std::int64_t before = nowMs();
+    m_steps.saveLayer(m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, band, m_cellSize,
+                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
+    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    const std::int64_t now = nowMs();
+    ConvPrint(ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(rows.size()), head.category,
+                         code, head.level, scamin, scamax, band, static_cast<int>(now - before))
+                  .c_str());
+    m_lastTiming = now;
+    first = next;
+  }
+  return true;
+}
+
+bool QnmExport::saveSingleLevelLayers() {
+  int layerNumber = 1;
+  for (std::size_t first = 0; first < m_objects.size();) {
+    const ExportObjectRecord& head = m_objects[first];
+    std::vector<std::int32_t> rows;
+    std::size_t next = first;
+    for (; next < m_objects.size(); ++next) {
+      const ExportObjectRecord& r = m_objects[next];
+      if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
+          r.priority != head.priority || r.scamin != head.scamin || r.scamax != head.scamax)
+        break;
+      ConvProgressStep();
+      rows.push_back(r.row);
+    }
+    const auto at = std::find(m_levels.begin(), m_levels.end(), static_cast<std::int32_t>(head.level));
+    std::int32_t scamin = head.scamin, scamax = head.scamax;
+    if (scamin == 0 && at != m_levels.end() && at != m_levels.begin())
+      scamin = GraphDict_GetLevelScale(m_graph, head.level);
+    if (scamax == 0 && at != m_levels.end() && at + 1 != m_levels.end())
+      scamax = GraphDict_GetLevelScale(m_graph, *(at + 1));
+    const int code = head.objectClass;
+    const int splitKind = code == kRoadClass ? 2 : code == kBuildingClass || isNameClass(code) ? 0 : 1;
+    m_steps.saveLayer(m_output.c_str(), m_chart, m_heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+                      m_workFolder.c_str(), head.category, code, head.level, scamin, scamax, head.priority, m_cellSize,
+                      splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
+    if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
+    first = next;
+  }
+  return true;
+}
+
+bool QnmExport::saveLayers() {
+  if (m_flags & export_options::kOverviewOnly) return true;
+  if (!m_steps.saveLayer) return missing("SaveLayer"), false;
+  ConvProgressStart("Saving layers ...", static_cast<std::int32_t>(m_objects.size()) + 1);
+  showWaitCursor();
+  const std::string swapPath = m_workFolder + "/___~~~src.dcf";
+  if (m_flags & export_options::kSwap) {
+    removeExportFile(swapPath);
+    if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0) {
+      ConvPrint(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str()).c_str());
+      m_swapFailed = true;
+      return false;
+    }
+  }
+  const bool written =
+      (m_flags & export_options::kMultiLevel) ? saveMultiLevelLayers() : saveSingleLevelLayers();
+  if ((m_flags & export_options::kSwap) && !(m_flags & export_options::kKeepDcf)) {
+    removeExportFile(swapPath);
+    removeExportFile(m_workFolder + "/____~~~src.dcf");
+  }
+  return written;
+}
+
+void QnmExport::saveCellList() {
+  if (m_cellList == nullptr) return;
+  m_cellList->featureTable->flags &= ~kConvLoadingTableMark;
+  ch_NumberFeatures(m_cellList->featureTable);
+  m_cellList->topology.flags &= ~kConvLoadingTopologyMark;
+  ConvUpdateChartBounds(m_cellList);
+  const std::string path = m_cellList->name ? m_cellList->name : m_workFolder + "/___CellList.dcf";
+  Load_SaveChartDcf(m_cellList, path.c_str());
+  Load_CloseChart(m_cellList);
+  m_cellList = nullptr;
+}
+
+void QnmExport::saveAddresses() {
+  if ((m_routerBits & kRouterWritten) && !m_addressRows.empty()) {
+    const std::string routerPath = InfRouterChartPath(m_output);
+    if (_chart_* router = Load_OpenChartFile(routerPath.c_str())) {
+      const std::string path = m_workFolder + "/address";
+      const int result = SaveAddresses(m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
+      Load_CloseChart(router);
+      if (result != kAddressesSaved) {
+        SetExportErrorNumber(kErrorAddressFile);
+        ConvPrint(result == kAddressesNoMemory ? "***** cannot create address file: no memory"
+                  : result == kAddressesNone
+                      ? "*** cannot create address file, no proper addresses"
+                      : ConvFormat("*** cannot create address file, errorcode=%d", result).c_str());
+      } else {
+        AddPackageMember(m_output, path, kErrorAddAddressFile);
+      }
+    }
+  }
+  timing("TP Saving addresses: %d ms");
+}
+
+void QnmExport::cleanUp() {
+  if (m_cellList) Load_CloseChart(m_cellList);
+  m_cellList = nullptr;
+  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) {
+    std::error_code ignored;
+    fs::remove(m_workFolder, ignored);  // a folder that still holds files stays
+  }
+}
+
+int QnmExport::body() {
+  if (!checkDictionary()) return 0;
+  if (Dict_GetVersion(dictionary()) != kCityDictionary) {
+    if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
+    return m_steps.saveSingleCell(m_output.c_str(), m_chart, m_flags);
+  }
+  std::error_code failed;
+  if (!fs::exists(m_workFolder, failed)) {
+    m_folderCreated = fs::create_directory(m_workFolder, failed);
+  }
+  if (!fs::is_directory(m_workFolder, failed))
+    return fail(ConvFormat("***** cannot create working folder %s", m_workFolder.c_str()));
+  m_heap = Tool_HeapCreate(0, 0);
+  m_categories = std::make_unique<PoiCategoryTable>(m_heap);
+  if (m_heap == nullptr || !m_categories->valid())
+    return fail(ConvFormat("***** no memory (1) for %s", m_output.c_str()));
+  m_previousProgress = ConvEnableProgress((m_flags & export_options::kShowProgress) ? 1 : 0);
+  m_progressSwitched = true;
+  ConvProgressStart("Analyzing data ...", ch_FeatureCount(table()));
+  showWaitCursor();
+  ConvPrint(ConvFormat("Source chart size %dM, swap is %s", static_cast<int>(EstimateChartSize(m_chart) >> 20),
+                       (m_flags & export_options::kSwap) ? "On" : "Off")
+                .c_str());
+  if (!m_steps.displayLevel) return missing("GetDisplayLevel");
+  if (!analyse()) return 0;
+  addBackground();
+  readDescriptionAndEmbed();
+  createCellList();
+  if (!saveBuildings() || !saveHeightMarks() || !removeHidden() || !prepareScaleLevels()) return 0;
+  if (!buildObjectTable() || !prepareLevels()) return 0;
+  rankObjects();
+  if (!m_steps.saveBackgroundAndCoverage) return missing("SaveBackgroundAndCoverage");
+  m_steps.saveBackgroundAndCoverage(m_output.c_str(), m_workFolder.c_str(), m_heap, m_chart, m_tableCoverage, m_flags,
+                                    m_backgroundLines);
+  bool districts = false;
+  if (m_districtCount != 0) {
+    if (!m_steps.saveDistricts) return missing("SaveDistricts");
+    districts = m_steps.saveDistricts(m_output.c_str(), m_chart, m_heap, m_workFolder.c_str(), m_flags) != 0;
+  }
+  m_routerBits = saveRouter();
+  m_catalogue += m_backgroundLines + m_buildingLines + m_heightMarkLines;
+  timing("TP Saving InfRouters: %d ms");
+  if (!saveLayers()) return 0;
+  saveCellList();
+  saveAddresses();
+  if (!m_steps.savePois) return missing("POI containers and lists");
+  ExportPoiJob poi{m_chart, m_categories.get(), m_rules, m_language, static_cast<std::uint32_t>(m_codePage),
+                   m_workFolder, m_output};
+  const std::string poiLines = m_steps.savePois(poi);
+  if (!m_steps.saveCatalogue) return missing("catalogue");
+  ExportCatalogueJob catalogue;
+  catalogue.description = m_description;
+  catalogue.codePage = m_codePage;
+  catalogue.chart = m_chart;
+  catalogue.roadClassified = m_roadClassified;
+  catalogue.districtsWritten = districts;
+  catalogue.secondaryRouter = (m_routerBits & kSubRouterWritten) != 0;
+  catalogue.poiLines = poiLines;
+  catalogue.writerLines = m_catalogue;
+  catalogue.outputPath = m_output;
+  catalogue.workFolder = m_workFolder;
+  m_steps.saveCatalogue(catalogue);
+  m_objects = {};
+  m_categories.reset();
+  timing("TP Saving catalog: %d ms");
+  if (m_routerBits & kRouterWritten) {
+    FinishPackage(m_output, m_routerBits, m_addressRows.empty());
+    timing("TP Saving indexes: %d ms");
+  }
+  ConvPrint(FormatExportPhaseTimes().c_str());
+  ConvPrint(FormatSavingTime(m_output, nowMs() - m_start).c_str());
+  return 1;
+}
+
+int QnmExport::saveRouter() {
+  if (!m_steps.saveRouter) return missing("SaveRouter"), 0;
+  RouterSaveJob job;
+  job.packagePath = m_output;
+  job.workFolder = m_workFolder;
+  job.heap = m_heap;
+  job.source = m_chart;
+  job.codePage = static_cast<std::uint32_t>(m_codePage);
+  job.excluded = m_hasExcluded ? &m_excluded : nullptr;
+  job.options = m_flags;
+  job.level = m_levels.back();
+  job.version = static_cast<std::uint16_t>(m_description.version);
+  job.subVersion = static_cast<std::uint16_t>(m_description.subversion);
+  job.uniqueId = m_description.uniqueId;
+  job.priorityBase = m_priorities[kLineKind].empty() ? 0 : m_priorities[kLineKind].range();
+  job.gridSize = m_grid;
+  job.catalogue = &m_catalogue;
+  return m_steps.saveRouter(job);
+}
+
+int QnmExport::run() {
+  ResetExportState();
+  m_start = m_lastTiming = nowMs();
+  const int written = body();
+  cleanUp();
+  int result = 0;
+  if (written == 1 || m_swapFailed) {
+    if (ExportErrorNumber() != 0) {
+      MovePackageToBadZip(m_output, ExportErrorNumber());
+    } else {
+      ConvProgressEnd();
+      result = written;
+    }
+  } else {
+    ConvProgressEnd();
+  }
+  if (m_progressSwitched) ConvEnableProgress(m_previousProgress);
+  m_categories.reset();
+  if (m_heap) Tool_HeapDestroy(m_heap);
+  if (result == 1) m_previous.discard();
+  else m_previous.restore();
+  return result;
+}
+
+}  // namespace
+
+int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
+            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
+            std::uint32_t flags) {
+  if (chart == nullptr || outputPath == nullptr) return 0;
+  return QnmExport(chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded, gridInfRouter,
+                   flags)
+      .run();
+}
+
+void SetExportClock(ExportClockFn clock) { g_clock = clock; }
+void SetExportWaitCursor(ExportWaitCursorFn cursor) { g_waitCursor = cursor; }

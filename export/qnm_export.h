@@ -1,0 +1,35 @@
+#pragma once
+// The export driver: one chart in the city dictionary becomes a packaged map
+// (".qnm"). SaveQNM checks and analyses the chart, prepares it (buildings,
+// height marks, hidden objects, scale levels), builds the table of the
+// objects that go into the map, hands groups of them to the writers, writes
+// the catalogue and finishes the package with its route index and search
+// data.
+
+#include <cstdint>
+#include <string>
+
+#include "chart/model/chart_handle.h"
+#include "export/export_steps.h"
+
+struct DictNode;
+struct GraphDict_t;
+
+// 1 when the package was written without error, 0 otherwise. The chart may
+// be closed and replaced while the export runs: the caller must not use its
+// handle afterwards. excluded: count, then the excluded road classes; null
+// when none.
+int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
+            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
+            std::uint32_t flags);
+
+// The clock of the "TP" lines and the saving time (milliseconds); null
+// restores the steady clock.
+using ExportClockFn = std::int64_t (*)();
+void SetExportClock(ExportClockFn clock);
+// Shown while long steps run (a no-op in batch runs); null: none.
+using ExportWaitCursorFn = void (*)();
+void SetExportWaitCursor(ExportWaitCursorFn cursor);
+
+// Where the package at the output path waits while an export replaces it.
+std::string PreviousPackagePath(const std::string& outputPath);

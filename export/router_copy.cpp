@@ -1,0 +1,222 @@
+#include "export/router_copy.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "export/address_streets.h"
+#include "export/element_copy.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/layer_cell_copy.h"
+#include "export/route/feature_attrs.h"
+#include "export/route/router_codes.h"
+#include "export/router_access.h"
+#include "export/router_data.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/attr_values.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/object_services.h"
+#include "import/conv/work_chart.h"
+
+namespace {
+
+constexpr std::int32_t kCopyLevelAttr = 1703;
+constexpr std::int16_t kSourceStreetName = static_cast<std::int16_t>(60030),
+                        kSourcePlainName = static_cast<std::int16_t>(60010),
+                        kSourceClassNo = static_cast<std::int16_t>(60407);
+constexpr std::int16_t kRouterStreetName = 102, kRouterStreetTag = 148;
+constexpr std::size_t kStreetNameUnits = 1024;
+constexpr std::size_t kMovedWordLimit = 63;
+constexpr int kErrorNoPaperChart = 17, kErrorRouterMemory = 18, kErrorRouterChart = 19, kErrorRouterCopy = 21;
+
+void trimRouterBlanks(std::u16string* text, bool leading) {
+  if (leading) {
+    const std::size_t first = text->find_first_not_of(u' ');
+    text->erase(0, first == std::u16string::npos ? text->size() : first);
+  } else {
+    const std::size_t last = text->find_last_not_of(u' ');
+    text->resize(last == std::u16string::npos ? 0 : last + 1);
+  }
+}
+
+// The line of the feature and its reference count, 0 when it has none.
+std::int32_t copyLineOf(_chart_* chart, const ChFeature* record, std::int32_t* refs) {
+  const std::int32_t line = export_router::LineOf(chart, record);
+  *refs = line ? export_router::LineRecordOf(chart, line).refCount : 0;
+  return line;
+}
+
+bool hasAttribute(const ChFeature* record, std::int16_t code) {
+  std::uint8_t type = 0;
+  return export_route::FeatureAttrData(record, code, &type) != nullptr;
+}
+
+bool sameLineRefs(const ChLineRecord& a, const ChLineRecord& b) {
+  if (a.refCount != b.refCount) return false;
+  for (std::int32_t k = 0; k < a.refCount; ++k)
+    if (chRefIndex(a.refs[k]) != chRefIndex(b.refs[k]) || ((a.refs[k] ^ b.refs[k]) & kChRefReversed)) return false;
+  return true;
+}
+
+class RouterCopy {
+ public:
+  RouterCopy(_chart_* source, _chart_* router, std::int32_t level, std::uint32_t codePage, std::uint32_t options)
+      : m_source(source), m_router(router), m_level(level), m_codePage(codePage), m_options(options) {
+    const ChElementTables& t = *source->topology.tables;
+    m_nodes.assign(static_cast<std::size_t>(t.nodes.count) + 1, 0);
+    m_edges.assign(static_cast<std::size_t>(t.edges.count) + 1, 0);
+    m_lines.assign(static_cast<std::size_t>(t.lines.count) + 1, 0);
+    m_areas.assign(static_cast<std::size_t>(t.areas.count) + 1, 0);
+    m_memo = ElementMemo{m_nodes.data(), m_edges.data(), m_lines.data(), m_areas.data()};
+  }
+
+  // The number of objects that failed to copy.
+  int copy() {
+    ChFeatureTable* table = m_source->featureTable;
+    for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+      std::int32_t refs = 0;
+      const std::int32_t line = copyLineOf(m_source, record, &refs);
+      if (line == 0 || !wanted(record, line, refs)) continue;
+      const int code = ch_GetFeatureCode(record);
+      if (!copyObject(record, line, code == export_route::kRouterServiceClass ? export_route::kRouterServiceClass : export_route::kRouterLineClass)) ++m_failed;
+    }
+    return m_failed;
+  }
+
+ private:
+  bool atLevel(const ChFeature* record) const {
+    return ConvNumberAttr(record, kCopyLevelAttr).value_or(-1) == m_level;
+  }
+
+  bool wanted(const ChFeature* record, std::int32_t line, std::int32_t refs) {
+    switch (ch_GetFeatureCode(record)) {
+      case export_route::kRouterServiceClass:
+        return atLevel(record) && refs >= 2;
+      case kSourceNoPassage: {
+        if (!atLevel(record) || refs < 2) return false;
+        const ChLineRecord& own = export_router::LineRecordOf(m_source, line);
+        if ((m_options & export_options::kSkipLongNoPassage) && refs > 2) return false;
+        if ((m_options & export_options::kSkipNoPassageOnOneEdge) && refs == 2 &&
+            chRefIndex(own.refs[0]) == chRefIndex(own.refs[1]))
+          return false;
+        for (const std::int32_t earlier : m_passageLines)
+          if (sameLineRefs(export_router::LineRecordOf(m_source, earlier), own)) return false;
+        m_passageLines.push_back(line);
+        return true;
+      }
+      case kSourceRoad:
+        return (hasAttribute(record, kSourceClassNo) || hasAttribute(record, kSourceStreetName) ||
+                hasAttribute(record, kSourcePlainName)) &&
+               atLevel(record);
+      case kSourceRoadLike:
+        return atLevel(record);
+      default:
+        return false;
+    }
+  }
+
+  bool copyObject(const ChFeature* source, std::int32_t line, std::uint16_t objectClass) {
+    const std::int32_t copied = CopyElement(&m_source->topology, kChKindLine, line, &m_router->topology, m_memo);
+    if (copied == 0) return false;
+    ChFeature* record = ConvNewObject(m_router->featureTable, objectClass);
+    if (record == nullptr) return false;
+    SetRouterAttributes(m_source, source, m_router, record, m_codePage, m_options);
+    if (ch_GetFeatureCode(source) == kSourceRoad) setStreetName(source, record);
+    const ChElementRef ref = chMakeRef(copied, kChKindLine);
+    return ch_SetFeatureGeometry(record, 1, &ref, m_router) == 0;
+  }
+
+  void setStreetName(const ChFeature* source, ChFeature* record) {
+    std::u16string name = RouterStreetName(source, m_codePage, m_options);
+    if (name.empty()) return;
+    const DictHandle* dictionary = ch_ChartDictionary(m_router->featureTable, 0);
+    ConvSetObjWide(dictionary, record, kRouterStreetName, name, m_router->featureTable, 0);
+    ConvSetObjAttr(dictionary, record, kRouterStreetTag, "#", m_router->featureTable, 0);
+  }
+
+  _chart_* m_source;
+  _chart_* m_router;
+  const std::int32_t m_level;
+  const std::uint32_t m_codePage, m_options;
+  std::vector<std::int32_t> m_nodes, m_edges, m_lines, m_areas;
+  ElementMemo m_memo;
+  std::vector<std::int32_t> m_passageLines;
+  int m_failed = 0;
+};
+
+}  // namespace
+
+std::u16string RouterStreetName(const ChFeature* road, std::uint32_t codePage, std::uint32_t options) {
+  auto text = ConvObjAttrWide(road, kSourceStreetName, codePage);
+  if (!text) text = ConvObjAttrWide(road, kSourcePlainName, codePage);
+  if (!text) return {};
+  std::u16string name = text->substr(0, kStreetNameUnits - 1);
+  trimRouterBlanks(&name, true);
+  const std::size_t close = name.find(u']');
+  if (name.rfind(u"~[", 0) == 0 && close != std::u16string::npos) {
+    if (options & export_options::kRoadGraph) {
+      name.replace(0, close + 1, u"/");
+      if (const std::size_t blank = name.find(u' '); blank != std::u16string::npos) {
+        const std::u16string word = name.substr(0, std::min(blank, kMovedWordLimit));
+        name = name.substr(blank) + word;
+      }
+      trimRouterBlanks(&name, true);
+    } else {
+      name.erase(0, close + 1);
+    }
+  }
+  StripLabelCodes(name);
+  trimRouterBlanks(&name, false);
+  AppendAlternativeNames(&name, codePage, road, kStreetNameUnits);
+  return name;
+}
+
+_chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t level, std::uint32_t codePage,
+                        std::uint32_t options) {
+  if (ch_DictionaryById(kCellDictionaryId) == nullptr) {
+    SetExportErrorNumber(kErrorNoPaperChart);
+    ConvPrint("***** cannot load Paper Chart dictionary");
+    return nullptr;
+  }
+  std::int64_t objects = 0;
+  bool roads = false;
+  for (ChFeature* r = ch_NextFeature(source->featureTable, nullptr); r; r = ch_NextFeature(source->featureTable, r)) {
+    if (export_router::LineOf(source, r) == 0) continue;
+    const int code = ch_GetFeatureCode(r);
+    if (code == kSourceRoad || code == kSourceRoadLike) roads = true;
+    if (code == kSourceRoad || code == kSourceRoadLike || code == kSourceNoPassage) ++objects;
+  }
+  if (!roads) {
+    ConvPrint("* warning: no router data");
+    return nullptr;
+  }
+  std::string error;
+  _chart_* router = CreateCellWorkChart(source, routerPath, 0, objects, 0, error);
+  if (router == nullptr) {
+    SetExportErrorNumber(kErrorRouterChart);
+    ConvPrint(error.c_str());
+    return nullptr;
+  }
+  int failed = 0;
+  try {
+    failed = RouterCopy(source, router, level, codePage, options).copy();
+  } catch (const std::bad_alloc&) {
+    Load_CloseChart(router);
+    SetExportErrorNumber(kErrorRouterMemory);
+    ConvPrint("***** no memory for router data");
+    return nullptr;
+  }
+  if (failed != 0) {
+    SetExportErrorNumber(kErrorRouterCopy);
+    ConvPrint(ConvFormat("***** error copying cell %s", routerPath).c_str());
+  }
+  DeleteUncoveredPassages(router);
+  EndWorkChartFill(router);
+  ConvUpdateChartBounds(router);
+  return router;
+}

@@ -1,0 +1,167 @@
+#include "export/router_data.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_table.h"
+#include "export/export_options.h"
+#include "export/road_chains.h"
+#include "export/route/feature_attrs.h"
+#include "export/route/road_lookup.h"
+#include "export/route/router_codes.h"
+#include "export/router_access.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/attr_values.h"
+
+namespace {
+
+using export_route::FeatureAttrData;
+using export_route::kRouterClassNumber;
+using export_route::kRouterDirection;
+using export_route::kRouterWayForm;
+
+constexpr std::int32_t kSourceClassNumber = 60407;
+constexpr std::int32_t kSourceOneWay = 1704;
+constexpr std::int32_t kSourceSpeedClass = 61130;
+constexpr std::int32_t kSourceTownName = 61190;
+constexpr std::int32_t kSourceName = 60010;
+constexpr std::int32_t kSourceLevelsLevel = 1706;
+constexpr std::int16_t kSpeed = 17534;
+constexpr std::int16_t kTownOfRoad = 17524;
+constexpr std::int16_t kEndMarks = 17526;
+constexpr std::int16_t kLevel = 133;
+constexpr std::int16_t kServiceName = 1655;
+constexpr std::int32_t kMaxClassNumber = 120;
+
+// Copied unchanged from a road.
+constexpr std::int16_t kRoadCopies[] = {17508, 17537, 17509, 17510, 17533, 17535, 17511,
+                                        17512, 17513, 17515, 17514, 17525, 300};
+// Copied unchanged from a service line.
+constexpr std::int16_t kServiceCopies[] = {1701, 1702, 133, 132};
+
+struct RouterAttrWriter {
+  _chart_* router;
+  ChFeature* record;
+  const DictHandle* dictionary;
+
+  void number(std::int16_t code, double value) const {
+    ConvSetObjNumber(dictionary, record, code, value, router->featureTable, 0);
+  }
+  void wide(std::int16_t code, const std::u16string& text) const {
+    ConvSetObjWide(dictionary, record, code, text, router->featureTable, 0);
+  }
+  // The stored value of the source's attribute under the same code.
+  void copy(const ChFeature* source, std::int16_t code) const {
+    std::uint8_t type = 0;
+    if (const std::uint8_t* data = FeatureAttrData(source, code, &type))
+      ch_EditSetAttr(record, code, data, dictionary, router->featureTable, kChSetReplace);
+  }
+};
+
+std::optional<double> numberOf(const ChFeature* record, std::int32_t code) { return ConvNumberAttr(record, code); }
+
+// 1 when an object of the road-end class uses the start node of the line, +
+// 2 when one uses its end node.
+int endMarks(_chart_* source, const ChFeature* road) {
+  const std::int32_t line = export_router::LineOf(source, road);
+  if (line == 0) return 0;
+  const LineEnds ends = LineEndNodes(line, source->topology);
+  const auto marked = [&](std::int32_t node) {
+    if (node <= 0) return false;
+    std::uint32_t rows[export_route::kEdgeFeatureLimit];
+    const std::int32_t count =
+        ch_CopyElementFeatures(source, kChKindNode, node, rows, export_route::kEdgeFeatureLimit);
+    for (std::int32_t k = 0; k < count; ++k)
+      if (ch_GetFeatureCode(ch_FeatureAt(source->featureTable, static_cast<std::int32_t>(rows[k]))) ==
+          kSourceRoadEnd)
+        return true;
+    return false;
+  };
+  return (marked(ends.start) ? 1 : 0) + (marked(ends.end) ? 2 : 0);
+}
+
+// Speeds of the speed classes 1 to 7.
+std::optional<double> speedOfClass(double speedClass) {
+  static constexpr double kSpeeds[] = {5, 20, 40, 60, 80, 90, 110};
+  if (speedClass >= 1 && speedClass <= 7 && speedClass == static_cast<int>(speedClass))
+    return kSpeeds[static_cast<int>(speedClass) - 1];
+  return std::nullopt;
+}
+
+void setRoadAttributes(_chart_* source, const ChFeature* s, const RouterAttrWriter& out, std::uint32_t codePage,
+                       std::uint32_t options) {
+  if (const auto classNumber = numberOf(s, kSourceClassNumber)) {
+    const double oneWay = numberOf(s, kSourceOneWay).value_or(0);
+    out.number(kRouterDirection, oneWay == 1 ? export_route::kDirectionAlong
+                                 : oneWay == 2 ? export_route::kDirectionAgainst
+                                               : export_route::kDirectionBoth);
+    out.number(kRouterClassNumber, std::clamp(*classNumber, 0.0, double(kMaxClassNumber)));
+  }
+  if (const auto form = numberOf(s, kRouterWayForm)) out.number(kRouterWayForm, *form >= 17 && *form <= 20 ? *form + 5 : *form);
+  if (const auto speed = numberOf(s, kSpeed)) out.number(kSpeed, *speed);
+  else if (const auto speedClass = numberOf(s, kSourceSpeedClass))
+    if (const auto speed = speedOfClass(*speedClass)) out.number(kSpeed, *speed);
+  if (const auto town = ConvObjAttrWide(s, kSourceTownName, codePage)) out.wide(kTownOfRoad, *town);
+  if (const int marks = endMarks(source, s)) out.number(kEndMarks, marks);
+  if (options & export_options::kMultiLevel) {
+    if (const auto level = numberOf(s, kSourceLevelsLevel)) out.number(kLevel, *level);
+  } else {
+    out.copy(s, kLevel);
+  }
+  for (const std::int16_t code : kRoadCopies) out.copy(s, code);
+}
+
+}  // namespace
+
+void SetRouterAttributes(_chart_* source, const ChFeature* sourceRecord, _chart_* router, ChFeature* routerRecord,
+                         std::uint32_t codePage, std::uint32_t options) {
+  const RouterAttrWriter out{router, routerRecord, ch_ChartDictionary(router->featureTable, 0)};
+  switch (ch_GetFeatureCode(sourceRecord)) {
+    case kSourceRoad:
+      setRoadAttributes(source, sourceRecord, out, codePage, options);
+      break;
+    case kSourceNoPassage:
+      out.number(kRouterDirection, export_route::kDirectionNoPassage);
+      out.number(kRouterClassNumber, ch_FeatureRow(router->featureTable, routerRecord) + 1);
+      out.number(kLevel, 1);
+      break;
+    case kSourceRoadLike:
+      out.number(kRouterDirection, export_route::kDirectionBoth);
+      out.number(kRouterClassNumber, 10);
+      out.number(kRouterWayForm, 7);
+      out.number(kLevel, 1);
+      break;
+    case kSourceServiceLine:
+      if (const auto name = ConvObjAttrWide(sourceRecord, kSourceName, codePage)) out.wide(kServiceName, *name);
+      for (const std::int16_t code : kServiceCopies) out.copy(sourceRecord, code);
+      break;
+    default:
+      break;
+  }
+}
+
+int DeleteUncoveredPassages(_chart_* router) {
+  ChFeatureTable* table = router->featureTable;
+  int deleted = 0;
+  for (const std::int32_t row : export_router::LiveRows(table)) {
+    const ChFeature* record = export_router::FeatureOf(router, row);
+    if (!export_route::IsNoPassage(record)) continue;
+    const std::int32_t line = export_router::LineOf(router, record);
+    if (line == 0) continue;
+    const ChLineRecord& refs = export_router::LineRecordOf(router, line);
+    bool covered = true;
+    for (std::int32_t k = 0; k < refs.refCount && covered; ++k) {
+      const std::vector<std::int32_t> users = export_router::RowsOnEdge(router, chRefIndex(refs.refs[k]));
+      covered = std::any_of(users.begin(), users.end(), [&](std::int32_t user) {
+        return export_route::IsRoad(export_router::FeatureOf(router, user));
+      });
+    }
+    if (!covered && ch_DeleteFeature(router, row) == 0) ++deleted;
+  }
+  if (deleted != 0) ch_PurgeUnused(&router->topology);
+  return deleted;
+}

@@ -1,0 +1,212 @@
+#include "export/router_writer.h"
+
+#include <array>
+#include <filesystem>
+
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/model/feature_table.h"
+#include "export/address_streets.h"
+#include "export/cell_saver.h"
+#include "export/cell_zones.h"
+#include "export/chart_tidy.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/road_chains.h"
+#include "export/router_copy.h"
+#include "export/router_graph.h"
+#include "export/router_saving.h"
+#include "export/runtime/run_chart.h"
+#include "export/town_search.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+
+namespace {
+
+constexpr std::int32_t kLongestRouterEdge = 32768;
+constexpr std::uint32_t kTidyFirst = 51, kTidyAfterCheck = 48, kTidyGridded = 144, kTidyPlain = 16;
+constexpr std::int32_t kRouterPriorityOffset = 8003;
+constexpr int kErrorGridSplit = 67, kErrorLoadRouter = 35, kErrorRouterSize = 68, kErrorSubRouterSize = 69;
+
+bool hasObjects(_chart_* chart) { return ch_NextFeature(chart->featureTable, nullptr) != nullptr; }
+
+void removeRouterFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Moves the written chart's DCF file to the kept name beside the package.
+bool keepDcf(const std::string& chartPath, const std::string& keptPath) {
+  removeRouterFile(keptPath);
+  std::error_code failed;
+  std::filesystem::rename(chartPath + ".dcf", keptPath, failed);
+  return !failed;
+}
+
+// Writes the chart (closed by the cell saver) as one special cell; its
+// cell text, empty when nothing was written.
+std::string writeRouterCell(_chart_* chart, const RouterSaveJob& job) {
+  std::string cellText;
+  SaveLayerCells(job.packagePath.c_str(), kWholeChartLimit, job.heap, chart, 0, 0,
+                 job.priorityBase + kRouterPriorityOffset, 0, cellText, export_options::kKeepDcf, true, nullptr);
+  return cellText.size() > 1 ? cellText : std::string();
+}
+
+class RouterSaver {
+ public:
+  explicit RouterSaver(const RouterSaveJob& job)
+      : m_job(job),
+        m_routerOptions(RouterChartOptions(job.options, job.excluded)),
+        m_basePath(RouterBasePath(job.packagePath)),
+        m_fullRouterPath(job.workFolder + "/___InfRouterFull.dcf"),
+        m_subRouterPath(job.workFolder + "/SubRouter") {}
+
+  int save(_chart_* router) {
+    if (!hasObjects(router)) {
+      Load_CloseChart(router);
+      ConvPrint("* warning: no router data");
+      return 0;
+    }
+    const int result = kRouterWritten | saveRouter(router);
+    SetRouterGridDescriptor(nullptr);
+    if (!(m_job.options & export_options::kKeepDcf)) removeRouterFile(m_fullRouterPath);
+    return m_gridFailed ? 0 : result;
+  }
+
+ private:
+  void tidy(_chart_* chart, std::uint32_t bits) { TidyChart(chart, bits, false); }
+
+  // Steps up to the written router's index and the sub-router; the result
+  // bits besides "written".
+  int saveRouter(_chart_* router) {
+    tidy(router, kTidyFirst);
+    if (CheckRouterGraph(router, true) != 0) tidy(router, kTidyAfterCheck);
+    RemoveDuplicateEdgeRefs(router);
+    if (m_job.gridSize > 1 && !splitByGrid(router)) {
+      Load_CloseChart(router);
+      return 0;
+    }
+    const std::uint32_t tidyBits = m_gridded ? kTidyGridded : kTidyPlain;
+    int separated = 0;
+    if (m_routerOptions & export_options::kExcludeRoadClasses) {
+      if (m_job.options & export_options::kSecondaryRouter) Load_SaveChartDcf(router, m_fullRouterPath.c_str());
+      separated = SeparateExcludedRoads(*m_job.excluded, router, m_job.codePage, m_job.options);
+      if (separated != 0) {
+        CheckRouterGraph(router, false);
+        tidy(router, tidyBits);
+      }
+    } else {
+      DeriveRoadTypesFromText(router);
+    }
+    if (m_gridded) {
+      RemoveGridCellMarks(router);
+    } else {
+      if (m_job.options & export_options::kRoadGraph) PrepareRoadGraph(router);
+      AddAddressStreets(router, m_job.codePage, m_job.source);
+      ch_SplitLongEdges(router, kLongestRouterEdge);
+    }
+    const std::string cellText = writeRouterCell(router, m_job);
+    if (cellText.empty()) return 0;
+    if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
+    const std::string keptPath = InfRouterChartPath(m_job.packagePath);
+    _chart_* written =
+        keepDcf(RouterChartPath(m_job.workFolder), keptPath) ? Load_OpenChartFile(keptPath.c_str()) : nullptr;
+    if (written == nullptr) {
+      SetExportErrorNumber(kErrorLoadRouter);
+      ConvPrint(ConvFormat("***** cannot load %s", keptPath.c_str()).c_str());
+      return 0;
+    }
+    int bits = indexRouter(written);
+    if (separated != 0 && (m_job.options & export_options::kSecondaryRouter)) bits |= saveSubRouter(written, tidyBits);
+    Load_CloseChart(written);
+    return bits;
+  }
+
+  bool splitByGrid(_chart_* router) {
+    ch_SplitLongEdges(router, kLongestRouterEdge);
+    AddAddressStreets(router, m_job.codePage, m_job.source);
+    const std::int32_t size = RouterGridSize(LiveEdgeCount(m_job.source), m_job.gridSize);
+    if (const int code = SplitRouterGrid(router, size, size); code != 0) {
+      SetExportErrorNumber(kErrorGridSplit);
+      ConvPrint(ConvFormat("*** cannot split infrouter, errorcode %d", code).c_str());
+      m_gridFailed = true;
+      return false;
+    }
+    const ChTopology& t = router->topology;
+    const std::array<std::int32_t, 6> descriptor{size, size, t.xmin, t.ymin, t.xmax, t.ymax};
+    SetRouterGridDescriptor(descriptor.data());
+    m_gridded = true;
+    return true;
+  }
+
+  RouteMapIdentity identityOf(_chart_* chart) const {
+    return RouteMapIdentity{m_job.uniqueId, m_job.version, m_job.subVersion,
+                            static_cast<std::uint32_t>(chart->topology.tables->edges.count)};
+  }
+
+  int indexRouter(_chart_* written) {
+    CheckRouterEdges("InfRouter", LiveEdgeCount(written), (m_job.options & export_options::kOverviewOnly) != 0,
+                     kErrorRouterSize);
+    bool namedStreet = false;
+    const std::vector<std::uint32_t> edgeTable = RouterEdgeTable(written, &namedStreet);
+    AddRouterIndexFiles(written, edgeTable, identityOf(written), m_basePath, m_job.packagePath.c_str());
+    return namedStreet ? kRouterHasStreets : 0;
+  }
+
+  int saveSubRouter(_chart_* written, std::uint32_t tidyBits) {
+    ConvProgressStart("Saving subrouter ...", 2 * ch_FeatureCount(m_job.source->featureTable) + 6);
+    _chart_* sub = Load_OpenChartFile(m_fullRouterPath.c_str());
+    if (sub == nullptr) return 0;
+    if (!hasObjects(sub)) {
+      Load_CloseChart(sub);
+      return 0;
+    }
+    SeparateExcludedRoads(*m_job.excluded, sub, m_job.codePage,
+                          m_job.options & ~export_options::kExcludeRoadClasses);
+    tidy(sub, tidyBits);
+    if (CheckRouterGraph(sub, false) != 0) tidy(sub, tidyBits);
+    if (m_gridded) RemoveGridCellMarks(sub);
+    AddYardGraphFile(sub, &written->topology, identityOf(sub), m_basePath, m_job.packagePath.c_str());
+    ClearYardMarks(sub);
+    RenameChart(sub, m_subRouterPath.c_str());
+    CheckRouterEdges("SubRouter", LiveEdgeCount(sub), false, kErrorSubRouterSize);
+    if (writeRouterCell(sub, m_job).empty()) return 0;
+    return keepDcf(m_subRouterPath, m_basePath + "--SubRouter.dcf") ? kSubRouterWritten : 0;
+  }
+
+  const RouterSaveJob& m_job;
+  const std::uint32_t m_routerOptions;
+  const std::string m_basePath, m_fullRouterPath, m_subRouterPath;
+  bool m_gridded = false;
+  bool m_gridFailed = false;
+};
+
+}  // namespace
+
+std::string RouterBasePath(const std::string& packagePath) {
+  const bool qnm = packagePath.size() >= 4 && packagePath.compare(packagePath.size() - 4, 4, ".qnm") == 0;
+  return qnm ? packagePath.substr(0, packagePath.size() - 4) : packagePath;
+}
+
+std::string RouterChartPath(const std::string& workFolder) { return workFolder + "/InfRouter"; }
+
+std::uint32_t RouterChartOptions(std::uint32_t options, const std::vector<std::int32_t>* excluded) {
+  options &= ~export_options::kSecondaryRouter;
+  if (excluded == nullptr) options &= ~export_options::kExcludeRoadClasses;
+  return options;
+}
+
+int SaveBuiltRouter(_chart_* router, const RouterSaveJob& job) {
+  ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  return RouterSaver(job).save(router);
+}
+
+int SaveRouter(const RouterSaveJob& job) {
+  ConvProgressStart("Saving router ...", 2 * ch_FeatureCount(job.source->featureTable) + 8);
+  _chart_* router = CopyRouterData(job.source, RouterChartPath(job.workFolder).c_str(), job.level, job.codePage,
+                                   RouterChartOptions(job.options, job.excluded));
+  if (router == nullptr) return 0;
+  return RouterSaver(job).save(router);
+}

@@ -1,0 +1,178 @@
+#include "export/single_cell_export.h"
+
+#include <cctype>
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_copy.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "export/catalogue_writer.h"
+#include "export/cell_member.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/map_unique_id.h"
+#include "export/runtime/zip_members.h"
+#include "export/work_folder.h"
+#include "formats/dcf/dcf_file.h"
+#include "formats/registry/chart_border.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/conv_callbacks.h"
+#include "import/conv/conv_text.h"
+#include "import/conv/work_chart.h"
+
+namespace {
+
+bool g_failNextWorkChart = false;
+
+// Cell-member writer mode of the single cell: every reference written.
+constexpr std::uint32_t kSingleCellWriterMode = 4;
+
+struct GeometryCounts {
+  std::int64_t points = 0, lines = 0, areas = 0;
+};
+
+GeometryCounts countByGeometry(const ChFeatureTable* table) {
+  GeometryCounts counts;
+  if (!table) return counts;
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (!(record.flags & kChFeatureLive) || !(record.flags & kChFeatureGeomKindMask)) continue;
+    const std::uint32_t kind = chRefBits(record.geomRef) & 0x0F;
+    if (kind == kChKindNode) ++counts.points;
+    else if (kind == kChKindLine) ++counts.lines;
+    else if (kind == kChKindArea) ++counts.areas;
+  }
+  return counts;
+}
+
+// The map's name: the output file name without folder and without a final
+// ".000.qnm", else without a final ".qnm".
+std::string singleCellName(const std::string& outputPath) {
+  std::string name = outputPath.substr(outputPath.find_last_of("/\\") == std::string::npos
+                                           ? 0
+                                           : outputPath.find_last_of("/\\") + 1);
+  auto endsWith = [&name](const std::string& suffix) {
+    if (name.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i]) return false;
+    return true;
+  };
+  if (endsWith(".000.qnm")) name.resize(name.size() - 8);
+  else if (endsWith(".qnm")) name.resize(name.size() - 4);
+  return name;
+}
+
+std::int32_t chartDictionaryVersion(const _chart_* chart) {
+  std::int32_t versions[16] = {};
+  if (!chart->featureTable || ch_UsedDictionaryIds(chart->featureTable, nullptr) > 16) return 0;
+  return ch_UsedDictionaryIds(chart->featureTable, versions) > 0 ? versions[0] : 0;
+}
+
+// The working chart with a full copy of the chart, saved as DCF. The
+// geographic bounds it was given go to border (north, west, south, east in
+// radians). False after its message (error 15).
+bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border) {
+  Load_GetChartGeoBorder(chart, border);
+  constexpr double kDegrees = 180 / std::numbers::pi;
+  const double north = border[0] * kDegrees, west = border[1] * kDegrees, south = border[2] * kDegrees;
+  const double scale = chart->projection ? chart->projection->scale : 0;
+  const GeometryCounts counts = countByGeometry(chart->featureTable);
+  std::string error;
+  _chart_* copy = nullptr;
+  if (g_failNextWorkChart) {
+    g_failNextWorkChart = false;
+    error = ConvFormat("***** cannot create '%s'", dcfPath.c_str());
+  } else {
+    copy = ConvCreateWorkChart(south, west, (north + south) / 2, scale, kConvWorkChartResolution,
+                               chartDictionaryVersion(chart), counts.points, counts.lines, counts.areas, 0,
+                               dcfPath.c_str(), error);
+  }
+  if (!copy) {
+    SetExportErrorNumber(15);
+    ConvPrint(error.c_str());
+    return false;
+  }
+  int code = ch_CopyChart(copy, chart, 0, nullptr);
+  if (code == 0) {
+    copy->featureTable->flags &= ~kConvLoadingTableMark;
+    ch_NumberFeatures(copy->featureTable);
+    copy->topology.flags &= ~kConvLoadingTopologyMark;
+    ch_PurgeUnused(&copy->topology);
+    ConvUpdateChartBounds(copy);
+    if (copy->projection)
+      for (int i = 0; i < 4; ++i) border[i] = copy->projection->geoBounds[static_cast<std::size_t>(i)];
+    code = Load_SaveChartDcf(copy, dcfPath.c_str());
+  }
+  Load_CloseChart(copy);
+  if (code != 0) {
+    SetExportErrorNumber(15);
+    ConvPrint(ConvFormat("***** errorcode=%d copying to %s", code, dcfPath.c_str()).c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string singleCellCatalogue(const std::string& name, double scale, const double* borderRad) {
+  constexpr double kDegrees = 180 / std::numbers::pi;
+  const double north = borderRad[0] * kDegrees, west = borderRad[1] * kDegrees;
+  const double south = borderRad[2] * kDegrees, east = borderRad[3] * kDegrees;
+  CatalogueCheckLatinTitle(name);
+  const CatalogueScales scales = CatalogueScalePair(scale);
+  const CatalogueDate date = CatalogueToday();
+  std::string text = "#codepage:65001\n";
+  text += "#title:" + name + "\n#loctitle:" + name + "\n#searchName:" + name + "\n";
+  text += "#copyright:S57 ENC\n#version:1\n#subversion:0\n";
+  text += ConvFormat("#scale:%d\n", static_cast<std::int32_t>(scale + 0.5));
+  text += ConvFormat("#issueDate:%02d.%02d.%04d\n", date.day, date.month, date.year);
+  text += CatalogueCreatedByLine(CatalogueProductVersion()) + "\n";
+  text += ConvFormat("#scamax:%d\n", scales.scaMax);
+  text += ConvFormat("#uniqueid:%d\n", static_cast<std::int32_t>(MapUniqueId(name.c_str())));
+  text += "#roadClassified:0\n#country:\n#mainTown:\n";
+  text += CatalogueExtentLine(north, west, south, east, -3200, -3200, scales.extent);
+  text += ConvFormat("\n%s.qnm %.5f %.5f %.5f %.5f 0 0 0\n", name.c_str(), north, west, south, east);
+  return text;
+}
+
+}  // namespace
+
+void FailNextSingleCellWorkChartForTesting() { g_failNextWorkChart = true; }
+
+int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
+  if (!outputPath || !chart) return 0;
+  const std::string output = outputPath;
+  std::error_code ignored;
+  std::filesystem::remove(output, ignored);
+  const std::string work = ExportWorkFolder(output);
+  bool created = false;
+  if (!OpenExportWorkFolder(work, created)) return 0;
+
+  const std::string name = singleCellName(output);
+  const std::string dcfPath = work + "/" + name + ".dcf";
+  const std::string cellPath = work + "/" + name + ".qnm";
+  double border[4] = {};
+  bool written = saveWorkingCopy(chart, dcfPath, border);
+  if (written && WriteCellMember(dcfPath.c_str(), cellPath.c_str(), kSingleCellWriterMode) != 0) {
+    SetExportErrorNumber(24);
+    ConvPrint(ConvFormat("***** cannot save %s", cellPath.c_str()).c_str());
+    written = false;
+  }
+  if (!written) {
+    if (created) RemoveEmptyExportWorkFolder(work);
+    return 0;
+  }
+  const char* files[] = {cellPath.c_str()};
+  if (ZipReplaceFiles(output.c_str(), 1, files) == 0) {
+    SetExportErrorNumber(66);
+    ConvPrint(("*** cannot add " + cellPath).c_str());
+    written = false;
+  } else {
+    const double scale = chart->projection ? chart->projection->scale : 0;
+    written = WriteCatalogueMember(singleCellCatalogue(name, scale, border), work, output);
+  }
+  if (created && !(flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(work);
+  return written ? 1 : 0;
+}

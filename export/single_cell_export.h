@@ -1,0 +1,15 @@
+#pragma once
+// The export of a chart in another dictionary than the city dictionary
+// (electronic navigational charts): the whole chart copied into a working
+// chart of its own dictionary, written as one cell, and a short catalogue.
+
+#include <cstdint>
+
+struct _chart_;
+
+// 1 when the package was written without error, else 0 (the package is not
+// moved aside on failure). Flag 0x4 keeps the working folder.
+int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags);
+
+// The next working chart cannot be created (tests; cleared once used).
+void FailNextSingleCellWorkChartForTesting();

@@ -1,0 +1,29 @@
+#include "maptool/command_paths.h"
+
+#include "kwlib/maptool/kwlib.h"
+
+namespace maptool {
+
+std::string PathFolder(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string PathWithExtension(const std::string& path, const char* extension) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? path.substr(0, dot) : path) + extension;
+}
+
+bool WriteCommandFile(const std::string& path, const std::string& bytes) {
+  cStdFile file;
+  cStdFile_Init(&file);
+  bool written = cStdFile_OpenWrite(&file, path.c_str(), false) &&
+                 (bytes.empty() || cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+  written = cStdFile_Close(&file) && written;
+  cStdFile_Free(&file);
+  return written;
+}
+
+}  // namespace maptool

@@ -1,0 +1,19 @@
+#pragma once
+// The one-byte drawing mark of a feature record, set when the draw list is
+// built and read by the drawers: 1 draws the feature hollow.
+
+#include <cstdint>
+
+#include "chart/model/feature_types.h"
+
+namespace output {
+
+inline constexpr std::uint8_t kFeatureMarkNone = 0;
+inline constexpr std::uint8_t kFeatureMarkHollow = 1;
+
+inline void SetFeatureMark(ChFeature* feature, std::uint8_t mark) { feature->reserved4 = mark; }
+inline bool IsFeatureHollow(const ChFeature* feature) {
+  return feature && feature->reserved4 == kFeatureMarkHollow;
+}
+
+}  // namespace output

@@ -1,0 +1,105 @@
+// The drawer frame: its fields, scratch memory, the local drawers, and the
+// operations whose drawing is not part of this frame yet.
+
+#include "output/engine/pc_drawer.h"
+
+#include "output/engine/pc_output.h"
+#include "platform/gdi/device_context.h"
+
+namespace output {
+
+namespace gdi = platform::gdi;
+
+namespace {
+constexpr std::size_t kDrawerHeapBytes = 65536;
+constexpr double kHundredthsPerInch = 2540.0;
+constexpr double kPointsPerInch = 72.0;
+}  // namespace
+
+PCDrawer::PCDrawer(PCOutputI* owner) : outputEngine(owner) {
+  heap = Tool_HeapCreate(kDrawerHeapBytes, 0);
+  if (heap) occupied = Tool_HeapAlloc(heap, kDrawerScratchBytes);
+}
+
+PCDrawer::~PCDrawer() {
+  if (heap) {
+    if (occupied) Tool_HeapFree(heap, occupied);
+    Tool_HeapDestroy(heap);
+  }
+}
+
+GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutputObject(chart); }
+
+// Operations drawn by the feature and primitive drawing of later parts of the
+// engine; until then they draw nothing.
+int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
+  return 0;
+}
+void PCDrawer::DrawGlyphs(gdi::HDC, int, int, const char16_t*, int, const gdi::COLORREF*, double, double, int) {}
+int PCDrawer::DrawCharAt(gdi::HDC, const char*, double, double, int, double, int, const PointD&, const GraphColour*,
+                         char16_t, StringBorders*) {
+  return 0;
+}
+int PCDrawer::DrawSymbolChar(gdi::HDC, int, const char*, GraphDict_t*, const DictNode*, _xy_, const GraphColour*,
+                             double, double, double, double, int, double, StringBorders*) {
+  return 0;
+}
+int PCDrawer::DrawPolyline(gdi::HDC, const gdi::COLORREF*, double, int, const PointD*, int, const double*, int) {
+  return 0;
+}
+void PCDrawer::DrawCharsAlong(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*, const char*,
+                              double, int, int, int, int, int, double, StringBorders*) {}
+void PCDrawer::DrawPlacedChars(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*,
+                               const char*, double, int, int, int, int, int, double, double) {}
+int PCDrawer::DrawStyledLine(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, double, double,
+                             StringBorders*) {
+  return 0;
+}
+void PCDrawer::DrawSounding(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, StringBorders*) {}
+void PCDrawer::DrawSymbolAt(gdi::HDC, GraphDict_t*, const char*, int, int) {}
+int PCDrawer::DrawSymbol(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) { return 0; }
+int PCDrawer::PC_DrawLine(gdi::HDC, GraphDict_t*, const char*, int, const _xy_*) { return 0; }
+void PCDrawer::DrawLineParts(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+void PCDrawer::DrawBline(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+void PCDrawer::DrawString(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+void PCDrawer::DrawNameText(gdi::HDC, _chart_*, ChFeature*, const char*, int) {}
+void PCDrawer::DrawSector(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+void PCDrawer::DrawSoundingFeature(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+void PCDrawer::DrawParagraph(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
+int PCDrawer::DrawRegionSample(gdi::HDC, GraphDict_t*, const char*, int, int) { return 0; }
+void PCDrawer::DrawRegion(gdi::HDC, _chart_*, ChFeature*, gdi::HRGN, const gdi::POINT*, const std::int32_t*, int, int,
+                          int) {}
+void PCDrawer::DrawAreaFeature(DrawContext*, _chart_*, ChFeature*, int) {}
+void PCDrawer::DrawImage(gdi::HDC, _chart_*, ChFeature*, int) {}
+void PCDrawer::DrawExtObject(gdi::HDC, _chart_*, ChFeature*, int) {}
+
+BorderLocalDrawer::BorderLocalDrawer(PCOutputI* owner, std::int32_t direct) : PCDrawer(owner) {
+  unitsPer001mm = 1.0;
+  unitsPerPoint = kHundredthsPerInch / kPointsPerInch;
+  deviceMode = 0;
+  directMode = direct;
+  paperFactor = 1;
+  scaleFactor = 1;
+}
+
+int BorderLocalDrawer::MapPoint(const PointD& in, PointD* out) {
+  *out = in;
+  return 1;
+}
+
+DeviceLocalDrawer::DeviceLocalDrawer(PCOutputI* owner, gdi::HDC dc) : PCDrawer(owner) {
+  const double dpi = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
+  unitsPer001mm = dpi / kHundredthsPerInch;
+  unitsPerPoint = dpi / kPointsPerInch;
+  deviceMode = 0;
+  directMode = 0;
+  paperFactor = 1;
+  scaleFactor = 1;
+}
+
+int DeviceLocalDrawer::MapPoint(const PointD& in, PointD* out) {
+  *out = PointD{in.x * unitsPer001mm, in.y * unitsPer001mm};
+  return 1;
+}
+
+}  // namespace output

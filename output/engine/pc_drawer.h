@@ -1,0 +1,179 @@
+#pragma once
+// The drawer of paper-chart features (PCDrawer): draws single features, and
+// the primitives they are made of, onto a device context for one output
+// engine, its owner. The engine makes one drawer per drawing pass; documents
+// and script operations make drawers of their own for measuring and previews
+// (the local drawers below). The virtual operations keep the order of the
+// drawer's interface (slot numbers in the comments); the outline drawer
+// replaces some of them.
+//
+// Colours: a "highlight" or "colour" argument of int type is -1 for the
+// feature's own colours, otherwise a Windows colour in which the whole
+// feature is drawn. Border lists: null to draw, else the text and symbol
+// outlines are collected instead.
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
+#include "output/core/colour_text.h"
+#include "output/engine/mask_records.h"
+#include "output/geometry/line_geometry.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/gdi/handles.h"
+#include "presentation/draw/draw_context.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_tree.h"
+#include "support/tool/tool_heap.h"
+
+namespace output {
+
+class PCOutputI;
+
+// Bytes of the occupied-label list.
+inline constexpr std::size_t kDrawerScratchBytes = 32768;
+// Bytes of one log line, terminator included.
+inline constexpr std::size_t kDrawerMessageSize = 1024;
+
+// Ways collected text borders are widened.
+inline constexpr std::uint32_t kBorderNone = 0;
+inline constexpr std::uint32_t kBorderScale = 1;    // scaled by (borderX, borderY)
+inline constexpr std::uint32_t kBorderWiden = 2;    // widened by (borderX, borderY)
+inline constexpr std::uint32_t kBorderOutline = 3;  // the outline of the glyph itself
+
+class PCDrawer : public PCDrawerBase {
+ public:
+  explicit PCDrawer(PCOutputI* owner);
+  PCDrawer(const PCDrawer&) = delete;
+  PCDrawer& operator=(const PCDrawer&) = delete;
+
+  // ---- Services: mapping, chart set-up, visibility, messages
+  virtual int ChartToDevice(double x, double y, PointD* out);                                     // 0
+  virtual int MapPoint(const PointD& in, PointD* out);                                            // 1
+  virtual int UnmapPoint(const PointD& in, PointD* out);                                          // 2
+  virtual int IsVisible(platform::gdi::HDC dc, _chart_* chart, const ChElementRef* geometry);     // 3
+  virtual int RectVisible(platform::gdi::HDC dc, const platform::gdi::RECT* rect);                // 4
+  virtual void PutMessage(const char* text);                                                      // 5
+  // Formats and passes the line on when the owner wants draw warnings; 1
+  // when passed on, else 0.
+  virtual int Message(const char* format, ...) __attribute__((format(printf, 2, 3)));             // 6
+
+  // ---- Primitives
+  virtual int DrawPolyPolygon(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour,
+                              const platform::gdi::POINT* points, const std::int32_t* ringSizes, int ringCount);  // 7
+  virtual void DrawGlyphs(platform::gdi::HDC dc, int x, int y, const char16_t* text, int count,
+                          const platform::gdi::COLORREF* colour, double orientation, double slant, int mirror);  // 8
+  virtual int DrawCharAt(platform::gdi::HDC dc, const char* face, double height, double angle, int italic,
+                         double slant, int flags, const PointD& position, const GraphColour* colour,
+                         char16_t character, StringBorders* borders);                                     // 9
+  virtual int DrawSymbolChar(platform::gdi::HDC dc, int featureNumber, const char* styleName, GraphDict_t* dict,
+                             const DictNode* part, _xy_ anchor, const GraphColour* colour, double offsetX,
+                             double offsetY, double size, double orientation, int mirror, double slant,
+                             StringBorders* borders);                                                     // 10
+  virtual int DrawPolyline(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, double width, int count,
+                           const PointD* points, int dashCount, const double* dashes, int lineFlags);     // 11
+  virtual void DrawCharsAlong(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, int length,
+                              const char16_t* text, int entryCount, const double* entries, const char* face,
+                              double height, int first, int weight, int italic, int strikeOut, int underline,
+                              double slant, StringBorders* borders);                                      // 12
+  virtual void DrawPlacedChars(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, int length,
+                               const char16_t* text, int entryCount, const double* entries, const char* face,
+                               double height, int first, int weight, int italic, int strikeOut, int underline,
+                               double slant, double spacing);                                             // 13
+  // The clip region when the mask of that colour is subtracted, else null.
+  virtual platform::gdi::HRGN ClipToMask(platform::gdi::HDC dc, const char* colourName);        // 14
+  virtual void EndClip(platform::gdi::HDC dc, platform::gdi::HRGN region);                      // 15
+  virtual int DrawStyledLine(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int count,
+                             const PointD* points, int highlight, double phase, double partLength,
+                             StringBorders* borders);                                                     // 16
+  virtual void DrawSounding(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int count,
+                            const PointD* points, int colour, StringBorders* borders);                    // 17
+  virtual void BeginChart(platform::gdi::HDC dc, _chart_* chart);                                // 18
+
+  // ---- Features and samples
+  virtual void DrawSymbolAt(platform::gdi::HDC dc, GraphDict_t* dict, const char* name, int x, int y);      // 19
+  virtual int DrawSymbol(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                         StringBorders* borders);                                                         // 20
+  virtual int PC_DrawLine(platform::gdi::HDC dc, GraphDict_t* dict, const char* styleName, int count,
+                          const _xy_* points);                                                            // 21
+  virtual void DrawLineParts(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                             StringBorders* borders);                                                     // 22
+  virtual void DrawBline(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                         StringBorders* borders);                                                         // 23
+  virtual void DrawString(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                          StringBorders* borders);                                                        // 24
+  virtual void DrawNameText(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const char* text,
+                            int colour);                                                                  // 25
+  virtual void DrawSector(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                          StringBorders* borders);                                                        // 26
+  virtual void DrawSoundingFeature(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                                   StringBorders* borders);                                               // 27
+  virtual void DrawParagraph(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour,
+                             StringBorders* borders);                                                     // 28
+  virtual int DrawRegionSample(platform::gdi::HDC dc, GraphDict_t* dict, const char* styleName, int width,
+                               int height);                                                               // 29
+  virtual void DrawRegion(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, platform::gdi::HRGN clip,
+                          const platform::gdi::POINT* points, const std::int32_t* ringSizes, int ringCount,
+                          int colour, int checkVisibility);                                               // 30
+  virtual void DrawAreaFeature(DrawContext* context, _chart_* chart, ChFeature* feature, int colour);       // 31
+  virtual void DrawImage(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int highlight);         // 32
+  virtual void DrawExtObject(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int highlight);     // 33
+  virtual void DrawOffsetLeader(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature,
+                                platform::gdi::COLORREF colour);                                          // 34
+  virtual ~PCDrawer();                                                                            // 35
+
+  PCOutputI* owner() const { return outputEngine; }
+
+  // ---- Frame fields, in the drawer's order
+  std::int32_t outlineMode = 0;      // the current feature is drawn hollow
+  std::int32_t extentWidth = 0;      // device size of the chart's extent
+  std::int32_t extentHeight = 0;
+  std::int32_t viewWidth = 0;        // device size of the visible rectangle
+  std::int32_t viewHeight = 0;
+  ToolHeap* heap = nullptr;          // scratch memory of all operations
+  double minSize = 4.0;              // device sizes below it are left out
+  double unitsPer001mm = 1.0;        // device units per 0.01 mm of paper at the chart's scale
+  double unitsPerPoint = 1.0;        // device units per typographic point at the chart's scale
+  double paperFactor = 1.0;          // paper offsets to device units in direct mode, else 1
+  double scaleFactor = 1.0;          // display scale / chart scale in direct mode, else 1
+  double borderX = 1.0;              // widening of collected borders (see borderMode)
+  double borderY = 1.0;
+  std::int32_t deviceMode = 1;       // 1 in a drawing pass, 0 for local drawers
+  std::int32_t directMode = 0;       // map points by identity, offsets in device units
+  std::int32_t visibilityTest = 1;   // IsVisible tests the device rectangle only when set
+  std::uint32_t borderMode = kBorderNone;
+  const platform::gdi::POINT* hitPoint = nullptr;  // the point under the cursor of a hit test
+  const MaskCutter* cutMask = nullptr;             // the cut mask of the colour being drawn
+  std::string nameText;              // shown in the drawing-exception log line
+  std::int32_t usePlainPens = 1;     // polylines may use a plain system pen
+  PCOutputI* outputEngine;
+  std::uint32_t labelMode = 0;       // line-label mode
+  std::int32_t labelPointCount = 0;  // points in the occupied label list
+  void* occupied = nullptr;          // kDrawerScratchBytes on heap, or null
+
+ protected:
+  // The chart's graphic dictionary, or null.
+  static GraphDict_t* dictionaryOf(const _chart_* chart);
+};
+
+// A drawer that works in hundredths of a millimetre without a view: one
+// device unit per 0.01 mm, 35.2777… per point, points mapped unchanged. The
+// text-border measurements of the engine (direct mode off) and of the
+// script operation (direct mode = not WYSIWYG) use it.
+class BorderLocalDrawer : public PCDrawer {
+ public:
+  BorderLocalDrawer(PCOutputI* owner, std::int32_t direct);
+  int MapPoint(const PointD& in, PointD* out) override;
+};
+
+// A drawer at the device context's own resolution: points given in 0.01 mm
+// are scaled to device units (the style samples).
+class DeviceLocalDrawer : public PCDrawer {
+ public:
+  DeviceLocalDrawer(PCOutputI* owner, platform::gdi::HDC dc);
+  int MapPoint(const PointD& in, PointD* out) override;
+};
+
+}  // namespace output

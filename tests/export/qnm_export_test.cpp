@@ -1,0 +1,349 @@
+// The export driver over small charts, with the writers it hands its work
+// to replaced by recording ones: the checks that end an export, the levels
+// and layers it forms, the values it passes on, the lines it prints, the
+// ".bad.zip" rule and the previous package kept until the new one is whole.
+
+#include "export/qnm_export.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "chart/model/feature_table.h"
+#include "export/export_options.h"
+#include "export/export_state.h"
+#include "export/package_finishing.h"
+#include "export/router_writer.h"
+#include "export/runtime/zip_members.h"
+#include "import/conv/attr_values.h"
+#include "import/conv/conv_callbacks.h"
+#include "tests/export/kit/export_kit.h"
+#include "tests/export/runtime/runtime_test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using export_kit::ChartBuilder;
+
+constexpr std::uint16_t kDescription = 60870, kRoad = 60160, kPoi = 502, kCoverage = 302;
+
+// One SaveLayer call as the driver made it.
+struct LayerCall {
+  std::int32_t count, category, classCode, level, scamin, scamax, priority;
+  int splitType;
+};
+
+// What the recording steps saw, and how they answer.
+struct Recorded {
+  std::vector<LayerCall> layers;
+  std::vector<std::string> hashed;
+  std::int32_t coverage = 99;
+  int routerCalls = 0;
+  RouterSaveJob routerJob;
+  int routerBits = 0;
+  int catalogueCalls = 0;
+  ExportCatalogueJob catalogue;
+  int errorInCatalogue = 0;
+  int scaleLevelCalls = 0;
+  int singleCellCalls = 0;
+};
+Recorded* g_recorded = nullptr;
+
+ExportSteps recordingSteps() {
+  ExportSteps s;
+  s.saveSingleCell = [](const char*, _chart_*, std::uint32_t) { return ++g_recorded->singleCellCalls, 1; };
+  s.mapUniqueId = [](const char* text) { return g_recorded->hashed.push_back(text), 77u; };
+  s.displayLevel = [](const ChFeature* object, const DictHandle*) {
+    return static_cast<int>(ConvNumberAttr(object, 1703).value_or(0));
+  };
+  s.removeFeaturesAndReload = [](_chart_* chart, const char*, ToolHeap*, std::int32_t count, const std::int32_t* rows,
+                                 std::uint32_t, const char*) {
+    for (std::int32_t k = 0; k < count; ++k) ch_DeleteFeature(chart, rows[k]);
+    return chart;
+  };
+  s.scaleLevels = [](_chart_*, GraphDict_t*, std::uint32_t) { return ++g_recorded->scaleLevelCalls, 0; };
+  s.saveBackgroundAndCoverage = [](const char*, const char*, ToolHeap*, _chart_*, std::int32_t coverage,
+                                   std::uint32_t, std::string& catalogue) {
+    g_recorded->coverage = coverage;
+    catalogue += "background\n";
+  };
+  s.saveDistricts = [](const char*, _chart_*, ToolHeap*, const char*, std::uint32_t) { return 1; };
+  s.saveRouter = [](const RouterSaveJob& job) {
+    ++g_recorded->routerCalls;
+    g_recorded->routerJob = job;
+    *job.catalogue += "\n@*&InfRouter.qnm\n";
+    return g_recorded->routerBits;
+  };
+  s.saveLayer = [](const char*, _chart_*&, ToolHeap*, std::int32_t count, const std::int32_t*, const char*,
+                   int category, std::int32_t classCode, int level, std::int32_t scamin, std::int32_t scamax,
+                   std::int32_t priority, std::uint32_t, int splitType, std::string& catalogue, std::uint32_t,
+                   const PoiCategoryTable*, int, _chart_*) {
+    g_recorded->layers.push_back({count, category, classCode, level, scamin, scamax, priority, splitType});
+    catalogue += "layer\n";
+    return 1;
+  };
+  s.savePois = [](const ExportPoiJob&) { return std::string("#mapPoi:x\n"); };
+  s.saveCatalogue = [](const ExportCatalogueJob& job) {
+    ++g_recorded->catalogueCalls;
+    g_recorded->catalogue = job;
+    const std::string file = job.workFolder + "/Catalog";
+    std::ofstream(file) << job.writerLines;
+    const char* files[] = {file.c_str()};
+    ZipReplaceFiles(job.outputPath.c_str(), 1, files);
+    fs::remove(file);
+    if (g_recorded->errorInCatalogue) SetExportErrorNumber(g_recorded->errorInCatalogue);
+  };
+  return s;
+}
+
+std::int64_t g_now = 0;
+std::int64_t steppingClock() { return g_now += 1500; }
+
+class QnmExportDriver : public export_kit::ExportKit {
+ protected:
+  void SetUp() override {
+    ExportKit::SetUp();
+    g_recorded = &recorded;
+    previousSteps = SetExportSteps(recordingSteps());
+    g_now = 0;
+    SetExportClock(steppingClock);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = runtime_test::scratchFolder() / (std::string("driver_") + info->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    output = (folder / "Map.qnm").string();
+    chart = workChart(export_kit::kCityPlanId, (folder / "source.dcf").string());
+    description = build().feature(kDescription, 0);
+  }
+  void TearDown() override {
+    SetExportSteps(previousSteps);
+    SetExportClock(nullptr);
+    g_recorded = nullptr;
+    ExportKit::TearDown();
+  }
+
+  ChartBuilder build() { return ChartBuilder(chart, cityPlan()); }
+  // A point object at the level with a priority (absent when negative).
+  std::int32_t poi(int level, std::int32_t priority = -1, std::uint16_t objectClass = kPoi) {
+    ChartBuilder b = build();
+    const std::int32_t row = b.pointFeature(objectClass, b.node(100 * (++points), 0));
+    b.setInt(row, 1703, level);
+    if (priority >= 0) b.setInt(row, 1653, priority);
+    return row;
+  }
+  std::int32_t road(int level, std::int32_t priority) {
+    ChartBuilder b = build();
+    const std::int32_t from = b.node(0, 1000 * (++points)), to = b.node(500, 1000 * points);
+    const std::int32_t row = b.lineFeature(kRoad, b.line({b.edge(from, to)}));
+    b.setInt(row, 1703, level);
+    b.setInt(row, 1653, priority);
+    return row;
+  }
+  std::int32_t coverage(int level) {
+    ChartBuilder b = build();
+    const std::int32_t a = b.node(0, 0), c = b.node(900, 900);
+    const std::int32_t ring = b.line({b.edge(a, b.node(900, 0)), b.edge(b.node(900, 0), c), b.edge(c, a)});
+    const std::int32_t row = b.areaFeature(kCoverage, b.area({ring}));
+    b.setInt(row, 1703, level);
+    return row;
+  }
+
+  int save(std::uint32_t flags = 0, int codePage = 1252) {
+    handOver(chart);
+    return SaveQNM(chart, graphLibrary(), output.c_str(), nullptr, "EN", codePage, 0x40000, nullptr, 1, flags);
+  }
+  bool printed(const std::string& line) const { return m_record.printed(line); }
+  bool printedPrefix(const std::string& prefix) const { return m_record.printedPrefix(prefix); }
+
+  Recorded recorded;
+  ExportSteps previousSteps;
+  fs::path folder;
+  std::string output;
+  _chart_* chart = nullptr;
+  std::int32_t description = -1;
+  int points = 0;
+};
+
+TEST_F(QnmExportDriver, ChecksThatEndTheExportAtOnce) {
+  // No chart description: nothing reaches the writers.
+  ch_DeleteFeature(chart, description);
+  poi(12, 10);
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("***** no chart description in " + output));
+  EXPECT_EQ(recorded.routerCalls, 0);
+  EXPECT_FALSE(fs::exists(output + ".wrk")) << "the folder this run made is gone";
+}
+
+TEST_F(QnmExportDriver, AChartOfAnotherDictionaryIsRefused) {
+  _chart_* paper = workChart(export_kit::kPaperChartId, (folder / "paper.dcf").string());
+  handOver(paper);
+  EXPECT_EQ(SaveQNM(paper, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 0);
+  EXPECT_TRUE(printed("***** unsupported dictionary, Zazo Zeva required"));
+  EXPECT_FALSE(fs::exists(output + ".wrk"));
+  EXPECT_EQ(recorded.singleCellCalls, 0) << "1650 does not end in 3";
+}
+
+TEST_F(QnmExportDriver, EveryObjectHiddenIsNoMap) {
+  build().setByte(poi(12, 10), 1675, 1);
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("*** dataset does not contain proper objects for output (not hidden, with scale level, etc.)"));
+}
+
+TEST_F(QnmExportDriver, TheWorkingFolder) {
+  poi(12, 10);
+  {
+    std::ofstream(output + ".wrk") << "in the way";
+  }
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("***** cannot create working folder " + output + ".wrk"));
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(QnmExportDriver, AnExistingWorkingFolderIsUsedAndKept) {
+  poi(12, 10);
+  fs::create_directories(output + ".wrk");
+  EXPECT_EQ(save(), 1);
+  EXPECT_TRUE(fs::is_directory(output + ".wrk"));
+  EXPECT_TRUE(fs::exists(output));
+}
+
+TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
+  struct Case {
+    int extra;
+    std::int32_t scamin;
+  } cases[] = {{10, 10000}, {12, 0}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra);
+    recorded.layers.clear();
+    _chart_* one = workChart(export_kit::kCityPlanId, (folder / ("one" + std::to_string(c.extra) + ".dcf")).string());
+    ChartBuilder b(one, cityPlan());
+    const std::int32_t d = b.feature(kDescription, 0);
+    if (c.extra) b.setInt(d, 61080, c.extra);
+    b.setInt(b.pointFeature(kPoi, b.node(5, 5)), 1703, 12);
+    handOver(one);
+    ASSERT_EQ(SaveQNM(one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 1);
+    ASSERT_EQ(recorded.layers.size(), 1u);
+    EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
+    EXPECT_EQ(recorded.layers[0].scamax, 0);
+  }
+}
+
+TEST_F(QnmExportDriver, LevelsOfFiftyAndMoreExportInMultiLevelMode) {
+  poi(51, 10);
+  poi(52, 20);
+  road(52, 100);
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(recorded.routerJob.options & export_options::kMultiLevel, export_options::kMultiLevel);
+  EXPECT_TRUE(printedPrefix("TP Saving layer 1-0-65535-51-0-"));
+  ASSERT_EQ(recorded.layers.size(), 3u);
+  EXPECT_EQ(recorded.layers[0].priority, 16000) << "bands of 8000";
+  EXPECT_EQ(recorded.routerJob.level, 52) << "the router takes the highest level";
+}
+
+TEST_F(QnmExportDriver, TwoCoveragesAtTheHighestLevelAreAmbiguous) {
+  poi(12, 10);
+  coverage(12);
+  coverage(12);
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(recorded.coverage, -1);
+  EXPECT_NE(recorded.catalogue.writerLines.find("background"), std::string::npos);
+}
+
+TEST_F(QnmExportDriver, DescriptionValuesReachTheCatalogueAndTheRouter) {
+  poi(12, 10);
+  EXPECT_EQ(save(0, 0), 1);
+  EXPECT_EQ(recorded.catalogue.codePage, 0) << "no 61069: code page 0";
+  EXPECT_EQ(recorded.hashed, std::vector<std::string>{"map"}) << "Map.qnm, empty texts";
+  EXPECT_TRUE(printed("* warning: assigned map unique ID 77"));
+  EXPECT_EQ(recorded.routerJob.uniqueId, 77u);
+  EXPECT_EQ(recorded.routerJob.version, 1);
+  EXPECT_EQ(recorded.catalogue.poiLines, "#mapPoi:x\n");
+  EXPECT_EQ(recorded.catalogue.writerLines, "\n@*&InfRouter.qnm\nbackground\nlayer\n")
+      << "router, background, then the layers";
+}
+
+TEST_F(QnmExportDriver, OverviewOnlyWritesNoLayers) {
+  poi(12, 10);
+  EXPECT_EQ(save(export_options::kOverviewOnly), 1);
+  EXPECT_TRUE(recorded.layers.empty());
+  EXPECT_FALSE(printedPrefix("TP Saving layer"));
+  EXPECT_EQ(recorded.routerCalls, 1);
+  EXPECT_EQ(recorded.catalogueCalls, 1);
+}
+
+TEST_F(QnmExportDriver, PriorityRangesOfMoreThan4000Warn) {
+  road(12, 1000);
+  road(12, 6000);
+  poi(12, 1000);
+  poi(12, 5000);
+  EXPECT_EQ(save(), 1);
+  EXPECT_TRUE(printed("* warning: line priority range too big (1000 - 6000)"));
+  EXPECT_FALSE(printedPrefix("* warning: point priority range too big"));
+}
+
+TEST_F(QnmExportDriver, TimingLinesPhasesAndSavingTime) {
+  poi(12, 10);
+  EXPECT_EQ(save(), 1);
+  EXPECT_TRUE(printed("TP Analysing: 1500 ms")) << "clock steps of 1.5 s";
+  EXPECT_TRUE(printed("0=0'00\" 1=0'00\" 2=0'00\" 3=0'00\" 4=0'00\" 5=0'00\" 6=0'00\" 7=0'00\" 8=0'00\" 9=0'00\" "
+                      "10=0'00\""));
+  EXPECT_TRUE(printedPrefix(output + " -- saving time 0'"));
+  EXPECT_EQ(FormatSavingTime("m.qnm", 3723000), "m.qnm -- saving time 1h02'03\"");
+  EXPECT_EQ(FormatSavingTime("m.qnm", 61000), "m.qnm -- saving time 1'01\"");
+}
+
+TEST_F(QnmExportDriver, AnErrorAfterTheObjectTableLeavesABadZipAndThePreviousPackage) {
+  poi(12, 10);
+  {
+    std::ofstream(output) << "previous map";
+    std::ofstream(output + ".bad.zip") << "older failure";
+  }
+  recorded.errorInCatalogue = 55;
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("*** error #55 saving QNM. Result saved with .qnm.bad.zip extension."));
+  EXPECT_EQ(runtime_test::readFile(output), "previous map");
+  EXPECT_NE(runtime_test::readFile(output + ".bad.zip"), "older failure");
+  EXPECT_FALSE(fs::exists(PreviousPackagePath(output)));
+}
+
+TEST_F(QnmExportDriver, ASuccessfulExportReplacesThePreviousPackage) {
+  poi(12, 10);
+  {
+    std::ofstream(output) << "previous map";
+  }
+  EXPECT_EQ(save(), 1);
+  EXPECT_NE(runtime_test::readFile(output), "previous map");
+  EXPECT_FALSE(fs::exists(PreviousPackagePath(output)));
+}
+
+TEST_F(QnmExportDriver, AFailureBeforeWritingLeavesThePreviousPackageUntouched) {
+  ch_DeleteFeature(chart, description);
+  {
+    std::ofstream(output) << "previous map";
+  }
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(runtime_test::readFile(output), "previous map");
+}
+
+TEST_F(QnmExportDriver, AMissingStepEndsTheExportAndSaysWhich) {
+  poi(12, 10);
+  ExportSteps steps = recordingSteps();
+  steps.savePois = nullptr;
+  SetExportSteps(steps);
+  {
+    std::ofstream(output) << "previous map";
+  }
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("***** the export step 'POI containers and lists' is not part of this build"));
+  EXPECT_EQ(runtime_test::readFile(output), "previous map");
+}
+
+TEST_F(QnmExportDriver, ATwelfthLevelEndsTheExport) {
+  for (int level = 1; level <= 12; ++level) poi(level, 10);
+  EXPECT_EQ(save(), 0);
+  EXPECT_TRUE(printed("***** more than 11 scale levels in " + output));
+}
+
+}  // namespace
