@@ -21,6 +21,7 @@
 #include "script/db/kwx_com_db.h"
 
 struct ChFeature;
+struct DrawContext;
 struct DictHandle;
 struct UserLoaderRecord;
 
@@ -133,6 +134,22 @@ class CtxProc : public kwxComDB {
   std::uint32_t Duplicate(std::uint32_t handle, const char* name);
   int Copy(std::uint32_t first, std::uint32_t second, std::int32_t array);
   int OverviewDataset(std::uint32_t handle);
+  // Cuts features (array 0: all) along the areas the edges close; the
+  // cutting areas go again and unreferenced elements are purged. 1 or 0.
+  virtual int Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode);
+  // Keeps an edge that several line features of the Java class share only
+  // in the one that ranks highest; 1 when no step failed.
+  int OptimizeJavaLines(std::uint32_t handle);
+
+  // --- Drawing passes ----------------------------------------------------------------------
+  // The drawing context of the presentation pass in progress (null outside one).
+  void SetDrawContext(DrawContext* context) { m_drawContext = context; }
+  // The geometry of a feature of the active dataset clipped by the drawing
+  // context: its kind (1, 4, 34, 8), 0 when nothing is visible; the geometry
+  // is held for the drawing built-ins.
+  int ClipMetric(std::int32_t handle);
+  const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
+  int ClippedKind() const { return m_clippedKind; }
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -424,6 +441,40 @@ class CtxProc : public kwxComDB {
   // True when a ring runs as stored: its element's orientation flag is set
   // for forward, clear otherwise.
   bool RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward);
+  // Geometry operations.
+  int RunCut();
+  int RunCut2();
+  int RunPointInContour();
+  int RunPointInArea();
+  int RunGetAreaInterposition();
+  int RunTestMetric();
+  int RunFindCrossInEdges();
+  int RunFindMetric();
+  int RunCalcCOG();
+  int RunPointIn(std::uint32_t kind);
+  int RunAreaUnion();
+  int RunAreaIntersection();
+  int RunAreaSubtraction();
+  int RunFindFeatures();
+  // The area of an area feature, else 0 after "illegal feature handle" or
+  // "illegal type of metric".
+  std::int32_t AreaOfFeature(_chart_* chart, std::int32_t handle);
+  // Union (0), intersection (1) or subtraction (2) of area features into new
+  // features; the array of their handles, or 0.
+  int OverlayAreas(int operation, std::uint32_t handle, std::int32_t main, std::int32_t array);
+  // The message box about repeated features of a search.
+  void ShowRepeatMessage();
+  int RunClipMetric1();
+  int RunOptimizeJavaLines();
+  // The live elements of a kind a script array lists; false after the first
+  // bad one is reported.
+  bool ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out);
+  // The rows of the features an array lists (each handle - 1), or every live row for 0.
+  std::vector<std::int32_t> RowsToCut(_chart_* chart, std::int32_t array);
+  // A script pair in the units mode as unrounded chart coordinates.
+  bool UnitsToPlane(double a, double b, double* x, double* y, _chart_* chart);
+  // The centre point of a geometry; false when it has none.
+  bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
   static void ReplaceParamText(char*& field, const std::string& text);
 
@@ -468,5 +519,8 @@ class CtxProc : public kwxComDB {
   std::int32_t m_currentFeature = 0;
   std::int32_t m_currentEdge = 0;
   int m_unitsMode = 0;
+  DrawContext* m_drawContext = nullptr;
+  const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
+  int m_clippedKind = 0;
   std::string m_valueBuffer;
 };
