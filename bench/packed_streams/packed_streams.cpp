@@ -175,6 +175,7 @@ bool measure(const Method& m, const fs::path& folder, const fs::path& source, do
     std::printf("  %-8s ratio pack %.2f  unpack %.2f  size %.3f\n", "", packTime / refPackTime,
                 unpackTime / refUnpackTime, size / refSize);
   }
+  std::fflush(stdout);  // a long run shows each method as it ends
   return ok;
 }
 
