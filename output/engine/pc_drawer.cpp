@@ -35,9 +35,6 @@ GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutpu
 int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
   return 0;
 }
-void PCDrawer::DrawSounding(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, StringBorders*) {}
-void PCDrawer::DrawSoundingFeature(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawParagraph(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
 int PCDrawer::DrawRegionSample(gdi::HDC, GraphDict_t*, const char*, int, int) { return 0; }
 void PCDrawer::DrawRegion(gdi::HDC, _chart_*, ChFeature*, gdi::HRGN, const gdi::POINT*, const std::int32_t*, int, int,
                           int) {}

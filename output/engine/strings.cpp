@@ -85,6 +85,15 @@ double verticalShift(int alignV, double ascent, double descent) {
   }
 }
 
+// The part itself, or its parallel at that distance.
+std::vector<PointD> parallelOf(const std::vector<PointD>& part, double distance) {
+  if (distance == 0) return part;
+  std::vector<PointD> parallel(part.size() * 2 + 2);
+  parallel.resize(static_cast<std::size_t>(
+      OffsetPolyline(static_cast<int>(part.size()), part.data(), distance, parallel.data())));
+  return parallel;
+}
+
 // A point text: a point feature, or a line whose box is a single point.
 bool pointAnchor(const _chart_* chart, const ChElementRef& geometry, PointD* anchor) {
   const ChTopology* topology = &chart->topology;
@@ -247,13 +256,7 @@ void PCDrawer::drawStringText(const StringLayout& layout, ChElementRef geometry)
   const double end = attrs.endOffset + attrs.offsetX;
   const int mode = placementMode(attrs.alignH);
   forEachLinePart(layout.chart, chRefIndex(geometry), [&](std::vector<PointD>& part) {
-    std::vector<PointD> line = part;
-    if (attrs.offsetY * paperFactor != 0) {
-      std::vector<PointD> parallel(part.size() * 2 + 2);
-      parallel.resize(static_cast<std::size_t>(OffsetPolyline(static_cast<int>(part.size()), part.data(),
-                                                              attrs.offsetY * paperFactor, parallel.data())));
-      line = parallel;
-    }
+    const std::vector<PointD> line = parallelOf(part, attrs.offsetY * paperFactor);
     if (line.size() < 2) return;
     const std::vector<double> advances = layout.advances;  // a fresh copy for every part
     PlaceTextAlongLine(layout.dc, &layout.colour, *layout.text, layout.widths.data(), advances.data(),
@@ -277,13 +280,7 @@ void PCDrawer::placeStringLabels(const StringLayout& layout, ChElementRef geomet
     return;
   }
   forEachLinePart(layout.chart, chRefIndex(geometry), [&](std::vector<PointD>& part) {
-    std::vector<PointD> line = part;
-    if (attrs.offsetY * paperFactor != 0) {
-      std::vector<PointD> parallel(part.size() * 2 + 2);
-      parallel.resize(static_cast<std::size_t>(OffsetPolyline(static_cast<int>(part.size()), part.data(),
-                                                              attrs.offsetY * paperFactor, parallel.data())));
-      line = parallel;
-    }
+    const std::vector<PointD> line = parallelOf(part, attrs.offsetY * paperFactor);
     if (line.size() >= 2)
       LabelClippedLine(layout.dc, *layout.text, static_cast<int>(line.size()), line.data(), layout.face, layout.size,
                        alignment, layout.styleBits, layout.colour);

@@ -10,6 +10,7 @@
 #include "presentation/graphdict/font_measurer.h"
 #include "tests/common/test_paths.h"
 #include "tests/output/engine/engine_fixture.h"
+#include "tests/platform/gdi/support/golden_image.h"
 #include "tests/platform/gdi/support/recording_dc.h"
 
 namespace {
@@ -46,10 +47,8 @@ class StringTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    char message[DICT_ERROR_TEXT_SIZE] = "";
-    const std::string path = (kwtest::testDataDir() / "output" / "output_graphlib.shm").string();
-    m_library = GraphDict_Open(path.c_str(), GRAPHDICT_POINT_SCALE, message);
-    ASSERT_NE(m_library, nullptr) << message;
+    m_library = openTestLibrary();
+    ASSERT_NE(m_library, nullptr);
     SetChartOutputObject(m_chart, m_library);
     // Strings are measured through the device-context layer, as the workbench does.
     m_previousMeasurer = graphdict::setFontMeasurer(&graphdict::gdiFontMeasurer());
@@ -195,6 +194,46 @@ TEST_F(StringTest, NameTextsAreEightPointArialWithAHalo) {
   EXPECT_EQ(drawn[4].textColour, 0u);
   EXPECT_EQ(std::string(drawn[4].font.lfFaceName), "Arial");
   EXPECT_EQ(drawn[4].font.lfHeight, -16);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StringTest, TextsAlongCurvesAndAtPointsMatchTheirPictures) {
+  ScriptedEngine engine(m_chart);
+  PCDrawer drawer(&engine);
+  drawer.unitsPerPoint = 35.27777777777778;  // one device unit per hundredth of a millimetre
+  gdi::PatBlt(m_recording.dc(), 0, 0, 200, 100, gdi::WHITENESS);
+  auto build = builder();
+  const auto text = [&](std::int32_t row, int alignH) {
+    build.setWideText(row, output::kAttrText, u"Bay");
+    build.setText(row, output::kAttrFontName, "Arial");
+    build.setDouble(row, output::kAttrFontHeight, 0.4);
+    build.setText(row, output::kAttrColour, "#000080");
+    build.setByte(row, output::kAttrAlignH, static_cast<std::uint8_t>(alignH));
+    drawer.DrawString(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
+  };
+  // Curved lines, one per placement: start, centre, end, spread.
+  const int alignments[] = {0, 3, 2, 4};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::int32_t> edges;
+    std::int32_t previous = build.node(5, 20 + 20 * k);
+    for (int i = 1; i <= 8; ++i) {
+      const std::int32_t next = build.node(5 + i * 12, 20 + 20 * k - static_cast<std::int32_t>(8 * std::sin(i * 0.4)));
+      edges.push_back(build.edge(previous, next));
+      previous = next;
+    }
+    text(build.lineFeature(output::kClassString, build.line(edges)), alignments[k]);
+  }
+  // Point texts on one anchor column: left, centre, right.
+  const int pointAlignments[] = {0, 3, 2};
+  for (int k = 0; k < 3; ++k) text(build.pointFeature(output::kClassString, build.node(150, 25 + 25 * k)), pointAlignments[k]);
+  gdi::SetPixel(m_recording.dc(), 150, 25, gdi::RGB(255, 0, 0));
+  gdi::SetPixel(m_recording.dc(), 150, 50, gdi::RGB(255, 0, 0));
+  gdi::SetPixel(m_recording.dc(), 150, 75, gdi::RGB(255, 0, 0));
+  EXPECT_TRUE(engine.messages.empty());
+  EXPECT_TRUE(kwtest::gdi::matchesGolden(m_recording.image(), "output_string_texts", {40, 0.01}));
 }
 
 }  // namespace
