@@ -19,19 +19,7 @@ namespace mt = kwlib::maptool;
 // One layer, one group, two cells, the name index, the pools and a value
 // table with a text field (44) and the extent.
 kwtest::KwmapTables containerTables() {
-  kwtest::KwmapTables t;
-  t.texts = std::string("\0a.bcm\0B.BCM\0Router.ndx\0", 24);
-  t.wide = kwtest::wideText(u"Pellmark") + kwtest::wideText(u"");
-  t.layers = kwtest::layerRecord(0, 9, 10, 20, 30, 40, 0, 1, 1, 0);
-  t.groups = kwtest::groupRecord(50000, -1, 0, 1, 10, 20, 30, 40, 0, 2);
-  std::vector<std::int32_t> values(129, -1);
-  values[44] = 13;
-  values[8] = 20;
-  values[9] = 10;
-  values[10] = 40;
-  values[11] = 30;
-  t.values = kwtest::i32Values(values);
-  t.nameIndex = kwtest::u32Bytes(0) + kwtest::u32Bytes(1);
+  kwtest::KwmapTables t = kwtest::smallKwmapTables(std::string("\0a.bcm\0B.BCM\0Router.ndx\0", 24), 129);
   t.cells = kwtest::cellRecord(1, 10, 20, 30, 40, 0, 0, 0) + kwtest::cellRecord(7, 10, 20, 30, 40, 0, 0, 0);
   return t;
 }
