@@ -132,13 +132,17 @@ PresWord* Pres_PresentAs(const ChFeature* feature, PresContext* context, int cod
 
 int Pres_Hook(const ChFeature*, PresContext*) { return 0; }
 
-PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context) {
-  if (!feature || !context) return nullptr;
+bool Pres_Admitted(const ChFeature* feature, const PresContext* context) {
+  if (!feature || !context) return false;
   const int dictionary = ch_GetFeatureDictIndex(feature);
-  if (context->dictionaryIndex >= 0 && dictionary != context->dictionaryIndex) return nullptr;
+  if (context->dictionaryIndex >= 0 && dictionary != context->dictionaryIndex) return false;
   const bool known = dictionary >= 0 && dictionary < context->dictionaryCount && context->dictionaryVersions;
   const std::int32_t version = known ? context->dictionaryVersions[dictionary] : 0;
-  if ((version & 1) == 0) return nullptr;
+  return (version & 1) != 0;
+}
+
+PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context) {
+  if (!Pres_Admitted(feature, context)) return nullptr;
   if (PresItem* item = context->currentItem) {
     const auto kind = static_cast<std::uint32_t>(ch_GetFeatureGeomKind(feature)) & 7;
     item->flags = (item->flags & ~PRES_ITEM_GEOMETRY_KIND_MASK) | kind << PRES_ITEM_GEOMETRY_KIND_SHIFT;
