@@ -219,6 +219,9 @@ TEST_F(Simplified, SimplifiedPointSymbols) {
       {3, {textValue(A::OBJNAM, "9")}, "sym(8, 143), text(\"9\" 1 0)"},
       {74, {list(A::CATLMK, {20}), list(A::FUNCTN, {27}), enumerated(A::CONVIS, 1)}, "sym(2, 197)"},
       {74, {list(A::CATLMK, {5, 3})}, "sym(22, 65)"},
+      // A dish aerial that is not conspicuous falls through to the next test.
+      {74, {list(A::CATLMK, {4, 6})}, "sym(22, 66)"},
+      {74, {list(A::CATLMK, {4, 6}), enumerated(A::CONVIS, 1)}, "sym(2, 16)"},
       {74, {list(A::CATLMK, {17}), list(A::FUNCTN, {33}), textValue(A::OBJNAM, "Lt")}, "sym(22, 199), text(\"Lt\" 1 -1)"},
       {74, {}, "sym(22, 381)"},
       {144, {enumerated(A::TOPSHP, 1)}, "empty"},
