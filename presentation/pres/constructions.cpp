@@ -174,7 +174,7 @@ PresWord* gate(const PresSteps& p) {
       else p.sym(22, 335);
       return p.done();
     case G::kLine: {
-      const PresSteps hydraulic = Pres_StepsFor(p.feature, p.context, kHydraulicGroup);
+      const PresSteps hydraulic = Pres_StepsFor(p.feature, p.context, kHydraulicGroup, p.code);
       hydraulic.fields(1, 8, 0, true);
       if (value == 3) p.sym(19, 359);
       if (value == 4) p.sym(19, 178);
@@ -182,7 +182,7 @@ PresWord* gate(const PresSteps& p) {
       return p.done();
     }
     case G::kArea: {
-      const PresSteps hydraulic = Pres_StepsFor(p.feature, p.context, kHydraulicGroup);
+      const PresSteps hydraulic = Pres_StepsFor(p.feature, p.context, kHydraulicGroup, p.code);
       hydraulic.order(128);
       p.fill(10);
       p.line(23, 0, 2);
@@ -247,7 +247,7 @@ constexpr ConstructionPoint kConstructionPoints[] = {
 
 PresWord* constructionPoint(const PresSteps& p) {
   for (const ConstructionPoint& row : kConstructionPoints) {
-    if (row.code != ch_GetFeatureCode(p.feature)) continue;
+    if (row.code != p.code) continue;
     p.fields(2, row.priority, row.mask, row.neverHidden);
     for (int i = 0; i < row.markCount; ++i) p.sym(row.marks[i][0], row.marks[i][1]);
     return p.done();
@@ -256,7 +256,7 @@ PresWord* constructionPoint(const PresSteps& p) {
 }
 
 PresWord* constructionPresented(const PresSteps& p) {
-  const int code = ch_GetFeatureCode(p.feature);
+  const int code = p.code;
   const G geometry = p.geometry();
   switch (code) {
     case 13:
@@ -383,7 +383,7 @@ PresWord* bridge(const PresSteps& p) {
 
 PresWord* linearPresented(const PresSteps& p) {
   const G geometry = p.geometry();
-  switch (ch_GetFeatureCode(p.feature)) {
+  switch (p.code) {
     case 11: return bridge(p);
     case 21:
       if (geometry != G::kLine) return nullptr;
@@ -463,12 +463,12 @@ PresWord* linearPresented(const PresSteps& p) {
 
 }  // namespace
 
-PresWord* Pres_PresentConstruction(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentConstruction(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context || !context->chart) return nullptr;
-  return constructionPresented(Pres_StepsFor(feature, context, kConstructionsGroup));
+  return constructionPresented(Pres_StepsFor(feature, context, kConstructionsGroup, asCode));
 }
 
-PresWord* Pres_PresentLinearConstruction(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentLinearConstruction(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  return linearPresented(Pres_StepsFor(feature, context, kConstructionsGroup));
+  return linearPresented(Pres_StepsFor(feature, context, kConstructionsGroup, asCode));
 }

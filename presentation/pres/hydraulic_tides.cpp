@@ -119,7 +119,7 @@ PresWord* berth(const PresSteps& p) {
 
 PresWord* hydraulicPresented(const PresSteps& p) {
   const G geometry = p.geometry();
-  switch (ch_GetFeatureCode(p.feature)) {
+  switch (p.code) {
     case 65:
       if (geometry == G::kPoint) {
         p.fields(2, 5, 0, true);
@@ -332,7 +332,7 @@ PresWord* ferryRoute(const PresSteps& p) {
 }
 
 PresWord* tidesPresented(const PresSteps& p) {
-  const int code = ch_GetFeatureCode(p.feature);
+  const int code = p.code;
   const G geometry = p.geometry();
   switch (code) {
     case 36: return current(p);
@@ -394,14 +394,15 @@ PresWord* Pres_TideArea(const ChFeature* feature, PresContext* context, int symb
                                                                                               : nullptr;
 }
 
-PresWord* Pres_PresentHydraulicStructure(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentHydraulicStructure(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
   const bool mooring = code == 84 || code == 10 || code == 95;
-  return hydraulicPresented(Pres_StepsFor(feature, context, mooring ? kMooringStructures : kHydraulicStructures));
+  return hydraulicPresented(Pres_StepsFor(feature, context, mooring ? kMooringStructures : kHydraulicStructures, code));
 }
 
-PresWord* Pres_PresentTidesAndRoutes(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentTidesAndRoutes(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  return tidesPresented(Pres_StepsFor(feature, context, tidesGroup(ch_GetFeatureCode(feature))));
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
+  return tidesPresented(Pres_StepsFor(feature, context, tidesGroup(code), code));
 }

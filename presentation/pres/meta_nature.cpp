@@ -257,7 +257,7 @@ PresWord* quality(const PresSteps& p) {
 // Rows of one symbol at a point and simple line and area words.
 PresWord* simpleRow(const PresSteps& p) {
   const G geometry = p.geometry();
-  switch (ch_GetFeatureCode(p.feature)) {
+  switch (p.code) {
     case 47:
       if (geometry != G::kArea) return nullptr;
       p.fields(0, 5, 0);
@@ -285,7 +285,7 @@ PresWord* simpleRow(const PresSteps& p) {
     case 69:
     case 79:
       if (geometry != G::kArea) return nullptr;
-      if (ch_GetFeatureCode(p.feature) == 69)
+      if (p.code == 69)
         p.fields(0, 1, 2);
       else
         p.fields(0, 4, 0);
@@ -426,10 +426,10 @@ std::string Pres_SeabedText(const ChFeature* feature, const PresContext* context
   return text;
 }
 
-PresWord* Pres_PresentConstructionOrMeta(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentConstructionOrMeta(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
-  const PresSteps p = Pres_StepsFor(feature, context, metaGroup(code));
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
+  const PresSteps p = Pres_StepsFor(feature, context, metaGroup(code), code);
   switch (code) {
     case 45: return dock(p);
     case 46: return dredgedArea(p);

@@ -273,10 +273,10 @@ PresWord* Pres_BeaconName(const char* name, int dy, PresContext* context) {
   return Pres_Text(context, text, 2, 1, 2, "15110", -1, dy, 2, 21);
 }
 
-PresWord* Pres_PresentNavigationalAid(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentNavigationalAid(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
-  const PresSteps p = Pres_StepsFor(feature, context, code == 104 ? kCallingInGroup : kAidsGroup);
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
+  const PresSteps p = Pres_StepsFor(feature, context, code == 104 ? kCallingInGroup : kAidsGroup, code);
   switch (code) {
     case 14: case 16: case 17: return cardinalBuoy(p, false);
     case 18: return cardinalBuoy(p, true);

@@ -44,7 +44,7 @@ constexpr SpecialPoint kSpecialPoints[] = {
 
 PresWord* specialPoint(const PresSteps& p) {
   for (const SpecialPoint& row : kSpecialPoints) {
-    if (row.code != ch_GetFeatureCode(p.feature)) continue;
+    if (row.code != p.code) continue;
     p.fields(2, row.priority, row.mask, row.neverHidden);
     p.sym(row.colour, row.symbol);
     return p.done();
@@ -250,7 +250,7 @@ PresWord* productionPoint(const PresSteps& p) {
 
 // The areas of the special-area classes after their order.
 PresWord* specialArea(const PresSteps& p) {
-  switch (ch_GetFeatureCode(p.feature)) {
+  switch (p.code) {
     case 4: return anchorageArea(p);
     case 2: return airportArea(p);
     case 27: return cautionArea(p);
@@ -307,11 +307,11 @@ PresWord* Pres_ProductionArea(const ChFeature* feature, PresContext* context) {
   return context->words;
 }
 
-PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
   const bool obstructionClass = code == 86 || code == 55 || code == 153 || code == 159;
-  const PresSteps p = Pres_StepsFor(feature, context, obstructionClass ? kObstructionsGroup : kSpecialAreasGroup);
+  const PresSteps p = Pres_StepsFor(feature, context, obstructionClass ? kObstructionsGroup : kSpecialAreasGroup, code);
   switch (code) {
     case 86: return obstruction(p);
     case 55: return fishingFacility(p);

@@ -84,6 +84,12 @@ PresFamily Pres_FamilyOf(int classCode);
 // The dispatcher: checks the dictionary filter and version, records the
 // geometry kind in the item and calls the class's procedure.
 PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context);
+// The admission tests of the dispatchers: the dictionary filter and an odd
+// "version" of the feature's dictionary.
+bool Pres_Admitted(const ChFeature* feature, const PresContext* context);
+// The simplified point symbols with context flag 0x200000, else the main
+// dispatcher; classes and geometries not simplified keep the main words.
+PresWord* Pres_DispatchSimplified(const ChFeature* feature, PresContext* context);
 // The dispatcher of classes without a family of their own.
 PresWord* Pres_DispatchFurther(const ChFeature* feature, PresContext* context);
 // 1 when an installed presentation hook filled the words; none is installed.

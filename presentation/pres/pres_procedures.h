@@ -10,11 +10,15 @@
 #include "presentation/pres/pres_context.h"
 
 struct ChFeature;
+struct ChEdgeRecord;
+struct ChTopology;
 
+// Every family procedure presents the feature as its own class, or as the
+// class asCode when that is not negative (classes that borrow a procedure).
 // Soundings, depths and natural objects; navigational aids. Classes of the
 // family without a procedure yet get the unknown object.
-PresWord* Pres_PresentSoundingsAndNature(const ChFeature* feature, PresContext* context);
-PresWord* Pres_PresentNavigationalAid(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentSoundingsAndNature(const ChFeature* feature, PresContext* context, int asCode = -1);
+PresWord* Pres_PresentNavigationalAid(const ChFeature* feature, PresContext* context, int asCode = -1);
 
 // The depth-zone fill of a depth area (and the shallow pattern); no order.
 PresWord* Pres_DepthAreaFill(const double* drval1, const double* drval2, PresContext* context);
@@ -41,19 +45,30 @@ PresWord* Pres_BuoyName(const char* name, int dx, PresContext* context);
 PresWord* Pres_BeaconName(const char* name, int dy, PresContext* context);
 
 // Obstructions and special areas; the area of a production installation.
-PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentObstructionsAndAreas(const ChFeature* feature, PresContext* context, int asCode = -1);
 PresWord* Pres_ProductionArea(const ChFeature* feature, PresContext* context);
 // Special areas, routes and traffic schemes.
-PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context, int asCode = -1);
 // Buildings, landmarks and other constructions; bridges, cables, pipelines.
-PresWord* Pres_PresentConstruction(const ChFeature* feature, PresContext* context);
-PresWord* Pres_PresentLinearConstruction(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentConstruction(const ChFeature* feature, PresContext* context, int asCode = -1);
+PresWord* Pres_PresentLinearConstruction(const ChFeature* feature, PresContext* context, int asCode = -1);
 // Hydraulic and mooring structures; currents, tides and route lines; the
 // area of tide and tidal-stream classes (symbol 0 tide, 1 stream).
-PresWord* Pres_PresentHydraulicStructure(const ChFeature* feature, PresContext* context);
-PresWord* Pres_PresentTidesAndRoutes(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentHydraulicStructure(const ChFeature* feature, PresContext* context, int asCode = -1);
+PresWord* Pres_PresentTidesAndRoutes(const ChFeature* feature, PresContext* context, int asCode = -1);
 PresWord* Pres_TideArea(const ChFeature* feature, PresContext* context, int symbolIndex);
 // Docks, roads, waters, vegetation, the sea bed and the meta objects.
-PresWord* Pres_PresentConstructionOrMeta(const ChFeature* feature, PresContext* context);
+PresWord* Pres_PresentConstructionOrMeta(const ChFeature* feature, PresContext* context, int asCode = -1);
 // The seabed abbreviations of NATQUA and NATSUR ("fS.", "S.R.").
 std::string Pres_SeabedText(const ChFeature* feature, const PresContext* context);
+// The feature presented by the procedure of another class of the main dispatcher.
+PresWord* Pres_PresentAs(const ChFeature* feature, PresContext* context, int classCode);
+// One symbol of a cartographic object; rotation 33023 means none, else
+// its low 9 bits turn the symbol from the view's north.
+PresWord* Pres_CartoSymbol(PresContext* context, int colour, int symbolNumber, std::uint32_t rotation);
+// The coded form of a cartographic text: the three control bytes choose a
+// mark, the offsets, the style and the colour; the text is title-cased.
+PresWord* Pres_CartoText(PresContext* context, const char* text, const std::uint8_t bytes[3]);
+// The last live 3D edge record of the topology, never the reserved record 0;
+// null without one. The chart engine's walk, under this library's name.
+const ChEdgeRecord* Pres_FindLast3DEdge(const ChTopology* topology);

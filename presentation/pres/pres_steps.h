@@ -19,6 +19,7 @@ struct PresSteps {
   const ChFeature* feature;
   PresContext* context;
   const char* group;
+  int code;  // the class whose procedure runs (a feature may borrow another's)
 
   PresGeometry geometry() const { return static_cast<PresGeometry>(ch_GetFeatureGeomKind(feature)); }
   void order(int value) const { Pres_SetOrder(context, value, group); }
@@ -75,6 +76,8 @@ struct PresSteps {
   PresWord* done() const { return context->wordCount > 0 ? context->words : nullptr; }
 };
 
-inline PresSteps Pres_StepsFor(const ChFeature* feature, PresContext* context, const char* defaultGroup) {
-  return {feature, context, Draw_GetGroupName(ch_GetFeatureCode(feature), defaultGroup)};
+inline PresSteps Pres_StepsFor(const ChFeature* feature, PresContext* context, const char* defaultGroup,
+                               int code = -1) {
+  return {feature, context, Draw_GetGroupName(ch_GetFeatureCode(feature), defaultGroup),
+          code >= 0 ? code : ch_GetFeatureCode(feature)};
 }

@@ -231,7 +231,7 @@ PresWord* sweptArea(const PresSteps& p) {
 }
 
 PresWord* areaOnly(const PresSteps& p) {
-  const int code = ch_GetFeatureCode(p.feature);
+  const int code = p.code;
   for (const PlainArea& row : kPlainAreas) {
     if (row.code != code) continue;
     p.fields(row.layer, row.priority, row.mask);
@@ -315,10 +315,10 @@ const char* groupOf(int code) {
 
 }  // namespace
 
-PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentRoutesAndAreas(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
-  const PresSteps p = Pres_StepsFor(feature, context, groupOf(code));
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
+  const PresSteps p = Pres_StepsFor(feature, context, groupOf(code), code);
   double orientation = 0;
   switch (code) {
     case 41: return deepWaterRoutePart(p);

@@ -344,11 +344,11 @@ PresWord* Pres_DepthAreaSurface(const ChFeature* feature, PresContext* context) 
   return result;
 }
 
-PresWord* Pres_PresentSoundingsAndNature(const ChFeature* feature, PresContext* context) {
+PresWord* Pres_PresentSoundingsAndNature(const ChFeature* feature, PresContext* context, int asCode) {
   if (!feature || !context) return nullptr;
-  const int code = ch_GetFeatureCode(feature);
-  const PresSteps soundingsSteps = Pres_StepsFor(feature, context, kSoundingsGroup);
-  const PresSteps natureSteps = Pres_StepsFor(feature, context, kNaturalObjects);
+  const int code = asCode >= 0 ? asCode : ch_GetFeatureCode(feature);
+  const PresSteps soundingsSteps = Pres_StepsFor(feature, context, kSoundingsGroup, code);
+  const PresSteps natureSteps = Pres_StepsFor(feature, context, kNaturalObjects, code);
   switch (code) {
     case 129: return sounding(soundingsSteps);
     case 43: return depthContour(soundingsSteps);

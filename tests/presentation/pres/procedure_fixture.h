@@ -233,6 +233,9 @@ class ProcedureFixture : public ::testing::Test {
     return name ? name : "";
   }
 
+  // The "version" of the chart's dictionary the dispatchers see (odd: presented).
+  void setDictionaryVersion(std::int32_t version) { m_version = version; }
+
   _chart_* chart;
   DictHandle* dictionary;
   PresContextHolder holder{chart};

@@ -63,25 +63,29 @@ class RealChartTest : public formats_test::S57Loading {
   }
 };
 
-TEST_F(RealChartTest, TheCellPresentedMatchesItsGolden) {
+// The cell painted into a fixed view fitted to its bounds, the view flags added.
+QImage paintCell(std::uint32_t viewFlags) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = Load_OpenChartFile(path.c_str());
-  ASSERT_TRUE(chart && chart->featureTable);
+  EXPECT_TRUE(chart && chart->featureTable);
+  if (!chart || !chart->featureTable) return {};
   ZizEdovive* view = Draw_OpenView("real chart", nullptr, nullptr, nullptr, 0, nullptr);
-  ASSERT_NE(view, nullptr);
+  EXPECT_NE(view, nullptr);
   const auto& box = chart->projection->geoBounds;
   GeodXY middle;
-  ASSERT_EQ(Draw_FitViewToArea(view, {box[0], box[1], box[2], box[3]}, kWidth, kHeight, 1.05, &middle), DRAW_OK);
-  ASSERT_EQ(Draw_SetViewPalette(view, 0), DRAW_OK);
-  view->drawSettings.flags |= PRES_VIEW_ALL_SCALES;
-  ASSERT_EQ(Draw_AddChartHandler(chart, PRES_CHART_HANDLER_PRIORITY, chart, Pres_ChartOutputEngine,
+  EXPECT_EQ(Draw_FitViewToArea(view, {box[0], box[1], box[2], box[3]}, kWidth, kHeight, 1.05, &middle), DRAW_OK);
+  EXPECT_EQ(Draw_SetViewPalette(view, 0), DRAW_OK);
+  view->drawSettings.flags |= PRES_VIEW_ALL_SCALES | viewFlags;
+  EXPECT_EQ(Draw_AddChartHandler(chart, PRES_CHART_HANDLER_PRIORITY, chart, Pres_ChartOutputEngine,
                                  PRES_CHART_HANDLER_NAME),
             0);
   PresentationLibrary* library = Draw_OpenChartPresentation(chart);
-  ASSERT_EQ(Draw_AddChartToView(view, chart, 0, 0, 1, library), DRAW_OK);
+  EXPECT_EQ(Draw_AddChartToView(view, chart, 0, 0, 1, library), DRAW_OK);
   const ViewChartPresentation* built = Draw_FindViewChart(view, chart);
-  ASSERT_NE(built, nullptr);
-  EXPECT_GT(built->itemCount, 3000);
+  EXPECT_NE(built, nullptr);
+  if (built) {
+    EXPECT_GT(built->itemCount, 3000);
+  }
 
   QImage image(kWidth, kHeight, QImage::Format_ARGB32);
   image.fill(Qt::white);
@@ -92,11 +96,20 @@ TEST_F(RealChartTest, TheCellPresentedMatchesItsGolden) {
   const gdi::RECT rect{left, top, left + kWidth, top + kHeight};
   EXPECT_EQ(Draw_PaintView(view, &rect, dc, 0, DRAW_PAINT_CLIP), DRAW_OK);
   gdi::DeleteDC(dc);
-  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "pres", "us5wa22m", {24, 0.01}));
 
   Draw_CloseView(view);
   Draw_ClosePresentationLibrary(library->name.c_str());
   EXPECT_EQ(Load_CloseChart(chart), 0);
+  return image;
+}
+
+TEST_F(RealChartTest, TheCellPresentedMatchesItsGolden) {
+  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(paintCell(0), "pres", "us5wa22m", {24, 0.01}));
+}
+
+TEST_F(RealChartTest, TheCellWithSimplifiedSymbolsMatchesItsGolden) {
+  EXPECT_TRUE(
+      kwtest::gdi::matchesGoldenIn(paintCell(PRES_VIEW_SIMPLIFIED_SYMBOLS), "pres", "us5wa22m_simplified", {24, 0.01}));
 }
 
 // A small harbour built in chart units that are device pixels of the
@@ -201,6 +214,11 @@ QImage paintHarbour(std::uint32_t viewFlags) {
 TEST_F(RealChartTest, TheBuiltHarbourMatchesItsGolden) {
   const QImage image = paintHarbour(0);
   EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "pres", "harbour", {24, 0.01}));
+}
+
+TEST_F(RealChartTest, TheBuiltHarbourWithSimplifiedSymbolsMatchesItsGolden) {
+  const QImage image = paintHarbour(PRES_VIEW_SIMPLIFIED_SYMBOLS);
+  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "pres", "harbour_simplified", {24, 0.01}));
 }
 
 // The unknown-object words: a point's symbol 20, a line's pattern of
