@@ -52,8 +52,10 @@ TEST(MapToolLanguage, CrtSymbTblReadsTheResourcesBesideTheProgram) {
   EXPECT_EQ(table, std::string("\x04\x00\x00\x00Q\x00Z\x00q\x00z\x00", 12));
   EXPECT_EQ(kwtest::readFile(folder.path() / "s/navi.cfs").size(), 54u);
 
-  // Beside the build's program there is no catalogue.
-  const Result result = runMapTool({"Type=CrtSymbTbl", "InFontSymb=" + symbols, "OutFolder=" + folder.path().string()});
+  // A program folder without a catalogue (the build's own folder now holds one).
+  kwtest::TempFolder bare;
+  const Result result = maptooltest::runMapToolFrom(
+      bare.path(), {"Type=CrtSymbTbl", "InFontSymb=" + symbols, "OutFolder=" + folder.path().string()});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, kLanguageFailure);
   EXPECT_EQ(runMapTool({"Type=CrtSymbTbl"}).output, "No 'InFontSymb=' keyword in command line\r\n");
