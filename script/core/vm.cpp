@@ -133,7 +133,10 @@ int kwxProc::Run() {
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion). False, with nothing changed, when a name in it is not yet
   // resolved or an operand is no integer: the records then run one by one.
-  const auto runFused = [&](const kwxOperator& first, const int kind) __attribute__((always_inline)) -> bool {
+  // Each handler passes its kind and operation as constants, so every pair
+  // compiles to straight code.
+  const auto runFused = [&](const kwxOperator& first, const int kind, const int opcode)
+                            __attribute__((always_inline)) -> bool {
     const kwxVariant* left;
     const kwxVariant* right;
     kwxOperator* operation;
@@ -166,7 +169,7 @@ int kwxProc::Run() {
     const std::int32_t l = left->IntValue(), r = right->IntValue();
     const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
     std::int32_t result;
-    switch (operation->opcode) {
+    switch (opcode) {
       case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
       case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
       case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
@@ -245,17 +248,24 @@ int kwxProc::Run() {
 
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
+#define KW_VM_FUSED_LABELS(kind)                                                                            \
+  &&fuse##kind##Add, &&fuse##kind##Sub, &&fuse##kind##Mul, &&fuse##kind##Mod, &&fuse##kind##Gt, &&fuse##kind##Lt, \
+      &&fuse##kind##Eq, &&fuse##kind##Neq, &&fuse##kind##Ge, &&fuse##kind##Le
   static const void* const kHandlers[] = {
       // ORDER OP
       &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
-      // kOpCount + kwxFusion
-      &&opPush, &&fusePushPushOp, &&fusePushPushOpPop, &&fusePushPushOpJump, &&fusePushOp, &&fusePushOpPop,
+      // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
+      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpJump),
+      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
       &&fusePushPop,
   };
   static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
+  static_assert(fusedDispatch(kFusePushOpPop, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+                    fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
+                "the labels follow kFusableOperations");
 #define KW_VM_NEXT()                                   \
   do {                                                 \
     if constexpr (kSingleStep) {                       \
@@ -288,23 +298,28 @@ int kwxProc::Run() {
     if ((failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
 
-  fusePushPushOp:
-    if (!runFused(*ip, kFusePushPushOp) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushPushOpPop:
-    if (!runFused(*ip, kFusePushPushOpPop) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushPushOpJump:
-    if (!runFused(*ip, kFusePushPushOpJump) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushOp:
-    if (!runFused(*ip, kFusePushOp) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushOpPop:
-    if (!runFused(*ip, kFusePushOpPop) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
+#define KW_VM_FUSED_HANDLER(kind, operation)                                                        \
+  fuse##kind##operation : if (!runFused(*ip, kFuse##kind, kOp##operation) && (failed = push(*ip)) != 0) \
+                            return failed;                                                         \
+  KW_VM_NEXT();
+#define KW_VM_FUSED_HANDLERS(kind)                                                                   \
+  KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Mul)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Mod)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Gt)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Lt)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Eq)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Neq)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Ge)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Le)
+  KW_VM_FUSED_HANDLERS(PushPushOp)
+  KW_VM_FUSED_HANDLERS(PushPushOpPop)
+  KW_VM_FUSED_HANDLERS(PushPushOpJump)
+  KW_VM_FUSED_HANDLERS(PushOp)
+  KW_VM_FUSED_HANDLERS(PushOpPop)
   fusePushPop:
-    if (!runFused(*ip, kFusePushPop) && (failed = push(*ip)) != 0) return failed;
+    if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
 
   opPop: {
@@ -519,6 +534,9 @@ int kwxProc::Run() {
     return FailRun(error.what());
   }
 #undef KW_VM_NEXT
+#undef KW_VM_FUSED_LABELS
+#undef KW_VM_FUSED_HANDLER
+#undef KW_VM_FUSED_HANDLERS
 }
 
 template int kwxProc::Run<true>();
