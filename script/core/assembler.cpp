@@ -288,6 +288,7 @@ void markFusions(std::vector<kwxOperator>& code) {
       const int after = opcodeAt(i + 3);
       fusion = after == kOpPop                           ? kFusePushPushOpPop
                : after == kOpGoif || after == kOpGoifn ? kFusePushPushOpJump
+               : isFusableOperation(after)             ? kFusePushPushOpOp
                                                        : kFusePushPushOp;
     } else if (isFusableOperation(next)) {
       operation = next;

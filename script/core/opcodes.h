@@ -83,6 +83,7 @@ enum kwxFusion : std::uint8_t {
   kFusePushPushOpJump,  // push a; push b; op; goif/goifn  jump on a op b
   kFusePushOp,          // push b; op                     top = top op b
   kFusePushOpPop,       // push b; op; pop x              x = top op b, popped
+  kFusePushPushOpOp,    // push a; push b; op; op2        top = top op2 (a op b)
   kFusePushPop,         // push a; pop x                  x = a (a number)
 };
 

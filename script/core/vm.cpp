@@ -130,6 +130,28 @@ int kwxProc::Run() {
     if (push.opcode == kOpPushConst) return &push.operand;
     return push.cache < 0 ? nullptr : &valueOf(push.cache);
   };
+  // An operation of two integers into result; false for a remainder whose
+  // divisor is not positive (zero fails, -1 needs care: the slow path).
+  const auto integerOperation = [](const int opcode, const std::int32_t l, const std::int32_t r,
+                                   std::int32_t& result) __attribute__((always_inline)) -> bool {
+    // 32-bit wrap-around: computed unsigned, where overflow is defined.
+    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+    switch (opcode) {
+      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
+      case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
+      case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
+      case kOpMod:
+        if (r <= 0) return false;
+        result = l % r;
+        return true;
+      case kOpGt: result = l > r; return true;
+      case kOpLt: result = l < r; return true;
+      case kOpEq: result = l == r; return true;
+      case kOpNeq: result = l != r; return true;
+      case kOpGe: result = l >= r; return true;
+      default: result = l <= r; return true;
+    }
+  };
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion). False, with nothing changed, when a name in it is not yet
   // resolved or an operand is no integer: the records then run one by one.
@@ -144,6 +166,12 @@ int kwxProc::Run() {
       case kFusePushPushOp:
       case kFusePushPushOpPop:
       case kFusePushPushOpJump:
+        left = pushedValue(first);
+        right = pushedValue(ip[1]);
+        operation = ip + 2;
+        break;
+      case kFusePushPushOpOp:
+        if (sp == base || sp[-1].value.Type() != VT_I4) return false;
         left = pushedValue(first);
         right = pushedValue(ip[1]);
         operation = ip + 2;
@@ -166,24 +194,8 @@ int kwxProc::Run() {
         return false;
     }
     if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
-    const std::int32_t l = left->IntValue(), r = right->IntValue();
-    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
     std::int32_t result;
-    switch (opcode) {
-      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
-      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
-      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
-      case kOpMod:
-        if (r <= 0) return false;  // a zero divisor fails; -1 needs care
-        result = l % r;
-        break;
-      case kOpGt: result = l > r; break;
-      case kOpLt: result = l < r; break;
-      case kOpEq: result = l == r; break;
-      case kOpNeq: result = l != r; break;
-      case kOpGe: result = l >= r; break;
-      default: result = l <= r; break;
-    }
+    if (!integerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
@@ -205,6 +217,12 @@ int kwxProc::Run() {
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 1;
+        return true;
+      case kFusePushPushOpOp:
+        if (!integerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
+        sp[-1].value.InitInt(result);
+        sp[-1].ref = -1;
+        ip = operation + 2;
         return true;
       default:  // kFusePushPushOpPop, kFusePushOpPop
         if (last.cache < 0) return false;
@@ -259,11 +277,11 @@ int kwxProc::Run() {
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
       // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
       KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpJump),
-      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop),
+      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop), KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
   };
   static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
-  static_assert(fusedDispatch(kFusePushOpPop, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+  static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
 #define KW_VM_NEXT()                                   \
@@ -318,6 +336,7 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushPushOpJump)
   KW_VM_FUSED_HANDLERS(PushOp)
   KW_VM_FUSED_HANDLERS(PushOpPop)
+  KW_VM_FUSED_HANDLERS(PushPushOpOp)
   fusePushPop:
     if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
@@ -432,22 +451,8 @@ int kwxProc::Run() {
       ++ip;
       KW_VM_NEXT();
     }
-    // 32-bit wrap-around: computed unsigned, where overflow is defined.
-    const std::int32_t l = left.value.IntValue(), r = right.IntValue();
-    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
     std::int32_t result;
-    switch (op.opcode) {
-      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
-      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
-      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
-      case kOpMod: result = l % r; break;
-      case kOpGt: result = l > r; break;
-      case kOpLt: result = l < r; break;
-      case kOpEq: result = l == r; break;
-      case kOpNeq: result = l != r; break;
-      case kOpGe: result = l >= r; break;
-      default: result = l <= r; break;
-    }
+    integerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;
     --sp;

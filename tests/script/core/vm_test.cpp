@@ -224,6 +224,26 @@ TEST(Machine, FusedRunsGiveTheSameResultsAsSingleRecords) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
+  // l % (r - l): the second operation takes the first one's result as its
+  // divisor, so a zero or negative divisor and operands of other types must
+  // leave the run to the single records.
+  const std::string body = "push l\npush r\npush l\nsub\nmod\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(7), intValue(10), "int 1"},
+      {intValue(-7), intValue(-3), "int -3"},
+      {intValue(7), intValue(4), "int 1"},  // 7 % -3
+      {intValue(7), intValue(7), "devide by zero: 7 / 0"},
+      {intValue(7), realValue(9.5), "real 2"},
+      {textValue(u"7"), intValue(10), "type cast error: 10 - '7'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
 // A layer with built-ins that reach back into the machine.
 class Host : public Recording<> {
  public:
