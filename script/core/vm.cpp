@@ -634,7 +634,8 @@ int kwxProc::EnterFunction(int entry) {
     // The position marker and the parameter pops that open the function are
     // handled here, so the first step runs the first body record.
     std::int32_t pc = entry + 1;
-    for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
+    const auto size = static_cast<std::int32_t>(m_code.size());
+    for (; pc < size; ++pc) {
       kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
       if (op.opcode == kOpMark) {
         m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
@@ -669,11 +670,17 @@ int kwxProc::BindParameter(kwxOperator& op) {
     return 0;
   }
   std::int32_t var = op.cache;
-  std::string name;
-  if (var < 0) {
-    name = m_functionNames[op.functionIndex] + '|' + operandText(op);
-    var = FindVariable(name);
+  if (var >= 0) [[likely]] {
+    // Bound before: the variable exists, only its value changes.
+    if (m_stack.IsEmpty()) return FailEmptyStack();
+    kwxStackItem& item = m_stack.Pop();
+    const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
+    m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
+    if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    return 0;
   }
+  const std::string name = m_functionNames[op.functionIndex] + '|' + operandText(op);
+  var = FindVariable(name);
   if (m_stack.IsEmpty()) return FailEmptyStack();
   kwxStackItem& item = m_stack.Pop();
   if (item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size()) {

@@ -451,6 +451,21 @@ TEST(Machine, EmptyStartOption) {
   EXPECT_EQ(describe(result), "int 1");
 }
 
+TEST(Machine, EachCallBindsItsParameterAnew) {
+  // The same parameter as an alias, then with a value of its own, then as an
+  // alias again: g 3 -> 4, inc(10) gives 11 and leaves g alone, g -> 5.
+  Recording<> proc;
+  ASSERT_EQ(proc.Assemble(". g 3\n"
+                          ":inc*1\n# 1 inc*1 t.d\npop v\npush v\npush 1\nadd\npop v\npush v\nreturn\n"
+                          ":main*0\n# 2 main*0 t.d\npush g\ncall inc*1\nvoid\npush 10\ncall inc*1\npop r\n"
+                          "push g\ncall inc*1\nvoid\npush g\npush r\nadd\nreturn\n"),
+            0);
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "main*0"), -2) << proc.Message();
+  EXPECT_EQ(describe(result), "int 16");
+  EXPECT_EQ(describe(*proc.VariableValue("g")), "int 5");
+}
+
 TEST(Machine, ParametersAliasTheCallersVariables) {
   Recording<> proc;
   proc.realDumps = true;
