@@ -44,6 +44,29 @@ std::string operandText(const kwxOperator& op) {
   return script::ansiFromWide(std::u16string_view(op.operand.Text(), op.operand.TextLength()));
 }
 
+// An operation of two integers into result; false for a remainder whose
+// divisor is not positive (zero fails, -1 needs care: the slow path).
+[[gnu::always_inline]] inline bool vmIntegerOperation(const int opcode, const std::int32_t l, const std::int32_t r,
+                                                      std::int32_t& result) {
+  // 32-bit wrap-around: computed unsigned, where overflow is defined.
+  const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+  switch (opcode) {
+    case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
+    case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
+    case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
+    case kOpMod:
+      if (r <= 0) return false;
+      result = l % r;
+      return true;
+    case kOpGt: result = l > r; return true;
+    case kOpLt: result = l < r; return true;
+    case kOpEq: result = l == r; return true;
+    case kOpNeq: result = l != r; return true;
+    case kOpGe: result = l >= r; return true;
+    default: result = l <= r; return true;
+  }
+}
+
 }  // namespace
 
 int kwxProc::Step() { return Execute(true); }
@@ -99,58 +122,36 @@ int kwxProc::Run() {
   // itself, and save applies it to the position registers, since nothing
   // reads them before a save and most statements pass without one.
   const kwxOperator* mark = nullptr;
-  const auto save = [&]() __attribute__((always_inline)) {
-    m_pc = static_cast<std::int32_t>(ip - code);
-    m_stack.SetCount(static_cast<std::int32_t>(sp - base));
-    if (mark) {
-      m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex;
-      m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;
-      m_line = mark->operand.IntValue();
-      mark = nullptr;
-    }
-  };
-  const auto reload = [&]() __attribute__((always_inline)) {
-    base = m_stack.Data();
-    sp = base + m_stack.Count();
-    limit = base + m_stack.Capacity();
-  };
-  // Makes room for one push; false when the stack cannot grow.
-  const auto room = [&]() __attribute__((always_inline)) {
-    if (sp != limit) return true;
-    save();
-    const bool grown = m_stack.Grow();
-    reload();
-    return grown;
-  };
-  const auto valueOf = [&](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
+// Writes the hot state back (and applies a noted marker) before anything
+// outside the loop looks at it; KW_VM_RELOAD takes the stack again after
+// anything that may have changed it. Macros rather than lambdas: a lambda that
+// captured the record pointer and the stack top by reference, and was itself
+// captured by another one, would keep both in memory instead of registers.
+#define KW_VM_SAVE()                                                              \
+  do {                                                                            \
+    m_pc = static_cast<std::int32_t>(ip - code);                                  \
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
+    if (mark) {                                                                   \
+      m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex; \
+      m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;     \
+      m_line = mark->operand.IntValue();                                          \
+      mark = nullptr;                                                             \
+    }                                                                             \
+  } while (0)
+#define KW_VM_RELOAD()                   \
+  do {                                   \
+    base = m_stack.Data();               \
+    sp = base + m_stack.Count();         \
+    limit = base + m_stack.Capacity();   \
+  } while (0)
+  const auto valueOf = [this](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
     return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
   };
   // The value a push record pushes, when reading it cannot fail.
-  const auto pushedValue = [&](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
+  const auto pushedValue = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
     if (push.opcode == kOpPushConst) return &push.operand;
-    return push.cache < 0 ? nullptr : &valueOf(push.cache);
-  };
-  // An operation of two integers into result; false for a remainder whose
-  // divisor is not positive (zero fails, -1 needs care: the slow path).
-  const auto integerOperation = [](const int opcode, const std::int32_t l, const std::int32_t r,
-                                   std::int32_t& result) __attribute__((always_inline)) -> bool {
-    // 32-bit wrap-around: computed unsigned, where overflow is defined.
-    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
-    switch (opcode) {
-      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
-      case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
-      case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
-      case kOpMod:
-        if (r <= 0) return false;
-        result = l % r;
-        return true;
-      case kOpGt: result = l > r; return true;
-      case kOpLt: result = l < r; return true;
-      case kOpEq: result = l == r; return true;
-      case kOpNeq: result = l != r; return true;
-      case kOpGe: result = l >= r; return true;
-      default: result = l <= r; return true;
-    }
+    if (push.cache < 0) return nullptr;
+    return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(push.cache)].valueIndex)];
   };
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion). False, with nothing changed, when a name in it is not yet
@@ -195,7 +196,7 @@ int kwxProc::Run() {
     }
     if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
     std::int32_t result;
-    if (!integerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
+    if (!vmIntegerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
@@ -219,7 +220,7 @@ int kwxProc::Run() {
         ip = operation + 1;
         return true;
       case kFusePushPushOpOp:
-        if (!integerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
+        if (!vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
         sp[-1].value.InitInt(result);
         sp[-1].ref = -1;
         ip = operation + 2;
@@ -240,13 +241,18 @@ int kwxProc::Run() {
     if (op.opcode == kOpPushVar) {
       std::int32_t var = op.cache;
       if (var < 0) {
-        save();
+        KW_VM_SAVE();
         if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
       }
       ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
       value = &m_values[static_cast<std::size_t>(ref)];
     }
-    bool pushed = room();
+    bool pushed = sp != limit;
+    if (!pushed) {
+      KW_VM_SAVE();
+      pushed = m_stack.Grow();
+      KW_VM_RELOAD();
+    }
     if (pushed) {
       try {
         sp->value.Assign(*value);
@@ -257,7 +263,7 @@ int kwxProc::Run() {
       }
     }
     if (!pushed) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailPush(op);
     }
     ++ip;
@@ -287,7 +293,7 @@ int kwxProc::Run() {
 #define KW_VM_NEXT()                                   \
   do {                                                 \
     if constexpr (kSingleStep) {                       \
-      save();                                          \
+      KW_VM_SAVE();                                          \
       return 0;                                        \
     } else {                                           \
       if (ip >= end) [[unlikely]]                      \
@@ -345,11 +351,11 @@ int kwxProc::Run() {
     kwxOperator& op = *ip;
     std::int32_t var = op.cache;
     if (var < 0) {
-      save();
+      KW_VM_SAVE();
       if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
     }
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     --sp;
@@ -362,12 +368,12 @@ int kwxProc::Run() {
 
   opCall: {
     kwxOperator& op = *ip;
-    save();
+    KW_VM_SAVE();
     std::int32_t id = op.cache;
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
-      reload();
+      KW_VM_RELOAD();
       ip = code + m_pc;
       KW_VM_NEXT();
     }
@@ -376,7 +382,7 @@ int kwxProc::Run() {
     const std::int32_t pc = m_pc;
     const int result = CallBuiltin(id);
     m_pc = pc;
-    reload();
+    KW_VM_RELOAD();
     if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
       return FailRun("program counter outside the code: " + std::to_string(pc));
     code = m_code.data();
@@ -395,7 +401,7 @@ int kwxProc::Run() {
     kwxOperator& op = *ip;
     std::int32_t target = op.cache;
     if (target < 0) {
-      save();
+      KW_VM_SAVE();
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
@@ -405,7 +411,7 @@ int kwxProc::Run() {
   opJumpIf: {
     kwxOperator& op = *ip;
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
@@ -414,7 +420,7 @@ int kwxProc::Run() {
     if (value.Type() == VT_I4) {
       truth = value.IntValue() != 0;
     } else {
-      save();
+      KW_VM_SAVE();
       if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
     }
     const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
@@ -424,7 +430,7 @@ int kwxProc::Run() {
     }
     std::int32_t target = op.cache;
     if (target < 0) {
-      save();
+      KW_VM_SAVE();
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
@@ -434,7 +440,7 @@ int kwxProc::Run() {
   opArithmetic: {
     const kwxOperator& op = *ip;
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
@@ -444,15 +450,15 @@ int kwxProc::Run() {
     const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
                       (op.opcode != kOpMod || right.IntValue() > 0);
     if (!fast) {
-      save();
+      KW_VM_SAVE();
       failed = BinaryOperation(op.opcode);
-      reload();
+      KW_VM_RELOAD();
       if (failed) return failed;
       ++ip;
       KW_VM_NEXT();
     }
     std::int32_t result;
-    integerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
+    vmIntegerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;
     --sp;
@@ -462,7 +468,7 @@ int kwxProc::Run() {
 
   opLogical: {
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
@@ -476,13 +482,13 @@ int kwxProc::Run() {
 
   opBitwise: {
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
     const kwxVariant& right = sp[-1].value;
     if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
-      save();
+      KW_VM_SAVE();
       return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
     }
     const std::int32_t l = left.value.IntValue(), r = right.IntValue();
@@ -495,7 +501,7 @@ int kwxProc::Run() {
   }
 
   opReturn: {
-    save();
+    KW_VM_SAVE();
     if (sp == base) return FailRun("cannot return: stack is destroyed");
     sp[-1].ref = -1;
     if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
@@ -514,7 +520,7 @@ int kwxProc::Run() {
 
   opVoid:
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     --sp;
@@ -522,23 +528,25 @@ int kwxProc::Run() {
     KW_VM_NEXT();
 
   opDump:
-    save();
+    KW_VM_SAVE();
     DumpState(7);
-    reload();
+    KW_VM_RELOAD();
     ++ip;
     KW_VM_NEXT();
 
   outsideCode:
-    save();
+    KW_VM_SAVE();
     return FailOutsideCode(m_pc);
   } catch (const std::bad_alloc&) {
-    save();
+    KW_VM_SAVE();
     return FailRun("out of memory");
   } catch (const std::exception& error) {
-    save();
+    KW_VM_SAVE();
     return FailRun(error.what());
   }
 #undef KW_VM_NEXT
+#undef KW_VM_SAVE
+#undef KW_VM_RELOAD
 #undef KW_VM_FUSED_LABELS
 #undef KW_VM_FUSED_HANDLER
 #undef KW_VM_FUSED_HANDLERS
