@@ -10,7 +10,8 @@
 // - Every handler jumps straight to the next record's handler (threaded
 //   dispatch), which the processor predicts far better than one shared jump.
 // - A position marker only notes itself; the save applies it to the position
-//   registers, since nothing reads them before a save.
+//   registers, since nothing reads them before a save. A record that ends a
+//   statement notes the marker after it without dispatching it at all.
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
@@ -290,17 +291,27 @@ int kwxProc::Run() {
   static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
                     fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
                 "the labels follow kFusableOperations");
-#define KW_VM_NEXT()                                   \
-  do {                                                 \
-    if constexpr (kSingleStep) {                       \
-      KW_VM_SAVE();                                          \
-      return 0;                                        \
-    } else {                                           \
-      if (ip >= end) [[unlikely]]                      \
-        goto outsideCode;                              \
-      goto* kHandlers[ip->dispatch];                   \
-    }                                                  \
+// After a record that ends a statement (a pop, a jump, a run ending in one)
+// a position marker usually follows: it is noted here, without a dispatch of
+// its own.
+#define KW_VM_NEXT_AFTER(endsStatement)                   \
+  do {                                                    \
+    if constexpr (kSingleStep) {                          \
+      KW_VM_SAVE();                                       \
+      return 0;                                           \
+    } else {                                              \
+      if (ip >= end) [[unlikely]]                         \
+        goto outsideCode;                                 \
+      if ((endsStatement) && ip->dispatch == kOpMark) {   \
+        mark = ip++;                                      \
+        if (ip >= end) [[unlikely]]                       \
+          goto outsideCode;                               \
+      }                                                   \
+      goto* kHandlers[ip->dispatch];                      \
+    }                                                     \
   } while (0)
+#define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
+#define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
 
   int failed;
   try {
@@ -325,7 +336,8 @@ int kwxProc::Run() {
 #define KW_VM_FUSED_HANDLER(kind, operation)                                                        \
   fuse##kind##operation : if (!runFused(*ip, kFuse##kind, kOp##operation) && (failed = push(*ip)) != 0) \
                             return failed;                                                         \
-  KW_VM_NEXT();
+  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||          \
+                   kFuse##kind == kFusePushPushOpJump);
 #define KW_VM_FUSED_HANDLERS(kind)                                                                   \
   KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
   KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
@@ -345,7 +357,7 @@ int kwxProc::Run() {
   KW_VM_FUSED_HANDLERS(PushPushOpOp)
   fusePushPop:
     if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opPop: {
     kwxOperator& op = *ip;
@@ -363,7 +375,7 @@ int kwxProc::Run() {
     // its value can move into the variable instead of being copied.
     valueOf(var) = std::move(sp->value);
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opCall: {
@@ -405,7 +417,7 @@ int kwxProc::Run() {
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opJumpIf: {
@@ -426,7 +438,7 @@ int kwxProc::Run() {
     const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
     if ((truth != 0) != jumpWhenTrue) {
       ++ip;
-      KW_VM_NEXT();
+      KW_VM_NEXT_STATEMENT();
     }
     std::int32_t target = op.cache;
     if (target < 0) {
@@ -434,7 +446,7 @@ int kwxProc::Run() {
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opArithmetic: {
@@ -525,7 +537,7 @@ int kwxProc::Run() {
     }
     --sp;
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opDump:
     KW_VM_SAVE();
@@ -545,6 +557,8 @@ int kwxProc::Run() {
     return FailRun(error.what());
   }
 #undef KW_VM_NEXT
+#undef KW_VM_NEXT_AFTER
+#undef KW_VM_NEXT_STATEMENT
 #undef KW_VM_SAVE
 #undef KW_VM_RELOAD
 #undef KW_VM_FUSED_LABELS
