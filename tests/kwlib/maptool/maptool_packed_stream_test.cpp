@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kwlib/maptool/kwlib.h"
+#include "kwlib/stream/decode_bound.h"
 #include "kwlib/workbench/packed_stream.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/kwlib/packed_fixture.h"
@@ -346,6 +347,71 @@ TEST(MapToolPackedStream, MethodNames) {
   Bytes source("abc"), packed;
   KwStreamMemory in(&source.array), out(&packed.array);
   EXPECT_FALSE(PackedStream_Write(9, &in, &out, 100));
+}
+
+}  // namespace
+
+namespace {
+
+// Streams decode within the process-wide bound; beyond it they are refused
+// before any room is made, with the size and the bound in the fault.
+TEST(MapToolPackedStream, DecodedSizesBeyondTheBoundAreRefusedBeforeAnyRoomIsMade) {
+  const std::string data(3u << 20, 'z');
+  for (std::uint16_t method : {1, 2, 3}) {
+    const std::string stream = pack(method, data, 1u << 20);
+    {
+      kwlib::DecodeBoundScope bound(2u << 20);
+      Bytes source(stream), result;
+      KwStreamMemory in(&source.array), out(&result.array);
+      EXPECT_FALSE(PackedStream_Read(&in, &out)) << method;
+      EXPECT_EQ(result.array.capacity, 0u) << method;
+      EXPECT_EQ(in.LastFault().kind, kwlib::FaultKind::kOverBound) << method;
+      const std::string text = kwlib::describeFault(in.LastFault());
+      EXPECT_NE(text.find(std::to_string(3u << 20)), std::string::npos) << text;
+      EXPECT_NE(text.find(std::to_string(2u << 20)), std::string::npos) << text;
+
+      Bytes again(stream);
+      KwStreamMemory pieces(&again.array);
+      PackedStreamState state;
+      PackedStream_InitState(&state);
+      std::uint16_t found = 0;
+      EXPECT_FALSE(PackedStream_Begin(&pieces, &found, &state)) << method;
+      PackedStream_FreeState(&state);
+    }
+    EXPECT_EQ(kwlib::DecodeBound(), kwlib::kDefaultDecodeBound);
+    EXPECT_EQ(readWithMapTool(stream), data) << method;
+  }
+}
+
+// A header that claims far more than its blocks hold reserves only what
+// arrives, and a piece-wise reader holds one block at a time.
+TEST(MapToolPackedStream, RoomGrowsWithTheDataThatArrives) {
+  const std::string block = pack(2, std::string(4096, 'q'), 4096).substr(12);  // one LZMA block
+  // Enough bytes behind the block that LZMA could yield the total from them.
+  const std::string lying = kwtest::PackedBuilder(600u << 20, 2).raw(block).raw(std::string(40000, 'x')).bytes();
+  Bytes source(lying), result;
+  KwStreamMemory in(&source.array), out(&result.array);
+  EXPECT_FALSE(PackedStream_Read(&in, &out));  // no second block
+  EXPECT_EQ(in.LastFault().kind, kwlib::FaultKind::kBadMagic);
+  EXPECT_EQ(result.array.count, 4096u);
+  EXPECT_LE(result.array.capacity, 32u << 20);
+
+  const std::string data(5u << 20, 'p');
+  const std::string stream = pack(3, data, 1u << 20);
+  Bytes again(stream);
+  KwStreamMemory pieces(&again.array);
+  PackedStreamState state;
+  PackedStream_InitState(&state);
+  std::uint16_t method = 0;
+  ASSERT_TRUE(PackedStream_Begin(&pieces, &method, &state));
+  std::vector<char> buffer(100);
+  std::size_t total = 0;
+  for (std::int32_t count; (count = PackedStream_ReadNext(&state, method, &pieces, buffer.data(), 100)) > 0;) {
+    total += static_cast<std::size_t>(count);
+    EXPECT_LE(state.block.capacity, (1u << 20) + 4096);
+  }
+  EXPECT_EQ(total, data.size());
+  PackedStream_FreeState(&state);
 }
 
 }  // namespace
