@@ -32,6 +32,8 @@ GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutpu
 
 // Operations drawn by the feature and primitive drawing of later parts of the
 // engine; until then they draw nothing.
+void PCDrawer::DrawImage(gdi::HDC, _chart_*, ChFeature*, int) {}
+void PCDrawer::DrawExtObject(gdi::HDC, _chart_*, ChFeature*, int) {}
 
 BorderLocalDrawer::BorderLocalDrawer(PCOutputI* owner, std::int32_t direct) : PCDrawer(owner) {
   unitsPer001mm = 1.0;

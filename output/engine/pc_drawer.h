@@ -73,14 +73,6 @@ void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* fac
                    int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
 
 struct StringLayout;
-class kwxExtObjectBase;
-
-// The file of an image named in a feature of a chart stored at base: beside
-// the chart for a bare name, or the name's last part there when the named
-// file does not exist. An external object's absolute name (a leading
-// separator or a drive colon) is kept, any other put beside the chart.
-std::string ResolveImagePath(const std::string& base, const std::string& name);
-std::string ResolveObjectPath(const std::string& base, const std::string& name);
 
 // The arc of a sector from angle `from` to `to` (radians, clockwise from up)
 // around the centre: a point per degree, each a unit or more from the last.
@@ -207,9 +199,6 @@ class PCDrawer : public PCDrawerBase {
   // drawer's border mode, appended to borders instead of drawing.
   void CollectGlyphBorders(platform::gdi::HDC dc, double x, double y, double angle, int flags, double slant,
                            const char16_t* text, int count, StringBorders* borders);
-  // Whether the image's device rectangle overlaps (mode 0) or lies inside
-  // the inclusive rectangle.
-  int HitTestImage(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const std::int32_t* rect, int mode);
   // Hit tests of lines, bearing lines and sectors as drawn, against the
   // inclusive rectangle (x1, y1, x2, y2): mode 0 any part touches it,
   // other modes all of it lies inside. 1 on a hit.
@@ -306,14 +295,6 @@ class PCDrawer : public PCDrawerBase {
   // first ring collapses.
   int BuildAreaRings(_chart_* chart, std::int32_t area, const double* page, std::vector<platform::gdi::POINT>* points,
                      std::vector<std::int32_t>* ringSizes);
-  // The chart's file path (the active chart's for a chart without file).
-  std::string chartBasePath(_chart_* chart);
-  // The feature's cached object, else loaded and cached (picture or plain
-  // external object); null after a logged failure (when log is set).
-  kwxExtObjectBase* featureObject(_chart_* chart, ChFeature* feature, bool picture, bool log);
-  // The device rectangle, anchor and zoom of an image.
-  bool imageFrame(_chart_* chart, ChFeature* feature, platform::gdi::HDC dc, kwxExtObjectBase* object,
-                  platform::gdi::RECT* frame, PointD* anchor, double* zoom);
   // A text's device rectangle passes the hit point (when one is held) and
   // is visible on the device context.
   bool textAreaShows(platform::gdi::HDC dc, const platform::gdi::RECT& rect);
