@@ -74,12 +74,6 @@ void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* fac
 
 struct StringLayout;
 
-// The arc of a sector from angle `from` to `to` (radians, clockwise from up)
-// around the centre: a point per degree, each a unit or more from the last.
-std::vector<PointD> SectorArcPoints(const PointD& centre, double from, double to, double radius, double radiusY);
-// Whether the double box (x1, y1, x2, y2) and the integer box overlap, edges included.
-int BoxesOverlap(const double* box, const std::int32_t* rect);
-
 class PCDrawer : public PCDrawerBase {
  public:
   explicit PCDrawer(PCOutputI* owner);
@@ -199,17 +193,6 @@ class PCDrawer : public PCDrawerBase {
   // drawer's border mode, appended to borders instead of drawing.
   void CollectGlyphBorders(platform::gdi::HDC dc, double x, double y, double angle, int flags, double slant,
                            const char16_t* text, int count, StringBorders* borders);
-  // Hit tests of lines, bearing lines and sectors as drawn, against the
-  // inclusive rectangle (x1, y1, x2, y2): mode 0 any part touches it,
-  // other modes all of it lies inside. 1 on a hit.
-  int HitTestPolyline(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
-                      double phase, double smallest, const std::int32_t* rect, int mode);
-  int HitTestLine(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
-                  const std::int32_t* rect, int mode);
-  int HitTestBline(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
-                   const std::int32_t* rect, int mode);
-  int HitTestSector(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
-                    const std::int32_t* rect, int mode);
   // Whether any of the box spanned by two device points, grown by margin, is visible.
   int IsBoxVisible(platform::gdi::HDC dc, double x1, double y1, double x2, double y2, double margin);
 

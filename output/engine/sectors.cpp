@@ -31,25 +31,6 @@ constexpr std::uint32_t kTopologyReversedY = kChTopoRingConvention;
 
 }  // namespace
 
-std::vector<PointD> SectorArcPoints(const PointD& centre, double from, double to, double radius, double radiusY) {
-  const auto at = [&](double t) { return PointD{centre.x + std::sin(t) * radius, centre.y - std::cos(t) * radiusY}; };
-  // One point per degree of the span plus both ends; a span over a full
-  // turn (a negative start) is not cut short.
-  std::vector<PointD> arc;
-  arc.reserve(static_cast<std::size_t>(std::max(0.0, (to - from) / kDegree)) + 2);
-  arc.push_back(at(from));
-  const auto append = [&](const PointD& p) {
-    if (std::fabs(p.x - arc.back().x) >= 1 || std::fabs(p.y - arc.back().y) >= 1) arc.push_back(p);
-  };
-  for (int k = 1;; ++k) {
-    const double t = from + k * kDegree;
-    if (!(t < to)) break;
-    append(at(t));
-  }
-  append(at(to));
-  return arc;
-}
-
 int PCDrawer::IsBoxVisible(gdi::HDC dc, double x1, double y1, double x2, double y2, double margin) {
   const gdi::RECT rect{TruncatedDevice(std::min(x1, x2) - margin), TruncatedDevice(std::min(y1, y2) - margin),
                        TruncatedDevice(std::max(x1, x2) + margin), TruncatedDevice(std::max(y1, y2) + margin)};
@@ -125,7 +106,21 @@ void PCDrawer::DrawSector(gdi::HDC dc, _chart_* chart, ChFeature* feature, int c
     if (!IsBoxVisible(dc, centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach, kArcBoxMargin))
       return;
   }
-  const std::vector<PointD> arc = SectorArcPoints(centre, from, to, radius, radiusY);
+  const auto at = [&](double t) { return PointD{centre.x + std::sin(t) * radius, centre.y - std::cos(t) * radiusY}; };
+  // One point per degree of the span plus both ends; a span over a full
+  // turn (a negative start) is not cut short.
+  std::vector<PointD> arc;
+  arc.reserve(static_cast<std::size_t>(std::max(0.0, (to - from) / kDegree)) + 2);
+  arc.push_back(at(from));
+  const auto append = [&](const PointD& p) {
+    if (std::fabs(p.x - arc.back().x) >= 1 || std::fabs(p.y - arc.back().y) >= 1) arc.push_back(p);
+  };
+  for (int k = 1;; ++k) {
+    const double t = from + k * kDegree;
+    if (!(t < to)) break;
+    append(at(t));
+  }
+  append(at(to));
   if (arc.size() < 2) return;
   DrawStyledLine(dc, chart, feature, static_cast<int>(arc.size()), arc.data(), colour, 0, (to - from) * radius,
                  borders);
