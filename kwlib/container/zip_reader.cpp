@@ -2,13 +2,16 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "kwlib/array/detail/array_ops.h"
 #include "kwlib/container/detail/member_copy.h"
+#include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/files/detail/os_path.h"
+#include "kwlib/stream/decode_bound.h"
 
 namespace kwlib::detail {
 namespace {
@@ -69,6 +72,15 @@ bool ZipArchiveReader::reopen() {
   if (!stored) return false;
   const std::string resolved = resolveExisting(stored);
   m_handle = unzOpen64(resolved.c_str());
+  // minizip takes an end record cut short for an archive without members.
+  ZipEndRecord end;
+  if (m_handle && !zipReadEndRecord(resolved, &end)) {
+    unzClose(asUnz(m_handle));
+    m_handle = nullptr;
+    std::error_code error;
+    m_faults.RecordFault(FaultKind::kTruncated, std::filesystem::file_size(resolved, error), stored);
+    return false;
+  }
   if (!m_handle && std::filesystem::is_regular_file(resolved)) m_faults.RecordFault(FaultKind::kBadMagic, 0, stored);
   return m_handle != nullptr;
 }
@@ -151,6 +163,10 @@ bool ZipArchiveReader::currentSize(std::uint32_t* size) {
     recordMemberFault(FaultKind::kBadSize, unzGetOffset64(asUnz(m_handle)));
     return false;
   }
+  if (info.uncompressed_size > DecodeBound()) {
+    m_faults.RecordOverBound(unzGetOffset64(asUnz(m_handle)), memberFaultName(), info.uncompressed_size, DecodeBound());
+    return false;
+  }
   *size = static_cast<std::uint32_t>(info.uncompressed_size);
   return true;
 }
@@ -168,17 +184,25 @@ bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminat
     closeMember();
     return true;
   }
-  const std::uint32_t items = size + (terminate ? 2 : 0);
-  auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, items, nullptr, nullptr));
-  bool ok = data || items == 0;
-  std::uint32_t got = 0;
-  if (ok && size) ok = readCurrent(data, size, &got) && got == size;
-  if (ok && terminate) data[size] = data[size + 1] = 0;
+  // Room is made as the data arrives, piece by piece: a size the headers
+  // claim falsely reserves no more than the member delivers.
+  bool ok = true;
+  for (std::uint32_t done = 0; ok && done < size;) {
+    const std::uint32_t piece = std::min(size - done, kMemberCopyPiece);
+    auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, piece, nullptr, nullptr));
+    std::uint32_t got = 0;
+    ok = data && readCurrent(data, piece, &got) && got == piece;
+    done += piece;
+  }
+  if (ok && terminate) ok = arrayAddMany(array, 2, "\0\0", nullptr) != nullptr;
   // Closing checks the CRC-32 once all data was read.
   const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
   m_memberOpen = false;
   if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, size);
-  return ok && closed == UNZ_OK;
+  ok = ok && closed == UNZ_OK;
+  // A failed read leaves nothing behind in the caller's array.
+  if (!ok) cArray_Free(array);
+  return ok;
 }
 
 bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {

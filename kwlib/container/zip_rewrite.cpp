@@ -2,7 +2,9 @@
 
 #include <minizip/unzip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -10,7 +12,10 @@
 #include <system_error>
 #include <vector>
 
+#include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/member_name.h"
+#include "platform/bytes/byte_io.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +23,7 @@ namespace {
 
 constexpr int kZipExactCase = 1;
 constexpr std::uint64_t kZipMaxCopiedMember = 0x7FFFFFFF;
+constexpr std::size_t kZipCopyBytes = 1 << 20;
 
 struct UnzipHandle {
   unzFile file;
@@ -26,31 +32,102 @@ struct UnzipHandle {
   }
 };
 
-// One member raw (no decompression) from the archive into the new one.
-bool copyZipMemberRaw(unzFile from, zipFile to, const char* name) {
-  if (unzLocateFile(from, name, kZipExactCase) != UNZ_OK) return false;
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(from, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  if (info.compressed_size > kZipMaxCopiedMember || info.uncompressed_size > kZipMaxCopiedMember) return false;
-  int method = 0, level = 0;
-  if (unzOpenCurrentFile2(from, &method, &level, 1) != UNZ_OK) return false;
-  std::vector<std::uint8_t> bytes;
-  bool ok = true;
-  try {
-    bytes.resize(static_cast<std::size_t>(info.compressed_size));
-  } catch (const std::bad_alloc&) {
-    ok = false;
+// minizip's writer keeps the 16-bit member count of the end record for
+// archives of 65,535 members or more, which other tools then misread: the
+// zip64 end record and its locator carry the true count. They replace the
+// end record and any comment after it.
+bool zipAddZip64EndRecordsAt(const std::string& path) {
+  kwlib::detail::ZipEndRecord end;
+  if (!kwlib::detail::zipReadEndRecord(path, &end)) return false;
+  if (end.zip64Locator || end.entries < 0xFFFF) return true;
+  std::FILE* file = std::fopen(kwlib::detail::resolveExisting(path.c_str()).c_str(), "r+b");
+  if (!file) return false;
+  // Count the directory's entries from its start: its own count is capped.
+  std::vector<std::uint8_t> directory(end.directorySize);
+  bool ok = std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) == 0 &&
+            std::fread(directory.data(), 1, directory.size(), file) == directory.size();
+  std::uint64_t entries = 0;
+  for (std::size_t at = 0; ok && at < directory.size(); ++entries) {
+    ok = at + 46 <= directory.size() && platform::bytes::loadU32le(directory.data() + at) == 0x02014b50u;
+    if (ok)
+      at += 46 + std::size_t(platform::bytes::loadU16le(directory.data() + at + 28)) +
+            platform::bytes::loadU16le(directory.data() + at + 30) + platform::bytes::loadU16le(directory.data() + at + 32);
   }
-  if (ok && !bytes.empty())
-    ok = unzReadCurrentFile(from, bytes.data(), static_cast<unsigned>(bytes.size())) == static_cast<int>(bytes.size());
-  ok = unzCloseCurrentFile(from) == UNZ_OK && ok;
-  if (!ok) return false;
+  if (ok) {
+    platform::bytes::ByteWriter tail;
+    tail.u32le(0x06064b50u);  // zip64 end record
+    tail.u64le(44);
+    tail.u16le(45);
+    tail.u16le(45);
+    tail.u32le(0);
+    tail.u32le(0);
+    tail.u64le(entries);
+    tail.u64le(entries);
+    tail.u64le(end.directorySize);
+    tail.u64le(end.directoryOffset);
+    tail.u32le(0x07064b50u);  // its locator
+    tail.u32le(0);
+    tail.u64le(end.at);
+    tail.u32le(1);
+    tail.u32le(0x06054b50u);  // the end record, its counts pointing to the zip64 record
+    tail.u16le(0);
+    tail.u16le(0);
+    tail.u16le(0xFFFF);
+    tail.u16le(0xFFFF);
+    tail.u32le(end.directorySize);
+    tail.u32le(end.directoryOffset);
+    tail.u16le(0);
+    ok = std::fseek(file, static_cast<long>(end.at), SEEK_SET) == 0 &&
+         std::fwrite(tail.data().data(), 1, tail.data().size(), file) == tail.data().size() &&
+         std::fflush(file) == 0 && ::ftruncate(::fileno(file), static_cast<off_t>(end.at + tail.data().size())) == 0;
+  }
+  return std::fclose(file) == 0 && ok;
+}
+
+// Where the central directory of the archive ends by its end record; 0
+// when that cannot be read.
+std::uint64_t zipDirectoryEnd(const char* archivePath) {
+  kwlib::detail::ZipEndRecord end;
+  if (!kwlib::detail::zipReadEndRecord(archivePath, &end)) return 0;
+  return std::uint64_t(end.directoryOffset) + end.directorySize;
+}
+
+std::string& zipErrorText() {
+  static thread_local std::string text;
+  return text;
+}
+
+bool zipFail(std::string text) {
+  zipErrorText() = std::move(text);
+  return false;
+}
+
+// The current member raw (no decompression) into the new archive, streamed
+// through a buffer so that no member is held whole.
+bool copyCurrentMemberRaw(unzFile from, zipFile to, const char* name, const unz_file_info64& info) {
+  if (info.compressed_size > kZipMaxCopiedMember || info.uncompressed_size > kZipMaxCopiedMember)
+    return zipFail(std::string("member '") + name + "' is too large to copy");
+  int method = 0, level = 0;
+  if (unzOpenCurrentFile2(from, &method, &level, 1) != UNZ_OK)
+    return zipFail(std::string("member '") + name + "' cannot be read");
   zip_fileinfo fileInfo{};
   fileInfo.dosDate = info.dosDate;
-  if (zipOpenNewFileInZip2(to, name, &fileInfo, nullptr, 0, nullptr, 0, nullptr, method, level, 1) != ZIP_OK)
-    return false;
-  ok = bytes.empty() || zipWriteInFileInZip(to, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
-  return zipCloseFileInZipRaw(to, static_cast<uLong>(info.uncompressed_size), info.crc) == ZIP_OK && ok;
+  if (zipOpenNewFileInZip2(to, name, &fileInfo, nullptr, 0, nullptr, 0, nullptr, method, level, 1) != ZIP_OK) {
+    unzCloseCurrentFile(from);
+    return zipFail("the temporary archive cannot be written");
+  }
+  std::vector<std::uint8_t> buffer(kZipCopyBytes);
+  std::uint64_t left = info.compressed_size;
+  bool ok = true;
+  while (ok && left > 0) {
+    const unsigned want = static_cast<unsigned>(std::min<std::uint64_t>(left, buffer.size()));
+    ok = unzReadCurrentFile(from, buffer.data(), want) == static_cast<int>(want) &&
+         zipWriteInFileInZip(to, buffer.data(), want) == ZIP_OK;
+    left -= want;
+  }
+  ok = unzCloseCurrentFile(from) == UNZ_OK && ok;
+  ok = zipCloseFileInZipRaw(to, static_cast<uLong>(info.uncompressed_size), info.crc) == ZIP_OK && ok;
+  return ok || zipFail(std::string("member '") + name + "' cannot be copied");
 }
 
 }  // namespace
@@ -115,40 +192,106 @@ bool zipAddFileMember(zipFile archive, const fs::path& source, const char* membe
   return zipCloseFileInZip(archive) == ZIP_OK && ok;
 }
 
-int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const char* archivePath) {
-  if (!archivePath || (count && !dropNames)) return -1;
+const char* zipLastError() { return zipErrorText().c_str(); }
+
+bool zipMendEndRecords(const std::string& archivePath) {
+  return zipAddZip64EndRecordsAt(archivePath) || zipFail("the end records of '" + archivePath + "' cannot be written");
+}
+
+bool zipListMembers(const char* archivePath, std::vector<std::string>* names) {
+  names->clear();
+  zipErrorText().clear();
+  if (!archivePath) return zipFail("no archive named");
   UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
-  if (!archive.file) return -1;
+  if (!archive.file) return zipFail(std::string("'") + archivePath + "' is no readable zip archive");
+  return zipWalkMembers(archive.file, archivePath, names);
+}
+
+bool zipWalkMembers(void* handle, const char* archivePath, std::vector<std::string>* names) {
+  auto* archive = static_cast<unzFile>(handle);
   unz_global_info64 global;
-  if (unzGetGlobalInfo64(archive.file, &global) != UNZ_OK) return -1;
-  std::vector<std::string> kept;
-  char name[kZipMaxMemberName + 2];
-  for (std::uint64_t i = 0; i < global.number_entry; ++i) {
-    if ((i == 0 ? unzGoToFirstFile(archive.file) : unzGoToNextFile(archive.file)) != UNZ_OK) return -1;
+  if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
+    return zipFail(std::string("'") + archivePath + "' has no readable member directory");
+  std::vector<char> name(0x10000);  // the format's names have 16-bit lengths
+  // An archive of 65,535 members or more written without zip64 records
+  // counts only 65,535 in its end record: it is read up to the end of its
+  // directory, where minizip reports an error rather than the end.
+  const bool countCapped = global.number_entry == 0xFFFF;
+  std::uint64_t entryEnd = 0;
+  for (int code = unzGoToFirstFile(archive); code != UNZ_END_OF_LIST_OF_FILE; code = unzGoToNextFile(archive)) {
+    if (code != UNZ_OK && countCapped && names->size() >= 0xFFFF && entryEnd == zipDirectoryEnd(archivePath)) break;
+    if (code != UNZ_OK) return zipFail(std::string("'") + archivePath + "' has a damaged member directory");
+    const std::uint64_t entryAt = unzGetOffset64(archive);
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(archive.file, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return -1;
-    // A name that does not fit the table's 64-byte entries fails the rewrite.
-    if (info.size_filename > kZipMaxMemberName) return -1;
-    name[info.size_filename] = 0;
-    kept.emplace_back(name);
+    if (unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0) !=
+        UNZ_OK)
+      return zipFail(std::string("'") + archivePath + "' has a damaged member directory");
+    const std::string text(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
+    entryEnd = entryAt + 46 + info.size_filename + info.size_file_extra + info.size_file_comment;
+    // A name that would leave the folder it is unpacked into is never
+    // written into an archive again.
+    if (!MemberName_IsSafe(text.c_str()) || text.size() != std::strlen(text.c_str()))
+      return zipFail("unsafe member name '" + text.substr(0, std::strlen(text.c_str())) + "' in '" + archivePath + "'");
+    names->push_back(text);
+  }
+  return true;
+}
+
+int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const char* archivePath) {
+  zipErrorText().clear();
+  if (!archivePath || (count && !dropNames)) {
+    zipFail("no archive named");
+    return -1;
+  }
+  UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
+  if (!archive.file) {
+    zipFail(std::string("'") + archivePath + "' is no readable zip archive");
+    return -1;
+  }
+  std::vector<std::string> names;
+  if (!zipWalkMembers(archive.file, archivePath, &names)) return -1;
+  // A name that does not fit the table's 64-byte entries fails the rewrite.
+  for (const std::string& name : names) {
+    if (name.size() > kZipMaxMemberName) {
+      zipFail("member name '" + name + "' of '" + archivePath + "' is longer than " + std::to_string(kZipMaxMemberName) +
+              " bytes");
+      return -1;
+    }
   }
   // Each drop name removes at most one member: the last of its name.
+  std::vector<bool> kept(names.size(), true);
   for (std::uint32_t k = 0; k < count; ++k) {
     const char* drop = ZipMemberNameOf(dropNames[k]);
-    for (std::size_t i = kept.size(); drop && i-- > 0;) {
-      if (zipSameMemberName(kept[i].c_str(), drop)) {
-        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::size_t i = names.size(); drop && i-- > 0;) {
+      if (kept[i] && zipSameMemberName(names[i].c_str(), drop)) {
+        kept[i] = false;
         break;
       }
     }
   }
+  // A temporary archive left by an interrupted run is no one's: it is
+  // written anew.
   zipFile output = zipOpen64(detail::resolveForWrite(zipTemporaryName(archivePath)).c_str(), APPEND_STATUS_CREATE);
-  if (!output) return -1;
+  if (!output) {
+    zipFail("the temporary archive cannot be created");
+    return -1;
+  }
+  // One walk in directory order: no member is searched for.
   bool ok = true;
-  for (const std::string& member : kept)
-    if (!(ok = copyZipMemberRaw(archive.file, output, member.c_str()))) break;
+  int written = 0;
+  for (std::size_t i = 0; ok && i < names.size(); ++i) {
+    unz_file_info64 info;
+    ok = (i == 0 ? unzGoToFirstFile(archive.file) : unzGoToNextFile(archive.file)) == UNZ_OK &&
+         unzGetCurrentFileInfo64(archive.file, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+    if (!ok) zipFail(std::string("'") + archivePath + "' has a damaged member directory");
+    if (ok && kept[i]) {
+      ok = copyCurrentMemberRaw(archive.file, output, names[i].c_str(), info);
+      written += ok ? 1 : 0;
+    }
+  }
   ok = zipClose(output, nullptr) == ZIP_OK && ok;
-  return ok ? static_cast<int>(kept.size()) : -1;
+  ok = ok && zipMendEndRecords(zipTemporaryName(archivePath));
+  return ok ? written : -1;
 }
 
 bool zipMoveIntoPlace(const fs::path& temporary, const fs::path& archive) {

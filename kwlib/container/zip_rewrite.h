@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // Bytes a member name may have while the archive is rewritten (the name
 // table's 64-byte entries hold the name and its terminator).
@@ -36,12 +37,27 @@ bool zipFileDosTime(const std::filesystem::path& file, std::uint32_t* dosDate);
 // Streams the file into a new deflated member of the open archive; false when
 // the file cannot be read, the member not opened or a write fails.
 bool zipAddFileMember(zipFile archive, const std::filesystem::path& source, const char* memberName);
+// Why the last rewrite or listing of this thread failed ("" when it did not):
+// the archive, and the member when one was at fault.
+const char* zipLastError();
+// The member names of an open unzip handle in directory order, walked once.
+// False (with zipLastError) for a damaged directory or an unsafe name (kwlib/files/member_name.h): such a
+// name is never carried into a rewritten archive.
+bool zipWalkMembers(void* unzipHandle, const char* archivePath, std::vector<std::string>* names);
+// The same for an archive by path.
+bool zipListMembers(const char* archivePath, std::vector<std::string>* names);
 // Writes the temporary archive with every member of the archive except, for
 // each drop name (a name or a path), the last member of that name. Members
-// are copied raw: same compressed bytes, method, level, CRC-32, sizes and DOS
-// date. The number of members written, or -1 (a member name longer than
-// kZipMaxMemberName fails before anything is written).
+// are copied raw in one walk in directory order, streamed: same compressed
+// bytes, method, level, CRC-32, sizes and DOS date. A temporary archive left
+// by an interrupted run is replaced. The number of members written, or -1
+// (zipLastError tells why; unsafe names and names longer than
+// kZipMaxMemberName are refused before anything is written).
 int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const char* archivePath);
+// After minizip wrote an archive of 65,535 members or more: adds the zip64
+// end record and locator with the true member count that minizip leaves out
+// (nothing to do for smaller archives or when they are there).
+bool zipMendEndRecords(const std::string& archivePath);
 // Moves the temporary archive over the archive in one rename; on failure the
 // temporary archive is removed and the archive stays as it was.
 bool zipMoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& archive);

@@ -126,7 +126,8 @@ bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std
     const std::uint32_t middle = low + (high - low) / 2;
     const std::uint32_t number = offsetAt(tables.nameIndex, middle);
     if (!readCell(tables.cells, number, cell)) return false;
-    const char* cellName = textAt(tables, cell->name);
+    // A member without a name (-1) sorts as the empty name.
+    const char* cellName = cell->name == kNoText ? "" : textAt(tables, cell->name);
     if (!cellName) return false;
     const int order = str_Compare(name, cellName, false, nullptr);
     if (order == 0) {

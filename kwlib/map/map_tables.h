@@ -59,6 +59,12 @@ std::uint32_t offsetAt(const cArray& list, std::uint32_t i);
 // ignored, as the container writer sorted it); its number goes to *index.
 bool findNamedCell(const MapTables& tables, const char* name, QnmCell* cell, std::uint32_t* index);
 
+// Every stored offset and index of loaded tables against the tables it
+// points into (a container's tables are data): layer, group and cell names,
+// group and cell ranges, the name index, the map list, and the values of the
+// slots the predicate names as texts. A cell may have no name (-1).
+bool tablesAgree(const MapTables& tables, bool (*isTextSlot)(std::uint32_t slot));
+
 // The slots or fields of the information-router cell (a cell whose name
 // begins "@*&"): its member name, its priority and its cell number.
 struct InfRouterSlots {

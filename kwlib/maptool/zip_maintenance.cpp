@@ -1,11 +1,12 @@
 #include "kwlib/maptool/zip_maintenance.h"
 
-#include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/member_name.h"
@@ -14,23 +15,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaintenanceIgnoreAsciiCase = 2;
-
 fs::path existingPath(const char* text) { return kwlib::detail::resolveExisting(text); }
 fs::path writePath(const std::string& text) { return kwlib::detail::resolveForWrite(text); }
 
-// The member count of the archive and whether it holds a member of the name.
-bool findMaintainedMember(const fs::path& archivePath, const char* memberName, std::uint64_t* members, bool* found) {
-  unzFile archive = unzOpen64(archivePath.c_str());
-  if (!archive) return false;
-  unz_global_info64 global;
-  const bool ok = unzGetGlobalInfo64(archive, &global) == UNZ_OK;
-  if (ok) {
-    *members = global.number_entry;
-    *found = unzLocateFile(archive, memberName, kMaintenanceIgnoreAsciiCase) == UNZ_OK;
-  }
-  unzClose(archive);
-  return ok;
+// The member count of the archive and whether it holds a member of the name,
+// from one walk that also refuses unsafe member names.
+bool findMaintainedMember(const char* archivePath, const char* memberName, std::uint64_t* members, bool* found) {
+  std::vector<std::string> names;
+  if (!kwlib::zipListMembers(archivePath, &names)) return false;
+  *members = names.size();
+  *found = std::any_of(names.begin(), names.end(),
+                       [&](const std::string& name) { return kwlib::zipSameMemberName(name.c_str(), memberName); });
+  return true;
 }
 
 }  // namespace
@@ -58,6 +54,8 @@ int ZipReplaceFile(const char* archivePath, const char* const* filePaths) {
   const fs::path target = existingPath(archivePath);
   const fs::path staging = writePath(temporary);
 
+  // A temporary archive left behind by an interrupted run is no one's.
+  kwlib::zipRemoveQuietly(staging);
   std::error_code error;
   if (!fs::exists(target, error)) {
     // Even a new archive is written under the temporary name first, so that
@@ -71,7 +69,7 @@ int ZipReplaceFile(const char* archivePath, const char* const* filePaths) {
 
   std::uint64_t members = 0;
   bool found = false;
-  if (!findMaintainedMember(target, memberName, &members, &found)) return 0;
+  if (!findMaintainedMember(archivePath, memberName, &members, &found)) return 0;
   const std::uint64_t kept = members - (found ? 1 : 0);
   if (found) {
     const char* const drop[] = {memberName};
@@ -79,11 +77,10 @@ int ZipReplaceFile(const char* archivePath, const char* const* filePaths) {
       kwlib::zipRemoveQuietly(staging);
       return 0;
     }
-  } else if (!fs::copy_file(target, staging, fs::copy_options::none, error)) {
-    // An existing file of the temporary name is not overwritten.
+  } else if (!fs::copy_file(target, staging, fs::copy_options::overwrite_existing, error)) {
     return 0;
   }
-  if (ZipAddFile(kept > 0, filePaths, temporary.c_str()) != 1) {
+  if (ZipAddFile(kept > 0, filePaths, temporary.c_str()) != 1 || !kwlib::zipMendEndRecords(temporary)) {
     kwlib::zipRemoveQuietly(staging);
     return 0;
   }

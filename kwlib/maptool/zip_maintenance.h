@@ -10,8 +10,11 @@
 // A file's member name is the part of its path after the last "\" (without
 // one, after the last "/"); names are matched ignoring the case of ASCII
 // letters. A member name with a ".." component, an absolute path or a drive
-// letter is refused. The rewriting itself is the stream library core's
-// (kwlib/container/zip_rewrite.h).
+// letter is refused, among the archive's members as for the file: the archive
+// is then left as it was and kwlib::zipLastError() names the member. The
+// rewriting itself is the stream library core's (kwlib/container/zip_rewrite.h):
+// one walk over the members in directory order, so the time grows with the
+// archive's size, not with the square of its member count.
 
 #include <cstdint>
 

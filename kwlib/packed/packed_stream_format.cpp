@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kwlib/stream/decode_bound.h"
 #include "kwlib/stream/detail/stream_buffer.h"
 #include "platform/bytes/byte_io.h"
 
@@ -154,8 +155,15 @@ bool readStreamHeader(KwStream* source, DecoderFactory factory, StreamHeader* he
     return false;
   }
   const std::unique_ptr<BlockDecoder> decoder = factory ? factory(header->method) : nullptr;
-  if (plausibleTotal(source, header->total, decoder.get())) return true;
-  source->RecordStreamFault(FaultKind::kBadSize, at + 4);
+  if (!plausibleTotal(source, header->total, decoder.get())) {
+    source->RecordStreamFault(FaultKind::kBadSize, at + 4);
+    return false;
+  }
+  // Nothing larger than the decode bound is made room for, whatever the
+  // stream's bytes could yield.
+  const std::uint64_t bound = DecodeBound();
+  if (header->total <= bound) return true;
+  source->RecordStreamOverBound(at + 4, header->total, bound);
   return false;
 }
 

@@ -13,6 +13,7 @@ const char* faultKindText(FaultKind kind) {
     case FaultKind::kUndecodable: return "packed data does not decode";
     case FaultKind::kReadError: return "read error";
     case FaultKind::kBadChecksum: return "checksum mismatch";
+    case FaultKind::kOverBound: return "decoded size over the bound";
   }
   return "fault";
 }
@@ -20,7 +21,10 @@ const char* faultKindText(FaultKind kind) {
 std::string describeFault(const StreamFault& fault) {
   if (fault.kind == FaultKind::kNone) return {};
   std::string text = fault.name.empty() ? std::string() : fault.name + ": ";
-  return text + faultKindText(fault.kind) + " at byte " + std::to_string(fault.offset);
+  text += faultKindText(fault.kind);
+  if (fault.kind == FaultKind::kOverBound)
+    text += " (" + std::to_string(fault.size) + " bytes declared, bound " + std::to_string(fault.bound) + ")";
+  return text + " at byte " + std::to_string(fault.offset);
 }
 
 }  // namespace kwlib

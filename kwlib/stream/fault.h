@@ -20,18 +20,21 @@ enum class FaultKind : std::uint8_t {
   kUndecodable,  // packed bytes that do not decode to their recorded size
   kReadError,    // the file or archive reported an error
   kBadChecksum,  // the data does not match its recorded checksum
+  kOverBound,    // a declared decoded size beyond the decode bound (kwlib/stream/decode_bound.h)
 };
 
 struct StreamFault {
   FaultKind kind = FaultKind::kNone;
   std::uint64_t offset = 0;  // from the start of the named file or member
   std::string name;          // file path, "path:member", or empty when unnamed
+  std::uint64_t size = 0;    // kOverBound: the declared size
+  std::uint64_t bound = 0;   // kOverBound: the bound it exceeds
 };
 
 // A short English name of the kind ("truncated data", "bad size" ...).
 const char* faultKindText(FaultKind kind);
-// "name: kind at byte offset" (the name and its colon left out when empty);
-// "" when nothing was recorded.
+// "name: kind at byte offset" (the name and its colon left out when empty),
+// with the size and the bound for kOverBound; "" when nothing was recorded.
 std::string describeFault(const StreamFault& fault);
 
 // The record a stream or reader keeps: the last fault since it was cleared.
@@ -43,12 +46,18 @@ class FaultRecord {
   void RecordFault(FaultKind kind, std::uint64_t offset, std::string name) {
     m_fault = StreamFault{kind, offset, std::move(name)};
   }
+  // A declared size beyond the decode bound, found at the offset.
+  void RecordOverBound(std::uint64_t offset, std::string name, std::uint64_t size, std::uint64_t bound) {
+    m_fault = StreamFault{FaultKind::kOverBound, offset, std::move(name), size, bound};
+  }
   // Takes over a fault found by a lower reader, moving its offset by base
   // (the lower reader's start in this one's file) and naming it when it was
   // unnamed.
   void AdoptFault(const StreamFault& fault, std::uint64_t base, const std::string& name) {
     if (fault.kind == FaultKind::kNone) return;
-    m_fault = StreamFault{fault.kind, fault.offset + base, fault.name.empty() ? name : fault.name};
+    m_fault = fault;
+    m_fault.offset += base;
+    if (fault.name.empty()) m_fault.name = name;
   }
 
  private:

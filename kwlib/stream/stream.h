@@ -71,6 +71,9 @@ class KwStream : public kwlib::FaultRecord {
   void SetFaultName(std::string name) { m_faultName = std::move(name); }
   // Records a fault at an offset of this stream under its name.
   void RecordStreamFault(kwlib::FaultKind kind, std::uint64_t offset) { RecordFault(kind, offset, FaultName()); }
+  void RecordStreamOverBound(std::uint64_t offset, std::uint64_t size, std::uint64_t bound) {
+    RecordOverBound(offset, FaultName(), size, bound);
+  }
 
   // The map identity word: -1 unless the catalogue of maps set it to the map's
   // "#uniqueid:" on a stream it handed out.

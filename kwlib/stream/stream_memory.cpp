@@ -1,5 +1,6 @@
 #include "kwlib/stream/stream_memory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kwlib/array/detail/array_ops.h"
@@ -49,7 +50,10 @@ bool StreamMemoryBase::Reset(std::uint32_t n) {
   if (!m_array) return false;
   cArray_Free(m_array);
   if (n == 0) return true;
-  return cArray_Reserve(m_array, n, nullptr) != nullptr;
+  // A size announced by a header is reserved only up to a first piece; the
+  // array grows as the data is written, so a lying header reserves no more
+  // than the data that comes.
+  return cArray_Reserve(m_array, std::min(n, kResetReserveLimit), nullptr) != nullptr;
 }
 
 bool StreamMemoryBase::Write(const void* buffer, std::uint32_t n) {
@@ -65,6 +69,12 @@ bool StreamMemoryBase::MapWrite(std::uint32_t n, std::uint8_t** outAddress) {
   const std::uint64_t end = std::uint64_t(m_position) + n;
   if (end > 0xFFFFFFFFu || m_position > m_array->count) return false;
   if (end > m_array->count) {
+    // Growing by half of what is there keeps many small writes from
+    // moving the array each time.
+    if (end > m_array->capacity &&
+        !detail::arrayGrowTo(m_array, std::min<std::uint64_t>(0xFFFFFFFFu, std::max<std::uint64_t>(
+                                                                               end, m_array->capacity + m_array->capacity / 2))))
+      return false;
     const auto grow = static_cast<std::uint32_t>(end - m_array->count);
     if (!detail::arrayAddMany(m_array, grow, nullptr, nullptr)) return false;
   }

@@ -11,6 +11,9 @@
 
 namespace kwlib {
 
+// What Reset reserves at most; the array grows beyond it as data is written.
+inline constexpr std::uint32_t kResetReserveLimit = 16u << 20;
+
 class StreamMemoryBase : public KwStream {
  public:
   // Attaches only to an array of item size 1; otherwise the stream has no

@@ -71,7 +71,13 @@ QnmMap::~QnmMap() { Close(); }
 
 bool QnmMap::Open(const char* path, catalog::Box* extent, std::uint32_t* fileSize, int* kind) {
   if (fileSize) *fileSize = 0;
-  if (!path || !hasExtension(path, ".qnm")) return false;
+  if (!path) return false;
+  if (hasExtension(path, ".kwnet") || hasExtension(path, ".kwweb")) {
+    if (kind) *kind = 1;
+    int error = 0;
+    return OpenContainer(extent, fileSize, path, &error);
+  }
+  if (!hasExtension(path, ".qnm")) return false;
   if (kind) *kind = 0;
   return OpenCatalog(extent, path);
 }

@@ -86,9 +86,19 @@ class QnmMap : public FaultRecord {
   QnmMap(const QnmMap&) = delete;
   QnmMap& operator=(const QnmMap&) = delete;
 
-  // ".qnm" (letter case ignored): the archive and its catalogue, kind 0; any
+  // By the extension, letter case ignored: ".qnm" the archive and its
+  // catalogue, kind 0; ".kwnet" or ".kwweb" the own container, kind 1; any
   // other extension (".kwmap" included) → false.
   bool Open(const char* path, catalog::Box* extent, std::uint32_t* fileSize, int* kind);
+  // The own container (qnm_container.cpp): error 0 success, 2 the file or
+  // its header cannot be read or is no container, 4 a table cannot be read,
+  // does not fit the file or disagrees with the others, or there are no
+  // catalogue values.
+  bool OpenContainer(catalog::Box* extent, std::uint32_t* fileSize, const char* path, int* error);
+  // Reads count items of the table's item size at the offset of the open
+  // container; a count of 0 is success. False (table empty) when the region
+  // does not lie in the file or cannot be read.
+  bool ReadSection(cArray* table, std::uint32_t offset, std::uint32_t count);
   bool OpenCatalog(catalog::Box* extent, const char* path);
   // Reads a catalogue text (zero-terminated) as OpenCatalog does after
   // reading the member; the path names the archive for the defaults.
@@ -121,6 +131,10 @@ class QnmMap : public FaultRecord {
   std::uint32_t HeaderFlags() const;
   std::uint32_t ConvertedAt() const;
   KwDataReader* reader() { return m_reader.get(); }
+  // The path the map was opened from, and whether its catalogue had
+  // "#citynames on".
+  const std::string& Path() const { return m_path; }
+  bool CityNames() const { return m_cityNames; }
 
  private:
   friend class MapToolCatalogReader;

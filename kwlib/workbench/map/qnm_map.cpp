@@ -141,42 +141,6 @@ bool QnmMap::openReader(std::unique_ptr<KwDataReader> reader, const char* path) 
   return false;
 }
 
-namespace {
-
-// Every stored offset and index of a loaded container against the tables it
-// points into: the catalogue tables are data and are used without further checks.
-bool containerTablesAgree(const catalog::MapTables& t) {
-  const auto inTexts = [&](std::uint32_t offset) { return catalog::textAt(t, offset) != nullptr; };
-  const auto inWide = [&](std::uint32_t offset) { return catalog::wideAt(t, offset) != nullptr; };
-  for (std::uint32_t i = 0; i < t.layers.count; ++i) {
-    catalog::QnmLayer layer;
-    if (!catalog::readLayer(t.layers, i, &layer) || !inTexts(layer.name) || !inWide(layer.wideName) ||
-        std::uint32_t(layer.firstGroup) + layer.groupCount > t.groups.count)
-      return false;
-  }
-  for (std::uint32_t i = 0; i < t.groups.count; ++i) {
-    catalog::QnmCellGroup group;
-    if (!catalog::readGroup(t.groups, i, &group) || (group.name != kNoText && !inTexts(group.name)) ||
-        std::uint32_t(group.firstCell) + group.cellCount > t.cells.count)
-      return false;
-  }
-  for (std::uint32_t i = 0; i < t.cells.count; ++i) {
-    catalog::QnmCell cell;
-    if (!catalog::readCell(t.cells, i, &cell) || !inTexts(cell.name)) return false;
-  }
-  for (std::uint32_t i = 0; i < t.nameIndex.count; ++i)
-    if (catalog::offsetAt(t.nameIndex, i) >= t.cells.count) return false;
-  for (std::uint32_t i = 0; i < t.maps.count; ++i)
-    if (!inTexts(catalog::offsetAt(t.maps, i))) return false;
-  for (std::uint32_t slot = 0; slot < t.values.count; ++slot) {
-    const std::int32_t value = catalog::valueAt(t, slot);
-    if (isTextSlot(slot) && value != -1 && !inTexts(static_cast<std::uint32_t>(value))) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int QnmMap::OpenKwFile(const char* path, QnmExtent* extent) {
   Close();
   ClearFault();
@@ -203,7 +167,7 @@ int QnmMap::OpenKwFile(const char* path, QnmExtent* extent) {
   for (const auto& load : loads) {
     if (!loadContainerTable(&whole, directory, load.table, load.array)) return 0;
   }
-  if (m_tables.values.count == 0 || !containerTablesAgree(m_tables)) return 0;
+  if (m_tables.values.count == 0 || !catalog::tablesAgree(m_tables, &isTextSlot)) return 0;
   if (extent) {
     *extent = {catalog::valueAt(m_tables, kSlotWest), catalog::valueAt(m_tables, kSlotSouth),
                catalog::valueAt(m_tables, kSlotEast), catalog::valueAt(m_tables, kSlotNorth)};

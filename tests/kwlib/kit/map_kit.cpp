@@ -108,4 +108,21 @@ std::string KwmapTables::bytes() const {
   return header + body + members;
 }
 
+KwmapTables smallKwmapTables(const std::string& texts, std::size_t slots) {
+  KwmapTables t;
+  t.texts = texts;
+  t.wide = wideText(u"Pellmark") + wideText(u"");
+  t.layers = layerRecord(0, 9, 10, 20, 30, 40, 0, 1, 1, 0);
+  t.groups = groupRecord(50000, -1, 0, 1, 10, 20, 30, 40, 0, 2);
+  std::vector<std::int32_t> values(slots, -1);
+  values[44] = 13;
+  values[8] = 20;
+  values[9] = 10;
+  values[10] = 40;
+  values[11] = 30;
+  t.values = i32Values(values);
+  t.nameIndex = u32Bytes(0) + u32Bytes(1);
+  return t;
+}
+
 }  // namespace kwtest

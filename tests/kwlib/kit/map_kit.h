@@ -4,6 +4,7 @@
 // never through the product's own writers, so readers are tested against
 // the format itself. Catalogues are zipped with kwtest::makeZip.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -61,5 +62,11 @@ struct KwmapTables {
   std::uint32_t memberBase() const;
   std::string bytes() const;
 };
+
+// A small container's tables: one layer, one group of two cells, the name
+// index of two cells, the pools ("Pellmark" first in the wide one) and a value
+// table of that many slots with slot 44 at text 13 and the extent 10, 20,
+// 30, 40 (west, south, east, north); the cells and members are the caller's.
+KwmapTables smallKwmapTables(const std::string& texts, std::size_t slots);
 
 }  // namespace kwtest

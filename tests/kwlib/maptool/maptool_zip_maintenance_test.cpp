@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -147,14 +148,16 @@ TEST_F(ZipMaintenance, FailuresLeaveTheArchiveAsItWas) {
   const char* list3[] = {added.c_str()};
   EXPECT_EQ(ZipReplaceFile(long63.c_str(), list3), 1);  // adding copies the archive whole
 
-  // A leftover temporary archive blocks adding a new name but not replacing.
-  const std::string current = kwtest::readFile(path);
+  // A temporary archive left by an interrupted run is replaced, whether a
+  // name is added or replaced.
   file("map.qnm.~.zip", "leftover");
   const std::string other = file("d.bin", "D");
   const char* list4[] = {other.c_str()};
-  EXPECT_EQ(ZipReplaceFile(path.c_str(), list4), 0);
-  EXPECT_EQ(kwtest::readFile(path), current);
+  EXPECT_EQ(ZipReplaceFile(path.c_str(), list4), 1);
+  EXPECT_EQ(entriesOf(path).size(), 4u);
+  file("map.qnm.~.zip", "leftover");
   EXPECT_EQ(ZipReplaceFile(path.c_str(), list), 1);
+  EXPECT_EQ(entriesOf(path).size(), 4u);
 
   const std::string missing = (folder.path() / "absent.bin").string();
   const char* list5[] = {missing.c_str()};
@@ -190,6 +193,94 @@ TEST_F(ZipMaintenance, CopyOtherMembersCountsWhatItWrote) {
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(copy[1].name, "c.bin");
   EXPECT_EQ(ZipCopyOtherMembers(names, archive("absent.qnm").c_str(), 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// An archive of many small stored members, written with minizip directly.
+bool makeManyMembers(const std::string& path, int count) {
+  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  if (!zip) return false;
+  bool ok = true;
+  for (int i = 0; ok && i < count; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".bin", content = std::to_string(i);
+    zip_fileinfo info{};
+    ok = zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1) == ZIP_OK &&
+         zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK &&
+         zipCloseFileInZip(zip) == ZIP_OK;
+  }
+  return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+TEST_F(ZipMaintenance, ManyMembersAreCopiedInOneWalk) {
+  const std::string path = archive();
+  ASSERT_TRUE(makeManyMembers(path, 70000));
+  file("map.qnm.~.zip", "left by an interrupted run");
+  const std::string replacement = file("M69998.BIN", "new");
+  const char* list[] = {replacement.c_str()};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(ZipReplaceFile(path.c_str(), list), 1) << kwlib::zipLastError();
+  // Searching every member again took hours; one walk takes seconds.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+  EXPECT_FALSE(fs::exists(path + ".~.zip"));
+
+  unzFile zip = unzOpen64(path.c_str());
+  ASSERT_NE(zip, nullptr);
+  unz_global_info64 global;
+  ASSERT_EQ(unzGetGlobalInfo64(zip, &global), UNZ_OK);
+  EXPECT_EQ(global.number_entry, 70000u);
+  std::vector<std::string> names;
+  ASSERT_TRUE(kwlib::zipWalkMembers(zip, path.c_str(), &names));
+  unzClose(zip);
+  EXPECT_EQ(names[0], "m0.bin");
+  EXPECT_EQ(names[69997], "m69997.bin");
+  EXPECT_EQ(names[69998], "m69999.bin");
+  EXPECT_EQ(names[69999], "M69998.BIN");
+  EXPECT_TRUE(zipTestPasses(path));  // with the true count in its zip64 end record
+}
+
+// At the 16-bit count of the end record: every member is seen, and the new
+// archive carries its true count.
+TEST_F(ZipMaintenance, ArchivesAroundTheSixteenBitMemberCount) {
+  for (int count : {65534, 65535, 65536}) {
+    const std::string path = archive();
+    ASSERT_TRUE(makeManyMembers(path, count));
+    std::vector<std::string> names;
+    ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names)) << kwlib::zipLastError();
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count));
+    const std::string added = file("added.bin", "new");
+    const char* list[] = {added.c_str()};
+    ASSERT_EQ(ZipReplaceFile(path.c_str(), list), 1) << kwlib::zipLastError();
+    ASSERT_TRUE(kwlib::zipListMembers(path.c_str(), &names));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(count) + 1);
+    EXPECT_EQ(names.back(), "added.bin");
+    EXPECT_TRUE(zipTestPasses(path)) << count;
+  }
+}
+
+TEST_F(ZipMaintenance, ArchivesWithUnsafeMemberNamesAreNotRewritten) {
+  const char* unsafe[] = {"../evil.txt", "/abs.txt", "C:\\x.txt", "a/../../b.txt"};
+  const std::string replacement = file("a.bin", "new A");
+  const std::string added = file("new.bin", "new");
+  const char* replaceList[] = {replacement.c_str()};
+  const char* addList[] = {added.c_str()};
+  for (const char* name : unsafe) {
+    const std::string path = archive();
+    ASSERT_TRUE(kwtest::makeZip(path, {{"a.bin", "A"}, {name, "bad"}, {"b.bin", "B"}}));
+    const std::string original = kwtest::readFile(path);
+    for (const char* const* list : {replaceList, addList}) {
+      EXPECT_EQ(ZipReplaceFile(path.c_str(), list), 0) << name;
+      EXPECT_EQ(kwtest::readFile(path), original) << name;
+      EXPECT_FALSE(fs::exists(path + ".~.zip")) << name;
+      EXPECT_NE(std::string(kwlib::zipLastError()).find(std::string("unsafe member name '") + name + "'"),
+                std::string::npos)
+          << kwlib::zipLastError();
+    }
+    EXPECT_EQ(ZipCopyOtherMembers(replaceList, path.c_str(), 1), -1) << name;
+    EXPECT_FALSE(fs::exists(path + ".~.zip")) << name;
+  }
 }
 
 }  // namespace

@@ -271,22 +271,10 @@ TEST_F(WorkbenchQnmMap, OpenGoesByTheExtension) {
 // A small own container: one layer, one group, two cells (one stored, one
 // packed member), the name index, pools and a value table.
 kwtest::KwmapTables sampleKwmap(bool damagedPackedMember = false) {
-  kwtest::KwmapTables t;
-  t.texts = std::string("\0a.qnm\0B.QNM\0Router.ndx\0", 24);
-  t.wide = kwtest::wideText(u"Pellmark") + kwtest::wideText(u"");
-  t.layers = kwtest::layerRecord(0, 9, 10, 20, 30, 40, 0, 1, 1, 0);
-  t.groups = kwtest::groupRecord(50000, -1, 0, 1, 10, 20, 30, 40, 0, 2);
+  kwtest::KwmapTables t = kwtest::smallKwmapTables(std::string("\0a.qnm\0B.QNM\0Router.ndx\0", 24), 95);
   const std::string stored = "stored member";
   const std::string packed =
       kwtest::PackedBuilder(4).packed(4, damagedPackedMember ? std::string("\x20\x00\x00\x00", 4) : kwtest::lzfFourA()).bytes();
-  std::vector<std::int32_t> values(95, -1);
-  values[44] = 13;
-  values[8] = 20;
-  values[9] = 10;
-  values[10] = 40;
-  values[11] = 30;
-  t.values = kwtest::i32Values(values);
-  t.nameIndex = kwtest::u32Bytes(0) + kwtest::u32Bytes(1);
   t.cells = std::string(120, '\0');  // sized first: memberBase depends on it
   const std::uint32_t base = t.memberBase();
   t.cells = kwtest::cellRecord(1, 10, 20, 30, 40, 0, base, static_cast<std::uint32_t>(stored.size())) +

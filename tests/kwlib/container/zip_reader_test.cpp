@@ -1,0 +1,93 @@
+// The shared zip member reader against archives that lie about their sizes
+// or lose their end: refused before room is made, nothing left behind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/stream/decode_bound.h"
+#include "tests/kwlib/test_support.h"
+#include "tests/kwlib/zip_fixture.h"
+
+namespace {
+
+using kwlib::FaultKind;
+
+void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Sets the uncompressed size of the archive's only member in its local
+// header and its directory entry.
+std::string withClaimedSize(std::string zip, std::uint32_t size) {
+  putU32(zip, 22, size);
+  const std::size_t central = zip.find("PK\x01\x02");
+  putU32(zip, central + 24, size);
+  return zip;
+}
+
+class ZipReaderTest : public ::testing::Test {
+ protected:
+  std::string archive(const std::string& bytes) const { return folder.write("a.zip", bytes).string(); }
+  std::string made(const std::string& content) {
+    const std::string path = (folder.path() / "made.zip").string();
+    EXPECT_TRUE(kwtest::makeZip(path, {{"m.bin", content}}));
+    return kwtest::readFile(path);
+  }
+
+  kwtest::TempFolder folder;
+  kwlib::FaultRecord faults;
+  kwlib::detail::ZipArchiveReader reader{faults};
+};
+
+TEST_F(ZipReaderTest, MembersOverTheDecodeBoundAreRefusedBeforeAnyRoomIsMade) {
+  const std::string path = archive(made(std::string(3u << 20, 'z')));
+  cArray array;
+  cArray_Init(&array, 1, 4096);
+  {
+    kwlib::DecodeBoundScope bound(2u << 20);
+    ASSERT_TRUE(reader.open(path.c_str()));
+    EXPECT_FALSE(reader.readMember("m.bin", &array, false, nullptr));
+    EXPECT_EQ(array.count, 0u);
+    EXPECT_EQ(array.capacity, 0u);
+    EXPECT_EQ(faults.LastFault().kind, FaultKind::kOverBound);
+    EXPECT_EQ(faults.LastFault().size, 3u << 20);
+    EXPECT_EQ(faults.LastFault().bound, 2u << 20);
+    EXPECT_NE(kwlib::describeFault(faults.LastFault()).find("a.zip:m.bin"), std::string::npos);
+  }
+  std::uint32_t size = 0;
+  EXPECT_TRUE(reader.readMember("m.bin", &array, true, &size));
+  EXPECT_EQ(size, 3u << 20);
+  EXPECT_EQ(array.count, (3u << 20) + 2);
+  cArray_Free(&array);
+}
+
+TEST_F(ZipReaderTest, AFailedReadLeavesTheArrayEmpty) {
+  // Deflated noise of 64 KiB whose headers claim 10 MiB: plausible for
+  // deflate, but the data ends long before.
+  const std::string path = archive(withClaimedSize(made(kwtest::noiseBytes(65536)), 10u << 20));
+  cArray array;
+  cArray_Init(&array, 1, 4096);
+  ASSERT_TRUE(reader.open(path.c_str()));
+  EXPECT_FALSE(reader.readMember("m.bin", &array, true, nullptr));
+  EXPECT_EQ(array.count, 0u);
+  EXPECT_EQ(array.capacity, 0u);
+  cArray_Free(&array);
+}
+
+TEST_F(ZipReaderTest, AnArchiveWithoutAWholeEndRecordDoesNotOpen) {
+  const std::string whole = made("content");
+  const struct {
+    std::size_t cut;
+    FaultKind kind;
+  } cases[] = {{1, FaultKind::kTruncated}, {10, FaultKind::kTruncated}, {22, FaultKind::kBadMagic}};
+  for (const auto& c : cases) {
+    const std::string path = archive(whole.substr(0, whole.size() - c.cut));
+    EXPECT_FALSE(reader.open(path.c_str())) << c.cut;
+    EXPECT_EQ(faults.LastFault().kind, c.kind) << c.cut;
+  }
+  EXPECT_TRUE(reader.open(archive(whole).c_str()));
+}
+
+}  // namespace
