@@ -108,6 +108,52 @@ std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint3
   return rows;
 }
 
+std::uint32_t boxThreshold(std::uint32_t lineCount) { return lineCount < 500001 ? 2 : 20; }
+std::uint32_t secondThreshold(std::uint32_t objectCount) { return objectCount < 500001 ? 4 : 40; }
+
+bool codeTextPool(std::span<const char16_t> wide, std::vector<char16_t>& alphabet, std::vector<std::uint8_t>& pool) {
+  alphabet.clear();
+  pool.clear();
+  for (char16_t c : wide)
+    if (c != 0) alphabet.push_back(c);
+  std::sort(alphabet.begin(), alphabet.end());
+  alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+  if (alphabet.empty() || alphabet.size() > 254) return false;
+  pool.reserve(wide.size());
+  for (char16_t c : wide)
+    pool.push_back(c == 0 ? 0xFF
+                          : static_cast<std::uint8_t>(std::lower_bound(alphabet.begin(), alphabet.end(), c) -
+                                                      alphabet.begin()));
+  return true;
+}
+
+std::int64_t overviewScale(std::uint32_t scaleRecord, int mapType) {
+  std::int64_t scale = std::min<std::int64_t>(scaleRecord, 100000000);
+  switch (mapType) {
+    case 1:
+      if (scale == 1500000) scale = 2000000;
+      else if (scale == 750000) scale = 600000;
+      return scale;
+    case 2: return std::min<std::int64_t>(scale, 10000000);
+    case 3: return 3000000;
+    case 4: return -1;
+    default: return scale;
+  }
+}
+
+std::vector<std::int32_t> overviewRoadClasses(bool roadsOnly, int mapType, std::uint32_t roadSet) {
+  if (roadsOnly && mapType == 2) {
+    switch (roadSet) {
+      case 1: return {9, 10, 16, 19, 20};
+      case 2: return {9, 16, 19};
+      case 3: return {16};
+      default: return {9, 16, 19, 20};
+    }
+  }
+  if (roadSet == 2) return {9, 16, 19};
+  return {1, 9, 10, 16, 19, 20};
+}
+
 void boxCentre(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t* x, std::int32_t* y) {
   *x = (x0 >> 1) + (x1 >> 1);
   *y = (y0 >> 1) + (y1 >> 1);
