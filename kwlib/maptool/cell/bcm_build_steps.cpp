@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "kwlib/cell/bcm_records.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::maptool::bcm {
 namespace {
 
 constexpr std::uint32_t kBuildMaxLine = 0xFFFFF;
-constexpr std::uint32_t kBuildWideLine = 1u << 19;
 constexpr std::uint32_t kBuildU24Limit = 1u << 24;
 
 void buildPutU24(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -30,9 +30,7 @@ bool rewriteCount(std::uint8_t* place, std::uint32_t width, std::uint32_t value)
 
 bool partRecord(std::uint32_t line, bool backwards, bool firstRun, std::uint32_t* record) {
   if (line > kBuildMaxLine) return false;
-  std::uint32_t value = (line << 5) | (backwards ? 8u : 0u) | (firstRun ? 1u : 2u);
-  if (line >= kBuildWideLine) value |= 0x10;
-  *record = value & 0xFFFFFFu;
+  *record = kwlib::cell::bcm::encodePartReference(line, (backwards ? 8u : 0u) | (firstRun ? 1u : 2u));
   return true;
 }
 
