@@ -72,7 +72,6 @@ std::int32_t roadClass(std::int32_t value, bool crossing) {
 void ScaleRange::addObject(const std::uint32_t* scale132, const std::uint32_t* scale133) {
   smallest = scale132 ? std::min(smallest, *scale132) : 0;
   largest = scale133 ? std::max(largest, *scale133) : 0xFFFFFFFFu;
-  if (!scale133) largest = 0xFFFFFFFFu;
 }
 
 std::uint32_t bandOf(std::int64_t y, std::int64_t cellY0, std::int64_t cellY1, std::uint32_t bands) {
