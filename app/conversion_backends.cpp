@@ -1,5 +1,8 @@
 #include "app/conversion_backends.h"
 
+#include "export/cell_zones.h"
+#include "export/export_steps.h"
+#include "export/qnm_export.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/osm/osm_load.h"
 #include "import/polish/polish_load.h"
@@ -24,20 +27,19 @@ ConversionBackends SetBackends(ConversionBackends backends) {
   return previous;
 }
 
-bool PackageWriterAvailable() { return false; }
+bool PackageWriterAvailable() { return ExportStepsComplete(BuiltExportSteps()); }
 
 ConversionBackends RealBackends() {
   ConversionBackends backends;
   backends.loadOsm = LoadOSM;
   backends.loadPolish = [](const char* path, _chart_** charts, const DictNode* scheme, double scale,
                            std::uint32_t flags) { return LoadPolishMap(path, charts, scheme, scale, flags); };
-  // The packaged-map writer joins this build with its library; until then an
-  // export says so and fails.
-  backends.saveQnm = [](const QnmWriteRequest&) {
-    ConvPrint("***** the packaged-map writer is not part of this build");
-    return 0;
+  backends.saveQnm = [](const QnmWriteRequest& r) {
+    return SaveQNM(r.chart, r.graphicDictionary, r.destination.c_str(), r.rules, r.language.c_str(), r.codePage,
+                   r.cellSize, r.excludedClasses.empty() ? nullptr : r.excludedClasses.data(), r.gridInfRouter,
+                   r.flags);
   };
-  backends.estimateChartSize = [](const _chart_*) { return std::uint32_t{0}; };
+  backends.estimateChartSize = [](const _chart_* chart) { return EstimateChartSize(chart); };
   return backends;
 }
 

@@ -15,9 +15,6 @@
 
 namespace app {
 
-std::uint32_t ConvCloseChartHook(_chart_* chart);
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
-
 namespace {
 
 // The excluded road classes of a script array as the writer takes them:

@@ -210,29 +210,24 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   Load_CloseChart(chart);  // the context holds the chart now
 
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
+    // A library that does not attach is no error of the intake.
+    const int errorMode = m_scriptHost->SetErrorMode(0);
     const bool attached = graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary);
     if (!attached) AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
+    // Areas are checked once on intake, without counting as a change.
+    m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
+    m_scriptHost->SetErrorMode(errorMode);
   }
   UpdateAllViews(nullptr, kHintChartListChanged, chart);
   return 1;
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
-  std::string file = name;
-  if (!appcore::EndsWithNoCase(file, ".shm") && !appcore::EndsWithNoCase(file, ".dic")) file += ".shm";
-  if (!platform::win::findExisting(file)) file = appcore::FindAppDataFile(std::filesystem::path(file).filename().string());
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  GraphDict_t* dictionary = GraphDict_Open(file.c_str(), Geod_GetScale(*chart->projection), message, sizeof message);
-  if (!dictionary) return 0;
-  GraphDict_Close(SetChartOutputObject(chart, dictionary));
-  // The library's drawing script, when it has one, goes with it.
-  std::string script = appcore::WithoutEnding(file, ".shm");
-  if (appcore::EndsWithNoCase(file, ".shm")) {
-    script += ".d";
-    if (platform::win::findExisting(script) || platform::win::findExisting(script + "a"))
-      LoadChartScript(chart, &script, nullptr);
-  }
-  return 1;
+  return m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name) ? 1 : 0;
+}
+
+int TorvaneDoc::LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) {
+  return LoadChartScript(chart, &scriptPath, error);
 }
 
 int TorvaneDoc::LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error) {

@@ -68,13 +68,14 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   int ApplyUpdates(_chart_* chart, const char* folder) override;
   int ApplyHeldUpdates(_chart_* chart);
   // Attaches a graphic library (file name with or without ".shm") and its
-  // drawing script to the chart through the script host. 1, or 0.
+  // drawing script to the chart through the script host's operation. 1, or 0.
   int AttachGraphicLibrary(_chart_* chart, const std::string& name);
   // Attaches the drawing script of a graphic library to the chart on a new
   // script host of this document: the compiled ".da" when it is not older than
   // the ".d" source, else the source compiled. No path: only the old host goes.
   // 1, or 0 with the host's message in error (when given).
   int LoadChartScript(_chart_* chart, const std::string* scriptPath, std::string* error);
+  int LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) override;
   int RemoveChart(_chart_* chart) override;
 
   // --- Opening charts ---------------------------------------------------------------
@@ -159,5 +160,10 @@ void InstallConverterCallbacks(TorvaneDoc* document);
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
+// The export closes a chart of the converter's document (the chart is removed
+// from it; the redraw flag as it was is the token) and opens a file into it
+// again with that token.
+std::uint32_t ConvCloseChartHook(_chart_* chart);
+_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
 
 }  // namespace app

@@ -16,6 +16,8 @@
 #include "bridge/script_document.h"
 #include "script/xml/kwx_xml.h"
 
+struct GraphDict_t;
+
 class ApplicationProc : public kwxComAuto {
  public:
   static constexpr std::int32_t kApplicationBase = 0x103400;
@@ -58,6 +60,15 @@ class ApplicationProc : public kwxComAuto {
   // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
   // chart of the document.
   int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
+
+  // --- Graphic libraries ----------------------------------------------------------
+  // The operation of "chSetGraphLibrary*2": the dataset's graphic library and
+  // its drawing script are dropped; with a file name the library is opened
+  // ("x" means "x.shm" with the script "x.d"; a name without folder is looked
+  // up in the program folder, then the data folder), attached to the dataset,
+  // and the document loads its script. The library, or null (a library that
+  // does not open is shown and reported).
+  GraphDict_t* SetGraphicLibrary(std::uint32_t dataset, const std::string& file);
 
   // --- XML documents ----------------------------------------------------------
   // A handle of a new document read from a file, 0 when it cannot be read.

@@ -14,11 +14,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/script_document.h"
 #include "chart/model/chart_types.h"
 #include "script/db/kwx_com_db.h"
 
+struct ChFeature;
+struct DrawContext;
 struct DictHandle;
 struct UserLoaderRecord;
 
@@ -131,6 +134,73 @@ class CtxProc : public kwxComDB {
   std::uint32_t Duplicate(std::uint32_t handle, const char* name);
   int Copy(std::uint32_t first, std::uint32_t second, std::int32_t array);
   int OverviewDataset(std::uint32_t handle);
+  // Cuts features (array 0: all) along the areas the edges close; the
+  // cutting areas go again and unreferenced elements are purged. 1 or 0.
+  virtual int Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode);
+  // Keeps an edge that several line features of the Java class share only
+  // in the one that ranks highest; 1 when no step failed.
+  int OptimizeJavaLines(std::uint32_t handle);
+
+  // --- Drawing passes ----------------------------------------------------------------------
+  // The drawing context of the presentation pass in progress (null outside one).
+  void SetDrawContext(DrawContext* context) { m_drawContext = context; }
+  // The geometry of a feature of the active dataset clipped by the drawing
+  // context: its kind (1, 4, 34, 8), 0 when nothing is visible; the geometry
+  // is held for the drawing built-ins.
+  int ClipMetric(std::int32_t handle);
+  const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
+  int ClippedKind() const { return m_clippedKind; }
+
+  // --- Elements -------------------------------------------------------------------------
+  // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
+  // with a feature table.
+  bool IsLiveElement(_chart_* chart, std::uint32_t kind, std::int32_t index) const;
+  // The same, else false after "illegal node: %d" (edge, line, area).
+  bool CheckElement(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  // Builds the chart's cross-references when they are missing.
+  void EnsureIndexes(_chart_* chart);
+  // The chart's first dictionary, else null after "no active dictionary".
+  DictHandle* FirstDictionary(_chart_* chart);
+
+  // --- Features -----------------------------------------------------------------------------
+  // The record of a live feature handle, else null after "illegal feature handle: %d".
+  ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
+  // The dictionary that types a feature, or null.
+  static DictHandle* FeatureDictionary(_chart_* chart, const ChFeature* record);
+  // The title of the loaded dictionary of an identifier; false (and an
+  // empty title) when none is loaded.
+  bool DictionaryTitle(std::int32_t identifier, std::string& title);
+  // A property of a dictionary item by its name into out: numbers by the
+  // node's type, texts, and item lists as the names joined by "|". 1, or 0
+  // for a missing item or property or a nested node.
+  int ReadItemProperty(DictHandle* dictionary, std::int16_t item, const char* name, kwxVariant& out);
+  // A new script array of the values; 0 for none unless evenEmpty.
+  std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
+
+  // --- Feature geometry ----------------------------------------------------------------------
+  // Inserts an edge entry into a line so that it becomes entry position (0:
+  // appended and the whole list chained; out of range: appended). The new
+  // entry count, or 0 after a reported failure.
+  std::int32_t InsertEdgeIntoLine(_chart_* chart, std::int32_t line, std::int32_t position, std::int32_t edge,
+                                  std::uint32_t flags);
+  // Binds or unbinds a feature's geometry and recomputes its group (TG)
+  // from the auxiliary dictionary; false after the failure is reported.
+  bool BindGeometry(_chart_* chart, ChFeature* record, ChElementRef ref);
+  bool UnbindGeometry(_chart_* chart, ChFeature* record);
+  void RecomputeGroup(_chart_* chart, ChFeature* record);
+  // Rebuilds an area from a flat list of edge references: closed rings
+  // first, what is left as further line rings; the old line rings go. The
+  // new ring count, or 0 after a reported failure.
+  std::int32_t RebuildArea(_chart_* chart, std::int32_t area, std::vector<ChElementRef> refs);
+
+  // --- Identifiers and stamps -------------------------------------------------------------
+  // The identifier of a node (kind 1), an edge (2) or a feature (any other
+  // kind) as text into out; 0 after a reported failure or for an element
+  // without a record identifier.
+  int PrintIdentifier(std::uint32_t handle, std::int32_t kind, std::int32_t index, kwxVariant& out);
+  // Stamps a chart file with a date and an edition (both 0: removes the
+  // stamp). 1, or 0.
+  int Stamp(const char* path, std::int32_t date, std::int32_t edition);
 
   // A text kept for built-ins that hand one back (the dispatcher pushes it).
   static constexpr std::size_t kValueBufferBytes = 131070;
@@ -207,6 +277,230 @@ class CtxProc : public kwxComDB {
   int RunGetGeoProperty();
   int RunSetGeoProperty();
 
+  // Nodes and edges.
+  int RunNodeNum();
+  int RunNextNode();
+  int RunCrtNode();
+  int RunGetNodeXY();
+  int RunEdiNode();
+  int RunDelNode();
+  int RunUpdateNode();
+  int RunUpdateEdge();
+  int RunGetEdgesOfNode();
+  int RunMergeEdges();
+  int RunEdgeNum();
+  int RunEdge3DNum();
+  int RunNextEdge();
+  int RunNextEdge3D();
+  int RunCrtEdge();
+  int RunCrtEdge3D();
+  int RunIncEdge5();
+  int RunIncEdge6();
+  int RunIncEdge3D();
+  int RunEdiEdge5();
+  int RunEdiEdge6();
+  int RunDecEdge();
+  int RunDelEdge();
+  int RunGetEdgeXY5();
+  int RunGetEdgeXYZ();
+  int RunGetEdgeBegEnd();
+  int RunSetEdgeBeg();
+  int RunSetEdgeEnd();
+  int RunSplitEdge();
+  int RunSplitEdges();
+  int RunEdgeBorder();
+  int RunIsEdge3D();
+  int RunToggle2D3D();
+  int RunGetNodeAttr();
+  int RunGetEdgeAttr();
+  int RunSetNodeAttr();
+  int RunSetEdgeAttr();
+  int RunUpdateElement(std::uint32_t kind);
+  int RunDeleteElement(std::uint32_t kind);
+  int RunEdgeCount(bool threeD);
+  int RunNextEdgeOf(bool threeD);
+  int RunIncEdge(bool withDepth);
+  int RunEdiEdge(bool withDepth);
+  int RunGetEdgeXY(bool withDepth);
+  int RunSetEdgeNode(bool begin);
+  int RunGetElementAttr(std::uint32_t kind);
+  int RunSetElementAttr(std::uint32_t kind);
+
+  // Features, attributes, links and dictionaries.
+  int RunFeatureNum();
+  int RunNextFeature();
+  int RunCrtFeature2();
+  int RunCrtFeature3();
+  int RunDelFeature();
+  int RunDeleteFeature();
+  int RunUpdateFeature();
+  int RunGetFeatureCode();
+  int RunGetFeatureDictionary();
+  int RunGetMetricType();
+  int RunGetFeatureProperty();
+  int RunSetFeatureProperty();
+  int RunGetFeaturesOfNode();
+  int RunGetFeaturesOfEdge();
+  int RunLinkM2S();
+  int RunLinkP2P();
+  int RunGetMasters();
+  int RunGetSlaves();
+  int RunGetPeers();
+  int RunGetAttrsNum();
+  int RunGetAttrCode();
+  int RunGetAttrValue();
+  int RunGetAttrText();
+  int RunGetAttrIValText();
+  int RunPrintAttr();
+  int RunAttrIsNull();
+  int RunSetAttrValue();
+  int RunSetAttrText();
+  int RunDsLoad();
+  int RunDsObjCodeByAcro();
+  int RunDsAttrCodeByAcro();
+  int RunDsObjAcroByCode();
+  int RunDsAttrAcroByCode();
+  int RunDsObjTitle();
+  int RunDsAttrTitle();
+  int RunDsObjAttr();
+  int RunDsAttrType();
+  int RunDcDictVersion();
+  int ToggleLink(std::uint8_t role);
+  int LinkedFeature(std::uint8_t role);
+  int RunDsCodeByAcro(bool object);
+  int RunDsItemText(bool object, bool title);
+  int RunExtraInfo(bool object);
+  int RunDcObjExtraInfo();
+  int RunDcAttrExtraInfo();
+
+  // Identifiers, stamps and text conversion.
+  int RunPrintS57ID3();
+  int RunPrintS57ID4();
+  int RunGetS57ID();
+  int RunSetS57ID();
+  int RunGetFeatureByS57ID();
+  int RunStamp();
+  int RunToUTF8();
+  int RunToUnicode();
+  int ConvertTexts(bool toUtf8);
+
+  // Lines, areas and feature geometry.
+  int RunLineNum();
+  int RunAreaNum();
+  int RunNextLine();
+  int RunNextArea();
+  int RunCrtLine();
+  int RunCrtArea();
+  int RunIncLine();
+  int RunIncArea();
+  int RunEdiLine();
+  int RunEdiArea();
+  int RunGetLine();
+  int RunGetArea();
+  int RunDelLine();
+  int RunDelArea();
+  int RunLineBorder();
+  int RunAreaBorder();
+  int RunUpdateLine();
+  int RunUpdateArea();
+  int RunAssembleSegment();
+  int RunSetFeatureNode();
+  int RunSetFeatureEdge();
+  int RunSetFeatureLine();
+  int RunSetFeatureArea();
+  int RunGetFeatureNode();
+  int RunGetFeatureEdge();
+  int RunGetFeatureLine3();
+  int RunGetFeatureArea3();
+  int RunGetFeatureLine5();
+  int RunIncFeatureLine();
+  int RunEdiFeatureLine();
+  int RunReassemble();
+  int RunReverseLine();
+  int RunDropMetric();
+  int RunFeatureBorder();
+  int RunCompositeCount(std::uint32_t kind);
+  int RunNextComposite(std::uint32_t kind);
+  int RunCreateComposite(std::uint32_t kind);
+  int RunEditComposite(std::uint32_t kind);
+  int RunGetComposite(std::uint32_t kind);
+  int RunDeleteComposite(std::uint32_t kind);
+  int RunCompositeBorder(std::uint32_t kind);
+  int RunSetFeatureElement(std::uint32_t kind);
+  int RunGetFeatureElement(std::uint32_t kind);
+  int PushBox(bool ok, const ChExtent& box, kwxVariant* out[4]);
+  // Replaces (or with replacement 0 removes) the first entry naming element
+  // in a line's or area's list and writes the list back. 1, or 0 (silently
+  // when the element is not in the list).
+  int EditRefList(_chart_* chart, std::uint32_t kind, std::int32_t index, std::int32_t element,
+                  std::int32_t replacement, std::uint32_t flags, int site);
+  bool ElementBox(_chart_* chart, ChElementRef ref, ChExtent& box);
+  int RunIncFeatureArea();
+  int RunGetFeatureArea6();
+  int RunEdiFeatureArea();
+  // True when a ring runs as stored: its element's orientation flag is set
+  // for forward, clear otherwise.
+  bool RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward);
+  // Geometry operations.
+  int RunCut();
+  int RunCut2();
+  int RunPointInContour();
+  int RunPointInArea();
+  int RunGetAreaInterposition();
+  int RunTestMetric();
+  int RunFindCrossInEdges();
+  int RunFindMetric();
+  int RunCalcCOG();
+  int RunPointIn(std::uint32_t kind);
+  int RunAreaUnion();
+  int RunAreaIntersection();
+  int RunAreaSubtraction();
+  int RunFindFeatures();
+  // The area of an area feature, else 0 after "illegal feature handle" or
+  // "illegal type of metric".
+  std::int32_t AreaOfFeature(_chart_* chart, std::int32_t handle);
+  // Union (0), intersection (1) or subtraction (2) of area features into new
+  // features; the array of their handles, or 0.
+  int OverlayAreas(int operation, std::uint32_t handle, std::int32_t main, std::int32_t array);
+  // The message box about repeated features of a search.
+  void ShowRepeatMessage();
+  int RunClipMetric1();
+  int RunOptimizeJavaLines();
+  // The live elements of a kind a script array lists; false after the first
+  // bad one is reported.
+  bool ElementsOfArray(_chart_* chart, std::int32_t array, std::uint32_t kind, std::vector<std::int32_t>& out);
+  // The rows of the features an array lists (each handle - 1), or every live row for 0.
+  std::vector<std::int32_t> RowsToCut(_chart_* chart, std::int32_t array);
+  // A script pair in the units mode as unrounded chart coordinates.
+  bool UnitsToPlane(double a, double b, double* x, double* y, _chart_* chart);
+  // The centre point of a geometry; false when it has none.
+  bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
+
+  static void ReplaceParamText(char*& field, const std::string& text);
+
+  // One attribute of a feature: its dictionary item and types, and the
+  // stored value (null when the feature lacks it).
+  struct AttrView {
+    ChFeature* record = nullptr;
+    DictHandle* dictionary = nullptr;
+    std::int16_t item = -1;
+    int type = 0;                     // the dictionary's type
+    std::uint8_t storedType = 0;      // the type the list keeps
+    const std::uint8_t* data = nullptr;
+  };
+  // False after "illegal feature handle" or (when asked) "illegal attribute code %d".
+  bool FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, AttrView& view, bool reportUnknown);
+  std::string PlainAttrText(const AttrView& view);
+  // Text of the dictionaries and of 8-bit attribute values (in the process's
+  // ANSI page) as a script text.
+  static void SetPageText(kwxVariant& value, std::string_view text);
+  bool AttrAllowed(const AttrView& view, std::int32_t code);
+  int StoreAttr(_chart_* chart, const AttrView& view, std::int32_t code, const void* data);
+  // The dictionary of the classes 11001 to 11004, loaded when need be; null
+  // after "cannot load '%s' dictionary".
+  DictHandle* OwnClassesDictionary();
+  std::int32_t CreateFeatureIn(_chart_* chart, std::int32_t code, DictHandle* dictionary);
+  std::uint32_t PopHandle() { return static_cast<std::uint32_t>(PopInt()); }
   // The common steps of every creator after its own set-up.
   std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
   bool NameIsFree(const char* name);
@@ -225,5 +519,8 @@ class CtxProc : public kwxComDB {
   std::int32_t m_currentFeature = 0;
   std::int32_t m_currentEdge = 0;
   int m_unitsMode = 0;
+  DrawContext* m_drawContext = nullptr;
+  const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
+  int m_clippedKind = 0;
   std::string m_valueBuffer;
 };

@@ -72,6 +72,14 @@ class ScriptDocument {
   // Repaints the views after charts changed (refresh: the contexts are
   // drawn again; redraw: every sheet view at once).
   virtual void RefreshViews() {}
+  // Loads the drawing script of a graphic library for the chart (the ".da"
+  // compiled form or the ".d" source): 1, or 0 with a message in error.
+  virtual int LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) {
+    (void)chart;
+    (void)scriptPath;
+    (void)error;
+    return 0;
+  }
   virtual void RedrawViews(int flag) { (void)flag; }
 
   // The OpenStreetMap file read into a new chart of the document (the

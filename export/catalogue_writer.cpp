@@ -9,6 +9,7 @@
 #include <numbers>
 #include <utility>
 
+#include "appcore/app_paths.h"
 #include "appcore/app_version.h"
 #include "chart/model/chart_handle.h"
 #include "export/export_state.h"
@@ -17,6 +18,7 @@
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 #include "support/geodesy/projection.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
@@ -37,25 +39,15 @@ std::int32_t roundedScale(double value) {
   return static_cast<std::int32_t>(rounded);
 }
 
-bool endsWithNoCase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::char_traits<char>::length(suffix);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) !=
-        std::tolower(static_cast<unsigned char>(suffix[i])))
-      return false;
-  return true;
-}
-
+// Where the file name of a path begins.
 std::size_t fileNameStart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? 0 : slash + 1;
+  return static_cast<std::size_t>(Tool_FileNamePart(path.c_str()) - path.c_str());
 }
 
 // The chart's file name without folder and without a final ".dcf".
 std::string chartTitleFromPath(const std::string& chartPath) {
   std::string name = chartPath.substr(fileNameStart(chartPath));
-  if (endsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
+  if (appcore::EndsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
   if (name.size() > kChartTitleMost) name.resize(kChartTitleMost);
   return name;
 }
@@ -80,7 +72,7 @@ std::string mapListLines(const std::string& outputPath, const std::string& baseN
   while (std::getline(list, line)) {
     std::string entry = trimmedMapListLine(line);
     if (entry.empty()) continue;
-    if (endsWithNoCase(entry, ".qnm")) entry.resize(entry.size() - 4);
+    if (appcore::EndsWithNoCase(entry, ".qnm")) entry.resize(entry.size() - 4);
     lines += "#$" + entry + ".qnm\n";
   }
   return lines;

@@ -70,7 +70,7 @@ struct CatalogueInputs {
   // The writers' cell and layer lines, in the order they were appended.
   std::string writerLines;
   // The program's product version ("1.2.0.487").
-  std::string productVersion;
+  std::string productVersion = CatalogueProductVersion();
 };
 
 // The values the chart's projection record holds: scale and geographic bounds.

@@ -76,6 +76,9 @@ class CellChartWriter {
       ch_ShrinkChart(m_chart);
       m_table = m_chart->featureTable;
     }
+    // Slots freed behind the last live ones would be written as empty edges
+    // and objects without class.
+    ch_TrimFreeTails(m_chart);
     settleExtent();
     const std::string entry = entries ? entryText() : std::string();
     if (cellList) addCellRectangle(cellList);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "appcore/app_paths.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/algorithms/feature_cutting.h"
@@ -103,14 +104,6 @@ bool zoneWindow(const ChExtent& e, int direction, int zone, Window* w) {
     return true;
   }
   return false;
-}
-
-bool endsWithNoCase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
-  return true;
 }
 
 // Split type 2: the zone polygon of the number is deleted and every other
@@ -256,8 +249,8 @@ int MakeZoneAreas(_chart_* chart) {
 
 std::string ZoneChartName(const char* chartName, int depth, int zone) {
   std::string name = chartName ? chartName : "";
-  if (endsWithNoCase(name, ".~.dcf")) name.resize(name.size() - 6);
-  else if (endsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
+  if (appcore::EndsWithNoCase(name, ".~.dcf")) name.resize(name.size() - 6);
+  else if (appcore::EndsWithNoCase(name, ".dcf")) name.resize(name.size() - 4);
   while (name.size() > 1 && std::isdigit(static_cast<unsigned char>(name.back()))) name.pop_back();
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "%02d%d", depth, zone);

@@ -24,19 +24,19 @@ struct TextField {
   std::size_t size;
   bool national;
   bool trimmed;
-  std::string ExportDescription::*field;
+  std::string CatalogueDescription::*field;
 };
 
 const TextField kTextFields[] = {
-    {60010, 128, false, true, &ExportDescription::title},
-    {60020, 128, true, true, &ExportDescription::locTitle},
-    {61320, 128, true, true, &ExportDescription::searchName},
-    {61330, 48, true, false, &ExportDescription::defaultTown},
-    {61190, 128, true, true, &ExportDescription::mainTown},
-    {61070, 256, false, true, &ExportDescription::copyright},
-    {61180, 128, false, true, &ExportDescription::overviewMap},
-    {61210, 128, false, true, &ExportDescription::country},
-    {61240, 48, false, true, &ExportDescription::fontName},
+    {60010, 128, false, true, &CatalogueDescription::title},
+    {60020, 128, true, true, &CatalogueDescription::locTitle},
+    {61320, 128, true, true, &CatalogueDescription::searchName},
+    {61330, 48, true, false, &CatalogueDescription::defaultTown},
+    {61190, 128, true, true, &CatalogueDescription::mainTown},
+    {61070, 256, false, true, &CatalogueDescription::copyright},
+    {61180, 128, false, true, &CatalogueDescription::overviewMap},
+    {61210, 128, false, true, &CatalogueDescription::country},
+    {61240, 48, false, true, &CatalogueDescription::fontName},
 };
 
 }  // namespace
@@ -51,8 +51,8 @@ int DescriptionCodePage(const DictHandle* dictionary, const ChFeature* descripti
   return code ? static_cast<int>(std::strtol(code, nullptr, 10)) : 0;
 }
 
-ExportDescription ReadExportDescription(_chart_* chart, const ChFeature* description, std::uint32_t codePage) {
-  ExportDescription d;
+CatalogueDescription ReadCatalogueDescription(_chart_* chart, const ChFeature* description, std::uint32_t codePage) {
+  CatalogueDescription d;
   ChFeatureTable* table = chart->featureTable;
   const DictHandle* dictionary = ch_ChartDictionary(table, 0);
   for (const TextField& f : kTextFields) {
@@ -81,7 +81,7 @@ ExportDescription ReadExportDescription(_chart_* chart, const ChFeature* descrip
   return d;
 }
 
-std::uint32_t UniqueIdOf(const std::string& outputPath, const ExportDescription& description,
+std::uint32_t UniqueIdOf(const std::string& outputPath, const CatalogueDescription& description,
                          std::uint32_t (*hash)(const char* text)) {
   std::string name = std::filesystem::path(outputPath).filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
-#include "export/export_steps.h"
+#include "export/catalogue_writer.h"
 
 class DictHandle;
 struct ChFeature;
@@ -19,10 +19,10 @@ int DescriptionCodePage(const DictHandle* dictionary, const ChFeature* descripti
 
 // The description's values: plain texts as stored, national texts in the
 // code page, each cut to its length and trimmed (the default town is not).
-ExportDescription ReadExportDescription(_chart_* chart, const ChFeature* description, std::uint32_t codePage);
+CatalogueDescription ReadCatalogueDescription(_chart_* chart, const ChFeature* description, std::uint32_t codePage);
 
 // The unique identifier of a map without one: the output file name
 // (without folder) lower-cased and cut at its last ".", followed by the
 // title, the local title and the copyright; 0 for an empty text.
-std::uint32_t UniqueIdOf(const std::string& outputPath, const ExportDescription& description,
+std::uint32_t UniqueIdOf(const std::string& outputPath, const CatalogueDescription& description,
                          std::uint32_t (*hash)(const char* text));

@@ -8,50 +8,15 @@
 #include <string>
 
 #include "chart/model/chart_handle.h"
+#include "export/catalogue_writer.h"
+#include "export/poi_export.h"
 #include "support/tool/tool_heap.h"
 
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
-struct DictNode;
 struct GraphDict_t;
 struct RouterSaveJob;
-
-// What the point-object containers and POI lists need.
-struct ExportPoiJob {
-  _chart_* chart = nullptr;
-  const PoiCategoryTable* categories = nullptr;
-  const DictNode* rules = nullptr;
-  std::string language;
-  std::uint32_t codePage = 0;
-  std::string workFolder, outputPath;
-};
-
-// The values of the chart description (class 60870) the package uses; texts
-// trimmed, national ones in the export code page.
-struct ExportDescription {
-  std::string title, locTitle, searchName, copyright, overviewMap, country, fontName, defaultTown, mainTown;
-  std::int32_t version = 1;
-  std::int32_t subversion = 0;
-  std::uint32_t uniqueId = 0;
-  std::int32_t scaMax = 0;
-  int leftTraffic = 0, liteVersion = 0, sourceKind = 0, mapKind = 0;
-  std::int32_t scaleCoeffTowns = 0, scaleCoeffRoads = 0;
-  double centreLatitude = -3200, centreLongitude = -3200;
-};
-
-// What the catalogue step gathers from the export.
-struct ExportCatalogueJob {
-  ExportDescription description;
-  std::int32_t codePage = 0;
-  _chart_* chart = nullptr;
-  bool roadClassified = false;
-  bool districtsWritten = false;
-  bool secondaryRouter = false;
-  std::string poiLines;     // "#mapPoi:", "#traffSigns:", "#speedCams:", "#*" lines
-  std::string writerLines;  // the writers' cell and layer lines in order
-  std::string outputPath, workFolder;
-};
 
 struct ExportSteps {
   // A chart in another dictionary, written as one cell.
@@ -83,13 +48,16 @@ struct ExportSteps {
                    std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::int32_t priority,
                    std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
                    const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) = nullptr;
-  // The catalogue lines of the containers and lists.
-  std::string (*savePois)(const ExportPoiJob& job) = nullptr;
-  void (*saveCatalogue)(const ExportCatalogueJob& job) = nullptr;
+  // Appends the catalogue lines of the containers and lists.
+  void (*savePois)(const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
+  void (*saveCatalogue)(const CatalogueInputs& inputs, const std::string& outputPath,
+                        const std::string& workFolder) = nullptr;
 };
 
 // The steps of this build.
 ExportSteps BuiltExportSteps();
+// Whether every step is there.
+bool ExportStepsComplete(const ExportSteps& steps);
 // The steps in use; replacing returns the previous set.
 const ExportSteps& CurrentExportSteps();
 ExportSteps SetExportSteps(const ExportSteps& steps);

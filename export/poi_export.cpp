@@ -9,6 +9,7 @@
 #include "export/poi_objects.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void CollectPoiCategories(const PoiExportInputs& in) {
     char name[PoiCategoryTable::kEntryBytes] = {};
     std::strncpy(name, category, kCategoryNameMost);
     if (table.position(name) != 0) continue;
-    if (LookupLibraryText(nullptr, display, in.rules, name, in.language, in.codePage, false, nullptr,
+    if (LookupRulesText(nullptr, display, in.rules, name, in.language, in.codePage, false, nullptr,
                           sizeof display))
       table.add(name);
   }
@@ -59,8 +60,7 @@ void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines) {
 }
 
 std::string PoiContainerFileName(const std::string& outputPath, const char* extension) {
-  const std::size_t slash = outputPath.find_last_of("/\\");
-  std::string name = outputPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string name = Tool_FileNamePart(outputPath.c_str());
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos) name.resize(dot);
   return name + extension;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "export/scale_levels.h"
+
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
-struct GraphDict_t;
+struct DictNode;
 struct _chart_;
 
 // The display level an object had before the scale levels were separated.
@@ -21,8 +23,9 @@ struct PoiExportInputs {
   _chart_* chart = nullptr;
   // Rebuilt here to hold the category names (attribute 61068).
   PoiCategoryTable* categories = nullptr;
-  // The compiled conversion rules: display names and list types of the categories.
-  const GraphDict_t* rules = nullptr;
+  // The root of the compiled conversion rules: display names and list types
+  // of the categories.
+  const DictNode* rules = nullptr;
   const char* language = "";
   std::int32_t codePage = 0;
   std::string workFolder;
@@ -30,7 +33,7 @@ struct PoiExportInputs {
   std::uint32_t flags = 0;
   // The largest display level of the map and how an object's level is read.
   int poiLevel = 0;
-  PoiDisplayLevelFn displayLevel = nullptr;
+  PoiDisplayLevelFn displayLevel = GetDisplayLevel;
   // The map's names in the export code page: the town of a POI without one.
   std::string searchName, locTitle, title;
 };

@@ -177,7 +177,7 @@ std::vector<std::string> sortedLines(std::vector<std::string> lines) {
 void saveList(const PoiExportInputs& in, const char* category, std::string& catalogueLines) {
   char display[kListDisplayBuffer];
   int listType = 0;
-  if (!LookupLibraryText(nullptr, display, in.rules, category, in.language, in.codePage, false, &listType,
+  if (!LookupRulesText(nullptr, display, in.rules, category, in.language, in.codePage, false, &listType,
                          sizeof display))
     return;
   const std::int64_t start = PoiNowNs();

@@ -23,6 +23,7 @@
 #include "export/record_orders.h"
 #include "export/router_writer.h"
 #include "export/town_search.h"
+#include "export/work_folder.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
@@ -196,11 +197,12 @@ class QnmExport {
 
   // Analysis.
   std::int32_t m_partCount = 0, m_districtCount = 0;
+  int m_poiLevel = 0;
   std::int32_t m_descriptionRow = -1;
   std::int32_t m_highestLevel = 0, m_lowestLevel = INT_MAX;
   std::int32_t m_coverageRow = -1, m_coverageLevel = 0;
   PriorityRange m_priorities[4];
-  ExportDescription m_description;
+  CatalogueDescription m_description;
 
   _chart_* m_cellList = nullptr;
   std::string m_buildingLines, m_heightMarkLines, m_backgroundLines, m_catalogue;
@@ -289,7 +291,10 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
                                                                         : kAreaKind;
     m_priorities[kind].add(static_cast<std::int32_t>(*priority));
   }
-  if (m_steps.displayLevel(record, dictionary()) != 0) addCategory(record);
+  if (const int displayLevel = m_steps.displayLevel(record, dictionary()); displayLevel != 0) {
+    m_poiLevel = std::max(m_poiLevel, displayLevel);
+    addCategory(record);
+  }
 }
 
 bool QnmExport::analyse() {
@@ -319,7 +324,7 @@ void QnmExport::addBackground() {
 }
 
 void QnmExport::readDescriptionAndEmbed() {
-  m_description = ReadExportDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
+  m_description = ReadCatalogueDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
   if (m_description.uniqueId == 0 && m_steps.mapUniqueId) {
     m_description.uniqueId = UniqueIdOf(m_output, m_description, m_steps.mapUniqueId);
     ConvPrint(ConvFormat("* warning: assigned map unique ID %u", m_description.uniqueId).c_str());
@@ -711,10 +716,7 @@ void QnmExport::saveAddresses() {
 void QnmExport::cleanUp() {
   if (m_cellList) Load_CloseChart(m_cellList);
   m_cellList = nullptr;
-  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) {
-    std::error_code ignored;
-    fs::remove(m_workFolder, ignored);  // a folder that still holds files stays
-  }
+  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(m_workFolder);
 }
 
 int QnmExport::body() {
@@ -723,12 +725,7 @@ int QnmExport::body() {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
     return m_steps.saveSingleCell(m_output.c_str(), m_chart, m_flags);
   }
-  std::error_code failed;
-  if (!fs::exists(m_workFolder, failed)) {
-    m_folderCreated = fs::create_directory(m_workFolder, failed);
-  }
-  if (!fs::is_directory(m_workFolder, failed))
-    return fail(ConvFormat("***** cannot create working folder %s", m_workFolder.c_str()));
+  if (!OpenExportWorkFolder(m_workFolder, m_folderCreated)) return 0;
   m_heap = Tool_HeapCreate(0, 0);
   m_categories = std::make_unique<PoiCategoryTable>(m_heap);
   if (m_heap == nullptr || !m_categories->valid())
@@ -763,22 +760,35 @@ int QnmExport::body() {
   saveCellList();
   saveAddresses();
   if (!m_steps.savePois) return missing("POI containers and lists");
-  ExportPoiJob poi{m_chart, m_categories.get(), m_rules, m_language, static_cast<std::uint32_t>(m_codePage),
-                   m_workFolder, m_output};
-  const std::string poiLines = m_steps.savePois(poi);
+  PoiExportInputs poi;
+  poi.chart = m_chart;
+  poi.categories = m_categories.get();
+  poi.rules = m_rules;
+  poi.language = m_language.c_str();
+  poi.codePage = m_codePage;
+  poi.workFolder = m_workFolder;
+  poi.outputPath = m_output;
+  poi.flags = m_flags;
+  poi.poiLevel = m_poiLevel;
+  poi.displayLevel = m_steps.displayLevel;
+  poi.searchName = m_description.searchName;
+  poi.locTitle = m_description.locTitle;
+  poi.title = m_description.title;
+  std::string poiLines;
+  m_steps.savePois(poi, poiLines);
   if (!m_steps.saveCatalogue) return missing("catalogue");
-  ExportCatalogueJob catalogue;
+  CatalogueInputs catalogue;
   catalogue.description = m_description;
   catalogue.codePage = m_codePage;
-  catalogue.chart = m_chart;
+  CatalogueChartValues(m_chart, catalogue);
+  catalogue.chartPath = m_chart->name ? m_chart->name : "";
   catalogue.roadClassified = m_roadClassified;
   catalogue.districtsWritten = districts;
   catalogue.secondaryRouter = (m_routerBits & kSubRouterWritten) != 0;
   catalogue.poiLines = poiLines;
   catalogue.writerLines = m_catalogue;
-  catalogue.outputPath = m_output;
-  catalogue.workFolder = m_workFolder;
-  m_steps.saveCatalogue(catalogue);
+  catalogue.productVersion = CatalogueProductVersion();
+  m_steps.saveCatalogue(catalogue, m_output, m_workFolder);
   m_objects = {};
   m_categories.reset();
   timing("TP Saving catalog: %d ms");

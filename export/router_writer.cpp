@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/feature_table.h"
 #include "export/address_streets.h"
@@ -107,6 +108,9 @@ class RouterSaver {
       AddAddressStreets(router, m_job.codePage, m_job.source);
       ch_SplitLongEdges(router, kLongestRouterEdge);
     }
+    // Objects deleted since the last tidy leave free rows that the cell
+    // would keep as objects without class.
+    ch_Compact(router, kChCompactKeepOrder);
     const std::string cellText = writeRouterCell(router, m_job);
     if (cellText.empty()) return 0;
     if (m_job.catalogue) *m_job.catalogue += "\n@*&" + cellText.substr(1);
@@ -172,6 +176,7 @@ class RouterSaver {
     ClearYardMarks(sub);
     RenameChart(sub, m_subRouterPath.c_str());
     CheckRouterEdges("SubRouter", LiveEdgeCount(sub), false, kErrorSubRouterSize);
+    ch_Compact(sub, kChCompactKeepOrder);
     if (writeRouterCell(sub, m_job).empty()) return 0;
     return keepDcf(m_subRouterPath, m_basePath + "--SubRouter.dcf") ? kSubRouterWritten : 0;
   }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "appcore/app_paths.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_copy.h"
@@ -23,6 +24,7 @@
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
 #include "import/conv/work_chart.h"
+#include "support/tool/path_utils.h"
 
 namespace {
 
@@ -52,17 +54,9 @@ GeometryCounts countByGeometry(const ChFeatureTable* table) {
 // The map's name: the output file name without folder and without a final
 // ".000.qnm", else without a final ".qnm".
 std::string singleCellName(const std::string& outputPath) {
-  std::string name = outputPath.substr(outputPath.find_last_of("/\\") == std::string::npos
-                                           ? 0
-                                           : outputPath.find_last_of("/\\") + 1);
-  auto endsWith = [&name](const std::string& suffix) {
-    if (name.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(name[name.size() - suffix.size() + i])) != suffix[i]) return false;
-    return true;
-  };
-  if (endsWith(".000.qnm")) name.resize(name.size() - 8);
-  else if (endsWith(".qnm")) name.resize(name.size() - 4);
+  std::string name = Tool_FileNamePart(outputPath.c_str());
+  if (appcore::EndsWithNoCase(name, ".000.qnm")) name.resize(name.size() - 8);
+  else if (appcore::EndsWithNoCase(name, ".qnm")) name.resize(name.size() - 4);
   return name;
 }
 

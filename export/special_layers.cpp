@@ -36,7 +36,7 @@ constexpr std::uint32_t kSpecialLayerTidy = 31;
 constexpr std::int32_t kSpecialLayerLongestEdge = 32768;
 constexpr std::int32_t kDistrictObjectClass = 60900;
 constexpr std::int16_t kDistrictShortType = 300;
-constexpr std::int16_t kDistrictName = 60010;
+constexpr std::int16_t kDistrictStyleSource = 60010;
 constexpr std::int32_t kBackgroundPatternIndex = 21;
 
 
@@ -236,7 +236,7 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
     const std::int32_t cellRow = ch_FeatureRow(chart->featureTable, object);
     int kept = 0;
     for (const auto& [from, to] : {std::pair{export_codes::kName, export_codes::kName}, std::pair{kDistrictShortType, kDistrictShortType},
-                                   std::pair{kDistrictName, export_codes::kStyle}}) {
+                                   std::pair{kDistrictStyleSource, export_codes::kStyle}}) {
       const std::optional<std::u16string> text = ConvObjAttrWide(ch_FeatureAt(table, row), from, kConvAnsiCodePage);
       if (!text) continue;
       setCellText(chart, ch_FeatureAt(chart->featureTable, cellRow), to, *text);

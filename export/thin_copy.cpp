@@ -19,13 +19,13 @@ std::int32_t* thinMemoSlot(std::vector<std::int32_t>& table, std::int32_t index)
   return index > 0 && static_cast<std::size_t>(index) < table.size() ? &table[static_cast<std::size_t>(index)] : nullptr;
 }
 
-bool liveEdge(const ChElementTables& t, std::int32_t index) {
+bool thinLiveEdge(const ChElementTables& t, std::int32_t index) {
   return index > 0 && index < t.edges.count && (t.edges.records[index].flags & kChElemLive);
 }
-bool liveLine(const ChElementTables& t, std::int32_t index) {
+bool thinLiveLine(const ChElementTables& t, std::int32_t index) {
   return index > 0 && index < t.lines.count && (t.lines.records[index].flags & kChElemLive);
 }
-bool liveArea(const ChElementTables& t, std::int32_t index) {
+bool thinLiveArea(const ChElementTables& t, std::int32_t index) {
   return index > 0 && index < t.areas.count && (t.areas.records[index].flags & kChElemLive);
 }
 
@@ -140,11 +140,11 @@ std::int32_t CopyThinElement(ChTopology* topology, std::uint32_t kind, std::int3
   std::int32_t* slot = nullptr;
   std::int32_t made = 0;
   if (kind == kChKindEdge) {
-    if (!liveEdge(t, index)) return 0;
+    if (!thinLiveEdge(t, index)) return 0;
     if ((slot = thinMemoSlot(memo.edges, index)) && *slot) return *slot;
     made = thinEdge(topology, index, longDistance, criticalDistance);
   } else if (kind == kChKindLine) {
-    if (!liveLine(t, index)) return 0;
+    if (!thinLiveLine(t, index)) return 0;
     if ((slot = thinMemoSlot(memo.lines, index)) && *slot) return *slot;
     const ChLineRecord& line = t.lines.records[index];
     std::vector<ChElementRef> refs(line.refs, line.refs + line.refCount);
@@ -160,7 +160,7 @@ std::int32_t CopyThinElement(ChTopology* topology, std::uint32_t kind, std::int3
                     : ch_CreateLine(topology, &made, static_cast<std::int32_t>(refs.size()), refs.data()) == CH_OK ? made
                                                                                                                   : 0;
   } else if (kind == kChKindArea) {
-    if (!liveArea(t, index)) return 0;
+    if (!thinLiveArea(t, index)) return 0;
     if ((slot = thinMemoSlot(memo.areas, index)) && *slot) return *slot;
     const ChAreaRecord& area = t.areas.records[index];
     const std::vector<ChElementRef> rings(area.refs, area.refs + area.refCount);
@@ -199,7 +199,7 @@ void CountCopyElements(std::int64_t* areas, std::int64_t* lines, const ChTopolog
   const ChElementTables& t = *topology->tables;
   const std::int32_t index = chRefIndex(geometry);
   const auto countLine = [&](std::int32_t line) {
-    if (!liveLine(t, line)) return;
+    if (!thinLiveLine(t, line)) return;
     ++*lines;
     *edges += t.lines.records[line].refCount;
   };
@@ -207,7 +207,7 @@ void CountCopyElements(std::int64_t* areas, std::int64_t* lines, const ChTopolog
     case kChKindEdge: ++*edges; break;
     case kChKindLine: countLine(index); break;
     case kChKindArea: {
-      if (!liveArea(t, index)) return;
+      if (!thinLiveArea(t, index)) return;
       ++*areas;
       const ChAreaRecord& area = t.areas.records[index];
       for (std::int32_t k = 0; k < area.refCount; ++k) {
@@ -232,17 +232,17 @@ int OptimizeElement(ChTopology* topology, std::uint32_t kind, std::int32_t index
   switch (kind) {
     case kChKindNode: return kOptimizeKept;
     case kChKindEdge:
-      if (!liveEdge(t, index)) return kOptimizeDead;
+      if (!thinLiveEdge(t, index)) return kOptimizeDead;
       if ((slot = optimizeSlot(memo.edges, index, t.edges.count)) && *slot) return *slot;
       result = optimizeEdge(topology, index);
       break;
     case kChKindLine:
-      if (!liveLine(t, index)) return kOptimizeDead;
+      if (!thinLiveLine(t, index)) return kOptimizeDead;
       if ((slot = optimizeSlot(memo.lines, index, t.lines.count)) && *slot) return *slot;
       result = optimizeLine(topology, index, memo);
       break;
     case kChKindArea:
-      if (!liveArea(t, index)) return kOptimizeDead;
+      if (!thinLiveArea(t, index)) return kOptimizeDead;
       if ((slot = optimizeSlot(memo.areas, index, t.areas.count)) && *slot) return *slot;
       result = optimizeArea(topology, index, memo);
       break;

@@ -1,6 +1,6 @@
 #include "maptool/command_paths.h"
 
-#include "kwlib/maptool/kwlib.h"
+#include "kwlib/maptool/whole_file.h"
 
 namespace maptool {
 
@@ -17,13 +17,7 @@ std::string PathWithExtension(const std::string& path, const char* extension) {
 }
 
 bool WriteCommandFile(const std::string& path, const std::string& bytes) {
-  cStdFile file;
-  cStdFile_Init(&file);
-  bool written = cStdFile_OpenWrite(&file, path.c_str(), false) &&
-                 (bytes.empty() || cStdFile_WriteAll(&file, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
-  written = cStdFile_Close(&file) && written;
-  cStdFile_Free(&file);
-  return written;
+  return kwlib::maptool::StdFile_WriteWhole(path, bytes.data(), bytes.size());
 }
 
 }  // namespace maptool

@@ -1,6 +1,8 @@
 #pragma once
 // The commands of the map tool that are built; each returns the exit code.
 
+#include <string>
+
 #include "maptool/command_line.h"
 
 namespace maptool {
@@ -24,6 +26,16 @@ int runCrtElevat(const RunContext& context);
 // The POI search (version 10) from the lists "<OutFile name>.*.txt" of
 // "InFolder="; on failure an empty ".log" beside the output.
 int runPoi(const RunContext& context);
+// "ToVer5": the map's town and street searches for version-5 readers; on
+// failure the message is appended to an existing ".toVer5" beside the map.
+int runToVer5(const RunContext& context);
+// "AtlasTowns" (a folder of maps with one overview map) and "CountryTowns..."
+// (an atlas map and its child maps of one format): the atlas town search and
+// "Towns.log".
+int runAtlasTowns(const RunContext& context);
+int runCountryTownsKwmap(const RunContext& context);
+int runCountryTownsKwnet(const RunContext& context);
+int runCountryTownsKwweb(const RunContext& context);
 // Town searches from the text lists of "InFolder=" written to "OutFile=":
 // "Towns" and "TownsA" leave their message text in a ".log" beside the output
 // when they fail; "ChinaPoi" reads UTF-16 POI lists.
@@ -37,6 +49,15 @@ int runCompileSounds(const RunContext& context);
 // "Crt3DModels": the ".dc3" file of "OutFile=" from the model folders of
 // "InFolder=", its ".log" and (with texture conflicts) ".err"; 1 on failure.
 int runCrt3DModels(const RunContext& context);
+// "MakeLangXml": the language XML of "InLangName=" from "InXml=" and the
+// table "InLangTbl="; "CrtSymbTbl": the character tables of "InFontSymb=".
+int runMakeLangXml(const RunContext& context);
+// "SizeStat": the ".memstat.txt" report of the "InFile=" map (into
+// "OutFolder=" when given); WriteSizeStatistics appends its error lines to
+// the message.
+int runSizeStat(const RunContext& context);
+bool WriteSizeStatistics(const char* inputPath, const char* outFolder, std::string* message);
+int runCrtSymbTbl(const RunContext& context);
 int runSound(const RunContext& context);
 int runSoundOgg(const RunContext& context);
 // The town search of the "InFile=" map in the old layout (ends with 1 in every

@@ -1,9 +1,11 @@
 // The search commands: "StreetSearchNew" and "StreetSearch" (the street and
 // address search of a map in the new or the old layout), "MapTowns" and
 // "MapTownsNew" (the town search, stored as the map's town search member),
-// "Poi" (the POI search from text lists) and the list importers "Towns",
-// "TownsA" and "ChinaPoi".
+// "Poi" (the POI search from text lists), the list importers "Towns",
+// "TownsA" and "ChinaPoi", "ToVer5" (searches for version-5 readers) and the
+// atlas town searches "AtlasTowns" and "CountryTowns...".
 
+#include <filesystem>
 #include <string>
 
 #include "kwlib/files/std_file.h"
@@ -14,6 +16,7 @@
 #include "maptool/lists/list_import.h"
 #include "maptool/poi/poi_builder.h"
 #include "maptool/streets/street_builder.h"
+#include "maptool/towns/town_atlas.h"
 #include "maptool/towns/town_builder.h"
 
 namespace mt = kwlib::maptool;
@@ -136,6 +139,59 @@ int runStreetSearch(const RunContext& context, bool newLayout) {
       print("Failure to create file %s", path.c_str());
       break;
   }
+  return 1;
+}
+
+int runAtlasTowns(const RunContext& context) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  if (!folder) return 1;
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  const bool built = BuildAtlasTownSearch(folder, &builder, context.programFolder.c_str());
+  writeWideLog((std::filesystem::path(folder) / "Towns.log").string(), builder.log + (built ? u"" : u"File is not created\n"));
+  if (built) return 0;
+  print("%s", "Failure to create town file");
+  return 1;
+}
+
+int runCountryTowns(const RunContext& context, bool kwFormat, bool webFormat) {
+  const char* folder = GetKeyValue("InFolder=", context.argc, context.argv, true);
+  if (!folder) return 1;
+  const char* atlas = GetKeyValue("InFile=", context.argc, context.argv, false);
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  const bool built =
+      BuildCountryTownSearch(atlas, &builder, kwFormat, webFormat, folder, context.programFolder.c_str());
+  const std::string logFolder = atlas ? PathFolder(atlas) : std::string(folder);
+  writeWideLog((std::filesystem::path(logFolder.empty() ? "." : logFolder) / "Towns.log").string(),
+               builder.log + (built ? u"" : u"File is not created\n"));
+  if (!built) {
+    print("%s", "Failure to create town file");
+    return 1;
+  }
+  return builder.allChildMapsLoaded ? 0 : 1;
+}
+
+int runCountryTownsKwmap(const RunContext& context) { return runCountryTowns(context, false, false); }
+int runCountryTownsKwnet(const RunContext& context) { return runCountryTowns(context, true, false); }
+int runCountryTownsKwweb(const RunContext& context) { return runCountryTowns(context, true, true); }
+
+int runToVer5(const RunContext& context) {
+  // Without "InFile=" the conversion runs on and fails.
+  const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
+  ListImportContext converter;
+  if (ConvertSearchToVer5(&converter, context.programFolder.c_str(), inFile)) return 0;
+  const std::string log = inFile ? PathWithExtension(inFile, ".toVer5") : std::string();
+  std::error_code missing;
+  if (!converter.message.empty() && !log.empty() && std::filesystem::exists(log, missing)) {
+    cStdFile file;
+    cStdFile_InitPath(&file, log.c_str(), false);
+    if (cStdFile_OpenAppend(&file))
+      cStdFile_WriteAll(&file, converter.message.data(), static_cast<std::uint32_t>(converter.message.size()));
+    cStdFile_Close(&file);
+    cStdFile_Free(&file);
+  }
+  print("Failure to convert file %s", inFile ? inFile : "");
   return 1;
 }
 

@@ -1,6 +1,7 @@
 // The script engine against Lua 5.4: the same three programs run in both, in
-// one process, and must give equal results; the program prints the best of
-// five times of each and the ratio (engine time / Lua time).
+// one process, and must give equal results; the two run alternately, seven
+// times each, and the program prints the median processor time of each and
+// the ratio (engine time / Lua time).
 //
 //   arithmetic   a 10-million-step integer loop
 //   strings      one million steps of text building with a built-in
@@ -17,11 +18,12 @@
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "script/core/interpreter.h"
 
@@ -246,14 +248,28 @@ class BenchProc : public kwxProc {
   void WriteMessage(std::string_view text) override { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); }
 };
 
-double bestSeconds(const std::function<long long()>& run, long long& result) {
-  double best = 1e300;
-  for (int k = 0; k < 5; ++k) {
-    const auto start = std::chrono::steady_clock::now();
-    result = run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+// Runs the engine and Lua one after the other, repetitions times, so both see
+// the same load of a shared machine; the median time of each.
+constexpr int kRepetitions = 7;
+
+// Processor time of this thread: on a shared machine the wall clock also
+// counts the time the run waited for a processor.
+double threadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double seconds(const std::function<long long()>& run, long long& result) {
+  const double start = threadSeconds();
+  result = run();
+  return threadSeconds() - start;
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
 }
 
 [[noreturn]] void fail(const std::string& text) {
@@ -293,24 +309,26 @@ int main(int argc, char** argv) {
     if (!only.empty() && only != program.luaName) continue;
     const long steps = program.steps / divisor;
     long long engineResult = 0, luaResult = 0;
-    const double engineTime = bestSeconds(
-        [&] {
-          proc.PushInt(static_cast<std::int32_t>(steps));
-          kwxVariant result;
-          if (proc.CallFunctionByName(result, program.script) != -2) fail(proc.Message());
-          return static_cast<long long>(result.ToInt());
-        },
-        engineResult);
-    const double luaTime = bestSeconds(
-        [&] {
-          lua_getglobal(lua, program.luaName);
-          lua_pushinteger(lua, steps);
-          if (lua_pcall(lua, 1, 1, 0) != LUA_OK) fail(lua_tostring(lua, -1));
-          const long long value = lua_tointeger(lua, -1);
-          lua_pop(lua, 1);
-          return value;
-        },
-        luaResult);
+    const auto engineRun = [&] {
+      proc.PushInt(static_cast<std::int32_t>(steps));
+      kwxVariant result;
+      if (proc.CallFunctionByName(result, program.script) != -2) fail(proc.Message());
+      return static_cast<long long>(result.ToInt());
+    };
+    const auto luaRun = [&] {
+      lua_getglobal(lua, program.luaName);
+      lua_pushinteger(lua, steps);
+      if (lua_pcall(lua, 1, 1, 0) != LUA_OK) fail(lua_tostring(lua, -1));
+      const long long value = lua_tointeger(lua, -1);
+      lua_pop(lua, 1);
+      return value;
+    };
+    std::vector<double> engineTimes, luaTimes;
+    for (int k = 0; k < kRepetitions; ++k) {
+      engineTimes.push_back(seconds(engineRun, engineResult));
+      luaTimes.push_back(seconds(luaRun, luaResult));
+    }
+    const double engineTime = median(engineTimes), luaTime = median(luaTimes);
     if (engineResult != luaResult)
       fail(std::string(program.title) + ": the engine gives " + std::to_string(engineResult) + ", Lua " +
            std::to_string(luaResult));

@@ -1,18 +1,21 @@
 // Replacing one member of a packaged map: ZipReplaceFiles against Info-ZIP's
 // "zip -q" on a copy of the same archive, in one run. The generated archive
-// holds about 200 members and 50 MB, stored and deflated. Prints both times
-// and the ratio (ours / zip).
+// holds 200 members and about 100 MB, stored and deflated. Both run one after
+// the other, several times, each on a fresh copy; prints the median times and
+// the ratio (ours / zip).
 //
-// Usage: zip_replace [zip program]
+// Usage: zip_replace [zip program [repetitions]]
 
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "export/runtime/zip_members.h"
@@ -40,7 +43,7 @@ bool generateArchive(const std::string& path) {
   bool ok = true;
   for (int i = 0; i < 200 && ok; ++i) {
     const bool stored = i % 3 == 0;
-    const std::string content = memberBytes(i % 10 == 0 ? 2500000 : 180000, static_cast<unsigned>(i), !stored);
+    const std::string content = memberBytes(i % 10 == 0 ? 5000000 : 360000, static_cast<unsigned>(i), !stored);
     zip_fileinfo info{};
     info.dosDate = 0x5A210000;
     const std::string name = "member" + std::to_string(i) + (stored ? ".bin" : ".txt");
@@ -52,38 +55,54 @@ bool generateArchive(const std::string& path) {
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const std::size_t n = times.size();
+  return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string zipProgram = argc > 1 ? argv[1] : "zip";
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const fs::path folder = fs::temp_directory_path() / ("zip_replace_" + std::to_string(::getpid()));
   fs::create_directories(folder / "new");
+  const std::string original = (folder / "original.qnm").string();
   const std::string ours = (folder / "ours.qnm").string(), theirs = (folder / "theirs.zip").string();
-  if (!generateArchive(ours)) {
+  if (!generateArchive(original)) {
     std::printf("could not write the archive\n");
     return 1;
   }
-  fs::copy_file(ours, theirs);
   const fs::path replacement = folder / "new" / "member57.txt";
   {
     std::ofstream out(replacement, std::ios::binary);
     out << memberBytes(400000, 99, true);
   }
-  std::printf("archive of 200 members, %.1f MB\n", double(fs::file_size(ours)) / 1e6);
+  std::printf("archive of 200 members, %.1f MB, median of %d (ours, then zip)\n",
+              double(fs::file_size(original)) / 1e6, repetitions);
 
-  auto start = std::chrono::steady_clock::now();
   const std::string replacementPath = replacement.string();
   const char* files[] = {replacementPath.c_str()};
-  const int replaced = ZipReplaceFiles(ours.c_str(), 1, files);
-  const double ourTime = secondsSince(start);
-
-  start = std::chrono::steady_clock::now();
-  const std::string command = "cd '" + (folder / "new").string() + "' && '" + zipProgram + "' -q '" + theirs + "' member57.txt";
-  const int status = std::system(command.c_str());
-  const double zipTime = secondsSince(start);
-
-  std::printf("ZipReplaceFiles: %.3f s (%d); zip -q: %.3f s (status %d); ratio %.2f\n", ourTime, replaced, zipTime,
-              status, ourTime / zipTime);
+  const std::string command =
+      "cd '" + (folder / "new").string() + "' && '" + zipProgram + "' -q '" + theirs + "' member57.txt";
+  std::vector<double> ourTimes, zipTimes;
+  bool ok = true;
+  for (int r = 0; r < repetitions && ok; ++r) {
+    // Each run starts from a fresh copy of the same archive.
+    fs::copy_file(original, ours, fs::copy_options::overwrite_existing);
+    fs::copy_file(original, theirs, fs::copy_options::overwrite_existing);
+    auto start = std::chrono::steady_clock::now();
+    const int replaced = ZipReplaceFiles(ours.c_str(), 1, files);
+    ourTimes.push_back(secondsSince(start));
+    start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    zipTimes.push_back(secondsSince(start));
+    ok = replaced == 1 && status == 0;
+  }
+  const double ourTime = median(ourTimes), zipTime = median(zipTimes);
+  std::printf("ZipReplaceFiles: %.3f s; zip -q: %.3f s; ratio %.2f%s\n", ourTime, zipTime, ourTime / zipTime,
+              ok ? "" : "  FAILED");
   fs::remove_all(folder);
-  return replaced == 1 && status == 0 ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -418,6 +418,12 @@ int ch_Compact(_chart_* chart, int options) {
 
 int ch_ShrinkChart(_chart_* chart) { return ch_Compact(chart, 0); }
 
+void ch_TrimFreeTails(_chart_* chart) {
+  if (!chart) return;
+  if (chart->featureTable) shrinkFeatureRows(*chart->featureTable);
+  if (chart->topology.tables) trimElementTables(&chart->topology);
+}
+
 namespace {
 
 // The map of a permutation: every listed index once, live, and every live one

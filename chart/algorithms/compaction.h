@@ -22,6 +22,10 @@ inline constexpr int kChCompactFeaturesOnly = 2;  // leave the element tables as
 int ch_Compact(_chart_* chart, int options);
 // ch_Compact with options 0.
 int ch_ShrinkChart(_chart_* chart);
+// Drops the free feature rows and dead element slots behind the last live
+// ones (which compaction leaves), so that a written chart ends with its last
+// live row and element; nothing is renumbered.
+void ch_TrimFreeTails(_chart_* chart);
 
 // Puts the features and the edges in a new order with every reference
 // renumbered as compaction does: featureOrder lists the old rows of the

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "chart/model/feature_types.h"
 
@@ -91,6 +92,9 @@ ChAttrList* ch_AttrListAppend(ChAttrList** slot, std::int16_t code, std::uint8_t
 // Removes the first value of code in place: the new count; 0 when it was the
 // only value (the list is left for the caller to free); -1 absent or null list.
 int ch_AttrListRemove(ChAttrList* list, std::int16_t code);
+// The attribute codes a class allows, in dictionary order: its own
+// attributes, then its "group_S" list.
+std::vector<std::int16_t> ch_ClassAttributeCodes(std::uint16_t classCode, const DictHandle* dictionary);
 // Rewrites the list in place in the order of the class's attributes and then
 // of its "group_S" list; other codes are dropped, repeated codes keep their
 // first value. The new count; 0 for a missing or empty list; -1 no memory.

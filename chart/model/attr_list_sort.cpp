@@ -16,11 +16,7 @@ using chart::model::detail::attrListSize;
 using chart::model::detail::kAttrListHeaderBytes;
 using chart::model::detail::setAttrListHeader;
 
-namespace {
-
-// The attribute codes of a class in dictionary order: its own attributes,
-// then its "group_S" list.
-std::vector<std::int16_t> classAttributeOrder(std::uint16_t classCode, const DictHandle* dictionary) {
+std::vector<std::int16_t> ch_ClassAttributeCodes(std::uint16_t classCode, const DictHandle* dictionary) {
   static const std::uint32_t kGroupSKey = Dict_NameKey("group_S");
   std::vector<std::int16_t> codes;
   const std::int16_t classItem = Dict_ObjectItemByCode(classCode, dictionary);
@@ -34,8 +30,6 @@ std::vector<std::int16_t> classAttributeOrder(std::uint16_t classCode, const Dic
   }
   return codes;
 }
-
-}  // namespace
 
 int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary) {
   if (!list || attrListCount(list) == 0) return 0;
@@ -52,7 +46,7 @@ int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle*
   // A code named twice by the dictionary (among the class's attributes and in
   // "group_S") is written once, so the sorted list never outgrows the old one.
   std::vector<std::int16_t> written;
-  for (const std::int16_t code : classAttributeOrder(classCode, dictionary)) {
+  for (const std::int16_t code : ch_ClassAttributeCodes(classCode, dictionary)) {
     if (std::find(written.begin(), written.end(), code) != written.end()) continue;
     std::uint8_t type = 0;
     const std::uint8_t* data = ch_FindAttrValue(original, code, &type);

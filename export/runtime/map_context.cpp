@@ -268,9 +268,16 @@ int jCatalog::readCoverage(MapInfoRecord* record) {
     const bool reversed = (word & kElemReversed) != 0;
     for (std::uint32_t k = 0; k < n; ++k) points.push_back(coverage.EdgeVertex(edge, reversed ? n - 1 - k : k));
   };
+  // Feature 1 holds the outline; a coverage written by our cell writer holds
+  // it as its only feature, at 0 (dead rows follow it).
+  std::uint32_t outlinePlusOne = 0;
+  for (std::uint32_t r = 1; r < coverage.ReferenceCount(); ++r) {
+    const auto plusOne = static_cast<std::uint32_t>(coverage.Reference(r).featurePlusOne);
+    if (plusOne == 2 || (outlinePlusOne == 0 && plusOne == 1)) outlinePlusOne = plusOne;
+  }
   for (std::uint32_t r = 1; r < coverage.ReferenceCount(); ++r) {
     const ChartReference reference = coverage.Reference(r);
-    if (reference.featurePlusOne != 2) continue;
+    if (static_cast<std::uint32_t>(reference.featurePlusOne) != outlinePlusOne) continue;
     if (reference.element & kElemLine) {
       const std::uint32_t line = reference.element >> 8;
       for (std::uint32_t k = 0; k < coverage.LineElementCount(line); ++k) addEdge(coverage.LineElement(line, k));

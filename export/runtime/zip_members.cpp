@@ -73,9 +73,30 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
   return kwlib::zipCopyKeptMembers(dropNames, count, archivePath);
 }
 
+namespace {
+
+ZipReplaceTally g_replaceTally;
+
+void tallyReplacement(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
+  std::error_code ignored;
+  ++g_replaceTally.calls;
+  const auto size = [&](const fs::path& path) {
+    const std::uintmax_t bytes = fs::file_size(path, ignored);
+    return ignored ? std::uint64_t{0} : static_cast<std::uint64_t>(bytes);
+  };
+  if (!archive.empty()) g_replaceTally.bytes += size(archive);
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (filePaths[k]) g_replaceTally.bytes += size(kwlib::detail::resolveExisting(filePaths[k]));
+}
+
+}  // namespace
+
+ZipReplaceTally ZipReplaceTallySoFar() { return g_replaceTally; }
+
 int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   if (archivePath == nullptr || (count > 0 && filePaths == nullptr)) return 0;
   const fs::path target = kwlib::detail::resolveExisting(archivePath);
+  tallyReplacement(target, count, filePaths);
   const std::string temporaryName = kwlib::zipTemporaryName(archivePath);
   const fs::path temporary = kwlib::detail::resolveForWrite(temporaryName);
   // A temporary archive left behind by a crash would block every later

@@ -12,7 +12,7 @@ namespace {
 namespace bytes = platform::bytes;
 
 constexpr std::size_t kFileHeaderBytes = 14;
-constexpr int kMaxTableBits = 8;
+constexpr int kBmpMaxTableBits = 8;
 constexpr std::uint8_t kMonochromeTable[8] = {192, 192, 192, 0, 255, 255, 255, 0};
 
 bool knownDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
@@ -81,7 +81,7 @@ RasterPicture* Pic_DecodeBmp(std::span<const std::uint8_t> file) {
     return refuse(PIC_MSG_UNSUPPORTED);
   }
   const std::uint64_t tableStart = kFileHeaderBytes + std::uint64_t{info.size};
-  const std::uint64_t colours = info.bitCount <= kMaxTableBits ? std::uint64_t{1} << info.bitCount : 0;
+  const std::uint64_t colours = info.bitCount <= kBmpMaxTableBits ? std::uint64_t{1} << info.bitCount : 0;
   // The pixel offset of the file header places the rows; writers that leave
   // it 0 put them right after the colour table.
   const std::uint64_t dataStart = pixelOffset != 0 ? pixelOffset : tableStart + 4 * colours;

@@ -8,6 +8,7 @@ extern "C" {
 #include <lzma/LzmaEnc.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,20 +98,42 @@ class LzfBlockEncoder final : public codecs::BlockEncoder {
   }
 };
 
+// One encoder for all blocks of a stream: its match finder is allocated once
+// and only cleared per block. Each block is encoded on its own with the
+// block's length as the expected size, so the dictionary (and the match
+// finder's tables) fit the block instead of level 9's 64 MiB; the property
+// bytes record that dictionary. A block whose LZMA form would not be smaller
+// is stored, which saves its readers the decoding too.
 class LzmaBlockEncoder final : public codecs::BlockEncoder {
  public:
+  ~LzmaBlockEncoder() override {
+    if (m_encoder) LzmaEnc_Destroy(m_encoder, &kSdkAlloc, &kSdkAlloc);
+  }
   std::int64_t encode(const std::uint8_t* in, std::uint32_t length, std::uint8_t* out, std::uint32_t capacity,
                       std::uint32_t, bool) override {
     if (capacity <= kLzmaPropsSize) return -1;
+    // Room for the properties and fewer packed bytes than the block has.
+    if (length <= kLzmaPropsSize + 1) return 0;
+    const std::uint32_t room = std::min(capacity, length - 1) - kLzmaPropsSize;
+    if (!m_encoder && !(m_encoder = LzmaEnc_Create(&kSdkAlloc))) return -1;
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = 9;
-    SizeT outLength = capacity - kLzmaPropsSize, propsSize = kLzmaPropsSize;
-    const SRes result = LzmaEncode(out + kLzmaPropsSize, &outLength, in, length, &props, out, &propsSize, 0,
-                                   nullptr, &kSdkAlloc, &kSdkAlloc);
-    if (result != SZ_OK || propsSize != kLzmaPropsSize) return -1;
+    props.reduceSize = length;
+    SizeT outLength = room, propsSize = kLzmaPropsSize;
+    if (LzmaEnc_SetProps(m_encoder, &props) != SZ_OK ||
+        LzmaEnc_WriteProperties(m_encoder, out, &propsSize) != SZ_OK || propsSize != kLzmaPropsSize) {
+      return -1;
+    }
+    const SRes result = LzmaEnc_MemEncode(m_encoder, out + kLzmaPropsSize, &outLength, in, length, 0, nullptr,
+                                          &kSdkAlloc, &kSdkAlloc);
+    if (result == SZ_ERROR_OUTPUT_EOF) return 0;
+    if (result != SZ_OK) return -1;
     return static_cast<std::int64_t>(outLength + kLzmaPropsSize);
   }
+
+ private:
+  CLzmaEncHandle m_encoder = nullptr;
 };
 
 class ZlibBlockEncoder final : public codecs::BlockEncoder {

@@ -1,8 +1,9 @@
 #pragma once
 // Block encoders and decoders of the three packing methods. LZF through
-// liblzf, LZMA through the LZMA SDK (level 9, the encoder's defaults, 5
-// property bytes in front, no size header and no end marker) and zlib
-// (level 9, 15-bit window, one zlib stream across the blocks of a stream).
+// liblzf, LZMA through the LZMA SDK (level 9 with the dictionary fitted to
+// the block, otherwise the encoder's defaults; 5 property bytes in front, no
+// size header and no end marker) and zlib (level 9, 15-bit window, one zlib
+// stream across the blocks of a stream).
 
 #include <cstdint>
 #include <memory>

@@ -18,8 +18,8 @@ inline constexpr std::uint32_t kPackedBlockSize = 500000;
 
 // Packs everything from the source's position to its end: the stream header
 // (total = the bytes from the position to the end), then blocks of at most
-// blockSize bytes. Method 1 LZF (an incompressible block is stored), 2 LZMA,
-// 3 zlib; any other method fails after the header. A total of 0 writes the
+// blockSize bytes. Method 1 LZF, 2 LZMA (with either, a block that would not
+// shrink is stored), 3 zlib; any other method fails after the header. A total of 0 writes the
 // header alone.
 bool PackedStream_Write(std::uint16_t method, KwStream* source, KwStream* destination, std::uint32_t blockSize);
 // Unpacks a whole stream from the source's position into the destination.

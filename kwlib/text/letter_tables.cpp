@@ -125,3 +125,17 @@ void LetterTables_GetRepresentatives(char16_t* buffer) {
   buffer[n] = 0;
 }
 
+
+std::u16string LetterTables_BaseLetters() {
+  const cArray& base = tables().base;
+  const auto* units = static_cast<const char16_t*>(base.items);
+  return units ? std::u16string(units, base.count) : std::u16string();
+}
+
+std::u16string LetterTables_EqLetters() {
+  const cArray& equivalences = tables().equivalences;
+  const auto* records = static_cast<const EqLetter*>(equivalences.items);
+  std::u16string letters;
+  for (std::uint32_t i = 0; records && i < equivalences.count; ++i) letters.push_back(records[i].letter);
+  return letters;
+}

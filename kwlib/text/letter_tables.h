@@ -5,6 +5,7 @@
 // resources (both programs' catalogues). One thread at a time.
 
 #include <cstdint>
+#include <string>
 
 void LetterTables_Init();
 void LetterTables_Free();
@@ -31,3 +32,8 @@ std::uint32_t wstr_FilterLetters(std::uint32_t n, const char16_t* source, char16
 void LetterTables_GetRepresentatives(char16_t* buffer);
 // True when the upper-cased letter belongs to a group.
 bool LetterTables_IsGroupLetter(char16_t letter);
+// The base letters as the table holds them (sorted; the added texts'
+// terminators included), and the letter of every equivalence record (not
+// its representative) in the records' order.
+std::u16string LetterTables_BaseLetters();
+std::u16string LetterTables_EqLetters();

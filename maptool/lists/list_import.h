@@ -61,6 +61,12 @@ struct ListImportContext {
 bool ImportTownList(const char* folder, const char* outputPath, ListImportContext* context);
 bool ImportTownListAnsi(const char* folder, const char* outputPath, ListImportContext* context);
 bool ImportPoiList(ListImportContext* context, const char* folder, const char* outputPath);
+// "ToVer5": clears the house bits of every name index entry of the map's town
+// search (version 6 or 7) and street search (version 5), marks both as
+// converted and puts them back into the map's archive. Needs "Resources.rsr"
+// in the program folder. False with a message (when there is one) on any
+// failure; later layouts are refused untouched.
+bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, const char* mapPath);
 
 // The region of exactly that wide name (case-sensitive), appended when new;
 // -1 when the regions are used up.

@@ -209,35 +209,39 @@ bool PoiSearch_Build(PoiSearchBuilder* builder) {
   // The word index: every word of every name, sorted by the text from the
   // word ignoring case; its second character; the first-letter table.
   struct Word {
-    std::u16string key;
     std::uint32_t position;
     std::uint16_t classCode, category, second;
     std::uint8_t offset;
   };
   std::vector<Word> words;
+  std::vector<std::u16string> keys;  // every name upper-cased, once
+  std::vector<SearchWordRef> refs;
   for (const PoiEntry& poi : builder->pois) {
     const std::u16string name = SearchRecord_WideName(builder->records, poi.recordOffset);
+    const auto text = static_cast<std::uint32_t>(keys.size());
+    keys.push_back(SearchText_Upper(name));
     for (std::size_t i = 0; i < name.size(); ++i) {
       if (isPoiDelimiter(name[i]) || (i > 0 && !isPoiDelimiter(name[i - 1]))) continue;
       if (12 + 2 * i > 0xFF) break;
-      words.push_back({SearchText_Upper(name.substr(i)), poi.recordOffset, poi.classCode, poi.category,
+      refs.push_back({text, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(words.size()), {}});
+      words.push_back({poi.recordOffset, poi.classCode, poi.category,
                        static_cast<std::uint16_t>(i + 1 < name.size() ? name[i + 1] : 0),
                        static_cast<std::uint8_t>(12 + 2 * i)});
     }
   }
-  std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.key < b.key; });
+  SearchWords_Sort(&refs, keys);
   builder->nameIndex.clear();
   std::vector<std::int32_t> first(kPoiLetterKeys, -1), count(kPoiLetterKeys, 0);
   std::int32_t lastKey = -1;
-  for (std::size_t k = 0; k < words.size(); ++k) {
-    const Word& w = words[k];
+  for (std::size_t k = 0; k < refs.size(); ++k) {
+    const Word& w = words[refs[k].item];
     SearchBytes_Add32(&builder->nameIndex, w.position);
     SearchBytes_Add16(&builder->nameIndex, w.classCode);
     SearchBytes_Add16(&builder->nameIndex, w.second);
     builder->nameIndex.push_back(w.offset);
     builder->nameIndex.push_back(0);
     SearchBytes_Add16(&builder->nameIndex, w.category);
-    const char16_t key = w.key.empty() ? 0 : w.key[0];
+    const char16_t key = keys[refs[k].text][refs[k].from];
     if (first[key] < 0) first[key] = static_cast<std::int32_t>(k);
     ++count[key];
     lastKey = std::max<std::int32_t>(lastKey, key);

@@ -1,6 +1,8 @@
 #include "maptool/search/search_alphabet.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/letter_tables.h"
@@ -26,6 +28,59 @@ std::u16string SearchText_Upper(const std::u16string& text) {
   std::u16string upper = text;
   for (char16_t& c : upper) c = SearchText_UpperUnit(c);
   return upper;
+}
+
+// Below this many words one thread sorts.
+constexpr std::size_t kWordSortParallelFrom = 200000;
+
+void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::u16string>& texts) {
+  // Most comparisons end in the packed prefixes; only words that agree in
+  // eight units compare the rest of their texts.
+  for (SearchWordRef& w : *words) {
+    const std::u16string& text = texts[w.text];
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t packed = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t at = w.from + 4 * std::size_t(half) + k;
+        packed = packed << 16 | (at < text.size() ? text[at] : 0u);
+      }
+      w.prefix[half] = packed;
+    }
+  }
+  auto before = [&texts](const SearchWordRef& a, const SearchWordRef& b) {
+    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
+    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
+    const std::u16string_view ta(texts[a.text]), tb(texts[b.text]);
+    const std::size_t fa = std::min(ta.size(), std::size_t(a.from) + 8), fb = std::min(tb.size(), std::size_t(b.from) + 8);
+    const int order = ta.substr(fa).compare(tb.substr(fb));
+    if (order != 0) return order < 0;
+    return a.text != b.text ? a.text < b.text : a.from < b.from;
+  };
+  // The order is total, so sorting slices on several threads and merging
+  // them gives the same result as one sort.
+  const std::size_t n = words->size();
+  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  if (n < kWordSortParallelFrom || threads < 2) {
+    std::sort(words->begin(), words->end(), before);
+    return;
+  }
+  std::vector<std::size_t> bounds;
+  for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
+  std::vector<std::thread> workers;
+  try {
+    for (unsigned t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] { std::sort(words->begin() + bounds[t], words->begin() + bounds[t + 1], before); });
+  } catch (const std::system_error&) {
+    // No further thread: the started slices finish, then one sort does all.
+    for (std::thread& worker : workers) worker.join();
+    std::sort(words->begin(), words->end(), before);
+    return;
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (std::size_t width = 1; width < threads; width *= 2)
+    for (std::size_t t = 0; t + width < threads; t += 2 * width)
+      std::inplace_merge(words->begin() + bounds[t], words->begin() + bounds[t + width],
+                         words->begin() + bounds[std::min<std::size_t>(t + 2 * width, threads)], before);
 }
 
 std::vector<std::string> SearchText_Lines(const std::string& text) {

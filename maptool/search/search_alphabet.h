@@ -33,6 +33,16 @@ char16_t SearchText_UpperUnit(char16_t c);
 // it: comparing two such keys with < orders as the comparison ignoring case.
 std::u16string SearchText_Upper(const std::u16string& text);
 
+// A word of one of several texts, for sorting word indexes: the text's
+// number, where the word starts, and the item it stands for.
+struct SearchWordRef {
+  std::uint32_t text = 0, from = 0, item = 0;
+  std::uint64_t prefix[2] = {};  // the first eight units from the word on
+};
+// Sorts the words by their texts from the word on (units compared as they
+// are); equal texts keep the order of (text, from). Texts are not copied.
+void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::u16string>& texts);
+
 // Lines of a list text, split at CR and at LF (an empty line between CR and
 // LF is kept as the lists read it), and the "|"-separated fields of a line.
 std::vector<std::string> SearchText_Lines(const std::string& text);

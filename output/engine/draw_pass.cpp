@@ -144,7 +144,7 @@ int PCOutputI::DrawChart(DrawContext* context) {
   const double viewScale = GetViewScale();
   const double chartScale = chart->projection ? Geod_GetScale(*chart->projection) : 0;
   const bool roadMap = Dict_GetVersion(ch_ChartDictionary(table, 0)) == kRoadMapDictionary;
-  if (roadMap) drawer->labelMode = 1;
+  if (roadMap) drawer->SetLabelMode();
   const bool wysiwyg = IsWysiwyg() != 0;
   double window[4] = {};
   bool tested = false;
@@ -186,7 +186,7 @@ int PCOutputI::DrawChart(DrawContext* context) {
     }
     drawer->visibilityTest = visibility;
   }
-  if (roadMap) drawer->labelMode = 0;
+  if (roadMap) drawer->ClearLabelMode();
   DrawMaskBorders(dc, cutPools);
   m_cutMasks.clear();
   EndViewTransform();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/feature_types.h"
 #include "output/core/mask_text.h"
 #include "output/engine/mask_records.h"
 

@@ -35,37 +35,6 @@ GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutpu
 int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
   return 0;
 }
-void PCDrawer::DrawGlyphs(gdi::HDC, int, int, const char16_t*, int, const gdi::COLORREF*, double, double, int) {}
-int PCDrawer::DrawCharAt(gdi::HDC, const char*, double, double, int, double, int, const PointD&, const GraphColour*,
-                         char16_t, StringBorders*) {
-  return 0;
-}
-int PCDrawer::DrawSymbolChar(gdi::HDC, int, const char*, GraphDict_t*, const DictNode*, _xy_, const GraphColour*,
-                             double, double, double, double, int, double, StringBorders*) {
-  return 0;
-}
-int PCDrawer::DrawPolyline(gdi::HDC, const gdi::COLORREF*, double, int, const PointD*, int, const double*, int) {
-  return 0;
-}
-void PCDrawer::DrawCharsAlong(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*, const char*,
-                              double, int, int, int, int, int, double, StringBorders*) {}
-void PCDrawer::DrawPlacedChars(gdi::HDC, const gdi::COLORREF*, int, const char16_t*, int, const double*,
-                               const char*, double, int, int, int, int, int, double, double) {}
-int PCDrawer::DrawStyledLine(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, double, double,
-                             StringBorders*) {
-  return 0;
-}
-void PCDrawer::DrawSounding(gdi::HDC, _chart_*, ChFeature*, int, const PointD*, int, StringBorders*) {}
-void PCDrawer::DrawSymbolAt(gdi::HDC, GraphDict_t*, const char*, int, int) {}
-int PCDrawer::DrawSymbol(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) { return 0; }
-int PCDrawer::PC_DrawLine(gdi::HDC, GraphDict_t*, const char*, int, const _xy_*) { return 0; }
-void PCDrawer::DrawLineParts(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawBline(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawString(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawNameText(gdi::HDC, _chart_*, ChFeature*, const char*, int) {}
-void PCDrawer::DrawSector(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawSoundingFeature(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
-void PCDrawer::DrawParagraph(gdi::HDC, _chart_*, ChFeature*, int, StringBorders*) {}
 int PCDrawer::DrawRegionSample(gdi::HDC, GraphDict_t*, const char*, int, int) { return 0; }
 void PCDrawer::DrawRegion(gdi::HDC, _chart_*, ChFeature*, gdi::HRGN, const gdi::POINT*, const std::int32_t*, int, int,
                           int) {}

@@ -15,6 +15,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
@@ -31,6 +33,8 @@
 namespace output {
 
 class PCOutputI;
+class InlineDescription;
+struct StyledLineJob;
 
 // Bytes of the occupied-label list.
 inline constexpr std::size_t kDrawerScratchBytes = 32768;
@@ -42,6 +46,32 @@ inline constexpr std::uint32_t kBorderNone = 0;
 inline constexpr std::uint32_t kBorderScale = 1;    // scaled by (borderX, borderY)
 inline constexpr std::uint32_t kBorderWiden = 2;    // widened by (borderX, borderY)
 inline constexpr std::uint32_t kBorderOutline = 3;  // the outline of the glyph itself
+
+// Text-alignment codes of labels: horizontal and vertical parts.
+inline constexpr int kLabelLeft = 0;
+inline constexpr int kLabelRight = 2;
+inline constexpr int kLabelCentre = 6;
+inline constexpr int kLabelTop = 0;
+inline constexpr int kLabelBottom = 8;
+inline constexpr int kLabelBaseline = 0x18;
+
+// Half the width and half the height of a label of that size and length.
+struct LabelBox {
+  double halfWidth, halfHeight;
+};
+LabelBox EstimateLabelBox(double size, std::size_t characters);
+// The outcode of a point against the rectangle (xmin, ymin, xmax, ymax):
+// 1 left, 4 right, 2 above, 8 below; the point clamped to it.
+int RectOutcode(const double* rect, PointD* clamped, const PointD& point);
+// The polyline clipped to the rectangle, outside parts running along its
+// border; out needs room for three points per input point. The output count.
+int ClipPolylineToRect(const double* rect, int count, const PointD* in, PointD* out);
+// A wide text with a new font (bold, italic, strike-out, underline and white
+// halo from the style bits) at (x, y) in the colour.
+void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* face, double size, int escapement,
+                   int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
+
+struct StringLayout;
 
 class PCDrawer : public PCDrawerBase {
  public:
@@ -124,6 +154,47 @@ class PCDrawer : public PCDrawerBase {
                                 platform::gdi::COLORREF colour);                                          // 34
   virtual ~PCDrawer();                                                                            // 35
 
+  // Trims the polyline to the stretch the lengths occupy (start and end
+  // offsets, alignment 1 to 3 with room to spare), maps it to the device in
+  // place and tests it against the inclusive rectangle (x1, y1, x2, y2): any
+  // point inside or a segment across a diagonal, or with allInside every
+  // point. 1 when the test passes.
+  int FitAndTestPolyline(platform::gdi::HDC dc, int lengthCount, double* lengths, int count, PointD* points,
+                         double start, double end, int alignment, const std::int32_t* rect, int allInside);
+  // Strokes one polyline (chart coordinates, device units in direct mode):
+  // start and end offsets (positive start trims, negative extends; negative
+  // end trims, positive extends), placement mode 1 to 3 with room to spare,
+  // broken at the cut mask with the pattern's phase kept, offset to the side
+  // segment by segment, and drawn with DrawPolyline.
+  int StrokeDashedPolyline(platform::gdi::HDC dc, platform::gdi::COLORREF colour, int dashCount,
+                           const double* dashes, double width, int count, const PointD* points, double start,
+                           double end, double side, int mode, std::uint32_t flags);
+  // Lays a run of characters out along a polyline (placement mode 1 start,
+  // 2 centre, 3 end, 4 spread, other repeat; perpendicular offset; angle
+  // 3600 keeps characters upright; characters under the cut mask hidden)
+  // and draws them, or collects their borders. styleCodes is a counted byte
+  // list (1 bold, 2 italic, 3 strike-out, 4 underline, 5 light) or null.
+  virtual void PlaceTextAlongLine(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour,
+                                  std::u16string_view text, const double* widths, const double* advances, int count,
+                                  const PointD* points, const char* face, double height, double start, double end,
+                                  int first, int mode, double offset, double angle, const std::uint8_t* styleCodes,
+                                  double slant, double spacing, StringBorders* borders);
+  // DrawGlyphs honouring the context's text alignment (glyph drawing puts
+  // each origin at the point).
+  void DrawGlyphsAligned(platform::gdi::HDC dc, int x, int y, const char16_t* text, int count,
+                         const platform::gdi::COLORREF* colour, double orientation, double slant, int mirror);
+  // Glyphs filled from their outline in the text colour; 1 when a glyph cannot be had.
+  int DrawFilledGlyphs(const char16_t* text, int count, int x, int y, double orientation, double slant, int mirror,
+                       platform::gdi::HDC dc);
+  int DrawBitmapGlyphs(platform::gdi::HDC dc, const char16_t* text, int count, int x, int y, double orientation,
+                       double slant, int mirror);
+  // Borders of characters at (x, y) turned by angle (radians), by the
+  // drawer's border mode, appended to borders instead of drawing.
+  void CollectGlyphBorders(platform::gdi::HDC dc, double x, double y, double angle, int flags, double slant,
+                           const char16_t* text, int count, StringBorders* borders);
+  // Whether any of the box spanned by two device points, grown by margin, is visible.
+  int IsBoxVisible(platform::gdi::HDC dc, double x1, double y1, double x2, double y2, double margin);
+
   PCOutputI* owner() const { return outputEngine; }
 
   // ---- Frame fields, in the drawer's order
@@ -156,6 +227,57 @@ class PCDrawer : public PCDrawerBase {
  protected:
   // The chart's graphic dictionary, or null.
   static GraphDict_t* dictionaryOf(const _chart_* chart);
+  // Start, end and side offset of one style part.
+  struct PartPlacement {
+    double start, end, side;
+  };
+  int drawPlainLine(const StyledLineJob& job);
+  int drawStyle(const StyledLineJob& job, const DictNode* style, InlineDescription& description);
+  int drawStylePart(const StyledLineJob& job, const DictNode* style, const DictNode* part);
+  int drawCharacterPart(const StyledLineJob& job, const DictNode* part, platform::gdi::COLORREF colour,
+                        PartPlacement placement, const char* face, double fontHeight, std::int16_t codePage);
+  int drawDashPart(const StyledLineJob& job, const DictNode* part, bool main, platform::gdi::COLORREF colour,
+                   PartPlacement placement);
+  // The polyline offset for a part's side offset and the feature's parallel
+  // distance; the side offset left for the stroke.
+  std::vector<PointD> sideAdjusted(const std::vector<PointD>& points, const DictNode* part, double side,
+                                   double distance, double* remainingSide);
+  int strokeSideSegments(platform::gdi::HDC dc, platform::gdi::COLORREF colour, double width,
+                         const std::vector<PointD>& piece, double side, const std::vector<double>& pattern,
+                         std::uint32_t flags);
+  int drawSamplePart(platform::gdi::HDC dc, GraphDict_t* dict, const DictNode* part, const std::vector<PointD>& line);
+ public:
+  // Line labels: the mode of road maps and the list of labels drawn.
+  int SetLabelMode();
+  void ClearLabelMode();
+  // Labels each visible stretch of a device polyline on the page.
+  void LabelClippedLine(platform::gdi::HDC dc, std::u16string_view text, int count, const PointD* points,
+                        const char* face, double size, int alignment, std::uint32_t styleBits,
+                        platform::gdi::COLORREF colour);
+  // One label at half the polyline's length when the line is long enough.
+  void PlaceLineLabel(platform::gdi::HDC dc, std::u16string_view text, int count, const PointD* points,
+                      const char* face, double size, int alignment, std::uint32_t styleBits,
+                      platform::gdi::COLORREF colour);
+  // One label at a distance along the polyline unless it crosses an earlier one.
+  void DrawLineLabel(platform::gdi::HDC dc, platform::gdi::COLORREF colour, int count, const PointD* points,
+                     double distance, const char* face, double size, int alignment, std::uint32_t styleBits,
+                     std::u16string_view text);
+
+ protected:
+  template <typename PartDrawer>
+  bool forEachLinePart(_chart_* chart, std::int32_t line, PartDrawer&& drawPart);
+  void drawStringText(const StringLayout& layout, ChElementRef geometry);
+  void placeStringLabels(const StringLayout& layout, ChElementRef geometry);
+  // A text's device rectangle passes the hit point (when one is held) and
+  // is visible on the device context.
+  bool textAreaShows(platform::gdi::HDC dc, const platform::gdi::RECT& rect);
+  // Runs a user procedure of a symbol or part; 0 suppresses it and a "#"
+  // answer replaces the element (when replacement is given).
+  int runSymbolProcedure(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int colour, const char* name,
+                         InlineDescription* replacement, const DictNode** element);
+  // The node of a bearing line or sector feature when it is drawn at all
+  // (lines shown or a colour given, point geometry).
+  bool arcFeatureAnchor(_chart_* chart, ChFeature* feature, int colour, PointD* anchor);
 };
 
 // A drawer that works in hundredths of a millimetre without a view: one

@@ -243,4 +243,31 @@ int TrimPolylineStart(int count, PointD* points, double length) {
   return remaining;
 }
 
+int TrimPolylineEnd(int count, PointD* points, double length) {
+  while (count >= 2 && length > 0) {
+    const PointD& a = points[count - 2];
+    PointD& b = points[count - 1];
+    const double segment = std::hypot(b.x - a.x, b.y - a.y);
+    if (length >= segment) {
+      length -= segment;
+      --count;
+      continue;
+    }
+    const double keep = (segment - length) / segment;
+    b = PointD{a.x + (b.x - a.x) * keep, a.y + (b.y - a.y) * keep};
+    break;
+  }
+  return count;
+}
+
+void AlignStretch(int mode, double free, double* start, double* end) {
+  if (!(free > 0)) return;
+  if (mode == 1) *end -= free;
+  if (mode == 2) {
+    *start += free / 2;
+    *end -= free / 2;
+  }
+  if (mode == 3) *start += free;
+}
+
 }  // namespace output

@@ -91,5 +91,13 @@ double RephaseDash(double phase, int* count, double* values);
 
 // Removes length from the polyline's start; returns the remaining point count.
 int TrimPolylineStart(int count, PointD* points, double length);
+// Removes length from the polyline's end (whole segments, then the new last
+// point moved back); returns the remaining point count.
+int TrimPolylineEnd(int count, PointD* points, double length);
+
+// Placement of a run of length `free` shorter than its line: mode 1 moves
+// the end back by free, 2 both ends by half, 3 the start on; nothing when
+// free is not positive.
+void AlignStretch(int mode, double free, double* start, double* end);
 
 }  // namespace output

@@ -57,6 +57,24 @@ constexpr std::uint32_t fontTableTag(char a, char b, char c, char d) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
+// Placement of a text in the selected font, as the toolkit's text layout
+// (HarfBuzz) shapes it on a left-to-right line. GCP_REORDER writes the
+// characters in display order to lpOutString (count units). GCP_LIGATE
+// writes the shaped glyphs in display order to lpGlyphs (at most nGlyphs on
+// entry; nGlyphs becomes their number) and, for each display-order
+// character, the index of its glyph to lpOrder (characters merged into one
+// ligature share it). The width of the line (at least 1), 0 on failure.
+struct GCP_RESULTSW {
+  char16_t* lpOutString = nullptr;
+  UINT* lpOrder = nullptr;
+  std::uint16_t* lpGlyphs = nullptr;
+  UINT nGlyphs = 0;
+};
+inline constexpr std::uint32_t GCP_REORDER = 0x0002;
+inline constexpr std::uint32_t GCP_LIGATE = 0x0020;
+std::uint32_t GetCharacterPlacementW(HDC dc, const char16_t* text, int count, int maxExtent, GCP_RESULTSW* results,
+                                     std::uint32_t flags);
+
 // Extra space after every character of text output and extents.
 int SetTextCharacterExtra(HDC dc, int extra);
 int GetTextCharacterExtra(HDC dc);

@@ -112,9 +112,7 @@ std::uint32_t minimumScaleOf(const ChFeatureTable& table, const ChFeature* featu
 // The words of the feature chosen by the hook or a dispatcher; null: no item.
 const PresWord* chooseWords(const ChFeature* feature, PresContext& context, std::uint32_t viewFlags) {
   if (Pres_Hook(feature, &context)) return context.words;
-  // The simplified point symbols fall back on the main dispatcher for every
-  // class they do not simplify; until they are built, all classes do.
-  (void)(viewFlags & PRES_VIEW_SIMPLIFIED_SYMBOLS);
+  if (viewFlags & PRES_VIEW_SIMPLIFIED_SYMBOLS) return Pres_DispatchSimplified(feature, &context);
   return Pres_PresentFeature(feature, &context);
 }
 

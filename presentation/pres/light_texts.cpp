@@ -7,6 +7,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "presentation/pres/pres_attributes.h"
 #include "presentation/pres/pres_framework.h"
 #include "presentation/pres/pres_texts.h"
 
@@ -28,31 +29,14 @@ constexpr std::uint8_t kListType = 2;
 constexpr int kDirectionalFunction = 1;
 constexpr int kMoireEffect = 16;
 
-const DictHandle* dictionaryOf(const ChFeature* feature, const ChFeatureTable* table) {
-  return ch_ChartDictionary(table, ch_GetFeatureDictIndex(feature));
+// The value when present and not null.
+PresAttr presentValue(const ChFeature* feature, std::int16_t code, const ChFeatureTable* table) {
+  return Pres_ValidAttrIn(feature, table, code);
 }
 
-struct StoredValue {
-  const std::uint8_t* data = nullptr;
-  std::uint8_t type = 0;
-};
+const double* realOf(const PresAttr& value, double* storage) { return Pres_RealOf(value, storage) ? storage : nullptr; }
 
-// The value when present and not the null value of its type.
-StoredValue presentValue(const ChFeature* feature, std::int16_t code, const DictHandle* dictionary) {
-  StoredValue value;
-  value.data = ch_GetFeatureAttr(feature, code, dictionary, &value.type, nullptr);
-  if (!ch_AttrValueNotNull(dictionary, code, value.data)) return {};
-  return value;
-}
-
-// Reals are stored packed, so they are copied out.
-const double* realOf(const StoredValue& value, double* storage) {
-  if (!value.data) return nullptr;
-  std::memcpy(storage, value.data, sizeof *storage);
-  return storage;
-}
-
-const std::uint8_t* listOf(const StoredValue& value) { return value.type == kListType ? value.data : nullptr; }
+const std::uint8_t* listOf(const PresAttr& value) { return value.type == kListType ? value.data : nullptr; }
 
 }  // namespace
 
@@ -61,34 +45,32 @@ char* Pres_FeatureLightDescription(const ChFeature* feature, const ChFeatureTabl
   if (!output || outputSize == 0) return output;
   output[0] = 0;
   if (!feature) return output;
-  const DictHandle* dictionary = dictionaryOf(feature, table);
-  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionary);
+  const PresAttr category = presentValue(feature, kCategoryOfLight, table);
   if (category.data && category.type == kSingleValueType && !ignoreSingleCategory) return output;
   double period = 0;
   double height = 0;
   double range = 0;
   PresLightAttributes light;
   light.catlit = listOf(category);
-  light.litchr = presentValue(feature, kCharacteristic, dictionary).data;
-  light.siggrp = reinterpret_cast<const char*>(presentValue(feature, kSignalGroup, dictionary).data);
-  light.colour = listOf(presentValue(feature, kColour, dictionary));
-  light.sigper = realOf(presentValue(feature, kSignalPeriod, dictionary), &period);
-  light.height = realOf(presentValue(feature, kHeight, dictionary), &height);
-  light.valnmr = realOf(presentValue(feature, kNominalRange, dictionary), &range);
-  light.status = listOf(presentValue(feature, kStatus, dictionary));
-  light.mltylt = presentValue(feature, kMultipleLights, dictionary).data;
+  light.litchr = presentValue(feature, kCharacteristic, table).data;
+  light.siggrp = reinterpret_cast<const char*>(presentValue(feature, kSignalGroup, table).data);
+  light.colour = listOf(presentValue(feature, kColour, table));
+  light.sigper = realOf(presentValue(feature, kSignalPeriod, table), &period);
+  light.height = realOf(presentValue(feature, kHeight, table), &height);
+  light.valnmr = realOf(presentValue(feature, kNominalRange, table), &range);
+  light.status = listOf(presentValue(feature, kStatus, table));
+  light.mltylt = presentValue(feature, kMultipleLights, table).data;
   return Pres_LightDescription(light, output, outputSize);
 }
 
 int Pres_DirectionalLight(const ChFeatureTable* table, const ChFeature* feature, double* bearing, int* hasBearing) {
   if (!feature || ch_GetFeatureCode(feature) != kLightsClass) return 0;
-  const DictHandle* dictionary = dictionaryOf(feature, table);
-  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionary);
+  const PresAttr category = presentValue(feature, kCategoryOfLight, table);
   if (!category.data || !(ch_AttrHasEnumValue(kDirectionalFunction, category.type, category.data) ||
                           ch_AttrHasEnumValue(kMoireEffect, category.type, category.data)))
     return 0;
   double orientation = 0;
-  const bool oriented = realOf(presentValue(feature, kOrientation, dictionary), &orientation) != nullptr;
+  const bool oriented = realOf(presentValue(feature, kOrientation, table), &orientation) != nullptr;
   if (hasBearing) *hasBearing = oriented ? 1 : 0;
   if (bearing && oriented) *bearing = orientation;
   return 1;
@@ -98,7 +80,7 @@ int Pres_LightsBefore(const PresContext* context, const ChFeature* feature, int*
   if (count) *count = 0;
   if (!context || !context->chart || !feature) return 0;
   ChFeatureTable* table = context->chart->featureTable;
-  const StoredValue category = presentValue(feature, kCategoryOfLight, dictionaryOf(feature, table));
+  const PresAttr category = presentValue(feature, kCategoryOfLight, table);
   if (category.data && category.type == kSingleValueType) return 0;
   const ChElementRef geometry = feature->geomRef;
   const ChElementTables* tables = context->chart->topology.tables;

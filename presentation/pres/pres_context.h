@@ -46,4 +46,7 @@ struct PresContext {
   std::int32_t dictionaryCount = 0;
   const std::int32_t* dictionaryVersions = nullptr;  // "version" of each chart dictionary
   const GeodProjection* viewProjection = nullptr;
+  // The word list of their own that causeway areas and floating docks
+  // return instead of the buffer, ended by a zero word.
+  PresWord ownWords[3] = {};
 };

@@ -9,6 +9,8 @@
 #include "chart/model/feature_table.h"
 #include "presentation/draw/group_names.h"
 #include "presentation/pres/pres_framework.h"
+#include "presentation/pres/pres_procedures.h"
+#include "presentation/pres/pres_rules.h"
 
 namespace {
 
@@ -48,24 +50,6 @@ const FamilyCodes kFamilies[] = {
     {PresFamily::TopMark, {kTopMark}},
     {PresFamily::Meta, {300, 303, 304, 307, 309, 310, 311, 312}},
 };
-
-PresWord* presentClass(PresFamily family, const ChFeature* feature, PresContext* context) {
-  const int code = ch_GetFeatureCode(feature);
-  switch (family) {
-    case PresFamily::TopMark:
-      Pres_SetOrder(context, kTopMarkOrder, Draw_GetGroupName(kTopMark, kNavigationalAids));
-      // The topmark's own symbol joins with its procedure; until then the
-      // unknown-object symbol keeps the order just set.
-      return Pres_AddSymbol(context, kUnknownColour, kUnknownObjectSymbol);
-    case PresFamily::Meta:
-      return Pres_SetEmpty(context, Draw_GetGroupName(code, kMetaobjects));
-    case PresFamily::Further:
-      return Pres_DispatchFurther(feature, context);
-    default:
-      // The class procedures of each family join here as they are built.
-      return Pres_UnknownObject(feature, context);
-  }
-}
 
 }  // namespace
 
@@ -114,23 +98,54 @@ PresWord* Pres_UnknownObject(const ChFeature* feature, PresContext* context) {
   }
 }
 
-PresWord* Pres_DispatchFurther(const ChFeature* feature, PresContext* context) {
-  // The further classes' procedures join here as they are built.
-  return Pres_UnknownObject(feature, context);
+PresWord* Pres_PresentAs(const ChFeature* feature, PresContext* context, int code) {
+  if (!feature || !context) return nullptr;
+  switch (Pres_FamilyOf(code)) {
+    case PresFamily::TopMark:
+      Pres_SetOrder(context, kTopMarkOrder, Draw_GetGroupName(kTopMark, kNavigationalAids));
+      return Pres_TopMark(feature, context);
+    case PresFamily::SoundingsAndNature:
+      return Pres_PresentSoundingsAndNature(feature, context, code);
+    case PresFamily::NavigationalAids:
+      return Pres_PresentNavigationalAid(feature, context, code);
+    case PresFamily::ObstructionsAndAreas:
+      return Pres_PresentObstructionsAndAreas(feature, context, code);
+    case PresFamily::SpecialAreasAndRoutes:
+      return Pres_PresentRoutesAndAreas(feature, context, code);
+    case PresFamily::Constructions:
+      return Pres_PresentConstruction(feature, context, code);
+    case PresFamily::LinearConstructions:
+      return Pres_PresentLinearConstruction(feature, context, code);
+    case PresFamily::HydraulicStructures:
+      return Pres_PresentHydraulicStructure(feature, context, code);
+    case PresFamily::TidesAndRoutes:
+      return Pres_PresentTidesAndRoutes(feature, context, code);
+    case PresFamily::ConstructionsAndMeta:
+      return Pres_PresentConstructionOrMeta(feature, context, code);
+    case PresFamily::Meta:
+      return Pres_SetEmpty(context, Draw_GetGroupName(ch_GetFeatureCode(feature), kMetaobjects));
+    case PresFamily::Further:
+    default:
+      return Pres_DispatchFurther(feature, context);
+  }
 }
 
 int Pres_Hook(const ChFeature*, PresContext*) { return 0; }
 
-PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context) {
-  if (!feature || !context) return nullptr;
+bool Pres_Admitted(const ChFeature* feature, const PresContext* context) {
+  if (!feature || !context) return false;
   const int dictionary = ch_GetFeatureDictIndex(feature);
-  if (context->dictionaryIndex >= 0 && dictionary != context->dictionaryIndex) return nullptr;
+  if (context->dictionaryIndex >= 0 && dictionary != context->dictionaryIndex) return false;
   const bool known = dictionary >= 0 && dictionary < context->dictionaryCount && context->dictionaryVersions;
   const std::int32_t version = known ? context->dictionaryVersions[dictionary] : 0;
-  if ((version & 1) == 0) return nullptr;
+  return (version & 1) != 0;
+}
+
+PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context) {
+  if (!Pres_Admitted(feature, context)) return nullptr;
   if (PresItem* item = context->currentItem) {
     const auto kind = static_cast<std::uint32_t>(ch_GetFeatureGeomKind(feature)) & 7;
     item->flags = (item->flags & ~PRES_ITEM_GEOMETRY_KIND_MASK) | kind << PRES_ITEM_GEOMETRY_KIND_SHIFT;
   }
-  return presentClass(Pres_FamilyOf(ch_GetFeatureCode(feature)), feature, context);
+  return Pres_PresentAs(feature, context, ch_GetFeatureCode(feature));
 }

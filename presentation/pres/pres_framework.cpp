@@ -114,6 +114,11 @@ PresWord* Pres_AddSymbol(PresContext* context, int colour, int symbolNumber) {
   return Pres_AddWord(0, context, &record);
 }
 
+PresWord* Pres_AddSymbolBits(PresContext* context, int colour, std::uint32_t symbolBits) {
+  const DrawSymbolStyle record{static_cast<std::uint32_t>(static_cast<std::int16_t>(colour)), symbolBits};
+  return Pres_AddWord(0, context, &record);
+}
+
 PresWord* Pres_AddLine(PresContext* context, int colour, int style, int width) {
   const DrawLineStyle record{static_cast<std::uint32_t>(colour), static_cast<std::int16_t>(style),
                              static_cast<std::int16_t>(width)};

@@ -43,6 +43,8 @@ void Pres_SetTextPlacement(PresContext* context, std::uint32_t placement);
 PresWord* Pres_AddWord(int slot, PresContext* context, const void* record);
 // sym(c, n): symbol n (13 bits) in colour c, not turned.
 PresWord* Pres_AddSymbol(PresContext* context, int colour, int symbolNumber);
+// A symbol with its rotation and north bits (bits 13 to 23) kept.
+PresWord* Pres_AddSymbolBits(PresContext* context, int colour, std::uint32_t symbolBits);
 // line(c, s, w), pat(c; characters), fill(c, x) and val(x) of the procedure tables.
 PresWord* Pres_AddLine(PresContext* context, int colour, int style, int width);
 PresWord* Pres_AddPattern(PresContext* context, int colour, const char* characters);
@@ -82,6 +84,12 @@ PresFamily Pres_FamilyOf(int classCode);
 // The dispatcher: checks the dictionary filter and version, records the
 // geometry kind in the item and calls the class's procedure.
 PresWord* Pres_PresentFeature(const ChFeature* feature, PresContext* context);
+// The admission tests of the dispatchers: the dictionary filter and an odd
+// "version" of the feature's dictionary.
+bool Pres_Admitted(const ChFeature* feature, const PresContext* context);
+// The simplified point symbols with context flag 0x200000, else the main
+// dispatcher; classes and geometries not simplified keep the main words.
+PresWord* Pres_DispatchSimplified(const ChFeature* feature, PresContext* context);
 // The dispatcher of classes without a family of their own.
 PresWord* Pres_DispatchFurther(const ChFeature* feature, PresContext* context);
 // 1 when an installed presentation hook filled the words; none is installed.

@@ -97,7 +97,7 @@ class kwxVariant {
   void InitEmpty() { Clear(); }
   // Any tag whose value is 32 bits or narrower (the engine passes VT_I4); the
   // narrow types keep the low bits of the value.
-  void InitInt(std::int32_t value, std::uint16_t type = VT_I4) {
+  [[gnu::always_inline]] void InitInt(std::int32_t value, std::uint16_t type = VT_I4) {
     Clear();
     m_type = type;
     m_value.bits = static_cast<std::uint32_t>(value);
@@ -123,8 +123,10 @@ class kwxVariant {
   void InitArray(const kwxSafeArray& array);                 // VT_ARRAY | element type
   void InitCopy(const kwxVariant& other);
   // Release, then deep copy; assigning a value to itself keeps it. Numbers
-  // are copied inline: the virtual machine assigns on every push.
-  void Assign(const kwxVariant& other) {
+  // are copied inline: the virtual machine assigns on every push, and clears
+  // a slot or a variable on every integer result, so both stay inline even in
+  // its large loop, where the compiler would otherwise call them.
+  [[gnu::always_inline]] void Assign(const kwxVariant& other) {
     if (((m_type | other.m_type) & kMayOwn) == 0) {
       m_type = other.m_type;
       m_value = other.m_value;
@@ -132,7 +134,7 @@ class kwxVariant {
       InitCopy(other);
     }
   }
-  void Clear() noexcept {
+  [[gnu::always_inline]] void Clear() noexcept {
     if (m_type & kMayOwn) ReleaseContent();
     m_type = VT_EMPTY;
     m_value.bits = 0;

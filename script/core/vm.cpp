@@ -1,13 +1,19 @@
 // The virtual machine: runs the assembled records on the value stack and the
 // call stack.
 //
-// One loop (Run) with a switch and its hot state in locals: the record
-// pointer, the code and the value stack's top. Before anything outside the
-// loop can look at them (name resolution, the type rules, built-ins, entering
-// a function, error reports, the dump) the loop saves them into m_pc and the
-// stack, so that every slow path sees the state a single Step would.
-// Integer arithmetic, pushes, pops and jumps take their fast paths inline;
-// everything else is a function of its own.
+// One loop (Run) with its hot state in locals: the record pointer, the code
+// and the value stack's top. Before anything outside the loop can look at
+// them (name resolution, the type rules, built-ins, entering a function,
+// error reports, the dump) the loop saves them into m_pc and the stack, so
+// that every slow path sees the state a single Step would. Why each fast path
+// exists:
+// - Every handler jumps straight to the next record's handler (threaded
+//   dispatch), which the processor predicts far better than one shared jump.
+// - A position marker only notes itself; the save applies it to the position
+//   registers, since nothing reads them before a save.
+// - Integer arithmetic, pushes, pops and jumps run inline, and so do the
+//   number paths of the value operations they use; everything else is a
+//   function of its own.
 //
 // Outside single steps, a push that starts a run of records such as "push a;
 // push b; add; pop x" executes the whole run at once when nothing in it can
@@ -89,28 +95,38 @@ int kwxProc::Run() {
   kwxStackItem* base = m_stack.Data();
   kwxStackItem* sp = base + m_stack.Count();  // the next free slot
   kwxStackItem* limit = base + m_stack.Capacity();
-  const auto save = [&] {
+  // The last position marker run and not yet applied: a marker only notes
+  // itself, and save applies it to the position registers, since nothing
+  // reads them before a save and most statements pass without one.
+  const kwxOperator* mark = nullptr;
+  const auto save = [&]() __attribute__((always_inline)) {
     m_pc = static_cast<std::int32_t>(ip - code);
     m_stack.SetCount(static_cast<std::int32_t>(sp - base));
+    if (mark) {
+      m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex;
+      m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;
+      m_line = mark->operand.IntValue();
+      mark = nullptr;
+    }
   };
-  const auto reload = [&] {
+  const auto reload = [&]() __attribute__((always_inline)) {
     base = m_stack.Data();
     sp = base + m_stack.Count();
     limit = base + m_stack.Capacity();
   };
   // Makes room for one push; false when the stack cannot grow.
-  const auto room = [&] {
+  const auto room = [&]() __attribute__((always_inline)) {
     if (sp != limit) return true;
     save();
     const bool grown = m_stack.Grow();
     reload();
     return grown;
   };
-  const auto valueOf = [&](std::int32_t var) -> kwxVariant& {
+  const auto valueOf = [&](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
     return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
   };
   // The value a push record pushes, when reading it cannot fail.
-  const auto pushedValue = [&](const kwxOperator& push) -> const kwxVariant* {
+  const auto pushedValue = [&](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
     if (push.opcode == kOpPushConst) return &push.operand;
     return push.cache < 0 ? nullptr : &valueOf(push.cache);
   };
@@ -227,271 +243,274 @@ int kwxProc::Run() {
     return 0;
   };
 
+  // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
+  // next record's handler, or in a single step returns after its one record.
+  static const void* const kHandlers[] = {
+      // ORDER OP
+      &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
+      &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic,
+      &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
+      &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
+      // kOpCount + kwxFusion
+      &&opPush, &&fusePushPushOp, &&fusePushPushOpPop, &&fusePushPushOpJump, &&fusePushOp, &&fusePushOpPop,
+      &&fusePushPop,
+  };
+  static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
+#define KW_VM_NEXT()                                   \
+  do {                                                 \
+    if constexpr (kSingleStep) {                       \
+      save();                                          \
+      return 0;                                        \
+    } else {                                           \
+      if (ip >= end) [[unlikely]]                      \
+        goto outsideCode;                              \
+      goto* kHandlers[ip->dispatch];                   \
+    }                                                  \
+  } while (0)
+
+  int failed;
   try {
-    for (;;) {
-      if (ip >= end) [[unlikely]] {
-        save();
-        return FailOutsideCode(m_pc);
-      }
-      kwxOperator& op = *ip;
-      assert(op.opcode < kOpCount);
-      int failed;
-      switch (kSingleStep ? op.opcode : op.dispatch) {
-        case kOpMark:
-          m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
-          m_sourceIndex = op.sourceIndex == kNoIndex ? -1 : op.sourceIndex;
-          m_line = op.operand.IntValue();
-          ++ip;
-          break;
+    if (ip >= end) [[unlikely]]
+      goto outsideCode;
+    // The assembler produces no opcode at or above kOpCount.
+    assert(ip->opcode < kOpCount);
+    goto* kHandlers[kSingleStep ? ip->opcode : ip->dispatch];
 
-        case kOpLabel:
-          ++ip;
-          break;
+  opMark:
+    mark = ip++;
+    KW_VM_NEXT();
 
-        case kOpPushVar:
-        case kOpPushConst:
-          if ((failed = push(op)) != 0) return failed;
-          break;
+  opLabel:
+    ++ip;
+    KW_VM_NEXT();
 
-        case fusedDispatch(kFusePushPushOp):
-          if (!runFused(op, kFusePushPushOp) && (failed = push(op)) != 0) return failed;
-          break;
-        case fusedDispatch(kFusePushPushOpPop):
-          if (!runFused(op, kFusePushPushOpPop) && (failed = push(op)) != 0) return failed;
-          break;
-        case fusedDispatch(kFusePushPushOpJump):
-          if (!runFused(op, kFusePushPushOpJump) && (failed = push(op)) != 0) return failed;
-          break;
-        case fusedDispatch(kFusePushOp):
-          if (!runFused(op, kFusePushOp) && (failed = push(op)) != 0) return failed;
-          break;
-        case fusedDispatch(kFusePushOpPop):
-          if (!runFused(op, kFusePushOpPop) && (failed = push(op)) != 0) return failed;
-          break;
-        case fusedDispatch(kFusePushPop):
-          if (!runFused(op, kFusePushPop) && (failed = push(op)) != 0) return failed;
-          break;
+  opPush:
+    if ((failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
 
-        case kOpPop: {
-          std::int32_t var = op.cache;
-          if (var < 0) {
-            save();
-            if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
-          }
-          if (sp == base) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          --sp;
-          // The popped slot is above the top and no built-in is reading it:
-          // its value can move into the variable instead of being copied.
-          valueOf(var) = std::move(sp->value);
-          ++ip;
-          break;
-        }
+  fusePushPushOp:
+    if (!runFused(*ip, kFusePushPushOp) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
+  fusePushPushOpPop:
+    if (!runFused(*ip, kFusePushPushOpPop) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
+  fusePushPushOpJump:
+    if (!runFused(*ip, kFusePushPushOpJump) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
+  fusePushOp:
+    if (!runFused(*ip, kFusePushOp) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
+  fusePushOpPop:
+    if (!runFused(*ip, kFusePushOpPop) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
+  fusePushPop:
+    if (!runFused(*ip, kFusePushPop) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT();
 
-        case kOpCall: {
-          save();
-          std::int32_t id = op.cache;
-          if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
-          if (id < kFirstBuiltinId) {
-            if ((failed = EnterFunction(id)) != 0) return failed;
-            reload();
-            ip = code + m_pc;
-            break;
-          }
-          // `op` may not outlive the built-in: a nested run could load new
-          // code. The pc is set back to the calling record afterwards.
-          const std::int32_t pc = m_pc;
-          const int result = CallBuiltin(id);
-          m_pc = pc;
-          reload();
-          if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
-            return FailRun("program counter outside the code: " + std::to_string(pc));
-          code = m_code.data();
-          end = code + m_code.size();
-          ip = code + pc;
-          if (result == -2) return -2;
-          if (result != 0) {
-            m_message.insert(0, FormatPosition());
-            return CurrentTextOffset();
-          }
-          ++ip;
-          break;
-        }
-
-        case kOpGoto: {
-          std::int32_t target = op.cache;
-          if (target < 0) {
-            save();
-            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
-          }
-          ip = code + target + 1;
-          break;
-        }
-
-        case kOpGoif:
-        case kOpGoifn:
-        case kOpGosif:
-        case kOpGosifn: {
-          if (sp == base) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
-          const kwxVariant& value = peek ? sp[-1].value : (--sp)->value;
-          int truth;
-          if (value.Type() == VT_I4) {
-            truth = value.IntValue() != 0;
-          } else {
-            save();
-            if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
-          }
-          const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
-          if ((truth != 0) != jumpWhenTrue) {
-            ++ip;
-            break;
-          }
-          std::int32_t target = op.cache;
-          if (target < 0) {
-            save();
-            if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
-          }
-          ip = code + target + 1;
-          break;
-        }
-
-        case kOpAdd:
-        case kOpSub:
-        case kOpMul:
-        case kOpDiv:
-        case kOpMod:
-        case kOpGt:
-        case kOpLt:
-        case kOpEq:
-        case kOpNeq:
-        case kOpGe:
-        case kOpLe: {
-          if (sp - base < 2) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          kwxStackItem& left = sp[-2];
-          const kwxVariant& right = sp[-1].value;
-          // Two integers take the fast path, except a division (always a
-          // real) and a remainder whose divisor needs a second look.
-          const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
-                            (op.opcode != kOpMod || right.IntValue() > 0);
-          if (!fast) {
-            save();
-            failed = BinaryOperation(op.opcode);
-            reload();
-            if (failed) return failed;
-            ++ip;
-            break;
-          }
-          // 32-bit wrap-around: computed unsigned, where overflow is defined.
-          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
-          const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
-          std::int32_t result;
-          switch (op.opcode) {
-            case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
-            case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
-            case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
-            case kOpMod: result = l % r; break;
-            case kOpGt: result = l > r; break;
-            case kOpLt: result = l < r; break;
-            case kOpEq: result = l == r; break;
-            case kOpNeq: result = l != r; break;
-            case kOpGe: result = l >= r; break;
-            default: result = l <= r; break;
-          }
-          left.value.InitInt(result);
-          left.ref = -1;
-          --sp;
-          ++ip;
-          break;
-        }
-
-        case kOpAnd:
-        case kOpOr: {
-          if (sp - base < 2) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          kwxStackItem& left = sp[-2];
-          const bool l = left.value.IsTrue(), r = sp[-1].value.IsTrue();
-          left.value.InitInt(op.opcode == kOpAnd ? (l && r) : (l || r));
-          left.ref = -1;
-          --sp;
-          ++ip;
-          break;
-        }
-
-        case kOpBitAnd:
-        case kOpBitOr:
-        case kOpBitXor: {
-          if (sp - base < 2) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          kwxStackItem& left = sp[-2];
-          const kwxVariant& right = sp[-1].value;
-          if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
-            save();
-            return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
-          }
-          const std::int32_t l = left.value.IntValue(), r = right.IntValue();
-          left.value.InitInt(op.opcode == kOpBitAnd ? (l & r) : op.opcode == kOpBitOr ? (l | r) : (l ^ r));
-          left.ref = -1;
-          --sp;
-          ++ip;
-          break;
-        }
-
-        case kOpReturn: {
-          save();
-          if (sp == base) return FailRun("cannot return: stack is destroyed");
-          sp[-1].ref = -1;
-          if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
-          const kwxCallStackItem frame = m_callStack.back();
-          m_callStack.pop_back();
-          m_functionIndex = frame.functionIndex;
-          m_sourceIndex = frame.sourceIndex;
-          m_line = frame.line;
-          if (frame.returnPc == -2 || m_callStack.empty()) {
-            m_pc = frame.returnPc;
-            return -2;
-          }
-          ip = code + frame.returnPc + 1;
-          break;
-        }
-
-        case kOpVoid:
-          if (sp == base) [[unlikely]] {
-            save();
-            return FailEmptyStack();
-          }
-          --sp;
-          ++ip;
-          break;
-
-        case kOpDump:
-          save();
-          DumpState(7);
-          reload();
-          ++ip;
-          break;
-
-        default:
-          // The assembler makes no other opcode.
-          __builtin_unreachable();
-      }
-      if constexpr (kSingleStep) {
-        save();
-        return 0;
-      }
+  opPop: {
+    kwxOperator& op = *ip;
+    std::int32_t var = op.cache;
+    if (var < 0) {
+      save();
+      if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
     }
+    if (sp == base) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    --sp;
+    // The popped slot is above the top and no built-in is reading it:
+    // its value can move into the variable instead of being copied.
+    valueOf(var) = std::move(sp->value);
+    ++ip;
+    KW_VM_NEXT();
+  }
+
+  opCall: {
+    kwxOperator& op = *ip;
+    save();
+    std::int32_t id = op.cache;
+    if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
+    if (id < kFirstBuiltinId) {
+      if ((failed = EnterFunction(id)) != 0) return failed;
+      reload();
+      ip = code + m_pc;
+      KW_VM_NEXT();
+    }
+    // `op` may not outlive the built-in: a nested run could load new
+    // code. The pc is set back to the calling record afterwards.
+    const std::int32_t pc = m_pc;
+    const int result = CallBuiltin(id);
+    m_pc = pc;
+    reload();
+    if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
+      return FailRun("program counter outside the code: " + std::to_string(pc));
+    code = m_code.data();
+    end = code + m_code.size();
+    ip = code + pc;
+    if (result == -2) return -2;
+    if (result != 0) {
+      m_message.insert(0, FormatPosition());
+      return CurrentTextOffset();
+    }
+    ++ip;
+    KW_VM_NEXT();
+  }
+
+  opGoto: {
+    kwxOperator& op = *ip;
+    std::int32_t target = op.cache;
+    if (target < 0) {
+      save();
+      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+    }
+    ip = code + target + 1;
+    KW_VM_NEXT();
+  }
+
+  opJumpIf: {
+    kwxOperator& op = *ip;
+    if (sp == base) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
+    const kwxVariant& value = peek ? sp[-1].value : (--sp)->value;
+    int truth;
+    if (value.Type() == VT_I4) {
+      truth = value.IntValue() != 0;
+    } else {
+      save();
+      if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
+    }
+    const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
+    if ((truth != 0) != jumpWhenTrue) {
+      ++ip;
+      KW_VM_NEXT();
+    }
+    std::int32_t target = op.cache;
+    if (target < 0) {
+      save();
+      if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
+    }
+    ip = code + target + 1;
+    KW_VM_NEXT();
+  }
+
+  opArithmetic: {
+    const kwxOperator& op = *ip;
+    if (sp - base < 2) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    kwxStackItem& left = sp[-2];
+    const kwxVariant& right = sp[-1].value;
+    // Two integers take the fast path, except a division (always a
+    // real) and a remainder whose divisor needs a second look.
+    const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
+                      (op.opcode != kOpMod || right.IntValue() > 0);
+    if (!fast) {
+      save();
+      failed = BinaryOperation(op.opcode);
+      reload();
+      if (failed) return failed;
+      ++ip;
+      KW_VM_NEXT();
+    }
+    // 32-bit wrap-around: computed unsigned, where overflow is defined.
+    const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+    std::int32_t result;
+    switch (op.opcode) {
+      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
+      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
+      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
+      case kOpMod: result = l % r; break;
+      case kOpGt: result = l > r; break;
+      case kOpLt: result = l < r; break;
+      case kOpEq: result = l == r; break;
+      case kOpNeq: result = l != r; break;
+      case kOpGe: result = l >= r; break;
+      default: result = l <= r; break;
+    }
+    left.value.InitInt(result);
+    left.ref = -1;
+    --sp;
+    ++ip;
+    KW_VM_NEXT();
+  }
+
+  opLogical: {
+    if (sp - base < 2) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    kwxStackItem& left = sp[-2];
+    const bool l = left.value.IsTrue(), r = sp[-1].value.IsTrue();
+    left.value.InitInt(ip->opcode == kOpAnd ? (l && r) : (l || r));
+    left.ref = -1;
+    --sp;
+    ++ip;
+    KW_VM_NEXT();
+  }
+
+  opBitwise: {
+    if (sp - base < 2) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    kwxStackItem& left = sp[-2];
+    const kwxVariant& right = sp[-1].value;
+    if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
+      save();
+      return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
+    }
+    const std::int32_t l = left.value.IntValue(), r = right.IntValue();
+    const int opcode = ip->opcode;
+    left.value.InitInt(opcode == kOpBitAnd ? (l & r) : opcode == kOpBitOr ? (l | r) : (l ^ r));
+    left.ref = -1;
+    --sp;
+    ++ip;
+    KW_VM_NEXT();
+  }
+
+  opReturn: {
+    save();
+    if (sp == base) return FailRun("cannot return: stack is destroyed");
+    sp[-1].ref = -1;
+    if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
+    const kwxCallStackItem frame = m_callStack.back();
+    m_callStack.pop_back();
+    m_functionIndex = frame.functionIndex;
+    m_sourceIndex = frame.sourceIndex;
+    m_line = frame.line;
+    if (frame.returnPc == -2 || m_callStack.empty()) {
+      m_pc = frame.returnPc;
+      return -2;
+    }
+    ip = code + frame.returnPc + 1;
+    KW_VM_NEXT();
+  }
+
+  opVoid:
+    if (sp == base) [[unlikely]] {
+      save();
+      return FailEmptyStack();
+    }
+    --sp;
+    ++ip;
+    KW_VM_NEXT();
+
+  opDump:
+    save();
+    DumpState(7);
+    reload();
+    ++ip;
+    KW_VM_NEXT();
+
+  outsideCode:
+    save();
+    return FailOutsideCode(m_pc);
   } catch (const std::bad_alloc&) {
     save();
     return FailRun("out of memory");
@@ -499,6 +518,7 @@ int kwxProc::Run() {
     save();
     return FailRun(error.what());
   }
+#undef KW_VM_NEXT
 }
 
 template int kwxProc::Run<true>();

@@ -57,6 +57,9 @@ const void* Dict_GetListItem(std::uint32_t key, int n, std::int16_t item, const 
 // The item whose key is element n of that child, or -1.
 std::int16_t Dict_GetListRef(std::uint32_t key, int n, std::int16_t item, const DictHandle* handle);
 bool Dict_ItemHasKey(std::uint32_t key, std::int16_t item, const DictHandle* handle);
+// The top-level node of an item, to read properties the lookups do not
+// name (through dict_node_values.h); null for an item out of range.
+const DictNode* Dict_GetItemNode(std::int16_t item, const DictHandle* handle);
 const char* Dict_GetItemTitle(std::int16_t item, const DictHandle* handle);  // "" when none
 // "dx90code"; item + 15000 when the item has none.
 std::uint16_t Dict_GetItemCode(std::int16_t item, const DictHandle* handle);

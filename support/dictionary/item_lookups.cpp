@@ -56,3 +56,7 @@ std::uint16_t Dict_GetItemValueRef(int n, std::int16_t item, const DictHandle* h
   const auto ref = integerAt(itemChild(handle, item, DICT_KEY_VALUE_REFS), n);
   return ref ? static_cast<std::uint16_t>(*ref) : 0;
 }
+
+const DictNode* Dict_GetItemNode(std::int16_t item, const DictHandle* handle) {
+  return dictionary::detail::itemNode(handle, item);
+}

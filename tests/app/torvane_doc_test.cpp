@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "appcore/chart_attachments.h"
+#include "appcore/dataset_handles.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/ring_status.h"
 #include "presentation/pres/chart_presentation.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
+#include "tests/export/kit/export_kit.h"
 #include "tests/formats/s57/noaa_fixture.h"
 
 namespace app {
@@ -237,6 +241,62 @@ TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
     ASSERT_EQ(document->AddChart(chart, nullptr), 1);
     EXPECT_EQ(GetChartOutputObject(chart) != nullptr, c.getsLibrary);
   }
+}
+
+TEST_F(TorvaneDocTest, IntakeChecksEveryAreaWithoutCountingAChange) {
+  auto document = newDocument();
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, app_test::kCityPlan, 1, 0, 1, 0,
+                                       m_folder.file("areas.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder b(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t n1 = b.node(0, 0), n2 = b.node(1000, 0), n3 = b.node(0, 1000);
+  b.areaFeature(60450, b.area({b.line({b.edge(n1, n2), b.edge(n2, n3), b.edge(n3, n1)})}));
+  ChElementTables* tables = chart->topology.tables;
+  ASSERT_EQ(tables->areas.count, 2);
+  ASSERT_EQ(tables->areas.records[1].refCount, 1);
+  EXPECT_EQ(tables->areas.records[1].refs[0] & kChRingChecked, 0u);
+  const std::uint32_t modifications = tables->modifications;
+
+  ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+  EXPECT_NE(tables->areas.records[1].refs[0] & kChRingChecked, 0u);
+  EXPECT_NE(tables->areas.records[1].refs[0] & kChRingValid, 0u);
+  EXPECT_EQ(tables->modifications, modifications);
+  EXPECT_EQ(document->ScriptHost().ErrorMode(), 3) << "the script host's error mode is restored";
+}
+
+TEST_F(TorvaneDocTest, SetGraphicLibraryReplacesOrDropsTheDatasetsLibrary) {
+  settings().writeInt("Settings", "EditAll", 0);
+  auto document = newDocument();
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, app_test::kCityPlan, 1, 0, 0, 0,
+                                       m_folder.file("library.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+  ASSERT_EQ(GetChartOutputObject(chart), nullptr);
+  ApplicationProc& host = document->ScriptHost();
+  const std::uint32_t dataset = DatasetHandleOf(chart);
+  const int errorMode = host.SetErrorMode(0);
+
+  // A name without folder and ending: the program folder's ".shm".
+  GraphDict_t* library = host.SetGraphicLibrary(dataset, "GraphLibCity");
+  ASSERT_NE(library, nullptr) << host.Message();
+  EXPECT_EQ(GetChartOutputObject(chart), library);
+  EXPECT_GT(GraphDict_GetLevelScale(library, 1), 0) << "the library's level table";
+
+  // A library that does not open leaves the dataset without one.
+  EXPECT_EQ(host.SetGraphicLibrary(dataset, m_folder.file("missing.shm")), nullptr);
+  EXPECT_EQ(GetChartOutputObject(chart), nullptr);
+  EXPECT_FALSE(host.Message().empty());
+
+  ASSERT_NE(host.SetGraphicLibrary(dataset, "GraphLibCity.shm"), nullptr);
+  EXPECT_EQ(host.SetGraphicLibrary(dataset, ""), nullptr) << "an empty name only drops the library";
+  EXPECT_EQ(GetChartOutputObject(chart), nullptr);
+  EXPECT_EQ(host.SetGraphicLibrary(dataset + 1000, "GraphLibCity"), nullptr);
+  EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
+  host.SetErrorMode(errorMode);
 }
 
 TEST_F(TorvaneDocTest, ChartsWhoseDictionaryIsMissingAreRefused) {

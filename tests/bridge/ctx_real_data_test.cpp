@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <tuple>
 #include <string>
 
 #include "chart/model/feature_table.h"
@@ -89,6 +94,103 @@ TEST_F(CtxRealData, ASavedCellReadsBackInGdal) {
   const std::string listing = commandText("ogrinfo -ro -q '" + path + "' DSID 2>&1");
   EXPECT_NE(listing.find("Layer name: DSID"), std::string::npos) << listing;
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace ctx_real_data_test
+
+namespace ctx_real_data_test {
+
+// What GDAL's ogrinfo lists of the base cell without its updates: the
+// record numbers of the edges, the positions of the nodes by record name and
+// number, and the identifiers of the features.
+struct CellListing {
+  std::multiset<std::uint32_t> edges;
+  std::map<std::pair<int, std::uint32_t>, std::pair<double, double>> nodes;  // (RCNM, RCID) → (lat, lon)
+  std::multiset<std::tuple<int, std::int64_t, int>> features;                // AGEN, FIDN, FIDS
+};
+
+CellListing listCell(const std::string& cell) {
+  CellListing listing;
+  const std::string text = commandText("OGR_S57_OPTIONS=RETURN_PRIMITIVES=ON,UPDATES=IGNORE ogrinfo -ro -al -q '" +
+                                       cell + "' 2>/dev/null");
+  std::istringstream lines(text);
+  std::string line, layer;
+  int rcnm = 0;
+  std::int64_t rcid = 0, agen = -1, fidn = -1;
+  const auto valueOf = [](const std::string& l) { return std::stoll(l.substr(l.find('=') + 1)); };
+  while (std::getline(lines, line)) {
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      layer = line.substr(11, line.find(')') - 11);
+      agen = fidn = -1;
+    } else if (line.find("  RCNM (Integer) = ") == 0) {
+      rcnm = static_cast<int>(valueOf(line));
+    } else if (line.find("  RCID (Integer) = ") == 0) {
+      rcid = valueOf(line);
+      if (layer == "Edge") listing.edges.insert(static_cast<std::uint32_t>(rcid));
+    } else if (line.find("  AGEN (Integer) = ") == 0) {
+      agen = valueOf(line);
+    } else if (line.find("  FIDN (Integer) = ") == 0) {
+      fidn = valueOf(line);
+    } else if (line.find("  FIDS (Integer) = ") == 0) {
+      // GDAL prints FIDN as a signed 32-bit integer.
+      listing.features.insert({static_cast<int>(agen), static_cast<std::uint32_t>(fidn), static_cast<int>(valueOf(line))});
+    } else if (line.find("  POINT (") == 0 && (layer == "IsolatedNode" || layer == "ConnectedNode")) {
+      double lon = 0, lat = 0;
+      std::sscanf(line.c_str(), "  POINT (%lf %lf)", &lon, &lat);
+      listing.nodes[{rcnm, static_cast<std::uint32_t>(rcid)}] = {lat, lon};
+    }
+  }
+  return listing;
+}
+
+TEST_F(CtxRealData, IdentifiersAndPositionsAreThoseGdalLists) {
+  if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  const CellListing listed = listCell(cell);
+  ASSERT_FALSE(listed.edges.empty());
+  const std::int32_t handle = callInt("LoadDataset*1", {ansiText(cell)});
+  ASSERT_NE(handle, 0) << proc.Message();
+
+  // Every edge prints as "VE-" and its record number.
+  std::multiset<std::uint32_t> edges;
+  for (std::int32_t e = callInt("chNextEdge*2", {num(handle), num(0)}); e != 0;
+       e = callInt("chNextEdge*2", {num(handle), num(e)})) {
+    std::vector<kwxVariant> out;
+    ASSERT_EQ(callWithVariables("chPrintS57ID*4", {num(handle), num(2), num(e)}, {"t"}, &out).ToInt(), 1);
+    const std::string text = out[0].ToCString();
+    ASSERT_EQ(text.substr(0, 3), "VE-");
+    edges.insert(static_cast<std::uint32_t>(std::stoul(text.substr(3))));
+  }
+  EXPECT_EQ(edges, listed.edges);
+
+  // Nodes in degrees on the chart's datum.
+  ASSERT_EQ(call("chSetGeoUnits*1", {num(1)}), "int 0");
+  const ChElementTables& tables = *ChartOfDatasetHandle(static_cast<std::uint32_t>(handle))->topology.tables;
+  int compared = 0;
+  for (std::int32_t n = callInt("chNextNode*2", {num(handle), num(0)}); n != 0;
+       n = callInt("chNextNode*2", {num(handle), num(n)})) {
+    const ChIdAttrRecord& id = tables.nodes.idAttrs[n];
+    std::uint32_t number;
+    std::memcpy(&number, id.id + 1, sizeof number);
+    const auto found = listed.nodes.find({id.id[0], number});
+    ASSERT_NE(found, listed.nodes.end()) << n;
+    std::vector<kwxVariant> out;
+    ASSERT_EQ(callWithVariables("chGetNodeXY*4", {num(handle), num(n)}, {"lat", "lon"}, &out).ToInt(), 1);
+    EXPECT_NEAR(out[0].ToDouble(), found->second.first, 1e-7);
+    EXPECT_NEAR(out[1].ToDouble(), found->second.second, 1e-7);
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(listed.nodes.size()));
+
+  // Every feature's identifier.
+  std::multiset<std::tuple<int, std::int64_t, int>> features;
+  for (std::int32_t f = callInt("chNextFeature*2", {num(handle), num(0)}); f != 0;
+       f = callInt("chNextFeature*2", {num(handle), num(f)})) {
+    std::vector<kwxVariant> out;
+    ASSERT_EQ(callWithVariables("chGetS57ID*5", {num(handle), num(f)}, {"a", "n", "s"}, &out).ToInt(), 1);
+    features.insert({out[0].ToInt(), static_cast<std::uint32_t>(out[1].ToInt()), out[2].ToInt()});
+  }
+  EXPECT_EQ(features, listed.features);
 }
 
 }  // namespace ctx_real_data_test

@@ -20,7 +20,7 @@
 #include "import/conv/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"
-#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/tool/tool_heap.h"
 #include "tests/common/test_paths.h"
@@ -51,14 +51,15 @@ class PoiExport : public export_kit::ExportKit {
     fs::create_directories(folder / "Stadt.qnm.wrk");
     heap = Tool_HeapCreate(1 << 16, 0);
     table = std::make_unique<PoiCategoryTable>(heap);
-    char message[256] = "";
+    // Compiled as the document compiles the rules it hands the export.
+    char message[DICT_ERROR_TEXT_SIZE] = "";
     const std::string rulesPath = (kwtest::testDataDir() / "export" / "poi_rules.shm").string();
-    rules = GraphDict_Open(rulesPath.c_str(), 35.27777777777778, message);
+    rules = Dict_CompileFile(rulesPath.c_str(), message);
     ASSERT_NE(rules, nullptr) << message;
     chart = workChart(export_kit::kCityPlanId, (folder / "stadt.dcf").string());
     in.chart = chart;
     in.categories = table.get();
-    in.rules = rules;
+    in.rules = &rules->root;
     in.language = "EN";
     in.codePage = 1252;
     in.outputPath = (folder / "Stadt.qnm").string();
@@ -68,7 +69,7 @@ class PoiExport : public export_kit::ExportKit {
     in.searchName = "Stadt";
   }
   void TearDown() override {
-    if (rules) GraphDict_Close(rules);
+    if (rules) Dict_FreeTree(rules);
     table.reset();
     Tool_HeapDestroy(heap);
     fs::remove_all(folder);
@@ -131,7 +132,7 @@ class PoiExport : public export_kit::ExportKit {
   fs::path folder;
   ToolHeap* heap = nullptr;
   std::unique_ptr<PoiCategoryTable> table;
-  GraphDict_t* rules = nullptr;
+  DictTree* rules = nullptr;
   _chart_* chart = nullptr;
   PoiExportInputs in;
 };
@@ -166,12 +167,12 @@ TEST_F(PoiExport, CategoryTableStopsFullAt1024) {
   source += "  }\n}\n";
   const fs::path many = folder / "many.shm";
   std::ofstream(many) << source;
-  char message[256] = "";
-  GraphDict_t* manyRules = GraphDict_Open(many.string().c_str(), 35.27777777777778, message);
+  char message[DICT_ERROR_TEXT_SIZE] = "";
+  DictTree* manyRules = Dict_CompileFile(many.string().c_str(), message);
   ASSERT_NE(manyRules, nullptr) << message;
-  in.rules = manyRules;
+  in.rules = &manyRules->root;
   CollectPoiCategories(in);
-  GraphDict_Close(manyRules);
+  Dict_FreeTree(manyRules);
   ASSERT_EQ(table->size(), PoiCategoryTable::kEntries);
   EXPECT_STREQ(table->name(0), "cat0000");
   EXPECT_STREQ(table->name(1023), "cat1023");

@@ -44,7 +44,7 @@ struct Recorded {
   RouterSaveJob routerJob;
   int routerBits = 0;
   int catalogueCalls = 0;
-  ExportCatalogueJob catalogue;
+  CatalogueInputs catalogue;
   int errorInCatalogue = 0;
   int scaleLevelCalls = 0;
   int singleCellCalls = 0;
@@ -84,14 +84,14 @@ ExportSteps recordingSteps() {
     catalogue += "layer\n";
     return 1;
   };
-  s.savePois = [](const ExportPoiJob&) { return std::string("#mapPoi:x\n"); };
-  s.saveCatalogue = [](const ExportCatalogueJob& job) {
+  s.savePois = [](const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
+  s.saveCatalogue = [](const CatalogueInputs& job, const std::string& outputPath, const std::string& workFolder) {
     ++g_recorded->catalogueCalls;
     g_recorded->catalogue = job;
-    const std::string file = job.workFolder + "/Catalog";
+    const std::string file = workFolder + "/Catalog";
     std::ofstream(file) << job.writerLines;
     const char* files[] = {file.c_str()};
-    ZipReplaceFiles(job.outputPath.c_str(), 1, files);
+    ZipReplaceFiles(outputPath.c_str(), 1, files);
     fs::remove(file);
     if (g_recorded->errorInCatalogue) SetExportErrorNumber(g_recorded->errorInCatalogue);
   };
@@ -338,6 +338,75 @@ TEST_F(QnmExportDriver, AMissingStepEndsTheExportAndSaysWhich) {
   EXPECT_EQ(save(), 0);
   EXPECT_TRUE(printed("***** the export step 'POI containers and lists' is not part of this build"));
   EXPECT_EQ(runtime_test::readFile(output), "previous map");
+}
+
+TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
+  struct Case {
+    const char* label;
+    std::uint32_t flags;
+    void (*breakStep)(ExportSteps&);
+  } cases[] = {
+      {"object removal", 0,
+       [](ExportSteps& s) {
+         s.removeFeaturesAndReload = [](_chart_*, const char*, ToolHeap*, std::int32_t, const std::int32_t*,
+                                        std::uint32_t, const char*) -> _chart_* { return nullptr; };
+       }},
+      {"scale levels", export_options::kMultiLevel,
+       [](ExportSteps& s) { s.scaleLevels = [](_chart_*, GraphDict_t*, std::uint32_t) { return 1; }; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    recorded = Recorded{};
+    ExportSteps steps = recordingSteps();
+    c.breakStep(steps);
+    SetExportSteps(steps);
+    _chart_* one = workChart(export_kit::kCityPlanId, (folder / (std::string(c.label) + ".dcf")).string());
+    ChartBuilder b(one, cityPlan());
+    b.feature(kDescription, 0);
+    b.setInt(b.pointFeature(kPoi, b.node(5, 5)), 1703, 12);
+    const std::int32_t hiddenPoi = b.pointFeature(kPoi, b.node(9, 9));
+    b.setInt(hiddenPoi, 1703, 10);
+    b.setByte(hiddenPoi, 1675, 1);
+    handOver(one);
+    EXPECT_EQ(SaveQNM(one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, c.flags), 0);
+    EXPECT_EQ(recorded.routerCalls, 0);
+    EXPECT_FALSE(fs::exists(output + ".wrk"));
+  }
+}
+
+TEST_F(QnmExportDriver, AFailedHeightMarkCellDropsOnlyItsLines) {
+  poi(12, 10);
+  ChartBuilder b = build();
+  const std::int32_t mark = b.pointFeature(1669, b.node(50, 50));
+  b.setInt(mark, 1703, 12);
+  b.setDouble(mark, 17550, 812.0);
+  ExportSteps steps = recordingSteps();
+  steps.saveHeightMarks = [](const char*, _chart_*, std::string& lines, const std::int32_t*, std::int32_t,
+                             const char*, std::uint32_t) {
+    lines += "#heightmarks on\n";
+    return 0;
+  };
+  SetExportSteps(steps);
+  EXPECT_EQ(save(), 1);
+  EXPECT_EQ(recorded.catalogue.writerLines.find("heightmarks"), std::string::npos);
+  EXPECT_EQ(recorded.layers.size(), 1u) << "the mark left the chart";
+}
+
+TEST_F(QnmExportDriver, AFailedSwapSaveBeforeTheLayersCleansUpAndFails) {
+  poi(12, 10);
+  fs::create_directories(output + ".wrk/___~~~src.dcf/blocked");  // a folder where the copy should go
+  EXPECT_EQ(save(export_options::kSwap), 0);
+  EXPECT_TRUE(printedPrefix("***** errorcode="));
+  EXPECT_TRUE(recorded.layers.empty());
+  EXPECT_EQ(recorded.catalogueCalls, 0);
+  EXPECT_TRUE(fs::is_directory(output + ".wrk")) << "a folder that holds files stays";
+}
+
+TEST_F(QnmExportDriver, KeepingTheFilesKeepsTheWorkingFolder) {
+  poi(12, 10);
+  EXPECT_EQ(save(export_options::kKeepDcf), 1);
+  EXPECT_TRUE(fs::is_directory(output + ".wrk"));
+  EXPECT_TRUE(fs::exists(output + ".wrk/___CellList.dcf")) << "the cell list is saved";
 }
 
 TEST_F(QnmExportDriver, ATwelfthLevelEndsTheExport) {

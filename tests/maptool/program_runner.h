@@ -2,6 +2,7 @@
 // closed, and collects its output and exit code.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,15 @@ namespace maptooltest {
 using Result = kwtest::ProgramResult;
 
 inline Result runMapTool(const std::vector<std::string>& arguments) { return kwtest::runProgram("KWMapTool", arguments); }
+
+// The program run from another folder through a link placed there, so that
+// it finds what lies beside it there ("Resources.rsr" ...).
+inline Result runMapToolFrom(const std::filesystem::path& folder, const std::vector<std::string>& arguments) {
+  const std::filesystem::path link = folder / "KWMapTool";
+  std::error_code error;
+  if (!std::filesystem::exists(link, error))
+    std::filesystem::create_symlink(kwtest::binaryDir() / "bin/KWMapTool", link, error);
+  return kwtest::runProgramAt(link.string(), arguments);
+}
 
 }  // namespace maptooltest

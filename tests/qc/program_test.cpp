@@ -41,13 +41,18 @@ TEST(QcProgram, MapThatCannotBeAdded) {
   EXPECT_EQ(result.output, "Map " + path + " is not loaded");
 }
 
-// Without "Resources.rsr" beside the program its POI section stops at the
-// catalogue line, which names the program's path.
+// Without "Resources.rsr" beside the program (a copy of it in a folder of its
+// own: the build puts the package beside the built one) its POI section stops
+// at the catalogue line, which names the program's path.
 TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   kwtest::TempFolder folder;
+  const auto program = folder.path() / "alone" / "QNM_QC";
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(kwtest::binaryDir() / "bin" / "QNM_QC", program);
   KitMap map;
   const auto path = map.write(folder.path());
-  const Result result = runProgram({"/MapFile=" + path.string()});  // found behind other characters
+  // The argument is found behind other characters.
+  const Result result = kwtest::runProgramAt(program.string(), {"/MapFile=" + path.string()});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(result.output, "");
   const std::string log = kwtest::readFile(folder.path() / "Kit.log");
@@ -57,7 +62,7 @@ TEST(QcProgram, WritesTheReportTheListsAndTheCatalogueCopyBesideTheMap) {
   const std::string inTests = "folder folder QNM_QC .";
   ASSERT_NE(report.find(inTests), std::string::npos);
   report.replace(report.find(inTests), inTests.size(),
-                 "folder folder " + (kwtest::binaryDir() / "bin" / "QNM_QC").string() + " .");
+                 "folder folder " + program.string() + " .");
   EXPECT_EQ(log, "\xFF\xFE" + utf16le(platform::win::utf8ToUtf16(report)));
   EXPECT_EQ(kwtest::readFile(folder.path() / "Kit.ctlg"), map.catalogText());
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "Kit.lpoi"));

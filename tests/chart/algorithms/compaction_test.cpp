@@ -137,6 +137,26 @@ TEST_F(CompactionTest, ChartWithoutDeletedRowsIsLeftAsItIs) {
   EXPECT_EQ(t().modifications, modifications);
 }
 
+TEST_F(CompactionTest, FreeTailsAreDroppedWithoutRenumbering) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({10, 0}), c = makeNode({20, 0});
+  const std::int32_t first = makeEdge(a, b), last = makeEdge(b, c);
+  featureOn(kBuoy, chMakeRef(a, kChKindNode));
+  const std::int32_t line = featureOn(chart::test::kContour, chMakeRef(first, kChKindEdge));
+  const std::int32_t tail = featureOn(chart::test::kContour, chMakeRef(last, kChKindEdge));
+  ASSERT_EQ(ch_DeleteFeature(chart, tail), CH_OK);
+  ASSERT_EQ(ch_DeleteEdge(topo(), last), CH_OK);
+  ASSERT_EQ(ch_DeleteNode(topo(), c), CH_OK);
+  ch_TrimFreeTails(chart);
+  EXPECT_EQ(table->rowCount, line + 1);
+  EXPECT_EQ(t().edges.count, first + 1);
+  EXPECT_EQ(t().nodes.count, b + 1);
+  EXPECT_EQ(at(line)->geomRef, chMakeRef(first, kChKindEdge)) << "nothing renumbered";
+  // A live last row and element leave everything as it is.
+  ch_TrimFreeTails(chart);
+  EXPECT_EQ(table->rowCount, line + 1);
+  EXPECT_EQ(t().edges.count, first + 1);
+}
+
 TEST_F(CompactionTest, FeaturesOnlyLeavesDeletedNodesInPlace) {
   const std::int32_t gone = makeNode({0, 0});
   const std::int32_t kept = makeNode({10, 0});

@@ -3,7 +3,9 @@
 chart output engine's tests: colours in RGB and CMYK (one with a member
 list), single- and multi-part symbols (one with an alias naming the part
 that takes a feature's colour), line styles with dash and character parts,
-and region styles with a fill and a hatch. Run from the repository root:
+a symbol with a user procedure, line styles of two parts with and without alias, one with a user
+procedure and one with 600 characters, and region styles with a fill and a
+hatch. Run from the repository root:
 
     python3 tests/data/make/make_output_graphlib.py
 """
@@ -64,6 +66,8 @@ symbols {
   beacon { string title "Beacon"; idcode parts { beacon_pole beacon_top } idcode alias beacon_top; }
   beacon_pole { idcode font symbols; int2 symbol { 36 }; idcode color ink; }
   beacon_top { idcode font symbols; int2 symbol { 37 }; idcode color green; real8 offsety -150; }
+  // A symbol whose drawing first asks the user procedure "symproc".
+  procsym { string title "Procedure"; idcode font symbols; int2 symbol { 39 }; idcode color red; string refname "symproc"; }
   // The style of class SYMBOL when a feature names none.
   SYMBOL { string title "Class default"; idcode font symbols; int2 symbol { 38 }; idcode color ink; }
 }
@@ -79,6 +83,23 @@ lines {
       +2 { idcode color ink; idcode font symbols; int2 symbol { 53 }; real8 dx { 400 }; }
     }
   }
+  // Two dash parts without alias: a feature's width and colour apply to both.
+  twin {
+    string title "Twin";
+    parts {
+      +1 { idcode color red; real8 width 5; }
+      +2 { idcode color blue; real8 width 7; }
+    }
+  }
+  // Two dash parts by key; the alias names the second, which alone takes a
+  // feature's width and colour.
+  twin_alias { string title "Twin alias"; idcode parts { twin_a twin_b } idcode alias twin_b; }
+  twin_a { idcode color red; real8 width 5; }
+  twin_b { idcode color blue; real8 width 7; }
+  // A style whose drawing first asks the user procedure "lineproc".
+  procedured { string title "Procedured"; idcode color ink; real8 width 3; string refname "lineproc"; }
+  // A character part longer than the 512 characters drawn.
+  long_chars { string title "Long"; idcode color ink; idcode font symbols; int2 symbol { LONG_CHARS }; }
   LINOBJ { string title "Class default"; idcode color green; real8 width 10; }
 }
 
@@ -118,7 +139,7 @@ def main():
         lines.append(entry + " }")
     lines.append("}")
     with open(OUTPUT, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n" + BODY)
+        f.write("\n".join(lines) + "\n" + BODY.replace("LONG_CHARS", " ".join(["33"] * 600)))
 
 
 if __name__ == "__main__":

@@ -33,11 +33,7 @@ TEST(BmpTools, ConvertReadsOurFiles) {
       ASSERT_TRUE(rgb);
       ASSERT_EQ(rgb->width, picture->width);
       ASSERT_EQ(rgb->height, picture->height);
-      int differing = 0;
-      for (int y = 0; y < picture->height; ++y) {
-        for (int x = 0; x < picture->width; ++x) differing += rgb->at(x, y) != raster_test::colourAt(picture.get(), x, y);
-      }
-      EXPECT_EQ(differing, 0);
+      EXPECT_EQ(raster_test::differingPixels(*rgb, picture.get()), 0);
     }
   }
   fs::remove_all(folder);

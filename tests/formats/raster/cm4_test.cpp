@@ -91,24 +91,9 @@ std::vector<std::uint8_t> pl4Bytes() {
   return pl4;
 }
 
-class Cm4 : public ::testing::Test {
+class Cm4 : public raster_test::RasterFilesTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Geod_InitLibrary(), 1);
-    m_folder = fs::temp_directory_path() / ("cm4_" + std::to_string(::getpid()));
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override {
-    fs::remove_all(m_folder);
-    Geod_ReleaseLibrary();
-    Tool_ReleaseLibrary();
-  }
-  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string path = (m_folder / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
+  Cm4() : RasterFilesTest("cm4") {}
   // The three files of a chart "sheet"; the path of its ".cm4".
   std::string writeChart(int width, int height, const StsCorner& a, const StsCorner& b) const {
     write("sheet.sts", stsBytes(width, height, a, b));
@@ -116,7 +101,6 @@ class Cm4 : public ::testing::Test {
     return write("sheet.cm4", cm4Bytes(width, height));
   }
 
-  fs::path m_folder;
 };
 
 const StsCorner kSouthWest{59, 30, 0, 'N', 24, 0, 0, 'E'};

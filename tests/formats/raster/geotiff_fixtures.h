@@ -3,6 +3,8 @@
 // zone 7 on a given datum, and the first datum of the geodesy table that has
 // no EPSG code yet a real shift to WGS 84.
 
+#include <istream>
+#include <map>
 #include <numbers>
 #include <string>
 
@@ -31,6 +33,16 @@ inline GeodProjection gaussKrugerRecord(const char* datum) {
   const double zone7 = 39 * kDegree;
   Geod_InitGaussKruger(55 * kDegree, 39.1 * kDegree, &zone7, nullptr, nullptr, 25000, 0.4, datum, 0, 0, &record);
   return record;
+}
+
+// "<corner> <latitude> <longitude>" lines, as GDAL's corners are kept.
+inline std::map<std::string, GeodGeoPoint> readCorners(std::istream& lines) {
+  std::map<std::string, GeodGeoPoint> corners;
+  std::string corner;
+  double lat = 0;
+  double lon = 0;
+  while (lines >> corner >> lat >> lon) corners[corner] = {lat, lon};
+  return corners;
 }
 
 inline std::string unmappedDatum() {

@@ -49,12 +49,7 @@ std::string geotiffFixture(const std::string& name) { return (kwtest::testDataDi
 // "<corner> <latitude> <longitude>" lines of a fixture's corners file.
 std::map<std::string, GeodGeoPoint> fixtureCorners(const std::string& name) {
   std::ifstream in(geotiffFixture(name + ".corners"));
-  std::map<std::string, GeodGeoPoint> corners;
-  std::string corner;
-  double lat = 0;
-  double lon = 0;
-  while (in >> corner >> lat >> lon) corners[corner] = {lat, lon};
-  return corners;
+  return geotiff_test::readCorners(in);
 }
 
 GeodGeoPoint cornerDegrees(const GeodProjection& record, double x, double y) {
@@ -63,22 +58,9 @@ GeodGeoPoint cornerDegrees(const GeodProjection& record, double x, double y) {
   return {geo.lat / kTiffDegree, geo.lon / kTiffDegree};
 }
 
-class GeoTiff : public ::testing::Test {
+class GeoTiff : public raster_test::RasterFilesTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Geod_InitLibrary(), 1);
-    m_folder = fs::temp_directory_path() / ("geotiff_" + std::to_string(::getpid()));
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override {
-    fs::remove_all(m_folder);
-    Geod_ReleaseLibrary();
-    Tool_ReleaseLibrary();
-  }
-  std::string path(const std::string& name) const { return (m_folder / name).string(); }
-
-  fs::path m_folder;
+  GeoTiff() : RasterFilesTest("geotiff") {}
 };
 
 TEST_F(GeoTiff, GdalFilesReadIntoRecordsWithGdalsCorners) {

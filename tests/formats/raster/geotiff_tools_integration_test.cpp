@@ -38,26 +38,11 @@ using geotiff_test::utmRecord;
 using raster_test::PicturePtr;
 constexpr double kToolDegree = geotiff_test::kDegree;
 
-std::string commandOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  ::pclose(pipe);
-  return output;
-}
-
 // GDAL's corners of a file through the helper the fixtures are made with.
 std::map<std::string, GeodGeoPoint> gdalCorners(const std::string& file) {
   const std::string helper = (kwtest::testDataDir() / "make" / "gdal_corners.py").string();
-  std::istringstream lines(commandOutput("/usr/bin/python3 " + kwtest::shellQuote(helper) + " " + kwtest::shellQuote(file)));
-  std::map<std::string, GeodGeoPoint> corners;
-  std::string corner;
-  double lat = 0;
-  double lon = 0;
-  while (lines >> corner >> lat >> lon) corners[corner] = {lat, lon};
-  return corners;
+  std::istringstream lines(raster_test::commandOutput("/usr/bin/python3 " + kwtest::shellQuote(helper) + " " + kwtest::shellQuote(file) + " 2>&1"));
+  return geotiff_test::readCorners(lines);
 }
 
 class GeoTiffTools : public ::testing::Test {
@@ -121,7 +106,7 @@ TEST_F(GeoTiffTools, GdalSeesOurCornersAndListgeoOurKeys) {
     SCOPED_TRACE(c.what);
     const std::string file = path("written.tif");
     ASSERT_EQ(Pic_SaveGeoTiff(file.c_str(), picture.get(), &c.record), 1);
-    const std::string listed = commandOutput("listgeo " + kwtest::shellQuote(file));
+    const std::string listed = raster_test::commandOutput("listgeo " + kwtest::shellQuote(file) + " 2>&1");
     EXPECT_NE(listed.find(c.keys), std::string::npos) << listed;
     const auto gdal = gdalCorners(file);
     ASSERT_EQ(gdal.size(), 4u);
@@ -168,11 +153,7 @@ TEST_F(GeoTiffTools, GdalReadsOurPixels) {
     ASSERT_TRUE(rgb);
     ASSERT_EQ(rgb->width, picture->width);
     ASSERT_EQ(rgb->height, picture->height);
-    int differing = 0;
-    for (int y = 0; y < picture->height; ++y) {
-      for (int x = 0; x < picture->width; ++x) differing += rgb->at(x, y) != raster_test::colourAt(picture.get(), x, y);
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(raster_test::differingPixels(*rgb, picture.get()), 0);
   }
 }
 

@@ -68,26 +68,9 @@ std::string kapColours(int count) {
   return lines;
 }
 
-class Kap : public ::testing::Test {
+class Kap : public raster_test::RasterFilesTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Geod_InitLibrary(), 1);
-    m_folder = fs::temp_directory_path() / ("kap_" + std::to_string(::getpid()));
-    fs::create_directories(m_folder);
-  }
-  void TearDown() override {
-    fs::remove_all(m_folder);
-    Geod_ReleaseLibrary();
-    Tool_ReleaseLibrary();
-  }
-  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string path = (m_folder / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-
-  fs::path m_folder;
+  Kap() : RasterFilesTest("kap") {}
 };
 
 TEST_F(Kap, ChartsDecodeToGdalsColours) {
@@ -101,11 +84,7 @@ TEST_F(Kap, ChartsDecodeToGdalsColours) {
     ASSERT_TRUE(gdal);
     ASSERT_EQ(picture->width, gdal->width);
     ASSERT_EQ(picture->height, gdal->height);
-    int differing = 0;
-    for (int y = 0; y < picture->height; ++y) {
-      for (int x = 0; x < picture->width; ++x) differing += raster_test::colourAt(picture.get(), x, y) != gdal->at(x, y);
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(raster_test::differingPixels(*gdal, picture.get()), 0);
   }
 }
 

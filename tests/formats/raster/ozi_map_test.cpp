@@ -25,30 +25,21 @@ namespace fs = std::filesystem;
 using raster_test::PicturePtr;
 constexpr double kOziTestDegree = std::numbers::pi / 180.0;
 
-class OziMap : public ::testing::Test {
+class OziMap : public raster_test::RasterFilesTest {
  protected:
+  OziMap() : RasterFilesTest("ozi") {}
   void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Geod_InitLibrary(), 1);
-    m_folder = fs::temp_directory_path() / ("ozi_" + std::to_string(::getpid()));
-    fs::create_directories(m_folder);
+    RasterFilesTest::SetUp();
     PicturePtr picture(Pic_CreatePicture(100, 80, 8, nullptr, nullptr, 0));
     Pic_SetHeaderField(picture.get(), PIC_HEADER_X_PELS, 3780);
     Pic_SetHeaderField(picture.get(), PIC_HEADER_Y_PELS, 3780);
     ASSERT_EQ(Pic_SaveBmpFile(path("sheet.bmp").c_str(), picture.get(), 0), 1);
   }
-  void TearDown() override {
-    fs::remove_all(m_folder);
-    Geod_ReleaseLibrary();
-    Tool_ReleaseLibrary();
-  }
-  std::string path(const std::string& name) const { return (m_folder / name).string(); }
   std::string writeMap(const std::string& text, const std::string& name = "sheet.map") const {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);
   }
 
-  fs::path m_folder;
 };
 
 const std::string kOziPoints =

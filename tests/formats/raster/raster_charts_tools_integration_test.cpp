@@ -29,16 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr double kChartToolDegree = std::numbers::pi / 180.0;
 
-std::string chartToolOutput(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return output;
-  std::array<char, 4096> buffer;
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
-  ::pclose(pipe);
-  return output;
-}
-
 class RasterChartTools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +54,7 @@ TEST_F(RasterChartTools, GdalStillGivesTheCommittedGcps) {
                            "stereographic.kap", "geographic.kap"}) {
     SCOPED_TRACE(name);
     const std::string kap = (kwtest::testDataDir() / "kap" / name).string();
-    std::istringstream gdal(chartToolOutput("/usr/bin/python3 " + kwtest::shellQuote(helper) + " " + kwtest::shellQuote(kap)));
+    std::istringstream gdal(raster_test::commandOutput("/usr/bin/python3 " + kwtest::shellQuote(helper) + " " + kwtest::shellQuote(kap) + " 2>/dev/null"));
     KapCalibration calibration;
     ASSERT_EQ(Pic_ReadKapCalibration(kap.c_str(), &calibration), 0);
     std::size_t i = 0;
@@ -96,7 +86,7 @@ TEST_F(RasterChartTools, GdalReadsTheOziPointsWeRead) {
   ASSERT_EQ(Pic_ReadOziMap(nullptr, &points, map.c_str()), 1);
   // GDAL's driver lists the MMPLL points as the neatline polygon (longitude
   // latitude pairs, the first again at the end).
-  const std::string info = chartToolOutput("gdalinfo " + kwtest::shellQuote(map));
+  const std::string info = raster_test::commandOutput("gdalinfo " + kwtest::shellQuote(map) + " 2>/dev/null");
   const std::size_t start = info.find("NEATLINE=POLYGON ((");
   ASSERT_NE(start, std::string::npos) << info;
   std::string polygon = info.substr(start + 19, info.find("))", start) - start - 19);

@@ -1,11 +1,16 @@
 #pragma once
 // Shared helpers of the picture tests: fixture files, the pixels convert
-// decoded from them (binary PPM), colours of picture pixels and a recorder
-// of the message boxes the picture module shows.
+// decoded from them (binary PPM), colours of picture pixels, a recorder
+// of the message boxes the picture module shows, a test with the libraries
+// started and a folder of its own, and the output of a tool run.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -14,6 +19,8 @@
 
 #include "formats/raster/raster_picture.h"
 #include "platform/ui/message_box.h"
+#include "support/geodesy/geod_library.h"
+#include "support/tool/tool_library.h"
 #include "tests/common/test_paths.h"
 
 namespace raster_test {
@@ -61,6 +68,15 @@ inline std::uint32_t colourAt(const RasterPicture* picture, int x, int y) {
   return std::uint32_t{entry[2]} << 16 | std::uint32_t{entry[1]} << 8 | entry[0];
 }
 
+// Pixels whose colour differs between a decoded image and a picture of its size.
+inline int differingPixels(const Rgb& rgb, const RasterPicture* picture) {
+  int differing = 0;
+  for (int y = 0; y < picture->height; ++y) {
+    for (int x = 0; x < picture->width; ++x) differing += rgb.at(x, y) != colourAt(picture, x, y) ? 1 : 0;
+  }
+  return differing;
+}
+
 // Records the message boxes shown while it lives (texts and captions).
 class MessageRecorder {
  public:
@@ -85,5 +101,43 @@ struct PictureDeleter {
   void operator()(RasterPicture* picture) const { Pic_FreePicture(picture); }
 };
 using PicturePtr = std::unique_ptr<RasterPicture, PictureDeleter>;
+
+// The tool and geodesy libraries started and a temporary folder of the
+// test's own (named by prefix), removed afterwards.
+class RasterFilesTest : public ::testing::Test {
+ protected:
+  explicit RasterFilesTest(const char* prefix) : m_prefix(prefix) {}
+  void SetUp() override {
+    ASSERT_EQ(Tool_InitLibrary(), 1);
+    ASSERT_EQ(Geod_InitLibrary(), 1);
+    m_folder = std::filesystem::temp_directory_path() / (m_prefix + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_folder);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(m_folder);
+    Geod_ReleaseLibrary();
+    Tool_ReleaseLibrary();
+  }
+  std::string path(const std::string& name) const { return (m_folder / name).string(); }
+  std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    std::ofstream(path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path(name);
+  }
+
+  std::string m_prefix;
+  std::filesystem::path m_folder;
+};
+
+// What a shell command printed on standard output.
+inline std::string commandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return output;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), n);
+  ::pclose(pipe);
+  return output;
+}
 
 }  // namespace raster_test

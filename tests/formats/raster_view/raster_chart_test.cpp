@@ -267,3 +267,45 @@ TEST_F(RasterChartTest, ViewsOfAnotherProjectionDrawByCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RasterChartTest, ChartsWithGeoreferencesOfTheirOwnOpenOrFailWithLastErrorTwo) {
+  const auto fixture = [](const char* folder, const char* name) { return (kwtest::testDataDir() / folder / name).string(); };
+  struct Opened {
+    const char* folder;
+    const char* name;
+    std::uint32_t code;
+    std::int32_t width;
+  };
+  for (const Opened& c : {Opened{"kap", "utm.kap", kGeodCodeMU, 200}, Opened{"geotiff", "utm33n.tif", kGeodCodeMU, 40}}) {
+    SCOPED_TRACE(c.name);
+    _chart_* chart = Pic_OpenChart(fixture(c.folder, c.name).c_str());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->lastError, 0u);
+    EXPECT_EQ(chart->projection->code, c.code);
+    ASSERT_NE(Pic_GetChartPicture(chart), nullptr);
+    EXPECT_EQ(Pic_GetChartPicture(chart)->width, c.width);
+    EXPECT_EQ(Load_CloseChart(chart), 0);
+  }
+  // A KAP without reference points and a TIFF without tie points have no georeference.
+  std::ifstream in(fixture("kap", "utm.kap"), std::ios::binary);
+  std::string kap((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t at = kap.find("REF/"); at != std::string::npos; at = kap.find("REF/", at)) kap[at] = 'X';
+  std::ofstream(path("noref.kap"), std::ios::binary) << kap;
+  std::filesystem::copy_file(fixture("geotiff", "plain.tif"), path("plain.tif"));
+  const GeodProjection record = raster_view_test::pictureRecord();
+  for (const char* name : {"noref.kap", "plain.tif"}) {
+    SCOPED_TRACE(name);
+    _chart_* chart = Load_OpenChart(path("probe").c_str(), &record, 0, nullptr);
+    ASSERT_NE(chart, nullptr);
+    int status = 0;
+    const std::string chartPath = path(name);
+    EXPECT_EQ(Pic_PictureLoaderHandler(chart, const_cast<char*>(chartPath.c_str()), 1001, 0, &status), -1);
+    EXPECT_EQ(chart->lastError, 2u);
+    chart->lastError = 0;
+    EXPECT_EQ(Load_CloseChart(chart), 0);
+  }
+}
+
+}  // namespace

@@ -123,8 +123,8 @@ TEST(MapToolPackedStream, EmptyAndOneBlockStreams) {
   EXPECT_EQ(blocksOf(one).size(), 1u);
   EXPECT_EQ(readWithMapTool(one), data);
 
-  // Blocks of a few bytes pack with every method, though LZMA and zlib
-  // output is then longer than twice the input.
+  // Blocks of a few bytes pack with every method, though zlib output is then
+  // longer than twice the input (LZMA stores them).
   for (std::uint16_t method : {1, 2, 3})
     for (const std::string tiny : {"a", "abc", "0123456789"})
       EXPECT_EQ(readWithMapTool(pack(method, tiny, kPackedOneBlock)), tiny) << method << " " << tiny;
@@ -149,6 +149,71 @@ TEST(MapToolPackedStream, IncompressibleLzfBlocksAreStored) {
   bool ok = false;
   EXPECT_EQ(readWithWorkbench(stream, &ok), noise);
   EXPECT_TRUE(ok);
+}
+
+TEST(MapToolPackedStream, LzmaBlocksThatWouldNotShrinkAreStored) {
+  const std::string noise = kwtest::noiseBytes(60001), text = kwtest::textBytes(120000);
+  const struct {
+    const char* name;
+    std::string data;
+    std::vector<bool> stored;
+  } cases[] = {
+      {"one byte", "x", {true}},
+      {"noise of exactly the block size", noise.substr(0, 60000), {true}},
+      {"first block stored, the rest packed", noise.substr(0, 60000) + text, {true, false, false}},
+      {"packed, then stored up to a last byte", text.substr(0, 60000) + noise, {false, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = pack(2, c.data, 60000);
+    const std::vector<Block> blocks = blocksOf(stream);
+    ASSERT_EQ(blocks.size(), c.stored.size());
+    bool allStored = true;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      EXPECT_EQ(blocks[i].packed == 0, c.stored[i]) << i;
+      allStored = allStored && c.stored[i];
+    }
+    EXPECT_EQ(readWithMapTool(stream), c.data);
+    EXPECT_EQ(readInPieces(stream, 7), c.data);
+    // The workbench decodes no LZMA, but reads a stream whose blocks are all
+    // stored.
+    bool ok = false;
+    const std::string decoded = readWithWorkbench(stream, &ok);
+    EXPECT_EQ(ok, allStored);
+    if (allStored) {
+      EXPECT_EQ(decoded, c.data);
+    }
+  }
+}
+
+// Another encoder's block whose 4 KiB dictionary is far smaller than the
+// block: the dictionary only bounds the distances, the block still decodes.
+TEST(MapToolPackedStream, LzmaBlockWithASmallDictionaryDecodes) {
+  const std::string data = kwtest::textBytes(100000);
+  lzma_options_lzma options;
+  ASSERT_FALSE(lzma_lzma_preset(&options, 6));
+  options.dict_size = 4096;
+  options.ext_flags = 0;
+  lzma_set_ext_size(options, data.size());
+  const lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream zs = LZMA_STREAM_INIT;
+  ASSERT_EQ(lzma_raw_encoder(&zs, filters), LZMA_OK);
+  std::string packed(data.size(), '\0');
+  zs.next_in = reinterpret_cast<const uint8_t*>(data.data());
+  zs.avail_in = data.size();
+  zs.next_out = reinterpret_cast<uint8_t*>(packed.data());
+  zs.avail_out = packed.size();
+  ASSERT_EQ(lzma_code(&zs, LZMA_FINISH), LZMA_STREAM_END);
+  packed.resize(packed.size() - zs.avail_out);
+  lzma_end(&zs);
+  // lc 3, lp 0, pb 2 and the dictionary size.
+  const std::string properties("\x5D\x00\x10\x00\x00", 5);
+  const std::string stream =
+      kwtest::PackedBuilder(static_cast<std::uint32_t>(data.size()), 2)
+          .packed(static_cast<std::uint32_t>(data.size()), properties + packed)
+          .bytes();
+  EXPECT_EQ(readWithMapTool(stream), data);
+  EXPECT_EQ(readInPieces(stream, 7), data);
 }
 
 TEST(MapToolPackedStream, LzfBlocksMatchLiblzf) {
@@ -196,10 +261,11 @@ TEST(MapToolPackedStream, LzmaBlocksDecodeWithLiblzma) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Block& block = blocks[i];
     ASSERT_GT(block.packed, 5u);
-    // 5 property bytes (level 9: lc 3, lp 0, pb 2, 64 MiB dictionary), then
-    // raw LZMA data without a size header and without an end marker.
+    // 5 property bytes (lc 3, lp 0, pb 2, and the dictionary of level 9
+    // reduced to fit the block: 64 KiB for 60000 bytes), then raw LZMA data
+    // without a size header and without an end marker.
     EXPECT_EQ(static_cast<unsigned char>(block.data[0]), 0x5D);
-    EXPECT_EQ(block.data.substr(1, 4), std::string("\x00\x00\x00\x04", 4));
+    EXPECT_EQ(block.data.substr(1, 4), std::string("\x00\x00\x01\x00", 4));
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     ASSERT_EQ(lzma_properties_decode(&filters[0], nullptr, reinterpret_cast<const uint8_t*>(block.data.data()), 5),
               LZMA_OK);

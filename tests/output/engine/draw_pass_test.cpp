@@ -204,7 +204,7 @@ TEST_F(EngineTest, RoadMapChartsDrawWithTheLabelModeOn) {
   engine.PrepareDrawList(&context, 2000);
   engine.DrawChart(&context);
   ASSERT_EQ(engine.log.size(), 1u);
-  EXPECT_EQ(engine.log[0].back(), '1') << engine.log[0];
+  EXPECT_EQ(engine.log[0].back(), '2') << engine.log[0];
 }
 
 }  // namespace

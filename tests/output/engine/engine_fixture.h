@@ -14,6 +14,7 @@
 #include "chart/model/feature_table.h"
 #include "output/engine/pc_drawer.h"
 #include "output/engine/pc_output.h"
+#include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 
@@ -158,6 +159,15 @@ class EngineTest : public export_kit::ExportKit {
   }
 
   export_kit::ChartBuilder builder() { return export_kit::ChartBuilder(m_chart, paperChart()); }
+  // The engine tests' graphic library (tests/data/output/output_graphlib.shm),
+  // opened for the caller to close.
+  static GraphDict_t* openTestLibrary() {
+    char message[DICT_ERROR_TEXT_SIZE] = "";
+    const std::string path = (kwtest::testDataDir() / "output" / "output_graphlib.shm").string();
+    GraphDict_t* library = GraphDict_Open(path.c_str(), GRAPHDICT_POINT_SCALE, message);
+    EXPECT_NE(library, nullptr) << message;
+    return library;
+  }
   ChFeature* featureAt(std::int32_t row) { return ch_FeatureAt(m_chart->featureTable, row); }
 
   _chart_* m_chart = nullptr;

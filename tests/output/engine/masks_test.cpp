@@ -36,10 +36,8 @@ class MaskTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    char message[DICT_ERROR_TEXT_SIZE] = "";
-    const std::string path = (kwtest::testDataDir() / "output" / "output_graphlib.shm").string();
-    m_library = GraphDict_Open(path.c_str(), GRAPHDICT_POINT_SCALE, message);
-    ASSERT_NE(m_library, nullptr) << message;
+    m_library = openTestLibrary();
+    ASSERT_NE(m_library, nullptr);
     SetChartOutputObject(m_chart, m_library);
   }
   void TearDown() override {

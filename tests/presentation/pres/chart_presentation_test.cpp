@@ -35,10 +35,10 @@ namespace {
 
 namespace gdi = platform::gdi;
 
-constexpr std::uint16_t kDepthArea = 42;    // DEPARE
 constexpr std::uint16_t kLandArea = 71;     // LNDARE
-constexpr std::uint16_t kCoastline = 30;    // COALNE
-constexpr std::uint16_t kWreck = 159;       // WRECKS
+// SQUARE has no procedure of its own: every geometry of it is drawn as an
+// unknown object.
+constexpr std::uint16_t kUnknownClass = 131;
 constexpr std::uint16_t kLight = 75;        // LIGHTS
 constexpr std::int16_t kScaleMinimum = 133;  // SCAMIN, type 6
 
@@ -189,9 +189,9 @@ class ChartPresentationTest : public kwtest::gdi::GuiTest {
 };
 
 TEST_F(ChartPresentationTest, UnknownObjectsBuildSortAndPaint) {
-  feature(kWreck, nodeRef(100, 100));
-  feature(kCoastline, lineRef({{10, 200}, {240, 200}}));
-  feature(kDepthArea, areaRef(20, 20, 180, 150));
+  feature(kUnknownClass, nodeRef(100, 100));
+  feature(kUnknownClass, lineRef({{10, 200}, {240, 200}}));
+  feature(kUnknownClass, areaRef(20, 20, 180, 150));
   present();
   const ViewChartPresentation& built = presentation();
   ASSERT_EQ(built.itemCount, 3);
@@ -230,8 +230,8 @@ TEST_F(ChartPresentationTest, FeaturesWithoutWordsOrDisabledGetNoItem) {
   DictHandle* even = Dict_OpenTree(tree, &code);
   ASSERT_NE(even, nullptr);
   ASSERT_EQ(ch_AddChartDictionary(m_chart->featureTable, even), 1);
-  const ChFeature* first = feature(kWreck, nodeRef(10, 10));
-  feature(kWreck, nodeRef(20, 20), even);
+  const ChFeature* first = feature(kUnknownClass, nodeRef(10, 10));
+  feature(kUnknownClass, nodeRef(20, 20), even);
   const ChFeature* light = feature(kLight, nodeRef(30, 30));
   const ChFeature* last = feature(kLandArea, areaRef(40, 40, 90, 90));
   DisabledAcronyms::add("LIGHTS;;BUAARE");
@@ -265,7 +265,7 @@ TEST_F(ChartPresentationTest, MinimumScalesAgainstTheViewScale) {
   };
   std::vector<ChFeature*> features;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    features.push_back(feature(kWreck, nodeRef(20 + 40 * static_cast<int>(i), 50)));
+    features.push_back(feature(kUnknownClass, nodeRef(20 + 40 * static_cast<int>(i), 50)));
     if (cases[i].scaleMinimum) setScaleMinimum(features.back(), cases[i].scaleMinimum);
   }
   present();
@@ -294,10 +294,10 @@ TEST_F(ChartPresentationTest, MinimumScalesAgainstTheViewScale) {
 }
 
 TEST_F(ChartPresentationTest, AnEditWithoutRebuildDrawsNothingOfTheChart) {
-  feature(kWreck, nodeRef(100, 100));
+  feature(kUnknownClass, nodeRef(100, 100));
   present();
   EXPECT_FALSE(paint().empty());
-  feature(kWreck, nodeRef(120, 100));
+  feature(kUnknownClass, nodeRef(120, 100));
   m_expectedPaintResult = DRAW_ERR_STALE;
   EXPECT_TRUE(paint().empty());
   EXPECT_EQ(m_view->lastError, DRAW_ERR_STALE);
@@ -310,9 +310,9 @@ TEST_F(ChartPresentationTest, AnEditWithoutRebuildDrawsNothingOfTheChart) {
 }
 
 TEST_F(ChartPresentationTest, MoreFeaturesThanCountedEndTheBuildWithTheItemsSoFar) {
-  feature(kWreck, nodeRef(100, 100));
-  feature(kWreck, nodeRef(120, 100));
-  feature(kWreck, nodeRef(140, 100));
+  feature(kUnknownClass, nodeRef(100, 100));
+  feature(kUnknownClass, nodeRef(120, 100));
+  feature(kUnknownClass, nodeRef(140, 100));
   present();
   ASSERT_EQ(presentation().itemCount, 3);
   m_chart->featureTable->liveCount = 2;  // a table that miscounts its features
@@ -341,9 +341,9 @@ TEST(PresSortItems, ByBucketRankAndSubRank) {
 }
 
 TEST_F(ChartPresentationTest, TheMaskOfTheHandlerBeforeSuppressesWordsAndKinds) {
-  feature(kWreck, nodeRef(100, 100));
-  feature(kCoastline, lineRef({{10, 200}, {240, 200}}));
-  feature(kDepthArea, areaRef(20, 20, 180, 150));
+  feature(kUnknownClass, nodeRef(100, 100));
+  feature(kUnknownClass, lineRef({{10, 200}, {240, 200}}));
+  feature(kUnknownClass, areaRef(20, 20, 180, 150));
   present();
   int mask = 0;
   ASSERT_EQ(Draw_AddChartHandler(m_chart, 200, &mask, maskHandler, "mask"), 0);
@@ -375,7 +375,7 @@ TEST_F(ChartPresentationTest, TheMaskOfTheHandlerBeforeSuppressesWordsAndKinds) 
 }
 
 TEST_F(ChartPresentationTest, GroupsDecideWhatIsDrawn) {
-  ChFeature* wreck = feature(kWreck, nodeRef(100, 100));
+  ChFeature* wreck = feature(kUnknownClass, nodeRef(100, 100));
   present();
   const int group = presentation().items[0].groupAndMarks & PRES_ITEM_GROUP_MASK;
   ASSERT_GT(group, 0);
@@ -391,7 +391,7 @@ TEST_F(ChartPresentationTest, GroupsDecideWhatIsDrawn) {
 }
 
 TEST_F(ChartPresentationTest, HandlersAndEditions) {
-  feature(kWreck, nodeRef(100, 100));
+  feature(kUnknownClass, nodeRef(100, 100));
   ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, m_library), DRAW_OK);
   ViewChartPresentation& built = presentation();
   EXPECT_EQ(built.itemCount, 0);  // no handler: nothing built

@@ -1,0 +1,171 @@
+// The sample region imported as a user imports it and exported with the
+// program's graphic library and rules: a package without errors that
+// Info-ZIP accepts, whose cells all load in the map reader, whose address
+// search finds the residential streets, and that the quality checker passes
+// with only the errors this input cannot avoid.
+
+#include <gtest/gtest.h>
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "export/export_state.h"
+#include "export/export_steps.h"
+#include "export/qnm_export.h"
+#include "formats/registry/load_library.h"
+#include "import/conv/attr_values.h"
+#include "import/conv/attr_text.h"
+#include "import/conv/conv_text.h"
+#include "import/osm/osm_load.h"
+#include "kwlib/workbench/cell/data_cell.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
+#include "tests/common/program_run.h"
+#include "tests/common/test_paths.h"
+#include "tests/export/kit/export_kit.h"
+#include "tests/export/runtime/runtime_test_files.h"
+#include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/export/search_package_kit.h"
+#include "tests/import/common/sample_data.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace wb = kwlib::workbench;
+
+constexpr std::uint32_t kBatchFlags = 0x5013;
+constexpr int kGridInfRouter = 32;
+constexpr std::uint32_t kUtf8CodePage = 65001;
+
+
+// The "Error!" lines of a quality report (UTF-16 little-endian with a
+// byte-order mark, or plain bytes), without their line ends.
+std::vector<std::string> errorLines(const std::string& bytes) {
+  std::string text;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
+      const unsigned unit = static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8;
+      text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+  } else {
+    text = bytes;
+  }
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    line.erase(0, line.find_first_not_of('\t'));
+    if (line.find("Error!") != std::string::npos) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+class QnmExportRealData : public export_kit::ExportKit {
+ protected:
+  void SetUp() override {
+    ExportKit::SetUp();
+    previous = SetExportSteps(BuiltExportSteps());
+    folder = runtime_test::scratchFolder() / "liechtenstein";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override {
+    SetExportSteps(previous);
+    ExportKit::TearDown();
+  }
+
+  ExportSteps previous;
+  fs::path folder;
+};
+
+TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
+  const auto& osm = import_test::sampleOsm();
+  ASSERT_FALSE(osm.empty());
+  _chart_* chart = nullptr;
+  ASSERT_EQ(LoadOSM(osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  const std::string bin = (kwtest::binaryDir() / "bin").string();
+  char message[DICT_ERROR_TEXT_SIZE] = "";
+  GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
+  ASSERT_NE(library, nullptr) << message;
+  DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
+  ASSERT_NE(rules, nullptr) << message;
+  const std::string package = (folder / "liechtenstein.qnm").string();
+  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, kGridInfRouter,
+                             kBatchFlags);
+  Dict_FreeTree(rules);
+  GraphDict_Close(library);
+  ASSERT_EQ(result, 1) << ::testing::PrintToString(m_record.lines);
+  for (const std::string& line : m_record.lines) EXPECT_NE(line.rfind("*** ", 0), 0u) << line;
+  EXPECT_EQ(std::system(("unzip -tqq '" + package + "' >/dev/null 2>&1").c_str()), 0);
+
+  // Every cell member loads in the map reader and holds objects.
+  std::set<std::string> members;
+  for (const auto& m : zipmembers::readArchive(package)) members.insert(m.name);
+  for (const char* name : {"Catalog", "InfRouter.qnm", "Router.ndx", "liechtenstein.ist",
+                           "liechtenstein.tnm", "liechtenstein.nxi", "liechtenstein.nch"})
+    EXPECT_TRUE(members.count(name)) << name;
+  wb::QnmMap map;
+  ASSERT_EQ(map.Open(package.c_str(), nullptr, nullptr), 1);
+  int cells = 0;
+  for (const std::string& name : members) {
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".qnm") != 0) continue;
+    wb::KwDataCell* cell = nullptr;
+    EXPECT_GE(map.CellCache().GetCell(name.c_str(), &cell), 0) << name;
+    if (dynamic_cast<wb::CDataCell*>(cell) != nullptr) ++cells;
+  }
+  EXPECT_GT(cells, 20);
+
+  // The residential streets of the extract are found by their names.
+  std::string ist;
+  for (const auto& m : zipmembers::readArchive(package))
+    if (m.name == "liechtenstein.ist") ist = m.content;
+  searchkit::LoadedSearch search(ist);
+  ASSERT_TRUE(search.loaded);
+  std::ifstream streets(kwtest::testDataDir() / "qc" / "liechtenstein-residential-streets.txt");
+  int names = 0, missing = 0;
+  std::string firstMissing;
+  for (std::string name; std::getline(streets, name);) {
+    if (name.empty()) continue;
+    ++names;
+    const std::u16string wanted = ConvTextToUtf16(name, kUtf8CodePage);
+    bool found = false;
+    for (const std::u16string& hit : search.names(wanted)) found = found || hit.find(wanted) != std::u16string::npos;
+    if (!found && missing++ == 0) firstMissing = name;
+  }
+  EXPECT_GT(names, 400);
+  EXPECT_EQ(missing, 0) << "e.g. " << firstMissing;
+
+  // The quality checker passes; its errors are the expected ones.
+  const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
+  EXPECT_EQ(check.exitCode, 0) << check.output;
+  std::vector<std::string> reported;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".txt" || entry.path().extension() == ".log") {
+      for (std::string& line : errorLines(runtime_test::readFile(entry.path().string()))) reported.push_back(line);
+    }
+  }
+  std::vector<std::string> expected;
+  std::ifstream list(kwtest::testDataDir() / "qc" / "liechtenstein-expected-errors.txt");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && line[0] != '#') expected.push_back(line.substr(0, line.find(" ## ")));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_FALSE(reported.empty()) << "the report was read";
+  for (const std::string& line : reported) {
+    const bool known = std::any_of(expected.begin(), expected.end(),
+                                   [&](const std::string& pattern) { return fnmatch(pattern.c_str(), line.c_str(), 0) == 0; });
+    EXPECT_TRUE(known) << "unexpected: " << line;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The object search conversion to version 13: a version 10 search built
+// here, converted with a resource catalogue built here, and loaded back by
+// the search data loader of the packed layout.
+
+#include "maptool/poi/poi_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+#include "kwlib/maptool/kwlib.h"
+#include "kwlib/resources/res_catalog.h"
+#include "kwlib/text/letter_tables.h"
+#include "maptool/search/search_data.h"
+#include "platform/bytes/byte_io.h"
+#include "tests/kwlib/test_support.h"
+#include "tests/kwlib/xml/xml_test_support.h"
+#include "tests/kwlib/zip_fixture.h"
+
+namespace {
+
+using platform::bytes::loadU16le;
+using platform::bytes::loadU32le;
+using Poi = std::tuple<std::u16string, std::int32_t, std::int32_t, std::uint16_t>;  // name, lat, lon, category
+
+constexpr std::int32_t kDegree = 11930464;
+
+// The catalogue: a "GeneralPOI" dictionary and the group E, É.
+class ConvertFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LetterTables_Init();
+    const std::u16string catalog =
+        u"<Catalog DayColorBkg=\"0x1\" NightColorBkg=\"0x2\">\r\n"
+        u"  <dictionary Topic=\"GeneralPOI\" FileName=\"poi.xml\"/>\r\n  <search_big_towns Town1=\"A\"/>\r\n"
+        u"</Catalog>\r\n";
+    const std::u16string languages =
+        u"<ResLanguages>\r\n  <base_letters Symb=\"ABC\"/>\r\n  <skip_letters Symb=\"-\"/>\r\n"
+        u"  <eq_letters Symb=\"E\u00C9\"/>\r\n</ResLanguages>\r\n";
+    const std::u16string poi =
+        u"<XML><objects>\r\n<category code=\"1\" flags=\"0b0\"><obj code=\"10\" flags=\"0b0\"/></category>\r\n"
+        u"</objects></XML>\r\n";
+    ASSERT_TRUE(kwtest::makeZip(path("Resources.rsr"), {{"ResCatalog.xml", kwtest::utf16File(catalog)},
+                                                        {"ResLanguages.xml", kwtest::utf16File(languages)},
+                                                        {"poi.xml", kwtest::utf16File(poi)}}));
+    std::filesystem::create_directories(folder.path() / "res");
+    kwlib::resources::ResCatalog_Init(&resources);
+    ASSERT_TRUE(kwlib::resources::ResCatalog_Load(&resources, path("Resources.rsr").c_str(), path("res").c_str()));
+  }
+  void TearDown() override {
+    kwlib::resources::ResCatalog_Free(&resources);
+    LetterTables_Free();
+  }
+  std::string path(const std::string& name) const { return (folder.path() / name).string(); }
+
+  // A version 10 search of the POIs, one category per distinct category.
+  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi") {
+    PoiSearchBuilder builder;
+    PoiSearch_Reset(&builder);
+    EXPECT_EQ(PoiSearch_AddCategory(u"Food", &builder), 0);
+    EXPECT_EQ(PoiSearch_AddCategory(u"Fuel", &builder), 1);
+    for (const auto& [text, latitude, longitude, category] : pois)
+      EXPECT_TRUE(PoiSearch_AddPoi(&builder, category, 18000, text, latitude, longitude));
+    EXPECT_TRUE(PoiSearch_Write(path(name).c_str(), &builder));
+    return path(name);
+  }
+
+  bool convert(const std::string& from, const std::string& to) {
+    PoiSearchBuilder builder;
+    return ConvertPoiSearch(from.c_str(), &builder, to.c_str(), &resources, folder.path().string().c_str(), 7, 0x1234);
+  }
+
+  kwtest::TempFolder folder;
+  kwlib::resources::ResCatalog resources;
+};
+
+// The loaded search's POIs, walked cell block by cell block.
+std::vector<Poi> loadedPois(SearchData* data) {
+  std::vector<Poi> pois;
+  const auto* records = static_cast<const std::uint8_t*>(data->records.items);
+  for (std::uint32_t at = 0; at + 4 <= data->records.count;) {
+    const std::uint32_t block = loadU32le(records + at);
+    std::uint32_t offset = at + 4;
+    at += 4 + block;
+    while (offset + 12 <= at) {
+      const std::uint8_t* r = records + offset;
+      pois.emplace_back(SearchData_RecordName(data, offset), static_cast<std::int32_t>(loadU32le(r)),
+                        static_cast<std::int32_t>(loadU32le(r + 4)), loadU16le(r + 14));
+      offset += loadU16le(r + 8);
+    }
+  }
+  std::sort(pois.begin(), pois.end());
+  return pois;
+}
+
+bool loadConverted(const std::string& path, SearchData* data) {
+  auto* stream = new KwStreamBinFile;
+  stream->SetPath(path.c_str(), false);
+  if (!stream->OpenRead()) {
+    delete stream;
+    return false;
+  }
+  return SearchData_Load(0, data, stream, kSearchKindObject, 0, true);
+}
+
+TEST_F(ConvertFixture, TheConvertedSearchLoadsWithEveryPoiNameAndCategory) {
+  std::vector<Poi> pois = {{u"Cafe Central", 55 * kDegree, 37 * kDegree, 0},
+                           {u"Fuel-Stop North", 56 * kDegree, 38 * kDegree, 1},
+                           {u"Bistro", 55 * kDegree + 1000, 37 * kDegree + 1000, 0},
+                           {u"Tankstelle", 55 * kDegree + 5000, 38 * kDegree - 7, 1}};
+  const std::string from = source(pois);
+  const std::string to = path("x13.poi");
+  ASSERT_TRUE(convert(from, to));
+  SearchData data;
+  SearchData_Init(&data);
+  ASSERT_TRUE(loadConverted(to, &data));
+  EXPECT_EQ(data.header.version, 13);
+  EXPECT_EQ(data.header.language, 7);
+  EXPECT_EQ(data.header.hourStamp, 0x1234);
+  EXPECT_EQ(data.header.columns, 40) << "the source's grid below 10000 words";
+  std::sort(pois.begin(), pois.end());
+  EXPECT_EQ(loadedPois(&data), pois);
+  for (int t = 0; t < 8; ++t) {
+    if (data.header.objectTables[t].count == 0) continue;
+    EXPECT_EQ(data.header.objectTables[t].itemSize, 14u) << t;
+  }
+  EXPECT_EQ(data.header.objectTables[4].count, 0u) << "no substituted letter: one set";
+  ASSERT_TRUE(SearchData_LoadObjectTables(&data));
+  EXPECT_EQ(data.objectTables[0].size(), 14u * 7) << "every word of every name";
+  EXPECT_EQ(data.objectTables[3].size(), 14u * 4) << "one category value a POI";
+  EXPECT_TRUE(data.objectTables[1].empty());
+  SearchData_Destroy(&data);
+  // The letter file of the output's map name lists the alphabet.
+  const std::string letters = kwtest::readFile(folder.path() / "x13.lett");
+  EXPECT_EQ(letters.substr(0, 2), "\xFF\xFE");
+  EXPECT_NE(letters.find(std::string("T\0", 2)), std::string::npos);
+
+  EXPECT_FALSE(convert(to, path("again.poi"))) << "version 13 is not converted again";
+}
+
+TEST_F(ConvertFixture, ASubstitutedLetterAddsTheSecondTableSet) {
+  const std::string from = source({{u"Caf\u00C9 Sud", 55 * kDegree, 37 * kDegree, 0}});
+  const std::string to = path("s13.poi");
+  ASSERT_TRUE(convert(from, to));
+  SearchData data;
+  SearchData_Init(&data);
+  ASSERT_TRUE(loadConverted(to, &data));
+  EXPECT_GT(data.header.objectTables[4].count, 0u);
+  EXPECT_GT(data.header.objectTables[7].count, 0u);
+  EXPECT_EQ(std::get<0>(loadedPois(&data).at(0)), u"Caf\u00C9 Sud");
+  SearchData_Destroy(&data);
+}
+
+TEST_F(ConvertFixture, ManyWordsGiveTheFineGrid) {
+  std::vector<Poi> pois;
+  for (int i = 0; i < 10001; ++i) pois.emplace_back(u"P" + std::u16string(1, char16_t(u'a' + i % 26)), 55 * kDegree + i * 97, 37 * kDegree + (i % 100) * 3001, 0);
+  const std::string from = source(pois);
+  ASSERT_TRUE(convert(from, path("f13.poi")));
+  SearchData data;
+  SearchData_Init(&data);
+  ASSERT_TRUE(loadConverted(path("f13.poi"), &data));
+  EXPECT_EQ(data.header.columns, 128);
+  EXPECT_EQ(data.header.rows, 128);
+  EXPECT_EQ(loadedPois(&data).size(), 10001u);
+  SearchData_Destroy(&data);
+}
+
+TEST_F(ConvertFixture, BrokenSourcesAreRefused) {
+  const std::string from = source({{u"Cafe", 55 * kDegree, 37 * kDegree, 0}, {u"Bar", 56 * kDegree, 38 * kDegree, 0}});
+  std::string bytes = kwtest::readFile(from);
+  // The rectangle's south moved above the first POI.
+  std::string moved = bytes;
+  platform::bytes::storeF64le(moved.data() + 32, 55.5);
+  folder.write("moved.poi", moved);
+  EXPECT_FALSE(convert(path("moved.poi"), path("m13.poi"))) << "a record outside the rectangle";
+  std::string huge = bytes;
+  platform::bytes::storeU16le(huge.data() + 64, 65535);
+  platform::bytes::storeU16le(huge.data() + 66, 65535);
+  folder.write("huge.poi", huge);
+  EXPECT_FALSE(convert(path("huge.poi"), path("h13.poi"))) << "a grid beyond 16-bit cell numbers";
+  for (std::size_t cut : {std::size_t(0), std::size_t(100), bytes.size() / 2, bytes.size() - 1}) {
+    folder.write("cut.poi", bytes.substr(0, cut));
+    EXPECT_FALSE(convert(path("cut.poi"), path("c13.poi"))) << cut;
+  }
+  kwlib::resources::ResCatalog empty;
+  kwlib::resources::ResCatalog_Init(&empty);
+  PoiSearchBuilder builder;
+  EXPECT_FALSE(ConvertPoiSearch(from.c_str(), &builder, path("n13.poi").c_str(), &empty, nullptr, 0, 0))
+      << "no POI dictionary";
+  kwlib::resources::ResCatalog_Free(&empty);
+}
+
+}  // namespace
