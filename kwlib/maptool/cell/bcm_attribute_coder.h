@@ -46,4 +46,32 @@ std::optional<std::uint32_t> codeAttributesPool(const AttributeSource& source, s
                                                 const AttributeCoderOptions& options, ScaleRange& scales,
                                                 std::vector<std::uint8_t>& stream, std::span<std::uint8_t> textPool);
 
+// The inline-mode coder of the alternative builders: as the pool mode, but
+// its filter also keeps code 102; texts (source type 8) are coded inline as
+// type 15: the text cut before its first "(" (and a blank just before it),
+// each character as its index in the cell's alphabet plus 1, then a 0 byte —
+// written when writeText is set or the filter is off; a character missing
+// from the alphabet, or one whose index plus 1 does not fit a byte, fails
+// the object. No road-class change and no slash cut; instead, with the
+// filter on, road set 1 and a region map, an object whose road class has
+// the low byte 10 and that has code 133 takes the map's largest scale as
+// its 133 value. With a name table, the type byte and the coded text also
+// go to the name bytes and the object's (byte count, offset).
+struct InlineCoderOptions {
+  bool filter = false;
+  bool writeText = false;
+  std::uint32_t overviewRoadSet = 1;
+  bool regionMap = false;
+  std::uint32_t mapLargestScale = 0;
+};
+struct InlineName {
+  std::uint32_t bytes = 0;
+  std::uint32_t offset = 0;
+};
+std::optional<std::uint32_t> codeAttributesInline(const AttributeSource& source, std::uint16_t classCode,
+                                                  std::span<const std::uint8_t> entries, std::uint32_t count,
+                                                  const InlineCoderOptions& options, std::span<const char16_t> alphabet,
+                                                  ScaleRange& scales, std::vector<std::uint8_t>& stream,
+                                                  std::vector<std::uint8_t>* nameBytes, InlineName* name);
+
 }  // namespace kwlib::maptool::bcm

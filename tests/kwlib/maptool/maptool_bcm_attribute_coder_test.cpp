@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,104 @@ TEST_F(BcmAttributeCoder, ObjectsThatCannotBeCodedFail) {
   for (int i = 0; i < 256; ++i) many.add(1, 1, 1);
   EXPECT_FALSE(bcm::codeAttributesPool(source, 1, many.bytes, many.count, {}, scales, stream, pool).has_value());
   EXPECT_EQ(stream.size(), before);
+}
+
+}  // namespace
+
+namespace {
+
+class BcmInlineCoder : public BcmAttributeCoder {
+ protected:
+  BcmInlineCoder() {
+    wide = std::u16string(u"Main street (old)\0Zed\0", 22);
+    source = {numbers, wide, strings};
+    inlineAlphabet = {u' ', u'(', u')', u'M', u'a', u'd', u'e', u'i', u'l', u'n', u'o', u'r', u's', u't'};
+    alphabet.clear();
+    for (char16_t c : inlineAlphabet) {
+      alphabet.push_back(static_cast<std::uint8_t>(c));
+      alphabet.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+  }
+  std::vector<kwlib::cell::AttributeItem> decodeInline(std::uint32_t offset) {
+    records::TableBytes streamTable{stream.data(), static_cast<std::uint32_t>(stream.size()), 1};
+    records::TextTables texts{{alphabet.data(), static_cast<std::uint32_t>(alphabet.size() / 2), 2}, {}};
+    std::vector<kwlib::cell::AttributeItem> items;
+    std::vector<char16_t> work;
+    std::uint32_t count = 0;
+    std::uint16_t classCode = 0;
+    records::AttributeRules rules;
+    rules.typeFifteen = true;
+    EXPECT_TRUE(records::decodeAttributes(streamTable, offset, texts, rules, &classCode, &count, &items, work));
+    decodedTexts.clear();
+    for (const auto& item : items) decodedTexts.push_back(item.text ? std::u16string(item.text) : u"");
+    return items;
+  }
+  std::vector<char16_t> inlineAlphabet;
+};
+
+TEST_F(BcmInlineCoder, TextsAreCodedInlineWithoutTheirBracketedSuffix) {
+  Entries e;
+  e.add(102, 8, 0).add(17508, 1, 19);
+  std::vector<std::uint8_t> names{0x55};
+  bcm::InlineName name;
+  const auto offset =
+      bcm::codeAttributesInline(source, 4, e.bytes, e.count, {}, inlineAlphabet, scales, stream, &names, &name);
+  ASSERT_TRUE(offset.has_value());
+  const auto items = decodeInline(*offset);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(decodedTexts[0], u"Main street");
+  EXPECT_EQ(items[1].integer, 19);  // no road-class change in this mode
+  EXPECT_EQ(name.offset, 1u);
+  EXPECT_EQ(name.bytes, 1u + 11u + 1u);  // type byte, the characters, the end byte
+  EXPECT_EQ(names[1], 15);
+}
+
+TEST_F(BcmInlineCoder, FilterWriteTextAndTheRegionMapRule) {
+  Entries e;
+  e.add(102, 8, 0).add(17508, 1, 10).add(133, 0xFA, 300000).add(7, 1, 1);
+  bcm::InlineCoderOptions options;
+  options.filter = true;
+  options.regionMap = true;
+  options.mapLargestScale = 2000000;
+  auto offset = bcm::codeAttributesInline(source, 4, e.bytes, e.count, options, inlineAlphabet, scales, stream, nullptr,
+                                          nullptr);
+  ASSERT_TRUE(offset.has_value());
+  auto items = decodeInline(*offset);
+  ASSERT_EQ(items.size(), 2u);  // the text is not written, code 7 not kept
+  EXPECT_EQ(items[1].code, 133);
+  EXPECT_EQ(items[1].integer, 2000000);
+  EXPECT_EQ(scales.largest, 2000000u);
+  options.writeText = true;
+  options.overviewRoadSet = 2;
+  offset = bcm::codeAttributesInline(source, 4, e.bytes, e.count, options, inlineAlphabet, scales, stream, nullptr,
+                                     nullptr);
+  ASSERT_TRUE(offset.has_value());
+  items = decodeInline(*offset);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[2].integer, 300000);  // road set 2: kept as it is
+}
+
+TEST_F(BcmInlineCoder, CharactersOutsideTheAlphabetOrAByteFailNeverWrap) {
+  Entries missing;
+  missing.add(102, 8, 18);  // "Zed": no Z in the alphabet
+  EXPECT_FALSE(bcm::codeAttributesInline(source, 4, missing.bytes, missing.count, {}, inlineAlphabet, scales, stream,
+                                         nullptr, nullptr)
+                   .has_value());
+  // A character at alphabet index 255 would code as 256: refused, never 0.
+  std::vector<char16_t> large;
+  for (int i = 0; i < 300; ++i) large.push_back(static_cast<char16_t>(0x1000 + i));
+  const std::u16string highText(u"\x10FF\0", 2);
+  const bcm::AttributeSource highSource{numbers, highText, strings};
+  Entries high;
+  high.add(102, 8, 0);
+  EXPECT_FALSE(bcm::codeAttributesInline(highSource, 4, high.bytes, high.count, {}, large, scales, stream, nullptr,
+                                         nullptr)
+                   .has_value());
+  const std::u16string lowText(u"\x10FE\0", 2);  // index 254: codes as 255
+  const bcm::AttributeSource lowSource{numbers, lowText, strings};
+  EXPECT_TRUE(bcm::codeAttributesInline(lowSource, 4, high.bytes, high.count, {}, large, scales, stream, nullptr,
+                                        nullptr)
+                  .has_value());
 }
 
 }  // namespace
