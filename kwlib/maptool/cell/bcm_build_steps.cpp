@@ -81,6 +81,29 @@ std::uint32_t bandOf(std::int64_t y, std::int64_t cellY0, std::int64_t cellY1, s
   return std::min<std::uint32_t>(bands - 1, static_cast<std::uint32_t>(std::min(band, double(bands))));
 }
 
+BandRange bandRange(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1,
+                    std::uint32_t bands) {
+  if (kind != 1 && kind != 2 && kind != 4 && kind != 10 && kind != 12) return {};
+  return {bandOf(box[1], cellY0, cellY1, bands), bandOf(box[3], cellY0, cellY1, bands), box[0]};
+}
+
+BandRange bandRange256(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1) {
+  if (kind != 1 && kind != 2 && kind != 4) return {};
+  return {bandOf(box[1], cellY0, cellY1, 256), bandOf(box[3], cellY0, cellY1, 256), box[0]};
+}
+
+std::vector<std::uint32_t> bandOrder(std::span<const BandRange> ranges) {
+  std::vector<std::uint32_t> order(ranges.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const BandRange &ra = ranges[a], &rb = ranges[b];
+    if (ra.first != rb.first) return ra.first < rb.first;
+    if (ra.last != rb.last) return ra.last < rb.last;
+    return ra.x0 < rb.x0;
+  });
+  return order;
+}
+
 std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint32_t bands) {
   const std::size_t width = std::size_t(bands) + 1;
   std::vector<std::int32_t> rows(width * bands, -1);

@@ -61,6 +61,16 @@ struct BandRange {
   std::uint32_t last = 0;
   std::int32_t x0 = 0;
 };
+// An object's band range from its box (x0, y0, x1, y1): kinds 1, 2, 4, 10
+// and 12 take their box; other kinds bands 0 and 0 and x0 0. The 256-band
+// form knows kinds 1, 2 and 4 only.
+BandRange bandRange(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1,
+                    std::uint32_t bands);
+BandRange bandRange256(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1);
+// The objects' order by (first band, last band, x0), ascending and stable:
+// the old index of each new position.
+std::vector<std::uint32_t> bandOrder(std::span<const BandRange> ranges);
+
 // The grid rows over objects sorted by (first, last, x0): per band a row of
 // bands + 1 values, -1 at first; value 0 the index of the row's first
 // object, value k the count of the row's objects that end before band k

@@ -113,6 +113,23 @@ TEST(BcmBuildSteps, BandsAndGridRowsOfRunningSums) {
   EXPECT_EQ(y, 15);
 }
 
+TEST(BcmBuildSteps, BandRangesByKindAndTheirOrder) {
+  const std::int32_t box[4] = {70, 100, 90, 350};
+  const bcm::BandRange line = bcm::bandRange(2, box, 0, 400, 40);
+  EXPECT_EQ(line.first, 10u);
+  EXPECT_EQ(line.last, 35u);
+  EXPECT_EQ(line.x0, 70);
+  const bcm::BandRange group = bcm::bandRange(9, box, 0, 400, 40);  // kind 9 has no range
+  EXPECT_EQ(group.first + group.last, 0u);
+  EXPECT_EQ(group.x0, 0);
+  EXPECT_EQ(bcm::bandRange256(4, box, 0, 400).last, 224u);
+  EXPECT_EQ(bcm::bandRange256(10, box, 0, 400).last, 0u);  // inline kinds only in the 40-band form
+  EXPECT_EQ(bcm::bandRange(10, box, 0, 400, 40).last, 35u);
+
+  const std::vector<bcm::BandRange> ranges = {{3, 5, 9}, {0, 2, 4}, {3, 4, 1}, {0, 2, 1}, {3, 5, 9}};
+  EXPECT_EQ(bcm::bandOrder(ranges), (std::vector<std::uint32_t>{3, 1, 2, 0, 4}));
+}
+
 TEST(BcmBuildSteps, ThresholdsTextsAndOverviewRules) {
   EXPECT_EQ(bcm::boxThreshold(500000), 2u);
   EXPECT_EQ(bcm::boxThreshold(500001), 20u);
