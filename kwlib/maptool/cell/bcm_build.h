@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/data_cell.h"
 
@@ -55,6 +56,7 @@ struct BcmBuildContext {
   std::vector<std::uint32_t> reorder;           // old object index -> new, after the grid sort
   std::vector<std::uint32_t> nameTable;         // per source object: byte count, offset
   std::vector<std::uint8_t> nameBytes;
+  bcm::ScaleRange scales;  // of the objects coded so far
 
   // The tables under construction (points as entries of 4 or 6 bytes).
   std::vector<std::uint8_t> objects, parts, lines, points, geometry, attributes, lineExtras, textPool;
@@ -96,17 +98,9 @@ bool BcmBuild_CompanionIndex(BcmBuildContext& build, std::int32_t overviewScaleR
 std::int64_t BcmBuild_CodeAttributesInline(BcmBuildContext& build, bool writeText, bool filter, std::uint32_t source,
                                            const QnmMap* map, bool useNameTable);
 bool BcmBuild_Grid256(BcmBuildContext& build);
-struct BcmBandRange {
-  std::uint32_t first = 0, last = 0;
-  std::int32_t x0 = 0;
-};
-BcmBandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands);
-BcmBandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object);
+bcm::BandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands);
+bcm::BandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object);
 std::uint32_t BcmBuild_ObjectPointCount(BcmBuildContext& build, std::uint32_t source);
-// The count code: width 1 or 2; the rewrite keeps the width chosen before.
-std::uint32_t BcmBuild_PutCount(std::vector<std::uint8_t>& out, std::uint32_t value);
-void BcmBuild_RewriteCount(std::uint8_t* place, std::uint32_t width, std::uint32_t value);
-CellPoint Bcm_BoxCentre(const CellBox& box);
 
 // --- The passes -----------------------------------------------------------------
 struct BcmBuildRequest {

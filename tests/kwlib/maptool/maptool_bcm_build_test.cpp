@@ -12,6 +12,7 @@
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/cell/bcm_records.h"
 #include "kwlib/maptool/cell/bcm_build.h"
+#include "kwlib/maptool/cell/bcm_coding.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -202,10 +203,10 @@ TEST(MapToolBcmBuild, CountCode) {
   };
   for (const Case& c : {Case{100, {0xC8}}, Case{200, {0x91, 0x01}}, Case{127, {0xFE}}, Case{128, {0x01, 0x01}}}) {
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(mt::BcmBuild_PutCount(out, c.value), c.bytes.size());
+    EXPECT_TRUE(mt::bcm::putCountCode(out, c.value));
     EXPECT_EQ(out, c.bytes) << c.value;
     std::vector<std::uint8_t> place(c.bytes.size(), 0);
-    mt::BcmBuild_RewriteCount(place.data(), static_cast<std::uint32_t>(place.size()), c.value);
+    EXPECT_TRUE(mt::bcm::rewriteCount(place.data(), static_cast<std::uint32_t>(place.size()), c.value));
     EXPECT_EQ(place, c.bytes);
   }
 }
