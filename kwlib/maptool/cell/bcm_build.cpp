@@ -809,4 +809,30 @@ bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCel
   return BuildFromPlain(build, buildRequest);
 }
 
+CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32_t* lastError) {
+  return [settings, lastError](const char* name, const cArray& cellData, cArray* bcmCell, std::uint32_t* parameter) {
+    if (!name || !cellData.items || cellData.count == 0) return false;
+    BcmConvertRequest request = settings;
+    request.cellName = name;
+    request.load.name = name;
+    request.bytes = {static_cast<const std::uint8_t*>(cellData.items), cellData.count};
+    CDataCell plain;
+    CDataCellBcm cell;
+    BcmBuildContext build;
+    const bool converted = ConvertFromQnm(request, plain, cell, build);
+    if (lastError) *lastError = plain.LastError();
+    if (!converted) return false;
+    std::string bcmName = name;
+    const std::size_t dot = bcmName.rfind('.');
+    bcmName = (dot == std::string::npos ? bcmName : bcmName.substr(0, dot)) + ".bcm";
+    std::uint8_t key[cell::bcm::kKeySize];
+    CDataCellBcm::MemberKey(bcmName.c_str(), key);
+    if (!cell.WriteCell(false, bcmCell, static_cast<std::uint16_t>(settings.map ? settings.map->Field(kFieldVersion) : 0),
+                        static_cast<std::uint16_t>(settings.map ? settings.map->Field(kFieldSubversion) : 0), key))
+      return false;
+    if (parameter) *parameter = cell.params().flags;
+    return true;
+  };
+}
+
 }  // namespace kwlib::maptool

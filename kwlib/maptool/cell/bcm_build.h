@@ -17,6 +17,7 @@
 #include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/data_cell.h"
+#include "kwlib/maptool/map/container_writer.h"
 
 namespace kwlib::maptool {
 
@@ -130,5 +131,12 @@ struct BcmConvertRequest {
 // Loads the plain cell (kept in the context) and runs the main pass. A failed
 // load leaves the plain cell's error (LastError) for the caller's message.
 bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCellBcm& cell, BcmBuildContext& build);
+
+// The cell converter of the container writer: each map cell's bytes
+// converted with the request's settings (name and bytes taken per cell) and
+// written as a coded cell image keyed by its ".bcm" name; the parameter is
+// the converted cell's flags word. A failed conversion leaves the plain
+// cell's error in *lastError when given.
+CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32_t* lastError = nullptr);
 
 }  // namespace kwlib::maptool

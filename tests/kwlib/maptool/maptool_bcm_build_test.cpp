@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,14 @@
 #include "kwlib/maptool/cell/bcm_build.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
 #include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/files/time_stamps.h"
+#include "kwlib/workbench/cell/coded_cell.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "platform/win/codepage.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
+#include "tests/kwlib/zip_fixture.h"
 
 namespace {
 
@@ -501,6 +507,89 @@ TEST(MapToolBcmBuild, AlternativePathAndUndefinedMapFailCleanly) {
   convert.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   EXPECT_FALSE(mt::ConvertFromQnm(convert, plain, cell, build));
   EXPECT_EQ(plain.LastError(), mt::kCellErrorMapType);
+}
+
+}  // namespace
+
+namespace {
+
+// A kit map's cell converted while its container is written: the workbench
+// opens the container, and its coded-cell reader sees the objects the map
+// tool's reader sees.
+TEST(MapToolBcmBuild, ContainerCellsReadAlikeInBothPrograms) {
+  kwlib::setClockForTesting([] { return std::time_t(1700000000); });
+  KitCell kit = emptyCell(50000);
+  kit.texts = std::u16string(u"Elm road\0", 9);
+  kit.nodes = {{1001, 2003}};
+  kit.edges = {edgeOf({{10, 21}, {2001, 3005}, {4003, 4007}}), edgeOf({{4003, 4007}, {9001, 9001}})};
+  kit.lines = {{{1u << 8, 2u << 8}, false}};
+  kit.features = {{1652, 0, {{133, 6, 700000}, {20, 8, 0}}}, {10, 0, {{132, 6, 3}}}};
+  kit.references = {{1, 1u << 8 | 4}, {2, 1u << 8 | 1}};
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.line("#title:x").line("#scamax:1000000").extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("a.qnm", 56, 37, 55, 38);
+  const std::string qnm = (folder.path() / "Kit.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(qnm, {{"Catalog", text.text()}, {"a.qnm", kit.bytes()}}));
+
+  mt::QnmMap map;
+  ASSERT_TRUE(map.Open(qnm.c_str(), nullptr, nullptr, nullptr));
+  mt::BcmConvertRequest settings;
+  settings.map = &map;
+  settings.load.net = false;
+  mt::ContainerWriteOptions options;
+  options.convertCell = mt::MakeBcmCellConverter(settings);
+  cStdFile file;
+  cStdFile_Init(&file);
+  ASSERT_TRUE(mt::CreateContainerFile(nullptr, &file, map, false, false));
+  const std::string path = cStdFile_GetPath(&file);
+  bool allCells = false;
+  std::string messages;
+  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+  ASSERT_TRUE(written) << messages;
+  EXPECT_TRUE(allCells);
+  kwlib::setClockForTesting({});
+
+  kwlib::workbench::QnmMap wb;
+  int kind = 0;
+  kwlib::workbench::QnmExtent extent;
+  ASSERT_EQ(wb.Open(path.c_str(), &kind, &extent), 1);
+  const std::string image = (folder.path() / "a.out").string();
+  ASSERT_EQ(wb.ExtractMember("a.bcm", platform::win::utf8ToUtf16(image).c_str()), 1);
+  const std::string bytes = kwtest::readFile(image);
+  const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+  kwlib::workbench::CDataCellBcm wbCell;
+  ASSERT_EQ(wbCell.OpenBytes(span, "a.bcm"), 1);
+  mt::CDataCellBcm mtCell;
+  std::uint8_t key[layout::kKeySize];
+  mt::CDataCellBcm::MemberKey("a.bcm", key);
+  ASSERT_TRUE(mtCell.ParseImage(span.data(), static_cast<std::uint32_t>(span.size()), key, true, false));
+  ASSERT_EQ(wbCell.GetParameters().objectCount, mtCell.params().objectCount);
+  for (std::uint32_t o = 0; o < static_cast<std::uint32_t>(mtCell.params().objectCount); ++o) {
+    CellPoint a, b;
+    const kwlib::cell::CellBox* boxA = nullptr;
+    const kwlib::cell::CellBox* boxB = nullptr;
+    const int kindA = mtCell.GetObjectInfo(o, nullptr, &a, &boxA, nullptr, nullptr);
+    const int kindB = wbCell.GetObjectInfo(o, nullptr, &b, &boxB, nullptr);
+    EXPECT_EQ(kindA != mt::kClassNone, kindB != 0) << o;
+    if (kindA == mt::kClassNone) continue;
+    EXPECT_EQ(a.x, b.x) << o;
+    EXPECT_EQ(a.y, b.y) << o;
+    std::uint16_t classA = 0, classB = 0;
+    std::uint32_t countA = 0, countB = 0;
+    std::vector<kwlib::cell::AttributeItem> items, wbItems;
+    ASSERT_TRUE(mtCell.GetAttributes(o, &classA, &countA, &items, nullptr));
+    EXPECT_GT(wbCell.GetAttributes(o, &classB, &countB, &wbItems), 0);
+    ASSERT_EQ(items.size(), wbItems.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      EXPECT_EQ(items[k].code, wbItems[k].code);
+      EXPECT_EQ(items[k].integer, wbItems[k].integer);
+    }
+    EXPECT_EQ(classA, classB);
+    EXPECT_EQ(countA, countB);
+  }
 }
 
 }  // namespace
