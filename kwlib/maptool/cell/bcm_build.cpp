@@ -6,6 +6,7 @@
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
+#include "kwlib/geometry/thin_polyline.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/text/text.h"
 #include "platform/bytes/byte_io.h"
@@ -569,10 +570,26 @@ bool BuildOverviewList(BcmBuildContext& build, bool roadsOnly, bool skip, std::i
   return true;
 }
 
-bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
-  if (!build.cell || !build.plain) return false;
-  // The inline and part-based builders are not part of the main pass.
-  if (request.alternative) return false;
+// Thins a line's points (reduced) in place with distances of 5 and 20 times
+// the dropped coordinate bits; the number of points kept, ends included.
+std::size_t thinLinePoints(const BcmBuildContext& build, std::vector<CellPoint>& reduced) {
+  const std::int32_t shift = build.cell->params().shift;
+  const std::int64_t dropped = shift > 0 && shift < 31 ? (std::int64_t(1) << shift) - 1 : 0;
+  std::vector<IntPoint> points(reduced.size());
+  for (std::size_t i = 0; i < reduced.size(); ++i) points[i] = {reduced[i].x, reduced[i].y};
+  ThinPolylineParams params;
+  ThinPolyline_Init(&params, static_cast<std::int32_t>((5 * dropped) >> shift),
+                    static_cast<std::int32_t>((20 * dropped) >> shift));
+  const std::int32_t kept = ThinPolyline(&params, points.data(), static_cast<std::int32_t>(points.size()));
+  if (kept < 2 || static_cast<std::size_t>(kept) > reduced.size()) return reduced.size();
+  reduced.resize(static_cast<std::size_t>(kept));
+  for (std::size_t i = 0; i < reduced.size(); ++i) reduced[i] = {points[i].x, points[i].y};
+  return reduced.size();
+}
+
+// What the main pass and the part-based builder share: parameters, the
+// shared point list, the line table (thinned when asked) and the texts.
+bool prepareCellTables(BcmBuildContext& build, bool thin) {
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   cell.Clear();
@@ -670,8 +687,17 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
         line.flags |= shortBox ? (layout::kLineBox | layout::kLineShortBox) : layout::kLineBox;
       }
       putLeBytes(build.geometry, static_cast<std::uint32_t>(last), 3);
+      const std::size_t countAt = build.geometry.size();
       if (!bcm::putCountCode(build.geometry, static_cast<std::uint32_t>(n - 2))) return false;
-      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, n - 2));
+      std::size_t kept = n;
+      if (thin && n > build.options.boxThreshold && !store.edgeHeights(e)) {
+        kept = thinLinePoints(build, reduced);
+        if (!bcm::rewriteCount(build.geometry.data() + countAt,
+                               static_cast<std::uint32_t>(build.geometry.size() - countAt),
+                               static_cast<std::uint32_t>(kept - 2)))
+          return false;
+      }
+      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, kept - 2));
     }
     if (const std::int16_t* heights = store.edgeHeights(e)) {
       const std::size_t at = build.lineExtras.size() / 2;
@@ -700,7 +726,49 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
   } else {
     build.textBuffer.assign(wide.begin(), wide.end());
   }
+  return true;
+}
 
+// Finishes the parameters and hands the tables to the cell.
+void commitCellTables(BcmBuildContext& build) {
+  CDataCellBcm& cell = *build.cell;
+  CellParams& params = cell.params();
+  const std::uint32_t objectCount = static_cast<std::uint32_t>(build.objects.size() / layout::kObjectSize);
+  params.smallestShownScale = static_cast<std::int32_t>(build.scales.smallest);
+  params.largestShownScale = static_cast<std::int32_t>(build.scales.largest);
+  if (params.largestShownScale == 0) params.largestShownScale = -1;
+  if (params.smallestShownScale == -1) params.smallestShownScale = 0;
+  params.overviewScale = -1;
+  params.gridRows = 0;
+  params.objectCount = static_cast<std::int32_t>(objectCount);
+  params.edgeCount = static_cast<std::int32_t>(build.lines.size() / layout::kLineSize);
+  BcmTables& tables = cell.tables();
+  cell.SetPointEntrySize();
+  assignTable(tables.objects, build.objects.data(), build.objects.size());
+  assignTable(tables.parts, build.parts.data(), build.parts.size());
+  assignTable(tables.lines, build.lines.data(), build.lines.size());
+  assignTable(tables.points, build.points.data(), build.points.size());
+  assignTable(tables.geometry, build.geometry.data(), build.geometry.size());
+  assignTable(tables.attributes, build.attributes.data(), build.attributes.size());
+  assignTable(tables.lineExtras, build.lineExtras.data(), build.lineExtras.size());
+  std::vector<std::uint8_t> units;
+  for (char16_t unit : build.alphabet) putLeBytes(units, unit, 2);
+  assignTable(tables.alphabet, units.data(), units.size());
+  units.clear();
+  for (char16_t unit : build.textBuffer) putLeBytes(units, unit, 2);
+  assignTable(tables.textBuffer, units.data(), units.size());
+  assignTable(tables.textPool, build.textPool.data(), build.textPool.size());
+  cell.FinishBuild();
+}
+
+bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
+  if (!build.cell || !build.plain) return false;
+  if (request.alternative)
+    return request.firstFlag && BcmBuild_PartBased(build, request);
+  if (!prepareCellTables(build, false)) return false;
+  CDataCellBcm& cell = *build.cell;
+  const cell::PlainCellStore& store = build.plain->store();
+  const std::uint32_t objectCount = store.objectCount();
   // Objects in the plain order.
   for (std::uint32_t o = 0; o < objectCount; ++o) {
     std::uint8_t bytes[layout::kObjectSize];
@@ -738,32 +806,7 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
     build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
   }
 
-  // Finish the parameters and hand the tables to the cell.
-  params.smallestShownScale = static_cast<std::int32_t>(build.scales.smallest);
-  params.largestShownScale = static_cast<std::int32_t>(build.scales.largest);
-  if (params.largestShownScale == 0) params.largestShownScale = -1;
-  if (params.smallestShownScale == -1) params.smallestShownScale = 0;
-  params.overviewScale = -1;
-  params.gridRows = 0;
-  params.objectCount = static_cast<std::int32_t>(objectCount);
-  params.edgeCount = static_cast<std::int32_t>(build.lines.size() / layout::kLineSize);
-  BcmTables& tables = cell.tables();
-  cell.SetPointEntrySize();
-  assignTable(tables.objects, build.objects.data(), build.objects.size());
-  assignTable(tables.parts, build.parts.data(), build.parts.size());
-  assignTable(tables.lines, build.lines.data(), build.lines.size());
-  assignTable(tables.points, build.points.data(), build.points.size());
-  assignTable(tables.geometry, build.geometry.data(), build.geometry.size());
-  assignTable(tables.attributes, build.attributes.data(), build.attributes.size());
-  assignTable(tables.lineExtras, build.lineExtras.data(), build.lineExtras.size());
-  std::vector<std::uint8_t> units;
-  for (char16_t unit : build.alphabet) putLeBytes(units, unit, 2);
-  assignTable(tables.alphabet, units.data(), units.size());
-  units.clear();
-  for (char16_t unit : build.textBuffer) putLeBytes(units, unit, 2);
-  assignTable(tables.textBuffer, units.data(), units.size());
-  assignTable(tables.textPool, build.textPool.data(), build.textPool.size());
-  cell.FinishBuild();
+  commitCellTables(build);
 
   if (request.firstFlag) {
     if (!BcmBuild_Grid40(build, request.overviewScaleRecord) ||
@@ -806,6 +849,8 @@ bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCel
   buildRequest.slash = request.slash;
   buildRequest.areaFilter = options.mapType == 1 || options.mapType == 3;
   buildRequest.overviewScaleRecord = number(request.largestScale, request.map->Field(6));
+  buildRequest.osm = request.osm;
+  buildRequest.map = request.countsMap;
   return BuildFromPlain(build, buildRequest);
 }
 
@@ -833,6 +878,118 @@ CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32
     if (parameter) *parameter = cell.params().flags;
     return true;
   };
+}
+
+void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
+                        std::uint32_t* row) {
+  std::int32_t cx = 0, cy = 0;
+  bcm::boxCentre(box.x0, box.y0, box.x1, box.y1, &cx, &cy);
+  const auto place = [](std::int32_t c, std::int32_t low, std::int32_t high, std::int32_t n) -> std::uint32_t {
+    if (n <= 0) return 0;
+    const double size = (double(high) - double(low)) / n;
+    const double value = size != 0 ? (double(c) - double(low)) / size : 0.0;
+    if (!(value > 0)) return 0;
+    return static_cast<std::uint32_t>(std::min(value, double(n - 1)));
+  };
+  *column = place(cx, groupGrid[2], groupGrid[4], groupGrid[0]);
+  *row = place(cy, groupGrid[3], groupGrid[5], groupGrid[1]);
+}
+
+int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm) {
+  if (build.options.mapType == 2 && osm) return 1;
+  std::vector<AttributeItem> items;
+  if (!build.plain->GetAttributes(source, nullptr, nullptr, &items, nullptr)) return 0;
+  const std::int64_t r = firstValueOf(items, kCodeRoadClass, -1);
+  if (r < 0) return 0;
+  std::vector<std::int64_t> classes;
+  switch (build.options.overviewRoadSet) {
+    case 1: classes = {10, 16, 19, 20}; break;
+    case 2: classes = {16, 19}; break;
+    case 3: classes = {16}; break;
+    default: classes = {16, 19, 20};
+  }
+  return std::find(classes.begin(), classes.end(), r) != classes.end() ? 1 : 0;
+}
+
+void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, std::int32_t overviewScale,
+                            std::uint32_t* toleranceUnit, std::uint32_t* snappingMask) {
+  std::int32_t a = shift + 6, b = shift + 8;  // type 4
+  if (options.mapType == 1 && static_cast<std::uint32_t>(overviewScale) <= 500000u) {
+    a = shift + 8;
+    b = shift + 7;
+  } else if (options.mapType == 1 || options.mapType == 3) {
+    a = shift + 10;
+    b = shift + 9;
+  } else if (options.mapType == 2) {
+    a = shift + 4;
+    b = shift + 7;
+  }
+  options.overviewGenType = std::min(options.overviewGenType, 3);
+  a = std::clamp(a - options.overviewGenType, 0, 31);
+  b = std::clamp(b - options.overviewGenType, 0, 31);
+  *toleranceUnit = (1u << a) - 1;
+  *snappingMask = (1u << b) - 1;
+}
+
+bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) {
+  // Route cells of an undefined map type, and grouped route cells, are not built.
+  if (build.options.mapType == 0 || (build.plain->store().params().flags & layout::kFlagGrouped)) return false;
+  if (!prepareCellTables(build, !request.areaFilter)) return false;
+  CDataCellBcm& cell = *build.cell;
+  const cell::PlainCellStore& store = build.plain->store();
+  const std::uint32_t objectCount = store.objectCount();
+  build.nameTable.assign(2 * std::size_t(objectCount), 0);
+  build.nameBytes.clear();
+  for (std::uint32_t o = 0; o < objectCount; ++o) {
+    std::uint8_t bytes[layout::kObjectSize];
+    std::fill(std::begin(bytes), std::end(bytes), 0xFF);
+    const cell::ObjectRecord* source = store.object(o);
+    if (!source || source->feature == kVoid) {
+      build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+      continue;
+    }
+    CellPoint centre;
+    const int kind = build.plain->ObjectExists(o)
+                         ? build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr)
+                         : kClassNone;
+    cell::bcm::ObjectRecord record;
+    record.kind = 0;
+    if (kind == kClassPoint) {
+      const CellPoint r = build.reduce(centre);
+      const std::int32_t index = r.x <= kMaxU24 && r.y <= kMaxU24 ? BcmBuild_PointIndex(build, r, true) : -1;
+      if (index < 0) return false;
+      record.kind = layout::kKindPoint;
+      record.count = 1;
+      record.reference = static_cast<std::uint32_t>(index);
+    } else if (kind == kClassLine) {
+      record.kind = layout::kKindLine;
+      if (!BcmBuild_StoreObjectBox(build, o, record) || !BcmBuild_LineParts(build, o, record)) return false;
+    } else if (kind != kClassNone) {
+      return false;  // areas have no place in a route cell
+    }
+    if (build.plain->HasHeights(o)) record.flags |= layout::kObjectHeights;
+    const std::int64_t offset = BcmBuild_CodeAttributesInline(build, false, true, o, request.map, true);
+    if (offset < 0) return false;
+    record.attributes = static_cast<std::uint32_t>(offset);
+    cell::bcm::putObject(bytes, record);
+    build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+  }
+  commitCellTables(build);
+  if (request.map) {
+    catalog::MapTables& values = request.map->tables();
+    if (request.firstLoadValue) {
+      catalog::setValue(values, 30, cell.params().objectCount);
+      catalog::setValue(values, 31, cell.params().edgeCount);
+      catalog::setValue(values, 32, 0);
+    } else {
+      catalog::setValue(values, 123, cell.params().objectCount);
+      catalog::setValue(values, 124, cell.params().edgeCount);
+    }
+  }
+  BcmBuild_Grid256(build);
+  if (!BuildOverviewList(build, request.osm, build.options.levelOfDetail != 0, request.overviewScaleRecord)) return false;
+  cell.FinishBuild();
+  return true;
 }
 
 }  // namespace kwlib::maptool

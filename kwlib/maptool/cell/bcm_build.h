@@ -111,8 +111,26 @@ struct BcmBuildRequest {
   bool slash = false;
   bool areaFilter = false;
   std::int32_t overviewScaleRecord = 0;  // the map's scale value for the overview list
+  bool osm = false;
+  bool firstLoadValue = true;       // the counts go to catalogue values 30 to 32 (else 123, 124)
+  QnmMap* map = nullptr;            // receives the counts of part-based cells
 };
+// The main pass; with the alternative flag and the first conversion flag the
+// part-based builder of route cells instead.
 bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request);
+// Route cells: points and lines only (thinned unless the area filter is on),
+// attributes in the inline form with the name table, the 256-band grid. A
+// map type of 0, an area or a grouped cell fails the build.
+bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request);
+// The group of a box's centre in the cell's group grid (clamped).
+void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
+                        std::uint32_t* row);
+// 1 for an object kept in the simplified road network's overview.
+int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm);
+// The road network's tolerance unit and snapping mask (2^a - 1, 2^b - 1);
+// the generalisation type option is limited to 3 on the way.
+void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, std::int32_t overviewScale,
+                            std::uint32_t* toleranceUnit, std::uint32_t* snappingMask);
 bool BuildOverviewList(BcmBuildContext& build, bool roadsOnly, bool skip, std::int32_t scaleRecord);
 
 struct BcmConvertRequest {
@@ -125,6 +143,7 @@ struct BcmConvertRequest {
   bool secondFlag = false;
   bool slash = false;
   std::int32_t extra = 0;
+  QnmMap* countsMap = nullptr;  // receives the counts of part-based cells
   std::string largestScale, subVersion, overviewRoadSet, overviewGenType, bitsRemove, levelOfDetail, coeff3dNorm;
   bool alternative = false;
 };

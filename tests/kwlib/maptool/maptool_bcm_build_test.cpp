@@ -593,3 +593,125 @@ TEST(MapToolBcmBuild, ContainerCellsReadAlikeInBothPrograms) {
 }
 
 }  // namespace
+
+namespace {
+
+mt::BcmBuildRequest routeRequest(bool areaFilter = false) {
+  mt::BcmBuildRequest request;
+  request.alternative = true;
+  request.firstFlag = true;
+  request.areaFilter = areaFilter;
+  return request;
+}
+
+// Route cells: lines of more points than the box threshold are thinned,
+// none with the area filter; their count code keeps the width first chosen.
+TEST(MapToolBcmBuildRoutes, LinesThinnedAboveTheBoxThreshold) {
+  KitCell kit = emptyCell(100000);
+  const auto straight = [](std::int32_t y, std::uint32_t n) {
+    KitEdge edge;
+    for (std::uint32_t i = 0; i < n; ++i) edge.vertices.push_back({std::int32_t(100 + 8 * i), y});
+    return edge;
+  };
+  kit.edges = {straight(100, 20), straight(200, 21), straight(300, 200)};
+  kit.features = {{1652, 0, {{17508, 6, 16}}}};
+  kit.references = {{1, 1u << 8 | 2}, {1, 2u << 8 | 2}, {1, 3u << 8 | 2}};
+  for (const bool areaFilter : {false, true}) {
+    BuiltCell built;
+    ASSERT_TRUE(built.load(kit, "2", true));
+    built.build.options.boxThreshold = 20;
+    ASSERT_TRUE(mt::BuildFromPlain(built.build, routeRequest(areaFilter)));
+    std::vector<std::uint32_t> counts;
+    for (std::uint32_t line = 1; line <= 3; ++line) {
+      std::uint32_t count = 0;
+      ASSERT_TRUE(built.cell.GetLineGeometry(line, nullptr, &count, nullptr, nullptr));
+      counts.push_back(count);
+    }
+    EXPECT_EQ(counts[0], 20u);
+    if (areaFilter) {
+      EXPECT_EQ(counts[1], 21u);
+      EXPECT_EQ(counts[2], 200u);
+    } else {
+      EXPECT_LT(counts[1], 21u);
+      EXPECT_LT(counts[2], 200u);
+      EXPECT_GE(counts[2], 2u);
+    }
+    // The 256-band grid and the inline attributes of a route cell.
+    EXPECT_TRUE(built.cell.params().flags & layout::kFlag257Rows);
+    EXPECT_EQ(built.cell.tables().grid.count, 256u);
+    EXPECT_EQ(built.cell.params().overviewScale, -1);  // "Ogl=" 1 skips the overview list
+  }
+}
+
+TEST(MapToolBcmBuildRoutes, AreasAndUndefinedMapsFailTheCell) {
+  KitCell kit = emptyCell();
+  kit.edges = {edgeOf({{0, 0}, {10, 0}, {10, 10}, {0, 0}})};
+  kit.lines = {{{1u << 8}, false}};
+  kit.features = {{1, 0, {}}};
+  kit.references = {{1, 1u << 8 | 2}};
+  {
+    BuiltCell built;
+    ASSERT_TRUE(built.load(kit, "0", true));
+    EXPECT_TRUE(mt::BuildFromPlain(built.build, routeRequest()));
+    built.build.options.mapType = 0;
+    EXPECT_FALSE(mt::BuildFromPlain(built.build, routeRequest()));
+  }
+  kit.references.push_back({1, 1u << 8 | 4});
+  kit.areas = {{1u << 8}};
+  kit.references.back().element = 1u << 8 | 8;
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit, "0", true));
+  EXPECT_FALSE(mt::BuildFromPlain(built.build, routeRequest()));
+  mt::BcmBuildRequest inlinePath = routeRequest();
+  inlinePath.firstFlag = false;  // the inline builder
+  EXPECT_FALSE(mt::BuildFromPlain(built.build, inlinePath));
+}
+
+TEST(MapToolBcmBuildRoutes, GroupsOverviewRoadsAndRoadExponents) {
+  const std::int32_t grid[6] = {4, 2, 0, 0, 400, 200};
+  struct GroupCase {
+    kwlib::cell::CellBox box;
+    std::uint32_t column, row;
+  };
+  for (const GroupCase& c : {GroupCase{{0, 0, 10, 10}, 0, 0}, GroupCase{{150, 150, 170, 170}, 1, 1},
+                             GroupCase{{390, 0, 900, 10}, 3, 0}, GroupCase{{-50, -50, -10, -10}, 0, 0}}) {
+    std::uint32_t column = 9, row = 9;
+    mt::BcmBuild_GroupCell(grid, c.box, &column, &row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(row, c.row);
+  }
+
+  KitCell kit = emptyCell();
+  kit.nodes = {{1, 1}, {2, 2}, {3, 3}};
+  kit.features = {{1, 0, {{17508, 6, 10}}}, {1, 0, {{17508, 6, 19}}}, {1, 0, {}}};
+  kit.references = {{1, 1u << 8 | 1}, {2, 2u << 8 | 1}, {3, 3u << 8 | 1}};
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit));
+  struct RoadCase {
+    std::int32_t set;
+    int expected[3];
+  };
+  for (const RoadCase& c : {RoadCase{1, {1, 1, 0}}, RoadCase{2, {0, 1, 0}}, RoadCase{3, {0, 0, 0}}, RoadCase{4, {0, 1, 0}}}) {
+    built.build.options.overviewRoadSet = c.set;
+    for (std::uint32_t o = 1; o <= 3; ++o)
+      EXPECT_EQ(mt::BcmBuild_IsOverviewRoad(built.build, o, false), c.expected[o - 1]) << c.set << " " << o;
+  }
+  built.build.options.mapType = 2;
+  EXPECT_EQ(mt::BcmBuild_IsOverviewRoad(built.build, 3, true), 1);  // every object of an OSM country map
+
+  mt::BcmConversionOptions options;
+  options.mapType = 1;
+  options.overviewGenType = 1;
+  std::uint32_t tolerance = 0, mask = 0;
+  mt::BcmBuild_RoadExponents(options, 2, 400000, &tolerance, &mask);
+  EXPECT_EQ(tolerance, 511u);
+  EXPECT_EQ(mask, 255u);
+  options.overviewGenType = 7;  // limited to 3
+  options.mapType = 3;
+  mt::BcmBuild_RoadExponents(options, 2, 400000, &tolerance, &mask);
+  EXPECT_EQ(options.overviewGenType, 3);
+  EXPECT_EQ(tolerance, (1u << 9) - 1);
+  EXPECT_EQ(mask, (1u << 8) - 1);
+}
+
+}  // namespace
