@@ -4,7 +4,9 @@
 #include <array>
 
 #include "kwlib/cell/bcm_layout.h"
+#include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
+#include "kwlib/geometry/thin_polyline.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/text/text.h"
 #include "platform/bytes/byte_io.h"
@@ -19,9 +21,7 @@ using platform::bytes::loadU32le;
 constexpr std::int32_t kMaxU24 = 0xFFFFFF;
 constexpr std::uint32_t kPointIndexLimit = 1u << 20;
 constexpr std::uint32_t kObjectPointLimit = 1u << 24;
-constexpr std::uint32_t kMaxLineIndex = 0xFFFFF;
 constexpr std::uint32_t kMaxLinePoints = 32766;
-constexpr std::uint32_t kShortBoxLimit = 0xFFFF;
 constexpr std::uint32_t kAlphabetPoolMax = 254;
 constexpr std::uint8_t kPoolTextEnd = 0xFF;
 constexpr std::uint32_t kVoid = 0xFFFFFFFFu;
@@ -44,30 +44,9 @@ void putLeBytes(std::vector<std::uint8_t>& out, std::uint64_t value, unsigned wi
   for (unsigned i = 0; i < width; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-void putSignedValue(std::vector<std::uint8_t>& out, std::int32_t v) {
-  if (v >= -127 && v <= 127) {
-    out.push_back(14);
-    putLeBytes(out, static_cast<std::uint32_t>(v), 1);
-  } else if (v >= -32767 && v <= 32767) {
-    out.push_back(12);
-    putLeBytes(out, static_cast<std::uint32_t>(v), 2);
-  } else {
-    out.push_back(1);
-    putLeBytes(out, static_cast<std::uint32_t>(v), 4);
-  }
-}
-
-void putUnsignedValue(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  if (v <= 0xFF) {
-    out.push_back(13);
-    putLeBytes(out, v, 1);
-  } else if (v <= 0xFFFF) {
-    out.push_back(11);
-    putLeBytes(out, v, 2);
-  } else {
-    out.push_back(10);
-    putLeBytes(out, v, 4);
-  }
+void putStoredValue(std::vector<std::uint8_t>& out, bcm::StoredType stored, std::uint32_t value) {
+  out.push_back(stored.type);
+  putLeBytes(out, value, stored.width);
 }
 
 // The integer a source attribute carries, for the types that carry one.
@@ -89,11 +68,45 @@ void putSourceInteger(std::vector<std::uint8_t>& out, std::uint8_t type, std::in
   switch (type) {
     case 1: case 0xFC: out.push_back(13); putLeBytes(out, static_cast<std::uint64_t>(v), 1); return;
     case 4: out.push_back(14); putLeBytes(out, static_cast<std::uint64_t>(v), 1); return;
-    case 5: case 6: putSignedValue(out, static_cast<std::int32_t>(v)); return;
-    case 0xFB: case 0xFA: putUnsignedValue(out, static_cast<std::uint32_t>(v)); return;
+    case 5: case 6:
+      putStoredValue(out, bcm::signedValueType(static_cast<std::int32_t>(v)), static_cast<std::uint32_t>(v));
+      return;
+    case 0xFB: case 0xFA:
+      putStoredValue(out, bcm::unsignedValueType(static_cast<std::uint32_t>(v)), static_cast<std::uint32_t>(v));
+      return;
     case 7: case 9: out.push_back(10); putLeBytes(out, static_cast<std::uint64_t>(v), 4); return;
     default: out.push_back(2); putLeBytes(out, static_cast<std::uint64_t>(v), 4); return;  // 21
   }
+}
+
+// The class code and the count byte (filled in last) of a new attribute
+// record; its offset.
+std::size_t beginAttributeRecord(std::vector<std::uint8_t>& out, std::uint16_t classCode) {
+  const std::size_t start = out.size();
+  putLeBytes(out, classCode, 2);
+  out.push_back(0);
+  return start;
+}
+
+// Numbers (type 3) from the doubles table and byte texts (2, 102) from the
+// byte pool, as stored types 3 and 6; false for a reference outside them.
+bool isTableValueType(std::uint8_t type) { return type == 3 || type == 2 || type == 102; }
+bool putTableValue(const cell::PlainCellStore& store, std::uint8_t type, std::uint32_t value,
+                   std::vector<std::uint8_t>& out) {
+  if (type == 3) {
+    if (value >= store.numbers().size()) return false;
+    out.push_back(3);
+    std::uint8_t bytes[8];
+    platform::bytes::storeF64le(bytes, store.numbers()[value]);
+    out.insert(out.end(), bytes, bytes + 8);
+    return true;
+  }
+  const auto pool = store.byteStrings();
+  if (value >= pool.size() || std::size_t(value) + 1 + pool[value] > pool.size()) return false;
+  out.push_back(6);
+  putLeBytes(out, pool[value], 2);
+  for (std::uint32_t i = 0; i < pool[value]; ++i) putLeBytes(out, pool[value + 1 + i], 2);
+  return true;
 }
 
 // The wide text at a pool offset (up to its end mark); false outside the pool.
@@ -113,27 +126,24 @@ bool plainFeature(const BcmBuildContext& build, std::uint32_t source, std::uint1
   return build.plain->store().feature(record->feature & ~cell::kFeatureHeightsBit, classCode, count, entries);
 }
 
-struct BcmScaleValues {
+// The first 132 and 133 values of one object, for the cell's scale range.
+struct BcmObjectScales {
   bool has132 = false, has133 = false;
-};
-
-void noteScale(CellParams& params, std::uint16_t code, std::int64_t v, BcmScaleValues& seen) {
-  const std::uint32_t value = static_cast<std::uint32_t>(v);
-  if (code == layout::kAttributeBelowScale) {
-    seen.has132 = true;
-    if (value < static_cast<std::uint32_t>(params.smallestShownScale))
-      params.smallestShownScale = static_cast<std::int32_t>(value);
-  } else if (code == layout::kAttributeFromScale) {
-    seen.has133 = true;
-    if (value > static_cast<std::uint32_t>(params.largestShownScale))
-      params.largestShownScale = static_cast<std::int32_t>(value);
+  std::uint32_t value132 = 0, value133 = 0;
+  void note(std::uint16_t code, std::int64_t v) {
+    const std::uint32_t value = static_cast<std::uint32_t>(v);
+    if (code == layout::kAttributeBelowScale) {
+      value132 = has132 ? std::min(value132, value) : value;
+      has132 = true;
+    } else if (code == layout::kAttributeFromScale) {
+      value133 = has133 ? std::max(value133, value) : value;
+      has133 = true;
+    }
   }
-}
-
-void finishScale(CellParams& params, const BcmScaleValues& seen) {
-  if (!seen.has133) params.largestShownScale = -1;
-  if (!seen.has132) params.smallestShownScale = 0;
-}
+  void addTo(bcm::ScaleRange& range) const {
+    range.addObject(has132 ? &value132 : nullptr, has133 ? &value133 : nullptr);
+  }
+};
 
 bool sharedPointLess(const BcmSharedPoint& a, const BcmSharedPoint& b) {
   return a.x != b.x ? a.x < b.x : a.y < b.y;
@@ -160,7 +170,7 @@ bool plainRuns(BcmBuildContext& build, std::uint32_t source, std::vector<BcmRun>
   return !runs.empty();
 }
 
-BcmBandRange bandRangeOf(CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands, bool partKindsOnly) {
+bcm::BandRange bandRangeOf(CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands, bool partKindsOnly) {
   cell::bcm::ObjectRecord record;
   if (!cell::bcm::readObject(cell::bcm::tableOf(cell.tables().objects), object, &record) || record.isVoid)
     return {};
@@ -178,37 +188,18 @@ BcmBandRange bandRangeOf(CDataCellBcm& cell, std::uint32_t object, std::uint32_t
           b.x0};
 }
 
-bool bandLess(const BcmBandRange& a, const BcmBandRange& b) {
+bool bandLess(const bcm::BandRange& a, const bcm::BandRange& b) {
   if (a.first != b.first) return a.first < b.first;
   if (a.last != b.last) return a.last < b.last;
   return a.x0 < b.x0;
 }
 
-// Rows of bands + 1 values over the objects in their sorted order: value 0
-// the row's first object, value k how many of its leading objects end
-// before band k; rows without objects hold -1 throughout.
-std::vector<std::uint8_t> gridRows(const std::vector<BcmBandRange>& sorted, std::uint32_t bands) {
-  const std::size_t width = bands + 1;
-  std::vector<std::int64_t> rows(bands * width, -1);
-  for (std::size_t p = 0; p < sorted.size(); ++p) {
-    std::int64_t* row = &rows[sorted[p].first * width];
-    if (row[0] < 0) row[0] = static_cast<std::int64_t>(p);
-    std::int64_t& endsAt = row[sorted[p].last + 1];
-    endsAt = endsAt < 0 ? 1 : endsAt + 1;
-  }
+// The grid rows as stored: u32 values, row by row.
+std::vector<std::uint8_t> gridRowBytes(const std::vector<bcm::BandRange>& sorted, std::uint32_t bands) {
   std::vector<std::uint8_t> bytes;
+  const std::vector<std::int32_t> rows = bcm::gridRows(sorted, bands);
   bytes.reserve(rows.size() * 4);
-  for (std::uint32_t r = 0; r < bands; ++r) {
-    std::int64_t* row = &rows[r * width];
-    if (row[0] >= 0) {
-      std::int64_t running = 0;
-      for (std::size_t k = 1; k < width; ++k) {
-        if (row[k] > 0) running += row[k];
-        row[k] = running;
-      }
-    }
-    for (std::size_t k = 0; k < width; ++k) putLeBytes(bytes, static_cast<std::uint64_t>(row[k]), 4);
-  }
+  for (std::int32_t value : rows) putLeBytes(bytes, static_cast<std::uint32_t>(value), 4);
   return bytes;
 }
 
@@ -219,10 +210,10 @@ void assignTable(cArray& table, const void* bytes, std::size_t size) {
 
 // Sorts the objects by band range; the object table is rewritten in that
 // order and the old-to-new map kept. Returns the ranges in the new order.
-std::vector<BcmBandRange> sortObjectsByBands(BcmBuildContext& build, std::uint32_t bands) {
+std::vector<bcm::BandRange> sortObjectsByBands(BcmBuildContext& build, std::uint32_t bands) {
   CDataCellBcm& cell = *build.cell;
   const std::uint32_t n = cell.tables().objects.count;
-  std::vector<BcmBandRange> ranges(n);
+  std::vector<bcm::BandRange> ranges(n);
   std::vector<std::uint32_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     ranges[i] = bandRangeOf(cell, i, bands, false);
@@ -232,7 +223,7 @@ std::vector<BcmBandRange> sortObjectsByBands(BcmBuildContext& build, std::uint32
                    [&](std::uint32_t a, std::uint32_t b) { return bandLess(ranges[a], ranges[b]); });
   const auto* old = static_cast<const std::uint8_t*>(cell.tables().objects.items);
   std::vector<std::uint8_t> rewritten(std::size_t(n) * layout::kObjectSize);
-  std::vector<BcmBandRange> sorted(n);
+  std::vector<bcm::BandRange> sorted(n);
   build.reorder.assign(n, 0);
   for (std::uint32_t p = 0; p < n; ++p) {
     std::copy_n(old + std::size_t(order[p]) * layout::kObjectSize, layout::kObjectSize,
@@ -298,14 +289,11 @@ bool BcmBuild_StoreObjectBox(BcmBuildContext& build, std::uint32_t source, cell:
   std::vector<BcmRun> runs;
   CellBox box;
   if (!plainRuns(build, source, runs, &box)) return true;
-  if (box.x1 > kMaxU24 || box.y1 > kMaxU24 || box.x0 > kMaxU24 || box.y0 > kMaxU24) return false;
+  if (box.x0 < 0 || box.y0 < 0) return false;
   record.reference = static_cast<std::uint32_t>(build.parts.size() / layout::kPartSize);
-  const bool shortBox = std::uint32_t(box.x1) < kShortBoxLimit && std::uint32_t(box.y1) < kShortBoxLimit;
-  const unsigned width = shortBox ? 2 : 3;
-  for (std::int32_t v : {box.x0, box.y0, box.x1, box.y1}) putLeBytes(build.parts, static_cast<std::uint32_t>(v), width);
-  if (shortBox) build.parts.push_back(0);  // three records: the ninth byte carries nothing
-  record.flags |= shortBox ? (layout::kObjectBox | layout::kObjectShortBox) : layout::kObjectBox;
-  return true;
+  return bcm::boxRecords(static_cast<std::uint32_t>(box.x0), static_cast<std::uint32_t>(box.y0),
+                         static_cast<std::uint32_t>(box.x1), static_cast<std::uint32_t>(box.y1), build.parts,
+                         &record.flags);
 }
 
 bool BcmBuild_LineParts(BcmBuildContext& build, std::uint32_t source, cell::bcm::ObjectRecord& record) {
@@ -314,9 +302,9 @@ bool BcmBuild_LineParts(BcmBuildContext& build, std::uint32_t source, cell::bcm:
   if (!(record.flags & layout::kObjectBox)) record.reference = static_cast<std::uint32_t>(build.parts.size() / 3);
   if (runs.size() > 0xFFFF) return false;
   for (const BcmRun& run : runs) {
-    if (run.line > kMaxLineIndex) return false;
-    const std::uint32_t flags = (run.flags & kPartFirst ? 1u : 2u) | (run.flags & kPartReversed);
-    putLeBytes(build.parts, cell::bcm::encodePartReference(run.line, flags), 3);
+    std::uint32_t value = 0;
+    if (!bcm::partRecord(run.line, run.flags & kPartReversed, run.flags & kPartFirst, &value)) return false;
+    putLeBytes(build.parts, value, 3);
   }
   record.count = static_cast<std::uint16_t>(runs.size());
   return true;
@@ -342,13 +330,10 @@ bool BcmBuild_CodeAttributesPool(BcmBuildContext& build, std::uint32_t source, b
       roadKindOne = (v & 0xFF) == 1;
   }
   std::vector<std::uint8_t>& out = build.attributes;
-  const std::size_t start = out.size();
-  if (start > kMaxU24) return false;
-  putLeBytes(out, classCode, 2);
-  out.push_back(0);
+  const std::size_t start = beginAttributeRecord(out, classCode);
+  if (start > static_cast<std::size_t>(kMaxU24)) return false;
   std::uint32_t kept = 0;
-  BcmScaleValues seen;
-  CellParams& params = build.cell->params();
+  BcmObjectScales seen;
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint8_t* entry = &entries[7 * k];
     const std::uint16_t code = loadU16le(entry);
@@ -358,24 +343,11 @@ bool BcmBuild_CodeAttributesPool(BcmBuildContext& build, std::uint32_t source, b
     putLeBytes(out, code, 2);
     std::int64_t integer = 0;
     if (sourceInteger(type, entry, &integer)) {
-      if (code == kCodeRoadClass) {
-        if (roadKindOne) integer = 12;
-        else if ((integer & 0xFF) == 19 || (integer & 0xFF) == 20) integer = 16;
-      }
-      noteScale(params, code, integer, seen);
+      if (code == kCodeRoadClass) integer = bcm::roadClass(static_cast<std::int32_t>(integer), roadKindOne);
+      seen.note(code, integer);
       putSourceInteger(out, type, integer);
-    } else if (type == 3) {
-      if (value >= store.numbers().size()) return false;
-      out.push_back(3);
-      std::uint8_t bytes[8];
-      platform::bytes::storeF64le(bytes, store.numbers()[value]);
-      out.insert(out.end(), bytes, bytes + 8);
-    } else if (type == 2 || type == 102) {
-      const auto pool = store.byteStrings();
-      if (value >= pool.size() || std::size_t(value) + 1 + pool[value] > pool.size()) return false;
-      out.push_back(6);
-      putLeBytes(out, pool[value], 2);
-      for (std::uint32_t i = 0; i < pool[value]; ++i) putLeBytes(out, pool[value + 1 + i], 2);
+    } else if (isTableValueType(type)) {
+      if (!putTableValue(store, type, value, out)) return false;
     } else if (type == 8) {
       std::u16string_view text;
       if (value > static_cast<std::uint32_t>(kMaxU24) || !wideTextAt(store.texts(), value, &text)) return false;
@@ -390,7 +362,7 @@ bool BcmBuild_CodeAttributesPool(BcmBuildContext& build, std::uint32_t source, b
     ++kept;
   }
   out[start + 2] = static_cast<std::uint8_t>(kept);
-  finishScale(params, seen);
+  seen.addTo(build.scales);
   record.attributes = static_cast<std::uint32_t>(start);
   if (source < build.objectAttributes.size()) build.objectAttributes[source] = record.attributes;
   return true;
@@ -416,13 +388,10 @@ std::int64_t BcmBuild_CodeAttributesInline(BcmBuildContext& build, bool writeTex
     raiseScale = hasScale && mainRoad;
   }
   std::vector<std::uint8_t>& out = build.attributes;
-  const std::size_t start = out.size();
-  if (start > kMaxU24) return -1;
-  putLeBytes(out, classCode, 2);
-  out.push_back(0);
+  const std::size_t start = beginAttributeRecord(out, classCode);
+  if (start > static_cast<std::size_t>(kMaxU24)) return -1;
   std::uint32_t kept = 0;
-  BcmScaleValues seen;
-  CellParams& params = build.cell->params();
+  BcmObjectScales seen;
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint8_t* entry = &entries[7 * k];
     const std::uint16_t code = loadU16le(entry);
@@ -458,51 +427,22 @@ std::int64_t BcmBuild_CodeAttributesInline(BcmBuildContext& build, bool writeTex
       out.insert(out.end(), coded.begin(), coded.end());
     } else if (sourceInteger(type, entry, &integer)) {
       if (raiseScale && code == layout::kAttributeFromScale) integer = static_cast<std::uint32_t>(map->Field(6));
-      noteScale(params, code, integer, seen);
+      seen.note(code, integer);
       putLeBytes(out, code, 2);
       putSourceInteger(out, type, integer);
-    } else if (type == 3) {
-      if (value >= store.numbers().size()) return -1;
+    } else if (isTableValueType(type)) {
       putLeBytes(out, code, 2);
-      out.push_back(3);
-      std::uint8_t bytes[8];
-      platform::bytes::storeF64le(bytes, store.numbers()[value]);
-      out.insert(out.end(), bytes, bytes + 8);
-    } else if (type == 2 || type == 102) {
-      const auto pool = store.byteStrings();
-      if (value >= pool.size() || std::size_t(value) + 1 + pool[value] > pool.size()) return -1;
-      putLeBytes(out, code, 2);
-      out.push_back(6);
-      putLeBytes(out, pool[value], 2);
-      for (std::uint32_t i = 0; i < pool[value]; ++i) putLeBytes(out, pool[value + 1 + i], 2);
+      if (!putTableValue(store, type, value, out)) return -1;
     } else {
       return -1;
     }
     ++kept;
   }
   out[start + 2] = static_cast<std::uint8_t>(kept);
-  finishScale(params, seen);
+  seen.addTo(build.scales);
   if (source < build.objectAttributes.size()) build.objectAttributes[source] = static_cast<std::uint32_t>(start);
   return static_cast<std::int64_t>(start);
 }
-
-std::uint32_t BcmBuild_PutCount(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  const std::size_t before = out.size();
-  if (!bcm::putCountCode(out, value)) return 0;
-  return static_cast<std::uint32_t>(out.size() - before);
-}
-
-void BcmBuild_RewriteCount(std::uint8_t* place, std::uint32_t width, std::uint32_t value) {
-  if (width == 1) {
-    place[0] = static_cast<std::uint8_t>(value * 2);
-  } else {
-    const std::uint32_t code = value * 2 + 1;
-    place[0] = static_cast<std::uint8_t>(code);
-    place[1] = static_cast<std::uint8_t>(code >> 8);
-  }
-}
-
-CellPoint Bcm_BoxCentre(const CellBox& box) { return {(box.x0 >> 1) + (box.x1 >> 1), (box.y0 >> 1) + (box.y1 >> 1)}; }
 
 std::uint32_t BcmBuild_ObjectPointCount(BcmBuildContext& build, std::uint32_t source) {
   std::uint32_t counter = 0, count = 0, total = 0;
@@ -511,18 +451,18 @@ std::uint32_t BcmBuild_ObjectPointCount(BcmBuildContext& build, std::uint32_t so
   return total;
 }
 
-BcmBandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands) {
+bcm::BandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands) {
   return bandRangeOf(const_cast<CDataCellBcm&>(cell), object, bands, false);
 }
 
-BcmBandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object) {
+bcm::BandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object) {
   return bandRangeOf(const_cast<CDataCellBcm&>(cell), object, 256, true);
 }
 
 bool BcmBuild_Grid40(BcmBuildContext& build, std::int32_t overviewScaleRecord) {
   constexpr std::uint32_t kBands = 40;
-  const std::vector<BcmBandRange> sorted = sortObjectsByBands(build, kBands);
-  const std::vector<std::uint8_t> rows = gridRows(sorted, kBands);
+  const std::vector<bcm::BandRange> sorted = sortObjectsByBands(build, kBands);
+  const std::vector<std::uint8_t> rows = gridRowBytes(sorted, kBands);
   CDataCellBcm& cell = *build.cell;
   cell.tables().grid.itemSize = layout::kGridRow41;
   assignTable(cell.tables().grid, rows.data(), rows.size());
@@ -533,8 +473,8 @@ bool BcmBuild_Grid40(BcmBuildContext& build, std::int32_t overviewScaleRecord) {
 
 bool BcmBuild_Grid256(BcmBuildContext& build) {
   constexpr std::uint32_t kBands = 256;
-  const std::vector<BcmBandRange> sorted = sortObjectsByBands(build, kBands);
-  const std::vector<std::uint8_t> rows = gridRows(sorted, kBands);
+  const std::vector<bcm::BandRange> sorted = sortObjectsByBands(build, kBands);
+  const std::vector<std::uint8_t> rows = gridRowBytes(sorted, kBands);
   CDataCellBcm& cell = *build.cell;
   cell.tables().grid.itemSize = layout::kGridRow257;
   assignTable(cell.tables().grid, rows.data(), rows.size());
@@ -550,7 +490,7 @@ bool BcmBuild_CompanionIndex(BcmBuildContext& build, std::int32_t overviewScaleR
   CDataCellBcm& cell = *build.cell;
   cell.params().flags |= layout::kFlag257Rows;
   const std::uint32_t n = cell.tables().objects.count;
-  std::vector<BcmBandRange> ranges(n);
+  std::vector<bcm::BandRange> ranges(n);
   std::vector<std::uint32_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) {
     ranges[i] = BcmBuild_BandRange256(cell, i);
@@ -559,13 +499,13 @@ bool BcmBuild_CompanionIndex(BcmBuildContext& build, std::int32_t overviewScaleR
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return bandLess(ranges[a], ranges[b]); });
   std::vector<std::uint8_t> companion;
-  std::vector<BcmBandRange> sorted(n);
+  std::vector<bcm::BandRange> sorted(n);
   for (std::uint32_t p = 0; p < n; ++p) {
     putLeBytes(companion, order[p], 3);
     sorted[p] = ranges[order[p]];
   }
   assignTable(cell.tables().companion, companion.data(), companion.size());
-  const std::vector<std::uint8_t> rows = gridRows(sorted, 256);
+  const std::vector<std::uint8_t> rows = gridRowBytes(sorted, 256);
   assignTable(cell.tables().grid257, rows.data(), rows.size());
   if (!BuildOverviewList(build, false, true, overviewScaleRecord)) return false;
   cArray_Free(&cell.tables().alphabet);
@@ -630,18 +570,33 @@ bool BuildOverviewList(BcmBuildContext& build, bool roadsOnly, bool skip, std::i
   return true;
 }
 
-bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
-  if (!build.cell || !build.plain) return false;
-  // The inline and part-based builders are not part of the main pass.
-  if (request.alternative) return false;
+// Thins a line's points (reduced) in place with distances of 5 and 20 times
+// the dropped coordinate bits; the number of points kept, ends included.
+std::size_t thinLinePoints(const BcmBuildContext& build, std::vector<CellPoint>& reduced) {
+  const std::int32_t shift = build.cell->params().shift;
+  const std::int64_t dropped = shift > 0 && shift < 31 ? (std::int64_t(1) << shift) - 1 : 0;
+  std::vector<IntPoint> points(reduced.size());
+  for (std::size_t i = 0; i < reduced.size(); ++i) points[i] = {reduced[i].x, reduced[i].y};
+  ThinPolylineParams params;
+  ThinPolyline_Init(&params, static_cast<std::int32_t>((5 * dropped) >> shift),
+                    static_cast<std::int32_t>((20 * dropped) >> shift));
+  const std::int32_t kept = ThinPolyline(&params, points.data(), static_cast<std::int32_t>(points.size()));
+  if (kept < 2 || static_cast<std::size_t>(kept) > reduced.size()) return reduced.size();
+  reduced.resize(static_cast<std::size_t>(kept));
+  for (std::size_t i = 0; i < reduced.size(); ++i) reduced[i] = {points[i].x, points[i].y};
+  return reduced.size();
+}
+
+// What the main pass and the part-based builder share: parameters, the
+// shared point list, the line table (thinned when asked) and the texts.
+bool prepareCellTables(BcmBuildContext& build, bool thin) {
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   cell.Clear();
   CellParams& params = cell.params();
   params = store.params();
   if (store.grid()) std::copy_n(store.grid(), 6, cell.groupGrid());
-  params.smallestShownScale = -1;
-  params.largestShownScale = 0;
+  build.scales = bcm::ScaleRange{};
   // Groups are not built here: the grouped form's flag does not carry over.
   params.flags &= ~layout::kFlagGrouped;
   const auto reducedExtent = [&](int high, std::int32_t origin) {
@@ -725,15 +680,24 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
       line.flags = layout::kLineCoded;
       if (n > build.options.boxThreshold) {
         CellBox box = cell::boxOfPoints(reduced);
-        const bool shortBox = std::uint32_t(box.x1) < kShortBoxLimit && std::uint32_t(box.y1) < kShortBoxLimit;
+        const bool shortBox = std::uint32_t(box.x1) < 0xFFFFu && std::uint32_t(box.y1) < 0xFFFFu;
         if (!shortBox && (box.x1 > kMaxU24 || box.y1 > kMaxU24)) return false;
         for (std::int32_t v : {box.x0, box.y0, box.x1, box.y1})
           putLeBytes(build.geometry, static_cast<std::uint32_t>(v), shortBox ? 2 : 3);
         line.flags |= shortBox ? (layout::kLineBox | layout::kLineShortBox) : layout::kLineBox;
       }
       putLeBytes(build.geometry, static_cast<std::uint32_t>(last), 3);
+      const std::size_t countAt = build.geometry.size();
       if (!bcm::putCountCode(build.geometry, static_cast<std::uint32_t>(n - 2))) return false;
-      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, n - 2));
+      std::size_t kept = n;
+      if (thin && n > build.options.boxThreshold && !store.edgeHeights(e)) {
+        kept = thinLinePoints(build, reduced);
+        if (!bcm::rewriteCount(build.geometry.data() + countAt,
+                               static_cast<std::uint32_t>(build.geometry.size() - countAt),
+                               static_cast<std::uint32_t>(kept - 2)))
+          return false;
+      }
+      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, kept - 2));
     }
     if (const std::int16_t* heights = store.edgeHeights(e)) {
       const std::size_t at = build.lineExtras.size() / 2;
@@ -762,7 +726,49 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
   } else {
     build.textBuffer.assign(wide.begin(), wide.end());
   }
+  return true;
+}
 
+// Finishes the parameters and hands the tables to the cell.
+void commitCellTables(BcmBuildContext& build) {
+  CDataCellBcm& cell = *build.cell;
+  CellParams& params = cell.params();
+  const std::uint32_t objectCount = static_cast<std::uint32_t>(build.objects.size() / layout::kObjectSize);
+  params.smallestShownScale = static_cast<std::int32_t>(build.scales.smallest);
+  params.largestShownScale = static_cast<std::int32_t>(build.scales.largest);
+  if (params.largestShownScale == 0) params.largestShownScale = -1;
+  if (params.smallestShownScale == -1) params.smallestShownScale = 0;
+  params.overviewScale = -1;
+  params.gridRows = 0;
+  params.objectCount = static_cast<std::int32_t>(objectCount);
+  params.edgeCount = static_cast<std::int32_t>(build.lines.size() / layout::kLineSize);
+  BcmTables& tables = cell.tables();
+  cell.SetPointEntrySize();
+  assignTable(tables.objects, build.objects.data(), build.objects.size());
+  assignTable(tables.parts, build.parts.data(), build.parts.size());
+  assignTable(tables.lines, build.lines.data(), build.lines.size());
+  assignTable(tables.points, build.points.data(), build.points.size());
+  assignTable(tables.geometry, build.geometry.data(), build.geometry.size());
+  assignTable(tables.attributes, build.attributes.data(), build.attributes.size());
+  assignTable(tables.lineExtras, build.lineExtras.data(), build.lineExtras.size());
+  std::vector<std::uint8_t> units;
+  for (char16_t unit : build.alphabet) putLeBytes(units, unit, 2);
+  assignTable(tables.alphabet, units.data(), units.size());
+  units.clear();
+  for (char16_t unit : build.textBuffer) putLeBytes(units, unit, 2);
+  assignTable(tables.textBuffer, units.data(), units.size());
+  assignTable(tables.textPool, build.textPool.data(), build.textPool.size());
+  cell.FinishBuild();
+}
+
+bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
+  if (!build.cell || !build.plain) return false;
+  if (request.alternative)
+    return request.firstFlag && BcmBuild_PartBased(build, request);
+  if (!prepareCellTables(build, false)) return false;
+  CDataCellBcm& cell = *build.cell;
+  const cell::PlainCellStore& store = build.plain->store();
+  const std::uint32_t objectCount = store.objectCount();
   // Objects in the plain order.
   for (std::uint32_t o = 0; o < objectCount; ++o) {
     std::uint8_t bytes[layout::kObjectSize];
@@ -800,30 +806,7 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
     build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
   }
 
-  // Finish the parameters and hand the tables to the cell.
-  if (params.largestShownScale == 0) params.largestShownScale = -1;
-  if (params.smallestShownScale == -1) params.smallestShownScale = 0;
-  params.overviewScale = -1;
-  params.gridRows = 0;
-  params.objectCount = static_cast<std::int32_t>(objectCount);
-  params.edgeCount = static_cast<std::int32_t>(build.lines.size() / layout::kLineSize);
-  BcmTables& tables = cell.tables();
-  cell.SetPointEntrySize();
-  assignTable(tables.objects, build.objects.data(), build.objects.size());
-  assignTable(tables.parts, build.parts.data(), build.parts.size());
-  assignTable(tables.lines, build.lines.data(), build.lines.size());
-  assignTable(tables.points, build.points.data(), build.points.size());
-  assignTable(tables.geometry, build.geometry.data(), build.geometry.size());
-  assignTable(tables.attributes, build.attributes.data(), build.attributes.size());
-  assignTable(tables.lineExtras, build.lineExtras.data(), build.lineExtras.size());
-  std::vector<std::uint8_t> units;
-  for (char16_t unit : build.alphabet) putLeBytes(units, unit, 2);
-  assignTable(tables.alphabet, units.data(), units.size());
-  units.clear();
-  for (char16_t unit : build.textBuffer) putLeBytes(units, unit, 2);
-  assignTable(tables.textBuffer, units.data(), units.size());
-  assignTable(tables.textPool, build.textPool.data(), build.textPool.size());
-  cell.FinishBuild();
+  commitCellTables(build);
 
   if (request.firstFlag) {
     if (!BcmBuild_Grid40(build, request.overviewScaleRecord) ||
@@ -866,7 +849,147 @@ bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCel
   buildRequest.slash = request.slash;
   buildRequest.areaFilter = options.mapType == 1 || options.mapType == 3;
   buildRequest.overviewScaleRecord = number(request.largestScale, request.map->Field(6));
+  buildRequest.osm = request.osm;
+  buildRequest.map = request.countsMap;
   return BuildFromPlain(build, buildRequest);
+}
+
+CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32_t* lastError) {
+  return [settings, lastError](const char* name, const cArray& cellData, cArray* bcmCell, std::uint32_t* parameter) {
+    if (!name || !cellData.items || cellData.count == 0) return false;
+    BcmConvertRequest request = settings;
+    request.cellName = name;
+    request.load.name = name;
+    request.bytes = {static_cast<const std::uint8_t*>(cellData.items), cellData.count};
+    CDataCell plain;
+    CDataCellBcm cell;
+    BcmBuildContext build;
+    const bool converted = ConvertFromQnm(request, plain, cell, build);
+    if (lastError) *lastError = plain.LastError();
+    if (!converted) return false;
+    std::string bcmName = name;
+    const std::size_t dot = bcmName.rfind('.');
+    bcmName = (dot == std::string::npos ? bcmName : bcmName.substr(0, dot)) + ".bcm";
+    std::uint8_t key[cell::bcm::kKeySize];
+    CDataCellBcm::MemberKey(bcmName.c_str(), key);
+    if (!cell.WriteCell(false, bcmCell, static_cast<std::uint16_t>(settings.map ? settings.map->Field(kFieldVersion) : 0),
+                        static_cast<std::uint16_t>(settings.map ? settings.map->Field(kFieldSubversion) : 0), key))
+      return false;
+    if (parameter) *parameter = cell.params().flags;
+    return true;
+  };
+}
+
+void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
+                        std::uint32_t* row) {
+  std::int32_t cx = 0, cy = 0;
+  bcm::boxCentre(box.x0, box.y0, box.x1, box.y1, &cx, &cy);
+  const auto place = [](std::int32_t c, std::int32_t low, std::int32_t high, std::int32_t n) -> std::uint32_t {
+    if (n <= 0) return 0;
+    const double size = (double(high) - double(low)) / n;
+    const double value = size != 0 ? (double(c) - double(low)) / size : 0.0;
+    if (!(value > 0)) return 0;
+    return static_cast<std::uint32_t>(std::min(value, double(n - 1)));
+  };
+  *column = place(cx, groupGrid[2], groupGrid[4], groupGrid[0]);
+  *row = place(cy, groupGrid[3], groupGrid[5], groupGrid[1]);
+}
+
+int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm) {
+  if (build.options.mapType == 2 && osm) return 1;
+  std::vector<AttributeItem> items;
+  if (!build.plain->GetAttributes(source, nullptr, nullptr, &items, nullptr)) return 0;
+  const std::int64_t r = firstValueOf(items, kCodeRoadClass, -1);
+  if (r < 0) return 0;
+  std::vector<std::int64_t> classes;
+  switch (build.options.overviewRoadSet) {
+    case 1: classes = {10, 16, 19, 20}; break;
+    case 2: classes = {16, 19}; break;
+    case 3: classes = {16}; break;
+    default: classes = {16, 19, 20};
+  }
+  return std::find(classes.begin(), classes.end(), r) != classes.end() ? 1 : 0;
+}
+
+void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, std::int32_t overviewScale,
+                            std::uint32_t* toleranceUnit, std::uint32_t* snappingMask) {
+  std::int32_t a = shift + 6, b = shift + 8;  // type 4
+  if (options.mapType == 1 && static_cast<std::uint32_t>(overviewScale) <= 500000u) {
+    a = shift + 8;
+    b = shift + 7;
+  } else if (options.mapType == 1 || options.mapType == 3) {
+    a = shift + 10;
+    b = shift + 9;
+  } else if (options.mapType == 2) {
+    a = shift + 4;
+    b = shift + 7;
+  }
+  options.overviewGenType = std::min(options.overviewGenType, 3);
+  a = std::clamp(a - options.overviewGenType, 0, 31);
+  b = std::clamp(b - options.overviewGenType, 0, 31);
+  *toleranceUnit = (1u << a) - 1;
+  *snappingMask = (1u << b) - 1;
+}
+
+bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) {
+  // Route cells of an undefined map type, and grouped route cells, are not built.
+  if (build.options.mapType == 0 || (build.plain->store().params().flags & layout::kFlagGrouped)) return false;
+  if (!prepareCellTables(build, !request.areaFilter)) return false;
+  CDataCellBcm& cell = *build.cell;
+  const cell::PlainCellStore& store = build.plain->store();
+  const std::uint32_t objectCount = store.objectCount();
+  build.nameTable.assign(2 * std::size_t(objectCount), 0);
+  build.nameBytes.clear();
+  for (std::uint32_t o = 0; o < objectCount; ++o) {
+    std::uint8_t bytes[layout::kObjectSize];
+    std::fill(std::begin(bytes), std::end(bytes), 0xFF);
+    const cell::ObjectRecord* source = store.object(o);
+    if (!source || source->feature == kVoid) {
+      build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+      continue;
+    }
+    CellPoint centre;
+    const int kind = build.plain->ObjectExists(o)
+                         ? build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr)
+                         : kClassNone;
+    cell::bcm::ObjectRecord record;
+    record.kind = 0;
+    if (kind == kClassPoint) {
+      const CellPoint r = build.reduce(centre);
+      const std::int32_t index = r.x <= kMaxU24 && r.y <= kMaxU24 ? BcmBuild_PointIndex(build, r, true) : -1;
+      if (index < 0) return false;
+      record.kind = layout::kKindPoint;
+      record.count = 1;
+      record.reference = static_cast<std::uint32_t>(index);
+    } else if (kind == kClassLine) {
+      record.kind = layout::kKindLine;
+      if (!BcmBuild_StoreObjectBox(build, o, record) || !BcmBuild_LineParts(build, o, record)) return false;
+    } else if (kind != kClassNone) {
+      return false;  // areas have no place in a route cell
+    }
+    if (build.plain->HasHeights(o)) record.flags |= layout::kObjectHeights;
+    const std::int64_t offset = BcmBuild_CodeAttributesInline(build, false, true, o, request.map, true);
+    if (offset < 0) return false;
+    record.attributes = static_cast<std::uint32_t>(offset);
+    cell::bcm::putObject(bytes, record);
+    build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+  }
+  commitCellTables(build);
+  if (request.map) {
+    catalog::MapTables& values = request.map->tables();
+    if (request.firstLoadValue) {
+      catalog::setValue(values, 30, cell.params().objectCount);
+      catalog::setValue(values, 31, cell.params().edgeCount);
+      catalog::setValue(values, 32, 0);
+    } else {
+      catalog::setValue(values, 123, cell.params().objectCount);
+      catalog::setValue(values, 124, cell.params().edgeCount);
+    }
+  }
+  BcmBuild_Grid256(build);
+  if (!BuildOverviewList(build, request.osm, build.options.levelOfDetail != 0, request.overviewScaleRecord)) return false;
+  cell.FinishBuild();
+  return true;
 }
 
 }  // namespace kwlib::maptool

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/data_cell.h"
+#include "kwlib/maptool/map/container_writer.h"
 
 namespace kwlib::maptool {
 
@@ -55,6 +57,7 @@ struct BcmBuildContext {
   std::vector<std::uint32_t> reorder;           // old object index -> new, after the grid sort
   std::vector<std::uint32_t> nameTable;         // per source object: byte count, offset
   std::vector<std::uint8_t> nameBytes;
+  bcm::ScaleRange scales;  // of the objects coded so far
 
   // The tables under construction (points as entries of 4 or 6 bytes).
   std::vector<std::uint8_t> objects, parts, lines, points, geometry, attributes, lineExtras, textPool;
@@ -96,17 +99,9 @@ bool BcmBuild_CompanionIndex(BcmBuildContext& build, std::int32_t overviewScaleR
 std::int64_t BcmBuild_CodeAttributesInline(BcmBuildContext& build, bool writeText, bool filter, std::uint32_t source,
                                            const QnmMap* map, bool useNameTable);
 bool BcmBuild_Grid256(BcmBuildContext& build);
-struct BcmBandRange {
-  std::uint32_t first = 0, last = 0;
-  std::int32_t x0 = 0;
-};
-BcmBandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands);
-BcmBandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object);
+bcm::BandRange BcmBuild_BandRange(const CDataCellBcm& cell, std::uint32_t object, std::uint32_t bands);
+bcm::BandRange BcmBuild_BandRange256(const CDataCellBcm& cell, std::uint32_t object);
 std::uint32_t BcmBuild_ObjectPointCount(BcmBuildContext& build, std::uint32_t source);
-// The count code: width 1 or 2; the rewrite keeps the width chosen before.
-std::uint32_t BcmBuild_PutCount(std::vector<std::uint8_t>& out, std::uint32_t value);
-void BcmBuild_RewriteCount(std::uint8_t* place, std::uint32_t width, std::uint32_t value);
-CellPoint Bcm_BoxCentre(const CellBox& box);
 
 // --- The passes -----------------------------------------------------------------
 struct BcmBuildRequest {
@@ -116,8 +111,26 @@ struct BcmBuildRequest {
   bool slash = false;
   bool areaFilter = false;
   std::int32_t overviewScaleRecord = 0;  // the map's scale value for the overview list
+  bool osm = false;
+  bool firstLoadValue = true;       // the counts go to catalogue values 30 to 32 (else 123, 124)
+  QnmMap* map = nullptr;            // receives the counts of part-based cells
 };
+// The main pass; with the alternative flag and the first conversion flag the
+// part-based builder of route cells instead.
 bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request);
+// Route cells: points and lines only (thinned unless the area filter is on),
+// attributes in the inline form with the name table, the 256-band grid. A
+// map type of 0, an area or a grouped cell fails the build.
+bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request);
+// The group of a box's centre in the cell's group grid (clamped).
+void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
+                        std::uint32_t* row);
+// 1 for an object kept in the simplified road network's overview.
+int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm);
+// The road network's tolerance unit and snapping mask (2^a - 1, 2^b - 1);
+// the generalisation type option is limited to 3 on the way.
+void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, std::int32_t overviewScale,
+                            std::uint32_t* toleranceUnit, std::uint32_t* snappingMask);
 bool BuildOverviewList(BcmBuildContext& build, bool roadsOnly, bool skip, std::int32_t scaleRecord);
 
 struct BcmConvertRequest {
@@ -130,11 +143,19 @@ struct BcmConvertRequest {
   bool secondFlag = false;
   bool slash = false;
   std::int32_t extra = 0;
+  QnmMap* countsMap = nullptr;  // receives the counts of part-based cells
   std::string largestScale, subVersion, overviewRoadSet, overviewGenType, bitsRemove, levelOfDetail, coeff3dNorm;
   bool alternative = false;
 };
 // Loads the plain cell (kept in the context) and runs the main pass. A failed
 // load leaves the plain cell's error (LastError) for the caller's message.
 bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCellBcm& cell, BcmBuildContext& build);
+
+// The cell converter of the container writer: each map cell's bytes
+// converted with the request's settings (name and bytes taken per cell) and
+// written as a coded cell image keyed by its ".bcm" name; the parameter is
+// the converted cell's flags word. A failed conversion leaves the plain
+// cell's error in *lastError when given.
+CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32_t* lastError = nullptr);
 
 }  // namespace kwlib::maptool

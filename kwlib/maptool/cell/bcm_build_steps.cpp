@@ -118,10 +118,11 @@ std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint3
   for (std::uint32_t r = 0; r < bands; ++r) {
     std::int32_t* row = rows.data() + width * r;
     if (row[0] == -1) continue;
+    // Every value of a used row is a count: the grid walk starts a row's run
+    // past its value at the first band asked for, whichever band that is.
     std::int32_t running = 0;
     for (std::uint32_t k = 1; k <= bands; ++k) {
-      if (row[k] == -1) continue;
-      running += row[k];
+      if (row[k] != -1) running += row[k];
       row[k] = running;
     }
   }

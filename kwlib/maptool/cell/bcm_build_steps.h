@@ -74,7 +74,7 @@ std::vector<std::uint32_t> bandOrder(std::span<const BandRange> ranges);
 // The grid rows over objects sorted by (first, last, x0): per band a row of
 // bands + 1 values, -1 at first; value 0 the index of the row's first
 // object, value k the count of the row's objects that end before band k
-// (running sums over the counts by last band; -1 entries stay).
+// (running sums over the counts by last band); unused rows stay -1.
 std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint32_t bands);
 
 // The conversion's thresholds: a box is stored for lines of more points

@@ -100,9 +100,10 @@ TEST(BcmBuildSteps, BandsAndGridRowsOfRunningSums) {
   ASSERT_EQ(rows.size(), 41u * 40u);
   EXPECT_EQ(rows[0], 0);
   EXPECT_EQ(rows[1], 2);   // two end before band 1
-  EXPECT_EQ(rows[2], -1);  // no object ends in band 1
+  EXPECT_EQ(rows[2], 2);   // none ends in band 1: still two before band 2
   EXPECT_EQ(rows[3], 3);   // three end before band 3
-  EXPECT_EQ(rows[4], -1);
+  EXPECT_EQ(rows[4], 3);
+  EXPECT_EQ(rows[41 * 3 + 1], 0);  // a used row counts from 0
   EXPECT_EQ(rows[41 * 3 + 0], 3);
   EXPECT_EQ(rows[41 * 3 + 6], 1);
   EXPECT_EQ(rows[41 * 1 + 0], -1);  // an empty row

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,16 @@
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/cell/bcm_records.h"
 #include "kwlib/maptool/cell/bcm_build.h"
+#include "kwlib/maptool/cell/bcm_coding.h"
 #include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/files/time_stamps.h"
+#include "kwlib/workbench/cell/coded_cell.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "platform/win/codepage.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
+#include "tests/kwlib/zip_fixture.h"
 
 namespace {
 
@@ -202,10 +209,10 @@ TEST(MapToolBcmBuild, CountCode) {
   };
   for (const Case& c : {Case{100, {0xC8}}, Case{200, {0x91, 0x01}}, Case{127, {0xFE}}, Case{128, {0x01, 0x01}}}) {
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(mt::BcmBuild_PutCount(out, c.value), c.bytes.size());
+    EXPECT_TRUE(mt::bcm::putCountCode(out, c.value));
     EXPECT_EQ(out, c.bytes) << c.value;
     std::vector<std::uint8_t> place(c.bytes.size(), 0);
-    mt::BcmBuild_RewriteCount(place.data(), static_cast<std::uint32_t>(place.size()), c.value);
+    EXPECT_TRUE(mt::bcm::rewriteCount(place.data(), static_cast<std::uint32_t>(place.size()), c.value));
     EXPECT_EQ(place, c.bytes);
   }
 }
@@ -500,6 +507,211 @@ TEST(MapToolBcmBuild, AlternativePathAndUndefinedMapFailCleanly) {
   convert.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
   EXPECT_FALSE(mt::ConvertFromQnm(convert, plain, cell, build));
   EXPECT_EQ(plain.LastError(), mt::kCellErrorMapType);
+}
+
+}  // namespace
+
+namespace {
+
+// A kit map's cell converted while its container is written: the workbench
+// opens the container, and its coded-cell reader sees the objects the map
+// tool's reader sees.
+TEST(MapToolBcmBuild, ContainerCellsReadAlikeInBothPrograms) {
+  kwlib::setClockForTesting([] { return std::time_t(1700000000); });
+  KitCell kit = emptyCell(50000);
+  kit.texts = std::u16string(u"Elm road\0", 9);
+  kit.nodes = {{1001, 2003}};
+  kit.edges = {edgeOf({{10, 21}, {2001, 3005}, {4003, 4007}}), edgeOf({{4003, 4007}, {9001, 9001}})};
+  kit.lines = {{{1u << 8, 2u << 8}, false}};
+  kit.features = {{1652, 0, {{133, 6, 700000}, {20, 8, 0}}}, {10, 0, {{132, 6, 3}}}};
+  kit.references = {{1, 1u << 8 | 4}, {2, 1u << 8 | 1}};
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.line("#title:x").line("#scamax:1000000").extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("a.qnm", 56, 37, 55, 38);
+  const std::string qnm = (folder.path() / "Kit.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(qnm, {{"Catalog", text.text()}, {"a.qnm", kit.bytes()}}));
+
+  mt::QnmMap map;
+  ASSERT_TRUE(map.Open(qnm.c_str(), nullptr, nullptr, nullptr));
+  mt::BcmConvertRequest settings;
+  settings.map = &map;
+  settings.load.net = false;
+  mt::ContainerWriteOptions options;
+  options.convertCell = mt::MakeBcmCellConverter(settings);
+  cStdFile file;
+  cStdFile_Init(&file);
+  ASSERT_TRUE(mt::CreateContainerFile(nullptr, &file, map, false, false));
+  const std::string path = cStdFile_GetPath(&file);
+  bool allCells = false;
+  std::string messages;
+  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+  ASSERT_TRUE(written) << messages;
+  EXPECT_TRUE(allCells);
+  kwlib::setClockForTesting({});
+
+  kwlib::workbench::QnmMap wb;
+  int kind = 0;
+  kwlib::workbench::QnmExtent extent;
+  ASSERT_EQ(wb.Open(path.c_str(), &kind, &extent), 1);
+  const std::string image = (folder.path() / "a.out").string();
+  ASSERT_EQ(wb.ExtractMember("a.bcm", platform::win::utf8ToUtf16(image).c_str()), 1);
+  const std::string bytes = kwtest::readFile(image);
+  const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+  kwlib::workbench::CDataCellBcm wbCell;
+  ASSERT_EQ(wbCell.OpenBytes(span, "a.bcm"), 1);
+  mt::CDataCellBcm mtCell;
+  std::uint8_t key[layout::kKeySize];
+  mt::CDataCellBcm::MemberKey("a.bcm", key);
+  ASSERT_TRUE(mtCell.ParseImage(span.data(), static_cast<std::uint32_t>(span.size()), key, true, false));
+  ASSERT_EQ(wbCell.GetParameters().objectCount, mtCell.params().objectCount);
+  for (std::uint32_t o = 0; o < static_cast<std::uint32_t>(mtCell.params().objectCount); ++o) {
+    CellPoint a, b;
+    const kwlib::cell::CellBox* boxA = nullptr;
+    const kwlib::cell::CellBox* boxB = nullptr;
+    const int kindA = mtCell.GetObjectInfo(o, nullptr, &a, &boxA, nullptr, nullptr);
+    const int kindB = wbCell.GetObjectInfo(o, nullptr, &b, &boxB, nullptr);
+    EXPECT_EQ(kindA != mt::kClassNone, kindB != 0) << o;
+    if (kindA == mt::kClassNone) continue;
+    EXPECT_EQ(a.x, b.x) << o;
+    EXPECT_EQ(a.y, b.y) << o;
+    std::uint16_t classA = 0, classB = 0;
+    std::uint32_t countA = 0, countB = 0;
+    std::vector<kwlib::cell::AttributeItem> items, wbItems;
+    ASSERT_TRUE(mtCell.GetAttributes(o, &classA, &countA, &items, nullptr));
+    EXPECT_GT(wbCell.GetAttributes(o, &classB, &countB, &wbItems), 0);
+    ASSERT_EQ(items.size(), wbItems.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      EXPECT_EQ(items[k].code, wbItems[k].code);
+      EXPECT_EQ(items[k].integer, wbItems[k].integer);
+    }
+    EXPECT_EQ(classA, classB);
+    EXPECT_EQ(countA, countB);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+mt::BcmBuildRequest routeRequest(bool areaFilter = false) {
+  mt::BcmBuildRequest request;
+  request.alternative = true;
+  request.firstFlag = true;
+  request.areaFilter = areaFilter;
+  return request;
+}
+
+// Route cells: lines of more points than the box threshold are thinned,
+// none with the area filter; their count code keeps the width first chosen.
+TEST(MapToolBcmBuildRoutes, LinesThinnedAboveTheBoxThreshold) {
+  KitCell kit = emptyCell(100000);
+  const auto straight = [](std::int32_t y, std::uint32_t n) {
+    KitEdge edge;
+    for (std::uint32_t i = 0; i < n; ++i) edge.vertices.push_back({std::int32_t(100 + 8 * i), y});
+    return edge;
+  };
+  kit.edges = {straight(100, 20), straight(200, 21), straight(300, 200)};
+  kit.features = {{1652, 0, {{17508, 6, 16}}}};
+  kit.references = {{1, 1u << 8 | 2}, {1, 2u << 8 | 2}, {1, 3u << 8 | 2}};
+  for (const bool areaFilter : {false, true}) {
+    BuiltCell built;
+    ASSERT_TRUE(built.load(kit, "2", true));
+    built.build.options.boxThreshold = 20;
+    ASSERT_TRUE(mt::BuildFromPlain(built.build, routeRequest(areaFilter)));
+    std::vector<std::uint32_t> counts;
+    for (std::uint32_t line = 1; line <= 3; ++line) {
+      std::uint32_t count = 0;
+      ASSERT_TRUE(built.cell.GetLineGeometry(line, nullptr, &count, nullptr, nullptr));
+      counts.push_back(count);
+    }
+    EXPECT_EQ(counts[0], 20u);
+    if (areaFilter) {
+      EXPECT_EQ(counts[1], 21u);
+      EXPECT_EQ(counts[2], 200u);
+    } else {
+      EXPECT_LT(counts[1], 21u);
+      EXPECT_LT(counts[2], 200u);
+      EXPECT_GE(counts[2], 2u);
+    }
+    // The 256-band grid and the inline attributes of a route cell.
+    EXPECT_TRUE(built.cell.params().flags & layout::kFlag257Rows);
+    EXPECT_EQ(built.cell.tables().grid.count, 256u);
+    EXPECT_EQ(built.cell.params().overviewScale, -1);  // "Ogl=" 1 skips the overview list
+  }
+}
+
+TEST(MapToolBcmBuildRoutes, AreasAndUndefinedMapsFailTheCell) {
+  KitCell kit = emptyCell();
+  kit.edges = {edgeOf({{0, 0}, {10, 0}, {10, 10}, {0, 0}})};
+  kit.lines = {{{1u << 8}, false}};
+  kit.features = {{1, 0, {}}};
+  kit.references = {{1, 1u << 8 | 2}};
+  {
+    BuiltCell built;
+    ASSERT_TRUE(built.load(kit, "0", true));
+    EXPECT_TRUE(mt::BuildFromPlain(built.build, routeRequest()));
+    built.build.options.mapType = 0;
+    EXPECT_FALSE(mt::BuildFromPlain(built.build, routeRequest()));
+  }
+  kit.references.push_back({1, 1u << 8 | 4});
+  kit.areas = {{1u << 8}};
+  kit.references.back().element = 1u << 8 | 8;
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit, "0", true));
+  EXPECT_FALSE(mt::BuildFromPlain(built.build, routeRequest()));
+  mt::BcmBuildRequest inlinePath = routeRequest();
+  inlinePath.firstFlag = false;  // the inline builder
+  EXPECT_FALSE(mt::BuildFromPlain(built.build, inlinePath));
+}
+
+TEST(MapToolBcmBuildRoutes, GroupsOverviewRoadsAndRoadExponents) {
+  const std::int32_t grid[6] = {4, 2, 0, 0, 400, 200};
+  struct GroupCase {
+    kwlib::cell::CellBox box;
+    std::uint32_t column, row;
+  };
+  for (const GroupCase& c : {GroupCase{{0, 0, 10, 10}, 0, 0}, GroupCase{{150, 150, 170, 170}, 1, 1},
+                             GroupCase{{390, 0, 900, 10}, 3, 0}, GroupCase{{-50, -50, -10, -10}, 0, 0}}) {
+    std::uint32_t column = 9, row = 9;
+    mt::BcmBuild_GroupCell(grid, c.box, &column, &row);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(row, c.row);
+  }
+
+  KitCell kit = emptyCell();
+  kit.nodes = {{1, 1}, {2, 2}, {3, 3}};
+  kit.features = {{1, 0, {{17508, 6, 10}}}, {1, 0, {{17508, 6, 19}}}, {1, 0, {}}};
+  kit.references = {{1, 1u << 8 | 1}, {2, 2u << 8 | 1}, {3, 3u << 8 | 1}};
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit));
+  struct RoadCase {
+    std::int32_t set;
+    int expected[3];
+  };
+  for (const RoadCase& c : {RoadCase{1, {1, 1, 0}}, RoadCase{2, {0, 1, 0}}, RoadCase{3, {0, 0, 0}}, RoadCase{4, {0, 1, 0}}}) {
+    built.build.options.overviewRoadSet = c.set;
+    for (std::uint32_t o = 1; o <= 3; ++o)
+      EXPECT_EQ(mt::BcmBuild_IsOverviewRoad(built.build, o, false), c.expected[o - 1]) << c.set << " " << o;
+  }
+  built.build.options.mapType = 2;
+  EXPECT_EQ(mt::BcmBuild_IsOverviewRoad(built.build, 3, true), 1);  // every object of an OSM country map
+
+  mt::BcmConversionOptions options;
+  options.mapType = 1;
+  options.overviewGenType = 1;
+  std::uint32_t tolerance = 0, mask = 0;
+  mt::BcmBuild_RoadExponents(options, 2, 400000, &tolerance, &mask);
+  EXPECT_EQ(tolerance, 511u);
+  EXPECT_EQ(mask, 255u);
+  options.overviewGenType = 7;  // limited to 3
+  options.mapType = 3;
+  mt::BcmBuild_RoadExponents(options, 2, 400000, &tolerance, &mask);
+  EXPECT_EQ(options.overviewGenType, 3);
+  EXPECT_EQ(tolerance, (1u << 9) - 1);
+  EXPECT_EQ(mask, (1u << 8) - 1);
 }
 
 }  // namespace
