@@ -43,6 +43,8 @@ class OutputDocument {
   virtual void WriteMessage(const char* text) = 0;
   // The highlight colour of a row's queried set, negative for none.
   virtual int QueriedMark(std::int32_t row) = 0;
+  // The document forgets the queried mark of a row being deleted.
+  virtual void ForgetQueriedMark(std::int32_t row) = 0;
   // The document's "DrawStrNam" flag: line features also show their name.
   virtual bool DrawStreetNames() = 0;
   // The list of the highest-numbered queried-object set in use with its

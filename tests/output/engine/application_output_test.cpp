@@ -1,4 +1,8 @@
 #include "output/engine/application_output.h"
+#include "output/engine/paper_changes.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "chart/model/feature_table.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +48,7 @@ class FakeDocument : public output::OutputDocument {
   void WriteMessage(const char* text) override { messages.emplace_back(text); }
   int QueriedMark(std::int32_t row) override { return row == 3 ? 0x00FF00 : -1; }
   bool DrawStreetNames() override { return streetNames; }
+  void ForgetQueriedMark(std::int32_t row) override { forgotten.push_back(row); }
   std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override { return presentationSet; }
   _chart_* EditChart() override { return edit; }
   _chart_* OverlayChart() override { return overlay; }
@@ -56,6 +61,7 @@ class FakeDocument : public output::OutputDocument {
 
   std::map<std::string, int> settings;
   bool streetNames = true;
+  std::vector<std::int32_t> forgotten;
   std::optional<std::vector<ChElementRef>> presentationSet;
   _chart_* edit = nullptr;
   _chart_* overlay = nullptr;
@@ -259,6 +265,41 @@ TEST_F(DispatchTest, CandidatesFollowTheQueriedPresentationSet) {
   rows.clear();
   engine.CollectFeatures(&rows);
   EXPECT_EQ(rows.size(), 2u) << "not the active chart: every presentable feature";
+}
+
+}  // namespace
+
+namespace {
+
+class PaperChangeTest : public output::test::EngineTest {
+ protected:
+  void TearDown() override {
+    ch_SetFeatureCallback(m_previous);
+    output::SetPaperChangeDocument(nullptr);
+    EngineTest::TearDown();
+  }
+  ChFeatureCallback m_previous = nullptr;
+};
+
+TEST_F(PaperChangeTest, ChangesOfTheActiveChartKeepDerivedAttributesCurrent) {
+  FakeDocument document;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  build.setText(row, output::kAttrFontName, "DejaVu Sans");
+  m_previous = ch_SetFeatureCallback(output::OnPaperFeatureChanged);
+  // Not the active chart: nothing happens.
+  build.setWideText(row, output::kAttrText, u"Harbour");
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText));
+  document.active = m_chart;
+  build.setWideText(row, output::kAttrText, u"\u05E9\u05DC\u05D5\u05DD");
+  EXPECT_EQ(output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)),
+            u"\u05DD\u05D5\u05DC\u05E9");
+  // A feature being deleted is forgotten by the document.
+  output::OnPaperFeatureChanged(m_chart->featureTable, row, 2);
+  EXPECT_EQ(document.forgotten, (std::vector<std::int32_t>{row}));
+  EXPECT_EQ(ch_SetFeatureCallback(m_previous), &output::OnPaperFeatureChanged) << "the callback is restored";
+  m_previous = nullptr;
 }
 
 }  // namespace
