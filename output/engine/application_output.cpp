@@ -3,7 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "appcore/named_items.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "output/engine/masks.h"
 #include "output/engine/pc_drawer.h"
+#include "support/dictionary/dict_handle.h"
 
 namespace output {
 
@@ -17,6 +25,18 @@ constexpr int kStartSymbolMargin = 20;
 constexpr int kStartTextMargin = 30;
 constexpr std::size_t kUserTextSize = 1024;
 constexpr char kUserFunctionArity[] = "*3";
+// The attribute list every presentable class has (the last of the four lists of a class).
+constexpr std::uint32_t kPresentationListKey = 0x89760929;
+// The name a line feature may show besides its drawing.
+constexpr std::int16_t kAttrStreetName = static_cast<std::int16_t>(static_cast<std::uint16_t>(60030));
+constexpr int kMessagePrepareEdit = 2003;
+constexpr int kMessagePrepareOverlay = 2004;
+
+bool isPresentable(ChFeatureTable* table, const ChFeature* feature) {
+  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(feature));
+  const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(feature), dictionary);
+  return item >= 0 && Dict_ItemHasKey(kPresentationListKey, item, dictionary);
+}
 
 }  // namespace
 
@@ -75,6 +95,87 @@ int ApplicationOutput::CallUserDraw(gdi::HDC dc, _chart_* chart, std::int32_t ro
   }
   const std::int64_t number = value->isText ? std::strtoll(value->text.c_str(), nullptr, 10) : value->number;
   return number != 0 ? 1 : 0;
+}
+
+int ApplicationOutput::DrawFeature(DrawContext* context, _chart_* chart, ChFeature* feature, int highlight,
+                                   PCDrawer* drawer) {
+  if (!context || !feature || !drawer) return 0;
+  const int objectClass = ch_GetFeatureCode(feature);
+  const bool ownDrawer = objectClass >= kClassSymbol && objectClass <= kClassExternalObject &&
+                         (objectClass < kClassFirstUndrawn || objectClass > kClassLastUndrawn);
+  if (ownDrawer) return PCOutputI::DrawFeature(context, chart, feature, highlight, drawer);
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
+  if (!geometry) return 0;
+  const gdi::HDC dc = context->device ? context->device->dc : nullptr;
+  try {
+    switch (*geometry & 0xFF) {
+      case kChKindNode: {
+        const PointPresFlags flags = GetPointPresFlags(ch_GetFeatureAttrList(feature));
+        if (flags.has1668) {
+          drawer->DrawString(dc, chart, feature, highlight, nullptr);
+        } else if (flags.has1672 && flags.has1673) {
+          drawer->DrawSector(dc, chart, feature, highlight, nullptr);
+        } else if (flags.has127) {
+          drawer->DrawBline(dc, chart, feature, highlight, nullptr);
+        } else {
+          drawer->DrawSymbol(dc, chart, feature, highlight, nullptr);
+        }
+        break;
+      }
+      case kChKindLine: {
+        if (FindFeatureAttr(feature, kAttrText)) {
+          drawer->DrawString(dc, chart, feature, highlight, nullptr);
+        } else {
+          drawer->DrawLineParts(dc, chart, feature, highlight, nullptr);
+        }
+        char name[kAttrTextSize];
+        if (m_document->DrawStreetNames() && GetAttrTextAnsi(kAttrStreetName, feature, name, sizeof name))
+          drawer->DrawNameText(dc, chart, feature, name, highlight);
+        break;
+      }
+      case kChKindArea:
+        drawer->DrawAreaFeature(context, chart, feature, highlight);
+        break;
+      default:
+        break;
+    }
+  } catch (...) {
+    drawer->cutMask = nullptr;
+    return 1;
+  }
+  return 0;
+}
+
+int ApplicationOutput::CollectFeatures(std::vector<std::int32_t>* rows) {
+  ChFeatureTable* table = chart() ? chart()->featureTable : nullptr;
+  if (!table || !rows) return 0;
+  if (chart() == m_document->ActiveChart()) {
+    if (const auto set = m_document->QueriedPresentationSet()) {
+      for (auto ref = set->rbegin(); ref != set->rend(); ++ref) {
+        const auto row = static_cast<std::int32_t>(*ref >> 8);
+        if (ch_IsRowFree(table, row)) continue;
+        ChFeature* feature = ch_FeatureAt(table, row);
+        if (feature && isPresentable(table, feature)) rows->push_back(ch_FeatureRow(table, feature));
+      }
+      return static_cast<int>(rows->size());
+    }
+  }
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    if (isPresentable(table, record)) rows->push_back(ch_FeatureRow(table, record));
+  }
+  return static_cast<int>(rows->size());
+}
+
+void ApplicationOutput::PrepareDrawList(DrawContext* context, int code) {
+  _chart_* overlay = m_document->OverlayChart();
+  if (code == kMessagePrepareEdit && chart() && chart() == m_document->EditChart()) return;
+  if (code == kMessagePrepareOverlay && chart() != overlay) return;
+  if (code == kMessagePrepareOverlay && UseMasks() && chart() && chart()->featureTable) {
+    ChFeatureTable* table = chart()->featureTable;
+    for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
+      UpdateMaskAttribute(*this, chart(), ch_FeatureRow(table, record));
+  }
+  PCOutputI::PrepareDrawList(context, code);
 }
 
 }  // namespace output

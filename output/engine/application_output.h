@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/engine/pc_output.h"
 
@@ -42,6 +43,16 @@ class OutputDocument {
   virtual void WriteMessage(const char* text) = 0;
   // The highlight colour of a row's queried set, negative for none.
   virtual int QueriedMark(std::int32_t row) = 0;
+  // The document forgets the queried mark of a row being deleted.
+  virtual void ForgetQueriedMark(std::int32_t row) = 0;
+  // The document's "DrawStrNam" flag: line features also show their name.
+  virtual bool DrawStreetNames() = 0;
+  // The list of the highest-numbered queried-object set in use with its
+  // "queried presentation" flag; nothing when there is none.
+  virtual std::optional<std::vector<ChElementRef>> QueriedPresentationSet() = 0;
+  // The chart editor's temporary edit chart and its edit overlay chart (null when none).
+  virtual _chart_* EditChart() = 0;
+  virtual _chart_* OverlayChart() = 0;
   // Whether user drawing functions can run for the chart: its own script
   // host, or the document's user-drawing script ("UserDraw" not empty).
   virtual bool HasUserDrawHost(_chart_* chart) = 0;
@@ -85,6 +96,12 @@ class ApplicationOutput : public PCOutput {
   int GetHighlight(std::int32_t row) override;
   int CallUserDraw(platform::gdi::HDC dc, _chart_* chart, std::int32_t row, int highlight, PCDrawer* drawer,
                    const char* procedure, char* text) override;
+  // The drawer operation of the feature's class, else of its geometry.
+  int DrawFeature(DrawContext* context, _chart_* chart, ChFeature* feature, int highlight, PCDrawer* drawer) override;
+  // Every live feature whose class has a presentation attribute list, or
+  // the features of the queried presentation set on the active chart.
+  int CollectFeatures(std::vector<std::int32_t>* rows) override;
+  void PrepareDrawList(DrawContext* context, int code) override;
 
   OutputDocument* document() const { return m_document; }
 

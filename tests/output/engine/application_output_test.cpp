@@ -1,10 +1,17 @@
 #include "output/engine/application_output.h"
+#include "output/engine/paper_changes.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "chart/model/feature_table.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
+#include "chart/model/chart_dictionaries.h"
+#include "support/dictionary/dict_compiler.h"
+#include "support/dictionary/dict_handle.h"
 #include "tests/output/engine/engine_fixture.h"
 
 namespace {
@@ -40,6 +47,11 @@ class FakeDocument : public output::OutputDocument {
   void PopChartProjection() override { ++pops; }
   void WriteMessage(const char* text) override { messages.emplace_back(text); }
   int QueriedMark(std::int32_t row) override { return row == 3 ? 0x00FF00 : -1; }
+  bool DrawStreetNames() override { return streetNames; }
+  void ForgetQueriedMark(std::int32_t row) override { forgotten.push_back(row); }
+  std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override { return presentationSet; }
+  _chart_* EditChart() override { return edit; }
+  _chart_* OverlayChart() override { return overlay; }
   bool HasUserDrawHost(_chart_*) override { return host; }
   std::optional<UserDrawValue> RunUserDraw(_chart_*, gdi::HDC, const std::string& function, std::int64_t number,
                                            std::int64_t highlight) override {
@@ -48,6 +60,11 @@ class FakeDocument : public output::OutputDocument {
   }
 
   std::map<std::string, int> settings;
+  bool streetNames = true;
+  std::vector<std::int32_t> forgotten;
+  std::optional<std::vector<ChElementRef>> presentationSet;
+  _chart_* edit = nullptr;
+  _chart_* overlay = nullptr;
   bool raster = false;
   std::optional<gdi::RECT> view;
   _chart_* active = nullptr;
@@ -143,6 +160,146 @@ TEST(ApplicationOutputSettings, UserProceduresRunAsScriptFunctions) {
   EXPECT_EQ(engine.CallUserDraw(nullptr, nullptr, 0, 5, nullptr, longName.c_str(), text), 1);
   EXPECT_EQ(std::string(text).size(), 1023u);
   EXPECT_EQ(document.calls.back().substr(0, 302), longName + "*3");
+}
+
+}  // namespace
+
+namespace {
+
+class DispatchTest : public output::test::EngineTest {
+ protected:
+  void TearDown() override {
+    EngineTest::TearDown();
+    if (m_dictionary) Dict_Close(m_dictionary);
+  }
+  DictHandle* m_dictionary = nullptr;
+};
+
+TEST_F(DispatchTest, ClassesWithoutDrawerDrawByTheirGeometryAndAttributes) {
+  FakeDocument document;
+  ApplicationOutput engine(&document, m_chart);
+  std::vector<std::string> log;
+  output::test::LoggingDrawer drawer(&engine, &log);
+  DrawDevice device;
+  DrawContext context;
+  context.device = &device;
+  auto build = builder();
+  const auto point = [&](std::vector<std::int16_t> codes) {
+    const std::int32_t row = build.pointFeature(static_cast<std::uint16_t>(output::kClassFirstUndrawn), build.node(5, 5));
+    for (const std::int16_t code : codes) {
+      if (code == output::kAttrText) {
+        build.setText(row, code, "text");
+      } else {
+        build.setDouble(row, code, 10);
+      }
+    }
+    return row;
+  };
+  const struct {
+    std::vector<std::int16_t> codes;
+    std::string kind;
+  } cases[] = {
+      {{output::kAttrRadius, output::kAttrStartAngle, output::kAttrEndAngle}, "sector"},
+      {{output::kAttrRadius, output::kAttrStartAngle, output::kAttrEndAngle, output::kAttrText}, "string"},
+      {{output::kAttrEndAngle}, "symbol"},
+      {{output::kAttrRadius}, "bline"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    EXPECT_EQ(engine.DrawFeature(&context, m_chart, featureAt(point(c.codes)), -1, &drawer), 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].substr(0, log[0].find(' ')), c.kind);
+  }
+  const std::int32_t edge = build.edge(build.node(0, 0), build.node(10, 0));
+  const std::int32_t text = build.lineFeature(static_cast<std::uint16_t>(output::kClassFirstUndrawn + 1), build.line({edge}));
+  build.setText(text, output::kAttrText, "along");
+  log.clear();
+  engine.DrawFeature(&context, m_chart, featureAt(text), -1, &drawer);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].substr(0, 6), "string");
+  const std::int32_t onEdge = build.feature(static_cast<std::uint16_t>(output::kClassFirstUndrawn), chMakeRef(edge, kChKindEdge));
+  log.clear();
+  EXPECT_EQ(engine.DrawFeature(&context, m_chart, featureAt(onEdge), -1, &drawer), 0);
+  EXPECT_TRUE(log.empty()) << "other kinds draw nothing";
+  // A faulting drawer is caught.
+  drawer.throwingRows = {text};
+  EXPECT_EQ(engine.DrawFeature(&context, m_chart, featureAt(text), -1, &drawer), 1);
+}
+
+// A dictionary whose DRAWN class has the presentation attribute list
+// ("group_D") and whose PLAIN class has not.
+const char* const kPresentationDictionary = R"(
+int4 version 7001;
+string title "present";
+idcode ListOfAllObjects { DRAWN PLAIN };
+idcode ListOfAllAttributes { OBJNAM };
+DRAWN { uint2 dx90code 7001; string geo; idcode group_D { OBJNAM }; }
+PLAIN { uint2 dx90code 7002; string geo; idcode group_S { OBJNAM }; }
+OBJNAM { uint2 dx90code 116; byte type 8; }
+)";
+
+TEST_F(DispatchTest, CandidatesFollowTheQueriedPresentationSet) {
+  char error[DICT_ERROR_TEXT_SIZE] = "";
+  DictTree* tree = Dict_CompileText(kPresentationDictionary, error);
+  ASSERT_NE(tree, nullptr) << error;
+  std::snprintf(tree->title, sizeof tree->title, "%s", "present");
+  int code = 0;
+  DictHandle* dictionary = m_dictionary = Dict_OpenTree(tree, &code);
+  ASSERT_NE(dictionary, nullptr);
+  ASSERT_GE(ch_AddChartDictionary(m_chart->featureTable, dictionary), 0);
+  FakeDocument document;
+  ApplicationOutput engine(&document, m_chart);
+  export_kit::ChartBuilder build(m_chart, dictionary);
+  const std::int32_t a = build.pointFeature(7001, build.node(1, 1));
+  build.pointFeature(7002, build.node(3, 3));
+  const std::int32_t b = build.pointFeature(7001, build.node(2, 2));
+  std::vector<std::int32_t> rows;
+  engine.CollectFeatures(&rows);
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{a, b}));
+  document.active = m_chart;
+  document.presentationSet = std::vector<ChElementRef>{chMakeRef(b, 0)};
+  rows.clear();
+  engine.CollectFeatures(&rows);
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{b}));
+  document.active = nullptr;
+  rows.clear();
+  engine.CollectFeatures(&rows);
+  EXPECT_EQ(rows.size(), 2u) << "not the active chart: every presentable feature";
+}
+
+}  // namespace
+
+namespace {
+
+class PaperChangeTest : public output::test::EngineTest {
+ protected:
+  void TearDown() override {
+    ch_SetFeatureCallback(m_previous);
+    output::SetPaperChangeDocument(nullptr);
+    EngineTest::TearDown();
+  }
+  ChFeatureCallback m_previous = nullptr;
+};
+
+TEST_F(PaperChangeTest, ChangesOfTheActiveChartKeepDerivedAttributesCurrent) {
+  FakeDocument document;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  build.setText(row, output::kAttrFontName, "DejaVu Sans");
+  m_previous = ch_SetFeatureCallback(output::OnPaperFeatureChanged);
+  // Not the active chart: nothing happens.
+  build.setWideText(row, output::kAttrText, u"Harbour");
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText));
+  document.active = m_chart;
+  build.setWideText(row, output::kAttrText, u"\u05E9\u05DC\u05D5\u05DD");
+  EXPECT_EQ(output::AttrWideText(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)),
+            u"\u05DD\u05D5\u05DC\u05E9");
+  // A feature being deleted is forgotten by the document.
+  output::OnPaperFeatureChanged(m_chart->featureTable, row, 2);
+  EXPECT_EQ(document.forgotten, (std::vector<std::int32_t>{row}));
+  EXPECT_EQ(ch_SetFeatureCallback(m_previous), &output::OnPaperFeatureChanged) << "the callback is restored";
+  m_previous = nullptr;
 }
 
 }  // namespace
