@@ -1,15 +1,24 @@
 // The README's main job as a user runs it, without a display: the sample
 // OpenStreetMap extract becomes a packaged map through the sample script,
-// the archive tests sound, and the quality checker accepts it.
+// drawn with the program's graphic library; the archive tests sound, and the
+// quality checker reports only the errors this input cannot avoid.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 
+#include "kwlib/workbench/cell/data_cell.h"
+#include "presentation/graphdict/graph_dict.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
+#include "tests/common/quality_report.h"
+#include "tests/export/kit/package_cells.h"
+#include "tests/export/runtime/zip_member_fixture.h"
 
 namespace {
 
@@ -23,7 +32,6 @@ int shell(const std::string& command) {
 }
 
 TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
-  if (!app::PackageWriterAvailable()) GTEST_SKIP() << "the packaged-map writer is not in this build yet";
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
@@ -44,6 +52,64 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   EXPECT_EQ(shell("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null"), 0);
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
+
+  // The report holds no error beyond the committed list, none about the resource package.
+  const std::vector<std::string> reported = kwtest::reportErrorLines(readText(folder.file("liechtenstein.log")));
+  EXPECT_FALSE(reported.empty()) << "the report was read";
+  const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
+  ASSERT_FALSE(expected.empty());
+  for (const std::string& line : reported) {
+    EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
+    EXPECT_EQ(line.find("Resources.rsr"), std::string::npos) << line;
+  }
+
+  // The cells carry the graphic library's styles, and their scales come from its level table.
+  std::map<std::string, std::string> members;
+  for (auto& m : zipmembers::readArchive(package)) members[m.name] = std::move(m.content);
+  ASSERT_TRUE(members.count("Catalog"));
+  GraphDict_t* library = GraphDict_Open((kwtest::binaryDir() / "bin" / "GraphLibCity.shm").c_str(),
+                                        GRAPHDICT_POINT_SCALE, nullptr);
+  ASSERT_NE(library, nullptr);
+  std::set<std::int32_t> levelScales;
+  for (int level = 1; level <= 30; ++level) levelScales.insert(GraphDict_GetLevelScale(library, level));
+  GraphDict_Close(library);
+  std::set<std::int32_t> usedScales;
+  int styled = 0, coloured = 0, bare = 0;
+  for (const auto& [file, rest] : export_kit::CatalogueCellLines(members["Catalog"])) {
+    if (file[0] == '@' || file.size() < 4 || file.compare(file.size() - 4, 4, ".qnm") != 0) continue;
+    std::istringstream fields(rest);
+    double north = 0, west = 0, south = 0, east = 0;
+    std::int32_t largest = 0, smallest = 0;
+    ASSERT_TRUE(fields >> north >> west >> south >> east >> largest >> smallest) << file << " " << rest;
+    for (const std::int32_t scale : {largest, smallest}) {
+      if (scale == 0) continue;
+      usedScales.insert(scale);
+      EXPECT_TRUE(levelScales.count(scale)) << file << ": " << scale << " is no level scale of the library";
+    }
+    kwlib::workbench::CDataCell cell;
+    const std::string& bytes = members[file];
+    ASSERT_EQ(cell.OpenBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}), 1) << file;
+    std::vector<kwlib::cell::AttributeItem> items;
+    for (std::int32_t r = 1; r <= cell.GetParameters().objectCount; ++r) {
+      std::uint16_t classCode = 0;
+      std::uint32_t count = 0;
+      if (!cell.IsObject(static_cast<std::uint32_t>(r)) ||
+          cell.GetAttributes(static_cast<std::uint32_t>(r), &classCode, &count, &items) != 1)
+        continue;
+      // A style string the library gave, or a colour value it resolved from a colour name.
+      bool hasStyle = false, hasColour = false;
+      for (std::uint32_t n = 0; n < count; ++n) {
+        hasStyle = hasStyle || (items[n].code == 1655 && items[n].text && items[n].text[0] == u'#');
+        hasColour = hasColour || items[n].code == 16560;
+      }
+      ++(hasStyle ? styled : hasColour ? coloured : bare);
+      if (!hasStyle && !hasColour && bare == 1) ADD_FAILURE() << file << ": object " << r << " of class " << classCode;
+    }
+  }
+  EXPECT_GT(usedScales.size(), 2u);
+  EXPECT_GT(styled, 2000);
+  EXPECT_GT(coloured, 0);
+  EXPECT_EQ(bare, 0) << styled << " styled, " << coloured << " coloured";
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +25,7 @@
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
 #include "tests/common/program_run.h"
+#include "tests/common/quality_report.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
@@ -43,32 +42,6 @@ constexpr std::uint32_t kBatchFlags = 0x5013;
 constexpr int kGridInfRouter = 32;
 constexpr std::uint32_t kUtf8CodePage = 65001;
 
-
-// The "Error!" lines of a quality report (UTF-16 little-endian with a
-// byte-order mark, or plain bytes), without their line ends.
-std::vector<std::string> errorLines(const std::string& bytes) {
-  std::string text;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
-      const unsigned unit = static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8;
-      text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-  } else {
-    text = bytes;
-  }
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    line.erase(0, line.find_first_not_of('\t'));
-    if (line.find("Error!") != std::string::npos) lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
 
 class QnmExportRealData : public export_kit::ExportKit {
  protected:
@@ -152,20 +125,14 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".txt" || entry.path().extension() == ".log") {
-      for (std::string& line : errorLines(runtime_test::readFile(entry.path().string()))) reported.push_back(line);
+      for (std::string& line : kwtest::reportErrorLines(runtime_test::readFile(entry.path().string())))
+        reported.push_back(line);
     }
   }
-  std::vector<std::string> expected;
-  std::ifstream list(kwtest::testDataDir() / "qc" / "liechtenstein-expected-errors.txt");
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty() && line[0] != '#') expected.push_back(line.substr(0, line.find(" ## ")));
+  const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
   ASSERT_FALSE(expected.empty());
   EXPECT_FALSE(reported.empty()) << "the report was read";
-  for (const std::string& line : reported) {
-    const bool known = std::any_of(expected.begin(), expected.end(),
-                                   [&](const std::string& pattern) { return fnmatch(pattern.c_str(), line.c_str(), 0) == 0; });
-    EXPECT_TRUE(known) << "unexpected: " << line;
-  }
+  for (const std::string& line : reported) EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
 }
 
 }  // namespace

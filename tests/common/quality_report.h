@@ -1,0 +1,57 @@
+#pragma once
+// The "Error!" lines of a QNM_QC report and the committed list of the lines
+// the sample region's package cannot avoid (tests/data/qc/
+// liechtenstein-expected-errors.txt: a shell pattern, " ## ", the reason).
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/common/test_paths.h"
+
+namespace kwtest {
+
+// The "Error!" lines of a report (UTF-16 little-endian with a byte-order
+// mark, or plain bytes), without leading tabs and trailing blanks.
+inline std::vector<std::string> reportErrorLines(const std::string& bytes) {
+  std::string text;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
+      const unsigned unit = static_cast<unsigned char>(bytes[k]) | static_cast<unsigned char>(bytes[k + 1]) << 8;
+      text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+  } else {
+    text = bytes;
+  }
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    line.erase(0, line.find_first_not_of('\t'));
+    if (line.find("Error!") != std::string::npos) lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The patterns of the committed list of the sample package's expected errors.
+inline std::vector<std::string> sampleExpectedErrorPatterns() {
+  std::vector<std::string> patterns;
+  std::ifstream list(testDataDir() / "qc" / "liechtenstein-expected-errors.txt");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty() && line[0] != '#') patterns.push_back(line.substr(0, line.find(" ## ")));
+  return patterns;
+}
+
+inline bool matchesAnyPattern(const std::vector<std::string>& patterns, const std::string& line) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const std::string& pattern) { return fnmatch(pattern.c_str(), line.c_str(), 0) == 0; });
+}
+
+}  // namespace kwtest
