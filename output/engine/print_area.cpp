@@ -41,6 +41,13 @@ gdi::HDC attributeOf(const PrintContexts& contexts) {
   return contexts.attribute ? contexts.attribute : contexts.output;
 }
 
+// A rectangle of output-context units in attribute-context units.
+void toAttributeUnits(const PrintContexts& contexts, gdi::RECT* rect) {
+  const gdi::HDC attribute = attributeOf(contexts);
+  scaleRect(rect, gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSX), gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSX),
+            gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSY), gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSY));
+}
+
 // The view's projection and centre, put back whole after a page: its
 // resolution, scale, extent and wrap longitude with them.
 struct SavedViewState {
@@ -211,10 +218,7 @@ void CPrintZizEdovive::PrintPage(const PrintContexts& contexts, PrintInfo* info)
   page.north = m_pages[static_cast<std::size_t>(info->currentPage - 1)].lat;
   page.west = m_pages[static_cast<std::size_t>(info->currentPage - 1)].lon;
   PrintGeoPage(contexts.output, &printed, m_view, &page, m_scale, contexts.attribute, 1);
-  const gdi::HDC attribute = attributeOf(contexts);
-  scaleRect(&printed, gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSX),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSX), gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSY),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSY));
+  toAttributeUnits(contexts, &printed);
 
   // Solid where the page reaches the area's edge, dash-dot where it goes on.
   const gdi::HPEN solid = gdi::CreatePen(gdi::PS_SOLID, 1, 0);
@@ -251,11 +255,8 @@ void CPrintZizEdovive::drawBandText(const PrintContexts& contexts, gdi::RECT ban
 void CPrintZizEdovive::DrawHeader(const PrintContexts& contexts, std::u16string_view text, gdi::UINT format,
                                   int pointSize, const char* face) {
   if (text.empty()) return;
-  const gdi::HDC attribute = attributeOf(contexts);
   gdi::RECT band = PrintableRect(contexts);
-  scaleRect(&band, gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSX),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSX), gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSY),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSY));
+  toAttributeUnits(contexts, &band);
   band.bottom = band.top;
   band.top = 0;
   drawBandText(contexts, band, text, format, pointSize, face);
@@ -264,11 +265,9 @@ void CPrintZizEdovive::DrawHeader(const PrintContexts& contexts, std::u16string_
 void CPrintZizEdovive::DrawFooter(const PrintContexts& contexts, std::u16string_view text, gdi::UINT format,
                                   int pointSize, const char* face) {
   if (text.empty()) return;
-  const gdi::HDC attribute = attributeOf(contexts);
   gdi::RECT band = PrintableRect(contexts);
-  scaleRect(&band, gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSX),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSX), gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSY),
-            gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSY));
+  toAttributeUnits(contexts, &band);
+  const gdi::HDC attribute = attributeOf(contexts);
   band.top = band.bottom;
   band.bottom = gdi::MulDiv(gdi::GetDeviceCaps(attribute, gdi::VERTRES), gdi::GetDeviceCaps(attribute, gdi::LOGPIXELSY),
                             gdi::GetDeviceCaps(contexts.output, gdi::LOGPIXELSY));

@@ -16,6 +16,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/tool_library.h"
+#include "tests/output/engine/frame_pixels.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
 
 namespace {
@@ -50,20 +51,8 @@ class PrinterPage {
   gdi::HDC m_dc = nullptr;
 };
 
-bool isDark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
-
-// Dark pixels along a horizontal or vertical run, of those tested.
-double darkShare(const QImage& image, int x1, int y1, int x2, int y2) {
-  int dark = 0, all = 0;
-  const int steps = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
-  for (int i = 2; i < steps - 2; ++i) {
-    const int x = x1 + (x2 - x1) * i / steps;
-    const int y = y1 + (y2 - y1) * i / steps;
-    ++all;
-    dark += isDark(image, x, y) ? 1 : 0;
-  }
-  return all ? double(dark) / all : 0;
-}
+using kwtest::print::darkShareAlong;
+using kwtest::print::isDarkPixel;
 
 class PrintAreaTest : public kwtest::gdi::GuiTest {
  protected:
@@ -151,17 +140,17 @@ TEST_F(PrintAreaTest, AnAreaThatFitsIsOnePageFramedSolid) {
   const QImage& image = printer.image();
   gdi::RECT frame{79, 79, 0, 0};
   for (int x = image.width() - 1; x > 79 && frame.right == 0; --x) {
-    if (isDark(image, x, 300)) frame.right = x;
+    if (isDarkPixel(image, x, 300)) frame.right = x;
   }
   for (int y = image.height() - 1; y > 79 && frame.bottom == 0; --y) {
-    if (isDark(image, 200, y)) frame.bottom = y;
+    if (isDarkPixel(image, 200, y)) frame.bottom = y;
   }
   EXPECT_NEAR(frame.right - frame.left, perDegree.x, 2);
   EXPECT_NEAR(frame.bottom - frame.top, perDegree.y, 2);
-  EXPECT_GT(darkShare(image, frame.left, frame.top, frame.right, frame.top), 0.97);
-  EXPECT_GT(darkShare(image, frame.left, frame.bottom, frame.right, frame.bottom), 0.97);
-  EXPECT_GT(darkShare(image, frame.left, frame.top, frame.left, frame.bottom), 0.97);
-  EXPECT_GT(darkShare(image, frame.right, frame.top, frame.right, frame.bottom), 0.97);
+  EXPECT_GT(darkShareAlong(image, frame.left, frame.top, frame.right, frame.top), 0.97);
+  EXPECT_GT(darkShareAlong(image, frame.left, frame.bottom, frame.right, frame.bottom), 0.97);
+  EXPECT_GT(darkShareAlong(image, frame.left, frame.top, frame.left, frame.bottom), 0.97);
+  EXPECT_GT(darkShareAlong(image, frame.right, frame.top, frame.right, frame.bottom), 0.97);
 
   printout.EndPrinting(printer.contexts(), &info);
   EXPECT_TRUE(printout.pages().empty());
@@ -190,13 +179,13 @@ TEST_F(PrintAreaTest, AWideAreaRunsOverPagesInARowWithDashDotJoins) {
     const QImage& image = printer.image();
     int right = 0, bottom = 0;
     for (int x = image.width() - 1; x > 80 && right == 0; --x) {
-      if (darkShare(image, x, 79, x, 400) > 0.4) right = x;
+      if (darkShareAlong(image, x, 79, x, 400) > 0.4) right = x;
     }
     for (int y = image.height() - 1; y > 80 && bottom == 0; --y) {
-      if (darkShare(image, 79, y, 300, y) > 0.4) bottom = y;
+      if (darkShareAlong(image, 79, y, 300, y) > 0.4) bottom = y;
     }
-    edges.push_back(Edges{darkShare(image, 79, 79, right, 79), darkShare(image, 79, bottom, right, bottom),
-                          darkShare(image, 79, 79, 79, bottom), darkShare(image, right, 79, right, bottom)});
+    edges.push_back(Edges{darkShareAlong(image, 79, 79, right, 79), darkShareAlong(image, 79, bottom, right, bottom),
+                          darkShareAlong(image, 79, 79, 79, bottom), darkShareAlong(image, right, 79, right, bottom)});
   }
   EXPECT_GT(edges[0].top, 0.97);
   EXPECT_GT(edges[0].bottom, 0.97);
@@ -256,7 +245,7 @@ TEST_F(PrintAreaTest, ATallerResolutionPrintsTheSamePhysicalPage) {
   const QImage& image = tall.image();
   int bottom = 0;
   for (int y = image.height() - 1; y > 0 && bottom == 0; --y) {
-    if (isDark(image, 200, y)) bottom = y;
+    if (isDarkPixel(image, 200, y)) bottom = y;
   }
   EXPECT_NEAR(bottom, 158 + 2 * dotsPerDegree(100, 1e6).y, 4);
 }
@@ -277,9 +266,29 @@ TEST_F(PrintAreaTest, MissingPiecesAndEmptyPagesGiveNoPage) {
   info.currentPage = 1;
   printout.PrintPage(printer.contexts(), &info);  // before counting: no such page, nothing drawn
   const QImage& image = printer.image();
-  EXPECT_FALSE(isDark(image, 79, 79));
+  EXPECT_FALSE(isDarkPixel(image, 79, 79));
   printout.DrawHeader(printer.contexts(), u"", 0, 10, "Arial");
   printout.DrawFooter(printer.contexts(), u"", 0, 10, "Arial");
+}
+
+TEST_F(PrintAreaTest, HeadersAndFootersStandInTheBandsAroundThePrintablePart) {
+  CPrintZizEdovive printout(m_view, area(1, 10, 0, 11), 1e6);
+  PrinterPage printer(100, 100);
+  printout.DrawHeader(printer.contexts(), u"Harbour approaches", gdi::DT_CENTER, 12, "Liberation Sans");
+  printout.DrawFooter(printer.contexts(), u"Sheet 1", gdi::DT_CENTER | gdi::DT_SINGLELINE | gdi::DT_BOTTOM, 12, "Liberation Sans");
+  const QImage& image = printer.image();
+  int top = image.height(), bottom = -1, inside = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (!isDarkPixel(image, x, y)) continue;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      if (y >= 79 && y < 1169 - 79) ++inside;
+    }
+  }
+  EXPECT_LT(top, 79) << "the header above the printable part";
+  EXPECT_GE(bottom, 1169 - 79) << "the footer below it";
+  EXPECT_EQ(inside, 0);
 }
 
 }  // namespace
