@@ -270,6 +270,41 @@ bool GetViewportOrgEx(HDC dc, POINT* origin) {
   return true;
 }
 
+int SetMapMode(HDC dc, int mode) {
+  if (!dc || (mode != MM_TEXT && mode != MM_ANISOTROPIC)) return 0;
+  const int previous = dc->state().mapMode;
+  dc->state().mapMode = mode;
+  return previous;
+}
+
+int GetMapMode(HDC dc) { return dc ? dc->state().mapMode : 0; }
+
+bool SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (!dc || x == 0 || y == 0) return false;
+  if (previous) *previous = dc->state().windowExtent;
+  dc->state().windowExtent = SIZE{x, y};
+  return true;
+}
+
+bool GetWindowExtEx(HDC dc, SIZE* extent) {
+  if (!dc || !extent) return false;
+  *extent = dc->state().windowExtent;
+  return true;
+}
+
+bool SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
+  if (!dc || x == 0 || y == 0) return false;
+  if (previous) *previous = dc->state().viewportExtent;
+  dc->state().viewportExtent = SIZE{x, y};
+  return true;
+}
+
+bool GetViewportExtEx(HDC dc, SIZE* extent) {
+  if (!dc || !extent) return false;
+  *extent = dc->state().viewportExtent;
+  return true;
+}
+
 bool OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous) {
   if (!dc) return false;
   const POINT old = dc->state().viewportOrigin;
@@ -289,10 +324,18 @@ std::int32_t saturate32(std::int64_t value) {
 
 bool shiftPoints(HDC dc, POINT* points, int count, int sign) {
   if (!dc || (count > 0 && !points) || count < 0) return false;
-  const POINT origin = dc->state().viewportOrigin;
+  const DcState& state = dc->state();
+  const POINT origin = state.viewportOrigin;
   for (int i = 0; i < count; ++i) {
-    points[i].x = saturate32(std::int64_t{points[i].x} + sign * std::int64_t{origin.x});
-    points[i].y = saturate32(std::int64_t{points[i].y} + sign * std::int64_t{origin.y});
+    if (sign > 0) {
+      points[i].x = saturate32(dc->deviceX(points[i].x));
+      points[i].y = saturate32(dc->deviceY(points[i].y));
+      continue;
+    }
+    const auto x = saturate32(std::int64_t{points[i].x} - origin.x);
+    const auto y = saturate32(std::int64_t{points[i].y} - origin.y);
+    points[i].x = saturate32(dc->scaledLogical(x, state.windowExtent.cx, state.viewportExtent.cx));
+    points[i].y = saturate32(dc->scaledLogical(y, state.windowExtent.cy, state.viewportExtent.cy));
   }
   return true;
 }

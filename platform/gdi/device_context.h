@@ -46,6 +46,15 @@ bool RestoreDC(HDC dc, int level);
 
 bool SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
 bool GetViewportOrgEx(HDC dc, POINT* origin);
+// MM_TEXT or MM_ANISOTROPIC (device = logical × viewport extent / window
+// extent + viewport origin, per axis); 0 for another mode, else the previous one.
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+// Extents take effect in MM_ANISOTROPIC only; zero extents are refused.
+bool SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
+bool GetWindowExtEx(HDC dc, SIZE* extent);
+bool SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
+bool GetViewportExtEx(HDC dc, SIZE* extent);
 bool OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
 bool LPtoDP(HDC dc, POINT* points, int count);
 bool DPtoLP(HDC dc, POINT* points, int count);

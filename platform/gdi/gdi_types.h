@@ -156,6 +156,11 @@ inline constexpr UINT OBJ_PAL = 5;
 inline constexpr UINT OBJ_FONT = 6;
 inline constexpr UINT OBJ_BITMAP = 7;
 
+// Mapping modes: logical units are device pixels, or scaled per axis by
+// viewport extent / window extent.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_ANISOTROPIC = 8;
+
 // Background modes, fill modes, mix modes.
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;

@@ -4,6 +4,7 @@
 // image or bitmap stays open between calls and is closed before anyone reads
 // or swaps the pixels.
 
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -35,6 +36,9 @@ struct DcState {
   int justifyExtra = 0;
   int justifyBreaks = 0;
   POINT viewportOrigin;
+  int mapMode = MM_TEXT;
+  SIZE windowExtent{1, 1};
+  SIZE viewportExtent{1, 1};
   POINT currentPosition;
   bool hasClip = false;
   QRegion clip;  // device coordinates
@@ -73,8 +77,18 @@ class DeviceContext {
 
   // Device point of a logical one (64 bits: logical values and origins may
   // both be near the 32-bit limits).
-  std::int64_t deviceX(std::int32_t x) const { return std::int64_t{x} + m_state.viewportOrigin.x; }
-  std::int64_t deviceY(std::int32_t y) const { return std::int64_t{y} + m_state.viewportOrigin.y; }
+  std::int64_t deviceX(std::int32_t x) const {
+    return scaledLogical(x, m_state.viewportExtent.cx, m_state.windowExtent.cx) + m_state.viewportOrigin.x;
+  }
+  std::int64_t deviceY(std::int32_t y) const {
+    return scaledLogical(y, m_state.viewportExtent.cy, m_state.windowExtent.cy) + m_state.viewportOrigin.y;
+  }
+  // A logical length along one axis in device units under the mapping mode
+  // (rounded half away from zero).
+  std::int64_t scaledLogical(std::int32_t value, std::int32_t viewport, std::int32_t window) const {
+    if (m_state.mapMode != MM_ANISOTROPIC || window == 0 || viewport == window) return value;
+    return std::llround(static_cast<double>(value) * viewport / window);
+  }
 
  private:
   QImage* targetImage();

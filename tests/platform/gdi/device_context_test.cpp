@@ -339,4 +339,37 @@ TEST_F(GdiContext, ImageContextsPaintSideBySideOnWorkerThreads) {
   for (const QImage& picture : pictures) EXPECT_EQ(picture, alone);
 }
 
+TEST_F(GdiContext, AnisotropicMappingScalesEachAxisByViewportOverWindow) {
+  EXPECT_EQ(GetMapMode(m_dc), MM_TEXT);
+  EXPECT_EQ(SetMapMode(m_dc, 99), 0) << "unknown modes are refused";
+  const int saved = SaveDC(m_dc);
+  ASSERT_EQ(SetMapMode(m_dc, MM_ANISOTROPIC), MM_TEXT);
+  SIZE previous;
+  ASSERT_TRUE(SetWindowExtEx(m_dc, 100, 100, &previous));
+  EXPECT_EQ(previous, (SIZE{1, 1}));
+  ASSERT_TRUE(SetViewportExtEx(m_dc, 50, 200, nullptr));
+  EXPECT_FALSE(SetWindowExtEx(m_dc, 0, 10, nullptr)) << "zero extents are refused";
+  SetViewportOrgEx(m_dc, 4, 2, nullptr);
+  POINT points[2] = {{0, 0}, {20, 10}};
+  ASSERT_TRUE(LPtoDP(m_dc, points, 2));
+  EXPECT_EQ(points[0], (POINT{4, 2}));
+  EXPECT_EQ(points[1], (POINT{14, 22}));
+  ASSERT_TRUE(DPtoLP(m_dc, points, 2));
+  EXPECT_EQ(points[1], (POINT{20, 10}));
+  // Drawing lands where the mapping puts it.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+  HGDIOBJ old = SelectObject(m_dc, pen);
+  MoveToEx(m_dc, 20, 0, nullptr);
+  LineTo(m_dc, 20, 20);
+  SelectObject(m_dc, old);
+  RestoreDC(m_dc, saved);
+  DeleteObject(pen);
+  EXPECT_EQ(GetMapMode(m_dc), MM_TEXT) << "the mode is part of the saved state";
+  SIZE extent;
+  GetViewportExtEx(m_dc, &extent);
+  EXPECT_EQ(extent, (SIZE{1, 1}));
+  EXPECT_EQ(GetPixel(m_dc, 14, 30), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(m_dc, 24, 10), RGB(255, 255, 255)) << "not at the unmapped place";
+}
+
 }  // namespace
