@@ -125,6 +125,15 @@ bool CtxProc::FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, A
   return true;
 }
 
+kwxVariant& CtxProc::PopAttrRead(AttrView& view) {
+  kwxVariant& out = PopVarRef();
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  if (!chart || !FindAttr(chart, handle, code, view, true)) view = AttrView();
+  return out;
+}
+
 std::string CtxProc::PlainAttrText(const AttrView& view) {
   const std::uint8_t* data = view.data;
   if (Dict_IsNullValue(view.item, view.dictionary, data)) return DICT_EMPTY_VALUE_TEXT;
@@ -186,14 +195,11 @@ int CtxProc::RunGetAttrCode() {
 }
 
 int CtxProc::RunGetAttrValue() {
-  kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  out.InitEmpty();
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
+  out.InitEmpty();
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (view.data) {
     const std::uint8_t* data = view.data;
     result = 1;
     switch (view.type) {
@@ -233,13 +239,10 @@ int CtxProc::RunGetAttrValue() {
 }
 
 int CtxProc::RunGetAttrText() {
-  kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (view.data) {
     SetPageText(out, PlainAttrText(view));
     result = 1;
   }
@@ -248,13 +251,10 @@ int CtxProc::RunGetAttrText() {
 }
 
 int CtxProc::RunGetAttrIValText() {
-  kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (view.data) {
     result = 1;
     const int count = valueCodeCount(view.item, view.dictionary);
     const auto codeText = [&](int v) {
@@ -285,13 +285,10 @@ int CtxProc::RunGetAttrIValText() {
 }
 
 int CtxProc::RunPrintAttr() {
-  kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true)) {
+  if (view.record) {
     if (!view.data) {
       out.InitText("");
     } else {
