@@ -44,9 +44,9 @@ constexpr int kGridInfRouter = 32;
 constexpr std::uint32_t kUtf8CodePage = 65001;
 
 
-// The "Error!" lines of a quality report (UTF-16 little-endian with a
-// byte-order mark, or plain bytes), without their line ends.
-std::vector<std::string> errorLines(const std::string& bytes) {
+// The lines of a quality report (UTF-16 little-endian with a byte-order
+// mark, or plain bytes), without their leading tabs and line ends.
+std::vector<std::string> reportLines(const std::string& bytes) {
   std::string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
@@ -64,10 +64,27 @@ std::vector<std::string> errorLines(const std::string& bytes) {
     std::string line = text.substr(at, end - at);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     line.erase(0, line.find_first_not_of('\t'));
-    if (line.find("Error!") != std::string::npos) lines.push_back(line);
+    lines.push_back(line);
     at = end + 1;
   }
   return lines;
+}
+
+std::vector<std::string> errorLines(const std::string& bytes) {
+  std::vector<std::string> lines = reportLines(bytes);
+  std::erase_if(lines, [](const std::string& line) { return line.find("Error!") == std::string::npos; });
+  return lines;
+}
+
+// The main InfRouter's total road length in kilometres as the report states
+// it, or -1 when the report has no such line.
+double mainRouterKilometres(const std::string& bytes) {
+  const std::string lead = "Main infrouter has ";
+  for (const std::string& line : reportLines(bytes)) {
+    const std::size_t quote = line.find(" total length '");
+    if (line.rfind(lead, 0) == 0 && quote != std::string::npos) return std::atof(line.c_str() + quote + 15);
+  }
+  return -1;
 }
 
 class QnmExportRealData : public export_kit::ExportKit {
@@ -149,12 +166,18 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
   std::vector<std::string> reported;
+  double routerKilometres = -1;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".txt" || entry.path().extension() == ".log") {
-      for (std::string& line : errorLines(runtime_test::readFile(entry.path().string()))) reported.push_back(line);
+      const std::string bytes = runtime_test::readFile(entry.path().string());
+      for (std::string& line : errorLines(bytes)) reported.push_back(line);
+      routerKilometres = std::max(routerKilometres, mainRouterKilometres(bytes));
     }
   }
+  // The extract's highway ways measure about 970 km, node to node.
+  EXPECT_GT(routerKilometres, 850);
+  EXPECT_LT(routerKilometres, 1000);
   std::vector<std::string> expected;
   std::ifstream list(kwtest::testDataDir() / "qc" / "liechtenstein-expected-errors.txt");
   for (std::string line; std::getline(list, line);)
