@@ -180,12 +180,9 @@ void CellWalk::objectGeometry(CellObjectIter& object) {
   }
 }
 
-// The closeness ratio: the cell's scale over 1000 x the integer part of its
-// dots per metre; 0 when the cell gives no dots per metre.
-double CellWalk::closenessRatio() const {
-  const auto size = static_cast<std::uint32_t>(m_params.size);
-  return size == 0 ? 0.0 : static_cast<double>(static_cast<std::uint32_t>(m_params.scale)) / size;
-}
+// The closeness ratio turns coordinate differences into metres; 0 when the
+// cell gives no dots per metre.
+double CellWalk::closenessRatio() const { return metresPerUnit(m_params); }
 
 void CellWalk::routerPoints(std::uint32_t object, std::uint32_t edge, std::uint32_t count, const CellPoint* points) {
   const double ratio = closenessRatio();
@@ -205,7 +202,7 @@ void CellWalk::routerPoints(std::uint32_t object, std::uint32_t edge, std::uint3
 }
 
 // The road graph: lines need 2 points an edge, areas 4, and consecutive
-// points must be apart by at least 3 units of the map's scale.
+// points must be at least 3 m apart (measured along the axes).
 void CellWalk::routerObjectGeometry(CellObjectIter& object) {
   std::uint32_t paths = 0;
   const int kind = pathKind(object, &paths);

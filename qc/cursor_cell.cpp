@@ -27,6 +27,11 @@ double CursorCell::latitudeDegrees(CellPoint point) const {
   return geographic.y * kDegreesPerViewUnit;
 }
 
+double metresPerUnit(const CellParams& params) {
+  const auto size = static_cast<std::uint32_t>(params.size);
+  return size == 0 ? 0.0 : static_cast<double>(static_cast<std::uint32_t>(params.scale)) / size;
+}
+
 bool reportLoad(TestContext& context, CursorCell::Result result, const std::u16string& file) {
   switch (result) {
     case CursorCell::Result::kNotLoaded:

@@ -46,6 +46,12 @@ class CursorCell {
   CellParams m_params;
 };
 
+// Metres of ground per unit of a cell's coordinates along its standard
+// parallel: a unit is 1/size metre of paper at the cell's scale (size being
+// 1000 x the integer dots per metre, both read unsigned). 0 when the cell
+// gives no size.
+double metresPerUnit(const CellParams& params);
+
 // Reports a cell that did not load ("is not loaded", "has wrong structure");
 // true when it did.
 bool reportLoad(TestContext& context, CursorCell::Result result, const std::u16string& file);

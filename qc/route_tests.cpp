@@ -67,13 +67,15 @@ void reportStatistics(TestContext& context, const char16_t* word, std::int32_t e
 
 constexpr double kRadiansPerDegree = 0.01745329252;
 
-// The road length of a cell in plane units: every segment weighed by the
-// cosine of its end point's latitude against that of the cell's standard
-// parallel. The workbench's view carries no scale factor, so the segments
-// stay in plane units.
+// The road length of a cell in metres: every segment weighed by the cosine
+// of its end point's latitude against that of the cell's standard parallel,
+// where a coordinate unit measures metresPerUnit. A cell without a size keeps
+// its segments in plane units.
 double roadLength(TestContext& context, CursorCell& cell, const std::u16string& file) {
   const CellParams& params = cell.params();
   const double c0 = std::cos(params.thirdAngle * kRadiansPerDegree);
+  const double unit = metresPerUnit(params);
+  const double perUnit = unit > 0 ? unit : 1.0;
   double total = 0;
   for (std::int32_t j = 1; j < params.edgeCount; ++j) {
     std::uint32_t count = 0;
@@ -87,7 +89,7 @@ double roadLength(TestContext& context, CursorCell& cell, const std::u16string& 
       const double latitude = cell.latitudeDegrees(points[k]);
       const double dx = static_cast<double>(points[k].x) - points[k - 1].x;
       const double dy = static_cast<double>(points[k].y) - points[k - 1].y;
-      total += std::cos(latitude * kRadiansPerDegree) / c0 * std::sqrt(dx * dx + dy * dy);
+      total += std::cos(latitude * kRadiansPerDegree) / c0 * std::sqrt(dx * dx + dy * dy) * perUnit;
     }
   }
   return total;

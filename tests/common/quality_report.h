@@ -6,6 +6,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,9 +15,9 @@
 
 namespace kwtest {
 
-// The "Error!" lines of a report (UTF-16 little-endian with a byte-order
-// mark, or plain bytes), without leading tabs and trailing blanks.
-inline std::vector<std::string> reportErrorLines(const std::string& bytes) {
+// The lines of a report (UTF-16 little-endian with a byte-order mark, or plain
+// bytes), without leading tabs and trailing blanks.
+inline std::vector<std::string> reportLines(const std::string& bytes) {
   std::string text;
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     for (std::size_t k = 2; k + 1 < bytes.size(); k += 2) {
@@ -34,10 +35,28 @@ inline std::vector<std::string> reportErrorLines(const std::string& bytes) {
     std::string line = text.substr(at, end - at);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     line.erase(0, line.find_first_not_of('\t'));
-    if (line.find("Error!") != std::string::npos) lines.push_back(line);
+    lines.push_back(line);
     at = end + 1;
   }
   return lines;
+}
+
+// The "Error!" lines of a report.
+inline std::vector<std::string> reportErrorLines(const std::string& bytes) {
+  std::vector<std::string> lines = reportLines(bytes);
+  std::erase_if(lines, [](const std::string& line) { return line.find("Error!") == std::string::npos; });
+  return lines;
+}
+
+// The main InfRouter's total road length in kilometres as the report states
+// it, or -1 when the report has no such line.
+inline double mainRouterKilometres(const std::string& bytes) {
+  const std::string lead = "Main infrouter has ";
+  for (const std::string& line : reportLines(bytes)) {
+    const std::size_t quote = line.find(" total length '");
+    if (line.rfind(lead, 0) == 0 && quote != std::string::npos) return std::atof(line.c_str() + quote + 15);
+  }
+  return -1;
 }
 
 // The patterns of the committed list of the sample package's expected errors.

@@ -79,8 +79,9 @@ TEST(QcCells, EdgeOutsideTheFrameAndShortEdges) {
       << lines;
 }
 
-// The InfRouter's point tests: the closeness ratio is scale over 1000 x the
-// integer dots per metre. The kit's cells keep coordinates halved (shift 1).
+// The InfRouter's point tests: consecutive points at least 3 m apart, a unit
+// being scale over 1000 x the integer dots per metre. The kit's cells keep
+// coordinates halved (shift 1), and their size with them: 2 m to a unit here.
 TEST(QcCells, InfRouterPointsMustBeApart) {
   const struct {
     const char* name;
@@ -89,13 +90,13 @@ TEST(QcCells, InfRouterPointsMustBeApart) {
   } cases[] = {
       {"equal points", {{1000, 1000}, {1000, 1000}, {2000, 1000}},
        "\t\tError! In file 'router.qnm' the object 1 has the edges 1 (index 1) with too equal points (point index 1)\r\n"},
-      {"one unit apart", {{1000, 1000}, {1002, 1000}, {2000, 1000}}, "too close points (point index 1)"},
-      {"three units apart", {{1000, 1000}, {1006, 1000}, {2000, 1000}}, ""},
+      {"one unit (2 m) apart", {{1000, 1000}, {1002, 1000}, {2000, 1000}}, "too close points (point index 1)"},
+      {"three units (6 m) apart", {{1000, 1000}, {1006, 1000}, {2000, 1000}}, ""},
   };
   for (const auto& c : cases) {
     KitCell router = edgeCell(0);
     router.scale = 50000;
-    router.pixelSize = 50.5;  // 1000 x 50 = 50000: ratio 1
+    router.pixelSize = 50.5;  // 1000 x 50 = 50000, halved: 2 m to a unit
     router.edges = {edge(c.points)};
     router.references = {{1, 1u << 8 | 2}};
     const std::string lines = cellLines(mapWithCells(router, edgeCell(2)));
@@ -164,25 +165,34 @@ TEST(QcCells, CellThatDoesNotLoadIsReportedAndTheNextFollows) {
   EXPECT_NE(lines.find("\t\tError! File 'bad.qnm' has wrong structure.\r\n"), std::string::npos) << lines;
 }
 
-// The road length: plane units weighed by the cosine of each segment's end
-// latitude (through the view's inverse projection) against the standard
-// parallel's. The kit's cells keep coordinates halved, origin and standard
-// parallel at 55.0039 degrees, 100 m of ground to a plane unit, y growing
-// southwards: 2000 units south lie at 53.1667 degrees on the ellipsoid, where
+// The road length: each segment's plane length in metres of ground, weighed
+// by the cosine of its end latitude (through the view's inverse projection)
+// against the standard parallel's. A coordinate unit measures the cell's
+// scale over its size (1000 x the integer dots per metre); the kit's cells
+// keep coordinates halved, which halves the size too. The kit's default cell
+// (scale 50000, 1 dot per metre) has origin and standard parallel at 55.0039
+// degrees, 100 m of ground to a stored unit and y growing southwards: 2000
+// units south lie at 53.1667 degrees on the ellipsoid, where
 // cos 53.1667 / cos 55.0039 = 1.04528.
 TEST(QcInfRouter, RoadLengthInKilometres) {
   const struct {
     const char* name;
+    double scale, dotsPerMetre;
     std::vector<KitPoint> points;
     const char* length;
   } cases[] = {
-      {"1000 units at the standard parallel", {{2000, 0}, {4000, 0}}, "'1.00' km"},
-      {"along the standard parallel", {{2000, 0}, {20000, 0}}, "'9.00' km"},
-      {"along a parallel 2000 units south", {{2000, 4000}, {20000, 4000}}, "'9.41' km"},
-      {"south, then along", {{2000, 0}, {2000, 4000}, {20000, 4000}}, "'11.50' km"},
+      {"1000 units of 100 m along the standard parallel", 50000, 1, {{2000, 0}, {4000, 0}}, "'100.00' km"},
+      {"9000 units along the standard parallel", 50000, 1, {{2000, 0}, {20000, 0}}, "'900.00' km"},
+      {"along a parallel 2000 units south", 50000, 1, {{2000, 4000}, {20000, 4000}}, "'940.75' km"},
+      {"south, then along", 50000, 1, {{2000, 0}, {2000, 4000}, {20000, 4000}}, "'1149.81' km"},
+      {"1000 units of a metre", 50000, 100, {{2000, 0}, {4000, 0}}, "'1.00' km"},
+      // The unit of packaged maps made from OpenStreetMap data: 0.1 m.
+      {"10000 units of 0.2 m", 100000, 1000, {{2000, 0}, {22000, 0}}, "'2.00' km"},
   };
   for (const auto& c : cases) {
     KitCell router = edgeCell(0);
+    router.scale = c.scale;
+    router.pixelSize = c.dotsPerMetre;
     router.edges = {edge(c.points)};
     router.references = {{1, 1u << 8 | 2}};
     kwtest::TempFolder folder;

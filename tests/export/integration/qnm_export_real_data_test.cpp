@@ -122,13 +122,18 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
   std::vector<std::string> reported;
+  double routerKilometres = -1;
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() == ".txt" || entry.path().extension() == ".log") {
-      for (std::string& line : kwtest::reportErrorLines(runtime_test::readFile(entry.path().string())))
-        reported.push_back(line);
+      const std::string bytes = runtime_test::readFile(entry.path().string());
+      for (std::string& line : kwtest::reportErrorLines(bytes)) reported.push_back(line);
+      routerKilometres = std::max(routerKilometres, kwtest::mainRouterKilometres(bytes));
     }
   }
+  // The extract's highway ways measure about 970 km, node to node.
+  EXPECT_GT(routerKilometres, 850);
+  EXPECT_LT(routerKilometres, 1000);
   const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
   ASSERT_FALSE(expected.empty());
   EXPECT_FALSE(reported.empty()) << "the report was read";
