@@ -30,23 +30,16 @@ bool memberNameBefore(const std::string& first, const std::string& second) {
 bool membersToReplace(const fs::path& archivePath, std::vector<std::string> newNames, std::uint64_t* members,
                       std::vector<std::string>* replaced) {
   std::sort(newNames.begin(), newNames.end(), memberNameBefore);
-  unzFile archive = unzOpen64(archivePath.c_str());
-  if (!archive) return false;
-  unz_global_info64 global;
-  bool ok = unzGetGlobalInfo64(archive, &global) == UNZ_OK;
-  if (ok) *members = global.number_entry;
-  std::vector<char> name(65536);
-  for (std::uint64_t i = 0; ok && i < global.number_entry; ++i) {
-    ok = (i == 0 ? unzGoToFirstFile(archive) : unzGoToNextFile(archive)) == UNZ_OK &&
-         unzGetCurrentFileInfo64(archive, nullptr, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
-                                 0) == UNZ_OK;
-    if (!ok) break;
-    const std::string member(name.data());
+  // The shared walk refuses members with unsafe names, so an archive holding
+  // one is never carried on, whether members are replaced or only added.
+  std::vector<std::string> existing;
+  if (!kwlib::zipListMembers(archivePath.c_str(), &existing)) return false;
+  *members = existing.size();
+  for (const std::string& member : existing) {
     const auto hit = std::lower_bound(newNames.begin(), newNames.end(), member, memberNameBefore);
     if (hit != newNames.end() && kwlib::zipSameMemberName(hit->c_str(), member.c_str())) replaced->push_back(*hit);
   }
-  unzClose(archive);
-  return ok;
+  return true;
 }
 
 }  // namespace

@@ -93,6 +93,20 @@ TEST_F(ZipMembersTest, NothingToReplaceAppendsToACopy) {
   EXPECT_EQ(after[3].content, "D");
 }
 
+TEST_F(ZipMembersTest, AnArchiveWithAnUnsafeMemberNameIsNeverCarriedOn) {
+  for (const char* unsafe : {"../escape.bin", "/etc/passwd"}) {
+    ASSERT_TRUE(zipmembers::writeArchive(archive, {{"a.bin", "A"}, {unsafe, "X"}}));
+    const std::string original = zipmembers::fileText(archive);
+    const std::string c = file("c.bin", "C"), a = file("a.bin", "new A");
+    const char* added[] = {c.c_str()};
+    EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, added), 0) << unsafe << ": nothing replaced, only added";
+    const char* replacing[] = {a.c_str()};
+    EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, replacing), 0) << unsafe << ": one member replaced";
+    EXPECT_EQ(zipmembers::fileText(archive), original);
+    EXPECT_FALSE(fs::exists(archive + ".~.zip"));
+  }
+}
+
 TEST_F(ZipMembersTest, AStaleTemporaryArchiveDoesNotBlock) {
   ASSERT_TRUE(zipmembers::writeArchive(archive, {{"a.bin", "A"}}));
   zipmembers::writeText(archive + ".~.zip", "left by a crash");
