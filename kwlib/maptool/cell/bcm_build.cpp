@@ -6,6 +6,7 @@
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
+#include "kwlib/maptool/cell/road_net.h"
 #include "kwlib/geometry/thin_polyline.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/text/text.h"
@@ -988,8 +989,50 @@ bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) 
   }
   BcmBuild_Grid256(build);
   if (!BuildOverviewList(build, request.osm, build.options.levelOfDetail != 0, request.overviewScaleRecord)) return false;
+  BcmBuild_RoadNetwork(build, request.osm);  // a network that cannot be built leaves the cell as it is
   cell.FinishBuild();
   return true;
+}
+
+bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm) {
+  CDataCellBcm& cell = *build.cell;
+  // Source numbers of the (reordered) objects, for names and road tests.
+  const std::uint32_t objects = cell.tables().objects.count;
+  std::vector<std::uint32_t> sourceOf(objects);
+  for (std::uint32_t o = 0; o < objects; ++o) sourceOf[o] = o;
+  for (std::uint32_t old = 0; old < build.reorder.size(); ++old)
+    if (build.reorder[old] < objects) sourceOf[build.reorder[old]] = old;
+  if (osm && cell.tables().overview.count > 0) {
+    auto* entries = static_cast<std::uint8_t*>(cell.tables().overview.items);
+    std::vector<std::uint32_t> list(cell.tables().overview.count);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      list[i] = entries[3 * i] | std::uint32_t(entries[3 * i + 1]) << 8 | std::uint32_t(entries[3 * i + 2]) << 16;
+    std::stable_partition(list.begin(), list.end(), [&](std::uint32_t o) {
+      return o < objects && BcmBuild_IsOverviewRoad(build, sourceOf[o], osm) == 1;
+    });
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (unsigned b = 0; b < 3; ++b) entries[3 * i + b] = static_cast<std::uint8_t>(list[i] >> (8 * b));
+  }
+  if (cell.params().overviewScale == -1) return true;
+  std::uint32_t tolerance = 0, mask = 0;
+  BcmBuild_RoadExponents(build.options, cell.params().shift, cell.params().overviewScale, &tolerance, &mask);
+  std::vector<std::uint32_t> names(2 * std::size_t(objects), 0);
+  for (std::uint32_t o = 0; o < objects; ++o)
+    if (2 * std::size_t(sourceOf[o]) + 1 < build.nameTable.size()) {
+      names[2 * o] = build.nameTable[2 * sourceOf[o]];
+      names[2 * o + 1] = build.nameTable[2 * sourceOf[o] + 1];
+    }
+  RoadNetBuilder net;
+  if (!net.Collect(cell, tolerance, mask, names)) return false;
+  net.DropLoops();
+  if (!net.DropDuplicates()) return false;
+  if (!net.MergeThroughNodes() || !net.DropDeadEnds(build.options.mapType) || !net.DropTinyEdges()) return false;
+  for (int round = 0; round < 3; ++round)
+    if (!net.MergeThroughNodes() || !net.DropDuplicates() || !net.DropDeadEnds(build.options.mapType) ||
+        !net.DropTinyEdges())
+      return false;
+  if (!net.MergeThroughNodes() || !net.DropDuplicates() || !net.DropDeadEnds(build.options.mapType)) return false;
+  return net.Rebuild() && net.Write(names, build.nameBytes);
 }
 
 }  // namespace kwlib::maptool

@@ -127,6 +127,9 @@ void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, 
                         std::uint32_t* row);
 // 1 for an object kept in the simplified road network's overview.
 int BcmBuild_IsOverviewRoad(BcmBuildContext& build, std::uint32_t source, bool osm);
+// The simplified road network of the overview list's roads, appended as
+// extra lines and objects (nothing without an overview scale).
+bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm);
 // The road network's tolerance unit and snapping mask (2^a - 1, 2^b - 1);
 // the generalisation type option is limited to 3 on the way.
 void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, std::int32_t overviewScale,

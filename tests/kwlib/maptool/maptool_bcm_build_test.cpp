@@ -14,6 +14,7 @@
 #include "kwlib/cell/bcm_records.h"
 #include "kwlib/maptool/cell/bcm_build.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
+#include "kwlib/maptool/cell/road_net.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/workbench/cell/coded_cell.h"
@@ -712,6 +713,96 @@ TEST(MapToolBcmBuildRoutes, GroupsOverviewRoadsAndRoadExponents) {
   EXPECT_EQ(options.overviewGenType, 3);
   EXPECT_EQ(tolerance, (1u << 9) - 1);
   EXPECT_EQ(mask, (1u << 8) - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A route cell of roads (edge vertices, road class) with every road in the
+// overview list; the network builder works on it.
+struct RoadCell {
+  BuiltCell built;
+  mt::RoadNetBuilder net;
+
+  bool build(const std::vector<std::pair<std::vector<kwtest::KitPoint>, std::uint32_t>>& roads) {
+    KitCell kit = emptyCell(100000);
+    for (std::size_t r = 0; r < roads.size(); ++r) {
+      KitEdge edge;
+      edge.vertices = roads[r].first;
+      kit.edges.push_back(edge);
+      kit.features.push_back({1652, 0, {{17508, 6, roads[r].second}}});
+      kit.references.push_back({std::int32_t(r + 1), std::uint32_t(r + 1) << 8 | 2});
+    }
+    if (!built.load(kit, "0", true) || !mt::BuildFromPlain(built.build, routeRequest(true))) return false;
+    std::vector<std::uint8_t> list;
+    for (std::uint32_t o = 0; o < built.cell.tables().objects.count; ++o)
+      if (objectRecord(built.cell, o).kind == layout::kKindLine)
+        for (unsigned b = 0; b < 3; ++b) list.push_back(static_cast<std::uint8_t>(o >> (8 * b)));
+    cArray_Assign(&built.cell.tables().overview, static_cast<std::uint32_t>(list.size() / 3), list.data());
+    built.cell.params().overviewScale = 400000;
+    return net.Collect(built.cell, 0, 0, {});
+  }
+};
+
+TEST(MapToolRoadNetwork, DeadEndsMergesAndJunctions) {
+  {
+    RoadCell lone;
+    ASSERT_TRUE(lone.build({{{{0, 0}, {5000, 10}}, 16}}));
+    ASSERT_EQ(lone.net.liveEdges(), 1u);
+    EXPECT_TRUE(lone.net.DropDeadEnds(1));
+    EXPECT_EQ(lone.net.liveEdges(), 0u);  // a road between two dead ends
+  }
+  {
+    RoadCell through;
+    ASSERT_TRUE(through.build({{{{0, 0}, {1000, 10}}, 9}, {{{1000, 10}, {2000, 0}}, 16}}));
+    EXPECT_TRUE(through.net.MergeThroughNodes());
+    EXPECT_EQ(through.net.liveEdges(), 1u);
+    for (const auto& road : through.net.roads()) EXPECT_EQ(road.roadClass, 16);  // rank 300 against 290
+    EXPECT_TRUE(through.built.cell.params().flags & layout::kFlagSimplifiedNetwork);
+  }
+  RoadCell junction;
+  ASSERT_TRUE(junction.build({{{{0, 0}, {1000, 10}}, 9}, {{{1000, 10}, {2000, 0}}, 16}, {{{1000, 10}, {1000, 900}}, 10}}));
+  EXPECT_TRUE(junction.net.MergeThroughNodes());
+  EXPECT_EQ(junction.net.liveEdges(), 3u);  // three roads meet: no merge
+}
+
+TEST(MapToolRoadNetwork, WrittenEdgesAndExtraRoadObjects) {
+  const auto zigzag = [](std::int32_t y, std::uint32_t inner) {
+    std::vector<kwtest::KitPoint> points;
+    for (std::uint32_t i = 0; i < inner + 2; ++i) points.push_back({std::int32_t(100 * i), y + std::int32_t(i % 2) * 40});
+    return points;
+  };
+  RoadCell cell;
+  ASSERT_TRUE(cell.build({{zigzag(1000, 11), 16}, {zigzag(5000, 10), 19}}));
+  const std::uint32_t objects = cell.built.cell.tables().objects.count;
+  const std::uint32_t lines = cell.built.cell.tables().lines.count;
+  ASSERT_TRUE(cell.net.Rebuild());
+  ASSERT_TRUE(cell.net.Write({}, {}));
+  mt::CDataCellBcm& bcm = cell.built.cell;
+  ASSERT_EQ(bcm.tables().objects.count, objects + 2);
+  ASSERT_EQ(bcm.tables().lines.count, lines + 2);
+  std::vector<std::uint32_t> boxed;
+  for (std::uint32_t line = lines; line < lines + 2; ++line) {
+    const auto record = lineRecord(bcm, line);
+    std::uint32_t count = 0;
+    ASSERT_TRUE(bcm.GetLineGeometry(line, nullptr, &count, nullptr, nullptr));
+    boxed.push_back((record.flags & layout::kLineBox ? 1000 : 0) + count);
+  }
+  std::sort(boxed.begin(), boxed.end());
+  EXPECT_EQ(boxed, (std::vector<std::uint32_t>{12, 1013}));  // 11 intermediate points store a box
+  // The extra objects: one part each, the road class as attribute.
+  for (std::uint32_t o = objects; o < objects + 2; ++o) {
+    const auto record = objectRecord(bcm, o);
+    EXPECT_EQ(record.kind, layout::kKindLine);
+    EXPECT_EQ(record.count, 1u);
+    std::uint16_t classCode = 0;
+    std::vector<kwlib::cell::AttributeItem> items;
+    ASSERT_TRUE(bcm.GetAttributes(o, &classCode, nullptr, &items, nullptr));
+    EXPECT_EQ(classCode, 1652);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].code, 17508);
+  }
 }
 
 }  // namespace
