@@ -125,6 +125,13 @@ bool CtxProc::FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, A
   return true;
 }
 
+bool CtxProc::PopAndFindAttr(AttrView& view) {
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  return chart && FindAttr(chart, handle, code, view, true);
+}
+
 std::string CtxProc::PlainAttrText(const AttrView& view) {
   const std::uint8_t* data = view.data;
   if (Dict_IsNullValue(view.item, view.dictionary, data)) return DICT_EMPTY_VALUE_TEXT;
@@ -187,13 +194,10 @@ int CtxProc::RunGetAttrCode() {
 
 int CtxProc::RunGetAttrValue() {
   kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   out.InitEmpty();
   AttrView view;
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (PopAndFindAttr(view) && view.data) {
     const std::uint8_t* data = view.data;
     result = 1;
     switch (view.type) {
@@ -234,12 +238,9 @@ int CtxProc::RunGetAttrValue() {
 
 int CtxProc::RunGetAttrText() {
   kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (PopAndFindAttr(view) && view.data) {
     SetPageText(out, PlainAttrText(view));
     result = 1;
   }
@@ -249,12 +250,9 @@ int CtxProc::RunGetAttrText() {
 
 int CtxProc::RunGetAttrIValText() {
   kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true) && view.data) {
+  if (PopAndFindAttr(view) && view.data) {
     result = 1;
     const int count = valueCodeCount(view.item, view.dictionary);
     const auto codeText = [&](int v) {
@@ -286,12 +284,9 @@ int CtxProc::RunGetAttrIValText() {
 
 int CtxProc::RunPrintAttr() {
   kwxVariant& out = PopVarRef();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
   int result = 0;
-  if (chart && FindAttr(chart, handle, code, view, true)) {
+  if (PopAndFindAttr(view)) {
     if (!view.data) {
       out.InitText("");
     } else {
@@ -326,11 +321,8 @@ int CtxProc::RunPrintAttr() {
 }
 
 int CtxProc::RunAttrIsNull() {
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
-  const bool isNull = chart && FindAttr(chart, handle, code, view, true) && view.data &&
+  const bool isNull = PopAndFindAttr(view) && view.data &&
                       Dict_IsNullValue(view.item, view.dictionary, view.data);
   PushInt(isNull ? 1 : 0);
   return 0;
