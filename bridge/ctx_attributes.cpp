@@ -125,11 +125,13 @@ bool CtxProc::FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, A
   return true;
 }
 
-bool CtxProc::PopAndFindAttr(AttrView& view) {
+kwxVariant& CtxProc::PopAttrRead(AttrView& view) {
+  kwxVariant& out = PopVarRef();
   const std::int32_t code = PopInt();
   const std::int32_t handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  return chart && FindAttr(chart, handle, code, view, true);
+  if (!chart || !FindAttr(chart, handle, code, view, true)) view = AttrView();
+  return out;
 }
 
 std::string CtxProc::PlainAttrText(const AttrView& view) {
@@ -193,11 +195,11 @@ int CtxProc::RunGetAttrCode() {
 }
 
 int CtxProc::RunGetAttrValue() {
-  kwxVariant& out = PopVarRef();
-  out.InitEmpty();
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
+  out.InitEmpty();
   int result = 0;
-  if (PopAndFindAttr(view) && view.data) {
+  if (view.data) {
     const std::uint8_t* data = view.data;
     result = 1;
     switch (view.type) {
@@ -237,10 +239,10 @@ int CtxProc::RunGetAttrValue() {
 }
 
 int CtxProc::RunGetAttrText() {
-  kwxVariant& out = PopVarRef();
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (PopAndFindAttr(view) && view.data) {
+  if (view.data) {
     SetPageText(out, PlainAttrText(view));
     result = 1;
   }
@@ -249,10 +251,10 @@ int CtxProc::RunGetAttrText() {
 }
 
 int CtxProc::RunGetAttrIValText() {
-  kwxVariant& out = PopVarRef();
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (PopAndFindAttr(view) && view.data) {
+  if (view.data) {
     result = 1;
     const int count = valueCodeCount(view.item, view.dictionary);
     const auto codeText = [&](int v) {
@@ -283,10 +285,10 @@ int CtxProc::RunGetAttrIValText() {
 }
 
 int CtxProc::RunPrintAttr() {
-  kwxVariant& out = PopVarRef();
   AttrView view;
+  kwxVariant& out = PopAttrRead(view);
   int result = 0;
-  if (PopAndFindAttr(view)) {
+  if (view.record) {
     if (!view.data) {
       out.InitText("");
     } else {
@@ -321,8 +323,11 @@ int CtxProc::RunPrintAttr() {
 }
 
 int CtxProc::RunAttrIsNull() {
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
   AttrView view;
-  const bool isNull = PopAndFindAttr(view) && view.data &&
+  const bool isNull = chart && FindAttr(chart, handle, code, view, true) && view.data &&
                       Dict_IsNullValue(view.item, view.dictionary, view.data);
   PushInt(isNull ? 1 : 0);
   return 0;

@@ -490,10 +490,10 @@ class CtxProc : public kwxComDB {
   };
   // False after "illegal feature handle" or (when asked) "illegal attribute code %d".
   bool FindAttr(_chart_* chart, std::int32_t handle, std::int32_t code, AttrView& view, bool reportUnknown);
-  // Pops the attribute code, the feature handle and the chart handle (in that
-  // order) and finds the attribute, reporting an unknown code.
-  bool PopAndFindAttr(AttrView& view);
   std::string PlainAttrText(const AttrView& view);
+  // Pops (handle, feature, code, variable) of an attribute reader and finds
+  // the attribute (view.record null after a reported failure); the variable.
+  kwxVariant& PopAttrRead(AttrView& view);
   // Text of the dictionaries and of 8-bit attribute values (in the process's
   // ANSI page) as a script text.
   static void SetPageText(kwxVariant& value, std::string_view text);

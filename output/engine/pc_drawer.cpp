@@ -32,13 +32,6 @@ GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutpu
 
 // Operations drawn by the feature and primitive drawing of later parts of the
 // engine; until then they draw nothing.
-int PCDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
-  return 0;
-}
-int PCDrawer::DrawRegionSample(gdi::HDC, GraphDict_t*, const char*, int, int) { return 0; }
-void PCDrawer::DrawRegion(gdi::HDC, _chart_*, ChFeature*, gdi::HRGN, const gdi::POINT*, const std::int32_t*, int, int,
-                          int) {}
-void PCDrawer::DrawAreaFeature(DrawContext*, _chart_*, ChFeature*, int) {}
 void PCDrawer::DrawImage(gdi::HDC, _chart_*, ChFeature*, int) {}
 void PCDrawer::DrawExtObject(gdi::HDC, _chart_*, ChFeature*, int) {}
 

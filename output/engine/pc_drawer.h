@@ -21,6 +21,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 #include "output/core/colour_text.h"
+#include "output/core/feature_attrs.h"
 #include "output/engine/mask_records.h"
 #include "output/geometry/line_geometry.h"
 #include "platform/gdi/gdi_types.h"
@@ -268,6 +269,15 @@ class PCDrawer : public PCDrawerBase {
   bool forEachLinePart(_chart_* chart, std::int32_t line, PartDrawer&& drawPart);
   void drawStringText(const StringLayout& layout, ChElementRef geometry);
   void placeStringLabels(const StringLayout& layout, ChElementRef geometry);
+  void hatchRegionPart(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const DictNode* part,
+                       const RegionAttrs& attrs, platform::gdi::COLORREF colour, platform::gdi::HRGN clip, int number);
+  void drawStyledRegion(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, platform::gdi::HRGN clip,
+                        const platform::gdi::POINT* points, const std::int32_t* ringSizes, int ringCount, int colour,
+                        const DictNode* style, const RegionAttrs& attrs, InlineDescription& description);
+  // The rings of an area in device units, clipped to the page; 0 when its
+  // first ring collapses.
+  int BuildAreaRings(_chart_* chart, std::int32_t area, const double* page, std::vector<platform::gdi::POINT>* points,
+                     std::vector<std::int32_t>* ringSizes);
   // A text's device rectangle passes the hit point (when one is held) and
   // is visible on the device context.
   bool textAreaShows(platform::gdi::HDC dc, const platform::gdi::RECT& rect);

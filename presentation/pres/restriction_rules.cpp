@@ -103,7 +103,6 @@ PresWord* Pres_RestrictionSymbols(const ChFeature* feature, PresContext* context
   PresAttr value{restriction, type};
   if (!restriction) value = Pres_ReadAttr(feature, context, S57Attr::RESTRN);
   if (!value.present()) return nullptr;
-  const int before = context->wordCount;
   const bool other = Pres_AttrHasAnyOf(value, kOtherRestrictions);
   if (Pres_AttrHasAnyOf(value, kEntryRestrictions)) {
     if (Pres_AttrHasAnyOf(value, kAnchoringOrFishing))
@@ -123,7 +122,7 @@ PresWord* Pres_RestrictionSymbols(const ChFeature* feature, PresContext* context
   } else if (other) {
     Pres_AddSymbol(context, 9, 361);
   }
-  return context->wordCount > before || context->wordCount > 0 ? context->words : nullptr;
+  return context->wordCount > 0 ? context->words : nullptr;
 }
 
 int Pres_RestrictedAreaCase(const ChFeature* feature, const PresContext* context) {

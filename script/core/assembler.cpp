@@ -270,17 +270,7 @@ std::u16string wideOf(std::string_view text) { return script::wideFromAnsi(text)
 
 bool isPush(int opcode) { return opcode == kOpPushVar || opcode == kOpPushConst; }
 
-// Operations the machine can fuse: those with an integer result for two
-// integers (division gives a real).
-bool isFusableOperation(int opcode) {
-  switch (opcode) {
-    case kOpAdd: case kOpSub: case kOpMul: case kOpMod:
-    case kOpGt: case kOpLt: case kOpEq: case kOpNeq: case kOpGe: case kOpLe:
-      return true;
-    default:
-      return false;
-  }
-}
+bool isFusableOperation(int opcode) { return fusableOperationIndex(opcode) >= 0; }
 
 // Sets every record's dispatch code: its opcode, or for a push that starts a
 // run the machine may execute in one go (the longest run wins) kOpCount and
@@ -292,17 +282,21 @@ void markFusions(std::vector<kwxOperator>& code) {
     if (!isPush(code[i].opcode)) continue;
     const int next = opcodeAt(i + 1);
     kwxFusion fusion = kFuseNone;
+    int operation = kOpCount;
     if (isPush(next) && isFusableOperation(opcodeAt(i + 2))) {
+      operation = opcodeAt(i + 2);
       const int after = opcodeAt(i + 3);
       fusion = after == kOpPop                           ? kFusePushPushOpPop
                : after == kOpGoif || after == kOpGoifn ? kFusePushPushOpJump
+               : isFusableOperation(after)             ? kFusePushPushOpOp
                                                        : kFusePushPushOp;
     } else if (isFusableOperation(next)) {
+      operation = next;
       fusion = opcodeAt(i + 2) == kOpPop ? kFusePushOpPop : kFusePushOp;
     } else if (next == kOpPop) {
       fusion = kFusePushPop;
     }
-    if (fusion != kFuseNone) code[i].dispatch = fusedDispatch(fusion);
+    if (fusion != kFuseNone) code[i].dispatch = fusedDispatch(fusion, operation);
   }
 }
 

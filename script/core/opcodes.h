@@ -72,8 +72,10 @@ static_assert(std::size(kOpOperatorTexts) == kOpCount, "ORDER OP");
 // a record that starts one carries its kind. The run is taken only when every
 // name in it is resolved and every operand an integer, so it can fail in no
 // way; otherwise the records run one by one, and their failures are reported
-// as ever. A record names its run in its dispatch code (kOpCount + kind). Jumps land only after label records and returns only after calls,
-// neither of which a run holds, so no jump lands inside one.
+// as ever. A record names its run and the run's operation in its dispatch code
+// (see fusedDispatch), so each pair has a handler of its own. Jumps land only
+// after label records and returns only after calls, neither of which a run
+// holds, so no jump lands inside one.
 enum kwxFusion : std::uint8_t {
   kFuseNone,
   kFusePushPushOp,      // push a; push b; op             push a op b
@@ -81,12 +83,30 @@ enum kwxFusion : std::uint8_t {
   kFusePushPushOpJump,  // push a; push b; op; goif/goifn  jump on a op b
   kFusePushOp,          // push b; op                     top = top op b
   kFusePushOpPop,       // push b; op; pop x              x = top op b, popped
+  kFusePushPushOpOp,    // push a; push b; op; op2        top = top op2 (a op b)
   kFusePushPop,         // push a; pop x                  x = a (a number)
 };
 
-// The dispatch code of a push that starts a run of the given kind.
-constexpr std::uint8_t fusedDispatch(kwxFusion kind) {
-  return static_cast<std::uint8_t>(static_cast<int>(kOpCount) + static_cast<int>(kind));
+// The operations a run can hold: those with an integer result for two
+// integers (division gives a real). The order numbers the dispatch codes.
+inline constexpr kwxOpcode kFusableOperations[] = {kOpAdd, kOpSub, kOpMul, kOpMod, kOpGt,
+                                                   kOpLt,  kOpEq,  kOpNeq, kOpGe,  kOpLe};
+
+// The operation's place in kFusableOperations, or -1.
+constexpr int fusableOperationIndex(int opcode) {
+  for (std::size_t i = 0; i < std::size(kFusableOperations); ++i)
+    if (kFusableOperations[i] == opcode) return static_cast<int>(i);
+  return -1;
+}
+
+// The dispatch code of a push that starts a run of the given kind with the
+// given operation (none for kFusePushPop): kOpCount, then ten codes for each
+// kind with an operation, then the code of kFusePushPop.
+constexpr std::uint8_t fusedDispatch(kwxFusion kind, int opcode = kOpCount) {
+  constexpr int kOperations = static_cast<int>(std::size(kFusableOperations));
+  const int first = static_cast<int>(kOpCount);
+  if (kind == kFusePushPop) return static_cast<std::uint8_t>(first + (kFusePushPop - 1) * kOperations);
+  return static_cast<std::uint8_t>(first + (static_cast<int>(kind) - 1) * kOperations + fusableOperationIndex(opcode));
 }
 
 // "No function" and "no source" in a record.

@@ -10,7 +10,8 @@
 // - Every handler jumps straight to the next record's handler (threaded
 //   dispatch), which the processor predicts far better than one shared jump.
 // - A position marker only notes itself; the save applies it to the position
-//   registers, since nothing reads them before a save.
+//   registers, since nothing reads them before a save. A record that ends a
+//   statement notes the marker after it without dispatching it at all.
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
@@ -42,6 +43,29 @@ constexpr std::string_view kDynamicCall = "call*";
 // The name a text operand holds, as 8-bit text.
 std::string operandText(const kwxOperator& op) {
   return script::ansiFromWide(std::u16string_view(op.operand.Text(), op.operand.TextLength()));
+}
+
+// An operation of two integers into result; false for a remainder whose
+// divisor is not positive (zero fails, -1 needs care: the slow path).
+[[gnu::always_inline]] inline bool vmIntegerOperation(const int opcode, const std::int32_t l, const std::int32_t r,
+                                                      std::int32_t& result) {
+  // 32-bit wrap-around: computed unsigned, where overflow is defined.
+  const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
+  switch (opcode) {
+    case kOpAdd: result = static_cast<std::int32_t>(ul + ur); return true;
+    case kOpSub: result = static_cast<std::int32_t>(ul - ur); return true;
+    case kOpMul: result = static_cast<std::int32_t>(ul * ur); return true;
+    case kOpMod:
+      if (r <= 0) return false;
+      result = l % r;
+      return true;
+    case kOpGt: result = l > r; return true;
+    case kOpLt: result = l < r; return true;
+    case kOpEq: result = l == r; return true;
+    case kOpNeq: result = l != r; return true;
+    case kOpGe: result = l >= r; return true;
+    default: result = l <= r; return true;
+  }
 }
 
 }  // namespace
@@ -99,41 +123,44 @@ int kwxProc::Run() {
   // itself, and save applies it to the position registers, since nothing
   // reads them before a save and most statements pass without one.
   const kwxOperator* mark = nullptr;
-  const auto save = [&]() __attribute__((always_inline)) {
-    m_pc = static_cast<std::int32_t>(ip - code);
-    m_stack.SetCount(static_cast<std::int32_t>(sp - base));
-    if (mark) {
-      m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex;
-      m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;
-      m_line = mark->operand.IntValue();
-      mark = nullptr;
-    }
-  };
-  const auto reload = [&]() __attribute__((always_inline)) {
-    base = m_stack.Data();
-    sp = base + m_stack.Count();
-    limit = base + m_stack.Capacity();
-  };
-  // Makes room for one push; false when the stack cannot grow.
-  const auto room = [&]() __attribute__((always_inline)) {
-    if (sp != limit) return true;
-    save();
-    const bool grown = m_stack.Grow();
-    reload();
-    return grown;
-  };
-  const auto valueOf = [&](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
+// Writes the hot state back (and applies a noted marker) before anything
+// outside the loop looks at it; KW_VM_RELOAD takes the stack again after
+// anything that may have changed it. Macros rather than lambdas: a lambda that
+// captured the record pointer and the stack top by reference, and was itself
+// captured by another one, would keep both in memory instead of registers.
+#define KW_VM_SAVE()                                                              \
+  do {                                                                            \
+    m_pc = static_cast<std::int32_t>(ip - code);                                  \
+    m_stack.SetCount(static_cast<std::int32_t>(sp - base));                       \
+    if (mark) {                                                                   \
+      m_functionIndex = mark->functionIndex == kNoIndex ? -1 : mark->functionIndex; \
+      m_sourceIndex = mark->sourceIndex == kNoIndex ? -1 : mark->sourceIndex;     \
+      m_line = mark->operand.IntValue();                                          \
+      mark = nullptr;                                                             \
+    }                                                                             \
+  } while (0)
+#define KW_VM_RELOAD()                   \
+  do {                                   \
+    base = m_stack.Data();               \
+    sp = base + m_stack.Count();         \
+    limit = base + m_stack.Capacity();   \
+  } while (0)
+  const auto valueOf = [this](std::int32_t var) __attribute__((always_inline)) -> kwxVariant& {
     return m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(var)].valueIndex)];
   };
   // The value a push record pushes, when reading it cannot fail.
-  const auto pushedValue = [&](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
+  const auto pushedValue = [this](const kwxOperator& push) __attribute__((always_inline)) -> const kwxVariant* {
     if (push.opcode == kOpPushConst) return &push.operand;
-    return push.cache < 0 ? nullptr : &valueOf(push.cache);
+    if (push.cache < 0) return nullptr;
+    return &m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(push.cache)].valueIndex)];
   };
   // Runs the run of records that starts at the push at ip in one go (see
   // kwxFusion). False, with nothing changed, when a name in it is not yet
   // resolved or an operand is no integer: the records then run one by one.
-  const auto runFused = [&](const kwxOperator& first, const int kind) __attribute__((always_inline)) -> bool {
+  // Each handler passes its kind and operation as constants, so every pair
+  // compiles to straight code.
+  const auto runFused = [&](const kwxOperator& first, const int kind, const int opcode)
+                            __attribute__((always_inline)) -> bool {
     const kwxVariant* left;
     const kwxVariant* right;
     kwxOperator* operation;
@@ -141,6 +168,12 @@ int kwxProc::Run() {
       case kFusePushPushOp:
       case kFusePushPushOpPop:
       case kFusePushPushOpJump:
+        left = pushedValue(first);
+        right = pushedValue(ip[1]);
+        operation = ip + 2;
+        break;
+      case kFusePushPushOpOp:
+        if (sp == base || sp[-1].value.Type() != VT_I4) return false;
         left = pushedValue(first);
         right = pushedValue(ip[1]);
         operation = ip + 2;
@@ -163,24 +196,8 @@ int kwxProc::Run() {
         return false;
     }
     if (!left || !right || left->Type() != VT_I4 || right->Type() != VT_I4) return false;
-    const std::int32_t l = left->IntValue(), r = right->IntValue();
-    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
     std::int32_t result;
-    switch (operation->opcode) {
-      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
-      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
-      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
-      case kOpMod:
-        if (r <= 0) return false;  // a zero divisor fails; -1 needs care
-        result = l % r;
-        break;
-      case kOpGt: result = l > r; break;
-      case kOpLt: result = l < r; break;
-      case kOpEq: result = l == r; break;
-      case kOpNeq: result = l != r; break;
-      case kOpGe: result = l >= r; break;
-      default: result = l <= r; break;
-    }
+    if (!vmIntegerOperation(opcode, left->IntValue(), right->IntValue(), result)) return false;
     const kwxOperator& last = operation[1];
     switch (kind) {
       case kFusePushPushOp:
@@ -203,6 +220,12 @@ int kwxProc::Run() {
         sp[-1].ref = -1;
         ip = operation + 1;
         return true;
+      case kFusePushPushOpOp:
+        if (!vmIntegerOperation(last.opcode, sp[-1].value.IntValue(), result, result)) return false;
+        sp[-1].value.InitInt(result);
+        sp[-1].ref = -1;
+        ip = operation + 2;
+        return true;
       default:  // kFusePushPushOpPop, kFusePushOpPop
         if (last.cache < 0) return false;
         if (kind == kFusePushOpPop) --sp;
@@ -219,13 +242,18 @@ int kwxProc::Run() {
     if (op.opcode == kOpPushVar) {
       std::int32_t var = op.cache;
       if (var < 0) {
-        save();
+        KW_VM_SAVE();
         if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
       }
       ref = m_variables[static_cast<std::size_t>(var)].valueIndex;
       value = &m_values[static_cast<std::size_t>(ref)];
     }
-    bool pushed = room();
+    bool pushed = sp != limit;
+    if (!pushed) {
+      KW_VM_SAVE();
+      pushed = m_stack.Grow();
+      KW_VM_RELOAD();
+    }
     if (pushed) {
       try {
         sp->value.Assign(*value);
@@ -236,7 +264,7 @@ int kwxProc::Run() {
       }
     }
     if (!pushed) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailPush(op);
     }
     ++ip;
@@ -245,28 +273,45 @@ int kwxProc::Run() {
 
   // Handlers by dispatch code; each ends with KW_VM_NEXT, which jumps to the
   // next record's handler, or in a single step returns after its one record.
+#define KW_VM_FUSED_LABELS(kind)                                                                            \
+  &&fuse##kind##Add, &&fuse##kind##Sub, &&fuse##kind##Mul, &&fuse##kind##Mod, &&fuse##kind##Gt, &&fuse##kind##Lt, \
+      &&fuse##kind##Eq, &&fuse##kind##Neq, &&fuse##kind##Ge, &&fuse##kind##Le
   static const void* const kHandlers[] = {
       // ORDER OP
       &&opMark, &&opLabel, &&opPush, &&opPush, &&opPop, &&opCall, &&opGoto, &&opJumpIf, &&opJumpIf, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opArithmetic,
       &&opArithmetic, &&opArithmetic, &&opArithmetic, &&opLogical, &&opLogical, &&opReturn, &&opVoid, &&opBitwise,
       &&opBitwise, &&opDump, &&opArithmetic, &&opJumpIf, &&opJumpIf, &&opBitwise,
-      // kOpCount + kwxFusion
-      &&opPush, &&fusePushPushOp, &&fusePushPushOpPop, &&fusePushPushOpJump, &&fusePushOp, &&fusePushOpPop,
+      // kOpCount + the runs with an operation, kind by kind (fusedDispatch)
+      KW_VM_FUSED_LABELS(PushPushOp), KW_VM_FUSED_LABELS(PushPushOpPop), KW_VM_FUSED_LABELS(PushPushOpJump),
+      KW_VM_FUSED_LABELS(PushOp), KW_VM_FUSED_LABELS(PushOpPop), KW_VM_FUSED_LABELS(PushPushOpOp),
       &&fusePushPop,
   };
   static_assert(std::size(kHandlers) == fusedDispatch(kFusePushPop) + 1u, "a handler for every dispatch code");
-#define KW_VM_NEXT()                                   \
-  do {                                                 \
-    if constexpr (kSingleStep) {                       \
-      save();                                          \
-      return 0;                                        \
-    } else {                                           \
-      if (ip >= end) [[unlikely]]                      \
-        goto outsideCode;                              \
-      goto* kHandlers[ip->dispatch];                   \
-    }                                                  \
+  static_assert(fusedDispatch(kFusePushPushOpOp, kOpLe) + 1 == fusedDispatch(kFusePushPop) &&
+                    fusableOperationIndex(kOpLe) == 9 && fusableOperationIndex(kOpAdd) == 0,
+                "the labels follow kFusableOperations");
+// After a record that ends a statement (a pop, a jump, a run ending in one)
+// a position marker usually follows: it is noted here, without a dispatch of
+// its own.
+#define KW_VM_NEXT_AFTER(endsStatement)                   \
+  do {                                                    \
+    if constexpr (kSingleStep) {                          \
+      KW_VM_SAVE();                                       \
+      return 0;                                           \
+    } else {                                              \
+      if (ip >= end) [[unlikely]]                         \
+        goto outsideCode;                                 \
+      if ((endsStatement) && ip->dispatch == kOpMark) {   \
+        mark = ip++;                                      \
+        if (ip >= end) [[unlikely]]                       \
+          goto outsideCode;                               \
+      }                                                   \
+      goto* kHandlers[ip->dispatch];                      \
+    }                                                     \
   } while (0)
+#define KW_VM_NEXT() KW_VM_NEXT_AFTER(false)
+#define KW_VM_NEXT_STATEMENT() KW_VM_NEXT_AFTER(true)
 
   int failed;
   try {
@@ -288,34 +333,41 @@ int kwxProc::Run() {
     if ((failed = push(*ip)) != 0) return failed;
     KW_VM_NEXT();
 
-  fusePushPushOp:
-    if (!runFused(*ip, kFusePushPushOp) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushPushOpPop:
-    if (!runFused(*ip, kFusePushPushOpPop) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushPushOpJump:
-    if (!runFused(*ip, kFusePushPushOpJump) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushOp:
-    if (!runFused(*ip, kFusePushOp) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
-  fusePushOpPop:
-    if (!runFused(*ip, kFusePushOpPop) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
+#define KW_VM_FUSED_HANDLER(kind, operation)                                                        \
+  fuse##kind##operation : if (!runFused(*ip, kFuse##kind, kOp##operation) && (failed = push(*ip)) != 0) \
+                            return failed;                                                         \
+  KW_VM_NEXT_AFTER(kFuse##kind == kFusePushPushOpPop || kFuse##kind == kFusePushOpPop ||          \
+                   kFuse##kind == kFusePushPushOpJump);
+#define KW_VM_FUSED_HANDLERS(kind)                                                                   \
+  KW_VM_FUSED_HANDLER(kind, Add)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Sub)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Mul)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Mod)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Gt)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Lt)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Eq)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Neq)                                                                     \
+  KW_VM_FUSED_HANDLER(kind, Ge)                                                                      \
+  KW_VM_FUSED_HANDLER(kind, Le)
+  KW_VM_FUSED_HANDLERS(PushPushOp)
+  KW_VM_FUSED_HANDLERS(PushPushOpPop)
+  KW_VM_FUSED_HANDLERS(PushPushOpJump)
+  KW_VM_FUSED_HANDLERS(PushOp)
+  KW_VM_FUSED_HANDLERS(PushOpPop)
+  KW_VM_FUSED_HANDLERS(PushPushOpOp)
   fusePushPop:
-    if (!runFused(*ip, kFusePushPop) && (failed = push(*ip)) != 0) return failed;
-    KW_VM_NEXT();
+    if (!runFused(*ip, kFusePushPop, kOpCount) && (failed = push(*ip)) != 0) return failed;
+    KW_VM_NEXT_STATEMENT();
 
   opPop: {
     kwxOperator& op = *ip;
     std::int32_t var = op.cache;
     if (var < 0) {
-      save();
+      KW_VM_SAVE();
       if ((var = ResolveVariable(op)) < 0) return CurrentTextOffset();
     }
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     --sp;
@@ -323,17 +375,17 @@ int kwxProc::Run() {
     // its value can move into the variable instead of being copied.
     valueOf(var) = std::move(sp->value);
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opCall: {
     kwxOperator& op = *ip;
-    save();
+    KW_VM_SAVE();
     std::int32_t id = op.cache;
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
-      reload();
+      KW_VM_RELOAD();
       ip = code + m_pc;
       KW_VM_NEXT();
     }
@@ -342,7 +394,7 @@ int kwxProc::Run() {
     const std::int32_t pc = m_pc;
     const int result = CallBuiltin(id);
     m_pc = pc;
-    reload();
+    KW_VM_RELOAD();
     if (static_cast<std::size_t>(pc) >= m_code.size()) [[unlikely]]
       return FailRun("program counter outside the code: " + std::to_string(pc));
     code = m_code.data();
@@ -361,17 +413,17 @@ int kwxProc::Run() {
     kwxOperator& op = *ip;
     std::int32_t target = op.cache;
     if (target < 0) {
-      save();
+      KW_VM_SAVE();
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opJumpIf: {
     kwxOperator& op = *ip;
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     const bool peek = op.opcode == kOpGosif || op.opcode == kOpGosifn;
@@ -380,27 +432,27 @@ int kwxProc::Run() {
     if (value.Type() == VT_I4) {
       truth = value.IntValue() != 0;
     } else {
-      save();
+      KW_VM_SAVE();
       if ((truth = TruthForJump(value, peek)) < 0) return CurrentTextOffset();
     }
     const bool jumpWhenTrue = op.opcode == kOpGoif || op.opcode == kOpGosif;
     if ((truth != 0) != jumpWhenTrue) {
       ++ip;
-      KW_VM_NEXT();
+      KW_VM_NEXT_STATEMENT();
     }
     std::int32_t target = op.cache;
     if (target < 0) {
-      save();
+      KW_VM_SAVE();
       if ((target = ResolveJump(op)) < 0) return CurrentTextOffset();
     }
     ip = code + target + 1;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
   }
 
   opArithmetic: {
     const kwxOperator& op = *ip;
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
@@ -410,29 +462,15 @@ int kwxProc::Run() {
     const bool fast = left.value.Type() == VT_I4 && right.Type() == VT_I4 && op.opcode != kOpDiv &&
                       (op.opcode != kOpMod || right.IntValue() > 0);
     if (!fast) {
-      save();
+      KW_VM_SAVE();
       failed = BinaryOperation(op.opcode);
-      reload();
+      KW_VM_RELOAD();
       if (failed) return failed;
       ++ip;
       KW_VM_NEXT();
     }
-    // 32-bit wrap-around: computed unsigned, where overflow is defined.
-    const std::int32_t l = left.value.IntValue(), r = right.IntValue();
-    const auto ul = static_cast<std::uint32_t>(l), ur = static_cast<std::uint32_t>(r);
     std::int32_t result;
-    switch (op.opcode) {
-      case kOpAdd: result = static_cast<std::int32_t>(ul + ur); break;
-      case kOpSub: result = static_cast<std::int32_t>(ul - ur); break;
-      case kOpMul: result = static_cast<std::int32_t>(ul * ur); break;
-      case kOpMod: result = l % r; break;
-      case kOpGt: result = l > r; break;
-      case kOpLt: result = l < r; break;
-      case kOpEq: result = l == r; break;
-      case kOpNeq: result = l != r; break;
-      case kOpGe: result = l >= r; break;
-      default: result = l <= r; break;
-    }
+    vmIntegerOperation(op.opcode, left.value.IntValue(), right.IntValue(), result);
     left.value.InitInt(result);
     left.ref = -1;
     --sp;
@@ -442,7 +480,7 @@ int kwxProc::Run() {
 
   opLogical: {
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
@@ -456,13 +494,13 @@ int kwxProc::Run() {
 
   opBitwise: {
     if (sp - base < 2) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     kwxStackItem& left = sp[-2];
     const kwxVariant& right = sp[-1].value;
     if (left.value.Type() != VT_I4 || right.Type() != VT_I4) {
-      save();
+      KW_VM_SAVE();
       return ReportBadValue(left.value.Type() != VT_I4 ? left.value.Type() : right.Type());
     }
     const std::int32_t l = left.value.IntValue(), r = right.IntValue();
@@ -475,7 +513,7 @@ int kwxProc::Run() {
   }
 
   opReturn: {
-    save();
+    KW_VM_SAVE();
     if (sp == base) return FailRun("cannot return: stack is destroyed");
     sp[-1].ref = -1;
     if (m_callStack.empty()) return FailRun("cannot return: call stack is destroyed");
@@ -494,31 +532,38 @@ int kwxProc::Run() {
 
   opVoid:
     if (sp == base) [[unlikely]] {
-      save();
+      KW_VM_SAVE();
       return FailEmptyStack();
     }
     --sp;
     ++ip;
-    KW_VM_NEXT();
+    KW_VM_NEXT_STATEMENT();
 
   opDump:
-    save();
+    KW_VM_SAVE();
     DumpState(7);
-    reload();
+    KW_VM_RELOAD();
     ++ip;
     KW_VM_NEXT();
 
   outsideCode:
-    save();
+    KW_VM_SAVE();
     return FailOutsideCode(m_pc);
   } catch (const std::bad_alloc&) {
-    save();
+    KW_VM_SAVE();
     return FailRun("out of memory");
   } catch (const std::exception& error) {
-    save();
+    KW_VM_SAVE();
     return FailRun(error.what());
   }
 #undef KW_VM_NEXT
+#undef KW_VM_NEXT_AFTER
+#undef KW_VM_NEXT_STATEMENT
+#undef KW_VM_SAVE
+#undef KW_VM_RELOAD
+#undef KW_VM_FUSED_LABELS
+#undef KW_VM_FUSED_HANDLER
+#undef KW_VM_FUSED_HANDLERS
 }
 
 template int kwxProc::Run<true>();
@@ -611,7 +656,8 @@ int kwxProc::EnterFunction(int entry) {
     // The position marker and the parameter pops that open the function are
     // handled here, so the first step runs the first body record.
     std::int32_t pc = entry + 1;
-    for (; static_cast<std::size_t>(pc) < m_code.size(); ++pc) {
+    const auto size = static_cast<std::int32_t>(m_code.size());
+    for (; pc < size; ++pc) {
       kwxOperator& op = m_code[static_cast<std::size_t>(pc)];
       if (op.opcode == kOpMark) {
         m_functionIndex = op.functionIndex == kNoIndex ? -1 : op.functionIndex;
@@ -646,11 +692,17 @@ int kwxProc::BindParameter(kwxOperator& op) {
     return 0;
   }
   std::int32_t var = op.cache;
-  std::string name;
-  if (var < 0) {
-    name = m_functionNames[op.functionIndex] + '|' + operandText(op);
-    var = FindVariable(name);
+  if (var >= 0) [[likely]] {
+    // Bound before: the variable exists, only its value changes.
+    if (m_stack.IsEmpty()) return FailEmptyStack();
+    kwxStackItem& item = m_stack.Pop();
+    const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
+    m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
+    if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    return 0;
   }
+  const std::string name = m_functionNames[op.functionIndex] + '|' + operandText(op);
+  var = FindVariable(name);
   if (m_stack.IsEmpty()) return FailEmptyStack();
   kwxStackItem& item = m_stack.Pop();
   if (item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size()) {

@@ -276,3 +276,21 @@ TEST_F(CtxOwnClasses, CodeTextsAndDisplayTextsOfEnumerations) {
 }
 
 }  // namespace ctx_features_test
+
+namespace ctx_features_test {
+
+TEST_F(CtxFeatures, LongTextsKeepEveryCharacter) {
+  const std::int32_t f = feature();
+  // 64000 bytes stored: ESC 2 and 31999 UTF-16 units.
+  std::u16string text;
+  for (int k = 0; k < 31999; ++k) text.push_back(static_cast<char16_t>(u'a' + k % 26));
+  text[100] = u'\u0416';  // not in the ANSI page: the value keeps UTF-16
+  ASSERT_EQ(call("chSetAttrValue*4", {num(chart), num(f), num(kName), txt(text)}), "int 1") << proc.Message();
+  int result = 0;
+  EXPECT_EQ(read("chGetAttrValue*4", f, kName, &result).ToWideString(), text);
+  const kwxVariant printed = read("chPrintAttr*4", f, kName, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(printed.ToWideString().size(), text.size());
+}
+
+}  // namespace ctx_features_test

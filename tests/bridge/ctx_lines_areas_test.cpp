@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
 
@@ -195,6 +196,41 @@ TEST_F(CtxLinesAreas, AreaFeaturesGrowRingByRing) {
   const std::int32_t bare = callInt("chCrtFeature*2", {num(chart), num(1)});
   EXPECT_EQ(callWithVariables("chGetFeatureArea*6", {num(chart), num(bare), num(0), num(0)}, {"e", "fl"}, &out).ToInt(), 0);
   EXPECT_EQ(proc.Message(), "feature has another type of geometry");
+}
+
+}  // namespace ctx_lines_areas_test
+
+namespace ctx_lines_areas_test {
+
+// The group byte of a bound area feature comes from the auxiliary dictionary
+// of the feature's S-57 edition when one is loaded.
+TEST_F(CtxLinesAreas, BindingTakesTheGroupFromTheAuxiliaryDictionary) {
+  const auto group = [&](std::int32_t f) {
+    std::vector<kwxVariant> out;
+    callWithVariables("chGetFeatureProperty*4", {num(chart), num(f), num(1)}, {"g"}, &out);
+    return out[0].ToInt();
+  };
+  const auto areaFeature = [&] {
+    const std::int32_t f = callInt("chCrtFeature*2", {num(chart), num(42)});  // a depth area
+    const std::int32_t area = callInt("chCrtArea*1", {num(chart)});
+    const std::int32_t ring = callInt("chCrtEdge*3", {num(chart), num(c), num(c)});
+    callInt("chIncArea*5", {num(chart), num(area), num(1), num(ring), num(2)});
+    EXPECT_EQ(call("chSetFeatureArea*3", {num(chart), num(f), num(area)}), "int 1") << proc.Message();
+    return f;
+  };
+  EXPECT_EQ(group(areaFeature()), 2);
+  // A stand-in of the edition 3 auxiliary dictionary that puts depth areas
+  // into group 1 (the property +2376145311 marks them).
+  writeDictionary(R"(int4 version 1003;
+string title "Auxiliary";
+idcode ListOfAllObjects { DEPARE };
+idcode ListOfAllAttributes { DRVAL1 };
+DEPARE { uint2 dx90code 42; string title "Depth area"; byte +2376145311 1; }
+DRVAL1 { uint2 dx90code 87; string title "Depth"; byte type 3; }
+)",
+                  "S57_3Aux");
+  ASSERT_NE(ch_LoadDictionary((folder() / "S57_3Aux.dic").c_str()), nullptr);
+  EXPECT_EQ(group(areaFeature()), 1);
 }
 
 }  // namespace ctx_lines_areas_test

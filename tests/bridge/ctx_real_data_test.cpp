@@ -194,3 +194,82 @@ TEST_F(CtxRealData, IdentifiersAndPositionsAreThoseGdalLists) {
 }
 
 }  // namespace ctx_real_data_test
+
+namespace ctx_real_data_test {
+
+// Attribute values ogrinfo lists per feature identifier: OBJNAM as text,
+// DRVAL1 as a real, COLOUR as the list of its values.
+using FeatureKey = std::tuple<int, std::int64_t, int>;
+
+std::map<FeatureKey, std::map<std::string, std::string>> listAttributes(const std::string& cell) {
+  std::map<FeatureKey, std::map<std::string, std::string>> values;
+  const std::string text =
+      commandText("OGR_S57_OPTIONS=UPDATES=IGNORE ogrinfo -ro -al -q '" + cell + "' 2>/dev/null");
+  std::istringstream lines(text);
+  std::string line;
+  std::int64_t agen = -1, fidn = -1;
+  std::map<std::string, std::string> current;
+  FeatureKey key{-1, -1, -1};
+  const auto flush = [&] {
+    if (std::get<0>(key) >= 0) values[key] = current;
+    current.clear();
+    key = {-1, -1, -1};
+  };
+  const auto valueOf = [](const std::string& l) { return l.substr(l.find(" = ") + 3); };
+  while (std::getline(lines, line)) {
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      flush();
+    } else if (line.find("  AGEN (Integer) = ") == 0) {
+      agen = std::stoll(valueOf(line));
+    } else if (line.find("  FIDN (Integer) = ") == 0) {
+      fidn = static_cast<std::uint32_t>(std::stoll(valueOf(line)));
+    } else if (line.find("  FIDS (Integer) = ") == 0) {
+      key = {static_cast<int>(agen), fidn, static_cast<int>(std::stoll(valueOf(line)))};
+    } else {
+      for (const char* name : {"OBJNAM", "DRVAL1", "COLOUR"})
+        if (line.find(std::string("  ") + name + " (") == 0) current[name] = valueOf(line);
+    }
+  }
+  flush();
+  return values;
+}
+
+TEST_F(CtxRealData, AttributeValuesAreThoseGdalLists) {
+  if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  const auto listed = listAttributes(cell);
+  const std::int32_t handle = callInt("LoadDataset*1", {ansiText(cell)});
+  ASSERT_NE(handle, 0) << proc.Message();
+  int compared = 0;
+  for (std::int32_t f = callInt("chNextFeature*2", {num(handle), num(0)}); f != 0;
+       f = callInt("chNextFeature*2", {num(handle), num(f)})) {
+    std::vector<kwxVariant> id;
+    callWithVariables("chGetS57ID*5", {num(handle), num(f)}, {"a", "n", "s"}, &id);
+    const auto found = listed.find({id[0].ToInt(), static_cast<std::uint32_t>(id[1].ToInt()), id[2].ToInt()});
+    ASSERT_NE(found, listed.end());
+    for (const auto& [name, expected] : found->second) {
+      if (expected == "(null)" || expected == "(0:)") continue;
+      const int code = name == "OBJNAM" ? 116 : name == "DRVAL1" ? 87 : 75;
+      std::vector<kwxVariant> out;
+      ASSERT_EQ(callWithVariables("chGetAttrValue*4", {num(handle), num(f), num(code)}, {"v"}, &out).ToInt(), 1)
+          << name << " of " << f;
+      if (name == "OBJNAM") {
+        EXPECT_EQ(out[0].ToCString(), expected);
+      } else if (name == "DRVAL1") {
+        EXPECT_NEAR(out[0].ToDouble(), std::stod(expected), 1e-9);
+      } else {
+        // "(2:1,11)" against "1;11;".
+        std::string list = expected.substr(expected.find(':') + 1);
+        list.pop_back();
+        std::string ours;
+        std::istringstream items(list);
+        for (std::string item; std::getline(items, item, ',');) ours += item + ";";
+        EXPECT_EQ(out[0].ToCString(), ours);
+      }
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 400);
+}
+
+}  // namespace ctx_real_data_test

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "kwlib/cell/bcm_records.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::maptool::bcm {
 namespace {
 
 constexpr std::uint32_t kBuildMaxLine = 0xFFFFF;
-constexpr std::uint32_t kBuildWideLine = 1u << 19;
 constexpr std::uint32_t kBuildU24Limit = 1u << 24;
 
 void buildPutU24(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -30,9 +30,7 @@ bool rewriteCount(std::uint8_t* place, std::uint32_t width, std::uint32_t value)
 
 bool partRecord(std::uint32_t line, bool backwards, bool firstRun, std::uint32_t* record) {
   if (line > kBuildMaxLine) return false;
-  std::uint32_t value = (line << 5) | (backwards ? 8u : 0u) | (firstRun ? 1u : 2u);
-  if (line >= kBuildWideLine) value |= 0x10;
-  *record = value & 0xFFFFFFu;
+  *record = kwlib::cell::bcm::encodePartReference(line, (backwards ? 8u : 0u) | (firstRun ? 1u : 2u));
   return true;
 }
 
@@ -74,7 +72,6 @@ std::int32_t roadClass(std::int32_t value, bool crossing) {
 void ScaleRange::addObject(const std::uint32_t* scale132, const std::uint32_t* scale133) {
   smallest = scale132 ? std::min(smallest, *scale132) : 0;
   largest = scale133 ? std::max(largest, *scale133) : 0xFFFFFFFFu;
-  if (!scale133) largest = 0xFFFFFFFFu;
 }
 
 std::uint32_t bandOf(std::int64_t y, std::int64_t cellY0, std::int64_t cellY1, std::uint32_t bands) {
@@ -82,6 +79,29 @@ std::uint32_t bandOf(std::int64_t y, std::int64_t cellY0, std::int64_t cellY1, s
   const double band = double(bands) * (double(y - cellY0) / double(cellY1 - cellY0));
   if (!(band > 0)) return 0;
   return std::min<std::uint32_t>(bands - 1, static_cast<std::uint32_t>(std::min(band, double(bands))));
+}
+
+BandRange bandRange(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1,
+                    std::uint32_t bands) {
+  if (kind != 1 && kind != 2 && kind != 4 && kind != 10 && kind != 12) return {};
+  return {bandOf(box[1], cellY0, cellY1, bands), bandOf(box[3], cellY0, cellY1, bands), box[0]};
+}
+
+BandRange bandRange256(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1) {
+  if (kind != 1 && kind != 2 && kind != 4) return {};
+  return {bandOf(box[1], cellY0, cellY1, 256), bandOf(box[3], cellY0, cellY1, 256), box[0]};
+}
+
+std::vector<std::uint32_t> bandOrder(std::span<const BandRange> ranges) {
+  std::vector<std::uint32_t> order(ranges.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const BandRange &ra = ranges[a], &rb = ranges[b];
+    if (ra.first != rb.first) return ra.first < rb.first;
+    if (ra.last != rb.last) return ra.last < rb.last;
+    return ra.x0 < rb.x0;
+  });
+  return order;
 }
 
 std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint32_t bands) {
@@ -106,6 +126,52 @@ std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint3
     }
   }
   return rows;
+}
+
+std::uint32_t boxThreshold(std::uint32_t lineCount) { return lineCount < 500001 ? 2 : 20; }
+std::uint32_t secondThreshold(std::uint32_t objectCount) { return objectCount < 500001 ? 4 : 40; }
+
+bool codeTextPool(std::span<const char16_t> wide, std::vector<char16_t>& alphabet, std::vector<std::uint8_t>& pool) {
+  alphabet.clear();
+  pool.clear();
+  for (char16_t c : wide)
+    if (c != 0) alphabet.push_back(c);
+  std::sort(alphabet.begin(), alphabet.end());
+  alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+  if (alphabet.empty() || alphabet.size() > 254) return false;
+  pool.reserve(wide.size());
+  for (char16_t c : wide)
+    pool.push_back(c == 0 ? 0xFF
+                          : static_cast<std::uint8_t>(std::lower_bound(alphabet.begin(), alphabet.end(), c) -
+                                                      alphabet.begin()));
+  return true;
+}
+
+std::int64_t overviewScale(std::uint32_t scaleRecord, int mapType) {
+  std::int64_t scale = std::min<std::int64_t>(scaleRecord, 100000000);
+  switch (mapType) {
+    case 1:
+      if (scale == 1500000) scale = 2000000;
+      else if (scale == 750000) scale = 600000;
+      return scale;
+    case 2: return std::min<std::int64_t>(scale, 10000000);
+    case 3: return 3000000;
+    case 4: return -1;
+    default: return scale;
+  }
+}
+
+std::vector<std::int32_t> overviewRoadClasses(bool roadsOnly, int mapType, std::uint32_t roadSet) {
+  if (roadsOnly && mapType == 2) {
+    switch (roadSet) {
+      case 1: return {9, 10, 16, 19, 20};
+      case 2: return {9, 16, 19};
+      case 3: return {16};
+      default: return {9, 16, 19, 20};
+    }
+  }
+  if (roadSet == 2) return {9, 16, 19};
+  return {1, 9, 10, 16, 19, 20};
 }
 
 void boxCentre(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t* x, std::int32_t* y) {

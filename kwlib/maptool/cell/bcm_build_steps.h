@@ -61,11 +61,42 @@ struct BandRange {
   std::uint32_t last = 0;
   std::int32_t x0 = 0;
 };
+// An object's band range from its box (x0, y0, x1, y1): kinds 1, 2, 4, 10
+// and 12 take their box; other kinds bands 0 and 0 and x0 0. The 256-band
+// form knows kinds 1, 2 and 4 only.
+BandRange bandRange(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1,
+                    std::uint32_t bands);
+BandRange bandRange256(std::uint32_t kind, const std::int32_t (&box)[4], std::int64_t cellY0, std::int64_t cellY1);
+// The objects' order by (first band, last band, x0), ascending and stable:
+// the old index of each new position.
+std::vector<std::uint32_t> bandOrder(std::span<const BandRange> ranges);
+
 // The grid rows over objects sorted by (first, last, x0): per band a row of
 // bands + 1 values, -1 at first; value 0 the index of the row's first
 // object, value k the count of the row's objects that end before band k
 // (running sums over the counts by last band; -1 entries stay).
 std::vector<std::int32_t> gridRows(std::span<const BandRange> sorted, std::uint32_t bands);
+
+// The conversion's thresholds: a box is stored for lines of more points
+// than the box threshold (2, or 20 for cells of more than 500 000 lines);
+// the second threshold is 4, or 40 for more than 500 000 objects.
+std::uint32_t boxThreshold(std::uint32_t lineCount);
+std::uint32_t secondThreshold(std::uint32_t objectCount);
+
+// Texts of a cell: the sorted distinct non-zero characters of its wide pool.
+// With 1 to 254 of them the pool is coded as one byte per character (its
+// alphabet index, 0xFF for each 0) and true is returned; otherwise the
+// texts stay 16-bit characters (false, nothing coded).
+bool codeTextPool(std::span<const char16_t> wide, std::vector<char16_t>& alphabet, std::vector<std::uint8_t>& pool);
+
+// The overview list's scale from the scale record by map type (-1: no list
+// for map type 4): capped at 100 000 000; type 1: 1 500 000 becomes
+// 2 000 000 and 750 000 becomes 600 000; type 2: capped at 10 000 000;
+// type 3: 3 000 000.
+std::int64_t overviewScale(std::uint32_t scaleRecord, int mapType);
+// The road classes (attribute 17508) an overview list keeps when it has
+// more than 10 000 candidates.
+std::vector<std::int32_t> overviewRoadClasses(bool roadsOnly, int mapType, std::uint32_t roadSet);
 
 // ((x0 >> 1) + (x1 >> 1), (y0 >> 1) + (y1 >> 1)).
 void boxCentre(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t* x, std::int32_t* y);

@@ -81,6 +81,8 @@ class CDataCellBcm final : public KwDataCell, public FaultRecord {
   const std::int32_t* groupGrid() const { return m_groupGrid; }
   // Sets the point table's entry size from the short-coordinate flag.
   void SetPointEntrySize();
+  // After a builder filled the tables: the memory size, no cached object.
+  void FinishBuild();
 
   // Writes the image (the out array is emptied first): the grouped form when
   // cell flag 4 is set, else the whole form. False when the cell holds no
@@ -167,6 +169,7 @@ class CDataCellBcm final : public KwDataCell, public FaultRecord {
   bool copyGroupRanges(const std::vector<std::uint8_t>& bytes, const BcmGroup& group);
   bool readIndexedGroup(const BcmGroup& group);
   void finishParse();
+  void sumMemorySize();
   void markRecordComplete();
   bool writeWhole(bool bytePlanes, cArray* out, std::uint8_t* header, const std::uint8_t* key);
   bool writeGrouped(cArray* out, std::uint8_t* header, const std::uint8_t* key);

@@ -394,12 +394,23 @@ bool CDataCellBcm::parseIndexed() {
   return true;
 }
 
-void CDataCellBcm::finishParse() {
+void CDataCellBcm::sumMemorySize() {
   m_memorySize = 0;
   for (const cArray* table : {&m_tables.objects, &m_tables.parts, &m_tables.lines, &m_tables.points, &m_tables.geometry,
                               &m_tables.attributes, &m_tables.lineExtras, &m_tables.alphabet, &m_tables.textBuffer,
                               &m_tables.textPool, &m_tables.grid, &m_tables.overview, &m_tables.groups})
     m_memorySize += bcmTableBytes(*table);
+}
+
+void CDataCellBcm::FinishBuild() {
+  sumMemorySize();
+  m_boxObject = m_inlineObject = -1;
+  m_walkPrepared = true;
+  m_walk = WalkKind::kNone;
+}
+
+void CDataCellBcm::finishParse() {
+  sumMemorySize();
   // The stored text buffer is scratch: decoded texts go into an empty owned
   // buffer with room for the cell's largest text (no more than the cell's
   // texts can fill: the size field is only a hint).

@@ -157,6 +157,10 @@ class CDataCell final : public KwDataCell, public FaultRecord {
   bool SetConversionSettings(const char* cellName, const QnmMap& map, bool firstFlag, bool secondFlag, bool osm,
                              const char* bitsRemove);
   std::int32_t LastError() const { return m_error; }
+  // The map type the settings chose (1 detailed, 2 country, 3 region, 4 general).
+  std::int32_t MapType() const { return m_mapType; }
+  // The loaded tables, for the conversion into a coded cell.
+  const cell::PlainCellStore& store() const { return m_store; }
 
   bool Load(const CellLoadRequest& request) override;
   // Loads from the bytes of a member already read.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "kwlib/maptool/cell/bcm_build_steps.h"
@@ -110,6 +111,52 @@ TEST(BcmBuildSteps, BandsAndGridRowsOfRunningSums) {
   bcm::boxCentre(-3, 10, 7, 20, &x, &y);
   EXPECT_EQ(x, -2 + 3);
   EXPECT_EQ(y, 15);
+}
+
+TEST(BcmBuildSteps, BandRangesByKindAndTheirOrder) {
+  const std::int32_t box[4] = {70, 100, 90, 350};
+  const bcm::BandRange line = bcm::bandRange(2, box, 0, 400, 40);
+  EXPECT_EQ(line.first, 10u);
+  EXPECT_EQ(line.last, 35u);
+  EXPECT_EQ(line.x0, 70);
+  const bcm::BandRange group = bcm::bandRange(9, box, 0, 400, 40);  // kind 9 has no range
+  EXPECT_EQ(group.first + group.last, 0u);
+  EXPECT_EQ(group.x0, 0);
+  EXPECT_EQ(bcm::bandRange256(4, box, 0, 400).last, 224u);
+  EXPECT_EQ(bcm::bandRange256(10, box, 0, 400).last, 0u);  // inline kinds only in the 40-band form
+  EXPECT_EQ(bcm::bandRange(10, box, 0, 400, 40).last, 35u);
+
+  const std::vector<bcm::BandRange> ranges = {{3, 5, 9}, {0, 2, 4}, {3, 4, 1}, {0, 2, 1}, {3, 5, 9}};
+  EXPECT_EQ(bcm::bandOrder(ranges), (std::vector<std::uint32_t>{3, 1, 2, 0, 4}));
+}
+
+TEST(BcmBuildSteps, ThresholdsTextsAndOverviewRules) {
+  EXPECT_EQ(bcm::boxThreshold(500000), 2u);
+  EXPECT_EQ(bcm::boxThreshold(500001), 20u);
+  EXPECT_EQ(bcm::secondThreshold(500001), 40u);
+
+  std::vector<char16_t> alphabet;
+  std::vector<std::uint8_t> pool;
+  const std::u16string texts(u"ba\0c\0", 5);
+  ASSERT_TRUE(bcm::codeTextPool(texts, alphabet, pool));
+  EXPECT_EQ(std::u16string(alphabet.begin(), alphabet.end()), u"abc");
+  EXPECT_EQ(pool, (std::vector<std::uint8_t>{1, 0, 0xFF, 2, 0xFF}));
+  for (const auto& [distinct, coded] : {std::pair{254, true}, std::pair{255, false}}) {
+    std::u16string many;
+    for (int i = 0; i < distinct; ++i) many += static_cast<char16_t>(0x400 + i);
+    EXPECT_EQ(bcm::codeTextPool(many, alphabet, pool), coded) << distinct;
+  }
+  EXPECT_FALSE(bcm::codeTextPool(std::u16string(3, u'\0'), alphabet, pool));  // no characters
+
+  EXPECT_EQ(bcm::overviewScale(1500000, 1), 2000000);
+  EXPECT_EQ(bcm::overviewScale(750000, 1), 600000);
+  EXPECT_EQ(bcm::overviewScale(500000, 1), 500000);
+  EXPECT_EQ(bcm::overviewScale(50000000, 2), 10000000);
+  EXPECT_EQ(bcm::overviewScale(200000000, 0), 100000000);
+  EXPECT_EQ(bcm::overviewScale(500000, 3), 3000000);
+  EXPECT_EQ(bcm::overviewRoadClasses(true, 2, 3), (std::vector<std::int32_t>{16}));
+  EXPECT_EQ(bcm::overviewRoadClasses(false, 2, 3), (std::vector<std::int32_t>{1, 9, 10, 16, 19, 20}));
+  EXPECT_EQ(bcm::overviewRoadClasses(true, 1, 2), (std::vector<std::int32_t>{9, 16, 19}));
 }
 
 }  // namespace

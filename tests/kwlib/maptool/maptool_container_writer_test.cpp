@@ -11,6 +11,7 @@
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/container_writer.h"
+#include "kwlib/maptool/map/map_catalog.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "platform/win/codepage.h"
@@ -221,6 +222,23 @@ TEST_F(MapToolContainerWriter, RefusedMapsAndFatalCells) {
   int error = -1;
   ASSERT_TRUE(back.OpenContainer(nullptr, nullptr, path.c_str(), &error));
   EXPECT_EQ(member(back, "Coverage.bcm"), "BCM:coverage");
+}
+
+// The catalogue of maps adds a written ".kwnet" and reads its members.
+TEST_F(MapToolContainerWriter, TheCatalogueOfMapsAddsAWrittenKwnet) {
+  mt::ContainerWriteOptions options;
+  options.net = true;
+  ASSERT_TRUE(write(kit(), options, nullptr));
+  mt::KwMapCatalog catalogue;
+  const std::int32_t index = catalogue.AddMap(path.c_str());
+  ASSERT_GE(index, 0);
+  KwStream* stream = catalogue.OpenMemberStream(index, 64, false, false, false);  // "#mapTowns:"
+  ASSERT_NE(stream, nullptr);
+  std::uint32_t size = 0;
+  std::uint8_t* bytes = stream->ReadAll(&size, false);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), std::string(1000, 't'));
+  KwStreamPtr_Delete(&stream);
 }
 
 // The workbench's reader opens a written ".kwmap" and extracts its members.

@@ -88,6 +88,16 @@ TEST_F(NavigationAids, AWiderOverlappingSectorAtTheNodeWidensTheArc) {
   EXPECT_NE(present(alone).find("arc(line(16, 0, 0) 20)"), std::string::npos);
 }
 
+TEST_F(NavigationAids, ALightOffTheNodeTableGetsNothing) {
+  ChFeature* light = feature(75, point(), {list(A::COLOUR, {1})});
+  light->geomRef = chMakeRef(chart->topology.tables->nodes.count + 3, kChKindNode);
+  EXPECT_EQ(present(light), "null");
+  // A light-support building off the node table takes the text without light.
+  ChFeature* building = feature(12, point(), {list(A::FUNCTN, {33}), textValue(A::OBJNAM, "Head")});
+  building->geomRef = light->geomRef;
+  EXPECT_EQ(present(building), "text(\"Head\" 1 0), sym(2, 381)");
+}
+
 TEST_F(NavigationAids, ALightOnABuoyDrawsTheFlareNotTheSector) {
   const ChElementRef node = point();
   feature(17, node, {enumerated(A::BOYSHP, 1)});

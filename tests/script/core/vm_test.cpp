@@ -224,6 +224,26 @@ TEST(Machine, FusedRunsGiveTheSameResultsAsSingleRecords) {
   for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
 }
 
+TEST(Machine, ARunOfTwoOperationsMissesItsFastPathLikeSingleRecords) {
+  // l % (r - l): the second operation takes the first one's result as its
+  // divisor, so a zero or negative divisor and operands of other types must
+  // leave the run to the single records.
+  const std::string body = "push l\npush r\npush l\nsub\nmod\nreturn\n";
+  struct Case {
+    kwxVariant l, r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {intValue(7), intValue(10), "int 1"},
+      {intValue(-7), intValue(-3), "int -3"},
+      {intValue(7), intValue(4), "int 1"},  // 7 % -3
+      {intValue(7), intValue(7), "devide by zero: 7 / 0"},
+      {intValue(7), realValue(9.5), "real 2"},
+      {textValue(u"7"), intValue(10), "type cast error: 10 - '7'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(body, c.l, c.r), c.expected) << describe(c.l) << ", " << describe(c.r);
+}
+
 // A layer with built-ins that reach back into the machine.
 class Host : public Recording<> {
  public:
@@ -429,6 +449,21 @@ TEST(Machine, EmptyStartOption) {
   kwxVariant result;
   ASSERT_EQ(proc.CallFunctionByName(result, "f*0"), -2) << proc.Message();
   EXPECT_EQ(describe(result), "int 1");
+}
+
+TEST(Machine, EachCallBindsItsParameterAnew) {
+  // The same parameter as an alias, then with a value of its own, then as an
+  // alias again: g 3 -> 4, inc(10) gives 11 and leaves g alone, g -> 5.
+  Recording<> proc;
+  ASSERT_EQ(proc.Assemble(". g 3\n"
+                          ":inc*1\n# 1 inc*1 t.d\npop v\npush v\npush 1\nadd\npop v\npush v\nreturn\n"
+                          ":main*0\n# 2 main*0 t.d\npush g\ncall inc*1\nvoid\npush 10\ncall inc*1\npop r\n"
+                          "push g\ncall inc*1\nvoid\npush g\npush r\nadd\nreturn\n"),
+            0);
+  kwxVariant result;
+  ASSERT_EQ(proc.CallFunctionByName(result, "main*0"), -2) << proc.Message();
+  EXPECT_EQ(describe(result), "int 16");
+  EXPECT_EQ(describe(*proc.VariableValue("g")), "int 5");
 }
 
 TEST(Machine, ParametersAliasTheCallersVariables) {

@@ -1,0 +1,505 @@
+// Conversion of kit plain cells into coded cells: the main pass's tables,
+// the building steps' codes, the grids and overview list, and the round trip
+// through the coded cell's writer and reader.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kwlib/cell/bcm_layout.h"
+#include "kwlib/cell/bcm_records.h"
+#include "kwlib/maptool/cell/bcm_build.h"
+#include "kwlib/maptool/map/qnm_map.h"
+#include "tests/kwlib/kit/cell_kit.h"
+#include "tests/kwlib/kit/map_kit.h"
+#include "tests/kwlib/test_support.h"
+
+namespace {
+
+namespace mt = kwlib::maptool;
+namespace layout = kwlib::cell::bcm;
+using kwlib::cell::CellPoint;
+using kwtest::KitCell;
+using kwtest::KitEdge;
+using kwtest::KitFeature;
+
+std::unique_ptr<mt::QnmMap> buildMap(const std::string& keys) {
+  auto map = std::make_unique<mt::QnmMap>();
+  kwtest::CatalogText text;
+  text.line("#title:x");
+  if (!keys.empty()) text.line(keys);
+  text.extent(1, 1, 0, 2, 0, 0, 0).cell("c.qnm", 1, 1, 0, 2);
+  EXPECT_TRUE(map->ReadCatalogText(text.text().c_str(), "/maps/m.qnm", nullptr));
+  return map;
+}
+
+// A plain cell loaded with the conversion settings (no coordinate bits
+// dropped unless asked) and its coded cell.
+struct BuiltCell {
+  std::unique_ptr<mt::QnmMap> map = buildMap("#scamax:1000000");
+  mt::CDataCell plain;
+  mt::CDataCellBcm cell;
+  mt::BcmBuildContext build;
+  std::string bytes;
+
+  bool load(const KitCell& kit, const char* bits = "0", bool firstFlag = false) {
+    if (!plain.SetConversionSettings("c.qnm", *map, firstFlag, false, false, bits)) return false;
+    bytes = kit.bytes();
+    if (!plain.LoadBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, {})) return false;
+    build.cell = &cell;
+    build.plain = &plain;
+    build.options.mapType = plain.MapType();
+    return true;
+  }
+  bool run(const KitCell& kit, const mt::BcmBuildRequest& request = {}, std::uint32_t boxThreshold = 2) {
+    if (!load(kit, "0", request.firstFlag)) return false;
+    build.options.boxThreshold = boxThreshold;
+    return mt::BuildFromPlain(build, request);
+  }
+};
+
+KitEdge edgeOf(std::vector<kwtest::KitPoint> vertices) {
+  KitEdge edge;
+  edge.vertices = std::move(vertices);
+  return edge;
+}
+
+// A straight edge of n points from (x, y), one unit apart in x.
+KitEdge edgeOfLength(std::int32_t x, std::int32_t y, std::uint32_t n) {
+  KitEdge edge;
+  for (std::uint32_t i = 0; i < n; ++i) edge.vertices.push_back({x + std::int32_t(i), y + std::int32_t(i % 3)});
+  return edge;
+}
+
+KitCell emptyCell(double size = 100000) {
+  KitCell kit;
+  kit.window[2] = kit.window[3] = size;
+  return kit;
+}
+
+std::vector<std::uint8_t> tableBytes(const cArray& table) {
+  const auto* p = static_cast<const std::uint8_t*>(table.items);
+  return p ? std::vector<std::uint8_t>(p, p + std::size_t(table.count) * table.itemSize) : std::vector<std::uint8_t>{};
+}
+
+layout::LineRecord lineRecord(const mt::CDataCellBcm& cell, std::uint32_t line) {
+  layout::LineRecord record;
+  EXPECT_TRUE(layout::readLine(layout::tableOf(cell.tables().lines), line, &record));
+  return record;
+}
+
+layout::ObjectRecord objectRecord(const mt::CDataCellBcm& cell, std::uint32_t object) {
+  layout::ObjectRecord record;
+  EXPECT_TRUE(layout::readObject(layout::tableOf(cell.tables().objects), object, &record));
+  return record;
+}
+
+TEST(MapToolBcmBuild, LineRecordsByPointCountAndBoxThreshold) {
+  KitCell kit = emptyCell();
+  kit.edges = {edgeOfLength(10, 10, 2), edgeOfLength(100, 100, 20), edgeOfLength(300, 300, 21),
+               edgeOfLength(70000, 500, 21), edgeOfLength(900, 900, 1)};
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit, {}, 20));
+  const mt::CDataCellBcm& cell = built.cell;
+  ASSERT_EQ(cell.tables().lines.count, 6u);
+  EXPECT_EQ(tableBytes(cell.tables().lines).size(), 36u);
+  const auto lines = tableBytes(cell.tables().lines);
+  EXPECT_TRUE(std::all_of(lines.begin(), lines.begin() + 6, [](std::uint8_t b) { return b == 0; }));  // record 0
+  struct Case {
+    std::uint32_t line;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {1, 0},                                                                   // 2 points: no geometry bytes
+      {2, layout::kLineCoded},                                                  // 20 points: no box
+      {3, layout::kLineCoded | layout::kLineBox | layout::kLineShortBox},       // 21 points: 16-bit box
+      {4, layout::kLineCoded | layout::kLineBox},                               // x beyond 0xFFFF: 24-bit box
+  };
+  for (const Case& c : cases) EXPECT_EQ(lineRecord(cell, c.line).flags, c.flags) << c.line;
+  EXPECT_EQ(lineRecord(cell, 2).end, 0u);  // the 2-point line wrote nothing into the geometry stream
+  EXPECT_TRUE(std::all_of(lines.begin() + 30, lines.end(), [](std::uint8_t b) { return b == 0; }));  // one point
+
+  // Decoded back, every line has its points.
+  mt::CDataCellBcm& readable = built.cell;
+  for (std::uint32_t line = 1; line <= 4; ++line) {
+    std::uint32_t count = 0;
+    const CellPoint* points = nullptr;
+    ASSERT_TRUE(readable.GetLineGeometry(line, nullptr, &count, &points, nullptr)) << line;
+    ASSERT_EQ(count, kit.edges[line - 1].vertices.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(points[i].x, kit.edges[line - 1].vertices[i].x);
+      EXPECT_EQ(points[i].y, kit.edges[line - 1].vertices[i].y);
+    }
+  }
+}
+
+TEST(MapToolBcmBuild, OverlongLineGetsZeroRecord) {
+  KitCell kit = emptyCell();
+  kit.edges = {edgeOfLength(10, 10, 32766), edgeOfLength(10, 20, 32767)};
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit));
+  EXPECT_NE(lineRecord(built.cell, 1).flags, 0u);
+  const auto lines = tableBytes(built.cell.tables().lines);
+  EXPECT_TRUE(std::all_of(lines.begin() + 12, lines.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST(MapToolBcmBuild, SharedPointsForLineEndsNotForPointObjects) {
+  KitCell kit = emptyCell();
+  kit.nodes = {{700, 700}, {700, 700}};
+  kit.edges = {edgeOf({{10, 10}, {500, 500}}), edgeOf({{500, 500}, {900, 10}})};
+  kit.features = {{1, 0, {}}};
+  kit.references = {{1, 1u << 8 | 1}, {1, 2u << 8 | 1}};
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit));
+  // Three line ends, the shared one once; each point object its own entry.
+  EXPECT_EQ(built.cell.tables().points.count, 5u);
+  EXPECT_EQ(lineRecord(built.cell, 1).end, lineRecord(built.cell, 2).start);
+  const auto a = objectRecord(built.cell, 1), b = objectRecord(built.cell, 2);
+  EXPECT_EQ(a.kind, layout::kKindPoint);
+  EXPECT_NE(a.reference, b.reference);
+  EXPECT_NE(a.reference, lineRecord(built.cell, 1).end);
+}
+
+TEST(MapToolBcmBuild, StoredBoxFormsAndPartRecords) {
+  KitCell kit = emptyCell(200000);
+  kit.edges = {edgeOf({{0, 0}, {0xFFFE, 10}}), edgeOf({{0, 0}, {0xFFFF, 10}}), edgeOf({{5, 5}, {6, 6}}),
+               edgeOf({{7, 7}, {8, 8}}), edgeOf({{6, 6}, {7, 7}})};
+  kit.lines = {{{1u << 8}, false}, {{2u << 8}, false}, {{3u << 8, 5u << 8 | 0x10}, false}};
+  kit.features = {{1, 0, {}}};
+  // Line objects on the edge groups; an area of the third group.
+  kit.references = {{1, 1u << 8 | 4}, {1, 2u << 8 | 4}, {1, 3u << 8 | 4}, {1, 1u << 8 | 8}};
+  kit.areas = {{3u << 8}};
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit)) << kwlib::describeFault(built.plain.LastFault()) << built.plain.LastError();
+  ASSERT_TRUE(built.run(kit));
+  const auto shortBox = objectRecord(built.cell, 1), longBox = objectRecord(built.cell, 2);
+  EXPECT_EQ(shortBox.flags & 0x60, 0x60);
+  EXPECT_EQ(longBox.flags & 0x60, 0x20);
+  EXPECT_EQ(longBox.reference - shortBox.reference, 4u);  // three box records and one part record
+  const auto parts = tableBytes(built.cell.tables().parts);
+  const auto twoRuns = objectRecord(built.cell, 3);
+  EXPECT_EQ(twoRuns.count, 2u);
+  const std::size_t second = (twoRuns.reference + 3 + 1) * 3;
+  EXPECT_EQ(parts[second], 0xAA);  // line 5 backwards as the part's second run
+  EXPECT_EQ(parts[second + 1], 0);
+  EXPECT_EQ(parts[second + 2], 0);
+  // The area: its part records, then the empty triangle list.
+  const auto area = objectRecord(built.cell, 4);
+  EXPECT_EQ(area.kind, layout::kKindArea);
+  const std::size_t after = (area.reference + 3 + area.count) * 3;
+  ASSERT_EQ(parts.size(), after + 3);
+  EXPECT_EQ(parts[after], 0xFF);
+  EXPECT_EQ(parts[after + 1], 0);
+}
+
+TEST(MapToolBcmBuild, CountCode) {
+  struct Case {
+    std::uint32_t value;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const Case& c : {Case{100, {0xC8}}, Case{200, {0x91, 0x01}}, Case{127, {0xFE}}, Case{128, {0x01, 0x01}}}) {
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(mt::BcmBuild_PutCount(out, c.value), c.bytes.size());
+    EXPECT_EQ(out, c.bytes) << c.value;
+    std::vector<std::uint8_t> place(c.bytes.size(), 0);
+    mt::BcmBuild_RewriteCount(place.data(), static_cast<std::uint32_t>(place.size()), c.value);
+    EXPECT_EQ(place, c.bytes);
+  }
+}
+
+// One point object per attribute; the stored type byte of each record.
+TEST(MapToolBcmBuild, PoolAttributeTypes) {
+  struct Case {
+    std::uint8_t sourceType;
+    std::uint32_t value;
+    std::uint8_t storedType;
+    std::int32_t decoded;
+  };
+  const Case cases[] = {
+      {6, static_cast<std::uint32_t>(-127), 14, -127}, {6, static_cast<std::uint32_t>(-128), 12, -128},
+      {6, 40000, 1, 40000},                            {0xFA, 255, 13, 255},
+      {0xFA, 256, 11, 256},                            {0xFA, 70000, 10, 70000},
+      {5, 0xFFFE, 14, -2},                             {0xFB, 0xFFFE, 11, 0xFFFE},
+      {1, 200, 13, 200},                               {4, 0xFE, 14, -2},
+      {7, 9, 10, 9},                                   {21, 77, 2, 77},
+  };
+  KitCell kit = emptyCell();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    kit.nodes.push_back({std::int32_t(i), 0});
+    kit.features.push_back({1, 0, {{9, cases[i].sourceType, cases[i].value}}});
+    kit.references.push_back({std::int32_t(i + 1), std::uint32_t(i + 1) << 8 | 1});
+  }
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit));
+  const auto stream = tableBytes(built.cell.tables().attributes);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto record = objectRecord(built.cell, static_cast<std::uint32_t>(i + 1));
+    EXPECT_EQ(stream[record.attributes + 5], cases[i].storedType) << i;
+    std::vector<kwlib::cell::AttributeItem> items;
+    ASSERT_TRUE(built.cell.GetAttributes(static_cast<std::uint32_t>(i + 1), nullptr, nullptr, &items, nullptr));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].integer, cases[i].decoded) << i;
+  }
+}
+
+TEST(MapToolBcmBuild, RoadClassScalesFilterAndSlash) {
+  KitCell kit = emptyCell();
+  kit.texts = std::u16string(u"North/South\0", 12);
+  kit.nodes = {{1, 1}, {2, 2}, {3, 3}};
+  kit.features = {{1, 0, {{17508, 6, 19}, {133, 6, 300000}, {132, 6, 100}, {5000, 6, 1}}},
+                  {1, 0, {{17508, 6, 20}, {17537, 6, 0x101}, {133, 6, 700000}, {132, 6, 50}}},
+                  {1, 0, {{17508, 6, 7}, {133, 6, 1000}, {20, 8, 0}}}};
+  kit.references = {{1, 1u << 8 | 1}, {2, 2u << 8 | 1}, {3, 3u << 8 | 1}};
+  {
+    BuiltCell built;
+    mt::BcmBuildRequest request;
+    request.slash = true;
+    ASSERT_TRUE(built.run(kit, request));
+    std::vector<kwlib::cell::AttributeItem> items;
+    ASSERT_TRUE(built.cell.GetAttributes(1, nullptr, nullptr, &items, nullptr));
+    EXPECT_EQ(items[0].integer, 16);   // 19 becomes 16
+    EXPECT_EQ(items.size(), 4u);       // no filter
+    ASSERT_TRUE(built.cell.GetAttributes(2, nullptr, nullptr, &items, nullptr));
+    EXPECT_EQ(items[0].integer, 12);   // a road kind of low byte 1
+    ASSERT_TRUE(built.cell.GetAttributes(3, nullptr, nullptr, &items, nullptr));
+    EXPECT_EQ(std::u16string(items[2].text), u"North");  // the stored text ends before the slash
+    EXPECT_EQ(built.cell.params().largestShownScale, 700000);
+    EXPECT_EQ(built.cell.params().smallestShownScale, 0);  // one object without 132
+  }
+  kit.features[2].attributes.pop_back();
+  kit.features[2].attributes.push_back({132, 6, 30});
+  kit.features[1].attributes.erase(kit.features[1].attributes.begin() + 2);  // no 133
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit));
+  EXPECT_EQ(built.cell.params().largestShownScale, -1);
+  EXPECT_EQ(built.cell.params().smallestShownScale, 30);
+}
+
+TEST(MapToolBcmBuild, FilteredAttributesKeepScaleAndRoadCodes) {
+  KitCell kit = emptyCell();
+  kit.nodes = {{1, 1}};
+  kit.features = {{1, 0, {{5000, 6, 1}, {133, 6, 1000}, {17508, 6, 3}, {9, 6, 2}}}};
+  kit.references = {{1, 1u << 8 | 1}};
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit, "0", true));
+  kwlib::cell::bcm::ObjectRecord record;
+  built.cell.params() = built.plain.store().params();
+  ASSERT_TRUE(mt::BcmBuild_CodeAttributesPool(built.build, 1, true, false, record));
+  EXPECT_EQ(built.build.attributes[2], 2);  // 133 and 17508 only
+}
+
+TEST(MapToolBcmBuild, TextsCodedByAlphabetUpTo254Characters) {
+  for (const std::uint32_t distinct : {254u, 255u}) {
+    KitCell kit = emptyCell();
+    for (std::uint32_t i = 0; i < distinct; ++i) kit.texts.push_back(static_cast<char16_t>(0x100 + i));
+    kit.texts.push_back(0);
+    BuiltCell built;
+    ASSERT_TRUE(built.run(kit));
+    const mt::BcmTables& t = built.cell.tables();
+    if (distinct == 254) {
+      EXPECT_EQ(t.alphabet.count, 254u);
+      EXPECT_EQ(t.textPool.count, 255u);
+      EXPECT_EQ(tableBytes(t.textPool).back(), 0xFF);
+      EXPECT_EQ(t.textBuffer.count, 0u);
+    } else {
+      EXPECT_EQ(t.textPool.count, 0u);
+      EXPECT_EQ(t.textBuffer.count, 256u);  // the 16-bit texts, end mark included
+    }
+  }
+}
+
+TEST(MapToolBcmBuild, InlineTextsWithoutSuffixAndAlphabetLimit) {
+  KitCell kit = emptyCell();
+  kit.texts = std::u16string(u"Main street (old)\0", 18);
+  kit.nodes = {{1, 1}};
+  kit.features = {{1, 0, {{102, 8, 0}, {5000, 6, 1}}}};
+  kit.references = {{1, 1u << 8 | 1}};
+  BuiltCell built;
+  ASSERT_TRUE(built.run(kit));
+  built.build.attributes.clear();
+  const std::int64_t offset = mt::BcmBuild_CodeAttributesInline(built.build, true, true, 1, nullptr, true);
+  ASSERT_EQ(offset, 0);
+  const auto& out = built.build.attributes;
+  ASSERT_EQ(out[2], 1);  // the filter keeps the name only
+  EXPECT_EQ(out[5], 15);
+  std::u16string decoded;
+  for (std::size_t i = 6; out[i] != 0; ++i) decoded.push_back(built.build.alphabet[out[i] - 1u]);
+  EXPECT_EQ(decoded, u"Main street");
+  EXPECT_EQ(built.build.nameTable[2], 13u);  // type byte, 11 codes, end
+  EXPECT_EQ(built.build.nameBytes.size(), 13u);
+
+  // An alphabet index that does not fit a byte fails the object.
+  KitCell wide = emptyCell();
+  for (std::uint32_t i = 0; i < 300; ++i) wide.texts.push_back(static_cast<char16_t>(0x100 + i));
+  wide.texts.push_back(0);
+  wide.nodes = {{1, 1}};
+  wide.features = {{1, 0, {{102, 8, 0}}}};
+  wide.references = {{1, 1u << 8 | 1}};
+  BuiltCell overflow;
+  ASSERT_TRUE(overflow.run(wide));
+  EXPECT_EQ(mt::BcmBuild_CodeAttributesInline(overflow.build, true, true, 1, nullptr, false), -1);
+}
+
+// Objects over 40 bands of y 0 .. 4000: rows hold the first object and the
+// running count of the row's objects that end before each band.
+TEST(MapToolBcmBuild, Grid40RowsAndObjectOrder) {
+  KitCell kit = emptyCell(4000);
+  kit.nodes = {{5, 2050}, {5, 50}, {5, 1050}};
+  kit.edges = {edgeOf({{0, 60}, {10, 1550}})};
+  kit.features = {{1, 0, {{133, 6, 1000}}}};
+  kit.references = {{1, 1u << 8 | 1}, {1, 2u << 8 | 1}, {1, 1u << 8 | 2}, {1, 3u << 8 | 1}};
+  BuiltCell built;
+  mt::BcmBuildRequest request;
+  request.firstFlag = true;
+  ASSERT_TRUE(built.run(kit, request));
+  mt::CDataCellBcm& cell = built.cell;
+  ASSERT_EQ(cell.tables().grid.count, 40u);
+  EXPECT_EQ(cell.params().gridRows, 40);
+  const auto grid = layout::tableOf(cell.tables().grid);
+  // Sorted: the void object 0 (bands 0, 0), the point of row 0, the line of
+  // rows 0 to 15, then the points of rows 10 and 20.
+  EXPECT_EQ(layout::gridValue(grid, 0, 0), 0u);
+  EXPECT_EQ(layout::gridValue(grid, 0, 1), 2u);
+  EXPECT_EQ(layout::gridValue(grid, 0, 15), 2u);
+  EXPECT_EQ(layout::gridValue(grid, 0, 16), 3u);
+  EXPECT_EQ(layout::gridValue(grid, 10, 0), 3u);
+  EXPECT_EQ(layout::gridValue(grid, 10, 10), 0u);
+  EXPECT_EQ(layout::gridValue(grid, 10, 11), 1u);
+  EXPECT_EQ(layout::gridValue(grid, 20, 0), 4u);
+  EXPECT_EQ(layout::gridValue(grid, 5, 0), layout::kEmptyGridRow);
+  EXPECT_EQ(built.build.reorder, (std::vector<std::uint32_t>{0, 4, 1, 2, 3}));
+  EXPECT_EQ(objectRecord(cell, 2).kind, layout::kKindLine);
+  // The companion index: flag 1, every object listed, texts dropped.
+  EXPECT_TRUE(cell.params().flags & layout::kFlag257Rows);
+  EXPECT_EQ(cell.tables().companion.count, 5u);
+  EXPECT_EQ(cell.tables().grid257.count, 256u);
+  EXPECT_EQ(cell.tables().overview.count, 0u);
+  EXPECT_EQ(cell.params().overviewScale, -1);
+}
+
+// Point objects with their 133 values; the overview list needs a largest
+// scale of 500 000 and more than 9 999 objects.
+KitCell overviewCell(std::uint32_t objects, std::uint32_t small133) {
+  KitCell kit = emptyCell(100000);
+  kit.features = {{1, 0, {{133, 6, 2000000}}}, {1, 0, {{133, 6, small133}}}};
+  for (std::uint32_t i = 0; i < objects; ++i) {
+    kit.nodes.push_back({std::int32_t(i % 1000), std::int32_t(i / 1000)});
+    kit.references.push_back({i % 2 ? 2 : 1, (i + 1) << 8 | 1});
+  }
+  return kit;
+}
+
+TEST(MapToolBcmBuild, OverviewList) {
+  {
+    BuiltCell built;
+    ASSERT_TRUE(built.run(overviewCell(9998, 100)));  // 9 999 objects with the void one
+    EXPECT_TRUE(mt::BuildOverviewList(built.build, false, false, 1500000));
+    EXPECT_EQ(built.cell.tables().overview.count, 0u);
+    EXPECT_EQ(built.cell.params().overviewScale, -1);
+  }
+  BuiltCell built;
+  ASSERT_TRUE(built.run(overviewCell(9999, 100)));
+  ASSERT_EQ(built.build.options.mapType, 1);
+  EXPECT_TRUE(mt::BuildOverviewList(built.build, false, false, 1500000));
+  EXPECT_EQ(built.cell.params().overviewScale, 2000000);  // type 1 maps 1 500 000 to 2 000 000
+  const auto list = layout::tableOf(built.cell.tables().overview);
+  ASSERT_EQ(list.count, 5000u);  // the objects whose 133 reaches half the overview scale
+  EXPECT_EQ(list.item(0)[0], 1);
+  EXPECT_EQ(list.item(1)[0], 3);
+  EXPECT_TRUE(mt::BuildOverviewList(built.build, false, true, 1500000));  // skipped
+  EXPECT_EQ(built.cell.tables().overview.count, 0u);
+}
+
+// A kit cell through the whole conversion, the writer and the reader: the
+// same objects, attributes and points, at the cell's shift.
+TEST(MapToolBcmBuild, ConvertWriteAndReadBack) {
+  KitCell kit = emptyCell(50000);
+  kit.texts = std::u16string(u"Elm road\0", 9);
+  kit.nodes = {{1001, 2003}};
+  kwtest::KitEdge a = edgeOf({{10, 21}, {2001, 3005}, {4003, 4007}});
+  a.mainHeights = {5, 6, 7};
+  a.interleavedHeights = true;
+  kit.edges = {a, edgeOf({{4003, 4007}, {9001, 9001}})};
+  kit.lines = {{{1u << 8, 2u << 8}, false}};
+  kit.areas = {{1u << 8}};
+  kit.features = {{1652, 0, {{133, 6, 700000}, {20, 8, 0}, {21, 1, 4}}}, {10, 0, {{132, 6, 3}}}};
+  kit.references = {{1, 1u << 8 | 4}, {2, 1u << 8 | 1}, {2, 1u << 8 | 8}};
+
+  BuiltCell built;
+  mt::BcmConvertRequest request;
+  request.cellName = "c.qnm";
+  request.map = built.map.get();
+  const std::string bytes = kit.bytes();
+  request.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  request.firstFlag = false;
+  request.bitsRemove = "2";
+  ASSERT_TRUE(mt::ConvertFromQnm(request, built.plain, built.cell, built.build));
+  cArray image;
+  cArray_Init(&image, 1, 4096);
+  ASSERT_TRUE(built.cell.WriteCell(false, &image, 1, 2, nullptr));
+  mt::CDataCellBcm read;
+  ASSERT_TRUE(read.ParseImage(static_cast<const std::uint8_t*>(image.items), image.count, nullptr, true, false));
+  cArray_Free(&image);
+  const std::int32_t shift = read.params().shift;
+  EXPECT_EQ(shift, 2);
+  const auto at = [&](std::int32_t v) { return v & ~((1 << shift) - 1); };
+
+  EXPECT_EQ(read.params().objectCount, 4);
+  CellPoint centre;
+  EXPECT_EQ(read.GetObjectInfo(2, nullptr, &centre, nullptr, nullptr, nullptr), mt::kClassPoint);
+  EXPECT_EQ(centre.x, at(1001));
+  EXPECT_EQ(centre.y, at(2003));
+  std::uint32_t parts = 0;
+  bool heights = false;
+  EXPECT_EQ(read.GetObjectInfo(1, &parts, nullptr, nullptr, &heights, nullptr), mt::kClassLine);
+  EXPECT_EQ(parts, 2u);
+  EXPECT_EQ(read.GetObjectInfo(3, nullptr, nullptr, nullptr, nullptr, nullptr), mt::kClassArea);
+  EXPECT_FALSE(read.ObjectExists(0));
+
+  std::vector<CellPoint> points;
+  std::uint32_t counter = 0, count = 0;
+  const CellPoint* run = nullptr;
+  while (read.NextPart(1, &counter, nullptr, nullptr, nullptr, nullptr, &count, &run, nullptr))
+    points.insert(points.end(), run, run + count);
+  const std::vector<std::pair<int, int>> expected = {{10, 21}, {2001, 3005}, {4003, 4007}, {4003, 4007}, {9001, 9001}};
+  ASSERT_EQ(points.size(), expected.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(points[i].x, at(expected[i].first)) << i;
+    EXPECT_EQ(points[i].y, at(expected[i].second)) << i;
+  }
+
+  std::uint16_t classCode = 0;
+  std::vector<kwlib::cell::AttributeItem> items;
+  ASSERT_TRUE(read.GetAttributes(1, &classCode, nullptr, &items, nullptr));
+  EXPECT_EQ(classCode, 1652);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].integer, 700000);
+  EXPECT_EQ(std::u16string(items[1].text), u"Elm road");
+  EXPECT_EQ(items[2].integer, 4);
+  EXPECT_EQ(read.params().largestShownScale, -1);  // objects 2 and 3 have no 133
+}
+
+TEST(MapToolBcmBuild, AlternativePathAndUndefinedMapFailCleanly) {
+  KitCell kit = emptyCell();
+  BuiltCell built;
+  mt::BcmBuildRequest request;
+  request.alternative = true;
+  EXPECT_FALSE(built.run(kit, request));
+
+  mt::CDataCell plain;
+  mt::CDataCellBcm cell;
+  mt::BcmBuildContext build;
+  const auto undefined = buildMap("#scamax:20000000");
+  mt::BcmConvertRequest convert;
+  convert.cellName = "c.qnm";
+  convert.map = undefined.get();
+  const std::string bytes = kit.bytes();
+  convert.bytes = {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+  EXPECT_FALSE(mt::ConvertFromQnm(convert, plain, cell, build));
+  EXPECT_EQ(plain.LastError(), mt::kCellErrorMapType);
+}
+
+}  // namespace
