@@ -194,19 +194,6 @@ int CtxProc::RunGetComposite(std::uint32_t kind) {
   return 0;
 }
 
-int CtxProc::RunDeleteComposite(std::uint32_t kind) {
-  const std::int32_t index = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  int result = 0;
-  if (chart && CheckElement(chart, kind, index)) {
-    EnsureIndexes(chart);
-    const int code = kind == kChKindLine ? ch_DeleteLine(&chart->topology, index) : ch_DeleteArea(&chart->topology, index);
-    result = code == 0 ? 1 : 0;
-  }
-  PushInt(result);
-  return 0;
-}
-
 bool CtxProc::ElementBox(_chart_* chart, ChElementRef ref, ChExtent& box) {
   const ChElementTables& t = *chart->topology.tables;
   const std::int32_t index = indexOf(ref);
@@ -292,8 +279,8 @@ int CtxProc::RunEdiLine() { return RunEditComposite(kChKindLine); }
 int CtxProc::RunEdiArea() { return RunEditComposite(kChKindArea); }
 int CtxProc::RunGetLine() { return RunGetComposite(kChKindLine); }
 int CtxProc::RunGetArea() { return RunGetComposite(kChKindArea); }
-int CtxProc::RunDelLine() { return RunDeleteComposite(kChKindLine); }
-int CtxProc::RunDelArea() { return RunDeleteComposite(kChKindArea); }
+int CtxProc::RunDelLine() { return RunDeleteElement(kChKindLine); }
+int CtxProc::RunDelArea() { return RunDeleteElement(kChKindArea); }
 int CtxProc::RunLineBorder() { return RunCompositeBorder(kChKindLine); }
 int CtxProc::RunAreaBorder() { return RunCompositeBorder(kChKindArea); }
 int CtxProc::RunUpdateLine() { return RunUpdateElement(kChKindLine); }

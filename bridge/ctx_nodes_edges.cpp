@@ -20,6 +20,15 @@
 
 namespace {
 
+int deleteElementOfKind(ChTopology* topology, std::uint32_t kind, std::int32_t index) {
+  switch (kind) {
+    case kChKindNode: return ch_DeleteNode(topology, index);
+    case kChKindEdge: return ch_DeleteEdge(topology, index);
+    case kChKindLine: return ch_DeleteLine(topology, index);
+    default: return ch_DeleteArea(topology, index);
+  }
+}
+
 // The depth that means "none given".
 constexpr std::int32_t kNoDepth = 2147483647;
 
@@ -167,7 +176,7 @@ int CtxProc::RunDeleteElement(std::uint32_t kind) {
   if (chart && CheckElement(chart, kind, index)) {
     EnsureIndexes(chart);
     // A refusal (the element is still used) is not reported.
-    const int code = kind == kChKindNode ? ch_DeleteNode(&chart->topology, index) : ch_DeleteEdge(&chart->topology, index);
+    const int code = deleteElementOfKind(&chart->topology, kind, index);
     result = code == 0 ? 1 : 0;
   }
   PushInt(result);

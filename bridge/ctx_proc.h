@@ -316,6 +316,7 @@ class CtxProc : public kwxComDB {
   int RunSetNodeAttr();
   int RunSetEdgeAttr();
   int RunUpdateElement(std::uint32_t kind);
+  // Deletes a node, edge, line or area (kind).
   int RunDeleteElement(std::uint32_t kind);
   int RunEdgeCount(bool threeD);
   int RunNextEdgeOf(bool threeD);
@@ -424,7 +425,6 @@ class CtxProc : public kwxComDB {
   int RunCreateComposite(std::uint32_t kind);
   int RunEditComposite(std::uint32_t kind);
   int RunGetComposite(std::uint32_t kind);
-  int RunDeleteComposite(std::uint32_t kind);
   int RunCompositeBorder(std::uint32_t kind);
   int RunSetFeatureElement(std::uint32_t kind);
   int RunGetFeatureElement(std::uint32_t kind);

@@ -50,6 +50,14 @@ void putInnerVertices(const ChTopology* topology, std::int32_t edge, Instruction
   out.coords.assign(record.vertices + first, record.vertices + first + inner);
 }
 
+// A node's one coordinate pair as the coordinate part.
+void putNodePoint(const ChTopology* topology, std::int32_t node, std::uint8_t instruction, Instruction& out) {
+  const ChNodeRecord& record = topology->tables->nodes.records[node];
+  out.fields.coordInstruction = instruction;
+  out.fields.coordCount = 1;
+  out.coords.push_back(_xy_{record.x, record.y});
+}
+
 ChRecordName nodeName(ChTopology* topology, std::int32_t node) {
   return node > 0 ? elementName(topology, NamedKind::Node, node) : ChRecordName{};
 }
@@ -59,20 +67,14 @@ ChRecordName nodeName(ChTopology* topology, std::int32_t node) {
 int recordNodeCreated(ChTopology* topology, std::int32_t node) {
   chart::updates::detail::setNewElementVersion(topology, kChKindNode, node);
   Instruction out = elementInstruction(1, kChKindNode, elementName(topology, NamedKind::Node, node), 1);
-  const ChNodeRecord& record = topology->tables->nodes.records[node];
-  out.fields.coordInstruction = kCoordinatesInsert;
-  out.fields.coordCount = 1;
-  out.coords.push_back(_xy_{record.x, record.y});
+  putNodePoint(topology, node, kCoordinatesInsert, out);
   return appendInstruction(topology, out);
 }
 
 int recordNodeMoved(ChTopology* topology, std::int32_t node) {
   const ChRecordName name = elementName(topology, NamedKind::Node, node);
   Instruction out = elementInstruction(3, kChKindNode, name, raiseElementVersion(topology, kChKindNode, node));
-  const ChNodeRecord& record = topology->tables->nodes.records[node];
-  out.fields.coordInstruction = kCoordinatesModify;
-  out.fields.coordCount = 1;
-  out.coords.push_back(_xy_{record.x, record.y});
+  putNodePoint(topology, node, kCoordinatesModify, out);
   return appendInstruction(topology, out);
 }
 

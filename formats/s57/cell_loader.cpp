@@ -128,6 +128,14 @@ void printLine(const char* format, const char* text = "") {
   S57Log_PrintLine(line);
 }
 
+void printDictionaryLoaded(const DictHandle* dictionary) {
+  char line[512];
+  const char* title = Dict_GetTitle(dictionary);
+  std::snprintf(line, sizeof line, "Dictionary file %s.dic, ver.%i ['%s'] loaded", Dict_GetFileTitle(dictionary),
+                static_cast<int>(Dict_GetVersion(dictionary)), title ? title : "");
+  S57Log_PrintLine(line);
+}
+
 // The end of a failed load: the pending message, the log detached.
 int failLoad() {
   S57Log_Report(nullptr, -1, S57LOG_KIND_PLAIN, 0, -1, 0);
@@ -175,13 +183,7 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
     const char* listed = S57Cat_FindDataFile(static_cast<int>(number), source, &catalog);
     if (!listed) break;
     const std::string path = listed;
-    S57Log_Begin(messageList);
-    S57Log_PrintLine(" ");
-    char line[1100];
-    std::snprintf(line, sizeof line, "Loading update number %i %s in S57/3 format...", static_cast<int>(number),
-                  path.c_str());
-    S57Log_PrintLine(line);
-    S57Log_PrintLine(" ");
+    S57_BeginUpdateLog(messageList, number, path.c_str());
     if (S57_ReadUpdate(dictionary, nullptr, &chart, path.c_str(), &catalog, ISO8211_STREAM_FILE) != 0) {
       S57Log_PrintLine("    ...Update loading error...");
       break;
@@ -296,11 +298,8 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
   S57Log_PrintLine("Loading proper dictionary file...");
   DictHandle* dictionary = hookDictionary ? hookDictionary : firstDictionaryOfVersion(kDx90Kind);
   if (!dictionary || Dict_GetVersion(dictionary) == 0) return failLoad();
+  printDictionaryLoaded(dictionary);
   char line[512];
-  const char* title = Dict_GetTitle(dictionary);
-  std::snprintf(line, sizeof line, "Dictionary file %s.dic, ver.%i ['%s'] loaded", Dict_GetFileTitle(dictionary),
-                static_cast<int>(Dict_GetVersion(dictionary)), title ? title : "");
-  S57Log_PrintLine(line);
   std::vector<formats::s57::PendingLink> pendingLinks;
   CellContext cell;
   cell.chart = &chart;
@@ -430,11 +429,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   S57Log_PrintLine("Loading proper dictionary file...");
   DictHandle* dictionary = chooseDictionary(params, hookDictionary, kind);
   if (!dictionary || Dict_GetVersion(dictionary) == 0) return failLoad();
-  char line[512];
-  const char* title = Dict_GetTitle(dictionary);
-  std::snprintf(line, sizeof line, "Dictionary file %s.dic, ver.%i ['%s'] loaded", Dict_GetFileTitle(dictionary),
-                static_cast<int>(Dict_GetVersion(dictionary)), title ? title : "");
-  S57Log_PrintLine(line);
+  printDictionaryLoaded(dictionary);
 
   S57Log_PrintLine(" ");
   printLine("Loading the cell %s in S57/3 format...", source);

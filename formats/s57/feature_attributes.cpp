@@ -10,6 +10,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/attribute_values.h"
+#include "formats/s57/field_reader.h"
 #include "formats/s57/s57_messages.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_values.h"
@@ -41,20 +42,6 @@ std::string valueDetail(std::uint16_t code, const std::string& text, const std::
   char detail[64];
   std::snprintf(detail, sizeof detail, "%6s:", name);
   return detail + text;
-}
-
-// The value from the cursor to its terminator; false when none comes before
-// the field's end.
-bool takeValue(const std::uint8_t* field, std::size_t length, std::size_t& at, bool wide, std::string& value) {
-  const std::size_t unit = wide ? 2 : 1;
-  for (std::size_t end = at; end + unit <= length; end += unit) {
-    const unsigned code = wide ? (field[end] | field[end + 1] << 8) : field[end];
-    if (code != ISO8211_UNIT_TERMINATOR && code != ISO8211_FIELD_TERMINATOR) continue;
-    value.assign(reinterpret_cast<const char*>(field + at), end - at);
-    at = end + unit;
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -104,7 +91,7 @@ void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       return;
     }
     std::string text;
-    if (!takeValue(bytes, length, at, wide, text)) {
+    if (!takeTerminatedValue(bytes, length, at, wide, text)) {
       reportWithFeature(cell, feature, kMsgValueWithoutEnd, "", 0);
       return;
     }

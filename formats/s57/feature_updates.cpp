@@ -68,19 +68,6 @@ bool updateFieldAllowed(const std::string& tag) {
          tag == "FSPC" || tag == "FSPT";
 }
 
-// The value from the cursor to its terminator; false when none comes before the field's end.
-bool takeUpdateValue(const std::uint8_t* field, std::size_t length, std::size_t& at, bool wide, std::string& value) {
-  const std::size_t unit = wide ? 2 : 1;
-  for (std::size_t end = at; end + unit <= length; end += unit) {
-    const unsigned code = wide ? (field[end] | field[end + 1] << 8) : field[end];
-    if (code != ISO8211_UNIT_TERMINATOR && code != ISO8211_FIELD_TERMINATOR) continue;
-    value.assign(reinterpret_cast<const char*>(field + at), end - at);
-    at = end + unit;
-    return true;
-  }
-  return false;
-}
-
 struct UpdateControl {
   bool present = false;
   std::uint8_t instruction = 0;
@@ -170,7 +157,7 @@ void readUpdateAttributes(UpdateContext& update, ChUpdateRecord* held, const Iso
       return;
     }
     std::string text;
-    if (!takeUpdateValue(bytes, length, at, wide, text)) {
+    if (!takeTerminatedValue(bytes, length, at, wide, text)) {
       report(kMsgValueWithoutEnd, "", 0);
       return;
     }

@@ -26,4 +26,17 @@ bool FieldReader::atFieldEnd() const {
   return ok() && m_reader.remaining() == 1 && m_bytes[m_reader.position()] == ISO8211_FIELD_TERMINATOR;
 }
 
+bool takeTerminatedValue(const std::uint8_t* field, std::size_t length, std::size_t& at, bool wide,
+                         std::string& value) {
+  const std::size_t unit = wide ? 2 : 1;
+  for (std::size_t end = at; end + unit <= length; end += unit) {
+    const unsigned code = wide ? (field[end] | field[end + 1] << 8) : field[end];
+    if (code != ISO8211_UNIT_TERMINATOR && code != ISO8211_FIELD_TERMINATOR) continue;
+    value.assign(reinterpret_cast<const char*>(field + at), end - at);
+    at = end + unit;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace formats::s57

@@ -39,4 +39,10 @@ class FieldReader {
   platform::bytes::ByteReader m_reader;
 };
 
+// The value of an attribute field (ATTF bytes or NATF UCS-2 units) from
+// `at` to its unit or field terminator, moving `at` past the terminator;
+// false when none comes before the field's end.
+bool takeTerminatedValue(const std::uint8_t* field, std::size_t length, std::size_t& at, bool wide,
+                         std::string& value);
+
 }  // namespace formats::s57

@@ -329,6 +329,15 @@ bool S57_EarlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std
   return formats::s57::earlierUpdateRecord(kind, chart, number, recordNumber, before, instruction);
 }
 
+void S57_BeginUpdateLog(void* messageList, std::uint32_t number, const char* path) {
+  S57Log_Begin(messageList);
+  S57Log_PrintLine(" ");
+  char line[1100];
+  std::snprintf(line, sizeof line, "Loading update number %i %s in S57/3 format...", static_cast<int>(number), path);
+  S57Log_PrintLine(line);
+  S57Log_PrintLine(" ");
+}
+
 int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, int single, int mode,
                     Iso8211Block* block) {
   if (!updatePath || !chart || !chart->featureTable) return 1;
@@ -362,13 +371,7 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
         }
         path = listed;
       }
-      S57Log_Begin(messageList);
-      S57Log_PrintLine(" ");
-      char line[1100];
-      std::snprintf(line, sizeof line, "Loading update number %i %s in S57/3 format...", static_cast<int>(number),
-                    path.c_str());
-      S57Log_PrintLine(line);
-      S57Log_PrintLine(" ");
+      S57_BeginUpdateLog(messageList, number, path.c_str());
       if (S57_ReadUpdate(dictionary, block, chart, path.c_str(), catalog.get(), mode) != 0) {
         S57Log_PrintLine("Update loading error");
         S57Log_PrintTotals();

@@ -22,6 +22,10 @@ int S57_LoadUpdates(const char* updatePath, _chart_* chart, void* messageList, i
 int S57_LoadUpdatesFrom(const char* updatePath, _chart_* chart, void* messageList, int single);
 int S57_LoadNextUpdates(const char* updatePath, _chart_* chart, void* messageList);
 
+// Starts the log of one update file in the message list: its heading
+// "Loading update number N <path> in S57/3 format..." between blank lines.
+void S57_BeginUpdateLog(void* messageList, std::uint32_t number, const char* path);
+
 // One update file of the catalogue into a new held update of the chart: 0,
 // 1 not read, -1 no memory.
 int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* chart, const char* updatePath,

@@ -11,6 +11,7 @@
 #include "support/geodesy/projection.h"
 #include "support/tool/object_store.h"
 #include "tests/bridge/ctx_test_document.h"
+#include "tests/support/tool/registry_lookup.h"
 
 namespace ctx_datasets_test {
 
@@ -27,14 +28,7 @@ class CtxDatasets : public ctx_test::CtxTest {
     return out[0];
   }
   _chart_* chartOf(std::int32_t handle) { return ChartOfDatasetHandle(static_cast<std::uint32_t>(handle)); }
-  static bool registered(const char* name) {
-    ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 0);
-    if (!folder) return false;
-    ToolRegEntry* entry = Tool_RegLockEntry(folder, name, 0);
-    if (entry) Tool_RegUnlockEntry(entry, 0);
-    Tool_RegUnlockFolder(folder, 0);
-    return entry != nullptr;
-  }
+  static bool registered(const char* name) { return kwtest::findRegistered(kChChartFolder, name); }
 };
 
 TEST_F(CtxDatasets, EveryCreatorMakesAnActiveDatasetInItsProjection) {

@@ -9,6 +9,7 @@
 #include "formats/registry/load_library.h"
 #include "support/tool/object_store.h"
 #include "support/tool/tool_library.h"
+#include "tests/support/tool/registry_lookup.h"
 
 namespace registry_test {
 
@@ -44,13 +45,9 @@ class RegistryTest : public ::testing::Test {
 
   // The registered chart of that name, or null.
   static _chart_* registered(const char* name) {
-    ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kChChartFolder, 0);
-    if (!folder) return nullptr;
-    ToolRegEntry* entry = Tool_RegLockEntry(folder, name, 0);
-    auto* chart = entry ? static_cast<_chart_*>(Tool_RegGetData(entry, nullptr)) : nullptr;
-    if (entry) Tool_RegUnlockEntry(entry, 0);
-    Tool_RegUnlockFolder(folder, 0);
-    return chart;
+    void* chart = nullptr;
+    kwtest::findRegistered(kChChartFolder, name, &chart);
+    return static_cast<_chart_*>(chart);
   }
 };
 

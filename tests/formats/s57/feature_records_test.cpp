@@ -17,6 +17,7 @@
 #include "support/tool/tool_library.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 #include "tests/formats/message_capture.h"
+#include "tests/formats/registry/registry_fixture.h"
 #include "tests/formats/s57/s57_record_fields.h"
 #include "tests/formats/s57/s57_dictionary.h"
 
@@ -100,17 +101,7 @@ std::uint16_t attrCode(const char* acronym) {
   return Dict_GetItemCode(Dict_FindAttrByAcronym(acronym, d), d);
 }
 
-class S57FeatureRecords : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(Tool_InitLibrary(), 1);
-    ASSERT_EQ(Load_Init(), 1);
-  }
-  void TearDown() override {
-    Load_Exit();
-    Tool_ReleaseLibrary();
-  }
-};
+using S57FeatureRecords = registry_test::RegistryTest;
 
 TEST_F(S57FeatureRecords, GeometryIdentifiersAttributesAndLinks) {
   const Bytes square = spatialPointer(130, 1, 1, 1, 255) + spatialPointer(130, 2, 1, 1, 255) + spatialPointer(130, 3, 1, 1, 255) +

@@ -12,6 +12,7 @@
 #include "formats/s57/cell_context.h"
 #include "formats/s57/feature_records.h"
 #include "formats/s57/vector_records.h"
+#include "support/dictionary/dict_handle.h"
 #include "tests/formats/iso8211/iso8211_fixtures.h"
 
 namespace s57_fields {
@@ -28,6 +29,12 @@ inline Bytes le(std::uint32_t value, int bytes) {
 inline Bytes name(std::uint8_t rcnm, std::uint32_t rcid) { return Bytes{static_cast<char>(rcnm)} + le(rcid, 4); }
 // VRID with version 1 and instruction 1.
 inline Bytes vrid(std::uint8_t rcnm, std::uint32_t rcid) { return name(rcnm, rcid) + le(1, 2) + '\x01' + '\x1e'; }
+// FRID of a feature of the class with that acronym in the dictionary, group
+// 1, version 1, instruction 1.
+inline Bytes classFrid(std::uint32_t rcid, std::uint8_t prim, const char* acronym, const DictHandle* dictionary) {
+  const auto code = static_cast<std::uint16_t>(Dict_GetItemCode(Dict_FindObjectByAcronym(acronym, dictionary), dictionary));
+  return Bytes{100} + le(rcid, 4) + static_cast<char>(prim) + '\x01' + le(code, 2) + le(1, 2) + '\x01' + iso8211_test::FT;
+}
 // One SG2D pair (YCOO, XCOO).
 inline Bytes point(std::int32_t x, std::int32_t y) {
   return le(static_cast<std::uint32_t>(y), 4) + le(static_cast<std::uint32_t>(x), 4);

@@ -25,6 +25,7 @@ namespace {
 using formats_test::S57Loading;
 using iso8211_test::Bytes;
 using iso8211_test::FT;
+using s57_fields::classFrid;
 using s57_fields::le;
 using s57_fields::nodePointer;
 using s57_fields::point;
@@ -33,11 +34,6 @@ using s57_fields::vrid;
 
 constexpr int kOptionCartographic = 12;
 constexpr int kOptionCatalogueFile = 4;
-
-Bytes featureIdOf(std::uint32_t rcid, std::uint8_t prim, const char* acronym, const DictHandle* dictionary) {
-  const std::uint16_t code = static_cast<std::uint16_t>(Dict_GetItemCode(Dict_FindObjectByAcronym(acronym, dictionary), dictionary));
-  return Bytes{100} + le(rcid, 4) + static_cast<char>(prim) + '\x01' + le(code, 2) + le(1, 2) + '\x01' + FT;
-}
 
 // Record names of the written cell's vector records by RCNM.
 std::map<int, int> vectorRecords(const std::string& path) {
@@ -79,11 +75,11 @@ TEST_F(S57Loading, ElementsOfUnwrittenCartographicFeaturesAreLeftOut) {
       {{"VRID", vrid(120, 3)}, {"SG2D", point(20, 0) + FT}},
       {{"VRID", vrid(120, 4)}, {"SG2D", point(30, 0) + FT}},
       {{"VRID", vrid(130, 5)}, {"VRPT", edge}},
-      {{"FRID", featureIdOf(1, 1, "LNDMRK", s57)}, {"FOID", le(550, 2) + le(1, 4) + le(1, 2) + FT},
+      {{"FRID", classFrid(1, 1, "LNDMRK", s57)}, {"FOID", le(550, 2) + le(1, 4) + le(1, 2) + FT},
        {"FSPT", spatialPointer(110, 1, 255, 255, 255) + FT}},
-      {{"FRID", featureIdOf(2, 1, "$CSYMB", s57)}, {"FOID", le(550, 2) + le(2, 4) + le(1, 2) + FT},
+      {{"FRID", classFrid(2, 1, "$CSYMB", s57)}, {"FOID", le(550, 2) + le(2, 4) + le(1, 2) + FT},
        {"FSPT", spatialPointer(110, 2, 255, 255, 255) + FT}},
-      {{"FRID", featureIdOf(3, 2, "$LINES", s57)}, {"FOID", le(550, 2) + le(3, 4) + le(1, 2) + FT},
+      {{"FRID", classFrid(3, 2, "$LINES", s57)}, {"FOID", le(550, 2) + le(3, 4) + le(1, 2) + FT},
        {"FSPT", spatialPointer(130, 5, 1, 255, 255) + FT}},
   };
   s57_fields::readCraftedCell(cell, records);

@@ -30,6 +30,7 @@ namespace {
 using formats_test::S57Loading;
 using iso8211_test::Bytes;
 using iso8211_test::FT;
+using s57_fields::classFrid;
 using s57_fields::le;
 using s57_fields::nodePointer;
 using s57_fields::point;
@@ -45,10 +46,6 @@ const DictHandle* edition31(const _chart_*) {
   return nullptr;
 }
 
-Bytes orderFrid(std::uint32_t rcid, std::uint8_t prim, const char* acronym, const DictHandle* dictionary) {
-  const auto code = static_cast<std::uint16_t>(Dict_GetItemCode(Dict_FindObjectByAcronym(acronym, dictionary), dictionary));
-  return Bytes{100} + le(rcid, 4) + static_cast<char>(prim) + '\x01' + le(code, 2) + le(1, 2) + '\x01' + FT;
-}
 Bytes orderFoid(std::uint32_t fidn) { return le(kOrderAgency, 2) + le(fidn, 4) + le(1, 2) + FT; }
 Bytes orderLink(std::uint32_t fidn, std::uint8_t rind) {
   return le(kOrderAgency, 2) + le(fidn, 4) + le(1, 2) + static_cast<char>(rind) + '\x1f';
@@ -117,15 +114,15 @@ class S57RecordOrder : public S57Loading {
         {{"VRID", vrid(120, 3)}, {"SG2D", point(20, 0) + FT}},
         {{"VRID", vrid(120, 4)}, {"SG2D", point(30, 0) + FT}},
         {{"VRID", vrid(130, 5)}, {"VRPT", edge}},
-        {{"FRID", orderFrid(1, 1, "LNDMRK", s57)}, {"FOID", orderFoid(1)}, {"FFPT", orderLink(4, 2) + FT},
+        {{"FRID", classFrid(1, 1, "LNDMRK", s57)}, {"FOID", orderFoid(1)}, {"FFPT", orderLink(4, 2) + FT},
          {"FSPT", spatialPointer(110, 1, 255, 255, 255) + FT}},
-        {{"FRID", orderFrid(2, 1, "$CSYMB", s57)}, {"FOID", orderFoid(2)}, {"FSPT", spatialPointer(110, 2, 255, 255, 255) + FT}},
-        {{"FRID", orderFrid(3, 255, "M_QUAL", s57)}, {"FOID", orderFoid(3)}},
-        {{"FRID", orderFrid(5, 255, "C_AGGR", s57)}, {"FOID", orderFoid(5)}, {"FFPT", orderLink(1, 3) + FT}},
-        {{"FRID", orderFrid(6, 2, "COALNE", s57)}, {"FOID", orderFoid(6)}, {"FSPT", spatialPointer(130, 5, 1, 255, 255) + FT}},
+        {{"FRID", classFrid(2, 1, "$CSYMB", s57)}, {"FOID", orderFoid(2)}, {"FSPT", spatialPointer(110, 2, 255, 255, 255) + FT}},
+        {{"FRID", classFrid(3, 255, "M_QUAL", s57)}, {"FOID", orderFoid(3)}},
+        {{"FRID", classFrid(5, 255, "C_AGGR", s57)}, {"FOID", orderFoid(5)}, {"FFPT", orderLink(1, 3) + FT}},
+        {{"FRID", classFrid(6, 2, "COALNE", s57)}, {"FOID", orderFoid(6)}, {"FSPT", spatialPointer(130, 5, 1, 255, 255) + FT}},
     };
     if (cycle) records.back().insert(records.back().begin() + 2, {"FFPT", orderLink(1, 2) + FT});
-    iso8211_test::RecordFields light = {{"FRID", orderFrid(4, 1, "LIGHTS", s57)}, {"FOID", orderFoid(4)}};
+    iso8211_test::RecordFields light = {{"FRID", classFrid(4, 1, "LIGHTS", s57)}, {"FOID", orderFoid(4)}};
     if (cycle) light.emplace_back("FFPT", lightLinks);
     light.emplace_back("FSPT", spatialPointer(110, 2, 255, 255, 255) + FT);
     records.insert(records.begin() + 6, light);

@@ -17,6 +17,7 @@
 #include "formats/registry/load_library.h"
 #include "import/conv/conv_callbacks.h"
 #include "import/conv/conv_text.h"
+#include "import/conv/work_chart.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_library.h"
@@ -89,6 +90,32 @@ class ImportTest : public ::testing::Test {
   static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
 
   ConverterLog m_log;
+};
+
+// An import test over a working chart on the 'city_plan' dictionary, made
+// by openWorkChart from a subclass's SetUp and closed after the test.
+class WorkChartImportTest : public ImportTest {
+ protected:
+  void TearDown() override {
+    if (m_chart) Load_CloseChart(m_chart);
+    m_chart = nullptr;
+    ImportTest::TearDown();
+  }
+
+  // The chart at the given origin, main latitude and scale, with room for
+  // the given counts of points, lines and areas; path is its registered name.
+  void openWorkChart(double originLat, double originLon, double mainLat, double scale, std::int64_t points,
+                     std::int64_t lines, std::int64_t areas, const char* path) {
+    m_dictionary = cityPlan();
+    ASSERT_NE(m_dictionary, nullptr);
+    std::string error;
+    m_chart = ConvCreateWorkChart(originLat, originLon, mainLat, scale, 1000, 64003, points, lines, areas, 0, path,
+                                  error);
+    ASSERT_NE(m_chart, nullptr) << error;
+  }
+
+  DictHandle* m_dictionary = nullptr;
+  _chart_* m_chart = nullptr;
 };
 
 // An import test with a folder of its own for the files it writes; prefix

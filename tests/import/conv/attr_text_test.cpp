@@ -10,27 +10,19 @@
 namespace {
 
 using import_test::ImportTest;
+using import_test::WorkChartImportTest;
 
-class AttrTextTest : public ImportTest {
+class AttrTextTest : public WorkChartImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    m_dictionary = cityPlan();
-    std::string error;
-    m_chart = ConvCreateWorkChart(47, 9, 47, 10000, 1000, 64003, 4, 0, 0, 0, "text.dcf", error);
-    ASSERT_NE(m_chart, nullptr) << error;
-  }
-  void TearDown() override {
-    Load_CloseChart(m_chart);
-    ImportTest::TearDown();
+    openWorkChart(47, 9, 47, 10000, 4, 0, 0, "text.dcf");
   }
   ChFeature* withName(const std::string& national) {
     ChFeature* object = ConvNewObject(m_chart->featureTable, 18000);
     EXPECT_EQ(ch_EditSetAttr(object, 17501, national.c_str(), m_dictionary, m_chart->featureTable, kChSetAppend), 0);
     return object;
   }
-  DictHandle* m_dictionary = nullptr;
-  _chart_* m_chart = nullptr;
 };
 
 TEST_F(AttrTextTest, WideValueIntoASmallBufferKeepsThreeCharacters) {

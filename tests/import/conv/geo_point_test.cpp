@@ -13,25 +13,18 @@
 namespace {
 
 using import_test::ImportTest;
+using import_test::WorkChartImportTest;
 
 constexpr double kRad = 0.017453292519943295;
 constexpr double kScale = 10000;
 constexpr double kMainLat = 47.0;
 
-class GeoPointTest : public ImportTest {
+class GeoPointTest : public WorkChartImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    ASSERT_NE(cityPlan(), nullptr);
-    std::string error;
-    m_chart = ConvCreateWorkChart(47.3, 9.4, kMainLat, kScale, 1000, 64003, 10, 0, 0, 0, "geo.dcf", error);
-    ASSERT_NE(m_chart, nullptr) << error;
+    openWorkChart(47.3, 9.4, kMainLat, kScale, 10, 0, 0, "geo.dcf");
   }
-  void TearDown() override {
-    Load_CloseChart(m_chart);
-    ImportTest::TearDown();
-  }
-  _chart_* m_chart = nullptr;
 };
 
 TEST_F(GeoPointTest, DistancesAgreeWithProjWithinOneUnit) {

@@ -14,20 +14,13 @@
 namespace {
 
 using import_test::ImportTest;
+using import_test::WorkChartImportTest;
 
-class ObjectServicesTest : public ImportTest {
+class ObjectServicesTest : public WorkChartImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    m_dictionary = cityPlan();
-    ASSERT_NE(m_dictionary, nullptr);
-    std::string error;
-    m_chart = ConvCreateWorkChart(47, 9, 47, 10000, 1000, 64003, 20, 20, 0, 0, "split.dcf", error);
-    ASSERT_NE(m_chart, nullptr) << error;
-  }
-  void TearDown() override {
-    if (m_chart) Load_CloseChart(m_chart);
-    ImportTest::TearDown();
+    openWorkChart(47, 9, 47, 10000, 20, 20, 0, "split.dcf");
   }
 
   // Edges 1..n along x, each between its own two nodes.
@@ -71,8 +64,6 @@ class ObjectServicesTest : public ImportTest {
     return edges;
   }
 
-  DictHandle* m_dictionary = nullptr;
-  _chart_* m_chart = nullptr;
 };
 
 TEST_F(ObjectServicesTest, SplitsOneEdgeOffARoad) {

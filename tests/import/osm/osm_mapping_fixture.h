@@ -33,19 +33,11 @@ struct Made {
 
 inline constexpr std::uint32_t kAllFamilies = 0x4 | 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;
 
-class MappingTest : public import_test::ImportTest {
+class MappingTest : public import_test::WorkChartImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    m_dictionary = cityPlan();
-    ASSERT_NE(m_dictionary, nullptr);
-    std::string error;
-    m_chart = ConvCreateWorkChart(47.2, 9.5, 47, 10000, 1000, 64003, 0, 0, 0, 0, "mapping.dcf", error);
-    ASSERT_NE(m_chart, nullptr) << error;
-  }
-  void TearDown() override {
-    Load_CloseChart(m_chart);
-    ImportTest::TearDown();
+    openWorkChart(47.2, 9.5, 47, 10000, 0, 0, 0, "mapping.dcf");
   }
 
   // Dry run, then creating run; both must decide alike. Returns the
@@ -127,8 +119,6 @@ class MappingTest : public import_test::ImportTest {
     return out;
   }
 
-  DictHandle* m_dictionary = nullptr;
-  _chart_* m_chart = nullptr;
 };
 
 }  // namespace osm_test

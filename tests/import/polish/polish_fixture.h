@@ -34,19 +34,11 @@ inline SchemeTree compileScheme(const std::string& text) {
   return tree;
 }
 
-class WorkChartTest : public import_test::ImportTest {
+class WorkChartTest : public import_test::WorkChartImportTest {
  protected:
   void SetUp() override {
     ImportTest::SetUp();
-    m_dictionary = cityPlan();
-    ASSERT_NE(m_dictionary, nullptr);
-    std::string error;
-    m_chart = ConvCreateWorkChart(47, 9, 47, 10000, 1000, 64003, 50, 50, 10, 0, "polish.dcf", error);
-    ASSERT_NE(m_chart, nullptr) << error;
-  }
-  void TearDown() override {
-    if (m_chart) Load_CloseChart(m_chart);
-    ImportTest::TearDown();
+    openWorkChart(47, 9, 47, 10000, 50, 50, 10, "polish.dcf");
   }
 
   ChTopology* topology() { return &m_chart->topology; }
@@ -80,8 +72,6 @@ class WorkChartTest : public import_test::ImportTest {
   std::optional<double> number(std::int32_t row, std::int32_t code) { return ConvNumberAttr(feature(row), code); }
   std::vector<std::uint16_t> list(std::int32_t row, std::int32_t code) { return ConvListAttr(feature(row), code); }
 
-  DictHandle* m_dictionary = nullptr;
-  _chart_* m_chart = nullptr;
 };
 
 }  // namespace polish_test

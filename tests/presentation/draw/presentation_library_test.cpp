@@ -9,6 +9,7 @@
 #include "presentation/draw/group_names.h"
 #include "presentation/draw/presentation_library.h"
 #include "support/tool/object_store.h"
+#include "tests/support/tool/registry_lookup.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ class PresentationLibraryTest : public ::testing::Test {
   }
 
   // Whether the container holds an entry of that name.
-  static bool registered(const char* name) {
-    ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, DRAW_PRESENTATION_CONTAINER, 0);
-    if (!folder) return false;
-    ToolRegEntry* entry = Tool_RegLockEntry(folder, name, 0);
-    if (entry) Tool_RegUnlockEntry(entry, 0);
-    Tool_RegUnlockFolder(folder, 0);
-    return entry != nullptr;
-  }
+  static bool registered(const char* name) { return kwtest::findRegistered(DRAW_PRESENTATION_CONTAINER, name); }
 };
 
 TEST_F(PresentationLibraryTest, LibrariesAreSharedByNameAndCounted) {

@@ -23,6 +23,7 @@
 #include "support/tool/object_store.h"
 #include "support/tool/tool_library.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
+#include "tests/support/tool/registry_lookup.h"
 
 namespace {
 
@@ -66,14 +67,7 @@ class ViewsTest : public kwtest::gdi::GuiTest {
     return list;
   }
 
-  static bool viewRegistered(const char* name) {
-    ToolRegFolder* folder = Tool_RegOpenFolder(nullptr, kLoadViewFolder, 0);
-    if (!folder) return false;
-    ToolRegEntry* entry = Tool_RegLockEntry(folder, name, 0);
-    if (entry) Tool_RegUnlockEntry(entry, 0);
-    Tool_RegUnlockFolder(folder, 0);
-    return entry != nullptr;
-  }
+  static bool viewRegistered(const char* name) { return kwtest::findRegistered(kLoadViewFolder, name); }
 
   ZizEdovive* m_view = nullptr;
   std::vector<_chart_*> m_charts;
