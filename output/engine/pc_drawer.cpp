@@ -1,5 +1,4 @@
-// The drawer frame: its fields, scratch memory, the local drawers, and the
-// operations whose drawing is not part of this frame yet.
+// The drawer frame: its fields, scratch memory and the local drawers.
 
 #include "output/engine/pc_drawer.h"
 
@@ -29,11 +28,6 @@ PCDrawer::~PCDrawer() {
 }
 
 GraphDict_t* PCDrawer::dictionaryOf(const _chart_* chart) { return GetChartOutputObject(chart); }
-
-// Operations drawn by the feature and primitive drawing of later parts of the
-// engine; until then they draw nothing.
-void PCDrawer::DrawImage(gdi::HDC, _chart_*, ChFeature*, int) {}
-void PCDrawer::DrawExtObject(gdi::HDC, _chart_*, ChFeature*, int) {}
 
 BorderLocalDrawer::BorderLocalDrawer(PCOutputI* owner, std::int32_t direct) : PCDrawer(owner) {
   unitsPer001mm = 1.0;

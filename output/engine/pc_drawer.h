@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,10 @@ int ClipPolylineToRect(const double* rect, int count, const PointD* in, PointD* 
 // halo from the style bits) at (x, y) in the colour.
 void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* face, double size, int escapement,
                    int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
+
+// 1 when both boxes are given and the double box (x1, y1, x2, y2) overlaps
+// the integer one, edges included.
+int BoxesOverlap(const double* box, const std::int32_t* rect);
 
 struct StringLayout;
 
@@ -196,6 +201,19 @@ class PCDrawer : public PCDrawerBase {
   // Whether any of the box spanned by two device points, grown by margin, is visible.
   int IsBoxVisible(platform::gdi::HDC dc, double x1, double y1, double x2, double y2, double margin);
 
+  // ---- Hit tests: 1 when the feature as drawn touches the inclusive device
+  // rectangle rect (x1, y1, x2, y2) in mode 0, or lies inside it in any
+  // other mode; else 0. smallest is the minSize of the measurement.
+  int HitTestImage(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const std::int32_t* rect, int mode);
+  int HitTestPolyline(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
+                      double phase, double smallest, const std::int32_t* rect, int mode);
+  int HitTestLine(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
+                  const std::int32_t* rect, int mode);
+  int HitTestBline(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
+                   const std::int32_t* rect, int mode);
+  int HitTestSector(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, double smallest,
+                    const std::int32_t* rect, int mode);
+
   PCOutputI* owner() const { return outputEngine; }
 
   // ---- Frame fields, in the drawer's order
@@ -288,6 +306,13 @@ class PCDrawer : public PCDrawerBase {
   // The node of a bearing line or sector feature when it is drawn at all
   // (lines shown or a colour given, point geometry).
   bool arcFeatureAnchor(_chart_* chart, ChFeature* feature, int colour, PointD* anchor);
+  // The two ends of a bearing line from the node (device units in direct mode).
+  bool bearingLineEnds(_chart_* chart, const PointD& node, double angle, double length, PointD* line);
+  // Calls part with each connected part of the line (device units in
+  // direct mode), the length walked before it (skipped edges included) and
+  // its own length, until part answers true.
+  bool walkLineParts(_chart_* chart, std::int32_t line,
+                     const std::function<bool(std::vector<PointD>& part, double before, double length)>& part);
 };
 
 // A drawer that works in hundredths of a millimetre without a view: one

@@ -213,17 +213,4 @@ int AttachOutputEngine(_chart_* chart, const char* libraryPath, std::unique_ptr<
   return 0;
 }
 
-void ReleaseFeatureObjects(_chart_* chart, bool) {
-  if (!chart || !chart->featureTable) return;
-  ChFeatureTable* table = chart->featureTable;
-  const std::uint32_t changeCounter = table->changeCounter;
-  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
-    const int objectClass = ch_GetFeatureCode(record);
-    if (objectClass != kClassImage && objectClass != kClassExternalObject) continue;
-    if (!FindFeatureAttr(record, kAttrObject)) continue;
-    ch_EditDeleteAttr(record, kAttrObject, ch_ChartDictionary(table, ch_GetFeatureDictIndex(record)), table);
-  }
-  table->changeCounter = changeCounter;
-}
-
 }  // namespace output

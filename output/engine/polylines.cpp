@@ -85,25 +85,31 @@ void PCDrawer::DrawLineParts(gdi::HDC dc, _chart_* chart, ChFeature* feature, in
   if (colour < 0 && !(outputEngine->GetShowMode() & kShowLines)) return;
   const ChElementRef* geometry = feature ? ch_GetFeatureGeomRef(feature) : nullptr;
   if (!chart || !geometry || (*geometry & 0xF) != kChKindLine || !IsVisible(dc, chart, geometry)) return;
+  walkLineParts(chart, chRefIndex(*geometry), [&](std::vector<PointD>& part, double before, double length) {
+    DrawStyledLine(dc, chart, feature, static_cast<int>(part.size()), part.data(), colour, -before, length, borders);
+    return false;
+  });
+}
+
+bool PCDrawer::walkLineParts(_chart_* chart, std::int32_t line,
+                             const std::function<bool(std::vector<PointD>&, double, double)>& partDone) {
   EdgeWalker walker;
-  const std::int32_t line = chRefIndex(*geometry);
-  if (!walker.Init(&chart->topology, line, 0) || walker.Start() == kWalkEnd) return;
+  if (!walker.Init(&chart->topology, line, 0) || walker.Start() == kWalkEnd) return false;
   std::vector<PointD> part;
   part.reserve(static_cast<std::size_t>(std::max(ch_LinePointCount(&chart->topology, line), 2)));
-  double phase = walker.skippedLength();
-  double skippedBefore = phase;
+  double before = walker.skippedLength();
+  double skippedBefore = before;
   double partLength = 0;
   const auto startPart = [&] {
     part.clear();
     part.push_back(PointD{double(walker.current().x), double(walker.current().y)});
     partLength = 0;
   };
-  const auto drawPart = [&] {
+  const auto finishPart = [&] {
     if (directMode) {
       for (PointD& p : part) ChartToDevice(p.x, p.y, &p);
     }
-    DrawStyledLine(dc, chart, feature, static_cast<int>(part.size()), part.data(), colour, -phase, partLength,
-                   borders);
+    return partDone(part, before, partLength);
   };
   startPart();
   for (;;) {
@@ -113,12 +119,12 @@ void PCDrawer::DrawLineParts(gdi::HDC dc, _chart_* chart, ChFeature* feature, in
     const int step = walker.NextNonEmpty();
     if (step == kWalkEnd) break;
     if (step == kWalkSameEdge) continue;
-    drawPart();
-    phase += partLength + (walker.skippedLength() - skippedBefore);
+    if (finishPart()) return true;
+    before += partLength + (walker.skippedLength() - skippedBefore);
     skippedBefore = walker.skippedLength();
     startPart();
   }
-  drawPart();
+  return finishPart();
 }
 
 int PCDrawer::FitAndTestPolyline(gdi::HDC, int lengthCount, double* lengths, int count, PointD* points, double start,

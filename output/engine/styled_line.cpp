@@ -16,6 +16,7 @@
 #include "output/core/inline_description.h"
 #include "output/core/style_lookup.h"
 #include "output/engine/pc_drawer.h"
+#include "output/engine/style_parts.h"
 #include "output/geometry/complex_line.h"
 #include "output/geometry/polyline_cutter.h"
 #include "output/engine/pc_output.h"
@@ -26,6 +27,20 @@
 namespace output {
 
 namespace gdi = platform::gdi;
+
+std::vector<PointD> OffsetCopy(const std::vector<PointD>& points, double distance) {
+  std::vector<PointD> out(points.size() * 2 + 2);
+  const int count = OffsetPolyline(static_cast<int>(points.size()), points.data(), distance, out.data());
+  out.resize(static_cast<std::size_t>(count));
+  return out;
+}
+
+std::vector<double> PartDashes(const DictNode* part, const GraphDict_t* dict, int limit) {
+  const auto count = static_cast<int>(std::trunc(GraphDict_GetDash(part, dict, -1) + 0.5));
+  std::vector<double> values;
+  for (int j = 0; j < std::min(count, limit); ++j) values.push_back(GraphDict_GetDash(part, dict, j));
+  return values;
+}
 
 // One feature's line being drawn: what every style part needs.
 struct StyledLineJob {
@@ -52,13 +67,6 @@ constexpr double kSampleMinHeight = 4.0;
 constexpr double kSideRephaseTolerance = 0.001;
 const double kSolidList[1] = {kSolidDash};
 
-
-std::vector<PointD> offsetCopy(const std::vector<PointD>& points, double distance) {
-  std::vector<PointD> out(points.size() * 2 + 2);
-  const int count = OffsetPolyline(static_cast<int>(points.size()), points.data(), distance, out.data());
-  out.resize(static_cast<std::size_t>(count));
-  return out;
-}
 
 double polylineLengthOf(const std::vector<PointD>& points) {
   double length = 0;
@@ -95,14 +103,6 @@ void trimEnd(std::vector<PointD>& points, double length) {
 
 void trimStart(std::vector<PointD>& points, double length) {
   points.resize(static_cast<std::size_t>(TrimPolylineStart(static_cast<int>(points.size()), points.data(), length)));
-}
-
-// The dash values of a part, rounded count, at most limit; empty: solid.
-std::vector<double> partDashes(const DictNode* part, const GraphDict_t* dict, int limit) {
-  const auto count = static_cast<int>(std::trunc(GraphDict_GetDash(part, dict, -1) + 0.5));
-  std::vector<double> values;
-  for (int j = 0; j < std::min(count, limit); ++j) values.push_back(GraphDict_GetDash(part, dict, j));
-  return values;
 }
 
 std::uint32_t partLineFlags(const DictNode* part, const GraphDict_t* dict) {
@@ -242,7 +242,7 @@ int PCDrawer::StrokeDashedPolyline(gdi::HDC dc, gdi::COLORREF colour, int dashCo
 
 int PCDrawer::strokeSideSegments(gdi::HDC dc, gdi::COLORREF colour, double width, const std::vector<PointD>& piece,
                                  double side, const std::vector<double>& pattern, std::uint32_t flags) {
-  const std::vector<PointD> offset = offsetCopy(piece, side);
+  const std::vector<PointD> offset = OffsetCopy(piece, side);
   int result = 0;
   double travelled = 0;
   for (std::size_t i = 0; i + 1 < piece.size() && i + 1 < offset.size(); ++i) {
@@ -324,7 +324,7 @@ int PCDrawer::drawPlainLine(const StyledLineJob& job) {
   }
   const double width = attrs.width < 0 ? 0 : attrs.width;
   usePlainPens = !outputEngine->IsRasterRendering() && (job.partLength <= 0 || 2 * width < job.partLength);
-  const std::vector<PointD> line = attrs.distance == 0 ? *job.points : offsetCopy(*job.points, paperFactor * attrs.distance);
+  const std::vector<PointD> line = attrs.distance == 0 ? *job.points : OffsetCopy(*job.points, paperFactor * attrs.distance);
   const int result = StrokeDashedPolyline(job.dc, colour, 1, kSolidList, width, static_cast<int>(line.size()),
                                           line.data(), job.start, job.end + attrs.shift, 0, 0, 0);
   usePlainPens = 1;
@@ -460,10 +460,10 @@ std::vector<PointD> PCDrawer::sideAdjusted(const std::vector<PointD>& points, co
   if (GraphDict_GetAlignY(part, nullptr, 0) != kAlignYPerpendicular) {
     *remainingSide = 0;
     const double offset = paperFactor * (side + distance);
-    return offset != 0 ? offsetCopy(points, offset) : points;
+    return offset != 0 ? OffsetCopy(points, offset) : points;
   }
   *remainingSide = side;
-  return distance != 0 ? offsetCopy(points, paperFactor * distance) : points;
+  return distance != 0 ? OffsetCopy(points, paperFactor * distance) : points;
 }
 
 int PCDrawer::drawDashPart(const StyledLineJob& job, const DictNode* part, bool main, gdi::COLORREF colour,
@@ -473,13 +473,13 @@ int PCDrawer::drawDashPart(const StyledLineJob& job, const DictNode* part, bool 
   const LineAttrs& attrs = *job.attrs;
   double width = GraphDict_GetWidth(part, dict);
   if (main && attrs.width >= 0) width = attrs.width;
-  std::vector<double> dashes = partDashes(part, dict, kMaxDashValues);
+  std::vector<double> dashes = PartDashes(part, dict, kMaxDashValues);
   double side = placement.side;
   std::vector<PointD> line = sideAdjusted(*job.points, part, side, attrs.distance, &side);
   const std::uint32_t flags = partLineFlags(part, dict);
   if (dashes.empty()) {
     dashes.push_back(kSolidDash);
-    if (side != 0) line = offsetCopy(line, side);
+    if (side != 0) line = OffsetCopy(line, side);
     side = 0;
   }
   const bool solid = dashes.size() == 1 && dashes[0] == kSolidDash;
@@ -551,7 +551,7 @@ int PCDrawer::drawSamplePart(gdi::HDC dc, GraphDict_t* dict, const DictNode* par
     const int n = static_cast<int>(characters.advances.size());
     const int first = ((GraphDict_GetTextStart(part, dict) % n) + n) % n;
     const bool offsetLine = side != 0 && GraphDict_GetAlignY(part, dict, 0) != kAlignYPerpendicular;
-    const std::vector<PointD> placed = offsetLine ? offsetCopy(line, side) : line;
+    const std::vector<PointD> placed = offsetLine ? OffsetCopy(line, side) : line;
     const double offset = offsetLine ? 0 : side;
     const auto place = [&](int count, const PointD* points) {
       PlaceTextAlongLine(dc, &colour, characters.text, characters.widths.data(), characters.advances.data(), count,
@@ -565,9 +565,9 @@ int PCDrawer::drawSamplePart(gdi::HDC dc, GraphDict_t* dict, const DictNode* par
     }
     return 1;
   }
-  std::vector<double> dashes = partDashes(part, dict, kMaxSampleDashes);
+  std::vector<double> dashes = PartDashes(part, dict, kMaxSampleDashes);
   if (dashes.empty()) dashes.push_back(kSolidDash);
-  const std::vector<PointD> stroked = side != 0 ? offsetCopy(line, side) : line;
+  const std::vector<PointD> stroked = side != 0 ? OffsetCopy(line, side) : line;
   const std::uint32_t flags = partLineFlags(part, dict);
   const double width = GraphDict_GetWidth(part, dict);
   int result = 0;

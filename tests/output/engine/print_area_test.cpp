@@ -125,6 +125,8 @@ TEST_F(PrintAreaTest, AnAreaThatFitsIsOnePageFramedSolid) {
   PrinterPage printer(100, 100);
   const double scaleBefore = Draw_GetViewScale(m_view);
   const GeodProjection before = m_view->projection;
+  GeodGeoBox extentBefore;
+  Draw_GetViewExtent(m_view, &extentBefore);
   CPrintZizEdovive printout(m_view, area(1, 10, 0, 11), 1e6);
   output::PrintInfo info;
   EXPECT_EQ(printout.BeginPrinting(printer.contexts(), &info), 1);
@@ -135,6 +137,10 @@ TEST_F(PrintAreaTest, AnAreaThatFitsIsOnePageFramedSolid) {
   EXPECT_EQ(Draw_GetViewScale(m_view), scaleBefore);
   EXPECT_EQ(m_view->projection.unitsPerMm, before.unitsPerMm);
   EXPECT_EQ(m_view->projection.centreLon, before.centreLon);
+  GeodGeoBox extentAfter;
+  Draw_GetViewExtent(m_view, &extentAfter);
+  EXPECT_EQ(extentAfter.lat1, extentBefore.lat1);
+  EXPECT_EQ(extentAfter.lon2, extentBefore.lon2);
 
   const GeodXY perDegree = dotsPerDegree(100, 1e6);
   const QImage& image = printer.image();
