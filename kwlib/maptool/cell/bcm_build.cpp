@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
@@ -590,7 +591,9 @@ std::size_t thinLinePoints(const BcmBuildContext& build, std::vector<CellPoint>&
 
 // What the main pass and the part-based builder share: parameters, the
 // shared point list, the line table (thinned when asked) and the texts.
-bool prepareCellTables(BcmBuildContext& build, bool thin) {
+// A hook sees each line (its map-unit points) before its record is added.
+using BcmLineHook = std::function<void(const std::vector<CellPoint>& points)>;
+bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lineHook = {}) {
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   cell.Clear();
@@ -662,6 +665,8 @@ bool prepareCellTables(BcmBuildContext& build, bool thin) {
   for (std::uint32_t e = 1; e < std::max<std::uint32_t>(edgeCount, 1); ++e) {
     std::uint8_t record[layout::kLineSize] = {};
     const bool read = store.edgePoints(e, linePoints);
+    if (!read) linePoints.clear();
+    if (lineHook) lineHook(linePoints);
     const std::size_t n = linePoints.size();
     if (!read || n < 2 || n > kMaxLinePoints) {
       build.lines.insert(build.lines.end(), record, record + layout::kLineSize);
@@ -881,6 +886,45 @@ CellConverter MakeBcmCellConverter(const BcmConvertRequest& settings, std::int32
   };
 }
 
+// One object of a route cell: points and lines; objects without geometry
+// keep their attributes only; areas fail the cell.
+bool appendRouteObject(BcmBuildContext& build, std::uint32_t o, bool writeText, const QnmMap* map) {
+  const cell::PlainCellStore& store = build.plain->store();
+  std::uint8_t bytes[layout::kObjectSize];
+  std::fill(std::begin(bytes), std::end(bytes), 0xFF);
+  const cell::ObjectRecord* source = store.object(o);
+  if (!source || source->feature == kVoid) {
+    build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+    return true;
+  }
+  CellPoint centre;
+  const int kind = build.plain->ObjectExists(o)
+                       ? build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr)
+                       : kClassNone;
+  cell::bcm::ObjectRecord record;
+  record.kind = 0;
+  if (kind == kClassPoint) {
+    const CellPoint r = build.reduce(centre);
+    const std::int32_t index = r.x <= kMaxU24 && r.y <= kMaxU24 ? BcmBuild_PointIndex(build, r, true) : -1;
+    if (index < 0) return false;
+    record.kind = layout::kKindPoint;
+    record.count = 1;
+    record.reference = static_cast<std::uint32_t>(index);
+  } else if (kind == kClassLine) {
+    record.kind = layout::kKindLine;
+    if (!BcmBuild_StoreObjectBox(build, o, record) || !BcmBuild_LineParts(build, o, record)) return false;
+  } else if (kind != kClassNone) {
+    return false;  // areas have no place in a route cell
+  }
+  if (build.plain->HasHeights(o)) record.flags |= layout::kObjectHeights;
+  const std::int64_t offset = BcmBuild_CodeAttributesInline(build, writeText, true, o, map, true);
+  if (offset < 0) return false;
+  record.attributes = static_cast<std::uint32_t>(offset);
+  cell::bcm::putObject(bytes, record);
+  build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
+  return true;
+}
+
 void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
                         std::uint32_t* row) {
   std::int32_t cx = 0, cy = 0;
@@ -933,48 +977,16 @@ void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, s
 }
 
 bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) {
-  // Route cells of an undefined map type, and grouped route cells, are not built.
-  if (build.options.mapType == 0 || (build.plain->store().params().flags & layout::kFlagGrouped)) return false;
+  if (build.options.mapType == 0) return false;
+  if (build.plain->store().params().flags & layout::kFlagGrouped) return BcmBuild_Grouped(build, request);
   if (!prepareCellTables(build, !request.areaFilter)) return false;
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   const std::uint32_t objectCount = store.objectCount();
   build.nameTable.assign(2 * std::size_t(objectCount), 0);
   build.nameBytes.clear();
-  for (std::uint32_t o = 0; o < objectCount; ++o) {
-    std::uint8_t bytes[layout::kObjectSize];
-    std::fill(std::begin(bytes), std::end(bytes), 0xFF);
-    const cell::ObjectRecord* source = store.object(o);
-    if (!source || source->feature == kVoid) {
-      build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
-      continue;
-    }
-    CellPoint centre;
-    const int kind = build.plain->ObjectExists(o)
-                         ? build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr)
-                         : kClassNone;
-    cell::bcm::ObjectRecord record;
-    record.kind = 0;
-    if (kind == kClassPoint) {
-      const CellPoint r = build.reduce(centre);
-      const std::int32_t index = r.x <= kMaxU24 && r.y <= kMaxU24 ? BcmBuild_PointIndex(build, r, true) : -1;
-      if (index < 0) return false;
-      record.kind = layout::kKindPoint;
-      record.count = 1;
-      record.reference = static_cast<std::uint32_t>(index);
-    } else if (kind == kClassLine) {
-      record.kind = layout::kKindLine;
-      if (!BcmBuild_StoreObjectBox(build, o, record) || !BcmBuild_LineParts(build, o, record)) return false;
-    } else if (kind != kClassNone) {
-      return false;  // areas have no place in a route cell
-    }
-    if (build.plain->HasHeights(o)) record.flags |= layout::kObjectHeights;
-    const std::int64_t offset = BcmBuild_CodeAttributesInline(build, false, true, o, request.map, true);
-    if (offset < 0) return false;
-    record.attributes = static_cast<std::uint32_t>(offset);
-    cell::bcm::putObject(bytes, record);
-    build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
-  }
+  for (std::uint32_t o = 0; o < objectCount; ++o)
+    if (!appendRouteObject(build, o, false, request.map)) return false;
   commitCellTables(build);
   if (request.map) {
     catalog::MapTables& values = request.map->tables();
@@ -1033,6 +1045,145 @@ bool BcmBuild_RoadNetwork(BcmBuildContext& build, bool osm) {
       return false;
   if (!net.MergeThroughNodes() || !net.DropDuplicates() || !net.DropDeadEnds(build.options.mapType)) return false;
   return net.Rebuild() && net.Write(names, build.nameBytes);
+}
+
+namespace {
+
+// Group bookkeeping of the grouped builder: the group items fall in (never
+// before the current one, so groups stay contiguous) and the first indexes
+// each group records when its first item arrives.
+class BcmGroupTracker {
+ public:
+  BcmGroupTracker(const std::int32_t (&grid)[6], const CellBox& cellBox, std::uint32_t groups)
+      : m_grid(grid), m_cellBox(cellBox), m_groups(groups + 1) {
+    for (BcmGroup& group : m_groups)
+      for (auto& range : group.ranges) range[0] = 0xFFFFFFFFu, range[1] = 0;
+  }
+  // The group of an item with these map-unit points (none: the cell's box).
+  std::uint32_t place(const std::vector<CellPoint>& points, std::uint32_t& current, bool& started) {
+    const CellBox box = points.empty() ? m_cellBox : cell::boxOfPoints(points);
+    std::uint32_t column = 0, row = 0;
+    BcmBuild_GroupCell(m_grid, box, &column, &row);
+    std::uint32_t group = row * static_cast<std::uint32_t>(m_grid[0]) + column;
+    if (started && group < current) group = current;
+    const bool opens = !started || group != current;
+    started = true;
+    current = group;
+    return opens ? group : kNoOpening;
+  }
+  void setFirst(std::uint32_t group, BcmRange range, std::size_t first) {
+    m_groups[group].ranges[range][0] = static_cast<std::uint32_t>(first);
+  }
+  // Counts from the first indexes of the groups that follow (or the end).
+  void finish(const std::size_t (&totals)[kRangeCount]) {
+    for (std::uint32_t r = 0; r < kRangeCount; ++r) {
+      std::size_t end = totals[r];
+      for (std::size_t g = m_groups.size() - 1; g-- > 0;) {
+        std::uint32_t& first = m_groups[g].ranges[r][0];
+        if (first == 0xFFFFFFFFu) continue;
+        m_groups[g].ranges[r][1] = static_cast<std::uint32_t>(end - first);
+        end = first;
+      }
+    }
+  }
+  std::vector<BcmGroup>& groups() { return m_groups; }
+  static constexpr std::uint32_t kNoOpening = 0xFFFFFFFFu;
+
+ private:
+  const std::int32_t (&m_grid)[6];
+  CellBox m_cellBox;
+  std::vector<BcmGroup> m_groups;
+};
+
+}  // namespace
+
+bool BcmBuild_Grouped(BcmBuildContext& build, const BcmBuildRequest& request) {
+  const cell::PlainCellStore& store = build.plain->store();
+  if (!store.grid() || store.grid()[0] <= 0 || store.grid()[1] <= 0) return false;
+  std::int32_t grid[6];
+  std::copy_n(store.grid(), 6, grid);
+  const std::uint64_t groupCount = std::uint64_t(grid[0]) * std::uint64_t(grid[1]);
+  if (groupCount > 0xFFFFFF) return false;
+  const CellBox cellBox{store.params().extent[0], store.params().extent[1], store.params().extent[2],
+                        store.params().extent[3]};
+  BcmGroupTracker tracker(grid, cellBox, static_cast<std::uint32_t>(groupCount));
+  std::uint32_t current = 0;
+  bool started = false;
+  const BcmLineHook lineHook = [&](const std::vector<CellPoint>& points) {
+    std::vector<CellPoint> mapPoints = points;
+    if (build.plain->pointForm() == cell::PointForm::kShort)
+      for (CellPoint& p : mapPoints) p = {p.x << store.params().shift, p.y << store.params().shift};
+    const std::uint32_t opened = tracker.place(mapPoints, current, started);
+    if (opened == BcmGroupTracker::kNoOpening) return;
+    tracker.setFirst(opened, kRangeLines, build.lines.size() / layout::kLineSize);
+    tracker.setFirst(opened, kRangePoints, build.pointCount());
+    tracker.setFirst(opened, kRangeGeometry, build.geometry.size());
+    tracker.setFirst(opened, kRangeLineExtras, build.lineExtras.size() / 2);
+  };
+  if (!prepareCellTables(build, !request.areaFilter, lineHook)) return false;
+  const std::size_t linePoints = build.pointCount(), lineGeometry = build.geometry.size();
+  CDataCellBcm& cell = *build.cell;
+  cell.params().flags |= layout::kFlagGrouped;
+  const std::uint32_t objectCount = store.objectCount();
+  build.nameTable.assign(2 * std::size_t(objectCount), 0);
+  build.nameBytes.clear();
+  current = 0;
+  started = false;
+  std::vector<CellPoint> objectPoints;
+  for (std::uint32_t o = 0; o < objectCount; ++o) {
+    objectPoints.clear();
+    std::uint32_t counter = 0, count = 0;
+    const CellPoint* points = nullptr;
+    CellPoint centre;
+    const int kind = build.plain->ObjectExists(o)
+                         ? build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr)
+                         : kClassNone;
+    if (kind == kClassPoint) objectPoints.push_back(centre);
+    while (kind == kClassLine &&
+           build.plain->NextPart(o, &counter, nullptr, nullptr, nullptr, nullptr, &count, &points, nullptr))
+      objectPoints.insert(objectPoints.end(), points, points + count);
+    if (build.plain->pointForm() == cell::PointForm::kShort)
+      for (CellPoint& p : objectPoints) p = {p.x << store.params().shift, p.y << store.params().shift};
+    const std::uint32_t opened = tracker.place(objectPoints, current, started);
+    if (opened != BcmGroupTracker::kNoOpening) {
+      tracker.setFirst(opened, kRangeObjects, build.objects.size() / layout::kObjectSize);
+      tracker.setFirst(opened, kRangeParts, build.parts.size() / layout::kPartSize);
+      tracker.setFirst(opened, kRangeAttributes, build.attributes.size());
+      tracker.setFirst(opened, kRangePoints2, build.pointCount());
+      tracker.setFirst(opened, kRangeGeometry2, build.geometry.size());
+    }
+    if (!appendRouteObject(build, o, true, request.map)) return false;
+  }
+  commitCellTables(build);
+  CellParams& params = cell.params();
+  if (request.map) {
+    catalog::setValue(request.map->tables(), 30, params.objectCount);
+    catalog::setValue(request.map->tables(), 31, params.edgeCount);
+    catalog::setValue(request.map->tables(), 32, 0);
+  }
+  if (!BuildOverviewList(build, request.osm, true, request.overviewScaleRecord)) return false;
+  // The lines' point range ends where the objects' points begin, and so on:
+  // each range's count runs to the next first index of the same table.
+  const std::size_t totals[kRangeCount] = {build.lines.size() / layout::kLineSize, linePoints,
+                                           lineGeometry, build.lineExtras.size() / 2,
+                                           build.objects.size() / layout::kObjectSize,
+                                           build.parts.size() / layout::kPartSize, build.attributes.size(),
+                                           build.pointCount(), build.geometry.size()};
+  tracker.finish(totals);
+  std::vector<BcmGroup>& groups = tracker.groups();
+  for (auto& range : groups.back().ranges) range[0] = 0xFFFFFFFFu, range[1] = 0;  // nothing was appended
+  groups.back().blockOffset = 0xFFFFFFFFu;
+  groups.back().blockLength = 0;
+  cArray_Free(&cell.tables().groups);
+  for (std::uint32_t g = 0; g < groups.size(); ++g) {
+    if (!cArray_InsertN(&cell.tables().groups, g, 1, nullptr) || !writeGroup(cell.tables().groups, g, groups[g]))
+      return false;
+  }
+  std::copy_n(grid, 6, cell.groupGrid());
+  cArray_Free(&cell.tables().textBuffer);
+  cArray_Free(&cell.tables().textPool);
+  cell.FinishBuild();
+  return true;
 }
 
 }  // namespace kwlib::maptool

@@ -122,6 +122,10 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request);
 // attributes in the inline form with the name table, the 256-band grid. A
 // map type of 0, an area or a grouped cell fails the build.
 bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request);
+// The grouped variant of route cells: lines and objects kept in contiguous
+// groups of the group grid, each group's first indexes in its group record
+// (one more record for what the road network would add: none).
+bool BcmBuild_Grouped(BcmBuildContext& build, const BcmBuildRequest& request);
 // The group of a box's centre in the cell's group grid (clamped).
 void BcmBuild_GroupCell(const std::int32_t (&groupGrid)[6], const CellBox& box, std::uint32_t* column,
                         std::uint32_t* row);

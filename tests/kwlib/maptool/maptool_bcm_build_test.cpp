@@ -53,10 +53,12 @@ struct BuiltCell {
   mt::BcmBuildContext build;
   std::string bytes;
 
-  bool load(const KitCell& kit, const char* bits = "0", bool firstFlag = false) {
+  bool load(const KitCell& kit, const char* bits = "0", bool firstFlag = false, bool web = false) {
     if (!plain.SetConversionSettings("c.qnm", *map, firstFlag, false, false, bits)) return false;
     bytes = kit.bytes();
-    if (!plain.LoadBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, {})) return false;
+    mt::CellLoadRequest request;
+    request.webA = request.webB = web;
+    if (!plain.LoadBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, request)) return false;
     build.cell = &cell;
     build.plain = &plain;
     build.options.mapType = plain.MapType();
@@ -802,6 +804,70 @@ TEST(MapToolRoadNetwork, WrittenEdgesAndExtraRoadObjects) {
     EXPECT_EQ(classCode, 1652);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].code, 17508);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A web route cell stored in groups: lines and objects fall into the groups
+// of their box centres, kept contiguous; the grouped image reads back whole.
+TEST(MapToolBcmBuildRoutes, GroupedRouteCell) {
+  KitCell kit = emptyCell(1000);
+  kit.grid = true;
+  const std::int32_t grid[6] = {2, 2, 0, 0, 1000, 1000};
+  std::copy(std::begin(grid), std::end(grid), kit.gridValues);
+  kit.edges = {edgeOf({{10, 10}, {100, 100}, {200, 50}}),     // group 0
+               edgeOf({{600, 100}, {900, 200}}),               // group 1
+               edgeOf({{100, 600}, {200, 900}}),               // group 2
+               edgeOf({{700, 700}, {800, 900}})};              // group 3
+  kit.nodes = {{50, 60}, {950, 950}};
+  kit.texts = std::u16string(u"Elm\0", 4);
+  kit.features = {{1652, 0, {{17508, 6, 16}, {102, 8, 0}}}};
+  for (std::uint32_t e = 1; e <= 4; ++e) kit.references.push_back({1, e << 8 | 2});
+  kit.references.push_back({1, 1u << 8 | 1});  // a point in group 0, after the line of group 3
+  kit.references.push_back({1, 2u << 8 | 1});  // a point in group 3
+  BuiltCell built;
+  ASSERT_TRUE(built.load(kit, "0", true, true));
+  ASSERT_TRUE(built.plain.GetParams()->flags & layout::kFlagGrouped);
+  ASSERT_TRUE(mt::BuildFromPlain(built.build, routeRequest()));
+  mt::CDataCellBcm& cell = built.cell;
+  ASSERT_EQ(cell.tables().groups.count, 5u);
+  struct Expected {
+    std::uint32_t group, firstLine, lines, firstObject, objects;
+  };
+  // Object 0 has no attributes and takes the cell's box (group 3 of 2 x 2).
+  for (const Expected& e : {Expected{0, 1, 1, 0xFFFFFFFFu, 0}, Expected{1, 2, 1, 0xFFFFFFFFu, 0},
+                            Expected{2, 3, 1, 0xFFFFFFFFu, 0}, Expected{3, 4, 1, 0, 7}}) {
+    mt::BcmGroup group;
+    ASSERT_TRUE(mt::readGroup(cell.tables().groups, e.group, &group));
+    EXPECT_EQ(group.ranges[mt::kRangeLines][0], e.firstLine) << e.group;
+    EXPECT_EQ(group.ranges[mt::kRangeLines][1], e.lines) << e.group;
+    EXPECT_EQ(group.ranges[mt::kRangeObjects][0], e.firstObject) << e.group;
+    EXPECT_EQ(group.ranges[mt::kRangeObjects][1], e.objects) << e.group;
+  }
+  mt::BcmGroup last;
+  ASSERT_TRUE(mt::readGroup(cell.tables().groups, 4, &last));
+  EXPECT_TRUE(mt::isEmptyGroup(last));
+
+  std::vector<CellPoint> centres;
+  for (std::uint32_t o = 0; o < 7; ++o) {
+    CellPoint c;
+    centres.push_back(cell.GetObjectInfo(o, nullptr, &c, nullptr, nullptr, nullptr) == mt::kClassNone ? CellPoint{-1, -1} : c);
+  }
+  cArray image;
+  cArray_Init(&image, 1, 4096);
+  ASSERT_TRUE(cell.WriteCell(false, &image, 0, 0, nullptr));
+  mt::CDataCellBcm read;
+  ASSERT_TRUE(read.ParseImage(static_cast<const std::uint8_t*>(image.items), image.count, nullptr, true, false));
+  cArray_Free(&image);
+  for (std::uint32_t o = 0; o < 7; ++o) {
+    CellPoint c;
+    const CellPoint got =
+        read.GetObjectInfo(o, nullptr, &c, nullptr, nullptr, nullptr) == mt::kClassNone ? CellPoint{-1, -1} : c;
+    EXPECT_EQ(got.x, centres[o].x) << o;
+    EXPECT_EQ(got.y, centres[o].y) << o;
   }
 }
 
