@@ -53,6 +53,7 @@ class LayerWriter : public export_kit::ExportKit {
   void TearDown() override {
     b.reset();
     FailExportStepForTesting(ExportFaultStep::kNone);
+    categories.reset();  // its entries live on the heap
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
   }
