@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of line-style drawing that the hit tests measure the same way.
+// Line-style helpers that drawing and the hit tests share.
 
 #include <vector>
 

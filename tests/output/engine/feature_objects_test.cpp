@@ -285,6 +285,29 @@ TEST_F(FeatureObjectTest, ImagesBelowTheSmallestSizeInBothDirectionsAreLeftOut) 
   }
 }
 
+TEST_F(FeatureObjectTest, OnlyVisibleImagesAndShownObjectsAreDrawn) {
+  writePicture(m_folder / "logo.png", 30, 20);
+  const std::int32_t offPage = imageFeature(output::kClassImage, "logo.png", 500, 500);
+  const std::int32_t onPage = imageFeature(output::kClassImage, "logo.png");
+  struct Hidden : ScriptedEngine {
+    using ScriptedEngine::ScriptedEngine;
+    int GetShowMode() override { return 255 & ~1; }
+  } hidden(m_chart);
+  ScriptedEngine engine(m_chart);
+  output::PCDrawer drawer(&engine);
+  drawer.DrawImage(m_sheet.dc(), m_chart, featureAt(offPage), -1);
+  EXPECT_TRUE(m_sheet.primitives().empty()) << "outside the device context";
+  drawer.deviceMode = 0;
+  drawer.DrawImage(m_sheet.dc(), m_chart, featureAt(offPage), -1);
+  EXPECT_FALSE(m_sheet.primitives().empty()) << "local drawers do not ask";
+  m_sheet.clear();
+  output::PCDrawer quiet(&hidden);
+  quiet.DrawImage(m_sheet.dc(), m_chart, featureAt(onPage), -1);
+  EXPECT_TRUE(m_sheet.primitives().empty()) << "objects not shown";
+  quiet.DrawImage(m_sheet.dc(), m_chart, featureAt(onPage), 0xFF);
+  EXPECT_EQ(m_sheet.named("Polygon").size(), 1u) << "a highlight is drawn all the same";
+}
+
 TEST_F(FeatureObjectTest, ImageSizeFollowsTheScalesOrThePaperWidth) {
   writePicture(m_folder / "logo.png", 40, 20);
   const double chartScale = Geod_GetScale(*m_chart->projection);
