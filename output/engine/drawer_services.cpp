@@ -160,4 +160,22 @@ void PCDrawer::DrawOffsetLeader(gdi::HDC dc, _chart_* chart, ChFeature* feature,
   gdi::DeleteObject(pen);
 }
 
+gdi::COLORREF PCDrawer::textColour(std::int32_t colour, const char* colourText, const GraphDict_t* dict, int number,
+                                   DrawingMessage noColour, DrawingMessage unknownColour, const char* defaultColour) {
+  if (colour >= 0) return static_cast<gdi::COLORREF>(colour);
+  GraphColour parsed;
+  if (!colourText[0]) {
+    Message(drawingMessageFormat(noColour), number);
+    ParseColour(defaultColour, dict, &parsed);
+    return static_cast<gdi::COLORREF>(parsed.rgb);
+  }
+  if (std::string_view(colourText) == "\n") {
+    outlineMode = 1;
+    return outputEngine->GetEditColor();
+  }
+  if (ParseColour(colourText, dict, &parsed)) return static_cast<gdi::COLORREF>(parsed.rgb);
+  Message(drawingMessageFormat(unknownColour), number, colourText);
+  return 255;
+}
+
 }  // namespace output

@@ -87,23 +87,8 @@ void PCDrawer::DrawParagraph(gdi::HDC dc, _chart_* chart, ChFeature* feature, in
     face = kDefaultTextFace;
   }
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
-  gdi::COLORREF rgb = static_cast<gdi::COLORREF>(colour);
-  if (colour < 0) {
-    GraphColour parsed;
-    if (!attrs->colour[0]) {
-      Message(drawingMessageFormat(DrawingMessage::kParagraphNoColour), number);
-      ParseColour(kDefaultParagraphColour, dict, &parsed);
-      rgb = static_cast<gdi::COLORREF>(parsed.rgb);
-    } else if (std::string_view(attrs->colour) == "\n") {
-      rgb = outputEngine->GetEditColor();
-      outlineMode = 1;
-    } else if (ParseColour(attrs->colour, dict, &parsed)) {
-      rgb = static_cast<gdi::COLORREF>(parsed.rgb);
-    } else {
-      Message(drawingMessageFormat(DrawingMessage::kParagraphUnknownColour), number, attrs->colour);
-      rgb = 255;
-    }
-  }
+  gdi::COLORREF rgb = textColour(colour, attrs->colour, dict, number, DrawingMessage::kParagraphNoColour,
+                                 DrawingMessage::kParagraphUnknownColour, kDefaultParagraphColour);
   std::u16string text = AttrWideText(attrs->displayText);
   if (text.empty()) {
     text = AttrWideText(attrs->text);

@@ -22,6 +22,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 #include "output/core/colour_text.h"
+#include "output/core/drawing_messages.h"
 #include "output/core/feature_attrs.h"
 #include "output/engine/mask_records.h"
 #include "output/geometry/line_geometry.h"
@@ -246,6 +247,13 @@ class PCDrawer : public PCDrawerBase {
  protected:
   // The chart's graphic dictionary, or null.
   static GraphDict_t* dictionaryOf(const _chart_* chart);
+  // The colour of a text drawn in its style's colour (colour < 0 only; a
+  // given colour is taken as it is): the colour text of the attributes, the
+  // edit colour drawn hollow for "\n", the default with a log line when there
+  // is none, red with a log line when the text names no colour.
+  platform::gdi::COLORREF textColour(std::int32_t colour, const char* colourText, const GraphDict_t* dict,
+                                     int number, DrawingMessage noColour, DrawingMessage unknownColour,
+                                     const char* defaultColour);
   // Start, end and side offset of one style part.
   struct PartPlacement {
     double start, end, side;

@@ -186,23 +186,8 @@ void PCDrawer::DrawString(gdi::HDC dc, _chart_* chart, ChFeature* feature, int c
   }
   if (text.empty()) return;
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
-  gdi::COLORREF rgb = static_cast<gdi::COLORREF>(colour);
-  if (colour < 0) {
-    GraphColour parsed;
-    if (!attrs->colour[0]) {
-      Message(drawingMessageFormat(DrawingMessage::kStringNoColour), number);
-      ParseColour(kDefaultStringColour, dict, &parsed);
-      rgb = static_cast<gdi::COLORREF>(parsed.rgb);
-    } else if (std::string_view(attrs->colour) == "\n") {
-      rgb = outputEngine->GetEditColor();
-      outlineMode = 1;
-    } else if (ParseColour(attrs->colour, dict, &parsed)) {
-      rgb = static_cast<gdi::COLORREF>(parsed.rgb);
-    } else {
-      Message(drawingMessageFormat(DrawingMessage::kStringUnknownColour), number, attrs->colour);
-      rgb = 255;
-    }
-  }
+  gdi::COLORREF rgb = textColour(colour, attrs->colour, dict, number, DrawingMessage::kStringNoColour,
+                                 DrawingMessage::kStringUnknownColour, kDefaultStringColour);
   const StringStyle style = stringStyle(attrs->styles);
   const std::vector<std::uint8_t> styleList = [&] {
     const auto codes = AttrByteList(attrs->styles);
