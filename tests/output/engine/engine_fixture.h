@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "appcore/chart_attachments.h"
 #include "chart/model/feature_table.h"
 #include "output/engine/pc_drawer.h"
 #include "output/engine/pc_output.h"
+#include "presentation/fontmeasure/gdi_font_measurer.h"
+#include "presentation/graphdict/font_measurer.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
@@ -171,6 +174,40 @@ class EngineTest : public export_kit::ExportKit {
   ChFeature* featureAt(std::int32_t row) { return ch_FeatureAt(m_chart->featureTable, row); }
 
   _chart_* m_chart = nullptr;
+};
+
+// An engine test whose chart carries the engine tests' graphic library.
+class LibraryEngineTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    m_library = openTestLibrary();
+    ASSERT_NE(m_library, nullptr);
+    SetChartOutputObject(m_chart, m_library);
+  }
+  void TearDown() override {
+    SetChartOutputObject(m_chart, nullptr);
+    GraphDict_Close(m_library);
+    EngineTest::TearDown();
+  }
+
+  GraphDict_t* m_library = nullptr;
+};
+
+// The same, with texts measured through the device-context layer, as the
+// workbench measures them once the drawing library has started.
+class MeasuredLibraryEngineTest : public LibraryEngineTest {
+ protected:
+  void SetUp() override {
+    LibraryEngineTest::SetUp();
+    m_previousMeasurer = graphdict::setFontMeasurer(&graphdict::gdiFontMeasurer());
+  }
+  void TearDown() override {
+    graphdict::setFontMeasurer(m_previousMeasurer);
+    LibraryEngineTest::TearDown();
+  }
+
+  graphdict::FontMeasurer* m_previousMeasurer = nullptr;
 };
 
 }  // namespace output::test

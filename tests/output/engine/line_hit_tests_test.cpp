@@ -16,7 +16,7 @@ namespace {
 namespace gdi = platform::gdi;
 using output::PointD;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::LibraryEngineTest;
 using output::test::ScriptedEngine;
 
 using HitRect = std::array<std::int32_t, 4>;
@@ -35,19 +35,8 @@ class PhaseNotingDrawer : public output::PCDrawer {
   std::vector<double> phases;
 };
 
-class LineHitTest : public EngineTest {
+class LineHitTest : public LibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-  }
-  void TearDown() override {
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
   std::int32_t styledPoint(const std::string& style) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassLine, build.node(0, 0));
@@ -69,7 +58,6 @@ class LineHitTest : public EngineTest {
     return row;
   }
 
-  GraphDict_t* m_library = nullptr;
   kwtest::gdi::RecordingDC m_sheet{200, 100};
   const std::vector<PointD> m_across{{0, 50}, {100, 50}};
 };

@@ -23,7 +23,7 @@ using output::MaskPolygon;
 using output::PointD;
 using output::StringBorder;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::LibraryEngineTest;
 using output::test::PassEngine;
 
 const char kTriangleAndSquare[] = "2 3 0 0 40 0 40 30 4 -5 -5 5 -5 5 5 -5 5 ";
@@ -32,19 +32,8 @@ StringBorder rectangle(double x1, double y1, double x2, double y2) {
   return StringBorder{{{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}}};
 }
 
-class MaskTest : public EngineTest {
+class MaskTest : public LibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-  }
-  void TearDown() override {
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
 
   // A masking feature at (x, y) with mask kind and polygons, and a colour
   // text when one is given.
@@ -63,7 +52,6 @@ class MaskTest : public EngineTest {
     return names;
   }
 
-  GraphDict_t* m_library = nullptr;
 };
 
 TEST_F(MaskTest, StoredPolygonsArePlacedAtTheAnchorInPoolsByColour) {

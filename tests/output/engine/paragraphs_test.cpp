@@ -18,7 +18,7 @@ namespace gdi = platform::gdi;
 using output::PCDrawer;
 using output::PointD;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::MeasuredLibraryEngineTest;
 using output::test::ScriptedEngine;
 
 std::vector<std::u16string> wordsOf(std::u16string_view text) {
@@ -67,21 +67,8 @@ class WordProbe : public PCDrawer {
   std::vector<PlacedWord> words;
 };
 
-class ParagraphTest : public EngineTest {
+class ParagraphTest : public MeasuredLibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-    m_previousMeasurer = graphdict::setFontMeasurer(&graphdict::gdiFontMeasurer());
-  }
-  void TearDown() override {
-    graphdict::setFontMeasurer(m_previousMeasurer);
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
   std::int32_t paragraph(const std::u16string& text, std::optional<double> frame, int align, std::int32_t x = 0,
                          std::int32_t y = 0) {
     auto build = builder();
@@ -101,8 +88,6 @@ class ParagraphTest : public EngineTest {
     drawer.DrawParagraph(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
     return drawer.words;
   }
-  GraphDict_t* m_library = nullptr;
-  graphdict::FontMeasurer* m_previousMeasurer = nullptr;
   kwtest::gdi::RecordingDC m_recording{200, 100};
   ScriptedEngine m_engine{nullptr};
 };

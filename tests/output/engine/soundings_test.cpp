@@ -17,7 +17,7 @@ namespace gdi = platform::gdi;
 using output::PCDrawer;
 using output::PointD;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::MeasuredLibraryEngineTest;
 using output::test::ScriptedEngine;
 
 struct Figure {
@@ -59,21 +59,8 @@ class SoundingProbe : public PCDrawer {
   std::vector<SingleChar> chars;
 };
 
-class SoundingTest : public EngineTest {
+class SoundingTest : public MeasuredLibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-    m_previousMeasurer = graphdict::setFontMeasurer(&graphdict::gdiFontMeasurer());
-  }
-  void TearDown() override {
-    graphdict::setFontMeasurer(m_previousMeasurer);
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
   std::int32_t sounding(std::optional<double> depth, std::int32_t x = 100, std::int32_t y = 50) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassSounding, build.node(x, y));
@@ -85,8 +72,6 @@ class SoundingTest : public EngineTest {
   void draw(PCDrawer& drawer, std::int32_t row, int colour = -1) {
     drawer.DrawSoundingFeature(m_recording.dc(), m_chart, featureAt(row), colour, nullptr);
   }
-  GraphDict_t* m_library = nullptr;
-  graphdict::FontMeasurer* m_previousMeasurer = nullptr;
   kwtest::gdi::RecordingDC m_recording{200, 100};
 };
 

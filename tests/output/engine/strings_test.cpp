@@ -19,7 +19,7 @@ namespace gdi = platform::gdi;
 using output::PCDrawer;
 using output::PointD;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::MeasuredLibraryEngineTest;
 using output::test::ScriptedEngine;
 
 struct PlacedText {
@@ -43,22 +43,8 @@ class TextProbe : public PCDrawer {
   std::vector<PlacedText> placed;
 };
 
-class StringTest : public EngineTest {
+class StringTest : public MeasuredLibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-    // Strings are measured through the device-context layer, as the workbench does.
-    m_previousMeasurer = graphdict::setFontMeasurer(&graphdict::gdiFontMeasurer());
-  }
-  void TearDown() override {
-    graphdict::setFontMeasurer(m_previousMeasurer);
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
   std::int32_t pointText(const std::u16string& text, bool styled = true) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassString, build.node(100, 50));
@@ -73,8 +59,6 @@ class StringTest : public EngineTest {
   void draw(PCDrawer& drawer, std::int32_t row) {
     drawer.DrawString(m_recording.dc(), m_chart, featureAt(row), -1, nullptr);
   }
-  GraphDict_t* m_library = nullptr;
-  graphdict::FontMeasurer* m_previousMeasurer = nullptr;
   kwtest::gdi::RecordingDC m_recording{200, 100};
 };
 

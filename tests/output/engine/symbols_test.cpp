@@ -19,7 +19,7 @@ namespace gdi = platform::gdi;
 using output::PCDrawer;
 using output::PointD;
 using output::StringBorders;
-using output::test::EngineTest;
+using output::test::LibraryEngineTest;
 using output::test::ScriptedEngine;
 
 struct DrawnChar {
@@ -60,19 +60,8 @@ class SymbolEngine : public ScriptedEngine {
   int answer = 1;
 };
 
-class SymbolTest : public EngineTest {
+class SymbolTest : public LibraryEngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    m_library = openTestLibrary();
-    ASSERT_NE(m_library, nullptr);
-    SetChartOutputObject(m_chart, m_library);
-  }
-  void TearDown() override {
-    SetChartOutputObject(m_chart, nullptr);
-    GraphDict_Close(m_library);
-    EngineTest::TearDown();
-  }
   std::int32_t symbol(const char* name, const char* colour = nullptr) {
     auto build = builder();
     const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(100, 50));
@@ -84,7 +73,6 @@ class SymbolTest : public EngineTest {
     return drawer.DrawSymbol(m_recording.dc(), m_chart, featureAt(row), colour, nullptr);
   }
 
-  GraphDict_t* m_library = nullptr;
   kwtest::gdi::RecordingDC m_recording{200, 100};
 };
 
