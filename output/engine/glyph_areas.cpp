@@ -1,0 +1,94 @@
+#include "output/engine/glyph_areas.h"
+
+#include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/geometry/rings.h"
+#include "chart/model/element_edit.h"
+
+namespace output {
+
+std::vector<NestedRings> NestRingsByDepth(int count, const std::function<bool(int inner, int outer)>& liesInside) {
+  if (count <= 0) return {};
+  const auto n = static_cast<std::size_t>(count);
+  // contains[k * n + m]: contour k is a container of contour m.
+  std::vector<char> contains(n * n, 0);
+  for (int m = 0; m < count; ++m) {
+    for (int k = 0; k < count; ++k) {
+      if (k == m || !liesInside(m, k)) continue;
+      // Identical outlines lie inside each other: the earlier one contains.
+      if (liesInside(k, m) && k > m) continue;
+      contains[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(m)] = 1;
+    }
+  }
+  std::vector<int> depth(n, 0);
+  for (int m = 0; m < count; ++m) {
+    for (int k = 0; k < count; ++k) depth[static_cast<std::size_t>(m)] += contains[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(m)];
+  }
+  // The parent of a contour is its container one level up.
+  auto parentOf = [&](int m) {
+    for (int k = 0; k < count; ++k) {
+      if (contains[static_cast<std::size_t>(k) * n + static_cast<std::size_t>(m)] &&
+          depth[static_cast<std::size_t>(k)] == depth[static_cast<std::size_t>(m)] - 1) {
+        return k;
+      }
+    }
+    return -1;
+  };
+  std::vector<NestedRings> areas;
+  std::vector<int> areaOfOuter(n, -1);
+  for (int m = count - 1; m >= 0; --m) {
+    if (depth[static_cast<std::size_t>(m)] % 2 != 0) continue;
+    areaOfOuter[static_cast<std::size_t>(m)] = static_cast<int>(areas.size());
+    areas.push_back(NestedRings{m, {}});
+  }
+  for (int m = count - 1; m >= 0; --m) {
+    if (depth[static_cast<std::size_t>(m)] % 2 == 0) continue;
+    const int parent = parentOf(m);
+    if (parent < 0) continue;
+    areas[static_cast<std::size_t>(areaOfOuter[static_cast<std::size_t>(parent)])].holes.push_back(m);
+  }
+  return areas;
+}
+
+namespace {
+
+// Every point of the line's ring lies inside or on the edge's ring.
+bool glyphRingInside(ChTopology* topology, std::int32_t innerLine, std::int32_t outerEdge) {
+  std::vector<_xy_> points(static_cast<std::size_t>(ch_LinePointCount(topology, innerLine)) + 2);
+  const std::int32_t count = ch_GetRingOutline(points.data(), topology, innerLine, kChKindLine);
+  if (count <= 0) return false;
+  const ChElementRef ring = chMakeRef(outerEdge, kChKindEdge);
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (ch_PointInRing(topology, ring, points[static_cast<std::size_t>(i)]) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int BuildGlyphAreas(ChTopology* topology, std::vector<std::int32_t>* areas, const std::vector<std::int32_t>& ringEdges) {
+  std::vector<std::int32_t> edges, lines;
+  for (const std::int32_t edge : ringEdges) {
+    std::int32_t line = 0;
+    const ChElementRef ref = chMakeRef(edge, 0);
+    if (ch_CreateLine(topology, &line, 1, &ref) != CH_OK) continue;
+    edges.push_back(edge);
+    lines.push_back(line);
+  }
+  const auto nested = NestRingsByDepth(static_cast<int>(lines.size()), [&](int inner, int outer) {
+    return glyphRingInside(topology, lines[static_cast<std::size_t>(inner)], edges[static_cast<std::size_t>(outer)]);
+  });
+  std::vector<std::int32_t> created;
+  for (const NestedRings& rings : nested) {
+    std::vector<ChElementRef> refs{chMakeRef(lines[static_cast<std::size_t>(rings.outer)], 0)};
+    for (const int hole : rings.holes) refs.push_back(chMakeRef(lines[static_cast<std::size_t>(hole)], 0));
+    std::int32_t area = 0;
+    if (ch_CreateArea(topology, &area, static_cast<std::int32_t>(refs.size()), refs.data()) != CH_OK) continue;
+    created.push_back(area);
+  }
+  for (auto it = created.rbegin(); it != created.rend(); ++it) ch_CheckArea(topology, *it);
+  if (areas != nullptr) areas->insert(areas->end(), created.begin(), created.end());
+  return static_cast<int>(created.size());
+}
+
+}  // namespace output
