@@ -14,7 +14,7 @@
 
 namespace {
 
-class OutlineFeaturesTest : public LibraryEngineTest {
+class OutlineFeaturesTest : public output::test::LibraryEngineTest {
  protected:
   std::string colourOf(std::int32_t row) {
     char text[256] = "";
