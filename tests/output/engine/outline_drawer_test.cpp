@@ -13,7 +13,11 @@
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/outline_drawer.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/objects.h"
 #include "tests/output/engine/engine_fixture.h"
+#include "tests/platform/gdi/support/recording_dc.h"
+#include "tests/platform/gdi/support/test_font.h"
 
 namespace {
 
@@ -95,6 +99,37 @@ TEST_F(OutlineDrawerTest, ThickLinesAsAreasMergeAndLeaveNothingBehind) {
   const double dashes[] = {20, 10};
   drawer.DrawPolyline(nullptr, &black, 40, 2, straight, 2, dashes, 0);
   EXPECT_EQ(drawer.TakeCreated().size(), 4u);
+}
+
+TEST_F(OutlineDrawerTest, GlyphsBecomeRegionsAtThePenAndAdvance) {
+  namespace gdi = platform::gdi;
+  ASSERT_EQ(gdi::AddFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr), 1);
+  kwtest::gdi::RecordingDC recording{400, 200};
+  kwtest::gdi::FontSelection font(recording.dc());
+  font.select(kwtest::gdi::fontOf(kwtest::gdi::kTestFace, -100));
+  output::test::ScriptedEngine engine(m_chart);
+  output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, 2, 2);
+  drawer.SetSource(7, 5);
+  const gdi::COLORREF blue = 0x00FF0000;
+  // "A" is the rectangle 50..550 by 0..700 of 1000 units, advance 600: at
+  // 100 pixels per em, 5..55 by 0..70 above the baseline, 60 apart.
+  drawer.DrawGlyphs(recording.dc(), 1000, 2000, u"AA", 2, &blue, 0, 0, 0);
+  const auto created = drawer.TakeCreated();
+  ASSERT_EQ(created.size(), 2u);
+  for (std::size_t i = 0; i < created.size(); ++i) {
+    const std::int32_t shift = static_cast<std::int32_t>(i) * 60;
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(m_target->featureTable, created[i]));
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(chRefBits(*geometry) & 0x0Fu, kChKindArea);
+    const std::int32_t area = chRefIndex(*geometry);
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1030 + shift, 1965}), 1);
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1030 + shift, 2010}), 0) << "below the baseline";
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1002 + shift, 1965}), 0) << "left of the ink";
+    EXPECT_EQ(text(created[i], output::kAttrColour), "#0000ff");
+    EXPECT_EQ(number(created[i], output::kAttrPriority), 5.0);
+  }
+  font.clear();
+  gdi::RemoveFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr);
 }
 
 }  // namespace
