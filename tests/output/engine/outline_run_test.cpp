@@ -1,0 +1,74 @@
+// The outline conversion of source features through a work chart: what is
+// added to the source, what is only rewritten and what is left alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "output/engine/outline_run.h"
+#include "tests/output/engine/engine_fixture.h"
+#include "tests/output/engine/fake_document.h"
+
+namespace {
+
+class OutlineRunTest : public output::test::LibraryEngineTest {
+ protected:
+  void SetUp() override {
+    LibraryEngineTest::SetUp();
+    m_target = workChart(export_kit::kPaperChartId, "outline_work");
+    ASSERT_NE(m_target, nullptr);
+  }
+  std::int32_t lineFeature(std::int32_t x0, std::int32_t x1) {
+    auto build = builder();
+    return build.lineFeature(output::kClassLine, build.line({build.edge(build.node(x0, 0), build.node(x1, 0))}));
+  }
+  std::string textOf(std::int32_t row, std::int16_t code) {
+    char buffer[256];
+    const char* value = output::GetAttrTextAnsi(code, featureAt(row), buffer, sizeof buffer);
+    return value ? value : "(none)";
+  }
+  std::vector<std::int32_t> rows() {
+    std::vector<std::int32_t> all;
+    for (ChFeature* f = ch_NextFeature(m_chart->featureTable, nullptr); f; f = ch_NextFeature(m_chart->featureTable, f)) {
+      all.push_back(ch_FeatureRow(m_chart->featureTable, f));
+    }
+    return all;
+  }
+
+  output::test::FakeDocument m_document;
+  _chart_* m_target = nullptr;
+};
+
+TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
+  const std::int32_t styled = lineFeature(0, 1000);  // no colour: drawn in its style
+  builder().setInt(styled, output::kAttrPriority, 7);
+  const std::int32_t coloured = lineFeature(0, 500);
+  builder().setText(coloured, output::kAttrColour, "green");
+  const std::int32_t image = builder().feature(output::kClassImage, 0);
+  const std::size_t before = rows().size();
+
+  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1, coloured + 1, image + 1},
+                                                2 | 16, nullptr);
+  ASSERT_GE(added, 1);
+  EXPECT_EQ(rows().size(), before + static_cast<std::size_t>(added));
+  EXPECT_EQ(textOf(coloured, output::kAttrColour), "#00a000");
+  EXPECT_EQ(textOf(styled, output::kAttrColour), "(none)") << "the source stays as it was";
+  const std::int32_t first = rows()[before];
+  EXPECT_EQ(featureAt(first)->block->classCode, output::kClassLine);
+  EXPECT_EQ(textOf(first, output::kAttrStyleName).rfind("#w", 0), 0u);
+  EXPECT_EQ(textOf(first, output::kAttrSourceNote), "~" + std::to_string(styled + 1));
+  EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(featureAt(first), output::kAttrPriority)), 8.0);
+  // Back at the source's resolution: the copy runs along the original line.
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(first));
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_EQ(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmax, 1000);
+
+  EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
+}
+
+}  // namespace
