@@ -7,6 +7,8 @@
 #include "chart/geometry/area_overlay.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/topology_edit.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
 #include "output/engine/glyph_areas.h"
 #include "output/engine/glyph_outline.h"
 #include "output/engine/outline_features.h"
@@ -75,6 +77,17 @@ void OutlineDrawer::PutMessage(const char*) {}
 
 int OutlineDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::POINT*, const std::int32_t*, int) {
   return 0;
+}
+
+int OutlineDrawer::DrawStyledLine(gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
+                                  int highlight, double phase, double partLength, StringBorders* borders) {
+  const AttrValue style = FindFeatureAttr(feature, kAttrStyleName);
+  if (!style) return 0;
+  char name[kAttrTextSize];
+  if (AttrTextToAnsi(style, name, sizeof name) != nullptr && name[0] != '#') {
+    PCDrawer::DrawStyledLine(dc, chart, feature, count, points, highlight, phase, partLength, borders);
+  }
+  return 1;
 }
 
 void OutlineDrawer::SetSource(std::int32_t number, std::optional<std::int32_t> priority) {

@@ -34,6 +34,11 @@ class OutlineDrawer : public PCDrawer {
                   const platform::gdi::COLORREF* colour, double orientation, double slant, int mirror) override;
   int DrawPolyline(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, double width, int count,
                    const PointD* points, int dashCount, const double* dashes, int lineFlags) override;
+  // Only lines in a named style are drawn: a line without a style or with an
+  // inline description is plain geometry already. Answers whether the
+  // feature has a style attribute.
+  int DrawStyledLine(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
+                     int highlight, double phase, double partLength, StringBorders* borders) override;
 
   // The source feature being converted: its number (row plus 1) and priority.
   void SetSource(std::int32_t number, std::optional<std::int32_t> priority);

@@ -45,14 +45,19 @@ class OutlineRunTest : public output::test::LibraryEngineTest {
 };
 
 TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
-  const std::int32_t styled = lineFeature(0, 1000);  // no colour: drawn in its style
+  const std::int32_t styled = lineFeature(0, 1000);
+  builder().setText(styled, output::kAttrStyleName, "dashed");
   builder().setInt(styled, output::kAttrPriority, 7);
+  // Lines without a named style are plain geometry already: nothing is added.
+  const std::int32_t unstyled = lineFeature(0, 800);
+  const std::int32_t described = lineFeature(0, 800);
+  builder().setText(described, output::kAttrStyleName, "#w5");
   const std::int32_t coloured = lineFeature(0, 500);
   builder().setText(coloured, output::kAttrColour, "green");
   const std::int32_t image = builder().feature(output::kClassImage, 0);
   const std::size_t before = rows().size();
 
-  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1, coloured + 1, image + 1},
+  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1, coloured + 1, image + 1, unstyled + 1, described + 1},
                                                 2 | 16, nullptr);
   ASSERT_GE(added, 1);
   EXPECT_EQ(rows().size(), before + static_cast<std::size_t>(added));
@@ -60,13 +65,17 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   EXPECT_EQ(textOf(styled, output::kAttrColour), "(none)") << "the source stays as it was";
   const std::int32_t first = rows()[before];
   EXPECT_EQ(featureAt(first)->block->classCode, output::kClassLine);
-  EXPECT_EQ(textOf(first, output::kAttrStyleName).rfind("#w", 0), 0u);
+  for (std::size_t i = before; i < rows().size(); ++i) {
+    EXPECT_EQ(textOf(rows()[i], output::kAttrSourceNote), "~" + std::to_string(styled + 1));
+    EXPECT_EQ(textOf(rows()[i], output::kAttrStyleName).rfind("#w", 0), 0u);
+  }
   EXPECT_EQ(textOf(first, output::kAttrSourceNote), "~" + std::to_string(styled + 1));
   EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(featureAt(first), output::kAttrPriority)), 8.0);
   // Back at the source's resolution: the copy runs along the original line.
   const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(first));
   ASSERT_NE(geometry, nullptr);
-  EXPECT_EQ(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmax, 1000);
+  EXPECT_LE(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmax, 1000);
+  EXPECT_GE(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmin, 0);
 
   EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
 }
