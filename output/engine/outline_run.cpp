@@ -5,8 +5,12 @@
 
 #include "chart/algorithms/coincident_merging.h"
 #include "chart/algorithms/edge_merging.h"
+#include "chart/algorithms/feature_cutting.h"
+#include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/rings.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_links.h"
@@ -56,9 +60,85 @@ int scaleBackFromOutline(const _xy_* in, _xy_* out, void*) {
   return 0;
 }
 
+// The area's rings, scaled by the factor, as a new area of the target; 0
+// when it cannot be made.
+std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double factor, ChTopology* target) {
+  const ChAreaRecord& record = source->tables->areas.records[area];
+  std::vector<ChElementRef> rings;
+  for (std::int32_t i = 0; i < record.refCount; ++i) {
+    const ChElementRef ref = record.refs[i];
+    const std::int32_t index = chRefIndex(ref);
+    const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
+    const std::int32_t room = edge ? source->tables->edges.records[index].vertexCount : ch_LinePointCount(source, index);
+    std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
+    const std::int32_t count = ch_GetRingOutline(outline.data(), source, index, edge ? kChKindEdge : kChKindLine);
+    if (count < 4) continue;
+    std::vector<_xy_> ring;
+    for (std::int32_t k = 0; k + 1 < count; ++k) {
+      ring.push_back({static_cast<std::int32_t>(std::lround(outline[k].x * factor)),
+                      static_cast<std::int32_t>(std::lround(outline[k].y * factor))});
+    }
+    std::int32_t node = 0, newEdge = 0, line = 0;
+    if (ch_CreateNode(target, &node, ring[0]) != CH_OK) return 0;
+    if (ch_CreateEdge(target, &newEdge, node, node, static_cast<std::int32_t>(ring.size() - 1), ring.data() + 1,
+                      nullptr) != CH_OK) {
+      return 0;
+    }
+    const ChElementRef edgeRef = chMakeRef(newEdge, 0);
+    if (ch_CreateLine(target, &line, 1, &edgeRef) != CH_OK) return 0;
+    rings.push_back(chMakeRef(line, chRefBits(ref) & kChRefReversed));
+  }
+  std::int32_t copy = 0;
+  if (rings.empty() || ch_CreateArea(target, &copy, static_cast<std::int32_t>(rings.size()), rings.data()) != CH_OK) {
+    return 0;
+  }
+  return copy;
+}
+
+// The extent of the area's outer ring.
+bool outerRingBox(const ChTopology* topology, std::int32_t area, ChExtent* box) {
+  const ChAreaRecord& record = topology->tables->areas.records[area];
+  if (record.refCount < 1) return false;
+  const ChElementRef ref = record.refs[0];
+  const std::int32_t index = chRefIndex(ref);
+  const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
+  const std::int32_t room = edge ? topology->tables->edges.records[index].vertexCount : ch_LinePointCount(topology, index);
+  std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
+  const std::int32_t count = ch_GetRingOutline(outline.data(), topology, index, edge ? kChKindEdge : kChKindLine);
+  if (count < 2) return false;
+  ch_PointsExtent(box, outline.data(), count);
+  return true;
+}
+
+// A region in a named style: its hatch characters, drawn over the region's
+// box, cut to the region itself. Plain fills produce nothing.
+void convertOutlineRegion(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_* chart, _chart_* target,
+                          ChFeature* feature) {
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
+  if (geometry == nullptr || (chRefBits(*geometry) & 0x0Fu) != kChKindArea) return;
+  const std::int32_t area = chRefIndex(*geometry);
+  drawer.TakeCreated();
+  ChExtent box{};
+  if (!outerRingBox(&chart->topology, area, &box)) return;
+  auto scaled = [](std::int32_t v) { return static_cast<std::int32_t>(std::lround(v * kOutlineUnitFactor)); };
+  const platform::gdi::POINT ring[] = {{scaled(box.xmin), scaled(box.ymin)},
+                                       {scaled(box.xmax), scaled(box.ymin)},
+                                       {scaled(box.xmax), scaled(box.ymax)},
+                                       {scaled(box.xmin), scaled(box.ymax)},
+                                       {scaled(box.xmin), scaled(box.ymin)}};
+  const std::int32_t ringSizes[] = {5};
+  drawer.DrawRegion(dc, chart, feature, nullptr, ring, ringSizes, 1, -1, 1);
+  std::vector<std::int32_t> created = drawer.TakeCreated();
+  if (created.empty()) return;
+  const std::int32_t copy = copyOutlineArea(&chart->topology, area, kOutlineUnitFactor, &target->topology);
+  if (copy != 0) ch_Cut(target, static_cast<std::int32_t>(created.size()), created.data(), 1, &copy, 1);
+  ch_PurgeUnused(&target->topology);
+}
+
 // Runs the conversion of the feature's class; plain coloured lines, bearing
 // lines, sectors and regions only get their colour rewritten.
-void convertOutlineFeature(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_* chart, ChFeature* feature) {
+void convertOutlineFeature(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_* chart, _chart_* target,
+                           ChFeature* feature) {
   const int objectClass = ch_GetFeatureCode(feature);
   const bool styled = FindFeatureAttr(feature, kAttrStyleName) || !FindFeatureAttr(feature, kAttrColour);
   switch (objectClass) {
@@ -80,7 +160,7 @@ void convertOutlineFeature(OutlineDrawer& drawer, platform::gdi::HDC dc, _chart_
   if (objectClass == kClassLine) drawer.DrawLineParts(dc, chart, feature, -1, nullptr);
   if (objectClass == kClassBearingLine) drawer.DrawBline(dc, chart, feature, -1, nullptr);
   if (objectClass == kClassSector) drawer.DrawSector(dc, chart, feature, -1, nullptr);
-  // Styled regions (hatch characters cut to the region) are not converted yet.
+  if (objectClass == kClassArea) convertOutlineRegion(drawer, dc, chart, target, feature);
 }
 
 // Joins edges, merges coincident elements, scales the work chart back and
@@ -148,7 +228,7 @@ int MakeOutlineFeatures(OutputDocument* document, _chart_* source, _chart_* targ
     targetExtent.widen();
     drawer.SetSource(number, outlinePriorityOf(feature));
     try {
-      convertOutlineFeature(drawer, dc, source, feature);
+      convertOutlineFeature(drawer, dc, source, target, feature);
     } catch (...) {
       // A conversion that faults is skipped; what it made is still copied.
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/model/element_extent.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -13,6 +15,7 @@
 #include "output/engine/outline_run.h"
 #include "tests/output/engine/engine_fixture.h"
 #include "tests/output/engine/fake_document.h"
+#include "tests/platform/gdi/support/recording_dc.h"
 
 namespace {
 
@@ -78,6 +81,37 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   EXPECT_GE(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmin, 0);
 
   EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
+}
+
+TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
+  auto build = builder();
+  const std::int32_t a = build.node(0, 0), b = build.node(1000, 0), c = build.node(1000, 1000), d = build.node(0, 1000);
+  const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+  const std::int32_t hatched = build.areaFeature(output::kClassArea, build.area({ring}));
+  builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
+  const std::int32_t filled = build.areaFeature(output::kClassArea, build.area({ring}));
+  builder().setText(filled, output::kAttrStyleName, "##rC0C0C0");
+  const std::size_t before = rows().size();
+  kwtest::gdi::RecordingDC recording{100, 100};
+
+  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {hatched + 1, filled + 1}, 2,
+                                                recording.dc());
+  ASSERT_GT(added, 0);
+  ASSERT_EQ(rows().size(), before + static_cast<std::size_t>(added));
+  for (std::size_t i = before; i < rows().size(); ++i) {
+    const std::int32_t row = rows()[i];
+    EXPECT_EQ(featureAt(row)->block->classCode, output::kClassArea);
+    EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(row));
+    ASSERT_NE(geometry, nullptr);
+    const ChAreaRecord& area = m_chart->topology.tables->areas.records[chRefIndex(*geometry)];
+    ChExtent box{};
+    ch_RefsExtent(&m_chart->topology, area.refCount, area.refs, &box);
+    EXPECT_GE(box.xmin, 0);
+    EXPECT_GE(box.ymin, 0);
+    EXPECT_LE(box.xmax, 1000);
+    EXPECT_LE(box.ymax, 1000);
+  }
 }
 
 }  // namespace
