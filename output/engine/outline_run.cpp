@@ -60,6 +60,17 @@ int scaleBackFromOutline(const _xy_* in, _xy_* out, void*) {
   return 0;
 }
 
+// The cleaned, closed outline of an area ring (an edge or a line).
+std::vector<_xy_> areaRingOutline(const ChTopology* topology, ChElementRef ref) {
+  const std::int32_t index = chRefIndex(ref);
+  const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
+  const std::int32_t room = edge ? topology->tables->edges.records[index].vertexCount : ch_LinePointCount(topology, index);
+  std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
+  const std::int32_t count = ch_GetRingOutline(outline.data(), topology, index, edge ? kChKindEdge : kChKindLine);
+  outline.resize(static_cast<std::size_t>(std::max(count, 0)));
+  return outline;
+}
+
 // The area's rings, scaled by the factor, as a new area of the target; 0
 // when it cannot be made.
 std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double factor, ChTopology* target) {
@@ -67,11 +78,8 @@ std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double
   std::vector<ChElementRef> rings;
   for (std::int32_t i = 0; i < record.refCount; ++i) {
     const ChElementRef ref = record.refs[i];
-    const std::int32_t index = chRefIndex(ref);
-    const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
-    const std::int32_t room = edge ? source->tables->edges.records[index].vertexCount : ch_LinePointCount(source, index);
-    std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
-    const std::int32_t count = ch_GetRingOutline(outline.data(), source, index, edge ? kChKindEdge : kChKindLine);
+    const std::vector<_xy_> outline = areaRingOutline(source, ref);
+    const auto count = static_cast<std::int32_t>(outline.size());
     if (count < 4) continue;
     std::vector<_xy_> ring;
     for (std::int32_t k = 0; k + 1 < count; ++k) {
@@ -99,14 +107,9 @@ std::int32_t copyOutlineArea(const ChTopology* source, std::int32_t area, double
 bool outerRingBox(const ChTopology* topology, std::int32_t area, ChExtent* box) {
   const ChAreaRecord& record = topology->tables->areas.records[area];
   if (record.refCount < 1) return false;
-  const ChElementRef ref = record.refs[0];
-  const std::int32_t index = chRefIndex(ref);
-  const bool edge = (chRefBits(ref) & kChKindEdge) != 0;
-  const std::int32_t room = edge ? topology->tables->edges.records[index].vertexCount : ch_LinePointCount(topology, index);
-  std::vector<_xy_> outline(static_cast<std::size_t>(std::max(room, 0)) + 2);
-  const std::int32_t count = ch_GetRingOutline(outline.data(), topology, index, edge ? kChKindEdge : kChKindLine);
-  if (count < 2) return false;
-  ch_PointsExtent(box, outline.data(), count);
+  const std::vector<_xy_> outline = areaRingOutline(topology, record.refs[0]);
+  if (outline.size() < 2) return false;
+  ch_PointsExtent(box, outline.data(), static_cast<std::int32_t>(outline.size()));
   return true;
 }
 
