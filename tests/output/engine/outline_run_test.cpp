@@ -59,9 +59,16 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   builder().setText(coloured, output::kAttrColour, "green");
   const std::int32_t image = builder().feature(output::kClassImage, 0);
   const std::size_t before = rows().size();
+  const ChExtent extent{m_chart->topology.xmin, m_chart->topology.ymin, m_chart->topology.xmax, m_chart->topology.ymax};
 
   const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1, coloured + 1, image + 1, unstyled + 1, described + 1},
                                                 2 | 16, nullptr);
+  // The extents widened for the work come back; the work chart is left empty.
+  EXPECT_EQ(m_chart->topology.xmin, extent.xmin);
+  EXPECT_EQ(m_chart->topology.xmax, extent.xmax);
+  EXPECT_EQ(m_chart->topology.ymin, extent.ymin);
+  EXPECT_EQ(m_chart->topology.ymax, extent.ymax);
+  EXPECT_EQ(ch_NextFeature(m_target->featureTable, nullptr), nullptr);
   ASSERT_GE(added, 1);
   EXPECT_EQ(rows().size(), before + static_cast<std::size_t>(added));
   EXPECT_EQ(textOf(coloured, output::kAttrColour), "#00a000");
