@@ -32,6 +32,7 @@ inline constexpr int kRoadMapClassTop = 504;
 // Attributes.
 inline constexpr std::int16_t kAttrOrientation = 117;     // degrees
 inline constexpr std::int16_t kAttrRadius = 127;          // bearing lines and sectors
+inline constexpr std::int16_t kAttrSourceNote = 148;      // outline features: "~" and the source feature number
 inline constexpr std::int16_t kAttrScaleMax = 132;
 inline constexpr std::int16_t kAttrScaleMin = 133;
 inline constexpr std::int16_t kAttrPriority = 1653;

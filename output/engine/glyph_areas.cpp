@@ -4,6 +4,9 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/plane_math.h"
+#include "chart/model/topology_edit.h"
 
 namespace output {
 
@@ -89,6 +92,58 @@ int BuildGlyphAreas(ChTopology* topology, std::vector<std::int32_t>* areas, cons
   for (auto it = created.rbegin(); it != created.rend(); ++it) ch_CheckArea(topology, *it);
   if (areas != nullptr) areas->insert(areas->end(), created.begin(), created.end());
   return static_cast<int>(created.size());
+}
+
+std::vector<_xy_> GlyphOutputRing(const GlyphContour& contour, int x, int y) {
+  std::vector<_xy_> ring;
+  for (const platform::gdi::POINT& p : contour) {
+    const _xy_ point{x + p.x, y - p.y};
+    if (ring.size() < 2) {
+      ring.push_back(point);
+    } else if (ring.back() == point) {
+      continue;
+    } else if (ch_PointOnSegment(ring[ring.size() - 2], ring.back(), point)) {
+      ring.back() = point;
+    } else {
+      ring.push_back(point);
+    }
+  }
+  return ring;
+}
+
+std::int32_t CreateGlyphRingEdge(ChTopology* topology, const std::vector<_xy_>& ring) {
+  if (ring.size() < 4) return 0;
+  std::int32_t node = 0, edge = 0;
+  if (ch_CreateNode(topology, &node, ring[0]) != CH_OK) return 0;
+  const auto inner = static_cast<std::int32_t>(ring.size() - 2);
+  if (ch_CreateEdge(topology, &edge, node, node, inner, ring.data() + 1, nullptr) != CH_OK) {
+    ch_DeleteElement(topology, kChKindNode, node, 0);
+    return 0;
+  }
+  const std::int32_t vertices = topology->tables->edges.records[edge].vertexCount;
+  std::vector<_xy_> outline(static_cast<std::size_t>(vertices) + 2);
+  const std::int32_t count = ch_GetRingOutline(outline.data(), topology, edge, kChKindEdge);
+  if (count == vertices || count < 4) return edge;
+  // The cleaned outline is shorter: the edge is made again from it.
+  ch_DeleteElement(topology, kChKindEdge, edge, kChCascadeNodes);
+  std::int32_t again = 0;
+  if (ch_CreateNode(topology, &node, outline[0]) != CH_OK) return 0;
+  if (ch_CreateEdge(topology, &again, node, node, count - 2, outline.data() + 1, nullptr) != CH_OK) {
+    ch_DeleteElement(topology, kChKindNode, node, 0);
+    return 0;
+  }
+  return again;
+}
+
+int WriteGlyphAreas(ChTopology* topology, const std::vector<GlyphContour>& contours, int x, int y,
+                    std::vector<std::int32_t>* areas) {
+  std::vector<std::int32_t> edges;
+  for (const GlyphContour& contour : contours) {
+    std::vector<_xy_> ring = GlyphOutputRing(contour, x, y);
+    if (!ring.empty() && !(ring.back() == ring.front())) ring.push_back(ring.front());
+    if (const std::int32_t edge = CreateGlyphRingEdge(topology, ring); edge != 0) edges.push_back(edge);
+  }
+  return BuildGlyphAreas(topology, areas, edges);
 }
 
 }  // namespace output

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/topology.h"
+#include "output/engine/glyph_outline.h"
 
 namespace output {
 
@@ -30,5 +31,22 @@ std::vector<NestedRings> NestRingsByDepth(int count, const std::function<bool(in
 // *areas; answers their number. A contour whose line or area cannot be
 // created is left out.
 int BuildGlyphAreas(ChTopology* topology, std::vector<std::int32_t>* areas, const std::vector<std::int32_t>& ringEdges);
+
+// The ring of a contour (glyph units, y up) placed with its origin at the pen
+// (x, y) of the target chart: repeated points dropped, and a point that lies
+// on the segment from the point before it to the next one replaced by that
+// next one. The first two points are kept as they come.
+std::vector<_xy_> GlyphOutputRing(const GlyphContour& contour, int x, int y);
+
+// A closed edge of the ring (the first point repeated at its end), created
+// again from its cleaned outline when that drops points. The edge, or 0 when
+// the node or the edge cannot be created.
+std::int32_t CreateGlyphRingEdge(ChTopology* topology, const std::vector<_xy_>& ring);
+
+// The areas of a glyph's contours with its origin at (x, y): one closed edge
+// per contour, nested into areas. Answers the number of areas, appended to
+// *areas.
+int WriteGlyphAreas(ChTopology* topology, const std::vector<GlyphContour>& contours, int x, int y,
+                    std::vector<std::int32_t>* areas);
 
 }  // namespace output

@@ -69,6 +69,8 @@ class ComplexLineOut {
                 const PointD* hintEnd);
 
   double width() const { return m_width; }
+  // Dashes of this width or less are drawn thin.
+  void setThinLimit(double limit) { m_thinLimit = limit; }
   std::uint32_t flags() const { return m_flags; }
   std::uint32_t colour() const { return m_colour; }
 

@@ -115,3 +115,46 @@ TEST_F(GlyphAreasChartTest, IslandInsideAHoleBecomesItsOwnArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A square contour (glyph units, y up) with a point in the middle of each side.
+output::GlyphContour squareContour(int x0, int y0, int x1, int y1) {
+  const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  return {{x0, y0}, {mx, y0}, {x1, y0}, {x1, my}, {x1, y1}, {mx, y1}, {x0, y1}, {x0, my}, {x0, y0}};
+}
+
+TEST(GlyphOutputRingTest, PlacesAtThePenAndDropsRepeatsAndStraightPoints) {
+  const output::GlyphContour contour{{0, 0}, {0, 0}, {5, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 0}};
+  const auto ring = output::GlyphOutputRing(contour, 100, 200);
+  // The repeated start lies on the way to (5, 0) and (5, 0) on the way to
+  // (10, 0): both give way; y turns down from the pen.
+  const std::vector<_xy_> expected{{100, 200}, {110, 200}, {110, 190}, {100, 200}};
+  EXPECT_EQ(ring, expected);
+}
+
+TEST_F(GlyphAreasChartTest, ContoursOfAnOInEitherOrderGiveOneAreaWithAHole) {
+  const output::GlyphContour outer = squareContour(0, 0, 100, 100);
+  const output::GlyphContour hole = squareContour(20, 20, 80, 80);
+  for (const auto& contours : {std::vector<output::GlyphContour>{outer, hole}, std::vector<output::GlyphContour>{hole, outer}}) {
+    std::vector<std::int32_t> areas;
+    ASSERT_EQ(output::WriteGlyphAreas(&topo, contours, 1000, 500, &areas), 1);
+    EXPECT_EQ(topo.tables->areas.records[areas[0]].refCount, 2);
+    // y grows down from the pen: the glyph lies above the baseline at y 500.
+    EXPECT_EQ(ch_PointInArea(&topo, areas[0], {1010, 490}), 1);
+    EXPECT_EQ(ch_PointInArea(&topo, areas[0], {1050, 450}), 0);
+  }
+}
+
+TEST_F(GlyphAreasChartTest, RingEdgesKeepOnlyTheirCorners) {
+  // The middle points of each side are straight: the edge is made from the four corners.
+  std::vector<_xy_> ring;
+  for (const auto& p : squareContour(0, 0, 100, 100)) ring.push_back({p.x, p.y});
+  // The output ring would drop them already; give them to the edge as they are.
+  const std::int32_t edge = output::CreateGlyphRingEdge(&topo, ring);
+  ASSERT_NE(edge, 0);
+  EXPECT_EQ(topo.tables->edges.records[edge].vertexCount, 5);
+  EXPECT_EQ(output::CreateGlyphRingEdge(&topo, {{0, 0}, {1, 1}, {0, 0}}), 0);
+}
+
+}  // namespace

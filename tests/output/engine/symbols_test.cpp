@@ -19,6 +19,7 @@ namespace gdi = platform::gdi;
 using output::PCDrawer;
 using output::PointD;
 using output::StringBorders;
+using output::test::EngineTest;
 using output::test::LibraryEngineTest;
 using output::test::ScriptedEngine;
 

@@ -1,0 +1,135 @@
+// The outline drawer's primitives writing features into a target chart:
+// explicit lines with their descriptions, numbering, and thick lines as
+// merged areas without leftovers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/geometry/rings.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_links.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "output/engine/outline_drawer.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/objects.h"
+#include "tests/output/engine/engine_fixture.h"
+#include "tests/platform/gdi/support/recording_dc.h"
+#include "tests/platform/gdi/support/test_font.h"
+
+namespace {
+
+using output::PointD;
+
+class OutlineDrawerTest : public output::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    m_target = workChart(export_kit::kPaperChartId, "outline_target");
+    ASSERT_NE(m_target, nullptr);
+  }
+  std::string text(std::int32_t row, std::int16_t code) {
+    char buffer[256];
+    const char* value =
+        output::GetAttrTextAnsi(code, ch_FeatureAt(m_target->featureTable, row), buffer, sizeof buffer);
+    return value ? value : "(none)";
+  }
+  std::optional<double> number(std::int32_t row, std::int16_t code) {
+    return output::AttrNumber(output::FindFeatureAttr(ch_FeatureAt(m_target->featureTable, row), code));
+  }
+
+  _chart_* m_target = nullptr;
+};
+
+TEST_F(OutlineDrawerTest, PolylinesBecomeDescribedLineFeatures) {
+  output::test::ScriptedEngine engine(m_chart);
+  output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, 2 | 16, 8);
+  drawer.SetSource(4, 3);
+  const PointD points[] = {{0, 0}, {500, 0}, {500, 500}};
+  const double dashes[] = {200, 100, 50};
+  const platform::gdi::COLORREF red = 0x000000FF;
+  EXPECT_EQ(drawer.DrawPolyline(nullptr, &red, 50, 3, points, 3, dashes, 0x22), 1);
+  EXPECT_EQ(drawer.DrawPolyline(nullptr, &red, 20, 2, points, 1, dashes, 0x14), 1);
+  const auto created = drawer.TakeCreated();
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_EQ(text(created[0], output::kAttrStyleName), "#w5 p200:100:50 n32 ay1");
+  EXPECT_EQ(text(created[1], output::kAttrStyleName), "#w2 n16 ay3");
+  EXPECT_EQ(text(created[0], output::kAttrColour), "#ff0000");
+  EXPECT_EQ(text(created[0], output::kAttrSourceNote), "~4");
+  // Numbering replaces the source priority and runs on.
+  EXPECT_EQ(number(created[0], output::kAttrPriority), 8.0);
+  EXPECT_EQ(number(created[1], output::kAttrPriority), 9.0);
+  EXPECT_EQ(drawer.nextNumber(), 10);
+  EXPECT_TRUE(drawer.TakeCreated().empty());
+
+  // Without numbering the source priority is passed on, or nothing.
+  output::OutlineDrawer plain(&engine, m_target, paperChart(), 10.0, 0, 2);
+  plain.SetSource(5, 3);
+  plain.DrawPolyline(nullptr, &red, 50, 2, points, 0, nullptr, 0);
+  plain.SetSource(6, std::nullopt);
+  plain.DrawPolyline(nullptr, &red, 50, 2, points, 0, nullptr, 0);
+  const auto unnumbered = plain.TakeCreated();
+  ASSERT_EQ(unnumbered.size(), 2u);
+  EXPECT_EQ(number(unnumbered[0], output::kAttrPriority), 3.0);
+  EXPECT_FALSE(number(unnumbered[1], output::kAttrPriority));
+}
+
+TEST_F(OutlineDrawerTest, ThickLinesAsAreasMergeAndLeaveNothingBehind) {
+  output::test::ScriptedEngine engine(m_chart);
+  output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, 8, 2);
+  drawer.SetSource(1, std::nullopt);
+  const PointD points[] = {{0, 0}, {1000, 0}, {1000, 1000}};
+  const double solid[] = {output::kOutlineNoPattern};
+  const platform::gdi::COLORREF black = 0;
+  drawer.DrawPolyline(nullptr, &black, 100, 3, points, 1, solid, 0);
+  const auto created = drawer.TakeCreated();
+  ASSERT_EQ(created.size(), 1u) << "the two bands merge into one area";
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(m_target->featureTable, created[0]));
+  ASSERT_NE(geometry, nullptr);
+  const std::int32_t area = chRefIndex(*geometry);
+  EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {500, 0}), 1);
+  EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1000, 500}), 1);
+  EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {500, 500}), 0);
+  EXPECT_EQ(m_target->topology.tables->areas.live, 1) << "the band areas are gone";
+
+  // A dashed line: one region per dash (dash values in source units).
+  const PointD straight[] = {{0, 5000}, {1000, 5000}};
+  const double dashes[] = {20, 10};
+  drawer.DrawPolyline(nullptr, &black, 40, 2, straight, 2, dashes, 0);
+  EXPECT_EQ(drawer.TakeCreated().size(), 4u);
+}
+
+TEST_F(OutlineDrawerTest, GlyphsBecomeRegionsAtThePenAndAdvance) {
+  namespace gdi = platform::gdi;
+  ASSERT_EQ(gdi::AddFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr), 1);
+  kwtest::gdi::RecordingDC recording{400, 200};
+  kwtest::gdi::FontSelection font(recording.dc());
+  font.select(kwtest::gdi::fontOf(kwtest::gdi::kTestFace, -100));
+  output::test::ScriptedEngine engine(m_chart);
+  output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, 2, 2);
+  drawer.SetSource(7, 5);
+  const gdi::COLORREF blue = 0x00FF0000;
+  // "A" is the rectangle 50..550 by 0..700 of 1000 units, advance 600: at
+  // 100 pixels per em, 5..55 by 0..70 above the baseline, 60 apart.
+  drawer.DrawGlyphs(recording.dc(), 1000, 2000, u"AA", 2, &blue, 0, 0, 0);
+  const auto created = drawer.TakeCreated();
+  ASSERT_EQ(created.size(), 2u);
+  for (std::size_t i = 0; i < created.size(); ++i) {
+    const std::int32_t shift = static_cast<std::int32_t>(i) * 60;
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(m_target->featureTable, created[i]));
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(chRefBits(*geometry) & 0x0Fu, kChKindArea);
+    const std::int32_t area = chRefIndex(*geometry);
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1030 + shift, 1965}), 1);
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1030 + shift, 2010}), 0) << "below the baseline";
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, area, {1002 + shift, 1965}), 0) << "left of the ink";
+    EXPECT_EQ(text(created[i], output::kAttrColour), "#0000ff");
+    EXPECT_EQ(number(created[i], output::kAttrPriority), 5.0);
+  }
+  font.clear();
+  gdi::RemoveFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr);
+}
+
+}  // namespace

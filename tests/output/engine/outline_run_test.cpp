@@ -1,0 +1,124 @@
+// The outline conversion of source features through a work chart: what is
+// added to the source, what is only rewritten and what is left alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "chart/model/element_extent.h"
+#include "chart/model/element_tables.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "output/core/attr_values.h"
+#include "output/core/pc_codes.h"
+#include "output/engine/outline_run.h"
+#include "tests/output/engine/engine_fixture.h"
+#include "tests/output/engine/fake_document.h"
+#include "tests/platform/gdi/support/recording_dc.h"
+
+namespace {
+
+class OutlineRunTest : public output::test::LibraryEngineTest {
+ protected:
+  void SetUp() override {
+    LibraryEngineTest::SetUp();
+    m_target = workChart(export_kit::kPaperChartId, "outline_work");
+    ASSERT_NE(m_target, nullptr);
+  }
+  std::int32_t lineFeature(std::int32_t x0, std::int32_t x1) {
+    auto build = builder();
+    return build.lineFeature(output::kClassLine, build.line({build.edge(build.node(x0, 0), build.node(x1, 0))}));
+  }
+  std::string textOf(std::int32_t row, std::int16_t code) {
+    char buffer[256];
+    const char* value = output::GetAttrTextAnsi(code, featureAt(row), buffer, sizeof buffer);
+    return value ? value : "(none)";
+  }
+  std::vector<std::int32_t> rows() {
+    std::vector<std::int32_t> all;
+    for (ChFeature* f = ch_NextFeature(m_chart->featureTable, nullptr); f; f = ch_NextFeature(m_chart->featureTable, f)) {
+      all.push_back(ch_FeatureRow(m_chart->featureTable, f));
+    }
+    return all;
+  }
+
+  output::test::FakeDocument m_document;
+  _chart_* m_target = nullptr;
+};
+
+TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
+  const std::int32_t styled = lineFeature(0, 1000);
+  builder().setText(styled, output::kAttrStyleName, "dashed");
+  builder().setInt(styled, output::kAttrPriority, 7);
+  // Lines without a named style are plain geometry already: nothing is added.
+  const std::int32_t unstyled = lineFeature(0, 800);
+  const std::int32_t described = lineFeature(0, 800);
+  builder().setText(described, output::kAttrStyleName, "#w5");
+  const std::int32_t coloured = lineFeature(0, 500);
+  builder().setText(coloured, output::kAttrColour, "green");
+  const std::int32_t image = builder().feature(output::kClassImage, 0);
+  const std::size_t before = rows().size();
+  const ChExtent extent{m_chart->topology.xmin, m_chart->topology.ymin, m_chart->topology.xmax, m_chart->topology.ymax};
+
+  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1, coloured + 1, image + 1, unstyled + 1, described + 1},
+                                                2 | 16, nullptr);
+  // The extents widened for the work come back; the work chart is left empty.
+  EXPECT_EQ(m_chart->topology.xmin, extent.xmin);
+  EXPECT_EQ(m_chart->topology.xmax, extent.xmax);
+  EXPECT_EQ(m_chart->topology.ymin, extent.ymin);
+  EXPECT_EQ(m_chart->topology.ymax, extent.ymax);
+  EXPECT_EQ(ch_NextFeature(m_target->featureTable, nullptr), nullptr);
+  ASSERT_GE(added, 1);
+  EXPECT_EQ(rows().size(), before + static_cast<std::size_t>(added));
+  EXPECT_EQ(textOf(coloured, output::kAttrColour), "#00a000");
+  EXPECT_EQ(textOf(styled, output::kAttrColour), "(none)") << "the source stays as it was";
+  const std::int32_t first = rows()[before];
+  EXPECT_EQ(featureAt(first)->block->classCode, output::kClassLine);
+  for (std::size_t i = before; i < rows().size(); ++i) {
+    EXPECT_EQ(textOf(rows()[i], output::kAttrSourceNote), "~" + std::to_string(styled + 1));
+    EXPECT_EQ(textOf(rows()[i], output::kAttrStyleName).rfind("#w", 0), 0u);
+  }
+  EXPECT_EQ(textOf(first, output::kAttrSourceNote), "~" + std::to_string(styled + 1));
+  EXPECT_EQ(output::AttrNumber(output::FindFeatureAttr(featureAt(first), output::kAttrPriority)), 8.0);
+  // Back at the source's resolution: the copy runs along the original line.
+  const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(first));
+  ASSERT_NE(geometry, nullptr);
+  EXPECT_LE(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmax, 1000);
+  EXPECT_GE(m_chart->topology.tables->lines.records[chRefIndex(*geometry)].box.xmin, 0);
+
+  EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
+}
+
+TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
+  auto build = builder();
+  const std::int32_t a = build.node(0, 0), b = build.node(1000, 0), c = build.node(1000, 1000), d = build.node(0, 1000);
+  const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+  const std::int32_t hatched = build.areaFeature(output::kClassArea, build.area({ring}));
+  builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
+  const std::int32_t filled = build.areaFeature(output::kClassArea, build.area({ring}));
+  builder().setText(filled, output::kAttrStyleName, "##rC0C0C0");
+  const std::size_t before = rows().size();
+  kwtest::gdi::RecordingDC recording{100, 100};
+
+  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {hatched + 1, filled + 1}, 2,
+                                                recording.dc());
+  ASSERT_GT(added, 0);
+  ASSERT_EQ(rows().size(), before + static_cast<std::size_t>(added));
+  for (std::size_t i = before; i < rows().size(); ++i) {
+    const std::int32_t row = rows()[i];
+    EXPECT_EQ(featureAt(row)->block->classCode, output::kClassArea);
+    EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(row));
+    ASSERT_NE(geometry, nullptr);
+    const ChAreaRecord& area = m_chart->topology.tables->areas.records[chRefIndex(*geometry)];
+    ChExtent box{};
+    ch_RefsExtent(&m_chart->topology, area.refCount, area.refs, &box);
+    EXPECT_GE(box.xmin, 0);
+    EXPECT_GE(box.ymin, 0);
+    EXPECT_LE(box.xmax, 1000);
+    EXPECT_LE(box.ymax, 1000);
+  }
+}
+
+}  // namespace
