@@ -36,13 +36,13 @@ enum PoiEntryKind : std::uint32_t { kPoiInteger = 1, kPoiWideText = 4, kPoiList 
 
 enum class EntryRead { kInteger, kText, kLongText, kList };
 
-struct EntrySpec {
+struct EntryRule {
   std::uint16_t code;
   EntryRead read;
 };
 
 // The entries of each container, in this order.
-constexpr EntrySpec kGeneralEntries[] = {
+constexpr EntryRule kGeneralEntries[] = {
     {20000, EntryRead::kList},     {17506, EntryRead::kText},     {60040, EntryRead::kText},
     {60030, EntryRead::kText},     {61062, EntryRead::kText},     {61063, EntryRead::kText},
     {61064, EntryRead::kText},     {61065, EntryRead::kText},     {17502, EntryRead::kText},
@@ -50,11 +50,11 @@ constexpr EntrySpec kGeneralEntries[] = {
     {17519, EntryRead::kText},     {300, EntryRead::kLongText},   {102, EntryRead::kLongText},
     {17507, EntryRead::kInteger},  {17520, EntryRead::kInteger},  {17521, EntryRead::kInteger},
 };
-constexpr EntrySpec kTrafficSignEntries[] = {
+constexpr EntryRule kTrafficSignEntries[] = {
     {1705, EntryRead::kInteger}, {1706, EntryRead::kInteger}, {1707, EntryRead::kInteger},
     {1708, EntryRead::kInteger}, {60030, EntryRead::kText},   {102, EntryRead::kLongText},
 };
-constexpr EntrySpec kSpeedCameraEntries[] = {
+constexpr EntryRule kSpeedCameraEntries[] = {
     {1705, EntryRead::kInteger}, {1706, EntryRead::kInteger}, {1707, EntryRead::kInteger},
     {1708, EntryRead::kInteger}, {1709, EntryRead::kInteger}, {1713, EntryRead::kInteger},
     {17501, EntryRead::kText},   {60030, EntryRead::kText},   {102, EntryRead::kLongText},
@@ -62,7 +62,7 @@ constexpr EntrySpec kSpeedCameraEntries[] = {
 
 enum class ContainerKind { kGeneral, kTrafficSigns, kSpeedCameras };
 
-struct ContainerSpec {
+struct ContainerLayout {
   ContainerKind kind;
   const char* topic;
   const char* extension;
@@ -72,11 +72,11 @@ struct ContainerSpec {
   const char* addFailure;
   int addError;
   const char* timeLine;
-  const EntrySpec* entries;
+  const EntryRule* entries;
   std::size_t entryCount;
 };
 
-const ContainerSpec kContainerSpecs[] = {
+const ContainerLayout kContainerLayouts[] = {
     {ContainerKind::kGeneral, "GeneralPOI", ".poi", "#mapPoi:", "*** cannot write POI container %s", 47,
      "*** cannot add POI container %s", 48, "TP Saving POIs: %d ms", kGeneralEntries, std::size(kGeneralEntries)},
     {ContainerKind::kTrafficSigns, "TrafficSign", ".tsn", "#traffSigns:", "*** cannot write traffic signs container %s",
@@ -107,29 +107,29 @@ PoiAttr wideEntry(std::uint16_t code, std::u16string text) {
 
 // The entry of one attribute, when the object has it. An integer stored as
 // -1 counts as absent: the container writer would refuse the whole point.
-std::optional<PoiAttr> readEntry(const PoiExportInputs& in, const ChFeature* object, const EntrySpec& spec) {
-  switch (spec.read) {
+std::optional<PoiAttr> readEntry(const PoiExportInputs& in, const ChFeature* object, const EntryRule& rule) {
+  switch (rule.read) {
     case EntryRead::kInteger: {
-      const std::optional<std::int32_t> value = PoiObjectInteger(object, spec.code);
+      const std::optional<std::int32_t> value = PoiObjectInteger(object, rule.code);
       if (!value || *value == -1) return std::nullopt;
       PoiAttr entry;
-      entry.code = spec.code;
+      entry.code = rule.code;
       entry.type = kPoiInteger;
       entry.word = static_cast<std::uint32_t>(*value);
       return entry;
     }
     case EntryRead::kText:
     case EntryRead::kLongText: {
-      const std::size_t most = spec.read == EntryRead::kText ? kPoiTextMost : kPoiLongTextMost;
-      std::optional<std::u16string> text = PoiObjectWide(in, object, spec.code, most);
+      const std::size_t most = rule.read == EntryRead::kText ? kPoiTextMost : kPoiLongTextMost;
+      std::optional<std::u16string> text = PoiObjectWide(in, object, rule.code, most);
       if (!text) return std::nullopt;
-      return wideEntry(spec.code, std::move(*text));
+      return wideEntry(rule.code, std::move(*text));
     }
     case EntryRead::kList: {
       std::uint16_t values[256];
       if (!GetAttr20000List(object, in.chart->featureTable, values)) return std::nullopt;
       PoiAttr entry;
-      entry.code = spec.code;
+      entry.code = rule.code;
       entry.type = kPoiList;
       entry.list.assign(values + 1, values + 1 + values[0]);
       return entry;
@@ -167,7 +167,7 @@ std::u16string townOf(const PoiExportInputs& in, const ChFeature* object) {
 }
 
 // One pass over the objects for one container; the number of points taken.
-int fillContainer(const PoiExportInputs& in, const ContainerSpec& spec, PoiIndexBuilder* builder,
+int fillContainer(const PoiExportInputs& in, const ContainerLayout& layout, PoiIndexBuilder* builder,
                   PoiTownList& towns) {
   int taken = 0;
   ChFeatureTable* table = in.chart->featureTable;
@@ -177,12 +177,12 @@ int fillContainer(const PoiExportInputs& in, const ContainerSpec& spec, PoiIndex
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object || (chRefBits(object->geomRef) & 0x0F) != kChKindNode) continue;
     const auto objectClass = static_cast<std::uint32_t>(ch_GetFeatureCode(object));
-    if (!belongsTo(spec.kind, objectClass, PoiObjectDictionary(in.chart, object))) continue;
+    if (!belongsTo(layout.kind, objectClass, PoiObjectDictionary(in.chart, object))) continue;
     double latitude = 0, longitude = 0;
     if (!PoiObjectPosition(in.chart, object, false, &latitude, &longitude)) continue;
     std::vector<PoiAttr> entries;
     std::int32_t nameIndex = -1;
-    if (spec.kind == ContainerKind::kGeneral) {
+    if (layout.kind == ContainerKind::kGeneral) {
       std::optional<std::u16string> name = PoiObjectWide(in, object, kPoiName, kPoiTextMost);
       if (!name && objectClass == kUnnamedPoiClass) continue;
       if (name) {
@@ -191,44 +191,44 @@ int fillContainer(const PoiExportInputs& in, const ContainerSpec& spec, PoiIndex
       }
     }
     const std::int32_t town = towns.indexOf(builder, townOf(in, object));
-    for (std::size_t i = 0; i < spec.entryCount; ++i)
-      if (std::optional<PoiAttr> entry = readEntry(in, object, spec.entries[i])) entries.push_back(std::move(*entry));
+    for (std::size_t i = 0; i < layout.entryCount; ++i)
+      if (std::optional<PoiAttr> entry = readEntry(in, object, layout.entries[i])) entries.push_back(std::move(*entry));
     taken += PoiIndexBuilder_AddPoi(builder, latitude, longitude, town, objectClass, entries, nameIndex);
   }
   return taken;
 }
 
-void writeContainer(const PoiExportInputs& in, const ContainerSpec& spec, PoiIndexBuilder* builder,
+void writeContainer(const PoiExportInputs& in, const ContainerLayout& layout, PoiIndexBuilder* builder,
                     std::string& catalogueLines) {
-  const std::string fileName = PoiContainerFileName(in.outputPath, spec.extension);
+  const std::string fileName = PoiContainerFileName(in.outputPath, layout.extension);
   const std::string path = in.workFolder + "/" + fileName;
   if (PoiIndexBuilder_Write(builder, path) != 1) {
-    SetExportErrorNumber(spec.writeError);
-    ConvPrint(ConvFormat(spec.writeFailure, path.c_str()).c_str());
+    SetExportErrorNumber(layout.writeError);
+    ConvPrint(ConvFormat(layout.writeFailure, path.c_str()).c_str());
     return;
   }
   if (!AddWorkFileToPackage(in.outputPath, path)) {
-    SetExportErrorNumber(spec.addError);
-    ConvPrint(ConvFormat(spec.addFailure, path.c_str()).c_str());
+    SetExportErrorNumber(layout.addError);
+    ConvPrint(ConvFormat(layout.addFailure, path.c_str()).c_str());
     return;
   }
-  catalogueLines += spec.catalogueKey + fileName + "\n";
+  catalogueLines += layout.catalogueKey + fileName + "\n";
 }
 
 }  // namespace
 
 void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.chart->featureTable) return;
-  PoiIndexBuilder builders[std::size(kContainerSpecs)];
+  PoiIndexBuilder builders[std::size(kContainerLayouts)];
   for (PoiIndexBuilder& builder : builders) PoiIndexBuilder_Init(&builder);
   try {
     PoiTownList towns;
-    for (std::size_t c = 0; c < std::size(kContainerSpecs); ++c) {
-      const ContainerSpec& spec = kContainerSpecs[c];
+    for (std::size_t c = 0; c < std::size(kContainerLayouts); ++c) {
+      const ContainerLayout& layout = kContainerLayouts[c];
       const std::int64_t start = PoiNowNs();
-      PoiIndexBuilder_Start(&builders[c], spec.topic);
-      if (fillContainer(in, spec, &builders[c], towns) > 0) writeContainer(in, spec, &builders[c], catalogueLines);
-      ConvPrint(ConvFormat(spec.timeLine, PoiElapsedMs(start)).c_str());
+      PoiIndexBuilder_Start(&builders[c], layout.topic);
+      if (fillContainer(in, layout, &builders[c], towns) > 0) writeContainer(in, layout, &builders[c], catalogueLines);
+      ConvPrint(ConvFormat(layout.timeLine, PoiElapsedMs(start)).c_str());
       towns.clear();
     }
   } catch (const std::bad_alloc&) {

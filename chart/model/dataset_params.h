@@ -22,9 +22,9 @@ struct ChDatasetParams {
   std::uint32_t uadt;            //  18 update application date YYYYMMDD
   std::uint32_t isdt;            //  22 issue date YYYYMMDD
   std::array<char, 4> sted;      //  26 S-57 edition
-  std::array<char, 3> prsp;      //  30 product specification
-  char* psdn;                    //  33 product specification description
-  char* pred;                    //  37 product specification edition
+  std::array<char, 3> prsp;      //  30 product code (PRSP)
+  char* psdn;                    //  33 product description (PSDN)
+  char* pred;                    //  37 product edition (PRED)
   std::uint8_t prof;             //  41 application profile
   char* comt;                    //  42 comment of DSID
   std::uint16_t agen;            //  46 producing agency

@@ -15,7 +15,8 @@ OpenStreetMap maps (roads by importance, water blue, woods green, buildings
 grey-brown); the values are our own.
 """
 
-import importlib.util
+import runpy
+import types
 import os
 
 OUTPUT = "data/graphlib/GraphLibCity.shm"
@@ -23,10 +24,7 @@ CITY_PLAN_SCRIPT = "data/city_plan/make_city_plan.py"
 
 
 def city_plan():
-    spec = importlib.util.spec_from_file_location("make_city_plan", CITY_PLAN_SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(CITY_PLAN_SCRIPT))
 
 
 HEAD = """// Graphic library of city and road maps: the workbench's default graphic

@@ -11,7 +11,8 @@ and every category of the default Polish converter scheme (read from
 data/polish/make_polish_scheme.py, so the two stay in step).
 """
 
-import importlib.util
+import runpy
+import types
 import os
 
 OUTPUT = "data/poi_categories/POICategories.shm"
@@ -46,9 +47,7 @@ def quoted(text):
 
 
 def scheme_categories():
-    spec = importlib.util.spec_from_file_location("make_polish_scheme", SCHEME_TABLES)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.SimpleNamespace(**runpy.run_path(SCHEME_TABLES))
     return sorted({category for _code, _class, category, _title in module.POIS})
 
 

@@ -21,7 +21,8 @@ resource catalogue reads them. Run from the repository root:
   same categories); classes no scheme entry names go to "Other".
 """
 
-import importlib.util
+import runpy
+import types
 import unicodedata
 
 FOLDER = "data/resources/"
@@ -30,10 +31,7 @@ SCHEME = "data/polish/make_polish_scheme.py"
 
 
 def load(path, name):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(path, run_name=name))
 
 
 def write_utf16(name, lines):
