@@ -120,6 +120,7 @@ class KwMapCatalog;
 }
 // The street search of a map of the catalogue from the road edges of its
 // routing cell and its "address" member, written to the path; the status.
+// The builder's house-text switch (normaliseHouses) is kept.
 std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, kwlib::maptool::KwMapCatalog* catalog,
                                std::int32_t mapIndex, const char* outputPath, const char* programFolder,
                                std::uint16_t languageCode);

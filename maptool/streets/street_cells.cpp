@@ -168,7 +168,10 @@ std::uint16_t lowWordOr(mt::KwMapCatalog* catalog, std::int32_t mapIndex, std::u
 std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt::KwMapCatalog* catalog,
                                std::int32_t mapIndex, const char* outputPath, const char*,
                                std::uint16_t languageCode) {
+  // The house-text switch is the caller's (the map conversion's build flag).
+  const bool normaliseHouses = builder->normaliseHouses;
   StreetSearchBuilder_Init(builder, newLayout);
+  builder->normaliseHouses = normaliseHouses;
   builder->status = kStreetFailed;
   mt::CatalogRecord codePage;
   if (!catalog->GetMemberInfo(mapIndex, &codePage, mt::kFieldCodePage) || codePage.kind != mt::kRecordNumber)
