@@ -1341,3 +1341,80 @@ TEST(MapToolBcmBuildRoutes, OverlongDrapedLineKeepsItsOwnPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A kit map written as a ".kwweb" container with its cell converted by the
+// inline builder: the member read back through the map tool's reader holds
+// the triangulated areas the builder made.
+TEST(MapToolBcmBuildInline, WebContainerCellReadsBack) {
+  kwlib::setClockForTesting([] { return std::time_t(1700000000); });
+  InlineCell in;
+  in.kit = emptyCell(50000);
+  in.kit.features = {{1652, 0, {{133, 6, 700000}}}};
+  in.kit.grid = true;
+  const std::int32_t grid[6] = {1, 1, 0, 0, 50000, 50000};
+  std::copy(std::begin(grid), std::end(grid), in.kit.gridValues);
+  in.addSquare(1000, 1000, 9000, 9000);
+  in.add({{1000, 1000}, {20000, 1000}, {20000, 20000}, {1000, 1000}}, 10);
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.line("#title:x").line("#scamax:1000000").extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("a.qnm", 56, 37, 55, 38);
+  const std::string qnm = (folder.path() / "Kit.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(qnm, {{"Catalog", text.text()}, {"a.qnm", in.kit.bytes()}}));
+
+  mt::QnmMap map;
+  ASSERT_TRUE(map.Open(qnm.c_str(), nullptr, nullptr, nullptr));
+  mt::BcmConvertRequest settings;
+  settings.map = &map;
+  settings.load.net = settings.load.webA = settings.load.webB = true;
+  settings.firstFlag = false;
+  settings.alternative = true;
+  settings.countsMap = &map;
+  std::int32_t lastError = 0;
+  mt::ContainerWriteOptions options;
+  options.net = options.web = true;
+  options.convertCell = mt::MakeBcmCellConverter(settings, &lastError);
+  cStdFile file;
+  cStdFile_Init(&file);
+  ASSERT_TRUE(mt::CreateContainerFile(folder.text().c_str(), &file, map, true, true));
+  const std::string path = cStdFile_GetPath(&file);
+  bool allCells = false;
+  std::string messages;
+  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+  kwlib::setClockForTesting({});
+  ASSERT_TRUE(written) << messages;
+  EXPECT_TRUE(allCells) << messages << lastError;
+  EXPECT_NE(path.find(".kwweb"), std::string::npos);
+
+  mt::QnmMap back;
+  int error = -1;
+  ASSERT_TRUE(back.OpenContainer(nullptr, nullptr, path.c_str(), &error)) << error;
+  mt::MemberLocation location;
+  ASSERT_TRUE(back.FindMember(&location, "a.bcm"));
+  cArray bytes;
+  cArray_Init(&bytes, 1, 256);
+  ASSERT_TRUE(back.reader()->ReadMemberToArray((location.flags & kwlib::catalog::kCellPacked) != 0, "a.bcm",
+                                               location.offset, location.size, &bytes, false, nullptr));
+  std::uint8_t key[layout::kKeySize];
+  mt::CDataCellBcm::MemberKey("a.bcm", key);
+  mt::CDataCellBcm cell;
+  ASSERT_TRUE(cell.ParseImage(static_cast<const std::uint8_t*>(bytes.items), bytes.count, key, true, false));
+  cArray_Free(&bytes);
+  ASSERT_EQ(cell.params().objectCount, 2);
+  EXPECT_TRUE(cell.params().flags & layout::kFlagTriangles);
+  for (std::uint32_t o = 0; o < 2; ++o) {
+    EXPECT_EQ(objectRecord(cell, o).kind, layout::kKindInlineArea) << o;
+    const std::uint32_t triangles = cell.GetTriangleCount(o);
+    EXPECT_EQ(triangles, o == 0 ? 2u : 1u);
+    const std::uint16_t* corners = nullptr;
+    ASSERT_TRUE(cell.GetTriangles(o, &corners));
+    const std::vector<CellPoint> points = inlinePoints(cell, o);
+    for (std::uint32_t k = 0; k < 3 * triangles; ++k) EXPECT_LT(corners[k], points.size());
+  }
+  EXPECT_EQ(map.Field(30), 2);  // the object count of the cell last converted
+}
+
+}  // namespace
