@@ -1418,3 +1418,28 @@ TEST(MapToolBcmBuildInline, WebContainerCellReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// An inline line counts its points in 16 bits: a line object of more
+// points (three runs of 30 000) fails the cell rather than wrap.
+TEST(MapToolBcmBuildInline, LineOfMorePointsThanItsCountHoldsFailsTheCell) {
+  InlineCell in;
+  in.kit = emptyCell(100000);
+  in.kit.features = {{1652, 0, {}}};
+  for (std::int32_t run = 0; run < 3; ++run) {
+    std::vector<kwtest::KitPoint> points;
+    for (std::int32_t i = 0; i < 30000; ++i) points.push_back({i, 1000 * run + (i % 2)});
+    in.kit.edges.push_back(edgeOf(points));
+  }
+  in.kit.lines = {{{1u << 8, 2u << 8, 3u << 8}, false}};
+  in.kit.references = {{1, 1u << 8 | 4}};
+  ASSERT_TRUE(in.load());
+  EXPECT_FALSE(in.run());
+  in.kit.lines = {{{1u << 8, 2u << 8}, false}};
+  ASSERT_TRUE(in.load());
+  ASSERT_TRUE(in.run());
+  EXPECT_EQ(objectRecord(in.cell(), 0).count, 60000u);
+}
+
+}  // namespace
