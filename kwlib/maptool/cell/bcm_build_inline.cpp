@@ -496,9 +496,16 @@ InlineOutcome InlineCellBuilder::codeArea(const InlineArea& area, cell::bcm::Obj
                             ? m_build.relief != nullptr
                             : area.kind == InlineAreaKind::kSource && overlapsRelief(area.box);
     if (relief && !kept.empty()) {
+      KwHeightAnalyzer& model = *m_build.relief;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        const CellPoint g = toGeo(points[i]);
-        heights[i] = BcmBuild_HeightTenths(m_build.relief->heightAt(g.x, g.y));
+        CellPoint g = toGeo(points[i]);
+        if (area.kind == InlineAreaKind::kInside && model.xmin() <= model.xmax() && model.ymin() <= model.ymax()) {
+          // Points on the outline come through the view within a unit and
+          // may fall just off the model, where it answers 0.
+          g.x = std::clamp(g.x, model.xmin(), model.xmax());
+          g.y = std::clamp(g.y, model.ymin(), model.ymax());
+        }
+        heights[i] = BcmBuild_HeightTenths(model.heightAt(g.x, g.y));
       }
       heightPoints(area, kept, points, heights);
     }

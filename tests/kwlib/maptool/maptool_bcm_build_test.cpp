@@ -1105,9 +1105,8 @@ TEST(MapToolBcmBuildInline, AreasCutByTheReliefOutline) {
   ASSERT_TRUE(in.cell().GetInlineGeometry(1, &shape));
   ASSERT_NE(shape.heights, nullptr);
   for (std::uint32_t i = 0; i < shape.count; ++i) {
-    // Between the 100 m outline and the 300 m line, in tenths; points on
-    // the outline may fall a unit off the relief model (height 0).
-    if (shape.points[i].x < 510) continue;
+    // Between the 100 m outline and the 300 m line, in tenths, also on the
+    // outline, which comes through the view within a unit.
     EXPECT_GE(shape.heights[i], 990) << i;
     EXPECT_LE(shape.heights[i], 3010) << i;
   }
