@@ -665,6 +665,12 @@ void BcmBuild_TextTables(BcmBuildContext& build) {
   }
 }
 
+std::int16_t BcmBuild_HeightTenths(double height) {
+  return static_cast<std::int16_t>(std::clamp(std::trunc(height * 10.0), -32768.0, 32767.0));
+}
+
+namespace {
+
 // How the line table is filled: the main pass as the lines come; route cells
 // thinned (unless the area filter is on) and draped over the elevation
 // surface, their heights as height x 10 or, in grouped cells, (height + 1) x
@@ -686,10 +692,6 @@ struct BcmCodedLine {
   bool thinned = false;
   std::size_t unthinned = 0;
 };
-
-std::int16_t BcmBuild_HeightTenths(double height) {
-  return static_cast<std::int16_t>(std::clamp(std::trunc(height * 10.0), -32768.0, 32767.0));
-}
 
 // Drapes a line (cell coordinates) over the elevation surface when its box
 // overlaps the surface's; the draped points keep the line's end points.
@@ -854,6 +856,8 @@ bool prepareCellTables(BcmBuildContext& build, const BcmLineOptions& lineOptions
   BcmBuild_TextTables(build);
   return true;
 }
+
+}  // namespace
 
 void BcmBuild_CommitTables(BcmBuildContext& build) {
   CDataCellBcm& cell = *build.cell;
