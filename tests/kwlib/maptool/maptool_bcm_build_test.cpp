@@ -524,6 +524,20 @@ TEST(MapToolBcmBuild, InlinePathOfAnEmptyCellAndUndefinedMapFailing) {
 
 namespace {
 
+// Writes the map as a cell container (beside it, or in the folder) with
+// the options' cell converter; the container's path.
+bool writeContainer(mt::QnmMap& map, const char* folder, const mt::ContainerWriteOptions& options,
+                    std::string* path, bool* allCells, std::string* messages) {
+  cStdFile file;
+  cStdFile_Init(&file);
+  bool ok = mt::CreateContainerFile(folder, &file, map, options.net, options.web);
+  *path = ok && cStdFile_GetPath(&file) ? cStdFile_GetPath(&file) : "";
+  ok = ok && mt::WriteContainer(map, options, &file, allCells, messages) && mt::WriteContainerChecksum(&file);
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+  return ok;
+}
+
 // A kit map's cell converted while its container is written: the workbench
 // opens the container, and its coded-cell reader sees the objects the map
 // tool's reader sees.
@@ -549,16 +563,9 @@ TEST(MapToolBcmBuild, ContainerCellsReadAlikeInBothPrograms) {
   settings.load.net = false;
   mt::ContainerWriteOptions options;
   options.convertCell = mt::MakeBcmCellConverter(settings);
-  cStdFile file;
-  cStdFile_Init(&file);
-  ASSERT_TRUE(mt::CreateContainerFile(nullptr, &file, map, false, false));
-  const std::string path = cStdFile_GetPath(&file);
+  std::string path, messages;
   bool allCells = false;
-  std::string messages;
-  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
-  cStdFile_Close(&file);
-  cStdFile_Free(&file);
-  ASSERT_TRUE(written) << messages;
+  ASSERT_TRUE(writeContainer(map, nullptr, options, &path, &allCells, &messages)) << messages;
   EXPECT_TRUE(allCells);
   kwlib::setClockForTesting({});
 
@@ -1374,15 +1381,9 @@ TEST(MapToolBcmBuildInline, WebContainerCellReadsBack) {
   mt::ContainerWriteOptions options;
   options.net = options.web = true;
   options.convertCell = mt::MakeBcmCellConverter(settings, &lastError);
-  cStdFile file;
-  cStdFile_Init(&file);
-  ASSERT_TRUE(mt::CreateContainerFile(folder.text().c_str(), &file, map, true, true));
-  const std::string path = cStdFile_GetPath(&file);
+  std::string path, messages;
   bool allCells = false;
-  std::string messages;
-  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
-  cStdFile_Close(&file);
-  cStdFile_Free(&file);
+  const bool written = writeContainer(map, folder.text().c_str(), options, &path, &allCells, &messages);
   kwlib::setClockForTesting({});
   ASSERT_TRUE(written) << messages;
   EXPECT_TRUE(allCells) << messages << lastError;
