@@ -171,7 +171,7 @@ class MapConversionRun {
     return false;
   }
 
-  mtk::BcmConvertRequest conversionSettings() const {
+  mtk::BcmConvertRequest conversionSettings() {
     mtk::BcmConvertRequest request;
     request.map = m_map;
     request.load.net = m_net;
@@ -188,6 +188,10 @@ class MapConversionRun {
     request.coeff3dNorm = optionText(m_options.coeff3dNorm);
     // Navigation containers take their cells from the alternative builders.
     request.alternative = m_net;
+    if (m_relief) {
+      request.relief = &m_analyzer;
+      request.surface = &m_surface;
+    }
     return request;
   }
 
@@ -434,7 +438,7 @@ class MapConversionRun {
   // Cells of navigation containers go to the alternative builders: route
   // cells to the part-based one, the others to the inline one (areas only
   // for cells with an area height).
-  mtk::CellConverter cellConverter() const {
+  mtk::CellConverter cellConverter() {
     const mtk::BcmConvertRequest settings = conversionSettings();
     const std::string infRouter = optionText(fieldText(mtk::kFieldInfRouter));
     const std::string subRouter = optionText(fieldText(kKindSubRouter));
