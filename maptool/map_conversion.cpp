@@ -31,6 +31,7 @@
 #include "maptool/search/search_data.h"
 #include "maptool/streets/street_builder.h"
 #include "maptool/towns/town_builder.h"
+#include "platform/win/files.h"
 
 namespace maptool {
 namespace {
@@ -561,7 +562,7 @@ class MapConversionRun {
     if (m_context->message.size() <= m_opening) error("\tError! Map '%s' is not converted in KWMap format.\n");
     if (opened) {
       std::error_code ignored;
-      std::filesystem::remove(m_outputPath, ignored);
+      std::filesystem::remove(platform::win::pathFromText(m_outputPath), ignored);
     }
     return false;
   }
