@@ -11,7 +11,9 @@
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/workbench/cell/data_cell.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/workbench/map/qnm_map.h"
+#include "platform/bytes/byte_io.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/kwlib/test_support.h"
@@ -39,11 +41,27 @@ std::string exportSample(const fs::path& folder) {
   return (folder / "liechtenstein.qnm").string();
 }
 
-TEST(MapToolConversionRealData, TheSamplePackageBecomesAKwmap) {
-  kwtest::TempFolder folder;
-  const std::string package = exportSample(folder.path());
+// The package made once for the tests of this file.
+class MapToolConversionRealData : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new kwtest::TempFolder;
+    package = exportSample(folder->path());
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+
+  static kwtest::TempFolder* folder;
+  static std::string package;
+};
+kwtest::TempFolder* MapToolConversionRealData::folder = nullptr;
+std::string MapToolConversionRealData::package;
+
+TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwmap) {
   ASSERT_TRUE(fs::exists(package));
-  const fs::path out = folder.path() / "out";
+  const fs::path out = folder->path() / "out";
   fs::create_directories(out);
 
   const auto converted = kwtest::runProgram("KWMapTool", {"Type=CrtKWMap", "InFile=" + package, "OutFolder=" + out.string()});
@@ -72,10 +90,45 @@ TEST(MapToolConversionRealData, TheSamplePackageBecomesAKwmap) {
   }
   EXPECT_GT(cells, 20);
   // The loose copies and caches the conversion made are gone again.
-  for (const auto& entry : fs::directory_iterator(folder.path())) {
+  for (const auto& entry : fs::directory_iterator(folder->path())) {
     const std::string extension = entry.path().extension().string();
     EXPECT_TRUE(extension != ".ist" && extension != ".nch" && extension != ".bxml") << entry.path();
   }
+}
+
+// The navigation container of the same package. Its POI searches are left
+// out: their records are not in the layout the POI search converter reads.
+TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithEntryAndExitPoints) {
+  ASSERT_TRUE(fs::exists(package));
+  const fs::path copy = folder->path() / "nav" / "liechtenstein.qnm";
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(package, copy);
+  ASSERT_EQ(shellRun("zip -qd " + kwtest::shellQuote(copy.string()) + " liechtenstein.poi liechtenstein.tsn"), 0);
+  const fs::path out = folder->path() / "nav" / "out";
+  fs::create_directories(out);
+
+  const auto converted =
+      kwtest::runProgram("KWMapTool", {"Type=CrtKWNet", "InFile=" + copy.string(), "OutFolder=" + out.string()});
+  EXPECT_EQ(converted.exitCode, 0) << converted.output;
+  EXPECT_EQ(converted.output, "'" + copy.string() + "' is converting in kwnet format. BN=70.\n");
+  const fs::path container = out / "liechtenstein.kwnet";
+  const auto check = kwtest::runProgram("KWMapTool", {"Type=KwMapTest", "InFile=" + container.string()});
+  EXPECT_NE(check.output.find("has correct crc."), std::string::npos) << check.output;
+
+  // The entry/exit member is written (the sample's coverage is its bounding
+  // rectangle, which the extract's roads, cut at the border, do not reach).
+  kwlib::maptool::QnmMap map;
+  int kind = 0;
+  ASSERT_TRUE(map.Open(container.string().c_str(), nullptr, nullptr, &kind));
+  kwlib::maptool::MemberLocation location;
+  ASSERT_TRUE(map.FindMemberByKind(&location, 107, nullptr));
+  const std::string bytes = kwtest::readFile(container);
+  ASSERT_LE(std::uint64_t(location.offset) + location.size, bytes.size());
+  const std::string entries = bytes.substr(location.offset, location.size);
+  ASSERT_GE(entries.size(), 28u);
+  const auto count = platform::bytes::loadU32le(reinterpret_cast<const std::uint8_t*>(entries.data()) + 24);
+  EXPECT_EQ(entries.substr(0, 4), "PMWK");
+  EXPECT_EQ(entries.size(), 28u + 32u * count);
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kwlib/files/time_stamps.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/route/ndx_cache.h"
+#include "kwlib/route/ndx_graph.h"
+#include "kwlib/route/ndx_turn_data.h"
 #include "kwlib/search/search_header.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "maptool/conversion_context.h"
@@ -17,6 +21,7 @@
 #include "platform/win/codepage.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
+#include "tests/kwlib/maptool/relief/relief_map_fixture.h"
 #include "tests/kwlib/route/route_chain.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
@@ -30,49 +35,111 @@ using maptooltest::runMapToolFrom;
 
 std::string text(const routefixture::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A road cell: two roads (class 1652) over three edges.
-std::string roadCell() {
+kwtest::KitCell kitCell(bool grid) {
   kwtest::KitCell kit;
   kit.window[2] = kit.window[3] = 50000;
+  kit.grid = grid;
+  const std::int32_t values[6] = {4, 4, 0, 0, 50000, 50000};
+  std::copy(std::begin(values), std::end(values), kit.gridValues);
+  return kit;
+}
+
+// A road cell: two roads (class 1652) over three edges; the first road
+// starts on the west edge of the coverage, the second is of a type that
+// never leaves the map.
+std::string roadCell(bool grid = false) {
+  kwtest::KitCell kit = kitCell(grid);
   kit.texts = std::u16string(u"Elm road\0", 9);
   kwtest::KitEdge a, b, c;
-  a.vertices = {{10, 21}, {2001, 3005}, {4003, 4007}};
-  b.vertices = {{4003, 4007}, {9001, 9001}};
-  c.vertices = {{100, 100}, {300, 500}};
+  a.vertices = {{0, 21000}, {2001, 21000}, {4003, 24007}};
+  b.vertices = {{4003, 24007}, {9001, 29001}};
+  c.vertices = {{0, 100}, {300, 500}};
   kit.edges = {a, b, c};
   kit.lines = {{{1u << 8, 2u << 8}, false}, {{3u << 8}, false}};
-  kit.features = {{1652, 0, {{17508, 6, 3}, {20, 8, 0}}}, {1652, 0, {{17508, 6, 9}}}};
+  kit.features = {{1652, 0, {{17508, 6, 3}, {20, 8, 0}}}, {1652, 0, {{17508, 6, 7}}}};
   kit.references = {{1, 1u << 8 | 4}, {2, 2u << 8 | 4}};
   return kit.bytes();
 }
 
-std::string plainCell() {
-  kwtest::KitCell kit;
-  kit.window[2] = kit.window[3] = 50000;
+std::string plainCell(bool grid = false) {
+  kwtest::KitCell kit = kitCell(grid);
   kit.nodes = {{1001, 2003}};
   kit.features = {{10, 0, {{132, 6, 3}}}};
   kit.references = {{1, 1u << 8 | 1}};
   return kit.bytes();
 }
 
+// The coverage: one line along the cells' edge.
+std::string coverageCell(bool grid) {
+  kwtest::KitCell kit = kitCell(grid);
+  kwtest::KitEdge edge;
+  edge.vertices = {{0, 0}, {50000, 0}, {50000, 50000}, {0, 50000}, {0, 0}};
+  kit.edges = {edge};
+  kit.features = {{1, 0, {{132, 6, 1}}}};
+  kit.references = {{1, 1u << 8 | 2}};
+  return kit.bytes();
+}
+
+// The turn data of the route fixtures, as a map's loadable router.
+std::string turnData() {
+  const std::string cacheBytes = text(routefixture::StoredCache().write());
+  const std::string graphBytes = text(routefixture::chainGraph().write());
+  const RouteMapIdentity identity{4660, 3, 1, 0};
+  KwIo::CBinStreamReadMemBuf cacheStream(cacheBytes.data(), static_cast<std::uint32_t>(cacheBytes.size()));
+  const auto cache = jRgNdxCache::load(&cacheStream, identity);
+  if (!cache) return "";
+  jRgNdxDralt graph(cache.get());
+  KwIo::CBinStreamReadMemBuf graphStream(graphBytes.data(), static_cast<std::uint32_t>(graphBytes.size()));
+  jRgNdxDataXiMakerCommon maker(graph, *cache);
+  jRgNdxDataXi turns(cache.get());
+  KwIo::CBinStreamUCharVec out;
+  if (!graph.load(&graphStream, true, identity) || !turns.make(maker, nullptr) || !turns.save(identity, &out))
+    return "";
+  return std::string(out.bytes().begin(), out.bytes().end());
+}
+
+// An old-layout (version 5) street search: the navigation containers build it anew.
+std::string oldStreetSearch(std::uint32_t flags = 0) {
+  SearchHeader header;
+  header.version = 5;
+  header.kind = kSearchKindStreet;
+  header.flags = flags;
+  std::string search(kSearchHeaderBytes, '\0');
+  SearchHeader_Write(header, reinterpret_cast<std::uint8_t*>(search.data()), kSearchHeaderBytes);
+  return search;
+}
+
 struct KitMap {
   std::vector<std::string> extraKeys;
   std::vector<std::pair<std::string, std::string>> extraMembers;
   bool identity = true;
+  bool grid = false;      // cells stored by the squares of their grid (web maps)
+  bool coverage = false;  // a coverage cell, for the entry and exit points
+  bool relief = false;
 
   std::string write(const fs::path& folder, const std::string& name = "m.qnm") const {
     kwtest::CatalogText catalog;
     catalog.key("#title:", "Kit").key("#scamax:", "1000000");
     if (identity) catalog.key("#uniqueid:", "4660").key("#version:", "3").key("#subversion:", "1");
-    catalog.key("#infRouter:", "InfRouter.qnm").key("#residentRouter:", "m.nch");
+    catalog.key("#residentRouter:", "m.nch");
+    if (coverage) catalog.key("#coverage:", "Coverage.qnm");
     for (const std::string& line : extraKeys) catalog.line(line);
-    catalog.extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("a.qnm", 56, 37, 55, 38);
+    // The routing cell is named by its cell line, as packages name it.
+    catalog.extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("@*&InfRouter.qnm", 56, 37, 55, 38);
+    catalog.cell("a.qnm", 56, 37, 55, 38);
+    if (relief) catalog.cell("rel.qnm", 56, 37, 55, 38, {0, 0, 0, 0x100});
     std::vector<std::pair<std::string, std::string>> members = {
         {"Catalog", catalog.text()},
-        {"InfRouter.qnm", roadCell()},
-        {"a.qnm", plainCell()},
+        {"InfRouter.qnm", roadCell(grid)},
+        {"a.qnm", plainCell(grid)},
         {"m.nch", text(routefixture::StoredCache().write())},
         {"Router.ndx", text(routefixture::chainGraph().write())}};
+    if (coverage) members.push_back({"Coverage.qnm", coverageCell(grid)});
+    if (relief) {
+      kwtest::KitCell cell = relieffixture::reliefCell();
+      cell.grid = grid;
+      members.push_back({"rel.qnm", cell.bytes()});
+    }
     members.insert(members.end(), extraMembers.begin(), extraMembers.end());
     const std::string path = (folder / name).string();
     EXPECT_TRUE(kwtest::makeZip(path, members));
@@ -98,10 +165,17 @@ std::string opening(const std::string& map, const char* kind) {
   return "'" + map + "' is converting in " + kind + " format. BN=70.\n";
 }
 
+const std::uint8_t* bytesOf(const std::string& bytes) { return reinterpret_cast<const std::uint8_t*>(bytes.data()); }
+std::uint32_t u32At(const std::string& bytes, std::size_t at) {
+  return at + 4 <= bytes.size() ? platform::bytes::loadU32le(bytesOf(bytes) + at) : 0;
+}
+std::uint16_t u16At(const std::string& bytes, std::size_t at) {
+  return at + 2 <= bytes.size() ? platform::bytes::loadU16le(bytesOf(bytes) + at) : 0;
+}
+
 // The catalogue value of a container's value table (descriptor at 72).
 std::int32_t storedValue(const std::string& bytes, std::uint32_t field) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  return static_cast<std::int32_t>(platform::bytes::loadU32le(data + platform::bytes::loadU32le(data + 72) + 4 * field));
+  return static_cast<std::int32_t>(u32At(bytes, u32At(bytes, 72) + 4 * field));
 }
 
 TEST_F(MapToolConversion, KwmapHoldsTheCellsAndTheRenumberedRouteCache) {
@@ -169,23 +243,18 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   };
   KitMap withoutIdentity;
   withoutIdentity.identity = false;
-  KitMap withoutCache;
-  withoutCache.extraKeys = {};
   // A street search already made for version-5 readers.
-  SearchHeader header;
-  header.version = 5;
-  header.kind = kSearchKindStreet;
-  header.flags = kSearchFlagConverted;
-  std::string search(kSearchHeaderBytes, '\0');
-  SearchHeader_Write(header, reinterpret_cast<std::uint8_t*>(search.data()), kSearchHeaderBytes);
   KitMap version5;
   version5.extraKeys = {"#roads:m.ist"};
-  version5.extraMembers = {{"m.ist", search}};
+  version5.extraMembers = {{"m.ist", oldStreetSearch(kSearchFlagConverted)}};
   const Case cases[] = {
       {"identity", withoutIdentity, "CrtKWMap", "\tError! Map '%s' is not prepared for convertion in KWMap format.\n"},
-      {"version 5", version5, "CrtKWMap", "\tError! Map '%s' processed for ver.5. Can't be converted in kwmap format.\n"},
+      {"version 5", version5, "CrtKWMap",
+       "\tError! Map '%s' processed for ver.5. Can't be converted in kwmap format.\n"},
       // Web cells need the cell grid of the online form.
       {"no grid", KitMap(), "CrtKWWeb", "\tError!. Map '%s' does not contain squares to convert in kwweb format.\n"},
+      // Written, then refused: the entry and exit points need the coverage.
+      {"no coverage", KitMap(), "CrtKWNet", "\tError! Map '%s' false in MakeEntryExits.\n"},
   };
   for (const Case& c : cases) {
     kwtest::TempFolder folder, target;
@@ -194,7 +263,8 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
     std::string message = c.message;
     message.replace(message.find("%s"), 2, map);
     EXPECT_EQ(result.exitCode, 1) << c.name;
-    EXPECT_EQ(result.output, opening(map, c.type == "CrtKWWeb" ? "kwweb" : "kwmap") + message) << c.name;
+    const char* kind = c.type == "CrtKWWeb" ? "kwweb" : c.type == "CrtKWNet" ? "kwnet" : "kwmap";
+    EXPECT_EQ(result.output, opening(map, kind) + message) << c.name;
     EXPECT_TRUE(fs::is_empty(target.path())) << c.name;
   }
 
@@ -207,6 +277,86 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("\tError! Cannot initialize '"), std::string::npos) << result.output;
+}
+
+// A member of a written navigation container, unpacked.
+std::string memberOf(const fs::path& container, std::uint32_t kind) {
+  kwlib::maptool::QnmMap map;
+  int opened = 0;
+  if (!map.Open(container.string().c_str(), nullptr, nullptr, &opened)) return "";
+  KwStream* stream = map.OpenMemberStream("", kind, true, false, false, true);
+  if (!stream) return "";
+  std::uint32_t size = 0;
+  const std::uint8_t* bytes = stream->ReadAll(&size, false);
+  std::string out = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
+  KwStreamPtr_Delete(&stream);
+  return out;
+}
+
+constexpr std::uint32_t kStreetsKind = 56, kEntriesKind = 107;
+
+TEST_F(MapToolConversion, KwnetCarriesEntryExitPointsAndTheRebuiltStreetSearch) {
+  KitMap kit;
+  kit.coverage = true;
+  kit.extraKeys = {"#roads:m.ist", "#codepage:1251", "#country:RU"};
+  kit.extraMembers = {{"m.ist", oldStreetSearch()}};
+  const std::string map = kit.write(maps.path());
+  const auto result = convert("CrtKWNet", map, out.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, opening(map, "kwnet"));
+  const fs::path written = out.path() / "m.kwnet";
+  const auto check = maptooltest::runMapTool({"Type=KwMapTest", "InFile=" + written.string()});
+  EXPECT_NE(check.output.find("has correct crc."), std::string::npos) << check.output;
+
+  // One road starts on the coverage's west edge: one start record; the road
+  // of type 7 on the same edge gives none.
+  const std::string entries = memberOf(written, kEntriesKind);
+  ASSERT_EQ(entries.size(), 28u + 32u);
+  EXPECT_EQ(entries.substr(0, 4), "PMWK");
+  EXPECT_EQ(u16At(entries, 4), 1);
+  EXPECT_EQ(u32At(entries, 20), 28u);
+  EXPECT_EQ(u32At(entries, 24), 1u);
+  EXPECT_GT(static_cast<std::int32_t>(u32At(entries, 28 + 8)), 0) << "the part's start";
+  EXPECT_EQ(u32At(entries, 28 + 12), 0u) << "position 0.0";
+  EXPECT_EQ(u16At(entries, 28 + 16), 3);
+  EXPECT_EQ(u16At(entries, 28 + 24), 0);
+  EXPECT_NEAR(u16At(entries, 28 + 26), 90, 1) << "eastwards, one end on the boundary";
+
+  // The street search was built anew in the new layout, in Russian.
+  const std::string streets = memberOf(written, kStreetsKind);
+  ASSERT_GE(streets.size(), kSearchHeaderBytes);
+  EXPECT_EQ(u16At(streets, 4), 7);
+  EXPECT_EQ(u16At(streets, 12), 'r' | 'u' << 8);
+
+  // "ru" in lower case is no language code.
+  kwtest::TempFolder other, target;
+  kit.extraKeys = {"#roads:m.ist", "#codepage:1251", "#country:ru"};
+  const std::string lower = kit.write(other.path());
+  ASSERT_EQ(convert("CrtKWNet", lower, target.path()).exitCode, 0);
+  EXPECT_EQ(u16At(memberOf(target.path() / "m.kwnet", kStreetsKind), 12), 0);
+}
+
+TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
+  KitMap kit;
+  kit.grid = kit.coverage = kit.relief = true;
+  kit.extraKeys = {"#loadableRouter:m.nxi"};
+  kit.extraMembers = {{"m.nxi", turnData()}};
+  const std::string map = kit.write(maps.path());
+  const auto result = convert("CrtKWWeb", map, out.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, opening(map, "kwweb"));
+  EXPECT_TRUE(fs::exists(maps.path() / "m.elv"));
+  const fs::path written = out.path() / "m.kwweb";
+  const auto check = maptooltest::runMapTool({"Type=KwMapTest", "InFile=" + written.string()});
+  EXPECT_NE(check.output.find("has correct crc."), std::string::npos) << check.output;
+  const std::string bytes = kwtest::readFile(written);
+  EXPECT_EQ(u32At(bytes, 88) & 0x40C, 0x40Cu) << "packed member table, relief";
+  EXPECT_EQ(u32At(bytes, 40), 0xFFFFFFFFu);
+  // The entry/exit data moved behind the packed table is the member's data.
+  const std::string entries = memberOf(written, kEntriesKind);
+  ASSERT_GE(entries.size(), 28u);
+  EXPECT_EQ(u32At(bytes, 124), entries.size());
+  EXPECT_EQ(bytes.substr(u32At(bytes, 120), entries.size()), entries);
 }
 
 TEST(MapToolConversionRun, WebWithoutNetIsRefusedBeforeAnything) {
