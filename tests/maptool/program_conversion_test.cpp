@@ -98,11 +98,12 @@ std::string turnData() {
   return std::string(out.bytes().begin(), out.bytes().end());
 }
 
-// An old-layout (version 5) street search: the navigation containers build it anew.
-std::string oldStreetSearch(std::uint32_t flags = 0) {
+// An old-layout search header: a street search (version 5) the navigation
+// containers build anew, or a town search (version 6).
+std::string oldSearch(std::uint32_t kind, std::uint16_t version, std::uint32_t flags = 0) {
   SearchHeader header;
-  header.version = 5;
-  header.kind = kSearchKindStreet;
+  header.version = version;
+  header.kind = kind;
   header.flags = flags;
   std::string search(kSearchHeaderBytes, '\0');
   SearchHeader_Write(header, reinterpret_cast<std::uint8_t*>(search.data()), kSearchHeaderBytes);
@@ -246,7 +247,13 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   // A street search already made for version-5 readers.
   KitMap version5;
   version5.extraKeys = {"#roads:m.ist"};
-  version5.extraMembers = {{"m.ist", oldStreetSearch(kSearchFlagConverted)}};
+  version5.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5, kSearchFlagConverted)}};
+  // A written navigation container whose atlas town search (not converted
+  // by this command) is still in the old layout.
+  KitMap oldAtlas;
+  oldAtlas.coverage = true;
+  oldAtlas.extraKeys = {"#roads:m.ist", "#codepage:1251", "#searchGlobalTowns:m.sdt"};
+  oldAtlas.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}, {"m.sdt", oldSearch(kSearchKindTown, 6)}};
   const Case cases[] = {
       {"identity", withoutIdentity, "CrtKWMap", "\tError! Map '%s' is not prepared for convertion in KWMap format.\n"},
       {"version 5", version5, "CrtKWMap",
@@ -255,6 +262,7 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
       {"no grid", KitMap(), "CrtKWWeb", "\tError!. Map '%s' does not contain squares to convert in kwweb format.\n"},
       // Written, then refused: the entry and exit points need the coverage.
       {"no coverage", KitMap(), "CrtKWNet", "\tError! Map '%s' false in MakeEntryExits.\n"},
+      {"old atlas towns", oldAtlas, "CrtKWNet", "\tError! Map '%s' has old 'sdt' atlas town search file.\n"},
   };
   for (const Case& c : cases) {
     kwtest::TempFolder folder, target;
@@ -299,7 +307,7 @@ TEST_F(MapToolConversion, KwnetCarriesEntryExitPointsAndTheRebuiltStreetSearch) 
   KitMap kit;
   kit.coverage = true;
   kit.extraKeys = {"#roads:m.ist", "#codepage:1251", "#country:RU"};
-  kit.extraMembers = {{"m.ist", oldStreetSearch()}};
+  kit.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}};
   const std::string map = kit.write(maps.path());
   const auto result = convert("CrtKWNet", map, out.path());
   EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -357,6 +365,8 @@ TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
   ASSERT_GE(entries.size(), 28u);
   EXPECT_EQ(u32At(bytes, 124), entries.size());
   EXPECT_EQ(bytes.substr(u32At(bytes, 120), entries.size()), entries);
+  // The map's own turn data is taken as it is.
+  EXPECT_EQ(memberOf(written, 48), turnData());
 }
 
 TEST(MapToolConversionRun, WebWithoutNetIsRefusedBeforeAnything) {
