@@ -147,23 +147,6 @@ kwtest::KitCell reliefCell() {
 
 std::string chainBytes(const routefixture::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The turn data of the route cache and graph, as the map's loadable router.
-std::string turnData() {
-  const std::string cacheBytes = chainBytes(routefixture::StoredCache().write());
-  const std::string graphBytes = chainBytes(routefixture::chainGraph().write());
-  const RouteMapIdentity identity{4660, 3, 1, 0};
-  KwIo::CBinStreamReadMemBuf cacheStream(cacheBytes.data(), static_cast<std::uint32_t>(cacheBytes.size()));
-  const auto cache = jRgNdxCache::load(&cacheStream, identity);
-  if (!cache) return "";
-  jRgNdxDralt graph(cache.get());
-  KwIo::CBinStreamReadMemBuf graphStream(graphBytes.data(), static_cast<std::uint32_t>(graphBytes.size()));
-  jRgNdxDataXiMakerCommon maker(graph, *cache);
-  jRgNdxDataXi turns(cache.get());
-  KwIo::CBinStreamUCharVec out;
-  if (!graph.load(&graphStream, true, identity) || !turns.make(maker, nullptr) || !turns.save(identity, &out))
-    return "";
-  return std::string(out.bytes().begin(), out.bytes().end());
-}
 
 // The map, and the raw bytes of all its members (the reference's input).
 bool writeMap(const fs::path& path, const fs::path& rawMembers) {
@@ -189,7 +172,7 @@ bool writeMap(const fs::path& path, const fs::path& rawMembers) {
             add("cover.qnm", coverageCell().bytes()) && add("relief.qnm", reliefCell().bytes()) &&
             add("Bench.nch", chainBytes(routefixture::StoredCache().write())) &&
             add("Router.ndx", chainBytes(routefixture::chainGraph().write())) &&
-            add("Bench.nxi", turnData());
+            add("Bench.nxi", routefixture::chainTurnData(RouteMapIdentity{4660, 3, 1, 0}));
   for (int c = 0; c < kCells && ok; ++c)
     ok = add("cell" + std::to_string(c) + ".qnm", mapCell(100 + static_cast<unsigned>(c)).bytes());
   return zipClose(zip, nullptr) == ZIP_OK && ok && raw.good();

@@ -80,23 +80,6 @@ std::string coverageCell(bool grid) {
   return kit.bytes();
 }
 
-// The turn data of the route fixtures, as a map's loadable router.
-std::string turnData() {
-  const std::string cacheBytes = text(routefixture::StoredCache().write());
-  const std::string graphBytes = text(routefixture::chainGraph().write());
-  const RouteMapIdentity identity{4660, 3, 1, 0};
-  KwIo::CBinStreamReadMemBuf cacheStream(cacheBytes.data(), static_cast<std::uint32_t>(cacheBytes.size()));
-  const auto cache = jRgNdxCache::load(&cacheStream, identity);
-  if (!cache) return "";
-  jRgNdxDralt graph(cache.get());
-  KwIo::CBinStreamReadMemBuf graphStream(graphBytes.data(), static_cast<std::uint32_t>(graphBytes.size()));
-  jRgNdxDataXiMakerCommon maker(graph, *cache);
-  jRgNdxDataXi turns(cache.get());
-  KwIo::CBinStreamUCharVec out;
-  if (!graph.load(&graphStream, true, identity) || !turns.make(maker, nullptr) || !turns.save(identity, &out))
-    return "";
-  return std::string(out.bytes().begin(), out.bytes().end());
-}
 
 // An old-layout search header: a street search (version 5) the navigation
 // containers build anew, or a town search (version 6).
@@ -348,7 +331,7 @@ TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
   KitMap kit;
   kit.grid = kit.coverage = kit.relief = true;
   kit.extraKeys = {"#loadableRouter:m.nxi"};
-  kit.extraMembers = {{"m.nxi", turnData()}};
+  kit.extraMembers = {{"m.nxi", routefixture::chainTurnData(RouteMapIdentity{4660, 3, 1, 0})}};
   const std::string map = kit.write(maps.path());
   const auto result = convert("CrtKWWeb", map, out.path());
   EXPECT_EQ(result.exitCode, 0) << result.output;
@@ -366,7 +349,7 @@ TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
   EXPECT_EQ(u32At(bytes, 124), entries.size());
   EXPECT_EQ(bytes.substr(u32At(bytes, 120), entries.size()), entries);
   // The map's own turn data is taken as it is.
-  EXPECT_EQ(memberOf(written, 48), turnData());
+  EXPECT_EQ(memberOf(written, 48), routefixture::chainTurnData(RouteMapIdentity{4660, 3, 1, 0}));
 }
 
 TEST(MapToolConversionRun, WebWithoutNetIsRefusedBeforeAnything) {
