@@ -55,6 +55,7 @@ bool keepsBackReferences(const _chart_* chart, std::uint32_t kind) {
 }  // namespace
 
 void SetPaperChangeDocument(OutputDocument* document) { changeDocument() = document; }
+OutputDocument* PaperChangeDocument() { return changeDocument(); }
 
 void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
   OutputDocument* document = changeDocument();

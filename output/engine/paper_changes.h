@@ -18,6 +18,7 @@ class OutputDocument;
 
 // The document the callbacks work for; null switches them to doing nothing.
 void SetPaperChangeDocument(OutputDocument* document);
+OutputDocument* PaperChangeDocument();
 
 void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation);
 void OnPaperTopologyChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);

@@ -245,6 +245,10 @@ class PCDrawer : public PCDrawerBase {
   void* occupied = nullptr;          // kDrawerScratchBytes on heap, or null
 
  protected:
+  // The colour record of the colour a style or symbol part is drawn in,
+  // while it draws (null otherwise): the primitives receive only its Windows
+  // colour; drawers that write colours as text read its name and CMYK here.
+  const GraphColour* drawnColour = nullptr;
   // The chart's graphic dictionary, or null.
   static GraphDict_t* dictionaryOf(const _chart_* chart);
   // The colour of a text drawn in its style's colour (colour < 0 only; a
@@ -297,6 +301,12 @@ class PCDrawer : public PCDrawerBase {
   void placeStringLabels(const StringLayout& layout, ChElementRef geometry);
   void hatchRegionPart(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const DictNode* part,
                        const RegionAttrs& attrs, platform::gdi::COLORREF colour, platform::gdi::HRGN clip, int number);
+  // Makes the region's rings (logical points) the clip, within the current
+  // one (clip, restored on failure): false when nothing of the region is left
+  // to draw, else true with the region made for it in area (the caller
+  // restores clip and deletes it; null: nothing to restore).
+  virtual bool ClipToRegionArea(platform::gdi::HDC dc, platform::gdi::HRGN clip, const platform::gdi::POINT* points,
+                                const std::int32_t* ringSizes, int ringCount, platform::gdi::HRGN* area);
   void drawStyledRegion(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, platform::gdi::HRGN clip,
                         const platform::gdi::POINT* points, const std::int32_t* ringSizes, int ringCount, int colour,
                         const DictNode* style, const RegionAttrs& attrs, InlineDescription& description);

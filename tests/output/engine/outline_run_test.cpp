@@ -8,6 +8,7 @@
 
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "output/core/attr_values.h"
@@ -41,6 +42,24 @@ class OutlineRunTest : public output::test::LibraryEngineTest {
       all.push_back(ch_FeatureRow(m_chart->featureTable, f));
     }
     return all;
+  }
+
+  // The union of the boxes of an area's rings (edges or lines).
+  ChExtent areaBox(std::int32_t index) {
+    const ChElementTables& tables = *m_chart->topology.tables;
+    const ChAreaRecord& area = tables.areas.records[index];
+    ChExtent box{};
+    for (std::int32_t i = 0; i < area.refCount; ++i) {
+      const ChElementRef ring = area.refs[i];
+      const ChExtent& part = (ring & kChKindEdge) ? tables.edges.records[chRefIndex(ring)].box
+                                                  : tables.lines.records[chRefIndex(ring)].box;
+      if (i == 0) {
+        box = part;
+      } else {
+        ch_ExtentUnion(&box, &part);
+      }
+    }
+    return box;
   }
 
   output::test::FakeDocument m_document;
@@ -91,33 +110,38 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
 }
 
 TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
-  auto build = builder();
-  const std::int32_t a = build.node(0, 0), b = build.node(1000, 0), c = build.node(1000, 1000), d = build.node(0, 1000);
-  const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
-  const std::int32_t hatched = build.areaFeature(output::kClassArea, build.area({ring}));
-  builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
-  const std::int32_t filled = build.areaFeature(output::kClassArea, build.area({ring}));
-  builder().setText(filled, output::kAttrStyleName, "##rC0C0C0");
-  const std::size_t before = rows().size();
-  kwtest::gdi::RecordingDC recording{100, 100};
+  // The second square lies far beyond any device surface at the work scale:
+  // regions are not painted, so it converts all the same.
+  for (const std::int32_t origin : {0, 200000}) {
+    SCOPED_TRACE(origin);
+    auto build = builder();
+    const std::int32_t low = origin, high = origin + 1000;
+    const std::int32_t a = build.node(low, low), b = build.node(high, low), c = build.node(high, high),
+                       d = build.node(low, high);
+    const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+    const std::int32_t hatched = build.areaFeature(output::kClassArea, build.area({ring}));
+    builder().setText(hatched, output::kAttrStyleName, "##rC0C0C0#fLiberation%Sans:4 s43 dx25 dy25 r000080");
+    const std::int32_t filled = build.areaFeature(output::kClassArea, build.area({ring}));
+    builder().setText(filled, output::kAttrStyleName, "##rC0C0C0");
+    const std::size_t before = rows().size();
+    kwtest::gdi::RecordingDC recording{100, 100};
 
-  const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {hatched + 1, filled + 1}, 2,
-                                                recording.dc());
-  ASSERT_GT(added, 0);
-  ASSERT_EQ(rows().size(), before + static_cast<std::size_t>(added));
-  for (std::size_t i = before; i < rows().size(); ++i) {
-    const std::int32_t row = rows()[i];
-    EXPECT_EQ(featureAt(row)->block->classCode, output::kClassArea);
-    EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
-    const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(row));
-    ASSERT_NE(geometry, nullptr);
-    const ChAreaRecord& area = m_chart->topology.tables->areas.records[chRefIndex(*geometry)];
-    ChExtent box{};
-    ch_RefsExtent(&m_chart->topology, area.refCount, area.refs, &box);
-    EXPECT_GE(box.xmin, 0);
-    EXPECT_GE(box.ymin, 0);
-    EXPECT_LE(box.xmax, 1000);
-    EXPECT_LE(box.ymax, 1000);
+    const int added = output::MakeOutlineFeatures(&m_document, m_chart, m_target, {hatched + 1, filled + 1}, 2,
+                                                  recording.dc());
+    ASSERT_GT(added, 0);
+    ASSERT_EQ(rows().size(), before + static_cast<std::size_t>(added));
+    for (std::size_t i = before; i < rows().size(); ++i) {
+      const std::int32_t row = rows()[i];
+      EXPECT_EQ(featureAt(row)->block->classCode, output::kClassArea);
+      EXPECT_EQ(textOf(row, output::kAttrSourceNote), "~" + std::to_string(hatched + 1)) << "plain fills add nothing";
+      const ChElementRef* geometry = ch_GetFeatureGeomRef(featureAt(row));
+      ASSERT_NE(geometry, nullptr);
+      const ChExtent box = areaBox(chRefIndex(*geometry));
+      EXPECT_GE(box.xmin, low);
+      EXPECT_GE(box.ymin, low);
+      EXPECT_LE(box.xmax, high);
+      EXPECT_LE(box.ymax, high);
+    }
   }
 }
 
