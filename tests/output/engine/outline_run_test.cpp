@@ -14,6 +14,7 @@
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/outline_run.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/output/engine/engine_fixture.h"
 #include "tests/output/engine/fake_document.h"
 #include "tests/platform/gdi/support/recording_dc.h"
@@ -109,6 +110,17 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
 }
 
+TEST_F(OutlineRunTest, StyledPartsGiveTheirColourByName) {
+  const std::int32_t styled = lineFeature(0, 1000);
+  builder().setText(styled, output::kAttrStyleName, "dashed");
+  for (const auto& [flags, colour] : {std::pair<std::uint32_t, const char*>{0, "red"}, {2, "#ff0000"}}) {
+    SCOPED_TRACE(flags);
+    const std::size_t before = rows().size();
+    ASSERT_GT(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1}, flags, nullptr), 0);
+    for (std::size_t i = before; i < rows().size(); ++i) EXPECT_EQ(textOf(rows()[i], output::kAttrColour), colour);
+  }
+}
+
 TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
   // The second square lies far beyond any device surface at the work scale:
   // regions are not painted, so it converts all the same.
@@ -143,6 +155,78 @@ TEST_F(OutlineRunTest, HatchCharactersOfARegionAreCutToIt) {
       EXPECT_LE(box.ymax, high);
     }
   }
+}
+
+TEST_F(OutlineRunTest, EveryMaskOfAVisibleFeatureCutsInWorkUnits) {
+  // Symbols at (100, 200) with a clip mask, at (300, 300) with a cut mask,
+  // and a hidden one whose mask counts for nothing.
+  const struct {
+    std::int32_t x, y;
+    std::uint8_t kind;
+    const char* colour;
+    bool hidden;
+  } maskings[] = {{100, 200, 2, "green", false}, {300, 300, 1, "red", false}, {500, 500, 1, "blue", true}};
+  for (const auto& m : maskings) {
+    auto build = builder();
+    const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(m.x, m.y));
+    build.setByte(row, output::kAttrMaskKind, m.kind);
+    build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
+    build.setText(row, output::kAttrColour, m.colour);
+    if (m.hidden) build.setByte(row, output::kAttrDrawMark, output::kDrawMarkHidden);
+  }
+  const std::uint32_t changes = m_chart->featureTable->changeCounter;
+
+  EXPECT_TRUE(output::OutlineOutput(&m_document, m_chart, 10.0).featureMaskPools().empty()) << "masks not in use";
+  m_document.settings["UseMasquer"] = 1;
+  output::OutlineOutput output(&m_document, m_chart, 10.0);
+  std::vector<std::string> pools;
+  for (const output::CutterAreaPool& pool : output.featureMaskPools())
+    pools.push_back(pool.name + "/" + std::to_string(pool.kind));
+  EXPECT_EQ(pools, (std::vector<std::string>{"green/1", "red/1"}));
+  EXPECT_EQ(m_chart->featureTable->changeCounter, changes) << "collecting changes nothing";
+
+  output.BuildMaskAreas(nullptr, nullptr);
+  EXPECT_TRUE(output.clipMasks().empty());
+  ASSERT_EQ(output.cutMasks().size(), 2u);
+  // Placed at ten times the anchor, ten times as large: the square of
+  // ±5 around (100, 200) covers ±50 around (1000, 2000).
+  const output::MaskCutter* green = output.FindCutMask("green");
+  ASSERT_NE(green, nullptr);
+  EXPECT_TRUE(green->cutter->Contains({1040, 2040}));
+  EXPECT_FALSE(green->cutter->Contains({1060, 2000}));
+  EXPECT_FALSE(green->cutter->Contains({100, 200}));
+}
+
+namespace progress_log {
+std::vector<std::string> lines;
+int begin(const char* caption, int total) {
+  lines.push_back(std::string(caption) + " " + std::to_string(total));
+  return 1;
+}
+int step() {
+  lines.emplace_back("step");
+  return 1;
+}
+int end() {
+  lines.emplace_back("end");
+  return 1;
+}
+}  // namespace progress_log
+
+TEST_F(OutlineRunTest, SeveralFeaturesShowTheirProgress) {
+  const ToolCallback begin =
+      Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(progress_log::begin));
+  const ToolCallback step = Tool_SetCallback(TOOL_SLOT_PROGRESS_STEP, reinterpret_cast<ToolCallback>(progress_log::step));
+  const ToolCallback end = Tool_SetCallback(TOOL_SLOT_PROGRESS_END, reinterpret_cast<ToolCallback>(progress_log::end));
+  progress_log::lines.clear();
+  const std::int32_t a = lineFeature(0, 100), b = lineFeature(0, 200);
+  output::MakeOutlineFeatures(&m_document, m_chart, m_target, {a + 1}, 0, nullptr);
+  EXPECT_TRUE(progress_log::lines.empty()) << "one feature shows none";
+  output::MakeOutlineFeatures(&m_document, m_chart, m_target, {a + 1, b + 1}, 0, nullptr);
+  EXPECT_EQ(progress_log::lines, (std::vector<std::string>{"Processing... 2", "step", "step", "end"}));
+  Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, begin);
+  Tool_SetCallback(TOOL_SLOT_PROGRESS_STEP, step);
+  Tool_SetCallback(TOOL_SLOT_PROGRESS_END, end);
 }
 
 }  // namespace
