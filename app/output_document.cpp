@@ -1,11 +1,13 @@
 #include "app/output_document.h"
 
+#include <QApplication>
 #include <string>
 
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "bridge/ctx_proc.h"
+#include "platform/ui/message_box.h"
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection_ops.h"
 
@@ -112,6 +114,18 @@ std::optional<output::UserDrawValue> TorvaneOutputDocument::RunUserDraw(_chart_*
     value.number = result.ToInt();
   }
   return value;
+}
+
+void TorvaneOutputDocument::SetWaitCursor(bool on) {
+  if (!on) {
+    if (m_waitCursors == 0) return;
+    --m_waitCursors;
+    QApplication::restoreOverrideCursor();
+    return;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !platform::ui::isInteractive()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ++m_waitCursors;
 }
 
 }  // namespace app

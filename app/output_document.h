@@ -38,9 +38,12 @@ class TorvaneOutputDocument : public output::OutputDocument {
   bool HasUserDrawHost(_chart_* chart) override;
   std::optional<output::UserDrawValue> RunUserDraw(_chart_* chart, platform::gdi::HDC dc, const std::string& function,
                                                    std::int64_t featureNumber, std::int64_t highlight) override;
+  // Only while someone watches: unattended runs have no cursor.
+  void SetWaitCursor(bool on) override;
 
  private:
   TorvaneDoc& m_document;
+  int m_waitCursors = 0;  // cursors shown and not yet taken away
 };
 
 }  // namespace app

@@ -186,6 +186,22 @@ PLAIN { uint2 dx90code 7002; string geo; idcode group_S { OBJNAM }; }
 OBJNAM { uint2 dx90code 116; byte type 8; }
 )";
 
+TEST_F(DispatchTest, PreparingAChartShowsTheWaitCursorButNotForTheEditOverlay) {
+  FakeDocument document;
+  ApplicationOutput engine(&document, m_chart);
+  engine.PrepareDrawList(nullptr, 2000);
+  EXPECT_EQ(document.cursor, (std::vector<bool>{true, false}));
+  document.cursor.clear();
+  document.edit = m_chart;
+  engine.PrepareDrawList(nullptr, 2003);
+  EXPECT_TRUE(document.cursor.empty()) << "the edit chart is not prepared after a change";
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_TRUE(document.cursor.empty()) << "2004 prepares the overlay chart only";
+  document.overlay = m_chart;
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_TRUE(document.cursor.empty()) << "the overlay is quick";
+}
+
 TEST_F(DispatchTest, CandidatesFollowTheQueriedPresentationSet) {
   char error[DICT_ERROR_TEXT_SIZE] = "";
   DictTree* tree = Dict_CompileText(kPresentationDictionary, error);
