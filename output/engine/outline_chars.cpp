@@ -2,8 +2,6 @@
 // placed along lines become region features through DrawGlyphs, with no
 // visibility test against the device (nothing is painted).
 
-#include <string_view>
-
 #include "output/engine/device_coords.h"
 #include "output/engine/outline_drawer.h"
 #include "platform/gdi/device_context.h"
@@ -17,15 +15,6 @@ namespace gdi = platform::gdi;
 namespace {
 
 constexpr double kOutlineHiddenEntry = -32000;
-constexpr std::size_t kOutlineFaceChars = 32;
-
-gdi::HFONT outlineCharFont(double height, int escapement, int weight, int italic, int underline, int strikeOut,
-                           const char* face) {
-  const std::string_view name = face ? std::string_view(face) : std::string_view();
-  return gdi::CreateFontA(-TruncatedDevice(height + 0.5), 0, escapement, escapement, weight, italic ? 1u : 0u,
-                          underline ? 1u : 0u, strikeOut ? 1u : 0u, gdi::DEFAULT_CHARSET, 0, 0, 0, 0,
-                          name.substr(0, std::min(name.size(), kOutlineFaceChars)));
-}
 
 }  // namespace
 
@@ -38,7 +27,7 @@ int OutlineDrawer::DrawCharAt(gdi::HDC dc, const char* face, double height, doub
   PointD at;
   if (!MapPoint(position, &at)) return 1;
   const int escapement = TruncatedDevice(angle * 10);
-  const gdi::HFONT font = outlineCharFont(height, escapement, 0, italic, 0, 0, face);
+  const gdi::HFONT font = makeCharFont(height, escapement, 0, italic, 0, 0, face ? face : "");
   if (!font) return 0;
   const gdi::HGDIOBJ previousFont = gdi::SelectObject(dc, font);
   const gdi::UINT previousAlign = gdi::SetTextAlign(dc, gdi::TA_BASELINE);
@@ -73,7 +62,7 @@ void OutlineDrawer::DrawCharsAlong(gdi::HDC dc, const gdi::COLORREF* colour, int
     if (angle == kOutlineHiddenEntry) continue;
     const int wanted = TruncatedDevice(angle * 10 + 0.5);
     if (!font || wanted != escapement) {
-      const gdi::HFONT made = outlineCharFont(height, wanted, weight, italic, underline, strikeOut, face);
+      const gdi::HFONT made = makeCharFont(height, wanted, weight, italic, underline, strikeOut, face ? face : "");
       if (!made) break;
       const gdi::HGDIOBJ replaced = gdi::SelectObject(dc, made);
       if (font) {

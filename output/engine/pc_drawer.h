@@ -74,6 +74,12 @@ int ClipPolylineToRect(const double* rect, int count, const PointD* in, PointD* 
 void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* face, double size, int escapement,
                    int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
 
+// The font of single characters: height rounded half up (negative: the em
+// height), escapement and orientation alike, the default character set, at
+// most 32 characters of the face.
+platform::gdi::HFONT makeCharFont(double height, int escapement, int weight, int italic, int underline,
+                                  int strikeOut, std::string_view face);
+
 // 1 when both boxes are given and the double box (x1, y1, x2, y2) overlaps
 // the integer one, edges included.
 int BoxesOverlap(const double* box, const std::int32_t* rect);
