@@ -134,7 +134,8 @@ void OutlineDrawer::DrawGlyphs(gdi::HDC dc, int x, int y, const char16_t* text, 
     gdi::GLYPHMETRICS metrics;
     std::vector<std::uint8_t> outline;
     if (GetNativeGlyph(dc, text[i], matrix, &metrics, &outline)) {
-      const auto contours = GlyphContoursAsCubics(outline.data(), static_cast<std::uint32_t>(outline.size()));
+      const auto contours =
+          GlyphContours(outline.data(), static_cast<std::uint32_t>(outline.size()), m_modes.cubicPoints);
       std::vector<std::int32_t> areas;
       WriteGlyphAreas(&m_target->topology, contours, x, y, &areas);
       for (auto it = areas.rbegin(); it != areas.rend(); ++it) createFeature(chMakeRef(*it, kChKindArea), fill, {});
