@@ -266,4 +266,26 @@ TEST_F(PaperChangeTest, ChangesOfTheActiveChartKeepDerivedAttributesCurrent) {
   m_previous = nullptr;
 }
 
+TEST_F(PaperChangeTest, AChangedEdgeRefreshesTheMasksOfTheFeaturesOnIt) {
+  FakeDocument document;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t edge = build.edge(build.node(0, 0), build.node(1000, 0));
+  const std::int32_t row = build.lineFeature(output::kClassString, build.line({edge}));
+  // Polygons left over from a mask kind since removed: a refresh drops them.
+  build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
+  const auto hasPolygons = [&] {
+    return static_cast<bool>(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons));
+  };
+  output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, 0);
+  EXPECT_TRUE(hasPolygons()) << "not the active chart";
+  document.active = m_chart;
+  for (const int event : {1, -1}) {
+    output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, event);
+    EXPECT_TRUE(hasPolygons()) << "created or deleted elements carry no features: " << event;
+  }
+  output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, 0);
+  EXPECT_FALSE(hasPolygons());
+}
+
 }  // namespace

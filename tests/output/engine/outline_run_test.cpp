@@ -216,7 +216,8 @@ int end() {
 TEST_F(OutlineRunTest, SeveralFeaturesShowTheirProgress) {
   const ToolCallback begin =
       Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(progress_log::begin));
-  const ToolCallback step = Tool_SetCallback(TOOL_SLOT_PROGRESS_STEP, reinterpret_cast<ToolCallback>(progress_log::step));
+  const ToolCallback step =
+      Tool_SetCallback(TOOL_SLOT_PROGRESS_STEP, reinterpret_cast<ToolCallback>(progress_log::step));
   const ToolCallback end = Tool_SetCallback(TOOL_SLOT_PROGRESS_END, reinterpret_cast<ToolCallback>(progress_log::end));
   progress_log::lines.clear();
   const std::int32_t a = lineFeature(0, 100), b = lineFeature(0, 200);
