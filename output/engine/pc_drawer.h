@@ -261,9 +261,26 @@ class PCDrawer : public PCDrawerBase {
   // given colour is taken as it is): the colour text of the attributes, the
   // edit colour drawn hollow for "\n", the default with a log line when there
   // is none, red with a log line when the text names no colour.
+  // With record, the record of the colour read from a text (its name buffer
+  // receives the name, or the colour code); its rgb is -1 otherwise.
   platform::gdi::COLORREF textColour(std::int32_t colour, const char* colourText, const GraphDict_t* dict,
                                      int number, DrawingMessage noColour, DrawingMessage unknownColour,
-                                     const char* defaultColour);
+                                     const char* defaultColour, GraphColour* record = nullptr);
+  // Makes a colour record the drawn colour for the scope's lifetime.
+  class DrawnColourScope {
+   public:
+    DrawnColourScope(PCDrawer& drawer, const GraphColour* record)
+        : m_drawer(drawer), m_outer(drawer.drawnColour) {
+      drawer.drawnColour = record;
+    }
+    ~DrawnColourScope() { m_drawer.drawnColour = m_outer; }
+    DrawnColourScope(const DrawnColourScope&) = delete;
+    DrawnColourScope& operator=(const DrawnColourScope&) = delete;
+
+   private:
+    PCDrawer& m_drawer;
+    const GraphColour* m_outer;
+  };
   // Start, end and side offset of one style part.
   struct PartPlacement {
     double start, end, side;

@@ -21,10 +21,10 @@
 
 namespace {
 
-class OutlineRunTest : public output::test::LibraryEngineTest {
+class OutlineRunTest : public output::test::MeasuredLibraryEngineTest {
  protected:
   void SetUp() override {
-    LibraryEngineTest::SetUp();
+    MeasuredLibraryEngineTest::SetUp();
     m_target = workChart(export_kit::kPaperChartId, "outline_work");
     ASSERT_NE(m_target, nullptr);
   }
@@ -110,14 +110,26 @@ TEST_F(OutlineRunTest, StyledLinesAreAddedAndPlainColouredOnesRewritten) {
   EXPECT_EQ(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {}, 0, nullptr), 0);
 }
 
-TEST_F(OutlineRunTest, StyledPartsGiveTheirColourByName) {
+TEST_F(OutlineRunTest, StyledPartsAndTextsGiveTheirColourByName) {
   const std::int32_t styled = lineFeature(0, 1000);
   builder().setText(styled, output::kAttrStyleName, "dashed");
-  for (const auto& [flags, colour] : {std::pair<std::uint32_t, const char*>{0, "red"}, {2, "#ff0000"}}) {
-    SCOPED_TRACE(flags);
+  auto build = builder();
+  const std::int32_t text = build.pointFeature(output::kClassString, build.node(100, 50));
+  build.setWideText(text, output::kAttrText, u"Hi");
+  build.setText(text, output::kAttrFontName, "Liberation Sans");
+  build.setDouble(text, output::kAttrFontHeight, 10);
+  build.setText(text, output::kAttrColour, "blue");
+  kwtest::gdi::RecordingDC recording{100, 100};
+  const struct {
+    std::int32_t row;
+    std::uint32_t flags;
+    const char* colour;
+  } cases[] = {{styled, 0, "red"}, {styled, 2, "#ff0000"}, {text, 0, "blue"}, {text, 2, "#0000ff"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.flags));
     const std::size_t before = rows().size();
-    ASSERT_GT(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {styled + 1}, flags, nullptr), 0);
-    for (std::size_t i = before; i < rows().size(); ++i) EXPECT_EQ(textOf(rows()[i], output::kAttrColour), colour);
+    ASSERT_GT(output::MakeOutlineFeatures(&m_document, m_chart, m_target, {c.row + 1}, c.flags, recording.dc()), 0);
+    for (std::size_t i = before; i < rows().size(); ++i) EXPECT_EQ(textOf(rows()[i], output::kAttrColour), c.colour);
   }
 }
 
