@@ -160,5 +160,26 @@ TEST_F(MakeOutlineTest, AnActivePaperChartGetsTheChangeCallbacks) {
   EXPECT_EQ(ch_SetFeatureCallback(nullptr), nullptr);
 }
 
+TEST_F(MakeOutlineTest, TheOutputEngineReadsTheDocumentsOwnSettings) {
+  TorvaneOutputDocument& output = m_document->OutputSide();
+  m_document->Settings().pcShowMode = 7;
+  m_document->Settings().useMasquer = true;
+  m_document->Settings().masquerTextX = 45;
+  m_document->Settings().drawStrNam = false;
+  m_document->Settings().ediColor = 0x123456;
+  EXPECT_EQ(output.Setting("PCShowMode", 31), 7);
+  EXPECT_EQ(output.Setting("UseMasquer", 0), 1);
+  EXPECT_EQ(output.Setting("MasquerTextX", 30), 45);
+  EXPECT_EQ(output.Setting("WYSIWYG", 1), 0) << "the document's value, not the start value";
+  settings().writeInt("Settings", "SomethingElse", 9);
+  EXPECT_EQ(output.Setting("SomethingElse", 3), 9) << "other settings come from the store";
+  EXPECT_FALSE(output.DrawStreetNames());
+  EXPECT_EQ(output.EditColour(), 0x123456u);
+  EXPECT_EQ(output.EditChart(), nullptr);
+  ASSERT_NE(m_document->PrepareEditChart(m_chart), nullptr);
+  EXPECT_EQ(output.EditChart(), m_document->GetEditChart());
+  EXPECT_FALSE(output.HasUserDrawHost(m_chart)) << "the test library brings no drawing script";
+}
+
 }  // namespace
 }  // namespace app
