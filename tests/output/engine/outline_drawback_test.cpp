@@ -35,7 +35,7 @@ QImage blankPicture() {
   return image;
 }
 
-bool inked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+bool drawBackInked(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 // Pixels of the original left uninked when drawn back, and pixels inked
 // beyond it, each as a share of the pixels inked in the original.
@@ -47,7 +47,7 @@ DrawBackDifference drawBackDifference(const QImage& original, const QImage& draw
   int ink = 0, missing = 0, extra = 0;
   for (int y = 0; y < original.height(); ++y) {
     for (int x = 0; x < original.width(); ++x) {
-      const bool before = inked(original, x, y), after = inked(drawnBack, x, y);
+      const bool before = drawBackInked(original, x, y), after = drawBackInked(drawnBack, x, y);
       ink += before ? 1 : 0;
       missing += before && !after ? 1 : 0;
       extra += after && !before ? 1 : 0;
