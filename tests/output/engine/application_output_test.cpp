@@ -197,8 +197,17 @@ TEST_F(DispatchTest, PreparingAChartShowsTheWaitCursorButNotForTheEditOverlay) {
   EXPECT_TRUE(document.cursor.empty()) << "the edit chart is not prepared after a change";
   engine.PrepareDrawList(nullptr, 2004);
   EXPECT_TRUE(document.cursor.empty()) << "2004 prepares the overlay chart only";
+  // The overlay chart with masks in use: every mask attribute is recomputed
+  // (here polygons left over from a removed mask kind go).
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(10, 10));
+  build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
   document.overlay = m_chart;
   engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons)) << "masks not in use";
+  document.settings["UseMasquer"] = 1;
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons));
   EXPECT_TRUE(document.cursor.empty()) << "the overlay is quick";
 }
 
