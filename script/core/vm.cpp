@@ -15,6 +15,9 @@
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
+// - A call of a script function whose callee is resolved enters it inline
+//   (the frame, the opening markers, parameters that were bound before), as
+//   EnterFunction would: a function call is as frequent as a statement.
 //
 // Outside single steps, a push that starts a run of records such as "push a;
 // push b; add; pop x" executes the whole run at once when nothing in it can
@@ -382,6 +385,34 @@ int kwxProc::Run() {
     kwxOperator& op = *ip;
     KW_VM_SAVE();
     std::int32_t id = op.cache;
+    if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
+      // A script function called before: entered here, as EnterFunction
+      // would, but with the stack top in its register and parameters bound
+      // before inline; a parameter that needs more (the first binding, a
+      // missing argument) goes through BindParameter.
+      m_callStack.push_back(kwxCallStackItem{id, m_pc, m_functionIndex, m_sourceIndex, m_line});
+      const std::size_t functionCount = m_functionNames.size();
+      for (ip = code + id + 1; ip < end; ++ip) {
+        if (ip->opcode == kOpMark) {
+          mark = ip;
+          continue;
+        }
+        if (ip->opcode != kOpPop) break;
+        const std::int32_t var = ip->cache;
+        if (var < 0 || ip->functionIndex == kNoIndex || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
+          KW_VM_SAVE();
+          failed = BindParameter(*ip);
+          KW_VM_RELOAD();
+          if (failed) return failed;
+          continue;
+        }
+        kwxStackItem& item = *--sp;
+        const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
+        m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
+        if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+      }
+      KW_VM_NEXT();
+    }
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
