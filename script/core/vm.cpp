@@ -106,6 +106,14 @@ int kwxProc::FailPush(const kwxOperator& op) {
   return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
 }
 
+// A parameter bound before: the variable exists, only what it stands for
+// changes (its own value, or the caller's variable the argument came from).
+[[gnu::always_inline]] inline void kwxProc::RebindParameter(std::int32_t var, kwxStackItem& argument) {
+  const bool plain = argument.ref < 0 || static_cast<std::size_t>(argument.ref) >= m_values.size();
+  m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : argument.ref;
+  if (plain) m_values[static_cast<std::size_t>(var)] = std::move(argument.value);
+}
+
 int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
 
 template <bool kSingleStep>
@@ -406,10 +414,7 @@ int kwxProc::Run() {
           if (failed) return failed;
           continue;
         }
-        kwxStackItem& item = *--sp;
-        const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
-        m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
-        if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+        RebindParameter(var, *--sp);
       }
       KW_VM_NEXT();
     }
@@ -726,10 +731,7 @@ int kwxProc::BindParameter(kwxOperator& op) {
   if (var >= 0) [[likely]] {
     // Bound before: the variable exists, only its value changes.
     if (m_stack.IsEmpty()) return FailEmptyStack();
-    kwxStackItem& item = m_stack.Pop();
-    const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
-    m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
-    if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    RebindParameter(var, m_stack.Pop());
     return 0;
   }
   const std::string name = m_functionNames[op.functionIndex] + '|' + operandText(op);
