@@ -297,4 +297,26 @@ TEST_F(PaperChangeTest, AChangedEdgeRefreshesTheMasksOfTheFeaturesOnIt) {
   EXPECT_FALSE(hasPolygons());
 }
 
+namespace paper_change_count {
+int calls = 0;
+void counted(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
+  ++calls;
+  output::OnPaperFeatureChanged(table, row, operation);
+}
+}  // namespace paper_change_count
+
+TEST_F(PaperChangeTest, RecomputingADerivedAttributeDoesNotCallTheCallbackAgain) {
+  FakeDocument document;
+  document.active = m_chart;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  build.setText(row, output::kAttrFontName, "DejaVu Sans");
+  m_previous = ch_SetFeatureCallback(paper_change_count::counted);
+  paper_change_count::calls = 0;
+  build.setWideText(row, output::kAttrText, u"Quay");
+  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)) << "the shaped text was written";
+  EXPECT_EQ(paper_change_count::calls, 1) << "writing it called no callback";
+}
+
 }  // namespace
