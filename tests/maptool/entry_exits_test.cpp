@@ -18,6 +18,7 @@
 #include "maptool/entry_exits.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/kwlib/kit/map_kit.h"
+#include "tests/kwlib/route/route_chain.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 
@@ -116,6 +117,19 @@ TEST(EntryExits, RepeatedEndPointsAndTurnsDependOnTheConvertingTool) {
   EXPECT_EQ(recordsOf(across, 1, {7})[0].edge, 7);
   EXPECT_TRUE(recordsOf(across, 1, {7, -7}).empty());
   EXPECT_EQ(recordsOf(across, 0, {7, -7}).size(), 2u);
+}
+
+TEST(EntryExits, TurnsOfADirectedEdgeComeFromItsTurnWord) {
+  // The chain fixture: only edge 1 driven along has turns (three).
+  const RouteMapIdentity identity{0x1234, 3, 1, 0};
+  const std::string bytes = routefixture::chainTurnData(identity);
+  ASSERT_FALSE(bytes.empty());
+  jRgNdxDataXi turns(nullptr);
+  KwIo::CBinStreamReadMemBuf stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  ASSERT_TRUE(turns.load(&stream, true, identity));
+  EXPECT_TRUE(maptool::HasTurns(turns, 1));
+  for (const std::int32_t edge : {-1, 2, -2, 5, -5, 6, -6, 0, 100})
+    EXPECT_FALSE(maptool::HasTurns(turns, edge)) << edge;
 }
 
 TEST(EntryExits, RoadTypesAndRepeatedRecords) {
