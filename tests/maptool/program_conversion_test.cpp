@@ -17,6 +17,7 @@
 #include "kwlib/search/search_header.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "maptool/conversion_context.h"
+#include "maptool/poi/poi_builder.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
 #include "tests/kwlib/kit/cell_kit.h"
@@ -133,7 +134,7 @@ struct KitMap {
 
 class MapToolConversion : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(maptooltest::writeResources(program.path())); }
+  void SetUp() override { ASSERT_TRUE(maptooltest::writeResources(program.path(), u"Q", true)); }
 
   kwtest::ProgramResult convert(const std::string& type, const std::string& map, const fs::path& out,
                                 std::vector<std::string> more = {}) {
@@ -325,6 +326,43 @@ TEST_F(MapToolConversion, KwnetCarriesEntryExitPointsAndTheRebuiltStreetSearch) 
   const std::string lower = kit.write(other.path());
   ASSERT_EQ(convert("CrtKWNet", lower, target.path()).exitCode, 0);
   EXPECT_EQ(u16At(memberOf(target.path() / "m.kwnet", kStreetsKind), 12), 0);
+}
+
+// A POI search of version 10 as the "Poi" command makes it, stamped with a
+// creation hour.
+std::string oldPoiSearch(const fs::path& folder, std::uint16_t* hourStamp) {
+  PoiSearchBuilder builder;
+  PoiSearch_Reset(&builder);
+  PoiSearch_AddCategory(u"Food", &builder);
+  constexpr std::int32_t kDegree = 11930464;
+  PoiSearch_AddPoi(&builder, 0, 18000, u"Cafe", 55 * kDegree + 100, 37 * kDegree + 100);
+  PoiSearch_AddPoi(&builder, 0, 18000, u"Bar", 55 * kDegree + 900, 37 * kDegree + 900);
+  const fs::path path = folder / "source.poi";
+  if (!PoiSearch_Write(path.string().c_str(), &builder)) return "";
+  std::string bytes = kwtest::readFile(path);
+  fs::remove(path);
+  *hourStamp = u16At(bytes, 6);
+  return bytes;
+}
+
+TEST_F(MapToolConversion, KwnetConvertsThePoiSearchWithTheMapsLanguageAndTime) {
+  kwtest::TempFolder source;
+  std::uint16_t hour = 0;
+  KitMap kit;
+  kit.coverage = true;
+  kit.extraKeys = {"#mapPoi:m.poi", "#country:RU"};
+  kit.extraMembers = {{"m.poi", oldPoiSearch(source.path(), &hour)}};
+  ASSERT_NE(hour, 0);
+  const std::string map = kit.write(maps.path());
+  const auto result = convert("CrtKWNet", map, out.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const fs::path written = out.path() / "m.kwnet";
+  const std::string poi = memberOf(written, 66);
+  ASSERT_GE(poi.size(), kSearchHeaderBytes);
+  EXPECT_EQ(u16At(poi, 4), 13);
+  EXPECT_EQ(u16At(poi, 12), 'r' | 'u' << 8);
+  EXPECT_EQ(u16At(poi, 6), hour) << "the source's creation time";
+  EXPECT_EQ(storedValue(kwtest::readFile(written), 68), hour);
 }
 
 TEST_F(MapToolConversion, KwwebPacksItsMemberTableAndWritesTheElevationFile) {
