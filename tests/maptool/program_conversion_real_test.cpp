@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
@@ -17,6 +18,7 @@
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/kwlib/test_support.h"
+#include "tests/maptool/program_runner.h"
 
 namespace {
 
@@ -47,6 +49,13 @@ class MapToolConversionRealData : public ::testing::Test {
   static void SetUpTestSuite() {
     folder = new kwtest::TempFolder;
     package = exportSample(folder->path());
+    // The program runs from a folder of its own, beside the resource
+    // catalogue the build makes: the caches a conversion removes are its own.
+    fs::create_directories(folder->path() / "program");
+    fs::copy_file(kwtest::binaryDir() / "bin" / "Resources.rsr", folder->path() / "program" / "Resources.rsr");
+  }
+  static kwtest::ProgramResult mapTool(const std::vector<std::string>& arguments) {
+    return maptooltest::runMapToolFrom(folder->path() / "program", arguments);
   }
   static void TearDownTestSuite() {
     delete folder;
@@ -64,7 +73,7 @@ TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwmap) {
   const fs::path out = folder->path() / "out";
   fs::create_directories(out);
 
-  const auto converted = kwtest::runProgram("KWMapTool", {"Type=CrtKWMap", "InFile=" + package, "OutFolder=" + out.string()});
+  const auto converted = mapTool({"Type=CrtKWMap", "InFile=" + package, "OutFolder=" + out.string()});
   EXPECT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_EQ(converted.output, "'" + package + "' is converting in kwmap format. BN=70.\n");
   const fs::path container = out / "liechtenstein.kwmap";
@@ -107,8 +116,7 @@ TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithEntryAndExitP
   const fs::path out = folder->path() / "nav" / "out";
   fs::create_directories(out);
 
-  const auto converted =
-      kwtest::runProgram("KWMapTool", {"Type=CrtKWNet", "InFile=" + copy.string(), "OutFolder=" + out.string()});
+  const auto converted = mapTool({"Type=CrtKWNet", "InFile=" + copy.string(), "OutFolder=" + out.string()});
   EXPECT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_EQ(converted.output, "'" + copy.string() + "' is converting in kwnet format. BN=70.\n");
   const fs::path container = out / "liechtenstein.kwnet";
