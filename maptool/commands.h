@@ -60,9 +60,10 @@ int runCrt3DModels(const RunContext& context);
 int runMakeLangXml(const RunContext& context);
 // "SizeStat": the ".memstat.txt" report of the "InFile=" map (into
 // "OutFolder=" when given); WriteSizeStatistics appends its error lines to
-// the message.
+// the context's message and releases the map's loose files.
 int runSizeStat(const RunContext& context);
-bool WriteSizeStatistics(const char* inputPath, const char* outFolder, std::string* message);
+struct ConversionContext;
+bool WriteSizeStatistics(const char* inputPath, const char* outFolder, ConversionContext* context);
 int runCrtSymbTbl(const RunContext& context);
 int runSound(const RunContext& context);
 int runSoundOgg(const RunContext& context);
