@@ -39,7 +39,7 @@ namespace {
 namespace mtk = kwlib::maptool;
 
 // Member kinds (catalogue fields) the conversion works on.
-constexpr std::uint32_t kKindCoverage = 40, kKindRouterGraph = 44, kKindResidentRouter = 46;
+constexpr std::uint32_t kKindRouterGraph = 44, kKindResidentRouter = 46;
 constexpr std::uint32_t kKindLoadableRouter = 48, kKindAtlasTowns = 52, kKindStreets = 56, kKindTowns = 64;
 constexpr std::uint32_t kKindPoi = 66, kKindTraffSigns = 70, kKindSpeedCams = 72, kKindSubRouter = 85;
 constexpr std::uint32_t kFieldCountry = 36, kFieldPoiTime = 68;
@@ -49,7 +49,6 @@ constexpr std::uint32_t kLooseMemberKinds[] = {40, 42, 44, 46, 48, 56, 58, 60, 6
 constexpr std::uint32_t kFlagSearchNotes = 0x01, kFlagTowns = 0x02, kFlagNoOgl = 0x200, kFlagRelief = 0x400;
 // The online bit of the inf-router cell's flags word (the grouped form of web cells).
 constexpr std::uint32_t kCellOnline = 0x04;
-constexpr std::uint32_t kCellFlagsAt = 108;
 
 bool sameName(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
 
