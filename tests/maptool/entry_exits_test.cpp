@@ -193,11 +193,9 @@ struct OnlineContainer {
     if (!kwtest::makeZip(qnm, members)) return false;
     mt::QnmMap map;
     if (!map.Open(qnm.c_str(), nullptr, nullptr, nullptr)) return false;
+    // Without a cell converter the cells are dropped; their records stay.
     mt::ContainerWriteOptions options;
     options.net = true;
-    options.convertCell = [](const char*, const cArray& data, cArray* out, std::uint32_t*) {
-      return cArray_Assign(out, data.count, data.items) != nullptr;
-    };
     cStdFile file;
     cStdFile_Init(&file);
     bool allCells = false;
