@@ -103,35 +103,33 @@ std::int32_t CtxProc::CreateFeatureIn(_chart_* chart, std::int32_t code, DictHan
   return ch_FeatureRow(table, record) + 1;
 }
 
+std::int32_t CtxProc::CreateFeatureByCode(_chart_* chart, std::int32_t code) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* first = table && table->dictionaryCount > 0 ? ch_ChartDictionary(table, 0) : nullptr;
+  if (!first) {
+    ReportError("no active dictionary");
+    return 0;
+  }
+  DictHandle* chosen = nullptr;
+  if (!Dict_IsObjectCode(code, first) && isOwnClass(code)) {
+    chosen = OwnClassesDictionary();
+    if (!chosen) return 0;
+  }
+  for (int k = 0; !chosen && k < table->dictionaryCount; ++k) {
+    DictHandle* dictionary = ch_ChartDictionary(table, k);
+    if (dictionary && Dict_IsObjectCode(code, dictionary)) chosen = dictionary;
+  }
+  if (!chosen || !Dict_IsObjectCode(code, chosen)) {
+    ReportError("illegal object code %d", code);
+    return 0;
+  }
+  return CreateFeatureIn(chart, code, chosen);
+}
+
 int CtxProc::RunCrtFeature2() {
   const std::int32_t code = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  std::int32_t handle = 0;
-  if (chart) {
-    ChFeatureTable* table = chart->featureTable;
-    DictHandle* first = table && table->dictionaryCount > 0 ? ch_ChartDictionary(table, 0) : nullptr;
-    if (!first) {
-      ReportError("no active dictionary");
-    } else {
-      DictHandle* chosen = nullptr;
-      if (!Dict_IsObjectCode(code, first) && isOwnClass(code)) {
-        chosen = OwnClassesDictionary();
-        if (!chosen) {
-          PushInt(0);
-          return 0;
-        }
-      }
-      for (int k = 0; !chosen && k < table->dictionaryCount; ++k) {
-        DictHandle* dictionary = ch_ChartDictionary(table, k);
-        if (dictionary && Dict_IsObjectCode(code, dictionary)) chosen = dictionary;
-      }
-      if (!chosen || !Dict_IsObjectCode(code, chosen))
-        ReportError("illegal object code %d", code);
-      else
-        handle = CreateFeatureIn(chart, code, chosen);
-    }
-  }
-  PushInt(handle);
+  PushInt(chart ? CreateFeatureByCode(chart, code) : 0);
   return 0;
 }
 
@@ -209,7 +207,7 @@ int CtxProc::RunDeleteFeature() {
     PushInt(-1);
     return 0;
   }
-  m_currentFeature = following;
+  UseFeature(following);
   const std::uint32_t kind = geometry & 0xF;
   const auto index = static_cast<std::int32_t>(geometry >> 8);
   ChTopology* topology = &chart->topology;
@@ -368,10 +366,7 @@ int CtxProc::ToggleLink(std::uint8_t role) {
 int CtxProc::RunLinkM2S() { return ToggleLink(kChLinkSlave); }
 int CtxProc::RunLinkP2P() { return ToggleLink(kChLinkPeer); }
 
-int CtxProc::LinkedFeature(std::uint8_t role) {
-  const std::int32_t n = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
+int CtxProc::LinkedFeatureOf(_chart_* chart, std::int32_t handle, std::uint8_t role, std::int32_t n) {
   int result = 0;
   if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr) {
     std::vector<std::int32_t> targets;
@@ -386,7 +381,14 @@ int CtxProc::LinkedFeature(std::uint8_t role) {
     else
       ReportError("illegal index %d", n);
   }
-  PushInt(result);
+  return result;
+}
+
+int CtxProc::LinkedFeature(std::uint8_t role) {
+  const std::int32_t n = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  PushInt(LinkedFeatureOf(chart, handle, role, n));
   return 0;
 }
 

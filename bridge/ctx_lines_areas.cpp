@@ -489,6 +489,11 @@ int CtxProc::RunReverseLine() {
 int CtxProc::RunDropMetric() {
   const std::int32_t handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
+  PushInt(DropMetricOf(chart, handle));
+  return 0;
+}
+
+int CtxProc::DropMetricOf(_chart_* chart, std::int32_t handle) {
   int result = 0;
   if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr) {
     const ChElementRef* ref = ch_GetFeatureGeomRef(record);
@@ -506,8 +511,7 @@ int CtxProc::RunDropMetric() {
       }
     }
   }
-  PushInt(result);
-  return 0;
+  return result;
 }
 
 int CtxProc::RunFeatureBorder() {
