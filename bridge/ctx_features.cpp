@@ -24,9 +24,9 @@ constexpr const char* kOwnClassesDictionaryName = "RovaDuro";
 
 bool isOwnClass(std::int32_t code) { return code >= 11001 && code <= 11004; }
 
-// The kind scripts see of a geometry reference: 1 node, 4 edge or line, 34
-// 3D edge, 8 area, 0 none.
-int metricKindOf(ChElementRef ref) {
+}  // namespace
+
+int CtxProc::MetricKindOf(ChElementRef ref) {
   const std::uint32_t bits = ref & 0xFF;
   if (bits & kChKindNode) return 1;
   if (bits & kChKindArea) return 8;
@@ -34,8 +34,6 @@ int metricKindOf(ChElementRef ref) {
   if (bits & kChKindLine) return 4;
   return 0;
 }
-
-}  // namespace
 
 ChFeature* CtxProc::CheckFeature(_chart_* chart, std::int32_t handle) {
   if (chart && IsFeatureRow(handle, chart)) return ch_FeatureAt(chart->featureTable, handle - 1);
@@ -257,7 +255,7 @@ int CtxProc::RunGetMetricType() {
   _chart_* chart = DatasetOf(PopHandle());
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
   const ChElementRef* ref = record ? ch_GetFeatureGeomRef(record) : nullptr;
-  PushInt(ref ? metricKindOf(*ref) : 0);
+  PushInt(ref ? MetricKindOf(*ref) : 0);
   return 0;
 }
 

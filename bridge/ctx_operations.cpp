@@ -573,12 +573,24 @@ int CtxProc::ClipMetric(std::int32_t handle) {
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
   const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
   if (!geometry) return 0;
-  const std::uint32_t bits = *geometry & 0xFF;
-  m_clippedKind = (bits & kChKindNode) ? 1 : (bits & kChKindArea) ? 8 : (bits & kChKindEdge) && (bits & 0x20) ? 34 : 4;
+  m_clippedKind = MetricKindOf(*geometry);
   // The drawing library gathers the geometry clipped to the context's box.
   m_clippedGeometry = Draw_DrawFeature(m_drawContext, geometry, 1, 0);
   if (!m_clippedGeometry) m_clippedKind = 0;
   return m_clippedKind;
+}
+
+int CtxProc::RunClipMetric0() {
+  // The current feature is checked after what a clip needs before it.
+  if (m_currentFeature == 0 && m_drawContext && ActiveDataset()) {
+    m_clippedGeometry = nullptr;
+    m_clippedKind = 0;
+    ReportError("no active feature");
+    PushInt(0);
+    return 0;
+  }
+  PushInt(ClipMetric(m_currentFeature));
+  return 0;
 }
 
 int CtxProc::RunClipMetric1() {

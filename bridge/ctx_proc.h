@@ -170,6 +170,9 @@ class CtxProc : public kwxComDB {
   DictHandle* FirstDictionary(_chart_* chart);
 
   // --- Features -----------------------------------------------------------------------------
+  // The kind scripts see of a geometry reference: 1 node, 4 edge or line,
+  // 34 3D edge, 8 area, 0 none.
+  static int MetricKindOf(ChElementRef ref);
   // The record of a live feature handle, else null after "illegal feature handle: %d".
   ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
   // The dictionary that types a feature, or null.
@@ -198,6 +201,11 @@ class CtxProc : public kwxComDB {
   std::vector<std::int32_t> FeaturesInRect(_chart_* chart, _xy_ corner1, _xy_ corner2, int kinds);
 
   // --- Feature geometry ----------------------------------------------------------------------
+  // The references of a line, of an area (its rings), and of an area's
+  // edges over all rings (false in ok when they cannot be listed).
+  static std::vector<ChElementRef> LineRefs(const ChTopology& topology, std::int32_t line);
+  static std::vector<ChElementRef> AreaRefs(const ChTopology& topology, std::int32_t area);
+  static std::vector<ChElementRef> FlatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok);
   // Inserts an edge entry into a line so that it becomes entry position (0:
   // appended and the whole list chained; out of range: appended). The new
   // entry count, or 0 after a reported failure.
@@ -212,6 +220,19 @@ class CtxProc : public kwxComDB {
   // first, what is left as further line rings; the old line rings go. The
   // new ring count, or 0 after a reported failure.
   std::int32_t RebuildArea(_chart_* chart, std::int32_t area, std::vector<ChElementRef> refs);
+  // Adds an edge entry to a feature's line geometry (none: a new line of
+  // it; a single edge: a line of both). The new entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureLine(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t position,
+                                         std::uint32_t flags);
+  // The call sites of an area edit's chart-library failures.
+  struct AreaEditSites {
+    int flatList, newRingLine, newRingList, edgeRingLine, edgeRingList;
+  };
+  // Adds an edge to a feature's area geometry: ring 0 into the flat list
+  // (rebuilt), a ring into its line, any other number as a new ring. The
+  // ring count or entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t ring,
+                                         std::int32_t position, std::uint32_t flags, const AreaEditSites& sites);
   // Unbinds a feature's geometry and deletes what no one else holds; 1 or 0.
   int DropMetricOf(_chart_* chart, std::int32_t handle);
 
@@ -572,6 +593,37 @@ class CtxProc : public kwxComDB {
   int RunFindFeaturesGeo();
   int RunChartListDlg();
   int RunFoundListDlg();
+
+  // Geometry of the current feature.
+  // The live node exactly at a point that an element uses (used), or that
+  // nothing uses; the last such record first; 0 when none.
+  std::int32_t NodeAt(_chart_* chart, _xy_ point, bool used);
+  // That node, else a new one (connected for an edge) after reporting a
+  // failure at the call site; 0 on failure.
+  std::int32_t NodeForPoint(_chart_* chart, _xy_ point, bool forEdge, int site, bool* created);
+  // The current feature's geometry (null without one); chart is set to
+  // the active dataset, or null after the report of what is missing.
+  const ChElementRef* CurrentGeometry(_chart_** chart);
+  // The current feature's area, 0 (after "feature has no area geometry"
+  // when asked) for another geometry.
+  std::int32_t CurrentArea(_chart_** chart, bool report);
+  // A chart point into two variables as degrees or as a window point; 1 or 0.
+  int PushPointOut(_xy_ point, bool window, kwxVariant& outA, kwxVariant& outB);
+  int PointOfCurrent(bool window);
+  int RunGetCurMetricType();
+  int RunDropCurMetric();
+  int RunSetPoint();
+  int RunGetPoint();
+  int RunGetWinPoint();
+  int RunInsertEdgeToLine();
+  int RunShrinkLine();
+  int RunGetLineSize();
+  int RunGetCurLine();
+  int RunInsertEdgeToArea();
+  int RunShrinkArea();
+  int RunGetAreaSize();
+  int RunGetCurArea();
+  int RunClipMetric0();
 
   // One attribute of a feature: its dictionary item and types, and the
   // stored value (null when the feature lacks it).

@@ -48,6 +48,11 @@ TEST_F(CtxCurrentFeature, NeedsADatasetAndAFeature) {
       {"LinkAsPeer*1", {num(1)}, "int 0"},
       {"GetPeers*1", {num(0)}, "int 0"},
       {"DeleteFeature*1", {num(0)}, "int -1"},
+      {"GetMetricType*0", {}, "int 0"},
+      {"InsertEdgeToLine*3", {num(1), num(1), num(1)}, "int 0"},
+      {"ShrinkLine*2", {num(1), num(1)}, "int 0"},
+      {"ShrinkArea*3", {num(1), num(0), num(1)}, "int 0"},
+      {"GetAreaSize*1", {num(0)}, "int 0"},
   };
   callInt("UseDataset*1", {num(0)});
   for (const bool withDataset : {false, true}) {
