@@ -11,6 +11,7 @@
 #include "bridge/ctx_proc.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 

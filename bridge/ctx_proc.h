@@ -625,6 +625,42 @@ class CtxProc : public kwxComDB {
   int RunGetCurArea();
   int RunClipMetric0();
 
+  // The current edge and the soundings of the current feature.
+  // The active dataset when it has a current edge, else null after the report.
+  _chart_* RequireCurrentEdge();
+  ChEdgeRecord& CurrentEdgeRecord(_chart_* chart);
+  // Deletes a node unless something uses it.
+  void DropNodeIfUnused(_chart_* chart, std::int32_t node);
+  // Stores the current edge's vertices (ends from the nodes; -1 keeps a node).
+  bool StoreCurrentEdge(_chart_* chart, std::int32_t begin, std::int32_t end, const std::vector<_xy_>& vertices,
+                        int site);
+  // Gives the current edge new vertices; a changed end goes to the node in
+  // use at its point, else a new one, and an old node left unused goes.
+  bool ReplaceCurrentEdge(_chart_* chart, std::vector<_xy_> vertices, bool newBegin, bool newEnd, int nodeSite,
+                          int storeSite);
+  // The current feature's 3D edge; 0 without one (after "feature has
+  // another type of geometry" for another geometry, and for none when asked).
+  std::int32_t CurrentSoundings(_chart_** chart, bool noneIsOther);
+  int VertexOfCurrent(bool window);
+  int MoveEndOfCurrent(bool begin);
+  int SoundingOfCurrent(bool window);
+  int RunUseEdge();
+  int RunCreateEdge();
+  int RunNextCurEdge();
+  int RunGetEdgeSize();
+  int RunGetVertex();
+  int RunGetWinVertex();
+  int RunMoveVertex();
+  int RunInsertVertex();
+  int RunDeleteVertex();
+  int RunMoveBeg();
+  int RunMoveEnd();
+  int RunGetSoundingSize();
+  int RunGetSounding();
+  int RunGetWinSounding();
+  int RunInsertSounding();
+  int RunDeleteSounding();
+
   // One attribute of a feature: its dictionary item and types, and the
   // stored value (null when the feature lacks it).
   struct AttrView {
