@@ -124,6 +124,12 @@ _chart_* CtxProc::RequireCurrentFeature() {
   return chart;
 }
 
+const char* CtxProc::ClassAcronymOf(_chart_* chart, const ChFeature* record) {
+  DictHandle* dictionary = FeatureDictionary(chart, record);
+  const std::int16_t item = dictionary ? Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary) : -1;
+  return item < 0 ? nullptr : Dict_GetItemAcronym(item, dictionary);
+}
+
 ChFeature* CtxProc::CurrentRecord(_chart_* chart) { return ch_FeatureAt(chart->featureTable, m_currentFeature - 1); }
 
 int CtxProc::RunUseFeature() {
@@ -329,11 +335,8 @@ int CtxProc::RunGetFeatureAcronym() {
   kwxVariant& out = PopVarRef();
   int result = 0;
   if (_chart_* chart = RequireCurrentFeature()) {
-    ChFeature* record = CurrentRecord(chart);
-    DictHandle* dictionary = FeatureDictionary(chart, record);
-    const std::int16_t item = dictionary ? Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary) : -1;
-    if (item >= 0) {
-      SetPageText(out, Dict_GetItemAcronym(item, dictionary));
+    if (const char* acronym = ClassAcronymOf(chart, CurrentRecord(chart))) {
+      SetPageText(out, acronym);
       result = 1;
     }
   }
@@ -709,11 +712,8 @@ int CtxProc::RunFoundListDlg() {
     for (std::int32_t row : FeaturesInRect(chart, point, point, 1 | 0x22 | 4 | 8))
       if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
     for (std::int32_t row : rows) {
-      ChFeature* record = ch_FeatureAt(chart->featureTable, row - 1);
-      DictHandle* dictionary = FeatureDictionary(chart, record);
-      const std::int16_t item = dictionary ? Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary) : -1;
-      appendListItem(items, std::string(item < 0 ? "?" : Dict_GetItemAcronym(item, dictionary)) + " (" +
-                                std::to_string(row) + ")");
+      const char* acronym = ClassAcronymOf(chart, ch_FeatureAt(chart->featureTable, row - 1));
+      appendListItem(items, std::string(acronym ? acronym : "?") + " (" + std::to_string(row) + ")");
     }
   }
   showListDialog("Found objects", items);

@@ -526,6 +526,8 @@ class CtxProc : public kwxComDB {
   // "no active dataset" or "no active feature".
   _chart_* RequireCurrentFeature();
   ChFeature* CurrentRecord(_chart_* chart);
+  // The acronym of a feature's class in its dictionary, or null.
+  static const char* ClassAcronymOf(_chart_* chart, const ChFeature* record);
   // The current feature's dictionary and the item of an attribute acronym
   // that its class allows; false after the report.
   bool CurrentAttr(_chart_* chart, const std::string& acronym, DictHandle*& dictionary, std::int16_t& item);
