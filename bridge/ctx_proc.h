@@ -65,6 +65,13 @@ class CtxProc : public kwxComDB {
   bool IsLiveEdge(std::int32_t index);
   std::int32_t GetCurEdge() const { return m_currentEdge; }
   std::int32_t GetCurFeature() const { return m_currentFeature; }
+  // Makes a live feature of the active dataset the current one (0: none);
+  // the current feature, unchanged after "illegal feature handle: %d".
+  std::int32_t UseFeature(std::int32_t row);
+  // The same for a live two-dimensional edge ("illegal edge: %d").
+  std::int32_t UseEdge(std::int32_t edge);
+  // A chart point of the current view's chart as a window point.
+  bool ChartToWindow(_xy_ point, std::int32_t* x, std::int32_t* y);
   // The dictionary of identifier 3, else 2, else the first of the chart.
   static DictHandle* ChartDictionary(_chart_* dataset);
 
@@ -163,6 +170,9 @@ class CtxProc : public kwxComDB {
   DictHandle* FirstDictionary(_chart_* chart);
 
   // --- Features -----------------------------------------------------------------------------
+  // The kind scripts see of a geometry reference: 1 node, 4 edge or line,
+  // 34 3D edge, 8 area, 0 none.
+  static int MetricKindOf(ChElementRef ref);
   // The record of a live feature handle, else null after "illegal feature handle: %d".
   ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
   // The dictionary that types a feature, or null.
@@ -176,8 +186,26 @@ class CtxProc : public kwxComDB {
   int ReadItemProperty(DictHandle* dictionary, std::int16_t item, const char* name, kwxVariant& out);
   // A new script array of the values; 0 for none unless evenEmpty.
   std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
+  // A new feature of the class in the chart, typed by the first of its
+  // dictionaries that knows the class; its handle, or 0 after the report.
+  std::int32_t CreateFeatureByCode(_chart_* chart, std::int32_t code);
+  // The attribute operations of the handle built-ins (a null chart gives 0).
+  int GetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out);
+  int GetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out);
+  int SetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, const kwxVariant& value);
+  int SetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::u16string_view text);
+  // The number of links of a role (n = 0) or the handle of the n-th linked feature.
+  int LinkedFeatureOf(_chart_* chart, std::int32_t handle, std::uint8_t role, std::int32_t n);
+  // The handles of the features whose geometry lies in the rectangle, by
+  // kinds (1 nodes, 0x22 3D edges, 4 edges and lines, 8 areas), repeats kept.
+  std::vector<std::int32_t> FeaturesInRect(_chart_* chart, _xy_ corner1, _xy_ corner2, int kinds);
 
   // --- Feature geometry ----------------------------------------------------------------------
+  // The references of a line, of an area (its rings), and of an area's
+  // edges over all rings (false in ok when they cannot be listed).
+  static std::vector<ChElementRef> LineRefs(const ChTopology& topology, std::int32_t line);
+  static std::vector<ChElementRef> AreaRefs(const ChTopology& topology, std::int32_t area);
+  static std::vector<ChElementRef> FlatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok);
   // Inserts an edge entry into a line so that it becomes entry position (0:
   // appended and the whole list chained; out of range: appended). The new
   // entry count, or 0 after a reported failure.
@@ -192,6 +220,21 @@ class CtxProc : public kwxComDB {
   // first, what is left as further line rings; the old line rings go. The
   // new ring count, or 0 after a reported failure.
   std::int32_t RebuildArea(_chart_* chart, std::int32_t area, std::vector<ChElementRef> refs);
+  // Adds an edge entry to a feature's line geometry (none: a new line of
+  // it; a single edge: a line of both). The new entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureLine(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t position,
+                                         std::uint32_t flags);
+  // The call sites of an area edit's chart-library failures.
+  struct AreaEditSites {
+    int flatList, newRingLine, newRingList, edgeRingLine, edgeRingList;
+  };
+  // Adds an edge to a feature's area geometry: ring 0 into the flat list
+  // (rebuilt), a ring into its line, any other number as a new ring. The
+  // ring count or entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t ring,
+                                         std::int32_t position, std::uint32_t flags, const AreaEditSites& sites);
+  // Unbinds a feature's geometry and deletes what no one else holds; 1 or 0.
+  int DropMetricOf(_chart_* chart, std::int32_t handle);
 
   // --- Identifiers and stamps -------------------------------------------------------------
   // The identifier of a node (kind 1), an edge (2) or a feature (any other
@@ -477,6 +520,148 @@ class CtxProc : public kwxComDB {
   bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
   static void ReplaceParamText(char*& field, const std::string& text);
+
+  // The current feature and its dataset.
+  // The active dataset when it has a current feature, else null after
+  // "no active dataset" or "no active feature".
+  _chart_* RequireCurrentFeature();
+  ChFeature* CurrentRecord(_chart_* chart);
+  // The acronym of a feature's class in its dictionary, or null.
+  static const char* ClassAcronymOf(_chart_* chart, const ChFeature* record);
+  // The current feature's dictionary and the item of an attribute acronym
+  // that its class allows; false after the report.
+  bool CurrentAttr(_chart_* chart, const std::string& acronym, DictHandle*& dictionary, std::int16_t& item);
+  // The code of an acronym in the current feature's dictionary (that of
+  // no attribute when unknown, for the handle operation to report).
+  std::int32_t CurrentAttrCode(_chart_* chart, const std::string& acronym);
+  // The dictionary of the active dataset, null (after "no active dataset"
+  // when there is none) without a message when it has no dictionary.
+  DictHandle* ActiveDictionary();
+  // An attribute item of the active dictionary by acronym, -1 after
+  // "illegal attribute acronym '%s'".
+  std::int16_t ActiveAttrItem(DictHandle* dictionary, const std::string& acronym);
+  int LinkCurrent(std::uint8_t role);
+  int DcAcronymByCode(bool object);
+  int DcCodeByAcronym(bool object);
+  static int DcAttrTypeOf(DictHandle* dictionary, std::int16_t item);
+  // The number of attributes a class allows (n = 0) or the code of the n-th; 0 otherwise.
+  static int ObjectAttrOf(DictHandle* dictionary, std::int32_t code, std::int32_t n);
+  // A feature's identifier into three variables, written in place, and
+  // the live feature of an identifier (0: none).
+  int FeatureIdInto(_chart_* chart, std::int32_t feature, kwxVariant& agency, kwxVariant& number,
+                    kwxVariant& subdivision);
+  int WriteFeatureId(_chart_* chart, std::int32_t feature, std::int32_t agency, std::int32_t number,
+                     std::int32_t subdivision);
+  std::int32_t FeatureWithId(_chart_* chart, std::int32_t agency, std::int32_t number, std::int32_t subdivision);
+  int RunUseFeature();
+  int RunCreateFeature();
+  int RunCreateFeatureByCode();
+  int RunGetCurFeature();
+  int RunNextFeatureRow();
+  int RunUpdateObject();
+  int RunDcObjAcroByCode();
+  int RunDcObjCodeByAcro();
+  int RunDcAttrAcroByCode();
+  int RunDcAttrCodeByAcro();
+  int RunDcObjAttr();
+  int RunDcAttrTypeByCode();
+  int RunDcAttrTypeByAcro();
+  int RunDcAttrIsNull();
+  int RunDcGetEnumCount();
+  int RunDcGetEnumValue();
+  int RunDsGetObjects();
+  int RunGetCurFeatureCode();
+  int RunGetFeatureAcronym();
+  int RunGetNumberOfAttrs();
+  int RunGetAttrs();
+  int RunGetAttribute();
+  int RunGetCurAttrText();
+  int RunSetCurAttrText();
+  int RunGetAttrVar();
+  int RunSetAttrVar();
+  int RunGetAttrNumeral();
+  int RunGetAttrListVal();
+  int RunDeleteAttr();
+  int RunGetCurS57ID();
+  int RunSetCurS57ID();
+  int RunGetCurFeatureByS57ID();
+  int RunGetCurMasters();
+  int RunGetCurSlaves();
+  int RunGetCurPeers();
+  int RunLinkAsMaster();
+  int RunLinkAsSlave();
+  int RunLinkAsPeer();
+  int RunUnLink();
+  int RunFindFeaturesGeo();
+  int RunChartListDlg();
+  int RunFoundListDlg();
+
+  // Geometry of the current feature.
+  // The live node exactly at a point that an element uses (used), or that
+  // nothing uses; the last such record first; 0 when none.
+  std::int32_t NodeAt(_chart_* chart, _xy_ point, bool used);
+  // That node, else a new one (connected for an edge) after reporting a
+  // failure at the call site; 0 on failure.
+  std::int32_t NodeForPoint(_chart_* chart, _xy_ point, bool forEdge, int site, bool* created);
+  // The current feature's geometry (null without one); chart is set to
+  // the active dataset, or null after the report of what is missing.
+  const ChElementRef* CurrentGeometry(_chart_** chart);
+  // The current feature's area, 0 (after "feature has no area geometry"
+  // when asked) for another geometry.
+  std::int32_t CurrentArea(_chart_** chart, bool report);
+  // A chart point into two variables as degrees or as a window point; 1 or 0.
+  int PushPointOut(_xy_ point, bool window, kwxVariant& outA, kwxVariant& outB);
+  int PointOfCurrent(bool window);
+  int RunGetCurMetricType();
+  int RunDropCurMetric();
+  int RunSetPoint();
+  int RunGetPoint();
+  int RunGetWinPoint();
+  int RunInsertEdgeToLine();
+  int RunShrinkLine();
+  int RunGetLineSize();
+  int RunGetCurLine();
+  int RunInsertEdgeToArea();
+  int RunShrinkArea();
+  int RunGetAreaSize();
+  int RunGetCurArea();
+  int RunClipMetric0();
+
+  // The current edge and the soundings of the current feature.
+  // The active dataset when it has a current edge, else null after the report.
+  _chart_* RequireCurrentEdge();
+  ChEdgeRecord& CurrentEdgeRecord(_chart_* chart);
+  // Deletes a node unless something uses it.
+  void DropNodeIfUnused(_chart_* chart, std::int32_t node);
+  // Stores the current edge's vertices (ends from the nodes; -1 keeps a node).
+  bool StoreCurrentEdge(_chart_* chart, std::int32_t begin, std::int32_t end, const std::vector<_xy_>& vertices,
+                        int site);
+  // Gives the current edge new vertices; a changed end goes to the node in
+  // use at its point, else a new one, and an old node left unused goes.
+  bool ReplaceCurrentEdge(_chart_* chart, std::vector<_xy_> vertices, bool newBegin, bool newEnd, int nodeSite,
+                          int storeSite);
+  // The current feature's 3D edge; 0 without one (after "feature has
+  // another type of geometry" for another geometry, and for none when asked).
+  std::int32_t CurrentSoundings(_chart_** chart, bool noneIsOther);
+  int VertexOfCurrent(bool window);
+  int MoveEndOfCurrent(bool begin);
+  int SoundingOfCurrent(bool window);
+  int RunUseEdge();
+  int RunCreateEdge();
+  int RunNextCurEdge();
+  int RunGetEdgeSize();
+  int RunGetVertex();
+  int RunGetWinVertex();
+  int RunMoveVertex();
+  int RunInsertVertex();
+  int RunDeleteVertex();
+  int RunMoveBeg();
+  int RunMoveEnd();
+  int RunGetSoundingSize();
+  int RunGetSounding();
+  int RunGetWinSounding();
+  int RunInsertSounding();
+  int RunDeleteSounding();
 
   // One attribute of a feature: its dictionary item and types, and the
   // stored value (null when the feature lacks it).

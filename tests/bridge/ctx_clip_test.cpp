@@ -65,6 +65,8 @@ TEST_F(CtxClip, TheKindOfWhatIsVisible) {
   EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*1", {num(point)}), "int 0");
   EXPECT_EQ(proc.Message(), "context is undefined");
   proc.SetDrawContext(&m_context);
+  EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*0"), "int 0");
+  EXPECT_EQ(proc.Message(), "no active feature");
   struct Case {
     std::int32_t feature;
     int kind;
@@ -74,6 +76,10 @@ TEST_F(CtxClip, TheKindOfWhatIsVisible) {
     EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*1", {num(c.feature)}), "int " + std::to_string(c.kind));
     EXPECT_EQ(proc.ClippedKind(), c.kind);
     EXPECT_EQ(proc.ClippedGeometry() != nullptr, c.kind != 0);
+    // The same through the current feature.
+    ASSERT_EQ(script_test::outcomeOf(proc, "UseFeature*1", {num(c.feature)}), "int " + std::to_string(c.feature));
+    EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*0"), "int " + std::to_string(c.kind));
+    EXPECT_EQ(proc.ClippedKind(), c.kind);
   }
   proc.SetDrawContext(nullptr);
 }
