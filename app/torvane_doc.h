@@ -139,6 +139,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
+  void UseAsConverterDocument() override;
+  std::string DefaultGraphicLibrary() override { return m_graphLibName; }
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }

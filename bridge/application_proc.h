@@ -2,8 +2,7 @@
 // ApplicationProc: the most derived class of the interpreter chain, the
 // workbench's own built-ins. Its name table is fixed in full (ids 0x103400 +
 // position + 1 stay stable); only the names whose built-ins exist are entered
-// into the name map. So far those are the "xml" built-ins, which read XML
-// documents held under handles of this interpreter.
+// into the name map.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +25,8 @@ class ApplicationProc : public kwxComAuto {
   static std::span<const char* const> BuiltinNames();
   // True for the names whose built-ins this build offers.
   static bool Implemented(int position);
+  // The position (from 1) of a name of the table, 0 for another name.
+  static int PositionOf(std::string_view name);
 
   ApplicationProc();
 
@@ -73,6 +74,21 @@ class ApplicationProc : public kwxComAuto {
   // and the document loads its script. The library, or null (a library that
   // does not open is shown and reported).
   GraphDict_t* SetGraphicLibrary(std::uint32_t dataset, const std::string& file);
+  // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
+  // completed) with the document's graphic library; its handle, or 0 (the
+  // new chart closed again when the library does not attach).
+  std::uint32_t CreatePaperChart(std::string name, double scale, double centreLat, double centreLon, double mainLat,
+                                 const char* datum);
+
+  // --- Conversions and files ---------------------------------------------------------
+  // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
+  // chart of the document.
+  int FinalizeOsm(std::uint32_t dataset, const int levels[7]);
+  // "AddToZip*3": 1 when every file of the array went into the archive.
+  int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
+  // "UnZip*3": 1 when the member was written whole into the folder (empty:
+  // the archive's folder).
+  int UnZip(const char* archive, const char* member, std::string folder);
 
   // --- XML documents ----------------------------------------------------------
   // A handle of a new document read from a file, 0 when it cannot be read.
@@ -91,6 +107,34 @@ class ApplicationProc : public kwxComAuto {
   int RunXml(int position);
   int RunIndicator(int position);
   int RunConversion(int position);
+
+  // The built-ins of the tools file (conversions, files, program facts,
+  // graphic libraries, built-ins without effect).
+  using Runner = int (ApplicationProc::*)();
+  static Runner ToolRunnerAt(int position);
+  int RunNoEffect();
+  int RunFinalizeOsm8();
+  int RunFinalizeOsm0();
+  int RunReformatOsm();
+  int RunDcf2Qnm();
+  int RunQnm2Qnm();
+  int RunRewriteRunChart(bool fromDcf);
+  int RunAddRouterNdx();
+  int RunAddToZip();
+  int RunZipList();
+  int RunUnZip();
+  int RunUnZipText();
+  int RunGetAppVersionString();
+  int RunGetAppVersionInt();
+  int RunGetEditDataset();
+  int RunGetConverterName();
+  int RunCompileScript();
+  int RunGetFreeHeapMemory();
+  int RunSetGraphLibrary();
+  int RunGetGraphLibrary();
+  int RunEmbedGraphLib1();
+  int RunEmbedGraphLib2();
+  int RunCrtPaperChart6();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

@@ -120,6 +120,18 @@ class ScriptDocument {
     return 0;
   }
 
+  // --- Conversions the built-ins run themselves ----------------------------------
+  // Makes this document the one the converters report their progress and
+  // messages to.
+  virtual void UseAsConverterDocument() {}
+  // The seven administrative levels of the OpenStreetMap finalisation (town,
+  // three further town levels, region, district, territory) as the user
+  // chooses them; false when the choice is cancelled or cannot be asked.
+  virtual bool ChooseFinalizeLevels(int levels[7]) { (void)levels; return false; }
+  // The graphic library the document gives new paper charts ("Scripts",
+  // "GraphLibName"); empty for none.
+  virtual std::string DefaultGraphicLibrary() { return {}; }
+
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;
 };
