@@ -11,6 +11,7 @@
 // application layer overrides and what the Java natives call.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 
 struct ChFeature;
 struct DrawContext;
+struct ToolChainNode;
 struct DictHandle;
 struct UserLoaderRecord;
 
@@ -150,6 +152,58 @@ class CtxProc : public kwxComDB {
   int ClipMetric(std::int32_t handle);
   const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
   int ClippedKind() const { return m_clippedKind; }
+
+  // --- Script presentations and script runs ------------------------------------------------
+  // A new interpreter of this class serving the document.
+  virtual std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document);
+  // Reads a presentation file (".d", ".dh" source, ".da" instruction text)
+  // and installs it on the dataset under its name; 1, or 0 after a report.
+  virtual int AddPresentation(std::uint32_t handle, const char* file, std::int32_t priority);
+  virtual int CompilePresentation(std::uint32_t handle, const std::string& name, std::string_view source,
+                                  std::int32_t priority);
+  // Installs instruction text as the dataset's drawing handler of that name
+  // (an older one of the name goes); priority 0 draws below the others.
+  int AttachScriptPresentation(std::uint32_t handle, const std::string& name, std::string_view code,
+                               std::int32_t priority);
+  // 1 when a drawing handler of that name (case ignored) was removed.
+  int RemovePresentation(std::uint32_t handle, const char* name);
+  // Binds the script's procedures to the active dataset's features.
+  virtual void BindPresentation();
+  // Draws the bound features in the drawing context: areas, lines, points.
+  virtual void DefaultDrawer(DrawContext* context);
+  // The result of a function without arguments of a script file run in a
+  // new interpreter; the integer 0 after a reported failure.
+  kwxVariant RunScriptFile(const std::string& file, const std::string& function);
+  // The rows (from 0) bound for points (1), lines (4) or areas (8).
+  const std::vector<std::int32_t>& BoundRows(int kind) const {
+    return kind == 1 ? m_pointBindings.rows : kind == 4 ? m_lineBindings.rows : m_areaBindings.rows;
+  }
+  // The view of the document switched to the dataset around a drawing pass.
+  void PushDatasetView(_chart_* dataset);
+  void PopDatasetView();
+
+  // --- Drawing with the clipped geometry ------------------------------------------------------
+  // Each draws on the drawing context of the pass in progress ("context is
+  // undefined" outside one): 1, or 0 after a reported failure; 1 when
+  // nothing is visible.
+  int DrawPointSymbol(std::int32_t symbol, std::uint32_t colour, std::int32_t angle);
+  int DrawLine(std::uint32_t style, std::int32_t first, std::int32_t second);
+  int DrawArea(std::uint32_t fill, std::int32_t value, std::int32_t sub, std::int32_t mode);
+  int DrawDepth(std::int32_t value);
+  int DrawString(const char* text, std::int32_t dx, std::int32_t dy, std::int32_t flags, std::uint32_t colour,
+                 std::int32_t font);
+  // The text-style word (index << 8 | 7) of a font, 0 when none can be kept.
+  std::int32_t GetFont(const char* face, std::int32_t height, std::int32_t width, std::int32_t flags);
+  int PointOut(std::int32_t character, std::uint32_t colour, std::int32_t angle, std::int32_t dx, std::int32_t dy,
+               std::int32_t font);
+  int LineOut(std::int32_t penStyle, std::uint32_t colour, std::int32_t width);
+  int LineOutText(std::u16string_view style, std::uint32_t colour, std::int32_t width, std::int32_t font);
+  int AreaOut(std::int32_t hatch, std::uint32_t colour, std::int32_t flags, std::int32_t font);
+  int StringOut(std::u16string_view text, std::int32_t dx, std::int32_t dy, std::uint32_t colour, std::int32_t align,
+                std::int32_t font);
+  int CurveOut(std::u16string_view text, std::uint32_t colour, std::int32_t flags, std::int32_t spacing,
+               std::int32_t startMargin, std::int32_t endMargin, std::int32_t font);
+  int MarkerLineOut(const char* label, std::int32_t first, std::int32_t step);
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -476,6 +530,48 @@ class CtxProc : public kwxComDB {
   // The centre point of a geometry; false when it has none.
   bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
+  // Drawing built-ins.
+  // The drawing context with its error cleared, else null after "context is undefined".
+  DrawContext* DrawingContext();
+  // True with an active dataset and a current feature, else false after the report.
+  bool DrawingFeature();
+  // 1 for a library result of 0, else 0 after "%s at %d returns %d".
+  int DrawingOutcome(int site, int result);
+  const ChElementRef* CurrentFeatureGeometry();
+  // True for clipped lines or an area, else false after "illegal type of geometry for %s()".
+  bool ClippedLinesOrArea(const char* builtin);
+  // The clipped line parts drawn with a pen of their own.
+  int StrokeParts(int site, int penStyle, std::uint32_t colour, int width);
+  int RunDrawPoint();
+  int RunDrawLine();
+  int RunDrawArea();
+  int RunDrawDepth();
+  int RunDrawString();
+  int RunGetFont();
+  int RunPointOut();
+  int RunLineOut3();
+  int RunLineOut4();
+  int RunAreaOut();
+  int RunStringOut();
+  int RunCurveOut();
+  int RunMarkerLineOut();
+
+  // Script presentations.
+  struct PresentationBindings {
+    std::vector<std::int32_t> rows;        // feature rows from 0
+    std::vector<std::int32_t> procedures;  // the function entry of each row
+  };
+  ToolChainNode* FindPresentation(_chart_* dataset, std::string_view name);
+  // Calls a function of the presentation; false after its message is written.
+  bool CallPresentationFunction(int entry);
+  void DrawBoundGroup(const PresentationBindings& bindings, int kind);
+  int RunAddPresentation3();
+  int RunAddPresentation2();
+  int RunRemovePresentation2();
+  int RunRemovePresentation1();
+  int RunRun2();
+  int RunRun1();
+
   static void ReplaceParamText(char*& field, const std::string& text);
 
   // One attribute of a feature: its dictionary item and types, and the
@@ -526,4 +622,9 @@ class CtxProc : public kwxComDB {
   const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
   int m_clippedKind = 0;
   std::string m_valueBuffer;
+  PresentationBindings m_pointBindings;
+  PresentationBindings m_lineBindings;
+  PresentationBindings m_areaBindings;
+  int m_initDrawEntry = -1;
+  int m_finitDrawEntry = -1;
 };

@@ -81,6 +81,10 @@ class ScriptDocument {
     return 0;
   }
   virtual void RedrawViews(int flag) { (void)flag; }
+  // Around a script presentation's drawing pass: the view's projection
+  // state saved and the view switched to the chart, then restored.
+  virtual void PushDatasetView(_chart_* chart) { (void)chart; }
+  virtual void PopDatasetView() {}
 
   // The OpenStreetMap file read into a new chart of the document (the
   // chart's handle, or null): scale (0 means 100000), preferred-language
