@@ -25,6 +25,7 @@ struct ChFeature;
 struct DrawContext;
 struct ToolChainNode;
 struct DictHandle;
+struct ChDatasetParams;
 struct UserLoaderRecord;
 
 class CtxProc : public kwxComDB {
@@ -204,6 +205,28 @@ class CtxProc : public kwxComDB {
   int CurveOut(std::u16string_view text, std::uint32_t colour, std::int32_t flags, std::int32_t spacing,
                std::int32_t startMargin, std::int32_t endMargin, std::int32_t font);
   int MarkerLineOut(const char* label, std::int32_t first, std::int32_t step);
+
+  // --- The document's sheet view ------------------------------------------------------------
+  // 1, or 0 (silently) when the document has no sheet view or refuses.
+  int SetScale(double scale);
+  int SetCenter(double lat, double lon);
+  int SetScaleAndCenter(double scale, double lat, double lon);
+  int SetScaleAndPosition(double scale, double lat, double lon, std::int32_t x, std::int32_t y);
+  int Overview(double lat1, double lon1, double lat2, double lon2);
+  int Redraw();
+  double GetCurScale();
+  // The client width or height of the sheet view, 0 without one.
+  std::int32_t GetViewSize(bool width);
+  // Corner positions of the view in radians: first lat, lon, second lat, lon.
+  int GetVisibleBorder(double out[4]);
+  // Window point to degrees and back (integers within the 32-bit range).
+  int WindowToGeo(double x, double y, double* lat, double* lon);
+  int GeoToWindow(double lat, double lon, std::int32_t* x, std::int32_t* y);
+  // The active dataset's bounds in degrees: south, west, north, east.
+  int GetBorder(double out[4]);
+  static void BorderInDegrees(const GeodProjection& projection, double out[4]);
+  // Writes a dataset property that "chGetProperty*3" reads: 1, or 0.
+  int SetProperty(std::uint32_t handle, std::int32_t property, const kwxVariant& value);
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -529,6 +552,38 @@ class CtxProc : public kwxComDB {
   bool UnitsToPlane(double a, double b, double* x, double* y, _chart_* chart);
   // The centre point of a geometry; false when it has none.
   bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
+
+  // View built-ins.
+  bool SheetViewRect(int* left, int* top, int* right, int* bottom);
+  // A command that always applies (zoom, pan): 1.
+  int ViewStep(int command);
+  // A view-history command, redrawn when it applied: 1, or 0.
+  int ViewHistory(int command);
+  int RunFourValues(bool visible);
+  static bool WriteDatasetParam(ChDatasetParams& params, std::int32_t property, const kwxVariant& value);
+  int RunSetScale();
+  int RunSetCenter();
+  int RunSetScaleAndCenter();
+  int RunSetScaleAndPosition();
+  int RunOverview();
+  int RunZoomIn();
+  int RunZoomOut();
+  int RunMoveLeft();
+  int RunMoveUp();
+  int RunMoveRight();
+  int RunMoveDown();
+  int RunScaleAll();
+  int RunStepBack();
+  int RunScaleBack();
+  int RunRedraw();
+  int RunGetCurScale();
+  int RunGetViewWidth();
+  int RunGetViewHeight();
+  int RunGetVisibleBorder();
+  int RunGetBorder();
+  int RunWin2Geo();
+  int RunGeo2Win();
+  int RunSetProperty();
 
   // Drawing built-ins.
   // The drawing context with its error cleared, else null after "context is undefined".
