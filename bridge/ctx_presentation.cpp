@@ -67,7 +67,7 @@ int ScriptPresentationHandler(void* context, void* interpreter, int message, int
       proc->BindPresentation();
       return 0;
     case TOOL_CHAIN_LEAVE:
-      delete proc;
+      proc->ReleasePresentation();
       return 0;
     case DRAW_MESSAGE_ADDED:
     case DRAW_MESSAGE_REMOVED:
@@ -280,7 +280,18 @@ void CtxProc::DrawBoundGroup(const PresentationBindings& bindings, int kind) {
   }
 }
 
+void CtxProc::ReleasePresentation() {
+  // A procedure may remove its own presentation: the interpreter then goes
+  // when its pass is over, not under the running code.
+  if (m_drawingPass)
+    m_releaseAfterPass = true;
+  else
+    delete this;
+}
+
 void CtxProc::DefaultDrawer(DrawContext* context) {
+  if (m_drawingPass) return;  // a procedure cannot start another pass of its own
+  m_drawingPass = true;
   m_drawContext = context;
   _chart_* dataset = ActiveDataset();
   PushDatasetView(dataset);
@@ -316,6 +327,10 @@ void CtxProc::DefaultDrawer(DrawContext* context) {
   m_clippedKind = 0;
   ResetRunState();
   PopDatasetView();
+  // The context lives as long as the paint: kept, it would dangle.
+  m_drawContext = nullptr;
+  m_drawingPass = false;
+  if (m_releaseAfterPass) delete this;
 }
 
 void CtxProc::PushDatasetView(_chart_* dataset) {

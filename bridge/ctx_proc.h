@@ -172,6 +172,9 @@ class CtxProc : public kwxComDB {
   virtual void BindPresentation();
   // Draws the bound features in the drawing context: areas, lines, points.
   virtual void DefaultDrawer(DrawContext* context);
+  // Deletes a presentation's interpreter as its handler leaves (after the
+  // drawing pass when it is in one).
+  void ReleasePresentation();
   // The result of a function without arguments of a script file run in a
   // new interpreter; the integer 0 after a reported failure.
   kwxVariant RunScriptFile(const std::string& file, const std::string& function);
@@ -682,4 +685,6 @@ class CtxProc : public kwxComDB {
   PresentationBindings m_areaBindings;
   int m_initDrawEntry = -1;
   int m_finitDrawEntry = -1;
+  bool m_drawingPass = false;
+  bool m_releaseAfterPass = false;
 };

@@ -53,6 +53,10 @@ TEST_F(CtxPresentation, ProceduresAreBoundByClassAndDrawAreasThenLinesThenPoints
                                            "pop view"}));
   EXPECT_EQ(installed->ClippedKind(), 0);
   EXPECT_EQ(installed->ClippedGeometry(), nullptr);
+  // After the paint the presentation has no drawing context left.
+  installed->SetErrorMode(0);
+  EXPECT_EQ(script_test::outcomeOf(*installed, "LineOut*3", {num(0), num(0), num(1)}), "int 0");
+  EXPECT_EQ(installed->Message(), "context is undefined");
 
   // An InitDraw that answers 1 draws nothing and skips FinitDraw.
   ASSERT_EQ(call("chAddPresentation*3",
@@ -80,6 +84,22 @@ TEST_F(CtxPresentation, AFailingProcedureIsWrittenAndThePassGoesOn) {
   ASSERT_EQ(log.size(), 4u);
   EXPECT_NE(log[1].find("illegal array handle"), std::string::npos) << log[1];
   EXPECT_EQ(log[2], "fromList");
+}
+
+TEST_F(CtxPresentation, AProcedureMayRemoveItsOwnPresentation) {
+  featureOf(1, node(20, 20));
+  featureOf(3, area({square(30, 30, 90, 90)}));
+  begin();
+  const std::string file = write("Once.d",
+                                 "global fill() { puts(str(RemovePresentation(\"once\"))); }\n"
+                                 "global fromList() { puts(\"fromList\"); }\n");
+  ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
+  rebind();
+  log.clear();
+  paint();
+  // The pass ends as it began; the interpreter goes after it.
+  EXPECT_EQ(log, (std::vector<std::string>{"push view", "1", "fromList", "pop view", "deleted"}));
+  EXPECT_EQ(presentation("Once"), nullptr);
 }
 
 TEST_F(CtxPresentation, InstallingReplacingAndRemoving) {
