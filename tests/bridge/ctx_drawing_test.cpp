@@ -71,6 +71,8 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
        {"PolyPolygon (30,30) (30,90) (90,90) (90,30) (30,30) counts=5 "
         "pen=null/1/0x00000000 brush=solid/0x00008000"}},
       {"global PTA_point() { DrawPoint(5, 0x02000080, 0); }", {"TextOutA (20,20) \"&\" | font=DX90-1"}},
+      // A turn against the clock is the same turn the other way round.
+      {"global PTA_point() { DrawPoint(5, 0x02000080, -90); }", {"TextOutW (20,20) \"&\" | font=DX90-1/-17/400/2700"}},
       {"global PTA_point() { DrawDepth(1234); }", {"TextOutA (14,20) \"YZ\"", "TextOutA (27,23) \"[\""}},
       {std::string("global PTA_point() { ") + kArial + "DrawString(\"Buoy\", 0, 0, 0, 0x02000080, f); }",
        {"TextOutW (20,25) \"Buoy\""}},
@@ -94,7 +96,7 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
       if (line.front() == '!') {
         EXPECT_FALSE(anyMatches(lines, line.substr(1))) << line;
       } else {
-        EXPECT_TRUE(anyMatches(lines, line)) << line;
+        EXPECT_TRUE(anyMatches(lines, line)) << line << " in " << ::testing::PrintToString(lines);
       }
     }
     EXPECT_EQ(log, (std::vector<std::string>{"push view", "pop view"}));
@@ -122,6 +124,8 @@ TEST_F(CtxDrawing, GeometryKindsFontsAndResults) {
        "01"},
       // An area gets symbols only where the view places symbols in areas.
       {"ARA_area() { puts(str(PointOut(65, 0, 0, 0, 0, -1))); }", "0"},
+      // Repeated text whose characters would not advance ends.
+      {std::string("LNA_line() { ") + kArial + "puts(str(CurveOut(\"AB\", 0, 128, -100, 0, 0, f))); }", "1"},
       {"PTA_point() { f = GetFont(\"Arial\", 10, 0, 5); puts(str(f % 256) + \" "
        "\" + str(f / 256 > 0)); }",
        "7 1"},
