@@ -3,6 +3,10 @@
 // pass the drawing library starts; and "run", a function of another script
 // file in a fresh interpreter.
 
+#include <QImage>
+
+#include "presentation/draw/draw_paint.h"
+#include "presentation/draw/views.h"
 #include "tests/bridge/ctx_drawing_fixture.h"
 
 namespace ctx_drawing_test {
@@ -67,6 +71,24 @@ TEST_F(CtxPresentation, ProceduresAreBoundByClassAndDrawAreasThenLinesThenPoints
   log.clear();
   paint();
   EXPECT_EQ(log, (std::vector<std::string>{"push view", "init", "pop view"}));
+}
+
+TEST_F(CtxPresentation, AViewPaintBindsAndDrawsThePresentation) {
+  featureOf(2, line({chMakeRef(edge({{10, 100}, {210, 100}}), kChKindEdge)}));
+  const std::string file = write("Roads.d", "global LNA_line() { LineOut(0, 255, 5); }\n");
+  ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
+  ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, nullptr), DRAW_OK);
+  // The drawing library's own rebuild and paint, as a view paints.
+  ASSERT_EQ(Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD), DRAW_OK);
+  QImage image(kSize, kSize, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  const platform::gdi::HDC dc = platform::gdi::createImageDC(image);
+  const platform::gdi::RECT rect{0, 0, kSize, kSize};
+  EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, DRAW_PAINT_CLIP), DRAW_OK);
+  platform::gdi::DeleteDC(dc);
+  EXPECT_EQ(image.pixel(100, 100) & 0xFFFFFF, 0xFF0000u);  // the red pen line
+  EXPECT_EQ(image.pixel(100, 120), image.pixel(250, 5));   // the view's background
+  EXPECT_EQ(Draw_RemoveChartFromView(m_view, m_chart), DRAW_OK);
 }
 
 TEST_F(CtxPresentation, AFailingProcedureIsWrittenAndThePassGoesOn) {
