@@ -459,16 +459,11 @@ enum class CurveLayout { FromStart, AtEnd, Centred, Spread, Repeated };
 
 CurveLayout curveLayoutOf(std::int32_t flags) {
   switch (flags & 0xC6) {
-    case 2:
-      return CurveLayout::AtEnd;
-    case 6:
-      return CurveLayout::Centred;
-    case 64:
-      return CurveLayout::Spread;
-    case 128:
-      return CurveLayout::Repeated;
-    default:
-      return CurveLayout::FromStart;
+    case 2: return CurveLayout::AtEnd;
+    case 6: return CurveLayout::Centred;
+    case 64: return CurveLayout::Spread;
+    case 128: return CurveLayout::Repeated;
+    default: return CurveLayout::FromStart;
   }
 }
 

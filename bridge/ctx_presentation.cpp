@@ -60,21 +60,13 @@ std::string firstListText(const DictHandle* dictionary, std::int16_t item, std::
 int ScriptPresentationHandler(void* context, void* interpreter, int message, int previous, int*) {
   auto* proc = static_cast<CtxProc*>(interpreter);
   switch (message) {
-    case DRAW_MESSAGE_DRAW:
-      proc->DefaultDrawer(static_cast<DrawContext*>(context));
-      return 0;
-    case DRAW_MESSAGE_REBUILD:
-      proc->BindPresentation();
-      return 0;
-    case TOOL_CHAIN_LEAVE:
-      proc->ReleasePresentation();
-      return 0;
+    case DRAW_MESSAGE_DRAW: proc->DefaultDrawer(static_cast<DrawContext*>(context)); return 0;
+    case DRAW_MESSAGE_REBUILD: proc->BindPresentation(); return 0;
+    case TOOL_CHAIN_LEAVE: proc->ReleasePresentation(); return 0;
     case DRAW_MESSAGE_ADDED:
     case DRAW_MESSAGE_REMOVED:
-    case TOOL_CHAIN_JOIN:
-      return 0;
-    default:
-      return previous;
+    case TOOL_CHAIN_JOIN: return 0;
+    default: return previous;
   }
 }
 
@@ -212,9 +204,7 @@ void CtxProc::BindPresentation() {
     std::uint32_t key = 0;
     const char* suffix = "";
     switch (*geometry & 0xF) {
-      case kChKindNode:
-        bindings = &m_pointBindings, key = kDrawPointKey, suffix = "_point*0";
-        break;
+      case kChKindNode: bindings = &m_pointBindings, key = kDrawPointKey, suffix = "_point*0"; break;
       case kChKindEdge: {
         const std::int32_t edge = chRefIndex(*geometry);
         if (!tables || edge <= 0 || edge >= tables->edges.count || (tables->edges.records[edge].flags & kChEdge3D))
@@ -222,14 +212,9 @@ void CtxProc::BindPresentation() {
         bindings = &m_lineBindings, key = kDrawLineKey, suffix = "_line*0";
         break;
       }
-      case kChKindLine:
-        bindings = &m_lineBindings, key = kDrawLineKey, suffix = "_line*0";
-        break;
-      case kChKindArea:
-        bindings = &m_areaBindings, key = kDrawAreaKey, suffix = "_area*0";
-        break;
-      default:
-        continue;
+      case kChKindLine: bindings = &m_lineBindings, key = kDrawLineKey, suffix = "_line*0"; break;
+      case kChKindArea: bindings = &m_areaBindings, key = kDrawAreaKey, suffix = "_area*0"; break;
+      default: continue;
     }
     const DictHandle* dictionary = FeatureDictionary(dataset, record);
     const std::int16_t item = dictionary ? Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary) : -1;
