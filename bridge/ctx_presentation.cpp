@@ -109,15 +109,17 @@ int CtxProc::AddPresentation(std::uint32_t handle, const char* file, std::int32_
     return 0;
   }
   if (endsWithNoCase(given, ".da")) return AttachScriptPresentation(handle, name, read->bytes, priority);
-  return CompilePresentation(handle, name, script::sourceTextToAnsi(read->bytes), priority);
+  const std::size_t at = lastSeparator(path);
+  const std::string folder = at == std::string::npos ? std::string() : path.substr(0, at + 1);
+  return CompilePresentation(handle, name, script::sourceTextToAnsi(read->bytes), priority, folder);
 }
 
 int CtxProc::CompilePresentation(std::uint32_t handle, const std::string& name, std::string_view source,
-                                 std::int32_t priority) {
+                                 std::int32_t priority, std::string_view sourceFolder) {
   kwxTranslator translator;
   translator.SetScriptFolder(GetScriptFolder());
   LightText code;
-  if (translator.CompileSource(code, source, name, "", true) != 0) {
+  if (translator.CompileSource(code, source, name, sourceFolder, true) != 0) {
     ReportCtxError(translator.Message());
     return 0;
   }

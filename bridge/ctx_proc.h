@@ -160,8 +160,9 @@ class CtxProc : public kwxComDB {
   // Reads a presentation file (".d", ".dh" source, ".da" instruction text)
   // and installs it on the dataset under its name; 1, or 0 after a report.
   virtual int AddPresentation(std::uint32_t handle, const char* file, std::int32_t priority);
+  // The source's own includes (in double quotes) are found in its folder.
   virtual int CompilePresentation(std::uint32_t handle, const std::string& name, std::string_view source,
-                                  std::int32_t priority);
+                                  std::int32_t priority, std::string_view sourceFolder = {});
   // Installs instruction text as the dataset's drawing handler of that name
   // (an older one of the name goes); priority 0 draws below the others.
   int AttachScriptPresentation(std::uint32_t handle, const std::string& name, std::string_view code,

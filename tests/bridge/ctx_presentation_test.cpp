@@ -75,7 +75,9 @@ TEST_F(CtxPresentation, ProceduresAreBoundByClassAndDrawAreasThenLinesThenPoints
 
 TEST_F(CtxPresentation, AViewPaintBindsAndDrawsThePresentation) {
   featureOf(2, line({chMakeRef(edge({{10, 100}, {210, 100}}), kChKindEdge)}));
-  const std::string file = write("Roads.d", "global LNA_line() { LineOut(0, 255, 5); }\n");
+  // The procedure comes from a file the presentation includes from its folder.
+  write("roads.dh", "global LNA_line() { LineOut(0, 255, 5); }\n");
+  const std::string file = write("Roads.d", "include \"roads.dh\"\n");
   ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
   ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, nullptr), DRAW_OK);
   // The drawing library's own rebuild and paint, as a view paints.
