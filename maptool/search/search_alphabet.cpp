@@ -162,18 +162,39 @@ bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text) {
   return all;
 }
 
+namespace {
+
+constexpr std::int16_t kUnitAbsent = -1, kUnitLeftOut = -2, kUnitUnknown = -3;
+
+// The cached code of a unit: its form looked up once per unit, since forms
+// consult the letter tables.
+std::int16_t alphabetUnitCode(const SearchAlphabet& alphabet, char16_t raw) {
+  std::int16_t& code = alphabet.unitCodes[raw];
+  if (code == kUnitUnknown) {
+    const char16_t c = SearchAlphabet_Form(raw);
+    code = c == 0 ? kUnitLeftOut : alphabet.lookup[c] < 0 ? kUnitAbsent : alphabet.lookup[c];
+  }
+  return code;
+}
+
+}  // namespace
+
 bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
   if (alphabet.lookup.empty() || alphabet.lookupLetters != alphabet.letters) {
     alphabet.lookup.assign(0x10000, -1);
     for (std::size_t k = 0; k < alphabet.letters.size() && k < kSearchAlphabetSize; ++k)
       alphabet.lookup[alphabet.letters[k]] = static_cast<std::int16_t>(k);
     alphabet.lookupLetters = alphabet.letters;
+    alphabet.unitCodes.clear();
+  }
+  if (alphabet.unitCodes.empty() || alphabet.unitTables != LetterTables_Generation()) {
+    alphabet.unitCodes.assign(0x10000, kUnitUnknown);
+    alphabet.unitTables = LetterTables_Generation();
   }
   codes->clear();
   for (char16_t raw : text) {
-    const char16_t c = SearchAlphabet_Form(raw);
-    if (c == 0) continue;
-    const std::int16_t index = alphabet.lookup[c];
+    const std::int16_t index = alphabetUnitCode(alphabet, raw);
+    if (index == kUnitLeftOut) continue;
     if (index < 0) return false;
     codes->push_back(static_cast<std::uint8_t>(index));
   }

@@ -20,6 +20,10 @@ struct SearchAlphabet {
   // Index of every character (-1 absent), rebuilt when the letters change.
   mutable std::vector<std::int16_t> lookup;
   mutable std::u16string lookupLetters;
+  // The code of every unit as met (its form's index; -1 absent, -2 left out,
+  // -3 not yet looked up), valid for lookupLetters and these letter tables.
+  mutable std::vector<std::int16_t> unitCodes;
+  mutable std::uint32_t unitTables = 0;
 };
 
 // A single-byte text of a code page (0: 1251 is not assumed; the process's

@@ -89,6 +89,25 @@ TEST(TownWords, TheAlphabetNormalisesSkipsAndCloses) {
   LetterTables_Free();
 }
 
+TEST(TownWords, EncodingFollowsChangedLettersAndLetterTables) {
+  LetterTables_Init();
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  EXPECT_TRUE(TownAlphabet_Add(&builder, u"ab-"));
+  std::vector<std::uint8_t> codes;
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a-b", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 0, 2}));
+  EXPECT_FALSE(TownAlphabet_Encode(&builder, u"c", &codes));
+  // A letter put in afterwards and a letter skipped afterwards both count.
+  builder.alphabet.letters.push_back(u'c');
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"c", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{3}));
+  LetterTables_AddSkip(u"-");
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a-b", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 2}));
+  LetterTables_Free();
+}
+
 TEST(TownWords, ExtentIsTheLargerSpanOfBothBoxes) {
   TownEntry town;
   EXPECT_EQ(Town_ExtentMetres(town), 0u);
