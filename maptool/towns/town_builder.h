@@ -67,6 +67,16 @@ struct TownSearchBuilder {
   std::uint32_t largestRecord = 0;
   bool allChildMapsLoaded = true;
   std::u16string log;
+  // The map whose towns TownSearchBuilder_PrepareMap gathered last: the next
+  // TownSearchBuilder_AddMap of that map and those sources takes them instead
+  // of gathering them again. Any other gathering forgets it.
+  struct PreparedTowns {
+    bool valid = false;
+    const void* catalog = nullptr;
+    std::int32_t mapIndex = -1;
+    std::string mapPath;
+    TownSources sources;
+  } prepared;
 };
 
 void TownSearchBuilder_Init(TownSearchBuilder* builder);

@@ -27,15 +27,26 @@ constexpr double kTownDegreesPerUnit = 360.0 / 4294967296.0;
 
 bool isWalkEnd(char16_t c) { return c == u'(' || c == u'[' || c == u'^'; }
 
+// The settlement-type words upper-cased once.
+const std::vector<std::u16string>& upperSettlementTypes() {
+  static const std::vector<std::u16string> types = [] {
+    std::vector<std::u16string> upper;
+    for (const char16_t* type : kSettlementTypes) upper.push_back(SearchText_Upper(type));
+    return upper;
+  }();
+  return types;
+}
+
 // The settlement-type word at the position (ignoring case) that the name
 // continues after with a separator or ends at; its list index, or -1.
 int typeWordAt(const std::u16string& name, std::size_t at, std::size_t end, std::size_t* length) {
-  for (std::size_t k = 0; k < std::size(kSettlementTypes); ++k) {
-    const std::u16string word = kSettlementTypes[k];
-    if (at + word.size() > end) continue;
+  const std::vector<std::u16string>& types = upperSettlementTypes();
+  const char16_t first = SearchText_UpperUnit(name[at]);
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    const std::u16string& word = types[k];
+    if (at + word.size() > end || word[0] != first) continue;
     bool equal = true;
-    for (std::size_t i = 0; i < word.size() && equal; ++i)
-      equal = SearchText_UpperUnit(name[at + i]) == SearchText_UpperUnit(word[i]);
+    for (std::size_t i = 1; i < word.size() && equal; ++i) equal = SearchText_UpperUnit(name[at + i]) == word[i];
     if (!equal) continue;
     const std::size_t after = at + word.size();
     if (after == end || after == name.size() || TownText_IsSeparator(name[after])) {

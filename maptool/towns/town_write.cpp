@@ -474,11 +474,29 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   return SearchFileWriter_Close(&writer) && ok;
 }
 
+std::string preparedPath(mt::KwMapCatalog* catalog, std::int32_t mapIndex) {
+  const char* path = catalog->GetMapPath(mapIndex);
+  return path ? path : "";
+}
+
+// True when the towns gathered by the last preparation are those of this map
+// and sources (taken once).
+bool takePreparedTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const TownSources& sources,
+                       std::int32_t mapIndex) {
+  const TownSearchBuilder::PreparedTowns& p = builder->prepared;
+  const bool same = p.valid && p.catalog == catalog && p.mapIndex == mapIndex &&
+                    p.sources.fromTownSearch == sources.fromTownSearch &&
+                    p.sources.newTownSearch == sources.newTownSearch && p.mapPath == preparedPath(catalog, mapIndex);
+  builder->prepared.valid = false;
+  return same;
+}
+
 }  // namespace
 
 bool TownSearchBuilder_PrepareMap(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const TownSources& sources,
                                   std::int32_t mapIndex) {
   if (!GatherMapTowns(catalog, builder, sources, mapIndex)) return false;
+  builder->prepared = {true, catalog, mapIndex, preparedPath(catalog, mapIndex), sources};
   for (const TownEntry& town : builder->towns) {
     std::size_t first = 0, last = town.name.size();
     while (first < last && TownText_IsSeparator(town.name[first])) ++first;
@@ -505,8 +523,9 @@ bool TownSearchBuilder_AddMap(mt::KwMapCatalog* catalog, TownSearchBuilder* buil
   if (entry == nullptr) return false;
   *codePage = entry->codePage > 0 ? static_cast<std::uint32_t>(entry->codePage) : 1251u;
   std::uint32_t region = 0;
-  if (!GatherMapTowns(catalog, builder, sources, mapIndex) ||
-      !addRegion(catalog, builder, mapIndex, newLayout, *codePage, &region))
+  if (!takePreparedTowns(catalog, builder, sources, mapIndex) && !GatherMapTowns(catalog, builder, sources, mapIndex))
+    return false;
+  if (!addRegion(catalog, builder, mapIndex, newLayout, *codePage, &region))
     return false;
   for (const TownEntry& town : builder->towns) {
     if (town.name.empty() || town.ownRegion) continue;

@@ -234,6 +234,20 @@ TEST_F(TownMaps, AGlobalMapHasNoTownOfItsOwn) {
   EXPECT_NE(town(u""), nullptr);
 }
 
+TEST_F(TownMaps, AddingAMapGathersAgainWhenItsPreparedTownsDoNotFit) {
+  const std::int32_t index = add(sampleMap());
+  std::uint32_t count = 0, codePage = 0;
+  // Prepared from the street search and lists, added from the map's own town search (it has none).
+  ASSERT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
+  EXPECT_FALSE(TownSearchBuilder_AddMap(&catalog, &builder, index, false, TownSources{true, true}, &count, &codePage));
+  // Towns changed after the preparation: the map's towns are gathered again.
+  ASSERT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
+  ASSERT_TRUE(TownList_Read(&builder, "1|Towns|1251\r\nOmega|50|10\r\n"));
+  ASSERT_TRUE(TownSearchBuilder_AddMap(&catalog, &builder, index, false, TownSources{}, &count, &codePage));
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(town(u"Omega"), nullptr);
+}
+
 TEST_F(TownMaps, TheNewLayoutLoadsBackWithItsGridAndMainTowns) {
   const std::int32_t index = add(sampleMap());
   EXPECT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
