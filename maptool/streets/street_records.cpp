@@ -87,13 +87,25 @@ bool isMainRoad(const StreetInput& street) { return street.roadClass >= 1 && str
 std::vector<const AddressHouse*> housesOf(StreetSearchBuilder* builder, const StreetInput& street) {
   std::vector<const AddressHouse*> houses;
   if (street.address < 0 || std::size_t(street.address) >= builder->addresses.size()) return houses;
-  for (const AddressHouse& house : builder->addresses[std::size_t(street.address)].houses) houses.push_back(&house);
-  if (builder->sortHouses)
-    std::stable_sort(houses.begin(), houses.end(), [](const AddressHouse* a, const AddressHouse* b) {
-      const std::int32_t na = str_ToInt(a->text.c_str()), nb = str_ToInt(b->text.c_str());
-      if (na != nb) return na < nb;
-      return str_Compare(a->text.c_str(), b->text.c_str(), false, nullptr) < 0;
-    });
+  const std::vector<AddressHouse>& all = builder->addresses[std::size_t(street.address)].houses;
+  houses.reserve(all.size());
+  if (!builder->sortHouses) {
+    for (const AddressHouse& house : all) houses.push_back(&house);
+    return houses;
+  }
+  // Each number read once, not at every comparison.
+  struct Numbered {
+    std::int32_t number;
+    const AddressHouse* house;
+  };
+  std::vector<Numbered> numbered;
+  numbered.reserve(all.size());
+  for (const AddressHouse& house : all) numbered.push_back({str_ToInt(house.text.c_str()), &house});
+  std::stable_sort(numbered.begin(), numbered.end(), [](const Numbered& a, const Numbered& b) {
+    if (a.number != b.number) return a.number < b.number;
+    return str_Compare(a.house->text.c_str(), b.house->text.c_str(), false, nullptr) < 0;
+  });
+  for (const Numbered& n : numbered) houses.push_back(n.house);
   return houses;
 }
 
@@ -148,9 +160,9 @@ bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std:
   SearchBytes_Add16(&out, static_cast<std::uint32_t>((e.northLat >> 4) - (e.southLat >> 4)));
   std::uint32_t houses = 0;
   bool empty = false, incorrect = false;
+  std::vector<std::uint8_t> houseCodes;
   for (const AddressHouse* house : housesOf(builder, street)) {
     const std::u16string text = NormaliseHouseText(builder, house->wide);
-    std::vector<std::uint8_t> houseCodes;
     if (text.empty()) {
       empty = true;
       continue;
