@@ -2,10 +2,13 @@
 // layout (version 6) or the new one (version 10, with the ".mtown" list).
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
@@ -72,6 +75,19 @@ std::uint16_t sizeBits(const TownEntry& town, std::int32_t rankTop, bool rankBot
   return bits;
 }
 
+// A number as "%.6f" writes it (the shortest exact digits, rounded alike),
+// without a format to interpret: every town has its numbers written.
+void appendFixedSix(std::string* out, double value) {
+  char digits[64];
+  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+  if (written.ec == std::errc()) {
+    out->append(digits, written.ptr);
+    return;
+  }
+  const int length = std::snprintf(digits, sizeof digits, "%.6f", value);
+  out->append(digits, static_cast<std::size_t>(std::clamp(length, 0, int(sizeof digits) - 1)));
+}
+
 void logSizeWarning(TownSearchBuilder* builder, const TownEntry& town, std::uint32_t metres) {
   IntRect all{kTownNoPoint, kTownNoPoint, INT32_MIN, INT32_MIN};
   for (const IntRect* box : {&town.houseBox, &town.streetBox}) {
@@ -81,10 +97,15 @@ void logSizeWarning(TownSearchBuilder* builder, const TownEntry& town, std::uint
     all.maxX = std::max(all.maxX, box->maxX);
     all.maxY = std::max(all.maxY, box->maxY);
   }
-  char tail[256];
-  std::snprintf(tail, sizeof tail, "%d m), LatSouth=%f, LatNorth=%f, LonWest=%f, LonEast=%f.\n",
-                static_cast<int>(metres), all.minY * kTownUnitDegrees, all.maxY * kTownUnitDegrees,
-                all.minX * kTownUnitDegrees, all.maxX * kTownUnitDegrees);
+  std::string tail = std::to_string(static_cast<int>(metres)) + " m), LatSouth=";
+  appendFixedSix(&tail, all.minY * kTownUnitDegrees);
+  tail += ", LatNorth=";
+  appendFixedSix(&tail, all.maxY * kTownUnitDegrees);
+  tail += ", LonWest=";
+  appendFixedSix(&tail, all.minX * kTownUnitDegrees);
+  tail += ", LonEast=";
+  appendFixedSix(&tail, all.maxX * kTownUnitDegrees);
+  tail += ".\n";
   const std::u16string with = town.fromStreets ? u" (with addresses) " : u"";
   builder->log += u"\t\tWarning! Town '" + town.name + u"'" + with;
   if (town.merges >= 2) builder->log += u"was combined " + ascii(std::to_string(town.merges)) + u" times and ";
@@ -313,10 +334,13 @@ struct NewRecord {
   std::u16string name;
 };
 
+// An index entry; its keys are views of its record's upper-cased name
+// (letter-substituted for the second index) from the word on and whole.
 struct NewEntry {
   std::uint32_t reference;
   std::uint16_t word;
-  std::u16string text, name;  // upper-cased keys, letter-substituted for the second index
+  std::uint32_t record, from;
+  std::u16string_view text, name;
 };
 
 std::u16string decodeNewName(const TownSearchBuilder* builder, const std::uint8_t* record) {
@@ -352,11 +376,12 @@ bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std
   for (const NewRecord& r : records) {
     if (r.name.find(u'|') != std::u16string::npos) return false;
     const std::uint8_t* record = bytes.data() + r.offset;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "|%.6f|%.6f|%d\r\n",
-                  static_cast<std::int32_t>(loadU32le(record)) * kTownUnitDegrees,
-                  static_cast<std::int32_t>(loadU32le(record + 4)) * kTownUnitDegrees, int(record[11]));
-    lines.push_back({record[11], SearchText_Upper(r.name), to1251(r.name) + numbers});
+    std::string text = to1251(r.name) + "|";
+    appendFixedSix(&text, static_cast<std::int32_t>(loadU32le(record)) * kTownUnitDegrees);
+    text += "|";
+    appendFixedSix(&text, static_cast<std::int32_t>(loadU32le(record + 4)) * kTownUnitDegrees);
+    text += "|" + std::to_string(int(record[11])) + "\r\n";
+    lines.push_back({record[11], SearchText_Upper(r.name), std::move(text)});
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
@@ -399,6 +424,7 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   // Records in cell order, the cell table and the index.
   std::vector<std::uint8_t> ordered, cells(std::size_t(kTownGrid) * kTownGrid * 8, 0);
   std::vector<NewEntry> entries;
+  std::vector<std::u16string> keys(records.size());
   bool substitution = false;
   std::uint32_t previousCell = 0;
   for (std::size_t k = 0; k < records.size(); ++k) {
@@ -421,10 +447,12 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     if (town.rank >= 1 && town.rank <= 5) bits |= 0x8000;
     if (town.regionMark) bits = 0xC000;
     substitution = substitution || wstr_HasMappedLetter(static_cast<std::uint32_t>(r.name.size()), r.name.c_str());
+    keys[k] = SearchText_Upper(r.name);
     for (std::uint32_t word : TownName_Words(r.name, kNewWordByteLimit, true)) {
       const std::uint32_t reference = (offset & 0xFFFFFF) | (word << 24) | ((offset >> 24) & 3) << 30;
-      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), SearchText_Upper(r.name.substr(word)),
-                         SearchText_Upper(r.name)});
+      const std::u16string_view key = keys[k];
+      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), static_cast<std::uint32_t>(k), word,
+                         key.substr(std::min<std::size_t>(word, key.size())), key});
     }
     r.offset = offset;
   }
@@ -442,11 +470,24 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     return bytes;
   };
   std::vector<NewEntry> second;
+  std::vector<std::u16string> secondKeys;
+  std::deque<std::u16string> ownTexts;
   if (substitution) {
+    // Every unit is substituted on its own, so a word's key is the end of its
+    // name's key; a name holding a zero unit (where substitution stops) gets
+    // keys of its own.
+    secondKeys.reserve(keys.size());
+    for (const std::u16string& key : keys) secondKeys.push_back(SearchText_Upper(substituted(key)));
     second = entries;
     for (NewEntry& e : second) {
-      e.text = SearchText_Upper(substituted(e.text));
-      e.name = SearchText_Upper(substituted(e.name));
+      const std::u16string& key = keys[e.record];
+      e.name = secondKeys[e.record];
+      if (key.find(u'\0') == std::u16string::npos) {
+        e.text = e.name.substr(std::min<std::size_t>(e.from, e.name.size()));
+      } else {
+        ownTexts.push_back(SearchText_Upper(substituted(key.substr(std::min<std::size_t>(e.from, key.size())))));
+        e.text = ownTexts.back();
+      }
     }
     std::stable_sort(second.begin(), second.end(), order);
   }
