@@ -1,6 +1,7 @@
 #include "maptool/search/search_alphabet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -180,7 +181,11 @@ std::int16_t alphabetUnitCode(const SearchAlphabet& alphabet, char16_t raw) {
 }  // namespace
 
 bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
-  if (alphabet.lookup.empty() || alphabet.lookupLetters != alphabet.letters) {
+  // Compared as bytes: the character comparison of two strings goes unit by unit.
+  const bool sameLetters = alphabet.lookupLetters.size() == alphabet.letters.size() &&
+                           std::memcmp(alphabet.lookupLetters.data(), alphabet.letters.data(),
+                                       alphabet.letters.size() * sizeof(char16_t)) == 0;
+  if (alphabet.lookup.empty() || !sameLetters) {
     alphabet.lookup.assign(0x10000, -1);
     for (std::size_t k = 0; k < alphabet.letters.size() && k < kSearchAlphabetSize; ++k)
       alphabet.lookup[alphabet.letters[k]] = static_cast<std::int16_t>(k);
