@@ -2,7 +2,6 @@
 // layout (version 6) or the new one (version 10, with the ".mtown" list).
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -75,19 +74,6 @@ std::uint16_t sizeBits(const TownEntry& town, std::int32_t rankTop, bool rankBot
   return bits;
 }
 
-// A number as "%.6f" writes it (the shortest exact digits, rounded alike),
-// without a format to interpret: every town has its numbers written.
-void appendFixedSix(std::string* out, double value) {
-  char digits[64];
-  const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-  if (written.ec == std::errc()) {
-    out->append(digits, written.ptr);
-    return;
-  }
-  const int length = std::snprintf(digits, sizeof digits, "%.6f", value);
-  out->append(digits, static_cast<std::size_t>(std::clamp(length, 0, int(sizeof digits) - 1)));
-}
-
 void logSizeWarning(TownSearchBuilder* builder, const TownEntry& town, std::uint32_t metres) {
   IntRect all{kTownNoPoint, kTownNoPoint, INT32_MIN, INT32_MIN};
   for (const IntRect* box : {&town.houseBox, &town.streetBox}) {
@@ -98,13 +84,13 @@ void logSizeWarning(TownSearchBuilder* builder, const TownEntry& town, std::uint
     all.maxY = std::max(all.maxY, box->maxY);
   }
   std::string tail = std::to_string(static_cast<int>(metres)) + " m), LatSouth=";
-  appendFixedSix(&tail, all.minY * kTownUnitDegrees);
+  TownText_AppendDegrees(&tail, all.minY);
   tail += ", LatNorth=";
-  appendFixedSix(&tail, all.maxY * kTownUnitDegrees);
+  TownText_AppendDegrees(&tail, all.maxY);
   tail += ", LonWest=";
-  appendFixedSix(&tail, all.minX * kTownUnitDegrees);
+  TownText_AppendDegrees(&tail, all.minX);
   tail += ", LonEast=";
-  appendFixedSix(&tail, all.maxX * kTownUnitDegrees);
+  TownText_AppendDegrees(&tail, all.maxX);
   tail += ".\n";
   const std::u16string with = town.fromStreets ? u" (with addresses) " : u"";
   builder->log += u"\t\tWarning! Town '" + town.name + u"'" + with;
@@ -365,30 +351,30 @@ std::string extensionReplaced(const std::string& path, const char* extension) {
   return stem + extension;
 }
 
-bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std::uint8_t>& bytes,
-                    const std::string& path) {
-  struct Line {
-    std::int32_t rank;
-    std::u16string name;  // upper-cased
-    std::string text;
-  };
-  std::vector<Line> lines;
-  for (const NewRecord& r : records) {
+// The records by rank, then by name (their upper-cased keys), one line each.
+bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std::u16string>& keys,
+                    const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  for (const NewRecord& r : records)
     if (r.name.find(u'|') != std::u16string::npos) return false;
-    const std::uint8_t* record = bytes.data() + r.offset;
-    std::string text = to1251(r.name) + "|";
-    appendFixedSix(&text, static_cast<std::int32_t>(loadU32le(record)) * kTownUnitDegrees);
-    text += "|";
-    appendFixedSix(&text, static_cast<std::int32_t>(loadU32le(record + 4)) * kTownUnitDegrees);
-    text += "|" + std::to_string(int(record[11])) + "\r\n";
-    lines.push_back({record[11], SearchText_Upper(r.name), std::move(text)});
-  }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    return a.name < b.name;
+  std::vector<std::uint32_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto rankOf = [&](std::uint32_t k) { return bytes[records[k].offset + 11]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rankOf(a) != rankOf(b)) return rankOf(a) < rankOf(b);
+    return keys[a] < keys[b];
   });
   std::string text = std::string("1|") + kMainTownsTitle1251 + "|1251\r\n";
-  for (const Line& line : lines) text += line.text;
+  for (std::uint32_t k : order) {
+    const std::uint8_t* record = bytes.data() + records[k].offset;
+    text += to1251(records[k].name);
+    text += '|';
+    TownText_AppendDegrees(&text, static_cast<std::int32_t>(loadU32le(record)));
+    text += '|';
+    TownText_AppendDegrees(&text, static_cast<std::int32_t>(loadU32le(record + 4)));
+    text += '|';
+    text += std::to_string(int(record[11]));
+    text += "\r\n";
+  }
   text.push_back('\0');
   cStdFile file;
   cStdFile_Init(&file);
@@ -492,7 +478,7 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     std::stable_sort(second.begin(), second.end(), order);
   }
   std::stable_sort(entries.begin(), entries.end(), order);
-  if (!writeMainTowns(records, ordered, extensionReplaced(path, ".mtown"))) return false;
+  if (!writeMainTowns(records, keys, ordered, extensionReplaced(path, ".mtown"))) return false;
   SearchFileWriter writer;
   fillHeader(builder, &writer.header, 10);
   cArray recordArray;

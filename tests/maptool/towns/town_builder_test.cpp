@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +108,26 @@ TEST(TownWords, EncodingFollowsChangedLettersAndLetterTables) {
   ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a-b", &codes));
   EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 2}));
   LetterTables_Free();
+}
+
+TEST(TownWords, DegreesAreWrittenAsPrintfWritesThem) {
+  // Exact halves of the sixth decimal (rounded to even), the ends of the range,
+  // values that round to a signed zero, and random angles.
+  std::vector<std::int32_t> angles = {0, 1, -1, 5, -5, 6, INT32_MIN, INT32_MAX, 1 << 30, -(1 << 30), 6710887, 11930464};
+  for (std::int32_t units = -200000; units < 200000; units += 7) angles.push_back(units);
+  for (std::int32_t odd = 1; odd < 512; odd += 2) {  // the halves: odd multiples of 2^22
+    angles.push_back(odd << 22);
+    angles.push_back(-(odd << 22));
+  }
+  std::mt19937 random(17);
+  for (int k = 0; k < 100000; ++k) angles.push_back(static_cast<std::int32_t>(random()));
+  for (std::int32_t units : angles) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6f", units * (360.0 / 4294967296.0));
+    std::string text = "x";
+    TownText_AppendDegrees(&text, units);
+    ASSERT_EQ(text, std::string("x") + expected) << units;
+  }
 }
 
 TEST(TownWords, ExtentIsTheLargerSpanOfBothBoxes) {
