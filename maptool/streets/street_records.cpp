@@ -122,11 +122,25 @@ void logStreet(StreetSearchBuilder* builder, const char16_t* before, const std::
   builder->log += after;
 }
 
-bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position) {
+// Whether units are skipped letters, asked of the letter tables once per unit
+// (they do not change while the records are made).
+class SkippedUnits {
+ public:
+  bool operator()(char16_t c) {
+    std::int8_t& known = known_[c];
+    if (known < 0) known = LetterTables_IsSkipped(c) ? 1 : 0;
+    return known == 1;
+  }
+
+ private:
+  std::vector<std::int8_t> known_ = std::vector<std::int8_t>(0x10000, -1);
+};
+
+bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position,
+                   SkippedUnits* skipped) {
   std::u16string name = street.name;
   wstr_CaretToParens(&name);
-  name.erase(std::remove_if(name.begin(), name.end(), [](char16_t c) { return LetterTables_IsSkipped(c); }),
-             name.end());
+  name.erase(std::remove_if(name.begin(), name.end(), [skipped](char16_t c) { return (*skipped)(c); }), name.end());
   if (name.size() > kStreetNameLimit) name.resize(kStreetNameLimit);
   // The town in parentheses at the end.
   std::u16string town;
@@ -331,8 +345,9 @@ std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::v
     if (!namesFit) return builder->status = kStreetAlphabetFull;
   }
   std::vector<JunctionFix> fixes;
+  SkippedUnits skipped;
   for (std::uint32_t k = 0; k < streets.size(); ++k) {
-    const bool made = builder->newLayout ? makeNewRecord(builder, streets[k], k)
+    const bool made = builder->newLayout ? makeNewRecord(builder, streets[k], k, &skipped)
                                          : makeOldRecord(builder, streets, k, &fixes);
     if (!made) return builder->status;
   }

@@ -2,6 +2,7 @@
 // numbers, and the words of a street name that are indexed.
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -23,11 +24,23 @@ constexpr const char16_t* kStreetTypes[] = {u"пр",  u"пер", u"й",  u"го"
 constexpr char16_t kWordDelimiters[] = u" -/,";
 constexpr char16_t kLeadingJunk[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
 
-bool isOneOf(char16_t c, const char16_t* set, std::size_t n) {
-  return c != 0 && std::char_traits<char16_t>::find(set, n, c) != nullptr;
+static_assert(std::ranges::all_of(kWordDelimiters, [](char16_t c) { return c < 256; }) &&
+              std::ranges::all_of(kLeadingJunk, [](char16_t c) { return c < 256; }));
+
+// Membership of the characters below 256 (every delimiter and junk character is).
+struct StreetCharClasses {
+  std::array<bool, 256> delimiter{}, junk{};
+  StreetCharClasses() {
+    for (std::size_t k = 0; k + 1 < std::size(kWordDelimiters); ++k) delimiter[kWordDelimiters[k]] = true;
+    for (std::size_t k = 0; k + 1 < std::size(kLeadingJunk); ++k) junk[kLeadingJunk[k]] = true;
+  }
+};
+const StreetCharClasses& streetCharClasses() {
+  static const StreetCharClasses classes;
+  return classes;
 }
-bool isDelimiter(char16_t c) { return isOneOf(c, kWordDelimiters, std::size(kWordDelimiters) - 1); }
-bool isJunk(char16_t c) { return isOneOf(c, kLeadingJunk, std::size(kLeadingJunk) - 1); }
+bool isDelimiter(char16_t c) { return c < 256 && streetCharClasses().delimiter[c]; }
+bool isJunk(char16_t c) { return c < 256 && streetCharClasses().junk[c]; }
 bool endsType(char16_t c) { return c == u'.' || c == u'-' || c == u' ' || c == u'\r' || c == u'\n'; }
 
 // The street-type abbreviations upper-cased once.
