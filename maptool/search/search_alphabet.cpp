@@ -197,6 +197,7 @@ bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string&
     alphabet.unitTables = LetterTables_Generation();
   }
   codes->clear();
+  codes->reserve(text.size());
   for (char16_t raw : text) {
     const std::int16_t index = alphabetUnitCode(alphabet, raw);
     if (index == kUnitLeftOut) continue;
