@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kSearchAlphabetSize = 256;
@@ -36,6 +37,11 @@ char16_t SearchText_UpperUnit(char16_t c);
 // The text upper-cased unit by unit as the program's text comparison folds
 // it: comparing two such keys with < orders as the comparison ignoring case.
 std::u16string SearchText_Upper(const std::u16string& text);
+
+// The first four units of a text packed into one number (missing units as 0):
+// texts whose numbers differ order as the numbers do, so sorts compare the
+// numbers first and the texts only when they are equal.
+std::uint64_t SearchText_Prefix(std::u16string_view text);
 
 // A word of one of several texts, for sorting word indexes: the text's
 // number, where the word starts, and the item it stands for.

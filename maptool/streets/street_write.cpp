@@ -61,6 +61,7 @@ void sortIndex(const StreetSearchBuilder* builder, const std::vector<StreetInput
                std::vector<StreetSearchBuilder::Entry>* index, bool substituted) {
   struct Keyed {
     StreetSearchBuilder::Entry entry;
+    std::uint64_t textPrefix;
     std::u16string_view text, name;
     std::int64_t size;
   };
@@ -72,10 +73,11 @@ void sortIndex(const StreetSearchBuilder* builder, const std::vector<StreetInput
   for (const StreetSearchBuilder::Entry& e : *index) {
     const std::u16string& name = builder->recordNames[e.street];
     // Upper-cased keys compare as the comparison ignoring case does.
-    keyed.push_back({e, entryKey(&keys, name, e.street, e.word, substituted), keys.names[e.street],
-                     boxSize(streets[e.street].extents)});
+    const std::u16string_view text = entryKey(&keys, name, e.street, e.word, substituted);
+    keyed.push_back({e, SearchText_Prefix(text), text, keys.names[e.street], boxSize(streets[e.street].extents)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.textPrefix != b.textPrefix) return a.textPrefix < b.textPrefix;
     if (a.text != b.text) return a.text < b.text;
     if ((a.entry.region & 0x3FFF) != (b.entry.region & 0x3FFF)) return (a.entry.region & 0x3FFF) < (b.entry.region & 0x3FFF);
     const std::int64_t small = std::min(a.size, b.size), large = std::max(a.size, b.size);

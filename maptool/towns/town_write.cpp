@@ -327,6 +327,7 @@ struct NewEntry {
   std::uint16_t word;
   std::uint32_t record, from;
   std::u16string_view text, name;
+  std::uint64_t textPrefix;  // of text
 };
 
 std::u16string decodeNewName(const TownSearchBuilder* builder, const std::uint8_t* record) {
@@ -437,12 +438,14 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     for (std::uint32_t word : TownName_Words(r.name, kNewWordByteLimit, true)) {
       const std::uint32_t reference = (offset & 0xFFFFFF) | (word << 24) | ((offset >> 24) & 3) << 30;
       const std::u16string_view key = keys[k];
+      const std::u16string_view text = key.substr(std::min<std::size_t>(word, key.size()));
       entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), static_cast<std::uint32_t>(k), word,
-                         key.substr(std::min<std::size_t>(word, key.size())), key});
+                         text, key, SearchText_Prefix(text)});
     }
     r.offset = offset;
   }
   auto order = [](const NewEntry& a, const NewEntry& b) {
+    if (a.textPrefix != b.textPrefix) return a.textPrefix < b.textPrefix;
     if (a.text != b.text) return a.text < b.text;
     if (a.name != b.name) return a.name < b.name;
     return (a.word & 0x3FFF) < (b.word & 0x3FFF);
@@ -474,6 +477,7 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
         ownTexts.push_back(SearchText_Upper(substituted(key.substr(std::min<std::size_t>(e.from, key.size())))));
         e.text = ownTexts.back();
       }
+      e.textPrefix = SearchText_Prefix(e.text);
     }
     std::stable_sort(second.begin(), second.end(), order);
   }
