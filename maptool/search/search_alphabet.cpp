@@ -31,12 +31,6 @@ std::u16string SearchText_Upper(const std::u16string& text) {
   return upper;
 }
 
-std::uint64_t SearchText_Prefix(std::u16string_view text) {
-  std::uint64_t packed = 0;
-  for (std::size_t k = 0; k < 4; ++k) packed = packed << 16 | (k < text.size() ? text[k] : 0u);
-  return packed;
-}
-
 // Below this many words one thread sorts.
 constexpr std::size_t kWordSortParallelFrom = 200000;
 
@@ -119,6 +113,12 @@ std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, s
     name.push_back(c);
   }
   return name;
+}
+
+std::uint64_t SearchText_Prefix(std::u16string_view text) {
+  std::uint64_t packed = 0;
+  for (std::size_t k = 0; k < 4; ++k) packed = packed << 16 | (k < text.size() ? text[k] : 0u);
+  return packed;
 }
 
 char16_t SearchAlphabet_Form(char16_t c) {

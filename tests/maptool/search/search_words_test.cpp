@@ -48,21 +48,4 @@ TEST(SearchWords, SortedAsTheirTextsWithTiesInTextOrder) {
   }
 }
 
-TEST(SearchWords, PrefixesOrderAsTheirTexts) {
-  // Short texts, texts holding a zero unit, units above 0x7FFF and random texts.
-  std::vector<std::u16string> texts = {u"", u"A", u"AB", u"ABC", u"ABCD", u"ABCDE", u"ABCE", u"AC", u"B",
-                                       std::u16string(u"A\0", 2), std::u16string(u"AB\0C", 4), u"\uFFFF", u"\u8000A"};
-  for (const std::u16string& text : sortTexts(2000)) texts.push_back(text.substr(0, text.size() % 9));
-  for (const std::u16string& a : texts)
-    for (const std::u16string& b : {texts[3], texts[9], texts[10], texts[200], texts[700]}) {
-      const std::uint64_t pa = SearchText_Prefix(a), pb = SearchText_Prefix(b);
-      if (pa != pb) {
-        EXPECT_EQ(pa < pb, a < b) << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end());
-      }
-      if (a == b) {
-        EXPECT_EQ(pa, pb);
-      }
-    }
-}
-
 }  // namespace

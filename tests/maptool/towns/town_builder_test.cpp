@@ -130,6 +130,28 @@ TEST(TownWords, DegreesAreWrittenAsPrintfWritesThem) {
   }
 }
 
+TEST(TownWords, SortPrefixesOrderAsTheirTexts) {
+  // Short texts, texts holding a zero unit, units above 0x7FFF and random texts.
+  std::vector<std::u16string> texts = {u"", u"A", u"AB", u"ABC", u"ABCD", u"ABCDE", u"ABCE", u"AC", u"B",
+                                       std::u16string(u"A\0", 2), std::u16string(u"AB\0C", 4), u"\uFFFF", u"\u8000A"};
+  std::mt19937 random(5);
+  for (int k = 0; k < 2000; ++k) {
+    std::u16string text;
+    for (int n = random() % 7; n > 0; --n) text.push_back(static_cast<char16_t>(u'A' + random() % 3));
+    texts.push_back(text);
+  }
+  for (const std::u16string& a : texts)
+    for (const std::u16string& b : {texts[3], texts[9], texts[10], texts[200], texts[700]}) {
+      const std::uint64_t pa = SearchText_Prefix(a), pb = SearchText_Prefix(b);
+      if (pa != pb) {
+        EXPECT_EQ(pa < pb, a < b) << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end());
+      }
+      if (a == b) {
+        EXPECT_EQ(pa, pb);
+      }
+    }
+}
+
 TEST(TownWords, ExtentIsTheLargerSpanOfBothBoxes) {
   TownEntry town;
   EXPECT_EQ(Town_ExtentMetres(town), 0u);
