@@ -1,7 +1,6 @@
 #include "maptool/search/search_alphabet.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -187,10 +186,10 @@ std::int16_t alphabetUnitCode(const SearchAlphabet& alphabet, char16_t raw) {
 }  // namespace
 
 bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
-  // Compared as bytes: the character comparison of two strings goes unit by unit.
+  // Compared as a block (std::equal of units compares their bytes at once);
+  // the strings' own comparison goes unit by unit.
   const bool sameLetters = alphabet.lookupLetters.size() == alphabet.letters.size() &&
-                           std::memcmp(alphabet.lookupLetters.data(), alphabet.letters.data(),
-                                       alphabet.letters.size() * sizeof(char16_t)) == 0;
+                           std::equal(alphabet.letters.begin(), alphabet.letters.end(), alphabet.lookupLetters.begin());
   if (alphabet.lookup.empty() || !sameLetters) {
     alphabet.lookup.assign(0x10000, -1);
     for (std::size_t k = 0; k < alphabet.letters.size() && k < kSearchAlphabetSize; ++k)
