@@ -38,9 +38,8 @@ std::u16string trimmed(const std::u16string& text) {
 // or appended; -1 past the region limit.
 std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name, std::uint16_t flags) {
   const std::u16string key = SearchText_Upper(name);
-  auto before = [&](std::uint32_t region, const std::u16string& wanted) { return builder->regionKeys[region] < wanted; };
-  auto at = std::lower_bound(builder->regionOrder.begin(), builder->regionOrder.end(), key, before);
-  if (at != builder->regionOrder.end() && builder->regionKeys[*at] == key) return static_cast<std::int32_t>(*at);
+  const auto found = builder->regionByKey.find(key);
+  if (found != builder->regionByKey.end()) return static_cast<std::int32_t>(found->second);
   const auto region = static_cast<std::uint32_t>(builder->regions.size() / 12);
   if (region >= kStreetMaxRegions) return -1;
   if (!builder->defaultTown.empty() && wstr_Compare(name.c_str(), builder->defaultTown.c_str(), false) == 0)
@@ -51,8 +50,7 @@ std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name
   SearchBytes_Add32(&builder->regions, static_cast<std::uint32_t>(builder->regionNames.size()));
   builder->regionNames += name;
   builder->regionNames.push_back(0);
-  builder->regionKeys.push_back(key);
-  builder->regionOrder.insert(at, region);
+  builder->regionByKey.emplace(key, region);
   return static_cast<std::int32_t>(region);
 }
 
@@ -321,8 +319,7 @@ bool StreetSearch_SetMainTown(StreetSearchBuilder* builder, const std::u16string
   wstr_CaretToParens(&name);
   builder->regions.clear();
   builder->regionNames.clear();
-  builder->regionKeys.clear();
-  builder->regionOrder.clear();
+  builder->regionByKey.clear();
   builder->defaultTown = defaultTown;
   if (builder->newLayout) SearchAlphabet_Add(&builder->alphabet, name);
   return townRegion(builder, name, kRegionOwnMap) == 0;
