@@ -55,6 +55,7 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
   const std::uint64_t entriesEnd = kAddressHead + kAddressEntry * n;
   if (n > streetItems || entriesEnd > size) return kStreetAddressMalformed;
   std::int32_t result = kStreetOk;
+  builder->addresses.reserve(n);
   std::u16string upper;
   for (std::uint32_t e = 0; e < n; ++e) {
     const std::uint8_t* entryBytes = bytes + kAddressHead + kAddressEntry * e;

@@ -306,6 +306,16 @@ bool makeOldRecord(StreetSearchBuilder* builder, const std::vector<StreetInput>&
   return true;
 }
 
+// About the bytes of the new layout's records: heads, names and every house
+// of the address entries, so the records grow in one step, not by doubling.
+std::size_t newRecordsEstimate(const StreetSearchBuilder* builder, const std::vector<StreetInput>& streets) {
+  std::size_t bytes = 0;
+  for (const StreetInput& street : streets) bytes += 29 + std::min<std::size_t>(street.name.size(), 255);
+  for (const AddressEntry& entry : builder->addresses)
+    for (const AddressHouse& house : entry.houses) bytes += 9 + house.wide.size();
+  return bytes;
+}
+
 }  // namespace
 
 void StreetSearchBuilder_Init(StreetSearchBuilder* builder, bool newLayout) {
@@ -340,6 +350,7 @@ std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::v
       namesFit = SearchAlphabet_Add(&builder->alphabet, name) && namesFit;
     }
     if (!namesFit) return builder->status = kStreetAlphabetFull;
+    builder->records.reserve(builder->records.size() + newRecordsEstimate(builder, streets));
   }
   std::vector<JunctionFix> fixes;
   SkippedUnits skipped;

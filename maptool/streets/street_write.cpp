@@ -116,6 +116,7 @@ std::vector<std::uint8_t> firstPositions(const StreetSearchBuilder* builder,
 std::vector<std::uint8_t> newEntries(const StreetSearchBuilder* builder,
                                      const std::vector<StreetSearchBuilder::Entry>& index) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(6 * index.size());
   for (const StreetSearchBuilder::Entry& e : index) {
     const std::uint32_t offset = builder->recordOffsets[e.street];
     SearchBytes_Add32(&bytes, (offset & 0xFFFFFF) | (e.word & 0x3F) << 24 | ((offset >> 24) & 3) << 30);
