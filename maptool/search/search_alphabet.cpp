@@ -114,6 +114,13 @@ std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, s
   return name;
 }
 
+std::vector<std::u16string> SearchText_UpperEach(const char16_t* const* texts, std::size_t count) {
+  std::vector<std::u16string> upper;
+  upper.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) upper.push_back(SearchText_Upper(texts[k]));
+  return upper;
+}
+
 std::uint64_t SearchText_Prefix(std::u16string_view text) {
   std::uint64_t packed = 0;
   for (std::size_t k = 0; k < 4; ++k) packed = packed << 16 | (k < text.size() ? text[k] : 0u);

@@ -38,6 +38,9 @@ char16_t SearchText_UpperUnit(char16_t c);
 // it: comparing two such keys with < orders as the comparison ignoring case.
 std::u16string SearchText_Upper(const std::u16string& text);
 
+// Each of count texts upper-cased (fixed word lists compared ignoring case).
+std::vector<std::u16string> SearchText_UpperEach(const char16_t* const* texts, std::size_t count);
+
 // The first four units of a text packed into one number (missing units as 0):
 // texts whose numbers differ order as the numbers do, so sorts compare the
 // numbers first and the texts only when they are equal.

@@ -45,11 +45,7 @@ bool endsType(char16_t c) { return c == u'.' || c == u'-' || c == u' ' || c == u
 
 // The street-type abbreviations upper-cased once.
 const std::vector<std::u16string>& upperStreetTypes() {
-  static const std::vector<std::u16string> types = [] {
-    std::vector<std::u16string> upper;
-    for (const char16_t* type : kStreetTypes) upper.push_back(SearchText_Upper(type));
-    return upper;
-  }();
+  static const std::vector<std::u16string> types = SearchText_UpperEach(kStreetTypes, std::size(kStreetTypes));
   return types;
 }
 

@@ -31,11 +31,8 @@ bool isWalkEnd(char16_t c) { return c == u'(' || c == u'[' || c == u'^'; }
 
 // The settlement-type words upper-cased once.
 const std::vector<std::u16string>& upperSettlementTypes() {
-  static const std::vector<std::u16string> types = [] {
-    std::vector<std::u16string> upper;
-    for (const char16_t* type : kSettlementTypes) upper.push_back(SearchText_Upper(type));
-    return upper;
-  }();
+  static const std::vector<std::u16string> types =
+      SearchText_UpperEach(kSettlementTypes, std::size(kSettlementTypes));
   return types;
 }
 
