@@ -141,6 +141,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
   void UseAsConverterDocument() override;
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
+  // The highlight list and the queried sets are kept without views too;
+  // nothing is shown, no tree selects.
+  void ToggleHighlight(const ElementMark& mark) override;
+  bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
+  void ClearHighlightList() override { ClearHighlights(false); }
+  bool IsQueried(int set, std::int32_t row) override;
+  bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
+  void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
+  void ClearQueried(int set) override { DraskEditorDoc::ClearQueried(set); }
+  bool QueriedPresentation() override { return QueriedDrawnApart(); }
+  void SetQueriedPresentation(bool on) override;
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }

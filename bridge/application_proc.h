@@ -80,6 +80,25 @@ class ApplicationProc : public kwxComAuto {
   std::uint32_t CreatePaperChart(std::string name, double scale, double centreLat, double centreLon, double mainLat,
                                  const char* datum);
 
+  // --- Pointing the user at elements --------------------------------------------------
+  // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
+  // the dataset and the element are checked ("illegal ...", result 0).
+  int OverviewElement(std::uint32_t dataset, std::uint32_t kind, std::int32_t number);
+  // Toggles the element in the highlight list: 1, or 0 for a bad argument.
+  int HighlightElement(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex);
+  int IsElementHighlighted(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex);
+  // Empties the highlight list after the dataset check; always 0.
+  int HighlightOff(std::uint32_t dataset);
+  // 1 when the document has a chart tree that now shows the element.
+  int ShowElementInTree(std::uint32_t kind, std::int32_t number);
+  // Queried sets 0 to 7 of the active chart (another set number gives 0).
+  int IsFeatureQueried(std::int32_t feature, std::int32_t set);
+  int QueryFeature(std::int32_t feature, std::int32_t set);
+  int QueryFeatures(std::int32_t array, std::int32_t set);
+  int ClearQuery(std::int32_t set);
+  // The previous switch of set 0's own presentation.
+  int SetQueriedPresentation(std::int32_t on);
+
   // --- Conversions and files ---------------------------------------------------------
   // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
   // chart of the document.
@@ -135,6 +154,22 @@ class ApplicationProc : public kwxComAuto {
   int RunEmbedGraphLib1();
   int RunEmbedGraphLib2();
   int RunCrtPaperChart6();
+  // The script name of the running built-in of this table.
+  std::string_view RunningName() const;
+  // The mark of a checked dataset and element, else false after the report.
+  bool CheckedMark(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex,
+                   ElementMark* mark);
+  // The active chart of the document, else null after "illegal dataset handle: 0".
+  _chart_* QueryChart();
+  int RunOverview();
+  int RunHighlight();
+  int RunHighlightOff();
+  int RunShowInTree();
+  int RunIsFeatureQueried();
+  int RunQueryFeature();
+  int RunQueryFeatures();
+  int RunClearQuery();
+  int RunSetQueriedPresentation();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

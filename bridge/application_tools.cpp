@@ -106,6 +106,41 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
       {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
       {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
+      {"chOverviewNode*2", &ApplicationProc::RunOverview},
+      {"chOverviewEdge*2", &ApplicationProc::RunOverview},
+      {"chOverviewLine*2", &ApplicationProc::RunOverview},
+      {"chOverviewArea*2", &ApplicationProc::RunOverview},
+      {"chOverviewFeature*2", &ApplicationProc::RunOverview},
+      {"chOverviewObject*2", &ApplicationProc::RunOverview},
+      {"chHighlightNode*2", &ApplicationProc::RunHighlight},
+      {"chHighlightEdge*2", &ApplicationProc::RunHighlight},
+      {"chHighlightVertex*3", &ApplicationProc::RunHighlight},
+      {"chHighlightLine*2", &ApplicationProc::RunHighlight},
+      {"chHighlightArea*2", &ApplicationProc::RunHighlight},
+      {"chHighlightFeature*2", &ApplicationProc::RunHighlight},
+      {"chHighlightObject*2", &ApplicationProc::RunHighlight},
+      {"chHighlightOff*1", &ApplicationProc::RunHighlightOff},
+      {"chIsNodeHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsEdgeHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsVertexHighlighted*3", &ApplicationProc::RunHighlight},
+      {"chIsLineHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsAreaHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsFeatureHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsObjectHighlighted*2", &ApplicationProc::RunHighlight},
+      {"ShowNodeInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowEdgeInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowLineInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowAreaInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowFeatureInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowObjectInTree*1", &ApplicationProc::RunShowInTree},
+      {"IsFeatureQueried*1", &ApplicationProc::RunIsFeatureQueried},
+      {"IsFeatureQueried*2", &ApplicationProc::RunIsFeatureQueried},
+      {"QueryFeature*1", &ApplicationProc::RunQueryFeature},
+      {"QueryFeature*2", &ApplicationProc::RunQueryFeature},
+      {"QueryFeatures*2", &ApplicationProc::RunQueryFeatures},
+      {"ClearQuery*0", &ApplicationProc::RunClearQuery},
+      {"ClearQuery*1", &ApplicationProc::RunClearQuery},
+      {"SetQueriedPresentation*1", &ApplicationProc::RunSetQueriedPresentation},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
       {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
@@ -123,8 +158,12 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
   return found == runners.end() ? nullptr : found->second;
 }
 
+std::string_view ApplicationProc::RunningName() const {
+  return BuiltinNames()[static_cast<std::size_t>(RunningBuiltin() - kApplicationBase - 1)];
+}
+
 int ApplicationProc::RunNoEffect() {
-  const std::string_view name = BuiltinNames()[static_cast<std::size_t>(RunningBuiltin() - kApplicationBase - 1)];
+  const std::string_view name = RunningName();
   const int count = std::stoi(std::string(name.substr(name.find('*') + 1)));
   for (int k = 0; k < count; ++k) PopValue();
   PushInt(name == "chSaveDCJ*2" ? 3 : 0);

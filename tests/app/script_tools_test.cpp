@@ -119,3 +119,116 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// Highlights, the chart tree and queried sets through the main document.
+class ScriptMarks : public ScriptTools {
+ protected:
+  int call(const char* name, std::initializer_list<kwxVariant> args) {
+    const std::string outcome = outcomeOf(host(), name, args);
+    EXPECT_EQ(outcome.rfind("int ", 0), 0u) << name << ": " << outcome;
+    return outcome.rfind("int ", 0) == 0 ? std::stoi(outcome.substr(4)) : -999;
+  }
+  ApplicationProc& host() { return document->ScriptHost(); }
+  void SetUp() override {
+    ScriptTools::SetUp();
+    document = newDocument();
+    dataset = addCityPlan(*document, "marks.dcf");
+    document->SetActiveChart(ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset)));
+    nodeA = call("chCrtNode*3", {num(dataset), num(10), num(10)});
+    nodeB = call("chCrtNode*3", {num(dataset), num(200), num(50)});
+    edge = call("chCrtEdge*3", {num(dataset), num(nodeA), num(nodeB)});
+    feature = call("chCrtFeature*2", {num(dataset), num(kFeatureClass)});
+    other = call("chCrtFeature*2", {num(dataset), num(kFeatureClass)});
+    ASSERT_GT(edge, 0);
+    ASSERT_GT(other, 0) << host().Message();
+  }
+  static constexpr int kFeatureClass = 60160;  // a road of the city plan
+  std::unique_ptr<TorvaneDoc> document;
+  int dataset = 0, nodeA = 0, nodeB = 0, edge = 0, feature = 0, other = 0;
+};
+
+TEST_F(ScriptMarks, HighlightsToggleAndKeepKindsApart) {
+  EXPECT_EQ(call("chHighlightEdge*2", {num(dataset), num(edge)}), 1);
+  EXPECT_EQ(call("chHighlightVertex*3", {num(dataset), num(edge), num(2)}), 1);
+  EXPECT_EQ(call("chHighlightFeature*2", {num(dataset), num(feature)}), 1);
+  EXPECT_EQ(call("chIsEdgeHighlighted*2", {num(dataset), num(edge)}), 1);
+  EXPECT_EQ(call("chIsVertexHighlighted*3", {num(dataset), num(edge), num(2)}), 1);
+  EXPECT_EQ(call("chIsVertexHighlighted*3", {num(dataset), num(edge), num(1)}), 0);
+  EXPECT_EQ(call("chIsObjectHighlighted*2", {num(dataset), num(feature)}), 1) << "the same as a feature";
+  EXPECT_EQ(call("chIsFeatureHighlighted*2", {num(dataset), num(other)}), 0);
+  ASSERT_EQ(document->Highlights().size(), 3u);
+  EXPECT_EQ(document->Highlights()[2].number, feature - 1) << "a feature is kept by its row";
+
+  // A second call takes the edge out; its vertex stays.
+  EXPECT_EQ(call("chHighlightEdge*2", {num(dataset), num(edge)}), 1);
+  EXPECT_EQ(call("chIsEdgeHighlighted*2", {num(dataset), num(edge)}), 0);
+  EXPECT_EQ(call("chIsVertexHighlighted*3", {num(dataset), num(edge), num(2)}), 1);
+
+  // Bad arguments are reported and give 0.
+  struct Case {
+    const char* builtin;
+    int dataset, number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"chHighlightNode*2", dataset, 99, "illegal node: 99"},
+      {"chHighlightEdge*2", dataset, 0, "illegal edge: 0"},
+      {"chIsAreaHighlighted*2", dataset, 1, "illegal ares: 1"},
+      {"chHighlightLine*2", dataset, 1, "illegal line: 1"},
+      {"chHighlightObject*2", dataset, 77, "illegal feature handle: 77"},
+      {"chOverviewEdge*2", dataset + 1000, edge, "illegal dataset handle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.builtin);
+    EXPECT_EQ(call(c.builtin, {num(c.dataset), num(c.number)}), 0);
+    EXPECT_NE(host().Message().find(c.message), std::string::npos) << host().Message();
+  }
+
+  // Without views nothing is shown and no tree selects.
+  EXPECT_EQ(call("chOverviewEdge*2", {num(dataset), num(edge)}), 0);
+  EXPECT_EQ(call("ShowEdgeInTree*1", {num(edge)}), 0);
+
+  EXPECT_EQ(call("chHighlightOff*1", {num(dataset)}), 0);
+  EXPECT_TRUE(document->Highlights().empty());
+  // A chart that leaves the document takes its entries along.
+  EXPECT_EQ(call("chHighlightNode*2", {num(dataset), num(nodeA)}), 1);
+  document->RemoveChart(ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset)));
+  EXPECT_TRUE(document->Highlights().empty());
+}
+
+TEST_F(ScriptMarks, QueriedSetsOfTheActiveChart) {
+  EXPECT_EQ(call("QueryFeature*2", {num(feature), num(7)}), 1);
+  EXPECT_EQ(call("IsFeatureQueried*2", {num(feature), num(7)}), 1);
+  EXPECT_EQ(call("IsFeatureQueried*1", {num(feature)}), 0) << "set 0 is another set";
+  EXPECT_EQ(call("QueryFeature*2", {num(feature), num(8)}), 0);
+  EXPECT_EQ(call("QueryFeature*2", {num(feature), num(-1)}), 0);
+
+  // One array: a feature named twice joins once; a number of no feature stays out.
+  const int array = host().NewArray();
+  for (const int value : {other, other, feature, 4711}) host().ArrayAppend(array, num(value));
+  EXPECT_EQ(call("QueryFeatures*2", {num(array), num(0)}), 1);
+  EXPECT_EQ(document->QueriedRows(0), (std::vector<std::int32_t>{feature - 1, other - 1}));
+  EXPECT_EQ(call("QueryFeature*1", {num(feature)}), 1);  // toggled out again
+  EXPECT_EQ(document->QueriedRows(0), (std::vector<std::int32_t>{other - 1}));
+
+  EXPECT_EQ(call("SetQueriedPresentation*1", {num(5)}), 0);
+  EXPECT_EQ(call("SetQueriedPresentation*1", {num(0)}), 1);
+
+  EXPECT_EQ(call("ClearQuery*0", {}), 1);
+  EXPECT_EQ(call("IsFeatureQueried*1", {num(other)}), 0);
+  EXPECT_EQ(call("ClearQuery*1", {num(9)}), 0);
+  EXPECT_EQ(call("IsFeatureQueried*2", {num(feature), num(7)}), 1);
+
+  // The sets belong to the chart that was active; without one the query is refused.
+  document->SetActiveChart(nullptr);
+  EXPECT_EQ(call("QueryFeature*2", {num(feature), num(7)}), 0);
+  EXPECT_NE(host().Message().find("illegal dataset handle: 0"), std::string::npos) << host().Message();
+  document->SetActiveChart(ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset)));
+  EXPECT_EQ(call("IsFeatureQueried*2", {num(feature), num(7)}), 0);
+}
+
+}  // namespace
+}  // namespace app
