@@ -99,6 +99,16 @@ class ApplicationProc : public kwxComAuto {
   // The previous switch of set 0's own presentation.
   int SetQueriedPresentation(std::int32_t on);
 
+  // --- Chart geometry ----------------------------------------------------------------------
+  // "TestGeometry*1": every edge, line and area checked again; the number of
+  // faulty areas, 1 for a bad handle.
+  int TestGeometry(std::uint32_t dataset);
+  // "IsEdgeCrossArea*3": the edge's position against the feature's area, 0
+  // for a feature of another geometry or a bad argument.
+  int EdgeAreaPosition(std::uint32_t dataset, std::int32_t feature, std::int32_t edge);
+  // "chCrtAreasOfEdges*2": an array of the areas made of the array's edges, or 0.
+  std::int32_t AreasOfEdges(std::uint32_t dataset, std::int32_t array);
+
   // --- Conversions and files ---------------------------------------------------------
   // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
   // chart of the document.
@@ -170,6 +180,14 @@ class ApplicationProc : public kwxComAuto {
   int RunQueryFeatures();
   int RunClearQuery();
   int RunSetQueriedPresentation();
+  int RunTestGeometry();
+  int RunIsEdgeCrossArea();
+  int RunCrtAreasOfEdges();
+  int RunFullSplit();
+  int RunShrinkChart();
+  int RunReassembleArea();
+  int RunSplitAttrs();
+  int RunSetMapEntryExit();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

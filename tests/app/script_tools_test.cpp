@@ -230,5 +230,51 @@ TEST_F(ScriptMarks, QueriedSetsOfTheActiveChart) {
   EXPECT_EQ(call("IsFeatureQueried*2", {num(feature), num(7)}), 0);
 }
 
+TEST_F(ScriptMarks, GeometryOfASquareBuiltFromItsEdges) {
+  // A square of four edges beside the first edge, and a diagonal inside it.
+  const int corners[4] = {call("chCrtNode*3", {num(dataset), num(1000), num(1000)}),
+                          call("chCrtNode*3", {num(dataset), num(2000), num(1000)}),
+                          call("chCrtNode*3", {num(dataset), num(2000), num(2000)}),
+                          call("chCrtNode*3", {num(dataset), num(1000), num(2000)})};
+  const int sides = host().NewArray();
+  int side = 0;
+  for (int k = 0; k < 4; ++k) {
+    side = call("chCrtEdge*3", {num(dataset), num(corners[k]), num(corners[(k + 1) % 4])});
+    host().ArrayAppend(sides, num(side));
+  }
+  const int inner = call("chCrtNode*3", {num(dataset), num(1500), num(1500)});
+  const int spoke = call("chCrtEdge*3", {num(dataset), num(corners[0]), num(inner)});
+
+  const int areas = call("chCrtAreasOfEdges*2", {num(dataset), num(sides)});
+  ASSERT_GT(areas, 0) << host().Message();
+  ASSERT_EQ(host().ArrayCount(areas), 1);
+  const int area = host().ArrayItem(areas, 1).ToInt();
+  EXPECT_EQ(call("chSetFeatureArea*3", {num(dataset), num(feature), num(area)}), 1) << host().Message();
+
+  EXPECT_EQ(call("IsEdgeCrossArea*3", {num(dataset), num(feature), num(spoke)}), 1) << "inside";
+  EXPECT_EQ(call("IsEdgeCrossArea*3", {num(dataset), num(feature), num(side)}), -1) << "on the outer ring";
+  EXPECT_EQ(call("IsEdgeCrossArea*3", {num(dataset), num(feature), num(edge)}), 0) << "outside";
+  EXPECT_EQ(call("IsEdgeCrossArea*3", {num(dataset), num(other), num(spoke)}), 0) << "no area";
+  EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
+  EXPECT_EQ(call("chIsAreaHighlighted*2", {num(dataset), num(area)}), 0);
+
+  // Failures.
+  EXPECT_EQ(call("TestGeometry*1", {num(dataset + 1000)}), 1);
+  EXPECT_EQ(call("chCrtAreasOfEdges*2", {num(dataset), num(host().NewArray())}), 0);
+  const int bad = host().NewArray();
+  host().ArrayAppend(bad, num(side));
+  host().ArrayAppend(bad, num(999));
+  EXPECT_EQ(call("chCrtAreasOfEdges*2", {num(dataset), num(bad)}), 0);
+  EXPECT_NE(host().Message().find("illegal edge: 999"), std::string::npos) << host().Message();
+  EXPECT_EQ(call("chSetMapEntryExit*4", {num(dataset), num(other), num(10), num(10)}), -2) << "no outline";
+  EXPECT_EQ(call("chSetMapEntryExit*4", {num(dataset + 1000), num(feature), num(10), num(10)}), -3);
+  EXPECT_NE(host().Message().find("illegal dataset handle"), std::string::npos) << host().Message();
+  EXPECT_EQ(call("chShrinkChart*1", {num(dataset)}), 0);
+  EXPECT_EQ(call("chFullSplit*1", {num(dataset)}), 0);
+  EXPECT_EQ(call("chSplitAttrs*1", {num(dataset)}), 0);
+  EXPECT_EQ(call("chReassembleArea*2", {num(dataset), num(area)}), 1);
+  EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
+}
+
 }  // namespace
 }  // namespace app
