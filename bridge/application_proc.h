@@ -108,6 +108,15 @@ class ApplicationProc : public kwxComAuto {
   int EdgeAreaPosition(std::uint32_t dataset, std::int32_t feature, std::int32_t edge);
   // "chCrtAreasOfEdges*2": an array of the areas made of the array's edges, or 0.
   std::int32_t AreasOfEdges(std::uint32_t dataset, std::int32_t array);
+  // "RecalcGeometry*3": every point of the target moved by the displacement
+  // of the nearest two-vertex edge of the reference; the points the engine
+  // rejected, -1 when nothing could move.
+  std::int32_t RecalcGeometry(std::uint32_t target, std::uint32_t reference, std::int32_t count);
+  // "chGeneralize*5" (no tolerance: the shared options) and
+  // "chGeneralizePerpDist*6": the edges rewritten, -1 on failure; before and
+  // after get the vertex counts.
+  std::int32_t Generalize(std::uint32_t dataset, std::uint32_t kind, std::int32_t array, const double* tolerance,
+                          std::int32_t* before, std::int32_t* after);
 
   // --- Conversions and files ---------------------------------------------------------
   // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
@@ -188,6 +197,8 @@ class ApplicationProc : public kwxComAuto {
   int RunReassembleArea();
   int RunSplitAttrs();
   int RunSetMapEntryExit();
+  int RunRecalcGeometry();
+  int RunGeneralize();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

@@ -149,6 +149,9 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
+      {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
+      {"chGeneralize*5", &ApplicationProc::RunGeneralize},
+      {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
       {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},

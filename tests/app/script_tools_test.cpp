@@ -276,5 +276,49 @@ TEST_F(ScriptMarks, GeometryOfASquareBuiltFromItsEdges) {
   EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
 }
 
+TEST_F(ScriptMarks, RubberSheetingMovesEveryPointByTheNearestControlVector) {
+  const int reference = addCityPlan(*document, "reference.dcf");
+  const int from = call("chCrtNode*3", {num(reference), num(500), num(500)});
+  const int to = call("chCrtNode*3", {num(reference), num(600), num(450)});
+  ASSERT_GT(call("chCrtEdge*3", {num(reference), num(from), num(to)}), 0);
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  const ChNodeRecord before = chart->topology.tables->nodes.records[nodeB];
+
+  EXPECT_EQ(call("RecalcGeometry*3", {num(dataset), num(reference), num(4)}), 0);
+  const ChNodeRecord after = chart->topology.tables->nodes.records[nodeB];
+  // The same projection on both sides: the displacement (100, -50), give or
+  // take the rounding of the round trip through degrees.
+  EXPECT_NEAR(after.x - before.x, 100, 1);
+  EXPECT_NEAR(after.y - before.y, -50, 1);
+  EXPECT_EQ(call("RecalcGeometry*3", {num(dataset), num(reference), num(0)}), -1);
+}
+
+TEST_F(ScriptMarks, GeneralisationReportsItsCountsOrLeavesTheVariables) {
+  // A zig-zag edge whose inner vertices lie within the tolerance.
+  ASSERT_EQ(call("chIncEdge*5", {num(dataset), num(edge), num(2), num(100), num(31)}), 3) << host().Message();
+  ASSERT_EQ(call("chIncEdge*5", {num(dataset), num(edge), num(3), num(150), num(39)}), 4) << host().Message();
+  host().SetVariable("b", num(-7));
+  host().SetVariable("a", num(-7));
+  const int edges = host().NewArray();
+  host().ArrayAppend(edges, num(edge));
+  auto generalise = [&](int kind, int array, double tolerance) {
+    host().PushValue(num(dataset));
+    host().PushValue(num(kind));
+    host().PushValue(num(array));
+    script_test::pushVariable(host(), "b");
+    script_test::pushVariable(host(), "a");
+    kwxVariant t;
+    t.InitDouble(tolerance);
+    host().PushValue(t);
+    EXPECT_EQ(host().CallBuiltin(host().LookupBuiltin("chGeneralizePerpDist*6")), 0);
+    return host().ValueStack().Pop().value.ToInt();
+  };
+  EXPECT_EQ(generalise(1, edges, 50), -1) << "kind 1 names no edges";
+  EXPECT_EQ(host().VariableValue("b")->ToInt(), -7);
+  EXPECT_EQ(generalise(2, edges, 50), 1);
+  EXPECT_EQ(host().VariableValue("b")->ToInt(), 4);
+  EXPECT_EQ(host().VariableValue("a")->ToInt(), 2);
+}
+
 }  // namespace
 }  // namespace app
