@@ -84,7 +84,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* OpenChartFile(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
   // A Polish map with a scheme into up to ten charts; the first added, or null.
-  _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale, std::uint32_t flags);
+  _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
+                          std::uint32_t flags) override;
   _chart_* LoadOSMFile(const OsmRequest& request) override;
   // Reads a Polish map for this document with the converter callbacks
   // installed: the number of charts placed in charts.
@@ -140,6 +141,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
   void UseAsConverterDocument() override;
+  _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.

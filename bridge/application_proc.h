@@ -124,6 +124,12 @@ class ApplicationProc : public kwxComAuto {
   int FinalizeOsm(std::uint32_t dataset, const int levels[7]);
   // "AddToZip*3": 1 when every file of the array went into the archive.
   int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
+  // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"
+  // written, 0 when the file is not larger than a part or cannot be split.
+  int SplitFile(const char* path, std::int32_t partSize);
+  // "LoadToEditor*1": the dataset (0: none) becomes the active chart; the
+  // one active before, 0 when it already was.
+  std::uint32_t LoadToEditor(std::uint32_t dataset);
   // "UnZip*3": 1 when the member was written whole into the folder (empty:
   // the archive's folder).
   int UnZip(const char* archive, const char* member, std::string folder);
@@ -198,6 +204,11 @@ class ApplicationProc : public kwxComAuto {
   int RunSplitAttrs();
   int RunSetMapEntryExit();
   int RunRecalcGeometry();
+  int RunSplitFile();
+  int RunToSimpleGlyphs();
+  int RunLoadPolish();
+  int RunLoadToEditor();
+  int RunGetMapPixRes();
   int RunGeneralize();
 
   bool m_indicatorSwitch = true;

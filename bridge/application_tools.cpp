@@ -22,6 +22,7 @@
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
+#include "import/conv/diacritics.h"
 #include "import/osm/osm_finalize.h"
 #include "import/osm/osm_reformat.h"
 #include "kwlib/container/zip_rewrite.h"
@@ -152,6 +153,12 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},
       {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
+      {"SplitFile*2", &ApplicationProc::RunSplitFile},
+      {"toSimpleGlyphs*1", &ApplicationProc::RunToSimpleGlyphs},
+      {"chLoadPolish*4", &ApplicationProc::RunLoadPolish},
+      {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
+      {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
+      {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
       {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
@@ -305,6 +312,89 @@ int ApplicationProc::RunUnZipText() {
   std::string text;
   if (!kwlib::zipReadMemberOf(archive.c_str(), member.c_str(), &text)) text.clear();
   PushStr(text);
+  return 0;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+int ApplicationProc::SplitFile(const char* path, std::int32_t partSize) {
+  std::ifstream in(platform::win::pathFromText(path), std::ios::binary);
+  if (!in) return 0;
+  std::string base = path;
+  const std::size_t dot = base.rfind('.');
+  base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uint64_t>(in.tellg());
+  in.seekg(0);
+  // A part size of 0 (or one taken as unsigned that is not below the size)
+  // writes nothing.
+  const auto part = static_cast<std::uint64_t>(static_cast<std::uint32_t>(partSize));
+  if (part == 0 || part >= size) return 0;
+  const std::uint64_t parts = (size + part - 1) / part;
+  std::vector<char> buffer(static_cast<std::size_t>(part));
+  for (std::uint64_t i = 1; i <= parts; ++i) {
+    const std::uint64_t bytes = std::min(part, size - (i - 1) * part);
+    if (!in.read(buffer.data(), static_cast<std::streamsize>(bytes))) return 0;
+    std::ofstream out(platform::win::pathFromText(base + std::to_string(i)), std::ios::binary | std::ios::trunc);
+    out.write(buffer.data(), static_cast<std::streamsize>(bytes));
+    out.close();
+    if (!out) return 0;
+  }
+  return static_cast<int>(parts);
+}
+
+int ApplicationProc::RunSplitFile() {
+  const std::int32_t partSize = PopInt();
+  const std::string path = PopText();
+  PushInt(SplitFile(path.c_str(), partSize));
+  return 0;
+}
+
+int ApplicationProc::RunToSimpleGlyphs() {
+  const std::u16string text = RemoveDiacritics(PopStringView());
+  PushValueOf(text);
+  return 0;
+}
+
+// --- The document's charts ----------------------------------------------------------------
+
+int ApplicationProc::RunLoadPolish() {
+  const auto flags = static_cast<std::uint32_t>(PopInt());
+  const double scale = PopDouble();
+  const std::string scheme = PopText();
+  const std::string path = PopText();
+  ScriptDocument* document = GetDocument();
+  PushInt(static_cast<std::int32_t>(document ? DatasetHandleOf(document->LoadPolishFile(path, scheme, scale, flags))
+                                             : 0));
+  return 0;
+}
+
+std::uint32_t ApplicationProc::LoadToEditor(std::uint32_t dataset) {
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = dataset != 0 ? DatasetOf(dataset) : nullptr;
+  if (!document || (dataset != 0 && !chart)) return 0;
+  std::uint32_t previous = 0;
+  if (chart != document->ActiveChart()) previous = DatasetHandleOf(document->MakeActiveChart(chart));
+  document->RedrawViews(0);
+  return previous;
+}
+
+int ApplicationProc::RunLoadToEditor() {
+  PushInt(static_cast<std::int32_t>(LoadToEditor(static_cast<std::uint32_t>(PopInt()))));
+  return 0;
+}
+
+// The size of the map view's window; without a view the variables stay.
+int ApplicationProc::RunGetMapPixRes() {
+  kwxVariant& height = PopVarRef();
+  kwxVariant& width = PopVarRef();
+  ScriptDocument* document = GetDocument();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (document && document->SheetViewRect(&left, &top, &right, &bottom)) {
+    width.InitInt(right - left);
+    height.InitInt(bottom - top);
+  }
+  PushInt(0);
   return 0;
 }
 

@@ -181,6 +181,16 @@ class ScriptDocument {
   // "GraphLibName"); empty for none.
   virtual std::string DefaultGraphicLibrary() { return {}; }
 
+  // A Polish map read with a scheme into new charts of the document: the
+  // first chart added, or null.
+  virtual _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
+                                  std::uint32_t flags) {
+    (void)path; (void)scheme; (void)scale; (void)flags;
+    return nullptr;
+  }
+  // Makes the chart (null: none) the active chart; the one active before.
+  virtual _chart_* MakeActiveChart(_chart_* chart) { (void)chart; return nullptr; }
+
   // --- Highlighted elements, the chart tree and queried features ----------------
   // The defaults answer as a document that keeps none of them.
   // Adds the element to the highlight list, or removes it when it is there.

@@ -320,5 +320,24 @@ TEST_F(ScriptMarks, GeneralisationReportsItsCountsOrLeavesTheVariables) {
   EXPECT_EQ(host().VariableValue("a")->ToInt(), 2);
 }
 
+TEST_F(ScriptMarks, TheEditChartChangesThroughLoadToEditor) {
+  const int second = addCityPlan(*document, "second.dcf");
+  EXPECT_EQ(call("GetEditDataset*0", {}), dataset);
+  EXPECT_EQ(call("LoadToEditor*1", {num(second)}), dataset) << "the chart active before";
+  EXPECT_EQ(call("GetEditDataset*0", {}), second);
+  EXPECT_EQ(call("Load2Editor*1", {num(second)}), 0) << "already the edit chart";
+  EXPECT_EQ(call("LoadToEditor*1", {num(second + 1000)}), 0);
+  EXPECT_NE(host().Message().find("illegal dataset handle"), std::string::npos) << host().Message();
+  EXPECT_EQ(call("GetEditDataset*0", {}), second);
+  EXPECT_EQ(call("LoadToEditor*1", {num(0)}), second);
+  EXPECT_EQ(call("GetEditDataset*0", {}), 0);
+}
+
+TEST_F(ScriptMarks, PolishMapsNeedASchemeThatLoads) {
+  EXPECT_EQ(call("chLoadPolish*4", {ansiText(m_folder.file("town.mp")), ansiText(m_folder.file("none.shm")), num(0),
+                                    num(0)}),
+            0);
+}
+
 }  // namespace
 }  // namespace app

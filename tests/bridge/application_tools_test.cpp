@@ -252,4 +252,47 @@ TEST_F(ApplicationTools, FinalizeOsmRefusesWhatIsNoChartOfTheDocument) {
   ForgetDatasetHandle(&stranger);
 }
 
+TEST_F(ApplicationTools, FilesAreSplitIntoNumberedParts) {
+  struct Case {
+    const char* name;
+    int partSize;
+    int parts;
+    std::vector<std::string> expected;  // part files and their contents
+  };
+  const Case cases[] = {
+      {"data.bin", 4, 3, {"data.1", "0123", "data.2", "4567", "data.3", "89"}},
+      {"plain", 4, 3, {"plain.1", "0123", "plain.2", "4567", "plain.3", "89"}},
+      {"whole.bin", 10, 0, {}},
+      {"negative.bin", -1, 0, {}},
+      {"zero.bin", 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file(c.name, "0123456789");
+    EXPECT_EQ(outcomeOf(proc, "SplitFile*2", {ansiText(path), num(c.partSize)}), "int " + std::to_string(c.parts));
+    for (std::size_t k = 0; k + 1 < c.expected.size(); k += 2)
+      EXPECT_EQ(readText((folder / c.expected[k]).string()), c.expected[k + 1]);
+  }
+  EXPECT_FALSE(fs::exists(folder / "whole.1"));
+  EXPECT_EQ(outcomeOf(proc, "SplitFile*2", {ansiText(file("missing.bin")), num(4)}), "int 0");
+}
+
+TEST_F(ApplicationTools, SimpleGlyphsAndTheMapViewsSize) {
+  EXPECT_EQ(outcomeOf(proc, "toSimpleGlyphs*1", {script_test::txt(u"Čeština Straße")}), "text Cestina Strasse");
+  std::u16string longText(119, u'a');
+  longText += u"é";
+  std::string unchanged = "text ";
+  unchanged.append(119, 'a').append("\u00e9");
+  EXPECT_EQ(outcomeOf(proc, "toSimpleGlyphs*1", {script_test::txt(longText)}), unchanged) << "120 or more unchanged";
+
+  // Without a map view the variables keep their values.
+  proc.SetVariable("w", num(-1));
+  proc.SetVariable("h", num(-1));
+  script_test::pushVariable(proc, "w");
+  script_test::pushVariable(proc, "h");
+  ASSERT_EQ(proc.CallBuiltin(proc.LookupBuiltin("GetMapPixRes*2")), 0);
+  EXPECT_EQ(proc.ValueStack().Pop().value.ToInt(), 0);
+  EXPECT_EQ(proc.VariableValue("w")->ToInt(), -1);
+}
+
 }  // namespace application_tools_test
