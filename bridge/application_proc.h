@@ -79,6 +79,11 @@ class ApplicationProc : public kwxComAuto {
   // new chart closed again when the library does not attach).
   std::uint32_t CreatePaperChart(std::string name, double scale, double centreLat, double centreLon, double mainLat,
                                  const char* datum);
+  // "chCrtPaperChart*2": a paper chart over the source dataset (Mercator
+  // from its corner for a geographic source, else its projection), below
+  // the document's others, active, with the document's library; its handle,
+  // or 0 after the report.
+  std::uint32_t CreatePaperChartOver(std::string name, std::uint32_t source);
 
   // --- Pointing the user at elements --------------------------------------------------
   // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
@@ -179,6 +184,7 @@ class ApplicationProc : public kwxComAuto {
   int RunEmbedGraphLib1();
   int RunEmbedGraphLib2();
   int RunCrtPaperChart6();
+  int RunCrtPaperChart2();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -19,6 +19,9 @@
 #include "appcore/dataset_handles.h"
 #include "appcore/style_embedding.h"
 #include "bridge/application_proc.h"
+#include "chart/model/chart_dictionaries.h"
+#include "formats/registry/user_loader.h"
+#include "support/geodesy/mercator.h"
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
@@ -107,6 +110,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
       {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
       {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
+      {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},
@@ -479,6 +483,51 @@ std::uint32_t ApplicationProc::CreatePaperChart(std::string name, double scale, 
   if (dataset == 0) return 0;
   if (SetGraphicLibrary(dataset, document->DefaultGraphicLibrary())) return dataset;
   CloseDataset(dataset);
+  return 0;
+}
+
+std::uint32_t ApplicationProc::CreatePaperChartOver(std::string name, std::uint32_t source) {
+  _chart_* model = DatasetOf(source);
+  ScriptDocument* document = GetDocument();
+  if (!model || !model->projection || !document) return 0;
+  name = paperChartName(std::move(name));
+  if (GetDataset(name) != 0) {
+    ReportError("dataset '%s' already exists", name.c_str());
+    return 0;
+  }
+  if (!ch_DictionaryById(kPaperDictionary)) {
+    ReportError("cannot load dictionary 'PaperChart2.dic'");
+    return 0;
+  }
+  UserLoaderRecord record;
+  record.kind = USER_LOADER_COPY;
+  record.dictionaryNumber = kPaperDictionary;
+  const GeodProjection& from = *model->projection;
+  if (from.code == kGeodCodeSd) {
+    // A geographic chart: Mercator from its south-west corner, true at its
+    // middle latitude.
+    const double south = std::min(from.geoBounds[0], from.geoBounds[2]);
+    const double north = std::max(from.geoBounds[0], from.geoBounds[2]);
+    if (Geod_InitMercator(south, from.geoBounds[1], (south + north) / 2, from.scale, kPaperChartUnits,
+                          std::string(geodDatumText(from)).c_str(), 0, 0, &record.projection) != 0) {
+      ReportError("cannot create '%s'", name.c_str());
+      return 0;
+    }
+  } else {
+    record.projection = from;
+    record.projection.unitsPerMm = kPaperChartUnits;
+  }
+  const std::uint32_t dataset = FinishCreation(name.c_str(), record, false);
+  if (dataset == 0) return 0;
+  if (SetGraphicLibrary(dataset, document->DefaultGraphicLibrary())) return dataset;
+  CloseDataset(dataset);
+  return 0;
+}
+
+int ApplicationProc::RunCrtPaperChart2() {
+  const auto source = static_cast<std::uint32_t>(PopInt());
+  const std::string name = PopText();
+  PushInt(static_cast<std::int32_t>(CreatePaperChartOver(name, source)));
   return 0;
 }
 

@@ -339,5 +339,23 @@ TEST_F(ScriptMarks, PolishMapsNeedASchemeThatLoads) {
             0);
 }
 
+TEST_F(ScriptMarks, APaperChartOverAnotherDataset) {
+  const int paper = call("chCrtPaperChart*2", {ansiText("Sheet"), num(dataset)});
+  ASSERT_GT(paper, 0) << host().Message();
+  EXPECT_EQ(call("GetDataset*1", {ansiText("Sheet.pc.dcf")}), paper);
+  EXPECT_EQ(call("GetCurDataset*0", {}), paper) << "the new paper chart is the active dataset";
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(paper));
+  _chart_* source = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  EXPECT_NE(GetChartOutputObject(chart), nullptr);
+  EXPECT_TRUE(DraskEditorDoc::IsPCChart(chart));
+  EXPECT_EQ(chart->projection->code, source->projection->code);
+  EXPECT_EQ(chart->projection->unitsPerMm, 100.0);
+  EXPECT_LT(document->GetChartPriority(chart), document->GetChartPriority(source)) << "below the others";
+
+  EXPECT_EQ(call("chCrtPaperChart*2", {ansiText("sheet.PC"), num(dataset)}), 0);
+  EXPECT_NE(host().Message().find("dataset 'sheet.PC.dcf' already exists"), std::string::npos) << host().Message();
+  EXPECT_EQ(call("chCrtPaperChart*2", {ansiText("Other"), num(dataset + 1000)}), 0);
+}
+
 }  // namespace
 }  // namespace app
