@@ -142,6 +142,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
   void UseAsConverterDocument() override;
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
+  void MarkModified() override { SetModifiedFlag(true); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.

@@ -259,3 +259,19 @@ int ApplicationProc::RunGeneralize() {
   PushInt(result);
   return 0;
 }
+
+int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
+  _chart_* chart = DatasetOf(dataset);
+  if (!chart) return 0;
+  ch_Compact(chart, mode % 10);
+  if (chart->featureTable && (mode / 10) % 10 != 1) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
+  GetDocument()->MarkModified();
+  UpdatePresentation(dataset);
+  return 0;
+}
+
+int ApplicationProc::RunCompact() {
+  const std::int32_t mode = PopInt();
+  PushInt(CompactDataset(static_cast<std::uint32_t>(PopInt()), mode));
+  return 0;
+}

@@ -132,6 +132,12 @@ class ApplicationProc : public kwxComAuto {
   // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"
   // written, 0 when the file is not larger than a part or cannot be split.
   int SplitFile(const char* path, std::int32_t partSize);
+  // "SavePC*2": the dataset saved under the name (empty: its own); 0 for a
+  // name in the program's "Tmp" folder or a failed save.
+  int SavePaperChart(std::uint32_t dataset, const std::string& path);
+  // "chCompact*2": the dataset compacted by the variant of the mode's last
+  // digit, attribute records split unless the tens digit is 1; always 0.
+  int CompactDataset(std::uint32_t dataset, std::int32_t mode);
   // "LoadToEditor*1": the dataset (0: none) becomes the active chart; the
   // one active before, 0 when it already was.
   std::uint32_t LoadToEditor(std::uint32_t dataset);
@@ -211,6 +217,8 @@ class ApplicationProc : public kwxComAuto {
   int RunSetMapEntryExit();
   int RunRecalcGeometry();
   int RunSplitFile();
+  int RunSavePC();
+  int RunCompact();
   int RunToSimpleGlyphs();
   int RunLoadPolish();
   int RunLoadToEditor();

@@ -163,6 +163,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
       {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
       {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
+      {"chCompact*2", &ApplicationProc::RunCompact},
+      {"SavePC*2", &ApplicationProc::RunSavePC},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
       {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
@@ -399,6 +401,21 @@ int ApplicationProc::RunGetMapPixRes() {
     height.InitInt(bottom - top);
   }
   PushInt(0);
+  return 0;
+}
+
+int ApplicationProc::SavePaperChart(std::uint32_t dataset, const std::string& path) {
+  // The program's scratch folder is no place to keep a chart.
+  const std::string scratch = withSeparator(platform::win::programFolder().string()) + "Tmp/";
+  const std::string given = platform::win::toSlashes(path);
+  if (given.size() >= scratch.size() && appcore::EndsWithNoCase(given.substr(0, scratch.size()), scratch)) return 0;
+  // Without a name the chart keeps its own: there is no one to ask.
+  return SaveDataset(dataset, path.c_str());
+}
+
+int ApplicationProc::RunSavePC() {
+  const std::string path = PopText();
+  PushInt(SavePaperChart(static_cast<std::uint32_t>(PopInt()), path));
   return 0;
 }
 

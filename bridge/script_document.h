@@ -188,6 +188,8 @@ class ScriptDocument {
     (void)path; (void)scheme; (void)scale; (void)flags;
     return nullptr;
   }
+  // Marks the document changed.
+  virtual void MarkModified() {}
   // Makes the chart (null: none) the active chart; the one active before.
   virtual _chart_* MakeActiveChart(_chart_* chart) { (void)chart; return nullptr; }
 

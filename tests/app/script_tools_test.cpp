@@ -357,5 +357,24 @@ TEST_F(ScriptMarks, APaperChartOverAnotherDataset) {
   EXPECT_EQ(call("chCrtPaperChart*2", {ansiText("Other"), num(dataset + 1000)}), 0);
 }
 
+TEST_F(ScriptMarks, CompactingAndSavingAChart) {
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  ASSERT_EQ(call("chDelFeature*2", {num(dataset), num(feature)}), 1) << host().Message();
+  const std::int32_t rows = chart->featureTable->rowCount;
+  document->SetModifiedFlag(false);
+  EXPECT_EQ(call("chCompact*2", {num(dataset), num(0)}), 0);
+  EXPECT_LT(chart->featureTable->rowCount, rows);
+  EXPECT_EQ(chart->featureTable->rowCount, 1) << "the one live feature is left";
+  EXPECT_TRUE(document->IsModified());
+
+  const std::string kept = m_folder.file("kept.dcf");
+  EXPECT_EQ(call("SavePC*2", {num(dataset), ansiText(kept)}), 1) << host().Message();
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  // Never into the program's scratch folder, whatever the case of its name.
+  const std::string scratch = (platform::win::programFolder() / "TMP" / "x.dcf").string();
+  EXPECT_EQ(call("SavePC*2", {num(dataset), ansiText(scratch)}), 0);
+  EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
 }  // namespace
 }  // namespace app
