@@ -3,6 +3,7 @@
 #include "maptool/poi/poi_convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 
@@ -26,8 +27,6 @@ constexpr std::uint16_t kLastSourceVersion = 11;
 constexpr std::uint32_t kTableEntry = 14;
 constexpr std::uint32_t kCellEntry = 40;
 constexpr std::uint16_t kCategoryListCode = 20000;
-constexpr std::uint16_t kTypeAlphabetText = 15;
-constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
@@ -41,34 +40,125 @@ std::int32_t degreesToUnits(double degrees) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
 }
 
-// One source record as parsed.
+// The texts that are coded with the alphabet and indexed word by word, in
+// the order of their object tables; the fourth table holds the categories.
+constexpr std::uint16_t kIndexedTextCodes[] = {kSearchObjectNameCode, 60030, 30000};
+constexpr int kIndexedTexts = 3;
+
+int indexedTextSlot(std::uint16_t code) {
+  for (int t = 0; t < kIndexedTexts; ++t)
+    if (kIndexedTextCodes[t] == code) return t;
+  return -1;
+}
+
+// One source record as parsed. Records come in two forms, told apart by the
+// u16 at byte 10: the lists' form (0 there): the wide name up to its zero,
+// u32 -1, u16 class code, u16 category, u16 carried; and the attribute form
+// the map's own searches carry (the name's units + 1 there): the wide name
+// with its zero, u32 -1, u16 class code, u16 code of the name attribute (0
+// for none), u16 n and n further attributes, ending with the record.
 struct SourcePoi {
   std::int32_t latitude = 0, longitude = 0;
   std::u16string name;
+  std::uint16_t nameCode = kSearchObjectNameCode;
   std::uint16_t classCode = 0, category = 0, carried = 0;
   std::uint32_t cell = 0;
+  // Attribute form: the further attributes as stored in the records.
+  const std::uint8_t* attributes = nullptr;
+  std::uint32_t attributeBytes = 0;
+  std::uint16_t attributeCount = 0;
+  bool listForm = true;
+
+  // Calls visit(attribute) for every further attribute (checked at parsing).
+  template <typename Visit>
+  void eachAttribute(Visit visit) const {
+    std::uint32_t at = 0;
+    SearchAttribute attribute;
+    for (std::uint16_t k = 0; k < attributeCount && SearchAttribute_Next(attributes, attributeBytes, &at, &attribute); ++k)
+      visit(attribute);
+  }
 };
 
-// Version 10/11 record: head, the wide name up to its zero, u32 -1, u16 class
-// code, u16 category, u16 carried. False for anything that does not fit.
-bool parseSourceRecord(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
-  if (length < kSearchRecordHead + 2 + 10) return false;
-  poi->latitude = static_cast<std::int32_t>(loadU32le(record));
-  poi->longitude = static_cast<std::int32_t>(loadU32le(record + 4));
-  std::uint32_t at = kSearchRecordHead;
-  poi->name.clear();
-  for (; at + 2 <= length - 10; at += 2) {
+// The wide name from byte 12 up to its zero, which must lie before `end`.
+bool parseSourceName(const std::uint8_t* record, std::uint32_t end, std::u16string* name, std::uint32_t* after) {
+  name->clear();
+  for (std::uint32_t at = kSearchRecordHead; at + 2 <= end; at += 2) {
     const char16_t c = static_cast<char16_t>(loadU16le(record + at));
-    if (c == 0) break;
-    poi->name.push_back(c);
+    if (c == 0) {
+      *after = at + 2;
+      return true;
+    }
+    name->push_back(c);
   }
-  if (at + 2 > length - 10 || loadU16le(record + at) != 0) return false;
-  at += 2;
-  if (loadU32le(record + at) != 0xFFFFFFFFu) return false;
+  return false;
+}
+
+bool parseListForm(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  std::uint32_t at = 0;
+  if (!parseSourceName(record, length - 10, &poi->name, &at) || loadU32le(record + at) != 0xFFFFFFFFu) return false;
   poi->classCode = loadU16le(record + at + 4);
   poi->category = loadU16le(record + at + 6);
   poi->carried = loadU16le(record + at + 8);
   return true;
+}
+
+bool parseAttributeForm(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  const std::uint32_t units = loadU16le(record + 10);
+  const std::uint32_t nameEnd = kSearchRecordHead + 2 * units;
+  std::uint32_t at = 0;
+  if (nameEnd + 10 > length || !parseSourceName(record, nameEnd, &poi->name, &at) || at != nameEnd ||
+      loadU32le(record + at) != 0xFFFFFFFFu)
+    return false;
+  poi->listForm = false;
+  poi->classCode = loadU16le(record + at + 4);
+  poi->nameCode = loadU16le(record + at + 6);
+  poi->carried = poi->nameCode;
+  poi->attributeCount = loadU16le(record + at + 8);
+  poi->attributes = record + at + 10;
+  poi->attributeBytes = length - (at + 10);
+  // Every attribute must fit and the last one end the record; the first
+  // category listed is the record's own.
+  std::uint32_t walked = 0;
+  bool categorised = false;
+  for (std::uint16_t k = 0; k < poi->attributeCount; ++k) {
+    SearchAttribute attribute;
+    if (!SearchAttribute_Next(poi->attributes, poi->attributeBytes, &walked, &attribute)) return false;
+    if (!categorised && attribute.code == kCategoryListCode && attribute.type == kSearchAttrWordList &&
+        attribute.count() > 0) {
+      poi->category = loadU16le(attribute.value + 2);
+      categorised = true;
+    }
+  }
+  return walked == poi->attributeBytes;
+}
+
+bool parseSourceRecord(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  if (length < kSearchRecordHead + 2 + 10) return false;
+  poi->latitude = static_cast<std::int32_t>(loadU32le(record));
+  poi->longitude = static_cast<std::int32_t>(loadU32le(record + 4));
+  return loadU16le(record + 10) == 0 ? parseListForm(record, length, poi) : parseAttributeForm(record, length, poi);
+}
+
+// The texts of a POI that its object tables index, by table.
+std::array<std::u16string, kIndexedTexts> indexedTexts(const SourcePoi& poi) {
+  std::array<std::u16string, kIndexedTexts> texts;
+  std::array<bool, kIndexedTexts> found{};
+  const int nameSlot = poi.nameCode != 0 ? indexedTextSlot(poi.nameCode) : -1;
+  if (nameSlot >= 0) {
+    texts[nameSlot] = poi.name;
+    found[nameSlot] = true;
+  }
+  poi.eachAttribute([&](const SearchAttribute& a) {
+    const int slot = indexedTextSlot(a.code);
+    if (slot < 0 || found[slot] || a.type != kSearchAttrWideText) return;
+    found[slot] = true;
+    for (std::uint16_t i = 0; i < a.count(); ++i) {
+      const char16_t c = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
+      if (c == 0) break;
+      texts[slot].push_back(c);
+    }
+  });
+  return texts;
 }
 
 bool insideLongitudes(std::int32_t longitude, std::int32_t west, std::int32_t east) {
@@ -167,8 +257,8 @@ class PoiConversion {
       if (size - at < kSearchRecordHead) return false;
       const std::uint32_t length = loadU16le(records + at + 8);
       SourcePoi poi;
-      if (length > size - at || !parseSourceRecord(records + at, length, &poi) || poi.category >= categories ||
-          poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east))
+      if (length > size - at || !parseSourceRecord(records + at, length, &poi) ||
+          (poi.listForm && poi.category >= categories) || poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east))
         return false;
       poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
       m_pois.push_back(std::move(poi));
@@ -177,15 +267,18 @@ class PoiConversion {
     std::stable_sort(m_pois.begin(), m_pois.end(), [](const SourcePoi& a, const SourcePoi& c) {
       return a.cell != c.cell ? a.cell < c.cell : a.classCode < c.classCode;
     });
+    m_texts.reserve(m_pois.size());
+    for (const SourcePoi& poi : m_pois) m_texts.push_back(indexedTexts(poi));
     return true;
   }
 
-  // Every name character as it stands and upper-cased, and the letters of
-  // the substitution table.
+  // Every character of the indexed texts as it stands and upper-cased, and
+  // the letters of the substitution table.
   bool buildAlphabet() {
     std::vector<bool> present(0x10000, false);
-    for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) present[c] = present[SearchText_UpperUnit(c)] = true;
+    for (const auto& texts : m_texts)
+      for (const std::u16string& text : texts)
+        for (char16_t c : text) present[c] = present[SearchText_UpperUnit(c)] = true;
     for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
@@ -212,24 +305,8 @@ class PoiConversion {
       const SourcePoi& poi = m_pois[k];
       std::vector<std::uint8_t>& block = m_blocks[poi.cell];
       m_offsets[k] = static_cast<std::uint32_t>(block.size());
-      const std::uint32_t length = 20 + 4 + 2 + static_cast<std::uint32_t>(poi.name.size()) + 4 + 4;
-      if (length > 0xFFFF || block.size() + length > kLargestCellBlock) return false;
-      SearchBytes_Add32(&block, static_cast<std::uint32_t>(poi.latitude));
-      SearchBytes_Add32(&block, static_cast<std::uint32_t>(poi.longitude));
-      SearchBytes_Add16(&block, length);
-      SearchBytes_Add16(&block, 0);
-      SearchBytes_Add16(&block, poi.classCode);
-      SearchBytes_Add16(&block, poi.category);
-      SearchBytes_Add16(&block, poi.carried);
-      SearchBytes_Add16(&block, 2);
-      SearchBytes_Add16(&block, kSearchObjectNameCode);
-      SearchBytes_Add16(&block, kTypeAlphabetText);
-      SearchBytes_Add16(&block, static_cast<std::uint32_t>(poi.name.size()));
-      for (char16_t c : poi.name) block.push_back(codeOf(c));
-      SearchBytes_Add16(&block, kCategoryListCode);
-      SearchBytes_Add16(&block, kTypeWordList);
-      SearchBytes_Add16(&block, 1);
-      SearchBytes_Add16(&block, poi.category);
+      const std::uint32_t length = appendRecord(k, &block);
+      if (length == 0 || block.size() > kLargestCellBlock) return false;
       m_builder.largestRecord = std::max(m_builder.largestRecord, length);
       insertClassCode(poi.classCode);
       const bool newRun = counts[poi.cell] == 0 || m_pois[k - 1].category != poi.category;
@@ -251,64 +328,147 @@ class PoiConversion {
     return true;
   }
 
+  // An indexed text as alphabet codes (type 15).
+  void appendCodedText(std::vector<std::uint8_t>* out, std::uint16_t code, const std::u16string& text) const {
+    SearchBytes_Add16(out, code);
+    SearchBytes_Add16(out, kSearchAttrAlphabetText);
+    SearchBytes_Add16(out, static_cast<std::uint32_t>(text.size()));
+    for (char16_t c : text) out->push_back(codeOf(c));
+  }
+
+  // The POI's version 13 record appended to the block: the head, class code,
+  // category, carried word, attribute count and the attributes, the indexed
+  // texts coded with the alphabet and every other attribute as it stands. A
+  // record of the lists' form has its name and its category as a list. The
+  // record's length, 0 when it does not fit its 16 bits.
+  std::uint32_t appendRecord(std::size_t k, std::vector<std::uint8_t>* block) const {
+    const SourcePoi& poi = m_pois[k];
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t v : {std::uint32_t(poi.latitude), std::uint32_t(poi.longitude)}) SearchBytes_Add32(&out, v);
+    for (std::uint32_t v : {0u, 0u, std::uint32_t(poi.classCode), std::uint32_t(poi.category), std::uint32_t(poi.carried), 0u})
+      SearchBytes_Add16(&out, v);
+    std::uint32_t count = 0;
+    if (poi.nameCode != 0) {
+      const int slot = indexedTextSlot(poi.nameCode);
+      if (slot >= 0) {
+        appendCodedText(&out, poi.nameCode, poi.name);
+      } else {
+        for (std::uint32_t v : {std::uint32_t(poi.nameCode), std::uint32_t(kSearchAttrWideText),
+                                std::uint32_t(poi.name.size() + 1)})
+          SearchBytes_Add16(&out, v);
+        for (char16_t c : poi.name) SearchBytes_Add16(&out, c);
+        SearchBytes_Add16(&out, 0);
+      }
+      ++count;
+    }
+    if (poi.listForm) {
+      for (std::uint32_t v : {std::uint32_t(kCategoryListCode), std::uint32_t(kSearchAttrWordList), 1u,
+                              std::uint32_t(poi.category)})
+        SearchBytes_Add16(&out, v);
+      ++count;
+    }
+    poi.eachAttribute([&](const SearchAttribute& a) {
+      ++count;
+      const int slot = indexedTextSlot(a.code);
+      if (slot >= 0 && a.type == kSearchAttrWideText) {
+        std::u16string text;
+        for (std::uint16_t i = 0; i < a.count(); ++i) {
+          const char16_t c = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
+          if (c == 0) break;
+          text.push_back(c);
+        }
+        appendCodedText(&out, a.code, text);
+        return;
+      }
+      SearchBytes_Add16(&out, a.code);
+      SearchBytes_Add16(&out, a.type);
+      out.insert(out.end(), a.value, a.value + a.size);
+    });
+    if (out.size() > 0xFFFF) return 0;
+    platform::bytes::storeU16le(out.data() + 8, static_cast<std::uint16_t>(out.size()));
+    platform::bytes::storeU16le(out.data() + 18, static_cast<std::uint16_t>(count));
+    block->insert(block->end(), out.begin(), out.end());
+    return static_cast<std::uint32_t>(out.size());
+  }
+
   void insertClassCode(std::uint16_t code) {
     auto at = std::lower_bound(m_builder.classCodes.begin(), m_builder.classCodes.end(), code);
     if (at == m_builder.classCodes.end() || *at != code) m_builder.classCodes.insert(at, code);
   }
 
-  // The name words and the category values; the texts 60030 and 30000 are
-  // not in records of the lists, so their tables stay empty.
+  // The word tables of the indexed texts and the category table.
   bool buildTables() {
-    // Upper-cased names unit by unit, so word positions stay where they are.
-    std::vector<std::u16string> keys(m_pois.size());
+    // Upper-cased texts unit by unit, so word positions stay where they are.
+    std::vector<std::u16string> keys[kIndexedTexts];
+    for (auto& table : keys) table.resize(m_pois.size());
     for (std::size_t k = 0; k < m_pois.size(); ++k) {
       const SourcePoi& poi = m_pois[k];
-      keys[k].resize(poi.name.size());
-      for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
-      for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
-        if (isConvertDelimiter(poi.name[i]) || (i > 0 && !isConvertDelimiter(poi.name[i - 1]))) continue;
-        TableEntry e;
-        e.poi = static_cast<std::uint32_t>(k);
-        e.from = static_cast<std::uint32_t>(i);
-        putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
-                      i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
-        m_tables[0].push_back(e);
+      for (int t = 0; t < kIndexedTexts; ++t) {
+        const std::u16string& text = m_texts[k][t];
+        keys[t][k].resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) keys[t][k][i] = SearchText_UpperUnit(text[i]);
+        addWords(k, text, &m_tables[t]);
       }
-      TableEntry category;
-      putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
-      m_tables[3].push_back(category);
+      auto addCategory = [&](std::uint16_t value) {
+        TableEntry category;
+        putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, value);
+        m_tables[3].push_back(category);
+      };
+      if (poi.listForm) addCategory(poi.category);
+      poi.eachAttribute([&](const SearchAttribute& a) {
+        if (a.code != kCategoryListCode || a.type != kSearchAttrWordList) return;
+        for (std::uint16_t i = 0; i < a.count(); ++i) addCategory(loadU16le(a.value + 2 + 2 * i));
+      });
     }
-    // Entries sorted by their texts; equal texts keep the order of the POIs.
-    auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
-      std::vector<SearchWordRef> refs(table->size());
-      for (std::size_t i = 0; i < table->size(); ++i)
-        refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
-      SearchWords_Sort(&refs, texts);
-      std::vector<TableEntry> sorted;
-      sorted.reserve(table->size());
-      for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
-      table->swap(sorted);
-    };
     auto byCategory = [](const TableEntry& a, const TableEntry& b) {
       return loadU32le(a.bytes + 10) < loadU32le(b.bytes + 10);
     };
-    sortWords(&m_tables[0], keys);
+    for (int t = 0; t < kIndexedTexts; ++t) sortWords(&m_tables[t], keys[t]);
     std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
-    // With a substitution letter among the names, a second set sorted by the
-    // names after substitution.
+    // With a substitution letter among the texts, a second set sorted by the
+    // texts after substitution.
     m_secondSet = false;
-    for (const SourcePoi& poi : m_pois)
-      if (!poi.name.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(poi.name.size()), poi.name.c_str())) {
-        m_secondSet = true;
-        break;
-      }
+    for (std::size_t k = 0; k < m_texts.size() && !m_secondSet; ++k)
+      for (const std::u16string& text : m_texts[k])
+        if (!text.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(text.size()), text.c_str())) {
+          m_secondSet = true;
+          break;
+        }
     if (m_secondSet) {
-      for (std::u16string& key : keys)
-        if (!key.empty()) wstr_MapLetters(key.data(), true);
       for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
-      sortWords(&m_second[0], keys);
+      for (int t = 0; t < kIndexedTexts; ++t) {
+        for (std::u16string& key : keys[t])
+          if (!key.empty()) wstr_MapLetters(key.data(), true);
+        sortWords(&m_second[t], keys[t]);
+      }
     }
-    return !m_tables[0].empty() || m_pois.empty();
+    return true;
+  }
+
+  // One entry for every word of the POI's text.
+  void addWords(std::size_t k, const std::u16string& text, std::vector<TableEntry>* table) const {
+    const SourcePoi& poi = m_pois[k];
+    for (std::size_t i = 0; i < text.size() && i <= 0xFF; ++i) {
+      if (isConvertDelimiter(text[i]) || (i > 0 && !isConvertDelimiter(text[i - 1]))) continue;
+      TableEntry e;
+      e.poi = static_cast<std::uint32_t>(k);
+      e.from = static_cast<std::uint32_t>(i);
+      putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode, i + 1 < text.size() ? text[i + 1] : 0,
+                    poi.cell, poi.category);
+      table->push_back(e);
+    }
+  }
+
+  // Entries sorted by their texts; equal texts keep the order of the POIs.
+  static void sortWords(std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
+    std::vector<SearchWordRef> refs(table->size());
+    for (std::size_t i = 0; i < table->size(); ++i)
+      refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
+    SearchWords_Sort(&refs, texts);
+    std::vector<TableEntry> sorted;
+    sorted.reserve(table->size());
+    for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
+    table->swap(sorted);
   }
 
   bool writeLetters(const char* outputPath, const char* letterFolder) {
@@ -323,6 +483,7 @@ class PoiConversion {
   SearchData& m_source;
   PoiSearchBuilder& m_builder;
   std::vector<SourcePoi> m_pois;
+  std::vector<std::array<std::u16string, kIndexedTexts>> m_texts;  // of each POI, by table
   std::vector<std::uint32_t> m_offsets;  // of each POI inside its cell block
   std::u16string m_alphabet;
   std::vector<std::uint8_t> m_codes;  // the 1-based alphabet code of every unit
