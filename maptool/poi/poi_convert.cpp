@@ -139,6 +139,17 @@ bool parseSourceRecord(const std::uint8_t* record, std::uint32_t length, SourceP
   return loadU16le(record + 10) == 0 ? parseListForm(record, length, poi) : parseAttributeForm(record, length, poi);
 }
 
+// A wide text attribute's units up to its terminating zero.
+std::u16string wideAttributeText(const SearchAttribute& a) {
+  std::u16string text;
+  for (std::uint16_t i = 0; i < a.count(); ++i) {
+    const char16_t c = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
 // The texts of a POI that its object tables index, by table.
 std::array<std::u16string, kIndexedTexts> indexedTexts(const SourcePoi& poi) {
   std::array<std::u16string, kIndexedTexts> texts;
@@ -152,11 +163,7 @@ std::array<std::u16string, kIndexedTexts> indexedTexts(const SourcePoi& poi) {
     const int slot = indexedTextSlot(a.code);
     if (slot < 0 || found[slot] || a.type != kSearchAttrWideText) return;
     found[slot] = true;
-    for (std::uint16_t i = 0; i < a.count(); ++i) {
-      const char16_t c = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
-      if (c == 0) break;
-      texts[slot].push_back(c);
-    }
+    texts[slot] = wideAttributeText(a);
   });
   return texts;
 }
@@ -343,7 +350,8 @@ class PoiConversion {
   // record's length, 0 when it does not fit its 16 bits.
   std::uint32_t appendRecord(std::size_t k, std::vector<std::uint8_t>* block) const {
     const SourcePoi& poi = m_pois[k];
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t>& out = *block;
+    const std::size_t start = out.size();
     for (std::uint32_t v : {std::uint32_t(poi.latitude), std::uint32_t(poi.longitude)}) SearchBytes_Add32(&out, v);
     for (std::uint32_t v : {0u, 0u, std::uint32_t(poi.classCode), std::uint32_t(poi.category), std::uint32_t(poi.carried), 0u})
       SearchBytes_Add16(&out, v);
@@ -371,24 +379,21 @@ class PoiConversion {
       ++count;
       const int slot = indexedTextSlot(a.code);
       if (slot >= 0 && a.type == kSearchAttrWideText) {
-        std::u16string text;
-        for (std::uint16_t i = 0; i < a.count(); ++i) {
-          const char16_t c = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
-          if (c == 0) break;
-          text.push_back(c);
-        }
-        appendCodedText(&out, a.code, text);
+        appendCodedText(&out, a.code, wideAttributeText(a));
         return;
       }
       SearchBytes_Add16(&out, a.code);
       SearchBytes_Add16(&out, a.type);
       out.insert(out.end(), a.value, a.value + a.size);
     });
-    if (out.size() > 0xFFFF) return 0;
-    platform::bytes::storeU16le(out.data() + 8, static_cast<std::uint16_t>(out.size()));
-    platform::bytes::storeU16le(out.data() + 18, static_cast<std::uint16_t>(count));
-    block->insert(block->end(), out.begin(), out.end());
-    return static_cast<std::uint32_t>(out.size());
+    const std::size_t length = out.size() - start;
+    if (length > 0xFFFF) {
+      out.resize(start);
+      return 0;
+    }
+    platform::bytes::storeU16le(out.data() + start + 8, static_cast<std::uint16_t>(length));
+    platform::bytes::storeU16le(out.data() + start + 18, static_cast<std::uint16_t>(count));
+    return static_cast<std::uint32_t>(length);
   }
 
   void insertClassCode(std::uint16_t code) {
