@@ -76,7 +76,9 @@ std::int64_t eastWestExtent(const PoiSearchBuilder* b) {
 }  // namespace
 
 void PoiSearch_Reset(PoiSearchBuilder* builder) {
+  const unsigned threads = builder->threads;
   *builder = PoiSearchBuilder{};
+  builder->threads = threads;
   builder->header.columns = kPoiGrid;
   builder->topic = std::u16string(u"topic:") + u'\0' + u"GeneralPoi" + u'\0' + u'\0';
 }

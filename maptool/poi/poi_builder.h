@@ -37,6 +37,9 @@ struct PoiSearchBuilder {
   std::vector<PoiEntry> pois;
   std::uint32_t largestRecord = 0;
   bool scrambled = false;
+  // Threads of the parallel steps (0: as many as the machine offers, at most
+  // four); the output is the same with any number. Kept through resets.
+  unsigned threads = 0;
 };
 
 void PoiSearch_Reset(PoiSearchBuilder* builder);

@@ -3,6 +3,7 @@
 #include "maptool/poi/poi_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "maptool/search/search_alphabet.h"
+#include "maptool/search/parallel_jobs.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"
@@ -138,8 +140,12 @@ class PoiConversion {
   PoiConversion(SearchData* source, PoiSearchBuilder* builder) : m_source(*source), m_builder(*builder) {}
 
   bool run(const char* outputPath, const char* letterFolder, std::uint16_t language, std::uint16_t timeWord) {
-    return placeRecords() && buildAlphabet() && buildCells() && buildTables() &&
-           writeLetters(outputPath, letterFolder) && write(outputPath, language, timeWord);
+    if (!placeRecords()) return false;
+    if (!buildAlphabet() || !buildCells()) return false;
+    if (!buildTables()) return false;
+    if (!writeLetters(outputPath, letterFolder)) return false;
+    const bool written = write(outputPath, language, timeWord);
+    return written;
   }
 
  private:
@@ -147,7 +153,9 @@ class PoiConversion {
   bool placeRecords() {
     const SearchHeader& h = m_source.header;
     PoiSearchBuilder& b = m_builder;
+    const unsigned threads = b.threads;
     b = PoiSearchBuilder{};
+    b.threads = threads;
     b.south = degreesToUnits(h.south), b.north = degreesToUnits(h.north);
     b.west = degreesToUnits(h.west), b.east = degreesToUnits(h.east);
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
@@ -318,6 +326,14 @@ class PoiConversion {
     return true;
   }
 
+  // The packed forms of the eight tables and of every cell block, made on
+  // several threads before the file is written in order.
+  struct PackedParts {
+    std::vector<std::uint8_t> tables[8];
+    std::vector<std::vector<std::uint8_t>> cells;
+  };
+  const std::vector<TableEntry>& table(int t) const { return t < 4 ? m_tables[t] : m_second[t - 4]; }
+  bool packParts(std::uint32_t cellCount, PackedParts* packed) const;
   bool write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord);
 
   SearchData& m_source;
@@ -330,6 +346,24 @@ class PoiConversion {
   std::vector<TableEntry> m_tables[4], m_second[4];
   bool m_secondSet = false;
 };
+
+bool PoiConversion::packParts(std::uint32_t cellCount, PackedParts* packed) const {
+  // The large tables first, so the cell blocks fill the threads around them.
+  std::vector<int> tables;
+  for (int t = 0; t < 8; ++t)
+    if (!table(t).empty()) tables.push_back(t);
+  std::stable_sort(tables.begin(), tables.end(), [this](int a, int b) { return table(a).size() > table(b).size(); });
+  packed->cells.assign(cellCount, {});
+  std::atomic<bool> ok{true};
+  ParallelJobs_Run(tables.size() + cellCount, m_builder.threads ? m_builder.threads : ParallelJobs_Threads(),
+                   [&](std::size_t job) {
+                     const bool done = job < tables.size()
+                                           ? packTable(table(tables[job]), &packed->tables[tables[job]])
+                                           : packBlock(m_blocks[job - tables.size()], &packed->cells[job - tables.size()]);
+                     if (!done) ok = false;
+                   });
+  return ok;
+}
 
 bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord) {
   SearchFileWriter writer;
@@ -359,13 +393,13 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
             SearchFileWriter_ItemsSized(&writer, m_builder.runs.data(),
                                         static_cast<std::uint32_t>(m_builder.runs.size() / 20), 20, &h.categoryRuns,
                                         false);
+  PackedParts packed;
+  ok = ok && packParts(cellCount, &packed);
   // The eight object tables, each packed from byte planes.
   for (int t = 0; ok && t < 8; ++t) {
-    const std::vector<TableEntry>& table = t < 4 ? m_tables[t] : m_second[t - 4];
-    if (table.empty()) continue;
-    std::vector<std::uint8_t> packed;
+    if (packed.tables[t].empty()) continue;
     ArrayRef ref;
-    ok = packTable(table, &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.tables[t].data(), packed.tables[t].size(), 1, &ref);
     h.objectTables[t] = {ref.offset, ref.count, kTableEntry};
   }
   h.objectTables[0].itemSize = kTableEntry;  // the loaders take the entry size from the first table
@@ -373,9 +407,8 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
   h.packedWord = 1;
   std::vector<std::uint8_t> cells = m_builder.cells;
   for (std::uint32_t c = 0; ok && c < cellCount; ++c) {
-    std::vector<std::uint8_t> packed;
     ArrayRef ref;
-    ok = packBlock(m_blocks[c], &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.cells[c].data(), packed.cells[c].size(), 1, &ref);
     if (c == 0) h.packedBase = ref.offset;
     platform::bytes::storeU32le(cells.data() + std::size_t(c) * kCellEntry + 36, ref.offset - h.packedBase);
     h.packedLength = ref.offset + ref.count - h.packedBase;
