@@ -21,6 +21,7 @@
 #include "kwlib/maptool/file_listing.h"
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/packed/scramble.h"
+#include "maptool/search/parallel_jobs.h"
 #include "maptool/search/search_alphabet.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
@@ -35,10 +36,6 @@ constexpr std::uint32_t kPoiRecordLimit = 65535;
 constexpr std::uint32_t kPoiCellBytes = 40;
 constexpr std::uint32_t kPoiLetterKeys = 65536;
 constexpr char16_t kPoiDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
-
-bool isPoiDelimiter(char16_t c) {
-  return c != 0 && std::char_traits<char16_t>::find(kPoiDelimiters, std::size(kPoiDelimiters) - 1, c) != nullptr;
-}
 
 
 void scrambleRecords(std::vector<std::uint8_t>* records) {
@@ -73,7 +70,66 @@ std::int64_t eastWestExtent(const PoiSearchBuilder* b) {
   return extent;
 }
 
+// A word of the index as the builder collects it: the entry's fields and
+// the upper-cased first unit the letter table counts.
+struct PoiIndexWord {
+  std::uint32_t position;
+  std::uint16_t classCode, category, second, key;
+  std::uint8_t offset;
+};
+
+// The words of one slice of the POIs, numbered within the slice.
+struct PoiWordSlice {
+  std::vector<PoiIndexWord> words;
+  std::vector<SearchWordRef> refs;
+};
+
+// The POIs are cut into this many slices for collecting words; a fixed
+// number, so the result does not depend on the threads.
+constexpr std::size_t kPoiWordSlices = 64;
+
+// Upper-cases the names of POIs [begin, end) into their keys and collects
+// their words straight from the records.
+void collectPoiWords(const PoiSearchBuilder& b, std::size_t begin, std::size_t end, std::vector<std::u16string>* keys,
+                     PoiWordSlice* slice) {
+  for (std::size_t k = begin; k < end; ++k) {
+    const PoiEntry& poi = b.pois[k];
+    const std::uint8_t* name = b.records.data() + poi.recordOffset + 12;
+    const std::size_t room = (b.records.size() - std::min<std::size_t>(b.records.size(), poi.recordOffset + 12)) / 2;
+    std::size_t length = 0;
+    while (length < room && loadU16le(name + 2 * length) != 0) ++length;
+    std::u16string& key = (*keys)[k];
+    key.resize(length);
+    for (std::size_t i = 0; i < length; ++i) key[i] = SearchText_UpperUnit(static_cast<char16_t>(loadU16le(name + 2 * i)));
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto unit = static_cast<char16_t>(loadU16le(name + 2 * i));
+      if (PoiSearch_IsWordDelimiter(unit) ||
+          (i > 0 && !PoiSearch_IsWordDelimiter(static_cast<char16_t>(loadU16le(name + 2 * i - 2)))))
+        continue;
+      if (12 + 2 * i > 0xFF) break;
+      slice->refs.push_back({static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(i),
+                             static_cast<std::uint32_t>(slice->words.size()), {}});
+      slice->words.push_back({poi.recordOffset, poi.classCode, poi.category,
+                              static_cast<std::uint16_t>(i + 1 < length ? loadU16le(name + 2 * i + 2) : 0), key[i],
+                              static_cast<std::uint8_t>(12 + 2 * i)});
+    }
+  }
+}
+
+unsigned poiThreads(const PoiSearchBuilder* builder) {
+  return builder->threads ? builder->threads : ParallelJobs_Threads();
+}
+
 }  // namespace
+
+bool PoiSearch_IsWordDelimiter(char16_t c) {
+  static const std::vector<bool> table = [] {
+    std::vector<bool> delimiters(0x100, false);
+    for (char16_t d : std::u16string_view(kPoiDelimiters)) delimiters[d] = true;
+    return delimiters;
+  }();
+  return c < 0x100 && table[c];
+}
 
 void PoiSearch_Reset(PoiSearchBuilder* builder) {
   const unsigned threads = builder->threads;
@@ -210,40 +266,46 @@ bool PoiSearch_Build(PoiSearchBuilder* builder) {
   builder->pois = std::move(ordered);
   // The word index: every word of every name, sorted by the text from the
   // word ignoring case; its second character; the first-letter table.
-  struct Word {
-    std::uint32_t position;
-    std::uint16_t classCode, category, second;
-    std::uint8_t offset;
-  };
-  std::vector<Word> words;
-  std::vector<std::u16string> keys;  // every name upper-cased, once
+  const std::size_t poiCount = builder->pois.size();
+  std::vector<std::u16string> keys(poiCount);  // every name upper-cased, once
+  std::vector<PoiWordSlice> slices(kPoiWordSlices);
+  ParallelJobs_Run(kPoiWordSlices, poiThreads(builder), [&](std::size_t s) {
+    collectPoiWords(*builder, poiCount * s / kPoiWordSlices, poiCount * (s + 1) / kPoiWordSlices, &keys, &slices[s]);
+  });
+  std::vector<PoiIndexWord> words;
   std::vector<SearchWordRef> refs;
-  for (const PoiEntry& poi : builder->pois) {
-    const std::u16string name = SearchRecord_WideName(builder->records, poi.recordOffset);
-    const auto text = static_cast<std::uint32_t>(keys.size());
-    keys.push_back(SearchText_Upper(name));
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      if (isPoiDelimiter(name[i]) || (i > 0 && !isPoiDelimiter(name[i - 1]))) continue;
-      if (12 + 2 * i > 0xFF) break;
-      refs.push_back({text, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(words.size()), {}});
-      words.push_back({poi.recordOffset, poi.classCode, poi.category,
-                       static_cast<std::uint16_t>(i + 1 < name.size() ? name[i + 1] : 0),
-                       static_cast<std::uint8_t>(12 + 2 * i)});
-    }
+  std::size_t wordCount = 0;
+  for (const PoiWordSlice& slice : slices) wordCount += slice.words.size();
+  words.reserve(wordCount);
+  refs.reserve(wordCount);
+  for (PoiWordSlice& slice : slices) {
+    const auto base = static_cast<std::uint32_t>(words.size());
+    for (SearchWordRef& ref : slice.refs) ref.item += base;
+    words.insert(words.end(), slice.words.begin(), slice.words.end());
+    refs.insert(refs.end(), slice.refs.begin(), slice.refs.end());
+    slice = PoiWordSlice{};
   }
   SearchWords_Sort(&refs, keys);
-  builder->nameIndex.clear();
+  // The entries in sorted order, written in slices; then the letter table
+  // from the words' first units.
+  builder->nameIndex.assign(refs.size() * 12, 0);
+  std::vector<char16_t> sortedKeys(refs.size());
+  ParallelJobs_Run(kPoiWordSlices, poiThreads(builder), [&](std::size_t s) {
+    for (std::size_t k = refs.size() * s / kPoiWordSlices; k < refs.size() * (s + 1) / kPoiWordSlices; ++k) {
+      const PoiIndexWord& w = words[refs[k].item];
+      std::uint8_t* entry = builder->nameIndex.data() + 12 * k;
+      platform::bytes::storeU32le(entry, w.position);
+      platform::bytes::storeU16le(entry + 4, w.classCode);
+      platform::bytes::storeU16le(entry + 6, w.second);
+      entry[8] = w.offset;
+      platform::bytes::storeU16le(entry + 10, w.category);
+      sortedKeys[k] = w.key;
+    }
+  });
   std::vector<std::int32_t> first(kPoiLetterKeys, -1), count(kPoiLetterKeys, 0);
   std::int32_t lastKey = -1;
-  for (std::size_t k = 0; k < refs.size(); ++k) {
-    const Word& w = words[refs[k].item];
-    SearchBytes_Add32(&builder->nameIndex, w.position);
-    SearchBytes_Add16(&builder->nameIndex, w.classCode);
-    SearchBytes_Add16(&builder->nameIndex, w.second);
-    builder->nameIndex.push_back(w.offset);
-    builder->nameIndex.push_back(0);
-    SearchBytes_Add16(&builder->nameIndex, w.category);
-    const char16_t key = keys[refs[k].text][refs[k].from];
+  for (std::size_t k = 0; k < sortedKeys.size(); ++k) {
+    const char16_t key = sortedKeys[k];
     if (first[key] < 0) first[key] = static_cast<std::int32_t>(k);
     ++count[key];
     lastKey = std::max<std::int32_t>(lastKey, key);

@@ -60,5 +60,8 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder);
 // The "Poi" command's work: the lists "<name>.*.txt" of the folder (name: the
 // output file's name without its extension), one category each.
 bool BuildPoiSearch(PoiSearchBuilder* builder, const char* folder, const char* outputPath);
+// Whether a name unit separates words in the word indexes (the search's
+// delimiters, all below U+0100).
+bool PoiSearch_IsWordDelimiter(char16_t c);
 // The grid cell of a point: column + columns x row.
 std::uint32_t PoiSearch_CellOf(const PoiSearchBuilder* builder, std::int32_t latitude, std::int32_t longitude);

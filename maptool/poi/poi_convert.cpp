@@ -33,11 +33,6 @@ constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
-constexpr char16_t kConvertDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
-
-bool isConvertDelimiter(char16_t c) {
-  return c != 0 && std::char_traits<char16_t>::find(kConvertDelimiters, std::size(kConvertDelimiters) - 1, c) != nullptr;
-}
 
 std::int32_t degreesToUnits(double degrees) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
@@ -274,7 +269,7 @@ class PoiConversion {
       keys[k].resize(poi.name.size());
       for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
       for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
-        if (isConvertDelimiter(poi.name[i]) || (i > 0 && !isConvertDelimiter(poi.name[i - 1]))) continue;
+        if (PoiSearch_IsWordDelimiter(poi.name[i]) || (i > 0 && !PoiSearch_IsWordDelimiter(poi.name[i - 1]))) continue;
         TableEntry e;
         e.poi = static_cast<std::uint32_t>(k);
         e.from = static_cast<std::uint32_t>(i);
