@@ -14,8 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string_view>
 
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/file_listing.h"
@@ -157,9 +156,10 @@ std::int32_t PoiSearch_AddCategory(const std::u16string& name, PoiSearchBuilder*
 }
 
 bool PoiSearch_AddPoi(PoiSearchBuilder* builder, std::uint32_t category, std::uint16_t classCode,
-                      const std::u16string& name, std::int32_t latitude, std::int32_t longitude) {
+                      std::u16string_view name, std::int32_t latitude, std::int32_t longitude) {
   if (name.size() > kPoiMaxName || category >= builder->categories.size() / 12) return false;
-  const std::uint32_t length = 12 + 2 * static_cast<std::uint32_t>(name.size() + 1) + 10;
+  const auto units = static_cast<std::uint32_t>(name.size());
+  const std::uint32_t length = 12 + 2 * (units + 1) + 10;
   if (length >= kPoiRecordLimit) return false;
   auto code = std::lower_bound(builder->classCodes.begin(), builder->classCodes.end(), classCode);
   if (code == builder->classCodes.end() || *code != classCode) builder->classCodes.insert(code, classCode);
@@ -172,16 +172,16 @@ bool PoiSearch_AddPoi(PoiSearchBuilder* builder, std::uint32_t category, std::ui
   builder->eastShifted = std::max(builder->eastShifted, shifted);
   std::vector<std::uint8_t>& out = builder->records;
   const auto offset = static_cast<std::uint32_t>(out.size());
-  SearchBytes_Add32(&out, static_cast<std::uint32_t>(latitude));
-  SearchBytes_Add32(&out, static_cast<std::uint32_t>(longitude));
-  SearchBytes_Add16(&out, length);
-  SearchBytes_Add16(&out, 0);
-  for (char16_t c : name) SearchBytes_Add16(&out, c);
-  SearchBytes_Add16(&out, 0);
-  SearchBytes_Add32(&out, 0xFFFFFFFFu);
-  SearchBytes_Add16(&out, classCode);
-  SearchBytes_Add16(&out, category);
-  SearchBytes_Add16(&out, 0);
+  out.resize(out.size() + length);
+  std::uint8_t* record = out.data() + offset;
+  platform::bytes::storeU32le(record, static_cast<std::uint32_t>(latitude));
+  platform::bytes::storeU32le(record + 4, static_cast<std::uint32_t>(longitude));
+  platform::bytes::storeU16le(record + 8, static_cast<std::uint16_t>(length));
+  for (std::uint32_t i = 0; i < units; ++i) platform::bytes::storeU16le(record + 12 + 2 * i, name[i]);
+  std::uint8_t* tail = record + 12 + 2 * units + 2;  // behind the name's zero
+  platform::bytes::storeU32le(tail, 0xFFFFFFFFu);
+  platform::bytes::storeU16le(tail + 4, classCode);
+  platform::bytes::storeU16le(tail + 6, static_cast<std::uint16_t>(category));
   builder->pois.push_back({offset, length, static_cast<std::uint16_t>(category), classCode});
   builder->largestRecord = std::max(builder->largestRecord, length);
   return true;
@@ -377,38 +377,92 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder) {
 namespace {
 
 
-// A decimal degree with "." or "," as the fraction mark; false without digits.
-bool degreesOf(std::string text, std::int32_t* angle) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  if (text.find_first_of("0123456789") == std::string::npos) return false;
-  *angle = str_ToAngle(text.c_str());
+// One list file as read: its title, its POIs' names one after the other
+// and the POIs with their class code.
+struct PoiListPoi {
+  std::uint32_t nameFrom, nameLength;
+  std::int32_t latitude, longitude;
+};
+struct PoiListFile {
+  std::u16string title, names;
+  std::vector<PoiListPoi> pois;
+  std::uint16_t classCode = kPoiClassPlain;
+};
+
+// The next line of a list text, split at CR and at LF as SearchText_Lines
+// splits it (an empty line between CR and LF included), without a copy.
+bool nextPoiListLine(std::string_view text, std::size_t* at, std::string_view* line) {
+  if (*at >= text.size()) return false;
+  const std::size_t end = text.find_first_of("\r\n", *at);
+  *line = text.substr(*at, end == std::string_view::npos ? std::string_view::npos : end - *at);
+  *at = end == std::string_view::npos ? text.size() : end + 1;
   return true;
 }
 
-// One list file: its category, then its POIs (type 1 and 2 lists only).
-bool readPoiList(PoiSearchBuilder* builder, const std::string& bytes, const std::u16string& title) {
-  const std::int32_t category = PoiSearch_AddCategory(title, builder);
-  if (category < 0) return false;
-  std::string text = bytes;
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  const std::vector<std::string> lines = SearchText_Lines(text);
-  if (lines.empty()) return true;
-  const std::vector<std::string> head = SearchText_Fields(lines[0]);
-  const std::int32_t type = str_ToInt(head[0].c_str());
-  if ((type != 1 && type != 2) || head.size() < 3) return true;
-  const auto codePage = static_cast<std::uint32_t>(str_ToInt(head[2].c_str()));
-  const std::uint16_t classCode =
-      type == 1 && head.size() > 5 && str_ToInt(head[5].c_str()) == 1001 ? kPoiClassMarked : kPoiClassPlain;
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    if (lines[k].empty() || lines[k][0] == '#') continue;
-    const std::vector<std::string> fields = SearchText_Fields(lines[k]);
-    std::int32_t latitude = 0, longitude = 0;
-    if (fields.size() < 3 || !degreesOf(fields[1], &latitude) || !degreesOf(fields[2], &longitude)) continue;
-    if (!PoiSearch_AddPoi(builder, static_cast<std::uint32_t>(category), classCode,
-                          SearchText_Wide(codePage, fields[0]), latitude, longitude))
-      return false;
+// The "|"-separated fields of a line, as SearchText_Fields gives them.
+void splitPoiListFields(std::string_view line, std::vector<std::string_view>* fields) {
+  fields->clear();
+  for (std::size_t at = 0;;) {
+    const std::size_t bar = line.find('|', at);
+    fields->push_back(line.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at));
+    if (bar == std::string_view::npos) return;
+    at = bar + 1;
   }
+}
+
+// A field as the zero-terminated text the number readers take (the field
+// ends at a zero byte for them), in a buffer reused line after line.
+const char* poiFieldText(std::string_view field, std::string* scratch) {
+  scratch->assign(field);
+  return scratch->c_str();
+}
+
+// A decimal degree with "." or "," as the fraction mark; false without digits.
+bool degreesOf(std::string_view field, std::string* scratch, std::int32_t* angle) {
+  if (field.find_first_of("0123456789") == std::string_view::npos) return false;
+  scratch->assign(field);
+  std::replace(scratch->begin(), scratch->end(), ',', '.');
+  *angle = str_ToAngle(scratch->c_str());
   return true;
+}
+
+// The POIs of one list (type 1 and 2 lists only; other lists give none).
+void readPoiList(std::string_view text, PoiListFile* list) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::size_t at = 0;
+  std::string_view line;
+  if (!nextPoiListLine(text, &at, &line)) return;
+  std::vector<std::string_view> fields;
+  std::string scratch;
+  splitPoiListFields(line, &fields);
+  const std::int32_t type = str_ToInt(poiFieldText(fields[0], &scratch));
+  if ((type != 1 && type != 2) || fields.size() < 3) return;
+  const auto codePage = static_cast<std::uint32_t>(str_ToInt(poiFieldText(fields[2], &scratch)));
+  if (type == 1 && fields.size() > 5 && str_ToInt(poiFieldText(fields[5], &scratch)) == 1001)
+    list->classCode = kPoiClassMarked;
+  while (nextPoiListLine(text, &at, &line)) {
+    if (line.empty() || line[0] == '#') continue;
+    splitPoiListFields(line, &fields);
+    std::int32_t latitude = 0, longitude = 0;
+    if (fields.size() < 3 || !degreesOf(fields[1], &scratch, &latitude) || !degreesOf(fields[2], &scratch, &longitude))
+      continue;
+    scratch.assign(fields[0]);
+    const std::u16string name = SearchText_Wide(codePage, scratch);
+    list->pois.push_back({static_cast<std::uint32_t>(list->names.size()), static_cast<std::uint32_t>(name.size()),
+                          latitude, longitude});
+    list->names += name;
+  }
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 }  // namespace
@@ -425,14 +479,30 @@ bool BuildPoiSearch(PoiSearchBuilder* builder, const char* folder, const char* o
   PoiSearch_Reset(builder);
   std::string base = folder;
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
-  for (std::uint32_t i = 0; i < listing.Count(); ++i) {
-    if (!listing.IsFile(i)) continue;
-    const std::string name = listing.GetItem(i)->name;
-    std::ifstream in(base + name, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  for (std::uint32_t i = 0; i < listing.Count(); ++i)
+    if (listing.IsFile(i)) names.push_back(listing.GetItem(i)->name);
+  // The lists are read side by side, then added in the listing's order: one
+  // category each, its POIs behind it.
+  std::vector<PoiListFile> lists(names.size());
+  ParallelJobs_Run(names.size(), poiThreads(builder), [&](std::size_t i) {
     // The title: the name between "<stem>." and ".txt".
-    const std::string title = name.substr(stem.size() + 1, name.size() - stem.size() - 5);
-    if (!readPoiList(builder, bytes, SearchText_Wide(1251, title))) return false;
+    lists[i].title = SearchText_Wide(1251, names[i].substr(stem.size() + 1, names[i].size() - stem.size() - 5));
+    readPoiList(readWholeFile(base + names[i]), &lists[i]);
+  });
+  std::size_t poiCount = 0, nameUnits = 0;
+  for (const PoiListFile& list : lists) poiCount += list.pois.size(), nameUnits += list.names.size();
+  builder->pois.reserve(poiCount);
+  builder->records.reserve(poiCount * 26 + nameUnits * 2);
+  for (PoiListFile& list : lists) {
+    const std::int32_t category = PoiSearch_AddCategory(list.title, builder);
+    if (category < 0) return false;
+    const std::u16string_view listNames(list.names);
+    for (const PoiListPoi& poi : list.pois)
+      if (!PoiSearch_AddPoi(builder, static_cast<std::uint32_t>(category), list.classCode,
+                            listNames.substr(poi.nameFrom, poi.nameLength), poi.latitude, poi.longitude))
+        return false;
+    list = PoiListFile{};
   }
   return PoiSearch_Write(outputPath, builder);
 }

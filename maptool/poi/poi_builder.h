@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kwlib/search/search_header.h"
@@ -48,7 +49,7 @@ std::int32_t PoiSearch_AddCategory(const std::u16string& name, PoiSearchBuilder*
 // Refuses a name of more than 1023 characters, an unknown category and a
 // record that would reach 65535 bytes.
 bool PoiSearch_AddPoi(PoiSearchBuilder* builder, std::uint32_t category, std::uint16_t classCode,
-                      const std::u16string& name, std::int32_t latitude, std::int32_t longitude);
+                      std::u16string_view name, std::int32_t latitude, std::int32_t longitude);
 // Grid, records in cell order, cells, runs, word index and letter table;
 // false when the cells' or runs' counts do not add up to the POIs.
 bool PoiSearch_Build(PoiSearchBuilder* builder);
