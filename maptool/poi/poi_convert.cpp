@@ -187,8 +187,11 @@ class PoiConversion {
   // the substitution table.
   bool buildAlphabet() {
     std::vector<bool> present(0x10000, false);
+    m_nameUnits.assign(0x10000, false);
     for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) present[c] = present[SearchText_UpperUnit(c)] = true;
+      for (char16_t c : poi.name) m_nameUnits[c] = true;
+    for (std::uint32_t c = 0; c < 0x10000; ++c)
+      if (m_nameUnits[c]) present[c] = present[SearchText_UpperUnit(static_cast<char16_t>(c))] = true;
     for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
@@ -299,12 +302,12 @@ class PoiConversion {
     std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
     // With a substitution letter among the names, a second set sorted by the
     // names after substitution.
+    // Each unit met in a name is looked up once.
     m_secondSet = false;
-    for (const SourcePoi& poi : m_pois)
-      if (!poi.name.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(poi.name.size()), poi.name.c_str())) {
-        m_secondSet = true;
-        break;
-      }
+    for (std::uint32_t c = 1; c < 0x10000 && !m_secondSet; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      m_secondSet = m_nameUnits[c] && wstr_HasMappedLetter(1, &unit);
+    }
     if (m_secondSet) {
       for (std::u16string& key : keys)
         if (!key.empty()) wstr_MapLetters(key.data(), true);
@@ -335,6 +338,7 @@ class PoiConversion {
   PoiSearchBuilder& m_builder;
   std::vector<SourcePoi> m_pois;
   std::vector<std::uint32_t> m_offsets;  // of each POI inside its cell block
+  std::vector<bool> m_nameUnits;  // every unit met in a name
   std::u16string m_alphabet;
   std::vector<std::uint8_t> m_codes;  // the 1-based alphabet code of every unit
   std::vector<std::vector<std::uint8_t>> m_blocks;
