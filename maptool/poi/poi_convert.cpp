@@ -33,6 +33,9 @@ constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
+// Steps over all POIs or entries are cut into this many slices; a fixed
+// number, so their results do not depend on the threads.
+constexpr std::size_t kConvertSlices = 64;
 
 std::int32_t degreesToUnits(double degrees) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
@@ -265,34 +268,34 @@ class PoiConversion {
   // The name words and the category values; the texts 60030 and 30000 are
   // not in records of the lists, so their tables stay empty.
   bool buildTables() {
-    // Upper-cased names unit by unit, so word positions stay where they are.
-    std::vector<std::u16string> keys(m_pois.size());
-    for (std::size_t k = 0; k < m_pois.size(); ++k) {
-      const SourcePoi& poi = m_pois[k];
-      keys[k].resize(poi.name.size());
-      for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
-      for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
-        if (PoiSearch_IsWordDelimiter(poi.name[i]) || (i > 0 && !PoiSearch_IsWordDelimiter(poi.name[i - 1]))) continue;
-        TableEntry e;
-        e.poi = static_cast<std::uint32_t>(k);
-        e.from = static_cast<std::uint32_t>(i);
-        putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
-                      i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
-        m_tables[0].push_back(e);
-      }
-      TableEntry category;
-      putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
-      m_tables[3].push_back(category);
+    // Upper-cased names unit by unit, so word positions stay where they are;
+    // the POIs in a fixed number of slices, side by side.
+    const std::size_t count = m_pois.size();
+    std::vector<std::u16string> keys(count);
+    std::vector<std::vector<TableEntry>> sliceWords(kConvertSlices);
+    m_tables[3].resize(count);
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k)
+        collectTableEntries(k, &keys[k], &sliceWords[s], &m_tables[3][k]);
+    });
+    std::size_t wordCount = 0;
+    for (const std::vector<TableEntry>& words : sliceWords) wordCount += words.size();
+    m_tables[0].reserve(wordCount);
+    for (std::vector<TableEntry>& words : sliceWords) {
+      m_tables[0].insert(m_tables[0].end(), words.begin(), words.end());
+      words = {};
     }
     // Entries sorted by their texts; equal texts keep the order of the POIs.
-    auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
+    auto sortWords = [this](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
       std::vector<SearchWordRef> refs(table->size());
       for (std::size_t i = 0; i < table->size(); ++i)
         refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
       SearchWords_Sort(&refs, texts);
-      std::vector<TableEntry> sorted;
-      sorted.reserve(table->size());
-      for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
+      std::vector<TableEntry> sorted(table->size());
+      ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+        for (std::size_t k = refs.size() * s / kConvertSlices; k < refs.size() * (s + 1) / kConvertSlices; ++k)
+          sorted[k] = (*table)[refs[k].item];
+      });
       table->swap(sorted);
     };
     auto byCategory = [](const TableEntry& a, const TableEntry& b) {
@@ -309,13 +312,36 @@ class PoiConversion {
       m_secondSet = m_nameUnits[c] && wstr_HasMappedLetter(1, &unit);
     }
     if (m_secondSet) {
-      for (std::u16string& key : keys)
-        if (!key.empty()) wstr_MapLetters(key.data(), true);
+      ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+        for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k)
+          if (!keys[k].empty()) wstr_MapLetters(keys[k].data(), true);
+      });
       for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
       sortWords(&m_second[0], keys);
     }
     return !m_tables[0].empty() || m_pois.empty();
   }
+
+  // The key of the k-th POI's name, its name-word entries and its category
+  // entry.
+  void collectTableEntries(std::size_t k, std::u16string* key, std::vector<TableEntry>* words,
+                           TableEntry* category) const {
+    const SourcePoi& poi = m_pois[k];
+    key->resize(poi.name.size());
+    for (std::size_t i = 0; i < poi.name.size(); ++i) (*key)[i] = SearchText_UpperUnit(poi.name[i]);
+    for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
+      if (PoiSearch_IsWordDelimiter(poi.name[i]) || (i > 0 && !PoiSearch_IsWordDelimiter(poi.name[i - 1]))) continue;
+      TableEntry e;
+      e.poi = static_cast<std::uint32_t>(k);
+      e.from = static_cast<std::uint32_t>(i);
+      putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
+                    i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
+      words->push_back(e);
+    }
+    putTableEntry(category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
+  }
+
+  unsigned threads() const { return m_builder.threads ? m_builder.threads : ParallelJobs_Threads(); }
 
   bool writeLetters(const char* outputPath, const char* letterFolder) {
     if (!letterFolder) return true;
@@ -354,7 +380,7 @@ bool PoiConversion::packParts(std::uint32_t cellCount, PackedParts* packed) cons
   std::stable_sort(tables.begin(), tables.end(), [this](int a, int b) { return table(a).size() > table(b).size(); });
   packed->cells.assign(cellCount, {});
   std::atomic<bool> ok{true};
-  ParallelJobs_Run(tables.size() + cellCount, m_builder.threads ? m_builder.threads : ParallelJobs_Threads(),
+  ParallelJobs_Run(tables.size() + cellCount, threads(),
                    [&](std::size_t job) {
                      const bool done = job < tables.size()
                                            ? packTable(table(tables[job]), &packed->tables[tables[job]])
