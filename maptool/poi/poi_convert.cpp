@@ -151,9 +151,9 @@ class PoiConversion {
   bool placeRecords() {
     const SearchHeader& h = m_source.header;
     PoiSearchBuilder& b = m_builder;
-    const unsigned threads = b.threads;
+    const unsigned keptThreads = b.threads;
     b = PoiSearchBuilder{};
-    b.threads = threads;
+    b.threads = keptThreads;
     b.south = degreesToUnits(h.south), b.north = degreesToUnits(h.north);
     b.west = degreesToUnits(h.west), b.east = degreesToUnits(h.east);
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
@@ -169,20 +169,43 @@ class PoiConversion {
     const auto* records = static_cast<const std::uint8_t*>(m_source.records.items);
     const std::uint32_t size = m_source.records.count;
     const std::uint32_t categories = m_source.regions.count;
+    // Where each record starts (every length checked), then the records
+    // parsed in slices side by side.
+    std::vector<std::uint32_t> starts;
     for (std::uint32_t at = 0; at < size;) {
       if (size - at < kSearchRecordHead) return false;
       const std::uint32_t length = loadU16le(records + at + 8);
-      SourcePoi poi;
-      if (length > size - at || !parseSourceRecord(records + at, length, &poi) || poi.category >= categories ||
-          poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east))
-        return false;
-      poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
-      m_pois.push_back(std::move(poi));
+      if (length < kSearchRecordHead || length > size - at) return false;
+      starts.push_back(at);
       at += length;
     }
-    std::stable_sort(m_pois.begin(), m_pois.end(), [](const SourcePoi& a, const SourcePoi& c) {
-      return a.cell != c.cell ? a.cell < c.cell : a.classCode < c.classCode;
+    const std::size_t count = starts.size();
+    std::vector<SourcePoi> parsed(count);
+    std::atomic<bool> whole{true};
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k) {
+        const std::uint32_t end = k + 1 < count ? starts[k + 1] : size;
+        SourcePoi& poi = parsed[k];
+        if (!parseSourceRecord(records + starts[k], end - starts[k], &poi) || poi.category >= categories ||
+            poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east)) {
+          whole = false;
+          return;
+        }
+        poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
+      }
     });
+    if (!whole) return false;
+    // Ordered by cell, then by class code, equal ones as they came: counted
+    // into their cells, each cell then sorted by class code.
+    std::vector<std::uint32_t> cellStart(std::size_t(cells) + 1, 0);
+    for (const SourcePoi& poi : parsed) ++cellStart[poi.cell + 1];
+    for (std::uint32_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
+    std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+    m_pois.resize(count);
+    for (SourcePoi& poi : parsed) m_pois[next[poi.cell]++] = std::move(poi);
+    for (std::uint32_t c = 0; c < cells; ++c)
+      std::stable_sort(m_pois.begin() + cellStart[c], m_pois.begin() + cellStart[c + 1],
+                       [](const SourcePoi& a, const SourcePoi& z) { return a.classCode < z.classCode; });
     return true;
   }
 
