@@ -291,7 +291,9 @@ bool PoiSearch_Build(PoiSearchBuilder* builder) {
   builder->nameIndex.assign(refs.size() * 12, 0);
   std::vector<char16_t> sortedKeys(refs.size());
   ParallelJobs_Run(kPoiWordSlices, poiThreads(builder), [&](std::size_t s) {
-    for (std::size_t k = refs.size() * s / kPoiWordSlices; k < refs.size() * (s + 1) / kPoiWordSlices; ++k) {
+    const std::size_t end = refs.size() * (s + 1) / kPoiWordSlices;
+    for (std::size_t k = refs.size() * s / kPoiWordSlices; k < end; ++k) {
+      if (k + 8 < end) __builtin_prefetch(&words[refs[k + 8].item]);  // words lie anywhere
       const PoiIndexWord& w = words[refs[k].item];
       std::uint8_t* entry = builder->nameIndex.data() + 12 * k;
       platform::bytes::storeU32le(entry, w.position);

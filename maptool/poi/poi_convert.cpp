@@ -316,8 +316,11 @@ class PoiConversion {
       SearchWords_Sort(&refs, texts);
       std::vector<TableEntry> sorted(table->size());
       ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
-        for (std::size_t k = refs.size() * s / kConvertSlices; k < refs.size() * (s + 1) / kConvertSlices; ++k)
+        const std::size_t end = refs.size() * (s + 1) / kConvertSlices;
+        for (std::size_t k = refs.size() * s / kConvertSlices; k < end; ++k) {
+          if (k + 8 < end) __builtin_prefetch(&(*table)[refs[k + 8].item]);  // entries lie anywhere
           sorted[k] = (*table)[refs[k].item];
+        }
       });
       table->swap(sorted);
     };

@@ -72,6 +72,10 @@ bool searchTiedBefore(const SearchTiedWord& a, const SearchTiedWord& b) {
 void sortTiedSearchWords(SearchTiedWord* first, SearchTiedWord* last, std::size_t depth,
                          const std::vector<std::u16string>& texts) {
   for (SearchTiedWord* w = first; w != last; ++w) {
+    // The texts lie anywhere in memory: asked for a few words ahead (the
+    // string, then its units), they are at hand when their turn comes.
+    if (last - w > 8) __builtin_prefetch(&texts[w[8].text]);
+    if (last - w > 4) __builtin_prefetch(texts[w[4].text].data() + w[4].from);
     const std::u16string& text = texts[w->text];
     const std::size_t at = std::size_t(w->from) + 8 * (depth + 1);
     packSearchUnits(text, at, w->key);
