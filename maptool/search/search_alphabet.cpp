@@ -75,7 +75,10 @@ void sortTiedSearchWords(SearchTiedWord* first, SearchTiedWord* last, std::size_
     // The texts lie anywhere in memory: asked for a few words ahead (the
     // string, then its units), they are at hand when their turn comes.
     if (last - w > 8) __builtin_prefetch(&texts[w[8].text]);
-    if (last - w > 4) __builtin_prefetch(texts[w[4].text].data() + w[4].from);
+    if (last - w > 4) {
+      const std::u16string& ahead = texts[w[4].text];
+      __builtin_prefetch(ahead.data() + std::min(ahead.size(), std::size_t(w[4].from) + 8 * (depth + 1)));
+    }
     const std::u16string& text = texts[w->text];
     const std::size_t at = std::size_t(w->from) + 8 * (depth + 1);
     packSearchUnits(text, at, w->key);
