@@ -211,24 +211,34 @@ bool PoiSearch_Build(PoiSearchBuilder* builder) {
     PoiEntry poi;
     std::uint32_t cell;
   };
-  std::vector<Placed> placed;
-  for (const PoiEntry& poi : builder->pois) {
-    const std::uint8_t* record = builder->records.data() + poi.recordOffset;
-    placed.push_back({poi, PoiSearch_CellOf(builder, static_cast<std::int32_t>(loadU32le(record)),
-                                           static_cast<std::int32_t>(loadU32le(record + 4)))});
-  }
-  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
-    return a.cell != b.cell ? a.cell < b.cell : a.poi.classCode < b.poi.classCode;
-  });
   const std::uint32_t cellCount = kPoiGrid * kPoiGrid;
+  // Ordered by cell, then by class code, equal ones as they came: counted
+  // into their cells, each cell then sorted by class code.
+  std::vector<std::uint32_t> cellOf(builder->pois.size()), cellStart(cellCount + 1, 0);
+  for (std::size_t k = 0; k < builder->pois.size(); ++k) {
+    const std::uint8_t* record = builder->records.data() + builder->pois[k].recordOffset;
+    cellOf[k] = PoiSearch_CellOf(builder, static_cast<std::int32_t>(loadU32le(record)),
+                                 static_cast<std::int32_t>(loadU32le(record + 4)));
+    ++cellStart[cellOf[k] + 1];
+  }
+  for (std::uint32_t c = 0; c < cellCount; ++c) cellStart[c + 1] += cellStart[c];
+  std::vector<Placed> placed(builder->pois.size());
+  std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+  for (std::size_t k = 0; k < builder->pois.size(); ++k) placed[next[cellOf[k]]++] = {builder->pois[k], cellOf[k]};
+  for (std::uint32_t c = 0; c < cellCount; ++c)
+    std::stable_sort(placed.begin() + cellStart[c], placed.begin() + cellStart[c + 1],
+                     [](const Placed& a, const Placed& b) { return a.poi.classCode < b.poi.classCode; });
   std::vector<std::uint8_t> records;
+  records.reserve(builder->records.size());
   std::vector<std::uint32_t> cellFirst(cellCount, 0), cellBytes(cellCount, 0), cellPois(cellCount, 0),
       cellRun(cellCount, 0), cellRuns(cellCount, 0);
   builder->runs.clear();
   std::uint32_t runCount = 0, runPois = 0;
   std::vector<PoiEntry> ordered;
+  ordered.reserve(placed.size());
   for (std::size_t k = 0; k < placed.size(); ++k) {
     const Placed& p = placed[k];
+    if (k + 4 < placed.size()) __builtin_prefetch(builder->records.data() + placed[k + 4].poi.recordOffset);
     const auto position = static_cast<std::uint32_t>(records.size());
     records.insert(records.end(), builder->records.begin() + p.poi.recordOffset,
                    builder->records.begin() + p.poi.recordOffset + p.poi.recordLength);

@@ -139,7 +139,8 @@ class PoiConversion {
 
   bool run(const char* outputPath, const char* letterFolder, std::uint16_t language, std::uint16_t timeWord) {
     if (!placeRecords()) return false;
-    if (!buildAlphabet() || !buildCells()) return false;
+    if (!buildAlphabet()) return false;
+    if (!buildCells()) return false;
     if (!buildTables()) return false;
     if (!writeLetters(outputPath, letterFolder)) return false;
     const bool written = write(outputPath, language, timeWord);
