@@ -143,8 +143,7 @@ class PoiConversion {
     if (!buildCells()) return false;
     if (!buildTables()) return false;
     if (!writeLetters(outputPath, letterFolder)) return false;
-    const bool written = write(outputPath, language, timeWord);
-    return written;
+    return write(outputPath, language, timeWord);
   }
 
  private:
@@ -330,9 +329,8 @@ class PoiConversion {
     };
     sortWords(&m_tables[0], keys);
     std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
-    // With a substitution letter among the names, a second set sorted by the
-    // names after substitution.
-    // Each unit met in a name is looked up once.
+    // With a substitution letter among the names (each unit met in a name
+    // looked up once), a second set sorted by the names after substitution.
     m_secondSet = false;
     for (std::uint32_t c = 1; c < 0x10000 && !m_secondSet; ++c) {
       const auto unit = static_cast<char16_t>(c);
@@ -407,13 +405,12 @@ bool PoiConversion::packParts(std::uint32_t cellCount, PackedParts* packed) cons
   std::stable_sort(tables.begin(), tables.end(), [this](int a, int b) { return table(a).size() > table(b).size(); });
   packed->cells.assign(cellCount, {});
   std::atomic<bool> ok{true};
-  ParallelJobs_Run(tables.size() + cellCount, threads(),
-                   [&](std::size_t job) {
-                     const bool done = job < tables.size()
-                                           ? packTable(table(tables[job]), &packed->tables[tables[job]])
-                                           : packBlock(m_blocks[job - tables.size()], &packed->cells[job - tables.size()]);
-                     if (!done) ok = false;
-                   });
+  ParallelJobs_Run(tables.size() + cellCount, threads(), [&](std::size_t job) {
+    const std::size_t cell = job - tables.size();
+    const bool done = job < tables.size() ? packTable(table(tables[job]), &packed->tables[tables[job]])
+                                          : packBlock(m_blocks[cell], &packed->cells[cell]);
+    if (!done) ok = false;
+  });
   return ok;
 }
 
