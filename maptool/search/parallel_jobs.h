@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,14 +21,27 @@ inline unsigned ParallelJobs_Threads() {
 
 // Runs job(i) for every i below count on up to threads threads (the caller's
 // included). A thread that cannot be started leaves its share to the others.
+// An exception of a job (running out of memory) stops the handing out of
+// further jobs and is thrown again in the caller once all threads are done.
 template <typename Job>
 void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
   std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
   auto work = [&] {
-    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) job(i);
+    for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      try {
+        job(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+        next = count;
+      }
+    }
   };
   std::vector<std::thread> workers;
   const std::size_t wanted = std::min<std::size_t>(threads, count);
+  workers.reserve(wanted);  // only starting a thread may fail below
   for (std::size_t t = 1; t < wanted; ++t) {
     try {
       workers.emplace_back(work);
@@ -36,4 +51,5 @@ void ParallelJobs_Run(std::size_t count, unsigned threads, const Job& job) {
   }
   work();
   for (std::thread& worker : workers) worker.join();
+  if (failure) std::rethrow_exception(failure);
 }
