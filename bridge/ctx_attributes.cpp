@@ -194,9 +194,9 @@ int CtxProc::RunGetAttrCode() {
   return 0;
 }
 
-int CtxProc::RunGetAttrValue() {
+int CtxProc::GetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out) {
   AttrView view;
-  kwxVariant& out = PopAttrRead(view);
+  if (!chart || !FindAttr(chart, handle, code, view, true)) view = AttrView();
   out.InitEmpty();
   int result = 0;
   if (view.data) {
@@ -234,19 +234,31 @@ int CtxProc::RunGetAttrValue() {
         result = 0;
     }
   }
-  PushInt(result);
+  return result;
+}
+
+int CtxProc::RunGetAttrValue() {
+  kwxVariant& out = PopVarRef();
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  PushInt(GetAttrValueOf(chart, handle, code, out));
   return 0;
 }
 
-int CtxProc::RunGetAttrText() {
+int CtxProc::GetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out) {
   AttrView view;
-  kwxVariant& out = PopAttrRead(view);
-  int result = 0;
-  if (view.data) {
-    SetPageText(out, PlainAttrText(view));
-    result = 1;
-  }
-  PushInt(result);
+  if (!chart || !FindAttr(chart, handle, code, view, true) || !view.data) return 0;
+  SetPageText(out, PlainAttrText(view));
+  return 1;
+}
+
+int CtxProc::RunGetAttrText() {
+  kwxVariant& out = PopVarRef();
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  PushInt(GetAttrTextOf(chart, handle, code, out));
   return 0;
 }
 
@@ -356,11 +368,7 @@ int CtxProc::StoreAttr(_chart_* chart, const AttrView& view, std::int32_t code, 
   return 1;
 }
 
-int CtxProc::RunSetAttrValue() {
-  const kwxVariant value = PopValue();
-  const std::int32_t code = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
+int CtxProc::SetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, const kwxVariant& value) {
   int result = 0;
   const bool removal = value.Type() == VT_EMPTY || value.Type() == VT_NULL ||
                        (value.IsString() && value.TextLength() == 0);
@@ -431,15 +439,19 @@ int CtxProc::RunSetAttrValue() {
     }
     if (ok) result = StoreAttr(chart, view, code, data.data());
   }
-  PushInt(result);
-  return 0;
+  return result;
 }
 
-int CtxProc::RunSetAttrText() {
-  const std::u16string text(PopStringView());
+int CtxProc::RunSetAttrValue() {
+  const kwxVariant value = PopValue();
   const std::int32_t code = PopInt();
   const std::int32_t handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
+  PushInt(SetAttrValueOf(chart, handle, code, value));
+  return 0;
+}
+
+int CtxProc::SetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::u16string_view text) {
   AttrView view;
   int result = 0;
   if (chart && FindAttr(chart, handle, code, view, true)) {
@@ -450,7 +462,7 @@ int CtxProc::RunSetAttrText() {
       data = escapedWide(text);
     } else {
       std::vector<char> buffer(text.size() * 2 + 8, 0);
-      Tool_WideToNational(text.c_str(), buffer.data(), 0);
+      Tool_WideToNational(std::u16string(text).c_str(), buffer.data(), 0);
       national = buffer.data();
     }
     if (!AttrAllowed(view, code)) {
@@ -482,6 +494,14 @@ int CtxProc::RunSetAttrText() {
       }
     }
   }
-  PushInt(result);
+  return result;
+}
+
+int CtxProc::RunSetAttrText() {
+  const std::u16string text(PopStringView());
+  const std::int32_t code = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  PushInt(SetAttrTextOf(chart, handle, code, text));
   return 0;
 }

@@ -61,20 +61,19 @@ int CtxProc::RunDsAttrAcroByCode() { return RunDsItemText(false, false); }
 int CtxProc::RunDsObjTitle() { return RunDsItemText(true, true); }
 int CtxProc::RunDsAttrTitle() { return RunDsItemText(false, true); }
 
+int CtxProc::ObjectAttrOf(DictHandle* dictionary, std::int32_t code, std::int32_t n) {
+  const std::int16_t item = Dict_ObjectItemByCode(code, dictionary);
+  if (item < 0) return 0;
+  const int count = Dict_GetObjectAttrCount(item, dictionary);
+  if (n == 0) return count;
+  return n >= 1 && n <= count ? Dict_GetItemCode(Dict_GetObjectAttr(n - 1, item, dictionary), dictionary) : 0;
+}
+
 int CtxProc::RunDsObjAttr() {
   const std::int32_t n = PopInt();
   const std::int32_t code = PopInt();
   DictHandle* dictionary = dictionaryOf(PopInt());
-  int result = 0;
-  const std::int16_t item = dictionary ? Dict_ObjectItemByCode(code, dictionary) : -1;
-  if (item >= 0) {
-    const int count = Dict_GetObjectAttrCount(item, dictionary);
-    if (n == 0)
-      result = count;
-    else if (n >= 1 && n <= count)
-      result = Dict_GetItemCode(Dict_GetObjectAttr(n - 1, item, dictionary), dictionary);
-  }
-  PushInt(result);
+  PushInt(dictionary ? ObjectAttrOf(dictionary, code, n) : 0);
   return 0;
 }
 

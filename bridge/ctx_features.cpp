@@ -24,9 +24,9 @@ constexpr const char* kOwnClassesDictionaryName = "RovaDuro";
 
 bool isOwnClass(std::int32_t code) { return code >= 11001 && code <= 11004; }
 
-// The kind scripts see of a geometry reference: 1 node, 4 edge or line, 34
-// 3D edge, 8 area, 0 none.
-int metricKindOf(ChElementRef ref) {
+}  // namespace
+
+int CtxProc::MetricKindOf(ChElementRef ref) {
   const std::uint32_t bits = ref & 0xFF;
   if (bits & kChKindNode) return 1;
   if (bits & kChKindArea) return 8;
@@ -34,8 +34,6 @@ int metricKindOf(ChElementRef ref) {
   if (bits & kChKindLine) return 4;
   return 0;
 }
-
-}  // namespace
 
 ChFeature* CtxProc::CheckFeature(_chart_* chart, std::int32_t handle) {
   if (chart && IsFeatureRow(handle, chart)) return ch_FeatureAt(chart->featureTable, handle - 1);
@@ -103,35 +101,33 @@ std::int32_t CtxProc::CreateFeatureIn(_chart_* chart, std::int32_t code, DictHan
   return ch_FeatureRow(table, record) + 1;
 }
 
+std::int32_t CtxProc::CreateFeatureByCode(_chart_* chart, std::int32_t code) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* first = table && table->dictionaryCount > 0 ? ch_ChartDictionary(table, 0) : nullptr;
+  if (!first) {
+    ReportError("no active dictionary");
+    return 0;
+  }
+  DictHandle* chosen = nullptr;
+  if (!Dict_IsObjectCode(code, first) && isOwnClass(code)) {
+    chosen = OwnClassesDictionary();
+    if (!chosen) return 0;
+  }
+  for (int k = 0; !chosen && k < table->dictionaryCount; ++k) {
+    DictHandle* dictionary = ch_ChartDictionary(table, k);
+    if (dictionary && Dict_IsObjectCode(code, dictionary)) chosen = dictionary;
+  }
+  if (!chosen || !Dict_IsObjectCode(code, chosen)) {
+    ReportError("illegal object code %d", code);
+    return 0;
+  }
+  return CreateFeatureIn(chart, code, chosen);
+}
+
 int CtxProc::RunCrtFeature2() {
   const std::int32_t code = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  std::int32_t handle = 0;
-  if (chart) {
-    ChFeatureTable* table = chart->featureTable;
-    DictHandle* first = table && table->dictionaryCount > 0 ? ch_ChartDictionary(table, 0) : nullptr;
-    if (!first) {
-      ReportError("no active dictionary");
-    } else {
-      DictHandle* chosen = nullptr;
-      if (!Dict_IsObjectCode(code, first) && isOwnClass(code)) {
-        chosen = OwnClassesDictionary();
-        if (!chosen) {
-          PushInt(0);
-          return 0;
-        }
-      }
-      for (int k = 0; !chosen && k < table->dictionaryCount; ++k) {
-        DictHandle* dictionary = ch_ChartDictionary(table, k);
-        if (dictionary && Dict_IsObjectCode(code, dictionary)) chosen = dictionary;
-      }
-      if (!chosen || !Dict_IsObjectCode(code, chosen))
-        ReportError("illegal object code %d", code);
-      else
-        handle = CreateFeatureIn(chart, code, chosen);
-    }
-  }
-  PushInt(handle);
+  PushInt(chart ? CreateFeatureByCode(chart, code) : 0);
   return 0;
 }
 
@@ -209,7 +205,7 @@ int CtxProc::RunDeleteFeature() {
     PushInt(-1);
     return 0;
   }
-  m_currentFeature = following;
+  UseFeature(following);
   const std::uint32_t kind = geometry & 0xF;
   const auto index = static_cast<std::int32_t>(geometry >> 8);
   ChTopology* topology = &chart->topology;
@@ -259,7 +255,7 @@ int CtxProc::RunGetMetricType() {
   _chart_* chart = DatasetOf(PopHandle());
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
   const ChElementRef* ref = record ? ch_GetFeatureGeomRef(record) : nullptr;
-  PushInt(ref ? metricKindOf(*ref) : 0);
+  PushInt(ref ? MetricKindOf(*ref) : 0);
   return 0;
 }
 
@@ -368,10 +364,7 @@ int CtxProc::ToggleLink(std::uint8_t role) {
 int CtxProc::RunLinkM2S() { return ToggleLink(kChLinkSlave); }
 int CtxProc::RunLinkP2P() { return ToggleLink(kChLinkPeer); }
 
-int CtxProc::LinkedFeature(std::uint8_t role) {
-  const std::int32_t n = PopInt();
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
+int CtxProc::LinkedFeatureOf(_chart_* chart, std::int32_t handle, std::uint8_t role, std::int32_t n) {
   int result = 0;
   if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr) {
     std::vector<std::int32_t> targets;
@@ -386,7 +379,14 @@ int CtxProc::LinkedFeature(std::uint8_t role) {
     else
       ReportError("illegal index %d", n);
   }
-  PushInt(result);
+  return result;
+}
+
+int CtxProc::LinkedFeature(std::uint8_t role) {
+  const std::int32_t n = PopInt();
+  const std::int32_t handle = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  PushInt(LinkedFeatureOf(chart, handle, role, n));
   return 0;
 }
 

@@ -82,22 +82,42 @@ int CtxProc::RunPrintS57ID4() {
   return 0;
 }
 
+int CtxProc::FeatureIdInto(_chart_* chart, std::int32_t feature, kwxVariant& agency, kwxVariant& number,
+                           kwxVariant& subdivision) {
+  const ChFeatureId* id = CheckFeature(chart, feature) ? ch_GetFeatureId(chart->featureTable, feature - 1) : nullptr;
+  if (!id) return 0;
+  agency.InitInt(id->agency);
+  number.InitInt(static_cast<std::int32_t>(id->number));
+  subdivision.InitInt(id->subdivision);
+  return 1;
+}
+
+int CtxProc::WriteFeatureId(_chart_* chart, std::int32_t feature, std::int32_t agency, std::int32_t number,
+                            std::int32_t subdivision) {
+  ChFeatureId* id = CheckFeature(chart, feature) ? ch_GetFeatureId(chart->featureTable, feature - 1) : nullptr;
+  if (!id) return 0;
+  id->agency = static_cast<std::uint16_t>(agency);
+  id->number = static_cast<std::uint32_t>(number);
+  id->subdivision = static_cast<std::uint16_t>(subdivision);
+  return 1;
+}
+
+std::int32_t CtxProc::FeatureWithId(_chart_* chart, std::int32_t agency, std::int32_t number,
+                                    std::int32_t subdivision) {
+  if (!chart->featureTable) return 0;
+  const ChFeatureId wanted{static_cast<std::uint16_t>(agency), static_cast<std::uint32_t>(number),
+                           static_cast<std::uint16_t>(subdivision), 0};
+  const ChFeature* record = ch_FindFeatureById(chart->featureTable, &wanted);
+  return record ? ch_FeatureRow(chart->featureTable, record) + 1 : 0;
+}
+
 int CtxProc::RunGetS57ID() {
   kwxVariant& subdivision = PopVarRef();
   kwxVariant& number = PopVarRef();
   kwxVariant& agency = PopVarRef();
   const std::int32_t feature = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  int result = 0;
-  if (chart && CheckFeature(chart, feature)) {
-    if (const ChFeatureId* id = ch_GetFeatureId(chart->featureTable, feature - 1)) {
-      agency.InitInt(id->agency);
-      number.InitInt(static_cast<std::int32_t>(id->number));
-      subdivision.InitInt(id->subdivision);
-      result = 1;
-    }
-  }
-  PushInt(result);
+  PushInt(chart ? FeatureIdInto(chart, feature, agency, number, subdivision) : 0);
   return 0;
 }
 
@@ -105,30 +125,14 @@ int CtxProc::RunSetS57ID() {
   const std::int32_t subdivision = PopInt(), number = PopInt(), agency = PopInt();
   const std::int32_t feature = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  int result = 0;
-  if (chart && CheckFeature(chart, feature)) {
-    if (ChFeatureId* id = ch_GetFeatureId(chart->featureTable, feature - 1)) {
-      id->agency = static_cast<std::uint16_t>(agency);
-      id->number = static_cast<std::uint32_t>(number);
-      id->subdivision = static_cast<std::uint16_t>(subdivision);
-      result = 1;
-    }
-  }
-  PushInt(result);
+  PushInt(chart ? WriteFeatureId(chart, feature, agency, number, subdivision) : 0);
   return 0;
 }
 
 int CtxProc::RunGetFeatureByS57ID() {
   const std::int32_t subdivision = PopInt(), number = PopInt(), agency = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  std::int32_t handle = 0;
-  if (chart && chart->featureTable) {
-    const ChFeatureId wanted{static_cast<std::uint16_t>(agency), static_cast<std::uint32_t>(number),
-                             static_cast<std::uint16_t>(subdivision), 0};
-    if (const ChFeature* record = ch_FindFeatureById(chart->featureTable, &wanted))
-      handle = ch_FeatureRow(chart->featureTable, record) + 1;
-  }
-  PushInt(handle);
+  PushInt(chart ? FeatureWithId(chart, agency, number, subdivision) : 0);
   return 0;
 }
 

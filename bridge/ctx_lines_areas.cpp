@@ -30,16 +30,6 @@ constexpr std::uint32_t kRingIsEdge = 2;
 
 using RefList = std::vector<ChElementRef>;
 
-RefList lineRefs(const ChTopology& topology, std::int32_t line) {
-  const ChLineRecord& record = topology.tables->lines.records[line];
-  return RefList(record.refs, record.refs + record.refCount);
-}
-
-RefList areaRefs(const ChTopology& topology, std::int32_t area) {
-  const ChAreaRecord& record = topology.tables->areas.records[area];
-  return RefList(record.refs, record.refs + record.refCount);
-}
-
 std::int32_t indexOf(ChElementRef ref) { return static_cast<std::int32_t>(ref >> 8); }
 ChElementRef entry(std::int32_t index, std::uint32_t flags) {
   return (static_cast<ChElementRef>(index) << 8) | (flags & 0xFF);
@@ -49,10 +39,31 @@ ChElementRef entry(std::int32_t index, std::uint32_t flags) {
 
 // --- Shared steps ----------------------------------------------------------------------------
 
+std::vector<ChElementRef> CtxProc::LineRefs(const ChTopology& topology, std::int32_t line) {
+  const ChLineRecord& record = topology.tables->lines.records[line];
+  return RefList(record.refs, record.refs + record.refCount);
+}
+
+std::vector<ChElementRef> CtxProc::AreaRefs(const ChTopology& topology, std::int32_t area) {
+  const ChAreaRecord& record = topology.tables->areas.records[area];
+  return RefList(record.refs, record.refs + record.refCount);
+}
+
+std::vector<ChElementRef> CtxProc::FlatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok) {
+  std::int32_t count = 0;
+  ChElementRef* list = ch_GetEdgeRefs(&topology, area, -1, nullptr, &count);
+  *ok = list != nullptr;
+  if (!list) return {};
+  RefList refs(list, list + count);
+  Tool_HeapFree(Tool_ProcessHeap(), list);
+  for (ChElementRef& ref : refs) ref &= ~static_cast<ChElementRef>(0x80);
+  return refs;
+}
+
 std::int32_t CtxProc::InsertEdgeIntoLine(_chart_* chart, std::int32_t line, std::int32_t position,
                                          std::int32_t edge, std::uint32_t flags) {
   ChTopology& topology = chart->topology;
-  RefList refs = lineRefs(topology, line);
+  RefList refs = LineRefs(topology, line);
   const auto count = static_cast<std::int32_t>(refs.size());
   if (position < 0 || position > count + 1) position = count + 1;
   if (position == 0) {
@@ -126,7 +137,7 @@ int CtxProc::RunIncArea() {
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t result = 0;
   if (chart && CheckElement(chart, kChKindArea, area)) {
-    RefList refs = areaRefs(chart->topology, area);
+    RefList refs = AreaRefs(chart->topology, area);
     const auto count = static_cast<std::int32_t>(refs.size());
     const std::int32_t at = position < 1 || position > count + 1 ? count : position - 1;
     refs.insert(refs.begin() + at, entry(element, flags));
@@ -142,7 +153,7 @@ int CtxProc::RunIncArea() {
 
 int CtxProc::EditRefList(_chart_* chart, std::uint32_t kind, std::int32_t index, std::int32_t element,
                          std::int32_t replacement, std::uint32_t flags, int site) {
-  RefList refs = kind == kChKindLine ? lineRefs(chart->topology, index) : areaRefs(chart->topology, index);
+  RefList refs = kind == kChKindLine ? LineRefs(chart->topology, index) : AreaRefs(chart->topology, index);
   const auto found =
       std::find_if(refs.begin(), refs.end(), [&](ChElementRef ref) { return indexOf(ref) == element; });
   if (found == refs.end()) return 0;
@@ -181,7 +192,7 @@ int CtxProc::RunGetComposite(std::uint32_t kind) {
   _chart_* chart = DatasetOf(PopHandle());
   std::int32_t result = 0;
   if (chart && CheckElement(chart, kind, index)) {
-    const RefList refs = kind == kChKindLine ? lineRefs(chart->topology, index) : areaRefs(chart->topology, index);
+    const RefList refs = kind == kChKindLine ? LineRefs(chart->topology, index) : AreaRefs(chart->topology, index);
     if (!refs.empty()) {
       n = std::min(std::max(n, 1), static_cast<std::int32_t>(refs.size()));
       const ChElementRef ref = refs[static_cast<std::size_t>(n - 1)];
@@ -378,7 +389,7 @@ int CtxProc::RunGetFeatureLine5() {
       outFlags.InitInt(0);
       result = 1;
     } else if (kind == kChKindLine) {
-      const RefList refs = lineRefs(chart->topology, indexOf(*ref));
+      const RefList refs = LineRefs(chart->topology, indexOf(*ref));
       if (!refs.empty()) {
         n = std::min(std::max(n, 1), static_cast<std::int32_t>(refs.size()));
         outEdge.InitInt(indexOf(refs[static_cast<std::size_t>(n - 1)]));
@@ -395,9 +406,16 @@ int CtxProc::RunIncFeatureLine() {
   const std::uint32_t flags = static_cast<std::uint32_t>(PopInt());
   const std::int32_t edge = PopInt(), position = PopInt(), handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  std::int32_t result = 0;
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
-  if (record && CheckElement(chart, kChKindEdge, edge)) {
+  const bool usable = record && CheckElement(chart, kChKindEdge, edge);
+  PushInt(usable ? InsertEdgeIntoFeatureLine(chart, record, edge, position, flags) : 0);
+  return 0;
+}
+
+std::int32_t CtxProc::InsertEdgeIntoFeatureLine(_chart_* chart, ChFeature* record, std::int32_t edge,
+                                                std::int32_t position, std::uint32_t flags) {
+  std::int32_t result = 0;
+  {
     const ChElementRef* current = ch_GetFeatureGeomRef(record);
     const ChElementRef geometry = current ? *current : 0;
     const std::uint32_t kind = geometry & 0xF;
@@ -427,8 +445,7 @@ int CtxProc::RunIncFeatureLine() {
       ReportError("feature has another type of geometry");
     }
   }
-  PushInt(result);
-  return 0;
+  return result;
 }
 
 int CtxProc::RunEdiFeatureLine() {
@@ -472,7 +489,7 @@ int CtxProc::RunReverseLine() {
     const ChElementRef* ref = ch_GetFeatureGeomRef(record);
     if (ref && (*ref & 0xF) == kChKindLine) {
       const std::int32_t line = indexOf(*ref);
-      RefList refs = lineRefs(chart->topology, line);
+      RefList refs = LineRefs(chart->topology, line);
       ch_ReverseEdgeRefs(static_cast<std::int32_t>(refs.size()), refs.data());
       EnsureIndexes(chart);
       if (const int code = ch_EditLine(&chart->topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
@@ -489,6 +506,11 @@ int CtxProc::RunReverseLine() {
 int CtxProc::RunDropMetric() {
   const std::int32_t handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
+  PushInt(DropMetricOf(chart, handle));
+  return 0;
+}
+
+int CtxProc::DropMetricOf(_chart_* chart, std::int32_t handle) {
   int result = 0;
   if (ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr) {
     const ChElementRef* ref = ch_GetFeatureGeomRef(record);
@@ -506,8 +528,7 @@ int CtxProc::RunDropMetric() {
       }
     }
   }
-  PushInt(result);
-  return 0;
+  return result;
 }
 
 int CtxProc::RunFeatureBorder() {
@@ -538,23 +559,11 @@ constexpr int kSiteRebuildLine = 5145;
 constexpr int kSiteRebuildArea = 5156;
 constexpr std::uint16_t kOrientation = 0x200;
 
-// The flat list of an area's edge references over all rings.
-RefList flatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok) {
-  std::int32_t count = 0;
-  ChElementRef* list = ch_GetEdgeRefs(&topology, area, -1, nullptr, &count);
-  *ok = list != nullptr;
-  if (!list) return {};
-  RefList refs(list, list + count);
-  Tool_HeapFree(Tool_ProcessHeap(), list);
-  for (ChElementRef& ref : refs) ref &= ~static_cast<ChElementRef>(0x80);
-  return refs;
-}
-
 }  // namespace
 
 std::int32_t CtxProc::RebuildArea(_chart_* chart, std::int32_t area, RefList refs) {
   ChTopology& topology = chart->topology;
-  const RefList oldRings = areaRefs(topology, area);
+  const RefList oldRings = AreaRefs(topology, area);
   std::vector<std::int32_t> made(refs.size() + 2, 0);
   RefList work = refs;
   const std::int32_t madeCount =
@@ -562,12 +571,12 @@ std::int32_t CtxProc::RebuildArea(_chart_* chart, std::int32_t area, RefList ref
   RefList rings;
   std::vector<std::int32_t> usedEdges;
   for (std::int32_t k = 0; k < madeCount; ++k) {
-    for (ChElementRef ring : areaRefs(topology, made[static_cast<std::size_t>(k)])) {
+    for (ChElementRef ring : AreaRefs(topology, made[static_cast<std::size_t>(k)])) {
       rings.push_back(ring);
       if (ring & kRingIsEdge) {
         usedEdges.push_back(indexOf(ring));
       } else {
-        for (ChElementRef ref : lineRefs(topology, indexOf(ring))) usedEdges.push_back(indexOf(ref));
+        for (ChElementRef ref : LineRefs(topology, indexOf(ring))) usedEdges.push_back(indexOf(ref));
       }
     }
   }
@@ -601,17 +610,22 @@ int CtxProc::RunIncFeatureArea() {
   const std::uint32_t flags = static_cast<std::uint32_t>(PopInt());
   const std::int32_t edge = PopInt(), position = PopInt(), ringNumber = PopInt(), handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
-  std::int32_t result = 0;
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
-  if (!record || !CheckElement(chart, kChKindEdge, edge)) {
-    PushInt(0);
-    return 0;
-  }
+  static constexpr AreaEditSites kSites{kSiteFlatList, kSiteNewRingLine, kSiteNewRingList, kSiteEdgeRingLine,
+                                        kSiteEdgeRingList};
+  const bool usable = record && CheckElement(chart, kChKindEdge, edge);
+  PushInt(usable ? InsertEdgeIntoFeatureArea(chart, record, edge, ringNumber, position, flags, kSites) : 0);
+  return 0;
+}
+
+std::int32_t CtxProc::InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* record, std::int32_t edge,
+                                                std::int32_t ringNumber, std::int32_t position, std::uint32_t flags,
+                                                const AreaEditSites& sites) {
+  std::int32_t result = 0;
   ChTopology& topology = chart->topology;
   const ChElementRef* current = ch_GetFeatureGeomRef(record);
   if (current && (*current & 0xF) != kChKindArea) {
     ReportError("feature has another type of geometry");
-    PushInt(0);
     return 0;
   }
   const auto newLine = [&](ChElementRef first, int site, std::int32_t& line) {
@@ -631,17 +645,16 @@ int CtxProc::RunIncFeatureArea() {
       else if (BindGeometry(chart, record, entry(area, kChKindArea)))
         result = 1;
     }
-    PushInt(result);
-    return 0;
+    return result;
   }
   const std::int32_t area = indexOf(*current);
-  RefList rings = areaRefs(topology, area);
+  RefList rings = AreaRefs(topology, area);
   const auto ringCount = static_cast<std::int32_t>(rings.size());
   if (ringNumber == 0) {
     bool ok = false;
-    RefList flat = flatEdgeRefs(topology, area, &ok);
+    RefList flat = FlatEdgeRefs(topology, area, &ok);
     if (!ok) {
-      ReportError("%s at %d returns NULL", "VADEzaz", kSiteFlatList);
+      ReportError("%s at %d returns NULL", "VADEzaz", sites.flatList);
     } else {
       const auto count = static_cast<std::int32_t>(flat.size());
       const std::int32_t at = position < 1 || position > count + 1 ? count : position - 1;
@@ -652,24 +665,23 @@ int CtxProc::RunIncFeatureArea() {
     ChElementRef& ring = rings[static_cast<std::size_t>(ringNumber - 1)];
     if (!(ring & kRingIsEdge)) {
       result = InsertEdgeIntoLine(chart, indexOf(ring), position, edge, flags);
-    } else if (newLine(entry(indexOf(ring), ring & kReversed), kSiteEdgeRingLine, line)) {
+    } else if (newLine(entry(indexOf(ring), ring & kReversed), sites.edgeRingLine, line)) {
       ring = entry(line, 0);
       EnsureIndexes(chart);
       if (const int code = ch_EditArea(&topology, area, ringCount, rings.data()); code != 0)
-        ReportLibraryFailure(kSiteEdgeRingList, code);
+        ReportLibraryFailure(sites.edgeRingList, code);
       else
         result = InsertEdgeIntoLine(chart, line, position, edge, flags);
     }
-  } else if (newLine(entry(edge, flags), kSiteNewRingLine, line)) {
+  } else if (newLine(entry(edge, flags), sites.newRingLine, line)) {
     rings.push_back(entry(line, 0));
     EnsureIndexes(chart);
     if (const int code = ch_EditArea(&topology, area, ringCount + 1, rings.data()); code != 0)
-      ReportLibraryFailure(kSiteNewRingList, code);
+      ReportLibraryFailure(sites.newRingList, code);
     else
       result = ringCount + 1;
   }
-  PushInt(result);
-  return 0;
+  return result;
 }
 
 bool CtxProc::RingRunsAsStored(_chart_* chart, ChElementRef ring, bool forward) {
@@ -692,12 +704,12 @@ int CtxProc::RunGetFeatureArea6() {
   if (record && (!geometry || (*geometry & 0xF) != kChKindArea)) {
     ReportError("feature has another type of geometry");
   } else if (record) {
-    const RefList rings = areaRefs(chart->topology, indexOf(*geometry));
+    const RefList rings = AreaRefs(chart->topology, indexOf(*geometry));
     const auto ringCount = static_cast<std::int32_t>(rings.size());
     // The entries of one ring in its natural direction.
     const auto ringEntries = [&](std::int32_t r, bool asStored) {
       const ChElementRef ring = rings[static_cast<std::size_t>(r)];
-      RefList refs = (ring & kRingIsEdge) ? RefList{entry(indexOf(ring), 0)} : lineRefs(chart->topology, indexOf(ring));
+      RefList refs = (ring & kRingIsEdge) ? RefList{entry(indexOf(ring), 0)} : LineRefs(chart->topology, indexOf(ring));
       if (!asStored) ch_ReverseEdgeRefs(static_cast<std::int32_t>(refs.size()), refs.data());
       return refs;
     };
@@ -757,7 +769,7 @@ int CtxProc::RunEdiFeatureArea() {
   }
   ChTopology& topology = chart->topology;
   const std::int32_t area = indexOf(*geometry);
-  RefList rings = areaRefs(topology, area);
+  RefList rings = AreaRefs(topology, area);
   EnsureIndexes(chart);
   for (std::size_t r = 0; r < rings.size(); ++r) {
     const ChElementRef ring = rings[r];
@@ -780,7 +792,7 @@ int CtxProc::RunEdiFeatureArea() {
       return 0;
     }
     const std::int32_t line = indexOf(ring);
-    RefList refs = lineRefs(topology, line);
+    RefList refs = LineRefs(topology, line);
     const auto found = std::find_if(refs.begin(), refs.end(), [&](ChElementRef ref) { return indexOf(ref) == edge; });
     if (found == refs.end()) continue;
     if (replacement != 0) {

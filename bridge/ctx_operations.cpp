@@ -12,6 +12,7 @@
 #include "chart/algorithms/feature_cutting.h"
 #include "chart/geometry/area_overlay.h"
 #include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_edit.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"
@@ -502,19 +503,11 @@ int CtxProc::RunAreaSubtraction() {
 
 // --- Features in a rectangle ------------------------------------------------------------------
 
-int CtxProc::RunFindFeatures() {
-  const double y2 = PopDouble(), x2 = PopDouble(), y1 = PopDouble(), x1 = PopDouble();
-  const std::int32_t kinds = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  _xy_ corner1{}, corner2{};
-  if (!chart || !chart->topology.tables || !UnitsToChartPoint(x1, y1, &corner1, chart) ||
-      !UnitsToChartPoint(x2, y2, &corner2, chart)) {
-    PushInt(0);
-    return 0;
-  }
+std::vector<std::int32_t> CtxProc::FeaturesInRect(_chart_* chart, _xy_ corner1, _xy_ corner2, int kinds) {
+  std::vector<std::int32_t> handles;
+  if (!chart->topology.tables || !chart->featureTable) return handles;
   EnsureIndexes(chart);
   ChTopology& topology = chart->topology;
-  std::vector<std::int32_t> handles;
   const auto usersOf = [&](std::uint32_t kind, std::int32_t index) {
     std::vector<std::uint32_t> rows(static_cast<std::size_t>(ch_FeatureCount(chart->featureTable)) + 1);
     const std::int32_t n = ch_CopyElementFeatures(chart, kind, index, rows.data(), static_cast<std::int32_t>(rows.size()));
@@ -541,6 +534,20 @@ int CtxProc::RunFindFeatures() {
     handles.insert(handles.end(), lineish.begin(), lineish.end());
   }
   if (kinds & 8) addUsers(8, kChKindArea);
+  return handles;
+}
+
+int CtxProc::RunFindFeatures() {
+  const double y2 = PopDouble(), x2 = PopDouble(), y1 = PopDouble(), x1 = PopDouble();
+  const std::int32_t kinds = PopInt();
+  _chart_* chart = DatasetOf(PopHandle());
+  _xy_ corner1{}, corner2{};
+  if (!chart || !chart->topology.tables || !UnitsToChartPoint(x1, y1, &corner1, chart) ||
+      !UnitsToChartPoint(x2, y2, &corner2, chart)) {
+    PushInt(0);
+    return 0;
+  }
+  const std::vector<std::int32_t> handles = FeaturesInRect(chart, corner1, corner2, kinds);
   // Repeats are shown, and kept.
   for (std::size_t i = 0; i < handles.size(); ++i)
     for (std::size_t j = i + 1; j < handles.size(); ++j)
@@ -567,12 +574,24 @@ int CtxProc::ClipMetric(std::int32_t handle) {
   ChFeature* record = chart ? CheckFeature(chart, handle) : nullptr;
   const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
   if (!geometry) return 0;
-  const std::uint32_t bits = *geometry & 0xFF;
-  m_clippedKind = (bits & kChKindNode) ? 1 : (bits & kChKindArea) ? 8 : (bits & kChKindEdge) && (bits & 0x20) ? 34 : 4;
+  m_clippedKind = MetricKindOf(*geometry);
   // The drawing library gathers the geometry clipped to the context's box.
   m_clippedGeometry = Draw_DrawFeature(m_drawContext, geometry, 1, 0);
   if (!m_clippedGeometry) m_clippedKind = 0;
   return m_clippedKind;
+}
+
+int CtxProc::RunClipMetric0() {
+  // The current feature is checked after what a clip needs before it.
+  if (m_currentFeature == 0 && m_drawContext && ActiveDataset()) {
+    m_clippedGeometry = nullptr;
+    m_clippedKind = 0;
+    ReportError("no active feature");
+    PushInt(0);
+    return 0;
+  }
+  PushInt(ClipMetric(m_currentFeature));
+  return 0;
 }
 
 int CtxProc::RunClipMetric1() {

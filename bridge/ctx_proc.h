@@ -11,6 +11,7 @@
 // application layer overrides and what the Java natives call.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@
 
 struct ChFeature;
 struct DrawContext;
+struct ToolChainNode;
 struct DictHandle;
+struct ChDatasetParams;
 struct UserLoaderRecord;
 
 class CtxProc : public kwxComDB {
@@ -65,6 +68,13 @@ class CtxProc : public kwxComDB {
   bool IsLiveEdge(std::int32_t index);
   std::int32_t GetCurEdge() const { return m_currentEdge; }
   std::int32_t GetCurFeature() const { return m_currentFeature; }
+  // Makes a live feature of the active dataset the current one (0: none);
+  // the current feature, unchanged after "illegal feature handle: %d".
+  std::int32_t UseFeature(std::int32_t row);
+  // The same for a live two-dimensional edge ("illegal edge: %d").
+  std::int32_t UseEdge(std::int32_t edge);
+  // A chart point of the current view's chart as a window point.
+  bool ChartToWindow(_xy_ point, std::int32_t* x, std::int32_t* y);
   // The dictionary of identifier 3, else 2, else the first of the chart.
   static DictHandle* ChartDictionary(_chart_* dataset);
 
@@ -151,6 +161,84 @@ class CtxProc : public kwxComDB {
   const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
   int ClippedKind() const { return m_clippedKind; }
 
+  // --- Script presentations and script runs ------------------------------------------------
+  // A new interpreter of this class serving the document.
+  virtual std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document);
+  // Reads a presentation file (".d", ".dh" source, ".da" instruction text)
+  // and installs it on the dataset under its name; 1, or 0 after a report.
+  virtual int AddPresentation(std::uint32_t handle, const char* file, std::int32_t priority);
+  // The source's own includes (in double quotes) are found in its folder.
+  virtual int CompilePresentation(std::uint32_t handle, const std::string& name, std::string_view source,
+                                  std::int32_t priority, std::string_view sourceFolder = {});
+  // Installs instruction text as the dataset's drawing handler of that name
+  // (an older one of the name goes); priority 0 draws below the others.
+  int AttachScriptPresentation(std::uint32_t handle, const std::string& name, std::string_view code,
+                               std::int32_t priority);
+  // 1 when a drawing handler of that name (case ignored) was removed.
+  int RemovePresentation(std::uint32_t handle, const char* name);
+  // Binds the script's procedures to the active dataset's features.
+  virtual void BindPresentation();
+  // Draws the bound features in the drawing context: areas, lines, points.
+  virtual void DefaultDrawer(DrawContext* context);
+  // Deletes a presentation's interpreter as its handler leaves (after the
+  // drawing pass when it is in one).
+  void ReleasePresentation();
+  // The result of a function without arguments of a script file run in a
+  // new interpreter; the integer 0 after a reported failure.
+  kwxVariant RunScriptFile(const std::string& file, const std::string& function);
+  // The rows (from 0) bound for points (1), lines (4) or areas (8).
+  const std::vector<std::int32_t>& BoundRows(int kind) const {
+    return kind == 1 ? m_pointBindings.rows : kind == 4 ? m_lineBindings.rows : m_areaBindings.rows;
+  }
+  // The view of the document switched to the dataset around a drawing pass.
+  void PushDatasetView(_chart_* dataset);
+  void PopDatasetView();
+
+  // --- Drawing with the clipped geometry ------------------------------------------------------
+  // Each draws on the drawing context of the pass in progress ("context is
+  // undefined" outside one): 1, or 0 after a reported failure; 1 when
+  // nothing is visible.
+  int DrawPointSymbol(std::int32_t symbol, std::uint32_t colour, std::int32_t angle);
+  int DrawLine(std::uint32_t style, std::int32_t first, std::int32_t second);
+  int DrawArea(std::uint32_t fill, std::int32_t value, std::int32_t sub, std::int32_t mode);
+  int DrawDepth(std::int32_t value);
+  int DrawString(const char* text, std::int32_t dx, std::int32_t dy, std::int32_t flags, std::uint32_t colour,
+                 std::int32_t font);
+  // The text-style word (index << 8 | 7) of a font, 0 when none can be kept.
+  std::int32_t GetFont(const char* face, std::int32_t height, std::int32_t width, std::int32_t flags);
+  int PointOut(std::int32_t character, std::uint32_t colour, std::int32_t angle, std::int32_t dx, std::int32_t dy,
+               std::int32_t font);
+  int LineOut(std::int32_t penStyle, std::uint32_t colour, std::int32_t width);
+  int LineOutText(std::u16string_view style, std::uint32_t colour, std::int32_t width, std::int32_t font);
+  int AreaOut(std::int32_t hatch, std::uint32_t colour, std::int32_t flags, std::int32_t font);
+  int StringOut(std::u16string_view text, std::int32_t dx, std::int32_t dy, std::uint32_t colour, std::int32_t align,
+                std::int32_t font);
+  int CurveOut(std::u16string_view text, std::uint32_t colour, std::int32_t flags, std::int32_t spacing,
+               std::int32_t startMargin, std::int32_t endMargin, std::int32_t font);
+  int MarkerLineOut(const char* label, std::int32_t first, std::int32_t step);
+
+  // --- The document's sheet view ------------------------------------------------------------
+  // 1, or 0 (silently) when the document has no sheet view or refuses.
+  int SetScale(double scale);
+  int SetCenter(double lat, double lon);
+  int SetScaleAndCenter(double scale, double lat, double lon);
+  int SetScaleAndPosition(double scale, double lat, double lon, std::int32_t x, std::int32_t y);
+  int Overview(double lat1, double lon1, double lat2, double lon2);
+  int Redraw();
+  double GetCurScale();
+  // The client width or height of the sheet view, 0 without one.
+  std::int32_t GetViewSize(bool width);
+  // Corner positions of the view in radians: first lat, lon, second lat, lon.
+  int GetVisibleBorder(double out[4]);
+  // Window point to degrees and back (integers within the 32-bit range).
+  int WindowToGeo(double x, double y, double* lat, double* lon);
+  int GeoToWindow(double lat, double lon, std::int32_t* x, std::int32_t* y);
+  // The active dataset's bounds in degrees: south, west, north, east.
+  int GetBorder(double out[4]);
+  static void BorderInDegrees(const GeodProjection& projection, double out[4]);
+  // Writes a dataset property that "chGetProperty*3" reads: 1, or 0.
+  int SetProperty(std::uint32_t handle, std::int32_t property, const kwxVariant& value);
+
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
   // with a feature table.
@@ -163,6 +251,9 @@ class CtxProc : public kwxComDB {
   DictHandle* FirstDictionary(_chart_* chart);
 
   // --- Features -----------------------------------------------------------------------------
+  // The kind scripts see of a geometry reference: 1 node, 4 edge or line,
+  // 34 3D edge, 8 area, 0 none.
+  static int MetricKindOf(ChElementRef ref);
   // The record of a live feature handle, else null after "illegal feature handle: %d".
   ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
   // The dictionary that types a feature, or null.
@@ -176,8 +267,26 @@ class CtxProc : public kwxComDB {
   int ReadItemProperty(DictHandle* dictionary, std::int16_t item, const char* name, kwxVariant& out);
   // A new script array of the values; 0 for none unless evenEmpty.
   std::int32_t NewHandleArray(const std::vector<std::int32_t>& values, bool evenEmpty);
+  // A new feature of the class in the chart, typed by the first of its
+  // dictionaries that knows the class; its handle, or 0 after the report.
+  std::int32_t CreateFeatureByCode(_chart_* chart, std::int32_t code);
+  // The attribute operations of the handle built-ins (a null chart gives 0).
+  int GetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out);
+  int GetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out);
+  int SetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, const kwxVariant& value);
+  int SetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::u16string_view text);
+  // The number of links of a role (n = 0) or the handle of the n-th linked feature.
+  int LinkedFeatureOf(_chart_* chart, std::int32_t handle, std::uint8_t role, std::int32_t n);
+  // The handles of the features whose geometry lies in the rectangle, by
+  // kinds (1 nodes, 0x22 3D edges, 4 edges and lines, 8 areas), repeats kept.
+  std::vector<std::int32_t> FeaturesInRect(_chart_* chart, _xy_ corner1, _xy_ corner2, int kinds);
 
   // --- Feature geometry ----------------------------------------------------------------------
+  // The references of a line, of an area (its rings), and of an area's
+  // edges over all rings (false in ok when they cannot be listed).
+  static std::vector<ChElementRef> LineRefs(const ChTopology& topology, std::int32_t line);
+  static std::vector<ChElementRef> AreaRefs(const ChTopology& topology, std::int32_t area);
+  static std::vector<ChElementRef> FlatEdgeRefs(const ChTopology& topology, std::int32_t area, bool* ok);
   // Inserts an edge entry into a line so that it becomes entry position (0:
   // appended and the whole list chained; out of range: appended). The new
   // entry count, or 0 after a reported failure.
@@ -192,6 +301,21 @@ class CtxProc : public kwxComDB {
   // first, what is left as further line rings; the old line rings go. The
   // new ring count, or 0 after a reported failure.
   std::int32_t RebuildArea(_chart_* chart, std::int32_t area, std::vector<ChElementRef> refs);
+  // Adds an edge entry to a feature's line geometry (none: a new line of
+  // it; a single edge: a line of both). The new entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureLine(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t position,
+                                         std::uint32_t flags);
+  // The call sites of an area edit's chart-library failures.
+  struct AreaEditSites {
+    int flatList, newRingLine, newRingList, edgeRingLine, edgeRingList;
+  };
+  // Adds an edge to a feature's area geometry: ring 0 into the flat list
+  // (rebuilt), a ring into its line, any other number as a new ring. The
+  // ring count or entry count, or 0.
+  std::int32_t InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t ring,
+                                         std::int32_t position, std::uint32_t flags, const AreaEditSites& sites);
+  // Unbinds a feature's geometry and deletes what no one else holds; 1 or 0.
+  int DropMetricOf(_chart_* chart, std::int32_t handle);
 
   // --- Identifiers and stamps -------------------------------------------------------------
   // The identifier of a node (kind 1), an edge (2) or a feature (any other
@@ -476,7 +600,223 @@ class CtxProc : public kwxComDB {
   // The centre point of a geometry; false when it has none.
   bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
+  // View built-ins.
+  bool SheetViewRect(int* left, int* top, int* right, int* bottom);
+  // A command that always applies (zoom, pan): 1.
+  int ViewStep(int command);
+  // A view-history command, redrawn when it applied: 1, or 0.
+  int ViewHistory(int command);
+  int RunFourValues(bool visible);
+  static bool WriteDatasetParam(ChDatasetParams& params, std::int32_t property, const kwxVariant& value);
+  int RunSetScale();
+  int RunSetCenter();
+  int RunSetScaleAndCenter();
+  int RunSetScaleAndPosition();
+  int RunOverview();
+  int RunZoomIn();
+  int RunZoomOut();
+  int RunMoveLeft();
+  int RunMoveUp();
+  int RunMoveRight();
+  int RunMoveDown();
+  int RunScaleAll();
+  int RunStepBack();
+  int RunScaleBack();
+  int RunRedraw();
+  int RunGetCurScale();
+  int RunGetViewWidth();
+  int RunGetViewHeight();
+  int RunGetVisibleBorder();
+  int RunGetBorder();
+  int RunWin2Geo();
+  int RunGeo2Win();
+  int RunSetProperty();
+
+  // Drawing built-ins.
+  // The drawing context with its error cleared, else null after "context is undefined".
+  DrawContext* DrawingContext();
+  // True with an active dataset and a current feature, else false after the report.
+  bool DrawingFeature();
+  // 1 for a library result of 0, else 0 after "%s at %d returns %d".
+  int DrawingOutcome(int site, int result);
+  const ChElementRef* CurrentFeatureGeometry();
+  // True for clipped lines or an area, else false after "illegal type of geometry for %s()".
+  bool ClippedLinesOrArea(const char* builtin);
+  // The clipped line parts drawn with a pen of their own.
+  int StrokeParts(int site, int penStyle, std::uint32_t colour, int width);
+  int RunDrawPoint();
+  int RunDrawLine();
+  int RunDrawArea();
+  int RunDrawDepth();
+  int RunDrawString();
+  int RunGetFont();
+  int RunPointOut();
+  int RunLineOut3();
+  int RunLineOut4();
+  int RunAreaOut();
+  int RunStringOut();
+  int RunCurveOut();
+  int RunMarkerLineOut();
+
+  // Script presentations.
+  struct PresentationBindings {
+    std::vector<std::int32_t> rows;        // feature rows from 0
+    std::vector<std::int32_t> procedures;  // the function entry of each row
+  };
+  ToolChainNode* FindPresentation(_chart_* dataset, std::string_view name);
+  // Calls a function of the presentation; false after its message is written.
+  bool CallPresentationFunction(int entry);
+  void DrawBoundGroup(const PresentationBindings& bindings, int kind);
+  int RunAddPresentation3();
+  int RunAddPresentation2();
+  int RunRemovePresentation2();
+  int RunRemovePresentation1();
+  int RunRun2();
+  int RunRun1();
+
   static void ReplaceParamText(char*& field, const std::string& text);
+
+  // The current feature and its dataset.
+  // The active dataset when it has a current feature, else null after
+  // "no active dataset" or "no active feature".
+  _chart_* RequireCurrentFeature();
+  ChFeature* CurrentRecord(_chart_* chart);
+  // The acronym of a feature's class in its dictionary, or null.
+  static const char* ClassAcronymOf(_chart_* chart, const ChFeature* record);
+  // The current feature's dictionary and the item of an attribute acronym
+  // that its class allows; false after the report.
+  bool CurrentAttr(_chart_* chart, const std::string& acronym, DictHandle*& dictionary, std::int16_t& item);
+  // The code of an acronym in the current feature's dictionary (that of
+  // no attribute when unknown, for the handle operation to report).
+  std::int32_t CurrentAttrCode(_chart_* chart, const std::string& acronym);
+  // The dictionary of the active dataset, null (after "no active dataset"
+  // when there is none) without a message when it has no dictionary.
+  DictHandle* ActiveDictionary();
+  // An attribute item of the active dictionary by acronym, -1 after
+  // "illegal attribute acronym '%s'".
+  std::int16_t ActiveAttrItem(DictHandle* dictionary, const std::string& acronym);
+  int LinkCurrent(std::uint8_t role);
+  int DcAcronymByCode(bool object);
+  int DcCodeByAcronym(bool object);
+  static int DcAttrTypeOf(DictHandle* dictionary, std::int16_t item);
+  // The number of attributes a class allows (n = 0) or the code of the n-th; 0 otherwise.
+  static int ObjectAttrOf(DictHandle* dictionary, std::int32_t code, std::int32_t n);
+  // A feature's identifier into three variables, written in place, and
+  // the live feature of an identifier (0: none).
+  int FeatureIdInto(_chart_* chart, std::int32_t feature, kwxVariant& agency, kwxVariant& number,
+                    kwxVariant& subdivision);
+  int WriteFeatureId(_chart_* chart, std::int32_t feature, std::int32_t agency, std::int32_t number,
+                     std::int32_t subdivision);
+  std::int32_t FeatureWithId(_chart_* chart, std::int32_t agency, std::int32_t number, std::int32_t subdivision);
+  int RunUseFeature();
+  int RunCreateFeature();
+  int RunCreateFeatureByCode();
+  int RunGetCurFeature();
+  int RunNextFeatureRow();
+  int RunUpdateObject();
+  int RunDcObjAcroByCode();
+  int RunDcObjCodeByAcro();
+  int RunDcAttrAcroByCode();
+  int RunDcAttrCodeByAcro();
+  int RunDcObjAttr();
+  int RunDcAttrTypeByCode();
+  int RunDcAttrTypeByAcro();
+  int RunDcAttrIsNull();
+  int RunDcGetEnumCount();
+  int RunDcGetEnumValue();
+  int RunDsGetObjects();
+  int RunGetCurFeatureCode();
+  int RunGetFeatureAcronym();
+  int RunGetNumberOfAttrs();
+  int RunGetAttrs();
+  int RunGetAttribute();
+  int RunGetCurAttrText();
+  int RunSetCurAttrText();
+  int RunGetAttrVar();
+  int RunSetAttrVar();
+  int RunGetAttrNumeral();
+  int RunGetAttrListVal();
+  int RunDeleteAttr();
+  int RunGetCurS57ID();
+  int RunSetCurS57ID();
+  int RunGetCurFeatureByS57ID();
+  int RunGetCurMasters();
+  int RunGetCurSlaves();
+  int RunGetCurPeers();
+  int RunLinkAsMaster();
+  int RunLinkAsSlave();
+  int RunLinkAsPeer();
+  int RunUnLink();
+  int RunFindFeaturesGeo();
+  int RunChartListDlg();
+  int RunFoundListDlg();
+
+  // Geometry of the current feature.
+  // The live node exactly at a point that an element uses (used), or that
+  // nothing uses; the last such record first; 0 when none.
+  std::int32_t NodeAt(_chart_* chart, _xy_ point, bool used);
+  // That node, else a new one (connected for an edge) after reporting a
+  // failure at the call site; 0 on failure.
+  std::int32_t NodeForPoint(_chart_* chart, _xy_ point, bool forEdge, int site, bool* created);
+  // The current feature's geometry (null without one); chart is set to
+  // the active dataset, or null after the report of what is missing.
+  const ChElementRef* CurrentGeometry(_chart_** chart);
+  // The current feature's area, 0 (after "feature has no area geometry"
+  // when asked) for another geometry.
+  std::int32_t CurrentArea(_chart_** chart, bool report);
+  // A chart point into two variables as degrees or as a window point; 1 or 0.
+  int PushPointOut(_xy_ point, bool window, kwxVariant& outA, kwxVariant& outB);
+  int PointOfCurrent(bool window);
+  int RunGetCurMetricType();
+  int RunDropCurMetric();
+  int RunSetPoint();
+  int RunGetPoint();
+  int RunGetWinPoint();
+  int RunInsertEdgeToLine();
+  int RunShrinkLine();
+  int RunGetLineSize();
+  int RunGetCurLine();
+  int RunInsertEdgeToArea();
+  int RunShrinkArea();
+  int RunGetAreaSize();
+  int RunGetCurArea();
+  int RunClipMetric0();
+
+  // The current edge and the soundings of the current feature.
+  // The active dataset when it has a current edge, else null after the report.
+  _chart_* RequireCurrentEdge();
+  ChEdgeRecord& CurrentEdgeRecord(_chart_* chart);
+  // Deletes a node unless something uses it.
+  void DropNodeIfUnused(_chart_* chart, std::int32_t node);
+  // Stores the current edge's vertices (ends from the nodes; -1 keeps a node).
+  bool StoreCurrentEdge(_chart_* chart, std::int32_t begin, std::int32_t end, const std::vector<_xy_>& vertices,
+                        int site);
+  // Gives the current edge new vertices; a changed end goes to the node in
+  // use at its point, else a new one, and an old node left unused goes.
+  bool ReplaceCurrentEdge(_chart_* chart, std::vector<_xy_> vertices, bool newBegin, bool newEnd, int nodeSite,
+                          int storeSite);
+  // The current feature's 3D edge; 0 without one (after "feature has
+  // another type of geometry" for another geometry, and for none when asked).
+  std::int32_t CurrentSoundings(_chart_** chart, bool noneIsOther);
+  int VertexOfCurrent(bool window);
+  int MoveEndOfCurrent(bool begin);
+  int SoundingOfCurrent(bool window);
+  int RunUseEdge();
+  int RunCreateEdge();
+  int RunNextCurEdge();
+  int RunGetEdgeSize();
+  int RunGetVertex();
+  int RunGetWinVertex();
+  int RunMoveVertex();
+  int RunInsertVertex();
+  int RunDeleteVertex();
+  int RunMoveBeg();
+  int RunMoveEnd();
+  int RunGetSoundingSize();
+  int RunGetSounding();
+  int RunGetWinSounding();
+  int RunInsertSounding();
+  int RunDeleteSounding();
 
   // One attribute of a feature: its dictionary item and types, and the
   // stored value (null when the feature lacks it).
@@ -526,4 +866,11 @@ class CtxProc : public kwxComDB {
   const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
   int m_clippedKind = 0;
   std::string m_valueBuffer;
+  PresentationBindings m_pointBindings;
+  PresentationBindings m_lineBindings;
+  PresentationBindings m_areaBindings;
+  int m_initDrawEntry = -1;
+  int m_finitDrawEntry = -1;
+  bool m_drawingPass = false;
+  bool m_releaseAfterPass = false;
 };

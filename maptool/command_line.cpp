@@ -29,9 +29,9 @@ constexpr Command kCommands[] = {
     {"ChinaPoi", runChinaPoi},
     {"Poi", runPoi},
     {"CrtBcmx", runCrtBcmx},
-    {"CrtKWMap", nullptr},
-    {"CrtKWNet", nullptr},
-    {"CrtKWWeb", nullptr},
+    {"CrtKWMap", runCrtKWMap},
+    {"CrtKWNet", runCrtKWNet},
+    {"CrtKWWeb", runCrtKWWeb},
     {"CrtElevat", runCrtElevat},
     {"CrtAddrList", runCrtAddrList},
     {"CrtPoiList", runCrtPoiList},
@@ -46,11 +46,6 @@ constexpr Command kCommands[] = {
     {"CrtSymbTbl", runCrtSymbTbl},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == 28);
-
-int notAvailable(const char* name) {
-  print("Command '%s' is not available yet.\n", name);
-  return 1;
-}
 
 int printUsage() {
   print("%s", usageBanner().c_str());
@@ -89,7 +84,7 @@ int runMapTool(int argc, char** argv) {
   const RunContext context{argc, argv, programFolderOf(argv[0])};
   for (const Command& command : kCommands) {
     if (std::strcmp(type, command.name) != 0) continue;
-    return command.run ? command.run(context) : notAvailable(command.name);
+    return command.run(context);
   }
   print("%s", "Incorret value of 'Type' keyword");
   console().waitForKey();

@@ -20,4 +20,13 @@ bool WriteCommandFile(const std::string& path, const std::string& bytes) {
   return kwlib::maptool::StdFile_WriteWhole(path, bytes.data(), bytes.size());
 }
 
+bool WriteWideTextFile(const std::string& path, const std::u16string& text, bool byteOrderMark) {
+  std::string bytes = byteOrderMark ? "\xFF\xFE" : "";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return WriteCommandFile(path, bytes);
+}
+
 }  // namespace maptool

@@ -13,5 +13,8 @@ std::string PathFolder(const std::string& path);
 std::string PathWithExtension(const std::string& path, const char* extension);
 // Writes the bytes as the whole file (created or replaced); false on failure.
 bool WriteCommandFile(const std::string& path, const std::string& bytes);
+// UTF-16LE text as the whole file, after the byte-order mark when asked (an
+// empty text without one gives an empty file).
+bool WriteWideTextFile(const std::string& path, const std::u16string& text, bool byteOrderMark = true);
 
 }  // namespace maptool

@@ -23,6 +23,12 @@ int runStreetSearchOld(const RunContext& context);
 // The elevation file of the "InFile=" map ("Coeff3dElev=", "OutFolder="):
 // prints the run's messages, 0 only when the file was written.
 int runCrtElevat(const RunContext& context);
+// The map conversions of the "InFile=" map into ".kwmap", ".kwnet" and
+// ".kwweb" ("OutFolder=" and the option keys each reads): print the run's
+// messages, 0 only when the container was written and nothing was reported.
+int runCrtKWMap(const RunContext& context);
+int runCrtKWNet(const RunContext& context);
+int runCrtKWWeb(const RunContext& context);
 // The POI search (version 10) from the lists "<OutFile name>.*.txt" of
 // "InFolder="; on failure an empty ".log" beside the output.
 int runPoi(const RunContext& context);
@@ -54,9 +60,10 @@ int runCrt3DModels(const RunContext& context);
 int runMakeLangXml(const RunContext& context);
 // "SizeStat": the ".memstat.txt" report of the "InFile=" map (into
 // "OutFolder=" when given); WriteSizeStatistics appends its error lines to
-// the message.
+// the context's message and releases the map's loose files.
 int runSizeStat(const RunContext& context);
-bool WriteSizeStatistics(const char* inputPath, const char* outFolder, std::string* message);
+struct ConversionContext;
+bool WriteSizeStatistics(const char* inputPath, const char* outFolder, ConversionContext* context);
 int runCrtSymbTbl(const RunContext& context);
 int runSound(const RunContext& context);
 int runSoundOgg(const RunContext& context);

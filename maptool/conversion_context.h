@@ -1,7 +1,7 @@
 #pragma once
 // The conversion context of the map tool's commands that work on one map: the
-// catalogue of maps the map is added to and the message text the command
-// prints when it ends.
+// catalogue of maps the map is added to, the index of the map being worked
+// on and the message text the command prints when it ends.
 
 #include <string>
 
@@ -12,6 +12,7 @@ namespace maptool {
 struct ConversionContext {
   kwlib::maptool::KwMapCatalog catalog;
   std::string message;
+  std::int32_t mapIndex = -1;
 };
 
 // printf-style text appended to the context's message text.
@@ -23,5 +24,34 @@ void Context_Append(ConversionContext* context, const char* format, ...) __attri
 // context; the first line announces the run.
 bool CreateElevationFile(const char* coefficient, ConversionContext* context, const char* inFile,
                          const char* outFolder);
+
+// The option texts of a map conversion, each the command line's value or null.
+struct MapConversionOptions {
+  const char* scaleMax = nullptr;         // "#scamax="
+  const char* subVersion = nullptr;       // "#subversion="
+  const char* scaleCoeffRoads = nullptr;  // "#scaleCoeffRoads="
+  const char* scaleCoeffTowns = nullptr;  // "#scaleCoeffTowns="
+  const char* compress = nullptr;         // "Compress="
+  const char* overviewRoadSet = nullptr;  // "OvrRoadsSet="
+  const char* overviewGenType = nullptr;  // "OvrGenType="
+  const char* bitsRemove = nullptr;       // "BitsRemove="
+  const char* ogl = nullptr;              // "Ogl="
+  const char* scaleTableType = nullptr;   // "#scaleTableType="
+  const char* coeff3dElev = nullptr;      // "Coeff3dElev="
+  const char* coeff3dNorm = nullptr;      // "Coeff3dNorm="
+};
+
+// A packaged map (".qnm") converted into a cell container: ".kwmap" (net and
+// web clear), ".kwnet" (net) or ".kwweb" (net and web), in the output folder
+// or beside the map. The build flag normalises house texts of a street
+// search built anew. Every message goes to the context's message text, whose
+// first line announces the conversion; a failure deletes the output.
+bool ConvertMap(const char* programFolder, ConversionContext* context, bool net, bool web, bool buildFlag,
+                const char* inputPath, const char* outputFolder, const MapConversionOptions& options);
+// Deletes the loose member copies the conversion extracts beside the current
+// map of the context, then the binary XML caches ("*.bxml") of the three
+// places, each taken as a folder.
+void ReleaseMapFiles(ConversionContext* context, const char* inputPath, const char* outputFolder,
+                     const char* programFolder);
 
 }  // namespace maptool

@@ -38,12 +38,7 @@ std::string townOutputPath(mt::KwMapCatalog* catalog, std::int32_t index, const 
 
 // The UTF-16 log with its byte-order mark (an empty file without one).
 void writeWideLog(const std::string& path, const std::u16string& text, bool byteOrderMark = true) {
-  std::string bytes = byteOrderMark ? "\xFF\xFE" : "";
-  for (char16_t c : text) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  WriteCommandFile(path, bytes);
+  WriteWideTextFile(path, text, byteOrderMark);
 }
 
 // "Towns" and "TownsA": the importer's narrow message text goes to the

@@ -16,6 +16,7 @@
 #include "kwlib/maptool/whole_file.h"
 #include "maptool/command_paths.h"
 #include "maptool/commands.h"
+#include "maptool/conversion_context.h"
 #include "maptool/console.h"
 
 namespace mt = kwlib::maptool;
@@ -183,31 +184,36 @@ void writeReport(mt::KwMapCatalog* catalog, std::int32_t index, mt::QnmMap* map,
 
 }  // namespace
 
-bool WriteSizeStatistics(const char* inputPath, const char* outFolder, std::string* message) {
+bool WriteSizeStatistics(const char* inputPath, const char* outFolder, ConversionContext* context) {
   const std::string input = inputPath ? inputPath : "";
-  mt::KwMapCatalog catalog;
+  mt::KwMapCatalog& catalog = context->catalog;
   const std::int32_t index = inputPath ? catalog.AddMap(inputPath) : -1;
+  context->mapIndex = index;
   mt::QnmMap* map = index >= 0 ? catalog.OpenMap(index) : nullptr;
+  // Releasing the map removes its loose member copies and the output
+  // folder's binary XML caches, whatever happened.
+  const auto release = [&] { ReleaseMapFiles(context, inputPath, outFolder, nullptr); };
   if (!map || !map->reader()) {
-    *message += "\tError! Map '" + input + "' is not loaded.\n";
+    Context_Append(context, "\tError! Map '%s' is not loaded.\n", input.c_str());
+    release();
     return false;
   }
   const std::string path = reportPath(input, outFolder);
   Report report;
   writeReport(&catalog, index, map, &report);
-  if (!mt::StdFile_WriteWhole(path, report.text().data(), report.text().size())) {
-    *message += "\tError! Output file '" + path + "' is not created.\n";
-    return false;
-  }
-  return true;
+  const bool written = mt::StdFile_WriteWhole(path, report.text().data(), report.text().size());
+  if (!written) Context_Append(context, "\tError! Output file '%s' is not created.\n", path.c_str());
+  release();
+  return written;
 }
 
 int runSizeStat(const RunContext& context) {
   const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
   if (!inFile) return 1;
   const char* outFolder = GetKeyValue("OutFolder=", context.argc, context.argv, false);
-  std::string message;
-  const bool written = WriteSizeStatistics(inFile, outFolder, &message);
+  ConversionContext conversion;
+  const bool written = WriteSizeStatistics(inFile, outFolder, &conversion);
+  const std::string& message = conversion.message;
   if (written && message.empty()) return 0;
   print("%s", message.empty() ? "Error! Map is not tested." : message.c_str());
   return 1;

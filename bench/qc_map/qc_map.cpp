@@ -6,11 +6,8 @@
 //   qc_map [QNM_QC path] [unzip path]
 // Goal: QNM_QC at most 3 x the time of unzip -t.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +18,9 @@
 
 #include <minizip/zip.h>
 
+#include "bench/common/child_program.h"
+#include "bench/common/coordinate_walk.h"
+#include "bench/common/zip_member.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
 
@@ -34,20 +34,7 @@ constexpr int kPointsPerEdge = 250;
 constexpr int kAreaEvery = 4;  // every fourth edge closes into an area ring
 constexpr std::int32_t kCellSpan = 100000;
 
-// A deterministic walk of points inside the cell, each step 10 to 40 units.
-class Walk {
- public:
-  explicit Walk(unsigned seed) : m_seed(seed) {}
-  std::int32_t next(std::int32_t span) {
-    m_seed = m_seed * 1103515245u + 12345u;
-    return static_cast<std::int32_t>((m_seed >> 8) % static_cast<unsigned>(span));
-  }
-
- private:
-  unsigned m_seed;
-};
-
-kwtest::KitEdge openEdge(Walk& walk) {
+kwtest::KitEdge openEdge(bench::CoordinateWalk& walk) {
   kwtest::KitEdge edge;
   std::int32_t x = 1000 + walk.next(kCellSpan - 2000), y = 1000 + walk.next(kCellSpan - 2000);
   int dx = walk.next(2) ? 1 : -1, dy = walk.next(2) ? 1 : -1;
@@ -62,7 +49,7 @@ kwtest::KitEdge openEdge(Walk& walk) {
 }
 
 // A closed ring around a centre, counter-clockwise with y growing upward.
-kwtest::KitEdge ringEdge(Walk& walk) {
+kwtest::KitEdge ringEdge(bench::CoordinateWalk& walk) {
   kwtest::KitEdge edge;
   const std::int32_t cx = 5000 + walk.next(kCellSpan - 10000), cy = 5000 + walk.next(kCellSpan - 10000);
   const int n = kPointsPerEdge - 1;
@@ -84,7 +71,7 @@ kwtest::KitCell generatedCell(unsigned seed) {
   road.classCode = 1652;
   road.attributes = {{1, 1, 7}, {132, 1, 1000}, {133, 1, 500000}};
   kit.features = {road};
-  Walk walk(seed);
+  bench::CoordinateWalk walk(seed);
   for (int i = 1; i <= kEdgesPerCell; ++i) {
     const auto edge = static_cast<std::uint32_t>(i);
     if (i % kAreaEvery == 0) {
@@ -108,14 +95,6 @@ std::string routeIndex(std::uint32_t edges) {
          kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
 }
 
-bool addMember(zipFile zip, const std::string& name, const std::string& content) {
-  zip_fileinfo info{};
-  info.dosDate = 0x5A210000;
-  return zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1) == ZIP_OK &&
-         (content.empty() || zipWriteInFileInZip(zip, content.data(), static_cast<unsigned>(content.size())) == ZIP_OK) &&
-         zipCloseFileInZip(zip) == ZIP_OK;
-}
-
 bool writeMap(const fs::path& path) {
   kwtest::CatalogText catalog;
   catalog.key("#title:", "Bench").key("#loctitle:", "Bench map").key("#scale:", "50000").key("#scamax:", "2000000");
@@ -128,43 +107,16 @@ bool writeMap(const fs::path& path) {
 
   zipFile zip = zipOpen64(path.string().c_str(), APPEND_STATUS_CREATE);
   if (!zip) return false;
-  bool ok = addMember(zip, "Catalog", catalog.text());
+  bool ok = bench::addZipMember(zip, "Catalog", catalog.text());
   const kwtest::KitCell router = generatedCell(7);
-  ok = ok && addMember(zip, "router.qnm", router.bytes()) && addMember(zip, "cover.qnm", generatedCell(9).bytes());
-  ok = ok && addMember(zip, "Router.ndx", routeIndex(kEdgesPerCell + 1)) && addMember(zip, "address", "");
+  ok = ok && bench::addZipMember(zip, "router.qnm", router.bytes()) &&
+       bench::addZipMember(zip, "cover.qnm", generatedCell(9).bytes());
+  ok = ok && bench::addZipMember(zip, "Router.ndx", routeIndex(kEdgesPerCell + 1)) &&
+       bench::addZipMember(zip, "address", "");
   for (int c = 0; c < kCells && ok; ++c)
-    ok = addMember(zip, "cell" + std::to_string(c) + ".qnm", generatedCell(100 + static_cast<unsigned>(c)).bytes());
+    ok = bench::addZipMember(zip, "cell" + std::to_string(c) + ".qnm",
+                             generatedCell(100 + static_cast<unsigned>(c)).bytes());
   return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
-
-struct RunResult {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
-
-// Runs a program with its output sent to /dev/null; its own peak memory
-// comes from wait4.
-RunResult runProgram(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  result.peakKb = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
 }
 
 }  // namespace
@@ -183,8 +135,8 @@ int main(int argc, char** argv) {
   const double megabytes = double(fs::file_size(map)) / 1e6;
   std::printf("generated map: %d cells, %.1f MB\n", kCells + 2, megabytes);
 
-  const RunResult ours = runProgram({checker, "MapFile=" + map.string()});
-  const RunResult theirs = runProgram({unzip, "-tqq", map.string()});
+  const bench::ChildRun ours = bench::runChild({checker, "MapFile=" + map.string()});
+  const bench::ChildRun theirs = bench::runChild({unzip, "-tqq", map.string()});
   std::printf("QNM_QC    %.2f s, %.1f MB/s, peak %ld KiB (exit %d)\n", ours.seconds, megabytes / ours.seconds,
               ours.peakKb, ours.status);
   std::printf("unzip -t  %.2f s, %.1f MB/s, peak %ld KiB (exit %d)\n", theirs.seconds, megabytes / theirs.seconds,

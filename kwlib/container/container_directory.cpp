@@ -9,14 +9,20 @@ using platform::bytes::loadU32le;
 
 namespace {
 
+constexpr std::uint32_t kDirectoryFlagsAt = 88;
+constexpr std::uint32_t kDirectoryAlternativeCells = 0x0C;
+
 // Fills the tables; the offset of the first pair whose table does not lie in
-// the file, or 0 when all do.
+// the file, or 0 when all do. A member table kept in the alternative form
+// (flags 0x04, 0x08) leaves only its record count in its pair (offset -1).
 std::uint32_t fillContainerTables(const std::uint8_t* bytes, std::uint32_t fileSize, ContainerDirectory* directory) {
+  const bool alternativeCells = (loadU32le(bytes + kDirectoryFlagsAt) & kDirectoryAlternativeCells) != 0;
   for (std::uint32_t i = 0; i < kContainerTableCount; ++i) {
     const std::uint32_t at = kContainerDirectoryFirstPair + 8 * i;
     const ArrayRef ref{loadU32le(bytes + at), loadU32le(bytes + at + 4)};
     const std::uint64_t end = std::uint64_t(ref.offset) + std::uint64_t(ref.count) * kContainerItemSize[i];
-    if (ref.count != 0 && end > fileSize) return at;
+    const bool placed = !(alternativeCells && i == static_cast<std::uint32_t>(ContainerTable::kCells));
+    if (placed && ref.count != 0 && end > fileSize) return at;
     directory->tables[i] = ref;
   }
   return 0;

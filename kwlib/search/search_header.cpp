@@ -70,6 +70,11 @@ bool SearchHeader_Read(const std::uint8_t* bytes, std::uint32_t size, SearchHead
   return true;
 }
 
+std::uint32_t SearchHeader_StoredForm(const std::uint8_t* bytes, std::uint32_t size) {
+  if (size < kSearchHeaderWorkbenchBytes) return 0;
+  return platform::bytes::loadU32le(bytes + 20) < kSearchHeaderBytes ? kSearchHeaderWorkbenchBytes : kSearchHeaderBytes;
+}
+
 void SearchHeader_Write(const SearchHeader& header, std::uint8_t* out, std::uint32_t size) {
   std::memset(out, 0, size);
   std::memcpy(out, kSearchMagic, 4);

@@ -67,5 +67,8 @@ struct SearchHeader {
 // Reads the fields that lie within the first `size` bytes (216 or 368); false
 // when the block is shorter or the magic is not "ESWK".
 bool SearchHeader_Read(const std::uint8_t* bytes, std::uint32_t size, SearchHeader* header);
+// The form a stored header takes (216 or 368 bytes), by its header size at
+// 20, from the first 216 bytes of the file; 0 when they are not there.
+std::uint32_t SearchHeader_StoredForm(const std::uint8_t* bytes, std::uint32_t size);
 // Writes `size` bytes (216 or 368); fields beyond them are left out.
 void SearchHeader_Write(const SearchHeader& header, std::uint8_t* out, std::uint32_t size);

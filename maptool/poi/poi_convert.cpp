@@ -484,7 +484,9 @@ bool readSourceArray(const std::uint8_t* bytes, std::uint32_t size, const ArrayR
 
 bool loadSource(SearchData* data, const std::uint8_t* bytes, std::uint32_t size) {
   SearchHeader& h = data->header;
-  if (size < kSearchHeaderBytes || !SearchHeader_Read(bytes, kSearchHeaderBytes, &h) || h.kind != kSearchKindObject ||
+  // Searches the export writes carry the header's short form.
+  const std::uint32_t form = SearchHeader_StoredForm(bytes, size);
+  if (form == 0 || size < form || !SearchHeader_Read(bytes, form, &h) || h.kind != kSearchKindObject ||
       h.version > kLastSourceVersion)
     return false;
   const bool read = readSourceArray(bytes, size, h.regions, 12, &data->regions) &&

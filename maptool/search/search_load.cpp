@@ -122,10 +122,15 @@ bool measureFile(SearchData* data) {
   return true;
 }
 
+// Searches the export writes carry the header's short form (its size at 20
+// says so); the fields beyond it stay 0.
 bool readHeader(SearchData* data, std::uint32_t bytes) {
   std::uint8_t raw[kSearchHeaderBytes] = {};
-  if (!data->stream->Rewind() || !KwStream_ReadExact(data->stream, raw, bytes)) return false;
-  return SearchHeader_Read(raw, bytes, &data->header);
+  const std::uint32_t first = std::min(bytes, kSearchHeaderWorkbenchBytes);
+  if (!data->stream->Rewind() || !KwStream_ReadExact(data->stream, raw, first)) return false;
+  const std::uint32_t size = std::min(bytes, SearchHeader_StoredForm(raw, first));
+  if (size > first && !KwStream_ReadExact(data->stream, raw + first, size - first)) return false;
+  return SearchHeader_Read(raw, size, &data->header);
 }
 
 bool mapImage(SearchData* data) {

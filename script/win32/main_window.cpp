@@ -4,7 +4,13 @@
 #include <QCursor>
 #include <QMainWindow>
 
+#include "platform/ui/message_box.h"
+
 namespace script::win32 {
+
+bool canAskUser() {
+  return platform::ui::isInteractive() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 QWidget* mainWindow() {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return nullptr;

@@ -13,6 +13,9 @@ namespace script::win32 {
 
 // Null without a Qt widget application or without a main window.
 QWidget* mainWindow();
+// True when a dialog may be shown: someone can be asked and there is a Qt
+// widget application. Unattended runs take every dialog's cancel answer.
+bool canAskUser();
 // Its native window handle as a number ("GetMainWnd*0"), 0 without one.
 std::int32_t mainWindowHandle();
 

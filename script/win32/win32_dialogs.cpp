@@ -26,10 +26,6 @@ constexpr int kDialogCancel = 2;
 constexpr int kOverwritePrompt = 0x2;
 constexpr int kDefaultFileFlags = 0x6;
 
-bool canAsk() {
-  return platform::ui::isInteractive() && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
 QString qText(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
 // "Text files|*.txt;*.log|All|*.*||" as Qt writes filters.
@@ -116,7 +112,7 @@ std::optional<QStringList> askForFiles(kwxWin32& proc, FileDialogRequest request
   const bool waitCursor = script::win32::waitCursorShown();
   const std::string key = proc.FindFolderKey();
   request.folder = folder.empty() ? QString::fromStdString(proc.RememberedFolder(key)) : qText(folder);
-  const std::optional<QStringList> chosen = canAsk() ? runFileDialog(request) : std::nullopt;
+  const std::optional<QStringList> chosen = script::win32::canAskUser() ? runFileDialog(request) : std::nullopt;
   script::win32::restoreWaitCursor(waitCursor);
   if (chosen) proc.RememberFolder(key, folderOf(chosen->front().toStdString()));
   return chosen;
@@ -192,10 +188,10 @@ int kwxWin32::RunDialog(int position) {
       const QString caption = QString::fromStdString(PopText());
       const bool waitCursor = script::win32::waitCursorShown();
       int result = 0;
-      if (canAsk() && position == B::ListDlg_2) {
+      if (script::win32::canAskUser() && position == B::ListDlg_2) {
         script::win32::ListDlg dialog(caption, items, script::win32::mainWindow());
         if (dialog.exec() == QDialog::Accepted) result = dialog.Selected() + 1;
-      } else if (canAsk()) {
+      } else if (script::win32::canAskUser()) {
         script::win32::MultiListDlg dialog(caption, items, script::win32::mainWindow());
         if (dialog.exec() == QDialog::Accepted && !dialog.Chosen().empty()) {
           result = NewArray();
@@ -219,7 +215,7 @@ int kwxWin32::RunDialog(int position) {
       for (int i = 1; i <= size; ++i) entries.push_back(ArrayItem(handle, i).ToWideString());
       const bool waitCursor = script::win32::waitCursorShown();
       int result = 0;
-      if (canAsk()) {
+      if (script::win32::canAskUser()) {
         script::win32::ParamsDlg dialog(caption, entries, script::win32::mainWindow());
         if (dialog.exec() == QDialog::Accepted) {
           const std::vector<std::u16string>& values = dialog.Values();
@@ -273,7 +269,7 @@ int kwxWin32::RunDialog(int position) {
 int kwxWin32::SelectFolder(kwxVariant& path, std::u16string_view title, std::u16string_view root,
                            std::u16string_view initial) {
   if (!root.empty() && !QDir(qText(root)).exists()) return 0;
-  if (!canAsk()) return 0;
+  if (!script::win32::canAskUser()) return 0;
   // A trailing separator goes, except the one of a root ("/", "C:\").
   QString start = qText(initial.empty() ? root : initial);
   if (start.size() > 1 && (start.endsWith(u'/') || start.endsWith(u'\\')) && !start.endsWith(QStringLiteral(":\\")) &&

@@ -8,6 +8,7 @@
 #include "bridge/ctx_proc.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "tests/bridge/ctx_drawing_fixture.h"
 #include "tests/presentation/draw/feature_drawing_fixture.h"
 #include "tests/script/core/test_proc.h"
 
@@ -15,17 +16,7 @@ namespace ctx_clip_test {
 
 using script_test::num;
 
-// A document holding the fixture's chart only (it does not own it).
-class OneChartDocument : public ScriptDocument {
- public:
-  _chart_* chart = nullptr;
-  void WriteMessageLine(std::string_view) override {}
-  _chart_* NextChart(_chart_* after) override { return after ? nullptr : chart; }
-  _chart_* ActiveChart() override { return chart; }
-  _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
-  int ExportQNM(const ExportRequest&) override { return 0; }
-  std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
-};
+using ctx_drawing_test::OneChartDocument;
 
 class CtxClip : public kwtest::draw::FeatureDrawingTest {
  protected:
@@ -65,6 +56,8 @@ TEST_F(CtxClip, TheKindOfWhatIsVisible) {
   EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*1", {num(point)}), "int 0");
   EXPECT_EQ(proc.Message(), "context is undefined");
   proc.SetDrawContext(&m_context);
+  EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*0"), "int 0");
+  EXPECT_EQ(proc.Message(), "no active feature");
   struct Case {
     std::int32_t feature;
     int kind;
@@ -74,6 +67,10 @@ TEST_F(CtxClip, TheKindOfWhatIsVisible) {
     EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*1", {num(c.feature)}), "int " + std::to_string(c.kind));
     EXPECT_EQ(proc.ClippedKind(), c.kind);
     EXPECT_EQ(proc.ClippedGeometry() != nullptr, c.kind != 0);
+    // The same through the current feature.
+    ASSERT_EQ(script_test::outcomeOf(proc, "UseFeature*1", {num(c.feature)}), "int " + std::to_string(c.feature));
+    EXPECT_EQ(script_test::outcomeOf(proc, "ClipMetric*0"), "int " + std::to_string(c.kind));
+    EXPECT_EQ(proc.ClippedKind(), c.kind);
   }
   proc.SetDrawContext(nullptr);
 }

@@ -68,11 +68,18 @@ TEST(MapToolSizeStat, TheReportListsMembersGroupsAndTheTotal) {
   ASSERT_GT(report.size(), last.size());
   EXPECT_EQ(report.substr(report.size() - last.size()), last);
 
-  // Into an output folder.
+  // Into an output folder; the map's loose member copies and the folder's
+  // binary XML caches are released.
   std::filesystem::create_directories(folder.path() / "out");
+  folder.write("m.ist", "loose");
+  folder.write("out/old.bxml", "cache");
+  folder.write("out/keep.xml", "xml");
   result = runMapTool({"Type=SizeStat", "InFile=" + map, "OutFolder=" + (folder.path() / "out").string()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(kwtest::readFile(folder.path() / "out/m.memstat.txt"), report);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "m.ist"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "out/old.bxml"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "out/keep.xml"));
 }
 
 TEST(MapToolSizeStat, FailuresPrintTheirLine) {

@@ -53,12 +53,6 @@ TEST(MapToolProgram, UnknownTypeIsRefused) {
   EXPECT_EQ(result.output, "Incorret value of 'Type' keyword");
 }
 
-TEST(MapToolProgram, CommandsNotBuiltSaySo) {
-  const Result result = runMapTool({"Type=CrtKWMap", "InFile=x.qnm"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "Command 'CrtKWMap' is not available yet.\n");
-}
-
 TEST(MapToolProgram, ContainerTestReportsCorrectAndIncorrectChecksums) {
   TempFolder folder;
   std::string bytes = container();

@@ -215,7 +215,7 @@ bool QnmMap::OpenMemberBinStream(std::uint32_t kind, KwIo::CBinStream** out) {
   return KwIo::CBinStreamMapData_Create(m_reader.get(), out);
 }
 
-KwStream* QnmMap::openLooseCopy(const std::string& path, bool update) {
+KwStream* OpenLooseFile(const std::string& path, bool update) {
   auto* stream = new (std::nothrow) KwStreamBinFile;
   if (!stream) return nullptr;
   cStdFile_SetPath(stream->file(), path.c_str(), false);
@@ -223,6 +223,8 @@ KwStream* QnmMap::openLooseCopy(const std::string& path, bool update) {
   delete stream;
   return nullptr;
 }
+
+KwStream* QnmMap::openLooseCopy(const std::string& path, bool update) { return OpenLooseFile(path, update); }
 
 KwStream* QnmMap::OpenMemberStream(const char* folder, std::uint32_t kind, bool needSeekable, bool checkLoose,
                                    bool update, bool inMemory) {

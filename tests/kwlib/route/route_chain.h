@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "kwlib/route/ndx_cache.h"
 #include "kwlib/route/ndx_graph.h"
@@ -30,6 +31,23 @@ inline StoredGraph chainGraph() {
   stored.ranges[1] = 5 << 8 | 4;
   stored.turnWords = {0, 0, 0, 0, 0, 1u << 8 | 1, 2u << 8 | 1, 0x80000000u | 9u << 8 | 6, 7u << 8 | 255};
   return stored;
+}
+
+// The turn data made from the stored cache and the chain graph and saved
+// with the identity (empty when a step fails): a map's loadable router.
+inline std::string chainTurnData(const RouteMapIdentity& identity) {
+  const Bytes cacheBytes = StoredCache().write(), graphBytes = chainGraph().write();
+  KwIo::CBinStreamReadMemBuf cacheStream(cacheBytes.data(), static_cast<std::uint32_t>(cacheBytes.size()));
+  const auto cache = jRgNdxCache::load(&cacheStream, identity);
+  if (!cache) return "";
+  jRgNdxDralt graph(cache.get());
+  KwIo::CBinStreamReadMemBuf graphStream(graphBytes.data(), static_cast<std::uint32_t>(graphBytes.size()));
+  jRgNdxDataXiMakerCommon maker(graph, *cache);
+  jRgNdxDataXi turns(cache.get());
+  KwIo::CBinStreamUCharVec out;
+  if (!graph.load(&graphStream, true, identity) || !turns.make(maker, nullptr) || !turns.save(identity, &out))
+    return "";
+  return std::string(out.bytes().begin(), out.bytes().end());
 }
 
 inline void checkConversionChain(KwIo::CBinStream* cacheStream, KwIo::CBinStream* graphStream,

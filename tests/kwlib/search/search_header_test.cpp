@@ -80,6 +80,11 @@ TEST(SearchHeader, TheWorkbenchFormKeepsTheFirst216Bytes) {
   EXPECT_EQ(read.packedBase, 0u) << "beyond the 216 bytes";
   EXPECT_EQ(read.alphabet.count, 0u);
   EXPECT_FALSE(SearchHeader_Read(bytes.data(), 215, &read));
+  // The stored header size tells the form.
+  EXPECT_EQ(SearchHeader_StoredForm(bytes.data(), kSearchHeaderWorkbenchBytes), kSearchHeaderWorkbenchBytes);
+  EXPECT_EQ(SearchHeader_StoredForm(bytes.data(), 215), 0u);
+  platform::bytes::storeU32le(bytes.data() + 20, kSearchHeaderBytes);
+  EXPECT_EQ(SearchHeader_StoredForm(bytes.data(), kSearchHeaderWorkbenchBytes), kSearchHeaderBytes);
   bytes[3] = 'X';
   EXPECT_FALSE(SearchHeader_Read(bytes.data(), kSearchHeaderWorkbenchBytes, &read));
 }

@@ -213,6 +213,34 @@ TEST_F(ConvertFixture, ThreadCountsGiveTheSameBytes) {
   }
 }
 
+// The source with its header in the short form the export writes: the 152
+// bytes after the first 216 left out, every array moved back by as much.
+std::string shortHeaderForm(std::string bytes) {
+  constexpr std::uint32_t kCut = kSearchHeaderBytes - kSearchHeaderWorkbenchBytes;
+  std::vector<std::uint32_t> references;
+  for (std::uint32_t at = 72; at <= 144; at += 8) references.push_back(at);
+  for (std::uint32_t at : {156u, 164u, 176u, 192u}) references.push_back(at);
+  for (std::uint32_t at : references) {
+    const std::uint32_t offset = loadU32le(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
+    if (offset >= kSearchHeaderBytes) platform::bytes::storeU32le(bytes.data() + at, offset - kCut);
+  }
+  platform::bytes::storeU32le(bytes.data() + 20, kSearchHeaderWorkbenchBytes);
+  return bytes.erase(kSearchHeaderWorkbenchBytes, kCut);
+}
+
+TEST_F(ConvertFixture, TheHeadersShortFormIsRead) {
+  const std::vector<Poi> pois = {{u"Cafe", 55 * kDegree, 37 * kDegree, 0}, {u"Bar", 56 * kDegree, 38 * kDegree, 1}};
+  folder.write("short.poi", shortHeaderForm(kwtest::readFile(source(pois))));
+  ASSERT_TRUE(convert(path("short.poi"), path("s13.poi")));
+  SearchData data;
+  SearchData_Init(&data);
+  ASSERT_TRUE(loadConverted(path("s13.poi"), &data));
+  std::vector<Poi> expected = pois;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(loadedPois(&data), expected);
+  SearchData_Destroy(&data);
+}
+
 TEST_F(ConvertFixture, BrokenSourcesAreRefused) {
   const std::string from = source({{u"Cafe", 55 * kDegree, 37 * kDegree, 0}, {u"Bar", 56 * kDegree, 38 * kDegree, 0}});
   std::string bytes = kwtest::readFile(from);

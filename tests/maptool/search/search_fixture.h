@@ -72,6 +72,7 @@ struct File {
   std::uint16_t columns = 0, rows = 0;
   std::uint32_t flags = 0;
   std::uint32_t houseBlockBuffer = 0;
+  std::uint32_t headerBytes = 368;  // 216: the short form the export writes
   std::map<std::uint32_t, std::uint32_t> words;  // further u32 header fields by offset
   std::vector<Array> arrays;
   // Packed layout: the cell blocks (base and length at 224 and 228, the word
@@ -84,13 +85,13 @@ struct File {
   }
 
   Bytes write() const {
-    Bytes out(368, 0);
+    Bytes out(headerBytes, 0);
     out[0] = 'E';
     out[1] = 'S';
     out[2] = 'W';
     out[3] = 'K';
     set16(&out, 4, version);
-    set32(&out, 20, 368);
+    set32(&out, 20, headerBytes);
     set32(&out, 24, kind);
     set32(&out, 28, largestRecord);
     const double bounds[4] = {south, west, north, east};

@@ -148,6 +148,22 @@ TEST_F(SearchLayouts, OldTownSearchesLoadFromVersionSixToSeven) {
   EXPECT_FALSE(load(oldTownFile(7, names).write()));
 }
 
+// The export writes the header's short form (216 bytes); the arrays follow
+// it, and a file of a few towns is shorter than the long header.
+TEST_F(SearchLayouts, OldTownSearchesWithTheShortHeaderLoad) {
+  File file = oldTownFile(6, {u"Au"});
+  file.headerBytes = kSearchHeaderWorkbenchBytes;
+  const Bytes bytes = file.write();
+  ASSERT_LT(bytes.size(), kSearchHeaderBytes);
+  ASSERT_TRUE(SearchData_LoadTownsOld(&data, stream(bytes)));
+  EXPECT_EQ(data.header.headerSize, kSearchHeaderWorkbenchBytes);
+  std::int64_t cursor = -1;
+  const std::uint8_t* record = nullptr;
+  std::u16string name;
+  ASSERT_TRUE(SearchData_NextOldTownRecord(&data.records, &cursor, &record, &name));
+  EXPECT_EQ(name, u"Au");
+}
+
 // ---------------------------------------------------------------- new towns
 
 File townFile(const NewLayout& layout, std::uint16_t version) {
