@@ -146,7 +146,7 @@ void ApplicationProc::ResetRunState() {
   FinishIndicator();
 }
 
-std::unique_ptr<ApplicationProc> ApplicationProc::NewInterpreter(ScriptDocument* document) {
+std::unique_ptr<CtxProc> ApplicationProc::NewInterpreter(ScriptDocument* document) {
   auto interpreter = std::make_unique<ApplicationProc>();
   if (document) interpreter->SetDocument(document);
   interpreter->RegisterBuiltins();

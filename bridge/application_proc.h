@@ -45,7 +45,7 @@ class ApplicationProc : public kwxComAuto {
   void SetIndicatorSwitch(bool on) { m_indicatorSwitch = on; }
   bool IndicatorSwitch() const { return m_indicatorSwitch; }
   // A new interpreter of this class bound to the document.
-  virtual std::unique_ptr<ApplicationProc> NewInterpreter(ScriptDocument* document);
+  std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document) override;
 
   // --- Progress indicator ---------------------------------------------------------
   // Through the tool library's progress hooks (the status bar of the window).

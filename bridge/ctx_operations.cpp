@@ -12,6 +12,7 @@
 #include "chart/algorithms/feature_cutting.h"
 #include "chart/geometry/area_overlay.h"
 #include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_edit.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"

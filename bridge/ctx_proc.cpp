@@ -17,6 +17,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "formats/opener/chart_opener.h"
+#include "presentation/draw/draw_context.h"
 #include "script/core/printf_text.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
@@ -95,10 +96,15 @@ int CtxProc::NotAvailable() {
 
 // --- Run state ------------------------------------------------------------------------
 
-void CtxProc::PrepareRun() { m_unitsMode = 0; }
+void CtxProc::PrepareRun() {
+  // The drawing built-ins of the base layers draw into the pass in progress.
+  SetDrawTarget(m_drawContext && m_drawContext->device ? m_drawContext->device->dc : nullptr);
+  m_unitsMode = 0;
+}
 
 void CtxProc::ResetRunState() {
   kwxComDB::ResetRunState();
+  SetDrawTarget(nullptr);
   m_unitsMode = 0;
 }
 
@@ -272,11 +278,30 @@ int CtxProc::RunSaveDCJ() {
 CtxProc::Runner CtxProc::RunnerAt(int position) {
   static const std::unordered_map<std::string_view, Runner> runners = {
       {"txt2coo*1", &CtxProc::RunTxt2Coo},
+      {"run*2", &CtxProc::RunRun2},
+      {"run*1", &CtxProc::RunRun1},
+      {"chAddPresentation*3", &CtxProc::RunAddPresentation3},
+      {"AddPresentation*2", &CtxProc::RunAddPresentation2},
+      {"chRemovePresentation*2", &CtxProc::RunRemovePresentation2},
+      {"RemovePresentation*1", &CtxProc::RunRemovePresentation1},
       {"lat2txt*1", &CtxProc::RunLat2Txt},
       {"lon2txt*1", &CtxProc::RunLon2Txt},
       {"GetDDFOptions*1", &CtxProc::RunGetDDFOptions},
       {"dcAddJavaDrawer*0", &CtxProc::RunPushZero},
       {"SaveDCJ*2", &CtxProc::RunSaveDCJ},
+      {"DrawPoint*3", &CtxProc::RunDrawPoint},
+      {"DrawLine*3", &CtxProc::RunDrawLine},
+      {"DrawArea*4", &CtxProc::RunDrawArea},
+      {"DrawDepth*1", &CtxProc::RunDrawDepth},
+      {"DrawString*6", &CtxProc::RunDrawString},
+      {"GetFont*4", &CtxProc::RunGetFont},
+      {"PointOut*6", &CtxProc::RunPointOut},
+      {"LineOut*3", &CtxProc::RunLineOut3},
+      {"LineOut*4", &CtxProc::RunLineOut4},
+      {"AreaOut*4", &CtxProc::RunAreaOut},
+      {"StringOut*6", &CtxProc::RunStringOut},
+      {"CurveOut*7", &CtxProc::RunCurveOut},
+      {"MarkerLineOut*3", &CtxProc::RunMarkerLineOut},
       {"CreateDataset*3", &CtxProc::RunCreateDataset},
       {"UseFeature*1", &CtxProc::RunUseFeature},
       {"CreateFeature*1", &CtxProc::RunCreateFeature},
@@ -396,6 +421,29 @@ CtxProc::Runner CtxProc::RunnerAt(int position) {
       {"Geo2UTM*6", &CtxProc::RunGeo2UTM},
       {"Geo2Geo*6", &CtxProc::RunGeo2Geo},
       {"GetGeoProperty*2", &CtxProc::RunGetGeoProperty},
+      {"GetBorder*4", &CtxProc::RunGetBorder},
+      {"SetScale*1", &CtxProc::RunSetScale},
+      {"SetCenter*2", &CtxProc::RunSetCenter},
+      {"Overview*4", &CtxProc::RunOverview},
+      {"ZoomIn*0", &CtxProc::RunZoomIn},
+      {"ZoomOut*0", &CtxProc::RunZoomOut},
+      {"Redraw*0", &CtxProc::RunRedraw},
+      {"GetCurScale*0", &CtxProc::RunGetCurScale},
+      {"GetVisibleBorder*4", &CtxProc::RunGetVisibleBorder},
+      {"SetScaleAndCenter*3", &CtxProc::RunSetScaleAndCenter},
+      {"SetScaleAndPosition*5", &CtxProc::RunSetScaleAndPosition},
+      {"Win2Geo*4", &CtxProc::RunWin2Geo},
+      {"Geo2Win*4", &CtxProc::RunGeo2Win},
+      {"MoveLeft*0", &CtxProc::RunMoveLeft},
+      {"MoveUp*0", &CtxProc::RunMoveUp},
+      {"MoveRight*0", &CtxProc::RunMoveRight},
+      {"MoveDown*0", &CtxProc::RunMoveDown},
+      {"ScaleAll*0", &CtxProc::RunScaleAll},
+      {"ScaleBack*0", &CtxProc::RunScaleBack},
+      {"StepBack*0", &CtxProc::RunStepBack},
+      {"chSetProperty*3", &CtxProc::RunSetProperty},
+      {"GetViewWidth*0", &CtxProc::RunGetViewWidth},
+      {"GetViewHeight*0", &CtxProc::RunGetViewHeight},
       {"SetGeoProperty*2", &CtxProc::RunSetGeoProperty},
       {"ClipMetric*1", &CtxProc::RunClipMetric1},
       {"chOptimizeJavaLines*1", &CtxProc::RunOptimizeJavaLines},

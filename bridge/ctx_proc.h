@@ -11,6 +11,7 @@
 // application layer overrides and what the Java natives call.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@
 
 struct ChFeature;
 struct DrawContext;
+struct ToolChainNode;
 struct DictHandle;
+struct ChDatasetParams;
 struct UserLoaderRecord;
 
 class CtxProc : public kwxComDB {
@@ -157,6 +160,84 @@ class CtxProc : public kwxComDB {
   int ClipMetric(std::int32_t handle);
   const std::uint8_t* ClippedGeometry() const { return m_clippedGeometry; }
   int ClippedKind() const { return m_clippedKind; }
+
+  // --- Script presentations and script runs ------------------------------------------------
+  // A new interpreter of this class serving the document.
+  virtual std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document);
+  // Reads a presentation file (".d", ".dh" source, ".da" instruction text)
+  // and installs it on the dataset under its name; 1, or 0 after a report.
+  virtual int AddPresentation(std::uint32_t handle, const char* file, std::int32_t priority);
+  // The source's own includes (in double quotes) are found in its folder.
+  virtual int CompilePresentation(std::uint32_t handle, const std::string& name, std::string_view source,
+                                  std::int32_t priority, std::string_view sourceFolder = {});
+  // Installs instruction text as the dataset's drawing handler of that name
+  // (an older one of the name goes); priority 0 draws below the others.
+  int AttachScriptPresentation(std::uint32_t handle, const std::string& name, std::string_view code,
+                               std::int32_t priority);
+  // 1 when a drawing handler of that name (case ignored) was removed.
+  int RemovePresentation(std::uint32_t handle, const char* name);
+  // Binds the script's procedures to the active dataset's features.
+  virtual void BindPresentation();
+  // Draws the bound features in the drawing context: areas, lines, points.
+  virtual void DefaultDrawer(DrawContext* context);
+  // Deletes a presentation's interpreter as its handler leaves (after the
+  // drawing pass when it is in one).
+  void ReleasePresentation();
+  // The result of a function without arguments of a script file run in a
+  // new interpreter; the integer 0 after a reported failure.
+  kwxVariant RunScriptFile(const std::string& file, const std::string& function);
+  // The rows (from 0) bound for points (1), lines (4) or areas (8).
+  const std::vector<std::int32_t>& BoundRows(int kind) const {
+    return kind == 1 ? m_pointBindings.rows : kind == 4 ? m_lineBindings.rows : m_areaBindings.rows;
+  }
+  // The view of the document switched to the dataset around a drawing pass.
+  void PushDatasetView(_chart_* dataset);
+  void PopDatasetView();
+
+  // --- Drawing with the clipped geometry ------------------------------------------------------
+  // Each draws on the drawing context of the pass in progress ("context is
+  // undefined" outside one): 1, or 0 after a reported failure; 1 when
+  // nothing is visible.
+  int DrawPointSymbol(std::int32_t symbol, std::uint32_t colour, std::int32_t angle);
+  int DrawLine(std::uint32_t style, std::int32_t first, std::int32_t second);
+  int DrawArea(std::uint32_t fill, std::int32_t value, std::int32_t sub, std::int32_t mode);
+  int DrawDepth(std::int32_t value);
+  int DrawString(const char* text, std::int32_t dx, std::int32_t dy, std::int32_t flags, std::uint32_t colour,
+                 std::int32_t font);
+  // The text-style word (index << 8 | 7) of a font, 0 when none can be kept.
+  std::int32_t GetFont(const char* face, std::int32_t height, std::int32_t width, std::int32_t flags);
+  int PointOut(std::int32_t character, std::uint32_t colour, std::int32_t angle, std::int32_t dx, std::int32_t dy,
+               std::int32_t font);
+  int LineOut(std::int32_t penStyle, std::uint32_t colour, std::int32_t width);
+  int LineOutText(std::u16string_view style, std::uint32_t colour, std::int32_t width, std::int32_t font);
+  int AreaOut(std::int32_t hatch, std::uint32_t colour, std::int32_t flags, std::int32_t font);
+  int StringOut(std::u16string_view text, std::int32_t dx, std::int32_t dy, std::uint32_t colour, std::int32_t align,
+                std::int32_t font);
+  int CurveOut(std::u16string_view text, std::uint32_t colour, std::int32_t flags, std::int32_t spacing,
+               std::int32_t startMargin, std::int32_t endMargin, std::int32_t font);
+  int MarkerLineOut(const char* label, std::int32_t first, std::int32_t step);
+
+  // --- The document's sheet view ------------------------------------------------------------
+  // 1, or 0 (silently) when the document has no sheet view or refuses.
+  int SetScale(double scale);
+  int SetCenter(double lat, double lon);
+  int SetScaleAndCenter(double scale, double lat, double lon);
+  int SetScaleAndPosition(double scale, double lat, double lon, std::int32_t x, std::int32_t y);
+  int Overview(double lat1, double lon1, double lat2, double lon2);
+  int Redraw();
+  double GetCurScale();
+  // The client width or height of the sheet view, 0 without one.
+  std::int32_t GetViewSize(bool width);
+  // Corner positions of the view in radians: first lat, lon, second lat, lon.
+  int GetVisibleBorder(double out[4]);
+  // Window point to degrees and back (integers within the 32-bit range).
+  int WindowToGeo(double x, double y, double* lat, double* lon);
+  int GeoToWindow(double lat, double lon, std::int32_t* x, std::int32_t* y);
+  // The active dataset's bounds in degrees: south, west, north, east.
+  int GetBorder(double out[4]);
+  static void BorderInDegrees(const GeodProjection& projection, double out[4]);
+  // Writes a dataset property that "chGetProperty*3" reads: 1, or 0.
+  int SetProperty(std::uint32_t handle, std::int32_t property, const kwxVariant& value);
 
   // --- Elements -------------------------------------------------------------------------
   // True for a live node, edge, line or area (kind 1, 2, 4, 8) of a chart
@@ -519,6 +600,80 @@ class CtxProc : public kwxComDB {
   // The centre point of a geometry; false when it has none.
   bool CentreOf(_chart_* chart, ChElementRef geometry, _xy_* centre);
 
+  // View built-ins.
+  bool SheetViewRect(int* left, int* top, int* right, int* bottom);
+  // A command that always applies (zoom, pan): 1.
+  int ViewStep(int command);
+  // A view-history command, redrawn when it applied: 1, or 0.
+  int ViewHistory(int command);
+  int RunFourValues(bool visible);
+  static bool WriteDatasetParam(ChDatasetParams& params, std::int32_t property, const kwxVariant& value);
+  int RunSetScale();
+  int RunSetCenter();
+  int RunSetScaleAndCenter();
+  int RunSetScaleAndPosition();
+  int RunOverview();
+  int RunZoomIn();
+  int RunZoomOut();
+  int RunMoveLeft();
+  int RunMoveUp();
+  int RunMoveRight();
+  int RunMoveDown();
+  int RunScaleAll();
+  int RunStepBack();
+  int RunScaleBack();
+  int RunRedraw();
+  int RunGetCurScale();
+  int RunGetViewWidth();
+  int RunGetViewHeight();
+  int RunGetVisibleBorder();
+  int RunGetBorder();
+  int RunWin2Geo();
+  int RunGeo2Win();
+  int RunSetProperty();
+
+  // Drawing built-ins.
+  // The drawing context with its error cleared, else null after "context is undefined".
+  DrawContext* DrawingContext();
+  // True with an active dataset and a current feature, else false after the report.
+  bool DrawingFeature();
+  // 1 for a library result of 0, else 0 after "%s at %d returns %d".
+  int DrawingOutcome(int site, int result);
+  const ChElementRef* CurrentFeatureGeometry();
+  // True for clipped lines or an area, else false after "illegal type of geometry for %s()".
+  bool ClippedLinesOrArea(const char* builtin);
+  // The clipped line parts drawn with a pen of their own.
+  int StrokeParts(int site, int penStyle, std::uint32_t colour, int width);
+  int RunDrawPoint();
+  int RunDrawLine();
+  int RunDrawArea();
+  int RunDrawDepth();
+  int RunDrawString();
+  int RunGetFont();
+  int RunPointOut();
+  int RunLineOut3();
+  int RunLineOut4();
+  int RunAreaOut();
+  int RunStringOut();
+  int RunCurveOut();
+  int RunMarkerLineOut();
+
+  // Script presentations.
+  struct PresentationBindings {
+    std::vector<std::int32_t> rows;        // feature rows from 0
+    std::vector<std::int32_t> procedures;  // the function entry of each row
+  };
+  ToolChainNode* FindPresentation(_chart_* dataset, std::string_view name);
+  // Calls a function of the presentation; false after its message is written.
+  bool CallPresentationFunction(int entry);
+  void DrawBoundGroup(const PresentationBindings& bindings, int kind);
+  int RunAddPresentation3();
+  int RunAddPresentation2();
+  int RunRemovePresentation2();
+  int RunRemovePresentation1();
+  int RunRun2();
+  int RunRun1();
+
   static void ReplaceParamText(char*& field, const std::string& text);
 
   // The current feature and its dataset.
@@ -711,4 +866,11 @@ class CtxProc : public kwxComDB {
   const std::uint8_t* m_clippedGeometry = nullptr;  // owned by the drawing library
   int m_clippedKind = 0;
   std::string m_valueBuffer;
+  PresentationBindings m_pointBindings;
+  PresentationBindings m_lineBindings;
+  PresentationBindings m_areaBindings;
+  int m_initDrawEntry = -1;
+  int m_finitDrawEntry = -1;
+  bool m_drawingPass = false;
+  bool m_releaseAfterPass = false;
 };

@@ -37,15 +37,6 @@ int projectionKindOf(std::uint32_t code) {
   }
 }
 
-// South, west, north, east in degrees.
-void borderInDegrees(const GeodProjection& projection, double out[4]) {
-  const auto& b = projection.geoBounds;
-  out[0] = std::min(b[0], b[2]) * kPropertyRadToDeg;
-  out[1] = b[1] * kPropertyRadToDeg;
-  out[2] = std::max(b[0], b[2]) * kPropertyRadToDeg;
-  out[3] = b[3] * kPropertyRadToDeg;
-}
-
 // A text field of the parameter record: false when it is absent.
 bool setText(kwxVariant& value, const char* text) {
   if (!text) return false;
@@ -133,6 +124,14 @@ bool datasetParamProperty(const ChDatasetParams& p, int property, kwxVariant& va
 
 }  // namespace
 
+void CtxProc::BorderInDegrees(const GeodProjection& projection, double out[4]) {
+  const auto& b = projection.geoBounds;
+  out[0] = std::min(b[0], b[2]) * kPropertyRadToDeg;
+  out[1] = b[1] * kPropertyRadToDeg;
+  out[2] = std::max(b[0], b[2]) * kPropertyRadToDeg;
+  out[3] = b[3] * kPropertyRadToDeg;
+}
+
 int CtxProc::GetProperty(std::uint32_t handle, std::int32_t property, kwxVariant& value) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
@@ -147,7 +146,7 @@ int CtxProc::GetProperty(std::uint32_t handle, std::int32_t property, kwxVariant
       value.InitInt(values[property - 4]);
     } else {
       double border[4];
-      borderInDegrees(projection, border);
+      BorderInDegrees(projection, border);
       value.InitDouble(border[property - 4]);
     }
     return 1;
@@ -199,7 +198,7 @@ int CtxProc::GetGeoProperty(std::int32_t property, kwxVariant& value) {
   }
   if (property >= 4 && property <= 7) {
     double border[4];
-    borderInDegrees(*view, border);
+    BorderInDegrees(*view, border);
     value.InitDouble(border[property - 4]);
     return 1;
   }

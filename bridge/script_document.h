@@ -82,6 +82,44 @@ class ScriptDocument {
     return 0;
   }
   virtual void RedrawViews(int flag) { (void)flag; }
+  // Around a script presentation's drawing pass: the view's projection
+  // state saved and the view switched to the chart, then restored.
+  virtual void PushDatasetView(_chart_* chart) { (void)chart; }
+  virtual void PopDatasetView() {}
+
+  // --- The sheet view the view built-ins steer ------------------------------------
+  // The defaults answer as a document without a sheet view: nothing moves.
+  // Geographic points are radians; window points pixels of the view.
+  // The client rectangle of the first sheet view; false without one.
+  virtual bool SheetViewRect(int* left, int* top, int* right, int* bottom) {
+    (void)left; (void)top; (void)right; (void)bottom;
+    return false;
+  }
+  // A new display scale with the position (none: the view's centre keeps
+  // its place) at the window point; false when refused.
+  virtual bool SetViewScale(double scale, const GeodGeoPoint* position, int x, int y) {
+    (void)scale; (void)position; (void)x; (void)y;
+    return false;
+  }
+  virtual bool CentreViewOn(const GeodGeoPoint& position) { (void)position; return false; }
+  virtual bool ZoomViewToGeoRect(const GeodGeoPoint& first, const GeodGeoPoint& second) {
+    (void)first; (void)second;
+    return false;
+  }
+  // The document's view commands: 1604 overview, 1605 step back, 1607 the
+  // next view of the history, 1609 zoom in, 1610 zoom out, 1618 to 1621
+  // pan left, up, right, down; false when the command does not apply.
+  virtual bool ViewCommand(int command) { (void)command; return false; }
+  // The display scale of the foreground chart context, 0 without one.
+  virtual double DrawScale() { return 0; }
+  virtual bool WindowToGeo(double x, double y, GeodGeoPoint* position) {
+    (void)x; (void)y; (void)position;
+    return false;
+  }
+  virtual bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) {
+    (void)position; (void)x; (void)y;
+    return false;
+  }
 
   // The OpenStreetMap file read into a new chart of the document (the
   // chart's handle, or null): scale (0 means 100000), preferred-language

@@ -4,7 +4,9 @@
 // "sort -f" of one line per indexed word and house text in the same run.
 // Prints the times and the ratio (ours / sort).
 //
-// Usage: search_build [sort program]
+// Usage: search_build [sort program [folder]]
+// With a folder, the files written (and the old layouts of both searches,
+// built after the timing) are kept there for comparing builds byte by byte.
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +55,31 @@ std::string townList() {
 }
 
 std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+void writeLog(const fs::path& path, const std::u16string& log) {
+  std::ofstream(path.string(), std::ios::binary).write(reinterpret_cast<const char*>(log.data()),
+                                                       static_cast<std::streamsize>(log.size() * sizeof(char16_t)));
+}
+
+// The files of the timed run and both searches in their old layouts.
+void keepFiles(kwlib::maptool::KwMapCatalog* maps, std::int32_t index, const fs::path& folder, const fs::path& keep,
+               const StreetSearchBuilder& streets, const TownSearchBuilder& towns) {
+  fs::create_directories(keep);
+  for (const char* name : {"m.ist", "m.tnm", "m.mtown"})
+    fs::copy_file(folder / name, keep / name, fs::copy_options::overwrite_existing);
+  writeLog(keep / "m.slog", streets.log);
+  writeLog(keep / "m.tnm.log", towns.log);
+  StreetSearchBuilder oldStreets;
+  BuildStreetSearch(&oldStreets, false, maps, index, (keep / "old.ist").string().c_str(), "", 0);
+  writeLog(keep / "old.slog", oldStreets.log);
+  TownSearchBuilder oldTowns;
+  TownSearchBuilder_Init(&oldTowns);
+  std::uint32_t count = 0, codePage = 0;
+  TownSearchBuilder_PrepareMap(maps, &oldTowns, TownSources{}, index);
+  if (TownSearchBuilder_AddMap(maps, &oldTowns, index, false, TownSources{}, &count, &codePage))
+    TownSearchBuilder_Write("", &oldTowns, false, false, (keep / "old.tnm").string().c_str(), codePage);
+  writeLog(keep / "old.tnm.log", oldTowns.log);
+}
 
 std::uint32_t poolText(kwtest::KitCell* cell, const std::string& text) {
   const auto at = static_cast<std::uint32_t>(cell->texts.size());
@@ -156,6 +183,7 @@ int main(int argc, char** argv) {
   std::printf("sort -f of %zu lines: %s, %.3f s\n", static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')),
               sorted == 0 ? "ok" : "FAILED", sortSeconds);
   std::printf("ratio (ours / sort): %.2f\n", (streetSeconds + townSeconds) / sortSeconds);
+  if (argc > 2) keepFiles(&maps, index, folder, argv[2], streets, towns);
   LetterTables_Free();
   fs::remove_all(folder);
   return status == 0 && townsBuilt && sorted == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <array>
+#include <memory>
 
 #include <locale.h>
 
@@ -92,7 +93,9 @@ unsigned char char_FoldCase(unsigned char byte) {
   return entry == 0x20 ? byte : entry;
 }
 
-char16_t wchar_ToUpper(char16_t c) {
+namespace {
+
+char16_t upperByRules(char16_t c) {
   if ((c >= 0x61 && c <= 0x7A) || (c >= 0xE0 && c <= 0xFF)) return c - 32;
   if (c == 0xDF) return 0x1E9E;
   if ((c >= 0x3B1 && c <= 0x3C9) || (c >= 0x430 && c <= 0x44F)) return c - 32;
@@ -102,6 +105,21 @@ char16_t wchar_ToUpper(char16_t c) {
   char16_t mapped;
   return mapPair(kUpperPairs, c, mapped) ? mapped : c;
 }
+
+// The rules above for every unit, built once: search builders upper-case
+// every character of every name and house number.
+const std::array<char16_t, 0x10000>& upperTable() {
+  static const auto table = [] {
+    auto units = std::make_unique<std::array<char16_t, 0x10000>>();
+    for (std::uint32_t u = 0; u < units->size(); ++u) (*units)[u] = upperByRules(static_cast<char16_t>(u));
+    return units;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+char16_t wchar_ToUpper(char16_t c) { return upperTable()[c]; }
 
 char16_t wchar_ToLower(char16_t c) {
   if ((c >= 0x41 && c <= 0x5A) || (c >= 0xC0 && c <= 0xDF) || (c >= 0x391 && c <= 0x3A9) ||

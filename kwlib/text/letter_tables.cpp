@@ -31,6 +31,11 @@ LetterTables& tables() {
   return instance;
 }
 
+std::uint32_t& tablesGeneration() {
+  static std::uint32_t changes = 0;
+  return changes;
+}
+
 int compareUnitKey(const void* key, const void* item) {
   const char16_t k = *static_cast<const char16_t*>(key), i = *static_cast<const char16_t*>(item);
   return k < i ? -1 : k > i ? 1 : 0;
@@ -61,13 +66,27 @@ const EqLetter* findEq(char16_t c) {
 
 }  // namespace
 
-void LetterTables_Init() { tables().free(); }
-void LetterTables_Free() { tables().free(); }
-void LetterTables_AddBase(const char16_t* text) { addSorted(&tables().base, text); }
-void LetterTables_AddSkip(const char16_t* text) { addSorted(&tables().skip, text); }
+void LetterTables_Init() {
+  ++tablesGeneration();
+  tables().free();
+}
+void LetterTables_Free() {
+  ++tablesGeneration();
+  tables().free();
+}
+void LetterTables_AddBase(const char16_t* text) {
+  ++tablesGeneration();
+  addSorted(&tables().base, text);
+}
+void LetterTables_AddSkip(const char16_t* text) {
+  ++tablesGeneration();
+  addSorted(&tables().skip, text);
+}
+std::uint32_t LetterTables_Generation() { return tablesGeneration(); }
 
 void LetterTables_AddEqGroup(const char16_t* text) {
   if (!text || !*text) return;
+  ++tablesGeneration();
   cArray_InsertN(&tables().representatives, tables().representatives.count, 1, text);
   for (const char16_t* p = text + 1; *p; ++p) {
     const EqLetter record{text[0], *p};
@@ -76,6 +95,7 @@ void LetterTables_AddEqGroup(const char16_t* text) {
 }
 
 void LetterTables_SortEq() {
+  ++tablesGeneration();
   auto* records = static_cast<EqLetter*>(tables().equivalences.items);
   if (records)
     std::stable_sort(records, records + tables().equivalences.count,

@@ -16,6 +16,8 @@ void LetterTables_AddSkip(const char16_t* text);
 void LetterTables_AddEqGroup(const char16_t* text);
 // Sorts the equivalences by letter once after all groups.
 void LetterTables_SortEq();
+// A number that changes whenever the tables do, for caches built from them.
+std::uint32_t LetterTables_Generation();
 // True when the character is one of the skipped letters.
 bool LetterTables_IsSkipped(char16_t letter);
 // Replaces a letter of a group by its representative; true when it was one.

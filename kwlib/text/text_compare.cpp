@@ -122,6 +122,11 @@ int wstr_CompareSkippingAlternates(const char16_t* first, const char16_t* second
   if (!second) second = u"";
   const bool plain = first[0] == u'/' && second[0] == u'/';
   for (;;) {
+    // Equal units other than "/" need no skipping: pass them at once.
+    while (*first == *second && *first != 0 && *first != u'/') {
+      ++first;
+      ++second;
+    }
     if (!plain) {
       first = skipAlternate(first);
       second = skipAlternate(second);

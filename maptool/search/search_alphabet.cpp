@@ -114,6 +114,19 @@ std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, s
   return name;
 }
 
+std::vector<std::u16string> SearchText_UpperEach(const char16_t* const* texts, std::size_t count) {
+  std::vector<std::u16string> upper;
+  upper.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) upper.push_back(SearchText_Upper(texts[k]));
+  return upper;
+}
+
+std::uint64_t SearchText_Prefix(std::u16string_view text) {
+  std::uint64_t packed = 0;
+  for (std::size_t k = 0; k < 4; ++k) packed = packed << 16 | (k < text.size() ? text[k] : 0u);
+  return packed;
+}
+
 char16_t SearchAlphabet_Form(char16_t c) {
   if (c <= 30 && c != u'\t') return 0;
   if (c >= 8193) return 0;
@@ -162,18 +175,44 @@ bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text) {
   return all;
 }
 
+namespace {
+
+constexpr std::int16_t kUnitAbsent = -1, kUnitLeftOut = -2, kUnitUnknown = -3;
+
+// The cached code of a unit: its form looked up once per unit, since forms
+// consult the letter tables.
+std::int16_t alphabetUnitCode(const SearchAlphabet& alphabet, char16_t raw) {
+  std::int16_t& code = alphabet.unitCodes[raw];
+  if (code == kUnitUnknown) {
+    const char16_t c = SearchAlphabet_Form(raw);
+    code = c == 0 ? kUnitLeftOut : alphabet.lookup[c] < 0 ? kUnitAbsent : alphabet.lookup[c];
+  }
+  return code;
+}
+
+}  // namespace
+
 bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
-  if (alphabet.lookup.empty() || alphabet.lookupLetters != alphabet.letters) {
+  // Compared as a block (std::equal of units compares their bytes at once);
+  // the strings' own comparison goes unit by unit.
+  const bool sameLetters = alphabet.lookupLetters.size() == alphabet.letters.size() &&
+                           std::equal(alphabet.letters.begin(), alphabet.letters.end(), alphabet.lookupLetters.begin());
+  if (alphabet.lookup.empty() || !sameLetters) {
     alphabet.lookup.assign(0x10000, -1);
     for (std::size_t k = 0; k < alphabet.letters.size() && k < kSearchAlphabetSize; ++k)
       alphabet.lookup[alphabet.letters[k]] = static_cast<std::int16_t>(k);
     alphabet.lookupLetters = alphabet.letters;
+    alphabet.unitCodes.clear();
+  }
+  if (alphabet.unitCodes.empty() || alphabet.unitTables != LetterTables_Generation()) {
+    alphabet.unitCodes.assign(0x10000, kUnitUnknown);
+    alphabet.unitTables = LetterTables_Generation();
   }
   codes->clear();
+  codes->reserve(text.size());
   for (char16_t raw : text) {
-    const char16_t c = SearchAlphabet_Form(raw);
-    if (c == 0) continue;
-    const std::int16_t index = alphabet.lookup[c];
+    const std::int16_t index = alphabetUnitCode(alphabet, raw);
+    if (index == kUnitLeftOut) continue;
     if (index < 0) return false;
     codes->push_back(static_cast<std::uint8_t>(index));
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr std::size_t kSearchAlphabetSize = 256;
@@ -20,6 +21,10 @@ struct SearchAlphabet {
   // Index of every character (-1 absent), rebuilt when the letters change.
   mutable std::vector<std::int16_t> lookup;
   mutable std::u16string lookupLetters;
+  // The code of every unit as met (its form's index; -1 absent, -2 left out,
+  // -3 not yet looked up), valid for lookupLetters and these letter tables.
+  mutable std::vector<std::int16_t> unitCodes;
+  mutable std::uint32_t unitTables = 0;
 };
 
 // A single-byte text of a code page (0: 1251 is not assumed; the process's
@@ -32,6 +37,14 @@ char16_t SearchText_UpperUnit(char16_t c);
 // The text upper-cased unit by unit as the program's text comparison folds
 // it: comparing two such keys with < orders as the comparison ignoring case.
 std::u16string SearchText_Upper(const std::u16string& text);
+
+// Each of count texts upper-cased (fixed word lists compared ignoring case).
+std::vector<std::u16string> SearchText_UpperEach(const char16_t* const* texts, std::size_t count);
+
+// The first four units of a text packed into one number (missing units as 0):
+// texts whose numbers differ order as the numbers do, so sorts compare the
+// numbers first and the texts only when they are equal.
+std::uint64_t SearchText_Prefix(std::u16string_view text);
 
 // A word of one of several texts, for sorting word indexes: the text's
 // number, where the word starts, and the item it stands for.

@@ -15,11 +15,13 @@
 
 // Little-endian words appended to a byte array being built.
 inline void SearchBytes_Add16(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  out->push_back(static_cast<std::uint8_t>(value));
-  out->push_back(static_cast<std::uint8_t>(value >> 8));
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+  out->insert(out->end(), bytes, bytes + 2);
 }
 inline void SearchBytes_Add32(std::vector<std::uint8_t>* out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  out->insert(out->end(), bytes, bytes + 4);
 }
 
 struct SearchFileWriter {

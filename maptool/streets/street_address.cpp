@@ -55,6 +55,8 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
   const std::uint64_t entriesEnd = kAddressHead + kAddressEntry * n;
   if (n > streetItems || entriesEnd > size) return kStreetAddressMalformed;
   std::int32_t result = kStreetOk;
+  builder->addresses.reserve(n);
+  std::u16string upper;
   for (std::uint32_t e = 0; e < n; ++e) {
     const std::uint8_t* entryBytes = bytes + kAddressHead + kAddressEntry * e;
     AddressEntry entry;
@@ -85,8 +87,13 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
       house.text.assign(reinterpret_cast<const char*>(bytes + at + 8), stop - (at + 8));
       at = stop + 1;
       house.wide = SearchText_Wide(builder->codePage, house.text);
-      SearchAlphabet_Add(&builder->alphabet, house.wide.substr(0, kAlphabetTextLimit));
-      std::u16string upper = house.wide.substr(0, kAlphabetTextLimit);
+      if (house.wide.size() <= kAlphabetTextLimit) {
+        SearchAlphabet_Add(&builder->alphabet, house.wide);
+        upper = house.wide;
+      } else {
+        upper = house.wide.substr(0, kAlphabetTextLimit);
+        SearchAlphabet_Add(&builder->alphabet, upper);
+      }
       for (char16_t& c : upper) c = SearchText_UpperUnit(c);
       SearchAlphabet_Add(&builder->alphabet, upper);
       const std::size_t arrow = house.text.find("->");

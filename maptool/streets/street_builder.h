@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "maptool/search/search_alphabet.h"
@@ -77,11 +78,10 @@ struct StreetSearchBuilder {
   SearchAlphabet alphabet;
   std::vector<AddressEntry> addresses;
   bool sortHouses = false;  // no street's house data opens with a range
-  // Regions: records, wide names and the order of their names.
+  // Regions: records, wide names and each region by its upper-cased name.
   std::vector<std::uint8_t> regions;
   std::u16string regionNames;
-  std::vector<std::u16string> regionKeys;  // upper-cased names
-  std::vector<std::uint32_t> regionOrder;
+  std::unordered_map<std::u16string, std::uint32_t> regionByKey;
   // Output.
   std::vector<std::uint8_t> records, houseBlocks;
   struct Entry {

@@ -44,14 +44,14 @@ struct RoadEdge {
 };
 
 // The object's attributes when it is a road edge of a street: a name (102)
-// and a road attribute (148) beginning with "#".
-bool roadEdge(mt::KwDataCell* cell, std::uint32_t object, RoadEdge* edge) {
-  std::vector<mt::AttributeItem> items;
+// and a road attribute (148) beginning with "#". Items is the caller's
+// buffer, kept from object to object.
+bool roadEdge(mt::KwDataCell* cell, std::uint32_t object, RoadEdge* edge, std::vector<mt::AttributeItem>* items) {
   std::uint32_t count = 0;
-  if (!cell->GetAttributes(object, nullptr, &count, &items, nullptr)) return false;
+  if (!cell->GetAttributes(object, nullptr, &count, items, nullptr)) return false;
   bool road = false;
   *edge = RoadEdge{object, {}, {}, 0};
-  for (const mt::AttributeItem& item : items) {
+  for (const mt::AttributeItem& item : *items) {
     if (item.code == kNameAttribute) edge->name = attributeText(item);
     if (item.code == kRoadAttribute) road = attributeText(item).starts_with(u"#");
     if (item.code == kClassAttribute && item.kind == kwlib::cell::kAttributeInteger) edge->roadClass = item.integer;
@@ -206,14 +206,15 @@ std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt:
   std::vector<std::vector<RoadEdge>> groups;
   cursor.cell->SortByAttribute(kNameAttribute);
   std::uint32_t position = 0;
+  std::vector<mt::AttributeItem> attributes;
   for (std::int32_t object; (object = cursor.cell->NextSorted(&position)) >= 0;) {
     RoadEdge edge;
-    if (!roadEdge(cursor.cell.get(), static_cast<std::uint32_t>(object), &edge)) continue;
+    if (!roadEdge(cursor.cell.get(), static_cast<std::uint32_t>(object), &edge, &attributes)) continue;
     const bool same = !groups.empty() &&
                       (newLayout ? wstr_CompareSkippingAlternates(groups.back().front().name.c_str(), edge.name.c_str()) == 0
                                  : groups.back().front().name == edge.name);
     if (!same) groups.emplace_back();
-    groups.back().push_back(edge);
+    groups.back().push_back(std::move(edge));
     if (groups.back().size() > (newLayout ? kNewStreetEdges : kOldStreetEdges)) {
       mt::CellCursor_Free(&cursor);
       return builder->status = kStreetFailed;

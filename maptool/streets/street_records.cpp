@@ -38,9 +38,8 @@ std::u16string trimmed(const std::u16string& text) {
 // or appended; -1 past the region limit.
 std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name, std::uint16_t flags) {
   const std::u16string key = SearchText_Upper(name);
-  auto before = [&](std::uint32_t region, const std::u16string& wanted) { return builder->regionKeys[region] < wanted; };
-  auto at = std::lower_bound(builder->regionOrder.begin(), builder->regionOrder.end(), key, before);
-  if (at != builder->regionOrder.end() && builder->regionKeys[*at] == key) return static_cast<std::int32_t>(*at);
+  const auto found = builder->regionByKey.find(key);
+  if (found != builder->regionByKey.end()) return static_cast<std::int32_t>(found->second);
   const auto region = static_cast<std::uint32_t>(builder->regions.size() / 12);
   if (region >= kStreetMaxRegions) return -1;
   if (!builder->defaultTown.empty() && wstr_Compare(name.c_str(), builder->defaultTown.c_str(), false) == 0)
@@ -51,8 +50,7 @@ std::int32_t townRegion(StreetSearchBuilder* builder, const std::u16string& name
   SearchBytes_Add32(&builder->regions, static_cast<std::uint32_t>(builder->regionNames.size()));
   builder->regionNames += name;
   builder->regionNames.push_back(0);
-  builder->regionKeys.push_back(key);
-  builder->regionOrder.insert(at, region);
+  builder->regionByKey.emplace(key, region);
   return static_cast<std::int32_t>(region);
 }
 
@@ -87,13 +85,25 @@ bool isMainRoad(const StreetInput& street) { return street.roadClass >= 1 && str
 std::vector<const AddressHouse*> housesOf(StreetSearchBuilder* builder, const StreetInput& street) {
   std::vector<const AddressHouse*> houses;
   if (street.address < 0 || std::size_t(street.address) >= builder->addresses.size()) return houses;
-  for (const AddressHouse& house : builder->addresses[std::size_t(street.address)].houses) houses.push_back(&house);
-  if (builder->sortHouses)
-    std::stable_sort(houses.begin(), houses.end(), [](const AddressHouse* a, const AddressHouse* b) {
-      const std::int32_t na = str_ToInt(a->text.c_str()), nb = str_ToInt(b->text.c_str());
-      if (na != nb) return na < nb;
-      return str_Compare(a->text.c_str(), b->text.c_str(), false, nullptr) < 0;
-    });
+  const std::vector<AddressHouse>& all = builder->addresses[std::size_t(street.address)].houses;
+  houses.reserve(all.size());
+  if (!builder->sortHouses) {
+    for (const AddressHouse& house : all) houses.push_back(&house);
+    return houses;
+  }
+  // Each number read once, not at every comparison.
+  struct Numbered {
+    std::int32_t number;
+    const AddressHouse* house;
+  };
+  std::vector<Numbered> numbered;
+  numbered.reserve(all.size());
+  for (const AddressHouse& house : all) numbered.push_back({str_ToInt(house.text.c_str()), &house});
+  std::stable_sort(numbered.begin(), numbered.end(), [](const Numbered& a, const Numbered& b) {
+    if (a.number != b.number) return a.number < b.number;
+    return str_Compare(a.house->text.c_str(), b.house->text.c_str(), false, nullptr) < 0;
+  });
+  for (const Numbered& n : numbered) houses.push_back(n.house);
   return houses;
 }
 
@@ -110,11 +120,25 @@ void logStreet(StreetSearchBuilder* builder, const char16_t* before, const std::
   builder->log += after;
 }
 
-bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position) {
+// Whether units are skipped letters, asked of the letter tables once per unit
+// (they do not change while the records are made).
+class SkippedUnits {
+ public:
+  bool operator()(char16_t c) {
+    std::int8_t& known = known_[c];
+    if (known < 0) known = LetterTables_IsSkipped(c) ? 1 : 0;
+    return known == 1;
+  }
+
+ private:
+  std::vector<std::int8_t> known_ = std::vector<std::int8_t>(0x10000, -1);
+};
+
+bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position,
+                   SkippedUnits* skipped) {
   std::u16string name = street.name;
   wstr_CaretToParens(&name);
-  name.erase(std::remove_if(name.begin(), name.end(), [](char16_t c) { return LetterTables_IsSkipped(c); }),
-             name.end());
+  name.erase(std::remove_if(name.begin(), name.end(), [skipped](char16_t c) { return (*skipped)(c); }), name.end());
   if (name.size() > kStreetNameLimit) name.resize(kStreetNameLimit);
   // The town in parentheses at the end.
   std::u16string town;
@@ -148,9 +172,9 @@ bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std:
   SearchBytes_Add16(&out, static_cast<std::uint32_t>((e.northLat >> 4) - (e.southLat >> 4)));
   std::uint32_t houses = 0;
   bool empty = false, incorrect = false;
+  std::vector<std::uint8_t> houseCodes;
   for (const AddressHouse* house : housesOf(builder, street)) {
     const std::u16string text = NormaliseHouseText(builder, house->wide);
-    std::vector<std::uint8_t> houseCodes;
     if (text.empty()) {
       empty = true;
       continue;
@@ -282,6 +306,16 @@ bool makeOldRecord(StreetSearchBuilder* builder, const std::vector<StreetInput>&
   return true;
 }
 
+// About the bytes of the new layout's records: heads, names and every house
+// of the address entries, so the records grow in one step, not by doubling.
+std::size_t newRecordsEstimate(const StreetSearchBuilder* builder, const std::vector<StreetInput>& streets) {
+  std::size_t bytes = 0;
+  for (const StreetInput& street : streets) bytes += 29 + std::min<std::size_t>(street.name.size(), 255);
+  for (const AddressEntry& entry : builder->addresses)
+    for (const AddressHouse& house : entry.houses) bytes += 9 + house.wide.size();
+  return bytes;
+}
+
 }  // namespace
 
 void StreetSearchBuilder_Init(StreetSearchBuilder* builder, bool newLayout) {
@@ -295,8 +329,7 @@ bool StreetSearch_SetMainTown(StreetSearchBuilder* builder, const std::u16string
   wstr_CaretToParens(&name);
   builder->regions.clear();
   builder->regionNames.clear();
-  builder->regionKeys.clear();
-  builder->regionOrder.clear();
+  builder->regionByKey.clear();
   builder->defaultTown = defaultTown;
   if (builder->newLayout) SearchAlphabet_Add(&builder->alphabet, name);
   return townRegion(builder, name, kRegionOwnMap) == 0;
@@ -317,10 +350,12 @@ std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::v
       namesFit = SearchAlphabet_Add(&builder->alphabet, name) && namesFit;
     }
     if (!namesFit) return builder->status = kStreetAlphabetFull;
+    builder->records.reserve(builder->records.size() + newRecordsEstimate(builder, streets));
   }
   std::vector<JunctionFix> fixes;
+  SkippedUnits skipped;
   for (std::uint32_t k = 0; k < streets.size(); ++k) {
-    const bool made = builder->newLayout ? makeNewRecord(builder, streets[k], k)
+    const bool made = builder->newLayout ? makeNewRecord(builder, streets[k], k, &skipped)
                                          : makeOldRecord(builder, streets, k, &fixes);
     if (!made) return builder->status;
   }

@@ -1,8 +1,11 @@
 // Texts of the street search: names with a town after "^" or "/", house
 // numbers, and the words of a street name that are indexed.
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/text/text.h"
@@ -21,24 +24,42 @@ constexpr const char16_t* kStreetTypes[] = {u"пр",  u"пер", u"й",  u"го"
 constexpr char16_t kWordDelimiters[] = u" -/,";
 constexpr char16_t kLeadingJunk[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
 
-bool isOneOf(char16_t c, const char16_t* set, std::size_t n) {
-  return c != 0 && std::char_traits<char16_t>::find(set, n, c) != nullptr;
+static_assert(std::ranges::all_of(kWordDelimiters, [](char16_t c) { return c < 256; }) &&
+              std::ranges::all_of(kLeadingJunk, [](char16_t c) { return c < 256; }));
+
+// Membership of the characters below 256 (every delimiter and junk character is).
+struct StreetCharClasses {
+  std::array<bool, 256> delimiter{}, junk{};
+  StreetCharClasses() {
+    for (std::size_t k = 0; k + 1 < std::size(kWordDelimiters); ++k) delimiter[kWordDelimiters[k]] = true;
+    for (std::size_t k = 0; k + 1 < std::size(kLeadingJunk); ++k) junk[kLeadingJunk[k]] = true;
+  }
+};
+const StreetCharClasses& streetCharClasses() {
+  static const StreetCharClasses classes;
+  return classes;
 }
-bool isDelimiter(char16_t c) { return isOneOf(c, kWordDelimiters, std::size(kWordDelimiters) - 1); }
-bool isJunk(char16_t c) { return isOneOf(c, kLeadingJunk, std::size(kLeadingJunk) - 1); }
+bool isDelimiter(char16_t c) { return c < 256 && streetCharClasses().delimiter[c]; }
+bool isJunk(char16_t c) { return c < 256 && streetCharClasses().junk[c]; }
 bool endsType(char16_t c) { return c == u'.' || c == u'-' || c == u' ' || c == u'\r' || c == u'\n'; }
+
+// The street-type abbreviations upper-cased once.
+const std::vector<std::u16string>& upperStreetTypes() {
+  static const std::vector<std::u16string> types = SearchText_UpperEach(kStreetTypes, std::size(kStreetTypes));
+  return types;
+}
 
 // Skips up to two street-type abbreviations (each with the character after
 // it and any blanks) at the position.
 std::size_t skipStreetTypes(const std::u16string& name, std::size_t at, std::size_t end) {
-  for (int round = 0; round < 2; ++round) {
+  const std::vector<std::u16string>& types = upperStreetTypes();
+  for (int round = 0; round < 2 && at < end; ++round) {
     bool skipped = false;
-    for (const char16_t* type : kStreetTypes) {
-      const std::u16string word = type;
-      if (at + word.size() >= end) continue;
+    const char16_t first = SearchText_UpperUnit(name[at]);
+    for (const std::u16string& word : types) {
+      if (at + word.size() >= end || word[0] != first) continue;
       bool equal = true;
-      for (std::size_t i = 0; i < word.size() && equal; ++i)
-        equal = SearchText_UpperUnit(name[at + i]) == SearchText_UpperUnit(word[i]);
+      for (std::size_t i = 1; i < word.size() && equal; ++i) equal = SearchText_UpperUnit(name[at + i]) == word[i];
       if (!equal || !endsType(name[at + word.size()])) continue;
       at += word.size() + 1;
       while (at < end && name[at] == u' ') ++at;
@@ -82,6 +103,10 @@ std::int32_t wstr_CaretToParens(std::u16string* text) {
 
 std::u16string NormaliseHouseText(const StreetSearchBuilder* builder, const std::u16string& text) {
   if (!builder->normaliseHouses) return text.substr(0, kHouseTextLimit);
+  // Most numbers hold neither blanks nor the letter of "корп.": as they are.
+  if (std::none_of(text.begin(), text.end(),
+                   [](char16_t c) { return c == u' ' || c == u'\t' || c == u'К' || c == u'к'; }))
+    return text;
   std::u16string packed;
   for (char16_t c : text)
     if (c != u' ' && c != u'\t') packed.push_back(c);

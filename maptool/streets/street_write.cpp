@@ -3,7 +3,9 @@
 // (version 5, letter table, house blocks).
 
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/kwlib.h"
@@ -32,24 +34,50 @@ std::int64_t boxSize(const StreetExtents& e) {
   return (std::int64_t(e.eastLon) - e.westLon) + (std::int64_t(e.northLat) - e.southLat);
 }
 
+// The upper-cased key of every street's name (letter-substituted when asked)
+// and of each index entry's text from its word on; an entry's key is a view
+// into its street's key, or into a key of its own where the two could differ
+// (a name beyond the comparison limit or holding a zero unit).
+struct IndexKeys {
+  std::vector<std::u16string> names;
+  std::deque<std::u16string> ownTexts;
+};
+
+std::u16string indexKey(const std::u16string& text, bool substituted) {
+  return SearchText_Upper(substituted ? mapped(text) : text);
+}
+
+std::u16string_view entryKey(IndexKeys* keys, const std::u16string& name, std::uint32_t street, std::uint32_t word,
+                             bool substituted) {
+  const bool viewable = !substituted || (name.size() <= kCompareLimit && name.find(u'\0') == std::u16string::npos);
+  if (viewable) return word < name.size() ? std::u16string_view(keys->names[street]).substr(word) : std::u16string_view();
+  keys->ownTexts.push_back(indexKey(word < name.size() ? name.substr(word) : std::u16string(), true));
+  return keys->ownTexts.back();
+}
+
 // (1) the name from the word on, (2) the region, (3) a street of a box five
 // times larger first, (4) the whole names.
 void sortIndex(const StreetSearchBuilder* builder, const std::vector<StreetInput>& streets,
                std::vector<StreetSearchBuilder::Entry>* index, bool substituted) {
   struct Keyed {
     StreetSearchBuilder::Entry entry;
-    std::u16string text, name;
+    std::uint64_t textPrefix;
+    std::u16string_view text, name;
     std::int64_t size;
   };
+  IndexKeys keys;
+  keys.names.reserve(builder->recordNames.size());
+  for (const std::u16string& name : builder->recordNames) keys.names.push_back(indexKey(name, substituted));
   std::vector<Keyed> keyed;
+  keyed.reserve(index->size());
   for (const StreetSearchBuilder::Entry& e : *index) {
     const std::u16string& name = builder->recordNames[e.street];
-    const std::u16string text = e.word < name.size() ? name.substr(e.word) : std::u16string();
     // Upper-cased keys compare as the comparison ignoring case does.
-    keyed.push_back({e, SearchText_Upper(substituted ? mapped(text) : text),
-                     SearchText_Upper(substituted ? mapped(name) : name), boxSize(streets[e.street].extents)});
+    const std::u16string_view text = entryKey(&keys, name, e.street, e.word, substituted);
+    keyed.push_back({e, SearchText_Prefix(text), text, keys.names[e.street], boxSize(streets[e.street].extents)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.textPrefix != b.textPrefix) return a.textPrefix < b.textPrefix;
     if (a.text != b.text) return a.text < b.text;
     if ((a.entry.region & 0x3FFF) != (b.entry.region & 0x3FFF)) return (a.entry.region & 0x3FFF) < (b.entry.region & 0x3FFF);
     const std::int64_t small = std::min(a.size, b.size), large = std::max(a.size, b.size);
@@ -88,6 +116,7 @@ std::vector<std::uint8_t> firstPositions(const StreetSearchBuilder* builder,
 std::vector<std::uint8_t> newEntries(const StreetSearchBuilder* builder,
                                      const std::vector<StreetSearchBuilder::Entry>& index) {
   std::vector<std::uint8_t> bytes;
+  bytes.reserve(6 * index.size());
   for (const StreetSearchBuilder::Entry& e : index) {
     const std::uint32_t offset = builder->recordOffsets[e.street];
     SearchBytes_Add32(&bytes, (offset & 0xFFFFFF) | (e.word & 0x3F) << 24 | ((offset >> 24) & 3) << 30);

@@ -67,6 +67,16 @@ struct TownSearchBuilder {
   std::uint32_t largestRecord = 0;
   bool allChildMapsLoaded = true;
   std::u16string log;
+  // The map whose towns TownSearchBuilder_PrepareMap gathered last: the next
+  // TownSearchBuilder_AddMap of that map and those sources takes them instead
+  // of gathering them again. Any other gathering forgets it.
+  struct PreparedTowns {
+    bool valid = false;
+    const void* catalog = nullptr;
+    std::int32_t mapIndex = -1;
+    std::string mapPath;
+    TownSources sources;
+  } prepared;
 };
 
 void TownSearchBuilder_Init(TownSearchBuilder* builder);
@@ -104,6 +114,9 @@ std::vector<std::uint32_t> TownName_Words(const std::u16string& name, std::uint3
 bool TownAlphabet_Add(TownSearchBuilder* builder, const std::u16string& text);
 // Alphabet indices of the normalised text, or false for a missing character.
 bool TownAlphabet_Encode(const TownSearchBuilder* builder, const std::u16string& text, std::vector<std::uint8_t>* codes);
+// An angle (2^32 units = 360 degrees) in degrees as "%.6f" writes it (negative
+// values that round to zero keep their sign), computed without a format.
+void TownText_AppendDegrees(std::string* out, std::int32_t units);
 // A text list name: separators stripped at both ends, a second part after
 // ",", "(", "^" or "/" put in round brackets.
 std::u16string TownList_NormaliseName(const std::u16string& name);

@@ -257,6 +257,7 @@ void TownSearchBuilder_Init(TownSearchBuilder* builder) { *builder = TownSearchB
 void TownSearchBuilder_Clear(TownSearchBuilder* builder) { *builder = TownSearchBuilder{}; }
 
 bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
+  builder->prepared.valid = false;
   if (text.empty() || text[0] != '1') return true;
   const std::vector<std::string> lines = SearchText_Lines(text);
   const std::vector<std::string> head = SearchText_Fields(lines.front());
@@ -316,6 +317,7 @@ bool TownList_Read(TownSearchBuilder* builder, const std::string& text) {
 
 bool GatherMapTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const TownSources& sources,
                     std::int32_t mapIndex) {
+  builder->prepared.valid = false;
   builder->towns.clear();
   if (catalog->OpenMap(mapIndex) == nullptr) return false;
   if (sources.fromTownSearch) {

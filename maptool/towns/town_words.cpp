@@ -1,6 +1,7 @@
 // Words, names and the alphabet of the town search.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr char16_t kTownSeparators[] = u" \t#$%@&^-+|/(){}[].,\\\"\u00AB\r\n";
+static_assert(std::ranges::all_of(kTownSeparators, [](char16_t c) { return c < 256; }));
 
 // Settlement-type words, tried in this order; the first six are kept at the
 // start of a name in the new layout.
@@ -27,15 +29,23 @@ constexpr double kTownDegreesPerUnit = 360.0 / 4294967296.0;
 
 bool isWalkEnd(char16_t c) { return c == u'(' || c == u'[' || c == u'^'; }
 
+// The settlement-type words upper-cased once.
+const std::vector<std::u16string>& upperSettlementTypes() {
+  static const std::vector<std::u16string> types =
+      SearchText_UpperEach(kSettlementTypes, std::size(kSettlementTypes));
+  return types;
+}
+
 // The settlement-type word at the position (ignoring case) that the name
 // continues after with a separator or ends at; its list index, or -1.
 int typeWordAt(const std::u16string& name, std::size_t at, std::size_t end, std::size_t* length) {
-  for (std::size_t k = 0; k < std::size(kSettlementTypes); ++k) {
-    const std::u16string word = kSettlementTypes[k];
-    if (at + word.size() > end) continue;
+  const std::vector<std::u16string>& types = upperSettlementTypes();
+  const char16_t first = SearchText_UpperUnit(name[at]);
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    const std::u16string& word = types[k];
+    if (at + word.size() > end || word[0] != first) continue;
     bool equal = true;
-    for (std::size_t i = 0; i < word.size() && equal; ++i)
-      equal = SearchText_UpperUnit(name[at + i]) == SearchText_UpperUnit(word[i]);
+    for (std::size_t i = 1; i < word.size() && equal; ++i) equal = SearchText_UpperUnit(name[at + i]) == word[i];
     if (!equal) continue;
     const std::size_t after = at + word.size();
     if (after == end || after == name.size() || TownText_IsSeparator(name[after])) {
@@ -49,7 +59,13 @@ int typeWordAt(const std::u16string& name, std::size_t at, std::size_t end, std:
 }  // namespace
 
 bool TownText_IsSeparator(char16_t c) {
-  return c != 0 && std::char_traits<char16_t>::find(kTownSeparators, std::size(kTownSeparators) - 1, c) != nullptr;
+  // Every separator lies below 256: a table of those answers at once.
+  static const std::array<bool, 256> separators = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t k = 0; k + 1 < std::size(kTownSeparators); ++k) table[kTownSeparators[k]] = true;
+    return table;
+  }();
+  return c < separators.size() && separators[c];
 }
 
 std::vector<std::uint32_t> TownName_Words(const std::u16string& name, std::uint32_t byteLimit, bool keepLeadingTypes) {
@@ -122,4 +138,20 @@ std::uint32_t Town_ExtentMetres(const TownEntry& town) {
   const double eastWest = (double(all.maxX) - all.minX) * kTownDegreesPerUnit *
                           std::cos(all.minY * kTownDegreesPerUnit * M_PI / 180) * kTownMetresPerDegree;
   return static_cast<std::uint32_t>(std::max(northSouth, eastWest));
+}
+
+void TownText_AppendDegrees(std::string* out, std::int32_t units) {
+  // units x 360 / 2^32 = units x 45 / 2^29 exactly: the digits come from integers.
+  const std::int64_t scaledUnits = std::int64_t(units) * 45;
+  const std::uint64_t millionths = std::uint64_t(scaledUnits < 0 ? -scaledUnits : scaledUnits) * 1000000u;
+  std::uint64_t rounded = millionths >> 29;
+  const std::uint64_t rest = millionths & ((std::uint64_t(1) << 29) - 1), half = std::uint64_t(1) << 28;
+  if (rest > half || (rest == half && (rounded & 1))) ++rounded;
+  if (scaledUnits < 0) out->push_back('-');
+  *out += std::to_string(rounded / 1000000);
+  char fraction[6];
+  std::uint64_t digits = rounded % 1000000;
+  for (int i = 5; i >= 0; --i, digits /= 10) fraction[i] = static_cast<char>('0' + digits % 10);
+  out->push_back('.');
+  out->append(fraction, sizeof fraction);
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <numeric>
 #include <string>
+#include <string_view>
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
@@ -81,10 +83,15 @@ void logSizeWarning(TownSearchBuilder* builder, const TownEntry& town, std::uint
     all.maxX = std::max(all.maxX, box->maxX);
     all.maxY = std::max(all.maxY, box->maxY);
   }
-  char tail[256];
-  std::snprintf(tail, sizeof tail, "%d m), LatSouth=%f, LatNorth=%f, LonWest=%f, LonEast=%f.\n",
-                static_cast<int>(metres), all.minY * kTownUnitDegrees, all.maxY * kTownUnitDegrees,
-                all.minX * kTownUnitDegrees, all.maxX * kTownUnitDegrees);
+  std::string tail = std::to_string(static_cast<int>(metres)) + " m), LatSouth=";
+  TownText_AppendDegrees(&tail, all.minY);
+  tail += ", LatNorth=";
+  TownText_AppendDegrees(&tail, all.maxY);
+  tail += ", LonWest=";
+  TownText_AppendDegrees(&tail, all.minX);
+  tail += ", LonEast=";
+  TownText_AppendDegrees(&tail, all.maxX);
+  tail += ".\n";
   const std::u16string with = town.fromStreets ? u" (with addresses) " : u"";
   builder->log += u"\t\tWarning! Town '" + town.name + u"'" + with;
   if (town.merges >= 2) builder->log += u"was combined " + ascii(std::to_string(town.merges)) + u" times and ";
@@ -313,10 +320,14 @@ struct NewRecord {
   std::u16string name;
 };
 
+// An index entry; its keys are views of its record's upper-cased name
+// (letter-substituted for the second index) from the word on and whole.
 struct NewEntry {
   std::uint32_t reference;
   std::uint16_t word;
-  std::u16string text, name;  // upper-cased keys, letter-substituted for the second index
+  std::uint32_t record, from;
+  std::u16string_view text, name;
+  std::uint64_t textPrefix;  // of text
 };
 
 std::u16string decodeNewName(const TownSearchBuilder* builder, const std::uint8_t* record) {
@@ -341,29 +352,30 @@ std::string extensionReplaced(const std::string& path, const char* extension) {
   return stem + extension;
 }
 
-bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std::uint8_t>& bytes,
-                    const std::string& path) {
-  struct Line {
-    std::int32_t rank;
-    std::u16string name;  // upper-cased
-    std::string text;
-  };
-  std::vector<Line> lines;
-  for (const NewRecord& r : records) {
+// The records by rank, then by name (their upper-cased keys), one line each.
+bool writeMainTowns(const std::vector<NewRecord>& records, const std::vector<std::u16string>& keys,
+                    const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  for (const NewRecord& r : records)
     if (r.name.find(u'|') != std::u16string::npos) return false;
-    const std::uint8_t* record = bytes.data() + r.offset;
-    char numbers[96];
-    std::snprintf(numbers, sizeof numbers, "|%.6f|%.6f|%d\r\n",
-                  static_cast<std::int32_t>(loadU32le(record)) * kTownUnitDegrees,
-                  static_cast<std::int32_t>(loadU32le(record + 4)) * kTownUnitDegrees, int(record[11]));
-    lines.push_back({record[11], SearchText_Upper(r.name), to1251(r.name) + numbers});
-  }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    return a.name < b.name;
+  std::vector<std::uint32_t> order(records.size());
+  std::iota(order.begin(), order.end(), 0u);
+  auto rankOf = [&](std::uint32_t k) { return bytes[records[k].offset + 11]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (rankOf(a) != rankOf(b)) return rankOf(a) < rankOf(b);
+    return keys[a] < keys[b];
   });
   std::string text = std::string("1|") + kMainTownsTitle1251 + "|1251\r\n";
-  for (const Line& line : lines) text += line.text;
+  for (std::uint32_t k : order) {
+    const std::uint8_t* record = bytes.data() + records[k].offset;
+    text += to1251(records[k].name);
+    text += '|';
+    TownText_AppendDegrees(&text, static_cast<std::int32_t>(loadU32le(record)));
+    text += '|';
+    TownText_AppendDegrees(&text, static_cast<std::int32_t>(loadU32le(record + 4)));
+    text += '|';
+    text += std::to_string(int(record[11]));
+    text += "\r\n";
+  }
   text.push_back('\0');
   cStdFile file;
   cStdFile_Init(&file);
@@ -399,6 +411,7 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   // Records in cell order, the cell table and the index.
   std::vector<std::uint8_t> ordered, cells(std::size_t(kTownGrid) * kTownGrid * 8, 0);
   std::vector<NewEntry> entries;
+  std::vector<std::u16string> keys(records.size());
   bool substitution = false;
   std::uint32_t previousCell = 0;
   for (std::size_t k = 0; k < records.size(); ++k) {
@@ -421,14 +434,18 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     if (town.rank >= 1 && town.rank <= 5) bits |= 0x8000;
     if (town.regionMark) bits = 0xC000;
     substitution = substitution || wstr_HasMappedLetter(static_cast<std::uint32_t>(r.name.size()), r.name.c_str());
+    keys[k] = SearchText_Upper(r.name);
     for (std::uint32_t word : TownName_Words(r.name, kNewWordByteLimit, true)) {
       const std::uint32_t reference = (offset & 0xFFFFFF) | (word << 24) | ((offset >> 24) & 3) << 30;
-      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), SearchText_Upper(r.name.substr(word)),
-                         SearchText_Upper(r.name)});
+      const std::u16string_view key = keys[k];
+      const std::u16string_view text = key.substr(std::min<std::size_t>(word, key.size()));
+      entries.push_back({reference, static_cast<std::uint16_t>(r.region | bits), static_cast<std::uint32_t>(k), word,
+                         text, key, SearchText_Prefix(text)});
     }
     r.offset = offset;
   }
   auto order = [](const NewEntry& a, const NewEntry& b) {
+    if (a.textPrefix != b.textPrefix) return a.textPrefix < b.textPrefix;
     if (a.text != b.text) return a.text < b.text;
     if (a.name != b.name) return a.name < b.name;
     return (a.word & 0x3FFF) < (b.word & 0x3FFF);
@@ -442,16 +459,30 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
     return bytes;
   };
   std::vector<NewEntry> second;
+  std::vector<std::u16string> secondKeys;
+  std::deque<std::u16string> ownTexts;
   if (substitution) {
+    // Every unit is substituted on its own, so a word's key is the end of its
+    // name's key; a name holding a zero unit (where substitution stops) gets
+    // keys of its own.
+    secondKeys.reserve(keys.size());
+    for (const std::u16string& key : keys) secondKeys.push_back(SearchText_Upper(substituted(key)));
     second = entries;
     for (NewEntry& e : second) {
-      e.text = SearchText_Upper(substituted(e.text));
-      e.name = SearchText_Upper(substituted(e.name));
+      const std::u16string& key = keys[e.record];
+      e.name = secondKeys[e.record];
+      if (key.find(u'\0') == std::u16string::npos) {
+        e.text = e.name.substr(std::min<std::size_t>(e.from, e.name.size()));
+      } else {
+        ownTexts.push_back(SearchText_Upper(substituted(key.substr(std::min<std::size_t>(e.from, key.size())))));
+        e.text = ownTexts.back();
+      }
+      e.textPrefix = SearchText_Prefix(e.text);
     }
     std::stable_sort(second.begin(), second.end(), order);
   }
   std::stable_sort(entries.begin(), entries.end(), order);
-  if (!writeMainTowns(records, ordered, extensionReplaced(path, ".mtown"))) return false;
+  if (!writeMainTowns(records, keys, ordered, extensionReplaced(path, ".mtown"))) return false;
   SearchFileWriter writer;
   fillHeader(builder, &writer.header, 10);
   cArray recordArray;
@@ -474,11 +505,29 @@ bool writeNew(TownSearchBuilder* builder, const char* path) {
   return SearchFileWriter_Close(&writer) && ok;
 }
 
+std::string preparedPath(mt::KwMapCatalog* catalog, std::int32_t mapIndex) {
+  const char* path = catalog->GetMapPath(mapIndex);
+  return path ? path : "";
+}
+
+// True when the towns gathered by the last preparation are those of this map
+// and sources (taken once).
+bool takePreparedTowns(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const TownSources& sources,
+                       std::int32_t mapIndex) {
+  const TownSearchBuilder::PreparedTowns& p = builder->prepared;
+  const bool same = p.valid && p.catalog == catalog && p.mapIndex == mapIndex &&
+                    p.sources.fromTownSearch == sources.fromTownSearch &&
+                    p.sources.newTownSearch == sources.newTownSearch && p.mapPath == preparedPath(catalog, mapIndex);
+  builder->prepared.valid = false;
+  return same;
+}
+
 }  // namespace
 
 bool TownSearchBuilder_PrepareMap(mt::KwMapCatalog* catalog, TownSearchBuilder* builder, const TownSources& sources,
                                   std::int32_t mapIndex) {
   if (!GatherMapTowns(catalog, builder, sources, mapIndex)) return false;
+  builder->prepared = {true, catalog, mapIndex, preparedPath(catalog, mapIndex), sources};
   for (const TownEntry& town : builder->towns) {
     std::size_t first = 0, last = town.name.size();
     while (first < last && TownText_IsSeparator(town.name[first])) ++first;
@@ -505,8 +554,9 @@ bool TownSearchBuilder_AddMap(mt::KwMapCatalog* catalog, TownSearchBuilder* buil
   if (entry == nullptr) return false;
   *codePage = entry->codePage > 0 ? static_cast<std::uint32_t>(entry->codePage) : 1251u;
   std::uint32_t region = 0;
-  if (!GatherMapTowns(catalog, builder, sources, mapIndex) ||
-      !addRegion(catalog, builder, mapIndex, newLayout, *codePage, &region))
+  if (!takePreparedTowns(catalog, builder, sources, mapIndex) && !GatherMapTowns(catalog, builder, sources, mapIndex))
+    return false;
+  if (!addRegion(catalog, builder, mapIndex, newLayout, *codePage, &region))
     return false;
   for (const TownEntry& town : builder->towns) {
     if (town.name.empty() || town.ownRegion) continue;

@@ -12,6 +12,7 @@
 #include "support/tool/object_store.h"
 #include "tests/bridge/ctx_test_document.h"
 #include "tests/support/tool/registry_lookup.h"
+#include "tests/common/test_paths.h"
 
 namespace ctx_datasets_test {
 
@@ -226,7 +227,7 @@ TEST_F(CtxDatasets, SavingAndLoading) {
   std::vector<kwxVariant> out;
   EXPECT_EQ(callWithVariables("GetDatasetName*1", {}, {"name"}, &out).ToInt(), 1);
   EXPECT_EQ(out[0].ToCString(), "saved");
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ctx_datasets_saving";
+  const std::filesystem::path folder = kwtest::scratchPath("ctx_datasets_saving");
   std::filesystem::create_directories(folder);
   EXPECT_EQ(call("SaveDataset*4", {num(handle), ansiText((folder / "a.txt").string()), num(0), num(0)}), "int 0");
   const std::string dcf = (folder / "a.dcf").string();

@@ -10,6 +10,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
+#include "tests/common/test_paths.h"
 
 namespace ctx_identifiers_test {
 
@@ -71,7 +72,7 @@ TEST_F(CtxIdentifiers, IdentifierTexts) {
 }
 
 TEST_F(CtxIdentifiers, StampingAChartFile) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ctx_identifiers_stamp";
+  const std::filesystem::path folder = kwtest::scratchPath("ctx_identifiers_stamp");
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "stamped.dcf").string();

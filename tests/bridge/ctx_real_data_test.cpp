@@ -15,6 +15,7 @@
 
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
+#include "tests/common/test_paths.h"
 
 namespace ctx_real_data_test {
 
@@ -84,7 +85,7 @@ TEST_F(CtxRealData, ASavedCellReadsBackInGdal) {
   if (std::system("ogrinfo --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
   const std::int32_t handle = mercator("cell");
   ASSERT_NE(handle, 0);
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ctx_real_data_cell";
+  const std::filesystem::path folder = kwtest::scratchPath("ctx_real_data_cell");
   std::filesystem::create_directories(folder);
   const std::string path = (folder / "US5TEST1.000").string();
   // A cell names the dictionary its features use: one feature at least.

@@ -6,7 +6,8 @@
 // KW_TEST_DATA_DIR and KW_BINARY_DIR in the environment override both.
 #pragma once
 
-#include "tests/common/test_paths.h"
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,12 @@ inline const std::filesystem::path& binaryDir() {
   static const std::filesystem::path folder =
       detail::folderFromEnvironment("KW_BINARY_DIR", detail::buildFolderOfThisBinary());
   return folder;
+}
+
+// A path in the temporary folder that no other test process uses: several
+// builds may run their suites at once on one machine.
+inline std::filesystem::path scratchPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
 }
 
 }  // namespace kwtest

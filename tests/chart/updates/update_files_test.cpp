@@ -130,7 +130,7 @@ TEST_F(UpdateFilesTest, DamagedFilesAreRefusedAndDropWhatWasRead) {
 
 TEST_F(UpdateFilesTest, EveryTruncationIsRefused) {
   const Bytes whole = fileBytes(fixture("every_instruction.upd"));
-  const fs::path scratch = fs::temp_directory_path() / "truncated_update.upd";
+  const fs::path scratch = kwtest::scratchPath("truncated_update.upd");
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     std::ofstream(scratch, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(cut));
     Reading reading;

@@ -7,6 +7,7 @@
 
 #include "import/conv/conv_text.h"
 #include "platform/win/files.h"
+#include "tests/common/test_paths.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(ConvTextTest, SlicesAndAppend) {
 }
 
 TEST(ConvTextTest, AppFilePathFindsDataFilesElseNamesTheProgramFolder) {
-  const auto folder = std::filesystem::temp_directory_path() / "conv_app_file_path";
+  const auto folder = kwtest::scratchPath("conv_app_file_path");
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "present.dic") << "x";
   platform::win::setProgramFolderForTesting(folder);

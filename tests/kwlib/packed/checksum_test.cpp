@@ -33,6 +33,13 @@ TEST(Checksum, TableFormMatchesTheBitRuleAndContinues) {
   const std::uint32_t half = kwlib::crc32Continue(0, bytes.data(), 400);
   EXPECT_EQ(kwlib::crc32Continue(half, bytes.data() + 400, 600), bitwise(0, bytes));
 
+  // Every length and start around the eight-byte steps, continued from a set value.
+  for (std::size_t start = 0; start < 9; ++start)
+    for (std::size_t length = 0; length < 40; ++length)
+      EXPECT_EQ(kwlib::crc32Continue(0xA5A5A5A5u, bytes.data() + start, length),
+                bitwise(0xA5A5A5A5u, bytes.substr(start, length)))
+          << start << " " << length;
+
   cArray array;
   cArray_Init(&array, 2, 4);
   array.items = bytes.data();

@@ -62,6 +62,14 @@ TEST(Text, WideComparisons) {
 
   EXPECT_EQ(wstr_CompareSkippingAlternates(u"Main/Old St", u"Main St"), 0);
   EXPECT_EQ(wstr_CompareSkippingAlternates(u"/a", u"/b"), 1);  // sign of second minus first
+  // Alternatives after a shared beginning, on either side, and plain texts.
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Main St/Old", u"Main St"), 0);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Main St", u"Main St/Old (X)"), 1);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Ab/x c", u"Ab d"), 1);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Ab d", u"Ab/x c"), -1);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"/a/b", u"/a/c"), 1);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Abc", u"Abc"), 0);
+  EXPECT_EQ(wstr_CompareSkippingAlternates(u"Abc", u"Ab"), -1);
   EXPECT_TRUE(wstr_HasPrefixNoCase(u"Straße", u"STRA"));
   EXPECT_TRUE(str_HasPrefixNoCase(nullptr, "x"));
   EXPECT_FALSE(str_HasPrefixNoCase("ab", nullptr));

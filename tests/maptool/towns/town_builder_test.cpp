@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +89,67 @@ TEST(TownWords, TheAlphabetNormalisesSkipsAndCloses) {
   EXPECT_FALSE(TownAlphabet_Add(&builder, u"z"));
   EXPECT_EQ(builder.alphabet.letters.size(), 256u);
   LetterTables_Free();
+}
+
+TEST(TownWords, EncodingFollowsChangedLettersAndLetterTables) {
+  LetterTables_Init();
+  TownSearchBuilder builder;
+  TownSearchBuilder_Init(&builder);
+  EXPECT_TRUE(TownAlphabet_Add(&builder, u"ab-"));
+  std::vector<std::uint8_t> codes;
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a-b", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 0, 2}));
+  EXPECT_FALSE(TownAlphabet_Encode(&builder, u"c", &codes));
+  // A letter put in afterwards and a letter skipped afterwards both count.
+  builder.alphabet.letters.push_back(u'c');
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"c", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{3}));
+  LetterTables_AddSkip(u"-");
+  ASSERT_TRUE(TownAlphabet_Encode(&builder, u"a-b", &codes));
+  EXPECT_EQ(codes, (std::vector<std::uint8_t>{1, 2}));
+  LetterTables_Free();
+}
+
+TEST(TownWords, DegreesAreWrittenAsPrintfWritesThem) {
+  // Exact halves of the sixth decimal (rounded to even), the ends of the range,
+  // values that round to a signed zero, and random angles.
+  std::vector<std::int32_t> angles = {0, 1, -1, 5, -5, 6, INT32_MIN, INT32_MAX, 1 << 30, -(1 << 30), 6710887, 11930464};
+  for (std::int32_t units = -200000; units < 200000; units += 7) angles.push_back(units);
+  for (std::int32_t odd = 1; odd < 512; odd += 2) {  // the halves: odd multiples of 2^22
+    angles.push_back(odd << 22);
+    angles.push_back(-(odd << 22));
+  }
+  std::mt19937 random(17);
+  for (int k = 0; k < 100000; ++k) angles.push_back(static_cast<std::int32_t>(random()));
+  for (std::int32_t units : angles) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6f", units * (360.0 / 4294967296.0));
+    std::string text = "x";
+    TownText_AppendDegrees(&text, units);
+    ASSERT_EQ(text, std::string("x") + expected) << units;
+  }
+}
+
+TEST(TownWords, SortPrefixesOrderAsTheirTexts) {
+  // Short texts, texts holding a zero unit, units above 0x7FFF and random texts.
+  std::vector<std::u16string> texts = {u"", u"A", u"AB", u"ABC", u"ABCD", u"ABCDE", u"ABCE", u"AC", u"B",
+                                       std::u16string(u"A\0", 2), std::u16string(u"AB\0C", 4), u"\uFFFF", u"\u8000A"};
+  std::mt19937 random(5);
+  for (int k = 0; k < 2000; ++k) {
+    std::u16string text;
+    for (int n = random() % 7; n > 0; --n) text.push_back(static_cast<char16_t>(u'A' + random() % 3));
+    texts.push_back(text);
+  }
+  for (const std::u16string& a : texts)
+    for (const std::u16string& b : {texts[3], texts[9], texts[10], texts[200], texts[700]}) {
+      const std::uint64_t pa = SearchText_Prefix(a), pb = SearchText_Prefix(b);
+      if (pa != pb) {
+        EXPECT_EQ(pa < pb, a < b) << std::string(a.begin(), a.end()) << " / " << std::string(b.begin(), b.end());
+      }
+      if (a == b) {
+        EXPECT_EQ(pa, pb);
+      }
+    }
 }
 
 TEST(TownWords, ExtentIsTheLargerSpanOfBothBoxes) {
@@ -213,6 +276,20 @@ TEST_F(TownMaps, AGlobalMapHasNoTownOfItsOwn) {
   ASSERT_TRUE(GatherMapTowns(&catalog, &builder, TownSources{}, index));
   EXPECT_EQ(town(u"Main"), nullptr);
   EXPECT_NE(town(u""), nullptr);
+}
+
+TEST_F(TownMaps, AddingAMapGathersAgainWhenItsPreparedTownsDoNotFit) {
+  const std::int32_t index = add(sampleMap());
+  std::uint32_t count = 0, codePage = 0;
+  // Prepared from the street search and lists, added from the map's own town search (it has none).
+  ASSERT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
+  EXPECT_FALSE(TownSearchBuilder_AddMap(&catalog, &builder, index, false, TownSources{true, true}, &count, &codePage));
+  // Towns changed after the preparation: the map's towns are gathered again.
+  ASSERT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
+  ASSERT_TRUE(TownList_Read(&builder, "1|Towns|1251\r\nOmega|50|10\r\n"));
+  ASSERT_TRUE(TownSearchBuilder_AddMap(&catalog, &builder, index, false, TownSources{}, &count, &codePage));
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(town(u"Omega"), nullptr);
 }
 
 TEST_F(TownMaps, TheNewLayoutLoadsBackWithItsGridAndMainTowns) {
