@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "script/lookup/detail/table_text.h"
@@ -64,22 +65,21 @@ std::string conditionExpression(const LookUp2D& rule) {
 // A condition written twice in one class would leave the later rule
 // unreachable, wherever it stands in the class.
 void checkConditionsDistinct(const LookUp2D& feature) {
-  for (std::size_t k = 1; k < feature.children.size(); ++k) {
-    const LookUp2D& rule = feature.children[k];
-    const std::string condition = detail::upperCased(rule.key);
-    for (std::size_t j = 0; j < k; ++j)
-      if (detail::upperCased(feature.children[j].key) == condition)
-        detail::failTable(rule.row, "condition already exists\r\n", rule.key);
-  }
+  std::unordered_set<std::string> seen;
+  for (const LookUp2D& rule : feature.children)
+    if (!seen.insert(detail::upperCased(rule.key)).second)
+      detail::failTable(rule.row, "condition already exists\r\n", rule.key);
 }
 
 // The instruction list with single quotes as double quotes and every empty
 // argument as 0.
 std::string instructionListForScript(std::string_view list) {
-  std::string text(list);
-  std::replace(text.begin(), text.end(), '\'', '"');
-  for (std::size_t at; (at = text.find(",,")) != std::string::npos;) text.replace(at, 2, ",0,");
-  for (std::size_t at = 0; (at = text.find(",)", at)) != std::string::npos; at += 3) text.replace(at, 2, ",0)");
+  std::string text;
+  text.reserve(list.size() + list.size() / 2);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    text += list[i] == '\'' ? '"' : list[i];
+    if (list[i] == ',' && i + 1 < list.size() && (list[i + 1] == ',' || list[i + 1] == ')')) text += '0';
+  }
   return text;
 }
 

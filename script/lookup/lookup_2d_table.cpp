@@ -14,26 +14,24 @@ namespace script::lookup {
 
 namespace {
 
-// CR LF and LF CR both end one line. Replacing repeats until none is left,
-// so runs such as CR CR LF close a single line as well.
+// CR LF and LF CR both end one line, and the pair is replaced until none is
+// left, so every CR of a run of CRs and LFs that holds an LF goes while its
+// LFs stay; a run of CRs alone stays as it is. Done in one pass.
 std::string tableWithLineFeeds(std::string_view table) {
-  std::string text(table);
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (const char* pair : {"\r\n", "\n\r"}) {
-      std::string joined;
-      joined.reserve(text.size());
-      for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i + 1 < text.size() && text[i] == pair[0] && text[i + 1] == pair[1]) {
-          joined += '\n';
-          ++i;
-          changed = true;
-        } else {
-          joined += text[i];
-        }
-      }
-      text.swap(joined);
+  std::string text;
+  text.reserve(table.size());
+  for (std::size_t i = 0; i < table.size();) {
+    if (table[i] != '\r' && table[i] != '\n') {
+      text += table[i++];
+      continue;
     }
+    const std::size_t end = std::min(table.find_first_not_of("\r\n", i), table.size());
+    const std::string_view run = table.substr(i, end - i);
+    if (run.find('\n') == std::string_view::npos)
+      text.append(run);
+    else
+      text.append(static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n')), '\n');
+    i = end;
   }
   return text;
 }
