@@ -136,6 +136,8 @@ double selectedEscapementDegrees(HDC dc) {
 
 void fontsChanged() { ++g_fontGeneration; }
 
+std::uint64_t fontGeneration() { return g_fontGeneration.load(); }
+
 std::u16string charactersOfBytes(std::string_view bytes, bool symbolFace) {
   if (!symbolFace) return platform::win::toUtf16(bytes, platform::win::ansiCodePage());
   std::u16string text;

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRawFont>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -39,6 +40,8 @@ const ResolvedFont* selectedFont(HDC dc);
 double selectedEscapementDegrees(HDC dc);
 // Makes every thread resolve its fonts again.
 void fontsChanged();
+// Counts the changes of fonts: what was looked up under another count is stale.
+std::uint64_t fontGeneration();
 
 // Single-byte text as characters: byte for byte in symbol faces, else through the ANSI page.
 std::u16string charactersOfBytes(std::string_view bytes, bool symbolFace);
