@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <string_view>
 
@@ -30,6 +31,13 @@ struct ResolvedFont {
   QRawFont raw;  // invalid when no face at all could be found
   bool symbol = false;
   TEXTMETRIC metrics;  // rounded pixels
+  // Glyph and design advance of each character laid out so far (one
+  // thread's font, like the raw font): asking the face again loads the glyph.
+  struct CharacterGlyph {
+    quint32 glyph = 0;
+    qreal advance = 0;
+  };
+  mutable std::unordered_map<char16_t, CharacterGlyph> characterGlyphs;
 };
 
 // The font of a description, resolved for the calling thread.
