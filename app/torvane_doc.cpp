@@ -85,6 +85,7 @@ TorvaneDoc::TorvaneDoc()
 }
 
 TorvaneDoc::~TorvaneDoc() {
+  SetPaperChangeCallbacks(false);
   appcore::SettingsStore& store = appcore::AppSettings();
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
   store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
@@ -139,6 +140,7 @@ void TorvaneDoc::ReadUserEditScripts() {
 }
 
 void TorvaneDoc::OnCloseDocument() {
+  SetPaperChangeCallbacks(false);
   CloseEditChart();
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
     GraphDict_Close(SetChartOutputObject(chart, nullptr));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/document_settings.h"
+#include "app/output_document.h"
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
@@ -112,6 +113,23 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   using FunctionChooser = std::function<std::optional<std::string>(const std::vector<std::string>& names)>;
   void SetFunctionChooser(FunctionChooser chooser) { m_chooser = std::move(chooser); }
 
+  // --- Active chart and edit chart ----------------------------------------------------
+  // A paper chart made active gets the output engine's chart-change
+  // callbacks (mask attributes and shaped texts kept current); another chart
+  // removes them when they are this document's.
+  _chart_* SetActiveChart(_chart_* chart) override;
+  // The edit chart is the document's scratch chart; no view draws it yet.
+  bool RegisterEditChart(_chart_*) override { return true; }
+
+  // --- Output engine ------------------------------------------------------------------
+  // What the output engine asks of this document.
+  TorvaneOutputDocument& OutputSide() { return m_outputDocument; }
+  bool IsRasterRendering() const { return m_rasterRendering != 0; }
+  // "MakeOutline*3": the listed features (row plus 1) of the chart converted
+  // through the edit chart into outline features added to it; their number,
+  // 0 for an empty list or when the edit chart cannot be had.
+  int MakeOutline(_chart_* chart, const std::vector<std::int32_t>& numbers, std::uint32_t flags) override;
+
   // --- ScriptDocument ------------------------------------------------------------
   _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
@@ -130,6 +148,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // Adds a chart a reader made below every other, active when none is. 1, or 0.
   int TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority);
   void ReadUserEditScripts();
+  void SetPaperChangeCallbacks(bool on);
 
   DocumentSettings m_settings;
   HairCross m_hairCross;
@@ -139,6 +158,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::string m_jvmPath;
   std::unique_ptr<ApplicationProc> m_scriptHost;
   std::unique_ptr<ApplicationProc> m_drawingHost;
+  TorvaneOutputDocument m_outputDocument{*this};
   std::vector<_chart_*> m_visualTables;
   GeodProjection m_defaultProjection{};
   bool m_haveDefaultProjection = false;

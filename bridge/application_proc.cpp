@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "appcore/dataset_handles.h"
 #include "script/core/printf_text.h"
@@ -71,11 +72,13 @@ constexpr int kSetIndicator = positionOf("SetIndicator*1");
 constexpr int kLoadOsm = positionOf("LoadOSM*9");
 constexpr int kSavePolishAsQnm = positionOf("chSavePolishAsQNM*8");
 constexpr int kGetStartPath = positionOf("GetStartPath*0");
+constexpr int kMakeOutline = positionOf("MakeOutline*3");
 static_assert(kLastXml == kFirstXml + 9 && kSetIndicator == kStartIndicator + 3, "the table keeps its groups");
 
 bool isIndicator(int position) { return position >= kStartIndicator && position <= kSetIndicator; }
 bool isConversion(int position) {
-  return position == kLoadOsm || position == kSavePolishAsQnm || position == kGetStartPath;
+  return position == kLoadOsm || position == kSavePolishAsQnm || position == kGetStartPath ||
+         position == kMakeOutline;
 }
 
 }  // namespace
@@ -207,7 +210,24 @@ int ApplicationProc::SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::Expo
   return document->ExportQNM(request);
 }
 
+int ApplicationProc::MakeOutline(std::uint32_t dataset, std::int32_t array, std::uint32_t flags) {
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = DatasetOf(dataset);
+  const int count = ArrayCount(array);
+  if (!document || !chart || count <= 0) return 0;
+  std::vector<std::int32_t> numbers;
+  for (int k = 1; k <= count; ++k) numbers.push_back(ArrayItem(array, k).ToInt());
+  return document->MakeOutline(chart, numbers, flags);
+}
+
 int ApplicationProc::RunConversion(int position) {
+  if (position == kMakeOutline) {
+    const auto flags = static_cast<std::uint32_t>(PopInt());
+    const std::int32_t array = PopInt();
+    const auto dataset = static_cast<std::uint32_t>(PopInt());
+    PushInt(MakeOutline(dataset, array, flags));
+    return 0;
+  }
   if (position == kGetStartPath) {
     // The program folder with its separator, so a file name can follow.
     std::string folder = platform::win::programFolder().string();

@@ -60,6 +60,10 @@ class ApplicationProc : public kwxComAuto {
   // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
   // chart of the document.
   int SavePolishAsQNM(std::uint32_t dataset, ScriptDocument::ExportRequest request);
+  // "MakeOutline*3": the document's outline conversion of the features of
+  // the array (feature handles) with the flags; 0 for a handle that names no
+  // chart, an array that is empty or no array.
+  int MakeOutline(std::uint32_t dataset, std::int32_t array, std::uint32_t flags);
 
   // --- Graphic libraries ----------------------------------------------------------
   // The operation of "chSetGraphLibrary*2": the dataset's graphic library and

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "support/geodesy/geod_types.h"
@@ -110,6 +111,14 @@ class ScriptDocument {
     std::uint32_t flags = 0;
   };
   virtual int ExportQNM(const ExportRequest& request) = 0;
+
+  // "MakeOutline*3": the listed features of a paper chart (numbers: row
+  // plus 1) turned into outline features added to the chart with the
+  // conversion flags; their number, 0 when nothing was converted.
+  virtual int MakeOutline(_chart_* chart, const std::vector<std::int32_t>& numbers, std::uint32_t flags) {
+    (void)chart; (void)numbers; (void)flags;
+    return 0;
+  }
 
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;

@@ -175,6 +175,21 @@ void ApplicationOutput::PrepareDrawList(DrawContext* context, int code) {
     for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record))
       UpdateMaskAttribute(*this, chart(), ch_FeatureRow(table, record));
   }
+  // Preparing a whole chart can take a while; the edit overlay is quick.
+  class WaitCursorWhile {
+   public:
+    WaitCursorWhile(OutputDocument* document, bool on) : m_document(on ? document : nullptr) {
+      if (m_document) m_document->SetWaitCursor(true);
+    }
+    ~WaitCursorWhile() {
+      if (m_document) m_document->SetWaitCursor(false);
+    }
+    WaitCursorWhile(const WaitCursorWhile&) = delete;
+    WaitCursorWhile& operator=(const WaitCursorWhile&) = delete;
+
+   private:
+    OutputDocument* m_document;
+  } waiting(m_document, chart() != overlay);
   PCOutputI::PrepareDrawList(context, code);
 }
 

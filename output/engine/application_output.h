@@ -61,6 +61,9 @@ class OutputDocument {
   // context its drawing target); nothing when the call fails.
   virtual std::optional<UserDrawValue> RunUserDraw(_chart_* chart, platform::gdi::HDC dc, const std::string& function,
                                                    std::int64_t featureNumber, std::int64_t highlight) = 0;
+  // Shows the wait cursor (on) or takes it away again; documents without a
+  // window have none.
+  virtual void SetWaitCursor(bool on) { (void)on; }
 };
 
 // The visible rectangle without a chart view (batch modes).

@@ -31,13 +31,6 @@ constexpr gdi::UINT kCharVerticalMask = 24;
 // Rounds half up: adds 0.5 and truncates toward zero.
 std::int32_t roundHalfUp(double value) { return TruncatedDevice(value + 0.5); }
 
-gdi::HFONT makeCharFont(double height, int escapement, int weight, int italic, int underline, int strikeOut,
-                        std::string_view face) {
-  return gdi::CreateFontA(-roundHalfUp(height), 0, escapement, escapement, weight, italic ? 1u : 0u,
-                          underline ? 1u : 0u, strikeOut ? 1u : 0u, gdi::DEFAULT_CHARSET, 0, 0, 0, 0,
-                          face.substr(0, std::min(face.size(), kMaxFaceChars)));
-}
-
 PointD turned(const PointD& p, double along, double across, double cosine, double sine) {
   return PointD{p.x + along * cosine + across * sine, p.y - along * sine + across * cosine};
 }
@@ -52,6 +45,13 @@ std::vector<PointD> cutCorners(const PointD* c, double f, double g) {
 }
 
 }  // namespace
+
+gdi::HFONT makeCharFont(double height, int escapement, int weight, int italic, int underline, int strikeOut,
+                        std::string_view face) {
+  return gdi::CreateFontA(-roundHalfUp(height), 0, escapement, escapement, weight, italic ? 1u : 0u,
+                          underline ? 1u : 0u, strikeOut ? 1u : 0u, gdi::DEFAULT_CHARSET, 0, 0, 0, 0,
+                          face.substr(0, std::min(face.size(), kMaxFaceChars)));
+}
 
 int PCDrawer::DrawCharAt(gdi::HDC dc, const char* face, double height, double angle, int italic, double slant,
                          int flags, const PointD& position, const GraphColour* colour, char16_t character,

@@ -161,9 +161,11 @@ void PCDrawer::DrawOffsetLeader(gdi::HDC dc, _chart_* chart, ChFeature* feature,
 }
 
 gdi::COLORREF PCDrawer::textColour(std::int32_t colour, const char* colourText, const GraphDict_t* dict, int number,
-                                   DrawingMessage noColour, DrawingMessage unknownColour, const char* defaultColour) {
+                                   DrawingMessage noColour, DrawingMessage unknownColour, const char* defaultColour,
+                                   GraphColour* record) {
   if (colour >= 0) return static_cast<gdi::COLORREF>(colour);
-  GraphColour parsed;
+  GraphColour own;
+  GraphColour& parsed = record ? *record : own;
   if (!colourText[0]) {
     Message(drawingMessageFormat(noColour), number);
     ParseColour(defaultColour, dict, &parsed);
@@ -173,8 +175,14 @@ gdi::COLORREF PCDrawer::textColour(std::int32_t colour, const char* colourText, 
     outlineMode = 1;
     return outputEngine->GetEditColor();
   }
-  if (ParseColour(colourText, dict, &parsed)) return static_cast<gdi::COLORREF>(parsed.rgb);
+  if (ParseColour(colourText, dict, &parsed)) {
+    // A colour code has no name of its own: the code stands for it.
+    if (parsed.name && parsed.nameSize > 0 && !parsed.name[0])
+      std::snprintf(parsed.name, parsed.nameSize, "%s", colourText);
+    return static_cast<gdi::COLORREF>(parsed.rgb);
+  }
   Message(drawingMessageFormat(unknownColour), number, colourText);
+  parsed.rgb = -1;
   return 255;
 }
 

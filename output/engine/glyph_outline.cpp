@@ -50,16 +50,19 @@ void appendStraight(GlyphContour& contour, gdi::POINT p) {
   contour.push_back(p);
 }
 
-// The curves of one polygon from cursor up to end; false on damage.
+// The curves of one polygon from cursor up to end; false on damage. As
+// cubic pieces, or (asCubics false) every point of every curve as it is.
 bool readPolygonCurves(const std::uint8_t* cursor, const std::uint8_t* end, FixedPoint current,
-                       GlyphContour& contour) {
+                       GlyphContour& contour, bool asCubics) {
   while (cursor < end) {
     if (static_cast<std::size_t>(end - cursor) < kCurveHeaderBytes) return false;
     const std::uint16_t type = readU16(cursor);
     const std::uint16_t count = readU16(cursor + 2);
     cursor += kCurveHeaderBytes;
     if (static_cast<std::size_t>(end - cursor) < count * kPointBytes) return false;
-    if (type == kCurveLines) {
+    if (!asCubics) {
+      for (std::uint16_t i = 0; i < count; ++i) contour.push_back(rounded(readFixedPoint(cursor + i * kPointBytes)));
+    } else if (type == kCurveLines) {
       for (std::uint16_t i = 0; i < count; ++i) {
         current = readFixedPoint(cursor + i * kPointBytes);
         appendStraight(contour, rounded(current));
@@ -127,6 +130,10 @@ void QuadToCubic(gdi::POINT p0, gdi::POINT q, gdi::POINT p2, gdi::POINT* out) {
 }
 
 std::vector<GlyphContour> GlyphContoursAsCubics(const std::uint8_t* buffer, std::uint32_t size) {
+  return GlyphContours(buffer, size, true);
+}
+
+std::vector<GlyphContour> GlyphContours(const std::uint8_t* buffer, std::uint32_t size, bool asCubics) {
   std::vector<GlyphContour> contours;
   const std::uint8_t* cursor = buffer;
   const std::uint8_t* end = buffer + size;
@@ -137,9 +144,14 @@ std::vector<GlyphContour> GlyphContoursAsCubics(const std::uint8_t* buffer, std:
       break;
     const FixedPoint start = readFixedPoint(cursor + 8);
     GlyphContour contour{rounded(start)};
-    const bool whole = readPolygonCurves(cursor + kPolygonHeaderBytes, cursor + bytes, start, contour);
-    if (contour.back().x != contour.front().x || contour.back().y != contour.front().y)
-      appendStraight(contour, contour.front());
+    const bool whole = readPolygonCurves(cursor + kPolygonHeaderBytes, cursor + bytes, start, contour, asCubics);
+    if (contour.back().x != contour.front().x || contour.back().y != contour.front().y) {
+      if (asCubics) {
+        appendStraight(contour, contour.front());
+      } else {
+        contour.push_back(contour.front());
+      }
+    }
     contours.push_back(std::move(contour));
     if (!whole) break;
     cursor += bytes;

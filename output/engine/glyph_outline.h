@@ -30,6 +30,9 @@ void QuadToCubic(platform::gdi::POINT p0, platform::gdi::POINT q, platform::gdi:
 using GlyphContour = std::vector<platform::gdi::POINT>;
 // The contours of a native outline buffer; a damaged buffer ends the walk.
 std::vector<GlyphContour> GlyphContoursAsCubics(const std::uint8_t* buffer, std::uint32_t size);
+// The same as cubic pieces, or (asCubics false) as the outline's own points:
+// the start, then every point of every curve unchanged, closed by the start.
+std::vector<GlyphContour> GlyphContours(const std::uint8_t* buffer, std::uint32_t size, bool asCubics);
 
 // Draws every contour as a Bézier polyline at the origin (device y down).
 void StrokeGlyphOutline(const std::uint8_t* buffer, std::uint32_t size, platform::gdi::HDC dc, int x, int y);

@@ -239,10 +239,12 @@ bool GetFeatureAnchor(const _chart_* chart, ChFeature* feature, _xy_* anchor) {
   }
 }
 
-int CollectFeatureMasks(PCOutputI&, _chart_* chart, std::int32_t row, std::vector<CutterAreaPool>& pools) {
+int CollectFeatureMasks(PCOutputI&, _chart_* chart, std::int32_t row, std::vector<CutterAreaPool>& pools,
+                        bool clipsCut) {
   ChFeature* feature = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   if (!feature || !isMaskingClass(ch_GetFeatureCode(feature))) return 0;
-  const std::optional<int> kind = AttrByte(FindFeatureAttr(feature, kAttrMaskKind));
+  std::optional<int> kind = AttrByte(FindFeatureAttr(feature, kAttrMaskKind));
+  if (clipsCut && kind == kMaskClip) kind = kMaskCut;
   const AttrValue stored = FindFeatureAttr(feature, kAttrMaskPolygons);
   if (!kind || !stored) return 0;
   // The digits as stored, to the terminator or the end of the value: long

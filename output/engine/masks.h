@@ -24,8 +24,9 @@ bool GetFeatureAnchor(const _chart_* chart, ChFeature* feature, _xy_* anchor);
 
 // Adds the mask polygons of one feature to the pools (sorted by name, then
 // kind), one copy per colour it masks; the number of (polygon, colour)
-// additions.
-int CollectFeatureMasks(PCOutputI& engine, _chart_* chart, std::int32_t row, std::vector<CutterAreaPool>& pools);
+// additions. With clipsCut a clip mask goes into the cut pools.
+int CollectFeatureMasks(PCOutputI& engine, _chart_* chart, std::int32_t row, std::vector<CutterAreaPool>& pools,
+                        bool clipsCut = false);
 
 // Recomputes attribute 1688 of a feature from its borders; 1 when the
 // attribute was written or removed, else 0.

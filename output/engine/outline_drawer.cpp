@@ -6,6 +6,7 @@
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/area_overlay.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/topology_edit.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
@@ -24,8 +25,8 @@ _xy_ outlineRounded(const PointD& p) {
   return {static_cast<std::int32_t>(std::lround(p.x)), static_cast<std::int32_t>(std::lround(p.y))};
 }
 
-// The colour record of a Windows colour: the primitives receive no name, so
-// the name form falls back to the RGB text.
+// The colour text of a Windows colour without its record: CMYK derived
+// from it, and the RGB text for the name form.
 std::string outlineColourOf(gdi::COLORREF colour, int format) {
   GraphColour record;
   record.rgb = static_cast<std::int32_t>(colour);
@@ -79,6 +80,12 @@ int OutlineDrawer::DrawPolyPolygon(gdi::HDC, const gdi::COLORREF*, const gdi::PO
   return 0;
 }
 
+bool OutlineDrawer::ClipToRegionArea(gdi::HDC, gdi::HRGN, const gdi::POINT*, const std::int32_t*, int,
+                                     gdi::HRGN* area) {
+  *area = nullptr;
+  return true;
+}
+
 int OutlineDrawer::DrawStyledLine(gdi::HDC dc, _chart_* chart, ChFeature* feature, int count, const PointD* points,
                                   int highlight, double phase, double partLength, StringBorders* borders) {
   const AttrValue style = FindFeatureAttr(feature, kAttrStyleName);
@@ -102,8 +109,15 @@ std::vector<std::int32_t> OutlineDrawer::TakeCreated() {
 }
 
 void OutlineDrawer::createFeature(ChElementRef geometry, gdi::COLORREF colour, const std::string& description) {
-  OutlineFeatureValues values{outlineColourOf(colour, m_modes.colourFormat), description, m_sourcePriority,
-                              m_sourceNote};
+  // The record of the colour being drawn, when it is this colour, has the
+  // true CMYK values and the name.
+  const GraphColour* record = drawnColour && drawnColour->rgb == static_cast<std::int32_t>(colour) ? drawnColour
+                                                                                                  : nullptr;
+  const bool named = record && record->name && record->name[0];
+  const std::string colourText = record && (named || m_modes.colourFormat != kOutlineColourName)
+                                     ? OutlineColourText(*record, m_modes.colourFormat)
+                                     : outlineColourOf(colour, m_modes.colourFormat);
+  OutlineFeatureValues values{colourText, description, m_sourcePriority, m_sourceNote};
   if (m_modes.numbering) values.priority = m_nextNumber;
   const std::int32_t row = CreateOutlineFeature(m_target, m_dictionary, geometry, values);
   if (row < 0) return;
@@ -120,7 +134,8 @@ void OutlineDrawer::DrawGlyphs(gdi::HDC dc, int x, int y, const char16_t* text, 
     gdi::GLYPHMETRICS metrics;
     std::vector<std::uint8_t> outline;
     if (GetNativeGlyph(dc, text[i], matrix, &metrics, &outline)) {
-      const auto contours = GlyphContoursAsCubics(outline.data(), static_cast<std::uint32_t>(outline.size()));
+      const auto contours =
+          GlyphContours(outline.data(), static_cast<std::uint32_t>(outline.size()), m_modes.cubicPoints);
       std::vector<std::int32_t> areas;
       WriteGlyphAreas(&m_target->topology, contours, x, y, &areas);
       for (auto it = areas.rbegin(); it != areas.rend(); ++it) createFeature(chMakeRef(*it, kChKindArea), fill, {});
@@ -160,11 +175,23 @@ void OutlineDrawer::drawPolylineAsAreas(gdi::COLORREF colour, double width, int 
   if (dashCount > 1 || (dashCount == 1 && pattern[0] != kOutlineNoPattern)) {
     for (double& value : pattern) value *= m_unitFactor;
   }
-  OutlineComplexLineOut out(&m_target->topology, colour, width, count, points, static_cast<int>(pattern.size()),
+  // New elements go to the ends of their tables meanwhile, so what this
+  // makes lies above the remembered marks.
+  ChTopology* topology = &m_target->topology;
+  const bool wasAppending = (topology->flags & kChTopoAppendOnly) != 0;
+  topology->flags |= kChTopoAppendOnly;
+  const ChElementTables& tables = *topology->tables;
+  const std::int32_t marks[] = {tables.areas.count, tables.lines.count, tables.edges.count, tables.nodes.count};
+  OutlineComplexLineOut out(topology, colour, width, count, points, static_cast<int>(pattern.size()),
                             pattern.data(), static_cast<std::uint32_t>(lineFlags));
   out.Draw(nullptr, RectD{-2147483648.0, -2147483648.0, 2147483647.0, 2147483647.0});
   std::vector<std::int32_t> areas = out.areas();
-  if (areas.empty()) return;
+  if (!areas.empty()) mergeBandAreas(areas, colour);
+  deleteUnusedAbove(marks);
+  if (!wasAppending) topology->flags &= ~kChTopoAppendOnly;
+}
+
+void OutlineDrawer::mergeBandAreas(std::vector<std::int32_t> areas, gdi::COLORREF colour) {
   ch_MergeCoincident(m_target, 1 | 2);
   for (std::size_t i = 0; i < areas.size(); ++i) {
     for (std::size_t j = i + 1; j < areas.size(); ++j) ch_SplitAreaEdges(m_target, areas[i], areas[j]);
@@ -178,7 +205,20 @@ void OutlineDrawer::drawPolylineAsAreas(gdi::COLORREF colour, double width, int 
     areas.swap(merged);
   }
   for (auto it = areas.rbegin(); it != areas.rend(); ++it) createFeature(chMakeRef(*it, kChKindArea), colour, {});
-  ch_PurgeUnused(&m_target->topology);
+}
+
+void OutlineDrawer::deleteUnusedAbove(const std::int32_t (&marks)[4]) {
+  // Deleting an element something still uses fails and leaves it.
+  ChTopology* topology = &m_target->topology;
+  const ChElementTables& tables = *topology->tables;
+  for (std::int32_t i = tables.areas.count - 1; i >= marks[0]; --i)
+    if (chart::model::isLiveElement(topology, kChKindArea, i)) ch_DeleteArea(topology, i);
+  for (std::int32_t i = tables.lines.count - 1; i >= marks[1]; --i)
+    if (chart::model::isLiveElement(topology, kChKindLine, i)) ch_DeleteLine(topology, i);
+  for (std::int32_t i = tables.edges.count - 1; i >= marks[2]; --i)
+    if (chart::model::isLiveElement(topology, kChKindEdge, i)) ch_DeleteEdge(topology, i);
+  for (std::int32_t i = tables.nodes.count - 1; i >= marks[3]; --i)
+    if (chart::model::isLiveElement(topology, kChKindNode, i)) ch_DeleteNode(topology, i);
 }
 
 }  // namespace output

@@ -34,6 +34,19 @@ class OutlineDrawer : public PCDrawer {
                   const platform::gdi::COLORREF* colour, double orientation, double slant, int mirror) override;
   int DrawPolyline(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, double width, int count,
                    const PointD* points, int dashCount, const double* dashes, int lineFlags) override;
+  // Characters go to DrawGlyphs wherever they lie; measuring (borders
+  // given) is the base drawer's.
+  int DrawCharAt(platform::gdi::HDC dc, const char* face, double height, double angle, int italic, double slant,
+                 int flags, const PointD& position, const GraphColour* colour, char16_t character,
+                 StringBorders* borders) override;
+  void DrawCharsAlong(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, int length, const char16_t* text,
+                      int entryCount, const double* entries, const char* face, double height, int first, int weight,
+                      int italic, int strikeOut, int underline, double slant, StringBorders* borders) override;
+  // As DrawCharsAlong: whole runs are never drawn as one text here.
+  void DrawPlacedChars(platform::gdi::HDC dc, const platform::gdi::COLORREF* colour, int length,
+                       const char16_t* text, int entryCount, const double* entries, const char* face, double height,
+                       int first, int weight, int italic, int strikeOut, int underline, double slant,
+                       double spacing) override;
   // Only lines in a named style are drawn: a line without a style or with an
   // inline description is plain geometry already. Answers whether the
   // feature has a style attribute.
@@ -47,10 +60,22 @@ class OutlineDrawer : public PCDrawer {
   std::int32_t nextNumber() const { return m_nextNumber; }
   const OutlineModes& modes() const { return m_modes; }
 
+ protected:
+  // Regions are not painted: nothing is clipped on the context, and the
+  // conversion cuts what their hatches make to the region's area itself, so
+  // a region far outside any device surface converts as well.
+  bool ClipToRegionArea(platform::gdi::HDC dc, platform::gdi::HRGN clip, const platform::gdi::POINT* points,
+                        const std::int32_t* ringSizes, int ringCount, platform::gdi::HRGN* area) override;
+
  private:
   // A region (area) or line feature with the drawer's colour form, number or
   // source priority and source note.
   void createFeature(ChElementRef geometry, platform::gdi::COLORREF colour, const std::string& description);
+  // Unites the band and cap areas of one polyline into region features.
+  void mergeBandAreas(std::vector<std::int32_t> areas, platform::gdi::COLORREF colour);
+  // Deletes the unused areas, lines, edges and nodes at or above the marks
+  // (table counts in that order).
+  void deleteUnusedAbove(const std::int32_t (&marks)[4]);
   void drawPolylineAsAreas(platform::gdi::COLORREF colour, double width, int count, const PointD* points,
                            int dashCount, const double* dashes, int lineFlags);
 

@@ -18,10 +18,12 @@
 #include "chart/model/topology_edit.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
+#include "output/engine/masks.h"
 #include "output/engine/outline_drawer.h"
 #include "output/engine/outline_features.h"
 #include "output/engine/outline_order.h"
 #include "support/geodesy/projection_ops.h"
+#include "support/tool/host_callbacks.h"
 
 namespace output {
 
@@ -196,6 +198,24 @@ void clearOutlineWorkChart(_chart_* target) {
 
 }  // namespace
 
+OutlineOutput::OutlineOutput(OutputDocument* document, _chart_* source, double unitFactor)
+    : ApplicationOutput(document, source), m_unitFactor(unitFactor) {
+  if (!source || !source->featureTable || !UseMasks()) return;
+  ChFeatureTable* table = source->featureTable;
+  for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+    if (!FindFeatureAttr(f, kAttrMaskKind) || AttrByte(FindFeatureAttr(f, kAttrDrawMark)) == kDrawMarkHidden) continue;
+    CollectFeatureMasks(*this, source, ch_FeatureRow(table, f), m_featureMaskPools, true);
+  }
+}
+
+int OutlineOutput::ChartToDevice(const PointD& in, PointD* out) {
+  *out = PointD{in.x * m_unitFactor, in.y * m_unitFactor};
+  return 1;
+}
+
+// Device units per millimetre of paper: chart units are hundredths of one.
+double OutlineOutput::GetViewResolution() { return m_unitFactor * 100; }
+
 double OutlineOutput::GetViewScale() {
   const _chart_* source = chart();
   return source && source->projection ? Geod_GetScale(*source->projection) : 0;
@@ -218,13 +238,19 @@ int MakeOutlineFeatures(OutputDocument* document, _chart_* source, _chart_* targ
                     ch_GetFeatureCode(feature)});
   }
   const OutlineModes modes = DecodeOutlineFlags(flags);
-  OutlineOutput output(document, source);
+  OutlineOutput output(document, source, kOutlineUnitFactor);
+  output.BuildMaskAreas(nullptr, nullptr);
   OutlineDrawer drawer(&output, target, ch_DictionaryById(kPaperChartDictionary), kOutlineUnitFactor, flags,
                        OutlineStartNumber(modes.numbering, highest));
   SavedExtent sourceExtent(&source->topology);
   SavedExtent targetExtent(&target->topology);
+  const std::vector<std::int32_t> order = OutlineSourceOrder(keys);
+  // A single feature is over too soon for a progress display.
+  const bool progress = order.size() > 1;
+  if (progress) Tool_ProgressBegin("Processing...", static_cast<int>(order.size()));
   int added = 0;
-  for (const std::int32_t number : OutlineSourceOrder(keys)) {
+  for (const std::int32_t number : order) {
+    if (progress) Tool_ProgressStep();
     clearOutlineWorkChart(target);
     ChFeature* feature = ch_FeatureAt(table, number - 1);
     sourceExtent.widen();
@@ -238,6 +264,7 @@ int MakeOutlineFeatures(OutputDocument* document, _chart_* source, _chart_* targ
     drawer.TakeCreated();
     added += copyOutlineFeatures(source, target);
   }
+  if (progress) Tool_ProgressEnd();
   clearOutlineWorkChart(target);
   return added;
 }

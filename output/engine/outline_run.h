@@ -14,11 +14,22 @@ namespace output {
 
 // The output engine of one conversion: the application's engine over the
 // source chart, rendering as for raster output at the chart's own scale.
+// With masks in use, the masks of the source chart's visible features are
+// collected once, every one of them cutting (none clips): the drawer's
+// devices are the work chart's units (unitFactor per chart unit), and the
+// masks are placed there.
 class OutlineOutput : public ApplicationOutput {
  public:
-  OutlineOutput(OutputDocument* document, _chart_* source) : ApplicationOutput(document, source) {}
+  OutlineOutput(OutputDocument* document, _chart_* source, double unitFactor);
   int IsRasterRendering() override { return 1; }
   double GetViewScale() override;
+  // Masks are placed by the unit factor, never in chart units.
+  int IsWysiwyg() override { return 0; }
+  int ChartToDevice(const PointD& in, PointD* out) override;
+  double GetViewResolution() override;
+
+ private:
+  double m_unitFactor;
 };
 
 // Converts the features (numbers: row plus 1) of source through the empty

@@ -55,6 +55,7 @@ bool keepsBackReferences(const _chart_* chart, std::uint32_t kind) {
 }  // namespace
 
 void SetPaperChangeDocument(OutputDocument* document) { changeDocument() = document; }
+OutputDocument* PaperChangeDocument() { return changeDocument(); }
 
 void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
   OutputDocument* document = changeDocument();
@@ -82,7 +83,10 @@ void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_
   if (operation == kFeatureDeleting) document->ForgetQueriedMark(row);
 }
 
-void OnPaperTopologyChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int) {
+void OnPaperTopologyChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event) {
+  // Only a changed element concerns features: a created one has none yet,
+  // a deleted one none any more (an element in use is never deleted).
+  if (event != 0) return;
   OutputDocument* document = changeDocument();
   _chart_* chart = document ? document->ActiveChart() : nullptr;
   if (!chart || &chart->topology != topology) return;

@@ -18,8 +18,10 @@ class OutputDocument;
 
 // The document the callbacks work for; null switches them to doing nothing.
 void SetPaperChangeDocument(OutputDocument* document);
+OutputDocument* PaperChangeDocument();
 
 void OnPaperFeatureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation);
+// event as the chart engine reports it: 1 created, 0 changed, -1 deleted.
 void OnPaperTopologyChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
 void RefreshPaperElementFeatures(std::uint32_t kind, _chart_* chart, std::int32_t index);
 

@@ -87,8 +87,14 @@ void PCDrawer::DrawParagraph(gdi::HDC dc, _chart_* chart, ChFeature* feature, in
     face = kDefaultTextFace;
   }
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
+  char colourName[kAttrTextSize] = "";
+  GraphColour record;
+  record.name = colourName;
+  record.nameSize = sizeof colourName;
   gdi::COLORREF rgb = textColour(colour, attrs->colour, dict, number, DrawingMessage::kParagraphNoColour,
-                                 DrawingMessage::kParagraphUnknownColour, kDefaultParagraphColour);
+                                 DrawingMessage::kParagraphUnknownColour, kDefaultParagraphColour, &record);
+  const DrawnColourScope drawn(*this, record.rgb >= 0 && record.rgb == static_cast<std::int32_t>(rgb) ? &record
+                                                                                                       : nullptr);
   std::u16string text = AttrWideText(attrs->displayText);
   if (text.empty()) {
     text = AttrWideText(attrs->text);

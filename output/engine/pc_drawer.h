@@ -75,6 +75,12 @@ int ClipPolylineToRect(const double* rect, int count, const PointD* in, PointD* 
 void DrawLabelText(platform::gdi::COLORREF colour, int x, int y, const char* face, double size, int escapement,
                    int alignment, std::u16string_view text, std::uint32_t styleBits, platform::gdi::HDC dc);
 
+// The font of single characters: height rounded half up (negative: the em
+// height), escapement and orientation alike, the default character set, at
+// most 32 characters of the face.
+platform::gdi::HFONT makeCharFont(double height, int escapement, int weight, int italic, int underline,
+                                  int strikeOut, std::string_view face);
+
 // 1 when both boxes are given and the double box (x1, y1, x2, y2) overlaps
 // the integer one, edges included.
 int BoxesOverlap(const double* box, const std::int32_t* rect);
@@ -246,15 +252,36 @@ class PCDrawer : public PCDrawerBase {
   void* occupied = nullptr;          // kDrawerScratchBytes on heap, or null
 
  protected:
+  // The colour record of the colour a style or symbol part is drawn in,
+  // while it draws (null otherwise): the primitives receive only its Windows
+  // colour; drawers that write colours as text read its name and CMYK here.
+  const GraphColour* drawnColour = nullptr;
   // The chart's graphic dictionary, or null.
   static GraphDict_t* dictionaryOf(const _chart_* chart);
   // The colour of a text drawn in its style's colour (colour < 0 only; a
   // given colour is taken as it is): the colour text of the attributes, the
   // edit colour drawn hollow for "\n", the default with a log line when there
   // is none, red with a log line when the text names no colour.
+  // With record, the record of the colour read from a text (its name buffer
+  // receives the name, or the colour code); its rgb is -1 otherwise.
   platform::gdi::COLORREF textColour(std::int32_t colour, const char* colourText, const GraphDict_t* dict,
                                      int number, DrawingMessage noColour, DrawingMessage unknownColour,
-                                     const char* defaultColour);
+                                     const char* defaultColour, GraphColour* record = nullptr);
+  // Makes a colour record the drawn colour for the scope's lifetime.
+  class DrawnColourScope {
+   public:
+    DrawnColourScope(PCDrawer& drawer, const GraphColour* record)
+        : m_drawer(drawer), m_outer(drawer.drawnColour) {
+      drawer.drawnColour = record;
+    }
+    ~DrawnColourScope() { m_drawer.drawnColour = m_outer; }
+    DrawnColourScope(const DrawnColourScope&) = delete;
+    DrawnColourScope& operator=(const DrawnColourScope&) = delete;
+
+   private:
+    PCDrawer& m_drawer;
+    const GraphColour* m_outer;
+  };
   // Start, end and side offset of one style part.
   struct PartPlacement {
     double start, end, side;
@@ -298,6 +325,12 @@ class PCDrawer : public PCDrawerBase {
   void placeStringLabels(const StringLayout& layout, ChElementRef geometry);
   void hatchRegionPart(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, const DictNode* part,
                        const RegionAttrs& attrs, platform::gdi::COLORREF colour, platform::gdi::HRGN clip, int number);
+  // Makes the region's rings (logical points) the clip, within the current
+  // one (clip, restored on failure): false when nothing of the region is left
+  // to draw, else true with the region made for it in area (the caller
+  // restores clip and deletes it; null: nothing to restore).
+  virtual bool ClipToRegionArea(platform::gdi::HDC dc, platform::gdi::HRGN clip, const platform::gdi::POINT* points,
+                                const std::int32_t* ringSizes, int ringCount, platform::gdi::HRGN* area);
   void drawStyledRegion(platform::gdi::HDC dc, _chart_* chart, ChFeature* feature, platform::gdi::HRGN clip,
                         const platform::gdi::POINT* points, const std::int32_t* ringSizes, int ringCount, int colour,
                         const DictNode* style, const RegionAttrs& attrs, InlineDescription& description);

@@ -3,6 +3,7 @@
 // clipped to the area, user procedures, and region samples for legends.
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -197,25 +198,33 @@ void PCDrawer::DrawRegion(gdi::HDC dc, _chart_* chart, ChFeature* feature, gdi::
   drawStyledRegion(dc, chart, feature, clip, points, ringSizes, ringCount, colour, style, *attrs, description);
 }
 
-void PCDrawer::drawStyledRegion(gdi::HDC dc, _chart_* chart, ChFeature* feature, gdi::HRGN clip,
-                                const gdi::POINT* points, const std::int32_t* ringSizes, int ringCount, int colour,
-                                const DictNode* style, const RegionAttrs& attrs, InlineDescription& description) {
-  GraphDict_t* dict = dictionaryOf(chart);
-  const int number = ch_FeatureRow(chart->featureTable, feature) + 1;
+bool PCDrawer::ClipToRegionArea(gdi::HDC dc, gdi::HRGN clip, const gdi::POINT* points, const std::int32_t* ringSizes,
+                                int ringCount, gdi::HRGN* area) {
   std::size_t total = 0;
   for (int i = 0; i < ringCount; ++i) total += static_cast<std::size_t>(std::max(0, ringSizes[i]));
   std::vector<gdi::POINT> device(points, points + total);
   gdi::LPtoDP(dc, device.data(), static_cast<int>(device.size()));
   std::vector<int> counts(ringSizes, ringSizes + ringCount);
-  const gdi::HRGN area = gdi::CreatePolyPolygonRgn(device.data(), counts.data(), ringCount, gdi::ALTERNATE);
+  *area = gdi::CreatePolyPolygonRgn(device.data(), counts.data(), ringCount, gdi::ALTERNATE);
+  if (*area && gdi::ExtSelectClipRgn(dc, *area, gdi::RGN_AND) != gdi::NULLREGION) return true;
+  gdi::SelectClipRgn(dc, clip);
+  if (*area) gdi::DeleteObject(*area);
+  *area = nullptr;
+  return false;
+}
+
+void PCDrawer::drawStyledRegion(gdi::HDC dc, _chart_* chart, ChFeature* feature, gdi::HRGN clip,
+                                const gdi::POINT* points, const std::int32_t* ringSizes, int ringCount, int colour,
+                                const DictNode* style, const RegionAttrs& attrs, InlineDescription& description) {
+  GraphDict_t* dict = dictionaryOf(chart);
+  const int number = ch_FeatureRow(chart->featureTable, feature) + 1;
+  gdi::HRGN area = nullptr;
+  if (!ClipToRegionArea(dc, clip, points, ringSizes, ringCount, &area)) return;
   const auto restore = [&] {
+    if (!area) return;
     gdi::SelectClipRgn(dc, clip);
-    if (area) gdi::DeleteObject(area);
+    gdi::DeleteObject(area);
   };
-  if (!area || gdi::ExtSelectClipRgn(dc, area, gdi::RGN_AND) == gdi::NULLREGION) {
-    restore();
-    return;
-  }
   const int previousMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
   bool suppressed = false;
   if (const char* before = GraphDict_GetRefName(style, dict)) {
@@ -237,9 +246,10 @@ void PCDrawer::drawStyledRegion(gdi::HDC dc, _chart_* chart, ChFeature* feature,
     }
     if (part->count == 0) continue;
     gdi::COLORREF partColour = static_cast<gdi::COLORREF>(colour);
+    char name[kAttrTextSize] = "";
+    GraphColour resolved;
     if (colour < 0) {
-      GraphColour resolved;
-      GetPartColour(part, dict, &resolved);
+      GetPartColour(part, dict, &resolved, name, sizeof name);
       partColour = static_cast<gdi::COLORREF>(resolved.rgb);
       const bool main = identity == style->key || identity == part->key;
       if (main && attrs.colour[0]) {
@@ -248,17 +258,22 @@ void PCDrawer::drawStyledRegion(gdi::HDC dc, _chart_* chart, ChFeature* feature,
           outlineMode = 1;
         } else if (ParseColour(attrs.colour, dict, &resolved)) {
           partColour = static_cast<gdi::COLORREF>(resolved.rgb);
+          std::snprintf(name, sizeof name, "%s", attrs.colour);
         } else {
           Message(drawingMessageFormat(DrawingMessage::kRegionStyleUnknownColour), number, attrs.name, attrs.colour);
           continue;
         }
       }
+      resolved.name = name;
+      resolved.nameSize = sizeof name;
+      drawnColour = &resolved;
     }
     if (GraphDict_GetChar(part, dict, -1) < 1) {
       DrawPolyPolygon(dc, &partColour, points, ringSizes, ringCount);
     } else {
       hatchRegionPart(dc, chart, feature, part, attrs, partColour, area, number);
     }
+    drawnColour = nullptr;
   }
   gdi::SetBkMode(dc, previousMode);
   restore();

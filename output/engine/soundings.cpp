@@ -164,7 +164,10 @@ void PCDrawer::DrawSounding(gdi::HDC dc, _chart_* chart, ChFeature* feature, int
     if (code == 3) centred = true;
   }
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
+  char colourName[kAttrTextSize] = "";
   GraphColour rgb;
+  rgb.name = colourName;
+  rgb.nameSize = sizeof colourName;
   if (colour >= 0) {
     rgb.rgb = colour;
   } else if (!attrs->colour[0]) {

@@ -186,8 +186,14 @@ void PCDrawer::DrawString(gdi::HDC dc, _chart_* chart, ChFeature* feature, int c
   }
   if (text.empty()) return;
   outlineMode = colour < 0 && IsFeatureHollow(feature) ? 1 : outputEngine->IsDrawOutline();
+  char colourName[kAttrTextSize] = "";
+  GraphColour record;
+  record.name = colourName;
+  record.nameSize = sizeof colourName;
   gdi::COLORREF rgb = textColour(colour, attrs->colour, dict, number, DrawingMessage::kStringNoColour,
-                                 DrawingMessage::kStringUnknownColour, kDefaultStringColour);
+                                 DrawingMessage::kStringUnknownColour, kDefaultStringColour, &record);
+  const DrawnColourScope drawn(*this, record.rgb >= 0 && record.rgb == static_cast<std::int32_t>(rgb) ? &record
+                                                                                                       : nullptr);
   const StringStyle style = stringStyle(attrs->styles);
   const std::vector<std::uint8_t> styleList = [&] {
     const auto codes = AttrByteList(attrs->styles);

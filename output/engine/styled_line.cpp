@@ -365,9 +365,9 @@ int PCDrawer::drawStylePart(const StyledLineJob& job, const DictNode* style, con
   const bool main = PartTakesFeatureColour(style, part, dict);
   gdi::COLORREF colour = static_cast<gdi::COLORREF>(job.highlight);
   gdi::HRGN clip = nullptr;
+  char name[kAttrTextSize] = "";
+  GraphColour partColour;
   if (job.highlight < 0) {
-    char name[kAttrTextSize] = "";
-    GraphColour partColour;
     GetPartColour(part, dict, &partColour, name, sizeof name);
     colour = static_cast<gdi::COLORREF>(partColour.rgb);
     const char* colourText = job.attrs->colour;
@@ -376,18 +376,20 @@ int PCDrawer::drawStylePart(const StyledLineJob& job, const DictNode* style, con
         colour = outputEngine->GetEditColor();
         outlineMode = 1;
       } else {
-        GraphColour parsed;
-        if (!ParseColour(colourText, dict, &parsed)) {
+        if (!ParseColour(colourText, dict, &partColour)) {
           Message(drawingMessageFormat(DrawingMessage::kLineStyleUnknownColour), job.number, job.attrs->name,
                   colourText);
           return 0;
         }
-        colour = static_cast<gdi::COLORREF>(parsed.rgb);
+        colour = static_cast<gdi::COLORREF>(partColour.rgb);
       }
       std::snprintf(name, sizeof name, "%s", colourText);
     }
     cutMask = outputEngine->FindCutMask(name);
     clip = ClipToMask(job.dc, name);
+    partColour.name = name;
+    partColour.nameSize = sizeof name;
+    drawnColour = &partColour;
   }
   PartPlacement placement{job.start + GraphDict_GetBegOffset(part, dict), job.end + GraphDict_GetEndOffset(part, dict),
                           GraphDict_GetOffsetY(part, dict)};
@@ -397,6 +399,7 @@ int PCDrawer::drawStylePart(const StyledLineJob& job, const DictNode* style, con
   const int result = GraphDict_GetFont(part, dict, face, sizeof face, &fontHeight, &codePage)
                          ? drawCharacterPart(job, part, colour, placement, face, fontHeight, codePage)
                          : drawDashPart(job, part, main, colour, placement);
+  drawnColour = nullptr;
   EndClip(job.dc, clip);
   cutMask = nullptr;
   return result;

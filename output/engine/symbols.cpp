@@ -129,11 +129,14 @@ int PCDrawer::DrawSymbol(gdi::HDC dc, _chart_* chart, ChFeature* feature, int co
     if (const char* before = part ? GraphDict_GetRefName(part, dict) : nullptr; before && !borders && part != symbol) {
       if (!runSymbolProcedure(dc, chart, feature, colour, before, &partDescription, &part)) continue;
     }
+    char colourName[kAttrTextSize] = "";
     GraphColour partColour;
     if (colour >= 0) {
       partColour.rgb = colour;
     } else if (part) {
-      GetPartColour(part, dict, &partColour);
+      GetPartColour(part, dict, &partColour, colourName, sizeof colourName);
+      partColour.name = colourName;
+      partColour.nameSize = sizeof colourName;
       const bool takesFeatureColour = identity == part->key || identity == symbol->key;
       if (takesFeatureColour && attrs->colour[0]) {
         if (std::strcmp(attrs->colour, "\n") == 0) {

@@ -89,8 +89,10 @@ int Draw_ClosePresentationLibrary(const char* name) {
   const bool last = --library->useCount <= 0;
   Tool_RegUnlockEntry(entry, kExclusive);
   if (last) {
-    delete library;
+    // Callers may pass the library's own name: remove the entry before the
+    // library (and its name) goes.
     Tool_RegRemove(folder, name);
+    delete library;
   }
   Tool_RegUnlockFolder(folder, kExclusive);
   return DRAW_OK;

@@ -497,6 +497,8 @@ class kwxProc {
   int ResolveCall(kwxOperator& op);
   // Binds one parameter of a function being entered.
   int BindParameter(kwxOperator& op);
+  // Binds a parameter whose variable exists to the popped argument.
+  void RebindParameter(std::int32_t var, kwxStackItem& argument);
   // The type rules of the arithmetic and comparison instructions for the two
   // top items (the fast integer cases are inline in Run).
   int BinaryOperation(int opcode);

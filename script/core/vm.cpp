@@ -15,6 +15,9 @@
 // - Integer arithmetic, pushes, pops and jumps run inline, and so do the
 //   number paths of the value operations they use; everything else is a
 //   function of its own.
+// - A call of a script function whose callee is resolved enters it inline
+//   (the frame, the opening markers, parameters that were bound before), as
+//   EnterFunction would: a function call is as frequent as a statement.
 //
 // Outside single steps, a push that starts a run of records such as "push a;
 // push b; add; pop x" executes the whole run at once when nothing in it can
@@ -101,6 +104,14 @@ int kwxProc::FailPush(const kwxOperator& op) {
   const bool known = m_functionIndex >= 0 && static_cast<std::size_t>(m_functionIndex) < m_functionNames.size();
   const std::string function = known ? m_functionNames[static_cast<std::size_t>(m_functionIndex)] : "???";
   return FailRun("cannot push value of '" + operandText(op) + "' in " + function + "()");
+}
+
+// A parameter bound before: the variable exists, only what it stands for
+// changes (its own value, or the caller's variable the argument came from).
+[[gnu::always_inline]] inline void kwxProc::RebindParameter(std::int32_t var, kwxStackItem& argument) {
+  const bool plain = argument.ref < 0 || static_cast<std::size_t>(argument.ref) >= m_values.size();
+  m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : argument.ref;
+  if (plain) m_values[static_cast<std::size_t>(var)] = std::move(argument.value);
 }
 
 int kwxProc::Execute(bool singleStep) { return singleStep ? Run<true>() : Run<false>(); }
@@ -382,6 +393,31 @@ int kwxProc::Run() {
     kwxOperator& op = *ip;
     KW_VM_SAVE();
     std::int32_t id = op.cache;
+    if (id >= 0 && id < kFirstBuiltinId && code + id < end && code[id].opcode == kOpLabel) [[likely]] {
+      // A script function called before: entered here, as EnterFunction
+      // would, but with the stack top in its register and parameters bound
+      // before inline; a parameter that needs more (the first binding, a
+      // missing argument) goes through BindParameter.
+      m_callStack.push_back(kwxCallStackItem{id, m_pc, m_functionIndex, m_sourceIndex, m_line});
+      const std::size_t functionCount = m_functionNames.size();
+      for (ip = code + id + 1; ip < end; ++ip) {
+        if (ip->opcode == kOpMark) {
+          mark = ip;
+          continue;
+        }
+        if (ip->opcode != kOpPop) break;
+        const std::int32_t var = ip->cache;
+        if (var < 0 || ip->functionIndex == kNoIndex || ip->functionIndex >= functionCount || sp == base) [[unlikely]] {
+          KW_VM_SAVE();
+          failed = BindParameter(*ip);
+          KW_VM_RELOAD();
+          if (failed) return failed;
+          continue;
+        }
+        RebindParameter(var, *--sp);
+      }
+      KW_VM_NEXT();
+    }
     if (id < 0 && (id = ResolveCall(op)) < 0) return CurrentTextOffset();
     if (id < kFirstBuiltinId) {
       if ((failed = EnterFunction(id)) != 0) return failed;
@@ -695,10 +731,7 @@ int kwxProc::BindParameter(kwxOperator& op) {
   if (var >= 0) [[likely]] {
     // Bound before: the variable exists, only its value changes.
     if (m_stack.IsEmpty()) return FailEmptyStack();
-    kwxStackItem& item = m_stack.Pop();
-    const bool plain = item.ref < 0 || static_cast<std::size_t>(item.ref) >= m_values.size();
-    m_variables[static_cast<std::size_t>(var)].valueIndex = plain ? var : item.ref;
-    if (plain) m_values[static_cast<std::size_t>(var)] = std::move(item.value);
+    RebindParameter(var, m_stack.Pop());
     return 0;
   }
   const std::string name = m_functionNames[op.functionIndex] + '|' + operandText(op);

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/maptool/cell/bcm_build_steps.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
+#include "kwlib/maptool/cell/cell_cursor.h"
 #include "kwlib/maptool/cell/road_net.h"
 #include "kwlib/geometry/thin_polyline.h"
 #include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/maptool/relief/elevation_surface.h"
 #include "kwlib/maptool/text/text.h"
 #include "platform/bytes/byte_io.h"
 
@@ -260,11 +263,18 @@ std::int64_t firstValueOf(const std::vector<AttributeItem>& items, std::uint16_t
 
 }  // namespace
 
-CellPoint BcmBuildContext::reduce(CellPoint p) const {
+CellPoint BcmBuildContext::reduce(CellPoint p) const { return reduceCell(toCell(p)); }
+
+CellPoint BcmBuildContext::toCell(CellPoint p) const {
+  if (!plain || plain->pointForm() != cell::PointForm::kShort) return p;
+  const std::int32_t shift = cell->params().shift;
+  return {static_cast<std::int32_t>(std::uint32_t(p.x) << shift), static_cast<std::int32_t>(std::uint32_t(p.y) << shift)};
+}
+
+CellPoint BcmBuildContext::reduceCell(CellPoint p) const {
   const CellParams& params = cell->params();
-  const bool shifted = plain && plain->pointForm() == cell::PointForm::kShort;
   const auto one = [&](std::int32_t v, std::int32_t origin) {
-    const std::int64_t r = (shifted ? std::int64_t(v) : std::int64_t(v >> params.shift)) - origin;
+    const std::int64_t r = std::int64_t(v >> params.shift) - origin;
     return r < 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(r, 0x7FFFFFFF));
   };
   return {one(p.x, params.originX), one(p.y, params.originY)};
@@ -589,11 +599,7 @@ std::size_t thinLinePoints(const BcmBuildContext& build, std::vector<CellPoint>&
   return reduced.size();
 }
 
-// What the main pass and the part-based builder share: parameters, the
-// shared point list, the line table (thinned when asked) and the texts.
-// A hook sees each line (its map-unit points) before its record is added.
-using BcmLineHook = std::function<void(const std::vector<CellPoint>& points)>;
-bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lineHook = {}) {
+bool BcmBuild_BeginTables(BcmBuildContext& build) {
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   cell.Clear();
@@ -617,16 +623,11 @@ bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lin
   build.reorder.clear();
   const std::uint32_t objectCount = store.objectCount();
   build.objectAttributes.assign(objectCount, kVoid);
+  MapView_SetCellFrame(&build.view, params);
 
-  // Point objects and line ends into the shared list; the largest decoded text.
+  // The largest decoded size of one object's texts.
   std::int64_t largestText = 0;
   for (std::uint32_t o = 0; o < objectCount; ++o) {
-    CellPoint centre;
-    if (build.plain->ObjectExists(o) &&
-        build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr) == kClassPoint) {
-      const CellPoint r = build.reduce(centre);
-      build.sharedPoints.push_back({r.x, r.y, {0, 0}, -1});
-    }
     std::uint16_t classCode = 0;
     std::uint32_t n = 0;
     std::span<const std::uint8_t> entries;
@@ -643,6 +644,140 @@ bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lin
     largestText = std::max(largestText, sum);
   }
   params.largestText = static_cast<std::int32_t>(largestText);
+  return true;
+}
+
+void BcmBuild_TextTables(BcmBuildContext& build) {
+  // An alphabet of 1 to 254 characters codes the pool in bytes.
+  const auto wide = build.plain->store().texts();
+  build.alphabet.assign(wide.begin(), wide.end());
+  std::sort(build.alphabet.begin(), build.alphabet.end());
+  build.alphabet.erase(std::unique(build.alphabet.begin(), build.alphabet.end()), build.alphabet.end());
+  if (!build.alphabet.empty() && build.alphabet.front() == 0) build.alphabet.erase(build.alphabet.begin());
+  if (!build.alphabet.empty() && build.alphabet.size() <= kAlphabetPoolMax) {
+    build.textPool.reserve(wide.size());
+    for (char16_t unit : wide) {
+      const auto at = std::lower_bound(build.alphabet.begin(), build.alphabet.end(), unit);
+      build.textPool.push_back(unit == 0 ? kPoolTextEnd : static_cast<std::uint8_t>(at - build.alphabet.begin()));
+    }
+  } else {
+    build.textBuffer.assign(wide.begin(), wide.end());
+  }
+}
+
+std::int16_t BcmBuild_HeightTenths(double height) {
+  return static_cast<std::int16_t>(std::clamp(std::trunc(height * 10.0), -32768.0, 32767.0));
+}
+
+namespace {
+
+// How the line table is filled: the main pass as the lines come; route cells
+// thinned (unless the area filter is on) and draped over the elevation
+// surface, their heights as height x 10 or, in grouped cells, (height + 1) x
+// 10. A hook sees each line (its map-unit points) before its record is added.
+using BcmLineHook = std::function<void(const std::vector<CellPoint>& points)>;
+struct BcmLineOptions {
+  bool thin = false;
+  bool route = false;  // route cells: draping, and bit 31 on the heights a line brings
+  bool heightPlusOne = false;
+  BcmLineHook hook;
+};
+
+// The line's points as coded, in reduced units, with their heights when the
+// line has any; false for a line that cannot be coded (a zero record).
+struct BcmCodedLine {
+  std::vector<CellPoint> reduced;
+  std::vector<std::int16_t> heights;
+  bool draped = false;
+  bool thinned = false;
+  std::size_t unthinned = 0;
+};
+
+// Drapes a line (cell coordinates) over the elevation surface when its box
+// overlaps the surface's; the draped points keep the line's end points.
+bool drapeRouteLine(BcmBuildContext& build, const std::vector<CellPoint>& cellPoints, bool plusOne,
+                    BcmCodedLine& coded) {
+  const KwElevationTools* surface = build.surface;
+  if (!surface || !surface->indexed() || cellPoints.size() < 2) return false;
+  const CellBox box = cell::boxOfPoints(cellPoints);
+  IntPoint32 geoBox[2];
+  MapView_DeviceRectToGeo(geoBox, &build.view, {box.x0, box.y0, box.x1, box.y1});
+  if (!(geoBox[0].x < surface->xmax() && geoBox[1].x > surface->xmin() && geoBox[0].y < surface->ymax() &&
+        geoBox[1].y > surface->ymin()))
+    return false;
+  std::vector<IntPoint32> geo(cellPoints.size());
+  std::vector<IntPoint32> device(cellPoints.size());
+  for (std::size_t i = 0; i < cellPoints.size(); ++i) device[i] = {cellPoints[i].x, cellPoints[i].y};
+  MapView_DeviceToGeo(device.data(), &build.view, geo.data(), static_cast<std::uint32_t>(geo.size()));
+  std::vector<IntPoint> input(geo.size());
+  for (std::size_t i = 0; i < geo.size(); ++i) input[i] = {geo[i].x, geo[i].y};
+  const std::uint32_t n = build.surface->drape(input.data(), static_cast<std::uint32_t>(input.size()));
+  // A draped line longer than a line record holds keeps its own points.
+  if (n < 2 || n > kMaxLinePoints) return false;
+  const auto& out = surface->drapeOut();
+  coded.reduced.resize(n);
+  coded.heights.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    IntPoint32 back;
+    MapView_GeoToDevice({out[i].x, out[i].y}, &build.view, &back);
+    const CellPoint at = i == 0 ? cellPoints.front() : i + 1 == n ? cellPoints.back() : CellPoint{back.x, back.y};
+    coded.reduced[i] = build.reduceCell(at);
+    coded.heights[i] = BcmBuild_HeightTenths(double(out[i].z) + (plusOne ? 1.0 : 0.0));
+  }
+  coded.draped = true;
+  return true;
+}
+
+// The points of plain line e as they are coded: thinned above the box
+// threshold when asked (lines with heights of their own keep every point),
+// then draped in route cells.
+void codedLinePoints(BcmBuildContext& build, std::uint32_t e, const std::vector<CellPoint>& linePoints,
+                     const BcmLineOptions& options, BcmCodedLine& coded) {
+  const std::int16_t* ownHeights = build.plain->store().edgeHeights(e);
+  const std::size_t n = linePoints.size();
+  coded = BcmCodedLine{};
+  coded.unthinned = n;
+  coded.reduced.resize(n);
+  for (std::size_t i = 0; i < n; ++i) coded.reduced[i] = build.reduce(linePoints[i]);
+  std::vector<CellPoint> cellPoints(n);
+  for (std::size_t i = 0; i < n; ++i) cellPoints[i] = build.toCell(linePoints[i]);
+  if (options.thin && n > build.options.boxThreshold && !ownHeights) {
+    const std::vector<CellPoint> all = coded.reduced;
+    thinLinePoints(build, coded.reduced);
+    coded.thinned = coded.reduced.size() != n;
+    if (coded.thinned) {
+      // The kept points are a subsequence: their cell coordinates follow.
+      std::vector<CellPoint> kept;
+      kept.reserve(coded.reduced.size());
+      for (std::size_t i = 0, k = 0; i < n && k < coded.reduced.size(); ++i)
+        if (all[i].x == coded.reduced[k].x && all[i].y == coded.reduced[k].y) {
+          kept.push_back(cellPoints[i]);
+          ++k;
+        }
+      if (kept.size() == coded.reduced.size()) cellPoints = std::move(kept);
+      else cellPoints.clear();  // not a subsequence: left undraped
+    }
+  }
+  if (options.route && drapeRouteLine(build, cellPoints, options.heightPlusOne, coded)) return;
+  if (ownHeights) coded.heights.assign(ownHeights, ownHeights + n);
+}
+
+// What the main pass and the part-based builders share: parameters, the
+// shared point list, the line table and the texts.
+bool prepareCellTables(BcmBuildContext& build, const BcmLineOptions& lineOptions) {
+  if (!BcmBuild_BeginTables(build)) return false;
+  const cell::PlainCellStore& store = build.plain->store();
+  const std::uint32_t objectCount = store.objectCount();
+
+  // Point objects and line ends into the shared list.
+  for (std::uint32_t o = 0; o < objectCount; ++o) {
+    CellPoint centre;
+    if (build.plain->ObjectExists(o) &&
+        build.plain->GetObjectInfo(o, nullptr, &centre, nullptr, nullptr, nullptr) == kClassPoint) {
+      const CellPoint r = build.reduce(centre);
+      build.sharedPoints.push_back({r.x, r.y, {0, 0}, -1});
+    }
+  }
   std::vector<CellPoint> linePoints;
   const std::uint32_t edgeCount = store.edgeCount();
   for (std::uint32_t e = 1; e < edgeCount; ++e) {
@@ -661,30 +796,33 @@ bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lin
 
   // The line table: record 0 and every line that cannot be coded are zero.
   build.lines.assign(layout::kLineSize, 0);
-  std::vector<CellPoint> reduced;
+  BcmCodedLine coded;
   for (std::uint32_t e = 1; e < std::max<std::uint32_t>(edgeCount, 1); ++e) {
     std::uint8_t record[layout::kLineSize] = {};
     const bool read = store.edgePoints(e, linePoints);
     if (!read) linePoints.clear();
-    if (lineHook) lineHook(linePoints);
-    const std::size_t n = linePoints.size();
-    if (!read || n < 2 || n > kMaxLinePoints) {
+    if (lineOptions.hook) lineOptions.hook(linePoints);
+    if (!read || linePoints.size() < 2 || linePoints.size() > kMaxLinePoints) {
       build.lines.insert(build.lines.end(), record, record + layout::kLineSize);
       continue;
     }
-    reduced.resize(n);
-    for (std::size_t i = 0; i < n; ++i) reduced[i] = build.reduce(linePoints[i]);
+    codedLinePoints(build, e, linePoints, lineOptions, coded);
+    const std::vector<CellPoint>& reduced = coded.reduced;
+    const std::size_t n = reduced.size();
     const std::int32_t first = BcmBuild_PointIndex(build, reduced.front());
     const std::int32_t last = BcmBuild_PointIndex(build, reduced.back());
     if (first < 0 || last < 0) return false;
     cell::bcm::LineRecord line;
     line.start = static_cast<std::uint32_t>(first);
     line.end = static_cast<std::uint32_t>(last);
-    if (n > 2) {
+    // The count code is chosen for the points the line came with; thinning
+    // rewrites it in that width. A draped line is counted as draped.
+    const std::size_t counted = coded.draped ? n : coded.unthinned;
+    if (counted > 2) {
       if (build.geometry.size() > static_cast<std::size_t>(kMaxU24)) return false;
       line.end = static_cast<std::uint32_t>(build.geometry.size());
       line.flags = layout::kLineCoded;
-      if (n > build.options.boxThreshold) {
+      if (counted > build.options.boxThreshold) {
         CellBox box = cell::boxOfPoints(reduced);
         const bool shortBox = std::uint32_t(box.x1) < 0xFFFFu && std::uint32_t(box.y1) < 0xFFFFu;
         if (!shortBox && (box.x1 > kMaxU24 || box.y1 > kMaxU24)) return false;
@@ -694,49 +832,34 @@ bool prepareCellTables(BcmBuildContext& build, bool thin, const BcmLineHook& lin
       }
       putLeBytes(build.geometry, static_cast<std::uint32_t>(last), 3);
       const std::size_t countAt = build.geometry.size();
-      if (!bcm::putCountCode(build.geometry, static_cast<std::uint32_t>(n - 2))) return false;
-      std::size_t kept = n;
-      if (thin && n > build.options.boxThreshold && !store.edgeHeights(e)) {
-        kept = thinLinePoints(build, reduced);
-        if (!bcm::rewriteCount(build.geometry.data() + countAt,
-                               static_cast<std::uint32_t>(build.geometry.size() - countAt),
-                               static_cast<std::uint32_t>(kept - 2)))
-          return false;
-      }
-      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, kept - 2));
+      if (!bcm::putCountCode(build.geometry, static_cast<std::uint32_t>(counted - 2))) return false;
+      if (n != counted && !bcm::rewriteCount(build.geometry.data() + countAt,
+                                             static_cast<std::uint32_t>(build.geometry.size() - countAt),
+                                             static_cast<std::uint32_t>(n - 2)))
+        return false;
+      bcm::putLinePoints(build.geometry, reduced.front(), std::span(reduced).subspan(1, n - 2));
     }
-    if (const std::int16_t* heights = store.edgeHeights(e)) {
+    if (!coded.heights.empty()) {
       const std::size_t at = build.lineExtras.size() / 2;
       if (at >= kPointIndexLimit) return false;
-      putLeBytes(build.lineExtras, static_cast<std::uint32_t>(first), 4);
-      for (std::size_t i = 0; i < n; ++i) putLeBytes(build.lineExtras, static_cast<std::uint16_t>(heights[i]), 2);
+      // Route cells mark the heights a line brings with bit 31; draped
+      // heights go without it.
+      const std::uint32_t mark = lineOptions.route && !coded.draped ? 0x80000000u : 0;
+      putLeBytes(build.lineExtras, static_cast<std::uint32_t>(first) | mark, 4);
+      for (std::int16_t h : coded.heights) putLeBytes(build.lineExtras, static_cast<std::uint16_t>(h), 2);
       line.start = static_cast<std::uint32_t>(at);
       line.flags |= layout::kLineHeights;
     }
     cell::bcm::putLine(record, line);
     build.lines.insert(build.lines.end(), record, record + layout::kLineSize);
   }
-
-  // Texts: an alphabet of 1 to 254 characters codes the pool in bytes.
-  const auto wide = store.texts();
-  build.alphabet.assign(wide.begin(), wide.end());
-  std::sort(build.alphabet.begin(), build.alphabet.end());
-  build.alphabet.erase(std::unique(build.alphabet.begin(), build.alphabet.end()), build.alphabet.end());
-  if (!build.alphabet.empty() && build.alphabet.front() == 0) build.alphabet.erase(build.alphabet.begin());
-  if (!build.alphabet.empty() && build.alphabet.size() <= kAlphabetPoolMax) {
-    build.textPool.reserve(wide.size());
-    for (char16_t unit : wide) {
-      const auto at = std::lower_bound(build.alphabet.begin(), build.alphabet.end(), unit);
-      build.textPool.push_back(unit == 0 ? kPoolTextEnd : static_cast<std::uint8_t>(at - build.alphabet.begin()));
-    }
-  } else {
-    build.textBuffer.assign(wide.begin(), wide.end());
-  }
+  BcmBuild_TextTables(build);
   return true;
 }
 
-// Finishes the parameters and hands the tables to the cell.
-void commitCellTables(BcmBuildContext& build) {
+}  // namespace
+
+void BcmBuild_CommitTables(BcmBuildContext& build) {
   CDataCellBcm& cell = *build.cell;
   CellParams& params = cell.params();
   const std::uint32_t objectCount = static_cast<std::uint32_t>(build.objects.size() / layout::kObjectSize);
@@ -770,8 +893,8 @@ void commitCellTables(BcmBuildContext& build) {
 bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
   if (!build.cell || !build.plain) return false;
   if (request.alternative)
-    return request.firstFlag && BcmBuild_PartBased(build, request);
-  if (!prepareCellTables(build, false)) return false;
+    return request.firstFlag ? BcmBuild_PartBased(build, request) : BcmBuild_Inline(build, request);
+  if (!prepareCellTables(build, {})) return false;
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   const std::uint32_t objectCount = store.objectCount();
@@ -812,7 +935,7 @@ bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request) {
     build.objects.insert(build.objects.end(), bytes, bytes + layout::kObjectSize);
   }
 
-  commitCellTables(build);
+  BcmBuild_CommitTables(build);
 
   if (request.firstFlag) {
     if (!BcmBuild_Grid40(build, request.overviewScaleRecord) ||
@@ -835,6 +958,8 @@ bool ConvertFromQnm(const BcmConvertRequest& request, CDataCell& plain, CDataCel
   if (!loaded) return false;
   build.cell = &cell;
   build.plain = &plain;
+  build.relief = request.relief;
+  build.surface = request.surface;
   BcmConversionOptions& options = build.options;
   options = BcmConversionOptions{};
   options.boxThreshold = plain.store().edgeCount() < kLargeCell ? 2 : 20;
@@ -979,7 +1104,10 @@ void BcmBuild_RoadExponents(BcmConversionOptions& options, std::int32_t shift, s
 bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) {
   if (build.options.mapType == 0) return false;
   if (build.plain->store().params().flags & layout::kFlagGrouped) return BcmBuild_Grouped(build, request);
-  if (!prepareCellTables(build, !request.areaFilter)) return false;
+  BcmLineOptions lines;
+  lines.thin = !request.areaFilter;
+  lines.route = true;
+  if (!prepareCellTables(build, lines)) return false;
   CDataCellBcm& cell = *build.cell;
   const cell::PlainCellStore& store = build.plain->store();
   const std::uint32_t objectCount = store.objectCount();
@@ -987,7 +1115,7 @@ bool BcmBuild_PartBased(BcmBuildContext& build, const BcmBuildRequest& request) 
   build.nameBytes.clear();
   for (std::uint32_t o = 0; o < objectCount; ++o)
     if (!appendRouteObject(build, o, false, request.map)) return false;
-  commitCellTables(build);
+  BcmBuild_CommitTables(build);
   if (request.map) {
     catalog::MapTables& values = request.map->tables();
     if (request.firstLoadValue) {
@@ -1120,7 +1248,12 @@ bool BcmBuild_Grouped(BcmBuildContext& build, const BcmBuildRequest& request) {
     tracker.setFirst(opened, kRangeGeometry, build.geometry.size());
     tracker.setFirst(opened, kRangeLineExtras, build.lineExtras.size() / 2);
   };
-  if (!prepareCellTables(build, !request.areaFilter, lineHook)) return false;
+  BcmLineOptions lines;
+  lines.thin = !request.areaFilter;
+  lines.route = true;
+  lines.heightPlusOne = true;
+  lines.hook = lineHook;
+  if (!prepareCellTables(build, lines)) return false;
   const std::size_t linePoints = build.pointCount(), lineGeometry = build.geometry.size();
   CDataCellBcm& cell = *build.cell;
   cell.params().flags |= layout::kFlagGrouped;
@@ -1154,7 +1287,7 @@ bool BcmBuild_Grouped(BcmBuildContext& build, const BcmBuildRequest& request) {
     }
     if (!appendRouteObject(build, o, true, request.map)) return false;
   }
-  commitCellTables(build);
+  BcmBuild_CommitTables(build);
   CellParams& params = cell.params();
   if (request.map) {
     catalog::setValue(request.map->tables(), 30, params.objectCount);

@@ -18,6 +18,10 @@
 #include "kwlib/maptool/cell/bcm_cell.h"
 #include "kwlib/maptool/cell/data_cell.h"
 #include "kwlib/maptool/map/container_writer.h"
+#include "kwlib/maptool/view/map_view.h"
+
+class KwHeightAnalyzer;
+class KwElevationTools;
 
 namespace kwlib::maptool {
 
@@ -64,11 +68,22 @@ struct BcmBuildContext {
   std::vector<char16_t> alphabet, textBuffer;
   bool shortCoordinates = false;
 
+  // The conversion's view (set from the plain cell's parameters when the
+  // tables are begun) and the optional relief model and elevation surface,
+  // in geographic coordinates; the builders do not own them.
+  MapView view;
+  KwHeightAnalyzer* relief = nullptr;
+  KwElevationTools* surface = nullptr;
+
   std::uint32_t pointCount() const {
     return static_cast<std::uint32_t>(points.size() / (shortCoordinates ? 4 : 6));
   }
   // Reduced coordinates of a point the plain cell reports.
   CellPoint reduce(CellPoint p) const;
+  // Cell (device) coordinates of a point the plain cell reports, and the
+  // reduced coordinates of a point in cell coordinates.
+  CellPoint toCell(CellPoint p) const;
+  CellPoint reduceCell(CellPoint p) const;
 };
 
 // --- Steps of the main pass ---------------------------------------------------
@@ -93,7 +108,19 @@ bool BcmBuild_Grid40(BcmBuildContext& build, std::int32_t overviewScaleRecord);
 // The companion list sorted by 256-band ranges and its rows; no overview list.
 bool BcmBuild_CompanionIndex(BcmBuildContext& build, std::int32_t overviewScaleRecord);
 
+// Begins the tables: the cell cleared, the plain cell's parameters and group
+// grid, short coordinates, the per-object table, the largest decoded text
+// and the view.
+bool BcmBuild_BeginTables(BcmBuildContext& build);
+// The text alphabet and the text pool (or the text buffer).
+void BcmBuild_TextTables(BcmBuildContext& build);
+// Finishes the parameters (counts, scale range) and hands the tables to the cell.
+void BcmBuild_CommitTables(BcmBuildContext& build);
+
 // --- Steps of the alternative builders ----------------------------------------
+// A height in metres as stored: tenths, truncated toward zero and held to
+// the 16-bit range.
+std::int16_t BcmBuild_HeightTenths(double height);
 // The inline form: texts cut before '(' and coded as alphabet index + 1 (type
 // 15). Returns the record's offset, or -1 when the object fails.
 std::int64_t BcmBuild_CodeAttributesInline(BcmBuildContext& build, bool writeText, bool filter, std::uint32_t source,
@@ -107,7 +134,8 @@ std::uint32_t BcmBuild_ObjectPointCount(BcmBuildContext& build, std::uint32_t so
 struct BcmBuildRequest {
   bool alternative = false;        // the inline and part-based builders take over
   bool firstFlag = false;          // filtered attributes, 40-band grid and companion index
-  bool secondFlag = false;         // 40-band grid for cells of more than 1 000 000 objects
+  bool secondFlag = false;         // 40-band grid for cells of more than 1 000 000 objects;
+                                   // for the inline builder: areas only
   bool slash = false;
   bool areaFilter = false;
   std::int32_t overviewScaleRecord = 0;  // the map's scale value for the overview list
@@ -115,9 +143,15 @@ struct BcmBuildRequest {
   bool firstLoadValue = true;       // the counts go to catalogue values 30 to 32 (else 123, 124)
   QnmMap* map = nullptr;            // receives the counts of part-based cells
 };
-// The main pass; with the alternative flag and the first conversion flag the
-// part-based builder of route cells instead.
+// The main pass; with the alternative flag the inline builder, or with the
+// first conversion flag too the part-based builder of route cells.
 bool BuildFromPlain(BcmBuildContext& build, const BcmBuildRequest& request);
+// Inline objects: points, lines and areas coded in the geometry stream; with
+// the level-of-detail switch areas are triangulated (cut by the relief
+// model's outline first, where they overlap it), given heights from the
+// relief model and the elevation surface, and smooth per-corner normals. The
+// point table holds the triangles' corner numbers.
+bool BcmBuild_Inline(BcmBuildContext& build, const BcmBuildRequest& request);
 // Route cells: points and lines only (thinned unless the area filter is on),
 // attributes in the inline form with the name table, the 256-band grid. A
 // map type of 0, an area or a grouped cell fails the build.
@@ -153,6 +187,8 @@ struct BcmConvertRequest {
   QnmMap* countsMap = nullptr;  // receives the counts of part-based cells
   std::string largestScale, subVersion, overviewRoadSet, overviewGenType, bitsRemove, levelOfDetail, coeff3dNorm;
   bool alternative = false;
+  KwHeightAnalyzer* relief = nullptr;   // optional, for the inline builder
+  KwElevationTools* surface = nullptr;  // optional: areas add to it, route lines are draped over it
 };
 // Loads the plain cell (kept in the context) and runs the main pass. A failed
 // load leaves the plain cell's error (LastError) for the caller's message.

@@ -16,6 +16,11 @@ bool cellRecord(const QnmMap* map, std::int32_t cellNumber, catalog::QnmCell* re
 
 }  // namespace
 
+void MapView_SetCellFrame(MapView* view, const CellParams& p) {
+  MapView_SetFrame(view, {p.extent[2], p.extent[3]}, {p.extent[0], p.extent[1]}, p.firstAngle, p.secondAngle,
+                   p.thirdAngle, p.scale, p.size);
+}
+
 void CellCursor_Init(CellCursor* cursor) {
   MapView_Init(&cursor->view);
   cursor->cell.reset();
@@ -74,9 +79,7 @@ bool CellCursor_OpenCell(CellCursor* cursor, std::int32_t firstReaderValue, QnmM
   request.size = location.size;
   request.reader = map->reader();
   if (!cell->Load(request)) return false;
-  const CellParams& p = *cell->GetParams();
-  MapView_SetFrame(&cursor->view, {p.extent[2], p.extent[3]}, {p.extent[0], p.extent[1]}, p.firstAngle,
-                   p.secondAngle, p.thirdAngle, p.scale, p.size);
+  MapView_SetCellFrame(&cursor->view, *cell->GetParams());
   cursor->cell = std::move(cell);
   cursor->map = map;
   cursor->cellNumber = cellNumber;

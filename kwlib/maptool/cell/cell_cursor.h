@@ -38,6 +38,10 @@ inline constexpr std::uint32_t kCellNotLoaded = 0x1000;
 inline constexpr std::uint32_t kCellIncomplete = 0x7000;
 inline constexpr std::uint32_t kCellLoadFlag = 0x2000;
 
+// Sets a view to a cell: its box as the device rectangle, its angles, scale
+// and unit size.
+void MapView_SetCellFrame(MapView* view, const CellParams& params);
+
 void CellCursor_Init(CellCursor* cursor);
 void CellCursor_Free(CellCursor* cursor);
 bool CellCursor_LoadMap(KwMapCatalog* catalogue, std::int32_t mapIndex, CellCursor* cursor, std::int32_t cellNumber);

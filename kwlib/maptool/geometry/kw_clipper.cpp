@@ -1,5 +1,6 @@
 #include "kwlib/maptool/geometry/kw_clipper.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -29,6 +30,27 @@ void appendSolution(const Paths& solution, ClipPolygon* polygon) {
       if (ClipperLib::PointInPolygon(hole.front(), outer) != 0) appendClosedRing(hole, polygon);
     }
   }
+}
+
+// The box of a polygon's points (left > right when it has none).
+ClipperLib::IntRect boxOfPaths(const Paths& paths) {
+  ClipperLib::IntRect box{1, 0, 0, 0};
+  bool any = false;
+  for (const Path& path : paths)
+    for (const ClipperLib::IntPoint& p : path) {
+      if (!any) box = {p.X, p.Y, p.X, p.Y};
+      box.left = std::min(box.left, p.X);
+      box.top = std::min(box.top, p.Y);
+      box.right = std::max(box.right, p.X);
+      box.bottom = std::max(box.bottom, p.Y);
+      any = true;
+    }
+  return box;
+}
+
+bool boxesMeet(const ClipperLib::IntRect& a, const ClipperLib::IntRect& b) {
+  return a.left <= a.right && b.left <= b.right && a.left <= b.right && b.left <= a.right && a.top <= b.bottom &&
+         b.top <= a.bottom;
 }
 
 bool runClipping(ClipperLib::ClipType type, const Paths& subject, const Paths& clip, Paths* solution) {
@@ -100,19 +122,26 @@ bool KwClipper::clipToFrame() {
 // result has its outer rings counter-clockwise and its holes clockwise, as the
 // grouping of GetResult needs; as registered, a clockwise outline would read
 // as a lone hole and vanish.
+//
+// A later polygon whose box does not meet the earlier one's cannot cut it and
+// is passed over: a cell's many areas meet only their neighbours.
 bool KwClipper::cutByLaterPolygons() {
   const bool framed = !m_frame.empty();
+  std::vector<ClipperLib::IntRect> boxes(m_polygons.size());
+  for (std::size_t i = 0; i < m_polygons.size(); ++i) boxes[i] = boxOfPaths(m_polygons[i]);
   for (std::size_t i = 0; i < m_polygons.size(); ++i) {
     Paths copy = m_polygons[i];
     bool clipped = framed;
     for (std::size_t j = i + 1; j < m_polygons.size() && !copy.empty(); ++j) {
-      if (m_polygons[j].empty()) continue;
+      if (m_polygons[j].empty() || !boxesMeet(boxes[i], boxes[j])) continue;
       Paths solution;
       if (!runClipping(ClipperLib::ctDifference, copy, m_polygons[j], &solution)) return false;
       copy = std::move(solution);
       clipped = true;
     }
-    if (!clipped) {
+    if (!clipped && boxes[i].left > boxes[i].right) {
+      copy.clear();  // no points: nothing to put through the library
+    } else if (!clipped) {
       Paths solution;
       if (!runClipping(ClipperLib::ctUnion, copy, Paths(), &solution)) return false;
       copy = std::move(solution);

@@ -66,6 +66,11 @@ class KwElevationTools {
 
   bool pointMode() const { return m_pointMode; }
   bool indexed() const { return m_indexed; }
+  // The box of the vertices (empty: INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN).
+  std::int32_t xmin() const { return m_xmin; }
+  std::int32_t ymin() const { return m_ymin; }
+  std::int32_t xmax() const { return m_xmax; }
+  std::int32_t ymax() const { return m_ymax; }
   std::uint32_t gridWidth() const { return m_gridW; }
   std::uint32_t gridHeight() const { return m_gridH; }
   const ReliefVector<SurfaceVertex>& vertices() const { return m_vertices; }

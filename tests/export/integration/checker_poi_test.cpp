@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "export/catalogue_writer.h"
@@ -17,11 +17,10 @@
 #include "export/poi_export.h"
 #include "import/conv/conv_text.h"
 #include "import/conv/work_chart.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/tool/tool_heap.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
+#include "tests/export/kit/poi_step.h"
 
 namespace {
 
@@ -60,27 +59,11 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   b.setText(b.pointFeature(18033, b.node(5000, 4000)), 17501, "Apotheke");
   ConvUpdateChartBounds(chart);
 
-  char message[DICT_ERROR_TEXT_SIZE] = "";
-  DictTree* rules = Dict_CompileFile(ConvAppFilePath("POICategories.shm").c_str(), message);
-  ASSERT_NE(rules, nullptr) << message;
-  ToolHeap* heap = Tool_HeapCreate(1 << 16, 0);
-  auto categories = std::make_unique<PoiCategoryTable>(heap);
-  PoiExportInputs in;
-  in.chart = chart;
-  in.categories = categories.get();
-  in.rules = &rules->root;
-  in.language = "EN";
-  in.codePage = 1252;
-  in.outputPath = (folder / "Kit.qnm").string();
-  in.workFolder = ExportWorkFolder(in.outputPath);
-  in.displayLevel = levelZero;
-  in.title = "Kit";
-  ResetExportState();
+  const std::string package = (folder / "Kit.qnm").string();
   CatalogueInputs catalogue;
-  SavePoisAndLists(in, catalogue.poiLines);
-  categories.reset();
-  Tool_HeapDestroy(heap);
-  Dict_FreeTree(rules);
+  const std::optional<std::string> poiLines = export_kit::runProgramPoiStep(chart, package, levelZero, "Kit", "");
+  ASSERT_TRUE(poiLines);
+  catalogue.poiLines = *poiLines;
   catalogue.description.title = "Kit";
   catalogue.codePage = 1252;
   CatalogueChartValues(chart, catalogue);
@@ -88,10 +71,10 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   // layer writers append it (the cell itself is not needed here).
   catalogue.writerLines = ConvFormat("\nKit_0|%.5f %.5f %.5f %.5f\n", catalogue.north, catalogue.west,
                                      catalogue.south, catalogue.east);
-  SaveCatalogue(catalogue, in.outputPath, in.workFolder);
+  SaveCatalogue(catalogue, package, ExportWorkFolder(package));
   ASSERT_EQ(ExportErrorNumber(), 0);
 
-  const kwtest::ProgramResult result = kwtest::runProgram("QNM_QC", {"MapFile=" + in.outputPath});
+  const kwtest::ProgramResult result = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   const std::string report = narrowFile(folder / "Kit.log");
   EXPECT_EQ(report.find("Resources.rsr"), std::string::npos) << report;

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +19,9 @@
 #include "import/osm/osm_load.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/tool/tool_heap.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
+#include "tests/export/kit/poi_step.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 #include "tests/import/common/sample_data.h"
 
@@ -50,13 +49,11 @@ class PoiRealData : public export_kit::ExportKit {
  protected:
   void TearDown() override {
     if (chart) Load_CloseChart(chart);
-    if (rules) Dict_FreeTree(rules);
     fs::remove_all(folder);
     ExportKit::TearDown();
   }
 
   _chart_* chart = nullptr;
-  DictTree* rules = nullptr;
   fs::path folder = fs::temp_directory_path() / ("poi_real_" + std::to_string(::getpid()));
 };
 
@@ -64,27 +61,12 @@ TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
   ASSERT_EQ(LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
-  char message[DICT_ERROR_TEXT_SIZE] = "";
-  rules = Dict_CompileFile(ConvAppFilePath("POICategories.shm").c_str(), message);
-  ASSERT_NE(rules, nullptr) << message;
   fs::create_directories(folder / "Liechtenstein.qnm.wrk");
-  ToolHeap* heap = Tool_HeapCreate(1 << 16, 0);
-  auto categories = std::make_unique<PoiCategoryTable>(heap);
-  PoiExportInputs in;
-  in.chart = chart;
-  in.categories = categories.get();
-  in.rules = &rules->root;
-  in.language = "EN";
-  in.codePage = 1252;
-  in.outputPath = (folder / "Liechtenstein.qnm").string();
-  in.workFolder = ExportWorkFolder(in.outputPath);
-  in.displayLevel = sameLevel;
-  in.searchName = "Liechtenstein";
-  ResetExportState();
-  std::string lines;
-  SavePoisAndLists(in, lines);
-  categories.reset();
-  Tool_HeapDestroy(heap);
+  const std::string package = (folder / "Liechtenstein.qnm").string();
+  const std::optional<std::string> poiLines =
+      export_kit::runProgramPoiStep(chart, package, sameLevel, "", "Liechtenstein");
+  ASSERT_TRUE(poiLines);
+  const std::string& lines = *poiLines;
   EXPECT_EQ(ExportErrorNumber(), 0);
   for (const std::string& line : m_record.lines) EXPECT_NE(line.rfind("***", 0), 0u) << line;
 
@@ -92,12 +74,12 @@ TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
   // Lists, when the import gave its objects categories.
   for (std::size_t at = lines.find("#*"); at != std::string::npos; at = lines.find("#*", at + 2)) {
     const std::string name = lines.substr(at + 2, lines.find('\n', at) - at - 2);
-    const std::string list = memberOf(in.outputPath, name);
+    const std::string list = memberOf(package, name);
     EXPECT_EQ(list.rfind("1|", 0), 0u) << name;
     EXPECT_NE(list.find("|1252\r\n"), std::string::npos) << name;
   }
 
-  const std::string container = memberOf(in.outputPath, "Liechtenstein.poi");
+  const std::string container = memberOf(package, "Liechtenstein.poi");
   cArray array;
   cArray_Init(&array, 1, 4);
   cArray_Assign(&array, static_cast<std::uint32_t>(container.size()), container.data());

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +18,14 @@
 #include "kwlib/maptool/cell/bcm_build.h"
 #include "kwlib/maptool/cell/bcm_coding.h"
 #include "kwlib/maptool/cell/road_net.h"
+#include "kwlib/maptool/cell/cell_cursor.h"
 #include "kwlib/maptool/map/qnm_map.h"
+#include "kwlib/maptool/relief/elevation_surface.h"
+#include "kwlib/maptool/relief/height_analyzer.h"
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/workbench/cell/coded_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
+#include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -492,12 +499,13 @@ TEST(MapToolBcmBuild, ConvertWriteAndReadBack) {
   EXPECT_EQ(read.params().largestShownScale, -1);  // objects 2 and 3 have no 133
 }
 
-TEST(MapToolBcmBuild, AlternativePathAndUndefinedMapFailCleanly) {
+TEST(MapToolBcmBuild, InlinePathOfAnEmptyCellAndUndefinedMapFailing) {
   KitCell kit = emptyCell();
   BuiltCell built;
   mt::BcmBuildRequest request;
   request.alternative = true;
-  EXPECT_FALSE(built.run(kit, request));
+  EXPECT_TRUE(built.run(kit, request));
+  EXPECT_EQ(built.cell.tables().objects.count, 0u);
 
   mt::CDataCell plain;
   mt::CDataCellBcm cell;
@@ -515,6 +523,20 @@ TEST(MapToolBcmBuild, AlternativePathAndUndefinedMapFailCleanly) {
 }  // namespace
 
 namespace {
+
+// Writes the map as a cell container (beside it, or in the folder) with
+// the options' cell converter; the container's path.
+bool writeContainer(mt::QnmMap& map, const char* folder, const mt::ContainerWriteOptions& options,
+                    std::string* path, bool* allCells, std::string* messages) {
+  cStdFile file;
+  cStdFile_Init(&file);
+  bool ok = mt::CreateContainerFile(folder, &file, map, options.net, options.web);
+  *path = ok && cStdFile_GetPath(&file) ? cStdFile_GetPath(&file) : "";
+  ok = ok && mt::WriteContainer(map, options, &file, allCells, messages) && mt::WriteContainerChecksum(&file);
+  cStdFile_Close(&file);
+  cStdFile_Free(&file);
+  return ok;
+}
 
 // A kit map's cell converted while its container is written: the workbench
 // opens the container, and its coded-cell reader sees the objects the map
@@ -541,16 +563,9 @@ TEST(MapToolBcmBuild, ContainerCellsReadAlikeInBothPrograms) {
   settings.load.net = false;
   mt::ContainerWriteOptions options;
   options.convertCell = mt::MakeBcmCellConverter(settings);
-  cStdFile file;
-  cStdFile_Init(&file);
-  ASSERT_TRUE(mt::CreateContainerFile(nullptr, &file, map, false, false));
-  const std::string path = cStdFile_GetPath(&file);
+  std::string path, messages;
   bool allCells = false;
-  std::string messages;
-  const bool written = mt::WriteContainer(map, options, &file, &allCells, &messages) && mt::WriteContainerChecksum(&file);
-  cStdFile_Close(&file);
-  cStdFile_Free(&file);
-  ASSERT_TRUE(written) << messages;
+  ASSERT_TRUE(writeContainer(map, nullptr, options, &path, &allCells, &messages)) << messages;
   EXPECT_TRUE(allCells);
   kwlib::setClockForTesting({});
 
@@ -666,8 +681,9 @@ TEST(MapToolBcmBuildRoutes, AreasAndUndefinedMapsFailTheCell) {
   ASSERT_TRUE(built.load(kit, "0", true));
   EXPECT_FALSE(mt::BuildFromPlain(built.build, routeRequest()));
   mt::BcmBuildRequest inlinePath = routeRequest();
-  inlinePath.firstFlag = false;  // the inline builder
-  EXPECT_FALSE(mt::BuildFromPlain(built.build, inlinePath));
+  inlinePath.firstFlag = false;  // the inline builder takes areas
+  EXPECT_TRUE(mt::BuildFromPlain(built.build, inlinePath));
+  EXPECT_EQ(objectRecord(built.cell, 1).kind, layout::kKindInlineArea);
 }
 
 TEST(MapToolBcmBuildRoutes, GroupsOverviewRoadsAndRoadExponents) {
@@ -869,6 +885,561 @@ TEST(MapToolBcmBuildRoutes, GroupedRouteCell) {
     EXPECT_EQ(got.x, centres[o].x) << o;
     EXPECT_EQ(got.y, centres[o].y) << o;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Inline cells: the geographic frame of a kit cell as the builders' view
+// turns it, relief models and elevation surfaces laid over it, and the cell
+// built by the inline builder.
+struct InlineCell {
+  KitCell kit = emptyCell(1000);
+  BuiltCell built;
+  mt::MapView view;
+
+  InlineCell() {
+    mt::MapView_Init(&view);
+    kit.features = {{1652, 0, {{133, 6, 700000}}}, {20, 0, {{21, 6, 7}}}};
+  }
+  // Adds an edge and an object on it (kind 9 a point on node n, 2 a line,
+  // 10 an area); the new object's number.
+  std::uint32_t add(std::vector<kwtest::KitPoint> points, std::uint32_t kind, std::int32_t feature = 1) {
+    kit.edges.push_back(edgeOf(std::move(points)));
+    kit.references.push_back({feature, std::uint32_t(kit.edges.size()) << 8 | kind});
+    return std::uint32_t(kit.references.size());
+  }
+  std::uint32_t addPoint(std::int32_t x, std::int32_t y) {
+    kit.nodes.push_back({x, y});
+    kit.references.push_back({2, std::uint32_t(kit.nodes.size()) << 8 | 1});
+    return std::uint32_t(kit.references.size());
+  }
+  std::uint32_t addSquare(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::int32_t feature = 1) {
+    return add({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}, 10, feature);
+  }
+  bool load() {
+    if (!built.load(kit)) return false;
+    mt::MapView_SetCellFrame(&view, *built.plain.GetParams());
+    return true;
+  }
+  ReliefPoint geo(std::int32_t x, std::int32_t y, float z = 0) const {
+    mt::IntPoint32 g;
+    mt::MapView_DeviceToGeoPoint(&view, {x, y}, &g);
+    return {g.x, g.y, z};
+  }
+  // A relief model over the right half of the cell: its outline (the first
+  // height line) at 100 m and a height line at 300 m down its middle.
+  bool reliefOverRightHalf(KwHeightAnalyzer& relief) const {
+    const std::vector<ReliefPoint> outline = {geo(500, 0, 100), geo(1000, 0, 100), geo(1000, 1000, 100),
+                                              geo(500, 1000, 100), geo(500, 0, 100)};
+    const std::vector<ReliefPoint> ridge = {geo(750, 100, 300), geo(750, 900, 300)};
+    for (const auto* line : {&outline, &ridge}) {
+      if (!relief.startHeightLine(static_cast<std::uint32_t>(line->size()))) return false;
+      for (const ReliefPoint& p : *line)
+        if (!relief.addHeightLinePoint(p.x, p.y, p.z)) return false;
+    }
+    return relief.build();
+  }
+  // Builds the loaded cell.
+  bool run(bool detail = true, bool areasOnly = false, KwHeightAnalyzer* relief = nullptr,
+           KwElevationTools* surface = nullptr, std::int32_t extra = 0) {
+    built.build.options.levelOfDetail = detail ? 1 : 0;
+    built.build.options.extra = extra;
+    built.build.relief = relief;
+    built.build.surface = surface;
+    mt::BcmBuildRequest request;
+    request.alternative = true;
+    request.secondFlag = areasOnly;
+    return mt::BuildFromPlain(built.build, request);
+  }
+  mt::CDataCellBcm& cell() { return built.cell; }
+  std::uint32_t objects() const { return built.cell.tables().objects.count; }
+};
+
+// The decoded points of an inline object.
+std::vector<CellPoint> inlinePoints(mt::CDataCellBcm& cell, std::uint32_t object) {
+  mt::InlineGeometry shape;
+  EXPECT_TRUE(cell.GetInlineGeometry(object, &shape)) << object;
+  return std::vector<CellPoint>(shape.points, shape.points + shape.count);
+}
+
+// Points, lines and areas inline; without the level-of-detail switch areas
+// keep their rings only, with it they are triangulated; the areas-only
+// switch leaves points and lines out.
+TEST(MapToolBcmBuildInline, ObjectsByKindAndSwitches) {
+  InlineCell in;
+  in.addPoint(300, 400);
+  in.add({{10, 10}, {200, 50}, {300, 20}}, 2);
+  in.addSquare(100, 100, 200, 200);
+  ASSERT_TRUE(in.load());
+
+  ASSERT_TRUE(in.run(false));
+  ASSERT_EQ(in.objects(), 3u);
+  EXPECT_EQ(objectRecord(in.cell(), 0).kind, layout::kKindInlinePoint);
+  CellPoint centre;
+  EXPECT_EQ(in.cell().GetObjectInfo(0, nullptr, &centre, nullptr, nullptr, nullptr), mt::kClassPoint);
+  EXPECT_EQ(centre.x, 300);
+  EXPECT_EQ(centre.y, 400);
+  const auto line = objectRecord(in.cell(), 1);
+  EXPECT_EQ(line.kind, layout::kKindInlineLine);
+  EXPECT_EQ(line.count, 3u);
+  EXPECT_EQ(inlinePoints(in.cell(), 1).size(), 3u);
+  const auto area = objectRecord(in.cell(), 2);
+  EXPECT_EQ(area.kind, layout::kKindInlineArea);
+  EXPECT_EQ(area.count, 0u);  // no triangles
+  const auto geometry = tableBytes(in.cell().tables().geometry);
+  ASSERT_GE(geometry.size(), area.reference + 5u);
+  EXPECT_EQ(geometry[area.reference + 3] | geometry[area.reference + 4] << 8, 5);  // point count
+  EXPECT_FALSE(in.cell().params().flags & layout::kFlagTriangles);
+  std::uint16_t classCode = 0;
+  std::vector<kwlib::cell::AttributeItem> items;
+  ASSERT_TRUE(in.cell().GetAttributes(2, &classCode, nullptr, &items, nullptr));
+  EXPECT_EQ(classCode, 1652);
+
+  ASSERT_TRUE(in.run(true));
+  ASSERT_EQ(in.objects(), 3u);
+  const auto triangulated = objectRecord(in.cell(), 2);
+  EXPECT_EQ(triangulated.count, 2u);
+  EXPECT_FALSE(triangulated.flags & layout::kObjectHeights);
+  EXPECT_TRUE(in.cell().params().flags & layout::kFlagTriangles);
+  EXPECT_FALSE(in.cell().params().flags & 0x200u);
+  const std::uint16_t* corners = nullptr;
+  ASSERT_TRUE(in.cell().GetTriangles(2, &corners));
+  for (int i = 0; i < 6; ++i) EXPECT_LT(corners[i], 5u) << i;
+  EXPECT_EQ(in.cell().params().edgeCount, 0);
+
+  ASSERT_TRUE(in.run(true, true));
+  ASSERT_EQ(in.objects(), 1u);
+  EXPECT_EQ(objectRecord(in.cell(), 0).kind, layout::kKindInlineArea);
+}
+
+}  // namespace
+
+namespace {
+
+// Ring thinning: a point between the last two kept ones on a vertical run
+// is dropped; one beyond the older of them replaces the newer.
+TEST(MapToolBcmBuildInline, RingThinningAlongVerticalRuns) {
+  struct Case {
+    const char* name;
+    std::vector<kwtest::KitPoint> ring;
+    std::vector<kwtest::KitPoint> kept;
+  } cases[] = {
+      {"0, 10, 5 keeps 0 and 10",
+       {{500, 500}, {500, 600}, {500, 550}, {600, 550}, {600, 500}, {500, 500}},
+       {{500, 500}, {500, 600}, {600, 550}, {600, 500}, {500, 500}}},
+      {"0, 10, -5 keeps 0 and -5",
+       {{500, 500}, {500, 600}, {500, 450}, {600, 450}, {600, 500}, {500, 500}},
+       {{500, 500}, {500, 450}, {600, 450}, {600, 500}, {500, 500}}},
+      {"a repeated point goes", {{100, 100}, {200, 100}, {200, 100}, {200, 200}, {100, 100}},
+       {{100, 100}, {200, 100}, {200, 200}, {100, 100}}},
+  };
+  for (const Case& c : cases) {
+    InlineCell in;
+    in.add(c.ring, 10);
+    ASSERT_TRUE(in.load());
+    ASSERT_TRUE(in.run(false)) << c.name;
+    ASSERT_EQ(in.objects(), 1u) << c.name;
+    std::vector<CellPoint> points = inlinePoints(in.cell(), 0);
+    // The outline may have been turned round for the triangulation.
+    if (points.size() == c.kept.size() && (points[1].x != c.kept[1].x || points[1].y != c.kept[1].y))
+      std::reverse(points.begin(), points.end());
+    ASSERT_EQ(points.size(), c.kept.size()) << c.name;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      EXPECT_EQ(points[i].x, c.kept[i].x) << c.name << " " << i;
+      EXPECT_EQ(points[i].y, c.kept[i].y) << c.name << " " << i;
+    }
+  }
+  // A ring that thins to three points leaves an area without rings: kept
+  // with no points without the level-of-detail switch, dropped with it.
+  InlineCell thin;
+  thin.add({{100, 100}, {200, 100}, {200, 200}, {200, 150}}, 10);
+  ASSERT_TRUE(thin.load());
+  ASSERT_TRUE(thin.run(false));
+  ASSERT_EQ(thin.objects(), 1u);
+  const auto geometry = tableBytes(thin.cell().tables().geometry);
+  const auto record = objectRecord(thin.cell(), 0);
+  EXPECT_EQ(geometry[record.reference + 3] | geometry[record.reference + 4] << 8, 0);
+  ASSERT_TRUE(thin.run(true));
+  EXPECT_EQ(thin.objects(), 0u);
+}
+
+// Objects of more than 100 points store their box before their geometry.
+TEST(MapToolBcmBuildInline, StoredBoxAboveOneHundredPoints) {
+  InlineCell in;
+  for (std::uint32_t n : {100u, 101u}) {
+    std::vector<kwtest::KitPoint> points;
+    for (std::uint32_t i = 0; i < n; ++i) points.push_back({std::int32_t(5 * i), std::int32_t(100 + (i % 2) * 9)});
+    in.add(points, 2);
+  }
+  ASSERT_TRUE(in.load());
+  ASSERT_TRUE(in.run());
+  ASSERT_EQ(in.objects(), 2u);
+  EXPECT_EQ(objectRecord(in.cell(), 0).flags & 0x60, 0);
+  EXPECT_EQ(objectRecord(in.cell(), 1).flags & 0x60, 0x60);
+  const kwlib::cell::CellBox* box = nullptr;
+  ASSERT_EQ(in.cell().GetObjectInfo(1, nullptr, nullptr, &box, nullptr, nullptr), mt::kClassInlineLine);
+  EXPECT_EQ(box->x0, 0);
+  EXPECT_EQ(box->y0, 100);
+  EXPECT_EQ(box->x1, 500);
+  EXPECT_EQ(box->y1, 109);
+  EXPECT_EQ(inlinePoints(in.cell(), 1).size(), 101u);
+}
+
+// An area over the relief model's box becomes its part outside the relief
+// outline and its part inside, both with the source's attributes; only the
+// inside part has heights.
+TEST(MapToolBcmBuildInline, AreasCutByTheReliefOutline) {
+  InlineCell in;
+  in.addSquare(100, 100, 900, 900);
+  ASSERT_TRUE(in.load());
+  KwHeightAnalyzer relief;
+  ASSERT_TRUE(in.reliefOverRightHalf(relief));
+  ASSERT_TRUE(in.run(true, false, &relief));
+  ASSERT_EQ(in.objects(), 2u);
+  const auto outside = objectRecord(in.cell(), 0), inside = objectRecord(in.cell(), 1);
+  EXPECT_EQ(outside.attributes, inside.attributes);
+  EXPECT_FALSE(outside.flags & layout::kObjectHeights);
+  EXPECT_TRUE(inside.flags & layout::kObjectHeights);
+  EXPECT_TRUE(in.cell().params().flags & 0x200u);
+  const kwlib::cell::CellBox* box = nullptr;
+  ASSERT_NE(in.cell().GetObjectInfo(0, nullptr, nullptr, &box, nullptr, nullptr), mt::kClassNone);
+  EXPECT_NEAR(box->x1, 500, 1);  // the outline comes through the view within one unit
+  ASSERT_NE(in.cell().GetObjectInfo(1, nullptr, nullptr, &box, nullptr, nullptr), mt::kClassNone);
+  EXPECT_NEAR(box->x0, 500, 1);
+  mt::InlineGeometry shape;
+  ASSERT_TRUE(in.cell().GetInlineGeometry(1, &shape));
+  ASSERT_NE(shape.heights, nullptr);
+  for (std::uint32_t i = 0; i < shape.count; ++i) {
+    // Between the 100 m outline and the 300 m line, in tenths, also on the
+    // outline, which comes through the view within a unit.
+    EXPECT_GE(shape.heights[i], 990) << i;
+    EXPECT_LE(shape.heights[i], 3010) << i;
+  }
+  EXPECT_EQ(shape.normalCount, 3 * in.cell().GetTriangleCount(1));
+
+  // Without the level-of-detail switch nothing is cut.
+  ASSERT_TRUE(in.run(false, false, &relief));
+  EXPECT_EQ(in.objects(), 1u);
+}
+
+// Areas wait for a point or a line to be clipped: A before the line, B
+// after the last object; A is coded once, and B, registered later, does not
+// cut it.
+TEST(MapToolBcmBuildInline, PendingAreasClippedBeforePointsAndLines) {
+  InlineCell in;
+  in.addSquare(100, 100, 900, 500);
+  in.add({{10, 950}, {300, 960}}, 2);
+  in.addSquare(300, 300, 700, 800);
+  ASSERT_TRUE(in.load());
+  KwHeightAnalyzer relief;
+  ASSERT_TRUE(in.reliefOverRightHalf(relief));
+  ASSERT_TRUE(in.run(true, false, &relief));
+  std::vector<std::uint32_t> kinds;
+  for (std::uint32_t o = 0; o < in.objects(); ++o) kinds.push_back(objectRecord(in.cell(), o).kind);
+  EXPECT_EQ(kinds, (std::vector<std::uint32_t>{12, 12, 10, 12, 12}));
+  // A's inside part is whole: a rectangle of four corners and the closing point.
+  const std::vector<CellPoint> inside = inlinePoints(in.cell(), 1);
+  const kwlib::cell::CellBox box = kwlib::cell::boxOfPoints(inside);
+  EXPECT_NEAR(box.x0, 500, 1);
+  EXPECT_EQ(box.y0, 100);
+  EXPECT_EQ(box.x1, 900);
+  EXPECT_EQ(box.y1, 500);
+  EXPECT_EQ(objectRecord(in.cell(), 1).count, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Per corner of an inline area: its position and its three normal bytes.
+std::vector<std::pair<CellPoint, std::array<std::uint8_t, 3>>> cornerNormals(mt::CDataCellBcm& cell,
+                                                                            std::uint32_t object) {
+  std::vector<std::pair<CellPoint, std::array<std::uint8_t, 3>>> out;
+  const std::uint32_t triangles = cell.GetTriangleCount(object);
+  const std::uint16_t* corners = nullptr;
+  mt::InlineGeometry shape;
+  if (!cell.GetTriangles(object, &corners) || !cell.GetInlineGeometry(object, &shape) ||
+      shape.normalCount != 3 * triangles)
+    return out;
+  const std::vector<std::uint16_t> numbers(corners, corners + 3 * triangles);
+  for (std::uint32_t k = 0; k < 3 * triangles; ++k) {
+    if (numbers[k] >= shape.count) return {};
+    out.push_back({shape.points[numbers[k]],
+                   {shape.normals[3 * k], shape.normals[3 * k + 1], shape.normals[3 * k + 2]}});
+  }
+  return out;
+}
+
+// Two areas with heights that share an edge: their corners at one place
+// carry one normal. Height points of the elevation surface join the inside
+// parts, and cells of large scale hand their triangles to the surface. The
+// cell reads back alike from the whole image and from byte planes.
+TEST(MapToolBcmBuildInline, SmoothNormalsHeightPointsAndReadBack) {
+  InlineCell in;
+  in.addSquare(600, 100, 900, 500);
+  in.addSquare(600, 500, 900, 900, 2);
+  ASSERT_TRUE(in.load());
+  KwHeightAnalyzer relief;
+  ASSERT_TRUE(in.reliefOverRightHalf(relief));
+  KwElevationTools surface;
+  ASSERT_TRUE(surface.prepare(-1));
+  ReliefVector<ReliefPoint> spots;
+  spots.push_back(in.geo(700, 300, 250.5f));
+  spots.push_back(in.geo(50, 50, 10));  // outside both areas
+  surface.setSpots(spots);
+  ASSERT_TRUE(in.run(true, false, &relief, &surface, 0x80000));
+  ASSERT_EQ(in.objects(), 2u);
+
+  std::map<std::pair<std::int32_t, std::int32_t>, std::array<std::uint8_t, 3>> byPlace;
+  std::size_t shared = 0, corners = 0;
+  for (std::uint32_t o = 0; o < 2; ++o) {
+    const auto normals = cornerNormals(in.cell(), o);
+    ASSERT_FALSE(normals.empty()) << o;
+    corners += normals.size();
+    for (const auto& [point, bytes] : normals) {
+      const auto [it, added] = byPlace.insert({{point.x, point.y}, bytes});
+      if (!added) {
+        EXPECT_EQ(it->second, bytes) << point.x << "," << point.y;
+        if (point.y == 500) ++shared;
+      }
+      EXPECT_GT(static_cast<std::int8_t>(bytes[2]), 0);  // turned upwards
+    }
+  }
+  EXPECT_GT(shared, 0u);
+  // The spot at (700, 300) is a point of the first area, with its height.
+  mt::InlineGeometry shape;
+  ASSERT_TRUE(in.cell().GetInlineGeometry(0, &shape));
+  ASSERT_GE(shape.partCount, 2u);
+  EXPECT_EQ(shape.partCounts[shape.partCount - 1], 1u);
+  EXPECT_NEAR(shape.points[shape.count - 1].x, 700, 1);
+  EXPECT_NEAR(shape.points[shape.count - 1].y, 300, 1);
+  EXPECT_EQ(shape.heights[shape.count - 1], 2505);
+  EXPECT_EQ(surface.triangles().size(), corners / 3);
+
+  for (const bool planes : {false, true}) {
+    cArray image;
+    cArray_Init(&image, 1, 4096);
+    ASSERT_TRUE(in.cell().WriteCell(planes, &image, 1, 2, nullptr));
+    mt::CDataCellBcm read;
+    ASSERT_TRUE(read.ParseImage(static_cast<const std::uint8_t*>(image.items), image.count, nullptr, true, false));
+    cArray_Free(&image);
+    for (std::uint32_t o = 0; o < 2; ++o) {
+      EXPECT_EQ(read.GetTriangleCount(o), in.cell().GetTriangleCount(o)) << planes;
+      const auto a = cornerNormals(in.cell(), o), b = cornerNormals(read, o);
+      ASSERT_EQ(a.size(), b.size()) << planes;
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].first.x, b[k].first.x);
+        EXPECT_EQ(a[k].first.y, b[k].first.y);
+        EXPECT_EQ(a[k].second, b[k].second);
+      }
+      mt::InlineGeometry built, back;
+      ASSERT_TRUE(in.cell().GetInlineGeometry(o, &built));
+      const std::vector<std::int16_t> heights(built.heights, built.heights + built.heightCount);
+      ASSERT_TRUE(read.GetInlineGeometry(o, &back));
+      EXPECT_EQ(std::vector<std::int16_t>(back.heights, back.heights + back.heightCount), heights) << planes;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Route lines over an elevation surface of two triangles on the square
+// (0, 0)-(500, 500) of the cell, corner heights 10, 20, 40 and 30 m.
+struct DrapedRoutes {
+  InlineCell in;
+  KwElevationTools surface;
+
+  bool prepareSurface() {
+    const ReliefPoint a = in.geo(0, 0, 10), b = in.geo(500, 0, 20), c = in.geo(500, 500, 40), d = in.geo(0, 500, 30);
+    if (!surface.prepare(-1) || !surface.addTrianglePoints(a, b, c) || !surface.addTrianglePoints(a, c, d))
+      return false;
+    surface.buildIndex();
+    return true;
+  }
+  // The plane's height at a cell point, lifted as draping lifts it.
+  float heightAt(std::int32_t x, std::int32_t y) const {
+    const ReliefPoint g = in.geo(x, y);
+    return surface.heightAt(surface.locate(g.x, g.y), g.x, g.y) + kDrapeLift;
+  }
+  bool run(bool grouped) {
+    if (!in.built.load(in.kit, "0", true, grouped)) return false;
+    mt::MapView_SetCellFrame(&in.view, *in.built.plain.GetParams());
+    if (!prepareSurface()) return false;
+    in.built.build.surface = &surface;
+    return mt::BuildFromPlain(in.built.build, routeRequest(true));
+  }
+  // The first word of a line's line-extras record and its heights.
+  std::uint32_t extrasWord(std::uint32_t line) const {
+    const auto record = lineRecord(in.built.cell, line);
+    const auto extras = tableBytes(in.built.cell.tables().lineExtras);
+    const std::size_t at = 2 * std::size_t(record.start);
+    return at + 4 <= extras.size() ? platform::bytes::loadU32le(&extras[at]) : 0;
+  }
+};
+
+// A draped line keeps its end points, gains the crossing of the surface's
+// diagonal and stores its heights x 10 without bit 31; a line with heights
+// of its own off the surface keeps them, marked with bit 31. Grouped cells
+// store (height + 1) x 10.
+TEST(MapToolBcmBuildRoutes, LinesDrapedOverTheElevationSurface) {
+  for (const bool grouped : {false, true}) {
+    DrapedRoutes routes;
+    KitCell& kit = routes.in.kit;
+    kit.features = {{1652, 0, {{17508, 6, 16}}}};
+    if (grouped) {
+      kit.grid = true;
+      const std::int32_t grid[6] = {1, 1, 0, 0, 1000, 1000};
+      std::copy(std::begin(grid), std::end(grid), kit.gridValues);
+    }
+    routes.in.add({{100, 400}, {400, 100}}, 2);
+    KitEdge own = edgeOf({{600, 600}, {900, 700}, {950, 900}});
+    own.extensionHeights = {5, 6, 7};
+    kit.edges.push_back(own);
+    kit.references.push_back({1, 2u << 8 | 2});
+    ASSERT_TRUE(routes.run(grouped)) << grouped;
+    mt::CDataCellBcm& cell = routes.in.built.cell;
+
+    std::uint32_t count = 0;
+    const CellPoint* points = nullptr;
+    ASSERT_TRUE(cell.GetLineGeometry(1, nullptr, &count, &points, nullptr));
+    ASSERT_EQ(count, 3u) << grouped;
+    EXPECT_EQ(points[0].x, 100);
+    EXPECT_EQ(points[0].y, 400);
+    EXPECT_NEAR(points[1].x, 250, 2);
+    EXPECT_NEAR(points[1].y, 250, 2);
+    EXPECT_EQ(points[2].x, 400);
+    EXPECT_EQ(points[2].y, 100);
+    EXPECT_TRUE(lineRecord(cell, 1).flags & layout::kLineHeights);
+    EXPECT_EQ(routes.extrasWord(1) & 0x80000000u, 0u);
+    const std::int16_t* heights = cell.GetLineHeights(1);
+    ASSERT_NE(heights, nullptr);
+    const float plus = grouped ? 1.0f : 0.0f;
+    EXPECT_EQ(heights[0], std::int16_t(std::trunc((routes.heightAt(100, 400) + plus) * 10.0)));
+    EXPECT_EQ(heights[2], std::int16_t(std::trunc((routes.heightAt(400, 100) + plus) * 10.0)));
+
+    EXPECT_EQ(routes.extrasWord(2) & 0x80000000u, 0x80000000u);
+    heights = cell.GetLineHeights(2);
+    ASSERT_NE(heights, nullptr);
+    EXPECT_EQ(std::vector<std::int16_t>(heights, heights + 3), (std::vector<std::int16_t>{5, 6, 7}));
+  }
+}
+
+// A line that draping would make longer than a line record holds is stored
+// as it came, without heights.
+TEST(MapToolBcmBuildRoutes, OverlongDrapedLineKeepsItsOwnPoints) {
+  DrapedRoutes routes;
+  routes.in.kit.features = {{1652, 0, {{17508, 6, 16}}}};
+  std::vector<kwtest::KitPoint> zigzag;
+  for (std::int32_t i = 0; i < 20000; ++i) {
+    const std::int32_t t = 10 + i / 50;
+    zigzag.push_back(i % 2 ? kwtest::KitPoint{t + 2, t} : kwtest::KitPoint{t, t + 2});
+  }
+  routes.in.add(zigzag, 2);
+  ASSERT_TRUE(routes.run(false));
+  std::uint32_t count = 0;
+  ASSERT_TRUE(routes.in.built.cell.GetLineGeometry(1, nullptr, &count, nullptr, nullptr));
+  EXPECT_EQ(count, 20000u);
+  EXPECT_FALSE(lineRecord(routes.in.built.cell, 1).flags & layout::kLineHeights);
+}
+
+}  // namespace
+
+namespace {
+
+// A kit map written as a ".kwweb" container with its cell converted by the
+// inline builder: the member read back through the map tool's reader holds
+// the triangulated areas the builder made.
+TEST(MapToolBcmBuildInline, WebContainerCellReadsBack) {
+  kwlib::setClockForTesting([] { return std::time_t(1700000000); });
+  InlineCell in;
+  in.kit = emptyCell(50000);
+  in.kit.features = {{1652, 0, {{133, 6, 700000}}}};
+  in.kit.grid = true;
+  const std::int32_t grid[6] = {1, 1, 0, 0, 50000, 50000};
+  std::copy(std::begin(grid), std::end(grid), in.kit.gridValues);
+  in.addSquare(1000, 1000, 9000, 9000);
+  in.add({{1000, 1000}, {20000, 1000}, {20000, 20000}, {1000, 1000}}, 10);
+  kwtest::TempFolder folder;
+  kwtest::CatalogText text;
+  text.line("#title:x").line("#scamax:1000000").extent(56, 37, 55, 38, 55.5, 37.5, 50000).cell("a.qnm", 56, 37, 55, 38);
+  const std::string qnm = (folder.path() / "Kit.qnm").string();
+  ASSERT_TRUE(kwtest::makeZip(qnm, {{"Catalog", text.text()}, {"a.qnm", in.kit.bytes()}}));
+
+  mt::QnmMap map;
+  ASSERT_TRUE(map.Open(qnm.c_str(), nullptr, nullptr, nullptr));
+  mt::BcmConvertRequest settings;
+  settings.map = &map;
+  settings.load.net = settings.load.webA = settings.load.webB = true;
+  settings.firstFlag = false;
+  settings.alternative = true;
+  settings.countsMap = &map;
+  std::int32_t lastError = 0;
+  mt::ContainerWriteOptions options;
+  options.net = options.web = true;
+  options.convertCell = mt::MakeBcmCellConverter(settings, &lastError);
+  std::string path, messages;
+  bool allCells = false;
+  const bool written = writeContainer(map, folder.text().c_str(), options, &path, &allCells, &messages);
+  kwlib::setClockForTesting({});
+  ASSERT_TRUE(written) << messages;
+  EXPECT_TRUE(allCells) << messages << lastError;
+  EXPECT_NE(path.find(".kwweb"), std::string::npos);
+
+  mt::QnmMap back;
+  int error = -1;
+  ASSERT_TRUE(back.OpenContainer(nullptr, nullptr, path.c_str(), &error)) << error;
+  mt::MemberLocation location;
+  ASSERT_TRUE(back.FindMember(&location, "a.bcm"));
+  cArray bytes;
+  cArray_Init(&bytes, 1, 256);
+  ASSERT_TRUE(back.reader()->ReadMemberToArray((location.flags & kwlib::catalog::kCellPacked) != 0, "a.bcm",
+                                               location.offset, location.size, &bytes, false, nullptr));
+  std::uint8_t key[layout::kKeySize];
+  mt::CDataCellBcm::MemberKey("a.bcm", key);
+  mt::CDataCellBcm cell;
+  ASSERT_TRUE(cell.ParseImage(static_cast<const std::uint8_t*>(bytes.items), bytes.count, key, true, false));
+  cArray_Free(&bytes);
+  ASSERT_EQ(cell.params().objectCount, 2);
+  EXPECT_TRUE(cell.params().flags & layout::kFlagTriangles);
+  for (std::uint32_t o = 0; o < 2; ++o) {
+    EXPECT_EQ(objectRecord(cell, o).kind, layout::kKindInlineArea) << o;
+    const std::uint32_t triangles = cell.GetTriangleCount(o);
+    EXPECT_EQ(triangles, o == 0 ? 2u : 1u);
+    const std::uint16_t* corners = nullptr;
+    ASSERT_TRUE(cell.GetTriangles(o, &corners));
+    const std::vector<CellPoint> points = inlinePoints(cell, o);
+    for (std::uint32_t k = 0; k < 3 * triangles; ++k) EXPECT_LT(corners[k], points.size());
+  }
+  EXPECT_EQ(map.Field(30), 2);  // the object count of the cell last converted
+}
+
+}  // namespace
+
+namespace {
+
+// An inline line counts its points in 16 bits: a line object of more
+// points (three runs of 30 000) fails the cell rather than wrap.
+TEST(MapToolBcmBuildInline, LineOfMorePointsThanItsCountHoldsFailsTheCell) {
+  InlineCell in;
+  in.kit = emptyCell(100000);
+  in.kit.features = {{1652, 0, {}}};
+  for (std::int32_t run = 0; run < 3; ++run) {
+    std::vector<kwtest::KitPoint> points;
+    for (std::int32_t i = 0; i < 30000; ++i) points.push_back({i, 1000 * run + (i % 2)});
+    in.kit.edges.push_back(edgeOf(points));
+  }
+  in.kit.lines = {{{1u << 8, 2u << 8, 3u << 8}, false}};
+  in.kit.references = {{1, 1u << 8 | 4}};
+  ASSERT_TRUE(in.load());
+  EXPECT_FALSE(in.run());
+  in.kit.lines = {{{1u << 8, 2u << 8}, false}};
+  ASSERT_TRUE(in.load());
+  ASSERT_TRUE(in.run());
+  EXPECT_EQ(objectRecord(in.cell(), 0).count, 60000u);
 }
 
 }  // namespace

@@ -186,6 +186,31 @@ PLAIN { uint2 dx90code 7002; string geo; idcode group_S { OBJNAM }; }
 OBJNAM { uint2 dx90code 116; byte type 8; }
 )";
 
+TEST_F(DispatchTest, PreparingAChartShowsTheWaitCursorButNotForTheEditOverlay) {
+  FakeDocument document;
+  ApplicationOutput engine(&document, m_chart);
+  engine.PrepareDrawList(nullptr, 2000);
+  EXPECT_EQ(document.cursor, (std::vector<bool>{true, false}));
+  document.cursor.clear();
+  document.edit = m_chart;
+  engine.PrepareDrawList(nullptr, 2003);
+  EXPECT_TRUE(document.cursor.empty()) << "the edit chart is not prepared after a change";
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_TRUE(document.cursor.empty()) << "2004 prepares the overlay chart only";
+  // The overlay chart with masks in use: every mask attribute is recomputed
+  // (here polygons left over from a removed mask kind go).
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassSymbol, build.node(10, 10));
+  build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
+  document.overlay = m_chart;
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons)) << "masks not in use";
+  document.settings["UseMasquer"] = 1;
+  engine.PrepareDrawList(nullptr, 2004);
+  EXPECT_FALSE(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons));
+  EXPECT_TRUE(document.cursor.empty()) << "the overlay is quick";
+}
+
 TEST_F(DispatchTest, CandidatesFollowTheQueriedPresentationSet) {
   char error[DICT_ERROR_TEXT_SIZE] = "";
   DictTree* tree = Dict_CompileText(kPresentationDictionary, error);
@@ -248,6 +273,50 @@ TEST_F(PaperChangeTest, ChangesOfTheActiveChartKeepDerivedAttributesCurrent) {
   EXPECT_EQ(document.forgotten, (std::vector<std::int32_t>{row}));
   EXPECT_EQ(ch_SetFeatureCallback(m_previous), &output::OnPaperFeatureChanged) << "the callback is restored";
   m_previous = nullptr;
+}
+
+TEST_F(PaperChangeTest, AChangedEdgeRefreshesTheMasksOfTheFeaturesOnIt) {
+  FakeDocument document;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t edge = build.edge(build.node(0, 0), build.node(1000, 0));
+  const std::int32_t row = build.lineFeature(output::kClassString, build.line({edge}));
+  // Polygons left over from a mask kind since removed: a refresh drops them.
+  build.setText(row, output::kAttrMaskPolygons, "1 4 -5 -5 5 -5 5 5 -5 5 ");
+  const auto hasPolygons = [&] {
+    return static_cast<bool>(output::FindFeatureAttr(featureAt(row), output::kAttrMaskPolygons));
+  };
+  output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, 0);
+  EXPECT_TRUE(hasPolygons()) << "not the active chart";
+  document.active = m_chart;
+  for (const int event : {1, -1}) {
+    output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, event);
+    EXPECT_TRUE(hasPolygons()) << "created or deleted elements carry no features: " << event;
+  }
+  output::OnPaperTopologyChanged(&m_chart->topology, kChKindEdge, edge, 0);
+  EXPECT_FALSE(hasPolygons());
+}
+
+namespace paper_change_count {
+int calls = 0;
+void counted(ChFeatureTable* table, std::int32_t row, std::uint32_t operation) {
+  ++calls;
+  output::OnPaperFeatureChanged(table, row, operation);
+}
+}  // namespace paper_change_count
+
+TEST_F(PaperChangeTest, RecomputingADerivedAttributeDoesNotCallTheCallbackAgain) {
+  FakeDocument document;
+  document.active = m_chart;
+  output::SetPaperChangeDocument(&document);
+  auto build = builder();
+  const std::int32_t row = build.pointFeature(output::kClassString, build.node(5, 5));
+  build.setText(row, output::kAttrFontName, "DejaVu Sans");
+  m_previous = ch_SetFeatureCallback(paper_change_count::counted);
+  paper_change_count::calls = 0;
+  build.setWideText(row, output::kAttrText, u"Quay");
+  EXPECT_TRUE(output::FindFeatureAttr(featureAt(row), output::kAttrDisplayText)) << "the shaped text was written";
+  EXPECT_EQ(paper_change_count::calls, 1) << "writing it called no callback";
 }
 
 }  // namespace

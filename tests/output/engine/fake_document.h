@@ -50,7 +50,10 @@ class FakeDocument : public output::OutputDocument {
     return answer;
   }
 
+  void SetWaitCursor(bool on) override { cursor.push_back(on); }
+
   std::map<std::string, int> settings;
+  std::vector<bool> cursor;
   bool streetNames = true;
   std::vector<std::int32_t> forgotten;
   std::optional<std::vector<ChElementRef>> presentationSet;

@@ -95,6 +95,11 @@ TEST(GlyphMaths, NativeOutlinesBecomeClosedCubicContours) {
   cut[0] = static_cast<std::uint8_t>(cut.size());
   EXPECT_EQ(output::GlyphContoursAsCubics(cut.data(), static_cast<std::uint32_t>(cut.size())).size(), 1u);
   EXPECT_TRUE(output::GlyphContoursAsCubics(nullptr, 100).empty());
+  // The outline's own points: the control point as it stands, the start
+  // repeated to close.
+  const auto points = output::GlyphContours(outline.data(), static_cast<std::uint32_t>(outline.size()), false);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0], (output::GlyphContour{{0, 0}, {3, 3}, {6, 0}, {6, -2}, {0, 0}}));
 }
 
 class GlyphRunTest : public kwtest::gdi::TestFaceSuite {

@@ -132,4 +132,60 @@ TEST_F(OutlineDrawerTest, GlyphsBecomeRegionsAtThePenAndAdvance) {
   gdi::RemoveFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr);
 }
 
+TEST_F(OutlineDrawerTest, CharactersAnywhereBecomeRegionsInTheColourFormOfTheirRecord) {
+  namespace gdi = platform::gdi;
+  ASSERT_EQ(gdi::AddFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr), 1);
+  kwtest::gdi::RecordingDC recording{400, 200};
+  // The scripted engine draws WYSIWYG, where a device drawer leaves out
+  // characters off its surface; the outline takes them wherever they lie.
+  output::test::ScriptedEngine engine(m_chart);
+  char name[] = "ink";
+  GraphColour ink;
+  ink.rgb = 0x00FF0000;
+  ink.cyan = 1;
+  ink.magenta = 1;
+  ink.black = 0.2;
+  ink.name = name;
+  ink.nameSize = sizeof name;
+  struct Case {
+    std::uint32_t flags;
+    const char* colour;
+  };
+  const Case cases[] = {{0, "ink"}, {2, "#0000ff"}, {4, "#ffff0033"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, c.flags, 2);
+    drawer.SetSource(1, std::nullopt);
+    // "A" of 100 units per em: ink 5..55 by 0..70 above the pen, which lies
+    // at ten times the chart position.
+    EXPECT_EQ(drawer.DrawCharAt(recording.dc(), kwtest::gdi::kTestFace, 100, 0, 0, 0, 0, PointD{50000, 60000}, &ink,
+                                u'A', nullptr),
+              1);
+    const auto created = drawer.TakeCreated();
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(text(created[0], output::kAttrColour), c.colour);
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(m_target->featureTable, created[0]));
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, chRefIndex(*geometry), {500030, 599965}), 1);
+  }
+
+  // Along a line: a hidden entry takes its character's turn; the others are
+  // drawn at their rounded positions, far off any surface too.
+  output::OutlineDrawer drawer(&engine, m_target, paperChart(), 10.0, 2, 2);
+  const double entries[] = {-32000, 0, 0, 0, 700000.4, 800000, 0, 700100, 800000};
+  const gdi::COLORREF blue = 0x00FF0000;
+  drawer.DrawCharsAlong(recording.dc(), &blue, 3, u"xAA", 3, entries, kwtest::gdi::kTestFace, 100, 0, 0, 0, 0, 0, 0,
+                        nullptr);
+  const auto along = drawer.TakeCreated();
+  ASSERT_EQ(along.size(), 2u);
+  for (std::size_t i = 0; i < along.size(); ++i) {
+    const ChElementRef* geometry = ch_GetFeatureGeomRef(ch_FeatureAt(m_target->featureTable, along[i]));
+    ASSERT_NE(geometry, nullptr);
+    const std::int32_t x = 700030 + static_cast<std::int32_t>(i) * 100;
+    EXPECT_EQ(ch_PointInArea(&m_target->topology, chRefIndex(*geometry), {x, 799965}), 1);
+    EXPECT_EQ(text(along[i], output::kAttrColour), "#0000ff");
+  }
+  gdi::RemoveFontResourceExA(kwtest::gdi::testFontPath().string(), gdi::FR_PRIVATE, nullptr);
+}
+
 }  // namespace

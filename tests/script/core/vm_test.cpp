@@ -466,6 +466,34 @@ TEST(Machine, EachCallBindsItsParameterAnew) {
   EXPECT_EQ(describe(*proc.VariableValue("g")), "int 5");
 }
 
+TEST(Machine, ACallMadeAgainEntersAndFailsAsTheFirstTime) {
+  // h*0 passes on what the host pushed: one argument is too few for f*2,
+  // which binds b and then fails on a; the same call again (now resolved)
+  // must fail alike, and with two arguments bind a for the first time.
+  const std::string text =
+      ":f*2\n# 1 f*2 t.d\npop b\npop a\n# 2 f*2 t.d\npush a\npush b\nsub\nreturn\n"
+      ":h*0\n# 3 h*0 t.d\ncall f*2\nreturn\n";
+  for (const bool stepping : {false, true}) {
+    SCOPED_TRACE(stepping ? "stepping" : "running");
+    Recording<> proc;
+    ASSERT_EQ(proc.Assemble(text), 0);
+    const int popA = 3;
+    kwxVariant result;
+    const auto call = [&] { return stepping ? proc.CallStepping(result, "h*0") : proc.CallFunctionByName(result, "h*0"); };
+    for (int round = 0; round < 2; ++round) {
+      proc.PushInt(1);
+      EXPECT_EQ(call(), proc.Code()[popA].textOffset) << round;
+      EXPECT_EQ(proc.Message(), "t.d[1] f*2(): cannot pop: stack is destroyed") << round;
+      EXPECT_EQ(proc.Pc(), popA) << round;
+      EXPECT_EQ(describe(*proc.VariableValue("f*2|b")), "int 1") << round;
+    }
+    proc.PushInt(9);
+    proc.PushInt(4);
+    ASSERT_EQ(call(), -2) << proc.Message();
+    EXPECT_EQ(describe(result), "int 5");
+  }
+}
+
 TEST(Machine, ParametersAliasTheCallersVariables) {
   Recording<> proc;
   proc.realDumps = true;
