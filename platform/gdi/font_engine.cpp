@@ -126,7 +126,21 @@ const ResolvedFont& resolveFont(const LOGFONTA& logFont) {
 
 const ResolvedFont* selectedFont(HDC dc) {
   const auto* font = dc ? findFont(dc->state().font) : nullptr;
-  return font ? &resolveFont(font->logFont) : nullptr;
+  if (!font) return nullptr;
+  // Text calls ask for the selected font several times each: the last
+  // answer stands while the object and the fonts of the process are the same
+  // (the thread's resolved fonts live until the fonts change).
+  struct LastSelected {
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    const ResolvedFont* resolved = nullptr;
+  };
+  thread_local LastSelected last;
+  const std::uint64_t generation = g_fontGeneration.load();
+  if (last.resolved && last.serial == font->serial && last.generation == generation) return last.resolved;
+  const ResolvedFont* resolved = &resolveFont(font->logFont);
+  last = LastSelected{font->serial, generation, resolved};
+  return resolved;
 }
 
 double selectedEscapementDegrees(HDC dc) {
