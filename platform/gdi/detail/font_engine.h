@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
+#include <QTransform>
 
 #include <cstdint>
 #include <string>
@@ -38,6 +40,15 @@ struct ResolvedFont {
     qreal advance = 0;
   };
   mutable std::unordered_map<char16_t, CharacterGlyph> characterGlyphs;
+  // The ink box of a glyph's outline under the transform it was last asked
+  // with: measuring a face asks for every glyph, and faces are measured at
+  // the same size for every height.
+  struct GlyphInk {
+    QTransform transform;
+    QRectF box;
+    bool empty = true;
+  };
+  mutable std::unordered_map<quint32, GlyphInk> glyphInks;
 };
 
 // The font of a description, resolved for the calling thread.
