@@ -56,8 +56,9 @@ class ConvertFixture : public ::testing::Test {
   std::string path(const std::string& name) const { return (folder.path() / name).string(); }
 
   // A version 10 search of the POIs, one category per distinct category.
-  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi") {
+  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi", unsigned threads = 0) {
     PoiSearchBuilder builder;
+    builder.threads = threads;
     PoiSearch_Reset(&builder);
     EXPECT_EQ(PoiSearch_AddCategory(u"Food", &builder), 0);
     EXPECT_EQ(PoiSearch_AddCategory(u"Fuel", &builder), 1);
@@ -148,6 +149,51 @@ TEST_F(ConvertFixture, ManyWordsGiveTheFineGrid) {
   EXPECT_EQ(data.header.rows, 128);
   EXPECT_EQ(loadedPois(&data).size(), 10001u);
   SearchData_Destroy(&data);
+}
+
+// The file's bytes with the time stamps cleared: two runs may straddle a
+// minute or an hour.
+std::string withoutTimeStamps(std::string bytes) {
+  if (bytes.size() >= 192) bytes.replace(188, 4, 4, '\0').replace(6, 2, 2, '\0');
+  return bytes;
+}
+
+TEST_F(ConvertFixture, ThreadCountsGiveTheSameBytes) {
+  // Enough words for the fine grid, so thousands of cell blocks are packed,
+  // and a substituted letter, so all eight tables are.
+  std::vector<Poi> pois;
+  for (int i = 0; i < 4000; ++i) {
+    std::u16string name = i % 50 == 0 ? u"Caf\u00C9 " : u"Cafe ";
+    for (int n = i * 7919 % 100000; n > 0; n /= 10) name.push_back(static_cast<char16_t>(u'0' + n % 10));
+    name += u" Nord-Ost";
+    pois.emplace_back(name, 55 * kDegree + (i % 97) * 20011, 37 * kDegree + (i % 89) * 30011, i % 2);
+  }
+  std::string firstSource, first;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::string from = source(pois, "t" + std::to_string(threads) + ".poi", threads);
+    const std::string sourceBytes = withoutTimeStamps(kwtest::readFile(from));
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    const std::string to = path("t13_" + std::to_string(threads) + ".poi");
+    ASSERT_TRUE(ConvertPoiSearch(from.c_str(), &builder, to.c_str(), &resources, nullptr, 7, 0x1234));
+    EXPECT_EQ(builder.threads, threads) << "kept through the conversion's reset";
+    const std::string bytes = withoutTimeStamps(kwtest::readFile(to));
+    if (first.empty()) {
+      firstSource = sourceBytes;
+      first = bytes;
+      SearchData data;
+      SearchData_Init(&data);
+      ASSERT_TRUE(loadConverted(to, &data));
+      EXPECT_EQ(data.header.columns, 128);
+      EXPECT_GT(data.header.objectTables[7].count, 0u);
+      EXPECT_EQ(loadedPois(&data).size(), pois.size());
+      SearchData_Destroy(&data);
+    } else {
+      EXPECT_TRUE(sourceBytes == firstSource) << "the built search differs from the one-thread one";
+      EXPECT_TRUE(bytes == first) << "the output differs from the one-thread output";
+    }
+  }
 }
 
 // The source with its header in the short form the export writes: the 152
@@ -268,6 +314,41 @@ TEST_F(ConvertFixture, RecordsWithAttributesConvertWithTheirTextsCategoriesAndOt
   EXPECT_EQ(header.version, 13);
   EXPECT_EQ(header.objectTables[0].count, 0u);
   EXPECT_GT(header.objectTables[1].count, 0u);
+}
+
+TEST_F(ConvertFixture, RecordsWithAttributesGiveTheSameBytesOnAnyThreadCount) {
+  // Hundreds of records, so every slice holds some: names, 60030 and 30000
+  // texts, several categories; the substituted letter only in a street text,
+  // so the second set comes from a text other than the names.
+  const std::string lists = kwtest::readFile(source({{u"A", 55 * kDegree, 37 * kDegree, 0}, {u"B", 56 * kDegree, 38 * kDegree, 0}}));
+  std::string records;
+  for (int i = 0; i < 600; ++i) {
+    std::u16string number;
+    for (int n = i * 7919 % 10000 + 1; n > 0; n /= 10) number.push_back(static_cast<char16_t>(u'0' + n % 10));
+    std::vector<std::string> attributes = {listAttribute(20000, {std::uint16_t(i % 7), std::uint16_t(i % 3 + 10)}),
+                                           wideAttribute(60030, (i % 40 == 0 ? u"Caf\u00C9 " : u"Weg ") + number)};
+    if (i % 3 == 0) attributes.push_back(wideAttribute(30000, u"Ort " + number));
+    records += attributeRecord(55 * kDegree + (i % 31) * 70001, 37 * kDegree + (i % 29) * 90001, u"Haus " + number,
+                               i % 5 == 0 ? 0 : 17501, std::uint16_t(18000 + i % 4), attributes);
+  }
+  folder.write("many.poi", withRecords(lists, records));
+  std::string first;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    const std::string to = path("m13_" + std::to_string(threads) + ".poi");
+    ASSERT_TRUE(ConvertPoiSearch(path("many.poi").c_str(), &builder, to.c_str(), &resources, nullptr, 7, 0x1234));
+    const std::string bytes = withoutTimeStamps(kwtest::readFile(to));
+    if (!first.empty()) {
+      EXPECT_TRUE(bytes == first) << "the output differs from the one-thread output";
+      continue;
+    }
+    first = bytes;
+    SearchHeader header;
+    ASSERT_TRUE(SearchHeader_Read(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size()), &header));
+    for (int t : {0, 1, 2, 3, 4, 5, 6, 7}) EXPECT_GT(header.objectTables[t].count, 0u) << "table " << t;
+  }
 }
 
 TEST_F(ConvertFixture, DamagedRecordsWithAttributesAreRefused) {
