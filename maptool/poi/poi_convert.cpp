@@ -3,6 +3,8 @@
 #include "maptool/poi/poi_convert.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -11,6 +13,7 @@
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "maptool/search/search_alphabet.h"
+#include "maptool/search/parallel_jobs.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"
@@ -26,49 +29,162 @@ constexpr std::uint16_t kLastSourceVersion = 11;
 constexpr std::uint32_t kTableEntry = 14;
 constexpr std::uint32_t kCellEntry = 40;
 constexpr std::uint16_t kCategoryListCode = 20000;
-constexpr std::uint16_t kTypeAlphabetText = 15;
-constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
-constexpr char16_t kConvertDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
-
-bool isConvertDelimiter(char16_t c) {
-  return c != 0 && std::char_traits<char16_t>::find(kConvertDelimiters, std::size(kConvertDelimiters) - 1, c) != nullptr;
-}
+// Steps over all POIs or entries are cut into this many slices; a fixed
+// number, so their results do not depend on the threads.
+constexpr std::size_t kConvertSlices = 64;
 
 std::int32_t degreesToUnits(double degrees) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
 }
 
-// One source record as parsed.
+// The texts that are coded with the alphabet and indexed word by word, in
+// the order of their object tables; the fourth table holds the categories.
+constexpr std::uint16_t kIndexedTextCodes[] = {kSearchObjectNameCode, 60030, 30000};
+constexpr int kIndexedTexts = 3;
+
+int indexedTextSlot(std::uint16_t code) {
+  for (int t = 0; t < kIndexedTexts; ++t)
+    if (kIndexedTextCodes[t] == code) return t;
+  return -1;
+}
+
+// One source record as parsed. Records come in two forms, told apart by the
+// u16 at byte 10: the lists' form (0 there): the wide name up to its zero,
+// u32 -1, u16 class code, u16 category, u16 carried; and the attribute form
+// the map's own searches carry (the name's units + 1 there): the wide name
+// with its zero, u32 -1, u16 class code, u16 code of the name attribute (0
+// for none), u16 n and n further attributes, ending with the record.
 struct SourcePoi {
   std::int32_t latitude = 0, longitude = 0;
   std::u16string name;
+  std::uint16_t nameCode = kSearchObjectNameCode;
   std::uint16_t classCode = 0, category = 0, carried = 0;
   std::uint32_t cell = 0;
+  // Attribute form: the further attributes as stored in the records.
+  const std::uint8_t* attributes = nullptr;
+  std::uint32_t attributeBytes = 0;
+  std::uint16_t attributeCount = 0;
+  bool listForm = true;
+  // The texts the object tables index, by table: the name's table (nameSlot,
+  // -1 when the name is not indexed) reads the name, the others a wide text
+  // among the attributes (its first unit's byte offset there and its units
+  // up to the zero). Kept as places, so a POI stays small to move.
+  struct TextPlace {
+    std::uint32_t at = 0;
+    std::uint16_t units = 0;
+  };
+  int nameSlot = 0;
+  std::array<TextPlace, kIndexedTexts> places;
+
+  bool hasText(int t) const { return t == nameSlot ? !name.empty() : places[t].units != 0; }
+  // The t-th indexed text: the name itself, or copied into the scratch.
+  const std::u16string& text(int t, std::u16string* scratch) const {
+    if (t == nameSlot) return name;
+    scratch->resize(places[t].units);
+    for (std::uint16_t i = 0; i < places[t].units; ++i)
+      (*scratch)[i] = static_cast<char16_t>(loadU16le(attributes + places[t].at + 2 * i));
+    return *scratch;
+  }
+
+  // Calls visit(attribute) for every further attribute (checked at parsing).
+  template <typename Visit>
+  void eachAttribute(Visit visit) const {
+    std::uint32_t at = 0;
+    SearchAttribute attribute;
+    for (std::uint16_t k = 0; k < attributeCount && SearchAttribute_Next(attributes, attributeBytes, &at, &attribute); ++k)
+      visit(attribute);
+  }
 };
 
-// Version 10/11 record: head, the wide name up to its zero, u32 -1, u16 class
-// code, u16 category, u16 carried. False for anything that does not fit.
-bool parseSourceRecord(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
-  if (length < kSearchRecordHead + 2 + 10) return false;
-  poi->latitude = static_cast<std::int32_t>(loadU32le(record));
-  poi->longitude = static_cast<std::int32_t>(loadU32le(record + 4));
-  std::uint32_t at = kSearchRecordHead;
-  poi->name.clear();
-  for (; at + 2 <= length - 10; at += 2) {
+// The wide name from byte 12 up to its zero, which must lie before `end`.
+bool parseSourceName(const std::uint8_t* record, std::uint32_t end, std::u16string* name, std::uint32_t* after) {
+  name->clear();
+  for (std::uint32_t at = kSearchRecordHead; at + 2 <= end; at += 2) {
     const char16_t c = static_cast<char16_t>(loadU16le(record + at));
-    if (c == 0) break;
-    poi->name.push_back(c);
+    if (c == 0) {
+      *after = at + 2;
+      return true;
+    }
+    name->push_back(c);
   }
-  if (at + 2 > length - 10 || loadU16le(record + at) != 0) return false;
-  at += 2;
-  if (loadU32le(record + at) != 0xFFFFFFFFu) return false;
+  return false;
+}
+
+bool parseListForm(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  std::uint32_t at = 0;
+  if (!parseSourceName(record, length - 10, &poi->name, &at) || loadU32le(record + at) != 0xFFFFFFFFu) return false;
   poi->classCode = loadU16le(record + at + 4);
   poi->category = loadU16le(record + at + 6);
   poi->carried = loadU16le(record + at + 8);
   return true;
+}
+
+bool parseAttributeForm(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  const std::uint32_t units = loadU16le(record + 10);
+  const std::uint32_t nameEnd = kSearchRecordHead + 2 * units;
+  std::uint32_t at = 0;
+  if (nameEnd + 10 > length || !parseSourceName(record, nameEnd, &poi->name, &at) || at != nameEnd ||
+      loadU32le(record + at) != 0xFFFFFFFFu)
+    return false;
+  poi->listForm = false;
+  poi->classCode = loadU16le(record + at + 4);
+  poi->nameCode = loadU16le(record + at + 6);
+  poi->carried = poi->nameCode;
+  poi->attributeCount = loadU16le(record + at + 8);
+  poi->attributes = record + at + 10;
+  poi->attributeBytes = length - (at + 10);
+  // Every attribute must fit and the last one end the record; the first
+  // category listed is the record's own.
+  std::uint32_t walked = 0;
+  bool categorised = false;
+  for (std::uint16_t k = 0; k < poi->attributeCount; ++k) {
+    SearchAttribute attribute;
+    if (!SearchAttribute_Next(poi->attributes, poi->attributeBytes, &walked, &attribute)) return false;
+    if (!categorised && attribute.code == kCategoryListCode && attribute.type == kSearchAttrWordList &&
+        attribute.count() > 0) {
+      poi->category = loadU16le(attribute.value + 2);
+      categorised = true;
+    }
+  }
+  return walked == poi->attributeBytes;
+}
+
+bool parseSourceRecord(const std::uint8_t* record, std::uint32_t length, SourcePoi* poi) {
+  if (length < kSearchRecordHead + 2 + 10) return false;
+  poi->latitude = static_cast<std::int32_t>(loadU32le(record));
+  poi->longitude = static_cast<std::int32_t>(loadU32le(record + 4));
+  return loadU16le(record + 10) == 0 ? parseListForm(record, length, poi) : parseAttributeForm(record, length, poi);
+}
+
+// The units of a wide text attribute before its terminating zero.
+std::uint16_t wideAttributeUnits(const SearchAttribute& a) {
+  std::uint16_t units = 0;
+  while (units < a.count() && loadU16le(a.value + 2 + 2 * units) != 0) ++units;
+  return units;
+}
+
+// The text itself, without its zero.
+std::u16string wideAttributeText(const SearchAttribute& a) {
+  std::u16string text(wideAttributeUnits(a), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(loadU16le(a.value + 2 + 2 * i));
+  return text;
+}
+
+// The POI's indexed texts: its name's table, then the first wide text of
+// each other indexed code among its attributes.
+void findIndexedTexts(SourcePoi* poi) {
+  poi->nameSlot = poi->nameCode != 0 ? indexedTextSlot(poi->nameCode) : -1;
+  std::array<bool, kIndexedTexts> found{};
+  if (poi->nameSlot >= 0) found[poi->nameSlot] = true;
+  poi->eachAttribute([&](const SearchAttribute& a) {
+    const int slot = indexedTextSlot(a.code);
+    if (slot < 0 || found[slot] || a.type != kSearchAttrWideText) return;
+    found[slot] = true;
+    poi->places[slot] = {static_cast<std::uint32_t>(a.value + 2 - poi->attributes), wideAttributeUnits(a)};
+  });
 }
 
 bool insideLongitudes(std::int32_t longitude, std::int32_t west, std::int32_t east) {
@@ -138,8 +254,12 @@ class PoiConversion {
   PoiConversion(SearchData* source, PoiSearchBuilder* builder) : m_source(*source), m_builder(*builder) {}
 
   bool run(const char* outputPath, const char* letterFolder, std::uint16_t language, std::uint16_t timeWord) {
-    return placeRecords() && buildAlphabet() && buildCells() && buildTables() &&
-           writeLetters(outputPath, letterFolder) && write(outputPath, language, timeWord);
+    if (!placeRecords()) return false;
+    if (!buildAlphabet()) return false;
+    if (!buildCells()) return false;
+    if (!buildTables()) return false;
+    if (!writeLetters(outputPath, letterFolder)) return false;
+    return write(outputPath, language, timeWord);
   }
 
  private:
@@ -147,7 +267,9 @@ class PoiConversion {
   bool placeRecords() {
     const SearchHeader& h = m_source.header;
     PoiSearchBuilder& b = m_builder;
+    const unsigned keptThreads = b.threads;
     b = PoiSearchBuilder{};
+    b.threads = keptThreads;
     b.south = degreesToUnits(h.south), b.north = degreesToUnits(h.north);
     b.west = degreesToUnits(h.west), b.east = degreesToUnits(h.east);
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
@@ -163,29 +285,62 @@ class PoiConversion {
     const auto* records = static_cast<const std::uint8_t*>(m_source.records.items);
     const std::uint32_t size = m_source.records.count;
     const std::uint32_t categories = m_source.regions.count;
+    // Where each record starts (every length checked), then the records
+    // parsed in slices side by side.
+    std::vector<std::uint32_t> starts;
     for (std::uint32_t at = 0; at < size;) {
       if (size - at < kSearchRecordHead) return false;
       const std::uint32_t length = loadU16le(records + at + 8);
-      SourcePoi poi;
-      if (length > size - at || !parseSourceRecord(records + at, length, &poi) || poi.category >= categories ||
-          poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east))
-        return false;
-      poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
-      m_pois.push_back(std::move(poi));
+      if (length < kSearchRecordHead || length > size - at) return false;
+      starts.push_back(at);
       at += length;
     }
-    std::stable_sort(m_pois.begin(), m_pois.end(), [](const SourcePoi& a, const SourcePoi& c) {
-      return a.cell != c.cell ? a.cell < c.cell : a.classCode < c.classCode;
+    const std::size_t count = starts.size();
+    std::vector<SourcePoi> parsed(count);
+    std::atomic<bool> whole{true};
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k) {
+        const std::uint32_t end = k + 1 < count ? starts[k + 1] : size;
+        SourcePoi& poi = parsed[k];
+        if (!parseSourceRecord(records + starts[k], end - starts[k], &poi) ||
+            (poi.listForm && poi.category >= categories) || poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east)) {
+          whole = false;
+          return;
+        }
+        poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
+        findIndexedTexts(&poi);
+      }
     });
+    if (!whole) return false;
+    // Ordered by cell, then by class code, equal ones as they came: counted
+    // into their cells, each cell then sorted by class code.
+    std::vector<std::uint32_t> cellStart(std::size_t(cells) + 1, 0);
+    for (const SourcePoi& poi : parsed) ++cellStart[poi.cell + 1];
+    for (std::uint32_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
+    std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+    m_pois.resize(count);
+    for (SourcePoi& poi : parsed) m_pois[next[poi.cell]++] = std::move(poi);
+    for (std::uint32_t c = 0; c < cells; ++c)
+      std::stable_sort(m_pois.begin() + cellStart[c], m_pois.begin() + cellStart[c + 1],
+                       [](const SourcePoi& a, const SourcePoi& z) { return a.classCode < z.classCode; });
     return true;
   }
 
-  // Every name character as it stands and upper-cased, and the letters of
-  // the substitution table.
+  // Every character of the indexed texts as it stands and upper-cased, and
+  // the letters of the substitution table.
   bool buildAlphabet() {
     std::vector<bool> present(0x10000, false);
+    m_textUnits.assign(0x10000, false);
+    std::fill(std::begin(m_textIndexed), std::end(m_textIndexed), false);
+    std::u16string scratch;
     for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) present[c] = present[SearchText_UpperUnit(c)] = true;
+      for (int t = 0; t < kIndexedTexts; ++t) {
+        if (!poi.hasText(t)) continue;
+        m_textIndexed[t] = true;
+        for (char16_t c : poi.text(t, &scratch)) m_textUnits[c] = true;
+      }
+    for (std::uint32_t c = 0; c < 0x10000; ++c)
+      if (m_textUnits[c]) present[c] = present[SearchText_UpperUnit(static_cast<char16_t>(c))] = true;
     for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
@@ -212,24 +367,8 @@ class PoiConversion {
       const SourcePoi& poi = m_pois[k];
       std::vector<std::uint8_t>& block = m_blocks[poi.cell];
       m_offsets[k] = static_cast<std::uint32_t>(block.size());
-      const std::uint32_t length = 20 + 4 + 2 + static_cast<std::uint32_t>(poi.name.size()) + 4 + 4;
-      if (length > 0xFFFF || block.size() + length > kLargestCellBlock) return false;
-      SearchBytes_Add32(&block, static_cast<std::uint32_t>(poi.latitude));
-      SearchBytes_Add32(&block, static_cast<std::uint32_t>(poi.longitude));
-      SearchBytes_Add16(&block, length);
-      SearchBytes_Add16(&block, 0);
-      SearchBytes_Add16(&block, poi.classCode);
-      SearchBytes_Add16(&block, poi.category);
-      SearchBytes_Add16(&block, poi.carried);
-      SearchBytes_Add16(&block, 2);
-      SearchBytes_Add16(&block, kSearchObjectNameCode);
-      SearchBytes_Add16(&block, kTypeAlphabetText);
-      SearchBytes_Add16(&block, static_cast<std::uint32_t>(poi.name.size()));
-      for (char16_t c : poi.name) block.push_back(codeOf(c));
-      SearchBytes_Add16(&block, kCategoryListCode);
-      SearchBytes_Add16(&block, kTypeWordList);
-      SearchBytes_Add16(&block, 1);
-      SearchBytes_Add16(&block, poi.category);
+      const std::uint32_t length = appendRecord(k, &block);
+      if (length == 0 || block.size() > kLargestCellBlock) return false;
       m_builder.largestRecord = std::max(m_builder.largestRecord, length);
       insertClassCode(poi.classCode);
       const bool newRun = counts[poi.cell] == 0 || m_pois[k - 1].category != poi.category;
@@ -251,65 +390,185 @@ class PoiConversion {
     return true;
   }
 
+  // An indexed text as alphabet codes (type 15).
+  void appendCodedText(std::vector<std::uint8_t>* out, std::uint16_t code, const std::u16string& text) const {
+    SearchBytes_Add16(out, code);
+    SearchBytes_Add16(out, kSearchAttrAlphabetText);
+    SearchBytes_Add16(out, static_cast<std::uint32_t>(text.size()));
+    for (char16_t c : text) out->push_back(codeOf(c));
+  }
+
+  // The POI's version 13 record appended to the block: the head, class code,
+  // category, carried word, attribute count and the attributes, the indexed
+  // texts coded with the alphabet and every other attribute as it stands. A
+  // record of the lists' form has its name and its category as a list. The
+  // record's length, 0 when it does not fit its 16 bits.
+  std::uint32_t appendRecord(std::size_t k, std::vector<std::uint8_t>* block) const {
+    const SourcePoi& poi = m_pois[k];
+    std::vector<std::uint8_t>& out = *block;
+    const std::size_t start = out.size();
+    for (std::uint32_t v : {std::uint32_t(poi.latitude), std::uint32_t(poi.longitude)}) SearchBytes_Add32(&out, v);
+    for (std::uint32_t v : {0u, 0u, std::uint32_t(poi.classCode), std::uint32_t(poi.category), std::uint32_t(poi.carried), 0u})
+      SearchBytes_Add16(&out, v);
+    std::uint32_t count = 0;
+    if (poi.nameCode != 0) {
+      const int slot = indexedTextSlot(poi.nameCode);
+      if (slot >= 0) {
+        appendCodedText(&out, poi.nameCode, poi.name);
+      } else {
+        for (std::uint32_t v : {std::uint32_t(poi.nameCode), std::uint32_t(kSearchAttrWideText),
+                                std::uint32_t(poi.name.size() + 1)})
+          SearchBytes_Add16(&out, v);
+        for (char16_t c : poi.name) SearchBytes_Add16(&out, c);
+        SearchBytes_Add16(&out, 0);
+      }
+      ++count;
+    }
+    if (poi.listForm) {
+      for (std::uint32_t v : {std::uint32_t(kCategoryListCode), std::uint32_t(kSearchAttrWordList), 1u,
+                              std::uint32_t(poi.category)})
+        SearchBytes_Add16(&out, v);
+      ++count;
+    }
+    poi.eachAttribute([&](const SearchAttribute& a) {
+      ++count;
+      const int slot = indexedTextSlot(a.code);
+      if (slot >= 0 && a.type == kSearchAttrWideText) {
+        appendCodedText(&out, a.code, wideAttributeText(a));
+        return;
+      }
+      SearchBytes_Add16(&out, a.code);
+      SearchBytes_Add16(&out, a.type);
+      out.insert(out.end(), a.value, a.value + a.size);
+    });
+    const std::size_t length = out.size() - start;
+    if (length > 0xFFFF) {
+      out.resize(start);
+      return 0;
+    }
+    platform::bytes::storeU16le(out.data() + start + 8, static_cast<std::uint16_t>(length));
+    platform::bytes::storeU16le(out.data() + start + 18, static_cast<std::uint16_t>(count));
+    return static_cast<std::uint32_t>(length);
+  }
+
   void insertClassCode(std::uint16_t code) {
     auto at = std::lower_bound(m_builder.classCodes.begin(), m_builder.classCodes.end(), code);
     if (at == m_builder.classCodes.end() || *at != code) m_builder.classCodes.insert(at, code);
   }
 
-  // The name words and the category values; the texts 60030 and 30000 are
-  // not in records of the lists, so their tables stay empty.
+  // The word tables of the indexed texts and the category table.
   bool buildTables() {
-    // Upper-cased names unit by unit, so word positions stay where they are.
-    std::vector<std::u16string> keys(m_pois.size());
-    for (std::size_t k = 0; k < m_pois.size(); ++k) {
-      const SourcePoi& poi = m_pois[k];
-      keys[k].resize(poi.name.size());
-      for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
-      for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
-        if (isConvertDelimiter(poi.name[i]) || (i > 0 && !isConvertDelimiter(poi.name[i - 1]))) continue;
-        TableEntry e;
-        e.poi = static_cast<std::uint32_t>(k);
-        e.from = static_cast<std::uint32_t>(i);
-        putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
-                      i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
-        m_tables[0].push_back(e);
+    // Upper-cased texts unit by unit, so word positions stay where they are;
+    // the POIs in a fixed number of slices, side by side, each slice's entries
+    // of every table kept apart and joined in order.
+    const std::size_t count = m_pois.size();
+    std::vector<std::u16string> keys[kIndexedTexts];  // only for texts some POI has
+    for (int t = 0; t < kIndexedTexts; ++t)
+      if (m_textIndexed[t]) keys[t].resize(count);
+    std::vector<std::vector<TableEntry>> sliceEntries[4];
+    for (std::vector<std::vector<TableEntry>>& slices : sliceEntries) slices.resize(kConvertSlices);
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      SliceTables out;
+      for (int t = 0; t < 4; ++t) out[t] = &sliceEntries[t][s];
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k)
+        collectTableEntries(k, keys, out);
+    });
+    for (int t = 0; t < 4; ++t) {
+      std::size_t entries = 0;
+      for (const std::vector<TableEntry>& slice : sliceEntries[t]) entries += slice.size();
+      m_tables[t].reserve(entries);
+      for (std::vector<TableEntry>& slice : sliceEntries[t]) {
+        m_tables[t].insert(m_tables[t].end(), slice.begin(), slice.end());
+        slice = {};
       }
-      TableEntry category;
-      putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
-      m_tables[3].push_back(category);
     }
-    // Entries sorted by their texts; equal texts keep the order of the POIs.
-    auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
-      std::vector<SearchWordRef> refs(table->size());
-      for (std::size_t i = 0; i < table->size(); ++i)
-        refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
-      SearchWords_Sort(&refs, texts);
-      std::vector<TableEntry> sorted;
-      sorted.reserve(table->size());
-      for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
-      table->swap(sorted);
-    };
     auto byCategory = [](const TableEntry& a, const TableEntry& b) {
       return loadU32le(a.bytes + 10) < loadU32le(b.bytes + 10);
     };
-    sortWords(&m_tables[0], keys);
+    for (int t = 0; t < kIndexedTexts; ++t) sortWords(&m_tables[t], keys[t]);
     std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
-    // With a substitution letter among the names, a second set sorted by the
-    // names after substitution.
+    // With a substitution letter among the texts (each unit met in an indexed
+    // text looked up once), a second set sorted by the texts after
+    // substitution.
     m_secondSet = false;
-    for (const SourcePoi& poi : m_pois)
-      if (!poi.name.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(poi.name.size()), poi.name.c_str())) {
-        m_secondSet = true;
-        break;
-      }
-    if (m_secondSet) {
-      for (std::u16string& key : keys)
-        if (!key.empty()) wstr_MapLetters(key.data(), true);
-      for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
-      sortWords(&m_second[0], keys);
+    for (std::uint32_t c = 1; c < 0x10000 && !m_secondSet; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      m_secondSet = m_textUnits[c] && wstr_HasMappedLetter(1, &unit);
     }
-    return !m_tables[0].empty() || m_pois.empty();
+    if (m_secondSet) {
+      ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+        for (std::vector<std::u16string>& texts : keys)
+          for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices && k < texts.size(); ++k)
+            if (!texts[k].empty()) wstr_MapLetters(texts[k].data(), true);
+      });
+      for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
+      for (int t = 0; t < kIndexedTexts; ++t) sortWords(&m_second[t], keys[t]);
+    }
+    return true;
   }
+
+  // Where one slice collects its entries, by table.
+  using SliceTables = std::array<std::vector<TableEntry>*, 4>;
+
+  // The k-th POI's keys of its indexed texts, their word entries and its
+  // category entries (one for each category listed).
+  void collectTableEntries(std::size_t k, std::vector<std::u16string> (&keys)[kIndexedTexts],
+                           const SliceTables& out) const {
+    const SourcePoi& poi = m_pois[k];
+    std::u16string scratch;
+    for (int t = 0; t < kIndexedTexts; ++t) {
+      if (!poi.hasText(t)) continue;
+      const std::u16string& text = poi.text(t, &scratch);
+      std::u16string& key = keys[t][k];
+      key.resize(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) key[i] = SearchText_UpperUnit(text[i]);
+      addWords(k, text, out[t]);
+    }
+    auto addCategory = [&](std::uint16_t value) {
+      TableEntry category;
+      putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, value);
+      out[3]->push_back(category);
+    };
+    if (poi.listForm) addCategory(poi.category);
+    poi.eachAttribute([&](const SearchAttribute& a) {
+      if (a.code != kCategoryListCode || a.type != kSearchAttrWordList) return;
+      for (std::uint16_t i = 0; i < a.count(); ++i) addCategory(loadU16le(a.value + 2 + 2 * i));
+    });
+  }
+
+  // One entry for every word of the POI's text.
+  void addWords(std::size_t k, const std::u16string& text, std::vector<TableEntry>* table) const {
+    const SourcePoi& poi = m_pois[k];
+    for (std::size_t i = 0; i < text.size() && i <= 0xFF; ++i) {
+      if (PoiSearch_IsWordDelimiter(text[i]) || (i > 0 && !PoiSearch_IsWordDelimiter(text[i - 1]))) continue;
+      TableEntry e;
+      e.poi = static_cast<std::uint32_t>(k);
+      e.from = static_cast<std::uint32_t>(i);
+      putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode, i + 1 < text.size() ? text[i + 1] : 0,
+                    poi.cell, poi.category);
+      table->push_back(e);
+    }
+  }
+
+  // Entries sorted by their texts; equal texts keep the order of the POIs.
+  void sortWords(std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) const {
+    if (table->empty()) return;
+    std::vector<SearchWordRef> refs(table->size());
+    for (std::size_t i = 0; i < table->size(); ++i)
+      refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
+    SearchWords_Sort(&refs, texts);
+    std::vector<TableEntry> sorted(table->size());
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      const std::size_t end = refs.size() * (s + 1) / kConvertSlices;
+      for (std::size_t k = refs.size() * s / kConvertSlices; k < end; ++k) {
+        if (k + 8 < end) __builtin_prefetch(&(*table)[refs[k + 8].item]);  // entries lie anywhere
+        sorted[k] = (*table)[refs[k].item];
+      }
+    });
+    table->swap(sorted);
+  }
+
+  unsigned threads() const { return m_builder.threads ? m_builder.threads : ParallelJobs_Threads(); }
 
   bool writeLetters(const char* outputPath, const char* letterFolder) {
     if (!letterFolder) return true;
@@ -318,18 +577,45 @@ class PoiConversion {
     return true;
   }
 
+  // The packed forms of the eight tables and of every cell block, made on
+  // several threads before the file is written in order.
+  struct PackedParts {
+    std::vector<std::uint8_t> tables[8];
+    std::vector<std::vector<std::uint8_t>> cells;
+  };
+  const std::vector<TableEntry>& table(int t) const { return t < 4 ? m_tables[t] : m_second[t - 4]; }
+  bool packParts(std::uint32_t cellCount, PackedParts* packed) const;
   bool write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord);
 
   SearchData& m_source;
   PoiSearchBuilder& m_builder;
   std::vector<SourcePoi> m_pois;
   std::vector<std::uint32_t> m_offsets;  // of each POI inside its cell block
+  std::vector<bool> m_textUnits;  // every unit met in an indexed text
+  bool m_textIndexed[kIndexedTexts] = {};  // some POI has the text
   std::u16string m_alphabet;
   std::vector<std::uint8_t> m_codes;  // the 1-based alphabet code of every unit
   std::vector<std::vector<std::uint8_t>> m_blocks;
   std::vector<TableEntry> m_tables[4], m_second[4];
   bool m_secondSet = false;
 };
+
+bool PoiConversion::packParts(std::uint32_t cellCount, PackedParts* packed) const {
+  // The large tables first, so the cell blocks fill the threads around them.
+  std::vector<int> tables;
+  for (int t = 0; t < 8; ++t)
+    if (!table(t).empty()) tables.push_back(t);
+  std::stable_sort(tables.begin(), tables.end(), [this](int a, int b) { return table(a).size() > table(b).size(); });
+  packed->cells.assign(cellCount, {});
+  std::atomic<bool> ok{true};
+  ParallelJobs_Run(tables.size() + cellCount, threads(), [&](std::size_t job) {
+    const std::size_t cell = job - tables.size();
+    const bool done = job < tables.size() ? packTable(table(tables[job]), &packed->tables[tables[job]])
+                                          : packBlock(m_blocks[cell], &packed->cells[cell]);
+    if (!done) ok = false;
+  });
+  return ok;
+}
 
 bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord) {
   SearchFileWriter writer;
@@ -359,13 +645,13 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
             SearchFileWriter_ItemsSized(&writer, m_builder.runs.data(),
                                         static_cast<std::uint32_t>(m_builder.runs.size() / 20), 20, &h.categoryRuns,
                                         false);
+  PackedParts packed;
+  ok = ok && packParts(cellCount, &packed);
   // The eight object tables, each packed from byte planes.
   for (int t = 0; ok && t < 8; ++t) {
-    const std::vector<TableEntry>& table = t < 4 ? m_tables[t] : m_second[t - 4];
-    if (table.empty()) continue;
-    std::vector<std::uint8_t> packed;
+    if (packed.tables[t].empty()) continue;
     ArrayRef ref;
-    ok = packTable(table, &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.tables[t].data(), packed.tables[t].size(), 1, &ref);
     h.objectTables[t] = {ref.offset, ref.count, kTableEntry};
   }
   h.objectTables[0].itemSize = kTableEntry;  // the loaders take the entry size from the first table
@@ -373,9 +659,8 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
   h.packedWord = 1;
   std::vector<std::uint8_t> cells = m_builder.cells;
   for (std::uint32_t c = 0; ok && c < cellCount; ++c) {
-    std::vector<std::uint8_t> packed;
     ArrayRef ref;
-    ok = packBlock(m_blocks[c], &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.cells[c].data(), packed.cells[c].size(), 1, &ref);
     if (c == 0) h.packedBase = ref.offset;
     platform::bytes::storeU32le(cells.data() + std::size_t(c) * kCellEntry + 36, ref.offset - h.packedBase);
     h.packedLength = ref.offset + ref.count - h.packedBase;

@@ -5,11 +5,19 @@
 // the texts 60030 and 30000, categories) in one or two sort orders, and the
 // map's ".lett" letter file.
 //
+// Source records come in the lists' form (name, class code, category) or in
+// the attribute form of the map's own searches (name with its attribute
+// code, class code, further attributes; categories listed in attribute
+// 20000); see poi_convert.cpp.
+//
 // Version 13 record: i32 latitude, i32 longitude, u16 length, u16 0, u16
-// class code, u16 category, two bytes carried over from the source record,
-// u16 attribute count, then the attributes: 17501 (the name, type 15: u16 n
-// and n alphabet codes, each the character's alphabet index + 1) and 20000
-// (type 6: u16 1 and the category).
+// class code, u16 category (the first one listed), two bytes carried over
+// from the source record, u16 attribute count, then the attributes (u16 code,
+// u16 type, value; maptool/search/search_data.h): the name and the texts
+// 60030 and 30000 as type 15 (u16 n and n alphabet codes, each the
+// character's alphabet index + 1), every other attribute as it stood; a
+// record of the lists has its name (17501) and its category as a list
+// (20000, type 6).
 // Object table entry (14 bytes): u24 record offset in its cell block, byte
 // word position (characters), u16 class code, u16 second character of the
 // word, u16 cell number, u32 category.

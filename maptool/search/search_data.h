@@ -230,6 +230,25 @@ bool SearchData_EntryRecord(const SearchData* data, bool plainIndex, std::uint32
 const std::uint8_t* SearchData_Record(const SearchData* data, std::uint32_t offset, std::uint32_t* available);
 // The record's name, decoded; empty when it cannot be read.
 std::u16string SearchData_RecordName(const SearchData* data, std::uint32_t offset);
+
+// One attribute of an object record: u16 code, u16 type, then the value by
+// type: 1 and 2 four bytes; 3 eight; 4 u16 n and n UTF-16 units; 5 u16 n and
+// n bytes; 6 u16 n and n 16-bit values; 15 u16 n and n alphabet codes; any
+// other type has no value. `value` points behind the type, `size` counts the
+// value's bytes with its length word.
+struct SearchAttribute {
+  std::uint16_t code = 0, type = 0;
+  const std::uint8_t* value = nullptr;
+  std::uint32_t size = 0;
+  // The n of a counted value (types 4, 5, 6 and 15).
+  std::uint16_t count() const { return static_cast<std::uint16_t>(value[0] | value[1] << 8); }
+};
+inline constexpr std::uint16_t kSearchAttrWideText = 4;
+inline constexpr std::uint16_t kSearchAttrWordList = 6;
+inline constexpr std::uint16_t kSearchAttrAlphabetText = 15;
+// The attribute at *at of a record of that length; moves *at behind it.
+// False when it does not fit inside the record.
+bool SearchAttribute_Next(const std::uint8_t* record, std::uint32_t length, std::uint32_t* at, SearchAttribute* out);
 bool SearchData_RecordPosition(const SearchData* data, std::uint32_t offset, std::int32_t* latitude,
                                std::int32_t* longitude);
 bool SearchData_StreetBox(const SearchData* data, std::uint32_t offset, double* south, double* west, double* north,

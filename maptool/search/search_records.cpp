@@ -37,47 +37,22 @@ bool objectAttributeText(const SearchData* data, const std::uint8_t* record, std
   const std::uint32_t count = loadU16le(record + 18);
   std::uint32_t at = kObjectAttributesAt;
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (at + 4 > length) return false;
-    const std::uint16_t code = loadU16le(record + at), type = loadU16le(record + at + 2);
-    at += 4;
-    std::uint32_t size = 0;
-    switch (type) {
-      case 1:
-      case 2:
-        size = 4;
-        break;
-      case 3:
-        size = 8;
-        break;
-      case 4:
-      case 6:
-        if (at + 2 > length) return false;
-        size = 2 + 2 * std::uint32_t(loadU16le(record + at));
-        break;
-      case 5:
-      case 15:
-        if (at + 2 > length) return false;
-        size = 2 + std::uint32_t(loadU16le(record + at));
-        break;
-      default:
-        break;
-    }
-    if (size > length - at) return false;
-    if (code == wanted && (type == 4 || type == 15)) {
-      const std::uint32_t n = loadU16le(record + at);
-      for (std::uint32_t i = 0; i < n; ++i) {
-        if (type == 4) {
-          text->push_back(static_cast<char16_t>(loadU16le(record + at + 2 + 2 * i)));
-          continue;
-        }
-        const std::uint8_t letter = record[at + 2 + i];
-        if (letter == 0) break;
-        if (letter > data->alphabet.count) return false;
-        text->push_back(SearchArray_Unit(&data->alphabet, letter - 1u));
+    SearchAttribute attribute;
+    if (!SearchAttribute_Next(record, length, &at, &attribute)) return false;
+    const bool wide = attribute.type == kSearchAttrWideText;
+    if (attribute.code != wanted || (!wide && attribute.type != kSearchAttrAlphabetText)) continue;
+    const std::uint32_t n = attribute.count();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (wide) {
+        text->push_back(static_cast<char16_t>(loadU16le(attribute.value + 2 + 2 * i)));
+        continue;
       }
-      return true;
+      const std::uint8_t letter = attribute.value[2 + i];
+      if (letter == 0) break;
+      if (letter > data->alphabet.count) return false;
+      text->push_back(SearchArray_Unit(&data->alphabet, letter - 1u));
     }
-    at += size;
+    return true;
   }
   return false;
 }
@@ -93,6 +68,40 @@ bool decodeAlphabetName(const SearchData* data, const std::uint8_t* codes, std::
 }
 
 }  // namespace
+
+bool SearchAttribute_Next(const std::uint8_t* record, std::uint32_t length, std::uint32_t* at, SearchAttribute* out) {
+  if (*at > length || length - *at < 4) return false;
+  out->code = loadU16le(record + *at);
+  out->type = loadU16le(record + *at + 2);
+  const std::uint32_t from = *at + 4;
+  std::uint32_t size = 0;
+  switch (out->type) {
+    case 1:
+    case 2:
+      size = 4;
+      break;
+    case 3:
+      size = 8;
+      break;
+    case kSearchAttrWideText:
+    case kSearchAttrWordList:
+      if (length - from < 2) return false;
+      size = 2 + 2 * std::uint32_t(loadU16le(record + from));
+      break;
+    case 5:
+    case kSearchAttrAlphabetText:
+      if (length - from < 2) return false;
+      size = 2 + std::uint32_t(loadU16le(record + from));
+      break;
+    default:
+      break;
+  }
+  if (size > length - from) return false;
+  out->value = record + from;
+  out->size = size;
+  *at = from + size;
+  return true;
+}
 
 std::uint32_t SearchData_IndexItemSize(const SearchData* data) {
   return data->currentIndex != nullptr ? data->currentIndex->itemSize : data->nameIndex.itemSize;

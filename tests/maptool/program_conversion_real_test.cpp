@@ -1,12 +1,14 @@
 // The sample extract exported by the main job as a user runs it, then
-// converted by KWMapTool: the container passes the checksum test and the
-// workbench reads every coded cell of it.
+// converted by KWMapTool: the containers pass the checksum test, the
+// workbench reads every coded cell and the converted POI search holds the
+// package's POIs.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kwlib/map/map_records.h"
@@ -14,10 +16,16 @@
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/workbench/map/qnm_map.h"
+#include "kwlib/maptool/streams.h"
+#include "kwlib/workbench/search/search_reader.h"
+#include "kwlib/workbench/streams.h"
+#include "maptool/search/search_data.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/kwlib/test_support.h"
+#include "tests/maptool/container_member.h"
+#include "tests/maptool/poi/packed_pois.h"
 #include "tests/maptool/program_runner.h"
 
 namespace {
@@ -56,6 +64,13 @@ class MapToolConversionRealData : public ::testing::Test {
   }
   static kwtest::ProgramResult mapTool(const std::vector<std::string>& arguments) {
     return maptooltest::runMapToolFrom(folder->path() / "program", arguments);
+  }
+  // A copy of the package in a folder of its own, beside an empty "out".
+  static fs::path packageCopy(const std::string& place) {
+    const fs::path copy = folder->path() / place / "liechtenstein.qnm";
+    fs::create_directories(copy.parent_path() / "out");
+    fs::copy_file(package, copy);
+    return copy;
   }
   static void TearDownTestSuite() {
     delete folder;
@@ -105,38 +120,107 @@ TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwmap) {
   }
 }
 
-// The navigation container of the same package. Its POI searches are left
-// out: their records are not in the layout the POI search converter reads.
-TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithEntryAndExitPoints) {
+// Latitude, longitude and name of every POI of the package's own search (the
+// attribute form, records descrambled by the workbench's reader).
+using PoiPlace = std::tuple<std::int32_t, std::int32_t, std::u16string>;
+
+std::vector<PoiPlace> exportedPois(const std::string& member) {
+  std::vector<PoiPlace> pois;
+  cArray array;
+  cArray_Init(&array, 1, 4);
+  cArray_Assign(&array, static_cast<std::uint32_t>(member.size()), member.data());
+  kwlib::workbench::SearchReader reader;
+  kwlib::workbench::SearchReader_Init(&reader);
+  EXPECT_EQ(kwlib::workbench::SearchReader_LoadStreets(&reader, new kwlib::workbench::KwStreamMemory(&array), 0, 0, 1), 1);
+  const std::vector<std::uint8_t>& records = reader.records;
+  for (std::size_t at = 0, length = 0; at + 12 <= records.size(); at += length) {
+    length = platform::bytes::loadU16le(records.data() + at + 8);
+    const std::uint16_t units = platform::bytes::loadU16le(records.data() + at + 10);
+    if (length == 0 || units == 0 || at + 12 + 2 * units > records.size()) break;
+    std::u16string name;
+    for (std::uint16_t i = 0; i + 1 < units; ++i)
+      name.push_back(static_cast<char16_t>(platform::bytes::loadU16le(records.data() + at + 12 + 2 * i)));
+    pois.emplace_back(static_cast<std::int32_t>(platform::bytes::loadU32le(records.data() + at)),
+                      static_cast<std::int32_t>(platform::bytes::loadU32le(records.data() + at + 4)), name);
+  }
+  kwlib::workbench::SearchReader_Destroy(&reader);
+  cArray_Free(&array);
+  std::sort(pois.begin(), pois.end());
+  return pois;
+}
+
+// The same of a converted search, loaded by the map tool's search data.
+std::vector<PoiPlace> convertedPois(const std::string& member) {
+  std::vector<PoiPlace> pois;
+  cArray array;
+  cArray_Init(&array, 1, 4);
+  cArray_Assign(&array, static_cast<std::uint32_t>(member.size()), member.data());
+  SearchData data;
+  SearchData_Init(&data);
+  EXPECT_TRUE(SearchData_Load(0, &data, new kwlib::maptool::KwStreamMemory(&array), kSearchKindObject, 0, true));
+  for (const auto& [name, latitude, longitude, category] : poitest::packedPois(&data))
+    pois.emplace_back(latitude, longitude, name);
+  SearchData_Destroy(&data);
+  cArray_Free(&array);
+  std::sort(pois.begin(), pois.end());
+  return pois;
+}
+
+constexpr std::uint32_t kPoiKind = 66, kTrafficSignKind = 70, kEntriesKind = 107;
+
+// The navigation container of the same package, its POI and traffic-sign
+// searches converted.
+TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithItsSearchesAndEntryAndExitPoints) {
   ASSERT_TRUE(fs::exists(package));
-  const fs::path copy = folder->path() / "nav" / "liechtenstein.qnm";
-  fs::create_directories(copy.parent_path());
-  fs::copy_file(package, copy);
-  ASSERT_EQ(shellRun("zip -qd " + kwtest::shellQuote(copy.string()) + " liechtenstein.poi liechtenstein.tsn"), 0);
-  const fs::path out = folder->path() / "nav" / "out";
-  fs::create_directories(out);
+  const fs::path copy = packageCopy("nav");
+  const fs::path out = copy.parent_path() / "out";
 
   const auto converted = mapTool({"Type=CrtKWNet", "InFile=" + copy.string(), "OutFolder=" + out.string()});
   EXPECT_EQ(converted.exitCode, 0) << converted.output;
   EXPECT_EQ(converted.output, "'" + copy.string() + "' is converting in kwnet format. BN=70.\n");
   const fs::path container = out / "liechtenstein.kwnet";
   const auto check = kwtest::runProgram("KWMapTool", {"Type=KwMapTest", "InFile=" + container.string()});
+  EXPECT_EQ(check.exitCode, 0);
   EXPECT_NE(check.output.find("has correct crc."), std::string::npos) << check.output;
+
+  // The POI search holds every POI of the package's with its name; the
+  // traffic signs, which have no names, are converted as well.
+  const std::vector<PoiPlace> exported = exportedPois(maptooltest::unzipMember(copy.string(), "liechtenstein.poi"));
+  EXPECT_GT(exported.size(), 10u);
+  const std::string poi = maptooltest::memberOf(container, kPoiKind);
+  ASSERT_GE(poi.size(), kSearchHeaderBytes);
+  EXPECT_EQ(platform::bytes::loadU16le(reinterpret_cast<const std::uint8_t*>(poi.data()) + 4), 13);
+  EXPECT_EQ(convertedPois(poi), exported);
+  ASSERT_FALSE(maptooltest::unzipMember(copy.string(), "liechtenstein.tsn").empty());
+  const std::string signs = maptooltest::memberOf(container, kTrafficSignKind);
+  ASSERT_GE(signs.size(), kSearchHeaderBytes);
+  EXPECT_EQ(platform::bytes::loadU16le(reinterpret_cast<const std::uint8_t*>(signs.data()) + 4), 13);
 
   // The entry/exit member is written (the sample's coverage is its bounding
   // rectangle, which the extract's roads, cut at the border, do not reach).
-  kwlib::maptool::QnmMap map;
-  int kind = 0;
-  ASSERT_TRUE(map.Open(container.string().c_str(), nullptr, nullptr, &kind));
-  kwlib::maptool::MemberLocation location;
-  ASSERT_TRUE(map.FindMemberByKind(&location, 107, nullptr));
-  const std::string bytes = kwtest::readFile(container);
-  ASSERT_LE(std::uint64_t(location.offset) + location.size, bytes.size());
-  const std::string entries = bytes.substr(location.offset, location.size);
+  const std::string entries = maptooltest::memberOf(container, kEntriesKind);
   ASSERT_GE(entries.size(), 28u);
   const auto count = platform::bytes::loadU32le(reinterpret_cast<const std::uint8_t*>(entries.data()) + 24);
   EXPECT_EQ(entries.substr(0, 4), "PMWK");
   EXPECT_EQ(entries.size(), 28u + 32u * count);
+}
+
+// The package is not prepared for online use: only its routing cell carries
+// a cell grid, so the web container stops at the coverage cell, which cannot
+// be converted without one, and nothing is written.
+TEST_F(MapToolConversionRealData, TheSamplePackageIsNotConvertedForTheWeb) {
+  ASSERT_TRUE(fs::exists(package));
+  const fs::path copy = packageCopy("web");
+  const fs::path out = copy.parent_path() / "out";
+
+  const auto converted = mapTool({"Type=CrtKWWeb", "InFile=" + copy.string(), "OutFolder=" + out.string()});
+  EXPECT_EQ(converted.exitCode, 1);
+  EXPECT_EQ(converted.output.rfind("'" + copy.string() + "' is converting in kwweb format. BN=70.\n", 0), 0u)
+      << converted.output;
+  const std::string last = "\tError!. Cell 'Coverage.qnm' is not loaded from qnm.\n";
+  ASSERT_GE(converted.output.size(), last.size());
+  EXPECT_EQ(converted.output.substr(converted.output.size() - last.size()), last) << converted.output;
+  EXPECT_FALSE(fs::exists(out / "liechtenstein.kwweb"));
 }
 
 }  // namespace

@@ -26,12 +26,14 @@
 #include "tests/kwlib/route/route_chain.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
+#include "tests/maptool/container_member.h"
 #include "tests/maptool/program_runner.h"
 #include "tests/maptool/resources_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using maptooltest::memberOf;
 using maptooltest::runMapToolFrom;
 
 std::string text(const routefixture::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -269,20 +271,6 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   result = runMapToolFrom(bare.path(), {"Type=CrtKWMap", "InFile=" + map});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("\tError! Cannot initialize '"), std::string::npos) << result.output;
-}
-
-// A member of a written navigation container, unpacked.
-std::string memberOf(const fs::path& container, std::uint32_t kind) {
-  kwlib::maptool::QnmMap map;
-  int opened = 0;
-  if (!map.Open(container.string().c_str(), nullptr, nullptr, &opened)) return "";
-  KwStream* stream = map.OpenMemberStream("", kind, true, false, false, true);
-  if (!stream) return "";
-  std::uint32_t size = 0;
-  const std::uint8_t* bytes = stream->ReadAll(&size, false);
-  std::string out = bytes ? std::string(reinterpret_cast<const char*>(bytes), size) : std::string();
-  KwStreamPtr_Delete(&stream);
-  return out;
 }
 
 constexpr std::uint32_t kStreetsKind = 56, kEntriesKind = 107;

@@ -11,6 +11,7 @@
 #include "tests/kwlib/kit/map_kit.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
+#include "tests/maptool/container_member.h"
 #include "tests/maptool/program_runner.h"
 #include "tests/maptool/resources_fixture.h"
 #include "tests/maptool/search/search_fixture.h"
@@ -39,15 +40,7 @@ searchfixture::Bytes withHouseBits(searchfixture::Bytes file) {
   return file;
 }
 
-std::string unzipMember(const std::string& archive, const std::string& member) {
-  std::string bytes;
-  FILE* pipe = ::popen(("unzip -p " + kwtest::shellQuote(archive) + " " + member + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return bytes;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
-  ::pclose(pipe);
-  return bytes;
-}
+using maptooltest::unzipMember;
 
 struct Ver5Map {
   kwtest::TempFolder folder;

@@ -18,12 +18,12 @@
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/xml/xml_test_support.h"
 #include "tests/kwlib/zip_fixture.h"
+#include "tests/maptool/poi/packed_pois.h"
 
 namespace {
 
-using platform::bytes::loadU16le;
 using platform::bytes::loadU32le;
-using Poi = std::tuple<std::u16string, std::int32_t, std::int32_t, std::uint16_t>;  // name, lat, lon, category
+using poitest::Poi;
 
 constexpr std::int32_t kDegree = 11930464;
 
@@ -56,8 +56,9 @@ class ConvertFixture : public ::testing::Test {
   std::string path(const std::string& name) const { return (folder.path() / name).string(); }
 
   // A version 10 search of the POIs, one category per distinct category.
-  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi") {
+  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi", unsigned threads = 0) {
     PoiSearchBuilder builder;
+    builder.threads = threads;
     PoiSearch_Reset(&builder);
     EXPECT_EQ(PoiSearch_AddCategory(u"Food", &builder), 0);
     EXPECT_EQ(PoiSearch_AddCategory(u"Fuel", &builder), 1);
@@ -76,24 +77,7 @@ class ConvertFixture : public ::testing::Test {
   kwlib::resources::ResCatalog resources;
 };
 
-// The loaded search's POIs, walked cell block by cell block.
-std::vector<Poi> loadedPois(SearchData* data) {
-  std::vector<Poi> pois;
-  const auto* records = static_cast<const std::uint8_t*>(data->records.items);
-  for (std::uint32_t at = 0; at + 4 <= data->records.count;) {
-    const std::uint32_t block = loadU32le(records + at);
-    std::uint32_t offset = at + 4;
-    at += 4 + block;
-    while (offset + 12 <= at) {
-      const std::uint8_t* r = records + offset;
-      pois.emplace_back(SearchData_RecordName(data, offset), static_cast<std::int32_t>(loadU32le(r)),
-                        static_cast<std::int32_t>(loadU32le(r + 4)), loadU16le(r + 14));
-      offset += loadU16le(r + 8);
-    }
-  }
-  std::sort(pois.begin(), pois.end());
-  return pois;
-}
+std::vector<Poi> loadedPois(SearchData* data) { return poitest::packedPois(data); }
 
 bool loadConverted(const std::string& path, SearchData* data) {
   auto* stream = new KwStreamBinFile;
@@ -167,6 +151,51 @@ TEST_F(ConvertFixture, ManyWordsGiveTheFineGrid) {
   SearchData_Destroy(&data);
 }
 
+// The file's bytes with the time stamps cleared: two runs may straddle a
+// minute or an hour.
+std::string withoutTimeStamps(std::string bytes) {
+  if (bytes.size() >= 192) bytes.replace(188, 4, 4, '\0').replace(6, 2, 2, '\0');
+  return bytes;
+}
+
+TEST_F(ConvertFixture, ThreadCountsGiveTheSameBytes) {
+  // Enough words for the fine grid, so thousands of cell blocks are packed,
+  // and a substituted letter, so all eight tables are.
+  std::vector<Poi> pois;
+  for (int i = 0; i < 4000; ++i) {
+    std::u16string name = i % 50 == 0 ? u"Caf\u00C9 " : u"Cafe ";
+    for (int n = i * 7919 % 100000; n > 0; n /= 10) name.push_back(static_cast<char16_t>(u'0' + n % 10));
+    name += u" Nord-Ost";
+    pois.emplace_back(name, 55 * kDegree + (i % 97) * 20011, 37 * kDegree + (i % 89) * 30011, i % 2);
+  }
+  std::string firstSource, first;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::string from = source(pois, "t" + std::to_string(threads) + ".poi", threads);
+    const std::string sourceBytes = withoutTimeStamps(kwtest::readFile(from));
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    const std::string to = path("t13_" + std::to_string(threads) + ".poi");
+    ASSERT_TRUE(ConvertPoiSearch(from.c_str(), &builder, to.c_str(), &resources, nullptr, 7, 0x1234));
+    EXPECT_EQ(builder.threads, threads) << "kept through the conversion's reset";
+    const std::string bytes = withoutTimeStamps(kwtest::readFile(to));
+    if (first.empty()) {
+      firstSource = sourceBytes;
+      first = bytes;
+      SearchData data;
+      SearchData_Init(&data);
+      ASSERT_TRUE(loadConverted(to, &data));
+      EXPECT_EQ(data.header.columns, 128);
+      EXPECT_GT(data.header.objectTables[7].count, 0u);
+      EXPECT_EQ(loadedPois(&data).size(), pois.size());
+      SearchData_Destroy(&data);
+    } else {
+      EXPECT_TRUE(sourceBytes == firstSource) << "the built search differs from the one-thread one";
+      EXPECT_TRUE(bytes == first) << "the output differs from the one-thread output";
+    }
+  }
+}
+
 // The source with its header in the short form the export writes: the 152
 // bytes after the first 216 left out, every array moved back by as much.
 std::string shortHeaderForm(std::string bytes) {
@@ -193,6 +222,161 @@ TEST_F(ConvertFixture, TheHeadersShortFormIsRead) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(loadedPois(&data), expected);
   SearchData_Destroy(&data);
+}
+
+// Records of the attribute form the map's own searches carry: the name with
+// its units + 1 at byte 10, u32 -1, class code, the name's attribute code,
+// the count and the further attributes.
+std::string u16Bytes(std::uint16_t v) { return {char(v & 0xFF), char(v >> 8)}; }
+std::string u32Bytes(std::uint32_t v) { return u16Bytes(std::uint16_t(v)) + u16Bytes(std::uint16_t(v >> 16)); }
+std::string wideAttribute(std::uint16_t code, const std::u16string& text) {
+  std::string out = u16Bytes(code) + u16Bytes(4) + u16Bytes(std::uint16_t(text.size() + 1));
+  for (char16_t c : text) out += u16Bytes(c);
+  return out + u16Bytes(0);
+}
+std::string integerAttribute(std::uint16_t code, std::uint32_t value) { return u16Bytes(code) + u16Bytes(1) + u32Bytes(value); }
+std::string listAttribute(std::uint16_t code, const std::vector<std::uint16_t>& values) {
+  std::string out = u16Bytes(code) + u16Bytes(6) + u16Bytes(std::uint16_t(values.size()));
+  for (std::uint16_t v : values) out += u16Bytes(v);
+  return out;
+}
+std::string attributeRecord(std::int32_t latitude, std::int32_t longitude, const std::u16string& name,
+                            std::uint16_t nameCode, std::uint16_t classCode, const std::vector<std::string>& attributes) {
+  std::string out = u32Bytes(std::uint32_t(latitude)) + u32Bytes(std::uint32_t(longitude)) + u16Bytes(0) +
+                    u16Bytes(std::uint16_t(name.size() + 1));
+  for (char16_t c : name) out += u16Bytes(c);
+  out += u16Bytes(0) + u32Bytes(0xFFFFFFFFu) + u16Bytes(classCode) + u16Bytes(nameCode) +
+         u16Bytes(std::uint16_t(attributes.size()));
+  for (const std::string& a : attributes) out += a;
+  platform::bytes::storeU16le(out.data() + 8, std::uint16_t(out.size()));
+  return out;
+}
+
+// A search of the lists with its records replaced by these, stored plainly
+// behind the file's arrays.
+std::string withRecords(std::string file, const std::string& records) {
+  platform::bytes::storeU32le(file.data() + 136, std::uint32_t(file.size()));
+  platform::bytes::storeU32le(file.data() + 140, std::uint32_t(records.size()));
+  platform::bytes::storeU32le(file.data() + 68, loadU32le(reinterpret_cast<const std::uint8_t*>(file.data()) + 68) & ~1u);
+  return file + records;
+}
+
+// The (code, type) of every attribute of the packed record at the offset.
+std::vector<std::pair<std::uint16_t, std::uint16_t>> packedAttributes(SearchData* data, std::uint32_t offset) {
+  std::uint32_t available = 0;
+  const std::uint8_t* record = SearchData_Record(data, offset, &available);
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+  const std::uint32_t length = std::min<std::uint32_t>(platform::bytes::loadU16le(record + 8), available);
+  std::uint32_t at = 20;
+  SearchAttribute a;
+  for (std::uint16_t k = 0; k < platform::bytes::loadU16le(record + 18) && SearchAttribute_Next(record, length, &at, &a); ++k)
+    out.emplace_back(a.code, a.type);
+  return out;
+}
+
+TEST_F(ConvertFixture, RecordsWithAttributesConvertWithTheirTextsCategoriesAndOtherAttributes) {
+  const std::string lists = kwtest::readFile(source({{u"A", 55 * kDegree, 37 * kDegree, 0}, {u"B", 56 * kDegree, 38 * kDegree, 0}}));
+  const std::string cafe = attributeRecord(55 * kDegree, 37 * kDegree, u"Cafe Central", 17501, 18010,
+                                           {listAttribute(20000, {5, 9}), wideAttribute(60030, u"Hauptstrasse"),
+                                            wideAttribute(17502, u"+423 1"), integerAttribute(1705, 3)});
+  const std::string sign = attributeRecord(55 * kDegree + 9, 37 * kDegree + 9, u"", 0, 18930,
+                                           {integerAttribute(1705, 2), wideAttribute(60030, u"Landstrasse")});
+  const std::string camera = attributeRecord(56 * kDegree, 38 * kDegree, u"", 0, 18937,
+                                             {integerAttribute(1713, 50), wideAttribute(17501, u"Radar Nord")});
+  folder.write("attr.poi", withRecords(lists, cafe + sign + camera));
+  ASSERT_TRUE(convert(path("attr.poi"), path("a13.poi")));
+  SearchData data;
+  SearchData_Init(&data);
+  ASSERT_TRUE(loadConverted(path("a13.poi"), &data));
+  const std::vector<Poi> expected = {{u"", 55 * kDegree + 9, 37 * kDegree + 9, 0},
+                                     {u"Cafe Central", 55 * kDegree, 37 * kDegree, 5},
+                                     {u"Radar Nord", 56 * kDegree, 38 * kDegree, 0}};
+  EXPECT_EQ(loadedPois(&data), expected) << "names, positions, the first category listed";
+  ASSERT_TRUE(SearchData_LoadObjectTables(&data));
+  EXPECT_EQ(data.objectTables[0].size(), 14u * 4) << "Cafe, Central, Radar, Nord";
+  EXPECT_EQ(data.objectTables[1].size(), 14u * 2) << "the words of 60030";
+  EXPECT_EQ(data.objectTables[3].size(), 14u * 2) << "one entry a listed category";
+  // The cafe's record: indexed texts coded, everything else as it stood.
+  std::uint32_t cafeAt = 0;
+  for (std::uint32_t at : poitest::packedPoiOffsets(&data))
+    if (SearchData_RecordName(&data, at) == u"Cafe Central") cafeAt = at;
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> attributes = {
+      {17501, 15}, {20000, 6}, {60030, 15}, {17502, 4}, {1705, 1}};
+  EXPECT_EQ(packedAttributes(&data, cafeAt), attributes);
+  SearchData_Destroy(&data);
+
+  // A search without any name converts too, its name table empty.
+  folder.write("signs.poi", withRecords(lists, sign));
+  ASSERT_TRUE(convert(path("signs.poi"), path("s13.poi")));
+  const std::string signs = kwtest::readFile(path("s13.poi"));
+  SearchHeader header;
+  ASSERT_TRUE(SearchHeader_Read(reinterpret_cast<const std::uint8_t*>(signs.data()), std::uint32_t(signs.size()), &header));
+  EXPECT_EQ(header.version, 13);
+  EXPECT_EQ(header.objectTables[0].count, 0u);
+  EXPECT_GT(header.objectTables[1].count, 0u);
+}
+
+TEST_F(ConvertFixture, RecordsWithAttributesGiveTheSameBytesOnAnyThreadCount) {
+  // Hundreds of records, so every slice holds some: names, 60030 and 30000
+  // texts, several categories; the substituted letter only in a street text,
+  // so the second set comes from a text other than the names.
+  const std::string lists = kwtest::readFile(source({{u"A", 55 * kDegree, 37 * kDegree, 0}, {u"B", 56 * kDegree, 38 * kDegree, 0}}));
+  std::string records;
+  for (int i = 0; i < 600; ++i) {
+    std::u16string number;
+    for (int n = i * 7919 % 10000 + 1; n > 0; n /= 10) number.push_back(static_cast<char16_t>(u'0' + n % 10));
+    std::vector<std::string> attributes = {listAttribute(20000, {std::uint16_t(i % 7), std::uint16_t(i % 3 + 10)}),
+                                           wideAttribute(60030, (i % 40 == 0 ? u"Caf\u00C9 " : u"Weg ") + number)};
+    if (i % 3 == 0) attributes.push_back(wideAttribute(30000, u"Ort " + number));
+    records += attributeRecord(55 * kDegree + (i % 31) * 70001, 37 * kDegree + (i % 29) * 90001, u"Haus " + number,
+                               i % 5 == 0 ? 0 : 17501, std::uint16_t(18000 + i % 4), attributes);
+  }
+  folder.write("many.poi", withRecords(lists, records));
+  std::string first;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    const std::string to = path("m13_" + std::to_string(threads) + ".poi");
+    ASSERT_TRUE(ConvertPoiSearch(path("many.poi").c_str(), &builder, to.c_str(), &resources, nullptr, 7, 0x1234));
+    const std::string bytes = withoutTimeStamps(kwtest::readFile(to));
+    if (!first.empty()) {
+      EXPECT_TRUE(bytes == first) << "the output differs from the one-thread output";
+      continue;
+    }
+    first = bytes;
+    SearchHeader header;
+    ASSERT_TRUE(SearchHeader_Read(reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size()), &header));
+    for (int t : {0, 1, 2, 3, 4, 5, 6, 7}) EXPECT_GT(header.objectTables[t].count, 0u) << "table " << t;
+  }
+}
+
+TEST_F(ConvertFixture, DamagedRecordsWithAttributesAreRefused) {
+  const std::string lists = kwtest::readFile(source({{u"A", 55 * kDegree, 37 * kDegree, 0}, {u"B", 56 * kDegree, 38 * kDegree, 0}}));
+  const std::string good = attributeRecord(55 * kDegree, 37 * kDegree, u"Cafe", 17501, 18010, {integerAttribute(1705, 3)});
+  folder.write("good.poi", withRecords(lists, good));
+  EXPECT_TRUE(convert(path("good.poi"), path("g13.poi")));
+  auto damaged = [&](std::size_t at, std::uint16_t value) {
+    std::string record = good;
+    platform::bytes::storeU16le(record.data() + at, value);
+    return record;
+  };
+  const std::size_t count = 12 + 10 + 4 + 4;  // the attribute count behind the name and -1, class, name code
+  const struct {
+    const char* what;
+    std::string record;
+  } cases[] = {
+      {"more attributes than the record holds", damaged(count, 2)},
+      {"bytes behind the last attribute", damaged(count, 0)},
+      {"a name without its zero where its length ends", damaged(10, 3)},
+      {"a name running past the record", damaged(10, 200)},
+      {"a text attribute longer than the record", attributeRecord(55 * kDegree, 37 * kDegree, u"Cafe", 17501, 18010,
+                                                                  {u16Bytes(60030) + u16Bytes(4) + u16Bytes(9) + "ab"})},
+  };
+  for (const auto& c : cases) {
+    folder.write("bad.poi", withRecords(lists, c.record));
+    EXPECT_FALSE(convert(path("bad.poi"), path("b13.poi"))) << c.what;
+  }
 }
 
 TEST_F(ConvertFixture, BrokenSourcesAreRefused) {
