@@ -78,6 +78,12 @@ class ApplicationProc : public kwxComAuto {
   // and the document loads its script. The library, or null (a library that
   // does not open is shown and reported).
   GraphDict_t* SetGraphicLibrary(std::uint32_t dataset, const std::string& file);
+  // The values of the chart's graphic library at a path ("a.b", a piece
+  // "[0x<hex>]" by key; a leading "#" names list elements by key): their
+  // number, -2 without a library, -1 when the path does not resolve; and one
+  // of them as text ("" when there is none).
+  std::int32_t GraphLibCount(_chart_* chart, std::string_view path);
+  std::string GraphLibValue(_chart_* chart, std::string_view path, std::int32_t index);
   // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
   // completed) with the document's graphic library; its handle, or 0 (the
   // new chart closed again when the library does not attach).
@@ -195,6 +201,7 @@ class ApplicationProc : public kwxComAuto {
   int RunEmbedGraphLib2();
   int RunCrtPaperChart6();
   int RunCrtPaperChart2();
+  int RunGetGraphLibValues();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -111,6 +111,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
       {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
       {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
+      {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

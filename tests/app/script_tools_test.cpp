@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "support/dictionary/dict_tree.h"
 #include "tests/app/app_fixture.h"
 #include "tests/script/core/test_proc.h"
 
@@ -53,6 +57,31 @@ TEST_F(ScriptTools, GraphicLibrariesAreAttachedReadAndEmbedded) {
   EXPECT_EQ(outcomeOf(host, "chSetGraphLibrary*2", {num(dataset), ansiText("GraphLibCity")}), handle);
   EXPECT_NE(GetChartOutputObject(chart), nullptr);
   EXPECT_EQ(outcomeOf(host, "chGetGraphLibrary*1", {num(dataset)}), handle);
+  // The library's values by path.
+  auto values = [&](const char* path) {
+    const std::string outcome = outcomeOf(host, "GetGraphLibValues*2", {num(dataset), ansiText(path)});
+    std::vector<std::string> texts;
+    const int array = outcome.rfind("int ", 0) == 0 ? std::stoi(outcome.substr(4)) : 0;
+    if (array == 0) texts.push_back("none");
+    for (int k = 1; k <= host.ArrayCount(array); ++k) texts.push_back(host.ArrayItem(array, k).ToCString());
+    return texts;
+  };
+  EXPECT_EQ(values("colors.water.rgb"), (std::vector<std::string>{"170", "211", "223"}));
+  EXPECT_EQ(values("fonts.label.name"), std::vector<std::string>{"Arial"});
+  EXPECT_EQ(values("fonts.label.height"), std::vector<std::string>{"8"});
+  const std::vector<std::string> fonts = values("fonts");
+  ASSERT_GE(fonts.size(), 5u);
+  EXPECT_NE(std::find(fonts.begin(), fonts.end(), "label"), fonts.end());
+  const std::vector<std::string> keys = values("#fonts");
+  ASSERT_EQ(keys.size(), fonts.size());
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "[0x%X]", Dict_NameKey(fonts[0].c_str()));
+  EXPECT_EQ(keys[0], hex) << "list elements by key";
+  EXPECT_EQ(values(("fonts." + keys[0] + ".name").c_str()), values(("fonts." + fonts[0] + ".name").c_str()))
+      << "a piece by key";
+  EXPECT_EQ(values("colors.nothing"), std::vector<std::string>{"none"});
+  EXPECT_EQ(values("fonts.label.name.more"), std::vector<std::string>{"none"}) << "a text is no list";
+
   document->SetActiveChart(chart);
   EXPECT_EQ(outcomeOf(host, "UseDataset*1", {num(dataset)}).rfind("int", 0), 0u);
   EXPECT_EQ(outcomeOf(host, "chGetGraphLibrary*1", {num(0)}), handle) << "0 names the active dataset";
@@ -64,6 +93,7 @@ TEST_F(ScriptTools, GraphicLibrariesAreAttachedReadAndEmbedded) {
   EXPECT_EQ(GetChartOutputObject(chart), nullptr);
   EXPECT_EQ(outcomeOf(host, "chGetGraphLibrary*1", {num(dataset)}), "int 0");
   EXPECT_EQ(outcomeOf(host, "chEmbedGraphLib*1", {num(dataset)}), "int 0");
+  EXPECT_EQ(values("fonts"), std::vector<std::string>{"none"}) << "no library";
   // Handles that name no chart of the document.
   EXPECT_EQ(outcomeOf(host, "chEmbedGraphLib*1", {num(dataset + 1000)}), "int 0");
   EXPECT_EQ(outcomeOf(host, "chGetGraphLibrary*1", {num(dataset + 1000)}), "int 0");
