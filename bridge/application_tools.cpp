@@ -252,12 +252,13 @@ int ApplicationProc::RunAddRouterNdx() {
 int ApplicationProc::AddToZip(const char* archive, std::int32_t array, bool deleteFiles) {
   const int count = ArrayCount(array);
   if (count < 0) return 0;
+  if (count == 0) return 1;  // nothing to add; the archive is left alone
   std::vector<std::string> files;
   for (int k = 1; k <= count; ++k) files.push_back(ArrayItem(array, k).ToCString());
   std::vector<const char*> paths;
   for (const std::string& file : files) paths.push_back(file.c_str());
   const int added = ZipReplaceFiles(archive, static_cast<std::uint32_t>(paths.size()), paths.data());
-  if (files.empty() || added != count) return files.empty() && added == 0 ? 1 : 0;
+  if (added != count) return 0;
   if (deleteFiles) {
     std::error_code error;
     for (const std::string& file : files) std::filesystem::remove(platform::win::pathFromText(file), error);

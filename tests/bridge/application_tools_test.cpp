@@ -139,6 +139,8 @@ TEST_F(ApplicationTools, ZipFailuresKeepFilesAndAnswerNothing) {
     EXPECT_EQ(outcomeOf(proc, c.builtin, c.args), c.outcome);
   }
   EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(outcomeOf(proc, "AddToZip*3", {ansiText(file("empty.zip")), num(textArray({})), num(1)}), "int 1");
+  EXPECT_FALSE(fs::exists(folder / "empty.zip")) << "nothing to add leaves the archive alone";
 }
 
 TEST_F(ApplicationTools, RunChartsAreRewrittenWithTheReadersAndWritersCodes) {
