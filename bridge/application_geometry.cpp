@@ -20,6 +20,9 @@
 #include "chart/model/topology.h"
 #include "export/chart_cleanup.h"
 #include "import/polish/map_entry_exit.h"
+#include "support/geodesy/gauss_kruger.h"
+#include "support/geodesy/mercator.h"
+#include "support/geodesy/projection_slots.h"
 
 namespace {
 
@@ -273,5 +276,41 @@ int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
 int ApplicationProc::RunCompact() {
   const std::int32_t mode = PopInt();
   PushInt(CompactDataset(static_cast<std::uint32_t>(PopInt()), mode));
+  return 0;
+}
+
+// --- Moving a projection round the globe ----------------------------------------------
+
+int ApplicationProc::Shift360(std::uint32_t dataset) {
+  constexpr double kFullTurn = 6.283185307179586;
+  _chart_* chart = DatasetOf(dataset);
+  if (!chart || !chart->projection) return 0;
+  const GeodProjection& from = *chart->projection;
+  const double shift = from.centreLon >= 0 ? -kFullTurn : kFullTurn;
+  const double longitude = from.centreLon + shift;
+  const std::string datum(geodDatumText(from));
+  GeodProjection moved{};
+  int failed = 1;
+  if (from.code == kGeodCodeMU || from.code == kGeodCodeSg) {
+    const bool utm = from.code == kGeodCodeMU;
+    const double meridian = from.params.f64(geod_slot::kTmCentralMeridian) + shift;
+    const int zoneWidth = from.params.i32(geod_slot::kTmZoneWidth);
+    // UTM keeps its false easting at scale 1; its initialiser takes it at 0.9996.
+    const double easting = from.params.f64(geod_slot::kTmFalseEasting) * (utm ? 0.9996 : 1.0);
+    const int north = from.params.f64(geod_slot::kTmFalseNorthing) == 0 ? 1 : 0;
+    const auto init = utm ? Geod_InitUTMHemisphere : Geod_InitGaussKrugerHemisphere;
+    failed = init(from.centreLat, longitude, &meridian, &zoneWidth, &easting, from.scale, from.unitsPerMm,
+                  datum.c_str(), 0, 0, north, &moved);
+  } else if (from.code == kGeodCodeRm) {
+    failed = Geod_InitMercator(from.centreLat, longitude, from.params.f64(geod_slot::kMercatorMainLatitude),
+                               from.scale, from.unitsPerMm, datum.c_str(), 0, 0, &moved);
+  }
+  if (failed != 0) return 0;
+  *chart->projection = moved;
+  return 1;
+}
+
+int ApplicationProc::RunShift360() {
+  PushInt(Shift360(static_cast<std::uint32_t>(PopInt())));
   return 0;
 }

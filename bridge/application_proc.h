@@ -130,6 +130,9 @@ class ApplicationProc : public kwxComAuto {
   // "chGeneralize*5" (no tolerance: the shared options) and
   // "chGeneralizePerpDist*6": the edges rewritten, -1 on failure; before and
   // after get the vertex counts.
+  // "Shift360*1": a UTM, Gauss-Krueger or Mercator projection moved by a
+  // full turn of longitude to the other side; 1, or 0 (nothing changed).
+  int Shift360(std::uint32_t dataset);
   std::int32_t Generalize(std::uint32_t dataset, std::uint32_t kind, std::int32_t array, const double* tolerance,
                           std::int32_t* before, std::int32_t* after);
 
@@ -227,6 +230,7 @@ class ApplicationProc : public kwxComAuto {
   int RunSplitAttrs();
   int RunSetMapEntryExit();
   int RunRecalcGeometry();
+  int RunShift360();
   int RunSplitFile();
   int RunSavePC();
   int RunCompact();

@@ -156,6 +156,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
+      {"Shift360*1", &ApplicationProc::RunShift360},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},
       {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
       {"SplitFile*2", &ApplicationProc::RunSplitFile},

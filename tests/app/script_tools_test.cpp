@@ -13,6 +13,7 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "support/dictionary/dict_tree.h"
+#include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
 #include "tests/script/core/test_proc.h"
 
@@ -404,6 +405,39 @@ TEST_F(ScriptMarks, CompactingAndSavingAChart) {
   const std::string scratch = (platform::win::programFolder() / "TMP" / "x.dcf").string();
   EXPECT_EQ(call("SavePC*2", {num(dataset), ansiText(scratch)}), 0);
   EXPECT_FALSE(std::filesystem::exists(scratch));
+}
+
+TEST_F(ScriptMarks, Shift360MovesTransverseAndMercatorProjections) {
+  const int utm = call("chCrtUTMDataset*10", {ansiText("utm"), num(app_test::kCityPlan), num(10000), num(47), num(9),
+                                              num(9), num(6), num(500000), ansiText("W84"), num(1000)});
+  ASSERT_GT(utm, 0) << host().Message();
+  const GeodProjection before = *ChartOfDatasetHandle(static_cast<std::uint32_t>(utm))->projection;
+  EXPECT_EQ(call("Shift360*1", {num(utm)}), 1);
+  const GeodProjection& after = *ChartOfDatasetHandle(static_cast<std::uint32_t>(utm))->projection;
+  EXPECT_EQ(after.code, before.code);
+  EXPECT_NEAR(after.centreLon, before.centreLon - 6.283185307179586, 1e-12);
+  EXPECT_NEAR(after.params.f64(geod_slot::kTmCentralMeridian),
+              before.params.f64(geod_slot::kTmCentralMeridian) - 6.283185307179586, 1e-12);
+  EXPECT_NEAR(after.params.f64(geod_slot::kTmFalseEasting), before.params.f64(geod_slot::kTmFalseEasting), 1e-6);
+  EXPECT_EQ(call("Shift360*1", {num(utm)}), 1) << "back again";
+  EXPECT_NEAR(after.centreLon, before.centreLon, 1e-12);
+
+  const GeodProjection& mercator = *ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset))->projection;
+  ASSERT_EQ(mercator.code, kGeodCodeRm);
+  const double mainLatitude = mercator.params.f64(geod_slot::kMercatorMainLatitude);
+  const double centre = mercator.centreLon;
+  EXPECT_EQ(call("Shift360*1", {num(dataset)}), 1);
+  EXPECT_NEAR(mercator.centreLon, centre - 6.283185307179586, 1e-12);
+  EXPECT_NEAR(mercator.params.f64(geod_slot::kMercatorMainLatitude), mainLatitude, 1e-12);
+
+  // Any other projection stays as it is.
+  const std::string dictionary = (platform::win::programFolder() / "city_plan.dic").string();
+  const int plain = call("CreateDataset*3", {ansiText("plain"), ansiText(dictionary), num(10000)});
+  ASSERT_GT(plain, 0) << host().Message();
+  const GeodProjection kept = *ChartOfDatasetHandle(static_cast<std::uint32_t>(plain))->projection;
+  EXPECT_EQ(call("Shift360*1", {num(plain)}), 0);
+  EXPECT_EQ(ChartOfDatasetHandle(static_cast<std::uint32_t>(plain))->projection->centreLon, kept.centreLon);
+  EXPECT_EQ(call("Shift360*1", {num(dataset + 1000)}), 0);
 }
 
 }  // namespace
