@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes data/s57/S57_3Eng.shm, the IHO S-57 Edition 3.1 object catalogue as
-dictionary source, from the S-57 tables of Debian's gdal-data package, and the
-same text as the test fixture tests/data/dictionary/S57_3Eng.shm. Run once
+dictionary source, from the S-57 tables of Debian's gdal-data package (the
+tests compile the same file). Run once
 from the repository root; the build and the tests read only the output.
 
     apt-get install -y gdal-data
@@ -19,8 +19,8 @@ import os
 import sys
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/gdal"
-# The catalogue the programs ship, and the tests' own copy of it.
-OUTPUTS = ["data/s57/S57_3Eng.shm", "tests/data/dictionary/S57_3Eng.shm"]
+# The catalogue the programs ship; the tests read it too.
+OUTPUTS = ["data/s57/S57_3Eng.shm"]
 # The same catalogue as plain lines, straight from the tables, for the tests
 # to check the compiled dictionary against.
 EXPECTED = "tests/data/dictionary/S57_3Eng_expected.txt"
