@@ -44,6 +44,8 @@ void InstallConverterCallbacks(TorvaneDoc* document) {
   ConvSetCallbacks(printThroughDocument, progressStart, progressStep, progressSet, progressEnd, SetProgressEnabled);
 }
 
+void TorvaneDoc::UseAsConverterDocument() { InstallConverterCallbacks(this); }
+
 // The rules script of a chart: the function name with "*3" runs on the
 // script object attached to the chart with (dataset, row + 1, 0). 1 when the
 // call failed, returned a text (copied into the output) or the number 0;

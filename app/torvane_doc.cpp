@@ -417,4 +417,24 @@ void TorvaneDoc::WriteMessageLine(std::string_view text) {
 
 void TorvaneDoc::PrintMessage(const std::string& text) { WriteMessageLine(text); }
 
+
+// --- Highlighted elements and queried features ----------------------------------------
+
+void TorvaneDoc::ToggleHighlight(const ElementMark& mark) {
+  const int index = FindHighlight(mark);
+  if (index >= 0) RemoveHighlight(index);
+  else AddHighlight(mark);
+}
+
+bool TorvaneDoc::IsQueried(int set, std::int32_t row) {
+  const std::vector<std::int32_t>& rows = QueriedRows(set);
+  return std::binary_search(rows.begin(), rows.end(), row);
+}
+
+void TorvaneDoc::SetQueriedPresentation(bool on) {
+  const bool changed = on != QueriedDrawnApart();
+  SetQueriedDrawnApart(on);
+  if (changed && !QueriedRows(0).empty()) RefreshViews();
+}
+
 }  // namespace app

@@ -84,7 +84,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* OpenChartFile(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
   // A Polish map with a scheme into up to ten charts; the first added, or null.
-  _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale, std::uint32_t flags);
+  _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
+                          std::uint32_t flags) override;
   _chart_* LoadOSMFile(const OsmRequest& request) override;
   // Reads a Polish map for this document with the converter callbacks
   // installed: the number of charts placed in charts.
@@ -139,6 +140,21 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
+  void UseAsConverterDocument() override;
+  _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
+  void MarkModified() override { SetModifiedFlag(true); }
+  std::string DefaultGraphicLibrary() override { return m_graphLibName; }
+  // The highlight list and the queried sets are kept without views too;
+  // nothing is shown, no tree selects.
+  void ToggleHighlight(const ElementMark& mark) override;
+  bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
+  void ClearHighlightList() override { ClearHighlights(false); }
+  bool IsQueried(int set, std::int32_t row) override;
+  bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
+  void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
+  void ClearQueried(int set) override { DraskEditorDoc::ClearQueried(set); }
+  bool QueriedPresentation() override { return QueriedDrawnApart(); }
+  void SetQueriedPresentation(bool on) override;
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }

@@ -3,10 +3,15 @@
 // script. The paper-chart output engine registered with it comes with the
 // output engine itself.
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
+#include "appcore/named_items.h"
 #include "bridge/application_proc.h"
 #include "platform/ui/message_box.h"
 #include "presentation/graphdict/graph_dict.h"
@@ -38,4 +43,109 @@ GraphDict_t* ApplicationProc::SetGraphicLibrary(std::uint32_t dataset, const std
     if (!document->LoadOutputScript(chart, script, &error) && !error.empty()) WriteMessage(error);
   }
   return dictionary;
+}
+
+// --- Values of the library's definition tree ---------------------------------------
+
+namespace {
+
+// The longest path the walk takes (the rest is cut off).
+constexpr std::size_t kGraphLibPathChars = 255;
+
+// The node a path names from the root: pieces separated by "."; "[0x<hex>]"
+// selects by key, any other piece by name. Null when a piece does not
+// resolve or a node on the way is no list.
+const DictNode* graphLibNode(const DictNode* root, std::string_view path) {
+  const DictNode* node = root;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const std::size_t end = std::min(path.find('.', at), path.size());
+    const std::string piece(path.substr(at, end - at));
+    if (!node || node->type != DICT_DATUM) return nullptr;
+    if (piece.size() > 4 && piece.rfind("[0x", 0) == 0 && piece.back() == ']') {
+      const auto key = static_cast<std::uint32_t>(std::strtoul(piece.c_str() + 3, nullptr, 16));
+      node = static_cast<const DictNode*>(Dict_NodeItem(Dict_FindKey(key, node), node));
+    } else {
+      node = FindNamedItem(node, piece.c_str());
+    }
+    at = end + 1;
+  }
+  return node;
+}
+
+std::string hexKey(std::uint32_t key) {
+  char text[16];
+  std::snprintf(text, sizeof text, "[0x%X]", key);
+  return text;
+}
+
+// Element index of a node as text ("" for a type without a text form).
+std::string graphLibItemText(const DictNode* node, int index, bool keys) {
+  const void* item = Dict_NodeItem(index, node);
+  if (!item) return {};
+  char text[64];
+  switch (node->type) {
+    case DICT_BYTE: return std::to_string(*static_cast<const std::int8_t*>(item));
+    case DICT_UBYTE: return std::to_string(*static_cast<const std::uint8_t*>(item));
+    case DICT_INT2: return std::to_string(*static_cast<const std::int16_t*>(item));
+    case DICT_UINT2: return std::to_string(*static_cast<const std::uint16_t*>(item));
+    case DICT_INT4: return std::to_string(*static_cast<const std::int32_t*>(item));
+    case DICT_UINT4: return std::to_string(*static_cast<const std::uint32_t*>(item));
+    case DICT_REAL4:
+      std::snprintf(text, sizeof text, "%g", static_cast<double>(*static_cast<const float*>(item)));
+      return text;
+    case DICT_REAL8:
+      std::snprintf(text, sizeof text, "%g", *static_cast<const double*>(item));
+      return text;
+    case DICT_STRING: return static_cast<const char*>(item);
+    case DICT_DATUM: {
+      const auto* child = static_cast<const DictNode*>(item);
+      if (keys) return hexKey(child->key);
+      return child->name ? child->name : "";
+    }
+    case DICT_IDCODE: return hexKey(*static_cast<const std::uint32_t*>(item));
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::int32_t ApplicationProc::GraphLibCount(_chart_* chart, std::string_view path) {
+  const GraphDict_t* library = chart ? GetChartOutputObject(chart) : nullptr;
+  const DictTree* tree = library ? GraphDict_Tree(library) : nullptr;
+  if (!tree) return -2;
+  path = path.substr(0, kGraphLibPathChars);
+  if (!path.empty() && path.front() == '#') path.remove_prefix(1);
+  const DictNode* node = graphLibNode(&tree->root, path);
+  return node ? node->count : -1;
+}
+
+std::string ApplicationProc::GraphLibValue(_chart_* chart, std::string_view path, std::int32_t index) {
+  const GraphDict_t* library = chart ? GetChartOutputObject(chart) : nullptr;
+  const DictTree* tree = library ? GraphDict_Tree(library) : nullptr;
+  if (!tree || index < 0) return {};
+  path = path.substr(0, kGraphLibPathChars);
+  const bool keys = !path.empty() && path.front() == '#';
+  if (keys) path.remove_prefix(1);
+  const DictNode* node = graphLibNode(&tree->root, path);
+  if (!node || index >= node->count) return {};
+  return graphLibItemText(node, index, keys);
+}
+
+int ApplicationProc::RunGetGraphLibValues() {
+  const std::string path = PopText();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  const std::int32_t count = GraphLibCount(chart, path);
+  if (count < 0) {
+    PushInt(0);
+    return 0;
+  }
+  const int array = NewArray();
+  for (std::int32_t k = 0; k < count; ++k) {
+    kwxVariant item;
+    item.InitText(GraphLibValue(chart, path, k));
+    ArrayAppend(array, item);
+  }
+  PushInt(array);
+  return 0;
 }

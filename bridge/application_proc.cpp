@@ -88,8 +88,11 @@ bool isConversion(int position) {
 std::span<const char* const> ApplicationProc::BuiltinNames() { return kApplicationNames; }
 
 bool ApplicationProc::Implemented(int position) {
-  return (position >= kFirstXml && position <= kLastXml) || isIndicator(position) || isConversion(position);
+  return (position >= kFirstXml && position <= kLastXml) || isIndicator(position) || isConversion(position) ||
+         ToolRunnerAt(position) != nullptr;
 }
+
+int ApplicationProc::PositionOf(std::string_view name) { return positionOf(name); }
 
 int ApplicationProc::ResolveUnknownName(std::string_view) { return -1; }
 
@@ -117,6 +120,7 @@ int ApplicationProc::RunOwn(int position) {
   if (position >= kFirstXml && position <= kLastXml) return RunXml(position - kFirstXml);
   if (isIndicator(position)) return RunIndicator(position);
   if (isConversion(position)) return RunConversion(position);
+  if (Runner runner = ToolRunnerAt(position)) return (this->*runner)();
   // A name of the table whose built-in this build does not offer.
   m_message = std::string(kApplicationNames[position - 1]) + ": not available";
   return -1;

@@ -2,8 +2,7 @@
 // ApplicationProc: the most derived class of the interpreter chain, the
 // workbench's own built-ins. Its name table is fixed in full (ids 0x103400 +
 // position + 1 stay stable); only the names whose built-ins exist are entered
-// into the name map. So far those are the "xml" built-ins, which read XML
-// documents held under handles of this interpreter.
+// into the name map.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +25,8 @@ class ApplicationProc : public kwxComAuto {
   static std::span<const char* const> BuiltinNames();
   // True for the names whose built-ins this build offers.
   static bool Implemented(int position);
+  // The position (from 1) of a name of the table, 0 for another name.
+  static int PositionOf(std::string_view name);
 
   ApplicationProc();
 
@@ -77,6 +78,82 @@ class ApplicationProc : public kwxComAuto {
   // and the document loads its script. The library, or null (a library that
   // does not open is shown and reported).
   GraphDict_t* SetGraphicLibrary(std::uint32_t dataset, const std::string& file);
+  // The values of the chart's graphic library at a path ("a.b", a piece
+  // "[0x<hex>]" by key; a leading "#" names list elements by key): their
+  // number, -2 without a library, -1 when the path does not resolve; and one
+  // of them as text ("" when there is none).
+  std::int32_t GraphLibCount(_chart_* chart, std::string_view path);
+  std::string GraphLibValue(_chart_* chart, std::string_view path, std::int32_t index);
+  // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
+  // completed) with the document's graphic library; its handle, or 0 (the
+  // new chart closed again when the library does not attach).
+  std::uint32_t CreatePaperChart(std::string name, double scale, double centreLat, double centreLon, double mainLat,
+                                 const char* datum);
+  // "chCrtPaperChart*2": a paper chart over the source dataset (Mercator
+  // from its corner for a geographic source, else its projection), below
+  // the document's others, active, with the document's library; its handle,
+  // or 0 after the report.
+  std::uint32_t CreatePaperChartOver(std::string name, std::uint32_t source);
+
+  // --- Pointing the user at elements --------------------------------------------------
+  // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
+  // the dataset and the element are checked ("illegal ...", result 0).
+  int OverviewElement(std::uint32_t dataset, std::uint32_t kind, std::int32_t number);
+  // Toggles the element in the highlight list: 1, or 0 for a bad argument.
+  int HighlightElement(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex);
+  int IsElementHighlighted(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex);
+  // Empties the highlight list after the dataset check; always 0.
+  int HighlightOff(std::uint32_t dataset);
+  // 1 when the document has a chart tree that now shows the element.
+  int ShowElementInTree(std::uint32_t kind, std::int32_t number);
+  // Queried sets 0 to 7 of the active chart (another set number gives 0).
+  int IsFeatureQueried(std::int32_t feature, std::int32_t set);
+  int QueryFeature(std::int32_t feature, std::int32_t set);
+  int QueryFeatures(std::int32_t array, std::int32_t set);
+  int ClearQuery(std::int32_t set);
+  // The previous switch of set 0's own presentation.
+  int SetQueriedPresentation(std::int32_t on);
+
+  // --- Chart geometry ----------------------------------------------------------------------
+  // "TestGeometry*1": every edge, line and area checked again; the number of
+  // faulty areas, 1 for a bad handle.
+  int TestGeometry(std::uint32_t dataset);
+  // "IsEdgeCrossArea*3": the edge's position against the feature's area, 0
+  // for a feature of another geometry or a bad argument.
+  int EdgeAreaPosition(std::uint32_t dataset, std::int32_t feature, std::int32_t edge);
+  // "chCrtAreasOfEdges*2": an array of the areas made of the array's edges, or 0.
+  std::int32_t AreasOfEdges(std::uint32_t dataset, std::int32_t array);
+  // "RecalcGeometry*3": every point of the target moved by the displacement
+  // of the nearest two-vertex edge of the reference; the points the engine
+  // rejected, -1 when nothing could move.
+  std::int32_t RecalcGeometry(std::uint32_t target, std::uint32_t reference, std::int32_t count);
+  // "chGeneralize*5" (no tolerance: the shared options) and
+  // "chGeneralizePerpDist*6": the edges rewritten, -1 on failure; before and
+  // after get the vertex counts.
+  std::int32_t Generalize(std::uint32_t dataset, std::uint32_t kind, std::int32_t array, const double* tolerance,
+                          std::int32_t* before, std::int32_t* after);
+
+  // --- Conversions and files ---------------------------------------------------------
+  // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
+  // chart of the document.
+  int FinalizeOsm(std::uint32_t dataset, const int levels[7]);
+  // "AddToZip*3": 1 when every file of the array went into the archive.
+  int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
+  // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"
+  // written, 0 when the file is not larger than a part or cannot be split.
+  int SplitFile(const char* path, std::int32_t partSize);
+  // "SavePC*2": the dataset saved under the name (empty: its own); 0 for a
+  // name in the program's "Tmp" folder or a failed save.
+  int SavePaperChart(std::uint32_t dataset, const std::string& path);
+  // "chCompact*2": the dataset compacted by the variant of the mode's last
+  // digit, attribute records split unless the tens digit is 1; always 0.
+  int CompactDataset(std::uint32_t dataset, std::int32_t mode);
+  // "LoadToEditor*1": the dataset (0: none) becomes the active chart; the
+  // one active before, 0 when it already was.
+  std::uint32_t LoadToEditor(std::uint32_t dataset);
+  // "UnZip*3": 1 when the member was written whole into the folder (empty:
+  // the archive's folder).
+  int UnZip(const char* archive, const char* member, std::string folder);
 
   // --- XML documents ----------------------------------------------------------
   // A handle of a new document read from a file, 0 when it cannot be read.
@@ -95,6 +172,69 @@ class ApplicationProc : public kwxComAuto {
   int RunXml(int position);
   int RunIndicator(int position);
   int RunConversion(int position);
+
+  // The built-ins of the tools file (conversions, files, program facts,
+  // graphic libraries, built-ins without effect).
+  using Runner = int (ApplicationProc::*)();
+  static Runner ToolRunnerAt(int position);
+  int RunNoEffect();
+  int RunFinalizeOsm8();
+  int RunFinalizeOsm0();
+  int RunReformatOsm();
+  int RunDcf2Qnm();
+  int RunQnm2Qnm();
+  int RunRewriteRunChart(bool fromDcf);
+  int RunAddRouterNdx();
+  int RunAddToZip();
+  int RunZipList();
+  int RunUnZip();
+  int RunUnZipText();
+  int RunGetAppVersionString();
+  int RunGetAppVersionInt();
+  int RunGetEditDataset();
+  int RunGetConverterName();
+  int RunCompileScript();
+  int RunGetFreeHeapMemory();
+  int RunSetGraphLibrary();
+  int RunGetGraphLibrary();
+  int RunEmbedGraphLib1();
+  int RunEmbedGraphLib2();
+  int RunCrtPaperChart6();
+  int RunCrtPaperChart2();
+  int RunGetGraphLibValues();
+  // The script name of the running built-in of this table.
+  std::string_view RunningName() const;
+  // The mark of a checked dataset and element, else false after the report.
+  bool CheckedMark(std::uint32_t dataset, std::uint32_t kind, std::int32_t number, std::int32_t vertex,
+                   ElementMark* mark);
+  // The active chart of the document, else null after "illegal dataset handle: 0".
+  _chart_* QueryChart();
+  int RunOverview();
+  int RunHighlight();
+  int RunHighlightOff();
+  int RunShowInTree();
+  int RunIsFeatureQueried();
+  int RunQueryFeature();
+  int RunQueryFeatures();
+  int RunClearQuery();
+  int RunSetQueriedPresentation();
+  int RunTestGeometry();
+  int RunIsEdgeCrossArea();
+  int RunCrtAreasOfEdges();
+  int RunFullSplit();
+  int RunShrinkChart();
+  int RunReassembleArea();
+  int RunSplitAttrs();
+  int RunSetMapEntryExit();
+  int RunRecalcGeometry();
+  int RunSplitFile();
+  int RunSavePC();
+  int RunCompact();
+  int RunToSimpleGlyphs();
+  int RunLoadPolish();
+  int RunLoadToEditor();
+  int RunGetMapPixRes();
+  int RunGeneralize();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

@@ -337,6 +337,12 @@ class CtxProc : public kwxComDB {
   void ReportLibraryFailure(int site, int code);
   // Clears the active dataset, the current feature and the current edge.
   void DropActiveDataset();
+  // The common steps of every dataset creator after its own set-up: the
+  // chart opened from the record, added below the document's others and
+  // made the active dataset; its handle, or 0 after the report.
+  std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
+  // True when a dictionary of the identifier is loaded, else false after the report.
+  bool KnownDictionary(std::int32_t identifier);
 
  private:
   using Runner = int (CtxProc::*)();
@@ -844,12 +850,9 @@ class CtxProc : public kwxComDB {
   DictHandle* OwnClassesDictionary();
   std::int32_t CreateFeatureIn(_chart_* chart, std::int32_t code, DictHandle* dictionary);
   std::uint32_t PopHandle() { return static_cast<std::uint32_t>(PopInt()); }
-  // The common steps of every creator after its own set-up.
-  std::uint32_t FinishCreation(const char* name, UserLoaderRecord& record, bool fromFile);
   bool NameIsFree(const char* name);
-  // Both report their failure.
+  // Reports its failure.
   bool DictionaryFileOpens(const char* path);
-  bool KnownDictionary(std::int32_t identifier);
   int ViewOrChartConversion(bool toView);
   int WindowConversion(bool toWindow, bool currentOnly);
   int GaussConversion(bool toGeo, bool withDatum);

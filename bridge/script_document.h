@@ -12,6 +12,17 @@
 #include "support/geodesy/geod_types.h"
 #include "support/geodesy/projection.h"
 
+// An element the user is pointed at: kind 1 node, 2 edge, 4 line, 8 area,
+// 64 feature (number: its row), 258 one vertex of an edge; the number is
+// the element's record number; vertex 0 for all but the vertex kind.
+struct ElementMark {
+  std::uint32_t kind = 0;
+  std::int32_t number = 0;
+  std::int32_t vertex = 0;
+  _chart_* chart = nullptr;
+  bool operator==(const ElementMark&) const = default;
+};
+
 class ScriptDocument {
  public:
   virtual ~ScriptDocument() = default;
@@ -157,6 +168,54 @@ class ScriptDocument {
     (void)chart; (void)numbers; (void)flags;
     return 0;
   }
+
+  // --- Conversions the built-ins run themselves ----------------------------------
+  // Makes this document the one the converters report their progress and
+  // messages to.
+  virtual void UseAsConverterDocument() {}
+  // The seven administrative levels of the OpenStreetMap finalisation (town,
+  // three further town levels, region, district, territory) as the user
+  // chooses them; false when the choice is cancelled or cannot be asked.
+  virtual bool ChooseFinalizeLevels(int levels[7]) { (void)levels; return false; }
+  // The graphic library the document gives new paper charts ("Scripts",
+  // "GraphLibName"); empty for none.
+  virtual std::string DefaultGraphicLibrary() { return {}; }
+
+  // A Polish map read with a scheme into new charts of the document: the
+  // first chart added, or null.
+  virtual _chart_* LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
+                                  std::uint32_t flags) {
+    (void)path; (void)scheme; (void)scale; (void)flags;
+    return nullptr;
+  }
+  // Marks the document changed.
+  virtual void MarkModified() {}
+  // Makes the chart (null: none) the active chart; the one active before.
+  virtual _chart_* MakeActiveChart(_chart_* chart) { (void)chart; return nullptr; }
+
+  // --- Highlighted elements, the chart tree and queried features ----------------
+  // The defaults answer as a document that keeps none of them.
+  // Adds the element to the highlight list, or removes it when it is there.
+  virtual void ToggleHighlight(const ElementMark& mark) { (void)mark; }
+  virtual bool IsHighlighted(const ElementMark& mark) { (void)mark; return false; }
+  virtual void ClearHighlightList() {}
+  // Shows the element in the views (centred, or zoomed to its extent);
+  // false when refused or when there is no view.
+  virtual bool ShowElement(const ElementMark& mark) { (void)mark; return false; }
+  // Selects the element (kind and number as in ElementMark) in the chart
+  // tree; false without a tree.
+  virtual bool ShowInTree(std::uint32_t kind, std::int32_t number) { (void)kind; (void)number; return false; }
+  // The queried sets 0 to 7 of features (rows) of the active chart.
+  virtual bool IsQueried(int set, std::int32_t row) { (void)set; (void)row; return false; }
+  virtual bool HasQueried(int set) { (void)set; return false; }
+  // Rows in the set leave it, the others join it (each row once).
+  virtual void ToggleQueried(int set, const std::vector<std::int32_t>& rows) { (void)set; (void)rows; }
+  virtual void ClearQueried(int set) { (void)set; }
+  // Whether set 0's members are drawn with their own presentation; the
+  // document refreshes the presentation when the switch changes while the
+  // set has members.
+  virtual bool QueriedPresentation() { return false; }
+  virtual void SetQueriedPresentation(bool on) { (void)on; }
 
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;

@@ -3,6 +3,10 @@
 // the main document. So far it knows the chart kinds the editor tells apart,
 // whether an edit mode is active, and the document's new and close steps.
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "chart/model/chart_handle.h"
 #include "workspace/ctx_insp_doc.h"
 
@@ -42,6 +46,19 @@ class DraskEditorDoc : public CtxInspDoc {
     return false;
   }
 
+  // --- Queried sets: features (rows) of the active chart -----------------------
+  // Eight sets, 0 to 7; they belong to the chart that was active when they
+  // were filled and read as empty once another chart is active.
+  static constexpr int kQueriedSetCount = 8;
+  // The set's rows in ascending order (empty for a number outside 0 to 7).
+  const std::vector<std::int32_t>& QueriedRows(int set);
+  // Rows already in the set leave it, the others join it; repeats count once.
+  void AddRemoveQueried(int set, std::vector<std::int32_t> rows);
+  void ClearQueried(int set);
+  // Whether set 0's members are drawn with their own presentation.
+  bool QueriedDrawnApart() const { return m_queriedDrawnApart; }
+  void SetQueriedDrawnApart(bool on) { m_queriedDrawnApart = on; }
+
   // A paper chart has exactly one dictionary, the paper-chart dictionary.
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
@@ -52,4 +69,7 @@ class DraskEditorDoc : public CtxInspDoc {
 
   _chart_* m_editChart = nullptr;
   _chart_* m_editChartSource = nullptr;
+  std::array<std::vector<std::int32_t>, kQueriedSetCount> m_queried;
+  _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
+  bool m_queriedDrawnApart = false;
 };

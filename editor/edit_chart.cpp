@@ -69,7 +69,9 @@ _chart_* DraskEditorDoc::PrepareEditChart(_chart_* chart) {
 
 _chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
   if (chart != GetActiveChart()) CloseEditChart();
-  return CtxInspDoc::SetActiveChart(chart);
+  _chart_* previous = CtxInspDoc::SetActiveChart(chart);
+  QueriedRows(0);  // the queried sets of another chart go
+  return previous;
 }
 
 void DraskEditorDoc::CloseEditChart() { closeEditChartNow(); }

@@ -46,6 +46,7 @@ void CtxSheetDoc::ShutdownContexts() {
   if (m_background) Draw_CloseView(m_background);
   m_foreground = m_background = nullptr;
   m_activeChart = nullptr;
+  m_highlights.clear();
 }
 
 int CtxSheetDoc::CreateDefaultView(double scale, const char* datum, const char* name) {
@@ -110,7 +111,24 @@ int CtxSheetDoc::RemoveChart(_chart_* chart) {
     m_activeChart = next == chart ? nullptr : next;
   }
   Draw_RemoveChartFromView(context, chart);
+  std::erase_if(m_highlights, [chart](const ElementMark& mark) { return mark.chart == chart; });
   return 1;
+}
+
+int CtxSheetDoc::FindHighlight(const ElementMark& mark) const {
+  const auto found = std::find(m_highlights.begin(), m_highlights.end(), mark);
+  return found == m_highlights.end() ? -1 : static_cast<int>(found - m_highlights.begin());
+}
+
+void CtxSheetDoc::AddHighlight(const ElementMark& mark) { m_highlights.push_back(mark); }
+
+void CtxSheetDoc::RemoveHighlight(int index) {
+  if (index >= 0 && index < static_cast<int>(m_highlights.size())) m_highlights.erase(m_highlights.begin() + index);
+}
+
+void CtxSheetDoc::ClearHighlights(bool repaint) {
+  m_highlights.clear();
+  if (repaint) UpdateAllViews(nullptr, kHintHighlightsChanged, nullptr);
 }
 
 _chart_* CtxSheetDoc::SetActiveChart(_chart_* chart) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/script_document.h"
 #include "chart/model/chart_handle.h"
 
 struct ZizEdovive;
@@ -28,6 +29,7 @@ inline constexpr std::int64_t kHintChartListChanged = 0x10001;
 inline constexpr std::int64_t kHintActiveChartChanged = 0x20001;
 inline constexpr std::int64_t kHintChartRemoved = 0x40001;
 inline constexpr std::int64_t kHintScriptChanges = 0x70002;
+inline constexpr std::int64_t kHintHighlightsChanged = 0x80001;
 
 // Priority one above every chart a document gives (the first chart gets one less).
 inline constexpr std::int32_t kTopChartPriority = 0x3FFFFFFF;
@@ -80,6 +82,16 @@ class CtxSheetDoc {
   // Adds the display group or sets its value in both contexts.
   void SetDisplayGroup(const char* name, int on);
 
+  // --- The highlight list: elements the user is pointed at -------------------------
+  // Entries of a chart go when the chart leaves the document.
+  // The index of the entry, -1 when the element is not in the list.
+  int FindHighlight(const ElementMark& mark) const;
+  void AddHighlight(const ElementMark& mark);
+  void RemoveHighlight(int index);
+  // Empties the list; with repaint the views are told.
+  void ClearHighlights(bool repaint);
+  const std::vector<ElementMark>& Highlights() const { return m_highlights; }
+
   // Views.
   void AddObserver(DocumentObserver* observer);
   void RemoveObserver(DocumentObserver* observer);
@@ -99,6 +111,7 @@ class CtxSheetDoc {
   _chart_* m_activeChart = nullptr;
   std::vector<PresentationLibrary*> m_presentations;
   std::vector<DocumentObserver*> m_observers;
+  std::vector<ElementMark> m_highlights;
   bool m_modified = false;
   std::string m_title;
 };

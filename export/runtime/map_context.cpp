@@ -10,13 +10,13 @@
 #include <new>
 
 #include "export/runtime/ctx_router.h"
+#include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/detail/os_path.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
-constexpr int kCaseInsensitive = 2;
 constexpr std::size_t kTitleChars = 31;
 constexpr std::size_t kCopyrightChars = 63;
 constexpr std::size_t kCellNameChars = 27;
@@ -51,19 +51,6 @@ std::string bracketName(const std::string& line) {
   return cut(line.substr(open + 1, close - open - 1), kLayerNameChars);
 }
 
-// The whole member, or false when it is missing or cannot be read.
-bool readMember(void* zip, const std::string& name, std::size_t limit, std::string* out) {
-  auto* archive = static_cast<unzFile>(zip);
-  if (unzLocateFile(archive, name.c_str(), kCaseInsensitive) != UNZ_OK) return false;
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
-  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(info.uncompressed_size, limit));
-  out->assign(size, '\0');
-  const int read = size == 0 ? 0 : unzReadCurrentFile(archive, out->data(), static_cast<unsigned>(size));
-  unzCloseCurrentFile(archive);
-  return read == static_cast<int>(size);
-}
 
 }  // namespace
 
@@ -210,7 +197,7 @@ bool jCatalog::readStarMember(CatalogStarEntry* entry) {
   std::string member = entry->line.substr(1);
   member = member.substr(0, member.find_first_of(" \t"));
   std::string text;
-  if (!readMember(m_zip, member, kStarMemberBytes, &text)) return false;
+  if (!kwlib::zipReadMember(m_zip, member.c_str(), kStarMemberBytes, &text)) return false;
   std::vector<std::string> fields;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t end = text.find('|', at);
@@ -326,7 +313,7 @@ int jCatalog::Read(const char* packagePath, MapInfoRecord* record, bool headerOn
     Clear();
     m_zip = archive;
     std::string text;
-    if (!readMember(m_zip, "Catalog", SIZE_MAX, &text)) {
+    if (!kwlib::zipReadMember(m_zip, "Catalog", SIZE_MAX, &text)) {
       Clear();
       return kCatalogNoCatalog;
     }

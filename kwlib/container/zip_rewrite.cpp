@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kZipExactCase = 1;
+constexpr int kZipIgnoreCase = 2;
 constexpr std::uint64_t kZipMaxCopiedMember = 0x7FFFFFFF;
 constexpr std::size_t kZipCopyBytes = 1 << 20;
 
@@ -205,6 +206,33 @@ bool zipListMembers(const char* archivePath, std::vector<std::string>* names) {
   UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
   if (!archive.file) return zipFail(std::string("'") + archivePath + "' is no readable zip archive");
   return zipWalkMembers(archive.file, archivePath, names);
+}
+
+bool zipReadMember(void* handle, const char* name, std::size_t limit, std::string* out) {
+  auto* archive = static_cast<unzFile>(handle);
+  if (!archive || !name || unzLocateFile(archive, name, kZipIgnoreCase) != UNZ_OK) return false;
+  unz_file_info64 info;
+  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+  if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
+  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(info.uncompressed_size, limit));
+  out->assign(size, '\0');
+  // minizip reads at most 4 GB - 1 bytes a call.
+  std::size_t done = 0;
+  while (done < size) {
+    const auto step = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
+    const int read = unzReadCurrentFile(archive, out->data() + done, step);
+    if (read <= 0) break;
+    done += static_cast<std::size_t>(read);
+  }
+  const bool intact = unzCloseCurrentFile(archive) == UNZ_OK || size < info.uncompressed_size;
+  return done == size && intact;
+}
+
+bool zipReadMemberOf(const char* archivePath, const char* name, std::string* out) {
+  out->clear();
+  if (!archivePath) return false;
+  UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
+  return archive.file && zipReadMember(archive.file, name, SIZE_MAX, out);
 }
 
 bool zipWalkMembers(void* handle, const char* archivePath, std::vector<std::string>* names) {

@@ -46,6 +46,12 @@ const char* zipLastError();
 bool zipWalkMembers(void* unzipHandle, const char* archivePath, std::vector<std::string>* names);
 // The same for an archive by path.
 bool zipListMembers(const char* archivePath, std::vector<std::string>* names);
+// The decoded bytes of a member of an open unzip handle, found by name
+// ignoring case, at most limit of them; false when it is missing or cannot
+// be read whole.
+bool zipReadMember(void* unzipHandle, const char* name, std::size_t limit, std::string* out);
+// The same for an archive by path (no limit).
+bool zipReadMemberOf(const char* archivePath, const char* name, std::string* out);
 // Writes the temporary archive with every member of the archive except, for
 // each drop name (a name or a path), the last member of that name. Members
 // are copied raw in one walk in directory order, streamed: same compressed

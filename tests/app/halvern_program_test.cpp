@@ -165,6 +165,36 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
 }
 
+TEST_F(HalvernProgram, ScriptModeFinalizesAnImportAndPacksFiles) {
+  const std::string osm = m_folder.file("town.osm");
+  std::ofstream(osm) << "<?xml version='1.0'?>\n<osm version='0.6'>\n"
+                        "<node id='1' lat='47.10' lon='9.50'/>\n<node id='2' lat='47.11' lon='9.51'/>\n"
+                        "<node id='3' lat='47.105' lon='9.505'><tag k='addr:street' v='Hauptstrasse'/>"
+                        "<tag k='addr:housenumber' v='4'/></node>\n"
+                        "<way id='10'><nd ref='1'/><nd ref='2'/><tag k='highway' v='residential'/>"
+                        "<tag k='name' v='Hauptstrasse'/></way>\n</osm>\n";
+  const std::string job = script("pack.d",
+                                 "global main() {\n"
+                                 "  chart = LoadOSM(SrcPath, 0, \"\", 0, 0, 0, 0, 15872, 0);\n"
+                                 "  if (chart == 0) return 1;\n"
+                                 "  if (FinalizeOSM(chart, 8, 0, 0, 0, 4, 6, 0) != 0) return 2;\n"
+                                 "  copy = SrcPath + \".txt\";\n"
+                                 "  if (ReformatOSM(SrcPath, copy) != 0) return 3;\n"
+                                 "  files = ArCreate(0); ArAdd(files, copy);\n"
+                                 "  if (AddToZip(SrcPath + \".zip\", files, 1) != 1) return 4;\n"
+                                 "  text = UnZipText(SrcPath + \".zip\", \"town.osm.txt\");\n"
+                                 "  puts(\"packed \" + GetAppVersionString() + \" \" + StrLen(text));\n"
+                                 "  if (StrFind(text, \"Hauptstrasse\") == 0) return 5;\n"
+                                 "  return 0;\n"
+                                 "}\n");
+  const std::string log = m_folder.file("pack.log");
+  const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + osm});
+  EXPECT_EQ(result.exitCode, 0) << result.output << readText(log);
+  EXPECT_NE(readText(log).find("packed "), std::string::npos) << readText(log);
+  EXPECT_FALSE(fs::exists(osm + ".txt")) << "the packed file was deleted";
+  EXPECT_TRUE(fs::exists(osm + ".zip"));
+}
+
 TEST_F(HalvernProgram, ConversionModeRunsHeadlessWithItsLog) {
   const std::string town = m_folder.file("town.mp");
   std::ofstream(town) << "[IMG ID]\nName=Town\n[END]\n";

@@ -1,0 +1,277 @@
+// ApplicationProc's chart geometry built-ins: re-checking a dataset's
+// geometry, an edge's position against a feature's area, areas built from
+// edges, splitting, shrinking, area rebuilding, attribute records of their
+// own, and the routing entry and exit points of a map.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "bridge/application_proc.h"
+#include "chart/algorithms/area_reassembly.h"
+#include "chart/algorithms/compaction.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/generalise/metric_gen.h"
+#include "chart/model/element_edit.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/geometry/ring_assembly.h"
+#include "chart/geometry/rings.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
+#include "export/chart_cleanup.h"
+#include "import/polish/map_entry_exit.h"
+
+namespace {
+
+// Clears the checked flag of every live record of a group from the last
+// down to record 1, re-checks it, and answers how many checks the test
+// faults.
+template <class Group, class Check, class Faulty>
+int recheckGroup(Group& group, std::uint16_t liveFlags, Check check, Faulty faulty) {
+  int faults = 0;
+  for (std::int32_t k = group.count - 1; k >= 1; --k) {
+    auto& record = group.records[k];
+    if ((record.flags & liveFlags) != liveFlags) continue;
+    record.flags = static_cast<decltype(record.flags)>(record.flags & ~kChElemChecked);
+    check(k);
+    if (faulty(record)) ++faults;
+  }
+  return faults;
+}
+
+// A control vector of the rubber-sheeting: a start and its displacement,
+// in the target's chart units.
+struct ControlVector {
+  _xy_ start;
+  _xy_ shift;
+};
+
+// Moves a point by the displacement of the nearest control start (the
+// first of equally near ones); 0 accepts the point.
+int moveByNearestControl(const _xy_* in, _xy_* out, void* context) {
+  const auto& vectors = *static_cast<const std::vector<ControlVector>*>(context);
+  const ControlVector* nearest = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (const ControlVector& v : vectors) {
+    const double dx = static_cast<double>(in->x) - v.start.x, dy = static_cast<double>(in->y) - v.start.y;
+    const double d = dx * dx + dy * dy;
+    if (d < best) {
+      best = d;
+      nearest = &v;
+    }
+  }
+  *out = *in;
+  if (nearest) {
+    out->x += nearest->shift.x;
+    out->y += nearest->shift.y;
+  }
+  return 0;  // accepted
+}
+
+}  // namespace
+
+int ApplicationProc::TestGeometry(std::uint32_t dataset) {
+  _chart_* chart = DatasetOf(dataset);
+  if (!chart) return 1;
+  if (!chart->topology.tables) return 0;
+  ChTopology* topology = &chart->topology;
+  ChElementTables& tables = *topology->tables;
+  auto never = [](const auto&) { return false; };
+  recheckGroup(tables.edges, kChElemLive | kChEdgeConnected, [&](std::int32_t k) { ch_CheckEdge(topology, k); },
+               never);
+  recheckGroup(tables.lines, kChElemLive, [&](std::int32_t k) { ch_CheckLine(topology, k); }, never);
+  return recheckGroup(tables.areas, kChElemLive, [&](std::int32_t k) { ch_CheckArea(topology, k); },
+                      [](const ChAreaRecord& area) {
+                        for (std::int32_t r = 0; r < area.refCount; ++r)
+                          if (!ch_IsAreaFlagsValid(&area.refs[r])) return true;
+                        return false;
+                      });
+}
+
+int ApplicationProc::EdgeAreaPosition(std::uint32_t dataset, std::int32_t feature, std::int32_t edge) {
+  _chart_* chart = DatasetOf(dataset);
+  const ChFeature* record = chart ? CheckFeature(chart, feature) : nullptr;
+  if (!record || MetricKindOf(record->geomRef) != kChKindArea || !CheckElement(chart, kChKindEdge, edge)) return 0;
+  return ch_EdgeAreaPosition(&chart->topology, static_cast<std::int32_t>(record->geomRef >> 8), edge);
+}
+
+std::int32_t ApplicationProc::AreasOfEdges(std::uint32_t dataset, std::int32_t array) {
+  _chart_* chart = DatasetOf(dataset);
+  const int count = chart ? ArrayCount(array) : -1;
+  if (count <= 0) return 0;
+  std::vector<ChElementRef> refs;
+  for (int k = 1; k <= count; ++k) {
+    const std::int32_t edge = ArrayItem(array, k).ToInt();
+    if (!CheckElement(chart, kChKindEdge, edge)) return 0;
+    refs.push_back(static_cast<ChElementRef>(edge) << 8 | kChKindEdge);
+  }
+  // Room for every area the rings could make and the error slot behind them.
+  std::vector<std::int32_t> areas(refs.size() + 1, 0);
+  const std::int32_t made = ch_AssembleRings(&chart->topology, areas.data(), count, refs.data());
+  if (made <= 0) return 0;
+  areas.resize(static_cast<std::size_t>(made));
+  return NewHandleArray(areas, false);
+}
+
+int ApplicationProc::RunTestGeometry() {
+  PushInt(TestGeometry(static_cast<std::uint32_t>(PopInt())));
+  return 0;
+}
+
+int ApplicationProc::RunIsEdgeCrossArea() {
+  const std::int32_t edge = PopInt();
+  const std::int32_t feature = PopInt();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(EdgeAreaPosition(dataset, feature, edge));
+  return 0;
+}
+
+int ApplicationProc::RunCrtAreasOfEdges() {
+  const std::int32_t array = PopInt();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(AreasOfEdges(dataset, array));
+  return 0;
+}
+
+// The engine operations below take a dataset that must be one: a handle of
+// no chart of the document is reported and gives the failure value.
+
+int ApplicationProc::RunFullSplit() {
+  if (_chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()))) ch_FullSplit(chart);
+  PushInt(0);
+  return 0;
+}
+
+int ApplicationProc::RunShrinkChart() {
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  PushInt(chart ? ch_ShrinkChart(chart) : 1);
+  return 0;
+}
+
+int ApplicationProc::RunReassembleArea() {
+  const std::int32_t area = PopInt();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  PushInt(chart && CheckElement(chart, kChKindArea, area) ? ReassembleArea(chart, area) : 0);
+  return 0;
+}
+
+int ApplicationProc::RunSplitAttrs() {
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  if (chart && chart->featureTable) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
+  PushInt(0);
+  return 0;
+}
+
+int ApplicationProc::RunSetMapEntryExit() {
+  const double outside = PopDouble();
+  const double inside = PopDouble();
+  const std::int32_t feature = PopInt();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  PushInt(chart ? SetMapEntryExit(chart, feature, inside, outside) : -3);
+  return 0;
+}
+
+// --- Rubber-sheeting and generalisation -----------------------------------------------
+
+std::int32_t ApplicationProc::RecalcGeometry(std::uint32_t target, std::uint32_t reference, std::int32_t count) {
+  _chart_* moved = DatasetOf(target);
+  _chart_* model = moved ? DatasetOf(reference) : nullptr;
+  if (!model || !model->topology.tables || !moved->topology.tables) return -1;
+  std::vector<ControlVector> vectors;
+  const ChEdgeGroup& edges = model->topology.tables->edges;
+  for (std::int32_t k = edges.count - 1; k >= 1; --k) {
+    const ChEdgeRecord& edge = edges.records[k];
+    if ((edge.flags & (kChElemLive | kChEdgeConnected)) != (kChElemLive | kChEdgeConnected) || edge.vertexCount != 2)
+      continue;
+    _xy_ ends[2];
+    bool converted = true;
+    for (int e = 0; e < 2 && converted; ++e) {
+      double lat = 0, lon = 0;
+      converted = ChartPointToGeo(edge.vertices[e], &lat, &lon, false, model) &&
+                  GeoToChartPoint(lat, lon, &ends[e], false, moved);
+    }
+    if (converted) vectors.push_back({ends[0], {ends[1].x - ends[0].x, ends[1].y - ends[0].y}});
+  }
+  // Without a control vector, or with a count below 1, nothing can move.
+  if (vectors.empty() || count < 1) return -1;
+  return ch_TransformCoordinates(&moved->topology, moveByNearestControl, &vectors);
+}
+
+std::int32_t ApplicationProc::Generalize(std::uint32_t dataset, std::uint32_t kind, std::int32_t array,
+                                        const double* tolerance, std::int32_t* before, std::int32_t* after) {
+  _chart_* chart = DatasetOf(dataset);
+  if (!chart) return -1;
+  const bool byFeature = kind == 0 || kind == 64;
+  const std::uint32_t elementKinds = kind & (kChKindEdge | kChKindLine | kChKindArea);
+  if (array != 0 && !byFeature && elementKinds == 0) return -1;
+  std::vector<std::int32_t> numbers;
+  const int count = array != 0 ? ArrayCount(array) : 0;
+  if (count < 0) return -1;
+  for (int k = count; k >= 1; --k) numbers.push_back(ArrayItem(array, k).ToInt());  // the list in reverse
+
+  CMetricGen engine(chart);
+  if (tolerance) {
+    engine.options() = CMetricGenOptions{};
+    engine.options().tolerance = *tolerance;
+  } else {
+    engine.options() = Gen_SharedOptions();
+    engine.options().tolerance = engine.ToChartUnits(Gen_SharedOptions().tolerance);
+  }
+  *before = *after = 0;
+  if (array == 0) return engine.RunOnChart(before, after);
+  if (byFeature) {
+    for (std::int32_t& number : numbers) --number;  // feature handles to rows
+    return engine.RunOnFeatures(static_cast<std::int32_t>(numbers.size()), numbers.data(), before, after);
+  }
+  std::int32_t rewritten = 0;
+  for (const std::uint32_t each : {kChKindEdge, kChKindLine, kChKindArea}) {
+    if (!(elementKinds & each)) continue;
+    std::int32_t b = 0, a = 0;
+    rewritten += engine.RunOnElements(each, static_cast<std::int32_t>(numbers.size()), numbers.data(), &b, &a);
+    *before += b;
+    *after += a;
+  }
+  return rewritten;
+}
+
+int ApplicationProc::RunRecalcGeometry() {
+  const std::int32_t count = PopInt();
+  const auto reference = static_cast<std::uint32_t>(PopInt());
+  const auto target = static_cast<std::uint32_t>(PopInt());
+  PushInt(RecalcGeometry(target, reference, count));
+  return 0;
+}
+
+int ApplicationProc::RunGeneralize() {
+  const bool perpendicular = RunningName() == "chGeneralizePerpDist*6";
+  const double tolerance = perpendicular ? PopDouble() : 0;
+  kwxVariant& afterOut = PopVarRef();
+  kwxVariant& beforeOut = PopVarRef();
+  const std::int32_t array = PopInt();
+  const auto kind = static_cast<std::uint32_t>(PopInt());
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  std::int32_t before = 0, after = 0;
+  const std::int32_t result = Generalize(dataset, kind, array, perpendicular ? &tolerance : nullptr, &before, &after);
+  if (result >= 0) {
+    beforeOut.InitInt(before);
+    afterOut.InitInt(after);
+  }
+  PushInt(result);
+  return 0;
+}
+
+int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
+  _chart_* chart = DatasetOf(dataset);
+  if (!chart) return 0;
+  ch_Compact(chart, mode % 10);
+  if (chart->featureTable && (mode / 10) % 10 != 1) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
+  GetDocument()->MarkModified();
+  UpdatePresentation(dataset);
+  return 0;
+}
+
+int ApplicationProc::RunCompact() {
+  const std::int32_t mode = PopInt();
+  PushInt(CompactDataset(static_cast<std::uint32_t>(PopInt()), mode));
+  return 0;
+}

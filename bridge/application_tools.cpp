@@ -1,0 +1,561 @@
+// ApplicationProc's tools: the OpenStreetMap finalisation and rewrite, the
+// run-time chart conversions and the route index of a package, zip archives,
+// facts about the program, the graphic library of a dataset, paper charts,
+// and the built-ins kept for old scripts that do nothing.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "appcore/app_paths.h"
+#include "appcore/app_version.h"
+#include "appcore/chart_attachments.h"
+#include "appcore/dataset_handles.h"
+#include "appcore/style_embedding.h"
+#include "bridge/application_proc.h"
+#include "chart/model/chart_dictionaries.h"
+#include "formats/registry/user_loader.h"
+#include "support/geodesy/mercator.h"
+#include "export/runtime/ctx_router.h"
+#include "export/runtime/run_chart.h"
+#include "export/runtime/zip_members.h"
+#include "import/conv/diacritics.h"
+#include "import/osm/osm_finalize.h"
+#include "import/osm/osm_reformat.h"
+#include "kwlib/container/zip_rewrite.h"
+#include "kwlib/files/member_name.h"
+#include "platform/win/files.h"
+
+namespace {
+
+// The failure codes of the run-time chart conversions.
+constexpr int kConversionCannotRead = 1;
+constexpr int kConversionCannotCreate = 3;
+
+// The paper-chart dictionary's number and the divisor of its chart units.
+constexpr std::int32_t kPaperDictionary = 1650;
+constexpr double kPaperChartUnits = 100;
+
+// A paper chart's name ends in ".pc.dcf".
+std::string paperChartName(std::string name) {
+  if (appcore::EndsWithNoCase(name, ".pc.dcf")) return name;
+  return name + (appcore::EndsWithNoCase(name, ".pc") ? ".dcf" : ".pc.dcf");
+}
+
+// The version text with blanks dropped and commas read as dots.
+std::string appVersionText() {
+  std::string text;
+  for (const char c : GetAppVersionString("ProductVersion")) {
+    if (c == ',') text += '.';
+    else if (c != ' ') text += c;
+  }
+  return text;
+}
+
+// A folder of a script's text with its separator, so a file name can follow.
+std::string withSeparator(std::string folder) {
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder;
+}
+
+// The folder part of a path, separator included ("" for a bare name).
+std::string folderPartOf(std::string_view path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+// Reads a run-time chart file or a DCF chart file and writes it as a run-time
+// chart file: 0, the reader's code, 3 when the target cannot be created, or
+// the writer's code. The writer value is taken for the interface's sake:
+// the writer has no setting it could change.
+int rewriteRunChart(const char* source, const char* target, bool fromDcf) {
+  auto chart = std::make_unique<jChart>();
+  const int loaded = chart->Load(source);
+  if (loaded != 0) return fromDcf ? kConversionCannotRead : loaded;
+  std::FILE* file = std::fopen(platform::win::pathFromText(target).c_str(), "wb");
+  if (!file) return kConversionCannotCreate;
+  int result = chart->Save(file, 0);
+  if (std::fclose(file) != 0 && result == 0) result = kConversionCannotCreate;
+  return result;
+}
+
+}  // namespace
+
+ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
+  static const std::unordered_map<std::string_view, Runner> runners = {
+      {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
+      {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
+      {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
+      {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
+      {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
+      {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
+      {"AddToZip*3", &ApplicationProc::RunAddToZip},
+      {"ZipList*1", &ApplicationProc::RunZipList},
+      {"UnZip*3", &ApplicationProc::RunUnZip},
+      {"UnZipText*2", &ApplicationProc::RunUnZipText},
+      {"GetAppVersionString*0", &ApplicationProc::RunGetAppVersionString},
+      {"GetAppVersionInt*0", &ApplicationProc::RunGetAppVersionInt},
+      {"GetEditDataset*0", &ApplicationProc::RunGetEditDataset},
+      {"GetConverterName*0", &ApplicationProc::RunGetConverterName},
+      {"CompileScript*1", &ApplicationProc::RunCompileScript},
+      {"GetFreeHeapMemory*0", &ApplicationProc::RunGetFreeHeapMemory},
+      {"chSetGraphLibrary*2", &ApplicationProc::RunSetGraphLibrary},
+      {"chGetGraphLibrary*1", &ApplicationProc::RunGetGraphLibrary},
+      {"chEmbedGraphLib*1", &ApplicationProc::RunEmbedGraphLib1},
+      {"chEmbedGraphLib*2", &ApplicationProc::RunEmbedGraphLib2},
+      {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
+      {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
+      {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
+      {"chOverviewNode*2", &ApplicationProc::RunOverview},
+      {"chOverviewEdge*2", &ApplicationProc::RunOverview},
+      {"chOverviewLine*2", &ApplicationProc::RunOverview},
+      {"chOverviewArea*2", &ApplicationProc::RunOverview},
+      {"chOverviewFeature*2", &ApplicationProc::RunOverview},
+      {"chOverviewObject*2", &ApplicationProc::RunOverview},
+      {"chHighlightNode*2", &ApplicationProc::RunHighlight},
+      {"chHighlightEdge*2", &ApplicationProc::RunHighlight},
+      {"chHighlightVertex*3", &ApplicationProc::RunHighlight},
+      {"chHighlightLine*2", &ApplicationProc::RunHighlight},
+      {"chHighlightArea*2", &ApplicationProc::RunHighlight},
+      {"chHighlightFeature*2", &ApplicationProc::RunHighlight},
+      {"chHighlightObject*2", &ApplicationProc::RunHighlight},
+      {"chHighlightOff*1", &ApplicationProc::RunHighlightOff},
+      {"chIsNodeHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsEdgeHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsVertexHighlighted*3", &ApplicationProc::RunHighlight},
+      {"chIsLineHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsAreaHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsFeatureHighlighted*2", &ApplicationProc::RunHighlight},
+      {"chIsObjectHighlighted*2", &ApplicationProc::RunHighlight},
+      {"ShowNodeInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowEdgeInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowLineInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowAreaInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowFeatureInTree*1", &ApplicationProc::RunShowInTree},
+      {"ShowObjectInTree*1", &ApplicationProc::RunShowInTree},
+      {"IsFeatureQueried*1", &ApplicationProc::RunIsFeatureQueried},
+      {"IsFeatureQueried*2", &ApplicationProc::RunIsFeatureQueried},
+      {"QueryFeature*1", &ApplicationProc::RunQueryFeature},
+      {"QueryFeature*2", &ApplicationProc::RunQueryFeature},
+      {"QueryFeatures*2", &ApplicationProc::RunQueryFeatures},
+      {"ClearQuery*0", &ApplicationProc::RunClearQuery},
+      {"ClearQuery*1", &ApplicationProc::RunClearQuery},
+      {"SetQueriedPresentation*1", &ApplicationProc::RunSetQueriedPresentation},
+      {"TestGeometry*1", &ApplicationProc::RunTestGeometry},
+      {"IsEdgeCrossArea*3", &ApplicationProc::RunIsEdgeCrossArea},
+      {"chCrtAreasOfEdges*2", &ApplicationProc::RunCrtAreasOfEdges},
+      {"chFullSplit*1", &ApplicationProc::RunFullSplit},
+      {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
+      {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
+      {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
+      {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
+      {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
+      {"chGeneralize*5", &ApplicationProc::RunGeneralize},
+      {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
+      {"SplitFile*2", &ApplicationProc::RunSplitFile},
+      {"toSimpleGlyphs*1", &ApplicationProc::RunToSimpleGlyphs},
+      {"chLoadPolish*4", &ApplicationProc::RunLoadPolish},
+      {"LoadToEditor*1", &ApplicationProc::RunLoadToEditor},
+      {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
+      {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
+      {"chCompact*2", &ApplicationProc::RunCompact},
+      {"SavePC*2", &ApplicationProc::RunSavePC},
+      // Kept so old scripts run: they take their arguments and do nothing.
+      {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},
+      {"UseSimpleRouter*0", &ApplicationProc::RunNoEffect},
+      {"SetStartNode*1", &ApplicationProc::RunNoEffect},
+      {"SetFinishNode*1", &ApplicationProc::RunNoEffect},
+      {"TestCall*0", &ApplicationProc::RunNoEffect},
+      {"BMPViewerDlg*1", &ApplicationProc::RunNoEffect},
+      {"PostScriptOut*3", &ApplicationProc::RunNoEffect},
+      {"SavePostScript*2", &ApplicationProc::RunNoEffect},
+      {"chSaveDCJ*2", &ApplicationProc::RunNoEffect},
+  };
+  const auto names = BuiltinNames();
+  if (position < 1 || position > static_cast<int>(names.size())) return nullptr;
+  const auto found = runners.find(names[static_cast<std::size_t>(position) - 1]);
+  return found == runners.end() ? nullptr : found->second;
+}
+
+std::string_view ApplicationProc::RunningName() const {
+  return BuiltinNames()[static_cast<std::size_t>(RunningBuiltin() - kApplicationBase - 1)];
+}
+
+int ApplicationProc::RunNoEffect() {
+  const std::string_view name = RunningName();
+  const int count = std::stoi(std::string(name.substr(name.find('*') + 1)));
+  for (int k = 0; k < count; ++k) PopValue();
+  PushInt(name == "chSaveDCJ*2" ? 3 : 0);
+  return 0;
+}
+
+// --- OpenStreetMap ----------------------------------------------------------------------
+
+int ApplicationProc::FinalizeOsm(std::uint32_t dataset, const int levels[7]) {
+  ScriptDocument* document = GetDocument();
+  if (!document || !IsDatasetHandle(dataset)) return -1;
+  document->UseAsConverterDocument();
+  return ::FinalizeOSM(ChartOfDatasetHandle(dataset), levels, levels[4], levels[5], levels[6]);
+}
+
+int ApplicationProc::RunFinalizeOsm8() {
+  int levels[7];
+  for (int k = 7; k-- > 0;) levels[k] = PopInt();
+  PushInt(FinalizeOsm(static_cast<std::uint32_t>(PopInt()), levels));
+  return 0;
+}
+
+int ApplicationProc::RunFinalizeOsm0() {
+  ScriptDocument* document = GetDocument();
+  _chart_* active = document ? document->ActiveChart() : nullptr;
+  int levels[7] = {};
+  if (!active) PushInt(-1);
+  else if (!document->ChooseFinalizeLevels(levels)) PushInt(-2);
+  else PushInt(FinalizeOsm(DatasetHandleOf(active), levels));
+  return 0;
+}
+
+int ApplicationProc::RunReformatOsm() {
+  const std::string target = PopText();
+  const std::string source = PopText();
+  if (ScriptDocument* document = GetDocument()) document->UseAsConverterDocument();
+  PushInt(::ReformatOSM(source.c_str(), target.c_str()));
+  return 0;
+}
+
+// --- Run-time charts and packages ------------------------------------------------------
+
+int ApplicationProc::RunDcf2Qnm() { return RunRewriteRunChart(true); }
+int ApplicationProc::RunQnm2Qnm() { return RunRewriteRunChart(false); }
+
+int ApplicationProc::RunRewriteRunChart(bool fromDcf) {
+  PopInt();  // the writer value
+  const std::string target = PopText();
+  const std::string source = PopText();
+  PushInt(rewriteRunChart(source.c_str(), target.c_str(), fromDcf));
+  return 0;
+}
+
+int ApplicationProc::RunAddRouterNdx() {
+  PushInt(::AddRouterNdxToQNM(PopText()));
+  return 0;
+}
+
+// --- Zip archives ------------------------------------------------------------------------
+
+int ApplicationProc::AddToZip(const char* archive, std::int32_t array, bool deleteFiles) {
+  const int count = ArrayCount(array);
+  if (count < 0) return 0;
+  std::vector<std::string> files;
+  for (int k = 1; k <= count; ++k) files.push_back(ArrayItem(array, k).ToCString());
+  std::vector<const char*> paths;
+  for (const std::string& file : files) paths.push_back(file.c_str());
+  const int added = ZipReplaceFiles(archive, static_cast<std::uint32_t>(paths.size()), paths.data());
+  if (files.empty() || added != count) return files.empty() && added == 0 ? 1 : 0;
+  if (deleteFiles) {
+    std::error_code error;
+    for (const std::string& file : files) std::filesystem::remove(platform::win::pathFromText(file), error);
+  }
+  return 1;
+}
+
+int ApplicationProc::RunAddToZip() {
+  const bool deleteFiles = PopInt() != 0;
+  const std::int32_t array = PopInt();
+  const std::string archive = PopText();
+  PushInt(AddToZip(archive.c_str(), array, deleteFiles));
+  return 0;
+}
+
+int ApplicationProc::RunZipList() {
+  std::vector<std::string> names;
+  if (!kwlib::zipListMembers(PopText(), &names) || names.empty()) {
+    PushInt(0);
+    return 0;
+  }
+  const int array = NewArray();
+  for (const std::string& name : names) {
+    kwxVariant item;
+    item.InitText(name);
+    if (!ArrayAppend(array, item)) {
+      FreeArray(array);
+      PushInt(0);
+      return 0;
+    }
+  }
+  PushInt(array);
+  return 0;
+}
+
+int ApplicationProc::UnZip(const char* archive, const char* member, std::string folder) {
+  // A member name that would leave the folder is never written.
+  if (!MemberName_IsSafe(member)) return 0;
+  std::string bytes;
+  if (!kwlib::zipReadMemberOf(archive, member, &bytes)) return 0;
+  folder = folder.empty() ? folderPartOf(archive) : withSeparator(folder);
+  std::ofstream file(platform::win::pathFromText(folder + member), std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  return file ? 1 : 0;
+}
+
+int ApplicationProc::RunUnZip() {
+  const std::string folder = PopText();
+  const std::string member = PopText();
+  const std::string archive = PopText();
+  PushInt(UnZip(archive.c_str(), member.c_str(), folder));
+  return 0;
+}
+
+int ApplicationProc::RunUnZipText() {
+  const std::string member = PopText();
+  const std::string archive = PopText();
+  std::string text;
+  if (!kwlib::zipReadMemberOf(archive.c_str(), member.c_str(), &text)) text.clear();
+  PushStr(text);
+  return 0;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+int ApplicationProc::SplitFile(const char* path, std::int32_t partSize) {
+  std::ifstream in(platform::win::pathFromText(path), std::ios::binary);
+  if (!in) return 0;
+  std::string base = path;
+  const std::size_t dot = base.rfind('.');
+  base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::uint64_t>(in.tellg());
+  in.seekg(0);
+  // A part size of 0 (or one taken as unsigned that is not below the size)
+  // writes nothing.
+  const auto part = static_cast<std::uint64_t>(static_cast<std::uint32_t>(partSize));
+  if (part == 0 || part >= size) return 0;
+  const std::uint64_t parts = (size + part - 1) / part;
+  std::vector<char> buffer(static_cast<std::size_t>(part));
+  for (std::uint64_t i = 1; i <= parts; ++i) {
+    const std::uint64_t bytes = std::min(part, size - (i - 1) * part);
+    if (!in.read(buffer.data(), static_cast<std::streamsize>(bytes))) return 0;
+    std::ofstream out(platform::win::pathFromText(base + std::to_string(i)), std::ios::binary | std::ios::trunc);
+    out.write(buffer.data(), static_cast<std::streamsize>(bytes));
+    out.close();
+    if (!out) return 0;
+  }
+  return static_cast<int>(parts);
+}
+
+int ApplicationProc::RunSplitFile() {
+  const std::int32_t partSize = PopInt();
+  const std::string path = PopText();
+  PushInt(SplitFile(path.c_str(), partSize));
+  return 0;
+}
+
+int ApplicationProc::RunToSimpleGlyphs() {
+  const std::u16string text = RemoveDiacritics(PopStringView());
+  PushValueOf(text);
+  return 0;
+}
+
+// --- The document's charts ----------------------------------------------------------------
+
+int ApplicationProc::RunLoadPolish() {
+  const auto flags = static_cast<std::uint32_t>(PopInt());
+  const double scale = PopDouble();
+  const std::string scheme = PopText();
+  const std::string path = PopText();
+  ScriptDocument* document = GetDocument();
+  PushInt(static_cast<std::int32_t>(document ? DatasetHandleOf(document->LoadPolishFile(path, scheme, scale, flags))
+                                             : 0));
+  return 0;
+}
+
+std::uint32_t ApplicationProc::LoadToEditor(std::uint32_t dataset) {
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = dataset != 0 ? DatasetOf(dataset) : nullptr;
+  if (!document || (dataset != 0 && !chart)) return 0;
+  std::uint32_t previous = 0;
+  if (chart != document->ActiveChart()) previous = DatasetHandleOf(document->MakeActiveChart(chart));
+  document->RedrawViews(0);
+  return previous;
+}
+
+int ApplicationProc::RunLoadToEditor() {
+  PushInt(static_cast<std::int32_t>(LoadToEditor(static_cast<std::uint32_t>(PopInt()))));
+  return 0;
+}
+
+// The size of the map view's window; without a view the variables stay.
+int ApplicationProc::RunGetMapPixRes() {
+  kwxVariant& height = PopVarRef();
+  kwxVariant& width = PopVarRef();
+  ScriptDocument* document = GetDocument();
+  int left = 0, top = 0, right = 0, bottom = 0;
+  if (document && document->SheetViewRect(&left, &top, &right, &bottom)) {
+    width.InitInt(right - left);
+    height.InitInt(bottom - top);
+  }
+  PushInt(0);
+  return 0;
+}
+
+int ApplicationProc::SavePaperChart(std::uint32_t dataset, const std::string& path) {
+  // The program's scratch folder is no place to keep a chart.
+  const std::string scratch = withSeparator(platform::win::programFolder().string()) + "Tmp/";
+  const std::string given = platform::win::toSlashes(path);
+  if (given.size() >= scratch.size() && appcore::EndsWithNoCase(given.substr(0, scratch.size()), scratch)) return 0;
+  // Without a name the chart keeps its own: there is no one to ask.
+  return SaveDataset(dataset, path.c_str());
+}
+
+int ApplicationProc::RunSavePC() {
+  const std::string path = PopText();
+  PushInt(SavePaperChart(static_cast<std::uint32_t>(PopInt()), path));
+  return 0;
+}
+
+// --- The program --------------------------------------------------------------------------
+
+int ApplicationProc::RunGetAppVersionString() {
+  PushStr(appVersionText());
+  return 0;
+}
+
+int ApplicationProc::RunGetAppVersionInt() {
+  PushInt(AppVersionNumber(appVersionText()));
+  return 0;
+}
+
+int ApplicationProc::RunGetEditDataset() {
+  ScriptDocument* document = GetDocument();
+  PushInt(static_cast<std::int32_t>(document ? DatasetHandleOf(document->ActiveChart()) : 0));
+  return 0;
+}
+
+int ApplicationProc::RunGetConverterName() {
+  PushStr("");
+  return 0;
+}
+
+int ApplicationProc::RunCompileScript() {
+  const std::string path = PopText();
+  std::string message;
+  if (CompileToListing(path, message) != 0) PushStr(message);
+  else PushInt(0);
+  return 0;
+}
+
+int ApplicationProc::RunGetFreeHeapMemory() {
+  constexpr int kProbeHeaps = 16;
+  constexpr int kProbeBlockMegabytes = 16;
+  PushInt(ProbeAllocatableMemory(kProbeHeaps, kProbeBlockMegabytes));
+  return 0;
+}
+
+// --- Graphic libraries and paper charts -------------------------------------------------
+
+int ApplicationProc::RunSetGraphLibrary() {
+  const std::string file = PopText();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  // A library is named to scripts by the handle of the dataset it serves
+  // (a pointer does not fit their 32-bit numbers).
+  PushInt(SetGraphicLibrary(dataset, file) ? static_cast<std::int32_t>(dataset) : 0);
+  return 0;
+}
+
+int ApplicationProc::RunGetGraphLibrary() {
+  const auto handle = static_cast<std::uint32_t>(PopInt());
+  _chart_* chart = handle == 0 ? ActiveDataset() : DatasetOf(handle);
+  PushInt(chart && GetChartOutputObject(chart) ? static_cast<std::int32_t>(DatasetHandleOf(chart)) : 0);
+  return 0;
+}
+
+int ApplicationProc::RunEmbedGraphLib1() {
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(IsDatasetHandle(dataset) ? EmbedGraphicLibrary(ChartOfDatasetHandle(dataset), 0) : 0);
+  return 0;
+}
+
+int ApplicationProc::RunEmbedGraphLib2() {
+  const std::int32_t feature = PopInt();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(IsDatasetHandle(dataset) && feature >= 0 ? EmbedGraphicLibrary(ChartOfDatasetHandle(dataset), feature) : 0);
+  return 0;
+}
+
+std::uint32_t ApplicationProc::CreatePaperChart(std::string name, double scale, double centreLat, double centreLon,
+                                                double mainLat, const char* datum) {
+  ScriptDocument* document = GetDocument();
+  if (!document) return 0;
+  kwxVariant dictionary;
+  dictionary.InitInt(kPaperDictionary);
+  name = paperChartName(std::move(name));
+  const std::uint32_t dataset =
+      CreateMercatorDataset(name.c_str(), dictionary, scale, centreLat, centreLon, mainLat, datum, kPaperChartUnits);
+  if (dataset == 0) return 0;
+  if (SetGraphicLibrary(dataset, document->DefaultGraphicLibrary())) return dataset;
+  CloseDataset(dataset);
+  return 0;
+}
+
+std::uint32_t ApplicationProc::CreatePaperChartOver(std::string name, std::uint32_t source) {
+  _chart_* model = DatasetOf(source);
+  ScriptDocument* document = GetDocument();
+  if (!model || !model->projection || !document) return 0;
+  name = paperChartName(std::move(name));
+  if (GetDataset(name) != 0) {
+    ReportError("dataset '%s' already exists", name.c_str());
+    return 0;
+  }
+  if (!ch_DictionaryById(kPaperDictionary)) {
+    ReportError("cannot load dictionary 'PaperChart2.dic'");
+    return 0;
+  }
+  UserLoaderRecord record;
+  record.kind = USER_LOADER_COPY;
+  record.dictionaryNumber = kPaperDictionary;
+  const GeodProjection& from = *model->projection;
+  if (from.code == kGeodCodeSd) {
+    // A geographic chart: Mercator from its south-west corner, true at its
+    // middle latitude.
+    const double south = std::min(from.geoBounds[0], from.geoBounds[2]);
+    const double north = std::max(from.geoBounds[0], from.geoBounds[2]);
+    if (Geod_InitMercator(south, from.geoBounds[1], (south + north) / 2, from.scale, kPaperChartUnits,
+                          std::string(geodDatumText(from)).c_str(), 0, 0, &record.projection) != 0) {
+      ReportError("cannot create '%s'", name.c_str());
+      return 0;
+    }
+  } else {
+    record.projection = from;
+    record.projection.unitsPerMm = kPaperChartUnits;
+  }
+  const std::uint32_t dataset = FinishCreation(name.c_str(), record, false);
+  if (dataset == 0) return 0;
+  if (SetGraphicLibrary(dataset, document->DefaultGraphicLibrary())) return dataset;
+  CloseDataset(dataset);
+  return 0;
+}
+
+int ApplicationProc::RunCrtPaperChart2() {
+  const auto source = static_cast<std::uint32_t>(PopInt());
+  const std::string name = PopText();
+  PushInt(static_cast<std::int32_t>(CreatePaperChartOver(name, source)));
+  return 0;
+}
+
+int ApplicationProc::RunCrtPaperChart6() {
+  const std::string datum = PopText();
+  const double mainLat = PopDouble();
+  const double centreLon = PopDouble();
+  const double centreLat = PopDouble();
+  const double scale = PopDouble();
+  const std::string name = PopText();
+  PushInt(static_cast<std::int32_t>(CreatePaperChart(name, scale, centreLat, centreLon, mainLat, datum.c_str())));
+  return 0;
+}
