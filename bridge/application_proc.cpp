@@ -13,6 +13,7 @@
 #include "appcore/dataset_handles.h"
 #include "script/core/printf_text.h"
 #include "platform/win/files.h"
+#include "script/lookup/lookup_2d.h"
 #include "support/tool/host_callbacks.h"
 
 namespace {
@@ -73,12 +74,13 @@ constexpr int kLoadOsm = positionOf("LoadOSM*9");
 constexpr int kSavePolishAsQnm = positionOf("chSavePolishAsQNM*8");
 constexpr int kGetStartPath = positionOf("GetStartPath*0");
 constexpr int kMakeOutline = positionOf("MakeOutline*3");
+constexpr int kLookUp2D = positionOf("LookUp2D*2");
 static_assert(kLastXml == kFirstXml + 9 && kSetIndicator == kStartIndicator + 3, "the table keeps its groups");
 
 bool isIndicator(int position) { return position >= kStartIndicator && position <= kSetIndicator; }
 bool isConversion(int position) {
   return position == kLoadOsm || position == kSavePolishAsQnm || position == kGetStartPath ||
-         position == kMakeOutline;
+         position == kMakeOutline || position == kLookUp2D;
 }
 
 }  // namespace
@@ -220,7 +222,27 @@ int ApplicationProc::MakeOutline(std::uint32_t dataset, std::int32_t array, std:
   return document->MakeOutline(chart, numbers, flags);
 }
 
+int ApplicationProc::GenerateRuleScript(std::string_view table, kwxVariant& script) {
+  script::lookup::LookUp2D root;
+  std::string text;
+  try {
+    root.Generate(table, text);
+  } catch (const kwxException& failure) {
+    // The message goes out as it stands: a "%" of the table is no format.
+    ReportError("%s", failure.Text().c_str());
+    return 0;
+  }
+  script.InitText(text);
+  return 1;
+}
+
 int ApplicationProc::RunConversion(int position) {
+  if (position == kLookUp2D) {
+    kwxVariant& script = PopVarRef();
+    const std::string table = PopText();
+    PushInt(GenerateRuleScript(table, script));
+    return 0;
+  }
   if (position == kMakeOutline) {
     const auto flags = static_cast<std::uint32_t>(PopInt());
     const std::int32_t array = PopInt();

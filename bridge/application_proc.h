@@ -64,6 +64,10 @@ class ApplicationProc : public kwxComAuto {
   // the array (feature handles) with the flags; 0 for a handle that names no
   // chart, an array that is empty or no array.
   int MakeOutline(std::uint32_t dataset, std::int32_t array, std::uint32_t flags);
+  // "LookUp2D*2": the script generated from a rule table into the variable
+  // as text, 1; 0 after a failure of the table, which is reported through
+  // the error mode with its table line.
+  int GenerateRuleScript(std::string_view table, kwxVariant& script);
 
   // --- Graphic libraries ----------------------------------------------------------
   // The operation of "chSetGraphLibrary*2": the dataset's graphic library and

@@ -22,6 +22,7 @@
 #include <minizip/zip.h>
 
 #include "bench/common/child_program.h"
+#include "bench/common/coordinate_walk.h"
 #include "bench/common/zip_member.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -38,20 +39,7 @@ constexpr int kPointsPerLine = 5;
 constexpr int kPointsPerRing = 40;
 constexpr std::int32_t kCellSpan = 100000;
 
-// A deterministic walk of coordinates inside the cell.
-class ConvertWalk {
- public:
-  explicit ConvertWalk(unsigned seed) : m_seed(seed) {}
-  std::int32_t next(std::int32_t span) {
-    m_seed = m_seed * 1103515245u + 12345u;
-    return static_cast<std::int32_t>((m_seed >> 8) % static_cast<unsigned>(span));
-  }
-
- private:
-  unsigned m_seed;
-};
-
-kwtest::KitEdge shortLine(ConvertWalk& walk) {
+kwtest::KitEdge shortLine(bench::CoordinateWalk& walk) {
   kwtest::KitEdge edge;
   std::int32_t x = 500 + walk.next(kCellSpan - 1000), y = 500 + walk.next(kCellSpan - 1000);
   for (int i = 0; i < kPointsPerLine; ++i) {
@@ -88,7 +76,7 @@ kwtest::KitCell emptyBenchCell() {
 kwtest::KitCell mapCell(unsigned seed) {
   kwtest::KitCell kit = emptyBenchCell();
   kit.features = {{10, 0, {{132, 1, 1000}}}, {20, 0, {{132, 1, 1000}}}};
-  ConvertWalk walk(seed);
+  bench::CoordinateWalk walk(seed);
   for (int i = 0; i < kLinesPerCell; ++i) {
     kit.edges.push_back(shortLine(walk));
     kit.references.push_back({1, static_cast<std::uint32_t>(kit.edges.size()) << 8 | 2});
@@ -110,7 +98,7 @@ kwtest::KitCell mapCell(unsigned seed) {
 kwtest::KitCell routingCell() {
   kwtest::KitCell kit = emptyBenchCell();
   kit.features = {{1652, 0, {{17508, 6, 3}, {133, 1, 500000}}}};
-  ConvertWalk walk(3);
+  bench::CoordinateWalk walk(3);
   for (int i = 0; i < 5000; ++i) {
     kwtest::KitEdge edge = shortLine(walk);
     if (i % 50 == 0) edge.vertices.front().x = 0;
@@ -134,7 +122,7 @@ kwtest::KitCell coverageCell() {
 // Contour lines with heights (attribute 17550) and spot heights.
 kwtest::KitCell reliefCell() {
   kwtest::KitCell kit = emptyBenchCell();
-  ConvertWalk walk(5);
+  bench::CoordinateWalk walk(5);
   for (int i = 0; i < 400; ++i) {
     kit.numbers.push_back(400.0 + 5.0 * i);
     kit.features.push_back({1700, 0, {{17550, 3, static_cast<std::uint32_t>(i)}}});

@@ -19,6 +19,7 @@
 #include <minizip/zip.h>
 
 #include "bench/common/child_program.h"
+#include "bench/common/coordinate_walk.h"
 #include "bench/common/zip_member.h"
 #include "tests/kwlib/kit/cell_kit.h"
 #include "tests/kwlib/kit/map_kit.h"
@@ -33,20 +34,7 @@ constexpr int kPointsPerEdge = 250;
 constexpr int kAreaEvery = 4;  // every fourth edge closes into an area ring
 constexpr std::int32_t kCellSpan = 100000;
 
-// A deterministic walk of points inside the cell, each step 10 to 40 units.
-class Walk {
- public:
-  explicit Walk(unsigned seed) : m_seed(seed) {}
-  std::int32_t next(std::int32_t span) {
-    m_seed = m_seed * 1103515245u + 12345u;
-    return static_cast<std::int32_t>((m_seed >> 8) % static_cast<unsigned>(span));
-  }
-
- private:
-  unsigned m_seed;
-};
-
-kwtest::KitEdge openEdge(Walk& walk) {
+kwtest::KitEdge openEdge(bench::CoordinateWalk& walk) {
   kwtest::KitEdge edge;
   std::int32_t x = 1000 + walk.next(kCellSpan - 2000), y = 1000 + walk.next(kCellSpan - 2000);
   int dx = walk.next(2) ? 1 : -1, dy = walk.next(2) ? 1 : -1;
@@ -61,7 +49,7 @@ kwtest::KitEdge openEdge(Walk& walk) {
 }
 
 // A closed ring around a centre, counter-clockwise with y growing upward.
-kwtest::KitEdge ringEdge(Walk& walk) {
+kwtest::KitEdge ringEdge(bench::CoordinateWalk& walk) {
   kwtest::KitEdge edge;
   const std::int32_t cx = 5000 + walk.next(kCellSpan - 10000), cy = 5000 + walk.next(kCellSpan - 10000);
   const int n = kPointsPerEdge - 1;
@@ -83,7 +71,7 @@ kwtest::KitCell generatedCell(unsigned seed) {
   road.classCode = 1652;
   road.attributes = {{1, 1, 7}, {132, 1, 1000}, {133, 1, 500000}};
   kit.features = {road};
-  Walk walk(seed);
+  bench::CoordinateWalk walk(seed);
   for (int i = 1; i <= kEdgesPerCell; ++i) {
     const auto edge = static_cast<std::uint32_t>(i);
     if (i % kAreaEvery == 0) {

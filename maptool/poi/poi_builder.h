@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kwlib/search/search_header.h"
@@ -37,6 +38,9 @@ struct PoiSearchBuilder {
   std::vector<PoiEntry> pois;
   std::uint32_t largestRecord = 0;
   bool scrambled = false;
+  // Threads of the parallel steps (0: as many as the machine offers, at most
+  // four); the output is the same with any number. Kept through resets.
+  unsigned threads = 0;
 };
 
 void PoiSearch_Reset(PoiSearchBuilder* builder);
@@ -45,7 +49,7 @@ std::int32_t PoiSearch_AddCategory(const std::u16string& name, PoiSearchBuilder*
 // Refuses a name of more than 1023 characters, an unknown category and a
 // record that would reach 65535 bytes.
 bool PoiSearch_AddPoi(PoiSearchBuilder* builder, std::uint32_t category, std::uint16_t classCode,
-                      const std::u16string& name, std::int32_t latitude, std::int32_t longitude);
+                      std::u16string_view name, std::int32_t latitude, std::int32_t longitude);
 // Grid, records in cell order, cells, runs, word index and letter table;
 // false when the cells' or runs' counts do not add up to the POIs.
 bool PoiSearch_Build(PoiSearchBuilder* builder);
@@ -57,5 +61,8 @@ bool PoiSearch_Write(const char* path, PoiSearchBuilder* builder);
 // The "Poi" command's work: the lists "<name>.*.txt" of the folder (name: the
 // output file's name without its extension), one category each.
 bool BuildPoiSearch(PoiSearchBuilder* builder, const char* folder, const char* outputPath);
+// Whether a name unit separates words in the word indexes (the search's
+// delimiters, all below U+0100).
+bool PoiSearch_IsWordDelimiter(char16_t c);
 // The grid cell of a point: column + columns x row.
 std::uint32_t PoiSearch_CellOf(const PoiSearchBuilder* builder, std::int32_t latitude, std::int32_t longitude);

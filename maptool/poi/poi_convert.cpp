@@ -3,6 +3,7 @@
 #include "maptool/poi/poi_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"
 #include "maptool/search/search_alphabet.h"
+#include "maptool/search/parallel_jobs.h"
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"
@@ -31,11 +33,9 @@ constexpr std::uint16_t kTypeWordList = 6;
 constexpr std::uint32_t kLargestAlphabet = 255;  // codes are bytes, 0 ends a text
 constexpr std::uint32_t kLargestGridCells = 65536;
 constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-bit
-constexpr char16_t kConvertDelimiters[] = u" \t\r\n\\\"\u00AB#$%@&^-+|/(){}[].,";
-
-bool isConvertDelimiter(char16_t c) {
-  return c != 0 && std::char_traits<char16_t>::find(kConvertDelimiters, std::size(kConvertDelimiters) - 1, c) != nullptr;
-}
+// Steps over all POIs or entries are cut into this many slices; a fixed
+// number, so their results do not depend on the threads.
+constexpr std::size_t kConvertSlices = 64;
 
 std::int32_t degreesToUnits(double degrees) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
@@ -138,8 +138,12 @@ class PoiConversion {
   PoiConversion(SearchData* source, PoiSearchBuilder* builder) : m_source(*source), m_builder(*builder) {}
 
   bool run(const char* outputPath, const char* letterFolder, std::uint16_t language, std::uint16_t timeWord) {
-    return placeRecords() && buildAlphabet() && buildCells() && buildTables() &&
-           writeLetters(outputPath, letterFolder) && write(outputPath, language, timeWord);
+    if (!placeRecords()) return false;
+    if (!buildAlphabet()) return false;
+    if (!buildCells()) return false;
+    if (!buildTables()) return false;
+    if (!writeLetters(outputPath, letterFolder)) return false;
+    return write(outputPath, language, timeWord);
   }
 
  private:
@@ -147,7 +151,9 @@ class PoiConversion {
   bool placeRecords() {
     const SearchHeader& h = m_source.header;
     PoiSearchBuilder& b = m_builder;
+    const unsigned keptThreads = b.threads;
     b = PoiSearchBuilder{};
+    b.threads = keptThreads;
     b.south = degreesToUnits(h.south), b.north = degreesToUnits(h.north);
     b.west = degreesToUnits(h.west), b.east = degreesToUnits(h.east);
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
@@ -163,20 +169,43 @@ class PoiConversion {
     const auto* records = static_cast<const std::uint8_t*>(m_source.records.items);
     const std::uint32_t size = m_source.records.count;
     const std::uint32_t categories = m_source.regions.count;
+    // Where each record starts (every length checked), then the records
+    // parsed in slices side by side.
+    std::vector<std::uint32_t> starts;
     for (std::uint32_t at = 0; at < size;) {
       if (size - at < kSearchRecordHead) return false;
       const std::uint32_t length = loadU16le(records + at + 8);
-      SourcePoi poi;
-      if (length > size - at || !parseSourceRecord(records + at, length, &poi) || poi.category >= categories ||
-          poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east))
-        return false;
-      poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
-      m_pois.push_back(std::move(poi));
+      if (length < kSearchRecordHead || length > size - at) return false;
+      starts.push_back(at);
       at += length;
     }
-    std::stable_sort(m_pois.begin(), m_pois.end(), [](const SourcePoi& a, const SourcePoi& c) {
-      return a.cell != c.cell ? a.cell < c.cell : a.classCode < c.classCode;
+    const std::size_t count = starts.size();
+    std::vector<SourcePoi> parsed(count);
+    std::atomic<bool> whole{true};
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k) {
+        const std::uint32_t end = k + 1 < count ? starts[k + 1] : size;
+        SourcePoi& poi = parsed[k];
+        if (!parseSourceRecord(records + starts[k], end - starts[k], &poi) || poi.category >= categories ||
+            poi.latitude < b.south || poi.latitude > b.north || !insideLongitudes(poi.longitude, b.west, b.east)) {
+          whole = false;
+          return;
+        }
+        poi.cell = PoiSearch_CellOf(&b, poi.latitude, poi.longitude);
+      }
     });
+    if (!whole) return false;
+    // Ordered by cell, then by class code, equal ones as they came: counted
+    // into their cells, each cell then sorted by class code.
+    std::vector<std::uint32_t> cellStart(std::size_t(cells) + 1, 0);
+    for (const SourcePoi& poi : parsed) ++cellStart[poi.cell + 1];
+    for (std::uint32_t c = 0; c < cells; ++c) cellStart[c + 1] += cellStart[c];
+    std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+    m_pois.resize(count);
+    for (SourcePoi& poi : parsed) m_pois[next[poi.cell]++] = std::move(poi);
+    for (std::uint32_t c = 0; c < cells; ++c)
+      std::stable_sort(m_pois.begin() + cellStart[c], m_pois.begin() + cellStart[c + 1],
+                       [](const SourcePoi& a, const SourcePoi& z) { return a.classCode < z.classCode; });
     return true;
   }
 
@@ -184,8 +213,11 @@ class PoiConversion {
   // the substitution table.
   bool buildAlphabet() {
     std::vector<bool> present(0x10000, false);
+    m_nameUnits.assign(0x10000, false);
     for (const SourcePoi& poi : m_pois)
-      for (char16_t c : poi.name) present[c] = present[SearchText_UpperUnit(c)] = true;
+      for (char16_t c : poi.name) m_nameUnits[c] = true;
+    for (std::uint32_t c = 0; c < 0x10000; ++c)
+      if (m_nameUnits[c]) present[c] = present[SearchText_UpperUnit(static_cast<char16_t>(c))] = true;
     for (char16_t c : LetterTables_EqLetters()) present[c] = true;
     char16_t representatives[512];
     LetterTables_GetRepresentatives(representatives);
@@ -259,34 +291,37 @@ class PoiConversion {
   // The name words and the category values; the texts 60030 and 30000 are
   // not in records of the lists, so their tables stay empty.
   bool buildTables() {
-    // Upper-cased names unit by unit, so word positions stay where they are.
-    std::vector<std::u16string> keys(m_pois.size());
-    for (std::size_t k = 0; k < m_pois.size(); ++k) {
-      const SourcePoi& poi = m_pois[k];
-      keys[k].resize(poi.name.size());
-      for (std::size_t i = 0; i < poi.name.size(); ++i) keys[k][i] = SearchText_UpperUnit(poi.name[i]);
-      for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
-        if (isConvertDelimiter(poi.name[i]) || (i > 0 && !isConvertDelimiter(poi.name[i - 1]))) continue;
-        TableEntry e;
-        e.poi = static_cast<std::uint32_t>(k);
-        e.from = static_cast<std::uint32_t>(i);
-        putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
-                      i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
-        m_tables[0].push_back(e);
-      }
-      TableEntry category;
-      putTableEntry(&category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
-      m_tables[3].push_back(category);
+    // Upper-cased names unit by unit, so word positions stay where they are;
+    // the POIs in a fixed number of slices, side by side.
+    const std::size_t count = m_pois.size();
+    std::vector<std::u16string> keys(count);
+    std::vector<std::vector<TableEntry>> sliceWords(kConvertSlices);
+    m_tables[3].resize(count);
+    ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+      for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k)
+        collectTableEntries(k, &keys[k], &sliceWords[s], &m_tables[3][k]);
+    });
+    std::size_t wordCount = 0;
+    for (const std::vector<TableEntry>& words : sliceWords) wordCount += words.size();
+    m_tables[0].reserve(wordCount);
+    for (std::vector<TableEntry>& words : sliceWords) {
+      m_tables[0].insert(m_tables[0].end(), words.begin(), words.end());
+      words = {};
     }
     // Entries sorted by their texts; equal texts keep the order of the POIs.
-    auto sortWords = [](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
+    auto sortWords = [this](std::vector<TableEntry>* table, const std::vector<std::u16string>& texts) {
       std::vector<SearchWordRef> refs(table->size());
       for (std::size_t i = 0; i < table->size(); ++i)
         refs[i] = {(*table)[i].poi, (*table)[i].from, static_cast<std::uint32_t>(i), {}};
       SearchWords_Sort(&refs, texts);
-      std::vector<TableEntry> sorted;
-      sorted.reserve(table->size());
-      for (const SearchWordRef& r : refs) sorted.push_back((*table)[r.item]);
+      std::vector<TableEntry> sorted(table->size());
+      ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+        const std::size_t end = refs.size() * (s + 1) / kConvertSlices;
+        for (std::size_t k = refs.size() * s / kConvertSlices; k < end; ++k) {
+          if (k + 8 < end) __builtin_prefetch(&(*table)[refs[k + 8].item]);  // entries lie anywhere
+          sorted[k] = (*table)[refs[k].item];
+        }
+      });
       table->swap(sorted);
     };
     auto byCategory = [](const TableEntry& a, const TableEntry& b) {
@@ -294,22 +329,44 @@ class PoiConversion {
     };
     sortWords(&m_tables[0], keys);
     std::stable_sort(m_tables[3].begin(), m_tables[3].end(), byCategory);
-    // With a substitution letter among the names, a second set sorted by the
-    // names after substitution.
+    // With a substitution letter among the names (each unit met in a name
+    // looked up once), a second set sorted by the names after substitution.
     m_secondSet = false;
-    for (const SourcePoi& poi : m_pois)
-      if (!poi.name.empty() && wstr_HasMappedLetter(static_cast<std::uint32_t>(poi.name.size()), poi.name.c_str())) {
-        m_secondSet = true;
-        break;
-      }
+    for (std::uint32_t c = 1; c < 0x10000 && !m_secondSet; ++c) {
+      const auto unit = static_cast<char16_t>(c);
+      m_secondSet = m_nameUnits[c] && wstr_HasMappedLetter(1, &unit);
+    }
     if (m_secondSet) {
-      for (std::u16string& key : keys)
-        if (!key.empty()) wstr_MapLetters(key.data(), true);
+      ParallelJobs_Run(kConvertSlices, threads(), [&](std::size_t s) {
+        for (std::size_t k = count * s / kConvertSlices; k < count * (s + 1) / kConvertSlices; ++k)
+          if (!keys[k].empty()) wstr_MapLetters(keys[k].data(), true);
+      });
       for (int t = 0; t < 4; ++t) m_second[t] = m_tables[t];
       sortWords(&m_second[0], keys);
     }
     return !m_tables[0].empty() || m_pois.empty();
   }
+
+  // The key of the k-th POI's name, its name-word entries and its category
+  // entry.
+  void collectTableEntries(std::size_t k, std::u16string* key, std::vector<TableEntry>* words,
+                           TableEntry* category) const {
+    const SourcePoi& poi = m_pois[k];
+    key->resize(poi.name.size());
+    for (std::size_t i = 0; i < poi.name.size(); ++i) (*key)[i] = SearchText_UpperUnit(poi.name[i]);
+    for (std::size_t i = 0; i < poi.name.size() && i <= 0xFF; ++i) {
+      if (PoiSearch_IsWordDelimiter(poi.name[i]) || (i > 0 && !PoiSearch_IsWordDelimiter(poi.name[i - 1]))) continue;
+      TableEntry e;
+      e.poi = static_cast<std::uint32_t>(k);
+      e.from = static_cast<std::uint32_t>(i);
+      putTableEntry(&e, m_offsets[k], static_cast<std::uint32_t>(i), poi.classCode,
+                    i + 1 < poi.name.size() ? poi.name[i + 1] : 0, poi.cell, poi.category);
+      words->push_back(e);
+    }
+    putTableEntry(category, m_offsets[k], 0, poi.classCode, 0, poi.cell, poi.category);
+  }
+
+  unsigned threads() const { return m_builder.threads ? m_builder.threads : ParallelJobs_Threads(); }
 
   bool writeLetters(const char* outputPath, const char* letterFolder) {
     if (!letterFolder) return true;
@@ -318,18 +375,44 @@ class PoiConversion {
     return true;
   }
 
+  // The packed forms of the eight tables and of every cell block, made on
+  // several threads before the file is written in order.
+  struct PackedParts {
+    std::vector<std::uint8_t> tables[8];
+    std::vector<std::vector<std::uint8_t>> cells;
+  };
+  const std::vector<TableEntry>& table(int t) const { return t < 4 ? m_tables[t] : m_second[t - 4]; }
+  bool packParts(std::uint32_t cellCount, PackedParts* packed) const;
   bool write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord);
 
   SearchData& m_source;
   PoiSearchBuilder& m_builder;
   std::vector<SourcePoi> m_pois;
   std::vector<std::uint32_t> m_offsets;  // of each POI inside its cell block
+  std::vector<bool> m_nameUnits;  // every unit met in a name
   std::u16string m_alphabet;
   std::vector<std::uint8_t> m_codes;  // the 1-based alphabet code of every unit
   std::vector<std::vector<std::uint8_t>> m_blocks;
   std::vector<TableEntry> m_tables[4], m_second[4];
   bool m_secondSet = false;
 };
+
+bool PoiConversion::packParts(std::uint32_t cellCount, PackedParts* packed) const {
+  // The large tables first, so the cell blocks fill the threads around them.
+  std::vector<int> tables;
+  for (int t = 0; t < 8; ++t)
+    if (!table(t).empty()) tables.push_back(t);
+  std::stable_sort(tables.begin(), tables.end(), [this](int a, int b) { return table(a).size() > table(b).size(); });
+  packed->cells.assign(cellCount, {});
+  std::atomic<bool> ok{true};
+  ParallelJobs_Run(tables.size() + cellCount, threads(), [&](std::size_t job) {
+    const std::size_t cell = job - tables.size();
+    const bool done = job < tables.size() ? packTable(table(tables[job]), &packed->tables[tables[job]])
+                                          : packBlock(m_blocks[cell], &packed->cells[cell]);
+    if (!done) ok = false;
+  });
+  return ok;
+}
 
 bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::uint16_t timeWord) {
   SearchFileWriter writer;
@@ -359,13 +442,13 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
             SearchFileWriter_ItemsSized(&writer, m_builder.runs.data(),
                                         static_cast<std::uint32_t>(m_builder.runs.size() / 20), 20, &h.categoryRuns,
                                         false);
+  PackedParts packed;
+  ok = ok && packParts(cellCount, &packed);
   // The eight object tables, each packed from byte planes.
   for (int t = 0; ok && t < 8; ++t) {
-    const std::vector<TableEntry>& table = t < 4 ? m_tables[t] : m_second[t - 4];
-    if (table.empty()) continue;
-    std::vector<std::uint8_t> packed;
+    if (packed.tables[t].empty()) continue;
     ArrayRef ref;
-    ok = packTable(table, &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.tables[t].data(), packed.tables[t].size(), 1, &ref);
     h.objectTables[t] = {ref.offset, ref.count, kTableEntry};
   }
   h.objectTables[0].itemSize = kTableEntry;  // the loaders take the entry size from the first table
@@ -373,9 +456,8 @@ bool PoiConversion::write(const char* outputPath, std::uint16_t language, std::u
   h.packedWord = 1;
   std::vector<std::uint8_t> cells = m_builder.cells;
   for (std::uint32_t c = 0; ok && c < cellCount; ++c) {
-    std::vector<std::uint8_t> packed;
     ArrayRef ref;
-    ok = packBlock(m_blocks[c], &packed) && bytes(packed.data(), packed.size(), 1, &ref);
+    ok = bytes(packed.cells[c].data(), packed.cells[c].size(), 1, &ref);
     if (c == 0) h.packedBase = ref.offset;
     platform::bytes::storeU32le(cells.data() + std::size_t(c) * kCellEntry + 36, ref.offset - h.packedBase);
     h.packedLength = ref.offset + ref.count - h.packedBase;

@@ -1,12 +1,11 @@
 #include "maptool/search/search_alphabet.h"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include "kwlib/maptool/text/codepage.h"
 #include "kwlib/maptool/text/letter_tables.h"
 #include "kwlib/text/text.h"
+#include "maptool/search/parallel_jobs.h"
 
 std::u16string SearchText_Wide(std::uint32_t codePage, const std::string& text) {
   std::u16string wide(text.size() + 1, u'\0');
@@ -33,54 +32,127 @@ std::u16string SearchText_Upper(const std::u16string& text) {
 // Below this many words one thread sorts.
 constexpr std::size_t kWordSortParallelFrom = 200000;
 
-void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::u16string>& texts) {
-  // Most comparisons end in the packed prefixes; only words that agree in
-  // eight units compare the rest of their texts.
-  for (SearchWordRef& w : *words) {
-    const std::u16string& text = texts[w.text];
-    for (int half = 0; half < 2; ++half) {
-      std::uint64_t packed = 0;
-      for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t at = w.from + 4 * std::size_t(half) + k;
-        packed = packed << 16 | (at < text.size() ? text[at] : 0u);
-      }
-      w.prefix[half] = packed;
+namespace {
+
+// Eight units of a text from a position on, zeros past its end, packed so
+// that comparing the two words compares the units in order.
+void packSearchUnits(const std::u16string& text, std::size_t at, std::uint64_t packed[2]) {
+  const std::u16string_view view(text);
+  packed[0] = SearchText_Prefix(view.substr(std::min(at, view.size())));
+  packed[1] = SearchText_Prefix(view.substr(std::min(at + 4, view.size())));
+}
+
+bool searchPrefixBefore(const SearchWordRef& a, const SearchWordRef& b) {
+  return a.prefix[0] != b.prefix[0] ? a.prefix[0] < b.prefix[0] : a.prefix[1] < b.prefix[1];
+}
+
+// A word of a run whose first units agree, keyed by eight later units.
+struct SearchTiedWord {
+  std::uint64_t key[2];
+  std::uint32_t rest;  // units left from the key's start, 9 for more than eight
+  std::uint32_t text, from, item;
+};
+
+bool searchTiedBefore(const SearchTiedWord& a, const SearchTiedWord& b) {
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  if (a.rest != b.rest) return a.rest < b.rest;  // a text that ends first is the smaller
+  return a.text != b.text ? a.text < b.text : a.from < b.from;
+}
+
+// Orders words whose texts agree up to `depth` eights of units after their
+// first eight by the next eight (the rest of the text compared as it is),
+// equal texts by text and position; words still agreeing with more than
+// eight units left go one level deeper.
+void sortTiedSearchWords(SearchTiedWord* first, SearchTiedWord* last, std::size_t depth,
+                         const std::vector<std::u16string>& texts) {
+  for (SearchTiedWord* w = first; w != last; ++w) {
+    // The texts lie anywhere in memory: asked for a few words ahead (the
+    // string, then its units), they are at hand when their turn comes.
+    if (last - w > 8) __builtin_prefetch(&texts[w[8].text]);
+    if (last - w > 4) {
+      const std::u16string& ahead = texts[w[4].text];
+      __builtin_prefetch(ahead.data() + std::min(ahead.size(), std::size_t(w[4].from) + 8 * (depth + 1)));
     }
+    const std::u16string& text = texts[w->text];
+    const std::size_t at = std::size_t(w->from) + 8 * (depth + 1);
+    packSearchUnits(text, at, w->key);
+    w->rest = static_cast<std::uint32_t>(at < text.size() ? std::min<std::size_t>(text.size() - at, 9) : 0);
   }
-  auto before = [&texts](const SearchWordRef& a, const SearchWordRef& b) {
-    if (a.prefix[0] != b.prefix[0]) return a.prefix[0] < b.prefix[0];
-    if (a.prefix[1] != b.prefix[1]) return a.prefix[1] < b.prefix[1];
-    const std::u16string_view ta(texts[a.text]), tb(texts[b.text]);
-    const std::size_t fa = std::min(ta.size(), std::size_t(a.from) + 8), fb = std::min(tb.size(), std::size_t(b.from) + 8);
-    const int order = ta.substr(fa).compare(tb.substr(fb));
-    if (order != 0) return order < 0;
-    return a.text != b.text ? a.text < b.text : a.from < b.from;
-  };
-  // The order is total, so sorting slices on several threads and merging
-  // them gives the same result as one sort.
+  std::sort(first, last, searchTiedBefore);
+  for (SearchTiedWord* run = first; run != last;) {
+    SearchTiedWord* end = run + 1;
+    while (end != last && end->key[0] == run->key[0] && end->key[1] == run->key[1] && end->rest == run->rest) ++end;
+    if (end - run > 1 && run->rest > 8) sortTiedSearchWords(run, end, depth + 1, texts);
+    run = end;
+  }
+}
+
+// The runs of words in [begin, end) that agree in their first eight units,
+// each put in its final order.
+void sortSearchPrefixRuns(SearchWordRef* begin, SearchWordRef* end, const std::vector<std::u16string>& texts,
+                          std::vector<SearchTiedWord>* scratch) {
+  for (SearchWordRef* run = begin; run != end;) {
+    SearchWordRef* runEnd = run + 1;
+    while (runEnd != end && runEnd->prefix[0] == run->prefix[0] && runEnd->prefix[1] == run->prefix[1]) ++runEnd;
+    if (runEnd - run > 1) {
+      scratch->clear();
+      for (const SearchWordRef* w = run; w != runEnd; ++w) scratch->push_back({{}, 0, w->text, w->from, w->item});
+      sortTiedSearchWords(scratch->data(), scratch->data() + scratch->size(), 0, texts);
+      for (std::size_t k = 0; k < scratch->size(); ++k) {
+        run[k].text = (*scratch)[k].text;
+        run[k].from = (*scratch)[k].from;
+        run[k].item = (*scratch)[k].item;
+      }
+    }
+    run = runEnd;
+  }
+}
+
+}  // namespace
+
+void SearchWords_Sort(std::vector<SearchWordRef>* words, const std::vector<std::u16string>& texts) {
+  // The words are sorted by their first eight units packed into two numbers
+  // (no text is read while sorting), then each run agreeing in them by the
+  // rest of the texts, a further eight units at a time.
   const std::size_t n = words->size();
-  const unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-  if (n < kWordSortParallelFrom || threads < 2) {
-    std::sort(words->begin(), words->end(), before);
-    return;
-  }
+  const unsigned threads = n < kWordSortParallelFrom ? 1 : ParallelJobs_Threads();
+  // Work is cut into a fixed number of slices, so the steps' results do not
+  // depend on the threads.
+  constexpr std::size_t kSlices = 64;
+  SearchWordRef* all = words->data();
+  ParallelJobs_Run(kSlices, threads, [&](std::size_t s) {
+    for (std::size_t k = n * s / kSlices; k < n * (s + 1) / kSlices; ++k)
+      packSearchUnits(texts[all[k].text], all[k].from, all[k].prefix);
+  });
+  // Slices sorted on their own, then merged pairwise, level by level.
+  constexpr std::size_t kSortSlices = 8;
+  const std::size_t sortSlices = threads > 1 ? kSortSlices : 1;
   std::vector<std::size_t> bounds;
-  for (unsigned t = 0; t <= threads; ++t) bounds.push_back(n * t / threads);
-  std::vector<std::thread> workers;
-  try {
-    for (unsigned t = 0; t < threads; ++t)
-      workers.emplace_back([&, t] { std::sort(words->begin() + bounds[t], words->begin() + bounds[t + 1], before); });
-  } catch (const std::system_error&) {
-    // No further thread: the started slices finish, then one sort does all.
-    for (std::thread& worker : workers) worker.join();
-    std::sort(words->begin(), words->end(), before);
-    return;
+  for (std::size_t t = 0; t <= sortSlices; ++t) bounds.push_back(n * t / sortSlices);
+  ParallelJobs_Run(sortSlices, threads,
+                   [&](std::size_t t) { std::sort(all + bounds[t], all + bounds[t + 1], searchPrefixBefore); });
+  for (std::size_t width = 1; width < sortSlices; width *= 2) {
+    ParallelJobs_Run((sortSlices + 2 * width - 1) / (2 * width), threads, [&](std::size_t pair) {
+      const std::size_t t = pair * 2 * width;
+      if (t + width < sortSlices)
+        std::inplace_merge(all + bounds[t], all + bounds[t + width],
+                           all + bounds[std::min<std::size_t>(t + 2 * width, sortSlices)], searchPrefixBefore);
+    });
   }
-  for (std::thread& worker : workers) worker.join();
-  for (std::size_t width = 1; width < threads; width *= 2)
-    for (std::size_t t = 0; t + width < threads; t += 2 * width)
-      std::inplace_merge(words->begin() + bounds[t], words->begin() + bounds[t + width],
-                         words->begin() + bounds[std::min<std::size_t>(t + 2 * width, threads)], before);
+  // The runs, in slices cut where a run ends.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t s = 1; s < kSlices; ++s) {
+    std::size_t at = std::max(cuts.back(), n * s / kSlices);
+    while (at > 0 && at < n && all[at].prefix[0] == all[at - 1].prefix[0] && all[at].prefix[1] == all[at - 1].prefix[1])
+      ++at;
+    cuts.push_back(at);
+  }
+  cuts.push_back(n);
+  ParallelJobs_Run(kSlices, threads, [&](std::size_t s) {
+    std::vector<SearchTiedWord> scratch;
+    sortSearchPrefixRuns(all + cuts[s], all + cuts[s + 1], texts, &scratch);
+  });
 }
 
 std::vector<std::string> SearchText_Lines(const std::string& text) {

@@ -25,6 +25,7 @@
 #include "output/core/drawing_messages.h"
 #include "output/core/feature_attrs.h"
 #include "output/engine/mask_records.h"
+#include "output/engine/sounding_fonts.h"
 #include "output/geometry/line_geometry.h"
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
@@ -354,6 +355,9 @@ class PCDrawer : public PCDrawerBase {
   // its own length, until part answers true.
   bool walkLineParts(_chart_* chart, std::int32_t line,
                      const std::function<bool(std::vector<PointD>& part, double before, double length)>& part);
+
+ private:
+  SoundingFonts soundingFonts;  // measured once per drawer
 };
 
 // A drawer that works in hundredths of a millimetre without a view: one

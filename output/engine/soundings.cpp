@@ -31,7 +31,6 @@ constexpr int kShowSoundings = 0x10;
 constexpr double kTenthsGap = 20;
 constexpr double kTenthsDrop = 30;
 constexpr double kItalicBracketShift = 20;
-constexpr int kSoundingCharSet = 0;
 
 std::u16string decimalDigits(long long value) {
   const std::string digits = std::to_string(value);
@@ -181,36 +180,28 @@ void PCDrawer::DrawSounding(gdi::HDC dc, _chart_* chart, ChFeature* feature, int
     Message(drawingMessageFormat(DrawingMessage::kSoundingUnknownColour), number, attrs->colour);
     return;
   }
-  const std::u16string measured = digits + u"()";
-  GraphDictFontRecord wholeFont;
-  if (GraphDict_MeasureFont(&wholeFont, GRAPHDICT_POINT_SCALE, face, attrs->fontHeight, 0, italic ? 1 : 0,
-                            kSoundingCharSet, measured.c_str()) != GRAPHDICT_FONT_OK) {
+  const SoundingFontMeasure& wholeFont = soundingFonts.Measure(face, attrs->fontHeight, italic);
+  if (wholeFont.status != GRAPHDICT_FONT_OK) {
     Message(drawingMessageFormat(DrawingMessage::kSoundingCannotCreateFont), number, face);
     return;
   }
   const double s = paperFactor;
   std::vector<double> widths;
   double sumWidths = 0;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    widths.push_back(i < static_cast<std::size_t>(wholeFont.widthCount) ? std::fabs(wholeFont.widths[i]) : 0);
+  for (const char16_t digit : digits) {
+    widths.push_back(wholeFont.widthOf(digit));
     sumWidths += widths.back();
   }
-  const auto widthAt = [&](std::size_t i) {
-    return i < static_cast<std::size_t>(wholeFont.widthCount) ? std::fabs(wholeFont.widths[i]) : 0.0;
-  };
-  const double openWidth = widthAt(digits.size());
+  const double openWidth = wholeFont.widthOf(u'(');
   double tenthsWidth = 0;
   const std::u16string tenthsText = decimalDigits(tenths);
   if (tenths != 0) {
-    GraphDictFontRecord tenthsFont;
-    if (GraphDict_MeasureFont(&tenthsFont, GRAPHDICT_POINT_SCALE, face, attrs->fontHeight * attrs->size, 0,
-                              italic ? 1 : 0, kSoundingCharSet, tenthsText.c_str()) != GRAPHDICT_FONT_OK) {
-      GraphDict_FreeFontWidths(&wholeFont);
+    const SoundingFontMeasure& tenthsFont = soundingFonts.Measure(face, attrs->fontHeight * attrs->size, italic);
+    if (tenthsFont.status != GRAPHDICT_FONT_OK) {
       Message(drawingMessageFormat(DrawingMessage::kSoundingCannotCreateFont), number, face);
       return;
     }
-    tenthsWidth = tenthsFont.widthCount > 0 ? std::fabs(tenthsFont.widths[0]) : 0;
-    GraphDict_FreeFontWidths(&tenthsFont);
+    tenthsWidth = tenthsFont.widthOf(tenthsText[0]);
   }
   const double gapX = (attrs->tenthsGap + kTenthsGap) * s, gapY = (attrs->tenthsDrop + kTenthsDrop) * s;
   const double w = sumWidths * s, t = tenthsWidth * s;
@@ -254,7 +245,6 @@ void PCDrawer::DrawSounding(gdi::HDC dc, _chart_* chart, ChFeature* feature, int
   const auto colourRef = static_cast<gdi::COLORREF>(rgb.rgb);
   PlaceTextAlongLine(dc, &colourRef, digits, scaledWidths.data(), advances.data(), 2, path, face, size, 0, 0, 0, 4, 0,
                      viewRotation, styleList.data(), 0, 0, borders);
-  GraphDict_FreeFontWidths(&wholeFont);
 }
 
 }  // namespace output

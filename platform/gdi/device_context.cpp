@@ -251,9 +251,11 @@ bool RestoreDC(HDC dc, int level) {
     if (auto* bitmap = detail::findBitmap(oldBitmap); bitmap && !bitmap->stock) bitmap->selectedInto = nullptr;
     if (auto* bitmap = detail::findBitmap(restored.bitmap); bitmap && !bitmap->stock) bitmap->selectedInto = dc;
   }
+  // Setting a painter's clip is costly: it is set again only when it changes.
+  const bool sameClip = restored.hasClip == dc->state().hasClip && (!restored.hasClip || restored.clip == dc->state().clip);
   releaseStateObjects(dc->state());
   dc->state() = std::move(restored);
-  dc->clipChanged();
+  if (!sameClip) dc->clipChanged();
   return true;
 }
 

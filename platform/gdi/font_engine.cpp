@@ -126,7 +126,21 @@ const ResolvedFont& resolveFont(const LOGFONTA& logFont) {
 
 const ResolvedFont* selectedFont(HDC dc) {
   const auto* font = dc ? findFont(dc->state().font) : nullptr;
-  return font ? &resolveFont(font->logFont) : nullptr;
+  if (!font) return nullptr;
+  // Text calls ask for the selected font several times each: the last
+  // answer stands while the object and the fonts of the process are the same
+  // (the thread's resolved fonts live until the fonts change).
+  struct LastSelected {
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    const ResolvedFont* resolved = nullptr;
+  };
+  thread_local LastSelected last;
+  const std::uint64_t generation = g_fontGeneration.load();
+  if (last.resolved && last.serial == font->serial && last.generation == generation) return last.resolved;
+  const ResolvedFont* resolved = &resolveFont(font->logFont);
+  last = LastSelected{font->serial, generation, resolved};
+  return resolved;
 }
 
 double selectedEscapementDegrees(HDC dc) {
@@ -136,6 +150,8 @@ double selectedEscapementDegrees(HDC dc) {
 
 void fontsChanged() { ++g_fontGeneration; }
 
+std::uint64_t fontGeneration() { return g_fontGeneration.load(); }
+
 std::u16string charactersOfBytes(std::string_view bytes, bool symbolFace) {
   if (!symbolFace) return platform::win::toUtf16(bytes, platform::win::ansiCodePage());
   std::u16string text;
@@ -144,12 +160,20 @@ std::u16string charactersOfBytes(std::string_view bytes, bool symbolFace) {
   return text;
 }
 
-GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text) {
+namespace {
+
+bool hasSurrogates(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; });
+}
+
+// Characters outside the basic plane take two code units for one glyph:
+// such text is laid out by the face as a whole.
+GlyphLine layoutWithFace(const ResolvedFont& font, std::u16string_view text) {
   GlyphLine line;
-  if (!font.raw.isValid() || text.empty()) return line;
   const QString string = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
   line.glyphs = font.raw.glyphIndexesForString(string);
   line.advances.reserve(line.glyphs.size());
+  line.positions.reserve(line.glyphs.size());
   const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(line.glyphs, QRawFont::UseDesignMetrics);
   qreal x = 0;
   for (qsizetype i = 0; i < line.glyphs.size(); ++i) {
@@ -157,6 +181,39 @@ GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text) {
     const qreal advance = i < advances.size() ? advances[i].x() : 0;
     line.advances.append(advance);
     x += advance;
+  }
+  line.width = x;
+  return line;
+}
+
+// The face maps each character on its own (no shaping), so a character's
+// glyph and advance are the same in any text.
+const ResolvedFont::CharacterGlyph& characterGlyphOf(const ResolvedFont& font, char16_t character) {
+  const auto known = font.characterGlyphs.find(character);
+  if (known != font.characterGlyphs.end()) return known->second;
+  const GlyphLine single = layoutWithFace(font, std::u16string_view(&character, 1));
+  ResolvedFont::CharacterGlyph entry;
+  if (!single.glyphs.isEmpty()) entry = ResolvedFont::CharacterGlyph{single.glyphs[0], single.advances[0]};
+  return font.characterGlyphs.emplace(character, entry).first->second;
+}
+
+}  // namespace
+
+GlyphLine layoutLine(const ResolvedFont& font, std::u16string_view text) {
+  if (!font.raw.isValid() || text.empty()) return GlyphLine();
+  if (hasSurrogates(text)) return layoutWithFace(font, text);
+  GlyphLine line;
+  const auto count = static_cast<qsizetype>(text.size());
+  line.glyphs.reserve(count);
+  line.positions.reserve(count);
+  line.advances.reserve(count);
+  qreal x = 0;
+  for (const char16_t character : text) {
+    const ResolvedFont::CharacterGlyph& entry = characterGlyphOf(font, character);
+    line.glyphs.append(entry.glyph);
+    line.positions.append(QPointF(x, 0));
+    line.advances.append(entry.advance);
+    x += entry.advance;
   }
   line.width = x;
   return line;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -120,8 +121,9 @@ std::string_view systemFaceStandIn(std::string_view face) {
   return {};
 }
 
-std::optional<FaceInfo> findInstalledFace(std::string_view face) {
-  if (face.empty()) return std::nullopt;
+namespace {
+
+std::optional<FaceInfo> lookUpInstalledFace(std::string_view face) {
   const QString wanted = QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size()));
   for (const QString& family : QFontDatabase::families()) {
     if (family.compare(wanted, Qt::CaseInsensitive) != 0) continue;
@@ -142,6 +144,41 @@ std::optional<FaceInfo> findInstalledFace(std::string_view face) {
     return info;
   }
   return std::nullopt;
+}
+
+// Looking a face up walks every installed family and copies its outline
+// table, and measuring asks for the same few faces over and over: answers
+// (found or not) are kept until fonts are added or removed.
+struct InstalledFaceCache {
+  std::mutex mutex;
+  std::uint64_t generation = 0;
+  std::map<std::string, std::optional<FaceInfo>, std::less<>> faces;  // by folded name
+};
+
+InstalledFaceCache& installedFaceCache() {
+  static InstalledFaceCache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::optional<FaceInfo> findInstalledFace(std::string_view face) {
+  if (face.empty()) return std::nullopt;
+  const std::string folded = foldedFaceName(face);
+  InstalledFaceCache& cache = installedFaceCache();
+  const std::uint64_t generation = detail::fontGeneration();
+  {
+    std::lock_guard lock(cache.mutex);
+    if (cache.generation != generation) {
+      cache.faces.clear();
+      cache.generation = generation;
+    }
+    if (const auto known = cache.faces.find(folded); known != cache.faces.end()) return known->second;
+  }
+  std::optional<FaceInfo> info = lookUpInstalledFace(face);
+  std::lock_guard lock(cache.mutex);
+  if (cache.generation == generation) cache.faces.emplace(folded, info);
+  return info;
 }
 
 namespace detail {

@@ -126,6 +126,20 @@ std::vector<std::byte> glyphBitmap(const QPainterPath& path, const GLYPHMETRICS&
   return bits;
 }
 
+// The ink of a glyph under a transform, from the font's memory when it was
+// last asked under the same one; the transformed outline goes to path when
+// asked for (and is then always made).
+const detail::ResolvedFont::GlyphInk& glyphInkOf(const detail::ResolvedFont& font, quint32 glyph,
+                                                 const QTransform& transform, QPainterPath* path) {
+  auto known = font.glyphInks.find(glyph);
+  if (!path && known != font.glyphInks.end() && known->second.transform == transform) return known->second;
+  const QPainterPath outline = transform.map(font.raw.pathForGlyph(glyph));
+  if (path) *path = outline;
+  detail::ResolvedFont::GlyphInk& ink = font.glyphInks[glyph];
+  ink = detail::ResolvedFont::GlyphInk{transform, outline.boundingRect(), outline.isEmpty()};
+  return ink;
+}
+
 }  // namespace
 
 std::uint32_t GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, std::uint32_t bufferSize,
@@ -136,15 +150,16 @@ std::uint32_t GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS
   const detail::GlyphLine line = detail::layoutLine(*font, charactersOfCode(character));
   if (line.glyphs.size() != 1 || line.glyphs[0] == 0) return GDI_ERROR;
   const QTransform transform = glyphTransform(detail::selectedEscapementDegrees(dc), matrix ? *matrix : kIdentityMatrix);
-  const QPainterPath path = transform.map(font->raw.pathForGlyph(line.glyphs[0]));
+  QPainterPath path;
+  const detail::ResolvedFont::GlyphInk& ink = glyphInkOf(*font, line.glyphs[0], transform, format == GGO_METRICS ? nullptr : &path);
   // The black box in device units, y up; a glyph without ink gets a box of one unit.
-  const QRectF box = path.boundingRect();
+  const QRectF& box = ink.box;
   const double left = std::floor(box.left());
   const double top = std::ceil(box.bottom());
   metrics->gmBlackBoxX = static_cast<std::uint32_t>(std::max(1.0, std::ceil(box.right()) - left));
   metrics->gmBlackBoxY = static_cast<std::uint32_t>(std::max(1.0, top - std::floor(box.top())));
-  metrics->gmptGlyphOrigin = {static_cast<std::int32_t>(path.isEmpty() ? 0 : left),
-                              static_cast<std::int32_t>(path.isEmpty() ? 0 : top)};
+  metrics->gmptGlyphOrigin = {static_cast<std::int32_t>(ink.empty ? 0 : left),
+                              static_cast<std::int32_t>(ink.empty ? 0 : top)};
   QTransform advanceTransform = transform;
   advanceTransform = QTransform(1, 0, 0, -1, 0, 0) * advanceTransform;  // the advance runs along +x, not flipped
   const QPointF advance = advanceTransform.map(QPointF(line.width, 0));

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QVector>
 
+#include <optional>
+#include <utility>
+
 #include "platform/gdi/detail/object_table.h"
 
 namespace platform::gdi::detail {
@@ -124,22 +127,24 @@ Qt::PenJoinStyle joinOf(std::uint32_t style) {
 
 }  // namespace
 
-QPen penFor(const DcState& state) {
-  const auto* pen = findPen(state.pen);
-  if (!pen || (pen->logPen.lopnStyle & PS_STYLE_MASK) == static_cast<std::uint32_t>(PS_NULL)) {
-    return QPen(Qt::NoPen);
-  }
-  QColor colour = resolveColour(pen->logPen.lopnColor, state.palette);
+namespace {
+
+// Palette colours follow the palette's entries, which may change: only
+// plain colours are kept with the object.
+bool isPlainColour(COLORREF colour) { return (colour >> 24) != 1; }
+
+QPen makePen(const PenObject& pen, const DcState& state) {
+  QColor colour = resolveColour(pen.logPen.lopnColor, state.palette);
   if (state.mixMode == R2_BLACK) colour = Qt::black;
   if (state.mixMode == R2_WHITE) colour = Qt::white;
-  const int width = pen->logPen.lopnWidth.x;
-  const int style = static_cast<int>(pen->logPen.lopnStyle & PS_STYLE_MASK);
+  const int width = pen.logPen.lopnWidth.x;
+  const int style = static_cast<int>(pen.logPen.lopnStyle & PS_STYLE_MASK);
   QPen qpen(colour);
-  if (pen->extended && (pen->logPen.lopnStyle & PS_TYPE_MASK) == PS_GEOMETRIC) {
+  if (pen.extended && (pen.logPen.lopnStyle & PS_TYPE_MASK) == PS_GEOMETRIC) {
     // Geometric pens keep their ends, joins and dashes at any width.
     qpen.setWidth(std::max(1, width));
-    qpen.setCapStyle(capOf(pen->logPen.lopnStyle));
-    qpen.setJoinStyle(joinOf(pen->logPen.lopnStyle));
+    qpen.setCapStyle(capOf(pen.logPen.lopnStyle));
+    qpen.setJoinStyle(joinOf(pen.logPen.lopnStyle));
     const QVector<qreal> pattern = dashPatternOf(style);
     if (!pattern.isEmpty()) qpen.setDashPattern(pattern);
     return qpen;
@@ -161,20 +166,61 @@ QPen penFor(const DcState& state) {
   return qpen;
 }
 
+// The painter pen or brush last made from an object under a mix mode: a
+// line drawn dash by dash asks for the same one many times in a row.
+template <typename Value>
+struct MadeFromObject {
+  std::uint64_t serial = 0;
+  int mixMode = 0;
+  Value value;
+};
+
+}  // namespace
+
+QPen penFor(const DcState& state) {
+  const auto* pen = findPen(state.pen);
+  if (!pen || (pen->logPen.lopnStyle & PS_STYLE_MASK) == static_cast<std::uint32_t>(PS_NULL)) {
+    return QPen(Qt::NoPen);
+  }
+  if (!isPlainColour(pen->logPen.lopnColor)) return makePen(*pen, state);
+  thread_local MadeFromObject<QPen> last;
+  if (last.serial != pen->serial || last.mixMode != state.mixMode) {
+    last.value = makePen(*pen, state);
+    last.serial = pen->serial;
+    last.mixMode = state.mixMode;
+  }
+  return last.value;
+}
+
 QBrush brushFor(const DcState& state, HBRUSH handle) {
   const auto* brush = findBrush(handle);
   if (!brush) return QBrush(Qt::NoBrush);
   const LOGBRUSH& logBrush = brush->logBrush;
-  QColor colour = resolveColour(logBrush.lbColor, state.palette);
-  if (state.mixMode == R2_BLACK) colour = Qt::black;
-  if (state.mixMode == R2_WHITE) colour = Qt::white;
+  const auto solidOf = [&] {
+    QColor colour = resolveColour(logBrush.lbColor, state.palette);
+    if (state.mixMode == R2_BLACK) colour = Qt::black;
+    if (state.mixMode == R2_WHITE) colour = Qt::white;
+    return QBrush(colour);
+  };
   switch (logBrush.lbStyle) {
-    case BS_SOLID:
-      return QBrush(colour);
-    case BS_HATCHED:
+    case BS_SOLID: {
+      if (!isPlainColour(logBrush.lbColor)) return solidOf();
+      thread_local MadeFromObject<QBrush> last;
+      if (last.serial != brush->serial || last.mixMode != state.mixMode) {
+        last.value = solidOf();
+        last.serial = brush->serial;
+        last.mixMode = state.mixMode;
+      }
+      return last.value;
+    }
+    case BS_HATCHED: {
+      QColor colour = resolveColour(logBrush.lbColor, state.palette);
+      if (state.mixMode == R2_BLACK) colour = Qt::black;
+      if (state.mixMode == R2_WHITE) colour = Qt::white;
       return QBrush(hatchTexture(static_cast<int>(logBrush.lbHatch), colour,
                                  resolveColour(state.backgroundColour, state.palette),
                                  state.backgroundMode == OPAQUE));
+    }
     default:
       return QBrush(Qt::NoBrush);
   }
@@ -186,7 +232,14 @@ bool preparePainter(QPainter& painter, const DcState& state, bool withPen, bool 
   painter.setPen(withPen ? penFor(state) : QPen(Qt::NoPen));
   painter.setBrush(withBrush ? brushFor(state) : QBrush(Qt::NoBrush));
   painter.setBackgroundMode(state.backgroundMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-  painter.setBackground(QBrush(resolveColour(state.backgroundColour, state.palette)));
+  if (isPlainColour(state.backgroundColour)) {
+    thread_local std::optional<std::pair<COLORREF, QBrush>> background;
+    if (!background || background->first != state.backgroundColour)
+      background.emplace(state.backgroundColour, QBrush(resolveColour(state.backgroundColour, state.palette)));
+    painter.setBackground(background->second);
+  } else {
+    painter.setBackground(QBrush(resolveColour(state.backgroundColour, state.palette)));
+  }
   return true;
 }
 

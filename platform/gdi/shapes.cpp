@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/detail/device_context_impl.h"
@@ -34,6 +35,10 @@ Qt::FillRule fillRuleOf(HDC dc) { return dc->state().polyFillMode == WINDING ? Q
 
 // Draws an open polyline with the selected pen.
 void strokeRuns(QPainter& painter, const QPolygonF& line) {
+  if (detail::insideGuard(line)) {
+    painter.drawPolyline(line);
+    return;
+  }
   for (const QPolygonF& run : detail::clipPolylineToGuard(line)) painter.drawPolyline(run);
 }
 
@@ -341,7 +346,11 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   QPainter* painter = dc->painter();
   if (!painter) return CLR_INVALID;
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  painter->fillRect(QRect(static_cast<int>(dx), static_cast<int>(dy), 1, 1), resolved);
+  // The brush of the last colour is kept: the painter takes a brush it
+  // already holds without setting it up again.
+  thread_local std::optional<QBrush> pixelBrush;
+  if (!pixelBrush || pixelBrush->color() != resolved) pixelBrush.emplace(resolved);
+  painter->fillRect(QRect(static_cast<int>(dx), static_cast<int>(dy), 1, 1), *pixelBrush);
   return RGB(static_cast<unsigned>(resolved.red()), static_cast<unsigned>(resolved.green()),
              static_cast<unsigned>(resolved.blue()));
 }

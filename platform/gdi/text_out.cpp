@@ -25,7 +25,12 @@ void drawTextLine(HDC dc, QPointF devicePoint, const ResolvedFont& font, const G
   const UINT vertical = align & TA_BASELINE;
   const qreal left = horizontal == TA_CENTER ? -line.width / 2 : horizontal == TA_RIGHT ? -line.width : 0.0;
   const qreal baseline = vertical == TA_BASELINE ? 0.0 : vertical == TA_BOTTOM ? -tm.tmDescent : tm.tmAscent;
-  painter->save();
+  // What is changed here is put back by hand: saving and restoring the whole
+  // painter state costs more than drawing a short run.
+  const QPainter::CompositionMode previousComposition = painter->compositionMode();
+  const QTransform previousTransform = painter->transform();
+  const QPen previousPen = painter->pen();
+  const Qt::BGMode previousBackgroundMode = painter->backgroundMode();
   painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
   QTransform frame;
   frame.translate(devicePoint.x(), devicePoint.y());
@@ -41,7 +46,10 @@ void drawTextLine(HDC dc, QPointF devicePoint, const ResolvedFont& font, const G
   // places small (cached) glyph runs without the painter's translation.
   painter->setBackgroundMode(Qt::TransparentMode);
   painter->drawGlyphRun(QPointF(0, 0), glyphRunOf(font, line, QPointF(left, baseline)));
-  painter->restore();
+  painter->setBackgroundMode(previousBackgroundMode);
+  painter->setPen(previousPen);
+  painter->setTransform(previousTransform);
+  painter->setCompositionMode(previousComposition);
 }
 
 }  // namespace detail

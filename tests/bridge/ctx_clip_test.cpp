@@ -8,6 +8,7 @@
 #include "bridge/ctx_proc.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "tests/bridge/ctx_drawing_fixture.h"
 #include "tests/presentation/draw/feature_drawing_fixture.h"
 #include "tests/script/core/test_proc.h"
 
@@ -15,17 +16,7 @@ namespace ctx_clip_test {
 
 using script_test::num;
 
-// A document holding the fixture's chart only (it does not own it).
-class OneChartDocument : public ScriptDocument {
- public:
-  _chart_* chart = nullptr;
-  void WriteMessageLine(std::string_view) override {}
-  _chart_* NextChart(_chart_* after) override { return after ? nullptr : chart; }
-  _chart_* ActiveChart() override { return chart; }
-  _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
-  int ExportQNM(const ExportRequest&) override { return 0; }
-  std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
-};
+using ctx_drawing_test::OneChartDocument;
 
 class CtxClip : public kwtest::draw::FeatureDrawingTest {
  protected:

@@ -39,18 +39,22 @@ NOP { uint2 dx90code 4; }
 XATT { uint2 dx90code 101; byte type 5; }
 )";
 
-// A document of the fixture's chart alone, which logs the view switches of
-// drawing passes.
-class PassDocument : public ScriptDocument {
+// A document holding the fixture's chart only (it does not own it).
+class OneChartDocument : public ScriptDocument {
  public:
   _chart_* chart = nullptr;
-  std::vector<std::string>* log = nullptr;
   void WriteMessageLine(std::string_view) override {}
   _chart_* NextChart(_chart_* after) override { return after ? nullptr : chart; }
   _chart_* ActiveChart() override { return chart; }
   _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
   int ExportQNM(const ExportRequest&) override { return 0; }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
+};
+
+// The one-chart document that logs the view switches of drawing passes.
+class PassDocument : public OneChartDocument {
+ public:
+  std::vector<std::string>* log = nullptr;
   void PushDatasetView(_chart_*) override { log->push_back("push view"); }
   void PopDatasetView() override { log->push_back("pop view"); }
 };

@@ -8,8 +8,12 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
+#include <QTransform>
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <string_view>
 
@@ -29,6 +33,22 @@ struct ResolvedFont {
   QRawFont raw;  // invalid when no face at all could be found
   bool symbol = false;
   TEXTMETRIC metrics;  // rounded pixels
+  // Glyph and design advance of each character laid out so far (one
+  // thread's font, like the raw font): asking the face again loads the glyph.
+  struct CharacterGlyph {
+    quint32 glyph = 0;
+    qreal advance = 0;
+  };
+  mutable std::unordered_map<char16_t, CharacterGlyph> characterGlyphs;
+  // The ink box of a glyph's outline under the transform it was last asked
+  // with: measuring a face asks for every glyph, and faces are measured at
+  // the same size for every height.
+  struct GlyphInk {
+    QTransform transform;
+    QRectF box;
+    bool empty = true;
+  };
+  mutable std::unordered_map<quint32, GlyphInk> glyphInks;
 };
 
 // The font of a description, resolved for the calling thread.
@@ -39,6 +59,8 @@ const ResolvedFont* selectedFont(HDC dc);
 double selectedEscapementDegrees(HDC dc);
 // Makes every thread resolve its fonts again.
 void fontsChanged();
+// Counts the changes of fonts: what was looked up under another count is stale.
+std::uint64_t fontGeneration();
 
 // Single-byte text as characters: byte for byte in symbol faces, else through the ANSI page.
 std::u16string charactersOfBytes(std::string_view bytes, bool symbolFace);

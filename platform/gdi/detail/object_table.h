@@ -16,13 +16,21 @@
 
 namespace platform::gdi::detail {
 
+// A number no other object of the process gets: what is derived from an
+// object may be kept under it, whatever handle value a later object reuses.
+inline std::uint64_t nextObjectSerial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 struct GdiObject {
-  explicit GdiObject(ObjectKind objectKind) : kind(objectKind) {}
+  explicit GdiObject(ObjectKind objectKind) : kind(objectKind), serial(nextObjectSerial()) {}
   virtual ~GdiObject() = default;
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
 
   const ObjectKind kind;
+  const std::uint64_t serial;
   bool stock = false;
   // Device contexts (and their saved states) that hold the object selected.
   std::atomic<int> selections{0};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +172,35 @@ TEST(PoiCommand, PoiWritesVersionTenFromTheLists) {
   EXPECT_EQ(pois, (std::set<std::u16string>{u"\u041A\u0430\u0444\u0435/0m", u"Bar/0m", u"Tank \u00C9/1"}));
   EXPECT_EQ(file.u32(164 + 4), 1600u) << "40 x 40 cells";
   EXPECT_EQ(file.u32(164 + 8), 40u);
+}
+
+TEST(PoiCommand, ListsReadOnSeveralThreadsGiveTheSameFile) {
+  kwtest::TempFolder folder;
+  for (int list = 0; list < 12; ++list) {
+    std::string text = list % 5 == 4 ? "3|Other|1251\r\n" : "1|L|1251|a|b|" + std::to_string(list % 2 ? 1001 : 0) + "\r\n";
+    for (int p = 0; p < 200 + 37 * list; ++p)
+      text.append("Poi ").append(std::to_string(p * 7919 % 1000)).append(p % 3 ? "|55." : "|55,")
+          .append(std::to_string(p % 89)).append("|37.").append(std::to_string(p % 97)).append("\r\n");
+    folder.write("in/x.List" + std::to_string(list) + ".txt", text);
+  }
+  std::string first;
+  for (unsigned threads : {1u, 3u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::string out = (folder.path() / ("out" + std::to_string(threads)) / "x.poi").string();
+    std::filesystem::create_directories(folder.path() / ("out" + std::to_string(threads)));
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    ASSERT_TRUE(BuildPoiSearch(&builder, (folder.path() / "in").string().c_str(), out.c_str()));
+    EXPECT_EQ(builder.categories.size(), 12u * 12) << "every list a category";
+    std::string bytes = kwtest::readFile(out);
+    ASSERT_GE(bytes.size(), 368u);
+    bytes.replace(6, 2, 2, '\0').replace(188, 4, 4, '\0');  // the time stamps
+    if (first.empty()) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first) << "the file differs from the one-thread file";
+    }
+  }
 }
 
 TEST(PoiCommand, AFailureLeavesAnEmptyLog) {

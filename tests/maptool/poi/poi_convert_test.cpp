@@ -56,8 +56,9 @@ class ConvertFixture : public ::testing::Test {
   std::string path(const std::string& name) const { return (folder.path() / name).string(); }
 
   // A version 10 search of the POIs, one category per distinct category.
-  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi") {
+  std::string source(const std::vector<Poi>& pois, const std::string& name = "x.poi", unsigned threads = 0) {
     PoiSearchBuilder builder;
+    builder.threads = threads;
     PoiSearch_Reset(&builder);
     EXPECT_EQ(PoiSearch_AddCategory(u"Food", &builder), 0);
     EXPECT_EQ(PoiSearch_AddCategory(u"Fuel", &builder), 1);
@@ -165,6 +166,51 @@ TEST_F(ConvertFixture, ManyWordsGiveTheFineGrid) {
   EXPECT_EQ(data.header.rows, 128);
   EXPECT_EQ(loadedPois(&data).size(), 10001u);
   SearchData_Destroy(&data);
+}
+
+// The file's bytes with the time stamps cleared: two runs may straddle a
+// minute or an hour.
+std::string withoutTimeStamps(std::string bytes) {
+  if (bytes.size() >= 192) bytes.replace(188, 4, 4, '\0').replace(6, 2, 2, '\0');
+  return bytes;
+}
+
+TEST_F(ConvertFixture, ThreadCountsGiveTheSameBytes) {
+  // Enough words for the fine grid, so thousands of cell blocks are packed,
+  // and a substituted letter, so all eight tables are.
+  std::vector<Poi> pois;
+  for (int i = 0; i < 4000; ++i) {
+    std::u16string name = i % 50 == 0 ? u"Caf\u00C9 " : u"Cafe ";
+    for (int n = i * 7919 % 100000; n > 0; n /= 10) name.push_back(static_cast<char16_t>(u'0' + n % 10));
+    name += u" Nord-Ost";
+    pois.emplace_back(name, 55 * kDegree + (i % 97) * 20011, 37 * kDegree + (i % 89) * 30011, i % 2);
+  }
+  std::string firstSource, first;
+  for (unsigned threads : {1u, 2u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::string from = source(pois, "t" + std::to_string(threads) + ".poi", threads);
+    const std::string sourceBytes = withoutTimeStamps(kwtest::readFile(from));
+    PoiSearchBuilder builder;
+    builder.threads = threads;
+    const std::string to = path("t13_" + std::to_string(threads) + ".poi");
+    ASSERT_TRUE(ConvertPoiSearch(from.c_str(), &builder, to.c_str(), &resources, nullptr, 7, 0x1234));
+    EXPECT_EQ(builder.threads, threads) << "kept through the conversion's reset";
+    const std::string bytes = withoutTimeStamps(kwtest::readFile(to));
+    if (first.empty()) {
+      firstSource = sourceBytes;
+      first = bytes;
+      SearchData data;
+      SearchData_Init(&data);
+      ASSERT_TRUE(loadConverted(to, &data));
+      EXPECT_EQ(data.header.columns, 128);
+      EXPECT_GT(data.header.objectTables[7].count, 0u);
+      EXPECT_EQ(loadedPois(&data).size(), pois.size());
+      SearchData_Destroy(&data);
+    } else {
+      EXPECT_TRUE(sourceBytes == firstSource) << "the built search differs from the one-thread one";
+      EXPECT_TRUE(bytes == first) << "the output differs from the one-thread output";
+    }
+  }
 }
 
 // The source with its header in the short form the export writes: the 152

@@ -48,4 +48,31 @@ TEST(SearchWords, SortedAsTheirTextsWithTiesInTextOrder) {
   }
 }
 
+TEST(SearchWords, ShortTextsEndsAndLongEqualTextsSortAsTheirTexts) {
+  // Words at and past a text's end, texts that are beginnings of others
+  // inside and beyond the first eight units, and equal texts long enough to
+  // be compared many units deep.
+  const std::u16string longText = std::u16string(u"ABCDEFGH").append(100, u'X');
+  const std::vector<std::u16string> texts = {u"", u"AB", u"ABCDEFGH", u"ABCDEFGHI", u"ABCDEFGHIJKLMNOPQ", u"ABCDEFGHIJKLMNOP",
+                                             longText, longText + u"A", longText, u"B", u"AB", longText.substr(0, 60)};
+  std::vector<SearchWordRef> words;
+  std::vector<std::tuple<std::u16string, std::uint32_t, std::uint32_t>> expected;
+  for (std::uint32_t t = 0; t < texts.size(); ++t)
+    for (std::uint32_t from = 0; from <= texts[t].size() + 1; from += 1 + from / 4) {
+      words.push_back({t, from, static_cast<std::uint32_t>(words.size()), {}});
+      expected.emplace_back(from < texts[t].size() ? texts[t].substr(from) : u"", t, from);
+    }
+  const std::vector<SearchWordRef> created = words;
+  std::sort(expected.begin(), expected.end());
+  std::reverse(words.begin(), words.end());
+  SearchWords_Sort(&words, texts);
+  ASSERT_EQ(words.size(), expected.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(words[i].text, std::get<1>(expected[i])) << i;
+    ASSERT_EQ(words[i].from, std::get<2>(expected[i])) << i;
+    const SearchWordRef& origin = created.at(words[i].item);
+    EXPECT_TRUE(origin.text == words[i].text && origin.from == words[i].from) << "the item travels with its word " << i;
+  }
+}
+
 }  // namespace
