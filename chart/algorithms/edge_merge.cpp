@@ -204,7 +204,9 @@ bool keepsCourse(const ChFeatureTable* table, const ChFeature* record) {
   if (version != kProtectingDictionary) return false;
   std::uint8_t type = 0;
   const std::uint8_t* data = ch_FindAttrValue(ch_GetFeatureAttrList(record), kProtectingAttr, &type);
-  if (!data) return false;
+  // Only a value of four bytes can hold the 32-bit mark; a shorter one ends
+  // the list or runs into the next value.
+  if (!data || chart::model::attrDataLength(type, data) < 4) return false;
   const std::int32_t value = static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 |
                                                        static_cast<std::uint32_t>(data[3]) << 24);
   return value == kProtectingAttrValue;

@@ -61,7 +61,10 @@ RasterPicture* Pic_CreatePicture(std::int32_t width, std::int32_t height, int bi
   if (pixelBlock && blockSize >= imageBytes) {
     picture->pixels = pixelBlock;
   } else {
-    picture->pixels = static_cast<std::uint8_t*>(std::malloc(imageBytes > 0 ? static_cast<std::size_t>(imageBytes) : 1));
+    // Zeroed, so rows a caller leaves unwritten (or their padding) never
+    // carry stray heap bytes into a saved file or onto the screen.
+    const std::size_t bytes = imageBytes > 0 ? static_cast<std::size_t>(imageBytes) : 1;
+    picture->pixels = static_cast<std::uint8_t*>(std::calloc(bytes, 1));
     if (!picture->pixels) {
       delete picture;
       Pic_ShowError(PIC_MSG_NO_MEMORY);

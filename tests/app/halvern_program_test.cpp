@@ -135,6 +135,36 @@ TEST_F(HalvernProgram, ProgramDataPresentMissingAndDamaged) {
   EXPECT_NE(readText(log).find("Cannot load dictionary Missing.dic"), std::string::npos);
 }
 
+// An edition 3.1 S-57 cell loads through the dataset built-ins with the
+// object catalogue the build puts into the program folder; the cell asks for
+// the dictionary of version 33, so the catalogue of version 3 alone does not do.
+TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
+  const std::string job = script("cell.d",
+                                 "global main() {\n"
+                                 "  chart = LoadDataset(SrcPath);\n"
+                                 "  if (chart == 0) return 1;\n"
+                                 "  puts(\"features \" + chFeatureNum(chart));\n"
+                                 "  CloseDataset(chart);\n"
+                                 "  return 0;\n"
+                                 "}\n");
+  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  const std::string log = m_folder.file("cell.log");
+  const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell});
+  ASSERT_EQ(result.exitCode, 0) << result.output << readText(log);
+  const std::string text = readText(log);
+  const std::size_t at = text.find("features ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_GT(std::atoi(text.c_str() + at + 9), 1000) << text;
+
+  const fs::path program = copyProgramFolder();
+  EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "no S-57 catalogue";
+  fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng.dic", program / "S57_3Eng.dic");
+  EXPECT_EQ(copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell}).exitCode, 1) << "version 3 only";
+  fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng1.dic", program / "S57_3Eng1.dic");
+  const auto loaded = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
+  EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+}
+
 TEST_F(HalvernProgram, ScriptModeFinalizesAnImportAndPacksFiles) {
   const std::string osm = m_folder.file("town.osm");
   std::ofstream(osm) << "<?xml version='1.0'?>\n<osm version='0.6'>\n"

@@ -39,7 +39,7 @@ class UpdateLogTest : public AppTest {
   static void SetUpTestSuite() {
     AppTest::SetUpTestSuite();
     // Edition 3.1 cells ask for the catalogue as dictionary version 33.
-    const std::string source = app_test::readText((kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").string());
+    const std::string source = app_test::readText((kwtest::s57CatalogueSource()).string());
     std::string edition31 = source;
     edition31.replace(edition31.find("int4 version 3;"), 15, "int4 version 33;");
     char error[DICT_ERROR_TEXT_SIZE] = "";

@@ -128,7 +128,7 @@ class CtxTest : public ::testing::Test {
     char pattern[] = "/tmp/ctx_dict_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder() = pattern;
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
+    std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     writeDictionary(source, "S57_3Eng");
     // The same catalogue as the dictionary edition 3.1 cells ask for.

@@ -26,7 +26,7 @@ class S57Dictionary : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_folder = pattern;
     std::filesystem::create_directory(m_folder / "empty");
-    const std::string source = (kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").string();
+    const std::string source = (kwtest::s57CatalogueSource()).string();
     char error[DICT_ERROR_TEXT_SIZE] = "";
     DictTree* tree = Dict_CompileFile(source.c_str(), error);
     ASSERT_NE(tree, nullptr) << error;

@@ -59,6 +59,12 @@ inline const std::filesystem::path& binaryDir() {
   return folder;
 }
 
+// The S-57 object catalogue's dictionary source the programs ship (data/s57),
+// which tests compile or patch as they need.
+inline std::filesystem::path s57CatalogueSource() {
+  return (testDataDir() / ".." / ".." / "data" / "s57" / "S57_3Eng.shm").lexically_normal();
+}
+
 // A path in the temporary folder that no other test process uses: several
 // builds may run their suites at once on one machine.
 inline std::filesystem::path scratchPath(const std::string& name) {

@@ -48,6 +48,10 @@ struct FeatureRowCase {
   std::vector<std::string> namesAfter;  // row by row
 };
 
+// Cases print as their labels: GoogleTest would otherwise print their raw
+// bytes, padding included.
+void PrintTo(const FeatureRowCase& c, std::ostream* os) { *os << c.label; }
+
 class FeatureRowTest : public CompactionTest, public ::testing::WithParamInterface<FeatureRowCase> {};
 
 TEST_P(FeatureRowTest, DeletedRowsCloseUpAndReferencesFollow) {
@@ -258,6 +262,8 @@ struct ElementCase {
   int options;
   std::vector<std::int32_t> edgesAfter;  // new index of the four ring edges
 };
+
+void PrintTo(const ElementCase& c, std::ostream* os) { *os << c.label; }
 
 class ElementRenumberTest : public CompactionTest, public ::testing::WithParamInterface<ElementCase> {};
 

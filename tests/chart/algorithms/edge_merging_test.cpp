@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "chart/model/attr_list.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {
@@ -85,6 +87,41 @@ TEST_F(MergeTest, EqualEdgesCollapseWithDirectionsFlipped) {
   const std::int32_t kept = live(kChKindEdge, forwards) ? forwards : backwards;
   EXPECT_EQ(lineRefs(l1), Refs{chMakeRef(kept, kept == forwards ? 0 : kChRefReversed)});
   EXPECT_EQ(lineRefs(l2), Refs{chMakeRef(kept, kept == backwards ? 0 : kChRefReversed)});
+}
+
+// A paper-chart dictionary whose mark attribute 1651 has the given stored type.
+std::string paperChartDictionary(int markType) {
+  std::string text = "int4 version 1650;\nstring title \"paper\";\n";
+  text.append("idcode ListOfAllObjects { PCLINE };\nidcode ListOfAllAttributes { PCMARK };\n");
+  text.append("PCLINE { uint2 dx90code 1652; string geo; }\n");
+  text.append("PCMARK { uint2 dx90code 1651; byte type ").append(std::to_string(markType)).append("; }\n");
+  return text;
+}
+
+TEST_F(MergeTest, OnlyAFourByteMarkOfFourProtectsAnEdge) {
+  struct Case {
+    int markType;
+    std::vector<std::uint8_t> value;
+    int protectedEdge;
+  };
+  const Case cases[] = {
+      {-6, {4, 0, 0, 0}, 1},  // the 32-bit mark
+      {-6, {5, 0, 0, 0}, 0},
+      {-4, {4}, 0},  // a one-byte value is no 32-bit mark; nothing after it may be read
+      {-5, {4, 0}, 0},
+  };
+  std::vector<DictHandle*> opened;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markType);
+    DictHandle* paper = chart::test::openDictionaryText(paperChartDictionary(c.markType).c_str(), "paper");
+    ASSERT_NE(paper, nullptr);
+    opened.push_back(paper);
+    const std::int32_t e = makeEdge(makeNode({0, 0}), makeNode({10, 0}));
+    const std::int32_t row = featureOn(1652, chMakeRef(makeLine({fwd(e)}), kChKindLine), paper);
+    ASSERT_EQ(ch_EditSetAttr(at(row), 1651, c.value.data(), paper, table, kChSetReplace), 0);
+    EXPECT_EQ(ch_EdgeHasProtectedFeature(chart, e, nullptr), c.protectedEdge);
+  }
+  for (DictHandle* paper : opened) Dict_Close(paper);
 }
 
 // A dictionary of version 3 with two line classes: 40 is protected, 41 is not.

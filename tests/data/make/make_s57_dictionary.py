@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Makes tests/data/dictionary/S57_3Eng.shm, the IHO S-57 Edition 3.1 object
-catalogue as dictionary source, from the S-57 tables of Debian's gdal-data
-package. Run once from the repository root; tests read only the output.
+"""Makes data/s57/S57_3Eng.shm, the IHO S-57 Edition 3.1 object catalogue as
+dictionary source, from the S-57 tables of Debian's gdal-data package (the
+tests compile the same file). Run once
+from the repository root; the build and the tests read only the output.
 
     apt-get install -y gdal-data
     python3 tests/data/make/make_s57_dictionary.py [gdal data folder]
@@ -18,7 +19,8 @@ import os
 import sys
 
 SOURCE = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/gdal"
-OUTPUT = "tests/data/dictionary/S57_3Eng.shm"
+# The catalogue the programs ship; the tests read it too.
+OUTPUTS = ["data/s57/S57_3Eng.shm"]
 # The same catalogue as plain lines, straight from the tables, for the tests
 # to check the compiled dictionary against.
 EXPECTED = "tests/data/dictionary/S57_3Eng_expected.txt"
@@ -134,8 +136,9 @@ def main():
     lines.append("}")
 
     # Dictionary texts are plain single-byte text of the Windows-1252 page.
-    with open(OUTPUT, "w", encoding="cp1252", newline="\n") as f:
-        f.write("\n".join(lines) + "\n")
+    for output in OUTPUTS:
+        with open(output, "w", encoding="cp1252", newline="\n") as f:
+            f.write("\n".join(lines) + "\n")
 
     expected = ["# object code acronym geometry-mask attribute-count | attribute code acronym type |",
                 "# value attribute-code number name | agency code letters"]

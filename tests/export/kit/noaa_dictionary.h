@@ -18,7 +18,7 @@
 namespace export_kit {
 
 inline void writeNoaaDictionary(const std::filesystem::path& folder) {
-  std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
+  std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
   std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::size_t version = source.find("int4 version 3;");
   ASSERT_NE(version, std::string::npos);

@@ -45,6 +45,13 @@ class RouterKit : public export_kit::ExportKit {
     ExportKit::TearDown();
   }
 
+  // Router charts are kept apart from the kit's other charts: a handed-over
+  // one must leave this list too, or the end would close it a second time.
+  void handOver(_chart_* chart) {
+    std::erase(m_routerCharts, chart);
+    ExportKit::handOver(chart);
+  }
+
   // A router chart in Mercator with its origin at (lat, 9.5 degrees) and true
   // to scale at mainLat; 1000 units per millimetre at 1:10000, so a unit is
   // 1 cm on the ground at mainLat.

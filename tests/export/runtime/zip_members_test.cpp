@@ -152,7 +152,8 @@ TEST_F(ZipMembersTest, EachDropNameRemovesAtMostOneMemberTheLastOfItsName) {
 TEST_F(ZipMembersTest, AddingSkipsWhatCannotBeAdded) {
   const std::string a = file("a.bin", "A");
   const std::string missing = (folder / "work" / "none.bin").string();
-  const char* files[] = {a.c_str(), missing.c_str(), (folder / "work").c_str()};
+  const std::string subfolder = (folder / "work").string();
+  const char* files[] = {a.c_str(), missing.c_str(), subfolder.c_str()};
   EXPECT_EQ(ZipAddFiles(0, archive.c_str(), 3, files), 1);
   const std::string b = file("b.bin", "B");
   const char* more[] = {b.c_str()};

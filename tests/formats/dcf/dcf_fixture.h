@@ -37,7 +37,7 @@ class DcfTest : public ::testing::Test {
     s_folder = std::filesystem::temp_directory_path() / ("formats_dcf_" + std::to_string(::getpid()));
     std::filesystem::create_directories(s_folder);
     char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileFile((kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").c_str(), error);
+    DictTree* tree = Dict_CompileFile((kwtest::s57CatalogueSource()).c_str(), error);
     ASSERT_TRUE(tree) << error;
     std::snprintf(tree->folder, sizeof tree->folder, "%s/", s_folder.c_str());
     ASSERT_EQ(Dict_WriteDic(tree), 0);

@@ -77,6 +77,17 @@ TEST(RasterPicture, CreationAdoptsLargeEnoughBlocksAndCopiesTables) {
   EXPECT_NE(fresh->pixels, small) << "a short block stays the caller's";
   std::free(small);
 
+  // A block of its own starts zeroed, even where the heap held stray bytes
+  // (the volatile pointer keeps the dirty block from being optimised away).
+  std::uint8_t* volatile dirty = static_cast<std::uint8_t*>(std::malloc(512));
+  std::memset(dirty, 0xAB, 512);
+  std::free(dirty);
+  PicturePtr zeroed(Pic_CreatePicture(64, 8, 8, nullptr, nullptr, 0));
+  ASSERT_TRUE(zeroed);
+  int stray = 0;
+  for (int i = 0; i < 512; ++i) stray += zeroed->pixels[i] != 0;
+  EXPECT_EQ(stray, 0);
+
   const std::uint8_t table[8] = {1, 2, 3, 0, 4, 5, 6, 0};
   PicturePtr mono(Pic_CreatePicture(1, 1, 1, table, nullptr, 0));
   ASSERT_TRUE(mono);

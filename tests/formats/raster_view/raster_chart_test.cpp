@@ -152,6 +152,7 @@ TEST_F(RasterChartTest, ViewMessagesAndPaintsOutsideTheView) {
   ZizEdovive* view = Draw_OpenView("outside", nullptr, chart->projection, nullptr, 0, nullptr);
   ASSERT_NE(view, nullptr);
   QImage image(10, 10, QImage::Format_ARGB32);
+  image.fill(Qt::white);
   const platform::gdi::HDC dc = platform::gdi::createImageDC(image);
   DrawDevice device;
   device.dc = dc;

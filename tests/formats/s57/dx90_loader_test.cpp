@@ -52,7 +52,7 @@ class S57Dx90Loading : public formats_test::S57Loading {
  protected:
   void SetUp() override {
     S57Loading::SetUp();
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
+    std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
     std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     source.replace(source.find("int4 version 3;"), 15, "int4 version 2;");
     writeDictionary(source, "S57_2Eng");

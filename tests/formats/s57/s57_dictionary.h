@@ -1,5 +1,5 @@
 #pragma once
-// The S-57 edition 3.1 object catalogue (tests/data/dictionary/S57_3Eng.shm)
+// The S-57 edition 3.1 object catalogue (data/s57/S57_3Eng.shm)
 // compiled once per test program into a temporary .dic and opened.
 
 #include <unistd.h>
@@ -17,7 +17,7 @@ namespace s57_test {
 inline const DictHandle* s57Dictionary() {
   static DictHandle* handle = [] {
     char error[DICT_ERROR_TEXT_SIZE] = "";
-    const auto source = kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm";
+    const auto source = kwtest::s57CatalogueSource();
     DictTree* tree = Dict_CompileFile(source.c_str(), error);
     if (!tree) return static_cast<DictHandle*>(nullptr);
     const auto folder = std::filesystem::temp_directory_path() / ("formats_s57_" + std::to_string(::getpid()));

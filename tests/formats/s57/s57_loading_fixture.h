@@ -28,7 +28,7 @@ class S57Loading : public ::testing::Test {
   static void SetUpTestSuite() {
     s_folder = std::filesystem::temp_directory_path() / ("formats_s57_load_" + std::to_string(::getpid()));
     std::filesystem::create_directories(s_folder);
-    std::ifstream in(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm", std::ios::binary);
+    std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string edition31 = source;
     edition31.replace(edition31.find("int4 version 3;"), 15, "int4 version 33;");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "chart/model/feature_table.h"
@@ -64,6 +65,10 @@ TEST_F(LabelTest, CrossingLabelsGiveWayAndTheListIsBounded) {
   label(u"Harbour", {{20, 52}, {180, 52}});
   EXPECT_EQ(texts().size(), 1u);
   EXPECT_EQ(m_drawer.labelPointCount, 4);
+  // A full list of points at the origin: the entries the first label did not
+  // write hold no stray heap bytes for the crossing checks to read.
+  ASSERT_NE(m_drawer.occupied, nullptr);
+  std::memset(m_drawer.occupied, 0, output::kDrawerScratchBytes);
   m_drawer.labelPointCount = 4092;
   m_recording.clear();
   label(u"Quay", {{20, 10}, {180, 10}});

@@ -108,7 +108,9 @@ TEST_F(GoldenHelper, MissingGoldensAndOtherSizesFailAndUpdatesRewrite) {
   using kwtest::gdi::compareWithGolden;
   const auto output = m_folder / "out";
   EXPECT_FALSE(compareWithGolden(withChangedPixels(0, 0), m_folder / "absent.png", {}, output).matches);
-  EXPECT_FALSE(compareWithGolden(QImage(11, 10, QImage::Format_RGB32), m_golden, {}, output).matches);
+  QImage otherSize(11, 10, QImage::Format_RGB32);
+  otherSize.fill(Qt::white);
+  EXPECT_FALSE(compareWithGolden(otherSize, m_golden, {}, output).matches);
   const QImage changed = withChangedPixels(4, 80);
   ASSERT_TRUE(compareWithGolden(changed, m_golden, {}, output, true).matches);
   EXPECT_TRUE(compareWithGolden(changed, m_golden, {}, output).matches);

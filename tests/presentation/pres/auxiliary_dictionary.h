@@ -31,7 +31,7 @@ inline std::string definedNames(const std::string& source, const char* prefix) {
 
 inline DictHandle* auxiliaryDictionary() {
   static DictHandle* handle = [] {
-    std::string source = readFixtureText(kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm");
+    std::string source = readFixtureText(kwtest::s57CatalogueSource());
     const std::string extra = readFixtureText(kwtest::testDataDir() / "presentation" / "auxiliary_classes.shm");
     const std::string objects = "idcode ListOfAllObjects { ";
     const std::string attributes = "idcode ListOfAllAttributes { ";

@@ -27,10 +27,14 @@ TEST(PresFormatNumber, WholeNumbersWithoutDecimals) {
 }
 
 TEST(PresFormatNumber, DecimalPointWhateverTheLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  // setlocale returns the name of the locale it sets, in storage its next
+  // call may overwrite: keep a copy of the one in force before.
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   char buffer[32];
   EXPECT_STREQ(Pres_FormatNumber(buffer, sizeof buffer, 2.5, "s"), "2.5s");
-  std::setlocale(LC_NUMERIC, previous ? previous : "C");
+  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(PresSignalGroup, EmptyAndSingleGroupsAreDropped) {

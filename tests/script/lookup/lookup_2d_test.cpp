@@ -26,7 +26,7 @@ class LookUp2DTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     char error[DICT_ERROR_TEXT_SIZE] = "";
-    const std::string path = (kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").string();
+    const std::string path = (kwtest::s57CatalogueSource()).string();
     DictTree* tree = Dict_CompileFile(path.c_str(), error);
     ASSERT_NE(tree, nullptr) << error;
     int code = 0;
@@ -243,7 +243,7 @@ TEST_F(LookUp2DTest, AcronymsComeFromTheChartEnginesEditionThreeDictionary) {
   EXPECT_NE(output.find("SY(\"x\",ORIENT);"), std::string::npos) << "without a dictionary nothing is an acronym";
   // A second copy of the dictionary for the chart engine's list, which closes it.
   char error[DICT_ERROR_TEXT_SIZE] = "";
-  const std::string path = (kwtest::testDataDir() / "dictionary" / "S57_3Eng.shm").string();
+  const std::string path = (kwtest::s57CatalogueSource()).string();
   int code = 0;
   DictHandle* listed = Dict_OpenTree(Dict_CompileFile(path.c_str(), error), &code);
   ASSERT_NE(listed, nullptr) << error << code;

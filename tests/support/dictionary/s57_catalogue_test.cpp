@@ -19,7 +19,7 @@ class DictS57Catalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     char error[DICT_ERROR_TEXT_SIZE] = "";
-    Tree tree(Dict_CompileFile(dataPath("S57_3Eng.shm").c_str(), error));
+    Tree tree(Dict_CompileFile(kwtest::s57CatalogueSource().string().c_str(), error));
     ASSERT_TRUE(tree) << error;
     s_folder = fs::temp_directory_path() / ("dictionary_s57_" + std::to_string(::getpid()));
     fs::create_directories(s_folder);
@@ -82,7 +82,7 @@ TEST_F(DictS57Catalogue, KnowsItsWellKnownClassesAndAttributes) {
 
 // Source → tree → .dic → tree → text → tree: the same keys, types and values.
 TEST_F(DictS57Catalogue, SurvivesTheRoundTripThroughFileAndText) {
-  Tree compiled(Dict_CompileFile(dataPath("S57_3Eng.shm").c_str(), nullptr));
+  Tree compiled(Dict_CompileFile(kwtest::s57CatalogueSource().string().c_str(), nullptr));
   int error = 0;
   Tree loaded(Dict_LoadDic((s_folder / "S57_3Eng.dic").c_str(), &error));
   ASSERT_TRUE(compiled);

@@ -47,7 +47,7 @@ TEST(DictTreeToText, CompilesBackToTheSameTree) {
       "outer { inner { int4 +12 -5; string s \"x\"; } one int4 y 2; }");
   expectRoundTrip("// no items");
   std::string message;
-  Tree catalogue(Dict_CompileFile(dataPath("S57_3Eng.shm").c_str(), nullptr));
+  Tree catalogue(Dict_CompileFile(kwtest::s57CatalogueSource().string().c_str(), nullptr));
   ASSERT_TRUE(catalogue);
   Tree again = compile(textOf(catalogue.get()), &message);
   ASSERT_TRUE(again) << message;
