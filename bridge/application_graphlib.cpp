@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "appcore/app_paths.h"
@@ -14,7 +15,12 @@
 #include "appcore/named_items.h"
 #include "bridge/application_proc.h"
 #include "platform/ui/message_box.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_table.h"
 #include "presentation/graphdict/graph_dict.h"
+#include "presentation/graphdict/graph_dict_access.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_values.h"
 #include "script/core/interpreter.h"
 #include "support/dictionary/dict_tree.h"
 
@@ -147,5 +153,44 @@ int ApplicationProc::RunGetGraphLibValues() {
     ArrayAppend(array, item);
   }
   PushInt(array);
+  return 0;
+}
+
+// --- Styles of the library applied to features ---------------------------------------
+
+int ApplicationProc::SetFeatureStyle(std::uint32_t dataset, std::int32_t feature, const std::string& style) {
+  _chart_* chart = DatasetOf(dataset);
+  ChFeature* record = chart ? CheckFeature(chart, feature) : nullptr;
+  const GraphDict_t* library = record ? GetChartOutputObject(chart) : nullptr;
+  DictHandle* dictionary = library ? FeatureDictionary(chart, record) : nullptr;
+  if (!dictionary) return 0;
+  const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
+  const char* acronym = item < 0 ? nullptr : Dict_GetItemAcronym(item, dictionary);
+  if (!acronym || !*acronym) return 0;
+  // The class's list of styles, the last of the name first.
+  const DictNode* chosen = nullptr;
+  for (int k = GraphDict_GetListCount(acronym, library); k-- > 0 && !chosen;) {
+    const DictNode* candidate = GraphDict_GetListItem(k, acronym, library);
+    if (candidate && candidate->name && style == candidate->name) chosen = candidate;
+  }
+  if (!chosen) return 0;
+  // Each attribute of the class whose value the style gives and that parses.
+  std::vector<std::uint8_t> value(65536);
+  char text[DICT_ERROR_TEXT_SIZE];
+  for (int a = Dict_GetObjectAttrCount(item, dictionary); a-- > 0;) {
+    const std::int16_t attribute = Dict_GetObjectAttr(a, item, dictionary);
+    if (attribute == 0) continue;
+    if (!GraphDict_FormatValue(Dict_GetItemAcronym(attribute, dictionary), chosen, text, sizeof text)) continue;
+    if (Dict_ParseValue(text, attribute, dictionary, value.data(), value.size()) != 0) continue;
+    ch_EditSetAttr(record, static_cast<std::int16_t>(Dict_GetItemCode(attribute, dictionary)), value.data(),
+                   dictionary, chart->featureTable, 2);
+  }
+  return 1;
+}
+
+int ApplicationProc::RunSetFeatureStyle() {
+  const std::string style = PopText();
+  const std::int32_t feature = PopInt();
+  PushInt(SetFeatureStyle(static_cast<std::uint32_t>(PopInt()), feature, style));
   return 0;
 }

@@ -83,6 +83,10 @@ class ApplicationProc : public kwxComAuto {
   // number, -2 without a library, -1 when the path does not resolve; and one
   // of them as text ("" when there is none).
   std::int32_t GraphLibCount(_chart_* chart, std::string_view path);
+  // "chSetFeatureStyle*3": the feature takes the values the named style of
+  // its class's list in the library gives its attributes (values that do not
+  // parse are left); 1 when the style was found.
+  int SetFeatureStyle(std::uint32_t dataset, std::int32_t feature, const std::string& style);
   std::string GraphLibValue(_chart_* chart, std::string_view path, std::int32_t index);
   // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
   // completed) with the document's graphic library; its handle, or 0 (the
@@ -205,6 +209,7 @@ class ApplicationProc : public kwxComAuto {
   int RunCrtPaperChart6();
   int RunCrtPaperChart2();
   int RunGetGraphLibValues();
+  int RunSetFeatureStyle();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -112,6 +112,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chCrtPaperChart*6", &ApplicationProc::RunCrtPaperChart6},
       {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
       {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
+      {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,10 @@ class ScriptMarks : public ScriptTools {
     other = call("chCrtFeature*2", {num(dataset), num(kFeatureClass)});
     ASSERT_GT(edge, 0);
     ASSERT_GT(other, 0) << host().Message();
+  }
+  static std::string readLibrary() {
+    std::ifstream in(kwtest::testDataDir() / "export" / "kit_graphlib.shm", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static constexpr int kFeatureClass = 60160;  // a road of the city plan
   std::unique_ptr<TorvaneDoc> document;
@@ -438,6 +444,33 @@ TEST_F(ScriptMarks, Shift360MovesTransverseAndMercatorProjections) {
   EXPECT_EQ(call("Shift360*1", {num(plain)}), 0);
   EXPECT_EQ(ChartOfDatasetHandle(static_cast<std::uint32_t>(plain))->projection->centreLon, kept.centreLon);
   EXPECT_EQ(call("Shift360*1", {num(dataset + 1000)}), 0);
+}
+
+TEST_F(ScriptMarks, AStyleOfTheLibrarySetsTheFeaturesAttributes) {
+  // The kit's library with a list of road styles among its style lists.
+  std::string library = readLibrary();
+  const std::size_t styles = library.find("styles {\n");
+  ASSERT_NE(styles, std::string::npos);
+  library.insert(styles + 9, "  ROADS {\n    slow { int4 SPEED 30; }\n    fast { int4 SPEED 90; int4 NOSUCH 1; }\n  }\n");
+  const std::string path = m_folder.file("styled.shm");
+  std::ofstream(path) << library;
+  ASSERT_EQ(call("chSetGraphLibrary*2", {num(dataset), ansiText(path)}), dataset) << host().Message();
+
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  auto speed = [&](int handle) {
+    kwxVariant out;
+    host().GetAttrTextOf(chart, handle, 60407, out);
+    return out.ToCString();
+  };
+  EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(feature), ansiText("fast")}), 1);
+  EXPECT_EQ(speed(feature), "90");
+  EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(other), ansiText("slow")}), 1);
+  EXPECT_EQ(speed(other), "30");
+  EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(feature), ansiText("Fast")}), 0) << "names count exactly";
+  EXPECT_EQ(speed(feature), "90");
+  EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(99), ansiText("fast")}), 0);
+  call("chSetGraphLibrary*2", {num(dataset), ansiText("")});
+  EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(feature), ansiText("slow")}), 0) << "no library";
 }
 
 }  // namespace
