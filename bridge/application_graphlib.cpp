@@ -4,6 +4,7 @@
 // output engine itself.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -192,5 +193,42 @@ int ApplicationProc::RunSetFeatureStyle() {
   const std::string style = PopText();
   const std::int32_t feature = PopInt();
   PushInt(SetFeatureStyle(static_cast<std::uint32_t>(PopInt()), feature, style));
+  return 0;
+}
+
+// --- Text measured with the graphic library's fonts ------------------------------------
+
+bool ApplicationProc::MeasureText(std::u16string_view text, const char* face, double points, int italic, int bold,
+                                  double* width, double* height) {
+  const std::u16string terminated(text);
+  GraphDictFontRecord font;
+  if (GraphDict_MeasureFont(&font, GRAPHDICT_POINT_SCALE, face, points, bold != 0 ? 700 : 0, italic, 1,
+                            terminated.c_str()) != GRAPHDICT_FONT_OK)
+    return false;
+  double sum = 0;
+  // A negative width marks an overhanging glyph; its advance is the size.
+  for (std::int32_t k = 0; k < font.widthCount && k < static_cast<std::int32_t>(terminated.size()); ++k)
+    sum += std::fabs(static_cast<double>(font.widths[k]));
+  *width = sum;
+  *height = font.height;
+  GraphDict_FreeFontWidths(&font);
+  return true;
+}
+
+int ApplicationProc::RunGetTextExtent2() {
+  kwxVariant& heightOut = PopVarRef();
+  kwxVariant& widthOut = PopVarRef();
+  const int bold = PopInt();
+  const int italic = PopInt();
+  const double points = PopDouble();
+  const std::string face = PopText();
+  const std::u16string text(PopStringView());
+  double width = 0, height = 0;
+  const bool measured = MeasureText(text, face.c_str(), points, italic, bold, &width, &height);
+  if (measured) {
+    widthOut.InitDouble(width);
+    heightOut.InitDouble(height);
+  }
+  PushInt(measured ? 1 : 0);
   return 0;
 }

@@ -88,6 +88,11 @@ class ApplicationProc : public kwxComAuto {
   // parse are left); 1 when the style was found.
   int SetFeatureStyle(std::uint32_t dataset, std::int32_t feature, const std::string& style);
   std::string GraphLibValue(_chart_* chart, std::string_view path, std::int32_t index);
+  // "GetTextExtent2*7": the width (the characters' advances summed) and line
+  // height of a text in a font of the size in points, in hundredths of a
+  // millimetre; false when the font cannot be measured.
+  bool MeasureText(std::u16string_view text, const char* face, double points, int italic, int bold, double* width,
+                   double* height);
   // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
   // completed) with the document's graphic library; its handle, or 0 (the
   // new chart closed again when the library does not attach).
@@ -210,6 +215,7 @@ class ApplicationProc : public kwxComAuto {
   int RunCrtPaperChart2();
   int RunGetGraphLibValues();
   int RunSetFeatureStyle();
+  int RunGetTextExtent2();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -113,6 +113,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chCrtPaperChart*2", &ApplicationProc::RunCrtPaperChart2},
       {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
       {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
+      {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

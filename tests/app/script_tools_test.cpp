@@ -473,5 +473,29 @@ TEST_F(ScriptMarks, AStyleOfTheLibrarySetsTheFeaturesAttributes) {
   EXPECT_EQ(call("chSetFeatureStyle*3", {num(dataset), num(feature), ansiText("slow")}), 0) << "no library";
 }
 
+TEST_F(ScriptMarks, TextExtentsWithTheLibrarysFontMeasure) {
+  host().SetVariable("w", num(-1));
+  host().SetVariable("h", num(-1));
+  auto measure = [&](std::u16string_view text, const char* face) {
+    host().PushValue(script_test::txt(text));
+    host().PushValue(ansiText(face));
+    host().PushValue(num(10));
+    host().PushValue(num(0));
+    host().PushValue(num(0));
+    script_test::pushVariable(host(), "w");
+    script_test::pushVariable(host(), "h");
+    EXPECT_EQ(host().CallBuiltin(host().LookupBuiltin("GetTextExtent2*7")), 0);
+    return host().ValueStack().Pop().value.ToInt();
+  };
+  ASSERT_EQ(measure(u"W", "Liberation Sans"), 1);
+  const double one = host().VariableValue("w")->ToDouble();
+  EXPECT_GT(one, 0);
+  EXPECT_GT(host().VariableValue("h")->ToDouble(), 0);
+  ASSERT_EQ(measure(u"WW", "Liberation Sans"), 1);
+  EXPECT_NEAR(host().VariableValue("w")->ToDouble(), 2 * one, 1e-6) << "advances add up";
+  ASSERT_EQ(measure(u"", "Liberation Sans"), 1);
+  EXPECT_EQ(host().VariableValue("w")->ToDouble(), 0);
+}
+
 }  // namespace
 }  // namespace app
