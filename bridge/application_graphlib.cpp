@@ -15,6 +15,10 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/named_items.h"
 #include "bridge/application_proc.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/text.h"
 #include "platform/ui/message_box.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
@@ -213,6 +217,50 @@ bool ApplicationProc::MeasureText(std::u16string_view text, const char* face, do
   *height = font.height;
   GraphDict_FreeFontWidths(&font);
   return true;
+}
+
+bool ApplicationProc::MeasureScreenText(std::string_view text, const std::string& face, double pixels, int italic,
+                                        int bold, double* width, double* height) {
+  namespace gdi = platform::gdi;
+  gdi::HDC dc = gdi::createScreenDC();
+  if (!dc) return false;
+  // A negative height asks for the character height in pixels.
+  const gdi::HFONT font = gdi::CreateFontA(-static_cast<int>(pixels + 0.5), 0, 0, 0, bold != 0 ? gdi::FW_BOLD : 0,
+                                           static_cast<unsigned>(italic), 0, 0, gdi::DEFAULT_CHARSET, 0, 0,
+                                           gdi::DEFAULT_QUALITY, 0, face);
+  if (!font) {
+    gdi::DeleteDC(dc);
+    return false;
+  }
+  const gdi::HFONT previous = gdi::SelectObject(dc, font);
+  gdi::SIZE size;
+  const bool measured = gdi::GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  const int dpi = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
+  gdi::SelectObject(dc, previous);
+  gdi::DeleteObject(font);
+  gdi::DeleteDC(dc);
+  if (!measured || dpi <= 0) return false;
+  *width = size.cx * 25.4 * 100 / dpi;
+  *height = size.cy * 25.4 * 100 / dpi;
+  return true;
+}
+
+int ApplicationProc::RunGetTextExtent() {
+  kwxVariant& heightOut = PopVarRef();
+  kwxVariant& widthOut = PopVarRef();
+  const int bold = PopInt();
+  const int italic = PopInt();
+  const double pixels = PopDouble();
+  const std::string face = PopText();
+  const std::string text = PopText();
+  double width = 0, height = 0;
+  const bool measured = MeasureScreenText(text, face, pixels, italic, bold, &width, &height);
+  if (measured) {
+    widthOut.InitDouble(width);
+    heightOut.InitDouble(height);
+  }
+  PushInt(measured ? 1 : 0);
+  return 0;
 }
 
 int ApplicationProc::RunGetTextExtent2() {

@@ -93,6 +93,10 @@ class ApplicationProc : public kwxComAuto {
   // millimetre; false when the font cannot be measured.
   bool MeasureText(std::u16string_view text, const char* face, double points, int italic, int bold, double* width,
                    double* height);
+  // "GetTextExtent*7": the extent of a text in a screen font of a character
+  // height in pixels, in hundredths of a millimetre at the screen's resolution.
+  bool MeasureScreenText(std::string_view text, const std::string& face, double pixels, int italic, int bold,
+                         double* width, double* height);
   // "chCrtPaperChart*6": a Mercator paper chart of the name (".pc.dcf"
   // completed) with the document's graphic library; its handle, or 0 (the
   // new chart closed again when the library does not attach).
@@ -216,6 +220,7 @@ class ApplicationProc : public kwxComAuto {
   int RunGetGraphLibValues();
   int RunSetFeatureStyle();
   int RunGetTextExtent2();
+  int RunGetTextExtent();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -114,6 +114,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"GetGraphLibValues*2", &ApplicationProc::RunGetGraphLibValues},
       {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
       {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
+      {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

@@ -476,7 +476,7 @@ TEST_F(ScriptMarks, AStyleOfTheLibrarySetsTheFeaturesAttributes) {
 TEST_F(ScriptMarks, TextExtentsWithTheLibrarysFontMeasure) {
   host().SetVariable("w", num(-1));
   host().SetVariable("h", num(-1));
-  auto measure = [&](std::u16string_view text, const char* face) {
+  auto measure = [&](std::u16string_view text, const char* face, const char* builtin = "GetTextExtent2*7") {
     host().PushValue(script_test::txt(text));
     host().PushValue(ansiText(face));
     host().PushValue(num(10));
@@ -484,7 +484,7 @@ TEST_F(ScriptMarks, TextExtentsWithTheLibrarysFontMeasure) {
     host().PushValue(num(0));
     script_test::pushVariable(host(), "w");
     script_test::pushVariable(host(), "h");
-    EXPECT_EQ(host().CallBuiltin(host().LookupBuiltin("GetTextExtent2*7")), 0);
+    EXPECT_EQ(host().CallBuiltin(host().LookupBuiltin(builtin)), 0);
     return host().ValueStack().Pop().value.ToInt();
   };
   ASSERT_EQ(measure(u"W", "Liberation Sans"), 1);
@@ -495,6 +495,14 @@ TEST_F(ScriptMarks, TextExtentsWithTheLibrarysFontMeasure) {
   EXPECT_NEAR(host().VariableValue("w")->ToDouble(), 2 * one, 1e-6) << "advances add up";
   ASSERT_EQ(measure(u"", "Liberation Sans"), 1);
   EXPECT_EQ(host().VariableValue("w")->ToDouble(), 0);
+
+  // A screen font of 10 pixels: hundredths of a millimetre at the screen's resolution.
+  ASSERT_EQ(measure(u"W", "Liberation Sans", "GetTextExtent*7"), 1);
+  const double screenOne = host().VariableValue("w")->ToDouble();
+  EXPECT_GT(screenOne, 0);
+  EXPECT_GT(host().VariableValue("h")->ToDouble(), 0);
+  ASSERT_EQ(measure(u"WWWW", "Liberation Sans", "GetTextExtent*7"), 1);
+  EXPECT_NEAR(host().VariableValue("w")->ToDouble(), 4 * screenOne, 4 * 26.5) << "within a pixel a character";
 }
 
 }  // namespace
