@@ -155,6 +155,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ClearQueried(int set) override { DraskEditorDoc::ClearQueried(set); }
   bool QueriedPresentation() override { return QueriedDrawnApart(); }
   void SetQueriedPresentation(bool on) override;
+  output::OutputDocument* PaperOutputDocument() override { return &m_outputDocument; }
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }

@@ -108,6 +108,13 @@ class ApplicationProc : public kwxComAuto {
   // or 0 after the report.
   std::uint32_t CreatePaperChartOver(std::string name, std::uint32_t source);
 
+  // --- Borders of paper-chart features ----------------------------------------------
+  // "GetStringBorder*10": the four corners of the whole border the output
+  // engine draws around a symbol, text or sounding of a paper chart (corners
+  // 1 and 4 of the first outline, 2 and 3 of the last); false for other
+  // features and datasets, or when the engine draws no outline.
+  bool FeatureBorderCorners(std::uint32_t dataset, std::int32_t feature, double corners[8]);
+
   // --- Pointing the user at elements --------------------------------------------------
   // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
   // the dataset and the element are checked ("illegal ...", result 0).
@@ -221,6 +228,7 @@ class ApplicationProc : public kwxComAuto {
   int RunSetFeatureStyle();
   int RunGetTextExtent2();
   int RunGetTextExtent();
+  int RunGetStringBorder();
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

@@ -115,6 +115,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chSetFeatureStyle*3", &ApplicationProc::RunSetFeatureStyle},
       {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
       {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
+      {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

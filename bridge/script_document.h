@@ -23,6 +23,10 @@ struct ElementMark {
   bool operator==(const ElementMark&) const = default;
 };
 
+namespace output {
+class OutputDocument;
+}
+
 class ScriptDocument {
  public:
   virtual ~ScriptDocument() = default;
@@ -216,6 +220,10 @@ class ScriptDocument {
   // set has members.
   virtual bool QueriedPresentation() { return false; }
   virtual void SetQueriedPresentation(bool on) { (void)on; }
+
+  // The document side of the paper-chart output engines it creates (their
+  // settings, view and messages); null for a document without one.
+  virtual output::OutputDocument* PaperOutputDocument() { return nullptr; }
 
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
@@ -271,7 +272,7 @@ gdi::HRGN PCDrawer::ClipToMask(gdi::HDC dc, const char* colourName) {
   return mask->region;
 }
 
-int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders) {
+int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders, bool withMargins) {
   ChFeature* feature = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, row) : nullptr;
   if (!feature || !borders) return 0;
   const int objectClass = ch_GetFeatureCode(feature);
@@ -280,6 +281,7 @@ int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* 
   if (!measuring) return 0;
   PCDrawer& drawer = *measuring;
   const auto setMargins = [&](int marginX, int marginY) {
+    if (!withMargins) return;
     if (marginY < 0) {
       drawer.borderMode = kBorderWiden;
       drawer.borderY = -marginY;
@@ -290,18 +292,26 @@ int PCOutputI::GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* 
       drawer.borderX = (marginX + 100) * kHundredth;
     }
   };
+  // Glyph boxes are measured with a font selected into a device context: a
+  // screen context serves, nothing is drawn on it.
+  struct ScreenContextRelease {
+    void operator()(platform::gdi::HDC dc) const { platform::gdi::DeleteDC(dc); }
+  };
+  const std::unique_ptr<std::remove_pointer_t<platform::gdi::HDC>, ScreenContextRelease> screen(
+      platform::gdi::createScreenDC());
+  const platform::gdi::HDC dc = screen.get();
   if (objectClass == kClassSymbol) {
-    if (!measureSymbolShape(drawer, chart, feature, borders)) {
+    if (!withMargins || !measureSymbolShape(drawer, chart, feature, borders)) {
       setMargins(GetSymbolMaskMarginX(), GetSymbolMaskMarginY());
-      drawer.DrawSymbol(nullptr, chart, feature, -1, borders);
+      drawer.DrawSymbol(dc, chart, feature, -1, borders);
     }
     return 1;
   }
   setMargins(GetTextMaskMarginX(), GetTextMaskMarginY());
   if (objectClass == kClassString) {
-    drawer.DrawString(nullptr, chart, feature, -1, borders);
+    drawer.DrawString(dc, chart, feature, -1, borders);
   } else {
-    drawer.DrawSoundingFeature(nullptr, chart, feature, -1, borders);
+    drawer.DrawSoundingFeature(dc, chart, feature, -1, borders);
   }
   return 1;
 }

@@ -98,7 +98,9 @@ class PCOutputI {
 
   // The borders a symbol, string or sounding feature masks with, measured in
   // hundredths of a millimetre; 1 when measured, 0 for other classes.
-  int GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders);
+  // Without margins: the plain boxes the drawer gives each glyph (four
+  // corners each), a symbol measured whole.
+  int GetStringBorder(_chart_* chart, std::int32_t row, StringBorders* borders, bool withMargins = true);
   // The clip mask and the cut mask of a colour in the current pass, or null.
   const CutterAreaPool* FindClipMask(const char* name) const;
   const MaskCutter* FindCutMask(const char* name) const;

@@ -225,6 +225,18 @@ TEST_F(MaskTest, BordersAreMeasuredForSymbolsStringsAndSoundingsWithTheEnginesMa
     EXPECT_DOUBLE_EQ(engine.seenBorders.x, c.borderX) << c.x << " " << c.y;
     EXPECT_DOUBLE_EQ(engine.seenBorders.y, c.borderY) << c.x << " " << c.y;
   }
+  // Without margins every kind is measured plainly, a symbol whole.
+  for (const std::int32_t row : {symbol, text, sounding}) {
+    PassEngine plain(m_chart);
+    plain.symbolMarginX = plain.textMarginX = 30;
+    plain.symbolMarginY = plain.textMarginY = -30;
+    plain.borders = {rectangle(0, 0, 20, 20)};
+    StringBorders borders;
+    ASSERT_EQ(plain.GetStringBorder(m_chart, row, &borders, false), 1);
+    EXPECT_EQ(plain.seenBorders.mode, output::kBorderNone) << row;
+    EXPECT_DOUBLE_EQ(plain.seenBorders.x, 1.0) << row;
+    EXPECT_DOUBLE_EQ(plain.seenBorders.y, 1.0) << row;
+  }
   PassEngine engine(m_chart);
   engine.borders = {rectangle(0, 0, 20, 20)};
   StringBorders borders;
