@@ -114,6 +114,10 @@ class ApplicationProc : public kwxComAuto {
   // 1 and 4 of the first outline, 2 and 3 of the last); false for other
   // features and datasets, or when the engine draws no outline.
   bool FeatureBorderCorners(std::uint32_t dataset, std::int32_t feature, double corners[8]);
+  // "CrtBorderEdges*2": each outline the engine's masks use for the feature
+  // (margins included) made a closed edge from a new node back to it, the
+  // chart's extent opened meanwhile; an array of the edges, or 0.
+  std::int32_t BorderEdges(std::uint32_t dataset, std::int32_t feature);
 
   // --- Pointing the user at elements --------------------------------------------------
   // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
@@ -229,6 +233,9 @@ class ApplicationProc : public kwxComAuto {
   int RunGetTextExtent2();
   int RunGetTextExtent();
   int RunGetStringBorder();
+  int RunCrtBorderEdges();
+  // The edges made of the mask outlines of the feature at row (checked).
+  std::vector<std::int32_t> CreateBorderEdges(_chart_* chart, std::int32_t row);
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

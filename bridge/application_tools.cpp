@@ -116,6 +116,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"GetTextExtent2*7", &ApplicationProc::RunGetTextExtent2},
       {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
       {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
+      {"CrtBorderEdges*2", &ApplicationProc::RunCrtBorderEdges},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

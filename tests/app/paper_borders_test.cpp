@@ -1,5 +1,6 @@
 // Borders of paper-chart features through the application built-ins: the
-// corners of the outline the output engine draws around a text.
+// corners of the outline the output engine draws around a text, and the
+// edges made of the outlines its masks use.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,11 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/torvane_doc.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/topology.h"
 #include "output/core/pc_codes.h"
 #include "platform/win/files.h"
 #include "tests/app/app_fixture.h"
@@ -118,6 +121,44 @@ TEST_F(PaperBorders, OtherFeaturesAndDatasetsGiveNothingAndLeaveTheVariables) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(corner(k), -1) << k;
     EXPECT_EQ(host().Message().find("illegal") != std::string::npos, c.reported) << host().Message();
   }
+}
+
+TEST_F(PaperBorders, EveryMaskOutlineBecomesAClosedEdgeOfItsOwnNode) {
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(paper));
+  const ChTopology before = chart->topology;
+  const int edges = call("CrtBorderEdges*2", {num(paper), num(text)});
+  ASSERT_GT(edges, 0) << host().Message();
+  const int count = host().ArrayCount(edges);
+  EXPECT_GE(count, 7) << "an outline for each letter at least";
+  std::vector<int> nodes;
+  for (int k = 1; k <= count; ++k) {
+    const ChEdgeRecord& edge = chart->topology.tables->edges.records[host().ArrayItem(edges, k).ToInt()];
+    EXPECT_NE(edge.beginNode, 0);
+    EXPECT_EQ(edge.beginNode, edge.endNode) << "closed on its node";
+    EXPECT_GE(edge.vertexCount, 5) << "four corners and the return";
+    EXPECT_EQ(edge.vertices[0].x, edge.vertices[edge.vertexCount - 1].x);
+    nodes.push_back(edge.beginNode);
+  }
+  std::sort(nodes.begin(), nodes.end());
+  EXPECT_EQ(std::unique(nodes.begin(), nodes.end()), nodes.end()) << "a node of its own for each edge";
+  const ChTopology& after = chart->topology;
+  EXPECT_EQ(after.width, before.width) << "the extent is as it was";
+  EXPECT_EQ(after.xmin, before.xmin);
+  EXPECT_EQ(after.ymax, before.ymax);
+
+  // Classes without borders, other datasets and bad handles make nothing.
+  const int area = call("chCrtFeature*2", {num(paper), num(output::kClassFirstUndrawn)});
+  const int edgeCount = chart->topology.tables->edges.count;
+  EXPECT_EQ(call("CrtBorderEdges*2", {num(paper), num(area)}), 0);
+  EXPECT_EQ(call("CrtBorderEdges*2", {num(paper), num(text + 100)}), 0);
+  EXPECT_NE(host().Message().find("illegal feature handle"), std::string::npos) << host().Message();
+  EXPECT_EQ(call("CrtBorderEdges*2", {num(paper + 1000), num(text)}), 0);
+  EXPECT_EQ(chart->topology.tables->edges.count, edgeCount);
+
+  // A text without letters has no outline: no array either.
+  setText(text, output::kAttrText, " ");
+  EXPECT_EQ(call("CrtBorderEdges*2", {num(paper), num(text)}), 0);
+  EXPECT_EQ(chart->topology.tables->edges.count, edgeCount);
 }
 
 }  // namespace
