@@ -11,20 +11,12 @@
 
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
-#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/application_output.h"
-#include "support/dictionary/dict_handle.h"
 
 namespace {
-
-// A paper chart has the paper-chart dictionary as its only dictionary.
-bool isPaperChartDataset(const _chart_* chart) {
-  if (!chart || !chart->featureTable || chart->featureTable->dictionaryCount != 1) return false;
-  return Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)) == output::kPaperChartDictionary;
-}
 
 bool hasBorderClass(ChFeature* feature) {
   const int objectClass = ch_GetFeatureCode(feature);
@@ -111,7 +103,7 @@ std::vector<std::int32_t> ApplicationProc::CreateBorderEdges(_chart_* chart, std
 std::int32_t ApplicationProc::BorderEdges(std::uint32_t dataset, std::int32_t feature) {
   _chart_* chart = DatasetOf(dataset);
   ChFeature* record = chart ? CheckFeature(chart, feature) : nullptr;
-  if (!record || !isPaperChartDataset(chart) || !hasBorderClass(record)) return 0;
+  if (!record || !output::IsPaperChart(chart) || !hasBorderClass(record)) return 0;
   return NewHandleArray(CreateBorderEdges(chart, feature - 1), false);
 }
 
@@ -124,7 +116,7 @@ int ApplicationProc::RunCrtBorderEdges() {
 bool ApplicationProc::FeatureBorderCorners(std::uint32_t dataset, std::int32_t feature, double corners[8]) {
   _chart_* chart = DatasetOf(dataset);
   ChFeature* record = chart ? CheckFeature(chart, feature) : nullptr;
-  if (!record || !isPaperChartDataset(chart) || !hasBorderClass(record)) return false;
+  if (!record || !output::IsPaperChart(chart) || !hasBorderClass(record)) return false;
   const output::StringBorders borders = engineBorders(GetDocument(), chart, feature - 1, false);
   // Outlines of fewer than four corners say nothing about the border's shape.
   std::vector<const output::StringBorder*> whole;

@@ -5,6 +5,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_types.h"
+#include "output/engine/pc_output.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {
@@ -17,8 +18,7 @@ void DraskEditorDoc::OnCloseDocument() {
 }
 
 bool DraskEditorDoc::IsPCChart(const _chart_* chart) {
-  if (!chart || !chart->featureTable || chart->featureTable->dictionaryCount != 1) return false;
-  return Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)) == kPaperChartDictionaryId;
+  return output::IsPaperChart(chart);
 }
 
 bool DraskEditorDoc::IsS57Chart(const _chart_* chart) {

@@ -19,6 +19,7 @@
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/poly_buffer.h"
 #include "presentation/draw/views.h"
+#include "support/dictionary/dict_handle.h"
 #include "support/tool/handler_chain.h"
 
 namespace output {
@@ -191,6 +192,11 @@ int PaperChartEngineHandler(void* context, void* data, int code, int previous, i
     default:
       return previous;
   }
+}
+
+bool IsPaperChart(const _chart_* chart) {
+  if (!chart || !chart->featureTable || chart->featureTable->dictionaryCount != 1) return false;
+  return Dict_GetVersion(ch_ChartDictionary(chart->featureTable, 0)) == kPaperChartDictionary;
 }
 
 int AttachOutputEngine(_chart_* chart, const char* libraryPath, std::unique_ptr<PCOutputI> engine) {

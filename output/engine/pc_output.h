@@ -158,6 +158,10 @@ class PCOutput : public PCOutputI {
   using PCOutputI::PCOutputI;
 };
 
+// Whether the chart is a paper chart: the paper-chart dictionary is its only
+// dictionary.
+bool IsPaperChart(const _chart_* chart);
+
 // The chart handler of an attached engine (the engine is the user data).
 int PaperChartEngineHandler(void* context, void* engine, int code, int previous, int* status);
 
