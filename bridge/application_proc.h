@@ -197,6 +197,7 @@ class ApplicationProc : public kwxComAuto {
   int RunFinalizeOsm8();
   int RunFinalizeOsm0();
   int RunReformatOsm();
+  int RunSeparateScaleLevels();
   int RunDcf2Qnm();
   int RunQnm2Qnm();
   int RunRewriteRunChart(bool fromDcf);

@@ -25,6 +25,7 @@
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
+#include "export/scale_levels.h"
 #include "import/conv/diacritics.h"
 #include "import/osm/osm_finalize.h"
 #include "import/osm/osm_reformat.h"
@@ -92,6 +93,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
       {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
       {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
+      {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
       {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
       {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
       {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
@@ -230,6 +232,23 @@ int ApplicationProc::RunReformatOsm() {
   const std::string source = PopText();
   if (ScriptDocument* document = GetDocument()) document->UseAsConverterDocument();
   PushInt(::ReformatOSM(source.c_str(), target.c_str()));
+  return 0;
+}
+
+// --- Packaged-map preparation ------------------------------------------------------------
+
+int ApplicationProc::RunSeparateScaleLevels() {
+  const auto value = static_cast<std::uint32_t>(PopInt());
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  // A handle of no chart of the document separates nothing: -1, apart from
+  // the separation's own codes.
+  if (!document || !chart) {
+    PushInt(-1);
+    return 0;
+  }
+  document->UseAsConverterDocument();
+  PushInt(QNMScaleLevels(chart, GetChartOutputObject(chart), value));
   return 0;
 }
 

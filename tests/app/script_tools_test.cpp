@@ -150,6 +150,21 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
   InstallConverterCallbacks(nullptr);
 }
 
+TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const int dataset = addCityPlan(*document, "levels.dcf");
+  InstallConverterCallbacks(nullptr);
+  EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset), num(0)}), "int 3")
+      << "a chart without objects has nothing to separate";
+  EXPECT_EQ(ConverterDocument(), document.get()) << "the separation reports to the document";
+  InstallConverterCallbacks(nullptr);
+
+  EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset + 1000), num(0)}), "int -1");
+  EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
+  EXPECT_EQ(ConverterDocument(), nullptr) << "nothing runs for a handle of no chart";
+}
+
 }  // namespace
 }  // namespace app
 
