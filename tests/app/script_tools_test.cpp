@@ -17,6 +17,7 @@
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
+#include "tests/export/update/update_file_writer.h"
 #include "tests/script/core/test_proc.h"
 
 namespace app {
@@ -163,6 +164,60 @@ TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {
   EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset + 1000), num(0)}), "int -1");
   EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
   EXPECT_EQ(ConverterDocument(), nullptr) << "nothing runs for a handle of no chart";
+}
+
+TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {
+  auto document = newDocument();
+  std::vector<std::string> console;
+  document->SetConsole([&](const std::string& line) { console.push_back(line); });
+  ApplicationProc& host = document->ScriptHost();
+  const int streets = addCityPlan(*document, "streets.dcf");
+  std::string error;
+  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
+                                             m_folder.file("router.dcf").c_str(), error);
+  ASSERT_NE(routerChart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
+  const int router = static_cast<int>(DatasetHandleOf(routerChart));
+  const std::string update = m_folder.file("update.bin");
+  const std::vector<std::uint8_t> bytes = updatefixture::UpdateFileWriter{}.bytes();
+  std::ofstream(update, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  auto printed = [&](const std::string& line) {
+    return std::find(console.begin(), console.end(), line) != console.end();
+  };
+
+  // A street chart without streets stops before the file is read.
+  EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*4", {num(streets), num(router), num(0), ansiText(update)}), "int 0");
+  EXPECT_TRUE(printed("*** chart " + m_folder.file("streets.dcf") + " has no streets")) << console.size();
+
+  const std::string street = outcomeOf(host, "chCrtFeature*2", {num(streets), num(60160)});
+  ASSERT_EQ(street.rfind("int ", 0), 0u) << street;
+  EXPECT_EQ(outcomeOf(host, "chSetAttrValue*4", {num(streets), num(std::stoi(street.substr(4))), num(1703), num(1)}),
+            "int 1");
+  console.clear();
+  EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*5", {num(streets), num(router), num(0), ansiText(update), num(0xFF)}),
+            "int 1");
+  EXPECT_TRUE(printed("Update format: 3")) << "the update's log goes to the document";
+
+  struct Case {
+    const char* what;
+    int streets, router, subRouter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"streets of no chart", streets + 1000, router, 0, "illegal dataset handle"},
+      {"a router of no chart", streets, router + 1000, 0, "illegal dataset handle"},
+      {"a sub-router of no chart", streets, router, router + 1000, "illegal dataset handle"},
+      {"a street chart as router", streets, streets, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.clear();
+    EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*4", {num(c.streets), num(c.router), num(c.subRouter), ansiText(update)}),
+              "int 0");
+    EXPECT_NE(host.Message().find(c.message), std::string::npos) << host.Message();
+  }
+  EXPECT_TRUE(printed("*** chart " + m_folder.file("streets.dcf") + " has wrong dictionary (only 1650 required)"));
 }
 
 }  // namespace
