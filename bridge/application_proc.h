@@ -252,6 +252,7 @@ class ApplicationProc : public kwxComAuto {
   int RunReassembleArea();
   int RunSplitAttrs();
   int RunSetMapEntryExit();
+  int RunPrealloc();
   int RunRecalcGeometry();
   int RunShift360();
   int RunSplitFile();

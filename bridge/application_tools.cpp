@@ -190,6 +190,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
+      {"chPrealloc*6", &ApplicationProc::RunPrealloc},
+      {"chPrealloc*1", &ApplicationProc::RunPrealloc},
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
       {"Shift360*1", &ApplicationProc::RunShift360},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},

@@ -14,6 +14,9 @@
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/chart_reserve.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
@@ -381,6 +384,29 @@ TEST_F(ScriptMarks, GeometryOfASquareBuiltFromItsEdges) {
   EXPECT_EQ(call("chSplitAttrs*1", {num(dataset)}), 0);
   EXPECT_EQ(call("chReassembleArea*2", {num(dataset), num(area)}), 1);
   EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
+}
+
+TEST_F(ScriptMarks, RoomIsReservedForBulkLoadingAndReleased) {
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  const std::int32_t rows = chart->featureTable->rowCount;
+  const std::int32_t nodes = chart->topology.tables->nodes.count;
+  EXPECT_EQ(call("chPrealloc*6", {num(dataset), num(5000), num(0), num(0), num(0), num(40)}), 0);
+  EXPECT_GE(chart->topology.tables->nodes.capacity, nodes + 5000);
+  EXPECT_EQ(chart->featureTable->rowCount, rows + 40);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 2) << "reserved rows are free";
+  EXPECT_NE(chart->featureTable->flags & kChReservedRowsMark, 0u);
+  EXPECT_NE(chart->topology.flags & kChTopoAppendOnly, 0u);
+
+  EXPECT_EQ(call("chPrealloc*1", {num(dataset)}), 0);
+  EXPECT_EQ(chart->featureTable->flags & kChReservedRowsMark, 0u);
+  EXPECT_EQ(chart->topology.flags & kChTopoAppendOnly, 0u);
+  EXPECT_EQ(ch_FindFeatureByUserValue(chart->featureTable, static_cast<std::uint32_t>(other)),
+            ch_FeatureAt(chart->featureTable, other - 1))
+      << "features numbered by row + 1";
+
+  EXPECT_EQ(call("chPrealloc*6", {num(dataset + 1000), num(1), num(1), num(1), num(1), num(1)}), 0);
+  EXPECT_NE(host().Message().find("illegal dataset handle"), std::string::npos) << host().Message();
+  EXPECT_EQ(chart->featureTable->rowCount, rows + 40) << "nothing reserved for a handle of no chart";
 }
 
 TEST_F(ScriptMarks, RubberSheetingMovesEveryPointByTheNearestControlVector) {
