@@ -223,6 +223,57 @@ TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {
   EXPECT_TRUE(printed("*** chart " + m_folder.file("streets.dcf") + " has wrong dictionary (only 1650 required)"));
 }
 
+TEST_F(ScriptTools, TrafficUpdatesQueryTheTouchedStreetsOfTheActiveStreetChart) {
+  auto document = newDocument();
+  std::vector<std::string> console;
+  document->SetConsole([&](const std::string& line) { console.push_back(line); });
+  ApplicationProc& host = document->ScriptHost();
+  auto call = [&](const char* name, std::initializer_list<kwxVariant> args) {
+    const std::string outcome = outcomeOf(host, name, args);
+    EXPECT_EQ(outcome.rfind("int ", 0), 0u) << name << ": " << outcome;
+    return outcome.rfind("int ", 0) == 0 ? std::stoi(outcome.substr(4)) : -999;
+  };
+  const int streets = addCityPlan(*document, "streets.dcf");
+  std::string error;
+  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
+                                             m_folder.file("router.dcf").c_str(), error);
+  ASSERT_NE(routerChart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
+  const int router = static_cast<int>(DatasetHandleOf(routerChart));
+  // One street over an edge, and the router's edge of the same geometry.
+  auto edgeOf = [&](int dataset) {
+    return call("chCrtEdge*3", {num(dataset), num(call("chCrtNode*3", {num(dataset), num(0), num(0)})),
+                                num(call("chCrtNode*3", {num(dataset), num(1000), num(0)}))});
+  };
+  const int streetEdge = edgeOf(streets);
+  const int routerEdge = edgeOf(router);
+  const int line = call("chCrtLine*1", {num(streets)});
+  ASSERT_EQ(call("chIncLine*5", {num(streets), num(line), num(1), num(streetEdge), num(0)}), 1);
+  const int street = call("chCrtFeature*2", {num(streets), num(60160)});
+  ASSERT_EQ(call("chSetFeatureLine*3", {num(streets), num(street), num(line)}), 1) << host.Message();
+  ASSERT_EQ(call("chSetAttrValue*4", {num(streets), num(street), num(1703), num(1)}), 1);
+
+  updatefixture::UpdateFileWriter file;
+  file.speeds = {static_cast<std::uint32_t>(routerEdge) << 8 | 60};
+  const std::string update = m_folder.file("speeds.bin");
+  const std::vector<std::uint8_t> bytes = file.bytes();
+  std::ofstream(update, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+
+  // While the router is active the street rows would mark its features.
+  document->SetActiveChart(routerChart);
+  EXPECT_EQ(call("LoadTrafficUpdate*5", {num(streets), num(router), num(0), ansiText(update), num(1)}), 1);
+  EXPECT_FALSE(document->HasQueried(0));
+  const auto speedLine = std::find_if(console.begin(), console.end(),
+                                      [](const std::string& l) { return l.rfind("60km/h [", 0) == 0; });
+  ASSERT_NE(speedLine, console.end());
+  EXPECT_NE(speedLine->find(" -- "), std::string::npos) << "the router edge's position: " << *speedLine;
+
+  document->SetActiveChart(ChartOfDatasetHandle(static_cast<std::uint32_t>(streets)));
+  EXPECT_EQ(call("LoadTrafficUpdate*4", {num(streets), num(router), num(0), ansiText(update)}), 1);
+  EXPECT_EQ(document->QueriedRows(0), std::vector<std::int32_t>{street - 1}) << "the touched street, by its row";
+}
+
 }  // namespace
 }  // namespace app
 
