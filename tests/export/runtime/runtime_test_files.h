@@ -14,13 +14,27 @@
 
 namespace runtime_test {
 
+// The folder goes when the test program ends, so runs leave nothing behind.
+class ScratchFolder {
+ public:
+  ScratchFolder() : m_path(std::filesystem::temp_directory_path() / ("export_runtime_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(m_path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
 inline std::filesystem::path scratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / ("export_runtime_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
+  static const ScratchFolder folder;
+  return folder.path();
 }
 
 inline std::string scratchPath(const std::string& name) { return (scratchFolder() / name).string(); }
