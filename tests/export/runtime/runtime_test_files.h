@@ -11,29 +11,13 @@
 #include <string>
 
 #include "export/runtime/load_context.h"
+#include "tests/common/test_paths.h"
 
 namespace runtime_test {
 
-// The folder goes when the test program ends, so runs leave nothing behind.
-class ScratchFolder {
- public:
-  ScratchFolder() : m_path(std::filesystem::temp_directory_path() / ("export_runtime_" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
+// One folder per test program, removed when the program ends.
 inline std::filesystem::path scratchFolder() {
-  static const ScratchFolder folder;
+  static const kwtest::ScratchFolder folder("export_runtime");
   return folder.path();
 }
 
