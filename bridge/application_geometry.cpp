@@ -12,6 +12,7 @@
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/generalise/metric_gen.h"
+#include "chart/model/chart_reserve.h"
 #include "chart/model/element_edit.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_assembly.h"
@@ -171,6 +172,18 @@ int ApplicationProc::RunSetMapEntryExit() {
   const std::int32_t feature = PopInt();
   _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
   PushInt(chart ? SetMapEntryExit(chart, feature, inside, outside) : -3);
+  return 0;
+}
+
+// Room for bulk loading: element tables grown, feature rows reserved, and
+// the reservation ended by counts of 0 ("chPrealloc*1"). Always 0.
+int ApplicationProc::RunPrealloc() {
+  std::int32_t counts[5] = {};
+  if (RunningName() == "chPrealloc*6")
+    for (int k = 5; k-- > 0;) counts[k] = PopInt();
+  if (_chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt())))
+    ChartReserveCapacity(chart, counts[0], counts[1], counts[2], counts[3], counts[4]);
+  PushInt(0);
   return 0;
 }
 

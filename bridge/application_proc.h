@@ -164,6 +164,11 @@ class ApplicationProc : public kwxComAuto {
   // "FinalizeOSM*8": the finalisation's result; -1 for a handle that names no
   // chart of the document.
   int FinalizeOsm(std::uint32_t dataset, const int levels[7]);
+  // "LoadTrafficUpdate*4"/"*5": a road-attribute update file of router
+  // edges carried over to the street chart (sub-router 0: none) with the
+  // flags choosing the detailed log lines; 1 when all of it was applied.
+  int LoadTrafficUpdate(std::uint32_t streets, std::uint32_t router, std::uint32_t subRouter, const std::string& path,
+                        std::uint32_t flags);
   // "AddToZip*3": 1 when every file of the array went into the archive.
   int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
   // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"
@@ -208,6 +213,8 @@ class ApplicationProc : public kwxComAuto {
   int RunFinalizeOsm8();
   int RunFinalizeOsm0();
   int RunReformatOsm();
+  int RunSeparateScaleLevels();
+  int RunLoadTrafficUpdate();
   int RunDcf2Qnm();
   int RunQnm2Qnm();
   int RunRewriteRunChart(bool fromDcf);
@@ -260,6 +267,7 @@ class ApplicationProc : public kwxComAuto {
   int RunReassembleArea();
   int RunSplitAttrs();
   int RunSetMapEntryExit();
+  int RunPrealloc();
   int RunRecalcGeometry();
   int RunShift360();
   int RunSplitFile();

@@ -16,6 +16,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/app_version.h"
 #include "appcore/chart_attachments.h"
+#include "appcore/chart_geometry_services.h"
 #include "appcore/dataset_handles.h"
 #include "appcore/style_embedding.h"
 #include "bridge/application_proc.h"
@@ -25,6 +26,8 @@
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
+#include "export/scale_levels.h"
+#include "export/update/road_update.h"
 #include "import/conv/diacritics.h"
 #include "import/osm/osm_finalize.h"
 #include "import/osm/osm_reformat.h"
@@ -85,6 +88,32 @@ int rewriteRunChart(const char* source, const char* target, bool fromDcf) {
   return result;
 }
 
+// The road-attribute update's view of the document: its message output, the
+// position texts of router edges, and the queried sets of the street chart.
+class DocumentRoadUpdateHost : public export_update::RoadUpdateHost {
+ public:
+  DocumentRoadUpdateHost(ScriptDocument& document, _chart_* streets) : m_document(document), m_streets(streets) {}
+
+  void print(const std::string& line) override { m_document.WriteMessageLine(line); }
+  std::string edgePositionText(int mode, _chart_* chart, std::int32_t edge) override {
+    const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
+    if (!tables || edge < 1 || edge >= tables->edges.count) return {};
+    return UpdEdgePosText(mode, chart, &tables->edges.records[edge]);
+  }
+  // The sets hold rows of the active chart: while another chart is active
+  // the touched street rows would mark its features, so no set is free.
+  bool queriedSetEmpty(int set) override { return streetsActive() && !m_document.HasQueried(set); }
+  void addRemoveQueried(const std::vector<std::int32_t>& rows, int set) override {
+    if (streetsActive()) m_document.ToggleQueried(set, rows);
+  }
+
+ private:
+  bool streetsActive() { return m_document.ActiveChart() == m_streets; }
+
+  ScriptDocument& m_document;
+  _chart_* m_streets;
+};
+
 }  // namespace
 
 ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
@@ -92,6 +121,9 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
       {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
       {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
+      {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
+      {"LoadTrafficUpdate*4", &ApplicationProc::RunLoadTrafficUpdate},
+      {"LoadTrafficUpdate*5", &ApplicationProc::RunLoadTrafficUpdate},
       {"dcf2qnm*3", &ApplicationProc::RunDcf2Qnm},
       {"qnm2qnm*3", &ApplicationProc::RunQnm2Qnm},
       {"AddRouterNdxToQNM*1", &ApplicationProc::RunAddRouterNdx},
@@ -160,6 +192,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
+      {"chPrealloc*6", &ApplicationProc::RunPrealloc},
+      {"chPrealloc*1", &ApplicationProc::RunPrealloc},
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
       {"Shift360*1", &ApplicationProc::RunShift360},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},
@@ -232,6 +266,48 @@ int ApplicationProc::RunReformatOsm() {
   const std::string source = PopText();
   if (ScriptDocument* document = GetDocument()) document->UseAsConverterDocument();
   PushInt(::ReformatOSM(source.c_str(), target.c_str()));
+  return 0;
+}
+
+// --- Packaged-map preparation ------------------------------------------------------------
+
+int ApplicationProc::RunSeparateScaleLevels() {
+  const auto value = static_cast<std::uint32_t>(PopInt());
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  // A handle of no chart of the document separates nothing: -1, apart from
+  // the separation's own codes.
+  if (!document || !chart) {
+    PushInt(-1);
+    return 0;
+  }
+  document->UseAsConverterDocument();
+  PushInt(QNMScaleLevels(chart, GetChartOutputObject(chart), value));
+  return 0;
+}
+
+// The street chart, the router chart and the sub-router chart (0: none) must
+// be charts of the document; a handle of another is reported and gives 0.
+int ApplicationProc::LoadTrafficUpdate(std::uint32_t streets, std::uint32_t router, std::uint32_t subRouter,
+                                       const std::string& path, std::uint32_t flags) {
+  ScriptDocument* document = GetDocument();
+  _chart_* streetChart = DatasetOf(streets);
+  _chart_* routerChart = streetChart ? DatasetOf(router) : nullptr;
+  _chart_* subRouterChart = nullptr;
+  if (routerChart && subRouter != 0 && !(subRouterChart = DatasetOf(subRouter))) return 0;
+  if (!document || !routerChart) return 0;
+  DocumentRoadUpdateHost host(*document, streetChart);
+  const std::string file = platform::win::pathFromText(path).string();
+  return export_update::ApplyRoadUpdate(&host, streetChart, routerChart, subRouterChart, file, flags) != 0 ? 1 : 0;
+}
+
+int ApplicationProc::RunLoadTrafficUpdate() {
+  const std::uint32_t flags = RunningName() == "LoadTrafficUpdate*5" ? static_cast<std::uint32_t>(PopInt()) : 0;
+  const std::string path = PopText();
+  const auto subRouter = static_cast<std::uint32_t>(PopInt());
+  const auto router = static_cast<std::uint32_t>(PopInt());
+  const auto streets = static_cast<std::uint32_t>(PopInt());
+  PushInt(LoadTrafficUpdate(streets, router, subRouter, path, flags));
   return 0;
 }
 

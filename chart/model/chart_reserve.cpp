@@ -16,7 +16,7 @@ int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges,
     if (objects > 0) {
       failed |= ChartReserveObjects(chart, objects);
       table->flags |= kChReservedRowsMark;
-    } else if (objects == 0) {
+    } else {
       table->flags &= ~kChReservedRowsMark;
       ch_NumberFeatures(table);
     }

@@ -22,7 +22,7 @@ int ChartReserveObjects(_chart_* chart, std::int32_t count);
 // Positive counts reserve room for that many more nodes, edges, lines and
 // areas; the topology's append-only flag is set when any of the four counts
 // is non-zero, else cleared. A positive object count reserves rows
-// (ChartReserveObjects) and sets kChReservedRowsMark; 0 clears the mark and
-// numbers the objects. 0, or 1 when a reservation failed.
+// (ChartReserveObjects) and sets kChReservedRowsMark; 0 or less clears the
+// mark and numbers the objects. 0, or 1 when a reservation failed.
 int ChartReserveCapacity(_chart_* chart, std::int32_t nodes, std::int32_t edges, std::int32_t lines,
                          std::int32_t areas, std::int32_t objects);

@@ -14,9 +14,13 @@
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/chart_reserve.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
+#include "tests/export/update/update_file_writer.h"
 #include "tests/script/core/test_proc.h"
 
 namespace app {
@@ -148,6 +152,126 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
   EXPECT_EQ(outcome, "int 0") << host.Message();
   EXPECT_EQ(ConverterDocument(), document.get()) << "the converter reports to the document";
   InstallConverterCallbacks(nullptr);
+}
+
+TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const int dataset = addCityPlan(*document, "levels.dcf");
+  InstallConverterCallbacks(nullptr);
+  EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset), num(0)}), "int 3")
+      << "a chart without objects has nothing to separate";
+  EXPECT_EQ(ConverterDocument(), document.get()) << "the separation reports to the document";
+  InstallConverterCallbacks(nullptr);
+
+  EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset + 1000), num(0)}), "int -1");
+  EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
+  EXPECT_EQ(ConverterDocument(), nullptr) << "nothing runs for a handle of no chart";
+}
+
+TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {
+  auto document = newDocument();
+  std::vector<std::string> console;
+  document->SetConsole([&](const std::string& line) { console.push_back(line); });
+  ApplicationProc& host = document->ScriptHost();
+  const int streets = addCityPlan(*document, "streets.dcf");
+  std::string error;
+  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
+                                             m_folder.file("router.dcf").c_str(), error);
+  ASSERT_NE(routerChart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
+  const int router = static_cast<int>(DatasetHandleOf(routerChart));
+  const std::string update = m_folder.file("update.bin");
+  const std::vector<std::uint8_t> bytes = updatefixture::UpdateFileWriter{}.bytes();
+  std::ofstream(update, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  auto printed = [&](const std::string& line) {
+    return std::find(console.begin(), console.end(), line) != console.end();
+  };
+
+  // A street chart without streets stops before the file is read.
+  EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*4", {num(streets), num(router), num(0), ansiText(update)}), "int 0");
+  EXPECT_TRUE(printed("*** chart " + m_folder.file("streets.dcf") + " has no streets")) << console.size();
+
+  const std::string street = outcomeOf(host, "chCrtFeature*2", {num(streets), num(60160)});
+  ASSERT_EQ(street.rfind("int ", 0), 0u) << street;
+  EXPECT_EQ(outcomeOf(host, "chSetAttrValue*4", {num(streets), num(std::stoi(street.substr(4))), num(1703), num(1)}),
+            "int 1");
+  console.clear();
+  EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*5", {num(streets), num(router), num(0), ansiText(update), num(0xFF)}),
+            "int 1");
+  EXPECT_TRUE(printed("Update format: 3")) << "the update's log goes to the document";
+
+  struct Case {
+    const char* what;
+    int streets, router, subRouter;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"streets of no chart", streets + 1000, router, 0, "illegal dataset handle"},
+      {"a router of no chart", streets, router + 1000, 0, "illegal dataset handle"},
+      {"a sub-router of no chart", streets, router, router + 1000, "illegal dataset handle"},
+      {"a street chart as router", streets, streets, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    console.clear();
+    EXPECT_EQ(outcomeOf(host, "LoadTrafficUpdate*4", {num(c.streets), num(c.router), num(c.subRouter), ansiText(update)}),
+              "int 0");
+    EXPECT_NE(host.Message().find(c.message), std::string::npos) << host.Message();
+  }
+  EXPECT_TRUE(printed("*** chart " + m_folder.file("streets.dcf") + " has wrong dictionary (only 1650 required)"));
+}
+
+TEST_F(ScriptTools, TrafficUpdatesQueryTheTouchedStreetsOfTheActiveStreetChart) {
+  auto document = newDocument();
+  std::vector<std::string> console;
+  document->SetConsole([&](const std::string& line) { console.push_back(line); });
+  ApplicationProc& host = document->ScriptHost();
+  auto call = [&](const char* name, std::initializer_list<kwxVariant> args) {
+    const std::string outcome = outcomeOf(host, name, args);
+    EXPECT_EQ(outcome.rfind("int ", 0), 0u) << name << ": " << outcome;
+    return outcome.rfind("int ", 0) == 0 ? std::stoi(outcome.substr(4)) : -999;
+  };
+  const int streets = addCityPlan(*document, "streets.dcf");
+  std::string error;
+  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
+                                             m_folder.file("router.dcf").c_str(), error);
+  ASSERT_NE(routerChart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
+  const int router = static_cast<int>(DatasetHandleOf(routerChart));
+  // One street over an edge, and the router's edge of the same geometry.
+  auto edgeOf = [&](int dataset) {
+    return call("chCrtEdge*3", {num(dataset), num(call("chCrtNode*3", {num(dataset), num(0), num(0)})),
+                                num(call("chCrtNode*3", {num(dataset), num(1000), num(0)}))});
+  };
+  const int streetEdge = edgeOf(streets);
+  const int routerEdge = edgeOf(router);
+  const int line = call("chCrtLine*1", {num(streets)});
+  ASSERT_EQ(call("chIncLine*5", {num(streets), num(line), num(1), num(streetEdge), num(0)}), 1);
+  const int street = call("chCrtFeature*2", {num(streets), num(60160)});
+  ASSERT_EQ(call("chSetFeatureLine*3", {num(streets), num(street), num(line)}), 1) << host.Message();
+  ASSERT_EQ(call("chSetAttrValue*4", {num(streets), num(street), num(1703), num(1)}), 1);
+
+  updatefixture::UpdateFileWriter file;
+  file.speeds = {static_cast<std::uint32_t>(routerEdge) << 8 | 60};
+  const std::string update = m_folder.file("speeds.bin");
+  const std::vector<std::uint8_t> bytes = file.bytes();
+  std::ofstream(update, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+
+  // While the router is active the street rows would mark its features.
+  document->SetActiveChart(routerChart);
+  EXPECT_EQ(call("LoadTrafficUpdate*5", {num(streets), num(router), num(0), ansiText(update), num(1)}), 1);
+  EXPECT_FALSE(document->HasQueried(0));
+  const auto speedLine = std::find_if(console.begin(), console.end(),
+                                      [](const std::string& l) { return l.rfind("60km/h [", 0) == 0; });
+  ASSERT_NE(speedLine, console.end());
+  EXPECT_NE(speedLine->find(" -- "), std::string::npos) << "the router edge's position: " << *speedLine;
+
+  document->SetActiveChart(ChartOfDatasetHandle(static_cast<std::uint32_t>(streets)));
+  EXPECT_EQ(call("LoadTrafficUpdate*4", {num(streets), num(router), num(0), ansiText(update)}), 1);
+  EXPECT_EQ(document->QueriedRows(0), std::vector<std::int32_t>{street - 1}) << "the touched street, by its row";
 }
 
 }  // namespace
@@ -311,6 +435,29 @@ TEST_F(ScriptMarks, GeometryOfASquareBuiltFromItsEdges) {
   EXPECT_EQ(call("chSplitAttrs*1", {num(dataset)}), 0);
   EXPECT_EQ(call("chReassembleArea*2", {num(dataset), num(area)}), 1);
   EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
+}
+
+TEST_F(ScriptMarks, RoomIsReservedForBulkLoadingAndReleased) {
+  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
+  const std::int32_t rows = chart->featureTable->rowCount;
+  const std::int32_t nodes = chart->topology.tables->nodes.count;
+  EXPECT_EQ(call("chPrealloc*6", {num(dataset), num(5000), num(0), num(0), num(0), num(40)}), 0);
+  EXPECT_GE(chart->topology.tables->nodes.capacity, nodes + 5000);
+  EXPECT_EQ(chart->featureTable->rowCount, rows + 40);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 2) << "reserved rows are free";
+  EXPECT_NE(chart->featureTable->flags & kChReservedRowsMark, 0u);
+  EXPECT_NE(chart->topology.flags & kChTopoAppendOnly, 0u);
+
+  EXPECT_EQ(call("chPrealloc*1", {num(dataset)}), 0);
+  EXPECT_EQ(chart->featureTable->flags & kChReservedRowsMark, 0u);
+  EXPECT_EQ(chart->topology.flags & kChTopoAppendOnly, 0u);
+  EXPECT_EQ(ch_FindFeatureByUserValue(chart->featureTable, static_cast<std::uint32_t>(other)),
+            ch_FeatureAt(chart->featureTable, other - 1))
+      << "features numbered by row + 1";
+
+  EXPECT_EQ(call("chPrealloc*6", {num(dataset + 1000), num(1), num(1), num(1), num(1), num(1)}), 0);
+  EXPECT_NE(host().Message().find("illegal dataset handle"), std::string::npos) << host().Message();
+  EXPECT_EQ(chart->featureTable->rowCount, rows + 40) << "nothing reserved for a handle of no chart";
 }
 
 TEST_F(ScriptMarks, RubberSheetingMovesEveryPointByTheNearestControlVector) {

@@ -61,6 +61,16 @@ TEST_F(ChartReserveTest, RowsAndBlocksAreAppendedAndObjectsKeepTheirAttributes) 
   EXPECT_EQ(table->rowCount, rowsBefore + 700);
 }
 
+TEST_F(ChartReserveTest, ANegativeObjectCountEndsTheReservationLikeZero) {
+  const std::int32_t row = feature(chart::test::kBuoy, {});
+  ASSERT_EQ(ChartReserveCapacity(chart, 0, 0, 0, 0, 10), 0);
+  ASSERT_NE(table->flags & kChReservedRowsMark, 0u);
+  ASSERT_EQ(ChartReserveCapacity(chart, 0, -1, 0, 0, -1), 0);
+  EXPECT_EQ(table->flags & kChReservedRowsMark, 0u);
+  EXPECT_EQ(ch_FindFeatureByUserValue(table, static_cast<std::uint32_t>(row) + 1), at(row)) << "numbered";
+  EXPECT_NE(chart->topology.flags & kChTopoAppendOnly, 0u) << "any element count that is not 0 sets the flag";
+}
+
 TEST_F(ChartReserveTest, NothingToReserveInAndBadCounts) {
   EXPECT_EQ(ChartReserveObjects(chart, 0), 0);
   EXPECT_EQ(ChartReserveObjects(chart, -1), 1);

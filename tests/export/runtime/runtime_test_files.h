@@ -11,16 +11,14 @@
 #include <string>
 
 #include "export/runtime/load_context.h"
+#include "tests/common/test_paths.h"
 
 namespace runtime_test {
 
+// One folder per test program, removed when the program ends.
 inline std::filesystem::path scratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto f = std::filesystem::temp_directory_path() / ("export_runtime_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
+  static const kwtest::ScratchFolder folder("export_runtime");
+  return folder.path();
 }
 
 inline std::string scratchPath(const std::string& name) { return (scratchFolder() / name).string(); }

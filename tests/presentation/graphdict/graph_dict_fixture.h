@@ -39,26 +39,7 @@ inline GraphDictPtr libraryFromText(const std::string& text) {
   return GraphDictPtr(dict);
 }
 
-// An empty folder of its own for the life of a test.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& name)
-      : m_path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
+using kwtest::ScratchFolder;
 
 // Tests over the sample library, with "Arial" known to the fake system.
 class SampleLibraryTest : public ::testing::Test {
