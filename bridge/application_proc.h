@@ -118,6 +118,9 @@ class ApplicationProc : public kwxComAuto {
   // (margins included) made a closed edge from a new node back to it, the
   // chart's extent opened meanwhile; an array of the edges, or 0.
   std::int32_t BorderEdges(std::uint32_t dataset, std::int32_t feature);
+  // "chMaskLine*2": hides the pieces of the line that pass under the texts
+  // (and, for black lines, soundings) of its colour; 1 when masked, else 0.
+  int MaskLine(std::uint32_t dataset, std::int32_t feature);
 
   // --- Pointing the user at elements --------------------------------------------------
   // Kinds and numbers as in ElementMark, a feature by its handle (row + 1);
@@ -243,6 +246,16 @@ class ApplicationProc : public kwxComAuto {
   int RunCrtBorderEdges();
   // The edges made of the mask outlines of the feature at row (checked).
   std::vector<std::int32_t> CreateBorderEdges(_chart_* chart, std::int32_t row);
+  int RunMaskLine();
+  // The steps of the line masking.
+  std::vector<ChElementRef> FeatureLineRefs(_chart_* chart, ChFeature* record);
+  std::vector<std::int32_t> CreateMaskFeatures(_chart_* chart, const ChExtent& lineBox, std::string_view colour,
+                                               std::vector<std::int32_t>& maskEdges);
+  bool IsUncutMask(_chart_* chart, std::int32_t mask);
+  void DeleteMaskFeature(_chart_* chart, std::int32_t mask);
+  void HideLineUnderMasks(_chart_* chart, std::uint32_t dataset, ChFeature* line,
+                          const std::vector<std::int32_t>& masks);
+  void MergeLinePieces(_chart_* chart, ChFeature* line);
   // The script name of the running built-in of this table.
   std::string_view RunningName() const;
   // The mark of a checked dataset and element, else false after the report.

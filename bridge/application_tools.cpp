@@ -149,6 +149,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"GetTextExtent*7", &ApplicationProc::RunGetTextExtent},
       {"GetStringBorder*10", &ApplicationProc::RunGetStringBorder},
       {"CrtBorderEdges*2", &ApplicationProc::RunCrtBorderEdges},
+      {"chMaskLine*2", &ApplicationProc::RunMaskLine},
       {"chOverviewNode*2", &ApplicationProc::RunOverview},
       {"chOverviewEdge*2", &ApplicationProc::RunOverview},
       {"chOverviewLine*2", &ApplicationProc::RunOverview},

@@ -1,6 +1,6 @@
 // Borders of paper-chart features through the application built-ins: the
-// corners of the outline the output engine draws around a text, and the
-// edges made of the outlines its masks use.
+// corners of the outline the output engine draws around a text, the edges
+// made of the outlines its masks use, and a line masked under texts.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,12 @@
 
 #include "app/torvane_doc.h"
 #include "appcore/dataset_handles.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "output/core/pc_codes.h"
+#include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "tests/app/app_fixture.h"
 #include "tests/script/core/test_proc.h"
@@ -61,6 +65,11 @@ class PaperBorders : public app_test::AppTest {
     EXPECT_EQ(call("chSetAttrText*4", {num(paper), num(feature), num(attribute), ansiText(value)}), 1)
         << attribute << ": " << host().Message();
   }
+  // A dataset of the road-map dictionary: no paper chart.
+  int plainDataset() {
+    const std::string dictionary = (platform::win::programFolder() / "city_plan.dic").string();
+    return call("CreateDataset*3", {ansiText("plain"), ansiText(dictionary), num(10000)});
+  }
   // "GetStringBorder*10" into the variables x1..y4 (set to -1 before).
   int stringBorder(int dataset, int feature) {
     for (const char* name : kCorners) host().SetVariable(name, num(-1));
@@ -102,8 +111,7 @@ TEST_F(PaperBorders, ATextsBorderHasItsFourCornersAroundTheText) {
 
 TEST_F(PaperBorders, OtherFeaturesAndDatasetsGiveNothingAndLeaveTheVariables) {
   const int area = call("chCrtFeature*2", {num(paper), num(output::kClassFirstUndrawn)});
-  const std::string dictionary = (platform::win::programFolder() / "city_plan.dic").string();
-  const int plain = call("CreateDataset*3", {ansiText("plain"), ansiText(dictionary), num(10000)});
+  const int plain = plainDataset();
   ASSERT_GT(plain, 0) << host().Message();
   const int road = call("chCrtFeature*2", {num(plain), num(60160)});
   const struct {
@@ -159,6 +167,206 @@ TEST_F(PaperBorders, EveryMaskOutlineBecomesAClosedEdgeOfItsOwnNode) {
   setText(text, output::kAttrText, " ");
   EXPECT_EQ(call("CrtBorderEdges*2", {num(paper), num(text)}), 0);
   EXPECT_EQ(chart->topology.tables->edges.count, edgeCount);
+}
+
+
+// A line drawn straight through the text, from well left of it to well right.
+class PaperMaskLine : public PaperBorders {
+ protected:
+  static constexpr int kMaskClass = 1659;
+  void SetUp() override {
+    PaperBorders::SetUp();
+    ASSERT_EQ(stringBorder(paper, text), 1) << host().Message();
+    left = std::min(corner(0), corner(6));
+    right = std::max(corner(2), corner(4));
+    middle = (corner(1) + corner(3) + corner(5) + corner(7)) / 4;
+    chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(paper));
+  }
+  // A line feature of one edge from x0 to x1 at height y (chart points).
+  int lineFeature(double x0, double x1, double y) {
+    const auto point = [](double x, double yy) {
+      return _xy_{static_cast<std::int32_t>(x), static_cast<std::int32_t>(yy)};
+    };
+    std::int32_t begin = 0, end = 0, edge = 0;
+    EXPECT_EQ(ch_CreateNode(&chart->topology, &begin, point(x0, y)), 0);
+    EXPECT_EQ(ch_CreateNode(&chart->topology, &end, point(x1, y)), 0);
+    EXPECT_EQ(ch_CreateEdge(&chart->topology, &edge, begin, end, 0, nullptr, nullptr), 0);
+    const int line = call("chCrtFeature*2", {num(paper), num(output::kClassLine)});
+    EXPECT_EQ(call("chIncFeatureLine*5", {num(paper), num(line), num(0), num(edge), num(0)}), 1) << host().Message();
+    return line;
+  }
+  int throughText() { return lineFeature(left - 3 * (right - left), right + 3 * (right - left), middle); }
+  void setAttr(int feature, int attribute, const char* value) {
+    EXPECT_EQ(call("chSetAttrText*4", {num(paper), num(feature), num(attribute), ansiText(value)}), 1)
+        << host().Message();
+  }
+  int maskLine(int dataset, int feature) { return call("chMaskLine*2", {num(dataset), num(feature)}); }
+  // The line's element references, in order.
+  std::vector<ChElementRef> elements(int feature) {
+    const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, feature - 1));
+    if (!ref || (*ref & 0xF) != kChKindLine) return {};
+    const ChLineRecord& line = chart->topology.tables->lines.records[*ref >> 8];
+    return {line.refs, line.refs + line.refCount};
+  }
+  int liveEdges() const {
+    int live = 0;
+    const ChEdgeGroup& edges = chart->topology.tables->edges;
+    for (int k = 1; k < edges.count; ++k) live += edges.records[k].vertexCount > 0 ? 1 : 0;
+    return live;
+  }
+  int featuresOfClass(int objectClass) const {
+    int n = 0;
+    for (ChFeature* f = ch_NextFeature(chart->featureTable, nullptr); f; f = ch_NextFeature(chart->featureTable, f))
+      n += ch_GetFeatureCode(f) == objectClass;
+    return n;
+  }
+
+  double left = 0, right = 0, middle = 0;
+  _chart_* chart = nullptr;
+};
+
+TEST_F(PaperMaskLine, TheLineIsHiddenWhereItPassesUnderTheText) {
+  const int line = throughText();
+  setAttr(line, output::kAttrColour, "chblk");
+  const int edgesBefore = liveEdges();
+  ASSERT_EQ(maskLine(paper, line), 1) << host().Message();
+  const std::vector<ChElementRef> pieces = elements(line);
+  ASSERT_GE(pieces.size(), 3u) << "visible, hidden, visible at least";
+  EXPECT_EQ(pieces.front() & 0x40, 0u) << "the line begins left of the text";
+  EXPECT_EQ(pieces.back() & 0x40, 0u) << "and ends right of it";
+  int hidden = 0;
+  for (const ChElementRef piece : pieces) {
+    if (!(piece & 0x40)) continue;
+    ++hidden;
+    const ChExtent& box = chart->topology.tables->edges.records[piece >> 8].box;
+    const double margin = (right - left) / 2;  // masks keep a margin around the letters
+    EXPECT_GT(box.xmin, left - margin) << "hidden pieces lie under the text";
+    EXPECT_LT(box.xmax, right + margin);
+  }
+  EXPECT_GE(hidden, 1);
+  EXPECT_EQ(featuresOfClass(kMaskClass), 0) << "the scratch masks are gone";
+  EXPECT_EQ(liveEdges(), edgesBefore - 1 + static_cast<int>(pieces.size())) << "no outline edge is left";
+}
+
+TEST_F(PaperMaskLine, OnlyTextsOfTheLinesColourMask) {
+  const struct {
+    const char* lineColour;  // attribute of the line, or nullptr
+    const char* lineStyle;   // nullptr: none
+    const char* textColour;
+    bool neverMask;          // the text is marked never to mask (stays so)
+    int expected;
+  } cases[] = {
+      {"chblk", nullptr, "chblk", false, 1},
+      {"chblk", nullptr, "chmgd", false, 0},     // another colour
+      {nullptr, "marilim2", "chmgd", false, 1},  // magenta by its style
+      {nullptr, "marilim2", "chblk", false, 0},
+      {nullptr, "roadwy01", "chblk", false, 1},  // black by its style
+      {nullptr, "Roadwy01", "chblk", false, 0},  // styles compare exactly
+      {nullptr, nullptr, "chblk", false, 0},     // no colour at all
+      {"chblk", nullptr, "chblk", true, 0},      // a text that never masks
+  };
+  for (const auto& c : cases) {
+    const int line = throughText();
+    if (c.lineColour) setAttr(line, output::kAttrColour, c.lineColour);
+    if (c.lineStyle) setAttr(line, output::kAttrStyleName, c.lineStyle);
+    setAttr(text, output::kAttrColour, c.textColour);
+    if (c.neverMask) setAttr(text, output::kAttrDrawMark, "1");
+    const int edgesBefore = liveEdges();
+    EXPECT_EQ(maskLine(paper, line), c.expected) << (c.lineStyle ? c.lineStyle : c.lineColour) << " " << c.textColour;
+    if (c.expected == 0) {
+      EXPECT_EQ(liveEdges(), edgesBefore) << "nothing changed";
+      EXPECT_EQ(elements(line).size(), 1u);
+    }
+    EXPECT_EQ(featuresOfClass(kMaskClass), 0);
+    call("chDelFeature*2", {num(paper), num(line)});
+  }
+}
+
+TEST_F(PaperMaskLine, SoundingsMaskBlackLinesOnly) {
+  setAttr(text, output::kAttrColour, "chred");  // the text masks neither line
+  const int sounding = pointFeature(output::kClassSounding, 0, 0);
+  setAttr(sounding, output::kAttrDepth, "12.5");
+  const int outlines = call("CrtBorderEdges*2", {num(paper), num(sounding)});
+  ASSERT_GT(outlines, 0) << "the sounding has an outline";
+  for (int k = 1; k <= host().ArrayCount(outlines); ++k)
+    ch_DeleteEdgeAndNodes(&chart->topology, host().ArrayItem(outlines, k).ToInt());
+  const int magenta = throughText();
+  setAttr(magenta, output::kAttrStyleName, "marilim2");
+  EXPECT_EQ(maskLine(paper, magenta), 0);
+  const int black = throughText();
+  setAttr(black, output::kAttrColour, "chblk");
+  EXPECT_EQ(maskLine(paper, black), 1);
+}
+
+TEST_F(PaperMaskLine, ALineAwayFromTheTextIsLeftAsItWas) {
+  const double height = 10 * (right - left);
+  const int line = lineFeature(left, right, middle + height);
+  setAttr(line, output::kAttrColour, "chblk");
+  const int edgesBefore = liveEdges();
+  EXPECT_EQ(maskLine(paper, line), 0);
+  EXPECT_EQ(liveEdges(), edgesBefore);
+  EXPECT_EQ(elements(line).size(), 1u);
+  EXPECT_EQ(featuresOfClass(kMaskClass), 0);
+}
+
+TEST_F(PaperMaskLine, AnOffsetLineIsMaskedOnlyWhenTheAnswerIsYes) {
+  const int line = throughText();
+  setAttr(line, output::kAttrColour, "chblk");
+  setAttr(line, output::kAttrBegOffset, "2.5");
+  std::vector<platform::ui::MessageBoxRequest> asked;
+  int answer = platform::ui::kIdNo;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    asked.push_back(request);
+    return answer;
+  });
+  EXPECT_EQ(maskLine(paper, line), 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "This line contains offsets and/or shifts and may be masked improperly...\nMask it anyway?");
+  EXPECT_EQ(asked[0].style & 0xF, platform::ui::kYesNo);
+  EXPECT_EQ(elements(line).size(), 1u);
+  answer = platform::ui::kIdYes;
+  EXPECT_EQ(maskLine(paper, line), 1);
+  platform::ui::setMessageBoxPresenter(previous);
+
+  // Nobody to ask: the default answer masks, without blocking.
+  const int other = throughText();
+  setAttr(other, output::kAttrColour, "chblk");
+  setAttr(other, output::kAttrOffset2, "1");
+  EXPECT_EQ(maskLine(paper, other), 1);
+  // An offset of 0 asks nothing.
+  asked.clear();
+  platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    asked.push_back(request);
+    return platform::ui::kIdNo;
+  });
+  const int level = throughText();
+  setAttr(level, output::kAttrColour, "chblk");
+  setAttr(level, output::kAttrOffset1, "0");
+  EXPECT_EQ(maskLine(paper, level), 1);
+  EXPECT_TRUE(asked.empty());
+  platform::ui::setMessageBoxPresenter(previous);
+}
+
+TEST_F(PaperMaskLine, BadHandlesAndOtherChartsGiveNothing) {
+  const int line = throughText();
+  setAttr(line, output::kAttrColour, "chblk");
+  const int plain = plainDataset();
+  ASSERT_GT(plain, 0) << host().Message();
+  const int road = call("chCrtFeature*2", {num(plain), num(60160)});
+  const struct {
+    int dataset, feature;
+    bool reported;
+  } cases[] = {
+      {plain, road, false},        // no paper chart
+      {paper, line + 100, true},   // no such feature
+      {paper + 1000, line, true},  // no such dataset
+  };
+  for (const auto& c : cases) {
+    host().SetMessage("");
+    EXPECT_EQ(maskLine(c.dataset, c.feature), 0);
+    EXPECT_EQ(host().Message().find("illegal") != std::string::npos, c.reported) << host().Message();
+  }
+  EXPECT_EQ(elements(line).size(), 1u);
 }
 
 }  // namespace
