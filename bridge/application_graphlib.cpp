@@ -63,21 +63,21 @@ namespace {
 // The longest path the walk takes (the rest is cut off).
 constexpr std::size_t kGraphLibPathChars = 255;
 
-// The node a path names from the root: pieces separated by "."; "[0x<hex>]"
-// selects by key, any other piece by name. Null when a piece does not
+// The node a path names from the root: steps separated by "."; "[0x<hex>]"
+// selects by key, any other step by name. Null when a step does not
 // resolve or a node on the way is no list.
 const DictNode* graphLibNode(const DictNode* root, std::string_view path) {
   const DictNode* node = root;
   std::size_t at = 0;
   while (at <= path.size()) {
     const std::size_t end = std::min(path.find('.', at), path.size());
-    const std::string piece(path.substr(at, end - at));
+    const std::string step(path.substr(at, end - at));
     if (!node || node->type != DICT_DATUM) return nullptr;
-    if (piece.size() > 4 && piece.rfind("[0x", 0) == 0 && piece.back() == ']') {
-      const auto key = static_cast<std::uint32_t>(std::strtoul(piece.c_str() + 3, nullptr, 16));
+    if (step.size() > 4 && step.rfind("[0x", 0) == 0 && step.back() == ']') {
+      const auto key = static_cast<std::uint32_t>(std::strtoul(step.c_str() + 3, nullptr, 16));
       node = static_cast<const DictNode*>(Dict_NodeItem(Dict_FindKey(key, node), node));
     } else {
-      node = FindNamedItem(node, piece.c_str());
+      node = FindNamedItem(node, step.c_str());
     }
     at = end + 1;
   }

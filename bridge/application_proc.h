@@ -78,7 +78,7 @@ class ApplicationProc : public kwxComAuto {
   // and the document loads its script. The library, or null (a library that
   // does not open is shown and reported).
   GraphDict_t* SetGraphicLibrary(std::uint32_t dataset, const std::string& file);
-  // The values of the chart's graphic library at a path ("a.b", a piece
+  // The values of the chart's graphic library at a path ("a.b", a step
   // "[0x<hex>]" by key; a leading "#" names list elements by key): their
   // number, -2 without a library, -1 when the path does not resolve; and one
   // of them as text ("" when there is none).

@@ -64,12 +64,12 @@ PresItem clippedItemOf(int kind, std::int32_t row, const ChElementRef* geometry)
   return item;
 }
 
-// The visible line parts of the clipped pieces (not the window rectangle
+// The visible line parts of the clipped runs (not the window rectangle
 // that stands in for an area covering the whole window).
 std::vector<DrawPart> clippedLineParts(const DrawContext& context) {
   std::vector<DrawPart> parts;
-  for (const ClipPiece* piece = context.chart->geometry.head; piece; piece = piece->next)
-    if (piece->objectKind != DRAW_OBJECT_WINDOW && piece->part.count >= 2) parts.push_back(piece->part);
+  for (const ClipPiece* clip = context.chart->geometry.head; clip; clip = clip->next)
+    if (clip->objectKind != DRAW_OBJECT_WINDOW && clip->part.count >= 2) parts.push_back(clip->part);
   return parts;
 }
 
@@ -583,10 +583,10 @@ int CtxProc::MarkerLineOut(const char* label, std::int32_t first, std::int32_t s
   if (!m_clippedGeometry) return 1;
   if (!ClippedLinesOrArea("MarkerLineOut")) return 0;
   int result = 0;
-  const ClipPiece* piece = context->chart->geometry.head;
-  while (piece) {
+  const ClipPiece* clip = context->chart->geometry.head;
+  while (clip) {
     std::vector<DrawPoint> run;
-    piece = Draw_NextRun(piece, &run);
+    clip = Draw_NextRun(clip, &run);
     if (run.size() < 2) continue;
     const int array = NewArray();
     for (const DrawPoint& point : run) {

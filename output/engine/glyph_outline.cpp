@@ -42,7 +42,7 @@ gdi::FIXED asFixed(std::int32_t raw) {
   return gdi::FIXED{static_cast<std::uint16_t>(raw & 0xFFFF), static_cast<std::int16_t>(raw >> 16)};
 }
 
-// Appends a straight piece from the contour's last point to p.
+// Appends a straight segment from the contour's last point to p.
 void appendStraight(GlyphContour& contour, gdi::POINT p) {
   const gdi::POINT from = contour.back();
   contour.push_back(p);
@@ -51,7 +51,7 @@ void appendStraight(GlyphContour& contour, gdi::POINT p) {
 }
 
 // The curves of one polygon from cursor up to end; false on damage. As
-// cubic pieces, or (asCubics false) every point of every curve as it is.
+// cubic segments, or (asCubics false) every point of every curve as it is.
 bool readPolygonCurves(const std::uint8_t* cursor, const std::uint8_t* end, FixedPoint current,
                        GlyphContour& contour, bool asCubics) {
   while (cursor < end) {
@@ -68,7 +68,7 @@ bool readPolygonCurves(const std::uint8_t* cursor, const std::uint8_t* end, Fixe
         appendStraight(contour, rounded(current));
       }
     } else if (type == kCurveQuadratic) {
-      // Control points Q1..Qn: pieces end at the midpoints of consecutive
+      // Control points Q1..Qn: segments end at the midpoints of consecutive
       // controls, the last one at Qn.
       for (std::uint16_t i = 0; i + 1 < count; ++i) {
         const FixedPoint q = readFixedPoint(cursor + i * kPointBytes);

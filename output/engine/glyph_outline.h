@@ -21,16 +21,16 @@ platform::gdi::MAT2 BuildGlyphMatrix(double orientation, bool mirror, double she
 // A 16.16 value rounded half up to an integer.
 std::int32_t FixedRound(std::int32_t fixed);
 // The cubic points (first control, second control, end) of the quadratic
-// piece p0, q, p2 (integer points).
+// segment p0, q, p2 (integer points).
 void QuadToCubic(platform::gdi::POINT p0, platform::gdi::POINT q, platform::gdi::POINT p2,
                  platform::gdi::POINT* out);
 
-// One contour: its start point, then three points per cubic piece (y up,
+// One contour: its start point, then three points per cubic segment (y up,
 // relative to the glyph origin).
 using GlyphContour = std::vector<platform::gdi::POINT>;
 // The contours of a native outline buffer; a damaged buffer ends the walk.
 std::vector<GlyphContour> GlyphContoursAsCubics(const std::uint8_t* buffer, std::uint32_t size);
-// The same as cubic pieces, or (asCubics false) as the outline's own points:
+// The same as cubic segments, or (asCubics false) as the outline's own points:
 // the start, then every point of every curve unchanged, closed by the start.
 std::vector<GlyphContour> GlyphContours(const std::uint8_t* buffer, std::uint32_t size, bool asCubics);
 

@@ -26,14 +26,14 @@ void sortRuleTree(std::vector<LookUp2D>& nodes) {
   for (LookUp2D& node : nodes) sortRuleTree(node.children);
 }
 
-// Pieces of a condition are cut at "|" or at the unit separator.
+// Terms of a condition are cut at "|" or at the unit separator.
 constexpr std::string_view kConditionSeparators = "|\x1f";
 
 // One attribute test: the acronym alone tests that the attribute is there;
 // "?", "#" and "*" test for an empty, numeric or symbolic value; any other
 // value is compared, a list written with ";" after each element.
-std::string attributeTest(std::string_view piece) {
-  const std::string upper = detail::upperCased(piece);
+std::string attributeTest(std::string_view term) {
+  const std::string upper = detail::upperCased(term);
   const std::string acronym = upper.substr(0, 6);
   std::string value = upper.substr(6);
   if (value.empty()) return "AttrExists(" + acronym + ")";
@@ -47,16 +47,16 @@ std::string attributeTest(std::string_view piece) {
   return "AttrIs(" + acronym + ",\"" + value + "\")";
 }
 
-// "CATLAM1|COLOUR4,3" → the tests of its pieces joined by " && ".
+// "CATLAM1|COLOUR4,3" → the tests of its terms joined by " && ".
 std::string conditionExpression(const LookUp2D& rule) {
   std::string expression;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(rule.key.find_first_of(kConditionSeparators, start), rule.key.size());
-    const std::string_view piece = std::string_view(rule.key).substr(start, end - start);
-    if (piece.size() < 6) detail::failTable(rule.row, "wrong attribute condition:\r\n", rule.key);
+    const std::string_view term = std::string_view(rule.key).substr(start, end - start);
+    if (term.size() < 6) detail::failTable(rule.row, "wrong attribute condition:\r\n", rule.key);
     if (!expression.empty()) expression += " && ";
-    expression += attributeTest(piece);
+    expression += attributeTest(term);
     if (end == rule.key.size()) return expression;
     start = end + 1;
   }

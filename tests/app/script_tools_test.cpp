@@ -85,7 +85,7 @@ TEST_F(ScriptTools, GraphicLibrariesAreAttachedReadAndEmbedded) {
   std::snprintf(hex, sizeof hex, "[0x%X]", Dict_NameKey(fonts[0].c_str()));
   EXPECT_EQ(keys[0], hex) << "list elements by key";
   EXPECT_EQ(values(("fonts." + keys[0] + ".name").c_str()), values(("fonts." + fonts[0] + ".name").c_str()))
-      << "a piece by key";
+      << "a step by key";
   EXPECT_EQ(values("colors.nothing"), std::vector<std::string>{"none"});
   EXPECT_EQ(values("fonts.label.name.more"), std::vector<std::string>{"none"}) << "a text is no list";
 

@@ -201,7 +201,7 @@ TEST_F(LookUp2DTest, FailuresNameTheTableLineAndTheOffendingText) {
       {"same condition apart", "\"BOYLAT\",\"CATLAM1\",\"SY(A)\",\"8\",\"1\"\n\"BOYLAT\",\"CATLAM2\",\"SY(B)\",\"8\",\"1\"\n"
                                "\"BOYLAT\",\"catlam1\",\"SY(C)\",\"8\",\"1\"\n", "[3] condition already exists\r\ncatlam1"},
       {"short attribute", good + "\"BOYLAT\",\"CATLAM1|COL\",\"SY(X)\",\"8\",\"1\"", "[2] wrong attribute condition:\r\nCATLAM1|COL"},
-      {"empty piece", good + "\"BOYLAT\",\"CATLAM1|\",\"SY(X)\",\"8\",\"1\"", "[2] wrong attribute condition:\r\nCATLAM1|"},
+      {"empty term", good + "\"BOYLAT\",\"CATLAM1|\",\"SY(X)\",\"8\",\"1\"", "[2] wrong attribute condition:\r\nCATLAM1|"},
       {"unknown instruction", good + "\"LIGHTS\",\"\",\"XX(1)\",\"8\",\"1\"", "[2] cannot parse function:\r\nXX(1);"},
       {"call not closed", "\"LIGHTS\",\"\",\"SY(X\",\"8\",\"1\"", "[1] cannot parse function:\r\nSY(X;"},
       {"SY with seven", "\"LIGHTS\",\"\",\"SY(A,1,2,3,4,5,6)\",\"8\",\"1\"", "[1] wrong number of arguments:\r\nSY(A,1,2,3,4,5,6);"},
