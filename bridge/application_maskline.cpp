@@ -1,7 +1,7 @@
 // Masking a paper-chart line under the texts and soundings of its colour:
 // the border outlines of those features become scratch mask areas, the line
-// is split where it crosses them, the pieces inside are hidden, the masks go
-// again and the line's pieces are joined back where possible.
+// is split where it crosses them, the parts inside are hidden, the masks go
+// again and the line's parts are joined back where possible.
 
 #include <algorithm>
 #include <array>
@@ -237,7 +237,7 @@ int ApplicationProc::MaskLine(std::uint32_t dataset, std::int32_t feature) {
   std::vector<std::int32_t> masks = CreateMaskFeatures(chart, lineBox, colour, maskEdges);
   if (maskEdges.empty()) return 0;
   line = ch_FeatureAt(chart->featureTable, feature - 1);  // new rows may have moved the table
-  // The line's pieces are cut where the mask outlines cross them.
+  // The line's parts are cut where the mask outlines cross them.
   std::vector<std::int32_t> lineEdges;
   for (const ChElementRef element : FeatureLineRefs(chart, line)) lineEdges.push_back(refIndex(element));
   EnsureIndexes(chart);

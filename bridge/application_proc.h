@@ -118,7 +118,7 @@ class ApplicationProc : public kwxComAuto {
   // (margins included) made a closed edge from a new node back to it, the
   // chart's extent opened meanwhile; an array of the edges, or 0.
   std::int32_t BorderEdges(std::uint32_t dataset, std::int32_t feature);
-  // "chMaskLine*2": hides the pieces of the line that pass under the texts
+  // "chMaskLine*2": hides the parts of the line that pass under the texts
   // (and, for black lines, soundings) of its colour; 1 when masked, else 0.
   int MaskLine(std::uint32_t dataset, std::int32_t feature);
 

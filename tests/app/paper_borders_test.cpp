@@ -230,22 +230,22 @@ TEST_F(PaperMaskLine, TheLineIsHiddenWhereItPassesUnderTheText) {
   setAttr(line, output::kAttrColour, "chblk");
   const int edgesBefore = liveEdges();
   ASSERT_EQ(maskLine(paper, line), 1) << host().Message();
-  const std::vector<ChElementRef> pieces = elements(line);
-  ASSERT_GE(pieces.size(), 3u) << "visible, hidden, visible at least";
-  EXPECT_EQ(pieces.front() & 0x40, 0u) << "the line begins left of the text";
-  EXPECT_EQ(pieces.back() & 0x40, 0u) << "and ends right of it";
+  const std::vector<ChElementRef> parts = elements(line);
+  ASSERT_GE(parts.size(), 3u) << "visible, hidden, visible at least";
+  EXPECT_EQ(parts.front() & 0x40, 0u) << "the line begins left of the text";
+  EXPECT_EQ(parts.back() & 0x40, 0u) << "and ends right of it";
   int hidden = 0;
-  for (const ChElementRef piece : pieces) {
-    if (!(piece & 0x40)) continue;
+  for (const ChElementRef part : parts) {
+    if (!(part & 0x40)) continue;
     ++hidden;
-    const ChExtent& box = chart->topology.tables->edges.records[piece >> 8].box;
+    const ChExtent& box = chart->topology.tables->edges.records[part >> 8].box;
     const double margin = (right - left) / 2;  // masks keep a margin around the letters
-    EXPECT_GT(box.xmin, left - margin) << "hidden pieces lie under the text";
+    EXPECT_GT(box.xmin, left - margin) << "hidden parts lie under the text";
     EXPECT_LT(box.xmax, right + margin);
   }
   EXPECT_GE(hidden, 1);
   EXPECT_EQ(featuresOfClass(kMaskClass), 0) << "the scratch masks are gone";
-  EXPECT_EQ(liveEdges(), edgesBefore - 1 + static_cast<int>(pieces.size())) << "no outline edge is left";
+  EXPECT_EQ(liveEdges(), edgesBefore - 1 + static_cast<int>(parts.size())) << "no outline edge is left";
 }
 
 TEST_F(PaperMaskLine, OnlyTextsOfTheLinesColourMask) {
