@@ -97,7 +97,7 @@ using FilePtr = std::unique_ptr<Iso8211File, FileClose>;
 std::string fixedText(const char* chars, std::size_t size) { return std::string(chars, strnlen(chars, size)); }
 
 // The dictionary version a data set asks for when no dictionary matches its
-// product specification: by PRSP, else by the S-57 edition.
+// product (PRSP): by PRSP, else by the S-57 edition.
 int derivedVersion(const std::string& prsp, const std::string& sted, const std::string& pred, int kind) {
   struct ByPrsp {
     const char* prsp;
@@ -343,10 +343,10 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
 DictHandle* S57_ChooseDictionary(const char* prsp, const char* sted, const char* pred, int prof) {
   (void)sted;
   if (!prsp || !*prsp) return nullptr;
-  const int specification = std::strcmp(prsp, "ENC") == 0 ? 0 : std::atoi(prsp);
+  const int product = std::strcmp(prsp, "ENC") == 0 ? 0 : std::atoi(prsp);
   const std::string edition = pred ? std::string(pred).substr(0, 3) : std::string();
   for (int i = 0; DictHandle* dictionary = ch_DictionaryAt(i); ++i) {
-    if (Dict_GetProductSpec(dictionary) != specification || Dict_GetWriteProfile(dictionary) != prof) continue;
+    if (Dict_GetProductSpec(dictionary) != product || Dict_GetWriteProfile(dictionary) != prof) continue;
     if (!edition.empty() && std::string(Dict_GetProductEdition(dictionary)).rfind(edition, 0) != 0) continue;
     return dictionary;
   }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::uint8_t kDsidName = 10;
 constexpr std::uint8_t kDspmName = 20;
-constexpr std::uint8_t kEncSpecification = 1;
+constexpr std::uint8_t kEncProduct = 1;
 constexpr std::size_t kDspmUnitsLength = 26;
 
 bool fail(int code, const char* text = nullptr, int checkNumber = 0) {
@@ -80,7 +80,7 @@ bool readDsid(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
   std::memcpy(params.sted.data(), sted.data(), params.sted.size());
   char prspText[8];
   std::snprintf(prspText, sizeof prspText, "%03u", static_cast<unsigned>(prsp));
-  std::memcpy(params.prsp.data(), prsp == kEncSpecification ? "ENC" : prspText, params.prsp.size());
+  std::memcpy(params.prsp.data(), prsp == kEncProduct ? "ENC" : prspText, params.prsp.size());
   replaceText(params.psdn, psdn);
   replaceText(params.pred, pred);
   if (!comt.empty()) replaceText(params.comt, comt);

@@ -24,25 +24,25 @@ struct GroundRow {
   int priority;
 };
 
-GroundSpec specOf(const GroundRow& row);
+GroundRule specOf(const GroundRow& row);
 
-// The spec of the first row naming the value, or none.
-GroundSpec specFrom(std::string_view value, std::initializer_list<GroundRow> rows) {
+// The rule of the first row naming the value, or none.
+GroundRule specFrom(std::string_view value, std::initializer_list<GroundRow> rows) {
   for (const GroundRow& row : rows) {
     if (oneOf(value, row.values)) return specOf(row);
   }
   return {};
 }
 
-GroundSpec specOf(const GroundRow& row) {
-  GroundSpec spec;
-  spec.objectClass = row.objectClass;
-  spec.kind = row.kind;
-  spec.kindCode = row.kindCode;
-  spec.kindValue = row.kindValue;
-  spec.level = row.level;
-  spec.priority = row.priority;
-  return spec;
+GroundRule specOf(const GroundRow& row) {
+  GroundRule rule;
+  rule.objectClass = row.objectClass;
+  rule.kind = row.kind;
+  rule.kindCode = row.kindCode;
+  rule.kindValue = row.kindValue;
+  rule.level = row.level;
+  rule.priority = row.priority;
+  return rule;
 }
 
 bool hasRealBuilding(const OsmTagList& tags) {
@@ -50,16 +50,16 @@ bool hasRealBuilding(const OsmTagList& tags) {
   return building && std::string_view(building) != "no";
 }
 
-GroundSpec railwaySpec(const OsmTagList& tags, std::string_view v) {
-  GroundSpec spec;
+GroundRule railwaySpec(const OsmTagList& tags, std::string_view v) {
+  GroundRule rule;
   const char* tunnel = tags.Find("tunnel");
-  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(tags)) return spec;
+  if (sameText(v, "abandoned") || (tunnel && std::string_view(tunnel) != "no") || hasRealBuilding(tags)) return rule;
   if (oneOf(v, {"station", "platform"})) return specOf({{}, 60890, kArea, 61310, 9, 24, 53});
   if (oneOf(v, {"tram", "funicular", "miniature"})) return specOf({{}, 60130, kLine, 0, 0, 22, 88});
   return specOf({{}, 10276, kLine, 0, 0, 16, 88});
 }
 
-GroundSpec waterwaySpec(const OsmTagList& tags, std::string_view v) {
+GroundRule waterwaySpec(const OsmTagList& tags, std::string_view v) {
   if (sameText(v, "riverbank")) {
     if (sameText(tags.Find("natural"), "water")) return {};
     return specOf({{}, 60380, kArea, 0, 0, 14, 55});
@@ -69,7 +69,7 @@ GroundSpec waterwaySpec(const OsmTagList& tags, std::string_view v) {
   return {};
 }
 
-GroundSpec landuseSpec(std::string_view v) {
+GroundRule landuseSpec(std::string_view v) {
   return specFrom(v,
           {{{"allotments"}, 60730, kArea, 60910, 18, 21, 1},
            {{"farmyard"}, 60730, kArea, 60910, 12, 21, 1},
@@ -100,13 +100,13 @@ GroundSpec landuseSpec(std::string_view v) {
            {{"recreation_ground"}, 60890, kArea, 61310, 7, 22, 40}});
 }
 
-GroundSpec surfaceSpec(std::uint8_t surface, int priority) {
-  GroundSpec spec = specOf({{}, 60360, kArea, 60225, 0, 20, priority});
-  spec.kindList = {surface};
-  return spec;
+GroundRule surfaceSpec(std::uint8_t surface, int priority) {
+  GroundRule rule = specOf({{}, 60360, kArea, 60225, 0, 20, priority});
+  rule.kindList = {surface};
+  return rule;
 }
 
-GroundSpec waterSpec(const OsmTagList& tags) {
+GroundRule waterSpec(const OsmTagList& tags) {
   const char* water = tags.Find("water");
   const std::string_view w = water ? water : "";
   if (sameText(w, "canal")) return specOf({{}, 60380, kArea, 0, 0, 16, 55});
@@ -118,7 +118,7 @@ GroundSpec waterSpec(const OsmTagList& tags) {
   return specOf({{}, 60390, kArea, 0, 0, 14, 55});
 }
 
-GroundSpec naturalSpec(const OsmTagList& tags, std::string_view v) {
+GroundRule naturalSpec(const OsmTagList& tags, std::string_view v) {
   if (oneOf(v, {"bare_rock", "rock"})) return surfaceSpec(9, 20);
   if (sameText(v, "beach")) return surfaceSpec(4, 32);
   if (sameText(v, "sand")) return surfaceSpec(4, 20);
@@ -140,7 +140,7 @@ GroundSpec naturalSpec(const OsmTagList& tags, std::string_view v) {
 }
 
 // A leisure ground and the point of a named one (0 for none).
-GroundSpec leisureSpec(std::string_view v, std::uint32_t* point) {
+GroundRule leisureSpec(std::string_view v, std::uint32_t* point) {
   struct LeisureRow {
     GroundRow ground;
     std::uint32_t point;
@@ -165,35 +165,35 @@ GroundSpec leisureSpec(std::string_view v, std::uint32_t* point) {
   for (const LeisureRow& row : rows) {
     if (!oneOf(v, row.ground.values)) continue;
     *point = row.point;
-    GroundSpec spec = specOf(row.ground);
-    if (spec.kindCode == 60225) {
-      spec.kindList = {static_cast<std::uint8_t>(spec.kindValue)};
+    GroundRule rule = specOf(row.ground);
+    if (rule.kindCode == 60225) {
+      rule.kindList = {static_cast<std::uint8_t>(rule.kindValue)};
     }
-    return spec;
+    return rule;
   }
   return {};
 }
 
-GroundSpec manMadeSpec(const OsmTagList& tags, std::string_view v, double* height) {
+GroundRule manMadeSpec(const OsmTagList& tags, std::string_view v, double* height) {
   if (sameText(v, "bridge")) return specOf({{}, 60170, kArea, 0, 0, 22, 60});
   if (sameText(v, "cutline")) return specOf({{}, 60320, kArea, 0, 0, 20, 50});
   if (oneOf(v, {"breakwater", "pier"})) return specOf({{}, 60243, kArea, 0, 0, 20, 60});
   if (sameText(v, "pipeline")) {
-    return sameText(tags.Find("location"), "overground") ? specOf({{}, 60180, kLine, 0, 0, 20, 60}) : GroundSpec{};
+    return sameText(tags.Find("location"), "overground") ? specOf({{}, 60180, kLine, 0, 0, 20, 60}) : GroundRule{};
   }
   if (oneOf(v, {"tower", "communications_tower", "water_tower", "campanile", "gasometer", "storage_tank", "silo",
                 "observatory", "windmill"})) {
     if (hasRealBuilding(tags)) return {};
     const double h = decimalValue(tags.Find("height"), 0);
     *height = h < 0 || h > 999 ? 0 : h;
-    GroundSpec spec = specOf({{}, 60060, kArea, 17522, 0, 24, 120});
-    spec.kindList = {1};
-    return spec;
+    GroundRule rule = specOf({{}, 60060, kArea, 17522, 0, 24, 120});
+    rule.kindList = {1};
+    return rule;
   }
   return {};
 }
 
-GroundSpec amenitySpec(const OsmTagList& tags, std::string_view v, std::uint32_t* point) {
+GroundRule amenitySpec(const OsmTagList& tags, std::string_view v, std::uint32_t* point) {
   if (hasRealBuilding(tags)) return {};
   if (sameText(v, "parking")) {
     const char* access = tags.Find("access");
@@ -206,7 +206,7 @@ GroundSpec amenitySpec(const OsmTagList& tags, std::string_view v, std::uint32_t
   return {};
 }
 
-GroundSpec aerowaySpec(std::string_view v) {
+GroundRule aerowaySpec(std::string_view v) {
   if (sameText(v, "runway")) return specOf({{}, 60880, kArea, 61340, 1, 19, 80});
   if (sameText(v, "taxiway")) return specOf({{}, 60880, kLine, 61340, 2, 21, 80});
   if (sameText(v, "apron")) return specOf({{}, 60880, kArea, 61340, 3, 19, 80});
@@ -215,7 +215,7 @@ GroundSpec aerowaySpec(std::string_view v) {
   return {};
 }
 
-GroundSpec barrierSpec(const OsmTagList& tags, std::string_view v) {
+GroundRule barrierSpec(const OsmTagList& tags, std::string_view v) {
   if (sameText(v, "ditch")) return specOf({{}, 60080, kLine, 60260, 7, 24, 50});
   if (sameText(v, "hedge")) return specOf({{}, 60090, kLine, 60290, 4, 24, 60});
   if (oneOf(v, {"chain", "wood_fence"})) return specOf({{}, 60090, kLine, 60290, 3, 24, 60});
@@ -231,7 +231,7 @@ GroundSpec barrierSpec(const OsmTagList& tags, std::string_view v) {
   return {};
 }
 
-GroundSpec powerSpec(const OsmTagList& tags, std::string_view v) {
+GroundRule powerSpec(const OsmTagList& tags, std::string_view v) {
   if (sameText(v, "line")) return specOf({{}, 60190, kLine, 60505, 1, 22, 70});
   if (sameText(v, "minor_line")) return specOf({{}, 60190, kLine, 60505, 2, 24, 70});
   if (sameText(v, "cable") && sameText(tags.Find("location"), "overground"))
@@ -240,8 +240,8 @@ GroundSpec powerSpec(const OsmTagList& tags, std::string_view v) {
 }
 
 // The ground object, then the point of a named ground.
-int groundWithPoint(OsmMapping& m, const GroundSpec& spec, std::uint32_t point, Entries& e, bool create) {
-  const int made = makeGroundObject(m, spec, e, create);
+int groundWithPoint(OsmMapping& m, const GroundRule& rule, std::uint32_t point, Entries& e, bool create) {
+  const int made = makeGroundObject(m, rule, e, create);
   if (made <= 0 || point == 0 || !SelectElementName(m).present) return made;
   const int pointMade = makePointObject(m, point, e, create);
   return pointMade < 0 ? pointMade : made + pointMade;
@@ -270,20 +270,20 @@ int handleGroundKey(OsmMapping& m, std::string_view key, Entries& e, bool create
   if (key == "landuse") return makeGroundObject(m, landuseSpec(v), e, create);
   if (key == "leisure") {
     if (hasRealBuilding(m.tags)) return 0;
-    const GroundSpec spec = leisureSpec(v, &point);
-    return groundWithPoint(m, spec, point, e, create);
+    const GroundRule rule = leisureSpec(v, &point);
+    return groundWithPoint(m, rule, point, e, create);
   }
   if (key == "man_made") {
     double height = 0;
-    const GroundSpec spec = manMadeSpec(m.tags, v, &height);
+    const GroundRule rule = manMadeSpec(m.tags, v, &height);
     const std::size_t before = e.size();
-    const int made = makeGroundObject(m, spec, e, create);
+    const int made = makeGroundObject(m, rule, e, create);
     if (made > 0 && create && height != 0) ObjectMaker(m).number(static_cast<std::int32_t>(osmEntryValue(e[before])), 17540, height);
     return made;
   }
   if (key == "amenity") {
-    const GroundSpec spec = amenitySpec(m.tags, v, &point);
-    const int made = makeGroundObject(m, spec, e, create);
+    const GroundRule rule = amenitySpec(m.tags, v, &point);
+    const int made = makeGroundObject(m, rule, e, create);
     if (made <= 0 || point == 0) return made;
     const int pointMade = makePointObject(m, point, e, create);
     return pointMade < 0 ? pointMade : made + pointMade;

@@ -204,29 +204,29 @@ int makePointObject(OsmMapping& mapping, std::uint32_t objectClass, Entries& ent
   return 1;
 }
 
-int makeGroundObject(OsmMapping& mapping, const GroundSpec& spec, Entries& entries, bool create) {
-  if (spec.objectClass == 0) return 0;
+int makeGroundObject(OsmMapping& mapping, const GroundRule& rule, Entries& entries, bool create) {
+  if (rule.objectClass == 0) return 0;
   if (!create) {
-    entries.push_back(osmEntry(spec.objectClass, spec.kind));
+    entries.push_back(osmEntry(rule.objectClass, rule.kind));
     return 1;
   }
   ObjectMaker maker(mapping);
-  const std::int32_t row = maker.create(spec.objectClass);
+  const std::int32_t row = maker.create(rule.objectClass);
   if (row < 0) return kOsmCannotCreate;
-  if (spec.kindCode != 0 && !spec.kindList.empty()) {
-    maker.byteList(row, spec.kindCode, spec.kindList);
-  } else if (spec.kindCode != 0 && spec.kindValue != 0) {
-    maker.number(row, spec.kindCode, spec.kindValue);
+  if (rule.kindCode != 0 && !rule.kindList.empty()) {
+    maker.byteList(row, rule.kindCode, rule.kindList);
+  } else if (rule.kindCode != 0 && rule.kindValue != 0) {
+    maker.number(row, rule.kindCode, rule.kindValue);
   }
-  if (spec.level != 0) maker.number(row, kAttrLevel, spec.level);
-  maker.number(row, kAttrPriority, spec.priority);
+  if (rule.level != 0) maker.number(row, kAttrLevel, rule.level);
+  maker.number(row, kAttrPriority, rule.priority);
   const ElementName name = SelectElementName(mapping);
   if (name.present) {
     maker.national(row, kAttrName, name.main);
     if (!name.second.empty()) maker.national(row, kAttrSecondName, name.second);
   }
   if (mapping.options & kOsmOptSorind) maker.text(row, kAttrSorind, TagsToSorindText(mapping.tags));
-  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), spec.kind));
+  entries.push_back(osmEntry(static_cast<std::uint32_t>(row), rule.kind));
   return 1;
 }
 

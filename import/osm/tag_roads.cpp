@@ -226,15 +226,15 @@ std::u16string roadLabel(ObjectMaker& maker, std::int32_t row, const RoadTags& r
 }
 
 int plainLine(OsmMapping& m, Entries& e, bool create, const char* style, int lineStyle) {
-  GroundSpec spec;
-  spec.objectClass = kPlainLine;
-  spec.kind = kChKindLine;
-  spec.kindCode = 17538;
-  spec.kindValue = lineStyle;
-  spec.level = 24;
-  spec.priority = 80;
+  GroundRule rule;
+  rule.objectClass = kPlainLine;
+  rule.kind = kChKindLine;
+  rule.kindCode = 17538;
+  rule.kindValue = lineStyle;
+  rule.level = 24;
+  rule.priority = 80;
   const std::size_t before = e.size();
-  const int result = makeGroundObject(m, spec, e, create);
+  const int result = makeGroundObject(m, rule, e, create);
   if (result > 0 && create) ObjectMaker(m).text(static_cast<std::int32_t>(osmEntryValue(e[before])), 1655, style);
   return result;
 }

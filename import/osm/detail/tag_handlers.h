@@ -72,7 +72,7 @@ int makePointObject(OsmMapping& mapping, std::uint32_t objectClass, Entries& ent
                     const std::vector<std::uint16_t>& subKinds = {}, int level = 0);
 
 // The line-and-area template.
-struct GroundSpec {
+struct GroundRule {
   std::uint32_t objectClass = 0;
   std::uint32_t kind = 8;  // 4 line, 8 area
   int kindCode = 0;
@@ -81,7 +81,7 @@ struct GroundSpec {
   int priority = 0;
   std::vector<std::uint8_t> kindList;  // for list attributes (surface, 17522)
 };
-int makeGroundObject(OsmMapping& mapping, const GroundSpec& spec, Entries& entries, bool create);
+int makeGroundObject(OsmMapping& mapping, const GroundRule& rule, Entries& entries, bool create);
 
 // Point classes by value (0 when the value is not listed).
 struct SubKinds {

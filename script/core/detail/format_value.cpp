@@ -104,11 +104,11 @@ std::u16string padded(std::u16string text, const Conversion& c, bool zerosAllowe
   return text.insert(0, missing, u' ');
 }
 
-std::string cFormatted(const std::string& spec, auto value) {
-  const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string cFormatted(const std::string& pattern, auto value) {
+  const int length = std::snprintf(nullptr, 0, pattern.c_str(), value);
   if (length <= 0) return std::string();
   std::string text(static_cast<std::size_t>(length), '\0');
-  std::snprintf(text.data(), text.size() + 1, spec.c_str(), value);
+  std::snprintf(text.data(), text.size() + 1, pattern.c_str(), value);
   return text;
 }
 
@@ -121,11 +121,11 @@ std::string withoutFlags(const std::string& flags, const char* dropped) {
 
 std::u16string formatInteger(const Conversion& c, std::int32_t value) {
   if (c.letter == 'c') return padded(std::u16string(1, static_cast<char16_t>(value & 0xFFFF)), c, false);
-  std::string spec = "%" + c.flags;
-  if (c.width) spec += std::to_string(*c.width);
-  if (c.precision) spec += "." + std::to_string(*c.precision);
-  if (c.longLong) return widen(cFormatted(spec + "ll" + c.letter, static_cast<long long>(value)));
-  return widen(cFormatted(spec + c.shortLength + c.letter, static_cast<int>(value)));
+  std::string pattern = "%" + c.flags;
+  if (c.width) pattern += std::to_string(*c.width);
+  if (c.precision) pattern += "." + std::to_string(*c.precision);
+  if (c.longLong) return widen(cFormatted(pattern + "ll" + c.letter, static_cast<long long>(value)));
+  return widen(cFormatted(pattern + c.shortLength + c.letter, static_cast<int>(value)));
 }
 
 // The exponent printed with at least three digits (1.000000e+010), as the
@@ -139,12 +139,12 @@ void widenExponent(std::string& text) {
 }
 
 std::u16string formatReal(const Conversion& c, double value) {
-  std::string spec = "%" + withoutFlags(c.flags, "-0");
-  if (c.precision) spec += "." + std::to_string(*c.precision);
+  std::string pattern = "%" + withoutFlags(c.flags, "-0");
+  if (c.precision) pattern += "." + std::to_string(*c.precision);
   std::string text;
   {
     const platform::win::CLocaleScope scope;
-    text = cFormatted(spec + c.letter, value);
+    text = cFormatted(pattern + c.letter, value);
   }
   if (isOneOf(static_cast<char16_t>(c.letter), "eEgG")) widenExponent(text);
   const bool finite = value - value == 0.0;

@@ -7,7 +7,7 @@ maker gives the key of a name). Run from the repository root:
     python3 tests/data/make/make_poi_rules.py
 """
 
-import importlib.util
+import runpy
 
 OUTPUT = "tests/data/export/poi_rules.shm"
 MAKER = "data/poi_categories/make_poi_categories.py"
@@ -27,10 +27,7 @@ CATEGORIES = [
 
 
 def name_key():
-    spec = importlib.util.spec_from_file_location("make_poi_categories", MAKER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module.name_key
+    return runpy.run_path(MAKER)["name_key"]
 
 
 def main():
