@@ -5,14 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/test_paths.h"
+
 namespace appcore {
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_path = std::filesystem::temp_directory_path() /
-             ("settings_store_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".ini");
+    // One file per test process: ctest runs the tests of this fixture side by side.
+    m_path = kwtest::scratchPath("settings_store").replace_extension(".ini");
     std::filesystem::remove(m_path);
   }
   void TearDown() override { std::filesystem::remove(m_path); }
