@@ -1,9 +1,9 @@
 #include "app/conversion_backends.h"
 
+#include "convert/conv_callbacks.h"
 #include "export/cell_zones.h"
 #include "export/export_steps.h"
 #include "export/qnm_export.h"
-#include "import/conv/conv_callbacks.h"
 #include "import/osm/osm_load.h"
 #include "import/polish/polish_load.h"
 

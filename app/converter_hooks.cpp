@@ -9,7 +9,7 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "appcore/progress_switch.h"
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 #include "support/tool/host_callbacks.h"
 
 namespace app {

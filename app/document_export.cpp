@@ -9,7 +9,7 @@
 #include "appcore/chart_attachments.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
 

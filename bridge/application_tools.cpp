@@ -21,19 +21,19 @@
 #include "appcore/style_embedding.h"
 #include "bridge/application_proc.h"
 #include "chart/model/chart_dictionaries.h"
-#include "formats/registry/user_loader.h"
-#include "support/geodesy/mercator.h"
+#include "convert/diacritics.h"
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
 #include "export/scale_levels.h"
 #include "export/update/road_update.h"
-#include "import/conv/diacritics.h"
+#include "formats/registry/user_loader.h"
 #include "import/osm/osm_finalize.h"
 #include "import/osm/osm_reformat.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/member_name.h"
 #include "platform/win/files.h"
+#include "support/geodesy/mercator.h"
 
 namespace {
 

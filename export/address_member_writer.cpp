@@ -8,10 +8,10 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "convert/attr_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "export/address_streets.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 #include "kwlib/search/search_file.h"
 #include "platform/win/codepage.h"
 #include "support/geodesy/projection_ops.h"

@@ -5,18 +5,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/cell_member.h"
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
 #include "export/feature_rows.h"
 #include "export/layer_cell_copy.h"
 #include "export/runtime/zip_members.h"
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "convert/conv_callbacks.h"
 #include "export/chart_cleanup.h"
-#include "import/conv/conv_callbacks.h"
 #include "support/tool/tool_heap.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "chart/model/chart_dictionaries.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
 #include "export/export_texts.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 

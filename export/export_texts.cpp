@@ -9,7 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
-#include "export/object_classes.h"
+#include "convert/object_classes.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_tree.h"

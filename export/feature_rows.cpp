@@ -5,7 +5,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 #include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"
 

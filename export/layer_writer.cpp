@@ -1,15 +1,15 @@
 #include "export/layer_writer.h"
 
 #include "chart/model/chart_dictionaries.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/building_cells.h"
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
 #include "export/layer_cell_copy.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {

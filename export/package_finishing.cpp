@@ -3,15 +3,15 @@
 #include <cctype>
 #include <filesystem>
 
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
 #include "export/address_search.h"
-#include "export/export_state.h"
 #include "export/qnm_export.h"
 #include "export/router_writer.h"
 #include "export/runtime/ctx_router.h"
 #include "export/runtime/zip_members.h"
 #include "export/town_search.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 
 namespace {
 

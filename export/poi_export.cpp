@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/export_texts.h"
 #include "export/poi_objects.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 #include "support/tool/path_utils.h"
 
 namespace {

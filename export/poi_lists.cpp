@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
-#include "export/export_state.h"
+#include "convert/attr_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
+#include "convert/object_classes.h"
 #include "export/export_texts.h"
-#include "export/object_classes.h"
 #include "export/poi_export.h"
 #include "export/poi_objects.h"
 #include "export/work_folder.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/osm/tag_mapping.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/geo_point.h"
-#include "import/conv/inner_point.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
+#include "convert/geo_point.h"
+#include "convert/inner_point.h"
 
 const ChFeature* PoiLevelObject(const PoiExportInputs& in, std::int32_t row) {
   ChFeatureTable* table = in.chart->featureTable;

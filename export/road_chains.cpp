@@ -11,6 +11,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "convert/attr_text.h"
 #include "export/chart_cleanup.h"
 #include "export/chart_tidy.h"
 #include "export/route/feature_attrs.h"
@@ -18,7 +19,6 @@
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
 #include "export/router_graph.h"
-#include "import/conv/attr_text.h"
 
 namespace {
 

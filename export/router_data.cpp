@@ -8,14 +8,15 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
+#include "chart/model/topology_edit.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
+#include "convert/export_options.h"
 #include "export/road_chains.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/road_lookup.h"
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
 
 namespace {
 

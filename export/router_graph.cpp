@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <vector>
 
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "chart/model/chart_dictionaries.h"
-#include "chart/model/attr_list.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/chart_cleanup.h"
-#include "export/export_state.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/road_lookup.h"
 #include "export/route/router_codes.h"
 #include "export/router_access.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
 
 namespace {
 

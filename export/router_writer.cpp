@@ -6,12 +6,14 @@
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/feature_table.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/address_streets.h"
 #include "export/cell_saver.h"
 #include "export/cell_zones.h"
 #include "export/chart_tidy.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
 #include "export/road_chains.h"
 #include "export/router_copy.h"
 #include "export/router_graph.h"
@@ -21,8 +23,6 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 
 namespace {
 

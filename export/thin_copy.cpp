@@ -7,7 +7,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 #include "kwlib/geometry/thin_polyline.h"
 
 namespace {

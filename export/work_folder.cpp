@@ -5,8 +5,8 @@
 
 #include "export/runtime/zip_members.h"
 
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 
 bool OpenExportWorkFolder(const std::string& folder, bool& created) {
   created = false;

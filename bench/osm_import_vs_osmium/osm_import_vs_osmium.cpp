@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/common/converter_stages.h"
+#include "convert/conv_callbacks.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
 #include "import/osm/osm_load.h"
 #include "support/tool/tool_library.h"
 

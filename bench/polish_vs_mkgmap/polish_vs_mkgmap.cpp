@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "bench/common/converter_stages.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 #include "import/polish/polish_load.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/tool/tool_library.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "chart/model/feature_table.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "export/route/road_lookup.h"
 #include "export/route/router_codes.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
 #include "support/geodesy/projection_ops.h"
 
 using export_route::ArrivalOf;

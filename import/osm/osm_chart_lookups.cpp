@@ -1,9 +1,9 @@
 #include "import/osm/osm_chart_lookups.h"
 
 #include "chart/model/attr_list.h"
-#include "import/conv/attr_text.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "convert/attr_text.h"
 #include "support/dictionary/dict_handle.h"
 
 std::int32_t ObjectAnchorNode(_chart_* chart, std::int32_t row) {

@@ -9,9 +9,9 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_edit.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/work_chart.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
 

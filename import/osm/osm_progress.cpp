@@ -1,6 +1,6 @@
 #include "import/osm/osm_progress.h"
 
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 
 void OsmProgress::Start(const char* caption, std::uint64_t total) {
   std::uint64_t reduced = total / m_divisor;

@@ -7,8 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 
 namespace osm_detail {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_load.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/geo_point.h"
+#include "convert/conv_callbacks.h"
+#include "convert/geo_point.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_attributes.h"

@@ -10,7 +10,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/inner_point.h"
+#include "convert/inner_point.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_attributes.h"

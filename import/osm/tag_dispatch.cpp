@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
 
 #include "import/osm/detail/tag_handlers.h"
 

@@ -89,7 +89,3 @@ void OsmPrintWarning(unsigned long line, const std::string& text);
 
 // Text of a turn-restriction code (4194306 "no left" ...), empty otherwise.
 const char* RestrictionText(std::uint32_t code);
-
-// The point-of-interest classes of the export: 18000-18899 but traffic
-// signals 18164 and speed cameras 18059.
-int IsPoiClass(std::int32_t objectClass);

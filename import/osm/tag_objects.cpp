@@ -6,11 +6,11 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/work_chart.h"
 #include "import/osm/detail/tag_handlers.h"
 #include "import/osm/osm_text.h"
 #include "platform/win/c_locale.h"
@@ -268,8 +268,4 @@ const char* RestrictionText(std::uint32_t code) {
     case kOsmRestrictionMark | 17: return "u-turn only";
     default: return "";
   }
-}
-
-int IsPoiClass(std::int32_t objectClass) {
-  return objectClass >= 18000 && objectClass <= 18899 && objectClass != 18164 && objectClass != 18059 ? 1 : 0;
 }

@@ -11,8 +11,8 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/chart_queries.h"
+#include "convert/attr_values.h"
+#include "convert/chart_queries.h"
 
 namespace {
 

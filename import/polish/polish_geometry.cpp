@@ -7,9 +7,9 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/chart_queries.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_text.h"
+#include "convert/chart_queries.h"
+#include "convert/work_chart.h"
 #include "import/polish/routing_nodes.h"
 
 namespace {

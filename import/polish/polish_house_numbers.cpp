@@ -8,8 +8,8 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/conv_text.h"
+#include "convert/attr_values.h"
+#include "convert/conv_text.h"
 #include "import/polish/detail/polish_reader.h"
 #include "import/polish/polish_geometry.h"
 

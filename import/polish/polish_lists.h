@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/conv/object_services.h"
+#include "convert/object_services.h"
 
 // Texts "key=line", sorted by the key part byte by byte; the first line
 // recorded for a key stays.

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "chart/model/chart_dictionaries.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/work_chart.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
 #include "import/polish/detail/polish_reader.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_handle.h"

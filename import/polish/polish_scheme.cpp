@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_node_values.h"
 #include "support/dictionary/dict_tree.h"

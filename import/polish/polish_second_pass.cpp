@@ -9,9 +9,9 @@
 #include <string>
 
 #include "chart/model/element_edit.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/geo_point.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/geo_point.h"
 #include "import/polish/detail/polish_reader.h"
 
 namespace polish_detail {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
-#include "import/conv/attr_text.h"
+#include "convert/attr_text.h"
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "platform/gdi/device_context.h"

@@ -20,8 +20,8 @@
 #include "appcore/shell/settings_store.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/work_chart.h"
+#include "convert/conv_callbacks.h"
+#include "convert/work_chart.h"
 #include "platform/win/files.h"
 #include "tests/common/test_paths.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/torvane_doc.h"
 #include "appcore/progress_switch.h"
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 #include "support/tool/host_callbacks.h"
 #include "tests/app/app_fixture.h"
 

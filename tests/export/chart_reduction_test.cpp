@@ -14,10 +14,10 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
-#include "export/export_state.h"
+#include "convert/conv_callbacks.h"
+#include "convert/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "platform/bytes/byte_io.h"
 #include "support/tool/tool_heap.h"

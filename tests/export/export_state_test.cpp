@@ -1,11 +1,11 @@
-#include "export/export_state.h"
+#include "convert/export_state.h"
 
 #include <gtest/gtest.h>
 
 #include <bitset>
 #include <string>
 
-#include "export/export_options.h"
+#include "convert/export_options.h"
 #include "support/tool/tool_heap.h"
 
 namespace {

@@ -12,11 +12,10 @@
 
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "convert/object_classes.h"
 #include "export/export_texts.h"
 #include "export/feature_rows.h"
-#include "export/object_classes.h"
 #include "export/record_orders.h"
-#include "import/osm/tag_mapping.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"

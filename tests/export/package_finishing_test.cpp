@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <set>
 
-#include "export/export_state.h"
+#include "convert/conv_callbacks.h"
+#include "convert/export_state.h"
 #include "export/router_writer.h"
-#include "import/conv/conv_callbacks.h"
 #include "tests/export/runtime/zip_member_fixture.h"
 #include "tests/export/search_package_kit.h"
 #include "tests/kwlib/test_support.h"

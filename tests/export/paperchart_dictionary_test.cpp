@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "chart/model/chart_dictionaries.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"

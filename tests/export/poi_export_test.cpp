@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "export/export_options.h"
-#include "export/export_state.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_values.h"
+#include "convert/conv_text.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"
 #include "support/dictionary/dict_compiler.h"

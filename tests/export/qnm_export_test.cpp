@@ -12,13 +12,13 @@
 #include <map>
 
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
+#include "convert/attr_values.h"
+#include "convert/conv_callbacks.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/package_finishing.h"
 #include "export/router_writer.h"
 #include "export/runtime/zip_members.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/conv_callbacks.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 

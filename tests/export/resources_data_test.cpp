@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
-#include "import/osm/tag_mapping.h"
+#include "convert/object_classes.h"
 #include "kwlib/resources/poi_dictionary.h"
 #include "kwlib/resources/res_catalog.h"
 #include "kwlib/text/letter_tables.h"

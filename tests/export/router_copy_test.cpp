@@ -10,11 +10,11 @@
 #include <map>
 
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
+#include "convert/attr_text.h"
+#include "convert/export_options.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_access.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/attr_text.h"
 #include "tests/export/route/router_chart_kit.h"
 
 namespace {

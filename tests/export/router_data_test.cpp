@@ -10,9 +10,9 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
+#include "convert/attr_text.h"
+#include "convert/export_options.h"
 #include "export/route/feature_attrs.h"
-#include "import/conv/attr_text.h"
 #include "tests/export/route/router_chart_kit.h"
 
 namespace {

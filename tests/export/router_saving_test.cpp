@@ -14,10 +14,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
-#include "export/export_options.h"
+#include "convert/export_options.h"
+#include "convert/work_chart.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_access.h"
-#include "import/conv/work_chart.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/export/route/router_chart_kit.h"
 

@@ -12,26 +12,26 @@
 #include <fstream>
 #include <set>
 
+#include "convert/conv_callbacks.h"
+#include "convert/export_options.h"
+#include "convert/export_state.h"
 #include "export/cell_zones.h"
-#include "export/export_options.h"
-#include "export/export_state.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_saving.h"
+#include "export/runtime/zip_members.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
 #include "kwlib/route/ndx_cache.h"
 #include "kwlib/route/ndx_turn_data.h"
 #include "kwlib/stream/bin_stream.h"
-#include "support/tool/tool_heap.h"
-#include "kwlib/workbench/map/qnm_map.h"
-#include "tests/export/kit/city_generator.h"
-#include "export/runtime/zip_members.h"
 #include "kwlib/workbench/cell/data_cell.h"
-#include "tests/kwlib/kit/map_kit.h"
+#include "kwlib/workbench/map/qnm_map.h"
+#include "support/tool/tool_heap.h"
+#include "tests/export/kit/city_generator.h"
 #include "tests/export/route/router_chart_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"
 #include "tests/export/runtime/zip_member_fixture.h"
+#include "tests/kwlib/kit/map_kit.h"
 
 namespace {
 

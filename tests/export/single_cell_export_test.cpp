@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/catalogue_writer.h"
-#include "export/export_state.h"
 #include "export/map_unique_id.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "tests/export/kit/export_kit.h"
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "convert/conv_callbacks.h"
+#include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/chart_reduction.h"
-#include "export/export_state.h"
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/work_chart.h"
 #include "support/tool/tool_heap.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/export/runtime/runtime_test_files.h"

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/catalogue_writer.h"
-#include "export/export_state.h"
 #include "export/poi_export.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
 #include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "export/export_state.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
 #include "export/poi_export.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_text.h"
 #include "import/osm/osm_load.h"
 #include "kwlib/workbench/kwlib.h"
 #include "kwlib/workbench/search/search_reader.h"

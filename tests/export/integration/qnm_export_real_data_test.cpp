@@ -12,13 +12,13 @@
 #include <fstream>
 #include <set>
 
-#include "export/export_state.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
 #include "export/export_steps.h"
 #include "export/qnm_export.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/conv_text.h"
 #include "import/osm/osm_load.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"

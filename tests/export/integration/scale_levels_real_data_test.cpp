@@ -9,10 +9,10 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "convert/conv_text.h"
 #include "export/graphic_styles.h"
 #include "export/scale_levels.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_text.h"
 #include "import/osm/osm_load.h"
 #include "platform/bytes/byte_io.h"
 #include "presentation/graphdict/graph_dict.h"

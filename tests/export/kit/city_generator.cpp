@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chart/model/element_edit.h"
-#include "import/conv/work_chart.h"
+#include "convert/work_chart.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace export_kit {

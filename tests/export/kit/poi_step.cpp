@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "export/export_state.h"
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
+#include "convert/export_state.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/tool/tool_heap.h"
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "convert/work_chart.h"
 #include "export/route/router_codes.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/work_chart.h"
 #include "support/geodesy/geographic_grid.h"
 #include "tests/export/kit/export_kit.h"
 

@@ -14,10 +14,10 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "convert/conv_callbacks.h"
+#include "convert/conv_text.h"
+#include "convert/work_chart.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/conv_text.h"
-#include "import/conv/work_chart.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_library.h"

@@ -6,7 +6,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
+#include "convert/attr_text.h"
 #include "import/osm/osm_finalize.h"
 #include "platform/win/codepage.h"
 #include "tests/import/common/sample_data.h"

@@ -9,7 +9,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
+#include "convert/attr_text.h"
 #include "import/osm/osm_load.h"
 #include "import/osm/tag_mapping.h"
 #include "platform/win/codepage.h"

@@ -13,8 +13,8 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_text.h"
+#include "convert/work_chart.h"
 #include "import/osm/osm_tag_list.h"
 #include "import/osm/tag_mapping.h"
 #include "platform/win/codepage.h"

@@ -5,7 +5,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
+#include "convert/attr_text.h"
 #include "platform/win/codepage.h"
 #include "tests/import/osm/osm_file_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/feature_table.h"
-#include "import/conv/conv_callbacks.h"
-#include "import/conv/work_chart.h"
+#include "convert/conv_callbacks.h"
+#include "convert/work_chart.h"
 #include "import/osm/osm_attributes.h"
 #include "import/osm/osm_progress.h"
 #include "import/osm/osm_records.h"

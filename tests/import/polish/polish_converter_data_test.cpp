@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
 #include "import/polish/polish_scheme.h"
 #include "platform/win/files.h"
 #include "support/dictionary/dict_node_values.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "chart/model/feature_links.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
 #include "import/polish/polish_load.h"
 #include "tests/import/polish/polish_fixture.h"
 

@@ -13,9 +13,9 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_text.h"
+#include "convert/attr_values.h"
+#include "convert/work_chart.h"
 #include "support/dictionary/dict_compiler.h"
 #include "tests/import/common/import_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/element_ids.h"
-#include "import/conv/attr_values.h"
-#include "import/conv/chart_queries.h"
+#include "convert/attr_values.h"
+#include "convert/chart_queries.h"
 #include "import/polish/polish_geometry.h"
 #include "import/polish/routing_nodes.h"
 #include "tests/import/polish/polish_fixture.h"

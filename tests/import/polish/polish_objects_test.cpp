@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "import/conv/chart_queries.h"
+#include "convert/chart_queries.h"
 #include "tests/import/polish/polish_file_fixture.h"
 
 namespace {

@@ -1,18 +1,18 @@
 #!/usr/bin/env python3
-"""Writes import/conv/detail/diacritic_table.inc: the base letter of every
+"""Writes convert/detail/diacritic_table.inc: the base letter of every
 code point of U+00C0-U+017E and U+1E00-U+1EF9, the first character of its
 canonical decomposition, or the code point itself when it has none. The
 letters without a decomposition that fold all the same (Æ, ß, Ł ...) are a
 fixed list in diacritics.cpp. Run from the repository root after a change of
 the ranges:
 
-    python3 import/conv/detail/make_diacritic_table.py
+    python3 convert/detail/make_diacritic_table.py
 """
 
 import unicodedata
 
 RANGES = [(0x00C0, 0x017E, "kLatin1AndExtendedA"), (0x1E00, 0x1EF9, "kLatinExtendedAdditional")]
-OUTPUT = "import/conv/detail/diacritic_table.inc"
+OUTPUT = "convert/detail/diacritic_table.inc"
 
 
 def base(code):
@@ -24,7 +24,7 @@ def main():
     lines = [
         "// The base letter of each code point of the ranges the search keys fold,",
         "// from Unicode %s canonical decompositions. Made by" % unicodedata.unidata_version,
-        "// import/conv/detail/make_diacritic_table.py; do not edit.",
+        "// convert/detail/make_diacritic_table.py; do not edit.",
     ]
     for first, last, name in RANGES:
         lines.append("inline constexpr char16_t %s[] = {" % name)

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "import/conv/diacritics.h"
+#include "convert/diacritics.h"
 #include "tests/common/test_paths.h"
 
 namespace {

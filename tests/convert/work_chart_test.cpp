@@ -9,8 +9,8 @@
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
-#include "import/conv/object_services.h"
-#include "import/conv/work_chart.h"
+#include "convert/object_services.h"
+#include "convert/work_chart.h"
 #include "support/geodesy/geographic_grid.h"
 #include "tests/import/common/import_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/attr_list.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/work_chart.h"
+#include "convert/attr_text.h"
+#include "convert/work_chart.h"
 #include "tests/import/common/import_fixture.h"
 
 namespace {

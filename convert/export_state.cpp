@@ -1,4 +1,4 @@
-#include "export/export_state.h"
+#include "convert/export_state.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "import/conv/attr_text.h"
+#include "convert/attr_text.h"
 
 #include <algorithm>
 #include <cstring>

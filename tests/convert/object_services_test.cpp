@@ -7,8 +7,8 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
-#include "import/conv/object_services.h"
-#include "import/conv/work_chart.h"
+#include "convert/object_services.h"
+#include "convert/work_chart.h"
 #include "tests/import/common/import_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/conv_callbacks.h"
 #include "formats/registry/load_library.h"
-#include "import/conv/conv_callbacks.h"
 #include "support/tool/object_store.h"
 #include "support/tool/tool_library.h"
 

@@ -1,4 +1,4 @@
-#include "import/conv/object_services.h"
+#include "convert/object_services.h"
 
 #include <vector>
 

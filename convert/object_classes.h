@@ -1,8 +1,6 @@
 #pragma once
 // Object-class tests of the packaged-map export: text objects, points of
 // interest and the special point classes (traffic signs and the like).
-// IsPoiClass lives with the importer that first needed it
-// (import/osm/tag_mapping.h).
 
 #include <cstdint>
 
@@ -10,6 +8,9 @@ class DictHandle;
 
 inline constexpr std::int32_t kCameraKindAttr = 1713;
 
+// The point-of-interest classes of the export: 18000-18899 but traffic
+// signals 18164 and speed cameras 18059.
+int IsPoiClass(std::int32_t objectClass);
 // 1 for the text classes 504 and 1667.
 int IsTextClass(std::int32_t objectClass);
 // 1 when the class's attribute lists hold 1713 (searched from the last

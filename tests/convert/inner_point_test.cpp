@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chart/model/element_edit.h"
-#include "import/conv/inner_point.h"
-#include "import/conv/work_chart.h"
+#include "convert/inner_point.h"
+#include "convert/work_chart.h"
 #include "tests/import/common/import_fixture.h"
 
 namespace {

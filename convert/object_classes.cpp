@@ -1,4 +1,4 @@
-#include "export/object_classes.h"
+#include "convert/object_classes.h"
 
 #include "support/dictionary/dict_handle.h"
 
@@ -11,6 +11,10 @@ constexpr std::int32_t kFirstSpecialClass = 18900;
 constexpr std::int32_t kLastSpecialClass = 18999;
 
 }  // namespace
+
+int IsPoiClass(std::int32_t objectClass) {
+  return objectClass >= 18000 && objectClass <= 18899 && objectClass != 18164 && objectClass != 18059 ? 1 : 0;
+}
 
 int IsTextClass(std::int32_t objectClass) { return objectClass == kTextClass || objectClass == kPlaceLabelClass; }
 

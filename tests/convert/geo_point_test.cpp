@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "import/conv/geo_point.h"
-#include "import/conv/work_chart.h"
+#include "convert/geo_point.h"
+#include "convert/work_chart.h"
 #include "tests/import/common/import_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "import/conv/chart_queries.h"
+#include "convert/chart_queries.h"
 
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/element_users.h"

@@ -1,4 +1,4 @@
-#include "import/conv/inner_point.h"
+#include "convert/inner_point.h"
 
 #include <algorithm>
 #include <vector>

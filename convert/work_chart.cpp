@@ -1,4 +1,4 @@
-#include "import/conv/work_chart.h"
+#include "convert/work_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "convert/conv_text.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "formats/registry/user_loader.h"
-#include "import/conv/conv_text.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"

@@ -1,4 +1,4 @@
-#include "import/conv/conv_callbacks.h"
+#include "convert/conv_callbacks.h"
 
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"

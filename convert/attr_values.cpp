@@ -1,11 +1,11 @@
-#include "import/conv/attr_values.h"
+#include "convert/attr_values.h"
 
 #include <cstring>
 #include <string>
 
 #include "chart/model/attr_list.h"
-#include "import/conv/attr_text.h"
-#include "import/conv/object_services.h"
+#include "convert/attr_text.h"
+#include "convert/object_services.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace {

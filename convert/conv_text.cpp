@@ -1,4 +1,4 @@
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
 
 #include <cstdarg>
 #include <string_view>

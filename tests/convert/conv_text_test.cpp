@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "import/conv/conv_text.h"
+#include "convert/conv_text.h"
 #include "platform/win/files.h"
 #include "tests/common/test_paths.h"
 

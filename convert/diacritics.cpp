@@ -1,11 +1,11 @@
-#include "import/conv/diacritics.h"
+#include "convert/diacritics.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-#include "import/conv/detail/diacritic_table.inc"
+#include "convert/detail/diacritic_table.inc"
 
 struct DiacriticFold {
   char16_t letter;

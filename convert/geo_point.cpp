@@ -1,4 +1,4 @@
-#include "import/conv/geo_point.h"
+#include "convert/geo_point.h"
 
 #include "presentation/draw/draw_geometry.h"
 
