@@ -19,7 +19,6 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/text.h"
-#include "presentation/draw/detail/word_support.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_context.h"
 #include "presentation/draw/draw_paint.h"
@@ -31,6 +30,7 @@
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/text_primitives.h"
 #include "presentation/draw/views.h"
+#include "presentation/draw/word_support.h"
 #include "presentation/pres/chart_presentation.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (0 or an empty text), an invalid handle included.
 
 #include "bridge/application_proc.h"
-#include "script/core/detail/disk_path.h"
+#include "script/core/disk_path.h"
 
 namespace {
 

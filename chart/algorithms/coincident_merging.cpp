@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "chart/model/detail/edit_support.h"
 #include "chart/model/edge_compare.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"

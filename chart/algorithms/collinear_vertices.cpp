@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "chart/geometry/rings.h"
-#include "chart/model/detail/list_copy.h"
-#include "chart/model/detail/vertex_block.h"
 #include "chart/model/element_edit.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/plane_math.h"
+#include "chart/model/vertex_block.h"
 
 namespace {
 

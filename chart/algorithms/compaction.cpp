@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/feature_arrays.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/tool_heap.h"
 

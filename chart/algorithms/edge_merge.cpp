@@ -1,13 +1,13 @@
 #include <algorithm>
 
 #include "chart/algorithms/edge_merging.h"
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/list_copy.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
-#include "chart/model/attr_list.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/plane_math.h"
 #include "support/dictionary/dict_handle.h"
 

@@ -2,15 +2,15 @@
 #include <cmath>
 
 #include "chart/algorithms/edge_splitting.h"
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/list_copy.h"
-#include "chart/model/detail/vertex_block.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/index_build.h"
+#include "chart/model/list_copy.h"
+#include "chart/model/vertex_block.h"
 
 namespace md = chart::model::detail;
 using chart::model::isLiveElement;

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "chart/algorithms/edge_splitting.h"
-#include "chart/geometry/detail/overlay_support.h"
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/edge_crossing.h"
+#include "chart/geometry/overlay_support.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology_edit.h"

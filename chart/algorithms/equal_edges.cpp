@@ -5,15 +5,15 @@
 
 #include "chart/algorithms/edge_merging.h"
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/list_copy.h"
 #include "chart/model/edge_ref_lists.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/list_copy.h"
 #include "support/dictionary/dict_handle.h"
 
 namespace md = chart::model::detail;

@@ -7,7 +7,7 @@
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/area_overlay.h"
-#include "chart/geometry/detail/edge_chains.h"
+#include "chart/geometry/edge_chains.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/ring_contact.h"
 #include "chart/geometry/rings.h"

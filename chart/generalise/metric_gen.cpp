@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "chart/generalise/line_generalise.h"
-#include "chart/model/detail/list_copy.h"
-#include "chart/model/detail/vertex_block.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/list_copy.h"
+#include "chart/model/vertex_block.h"
 
 namespace md = chart::model::detail;
 using chart::model::isLiveElement;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "chart/geometry/detail/overlay_support.h"
+#include "chart/geometry/overlay_support.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/edge_ref_lists.h"

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "chart/geometry/area_overlay.h"
-#include "chart/geometry/detail/overlay_support.h"
-#include "chart/geometry/detail/ring_view.h"
+#include "chart/geometry/overlay_support.h"
 #include "chart/geometry/ring_contact.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/edge_compare.h"
 #include "chart/model/edge_ref_lists.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "chart/geometry/area_overlay.h"
-#include "chart/geometry/detail/overlay_support.h"
+#include "chart/geometry/overlay_support.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology_edit.h"
 #include "support/tool/host_callbacks.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/element_tables.h"
 
 using chart::geometry::detail::extentsOverlap;

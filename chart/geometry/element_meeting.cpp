@@ -1,5 +1,5 @@
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/ring_contact.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_tables.h"
 

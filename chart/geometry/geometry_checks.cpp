@@ -5,7 +5,7 @@
 #include "chart/geometry/ring_contact.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/change_log.h"
-#include "chart/model/detail/edit_support.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"

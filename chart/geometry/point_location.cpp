@@ -1,7 +1,7 @@
 #include <bit>
 
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
 
 using chart::geometry::detail::RingView;

@@ -1,13 +1,13 @@
 #include <algorithm>
 
-#include "chart/geometry/detail/edge_chains.h"
+#include "chart/geometry/edge_chains.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/ring_contact.h"
 #include "chart/geometry/rings.h"
-#include "chart/model/detail/list_copy.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/list_copy.h"
 
 namespace gd = chart::geometry::detail;
 namespace md = chart::model::detail;

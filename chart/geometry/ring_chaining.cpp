@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "chart/geometry/detail/edge_chains.h"
+#include "chart/geometry/edge_chains.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/model/element_tables.h"
 

@@ -2,9 +2,9 @@
 
 #include <bit>
 
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/geometry_checks.h"
 #include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"
 

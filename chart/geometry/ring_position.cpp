@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"

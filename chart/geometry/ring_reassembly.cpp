@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chart/geometry/detail/edge_chains.h"
+#include "chart/geometry/edge_chains.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
-#include "chart/model/detail/list_copy.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/topology_edit.h"
 
 namespace gd = chart::geometry::detail;

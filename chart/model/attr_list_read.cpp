@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chart/model/attr_list.h"
-#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/attr_list_bytes.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_copy.h"

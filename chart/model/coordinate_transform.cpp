@@ -1,4 +1,4 @@
-#include "chart/model/detail/edit_support.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "chart/model/change_log.h"
-#include "chart/model/detail/edit_support.h"
 #include "chart/model/detail/heap_arrays.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/element_tables.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "chart/model/change_log.h"
-#include "chart/model/detail/edit_support.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/user_lists.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"

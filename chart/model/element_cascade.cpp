@@ -1,7 +1,7 @@
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/list_copy.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/topology_edit.h"
 
 namespace detail = chart::model::detail;

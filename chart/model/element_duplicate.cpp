@@ -1,10 +1,10 @@
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/list_copy.h"
-#include "chart/model/detail/vertex_block.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/ring_status.h"
 #include "chart/model/topology_edit.h"
+#include "chart/model/vertex_block.h"
 
 using chart::model::isLiveElement;
 

@@ -1,7 +1,7 @@
-#include "chart/model/detail/edit_support.h"
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/ref_lists.h"
 #include "chart/model/detail/user_lists.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
-#include "chart/model/chart_reserve.h"
 #include "chart/model/chart_handle.h"
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/chart_reserve.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/tool/host_callbacks.h"

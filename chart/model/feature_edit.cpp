@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <unordered_set>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_handle.h"

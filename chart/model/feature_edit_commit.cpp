@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/change_log.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/cross_refs.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"

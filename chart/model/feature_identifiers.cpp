@@ -4,10 +4,10 @@
 #include <ctime>
 #include <vector>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_copy.h"
 #include "chart/model/feature_edit.h"

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
-#include "chart/model/detail/attr_list_bytes.h"
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/held_updates.h"
 
 using chart::model::detail::resizeZeroed;

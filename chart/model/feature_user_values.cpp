@@ -1,7 +1,7 @@
 // User values: an opaque 32-bit number per row that callers use as their own
 // numbering of features.
 
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 
 std::uint32_t ch_GetFeatureUserValue(const ChFeatureTable* table, std::int32_t row) {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 
 namespace {

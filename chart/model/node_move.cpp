@@ -1,5 +1,5 @@
 #include "chart/model/change_log.h"
-#include "chart/model/detail/edit_support.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_extent.h"
 #include "chart/model/element_tables.h"

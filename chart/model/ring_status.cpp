@@ -1,7 +1,7 @@
 #include "chart/model/ring_status.h"
 
 #include "chart/model/change_log.h"
-#include "chart/model/detail/edit_support.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/plane_math.h"
 #include "chart/model/ring_cursor.h"

@@ -4,7 +4,7 @@
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/held_updates.h"
 #include "support/dictionary/dict_handle.h"
 

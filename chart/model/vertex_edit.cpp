@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "chart/model/detail/edit_support.h"
-#include "chart/model/detail/vertex_block.h"
+#include "chart/model/edit_support.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/topology_edit.h"
+#include "chart/model/vertex_block.h"
 
 namespace detail = chart::model::detail;
 using chart::model::checkElementIndex;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
-#include "chart/model/detail/attr_list_bytes.h"
-#include "chart/model/detail/feature_arrays.h"
 #include "chart/model/element_attr_block.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_form.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "chart/model/chart_handle.h"
-#include "chart/model/detail/feature_arrays.h"
+#include "chart/model/feature_arrays.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/update_files.h"
 #include "platform/bytes/byte_io.h"

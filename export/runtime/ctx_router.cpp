@@ -21,7 +21,7 @@
 #include "export/runtime/map_context.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 #include "kwlib/stream/bin_stream.h"
 #include "platform/bytes/byte_io.h"
 

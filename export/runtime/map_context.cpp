@@ -11,7 +11,7 @@
 
 #include "export/runtime/ctx_router.h"
 #include "kwlib/container/zip_rewrite.h"
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "kwlib/container/zip_rewrite.h"
-#include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/member_name.h"
+#include "kwlib/files/os_path.h"
 
 namespace fs = std::filesystem;
 

@@ -30,8 +30,8 @@
 #include <cstring>
 #include <string>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/path_utils.h"

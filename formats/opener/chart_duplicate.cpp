@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/dataset_params.h"
-#include "chart/model/detail/attr_list_bytes.h"
 #include "chart/model/element_attr_block.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 
 namespace {
 

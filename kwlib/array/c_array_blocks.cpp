@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kwlib/array/array_ops.h"
 #include "kwlib/array/c_array.h"
-#include "kwlib/array/detail/array_ops.h"
 
 using namespace kwlib::detail;
 

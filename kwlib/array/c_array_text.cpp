@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "kwlib/array/array_ops.h"
 #include "kwlib/array/c_array.h"
-#include "kwlib/array/detail/array_ops.h"
 
 namespace kwlib::detail {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/text/text.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "kwlib/container/detail/container_reader.h"
+#include "kwlib/container/container_reader.h"
 
 #include <algorithm>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/container/detail/member_copy.h"
 #include "kwlib/stream/stream_memory.h"
 

@@ -1,6 +1,6 @@
 #include "kwlib/container/member_stream.h"
 
-#include "kwlib/stream/detail/stream_buffer.h"
+#include "kwlib/stream/stream_buffer.h"
 
 namespace kwlib {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::detail {

@@ -1,4 +1,4 @@
-#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/zip_reader.h"
 
 #include <minizip/unzip.h>
 
@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/container/detail/member_copy.h"
 #include "kwlib/container/detail/zip_end_record.h"
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 #include "kwlib/stream/decode_bound.h"
 
 namespace kwlib::detail {

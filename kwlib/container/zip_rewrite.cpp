@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "kwlib/container/detail/zip_end_record.h"
-#include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/member_name.h"
+#include "kwlib/files/os_path.h"
 #include "platform/bytes/byte_io.h"
 
 namespace fs = std::filesystem;

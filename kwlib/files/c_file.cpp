@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 
 using kwlib::detail::resolveExisting;
 using kwlib::detail::resolveForWrite;

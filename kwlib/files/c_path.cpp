@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/detail/split_path.h"
+#include "kwlib/files/os_path.h"
 #include "platform/win/files.h"
 
 namespace kwlib::detail {

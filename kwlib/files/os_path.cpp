@@ -1,4 +1,4 @@
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 
 #include "platform/win/files.h"
 

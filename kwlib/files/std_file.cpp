@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/detail/path_split.h"
-#include "kwlib/files/detail/std_file_ops.h"
-#include "kwlib/text/detail/wide_format.h"
-#include "platform/win/files.h"
+#include "kwlib/files/os_path.h"
+#include "kwlib/files/std_file_ops.h"
+#include "kwlib/text/wide_format.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/win/files.h"
 
 using namespace kwlib::detail;
 namespace win = platform::win;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "kwlib/array/detail/array_ops.h"
-#include "kwlib/files/detail/std_file_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/files/std_file_ops.h"
 #include "kwlib/packed/checksum.h"
 
 using namespace kwlib::detail;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/files/detail/path_split.h"
-#include "kwlib/files/detail/std_file_ops.h"
 #include "kwlib/files/std_file.h"
+#include "kwlib/files/std_file_ops.h"
 #include "platform/win/codepage.h"
 
 namespace win = platform::win;

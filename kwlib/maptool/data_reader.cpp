@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/maptool/packed_stream.h"
 
 namespace kwlib::maptool {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "kwlib/array/array_ops.h"
 #include "kwlib/array/c_array.h"
-#include "kwlib/array/detail/array_ops.h"
 #include "kwlib/maptool/packed_codecs.h"
 #include "kwlib/text/text.h"
 

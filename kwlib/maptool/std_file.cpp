@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kwlib/files/detail/std_file_ops.h"
+#include "kwlib/files/std_file_ops.h"
 
 namespace kwlib::maptool {
 

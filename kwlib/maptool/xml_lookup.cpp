@@ -1,6 +1,6 @@
 #include "kwlib/maptool/xml_lookup.h"
 
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/xml/xml_nodes.h"
 
 namespace kwlib::maptool {
 

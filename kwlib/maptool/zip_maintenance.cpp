@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "kwlib/files/detail/os_path.h"
 #include "kwlib/files/member_name.h"
+#include "kwlib/files/os_path.h"
 
 namespace fs = std::filesystem;
 

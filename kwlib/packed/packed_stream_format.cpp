@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "kwlib/stream/decode_bound.h"
-#include "kwlib/stream/detail/stream_buffer.h"
+#include "kwlib/stream/stream_buffer.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::packed {

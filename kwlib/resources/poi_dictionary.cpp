@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/xml/xml_nodes.h"
 
 namespace kwlib::resources {
 namespace {

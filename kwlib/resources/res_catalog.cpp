@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "kwlib/files/member_name.h"
-#include "kwlib/text/detail/text_ops.h"
 #include "kwlib/text/letter_tables.h"
 #include "kwlib/text/text.h"
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/text/text_ops.h"
+#include "kwlib/xml/xml_nodes.h"
 #include "platform/bytes/byte_io.h"
 #include "platform/win/codepage.h"
 

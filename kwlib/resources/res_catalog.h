@@ -17,7 +17,7 @@
 #include <string>
 
 #include "kwlib/array/c_array.h"
-#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/zip_reader.h"
 #include "kwlib/resources/poi_dictionary.h"
 #include "kwlib/stream/fault.h"
 #include "kwlib/xml/xml_doc.h"

@@ -1,6 +1,6 @@
 #include "kwlib/stream/array_stream.h"
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 
 namespace {
 

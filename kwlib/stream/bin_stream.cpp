@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kwlib/files/detail/os_path.h"
+#include "kwlib/files/os_path.h"
 #include "platform/bytes/byte_io.h"
 
 namespace KwIo {

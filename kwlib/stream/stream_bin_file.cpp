@@ -5,7 +5,7 @@
 #include "kwlib/packed/checksum.h"
 #include "kwlib/packed/scramble.h"
 #include "kwlib/stream/array_stream.h"
-#include "kwlib/stream/detail/stream_buffer.h"
+#include "kwlib/stream/stream_buffer.h"
 
 namespace kwlib {
 

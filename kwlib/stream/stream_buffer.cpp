@@ -1,6 +1,6 @@
-#include "kwlib/stream/detail/stream_buffer.h"
+#include "kwlib/stream/stream_buffer.h"
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 
 namespace kwlib::detail {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kwlib/array/detail/array_ops.h"
-#include "kwlib/stream/detail/stream_buffer.h"
+#include "kwlib/array/array_ops.h"
+#include "kwlib/stream/stream_buffer.h"
 
 using kwlib::detail::bufferRoom;
 

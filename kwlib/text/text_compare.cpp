@@ -1,8 +1,8 @@
 // Comparisons of narrow texts (folded with the code page 1251 table) and of
 // wide texts (the program's own or the system's upper-casing).
 
-#include "kwlib/text/detail/text_ops.h"
 #include "kwlib/text/text.h"
+#include "kwlib/text/text_ops.h"
 
 using namespace kwlib::detail;
 

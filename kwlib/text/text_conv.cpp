@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 
 void cTextConv_Init(cTextConv* converter) {
   cArray_Init(&converter->narrow, 1, 256);

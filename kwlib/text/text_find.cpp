@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "kwlib/text/detail/text_ops.h"
 #include "kwlib/text/text.h"
+#include "kwlib/text/text_ops.h"
 
 using namespace kwlib::detail;
 

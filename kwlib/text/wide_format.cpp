@@ -1,4 +1,4 @@
-#include "kwlib/text/detail/wide_format.h"
+#include "kwlib/text/wide_format.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "kwlib/workbench/array.h"
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 
 namespace kwlib::workbench {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "platform/win/codepage.h"
 
 namespace kwlib::workbench {

@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "kwlib/array/c_array.h"
-#include "kwlib/container/detail/container_reader.h"
-#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/container_reader.h"
 #include "kwlib/container/member_stream.h"
+#include "kwlib/container/zip_reader.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/stream/stream.h"
 

@@ -1,6 +1,6 @@
 #include "kwlib/workbench/std_file.h"
 
-#include "kwlib/files/detail/std_file_ops.h"
+#include "kwlib/files/std_file_ops.h"
 
 namespace kwlib::workbench {
 

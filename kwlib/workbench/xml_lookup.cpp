@@ -1,7 +1,7 @@
 #include "kwlib/workbench/xml_lookup.h"
 
 #include "kwlib/workbench/text.h"
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/xml/xml_nodes.h"
 
 namespace kwlib::workbench {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kwlib/array/detail/array_ops.h"
-#include "kwlib/text/detail/text_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/text/text.h"
+#include "kwlib/text/text_ops.h"
 #include "platform/bytes/byte_io.h"
 
 namespace {

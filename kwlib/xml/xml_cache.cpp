@@ -21,12 +21,12 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/files/std_file.h"
 #include "kwlib/packed/checksum.h"
 #include "kwlib/stream/stream.h"
-#include "kwlib/xml/detail/xml_nodes.h"
 #include "kwlib/xml/xml_doc.h"
+#include "kwlib/xml/xml_nodes.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::xml {

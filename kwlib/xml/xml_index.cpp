@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "kwlib/array/detail/array_ops.h"
-#include "kwlib/text/detail/text_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/text/text.h"
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/text/text_ops.h"
 #include "kwlib/xml/xml_doc.h"
+#include "kwlib/xml/xml_nodes.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::xml {

@@ -1,8 +1,8 @@
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/xml/xml_nodes.h"
 
 #include "kwlib/files/std_file.h"
-#include "kwlib/text/detail/text_ops.h"
 #include "kwlib/text/text.h"
+#include "kwlib/text/text_ops.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::xml::detail {

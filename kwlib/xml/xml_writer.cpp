@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "kwlib/files/std_file.h"
-#include "kwlib/xml/detail/xml_nodes.h"
 #include "kwlib/xml/xml_doc.h"
+#include "kwlib/xml/xml_nodes.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::xml {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "kwlib/maptool/kwlib.h"
-#include "kwlib/xml/detail/xml_nodes.h"
+#include "kwlib/xml/xml_nodes.h"
 #include "maptool/language/language_resources.h"
 #include "platform/win/codepage.h"
 

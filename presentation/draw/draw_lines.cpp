@@ -9,10 +9,10 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
 #include "platform/gdi/device_context.h"
-#include "presentation/draw/detail/word_support.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/draw_words.h"
 #include "presentation/draw/text_primitives.h"
+#include "presentation/draw/word_support.h"
 
 namespace gdi = platform::gdi;
 using namespace draw::detail;

@@ -10,11 +10,11 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/text.h"
-#include "presentation/draw/detail/word_support.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/piece_runs.h"
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/views.h"
+#include "presentation/draw/word_support.h"
 #include "support/tool/national_text.h"
 #include "support/tool/tool_heap.h"
 

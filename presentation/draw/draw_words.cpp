@@ -11,13 +11,13 @@
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/text.h"
 #include "presentation/draw/draw_codes.h"
+#include "presentation/draw/draw_texts.h"
 #include "presentation/draw/line_geometry.h"
 #include "presentation/draw/piece_runs.h"
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/text_primitives.h"
 #include "presentation/draw/views.h"
-#include "presentation/draw/detail/word_support.h"
-#include "presentation/draw/draw_texts.h"
+#include "presentation/draw/word_support.h"
 
 namespace gdi = platform::gdi;
 

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "script/core/ansi_text.h"
-#include "script/core/detail/disk_path.h"
+#include "script/core/disk_path.h"
 #include "script/core/interpreter.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/win/c_locale.h"
 #include "script/core/ansi_text.h"
-#include "script/core/detail/number_text.h"
 #include "script/core/interpreter.h"
+#include "script/core/number_text.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "script/core/ansi_text.h"
-#include "script/core/detail/disk_path.h"
-#include "script/core/detail/source_file.h"
+#include "script/core/disk_path.h"
 #include "script/core/interpreter.h"
 #include "script/core/printf_text.h"
+#include "script/core/source_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "platform/win/files.h"
-#include "script/core/detail/disk_path.h"
+#include "script/core/disk_path.h"
 #include "script/core/interpreter.h"
 
 namespace {

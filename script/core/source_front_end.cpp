@@ -8,7 +8,7 @@
 #include <new>
 
 #include "script/core/ansi_text.h"
-#include "script/core/detail/source_file.h"
+#include "script/core/source_file.h"
 #include "script/core/translator.h"
 
 namespace {

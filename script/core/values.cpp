@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "script/core/ansi_text.h"
-#include "script/core/detail/number_text.h"
+#include "script/core/number_text.h"
 
 namespace {
 

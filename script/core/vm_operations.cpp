@@ -21,8 +21,8 @@
 #include <string_view>
 
 #include "script/core/ansi_text.h"
-#include "script/core/detail/number_text.h"
 #include "script/core/interpreter.h"
+#include "script/core/number_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "script/core/ansi_text.h"
-#include "script/core/detail/disk_path.h"
+#include "script/core/disk_path.h"
 #include "script/core/printf_text.h"
 
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "chart/geometry/detail/ring_view.h"
 #include "chart/geometry/predicates.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/topology.h"
 
 namespace chart::geometry::detail {

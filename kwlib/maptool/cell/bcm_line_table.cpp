@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/cell/bcm_layout.h"
 #include "kwlib/cell/bcm_records.h"
 #include "kwlib/maptool/cell/bcm_coding.h"

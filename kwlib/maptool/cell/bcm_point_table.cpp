@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "platform/bytes/byte_io.h"
 
 namespace kwlib::maptool::bcm {

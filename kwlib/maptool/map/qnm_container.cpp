@@ -11,7 +11,7 @@
 #include <iterator>
 #include <memory>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/container/container_directory.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/map/qnm_map.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "kwlib/array/detail/array_ops.h"
-#include "kwlib/text/detail/text_ops.h"
+#include "kwlib/array/array_ops.h"
+#include "kwlib/text/text_ops.h"
 #include "platform/win/codepage.h"
 
 namespace kwlib::maptool {

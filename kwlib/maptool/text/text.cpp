@@ -1,8 +1,8 @@
 #include "kwlib/maptool/text/text.h"
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/geometry/geometry.h"
-#include "kwlib/text/detail/text_ops.h"
+#include "kwlib/text/text_ops.h"
 
 namespace kwlib::maptool {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/win/case_map.h"
 #include "platform/win/files.h"
 #include "script/core/ansi_text.h"
-#include "script/core/detail/number_text.h"
+#include "script/core/number_text.h"
 #include "script/core/ole_date.h"
 
 namespace script::db::detail {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/attr_list_bytes.h"
 #include "support/tablestore/table_store.h"
 #include "tests/formats/dcf/dcf_fixture.h"
 

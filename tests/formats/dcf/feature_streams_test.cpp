@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/attr_list_bytes.h"
 #include "platform/bytes/byte_io.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "chart/model/detail/attr_list_bytes.h"
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/topology_form.h"
 #include "formats/load_errors.h"
 #include "formats/opener/chart_opener.h"

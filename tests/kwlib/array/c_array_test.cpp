@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "tests/kwlib/test_support.h"
 
 namespace {

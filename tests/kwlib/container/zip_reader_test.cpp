@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/zip_reader.h"
 #include "kwlib/stream/decode_bound.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "kwlib/array/detail/array_ops.h"
+#include "kwlib/array/array_ops.h"
 #include "kwlib/packed/checksum.h"
 #include "tests/kwlib/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kwlib/container/detail/zip_reader.h"
+#include "kwlib/container/zip_reader.h"
 #include "kwlib/stream/decode_bound.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kwlib/xml/detail/xml_nodes.h"
 #include "kwlib/xml/xml_doc.h"
+#include "kwlib/xml/xml_nodes.h"
 
 namespace kwtest {
 

@@ -1,4 +1,4 @@
-#include "chart/geometry/detail/ring_view.h"
+#include "chart/geometry/ring_view.h"
 
 #include "chart/model/element_tables.h"
 

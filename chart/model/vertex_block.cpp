@@ -1,4 +1,4 @@
-#include "chart/model/detail/vertex_block.h"
+#include "chart/model/vertex_block.h"
 
 #include "chart/model/scratch_cache.h"
 

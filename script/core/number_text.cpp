@@ -1,4 +1,4 @@
-#include "script/core/detail/number_text.h"
+#include "script/core/number_text.h"
 
 #include <cmath>
 #include <cstdio>

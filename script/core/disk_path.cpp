@@ -1,4 +1,4 @@
-#include "script/core/detail/disk_path.h"
+#include "script/core/disk_path.h"
 
 #include "platform/win/files.h"
 

@@ -1,4 +1,4 @@
-#include "script/core/detail/source_file.h"
+#include "script/core/source_file.h"
 
 #include <chrono>
 #include <fstream>

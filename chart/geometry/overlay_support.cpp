@@ -1,10 +1,10 @@
-#include "chart/geometry/detail/overlay_support.h"
+#include "chart/geometry/overlay_support.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "chart/geometry/area_overlay.h"
-#include "chart/geometry/detail/ring_view.h"
+#include "chart/geometry/ring_view.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_tables.h"
 #include "support/tool/tool_heap.h"

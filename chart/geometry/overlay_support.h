@@ -7,8 +7,8 @@
 
 #include <utility>
 
-#include "chart/geometry/detail/ring_view.h"
-#include "chart/model/detail/list_copy.h"
+#include "chart/geometry/ring_view.h"
+#include "chart/model/list_copy.h"
 #include "chart/model/topology.h"
 
 namespace chart::geometry::detail {
