@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "appcore/dataset_handles.h"
-#include "script/core/printf_text.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
 #include "support/tool/host_callbacks.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ int ApplicationProc::CallBuiltin(int id) {
 void ApplicationProc::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = script::vprintfText(format, args);
+  std::string message = tool::vprintfText(format, args);
   va_end(args);
   ReportBuiltinErrorText(kApplicationBase, kApplicationNames, std::move(message));
 }

@@ -18,9 +18,9 @@
 #include "chart/model/feature_types.h"
 #include "formats/opener/chart_opener.h"
 #include "presentation/draw/draw_context.h"
-#include "script/core/printf_text.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ void CtxProc::ReportCtxError(std::string message) {
 void CtxProc::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = script::vprintfText(format, args);
+  std::string message = tool::vprintfText(format, args);
   va_end(args);
   ReportCtxError(std::move(message));
 }

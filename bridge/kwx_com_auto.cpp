@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <iterator>
 
-#include "script/win32/main_window.h"
 #include "script/core/ansi_text.h"
-#include "script/core/printf_text.h"
+#include "script/win32/main_window.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ int kwxComAuto::CallBuiltin(int id) {
 void kwxComAuto::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = script::vprintfText(format, args);
+  std::string message = tool::vprintfText(format, args);
   va_end(args);
   ReportBuiltinErrorText(kComAutoBase, kComAutoNames, std::move(message));
 }

@@ -5,13 +5,13 @@
 
 #include "platform/win/c_locale.h"
 #include "platform/win/files.h"
-#include "script/core/printf_text.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
 std::string formatMessage(const char* format, va_list args) {
   platform::win::CLocaleScope cLocale;
-  std::string text = script::vprintfText(format ? format : "", args);
+  std::string text = tool::vprintfText(format ? format : "", args);
   if (text.size() > kConvMessageMax) text.resize(kConvMessageMax);
   return text;
 }

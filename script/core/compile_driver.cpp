@@ -15,8 +15,8 @@
 #include "script/core/ansi_text.h"
 #include "script/core/disk_path.h"
 #include "script/core/interpreter.h"
-#include "script/core/printf_text.h"
 #include "script/core/source_file.h"
+#include "support/tool/printf_text.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int kwxProc::CompileFile(std::string_view path, std::optional<std::string_view> 
   const Clock::time_point assemblyStart = Clock::now();
   if (const int assembled = Assemble(code.View()); assembled != 0) return assembled;
   if (found) m_moduleTime = script::detail::fileModificationTime(*found).value_or(kNoModuleTime);
-  m_message = script::printfText("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
+  m_message = tool::printfText("compile %s  --  %.2f:%.2f  --  OK", fileName.c_str(), translationSeconds,
                         secondsSince(assemblyStart));
   return 0;
 }
@@ -124,18 +124,18 @@ int kwxProc::RunFunction(std::string_view name, int verbosity, kwxVariant* resul
   std::string report;
   switch (value.Type()) {
     case VT_I4:
-      report = script::printfText("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
+      report = tool::printfText("%s() completed: %d   elapsed time %.3f", function.c_str(), value.IntValue(), elapsed);
       break;
     case VT_R8:
-      report = script::printfText("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
+      report = tool::printfText("%s() completed: %f   elapsed time %.3f", function.c_str(), value.GetDouble(), elapsed);
       break;
     case VT_BSTR: {
       const std::string text = script::ansiFromWide(std::u16string_view(value.Text(), value.TextLength()));
-      report = script::printfText("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
+      report = tool::printfText("%s() completed: '%s'   elapsed time %.3f", function.c_str(), text.c_str(), elapsed);
       break;
     }
     default:
-      report = script::printfText("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
+      report = tool::printfText("%s() completed : unknown type of result (%d)   elapsed time %.3f", function.c_str(),
                          static_cast<int>(value.Type()), elapsed);
       break;
   }

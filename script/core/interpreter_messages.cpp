@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "script/core/interpreter.h"
-#include "script/core/printf_text.h"
+#include "support/tool/printf_text.h"
 
 
 void kwxProc::WriteMessage(std::string_view text) {
@@ -38,7 +38,7 @@ void kwxProc::Fail(std::string message) {
 void kwxProc::ReportBuiltinError(int base, std::span<const char* const> names, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = script::vprintfText(format, args);
+  std::string message = tool::vprintfText(format, args);
   va_end(args);
   ReportBuiltinErrorText(base, names, std::move(message));
 }

@@ -10,7 +10,7 @@
 
 #include "script/core/ansi_text.h"
 #include "script/core/disk_path.h"
-#include "script/core/printf_text.h"
+#include "support/tool/printf_text.h"
 
 
 kwxComDB::kwxComDB() = default;
@@ -24,7 +24,7 @@ void kwxComDB::ResetRunState() { kwxWin32::ResetRunState(); }
 void kwxComDB::ReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = script::vprintfText(format, args);
+  std::string message = tool::vprintfText(format, args);
   va_end(args);
   ReportBuiltinErrorText(kComDBBase, BuiltinNames(), std::move(message));
 }

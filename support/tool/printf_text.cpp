@@ -1,8 +1,8 @@
-#include "script/core/printf_text.h"
+#include "support/tool/printf_text.h"
 
 #include <cstdio>
 
-namespace script {
+namespace tool {
 
 std::string vprintfText(const char* format, va_list args) {
   va_list copy;
@@ -23,4 +23,4 @@ std::string printfText(const char* format, ...) {
   return text;
 }
 
-}  // namespace script
+}  // namespace tool

@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <string>
 
-namespace script {
+namespace tool {
 
 std::string vprintfText(const char* format, va_list args);
 std::string printfText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace script
+}  // namespace tool
