@@ -241,20 +241,6 @@ std::vector<bcm::BandRange> sortObjectsByBands(BcmBuildContext& build, std::uint
   return sorted;
 }
 
-// The classes of road kept for the overview list.
-std::vector<std::int64_t> overviewRoadClasses(std::int32_t roadSet, bool countryRoadsOnly) {
-  if (countryRoadsOnly) {
-    switch (roadSet) {
-      case 1: return {9, 10, 16, 19, 20};
-      case 2: return {9, 16, 19};
-      case 3: return {16};
-      default: return {9, 16, 19, 20};
-    }
-  }
-  if (roadSet == 2) return {9, 16, 19};
-  return {1, 9, 10, 16, 19, 20};
-}
-
 std::int64_t firstValueOf(const std::vector<AttributeItem>& items, std::uint16_t code, std::int64_t absent) {
   for (const AttributeItem& item : items)
     if (item.code == code) return item.kind == cell::kAttributeWord ? std::int64_t(item.word) : item.integer;
@@ -562,11 +548,12 @@ bool BuildOverviewList(BcmBuildContext& build, bool roadsOnly, bool skip, std::i
   std::vector<std::uint32_t> list;
   for (const Candidate& c : candidates) list.push_back(c.object);
   if (list.size() > kOverviewListMax) {
-    const auto keep = [](const std::vector<std::int64_t>& classes, std::int64_t r) {
+    const auto keep = [](const std::vector<std::int32_t>& classes, std::int64_t r) {
       return std::find(classes.begin(), classes.end(), r) != classes.end();
     };
-    const auto counted = overviewRoadClasses(build.options.overviewRoadSet, roadsOnly && mapType == 2);
-    const auto rebuilt = overviewRoadClasses(build.options.overviewRoadSet, roadsOnly);
+    const auto roadSet = static_cast<std::uint32_t>(build.options.overviewRoadSet);
+    const auto counted = bcm::overviewRoadClasses(roadsOnly, mapType, roadSet);
+    const auto rebuilt = bcm::overviewRoadClasses(roadsOnly, roadsOnly ? 2 : 0, roadSet);
     const auto roads = std::count_if(candidates.begin(), candidates.end(),
                                      [&](const Candidate& c) { return keep(counted, c.roadClass); });
     if (static_cast<std::size_t>(roads) < list.size()) {
