@@ -91,18 +91,10 @@ _chart_* Pic_OpenChart(const char* path) {
   if (!chain) return nullptr;
   // The path lives on the chain's heap as long as the loader does.
   char* copy = Tool_HeapStrDup(chain->heap, path);
-  if (!copy || Tool_ChainAdd(chain, PIC_LOADER_HANDLER, Pic_PictureLoaderHandler, copy, PIC_LOADER_PRIORITY) != 0) {
+  if (!copy) {
     Tool_ChainDestroy(chain);
     return nullptr;
   }
-  _chart_* chart = Load_OpenChart(path, nullptr, 0, chain);
-  if (!chart) {
-    Tool_ChainDestroy(chain);
-    return nullptr;
-  }
-  if (chart->lastError != 0) {
-    Load_CloseChart(chart);
-    return nullptr;
-  }
-  return chart;
+  return Load_OpenChartWithLoader(path, chain, PIC_LOADER_HANDLER, Pic_PictureLoaderHandler, copy,
+                                  PIC_LOADER_PRIORITY);
 }

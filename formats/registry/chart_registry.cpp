@@ -42,6 +42,25 @@ _chart_* Load_OpenChart(const char* name, const GeodProjection* projection, std:
   return chart;
 }
 
+_chart_* Load_OpenChartWithLoader(const char* name, ToolHandlerChain* chain, const char* loaderName,
+                                  ToolChainHandler loader, void* loaderData, int priority) {
+  if (!chain) return nullptr;
+  if (Tool_ChainAdd(chain, loaderName, loader, loaderData, priority) != 0) {
+    Tool_ChainDestroy(chain);
+    return nullptr;
+  }
+  _chart_* chart = Load_OpenChart(name, nullptr, 0, chain);
+  if (!chart) {
+    Tool_ChainDestroy(chain);
+    return nullptr;
+  }
+  if (chart->lastError != 0) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  return chart;
+}
+
 int Load_CloseChart(_chart_* chart) {
   ChartMutexLock lock;
   if (!lock.locked()) return LOAD_ERR_REGISTRY;

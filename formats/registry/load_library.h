@@ -45,6 +45,13 @@ ToolHandlerChain* Load_CreateHandlerChain(int unused);
 // lastError: the caller closes such a chart.
 _chart_* Load_OpenChart(const char* name, const GeodProjection* projection, std::uint32_t ownerValue,
                         ToolHandlerChain* chain);
+// The chart of the name opened with one loader on a fresh chain (from
+// Load_CreateHandlerChain): the loader joins under its name and priority, then
+// Load_OpenChart runs with the chain and no projection. Null when the loader
+// cannot join, no chart can be had, or the loader failed (the chart is then
+// closed); a chain that did not pass to a chart is destroyed.
+_chart_* Load_OpenChartWithLoader(const char* name, ToolHandlerChain* chain, const char* loaderName,
+                                  ToolChainHandler loader, void* loaderData, int priority);
 // 0; 4001 null; 10017 the chart is no longer registered; 10033 the chart
 // mutex or the registry folder cannot be taken (the reference is kept).
 int Load_CloseChart(_chart_* chart);

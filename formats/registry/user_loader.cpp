@@ -141,17 +141,6 @@ int UserLoaderFromFile(void* context, void* data, int message, int, int*) {
 }
 
 _chart_* UserLoaderOpenChart(const char* name, UserLoaderRecord& record, int (*handler)(void*, void*, int, int, int*)) {
-  ToolHandlerChain* chain = Load_CreateHandlerChain(0);
-  if (!chain) return nullptr;
-  Tool_ChainAdd(chain, kUserLoaderName, handler, &record, kUserLoaderPriority);
-  _chart_* chart = Load_OpenChart(name, nullptr, 0, chain);
-  if (!chart) {
-    Tool_ChainDestroy(chain);
-    return nullptr;
-  }
-  if (chart->lastError != 0) {
-    Load_CloseChart(chart);
-    return nullptr;
-  }
-  return chart;
+  return Load_OpenChartWithLoader(name, Load_CreateHandlerChain(0), kUserLoaderName, handler, &record,
+                                  kUserLoaderPriority);
 }

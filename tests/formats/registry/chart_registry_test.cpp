@@ -179,3 +179,45 @@ TEST_F(ChartRegistry, ABusyRegistryKeepsTheLastReference) {
 }
 
 }  // namespace
+
+namespace {
+
+using OpenWithLoader = registry_test::RegistryTest;
+
+// Logs as the logging loader does and leaves an error in the chart at the
+// first reference, as a loader that cannot read its file does.
+int failingLoader(void* context, void* userData, int message, int previous, int* status) {
+  if (message == kChMessageFirstOpen) static_cast<_chart_*>(context)->lastError = 7;
+  return registry_test::loggingLoader(context, userData, message, previous, status);
+}
+
+// The loader joins a fresh chain before the chart opens; a loader that cannot
+// join, or that fails at the first reference, leaves no chart registered.
+TEST_F(OpenWithLoader, OpensOnlyWhenTheLoaderJoinsAndSucceeds) {
+  struct Case {
+    const char* name;
+    ToolChainHandler loader;
+    bool opened;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"a loader that loads", registry_test::loggingLoader, true, {TOOL_CHAIN_JOIN, kChMessageFirstOpen}},
+      {"a loader that fails", failingLoader, false,
+       {TOOL_CHAIN_JOIN, kChMessageFirstOpen, kChMessageLastClose, TOOL_CHAIN_LEAVE}},
+      {"no loader", nullptr, false, {}},
+  };
+  for (const auto& c : cases) {
+    registry_test::ChainLog log;
+    _chart_* chart = Load_OpenChartWithLoader("w.dcf", Load_CreateHandlerChain(0), "logger", c.loader, &log, 40);
+    EXPECT_EQ(chart != nullptr, c.opened) << c.name;
+    EXPECT_EQ(log.messages, c.messages) << c.name;
+    if (chart) {
+      EXPECT_EQ(registered("w.dcf"), chart) << c.name;
+      EXPECT_EQ(Load_CloseChart(chart), LOAD_OK);
+    }
+    EXPECT_EQ(registered("w.dcf"), nullptr) << c.name;
+  }
+  EXPECT_EQ(Load_OpenChartWithLoader("w.dcf", nullptr, "logger", registry_test::loggingLoader, nullptr, 40), nullptr);
+}
+
+}  // namespace
