@@ -2,6 +2,7 @@
 // projection, extent, dictionaries and dataset parameters) and of the
 // document's view.
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "platform/bytes/byte_io.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_slots.h"
@@ -47,12 +49,6 @@ bool setText(kwxVariant& value, const char* text) {
 bool setFixedText(kwxVariant& value, const char* text, std::size_t size) {
   value.InitText(std::string(text, strnlen(text, size)));
   return true;
-}
-
-std::uint32_t u32At(const std::uint8_t* bytes) {
-  std::uint32_t value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
 }
 
 std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
@@ -101,22 +97,18 @@ bool datasetParamProperty(const ChDatasetParams& p, int property, kwxVariant& va
     case 144: return integer(p.puni);
     case 145: return integer(p.coun);
     case 146: return setText(value, p.dspmComment);
-    case 150: return integer(asInt(u32At(p.reserved110.data())));
+    case 150: return integer(asInt(platform::bytes::loadU32le(p.reserved110.data())));
     case 151: return integer(asInt(p.dx90FirstDate));
     case 152: return integer(asInt(p.dx90SecondDate));
-    case 153: return integer(asInt(u32At(p.reserved122.data())));
+    case 153: return integer(asInt(platform::bytes::loadU32le(p.reserved122.data())));
     case 154: return setFixedText(value, reinterpret_cast<const char*>(p.reserved122.data() + 4), 2);
     case 155: return setText(value, p.dx90FirstText);
     case 156: return setText(value, p.dx90SecondText);
-    case 160: return integer(asInt(u32At(p.reserved136.data())));
+    case 160: return integer(asInt(platform::bytes::loadU32le(p.reserved136.data())));
     case 161: return real(p.dx90FirstReal);
     case 162: return real(p.dx90SecondReal);
-    case 163: {
-      float third;
-      std::memcpy(&third, p.reserved148.data(), sizeof third);
-      return real(third);
-    }
-    case 164: return integer(asInt(u32At(p.reserved148.data() + 4)));
+    case 163: return real(std::bit_cast<float>(platform::bytes::loadU32le(p.reserved148.data())));
+    case 164: return integer(asInt(platform::bytes::loadU32le(p.reserved148.data() + 4)));
     case 165: return setText(value, p.dx90ThirdText);
     default: defined = false; return false;
   }

@@ -462,10 +462,7 @@ TEST(MapToolBcmCell, InlineObjectsAndTheirCornerLists) {
 // alphabet and a one-group table; with flag 0x80 the tables are scrambled.
 std::string bcmIndexedImage(const KitBcmCell& kit, bool scrambled, const std::uint8_t* key) {
   std::string image = kit.wholeImage(nullptr);
-  const auto u32At = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(image[at])) | std::uint32_t(std::uint8_t(image[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(image[at + 2])) << 16 | std::uint32_t(std::uint8_t(image[at + 3])) << 24;
-  };
+  const auto u32At = [&](std::size_t at) { return platform::bytes::loadU32le(image.data() + at); };
   const auto put32 = [&](std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) image[at + i] = static_cast<char>(v >> (8 * i));
   };
