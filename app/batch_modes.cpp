@@ -164,7 +164,7 @@ int convert(TorvaneBatchDoc& document, const appcore::CommandLineInfo& info, con
   fillDescriptor(chart, info, codePage);
 
   std::string output = ConversionOutputPath(info);
-  if (info.exportFlags & appcore::kExportKeepDcf) {
+  if (info.exportFlags & export_options::kKeepDcf) {
     const std::string kept = appcore::WithoutEnding(output, ".qnm") + ".mp.dcf";
     Load_SaveChartDcf(chart, kept.c_str());
   }
@@ -180,10 +180,10 @@ int convert(TorvaneBatchDoc& document, const appcore::CommandLineInfo& info, con
   }
   std::uint32_t flags = info.exportFlags;
   const appcore::SettingsStore& settings = appcore::AppSettings();
-  if ((flags & appcore::kExportMultiLevels) &&
+  if ((flags & export_options::kMultiLevel) &&
       Backends().estimateChartSize(chart) >
           static_cast<std::uint32_t>(settings.readInt("Settings", "Save2QNMSwapLimit", kSwapLimitDefault)))
-    flags |= appcore::kExportSwap;
+    flags |= export_options::kSwap;
   ScriptDocument::ExportRequest request;
   request.chart = chart;
   request.destination = output;

@@ -54,8 +54,9 @@ struct SwitchRule {
 constexpr SwitchRule kSwitches[] = {
     {"ruleaddress", 0x80, 0},  {"lineaddress", 0x1000, 0}, {"rulespeed", 0x200, 0},
     {"createlevels", 0x800, 0}, {"baseonly", 0x2000, 0},   {"nobuilds", 0x4000, 0},
-    {"multilevels", 0x2000, kExportMultiLevels},           {"keepdcf", 0, kExportKeepDcf},
-    {"nooldpoi", 0, kExportNoOldPoi},
+    {"multilevels", 0x2000, export_options::kMultiLevel},
+    {"keepdcf", 0, export_options::kKeepDcf},
+    {"nooldpoi", 0, export_options::kSettlementPoisOnly},
 };
 
 bool applySwitch(CommandLineInfo& info, std::string_view word) {
@@ -66,12 +67,12 @@ bool applySwitch(CommandLineInfo& info, std::string_view word) {
     return true;
   }
   if (switchMatches(word, "ovrv")) {
-    info.exportFlags |= kExportNoRouterGrid;
+    info.exportFlags |= export_options::kOverviewOnly;
     info.routerWithoutGrid = true;
     return true;
   }
   if (switchMatches(word, "oldkwmap")) {
-    info.exportFlags &= ~kExportNewFormat;
+    info.exportFlags &= ~export_options::kRoadGraph;
     return true;
   }
   return false;
@@ -132,7 +133,7 @@ bool applyKey(CommandLineInfo& info, std::string_view word) {
   if (subRouter || keyMatches(word, "excl:")) {
     // The list starts after the key's own ':' so "excl:3" takes 3.
     appendExcludedClasses(info.excludedClasses, word.substr(subRouter ? 9 : 4));
-    info.exportFlags |= kExportExcludedClasses | (subRouter ? kExportSubRouter : 0);
+    info.exportFlags |= export_options::kExcludeRoadClasses | (subRouter ? export_options::kSecondaryRouter : 0);
     return true;
   }
   return false;

@@ -9,20 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace appcore {
+#include "appcore/export_options.h"
 
-// Export flags the command line sets (the packaged-map writer gives them
-// their meaning).
-inline constexpr std::uint32_t kExportKeepDcf = 0x4;
-inline constexpr std::uint32_t kExportNoOldPoi = 0x20;
-inline constexpr std::uint32_t kExportSubRouter = 0x80;
-inline constexpr std::uint32_t kExportExcludedClasses = 0x100;
-inline constexpr std::uint32_t kExportNoRouterGrid = 0x200;
-inline constexpr std::uint32_t kExportMultiLevels = 0x400;
-inline constexpr std::uint32_t kExportSwap = 0x800;
-inline constexpr std::uint32_t kExportKwmap = 0x1000;
-inline constexpr std::uint32_t kExportNewFormat = 0x4000;
-inline constexpr std::uint32_t kExportDefaultFlags = 0x5013;
+namespace appcore {
 
 inline constexpr int kMaxExcludedClasses = 256;
 inline constexpr std::int32_t kDefaultCellSize = 0x40000;
@@ -45,7 +34,7 @@ struct CommandLineInfo {
   std::uint32_t loadFlags = 0;
   std::int32_t codePage = -1;                 // -1: none given
   std::int32_t cellSize = kDefaultCellSize;
-  std::uint32_t exportFlags = kExportDefaultFlags;
+  std::uint32_t exportFlags = export_options::kBatchBase;
   std::int32_t scale = 10000;
   std::int32_t maxDisplayScale = 0;
   std::int32_t uniqueId = 0;

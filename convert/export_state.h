@@ -77,7 +77,7 @@ std::string ExportWorkFolder(const std::string& outputPath);
 
 // One object that goes into the map, in the driver's object table.
 struct ExportObjectRecord {
-  std::uint16_t level = 0;    // attribute 1703
+  std::uint16_t level = 0;    // attribute city_plan::kAttrLevelBits
   std::uint16_t objectClass = 0;  // 0xFFFF point, 0xFFFE line, 0xFFFD area, 0xFFFC name object after the priority step
   std::int32_t priority = 0;  // attribute 1653, 0x7FFFFFFF when absent; bands after the priority step
   std::int32_t scamin = 0;    // attribute 133

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/area_repair.h"
 #include "export/cell_member.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "appcore/export_options.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/cell_member.h"
 #include "export/cell_saver.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The chart description of an export (the one object of class 60870): the
-// package's titles, names, version, identity and display settings, and the
-// map's unique identifier derived from its names when none is given.
+// The chart description of an export (the one object of class
+// city_plan::kClassMapDescriptor): the package's titles, names, version,
+// identity and display settings, and the map's unique identifier derived
+// from its names when none is given.
 
 #include <cstdint>
 #include <string>

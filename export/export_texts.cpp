@@ -9,6 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict.h"
@@ -77,7 +78,7 @@ std::size_t secondLastBar(std::string_view text) {
 
 const char* GetPoiCategoryText(const DictHandle* dictionary, const ChFeature* object, char* buffer) {
   if (!object) return nullptr;
-  const auto* data = ch_GetFeatureAttr(object, static_cast<std::int16_t>(kCategoryTextAttr), dictionary, nullptr,
+  const auto* data = ch_GetFeatureAttr(object, static_cast<std::int16_t>(city_plan::kAttrCategory), dictionary, nullptr,
                                        nullptr);
   if (!data) return nullptr;
   if (data[0] != kNationalEscape) return reinterpret_cast<const char*>(data);

@@ -14,10 +14,9 @@ struct DictNode;
 struct GraphDict_t;
 struct _chart_;
 
-inline constexpr std::int32_t kCategoryTextAttr = 61068;
 inline constexpr std::size_t kCategoryTextBuffer = 256;
 
-// The object's category text (attribute 61068): null when absent; a plain
+// The object's category text (attribute city_plan::kAttrCategory): null when absent; a plain
 // text as it is stored; a wide text (27, 2, UTF-16) converted to the system
 // code page into the buffer (at most 255 bytes); another national form as
 // the text after its two-byte prefix.

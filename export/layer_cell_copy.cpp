@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
@@ -16,7 +17,6 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/export_codes.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/object_classes.h"
 #include "convert/work_chart.h"

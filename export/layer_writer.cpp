@@ -1,9 +1,9 @@
 #include "export/layer_writer.h"
 
+#include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/building_cells.h"
 #include "export/cell_saver.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/export_texts.h"
 #include "export/poi_objects.h"

@@ -21,7 +21,7 @@ using PoiDisplayLevelFn = int (*)(const ChFeature* object, const DictHandle* dic
 
 struct PoiExportInputs {
   _chart_* chart = nullptr;
-  // Rebuilt here to hold the category names (attribute 61068).
+  // Rebuilt here to hold the category names (attribute city_plan::kAttrCategory).
   PoiCategoryTable* categories = nullptr;
   // The root of the compiled conversion rules: display names and list types
   // of the categories.

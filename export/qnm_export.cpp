@@ -7,16 +7,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/object_services.h"
 #include "convert/work_chart.h"
@@ -42,11 +43,11 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t kCityDictionary = 64003;
 constexpr std::int32_t kCellDictionary = 1650;
-constexpr std::uint16_t kDescriptionClass = 60870, kDistrictClass = 60900, kBuildingPartClass = 60063,
+constexpr std::uint16_t kDistrictClass = 60900, kBuildingPartClass = 60063,
                         kBuildingClass = 60060, kOutlineClass = 60030, kHeightMarkClass = 1669,
                         kNoPassageClass = 1666, kCoverageClass = 302, kBackgroundClass = 500, kAddressClass = 60020,
                         kRoadClass = 60160, kNameClassA = 504, kNameClassB = 1667;
-constexpr std::int32_t kLevelAttr = 1703, kLowestLevelAttr = 61230, kPriorityAttr = 1653, kHiddenAttr = 1675,
+constexpr std::int32_t kLowestLevelAttr = 61230, kPriorityAttr = 1653, kHiddenAttr = 1675,
                        kScaMinAttr = 133, kScaMaxAttr = 132, kRoadClassAttr = 17508, kHeightAttr = 17550,
                        kCodePageAttr = 61069, kExtraLevelAttr = 61080, kNameAttr = 102, kColourAttr = 1656,
                        kLineStyleAttr = 17538;
@@ -263,7 +264,7 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   const int code = ch_GetFeatureCode(record);
   if (code == kBuildingPartClass) ++m_partCount;
   if (code == kDistrictClass) ++m_districtCount;
-  if (code == kDescriptionClass && m_descriptionRow < 0) {
+  if (code == city_plan::kClassMapDescriptor && m_descriptionRow < 0) {
     m_descriptionRow = row;
     if (m_codePage == 0) m_codePage = DescriptionCodePage(dictionary(), record);
     return;
@@ -274,7 +275,7 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
   const auto priority = exportNumber(record, kPriorityAttr);
   if (code == kBuildingClass && geometry == kChKindArea && priority)
     lendBuildingPriority(record, static_cast<std::int32_t>(*priority));
-  if (const auto level = exportNumber(record, kLevelAttr)) {
+  if (const auto level = exportNumber(record, city_plan::kAttrLevelBits)) {
     m_highestLevel = std::max(m_highestLevel, static_cast<std::int32_t>(*level));
     if (code == kCoverageClass && geometry == kChKindArea) {
       m_coverageRow = row;
@@ -282,7 +283,7 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
     }
   }
   if (const auto lowest = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                             : exportNumber(record, kLevelAttr))
+                                                             : exportNumber(record, city_plan::kAttrLevelBits))
     m_lowestLevel = std::min(m_lowestLevel, static_cast<std::int32_t>(*lowest));
   if (priority) {
     const PriorityKind kind = isNameClass(code) || code == kAddressClass ? kTextKind
@@ -313,7 +314,7 @@ void QnmExport::addBackground() {
   ChFeature* coverage = feature(m_coverageRow);
   ConvSetObjAttr(dictionary(), background, kColourAttr, "#EDEAE2", table(), 0);
   ConvSetObjNumber(dictionary(), background, kLineStyleAttr, 21, table(), 0);
-  ConvSetObjNumber(dictionary(), background, kLevelAttr, m_highestLevel, table(), 0);
+  ConvSetObjNumber(dictionary(), background, city_plan::kAttrLevelBits, m_highestLevel, table(), 0);
   ConvSetObjNumber(dictionary(), background, kLowestLevelAttr, 14, table(), 0);
   PriorityRange& areas = m_priorities[kAreaKind];
   const std::int32_t priority = (areas.empty() ? 0 : areas.min) - 1;
@@ -375,7 +376,7 @@ bool QnmExport::saveBuildings() {
     if (code == kBuildingPartClass) {
       parts.push_back(row);
     } else if (((code == kBuildingClass && geometry == kChKindArea) || (code == kOutlineClass && geometry == kChKindLine)) &&
-               exportNumber(record, kLevelAttr).value_or(-1) == m_highestLevel && visible) {
+               exportNumber(record, city_plan::kAttrLevelBits).value_or(-1) == m_highestLevel && visible) {
       buildings.push_back(row);
       auto scaMin = exportNumber(record, kScaMinAttr);
       if (!scaMin) {
@@ -389,7 +390,7 @@ bool QnmExport::saveBuildings() {
     } else if (code == kHeightMarkClass && (geometry == kChKindNode || geometry == kChKindLine) &&
                exportNumber(record, kHeightAttr) && visible) {
       marks.push_back(row);
-    } else if (code != kDescriptionClass && code != kCoverageClass) {
+    } else if (code != city_plan::kClassMapDescriptor && code != kCoverageClass) {
       kept.push_back(row);
     }
   }
@@ -445,7 +446,7 @@ bool QnmExport::removeHidden() {
 std::int32_t QnmExport::levelScale(const ChFeature* record) const {
   if (m_lowestLevel != m_highestLevel) {
     const auto level = exportNumber(record, kLowestLevelAttr) ? exportNumber(record, kLowestLevelAttr)
-                                                          : exportNumber(record, kLevelAttr);
+                                                          : exportNumber(record, city_plan::kAttrLevelBits);
     if (!level) return 0;
     if (*level == m_lowestLevel) return kNearestScale;
     return GraphDict_GetLevelScale(m_graph, static_cast<int>(*level));
@@ -462,7 +463,7 @@ bool QnmExport::prepareScaleLevels() {
   if (multiLevel)
     ch_EditDeleteAttr(feature(m_descriptionRow), kExtraLevelAttr, dictionary(), table());
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
-    const auto level = exportNumber(record, kLevelAttr);
+    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
     if (!level) continue;
     if (multiLevel) ConvProgressStep();
     if (*level != m_highestLevel) {
@@ -499,7 +500,7 @@ bool QnmExport::buildObjectTable() {
     const int code = ch_GetFeatureCode(record);
     if (code == kCoverageClass) {
       if (geometry == kChKindLine || geometry == kChKindArea) {
-        const auto level = static_cast<std::int32_t>(exportNumber(record, kLevelAttr).value_or(1));
+        const auto level = static_cast<std::int32_t>(exportNumber(record, city_plan::kAttrLevelBits).value_or(1));
         if (level > bestCoverageLevel) {
           bestCoverageLevel = level;
           m_tableCoverage = row + 1;
@@ -509,7 +510,7 @@ bool QnmExport::buildObjectTable() {
       }
       continue;
     }
-    const auto level = exportNumber(record, kLevelAttr);
+    const auto level = exportNumber(record, city_plan::kAttrLevelBits);
     if (!level) continue;
     ExportObjectRecord object;
     object.row = row;

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <vector>
 
+#include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/object_services.h"
 #include "convert/work_chart.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr std::int32_t kCopyLevelAttr = 1703;
 constexpr std::int16_t kSourceStreetName = static_cast<std::int16_t>(60030),
                         kSourcePlainName = static_cast<std::int16_t>(60010),
                         kSourceClassNo = static_cast<std::int16_t>(60407);
@@ -90,7 +90,7 @@ class RouterCopy {
 
  private:
   bool atLevel(const ChFeature* record) const {
-    return ConvNumberAttr(record, kCopyLevelAttr).value_or(-1) == m_level;
+    return ConvNumberAttr(record, city_plan::kAttrLevelBits).value_or(-1) == m_level;
   }
 
   bool wanted(const ChFeature* record, std::int32_t line, std::int32_t refs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -11,7 +12,6 @@
 #include "chart/model/topology_edit.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
-#include "convert/export_options.h"
 #include "export/road_chains.h"
 #include "export/route/feature_attrs.h"
 #include "export/route/road_lookup.h"

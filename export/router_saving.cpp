@@ -7,6 +7,7 @@
 #include <set>
 #include <span>
 
+#include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/model/attr_list.h"
@@ -20,7 +21,6 @@
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/object_services.h"
 #include "export/route/feature_attrs.h"

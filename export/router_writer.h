@@ -25,7 +25,7 @@ struct RouterSaveJob {
   std::uint32_t codePage = 0;
   const std::vector<std::int32_t>* excluded = nullptr;  // excluded road types; null: none
   std::uint32_t options = 0;             // export options
-  std::int32_t level = 0;                // the objects' level (1703) the router takes
+  std::int32_t level = 0;                // the objects' level bits the router takes
   std::uint16_t version = 0, subVersion = 0;
   std::uint32_t uniqueId = 0;
   std::int32_t priorityBase = 0;

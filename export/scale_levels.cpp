@@ -12,15 +12,16 @@
 #include <sstream>
 #include <string>
 
+#include "appcore/export_options.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_reserve.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/chart_cleanup.h"
@@ -36,7 +37,6 @@ constexpr std::int16_t kLevelSourceKey = 128;
 constexpr std::int16_t kLevelMaxScale = 132;
 constexpr std::int16_t kLevelMinScale = 133;
 constexpr std::int16_t kLevelThinning = 148;
-constexpr std::int16_t kLevelDisplay = 1703;
 constexpr std::int16_t kLevelFormerMinScale = 1706;
 constexpr std::int32_t kLevelSourceBase = 99970300;
 constexpr std::int32_t kLevelNumberBase = 50;
@@ -45,8 +45,8 @@ constexpr std::int32_t kLevelNoPassageClass = 1666;
 constexpr std::size_t kSettingsLineMost = 254;
 
 bool neverSeparated(int code) {
-  return code == 302 || code == 1666 || code == 60030 || code == 60060 || code == 60063 || code == 60870 ||
-         code == 60900;
+  return code == 302 || code == 1666 || code == 60030 || code == 60060 || code == 60063 ||
+         code == city_plan::kClassMapDescriptor || code == 60900;
 }
 bool neverThinnedInPlace(int code) { return code == 60030 || code == 60060 || code == 60160; }
 bool copiedAsText(int code) { return code == 504 || code == 1667; }
@@ -200,7 +200,7 @@ bool ScaleLevelRun::analyse() {
     if (neverSeparated(code) || !ch_FeatureHasGeometry(record)) continue;
     const std::uint32_t kind = record->geomRef & 0x0F;
     if (kind != kChKindNode && kind != kChKindLine && kind != kChKindArea) continue;
-    const std::optional<std::int64_t> display = levelAttrNumber(record, kLevelDisplay);
+    const std::optional<std::int64_t> display = levelAttrNumber(record, city_plan::kAttrLevelBits);
     if (!display || *display > kLevelNumberBase) continue;
     const auto level = static_cast<std::int32_t>(*display);
     if (std::find(m_displayLevels.begin(), m_displayLevels.end(), level) == m_displayLevels.end()) {
@@ -243,7 +243,7 @@ void ScaleLevelRun::processObject(std::int32_t row) {
   const int code = ch_GetFeatureCode(record);
   const ChElementRef geometry = record->geomRef;
   const std::uint32_t kind = geometry & 0x0F;
-  const auto display = static_cast<std::int32_t>(levelAttrNumber(record, kLevelDisplay).value_or(0));
+  const auto display = static_cast<std::int32_t>(levelAttrNumber(record, city_plan::kAttrLevelBits).value_or(0));
   const std::optional<std::int64_t> had133 = levelAttrNumber(record, kLevelMinScale);
   const std::optional<std::int64_t> had132 = levelAttrNumber(record, kLevelMaxScale);
   const std::int64_t q0 = had133.value_or(0);
@@ -265,7 +265,7 @@ void ScaleLevelRun::processObject(std::int32_t row) {
 
   if (code == kLevelRoadClass && m_roadNumber == 0 && display == m_roadLevel) m_roadNumber = levelNumber(b);
   setNumber(row, kLevelSourceKey, kLevelSourceBase + display);
-  setNumber(row, kLevelDisplay, levelNumber(b));
+  setNumber(row, city_plan::kAttrLevelBits, levelNumber(b));
   if (code == kLevelRoadClass) {
     if (q0 != 0) {
       setNumber(row, kLevelFormerMinScale, q0);
@@ -310,7 +310,7 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
     const std::int16_t attr = cursor.code();
     if (attr == kLevelSourceKey || attr == kLevelMaxScale || attr == kLevelMinScale) continue;
     if (attr == kLevelFormerMinScale && code == kLevelRoadClass) continue;
-    if (attr == kLevelDisplay) {
+    if (attr == city_plan::kAttrLevelBits) {
       const std::vector<std::uint8_t> bytes = encodedLevelNumber(cursor.type(), copy.level);
       ch_EditSetAttr(at(copyRow), attr, bytes.data(), dictionary, m_table, kChSetAppend);
       continue;
@@ -405,8 +405,8 @@ int ScaleLevelRun::run() {
     for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
       const ChFeature* record = at(row);
       if ((record->flags & kChFeatureLive) && ch_GetFeatureCode(record) == kLevelNoPassageClass &&
-          levelAttrNumber(record, kLevelDisplay) == m_roadLevel)
-        setNumber(row, kLevelDisplay, m_roadNumber);
+          levelAttrNumber(record, city_plan::kAttrLevelBits) == m_roadLevel)
+        setNumber(row, city_plan::kAttrLevelBits, m_roadNumber);
     }
   }
 
@@ -523,7 +523,7 @@ int QNMScaleLevels(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t
 
 int GetDisplayLevel(const ChFeature* object, const DictHandle*) {
   if (!object) return 0;
-  if (const auto display = levelAttrNumber(object, kLevelDisplay); display && *display < kLevelNumberBase)
+  if (const auto display = levelAttrNumber(object, city_plan::kAttrLevelBits); display && *display < kLevelNumberBase)
     return static_cast<int>(*display);
   if (const auto key = levelAttrNumber(object, kLevelSourceKey); key && *key / 100 == kLevelSourceBase / 100)
     return static_cast<int>(*key % 100);

@@ -41,8 +41,9 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
 // display levels in use), 2 a bad settings file, 3 nothing to separate.
 int QNMScaleLevels(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options);
 
-// The display level an object had before the separation: its 1703 when
-// below 50, else the last two digits of 128 when 128 / 100 is 999703, else 0.
+// The display level an object had before the separation: its level bits
+// (city_plan::kAttrLevelBits) when below 50, else the last two digits of 128
+// when 128 / 100 is 999703, else 0.
 int GetDisplayLevel(const ChFeature* object, const DictHandle* dictionary);
 
 // qsort-style order of records by their second 32-bit value.

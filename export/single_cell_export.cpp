@@ -6,6 +6,7 @@
 #include <string>
 
 #include "appcore/app_paths.h"
+#include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_copy.h"
@@ -13,7 +14,6 @@
 #include "chart/model/topology_edit.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/catalogue_writer.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "appcore/export_options.h"
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/edge_crossing.h"
 #include "chart/geometry/rings.h"
@@ -17,7 +18,6 @@
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/export_codes.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "export/cell_member.h"

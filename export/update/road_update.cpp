@@ -11,6 +11,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_text.h"
 #include "convert/object_services.h"
 #include "export/route/feature_attrs.h"
@@ -343,7 +344,7 @@ bool RoadUpdater::createNoPassage(std::int32_t fromEdge, std::uint32_t flagA, st
     return false;
   }
   const std::int32_t row = ch_FeatureRow(m_streets->featureTable, record);
-  setInt(row, kStreetLevel, m_level);
+  setInt(row, city_plan::kAttrLevelBits, m_level);
   setInt(row, kHiddenMark, 1);
   const std::vector<std::uint8_t> name = wideNationalText(ConvFormat("[%d]->[%d]", fromEdge, toEdge));
   ch_EditSetAttr(record, kNameText, name.data(), m_dictionary, m_streets->featureTable, kChSetReplace);

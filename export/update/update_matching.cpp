@@ -5,6 +5,7 @@
 
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "export/route/feature_attrs.h"
 
 namespace export_update {
@@ -84,7 +85,7 @@ std::int64_t HighestStreetLevel(_chart_* streets) {
     const int objectClass = ch_GetFeatureCode(record);
     std::int64_t value = 0;
     if ((objectClass != kStreetRoadClass && objectClass != kStreetFerryClass) ||
-        !export_route::FeatureAttrInt(record, kStreetLevel, &value))
+        !export_route::FeatureAttrInt(record, city_plan::kAttrLevelBits, &value))
       continue;
     const auto signedLevel = static_cast<std::int16_t>(value);
     if (!any || signedLevel > level) level = signedLevel;
@@ -115,7 +116,7 @@ bool StreetEdgeList::isStreet(const ChFeature* record) const {
   if (record == nullptr || (record->flags & kChFeatureLive) == 0) return false;
   const int objectClass = ch_GetFeatureCode(record);
   return (objectClass == kStreetRoadClass || objectClass == kStreetFerryClass) &&
-         static_cast<std::int16_t>(export_route::FeatureAttrIntOr(record, kStreetLevel, 0)) == m_level;
+         static_cast<std::int16_t>(export_route::FeatureAttrIntOr(record, city_plan::kAttrLevelBits, 0)) == m_level;
 }
 
 void StreetEdgeList::collectPairs(std::int32_t edge, MatchMode mode, std::vector<MatchedPair>* pairs) const {
@@ -124,12 +125,11 @@ void StreetEdgeList::collectPairs(std::int32_t edge, MatchMode mode, std::vector
   for (std::int32_t k = 0; k < count && pairs->size() < kMatchLimit; ++k) {
     const auto row = static_cast<std::int32_t>(rows[k]);
     const ChFeature* record = ch_FeatureAt(m_streets->featureTable, row);
-    const bool wanted = mode == MatchMode::kStreets
-                            ? isStreet(record)
-                            : record != nullptr && (record->flags & kChFeatureLive) != 0 &&
-                                  ch_GetFeatureCode(record) == kNoPassageClass &&
-                                  static_cast<std::int16_t>(export_route::FeatureAttrIntOr(record, kStreetLevel, 0)) ==
-                                      m_level;
+    const bool wanted = mode == MatchMode::kStreets ? isStreet(record)
+                                                    : record != nullptr && (record->flags & kChFeatureLive) != 0 &&
+                                                          ch_GetFeatureCode(record) == kNoPassageClass &&
+                                                          static_cast<std::int16_t>(export_route::FeatureAttrIntOr(
+                                                              record, city_plan::kAttrLevelBits, 0)) == m_level;
     if (!wanted) continue;
     const MatchedPair pair{row, edge};
     if (std::none_of(pairs->begin(), pairs->end(),

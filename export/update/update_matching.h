@@ -13,7 +13,6 @@ namespace export_update {
 inline constexpr std::uint16_t kStreetRoadClass = 60160;
 inline constexpr std::uint16_t kStreetFerryClass = 60770;
 inline constexpr std::uint16_t kNoPassageClass = 1666;
-inline constexpr std::int16_t kStreetLevel = 1703;
 inline constexpr std::size_t kMatchLimit = 256;
 
 enum class MatchMode { kStreets, kNoPassages };
@@ -41,7 +40,7 @@ class StreetEdgeList {
   std::vector<std::int32_t> m_edges;
 };
 
-// The highest level (attribute 1703, signed 16 bits) of the street features.
+// The highest level (attribute city_plan::kAttrLevelBits, signed 16 bits) of the street features.
 std::int64_t HighestStreetLevel(_chart_* streets);
 
 // Whether edges A and B (begin and end nodes) join for a turn from A to B

@@ -14,6 +14,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
@@ -161,8 +162,8 @@ std::int32_t createSettlement(Finalizer& f, std::int32_t node, std::int32_t labe
   const ChElementRef ref = chMakeRef(node, kChKindNode);
   ch_SetFeatureGeometry(ch_FeatureAt(f.table(), row), 1, &ref, f.chart());
   ObjectMaker& maker = f.maker();
-  maker.text(row, 61068, "settlement");
-  for (const int code : {17501, 1653, 1703, 129}) f.copy(label, row, code);
+  maker.text(row, city_plan::kAttrCategory, "settlement");
+  for (const int code : {17501, 1653, city_plan::kAttrLevelBits, 129}) f.copy(label, row, code);
   if (!region.empty()) maker.national(row, 61065, region);
   maker.text(row, 300, std::to_string(rank));
   maker.number(row, 17532, rank);
@@ -539,7 +540,7 @@ int MakeStreetLabels(_chart_* chart) {
     maker.number(row, 1667, 4);
     maker.text(row, 102, "#");
     f.copy(road, row, 61230);
-    f.copy(road, row, 1703);
+    f.copy(road, row, city_plan::kAttrLevelBits);
   }
   return 1;
 }

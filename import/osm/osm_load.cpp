@@ -12,6 +12,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
 #include "convert/work_chart.h"
@@ -147,7 +148,7 @@ bool reserveChart(OsmReader& r) {
                        objects))
     return false;
   osm_detail::ObjectMaker maker(*r.mapping);
-  const std::int32_t descriptor = maker.create(60870);
+  const std::int32_t descriptor = maker.create(city_plan::kClassMapDescriptor);
   if (descriptor < 0) {
     ConvPrint("***** cannot create chart description object");
     return false;

@@ -6,6 +6,7 @@
 
 #include "convert/conv_text.h"
 
+#include "codes/city_plan_codes.h"
 #include "import/osm/detail/tag_handlers.h"
 
 namespace {
@@ -15,7 +16,6 @@ using osm_detail::Entries;
 constexpr std::uint32_t kDefaultArea = 500;
 constexpr std::uint32_t kDefaultLine = 501;
 constexpr std::uint32_t kDefaultPoint = 502;
-constexpr int kAttrSourceKind = 1703;
 constexpr int kAttrSource = 129;
 constexpr int kAttrPriority = 1653;
 constexpr int kAttrHidden = 1675;
@@ -183,7 +183,7 @@ void setCommonAttributes(OsmMapping& m, const Entries& e, std::size_t from, cons
   const long layer = osm_detail::leadingInteger(m.tags.Find("layer"));
   for (std::size_t i = from; i < e.size(); ++i) {
     const auto row = static_cast<std::int32_t>(osmEntryValue(e[i]));
-    maker.number(row, kAttrSourceKind, kOsmSourceKind);
+    maker.number(row, city_plan::kAttrLevelBits, kOsmSourceKind);
     maker.text(row, kAttrSource, source);
     const std::uint32_t kind = osmEntryKind(e[i]);
     if ((kind == kChKindLine || kind == kChKindArea) && layer < 0) {

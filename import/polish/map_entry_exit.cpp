@@ -11,6 +11,7 @@
 #include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "convert/chart_queries.h"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::int32_t kEntryRoadClass = 60160;
 constexpr std::int32_t kEntryExitClass = 1668;
-constexpr std::int32_t kEntryLevelAttr = 1703;
 constexpr std::int32_t kEntryFeaturesPerEdge = 256;
 constexpr double kEntryLimitMax = 2147483647.0;
 constexpr std::int32_t kEntryNoGeometry = -2;
@@ -28,7 +28,7 @@ constexpr std::int32_t kEntryNoMemory = -1;
 std::int32_t roadLevel(_chart_* chart, std::int32_t row) {
   ChFeature* f = ch_FeatureAt(chart->featureTable, row);
   if (!f || ch_GetFeatureCode(f) != kEntryRoadClass) return -1;
-  const auto level = ConvNumberAttr(f, kEntryLevelAttr);
+  const auto level = ConvNumberAttr(f, city_plan::kAttrLevelBits);
   return level ? static_cast<std::int32_t>(*level) : -1;
 }
 

@@ -8,6 +8,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
@@ -31,7 +32,6 @@ constexpr int kAttrSignDirection1 = 1705;
 constexpr int kAttrSignNumber1 = 1706;
 constexpr int kAttrSignDirection2 = 1707;
 constexpr int kAttrSignNumber2 = 1708;
-constexpr int kAttrLevelBits = 1703;
 constexpr int kAttrLastLevelBits = 61230;
 constexpr int kAttrTypeCode = 17500;
 constexpr int kAttrSourceRecord = 129;
@@ -302,7 +302,7 @@ ChFeature* ObjectBuilder::build(std::int32_t level, std::int32_t lastLevel, cons
   for (auto text = objTemplate.texts.rbegin(); text != objTemplate.texts.rend(); ++text)
     setTextAttribute(text->first, text->second);
   setRoadSigns(objectClass);
-  if (level >= 0 && level < kPolishLevels) setDirect(kAttrLevelBits, m_record.levelBits[level]);
+  if (level >= 0 && level < kPolishLevels) setDirect(city_plan::kAttrLevelBits, m_record.levelBits[level]);
   if (lastLevel >= 0 && lastLevel < kPolishLevels && lastLevel != level)
     setDirect(kAttrLastLevelBits, m_record.levelBits[lastLevel]);
   const int options = static_cast<int>(m_flags);
@@ -354,7 +354,7 @@ ChFeature* ConvMapDescriptor(_chart_* chart, const PolishHeader& header) {
   if (!chart || !chart->featureTable) return nullptr;
   ChFeatureTable* table = chart->featureTable;
   const DictHandle* dictionary = ch_ChartDictionary(table, 0);
-  ChFeature* made = ConvNewObject(table, 60870);
+  ChFeature* made = ConvNewObject(table, city_plan::kClassMapDescriptor);
   if (!made) return nullptr;
   const std::int32_t row = ch_FeatureRow(table, made);
   const int options = static_cast<int>(header.flags);

@@ -45,7 +45,7 @@ struct PolishHeader {
   std::uint32_t flags = 0;        // options of ConvSetObjAttr
 };
 
-// The descriptor object (class 60870) of a working chart, or null.
+// The descriptor object (class city_plan::kClassMapDescriptor) of a working chart, or null.
 ChFeature* ConvMapDescriptor(_chart_* chart, const PolishHeader& header);
 // The 1-based position of the code page among the values of attribute 61069,
 // 0 when none names it.

@@ -12,6 +12,7 @@
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_values.h"
 #include "convert/chart_queries.h"
 #include "convert/conv_callbacks.h"
@@ -85,7 +86,7 @@ void applyScaleLevels(Reader& r, _chart_* chart) {
   std::int32_t smallest = INT32_MAX;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (ch_IsRowFree(table, row)) continue;
-    const auto value = ConvNumberAttr(ch_FeatureAt(table, row), kAttrLevelBits);
+    const auto value = ConvNumberAttr(ch_FeatureAt(table, row), city_plan::kAttrLevelBits);
     if (!value || *value / 100 < 1) continue;
     const auto whole = static_cast<std::int32_t>(*value);
     levelled.emplace_back(row, whole);
@@ -95,7 +96,7 @@ void applyScaleLevels(Reader& r, _chart_* chart) {
     const std::int32_t offset = value / 100;
     const std::int32_t scale =
         offset == smallest ? kSmallestOffsetScale : GraphDict_GetLevelScale(r.graphLibrary, offset);
-    ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), kAttrLevelBits, value % 100, table, 0);
+    ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), city_plan::kAttrLevelBits, value % 100, table, 0);
     ConvSetObjNumber(r.dictionary, ch_FeatureAt(table, row), kAttrMinimumScale, scale, table, 0);
   }
 }

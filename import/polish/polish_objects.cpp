@@ -12,6 +12,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/chart_queries.h"
@@ -84,9 +85,11 @@ std::vector<std::int32_t> makeOverRange(Reader& r, const LevelPlace& place, cons
     rows.push_back(row);
     if (offset == 0) continue;
     ChFeatureTable* table = place.chart->featureTable;
-    const double bits = ConvNumberAttr(ch_FeatureAt(table, row), kAttrLevelBits).value_or(0);
-    const std::vector<std::uint8_t> value = ConvEncodeNumber(r.dictionary, kAttrLevelBits, bits + 100.0 * offset);
-    ch_EditSetAttr(ch_FeatureAt(table, row), kAttrLevelBits, value.data(), r.dictionary, table, kChSetReplace);
+    const double bits = ConvNumberAttr(ch_FeatureAt(table, row), city_plan::kAttrLevelBits).value_or(0);
+    const std::vector<std::uint8_t> value =
+        ConvEncodeNumber(r.dictionary, city_plan::kAttrLevelBits, bits + 100.0 * offset);
+    ch_EditSetAttr(ch_FeatureAt(table, row), city_plan::kAttrLevelBits, value.data(), r.dictionary, table,
+                   kChSetReplace);
   }
   return rows;
 }

@@ -15,6 +15,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/attr_text.h"
 #include "convert/attr_values.h"
 #include "convert/chart_queries.h"
@@ -30,10 +31,8 @@ namespace {
 constexpr std::int32_t kWriterDictionaryId = 64003;
 constexpr std::size_t kWriterTextBuffer = 512;
 constexpr std::size_t kWriterLevelValuesMax = 255;
-constexpr std::int32_t kWriterDescriptorClass = 60870;
 constexpr std::int32_t kWriterRoadClass = 60160;
 constexpr std::int32_t kWriterNoPassageClass = 1666;
-constexpr std::int32_t kWriterLevelAttr = 1703;
 constexpr double kWriterRadiansToDegrees = 57.29577951308232;
 
 // Type code and route class of a road by its class (17508) and marker (1697).
@@ -165,7 +164,9 @@ class PolishWriter {
       return std::nullopt;
     return std::string(buffer);
   }
-  bool onTopLevel(std::int32_t row) const { return number(row, kWriterLevelAttr) == static_cast<double>(m_level0); }
+  bool onTopLevel(std::int32_t row) const {
+    return number(row, city_plan::kAttrLevelBits) == static_cast<double>(m_level0);
+  }
   void step() { ConvProgressStep(); }
   std::string address(std::int32_t row, std::string& country, std::string& region, std::string& city) const {
     country = trimmed(text(row, 61064).value_or(""));
@@ -199,14 +200,14 @@ bool PolishWriter::collectLevels(std::string& problem) {
   for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
     if (!live(row)) continue;
     step();
-    const auto level = number(row, kWriterLevelAttr);
+    const auto level = number(row, city_plan::kAttrLevelBits);
     if (!level) continue;
     levels.insert(static_cast<std::int32_t>(*level));
     if (ch_GetFeatureCode(feature(row)) == kWriterRoadClass) ++m_roads;
-    if (m_descriptor < 0 && ch_GetFeatureCode(feature(row)) == kWriterDescriptorClass) m_descriptor = row;
+    if (m_descriptor < 0 && ch_GetFeatureCode(feature(row)) == city_plan::kClassMapDescriptor) m_descriptor = row;
   }
   for (std::int32_t row = 0; m_descriptor < 0 && row < m_table->rowCount; ++row)
-    if (live(row) && ch_GetFeatureCode(feature(row)) == kWriterDescriptorClass) m_descriptor = row;
+    if (live(row) && ch_GetFeatureCode(feature(row)) == city_plan::kClassMapDescriptor) m_descriptor = row;
   if (levels.size() > kWriterLevelValuesMax) {
     problem = "Too many SCALVL values";
     return false;

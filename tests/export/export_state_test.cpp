@@ -5,7 +5,7 @@
 #include <bitset>
 #include <string>
 
-#include "convert/export_options.h"
+#include "appcore/export_options.h"
 #include "support/tool/tool_heap.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "codes/city_plan_codes.h"
 #include "convert/object_classes.h"
 #include "export/export_texts.h"
 #include "export/feature_rows.h"
@@ -207,11 +208,11 @@ TEST_F(ExportAttributeTexts, CategoryTextsInEveryNationalForm) {
   _chart_* chart = workChart(export_kit::kPaperChartId, "categories.dcf");
   ChartBuilder b(chart, paperChart());
   const std::int32_t plain = b.pointFeature(1651, b.node(0, 0));
-  b.setText(plain, kCategoryTextAttr, "Cafe");
+  b.setText(plain, city_plan::kAttrCategory, "Cafe");
   const std::int32_t wide = b.pointFeature(1651, b.node(10, 0));
-  b.setWideText(wide, kCategoryTextAttr, u"\u041a\u0430\u0444\u0435");
+  b.setWideText(wide, city_plan::kAttrCategory, u"\u041a\u0430\u0444\u0435");
   const std::int32_t other = b.pointFeature(1651, b.node(20, 0));
-  b.setRaw(other, kCategoryTextAttr, "\x1BRdata");
+  b.setRaw(other, city_plan::kAttrCategory, "\x1BRdata");
   const std::int32_t none = b.pointFeature(1651, b.node(30, 0));
   ChFeatureTable* table = chart->featureTable;
   char buffer[kCategoryTextBuffer];
@@ -231,7 +232,7 @@ TEST_F(ExportAttributeTexts, TextObjectsMatchTheCategoryOfTheirNode) {
   ChartBuilder b(chart, paperChart());
   const std::int32_t node = b.node(5, 5);
   const std::int32_t poi = b.pointFeature(1651, node);
-  b.setText(poi, kCategoryTextAttr, "Fuel");
+  b.setText(poi, city_plan::kAttrCategory, "Fuel");
   ChFeatureTable* table = chart->featureTable;
   // Class 1667, a text class of 'city_plan', on the same node.
   ChFeature* label = ch_CreateFeature(1667, table, cityPlan());

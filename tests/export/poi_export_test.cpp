@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "appcore/export_options.h"
 #include "convert/attr_values.h"
 #include "convert/conv_text.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "convert/work_chart.h"
 #include "kwlib/workbench/kwlib.h"

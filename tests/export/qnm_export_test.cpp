@@ -11,10 +11,10 @@
 #include <fstream>
 #include <map>
 
+#include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/package_finishing.h"
 #include "export/router_writer.h"

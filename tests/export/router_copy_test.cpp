@@ -9,9 +9,9 @@
 
 #include <map>
 
+#include "appcore/export_options.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
-#include "convert/export_options.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_access.h"
 #include "formats/registry/load_library.h"

@@ -8,10 +8,10 @@
 #include <map>
 #include <optional>
 
+#include "appcore/export_options.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "convert/attr_text.h"
-#include "convert/export_options.h"
 #include "export/route/feature_attrs.h"
 #include "tests/export/route/router_chart_kit.h"
 

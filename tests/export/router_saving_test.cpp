@@ -11,10 +11,10 @@
 #include <map>
 #include <set>
 
+#include "appcore/export_options.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/element_users.h"
 #include "chart/model/feature_table.h"
-#include "convert/export_options.h"
 #include "convert/work_chart.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_access.h"

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <set>
 
+#include "appcore/export_options.h"
 #include "convert/conv_callbacks.h"
-#include "convert/export_options.h"
 #include "convert/export_state.h"
 #include "export/cell_zones.h"
 #include "export/route/feature_attrs.h"

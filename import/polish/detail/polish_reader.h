@@ -142,7 +142,6 @@ inline constexpr std::int32_t kClassRestriction = 1666;
 inline constexpr std::int32_t kAttrExternalNumber = 128;
 inline constexpr std::int32_t kAttrLabelText = 1668;
 inline constexpr std::int32_t kAttrHouseNumber = 60040;
-inline constexpr std::int32_t kAttrLevelBits = 1703;
 inline constexpr double kDegreesToRadians = 0.017453292519943295;
 
 }  // namespace polish_detail
