@@ -17,10 +17,16 @@
 #include "convert/export_state.h"
 #include "export/runtime/zip_members.h"
 #include "export/work_folder.h"
+#include "kwlib/map/catalog_keys.h"
 #include "support/geodesy/projection.h"
 #include "support/tool/path_utils.h"
 
 namespace {
+
+namespace key = kwlib::catalog::key;
+
+// One header line: the key, its value and the line end.
+std::string keyLine(const char* name, const std::string& value) { return name + value + "\n"; }
 
 constexpr std::size_t kCatalogueTextMost = 96;
 constexpr std::size_t kChartTitleMost = 128;
@@ -67,13 +73,13 @@ std::string mapListLines(const std::string& outputPath, const std::string& baseN
   std::ifstream list(ReplacePathExtension(outputPath, ".MapList.txt"), std::ios::binary);
   if (!list) return {};
   std::string lines;
-  if (mapKind != 1) lines += "#searchGlobalTowns:" + baseName + ".sdt\n";
+  if (mapKind != 1) lines += keyLine(key::kSearchGlobalTowns, baseName + ".sdt");
   std::string line;
   while (std::getline(list, line)) {
     std::string entry = trimmedMapListLine(line);
     if (entry.empty()) continue;
     if (appcore::EndsWithNoCase(entry, ".qnm")) entry.resize(entry.size() - 4);
-    lines += "#$" + entry + ".qnm\n";
+    lines += keyLine(key::kMapList, entry + ".qnm");
   }
   return lines;
 }
@@ -120,8 +126,8 @@ std::string CatalogueProductVersion() {
 
 std::string CatalogueCreatedByLine(const std::string& productVersion) {
   if (!productVersion.empty() && std::isdigit(static_cast<unsigned char>(productVersion[0])))
-    return "#createdBy:WK " + productVersion;
-  return "#createdBy:" + productVersion;
+    return key::kCreatedBy + ("WK " + productVersion);
+  return key::kCreatedBy + productVersion;
 }
 
 std::string CatalogueBaseName(const std::string& outputPath) {
@@ -188,44 +194,46 @@ std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::strin
   if (copyright.empty()) copyright = d.sourceKind == 1 ? "OpenStreetMap" : "converted from Polish Format";
 
   std::string h;
-  h += ConvFormat("#codepage:%d\n", inputs.codePage);
-  h += "#title:" + title + "\n";
-  h += "#loctitle:" + (locTitle.empty() ? title : locTitle) + "\n";
-  h += "#searchName:" + (!searchName.empty() ? searchName : !locTitle.empty() ? locTitle : title) + "\n";
-  h += "#copyright:" + copyright + "\n";
-  h += ConvFormat("#version:%d\n#subversion:%d\n", d.version, d.subversion);
-  h += ConvFormat("#scale:%d\n", roundedScale(inputs.chartScale));
-  h += ConvFormat("#issueDate:%02d.%02d.%04d\n", date.day, date.month, date.year);
+  h += keyLine(key::kCodePage, ConvFormat("%d", inputs.codePage));
+  h += keyLine(key::kTitle, title);
+  h += keyLine(key::kLocTitle, locTitle.empty() ? title : locTitle);
+  h += keyLine(key::kSearchName, !searchName.empty() ? searchName : !locTitle.empty() ? locTitle : title);
+  h += keyLine(key::kCopyright, copyright);
+  h += keyLine(key::kVersion, ConvFormat("%d", d.version));
+  h += keyLine(key::kSubversion, ConvFormat("%d", d.subversion));
+  h += keyLine(key::kScale, ConvFormat("%d", roundedScale(inputs.chartScale)));
+  h += keyLine(key::kIssueDate, ConvFormat("%02d.%02d.%04d", date.day, date.month, date.year));
   h += CatalogueCreatedByLine(inputs.productVersion) + "\n";
-  h += ConvFormat("#scamax:%d\n", d.scaMax != 0 ? d.scaMax : scales.scaMax);
-  h += "#coverage:Coverage.qnm\n";
-  if (!d.overviewMap.empty()) h += "#overviewMap:" + d.overviewMap + "\n";
-  h += ConvFormat("#uniqueid:%d\n", static_cast<std::int32_t>(d.uniqueId));
-  if (d.leftTraffic == 1) h += "#lefttraffic:1\n";
-  if (d.liteVersion == 1) h += "#liteversion:1\n";
-  h += std::string("#roadClassified:") + (inputs.roadClassified ? "1" : "0") + "\n";
-  if (inputs.secondaryRouter) h += "#subRouter:SubRouter.qnm\n#loadableSubRouter:" + base + ".nxy\n";
-  if (d.sourceKind != 0) h += ConvFormat("#convertedBy:%d\n", d.sourceKind);
-  if (!d.defaultTown.empty()) h += "#defTown:" + d.defaultTown + "\n";
-  h += "#roads:" + base + ".ist\n";
-  h += "#residentRouter:" + base + ".nch\n";
-  h += "#loadableRouter:" + base + ".nxi\n";
-  h += "#mapTowns:" + base + ".tnm\n";
-  h += "#buildPictures:" + base + ".bpic\n";
-  h += "#roadPictures:" + base + ".rpic\n";
-  h += "#presKWMap:" + base + ".xml\n";
-  h += "#country:" + d.country + "\n";
-  if (!d.fontName.empty()) h += "#fontName:" + d.fontName + "\n";
-  h += "#mainTown:" + d.mainTown + "\n";
-  if (d.scaleCoeffTowns != 0) h += ConvFormat("#scaleCoeffTowns:%d\n", d.scaleCoeffTowns);
-  if (d.scaleCoeffRoads != 0) h += ConvFormat("#scaleCoeffRoads:%d\n", d.scaleCoeffRoads);
-  h += "#speedLimits:" + base + ".sl\n";
-  h += "#jamStatData:" + base + ".jvs\n";
-  h += "#3Dmodels:" + base + ".dc3\n";
-  if (inputs.districtsWritten) h += "#districts:Districts.qnm\n";
+  h += keyLine(key::kScaMax, ConvFormat("%d", d.scaMax != 0 ? d.scaMax : scales.scaMax));
+  h += keyLine(key::kCoverage, "Coverage.qnm");
+  if (!d.overviewMap.empty()) h += keyLine(key::kOverviewMap, d.overviewMap);
+  h += keyLine(key::kUniqueId, ConvFormat("%d", static_cast<std::int32_t>(d.uniqueId)));
+  if (d.leftTraffic == 1) h += keyLine(key::kLeftTraffic, "1");
+  if (d.liteVersion == 1) h += keyLine(key::kLiteVersion, "1");
+  h += keyLine(key::kRoadClassified, inputs.roadClassified ? "1" : "0");
+  if (inputs.secondaryRouter)
+    h += keyLine(key::kSubRouter, "SubRouter.qnm") + keyLine(key::kLoadableSubRouter, base + ".nxy");
+  if (d.sourceKind != 0) h += keyLine(key::kConvertedBy, ConvFormat("%d", d.sourceKind));
+  if (!d.defaultTown.empty()) h += keyLine(key::kDefTown, d.defaultTown);
+  h += keyLine(key::kRoads, base + ".ist");
+  h += keyLine(key::kResidentRouter, base + ".nch");
+  h += keyLine(key::kLoadableRouter, base + ".nxi");
+  h += keyLine(key::kMapTowns, base + ".tnm");
+  h += keyLine(key::kBuildPictures, base + ".bpic");
+  h += keyLine(key::kRoadPictures, base + ".rpic");
+  h += keyLine(key::kPresKWMap, base + ".xml");
+  h += keyLine(key::kCountry, d.country);
+  if (!d.fontName.empty()) h += keyLine(key::kFontName, d.fontName);
+  h += keyLine(key::kMainTown, d.mainTown);
+  if (d.scaleCoeffTowns != 0) h += keyLine(key::kScaleCoeffTowns, ConvFormat("%d", d.scaleCoeffTowns));
+  if (d.scaleCoeffRoads != 0) h += keyLine(key::kScaleCoeffRoads, ConvFormat("%d", d.scaleCoeffRoads));
+  h += keyLine(key::kSpeedLimits, base + ".sl");
+  h += keyLine(key::kJamStatData, base + ".jvs");
+  h += keyLine(key::k3DModels, base + ".dc3");
+  if (inputs.districtsWritten) h += keyLine(key::kDistricts, "Districts.qnm");
   h += inputs.poiLines;
-  if (d.mapKind == 2) h += "#generalMap:1\n";
-  if (d.mapKind == 1) h += "#regionMap:1\n#searchGlobalTowns:" + base + ".sdt\n";
+  if (d.mapKind == 2) h += keyLine(key::kGeneralMap, "1");
+  if (d.mapKind == 1) h += keyLine(key::kRegionMap, "1") + keyLine(key::kSearchGlobalTowns, base + ".sdt");
   h += mapListLines(outputPath, base, d.mapKind);
   h += CatalogueExtentLine(inputs.north, inputs.west, inputs.south, inputs.east, d.centreLatitude,
                            d.centreLongitude, scales.extent);

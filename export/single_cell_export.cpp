@@ -24,6 +24,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
+#include "kwlib/map/catalog_keys.h"
 #include "support/tool/path_utils.h"
 
 namespace {
@@ -117,15 +118,17 @@ std::string singleCellCatalogue(const std::string& name, double scale, const dou
   CatalogueCheckLatinTitle(name);
   const CatalogueScales scales = CatalogueScalePair(scale);
   const CatalogueDate date = CatalogueToday();
-  std::string text = "#codepage:65001\n";
-  text += "#title:" + name + "\n#loctitle:" + name + "\n#searchName:" + name + "\n";
-  text += "#copyright:S57 ENC\n#version:1\n#subversion:0\n";
-  text += ConvFormat("#scale:%d\n", static_cast<std::int32_t>(scale + 0.5));
-  text += ConvFormat("#issueDate:%02d.%02d.%04d\n", date.day, date.month, date.year);
+  namespace key = kwlib::catalog::key;
+  const auto line = [](const char* keyText, const std::string& value) { return keyText + value + "\n"; };
+  std::string text = line(key::kCodePage, "65001");
+  text += line(key::kTitle, name) + line(key::kLocTitle, name) + line(key::kSearchName, name);
+  text += line(key::kCopyright, "S57 ENC") + line(key::kVersion, "1") + line(key::kSubversion, "0");
+  text += line(key::kScale, ConvFormat("%d", static_cast<std::int32_t>(scale + 0.5)));
+  text += line(key::kIssueDate, ConvFormat("%02d.%02d.%04d", date.day, date.month, date.year));
   text += CatalogueCreatedByLine(CatalogueProductVersion()) + "\n";
-  text += ConvFormat("#scamax:%d\n", scales.scaMax);
-  text += ConvFormat("#uniqueid:%d\n", static_cast<std::int32_t>(MapUniqueId(name.c_str())));
-  text += "#roadClassified:0\n#country:\n#mainTown:\n";
+  text += line(key::kScaMax, ConvFormat("%d", scales.scaMax));
+  text += line(key::kUniqueId, ConvFormat("%d", static_cast<std::int32_t>(MapUniqueId(name.c_str()))));
+  text += line(key::kRoadClassified, "0") + line(key::kCountry, "") + line(key::kMainTown, "");
   text += CatalogueExtentLine(north, west, south, east, -3200, -3200, scales.extent);
   text += ConvFormat("\n%s.qnm %.5f %.5f %.5f %.5f 0 0 0\n", name.c_str(), north, west, south, east);
   return text;

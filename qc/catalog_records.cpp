@@ -3,10 +3,13 @@
 
 #include <cstring>
 
+#include "kwlib/map/catalog_keys.h"
 #include "qc/sections.h"
 
 namespace qc {
 namespace {
+
+namespace key = kwlib::catalog::key;
 
 // Titles are stored in 32 bytes.
 constexpr std::size_t kMaxTitleBytes = 32;
@@ -27,13 +30,13 @@ void checkMapKind(TestContext& context) {
   } else if (overview && region) {
     context.line(u"\t\tError! Map is region map, but does not contain record '#searchGlobalTowns:'\r\n");
   } else if (overview) {
-    context.checkFileRecord(kRecRoads, u"#roads:", u"Error", true);
-    context.checkFileRecord(kRecJamStatData, u"#jamStatData:", u"Warning", true);
-    context.checkRecord(kRecMainTown, u"#mainTown:", kKindText);
-    context.checkFileRecord(kRecMapTowns, u"#mapTowns", u"Error", false);
-    context.checkFileRecord(kRecMapPoi, u"#mapPoi", u"Warning", false);
-    context.checkFileRecord(kRecTraffSigns, u"#traffSigns", u"Warning", false);
-    context.checkFileRecord(kRecSpeedCams, u"#speedCams", u"Warning", false);
+    context.checkFileRecord(kRecRoads, key::wide(key::kRoads).c_str(), u"Error", true);
+    context.checkFileRecord(kRecJamStatData, key::wide(key::kJamStatData).c_str(), u"Warning", true);
+    context.checkRecord(kRecMainTown, key::wide(key::kMainTown).c_str(), kKindText);
+    context.checkFileRecord(kRecMapTowns, key::wideName(key::kMapTowns).c_str(), u"Error", false);
+    context.checkFileRecord(kRecMapPoi, key::wideName(key::kMapPoi).c_str(), u"Warning", false);
+    context.checkFileRecord(kRecTraffSigns, key::wideName(key::kTraffSigns).c_str(), u"Warning", false);
+    context.checkFileRecord(kRecSpeedCams, key::wideName(key::kSpeedCams).c_str(), u"Warning", false);
   } else if (!globalTowns) {
     context.line(u"\t\tError! Catalog does not contain neither '#overviewMap:' nor '#searchGlobalTowns:'\r\n");
   } else if (!context.findMember(globalTowns)) {
@@ -54,21 +57,21 @@ void checkTitle(TestContext& context, std::uint32_t record, const char16_t* key,
 void TestCatalogRecords(TestContext& context) {
   checkInfRouter(context);
   checkMapKind(context);
-  context.checkFileRecord(kRecMapPoi, u"#mapPoi:", u"Error", true);
-  context.checkFileRecord(kRecCoverage, u"#coverage:", u"Error", false);
-  context.checkRecord(kRecRoadClassified, u"#roadClassified:", kKindNumber);
-  context.checkRecord(kRecCodePage, u"#codepage:", kKindNumber);
-  checkTitle(context, kRecTitle, u"#title:", u"\t\tError! '#title:' has record '%s' longer than 32.\r\n",
-             kNameCodePage);
+  context.checkFileRecord(kRecMapPoi, key::wide(key::kMapPoi).c_str(), u"Error", true);
+  context.checkFileRecord(kRecCoverage, key::wide(key::kCoverage).c_str(), u"Error", false);
+  context.checkRecord(kRecRoadClassified, key::wide(key::kRoadClassified).c_str(), kKindNumber);
+  context.checkRecord(kRecCodePage, key::wide(key::kCodePage).c_str(), kKindNumber);
+  checkTitle(context, kRecTitle, key::wide(key::kTitle).c_str(),
+             u"\t\tError! '#title:' has record '%s' longer than 32.\r\n", kNameCodePage);
   const auto codePage = static_cast<std::uint32_t>(context.numberRecord(kRecCodePage, kNameCodePage));
-  checkTitle(context, kRecLocTitle, u"#loctitle:", u"\t\tError! '#loctitle:' has record '%s' longer than 32.\r\n",
-             codePage);
-  context.checkRecord(kRecScale, u"#scale:", kKindNumber);
-  context.checkRecord(kRecScaMax, u"#scamax:", kKindNumber);
-  context.checkRecord(kRecCopyright, u"#copyright:", kKindText);
-  context.checkRecord(kRecVersion, u"#version:", kKindNumber);
-  context.checkRecord(kRecSubversion, u"#subversion:", kKindNumber);
-  context.checkRecord(kRecUniqueId, u"#uniqueid:", kKindNumber);
+  checkTitle(context, kRecLocTitle, key::wide(key::kLocTitle).c_str(),
+             u"\t\tError! '#loctitle:' has record '%s' longer than 32.\r\n", codePage);
+  context.checkRecord(kRecScale, key::wide(key::kScale).c_str(), kKindNumber);
+  context.checkRecord(kRecScaMax, key::wide(key::kScaMax).c_str(), kKindNumber);
+  context.checkRecord(kRecCopyright, key::wide(key::kCopyright).c_str(), kKindText);
+  context.checkRecord(kRecVersion, key::wide(key::kVersion).c_str(), kKindNumber);
+  context.checkRecord(kRecSubversion, key::wide(key::kSubversion).c_str(), kKindNumber);
+  context.checkRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
 }
 
 void TestMandatoryFiles(TestContext& context) {

@@ -12,8 +12,11 @@
 #include "export/runtime/ctx_router.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/os_path.h"
+#include "kwlib/map/catalog_keys.h"
 
 namespace {
+
+namespace key = kwlib::catalog::key;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180;
@@ -135,23 +138,26 @@ int jCatalog::readText(const std::string& text, bool headerOnly) {
     at = end + 1;
     if (!line.empty() && line[0] == '#') {
       line = line.substr(0, line.find('\r'));
-      if (startsWith(line, "#title:")) m_title = cut(line.substr(7), kTitleChars);
-      else if (startsWith(line, "#loctitle:")) m_localTitle = cut(line.substr(10), kTitleChars);
-      else if (startsWith(line, "#copyright:")) m_copyright = cut(line.substr(11), kCopyrightChars);
-      else if (startsWith(line, "#codepage:")) m_codePage = integerAfter(line, 10);
-      else if (startsWith(line, "#version:")) m_version = integerAfter(line, 9);
-      else if (startsWith(line, "#subversion:")) m_subVersion = integerAfter(line, 12);
-      else if (startsWith(line, "#scale:")) m_scale = integerAfter(line, 7);
-      else if (startsWith(line, "#scamax:")) m_scaleMax = integerAfter(line, 8);
-      else if (startsWith(line, "#layer")) layer = layerNumber(bracketName(line), line.find("off") != std::string::npos);
+      if (startsWith(line, key::kTitle)) m_title = cut(line.substr(key::length(key::kTitle)), kTitleChars);
+      else if (startsWith(line, key::kLocTitle))
+        m_localTitle = cut(line.substr(key::length(key::kLocTitle)), kTitleChars);
+      else if (startsWith(line, key::kCopyright))
+        m_copyright = cut(line.substr(key::length(key::kCopyright)), kCopyrightChars);
+      else if (startsWith(line, key::kCodePage)) m_codePage = integerAfter(line, key::length(key::kCodePage));
+      else if (startsWith(line, key::kVersion)) m_version = integerAfter(line, key::length(key::kVersion));
+      else if (startsWith(line, key::kSubversion)) m_subVersion = integerAfter(line, key::length(key::kSubversion));
+      else if (startsWith(line, key::kScale)) m_scale = integerAfter(line, key::length(key::kScale));
+      else if (startsWith(line, key::kScaMax)) m_scaleMax = integerAfter(line, key::length(key::kScaMax));
+      else if (startsWith(line, key::kLayer))
+        layer = layerNumber(bracketName(line), line.find("off") != std::string::npos);
       else if (startsWith(line, "#lefttraffic")) m_flags |= 2;
-      else if (startsWith(line, "#areaheight:")) areaHeight = integerAfter(line, 12);
+      else if (startsWith(line, key::kAreaHeight)) areaHeight = integerAfter(line, key::length(key::kAreaHeight));
       else if (startsWith(line, "#junction")) junction = line.find("off", 9) == std::string::npos;
-      else if (startsWith(line, "#font:")) {
-        if (m_font.empty()) m_font = cut(line.substr(6), 3);
-      } else if (startsWith(line, "#coverage:")) {
-        m_coverage = cut(line.substr(10), kLayerNameChars);
-      } else if (startsWith(line, "#*") && !headerOnly) {
+      else if (startsWith(line, key::kFont)) {
+        if (m_font.empty()) m_font = cut(line.substr(key::length(key::kFont)), 3);
+      } else if (startsWith(line, key::kCoverage)) {
+        m_coverage = cut(line.substr(key::length(key::kCoverage)), kLayerNameChars);
+      } else if (startsWith(line, key::kStarLine) && !headerOnly) {
         m_stars.push_back(CatalogStarEntry{cut(line.substr(1), kStarLineChars), {}, {}, {0, 14, 0, 0}});
       }
       continue;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "kwlib/map/catalog_keys.h"
 #include "kwlib/map/catalog_text.h"
 #include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/std_file.h"
@@ -33,56 +34,56 @@ struct CatalogKey {
 // In the order the keys are tried; a key whose field is set does not match,
 // so a second "#createdBy:" reaches its second entry.
 constexpr CatalogKey kCatalogKeys[] = {
-    {"#title:", FieldKind::kText, 3},
-    {"#loctitle:", FieldKind::kText, 4},
-    {"#mainTown:", FieldKind::kText, 14},
-    {"#defTown:", FieldKind::kWide, 118},
-    {"#searchName:", FieldKind::kWide, 119},
-    {"#coverage:", FieldKind::kText, 40},
-    {"#scale:", FieldKind::kNumber, 5},
-    {"#scamax:", FieldKind::kNumber, 6},
-    {"#copyright:", FieldKind::kText, 16},
-    {"#codepage:", FieldKind::kNumber, 17},
-    {"#version:", FieldKind::kNumber, 18},
-    {"#subversion:", FieldKind::kNumber, 19},
-    {"#uniqueid:", FieldKind::kNumber, 2},
-    {"#lefttraffic:", FieldKind::kNumber, 21},
-    {"#searchGlobalTowns:", FieldKind::kText, 52},
-    {"#mapTowns:", FieldKind::kText, 64},
-    {"#overviewMap:", FieldKind::kText, 15},
-    {"#roads:", FieldKind::kText, 56},
-    {"#buildPictures:", FieldKind::kText, 58},
-    {"#roadPictures:", FieldKind::kText, 60},
-    {"#jamStatData:", FieldKind::kText, 62},
-    {"#infRouter:", FieldKind::kText, 42},
-    {"#residentRouter:", FieldKind::kText, 46},
-    {"#loadableRouter:", FieldKind::kText, 48},
-    {"#scalesTable:", FieldKind::kText, 54},
-    {"#issueDate:", FieldKind::kText, 33},
-    {"#createdBy:", FieldKind::kText, 51},
-    {"#addrSystType:", FieldKind::kNumber, 20},
-    {"#verFormat:", FieldKind::kNumber, 1},
-    {"#regionMap:", FieldKind::kNumber, 83},
-    {"#globalMap:", FieldKind::kNumber, 84},
-    {"#generalMap:", FieldKind::kNumber, 84},
-    {"#mapPoi:", FieldKind::kText, 66},
-    {"#traffSigns:", FieldKind::kText, 70},
-    {"#speedCams:", FieldKind::kText, 72},
-    {"#subRouter:", FieldKind::kText, 85},
-    {"#loadableSubRouter:", FieldKind::kText, 89},
-    {"#3Dmodels:", FieldKind::kText, 92},
-    {"#createdBy:", FieldKind::kText, 35},
-    {"#country:", FieldKind::kText, 36},
-    {"#language:", FieldKind::kText, 114},
-    {"#speedLimits:", FieldKind::kText, 103},
-    {"#scaleCoeffTowns:", FieldKind::kNumber, 112},
-    {"#scaleCoeffRoads:", FieldKind::kNumber, 113},
-    {"#convertedBy:", FieldKind::kNumber, 115},
-    {"#districts:", FieldKind::kText, 37},
-    {"#scaleTableType:", FieldKind::kNumber, 126},
-    {"#ElevatData:", FieldKind::kNumber, 127},
-    {"#font:", FieldKind::kFontList, 0},
-    {"#$", FieldKind::kChildList, 0},
+    {catalog::key::kTitle, FieldKind::kText, 3},
+    {catalog::key::kLocTitle, FieldKind::kText, 4},
+    {catalog::key::kMainTown, FieldKind::kText, 14},
+    {catalog::key::kDefTown, FieldKind::kWide, 118},
+    {catalog::key::kSearchName, FieldKind::kWide, 119},
+    {catalog::key::kCoverage, FieldKind::kText, 40},
+    {catalog::key::kScale, FieldKind::kNumber, 5},
+    {catalog::key::kScaMax, FieldKind::kNumber, 6},
+    {catalog::key::kCopyright, FieldKind::kText, 16},
+    {catalog::key::kCodePage, FieldKind::kNumber, 17},
+    {catalog::key::kVersion, FieldKind::kNumber, 18},
+    {catalog::key::kSubversion, FieldKind::kNumber, 19},
+    {catalog::key::kUniqueId, FieldKind::kNumber, 2},
+    {catalog::key::kLeftTraffic, FieldKind::kNumber, 21},
+    {catalog::key::kSearchGlobalTowns, FieldKind::kText, 52},
+    {catalog::key::kMapTowns, FieldKind::kText, 64},
+    {catalog::key::kOverviewMap, FieldKind::kText, 15},
+    {catalog::key::kRoads, FieldKind::kText, 56},
+    {catalog::key::kBuildPictures, FieldKind::kText, 58},
+    {catalog::key::kRoadPictures, FieldKind::kText, 60},
+    {catalog::key::kJamStatData, FieldKind::kText, 62},
+    {catalog::key::kInfRouter, FieldKind::kText, 42},
+    {catalog::key::kResidentRouter, FieldKind::kText, 46},
+    {catalog::key::kLoadableRouter, FieldKind::kText, 48},
+    {catalog::key::kScalesTable, FieldKind::kText, 54},
+    {catalog::key::kIssueDate, FieldKind::kText, 33},
+    {catalog::key::kCreatedBy, FieldKind::kText, 51},
+    {catalog::key::kAddrSystType, FieldKind::kNumber, 20},
+    {catalog::key::kVerFormat, FieldKind::kNumber, 1},
+    {catalog::key::kRegionMap, FieldKind::kNumber, 83},
+    {catalog::key::kGlobalMap, FieldKind::kNumber, 84},
+    {catalog::key::kGeneralMap, FieldKind::kNumber, 84},
+    {catalog::key::kMapPoi, FieldKind::kText, 66},
+    {catalog::key::kTraffSigns, FieldKind::kText, 70},
+    {catalog::key::kSpeedCams, FieldKind::kText, 72},
+    {catalog::key::kSubRouter, FieldKind::kText, 85},
+    {catalog::key::kLoadableSubRouter, FieldKind::kText, 89},
+    {catalog::key::k3DModels, FieldKind::kText, 92},
+    {catalog::key::kCreatedBy, FieldKind::kText, 35},
+    {catalog::key::kCountry, FieldKind::kText, 36},
+    {catalog::key::kLanguage, FieldKind::kText, 114},
+    {catalog::key::kSpeedLimits, FieldKind::kText, 103},
+    {catalog::key::kScaleCoeffTowns, FieldKind::kNumber, 112},
+    {catalog::key::kScaleCoeffRoads, FieldKind::kNumber, 113},
+    {catalog::key::kConvertedBy, FieldKind::kNumber, 115},
+    {catalog::key::kDistricts, FieldKind::kText, 37},
+    {catalog::key::kScaleTableType, FieldKind::kNumber, 126},
+    {catalog::key::kElevatData, FieldKind::kNumber, 127},
+    {catalog::key::kFont, FieldKind::kFontList, 0},
+    {catalog::key::kMapList, FieldKind::kChildList, 0},
 };
 
 // The layer switches and the member flags they give.
@@ -238,7 +239,7 @@ class MapToolCatalogReader {
     if (!m_in.nextLine()) return false;
     for (;;) {
       if (!readLayerLines() || !m_cells.endLayer()) return false;
-      if (!m_in.take("#layer")) return true;
+      if (!m_in.take(catalog::key::kLayer)) return true;
       if (!beginNamedLayer()) return false;
     }
   }
@@ -262,8 +263,8 @@ class MapToolCatalogReader {
   bool readLayerLines() {
     std::int32_t areaHeight = 0;
     std::uint32_t switches = 0;
-    while (!m_in.atEnd() && !m_in.startsWith("#layer")) {
-      if (m_in.take("#areaheight:")) {
+    while (!m_in.atEnd() && !m_in.startsWith(catalog::key::kLayer)) {
+      if (m_in.take(catalog::key::kAreaHeight)) {
         areaHeight = static_cast<std::int32_t>(m_in.readUnsigned());
       } else if (m_in.current() == '#') {
         applySwitch(&switches);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kwlib/files/std_file.h"
+#include "kwlib/map/catalog_keys.h"
 #include "kwlib/map/catalog_text.h"
 #include "kwlib/text/text.h"
 #include "kwlib/workbench/codepage.h"
@@ -33,48 +34,48 @@ struct HeaderKey {
 
 // In the order the keys are tried.
 constexpr HeaderKey kHeaderKeys[] = {
-    {"#title:", KeyKind::kText, 3},
-    {"#loctitle:", KeyKind::kText, 4},
-    {"#mainTown:", KeyKind::kText, 14},
-    {"#coverage:", KeyKind::kText, 40},
-    {"#scale:", KeyKind::kInteger, 5},
-    {"#scamax:", KeyKind::kInteger, 6},
-    {"#copyright:", KeyKind::kText, 16},
-    {"#codepage:", KeyKind::kInteger, 17},
-    {"#version:", KeyKind::kInteger, 18},
-    {"#subversion:", KeyKind::kInteger, 19},
-    {"#uniqueid:", KeyKind::kInteger, 2},
-    {"#lefttraffic:", KeyKind::kInteger, 21},
-    {"#roadClassified:", KeyKind::kInteger, 28},
-    {"#searchGlobalTowns:", KeyKind::kText, 52},
-    {"#mapTowns:", KeyKind::kText, 64},
-    {"#overviewMap:", KeyKind::kText, 15},
-    {"#roads:", KeyKind::kText, 56},
-    {"#buildPictures:", KeyKind::kText, 58},
-    {"#roadPictures:", KeyKind::kText, 60},
-    {"#jamStatData:", KeyKind::kText, 62},
-    {"#infRouter:", KeyKind::kText, 42},
-    {"#residentRouter:", KeyKind::kText, 46},
-    {"#loadableRouter:", KeyKind::kText, 48},
-    {"#scalesTable:", KeyKind::kText, 54},
-    {"#issueDate:", KeyKind::kText, 33},
-    {"#addrSystType:", KeyKind::kInteger, 20},
-    {"#verFormat:", KeyKind::kInteger, 1},
-    {"#regionMap:", KeyKind::kInteger, 83},
-    {"#globalMap:", KeyKind::kInteger, 84},
-    {"#generalMap:", KeyKind::kInteger, 84},
-    {"#mapPoi:", KeyKind::kText, 66},
-    {"#traffSigns:", KeyKind::kText, 70},
-    {"#speedCams:", KeyKind::kText, 72},
-    {"#subRouter:", KeyKind::kText, 85},
-    {"#loadableSubRouter:", KeyKind::kText, 89},
-    {"#3Dmodels:", KeyKind::kText, 92},
-    {"#createdBy:", KeyKind::kText, 35},
-    {"#country:", KeyKind::kText, 36},
-    {"#font:", KeyKind::kFontList, 24},
-    {"#*", KeyKind::kStarList, 26},
-    {"#$", KeyKind::kMapList, 0},
-    {"#fontName:", KeyKind::kText, 25},
+    {catalog::key::kTitle, KeyKind::kText, 3},
+    {catalog::key::kLocTitle, KeyKind::kText, 4},
+    {catalog::key::kMainTown, KeyKind::kText, 14},
+    {catalog::key::kCoverage, KeyKind::kText, 40},
+    {catalog::key::kScale, KeyKind::kInteger, 5},
+    {catalog::key::kScaMax, KeyKind::kInteger, 6},
+    {catalog::key::kCopyright, KeyKind::kText, 16},
+    {catalog::key::kCodePage, KeyKind::kInteger, 17},
+    {catalog::key::kVersion, KeyKind::kInteger, 18},
+    {catalog::key::kSubversion, KeyKind::kInteger, 19},
+    {catalog::key::kUniqueId, KeyKind::kInteger, 2},
+    {catalog::key::kLeftTraffic, KeyKind::kInteger, 21},
+    {catalog::key::kRoadClassified, KeyKind::kInteger, 28},
+    {catalog::key::kSearchGlobalTowns, KeyKind::kText, 52},
+    {catalog::key::kMapTowns, KeyKind::kText, 64},
+    {catalog::key::kOverviewMap, KeyKind::kText, 15},
+    {catalog::key::kRoads, KeyKind::kText, 56},
+    {catalog::key::kBuildPictures, KeyKind::kText, 58},
+    {catalog::key::kRoadPictures, KeyKind::kText, 60},
+    {catalog::key::kJamStatData, KeyKind::kText, 62},
+    {catalog::key::kInfRouter, KeyKind::kText, 42},
+    {catalog::key::kResidentRouter, KeyKind::kText, 46},
+    {catalog::key::kLoadableRouter, KeyKind::kText, 48},
+    {catalog::key::kScalesTable, KeyKind::kText, 54},
+    {catalog::key::kIssueDate, KeyKind::kText, 33},
+    {catalog::key::kAddrSystType, KeyKind::kInteger, 20},
+    {catalog::key::kVerFormat, KeyKind::kInteger, 1},
+    {catalog::key::kRegionMap, KeyKind::kInteger, 83},
+    {catalog::key::kGlobalMap, KeyKind::kInteger, 84},
+    {catalog::key::kGeneralMap, KeyKind::kInteger, 84},
+    {catalog::key::kMapPoi, KeyKind::kText, 66},
+    {catalog::key::kTraffSigns, KeyKind::kText, 70},
+    {catalog::key::kSpeedCams, KeyKind::kText, 72},
+    {catalog::key::kSubRouter, KeyKind::kText, 85},
+    {catalog::key::kLoadableSubRouter, KeyKind::kText, 89},
+    {catalog::key::k3DModels, KeyKind::kText, 92},
+    {catalog::key::kCreatedBy, KeyKind::kText, 35},
+    {catalog::key::kCountry, KeyKind::kText, 36},
+    {catalog::key::kFont, KeyKind::kFontList, 24},
+    {catalog::key::kStarLine, KeyKind::kStarList, 26},
+    {catalog::key::kMapList, KeyKind::kMapList, 0},
+    {catalog::key::kFontName, KeyKind::kText, 25},
 };
 
 constexpr std::int32_t kDefaultScale = 50000;
@@ -193,7 +194,7 @@ class CatalogTextReader {
     if (!m_in.nextLine()) return false;  // one line after the extent line is enough
     for (;;) {
       if (!readBlock() || !m_cells.endLayer()) return false;
-      if (m_in.atEnd() || !m_in.findLine("#layer")) return true;
+      if (m_in.atEnd() || !m_in.findLine(catalog::key::kLayer)) return true;
       if (!beginNamedLayer()) return false;
     }
   }
@@ -225,8 +226,8 @@ class CatalogTextReader {
     std::int32_t areaHeight = 0;
     bool roadLines = false, addresses = false;
     for (;;) {
-      if (m_in.startsWith("#layer")) return true;
-      if (m_in.take("#areaheight:")) {
+      if (m_in.startsWith(catalog::key::kLayer)) return true;
+      if (m_in.take(catalog::key::kAreaHeight)) {
         areaHeight = static_cast<std::int32_t>(m_in.readUnsigned());
       } else if (m_in.startsWith("#roadlines on")) {
         roadLines = true;
