@@ -233,7 +233,7 @@ void rampEdge(OsmReader& r, std::int32_t edge, double rampLength) {
   }
 }
 
-void relinkObjectToNode(OsmReader& r, std::int32_t row, std::int32_t node) {
+void RelinkObjectToNode(OsmReader& r, std::int32_t row, std::int32_t node) {
   ChFeature* f = ch_FeatureAt(r.chart->featureTable, row);
   if (ch_UnlinkFeatureGeometry(f, nullptr, r.chart) != 0) return;
   const int objectClass = ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row));
@@ -244,21 +244,21 @@ void relinkObjectToNode(OsmReader& r, std::int32_t row, std::int32_t node) {
   ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &ref, r.chart);
 }
 
-void degenerateArea(OsmReader& r, std::int32_t area, std::int32_t node) {
-  for (const std::int32_t row : featureUsers(r, kChKindArea, area)) relinkObjectToNode(r, row, node);
+void DegenerateArea(OsmReader& r, std::int32_t area, std::int32_t node) {
+  for (const std::int32_t row : featureUsers(r, kChKindArea, area)) RelinkObjectToNode(r, row, node);
   ch_DeleteAreaDeep(&r.chart->topology, area);
 }
 
-void degenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
+void DegenerateLine(OsmReader& r, std::int32_t line, std::int32_t node) {
   for (const std::int32_t area : areasOfLine(r, line)) {
     const ChAreaRecord& record = tablesOf(r).areas.records[area];
     if (record.refCount > 0 && !(chRefBits(record.refs[0]) & kChKindEdge) && chRefIndex(record.refs[0]) == line)
-      degenerateArea(r, area, node);
+      DegenerateArea(r, area, node);
     else
       ch_RemoveAreaRing(&r.chart->topology, area, kChKindLine, line);
   }
   for (const std::int32_t row : featureUsers(r, kChKindLine, line)) {
-    if (geometryIndex(r, row, kChKindLine) == line) relinkObjectToNode(r, row, node);
+    if (geometryIndex(r, row, kChKindLine) == line) RelinkObjectToNode(r, row, node);
   }
   ch_DeleteLineDeep(&r.chart->topology, line);
 }
@@ -442,9 +442,9 @@ int ClearDegenerateEdges(OsmReader& r) {
         for (std::int32_t i = 0; i < record.refCount; ++i)
           if (chRefIndex(record.refs[i]) != edge) rest.push_back(record.refs[i]);
         if (!rest.empty()) ch_EditLine(&t, line, static_cast<std::int32_t>(rest.size()), rest.data());
-        else degenerateLine(r, line, begin);
+        else DegenerateLine(r, line, begin);
       } else {
-        degenerateLine(r, line, begin);
+        DegenerateLine(r, line, begin);
       }
     }
     if (t.tables->edges.records[edge].flags & kChElemLive) ch_DeleteEdgeAndNodes(&t, edge);

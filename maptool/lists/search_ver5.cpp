@@ -39,7 +39,7 @@ void addVer5Message(ListImportContext* context, const char* format, const char* 
   context->message += line;
 }
 
-void deleteLooseMembers(mt::KwMapCatalog* catalog, std::int32_t index) {
+void DeleteLooseMembers(mt::KwMapCatalog* catalog, std::int32_t index) {
   if (index < 0 || index >= catalog->Count()) return;
   for (std::uint32_t kind : kLooseMemberKinds) catalog->DeleteMemberFile(index, kind);
 }
@@ -47,7 +47,7 @@ void deleteLooseMembers(mt::KwMapCatalog* catalog, std::int32_t index) {
 // The layouts with plain entries: town searches 6 and 7, street search 5.
 // Later layouts keep 6-byte entries in byte planes, which rewriting plain
 // items would damage.
-bool clearHouseFlags(std::string* bytes) {
+bool SearchData_ClearHouseFlags(std::string* bytes) {
   SearchHeader header;
   if (bytes->size() < kSearchHeaderBytes ||
       !SearchHeader_Read(reinterpret_cast<const std::uint8_t*>(bytes->data()), kSearchHeaderBytes, &header))
@@ -81,7 +81,7 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
     return "";
   }
   const std::string path = catalog->GetMapFolder(index) + std::string(record.text);
-  if (!clearHouseFlags(&bytes) || !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
+  if (!SearchData_ClearHouseFlags(&bytes) || !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
     addVer5Message(context, "Search in map '%s' is not processed\r\n", mapPath);
     return "";
   }
@@ -105,7 +105,7 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
     addVer5Message(context, "Map '%s' is not loaded\r\n", shown);
     return false;
   }
-  deleteLooseMembers(&catalog, index);
+  DeleteLooseMembers(&catalog, index);
   std::string towns = convertMember(context, &catalog, index, kTownSearchField, kSearchKindTown,
                                     "Map town search in map '%s' is not initialized\r\n", shown);
   std::string streets = towns.empty() ? std::string()
@@ -124,7 +124,7 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
   // The loose copies go, whatever happened.
   mt::KwMapCatalog again;
   const std::int32_t reopened = again.AddMap(mapPath);
-  deleteLooseMembers(&again, reopened);
+  DeleteLooseMembers(&again, reopened);
   if (reopened < 0)
     for (const std::string& path : {towns, streets})
       if (!path.empty()) std::remove(path.c_str());

@@ -52,7 +52,7 @@ void word(const PresSteps& p, const char* text, int h, int v, int dy, int colour
   if (text) Pres_Text(p.context, text, h, v, 3, "15110", 1, dy, static_cast<std::uint32_t>(colour), 21);
 }
 
-PresWord* pointSymbol(const ChFeature* feature, PresContext* context, int symbol, const char* group) {
+PresWord* Pres_PointSymbol(const ChFeature* feature, PresContext* context, int symbol, const char* group) {
   const PresSteps p = Pres_StepsFor(feature, context, group);
   if (p.geometry() != G::kPoint) return Pres_UnknownGeometry(feature, context);
   p.fields(2, 4, 2);
@@ -61,7 +61,7 @@ PresWord* pointSymbol(const ChFeature* feature, PresContext* context, int symbol
   return p.done();
 }
 
-PresWord* cartoAreas(const PresSteps& p) {
+PresWord* Pres_CartoAreas(const PresSteps& p) {
   const PresCartoAreaRow* row = Pres_FindCartoArea(Pres_TextAttr(p.feature, p.context, kSymbolCode));
   if (!row) return nullptr;
   p.fields(0, 9, 2);
@@ -69,7 +69,7 @@ PresWord* cartoAreas(const PresSteps& p) {
   return p.done();
 }
 
-PresWord* cartoLines(const PresSteps& p) {
+PresWord* Pres_CartoLines(const PresSteps& p) {
   p.fields(1, 9, 2);
   const PresCartoLineRow* row = Pres_FindCartoLine(Pres_TextAttr(p.feature, p.context, kSymbolCode));
   if (row)
@@ -79,7 +79,7 @@ PresWord* cartoLines(const PresSteps& p) {
   return p.done();
 }
 
-PresWord* cartoSymbols(const PresSteps& p) {
+PresWord* Pres_CartoSymbols(const PresSteps& p) {
   const char* code = Pres_TextAttr(p.feature, p.context, kSymbolCode);
   if (!code) return Pres_UnknownObject(p.feature, p.context);
   p.order(14402);
@@ -101,7 +101,7 @@ int textColour(const PresSteps& p) {
   return value >= 1 && value <= 14 ? kTextColours[value - 1] : 2;
 }
 
-PresWord* cartoTexts(const PresSteps& p) {
+PresWord* Pres_CartoTexts(const PresSteps& p) {
   if (PresItem* item = p.context->currentItem) item->flags &= ~PRES_ITEM_GEOMETRY_KIND_MASK;
   const char* text = Pres_TextAttr(p.feature, p.context, kTextString);
   if (!text) text = Pres_TextAttr(p.feature, p.context, kNationalTextString);
@@ -281,7 +281,7 @@ constexpr BorrowedClass kBorrowedClasses[] = {{1010, 49},  {1011, 126}, {1017, 1
 
 PresWord* auxiliaryClass(const ChFeature* feature, PresContext* context, int code) {
   for (const PointClass& row : kAuxiliaryPointClasses)
-    if (row.code == code) return pointSymbol(feature, context, row.symbol, kFurtherConstructions);
+    if (row.code == code) return Pres_PointSymbol(feature, context, row.symbol, kFurtherConstructions);
   for (const BorrowedClass& row : kBorrowedClasses)
     if (row.code == code) return Pres_PresentAs(feature, context, row.procedureOf);
   const auto steps = [&](const char* group) { return Pres_StepsFor(feature, context, group); };
@@ -295,7 +295,7 @@ PresWord* auxiliaryClass(const ChFeature* feature, PresContext* context, int cod
       return p.done();
     }
     case 1002: return religiousBuilding(steps(kFurtherConstructions));
-    case 1003: return pointSymbol(feature, context, 125, "Navigational aids");
+    case 1003: return Pres_PointSymbol(feature, context, 125, "Navigational aids");
     case 1005: {
       const PresSteps p = steps("Mooring structures");
       p.order(482);
@@ -303,10 +303,10 @@ PresWord* auxiliaryClass(const ChFeature* feature, PresContext* context, int cod
       return p.done();
     }
     case 1007: case 1012: return rockOrObstruction(steps("Obstructions"));
-    case 1009: return pointSymbol(feature, context, 360, kFurtherNature);
+    case 1009: return Pres_PointSymbol(feature, context, 360, kFurtherNature);
     case 1015: {
       const PresSteps p = steps(kFurtherNature);
-      if (p.geometry() == G::kPoint) return pointSymbol(feature, context, 360, kFurtherNature);
+      if (p.geometry() == G::kPoint) return Pres_PointSymbol(feature, context, 360, kFurtherNature);
       if (p.geometry() != G::kArea) return nullptr;
       p.order(482);
       p.line(2, -2, 1);
@@ -433,10 +433,10 @@ PresWord* Pres_DispatchFurther(const ChFeature* feature, PresContext* context) {
       p.line(4, -1, 1);
       return p.done();
     }
-    case 500: return cartoAreas(Pres_StepsFor(feature, context, kCartographicObjects));
-    case 501: return cartoLines(Pres_StepsFor(feature, context, kCartographicObjects));
-    case 502: return cartoSymbols(Pres_StepsFor(feature, context, kCartographicObjects));
-    case 504: case 1506: return cartoTexts(Pres_StepsFor(feature, context, kCartographicObjects));
+    case 500: return Pres_CartoAreas(Pres_StepsFor(feature, context, kCartographicObjects));
+    case 501: return Pres_CartoLines(Pres_StepsFor(feature, context, kCartographicObjects));
+    case 502: return Pres_CartoSymbols(Pres_StepsFor(feature, context, kCartographicObjects));
+    case 504: case 1506: return Pres_CartoTexts(Pres_StepsFor(feature, context, kCartographicObjects));
     default:
       if (code >= 1001 && code <= 1044) return auxiliaryClass(feature, context, code);
       return Pres_UnknownObject(feature, context);
