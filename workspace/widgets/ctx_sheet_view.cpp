@@ -355,10 +355,11 @@ void CtxSheetView::mousePressEvent(QMouseEvent* event) {
 
 void CtxSheetView::mouseMoveEvent(QMouseEvent* event) {
   if (!(event->buttons() & Qt::LeftButton) || !m_zoom.active) return QWidget::mouseMoveEvent(event);
+  // The press holds Qt's mouse grab until the release; the capture is
+  // counted from the first move.
   if (m_zoom.captured) {
     DrawZoomBand();  // the band drawn last goes
   } else {
-    grabMouse();
     m_zoom.captured = true;
   }
   const QPoint at = event->position().toPoint();
@@ -379,7 +380,6 @@ int CtxSheetView::EndZoomDrag(int x, int y) {
   m_zoom.active = false;
   if (!m_zoom.captured) return 0;
   m_zoom.captured = false;
-  releaseMouse();
   DrawZoomBand();
   const _xy_ end = ClampToClient(x, y);
   const int dx = std::abs(end.x - m_zoom.start.x);
