@@ -229,7 +229,7 @@ QModelIndex UniTreeModel::InsertItemEx(const QModelIndex& parent, const QModelIn
 
 TreeColor UniTreeModel::SetSuffixColor(TreeColor color) {
   std::swap(color, m_suffixColor);
-  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+  if (rowCount() > 0) dataChanged(index(0, 0), index(rowCount() - 1, 0));
   return color;
 }
 
