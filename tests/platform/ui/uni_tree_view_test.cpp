@@ -7,7 +7,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
-#include <QTest>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,39 @@
 namespace uni_tree_view_test {
 
 using namespace platform::ui;
+
+// Mouse and key input as the window system delivers it.
+void mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, const QPoint& pos) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+void press(QWidget* widget, Qt::MouseButton button, const QPoint& pos) {
+  mouse(widget, QEvent::MouseButtonPress, button, pos);
+}
+
+void release(QWidget* widget, Qt::MouseButton button, const QPoint& pos) {
+  mouse(widget, QEvent::MouseButtonRelease, button, pos);
+}
+
+void click(QWidget* widget, Qt::MouseButton button, const QPoint& pos) {
+  press(widget, button, pos);
+  release(widget, button, pos);
+}
+
+void doubleClick(QWidget* widget, Qt::MouseButton button, const QPoint& pos) {
+  click(widget, button, pos);
+  mouse(widget, QEvent::MouseButtonDblClick, button, pos);
+  release(widget, button, pos);
+}
+
+void key(QWidget* widget, int code) {
+  QKeyEvent down(QEvent::KeyPress, code, Qt::NoModifier);
+  QApplication::sendEvent(widget, &down);
+  QKeyEvent up(QEvent::KeyRelease, code, Qt::NoModifier);
+  QApplication::sendEvent(widget, &up);
+}
 
 struct Notice {
   int code;
@@ -111,7 +145,7 @@ TEST_F(TreeView, AnItemWithChildrenToComeShowsItsExpandMark) {
 
 TEST_F(TreeView, TheExpandButtonAsksTheOwner) {
   tree.expandAnswer = 1;
-  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, buttonPoint(parent));
+  click(tree.viewport(), Qt::LeftButton, buttonPoint(parent));
   ASSERT_TRUE(tree.heard(UTN_EXPAND));
   EXPECT_EQ(tree.notices.front().item, parent);
   EXPECT_FALSE(tree.isExpanded(parent));  // swallowed
@@ -119,28 +153,28 @@ TEST_F(TreeView, TheExpandButtonAsksTheOwner) {
 
 TEST_F(TreeView, DoubleClicksAskForTheItemThenForExpansion) {
   tree.dblclkAnswer = 1;
-  QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, labelPoint(parent));
+  doubleClick(tree.viewport(), Qt::LeftButton, labelPoint(parent));
   EXPECT_TRUE(tree.heard(UTN_DBLCLK));
   EXPECT_FALSE(tree.heard(UTN_EXPAND));
   tree.notices.clear();
   tree.dblclkAnswer = 0;
   tree.expandAnswer = 1;
-  QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, labelPoint(parent));
+  doubleClick(tree.viewport(), Qt::LeftButton, labelPoint(parent));
   EXPECT_TRUE(tree.heard(UTN_DBLCLK));
   EXPECT_TRUE(tree.heard(UTN_EXPAND));
   EXPECT_FALSE(tree.isExpanded(parent));
   // A leaf has nothing to expand.
   tree.notices.clear();
-  QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, labelPoint(leaf));
+  doubleClick(tree.viewport(), Qt::LeftButton, labelPoint(leaf));
   EXPECT_TRUE(tree.heard(UTN_DBLCLK));
   EXPECT_FALSE(tree.heard(UTN_EXPAND));
 }
 
 TEST_F(TreeView, RightClickSelectsAndEmptySpaceClears) {
-  QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, labelPoint(leaf));
+  click(tree.viewport(), Qt::RightButton, labelPoint(leaf));
   EXPECT_EQ(tree.currentIndex(), QModelIndex(leaf));
   tree.notices.clear();
-  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(150, 180));
+  click(tree.viewport(), Qt::LeftButton, QPoint(150, 180));
   ASSERT_TRUE(tree.heard(UTN_SELCHANGED));
   EXPECT_FALSE(tree.notices.back().item.isValid());
   EXPECT_FALSE(tree.currentIndex().isValid());
@@ -149,12 +183,12 @@ TEST_F(TreeView, RightClickSelectsAndEmptySpaceClears) {
 TEST_F(TreeView, RightKeyOnACollapsedItemWithChildrenAsksTheOwner) {
   tree.setCurrentIndex(parent);
   tree.notices.clear();
-  QTest::keyClick(&tree, Qt::Key_Right);
+  key(&tree, Qt::Key_Right);
   EXPECT_TRUE(tree.heard(UTN_EXPAND));
   EXPECT_FALSE(tree.isExpanded(parent));  // swallowed whatever the answer
   tree.setCurrentIndex(leaf);
   tree.notices.clear();
-  QTest::keyClick(&tree, Qt::Key_Right);
+  key(&tree, Qt::Key_Right);
   EXPECT_FALSE(tree.heard(UTN_EXPAND));
 }
 
@@ -171,19 +205,19 @@ TEST_F(TreeView, KeyboardContextMenuPosition) {
 }
 
 TEST_F(TreeView, ADragReportsTheDropPositionAndFocusLossCancelsIt) {
-  QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, labelPoint(leaf));
+  press(tree.viewport(), Qt::LeftButton, labelPoint(leaf));
   QMouseEvent move(QEvent::MouseMove, labelPoint(leaf) + QPoint(30, 0), tree.viewport()->mapToGlobal(labelPoint(leaf)),
                    Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(tree.viewport(), &move);
   ASSERT_TRUE(tree.IsDragging());
   EXPECT_EQ(tree.GetDragItem(), QModelIndex(leaf));
-  QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, QPoint(40, 7));
+  release(tree.viewport(), Qt::LeftButton, QPoint(40, 7));
   EXPECT_TRUE(tree.heard(UTN_DROP));
   EXPECT_EQ(tree.dropAt, QPoint(40, 7));
   EXPECT_FALSE(tree.IsDragging());
 
   tree.notices.clear();
-  QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, labelPoint(leaf));
+  press(tree.viewport(), Qt::LeftButton, labelPoint(leaf));
   QApplication::sendEvent(tree.viewport(), &move);
   ASSERT_TRUE(tree.IsDragging());
   QFocusEvent focusOut(QEvent::FocusOut);
