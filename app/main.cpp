@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
 #include "app/startup.h"
 #include "app/torvane_app.h"
+#include "app/windowed_session.h"
 #include "platform/ui/message_box.h"
 
 int main(int argc, char** argv) {
@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   app::TorvaneApp torvane(appcore::RealStartupServices());
   if (!torvane.InitInstance(args)) return torvane.ExitInstance();
   if (torvane.RunUnattendedMode()) return torvane.ExitInstance();
-  app::MainWindow window;
-  window.showMaximized();
-  torvane.SetExitCode(application.exec());
+  {
+    app::WindowedSession session(torvane.CommandLine());
+    if (session.Start()) torvane.SetExitCode(session.Run());
+  }
   return torvane.ExitInstance();
 }

@@ -331,6 +331,12 @@ int TorvaneDoc::TakeNewChart(_chart_* chart, const char* graphicLibrary, std::in
   return 1;
 }
 
+bool TorvaneDoc::HasChartFile(const std::string& path) {
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+    if (sameNameNoCase(chartName(chart), path)) return true;
+  return false;
+}
+
 _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   std::int32_t lowest = kTopChartPriority;
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {

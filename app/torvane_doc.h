@@ -80,6 +80,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   int RemoveChart(_chart_* chart) override;
 
   // --- Opening charts ---------------------------------------------------------------
+  // True when a chart of that file (case ignored) is in the document.
+  bool HasChartFile(const std::string& path);
   // By file type; null when the file is already open or does not load.
   _chart_* OpenChartFile(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appcore/dataset_handles.h"
+#include "appcore/progress_switch.h"
 #include "script/core/printf_text.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
@@ -159,27 +160,40 @@ std::unique_ptr<CtxProc> ApplicationProc::NewInterpreter(ScriptDocument* documen
 
 // --- Progress indicator --------------------------------------------------------------
 
+namespace {
+
+// A script's own indicator is shown whatever the switch of the chart
+// operations' progress messages says: the switch is on for the one report.
+template <typename Report>
+void ReportProgress(Report report) {
+  const int was = SetProgressEnabled(1);
+  report();
+  SetProgressEnabled(was);
+}
+
+}  // namespace
+
 void ApplicationProc::StartIndicator(std::string_view caption, int total) {
   if (total == 0) {
     FinishIndicator();
     return;
   }
-  Tool_ProgressBegin(std::string(caption).c_str(), total);
+  ReportProgress([&] { Tool_ProgressBegin(std::string(caption).c_str(), total); });
   m_indicatorRunning = true;
 }
 
 void ApplicationProc::SetIndicator(int position) {
-  if (m_indicatorRunning) Tool_ProgressSet(position);
+  if (m_indicatorRunning) ReportProgress([&] { Tool_ProgressSet(position); });
 }
 
 void ApplicationProc::StepIndicator() {
-  if (m_indicatorRunning) Tool_ProgressStep();
+  if (m_indicatorRunning) ReportProgress([] { Tool_ProgressStep(); });
 }
 
 void ApplicationProc::FinishIndicator() {
   if (!m_indicatorRunning) return;
   m_indicatorRunning = false;
-  Tool_ProgressEnd();
+  ReportProgress([] { Tool_ProgressEnd(); });
 }
 
 int ApplicationProc::RunIndicator(int position) {

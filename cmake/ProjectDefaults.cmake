@@ -159,6 +159,12 @@ function(kw_assign_test_pchs)
     # One header per set of Qt libraries: each library defines its own macro,
     # and a header is only used where the macros match.
     kw_linked_qt_modules(${test} modules)
+    if("Qt6::Test" IN_LIST modules)
+      # Qt's test library defines the test's own build folder, so no shared
+      # header matches; these few programs compile without one.
+      set_target_properties(${test} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      continue()
+    endif()
     if(modules)
       string(REPLACE "Qt6::" "" suffix "${modules}")
       string(REPLACE ";" "_" suffix "${suffix}")

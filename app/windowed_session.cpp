@@ -1,0 +1,178 @@
+#include "app/windowed_session.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "app/about_dialog.h"
+#include "app/frame_ids.h"
+#include "app/interactive_start.h"
+#include "app/main_status_bar.h"
+#include "app/status_progress.h"
+#include "appcore/app_paths.h"
+#include "appcore/progress_switch.h"
+#include "appcore/shell/settings_store.h"
+#include "platform/ui/message_box.h"
+#include "platform/win/files.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kMeasSection = "Settings\\Meas";
+
+// Message boxes of the libraries shown over the main window.
+int ShowMessageBox(QWidget* parent, const platform::ui::MessageBoxRequest& request) {
+  using namespace platform::ui;
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(request.caption.empty() ? std::string("Halvern") : request.caption));
+  box.setText(QString::fromStdString(request.text));
+  switch (request.style & kIconMask) {
+    case kIconError: box.setIcon(QMessageBox::Critical); break;
+    case kIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case kIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case kIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  std::vector<Choice> choices;
+  switch (request.style & kButtonMask) {
+    case kOkCancel: choices = {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}}; break;
+    case kAbortRetryIgnore:
+      choices = {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
+      break;
+    case kYesNoCancel:
+      choices = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+      break;
+    case kYesNo: choices = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}}; break;
+    case kRetryCancel: choices = {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}}; break;
+    default: choices = {{QMessageBox::Ok, kIdOk}}; break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& choice : choices) buttons |= choice.button;
+  box.setStandardButtons(buttons);
+  const std::size_t defaultIndex = (request.style & kDefaultButtonMask) >> 8;
+  if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
+  const int clicked = box.exec();
+  for (const Choice& choice : choices)
+    if (clicked == choice.button) return choice.answer;
+  return defaultAnswer(request.style);
+}
+
+}  // namespace
+
+class WindowedSession::RecentHost : public RecentFileHost {
+ public:
+  explicit RecentHost(WindowedSession& session) : m_session(session) {}
+  bool HasMainWindow() const override { return m_session.m_window != nullptr; }
+  bool HasDocument() const override { return m_session.m_document != nullptr; }
+  bool IsChartLoaded(const std::string& path) const override { return m_session.m_document->HasChartFile(path); }
+  bool OpenDocument(const std::string& path) override { return m_session.OpenFile(path); }
+  int FileTypeIndex() const override { return m_session.m_fileTypeIndex; }
+  void SetFileTypeIndex(int index) override { m_session.m_fileTypeIndex = index; }
+
+ private:
+  WindowedSession& m_session;
+};
+
+WindowedSession::WindowedSession(appcore::CommandLineInfo commandLine) : m_commandLine(std::move(commandLine)) {}
+
+WindowedSession::~WindowedSession() { Shutdown(); }
+
+bool WindowedSession::OpenFile(const std::string& path) {
+  _chart_* chart = m_document->OpenChartFile(path);
+  if (!chart) return false;
+  m_document->SetActiveChart(chart);
+  m_document->UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
+  m_recentFiles.Add(path);
+  m_window->SetRecentFileTexts(m_recentFiles.Entries());
+  return true;
+}
+
+void WindowedSession::AddApplicationCommands() {
+  CommandTable& commands = m_window->ApplicationCommands();
+  commands.Add(ids::kCmdAppAbout, [this](int) {
+    AboutDialog about(m_window.get());
+    about.exec();
+  });
+  commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
+  commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
+    RecentHost host(*this);
+    OpenRecentFile(host, m_recentFiles, id);
+  });
+}
+
+bool WindowedSession::Start() {
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  m_document = std::make_unique<TorvaneDoc>();
+  m_window = std::make_unique<MainWindow>(m_document.get());
+  m_window->setWindowTitle(ids::kAppTitle);
+  platform::ui::setDefaultCaption("Halvern");
+  platform::ui::setMessageBoxPresenter(
+      [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
+  SetStatusDisplay(m_window->StatusBar());
+  AddApplicationCommands();
+  m_recentFiles.Load(settings);
+  m_window->SetRecentFileTexts(m_recentFiles.Entries());
+
+  InteractiveSteps steps;
+  steps.switchProgressOff = [] { SetProgressEnabled(0); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
+  steps.disableSplash = [] {};
+  steps.openDocument = [this] {
+    if (!m_document->OnNewDocument()) return false;
+    m_document->SetWritesSettingsOnClose(true);
+    const std::string& file = m_commandLine.fileToOpen;
+    return file.empty() || OpenFile(file);
+  };
+  steps.showMainWindow = [this] {
+    m_window->showMaximized();
+    m_window->repaint();
+  };
+  steps.loadScriptMenus = [] {};
+  steps.readSetting = [&settings](const std::string& section, const std::string& name) {
+    return settings.readString(section, name, "");
+  };
+  steps.fileExists = [](const std::string& path) { return platform::win::findExisting(path).has_value(); };
+  // No Java virtual machine host is built into this program yet: the start is refused.
+  steps.startJava = [](const std::string&) { return false; };
+  steps.runJavaClass = [](const std::string&) {};
+  steps.setScriptErrorMode = [this](int mode) { return m_document->ScriptHost().SetErrorMode(mode); };
+  steps.runStartScript = [this](const std::string& path) {
+    m_document->SetStartScript(path);
+    m_document->RunScriptFile(path, nullptr, nullptr);
+  };
+  steps.programFolder = appcore::GetProgramFolder();
+  steps.programPath = platform::win::programPath().string();
+  if (!RunInteractiveStart(steps)) return false;
+  m_started = true;
+  return true;
+}
+
+int WindowedSession::Run() {
+  const int code = QApplication::exec();
+  Shutdown();
+  return code;
+}
+
+void WindowedSession::Shutdown() {
+  if (m_shutDown || !m_window) return;
+  m_shutDown = true;
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  if (m_window->isVisible()) m_window->close();
+  m_window->SaveLayout();
+  m_recentFiles.Save(settings);
+  settings.writeInt(kMeasSection, "Left", settings.readInt(kMeasSection, "Left", 0));
+  settings.writeInt(kMeasSection, "Top", settings.readInt(kMeasSection, "Top", 0));
+  if (m_started) m_document->OnCloseDocument();
+  SetStatusDisplay(nullptr);
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  platform::ui::setMessageBoxPresenter({});
+  settings.sync();
+  m_window.reset();
+  m_document.reset();
+}
+
+}  // namespace app
