@@ -54,7 +54,11 @@ inline constexpr int kCmdRunExternalScript = 29100;
 inline constexpr int kCmdExternalScripts = 29101;
 inline constexpr int kCmdExternalLoaders = 32879;
 inline constexpr int kCmdFirstScriptTool = 29102;
+inline constexpr int kCmdLastScriptTool = 29399;
 inline constexpr int kCmdFirstLoader = 32880;
+inline constexpr int kCmdLastLoader = 32889;
+
+inline constexpr int kCmdClearMessagePane = 32775;
 
 // Pane toggles.
 inline constexpr int kCmdToggleActiveChartTree = 32825;

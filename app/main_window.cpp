@@ -71,6 +71,11 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(pare
   setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
   m_statusBar = new MainStatusBar(this);
   setStatusBar(m_statusBar);
+  auto* viewArea = new QWidget(this);
+  viewArea->setObjectName("ViewArea");
+  viewArea->setAutoFillBackground(true);
+  viewArea->setBackgroundRole(QPalette::Base);
+  setCentralWidget(viewArea);
   AddFrameHandlers();
   BuildMenus();
   BuildToolBars();
@@ -366,6 +371,11 @@ void MainWindow::BuildPanes() {
   Pane(ids::kOutputPane)->raise();
   resizeDocks({Pane(ids::kActiveChartTreePane)}, {260}, Qt::Horizontal);
   resizeDocks({Pane(ids::kOutputPane)}, {200}, Qt::Vertical);
+}
+
+void MainWindow::SetMapView(QWidget* view) {
+  delete takeCentralWidget();
+  setCentralWidget(view);
 }
 
 QDockWidget* MainWindow::Pane(int controlId) const {

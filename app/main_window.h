@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/command_routing.h"
+#include "app/menu_entry.h"
 
 class QAction;
 class QComboBox;
@@ -27,13 +28,6 @@ namespace app {
 
 class MainStatusBar;
 class TorvaneDoc;
-
-// An item of a menu the document fills (script tools, loaders).
-struct MenuEntry {
-  std::string text;  // empty with no id and no children: a separator
-  int id = 0;
-  std::vector<MenuEntry> children;
-};
 
 // A toolbar the user made in the customisation dialog.
 struct UserToolBarSpec {
@@ -66,6 +60,9 @@ class MainWindow : public QMainWindow {
   void UpdateCommandUi();
 
   // --- Bars and panes ----------------------------------------------------------------
+  // The document's view fills the frame between the panes; until it is
+  // given an empty area stands there.
+  void SetMapView(QWidget* view);
   QDockWidget* Pane(int controlId) const;
   // Puts a view into a pane (the pane keeps the widget).
   void SetPaneView(int controlId, QWidget* view);

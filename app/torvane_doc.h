@@ -17,6 +17,7 @@
 
 #include "app/document_settings.h"
 #include "app/output_document.h"
+#include "app/script_tree.h"
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
@@ -116,6 +117,25 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   using FunctionChooser = std::function<std::optional<std::string>(const std::vector<std::string>& names)>;
   void SetFunctionChooser(FunctionChooser chooser) { m_chooser = std::move(chooser); }
 
+  // --- Script menus --------------------------------------------------------------
+  // The eight script folders, in the order they are scanned.
+  enum ScriptFolder { kNodeScripts, kEdgeScripts, kContourScripts, kAreaScripts, kObjectScripts, kBatchScripts,
+                      kToolScripts, kLoaderScripts, kScriptFolderCount };
+  // Scans the folders of the program folder and reads the tool scripts'
+  // shortcuts: the application's shortcut table (empty: none).
+  std::vector<ScriptShortcut> LoadScriptMenus();
+  const ScriptTree& ScriptFolderTree(ScriptFolder folder) const { return m_scriptTrees[folder]; }
+  // The items of "External Scripts" (from 29102) and "External Loaders" (from 32880).
+  std::vector<MenuEntry> ToolMenuEntries() const;
+  std::vector<MenuEntry> LoaderMenuEntries() const;
+  // The file a tool (29102-29399) or loader (32880-32889) command runs: its
+  // ".d" in the folder, or the ".da" when that exists and the ".d" does not
+  // or is older. Empty for an id of no script.
+  std::string ScriptCommandFile(int id) const;
+  // Runs a tool or loader command's script: a ".d" compiled, a ".da" loaded
+  // as code; what fails is printed in the console. 1 when it completed.
+  int OnToolScript(int id);
+
   // --- Active chart and edit chart ----------------------------------------------------
   // A paper chart made active gets the output engine's chart-change
   // callbacks (mask attributes and shaped texts kept current); another chart
@@ -169,6 +189,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
 
+  ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
   HairCross m_hairCross;
   std::string m_graphLibName;

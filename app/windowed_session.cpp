@@ -1,9 +1,12 @@
 #include "app/windowed_session.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "app/about_dialog.h"
+#include "app/console_view.h"
 #include "app/frame_ids.h"
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
@@ -103,6 +106,45 @@ void WindowedSession::AddApplicationCommands() {
   });
 }
 
+void WindowedSession::AddDocumentCommands() {
+  const auto runScript = [this](int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_document->OnToolScript(id);
+    QApplication::restoreOverrideCursor();
+  };
+  const auto hasScript = [this](int id, CommandState& state) { state.enabled = !m_document->ScriptCommandFile(id).empty(); };
+  m_documentCommands.Add(ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, runScript, hasScript);
+  m_documentCommands.Add(ids::kCmdFirstLoader, ids::kCmdLastLoader, runScript, hasScript);
+  // The placeholders of the script menus never run anything.
+  const auto never = [](int, CommandState& state) { state.enabled = false; };
+  m_documentCommands.Add(ids::kCmdExternalScripts, [](int) {}, never);
+  m_documentCommands.Add(ids::kCmdExternalLoaders, [](int) {}, never);
+  m_window->SetDocumentTarget(&m_documentCommands);
+}
+
+void WindowedSession::AddConsole() {
+  QPointer<ConsoleView> console = new ConsoleView;
+  m_window->SetPaneView(ids::kOutputPane, console);
+  m_document->SetConsole([console](const std::string& line) {
+    if (console) console->Print(line);
+  });
+  m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
+    if (console) console->ClearConsole();
+  });
+}
+
+void WindowedSession::LoadScriptMenus() {
+  const std::vector<ScriptShortcut> shortcuts = m_document->LoadScriptMenus();
+  m_window->SetScriptMenuSource([this] { return m_document->ToolMenuEntries(); });
+  m_window->SetLoaderMenuSource([this] { return m_document->LoaderMenuEntries(); });
+  for (const ScriptShortcut& shortcut : shortcuts) {
+    QAction* action = m_window->CommandAction(shortcut.command);
+    action->setShortcut(QKeySequence(QString::fromStdString(ShortcutText(shortcut))));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    m_window->addAction(action);
+  }
+}
+
 bool WindowedSession::Start() {
   appcore::SettingsStore& settings = appcore::AppSettings();
   m_document = std::make_unique<TorvaneDoc>();
@@ -113,6 +155,8 @@ bool WindowedSession::Start() {
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
+  AddDocumentCommands();
+  AddConsole();
   m_recentFiles.Load(settings);
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
@@ -131,7 +175,7 @@ bool WindowedSession::Start() {
     m_window->showMaximized();
     m_window->repaint();
   };
-  steps.loadScriptMenus = [] {};
+  steps.loadScriptMenus = [this] { LoadScriptMenus(); };
   steps.readSetting = [&settings](const std::string& section, const std::string& name) {
     return settings.readString(section, name, "");
   };

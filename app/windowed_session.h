@@ -36,12 +36,16 @@ class WindowedSession {
  private:
   class RecentHost;
   void AddApplicationCommands();
+  void AddDocumentCommands();
+  void LoadScriptMenus();
+  void AddConsole();
   void Shutdown();
 
   appcore::CommandLineInfo m_commandLine;
   std::unique_ptr<TorvaneDoc> m_document;
   std::unique_ptr<MainWindow> m_window;
   RecentFileList m_recentFiles;
+  CommandTable m_documentCommands;
   int m_fileTypeIndex = 0;
   bool m_started = false;
   bool m_shutDown = false;

@@ -13,11 +13,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <fstream>
 
 #include "app/about_dialog.h"
+#include "app/console_view.h"
 #include "appcore/app_version.h"
 #include "app/frame_ids.h"
 #include "app/main_status_bar.h"
@@ -258,25 +261,72 @@ TEST_F(MainFrameTest, ExternalScriptsAndLoadersShowTheDocumentsTrees) {
   ASSERT_NE(loaders, nullptr);
   Q_EMIT scripts->aboutToShow();
   EXPECT_TRUE(scripts->actions().isEmpty()) << "no script tools: an empty menu";
+  m_session.reset();
 
-  int ran = 0;
-  window().FrameCommands().Add(29102, 29104, [&](int id) { ran = id; });
-  window().SetScriptMenuSource([] {
-    return std::vector<MenuEntry>{{"Check names", 29102, {}}, {"", 0, {}}, {"Roads", 0, {{"Join ends", 29103, {}}}}};
-  });
-  window().SetLoaderMenuSource([] { return std::vector<MenuEntry>{{"Load shapes", 32880, {}}}; });
+  // A program folder of the test's own with tool and loader scripts.
+  const std::filesystem::path program = m_folder.path() / "program";
+  std::filesystem::create_directories(program / "Scripts.Tools" / "Roads");
+  std::filesystem::create_directories(program / "Scripts.Loaders");
+  std::ofstream(program / "Scripts.Tools" / "Check_names.d") << "global main() { puts(\"checked\"); return 1; }\n";
+  std::ofstream(program / "Scripts.Tools" / "Roads" / "Join_ends.d")
+      << "// joins road ends\n//\n// #shortcut:ctrl+j\nglobal main() { puts(\"joined\"); return 1; }\n";
+  std::ofstream(program / "Scripts.Loaders" / "Load_shapes.d") << "global main() { return 1; }\n";
+  platform::win::setProgramFolderForTesting(program);
+  Start();
+  scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+  loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
+  std::vector<std::string> console;
+  window().Document()->SetConsole([&](const std::string& line) { console.push_back(line); });
+
   Q_EMIT scripts->aboutToShow();
-  ASSERT_EQ(scripts->actions().size(), 3);
+  ASSERT_EQ(scripts->actions().size(), 2);
   EXPECT_EQ(scripts->actions()[0]->text(), "Check names");
-  EXPECT_TRUE(scripts->actions()[1]->isSeparator());
-  ASSERT_NE(scripts->actions()[2]->menu(), nullptr);
-  EXPECT_EQ(scripts->actions()[2]->menu()->actions()[0]->text(), "Join ends");
-  scripts->actions()[2]->menu()->actions()[0]->trigger();
-  EXPECT_EQ(ran, 29103);
+  EXPECT_EQ(scripts->actions()[0]->objectName(), "29102");
+  ASSERT_NE(scripts->actions()[1]->menu(), nullptr);
+  EXPECT_EQ(scripts->actions()[1]->text(), "Roads");
+  QAction* join = scripts->actions()[1]->menu()->actions().at(0);
+  EXPECT_EQ(join->text(), "Join ends\tCtrl+J");
+  EXPECT_EQ(join->objectName(), "29103");
+  scripts->actions()[0]->trigger();
+  EXPECT_EQ(console, (std::vector<std::string>{"checked"}));
+
+  QTest::keyClick(&window(), Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(console, (std::vector<std::string>{"checked", "joined"})) << "the script's shortcut runs it";
+
   Q_EMIT loaders->aboutToShow();
   ASSERT_EQ(loaders->actions().size(), 1);
   EXPECT_EQ(loaders->actions()[0]->text(), "Load shapes");
-  EXPECT_FALSE(loaders->actions()[0]->isEnabled()) << "no handler for the loader yet";
+  EXPECT_EQ(loaders->actions()[0]->objectName(), "32880");
+  EXPECT_TRUE(loaders->actions()[0]->isEnabled());
+  m_session.reset();
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+}
+
+TEST_F(MainFrameTest, PrintedLinesShowInTheOutputPaneUntilItIsCleared) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  for (const char* line : {"first line", "second line", "third line"}) window().Document()->WriteMessageLine(line);
+  EXPECT_EQ(console->toPlainText().toStdString(), "first line\nsecond line\nthird line\n");
+  // Line n of the viewport, from the caret rectangle of the first line.
+  const QRect firstCaret = console->cursorRect(QTextCursor(console->document()->firstBlock()));
+  const auto lineRect = [&](int line) {
+    const int height = firstCaret.height();
+    return QRect(console->viewport()->mapTo(console, QPoint(0, firstCaret.top() + line * height)),
+                 QSize(console->viewport()->width(), height));
+  };
+  QImage grab = console->grab().toImage();
+  SaveGrab(grab, "console_three_lines.png");
+  for (int line = 0; line < 6; ++line) {
+    if (line < 3)
+      EXPECT_GT(ForegroundPixels(grab, lineRect(line)), 20) << "line " << line;
+    else
+      EXPECT_EQ(ForegroundPixels(grab, lineRect(line)), 0) << "line " << line;
+  }
+  window().ExecuteCommand(ids::kCmdClearMessagePane);
+  grab = console->grab().toImage();
+  for (int line = 0; line < 6; ++line) EXPECT_EQ(ForegroundPixels(grab, lineRect(line)), 0) << "line " << line;
+  EXPECT_TRUE(console->toPlainText().isEmpty());
 }
 
 TEST_F(MainFrameTest, TheAboutBoxNamesProgramVersionAndCopyright) {
