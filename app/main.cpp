@@ -8,6 +8,7 @@
 #include "app/torvane_app.h"
 #include "app/windowed_session.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/qt_support.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   app::TorvaneApp torvane(appcore::RealStartupServices());
   if (!torvane.InitInstance(args)) return torvane.ExitInstance();
   if (torvane.RunUnattendedMode()) return torvane.ExitInstance();
+  platform::ui::installQtScreenMetrics();
   {
     app::WindowedSession session(torvane.CommandLine());
     if (session.Start()) torvane.SetExitCode(session.Run());
