@@ -1,5 +1,7 @@
 #include "app/command_routing.h"
 
+#include "platform/ui/doc_view.h"
+
 namespace app {
 
 void CommandTable::Add(int first, int last, Handler handler, Updater updater) {
@@ -30,6 +32,17 @@ bool CommandTable::OnUpdateCommand(int id, CommandState& state) {
   const Entry* entry = Find(id);
   if (!entry) return false;
   if (entry->updater) entry->updater(id, state);
+  return true;
+}
+
+bool LayerCommandTarget::OnCommand(int id) { return m_target && m_target->OnCommand(id); }
+
+bool LayerCommandTarget::OnUpdateCommand(int id, CommandState& state) {
+  platform::ui::CommandState layerState;
+  if (!m_target || !m_target->OnUpdateCommand(id, layerState)) return false;
+  state.enabled = layerState.enabled;
+  // The layer knows no check-less commands: an unchecked one shows no mark.
+  if (layerState.checked) state.checked = true;
   return true;
 }
 

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::ui {
+class CommandTarget;
+}
+
 namespace app {
 
 struct CommandState {
@@ -52,6 +56,18 @@ class CommandTable : public CommandTarget {
   };
   const Entry* Find(int id) const;
   std::map<int, Entry> m_entries;  // by first id
+};
+
+// A target of the document/view layer (a view, a document) in the frame's chain.
+class LayerCommandTarget : public CommandTarget {
+ public:
+  explicit LayerCommandTarget(platform::ui::CommandTarget* target = nullptr) : m_target(target) {}
+  void SetTarget(platform::ui::CommandTarget* target) { m_target = target; }
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(int id, CommandState& state) override;
+
+ private:
+  platform::ui::CommandTarget* m_target;
 };
 
 // The chain of targets; null entries are passed over.

@@ -26,7 +26,6 @@
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
-#include "presentation/draw/views.h"
 
 namespace app {
 namespace {
@@ -80,7 +79,7 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(pare
   BuildMenus();
   BuildToolBars();
   BuildPanes();
-  m_route.SetTargets({m_viewTarget, m_documentTarget, &m_frameCommands, &m_appCommands});
+  RebuildRoute();
   m_idleTimer = new QTimer(this);
   m_idleTimer->setInterval(kIdleIntervalMs);
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
@@ -94,14 +93,22 @@ MainWindow::~MainWindow() {
 
 // --- Commands ---------------------------------------------------------------------------
 
-void MainWindow::SetViewTarget(CommandTarget* target) {
-  m_viewTarget = target;
-  m_route.SetTargets({m_viewTarget, m_documentTarget, &m_frameCommands, &m_appCommands});
+void MainWindow::RebuildRoute() {
+  std::vector<CommandTarget*> targets{m_viewTarget};
+  targets.insert(targets.end(), m_documentTargets.begin(), m_documentTargets.end());
+  targets.push_back(&m_frameCommands);
+  targets.push_back(&m_appCommands);
+  m_route.SetTargets(std::move(targets));
 }
 
-void MainWindow::SetDocumentTarget(CommandTarget* target) {
-  m_documentTarget = target;
-  m_route.SetTargets({m_viewTarget, m_documentTarget, &m_frameCommands, &m_appCommands});
+void MainWindow::SetViewTarget(CommandTarget* target) {
+  m_viewTarget = target;
+  RebuildRoute();
+}
+
+void MainWindow::SetDocumentTargets(std::vector<CommandTarget*> targets) {
+  m_documentTargets = std::move(targets);
+  RebuildRoute();
 }
 
 bool MainWindow::ExecuteCommand(int id) {
@@ -459,15 +466,11 @@ void MainWindow::AddFrameHandlers() {
 
 // --- Scale --------------------------------------------------------------------------------
 
-double MainWindow::MapScale() const {
-  return m_document ? Draw_GetViewScale(m_document->GetForegroundContext()) : 0.0;
-}
+double MainWindow::MapScale() const { return m_document ? m_document->GetScale() : 0.0; }
 
 bool MainWindow::SetMapScale(double scale) {
-  if (!m_document || !m_document->GetForegroundContext()) return false;
-  if (!Draw_SetViewScale(m_document->GetForegroundContext(), scale)) return false;
-  if (ZizEdovive* background = m_document->GetBackgroundContext()) Draw_SetViewScale(background, scale);
-  m_document->UpdateAllViews(nullptr, 0, nullptr);
+  if (!m_document || !m_document->SetScaleAtCenter(scale)) return false;
+  m_document->UpdateViews(0);
   UpdateIndicators();
   return true;
 }

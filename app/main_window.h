@@ -48,9 +48,11 @@ class MainWindow : public QMainWindow {
   // or given as targets of the route.
   CommandTable& FrameCommands() { return m_frameCommands; }
   CommandTable& ApplicationCommands() { return m_appCommands; }
-  // The active view's and the document's targets (null: none).
+  // The active view's and the document's targets (null: none); a document
+  // may answer through several targets, first to last.
   void SetViewTarget(CommandTarget* target);
-  void SetDocumentTarget(CommandTarget* target);
+  void SetDocumentTarget(CommandTarget* target) { SetDocumentTargets({target}); }
+  void SetDocumentTargets(std::vector<CommandTarget*> targets);
   // Runs a command as a menu item would; false when nobody handled it.
   bool ExecuteCommand(int id);
   // The action of a command (made on first use); its objectName is the number.
@@ -122,6 +124,7 @@ class MainWindow : public QMainWindow {
   void BuildPanes();
   void BuildScaleBox(QToolBar* bar);
   void AddFrameHandlers();
+  void RebuildRoute();
   QToolBar* MakeToolBar(int controlId, const QString& title, const std::vector<int>& commands);
   void FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSource& source);
   void UpdateMenu(QMenu* menu);
@@ -134,7 +137,7 @@ class MainWindow : public QMainWindow {
   CommandTable m_frameCommands;
   CommandTable m_appCommands;
   CommandTarget* m_viewTarget = nullptr;
-  CommandTarget* m_documentTarget = nullptr;
+  std::vector<CommandTarget*> m_documentTargets;
   CommandRoute m_route;
   std::map<int, QAction*> m_actions;
   std::map<int, QDockWidget*> m_panes;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QAction>
 #include <QMessageBox>
+#include <QCursor>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "app/console_view.h"
@@ -11,6 +13,10 @@
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
 #include "app/status_progress.h"
+#include "app/status_texts.h"
+#include "app/torvane_view.h"
+#include "support/tool/options.h"
+#include "workspace/resource.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
@@ -119,7 +125,50 @@ void WindowedSession::AddDocumentCommands() {
   const auto never = [](int, CommandState& state) { state.enabled = false; };
   m_documentCommands.Add(ids::kCmdExternalScripts, [](int) {}, never);
   m_documentCommands.Add(ids::kCmdExternalLoaders, [](int) {}, never);
-  m_window->SetDocumentTarget(&m_documentCommands);
+  m_documentLayerCommands.SetTarget(m_document.get());
+  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+}
+
+// The document's answers for the point under the cursor in the map view.
+class ViewCursorSource : public CursorPositionSource {
+ public:
+  ViewCursorSource(TorvaneDoc& document, QPoint client) : m_document(document), m_point{client.x(), client.y()} {}
+  bool HasActiveChart() const override { return m_document.GetActiveChart() != nullptr; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> ChartPoint() override {
+    _xy_ chart{};
+    m_document.PushChartTransform(m_document.GetActiveChart());
+    const int converted = m_document.UnprojectPointInt(m_point, chart);
+    m_document.PopChartTransform();
+    if (!converted) return std::nullopt;
+    return std::make_pair(chart.x, chart.y);
+  }
+  std::optional<std::pair<double, double>> GeoPoint() override {
+    GeodGeoPoint geo;
+    if (!m_document.ViewToGeo(m_point, geo)) return std::nullopt;
+    return std::make_pair(geo.lat, geo.lon);
+  }
+
+ private:
+  TorvaneDoc& m_document;
+  _xy_ m_point;
+};
+
+std::string WindowedSession::CursorPositionPaneText() {
+  if (!m_view || !m_document) return {};
+  const QPoint client = m_view->mapFromGlobal(QCursor::pos());
+  if (!m_view->isVisible() || !m_view->rect().contains(client)) return {};
+  ViewCursorSource source(*m_document, client);
+  return CursorPositionText(source, Tool_GetOption(TOOL_OPT_COORD_FORMAT), Tool_GetOption(TOOL_OPT_COORD_DECIMALS));
+}
+
+void WindowedSession::AddMapView() {
+  m_view = new TorvaneView;
+  m_window->SetMapView(m_view);
+  m_view->SetDocument(m_document.get());
+  m_view->OnInitialUpdate();
+  m_viewCommands.SetTarget(m_view);
+  m_window->SetViewTarget(&m_viewCommands);
+  m_window->SetCursorTextSource([this] { return CursorPositionPaneText(); });
 }
 
 void WindowedSession::AddConsole() {
@@ -168,8 +217,17 @@ bool WindowedSession::Start() {
   steps.openDocument = [this] {
     if (!m_document->OnNewDocument()) return false;
     m_document->SetWritesSettingsOnClose(true);
+    AddMapView();
     const std::string& file = m_commandLine.fileToOpen;
-    return file.empty() || OpenFile(file);
+    if (file.empty()) return true;
+    if (!OpenFile(file)) return false;
+    // A chart given on the command line is shown at its own scale once the
+    // view has its size.
+    QTimer::singleShot(0, m_view, [this] {
+      if (m_document->ZoomToChart(nullptr)) m_document->DoViewCommand(kCmdOriginalScale, nullptr);
+      m_document->UpdateViews(1);
+    });
+    return true;
   };
   steps.showMainWindow = [this] {
     m_window->showMaximized();
@@ -210,6 +268,9 @@ void WindowedSession::Shutdown() {
   m_recentFiles.Save(settings);
   settings.writeInt(kMeasSection, "Left", settings.readInt(kMeasSection, "Left", 0));
   settings.writeInt(kMeasSection, "Top", settings.readInt(kMeasSection, "Top", 0));
+  m_window->SetViewTarget(nullptr);
+  m_window->SetDocumentTargets({});
+  if (m_view) m_view->SetDocument(nullptr);
   if (m_started) m_document->OnCloseDocument();
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -13,6 +13,8 @@
 
 namespace app {
 
+class TorvaneView;
+
 class WindowedSession {
  public:
   // The command line's plain word names the file the window opens.
@@ -27,6 +29,7 @@ class WindowedSession {
   int Run();
 
   MainWindow& Window() { return *m_window; }
+  TorvaneView* MapView() { return m_view; }
   TorvaneDoc& Document() { return *m_document; }
   RecentFileList& RecentFiles() { return m_recentFiles; }
   // Opens a chart file as the document does for the command line and the
@@ -39,13 +42,18 @@ class WindowedSession {
   void AddDocumentCommands();
   void LoadScriptMenus();
   void AddConsole();
+  void AddMapView();
+  std::string CursorPositionPaneText();
   void Shutdown();
 
   appcore::CommandLineInfo m_commandLine;
   std::unique_ptr<TorvaneDoc> m_document;
   std::unique_ptr<MainWindow> m_window;
+  TorvaneView* m_view = nullptr;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;
+  LayerCommandTarget m_viewCommands;
+  LayerCommandTarget m_documentLayerCommands;
   int m_fileTypeIndex = 0;
   bool m_started = false;
   bool m_shutDown = false;
