@@ -89,8 +89,11 @@ void addDsidDssi(Iso8211Record& record, const ChDatasetParams& params, const Dic
   putU8(dsid, static_cast<std::uint8_t>(prsp > 0 ? prsp : 1));
   const char* product = dictionary ? Dict_GetProductDescription(dictionary) : nullptr;
   putText(dsid, product ? product : "");
+  // A catalogue without a product edition leaves the cell's own (the edition
+  // read, or the one the cell's parameters were prepared with).
   const char* productEdition = dictionary ? Dict_GetProductEdition(dictionary) : nullptr;
-  putText(dsid, productEdition ? productEdition : "2.0");
+  if (!productEdition || !*productEdition) productEdition = params.pred && *params.pred ? params.pred : "2.0";
+  putText(dsid, productEdition);
   const std::int32_t profile = dictionary ? Dict_GetWriteProfile(dictionary) : -1;
   putU8(dsid, static_cast<std::uint8_t>(profile > 0 ? profile : 1));
   putU16(dsid, params.agen);
