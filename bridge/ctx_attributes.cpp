@@ -359,8 +359,9 @@ int CtxProc::RunAttrIsNull() {
 
 bool CtxProc::AttrAllowed(const AttrView& view, std::int32_t code) {
   const int classCode = ch_GetFeatureCode(view.record);
+  // The class's list holds the codes as signed 16-bit words; codes are unsigned.
   for (std::int16_t allowed : ch_ClassAttributeCodes(static_cast<std::uint16_t>(classCode), view.dictionary))
-    if (allowed == code) return true;
+    if (static_cast<std::uint16_t>(allowed) == code) return true;
   return false;
 }
 
