@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/opener/update_loading.h"
