@@ -157,7 +157,7 @@ bool storeAsRead(const DictHandle* dictionary, std::int16_t item, int type, cons
 
 }  // namespace
 
-ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
+ValueResult S57_ParseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
                            std::vector<std::uint8_t>& out, bool* nonSignificantZeros) {
   if (nonSignificantZeros) *nonSignificantZeros = false;
   if (text.ofUpdate && !text.bytes.empty() && static_cast<std::uint8_t>(text.bytes[0]) == kDeleteMark) {

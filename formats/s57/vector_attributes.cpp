@@ -96,7 +96,7 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
 
 }  // namespace
 
-void readVectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
+void S57_VectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
                           const Iso8211DirEntry& field, std::uint32_t kind, std::int32_t index) {
   FieldReader reader(record.fieldBytes(field), static_cast<std::size_t>(field.length));
   int entries = 0;

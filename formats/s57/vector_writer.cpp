@@ -139,7 +139,7 @@ RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::in
   return RecordName{asPointer || connected ? kChRecordConnectedNode : kChRecordIsolatedNode, number | kNodeNameBase, 0};
 }
 
-bool addNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node) {
+bool S57_WriteNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kNode, node));
   addAttributes(writer, record, kChKindNode, node);
   const ChNodeRecord& nodeRecord = writer.topology->tables->nodes.records[node];
@@ -149,7 +149,7 @@ bool addNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32
   return converted;
 }
 
-bool addEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
+bool S57_WriteEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kEdge, edge));
   addAttributes(writer, record, kChKindEdge, edge);
   const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];
@@ -167,7 +167,7 @@ bool addEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32
   return converted;
 }
 
-bool addSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
+bool S57_WriteSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kSoundingSet, edge));
   addAttributes(writer, record, kChKindEdge, edge);
   const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];

@@ -89,7 +89,7 @@ void load(Loaded& loaded, const Records& features) {
   Records records = topologyRecords();
   records.insert(records.end(), features.begin(), features.end());
   s57_fields::readCraftedCell(cell, records);
-  formats::s57::resolveFeatureLinks(cell);
+  formats::s57::S57_ResolveFeatureLinks(cell);
 }
 
 ChFeature* featureOf(Loaded& loaded, std::uint32_t rcid) {

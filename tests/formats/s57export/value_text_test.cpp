@@ -23,7 +23,7 @@ std::vector<std::uint8_t> storedValue(const DictHandle* dictionary, std::int16_t
   formats::s57::ValueText value;
   value.bytes = text;
   std::vector<std::uint8_t> out;
-  if (formats::s57::parseAttrValue(dictionary, item, value, out) != ValueResult::kStored) out.clear();
+  if (formats::s57::S57_ParseAttrValue(dictionary, item, value, out) != ValueResult::kStored) out.clear();
   return out;
 }
 
