@@ -199,7 +199,7 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
 // characters 5 to 9; "DS" gives EXPP, PROF, DSNM, EDTN, ISDT, UADT and COMT,
 // "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, "DH" PSDN and PRED, in that
 // order in the field after the name. 0, or 1 when the description cannot be read.
-int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
+int S57_ReadDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
   if (S57Cat_IsSingleDx90(&catalog)) return S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
   const char* file = S57Cat_FindByCode(&catalog, "DS");
   if (!file) {
@@ -279,7 +279,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
     S57Log_PrintLine(" Data set comprises 1 cell file and no meta files");
   }
   S57Log_PrintLine("Loading data set description...");
-  if (readDx90Description(*catalog, *table) != 0 || !table->datasetParams) {
+  if (S57_ReadDx90Description(*catalog, *table) != 0 || !table->datasetParams) {
     ch_DestroyFeatureTable(table);
     return failLoad();
   }

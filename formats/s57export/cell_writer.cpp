@@ -140,7 +140,7 @@ void writeRecord(CellExport& cell, Iso8211Record& record) {
   if (Iso8211_WriteRecord(cell.file, &record) != 0) cell.result = kWriteFailed;
 }
 
-std::string foidBytes(CellExport& cell, std::int32_t row, const ChFeature* feature) {
+std::string S57_EncodeFoid(CellExport& cell, std::int32_t row, const ChFeature* feature) {
   std::string out;
   const ChFeatureId* stored = ch_GetFeatureId(cell.table, row);
   const bool any = stored && (stored->agency || stored->number || stored->subdivision || stored->extra);
@@ -180,7 +180,7 @@ void putEdgeRef(CellExport& cell, std::string& field, ChElementRef ref, std::uin
   putSpatial(field, name, ornt, usage, (ref & kRefMaskedMark) ? 1 : 2);
 }
 
-std::string spatialPointers(CellExport& cell, ChFeature* feature) {
+std::string S57_EncodeFspt(CellExport& cell, ChFeature* feature) {
   std::string field;
   const int kind = ch_GetFeatureGeomKind(feature);
   ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
@@ -230,7 +230,7 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
   putU16(frid, feature->version);
   putU8(frid, 1);
   putField(record, "FRID", frid);
-  putField(record, "FOID", foidBytes(cell, row, feature));
+  putField(record, "FOID", S57_EncodeFoid(cell, row, feature));
 
   std::string attf;
   std::string natf;
@@ -267,13 +267,13 @@ void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* featu
       if (role != kLinkSlave && !(role == kLinkPeer && category == kCategoryCollection)) continue;
       ChFeature* target = ch_FeatureAt(cell.table, other);
       if (!target) continue;
-      ffpt += foidBytes(cell, other, target);
+      ffpt += S57_EncodeFoid(cell, other, target);
       putU8(ffpt, role == kLinkSlave ? 2 : 3);
       ffpt += ISO8211_UNIT_TERMINATOR;
     }
   }
   if (!ffpt.empty()) putField(record, "FFPT", ffpt);
-  const std::string fspt = spatialPointers(cell, feature);
+  const std::string fspt = S57_EncodeFspt(cell, feature);
   if (!fspt.empty()) putField(record, "FSPT", fspt);
   writeRecord(cell, record);
   feature->flags |= kChFeatureWriterMark;
