@@ -80,7 +80,9 @@ TEST(MapToolProgramContainer, WrittenContainersPassTheChecksumTestUntilAByteChan
     const auto result = check(folder.write("other.kwnet", other.bytes));
     const char* said = other.hasHeader ? "has incorrect crc." : "is not a map container.";
     EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
-    if (!other.hasHeader) EXPECT_EQ(result.output.find("converted"), std::string::npos) << result.output;
+    if (!other.hasHeader) {
+      EXPECT_EQ(result.output.find("converted"), std::string::npos) << result.output;
+    }
     EXPECT_EQ(result.exitCode, 1);
   }
 }
