@@ -125,10 +125,11 @@ void PoiWalk::reportSemantic() const {
 }
 
 // The tiles must number the grid's cells, hold the POIs the name index
-// holds, and each POI must lie inside its tile.
+// holds, and each POI must lie inside its tile. A POI without a name has no
+// word in the name index: it lies in the tiles only.
 void PoiWalk::spaceWalk(SearchReader& tiles) const {
   const SearchHeader& header = tiles.header();
-  std::uint64_t inTiles = 0, outside = 0;
+  std::uint64_t inTiles = 0, unnamed = 0, outside = 0;
   if (tiles.tileCount() != std::uint32_t{header.columns} * header.rows) {
     m_context.line(u"\t\tError! Poi container has incorrect space indexes.\r\n");
   } else {
@@ -145,6 +146,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
           readable = false;
           break;
         }
+        if (record.name.empty()) ++unnamed;
         if (record.longitude < frame.west || record.longitude > frame.east || record.latitude < frame.south ||
             record.latitude > frame.north)
           ++outside;
@@ -153,7 +155,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
   }
   if (outside > 0)
     m_context.line(u"\t\tError! %d Poi records are outside the tile space structures.\r\n", static_cast<int>(outside));
-  if (inTiles != m_counted)
+  if (inTiles - unnamed != m_counted)
     m_context.line(u"\t\tError! Poi container has inconsistances in semantic and space indexes.\r\n");
 }
 
