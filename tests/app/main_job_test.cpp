@@ -34,6 +34,9 @@ int shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The cells' class of texts, street names among them.
+constexpr std::uint16_t kTextObjectClass = 1654;
+
 // The places of the extract by name: its town, villages, hamlets and suburb.
 const char* const kSamplePlaces[] = {"Vaduz",      "Balzers",      "Eschen",      "Gamprin",    "Gamprin-Bendern",
                                      "Malbun",     "Nendeln",      "Oberplanken", "Planken",    "Rotenboden",
@@ -148,7 +151,7 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   for (int level = 1; level <= 30; ++level) levelScales.insert(GraphDict_GetLevelScale(library, level));
   GraphDict_Close(library);
   std::set<std::int32_t> usedScales;
-  int styled = 0, coloured = 0, bare = 0;
+  int styled = 0, coloured = 0, bare = 0, streetNames = 0;
   for (const auto& [file, rest] : export_kit::CatalogueCellLines(members["Catalog"])) {
     if (file[0] == '@' || file.size() < 4 || file.compare(file.size() - 4, 4, ".qnm") != 0) continue;
     std::istringstream fields(rest);
@@ -170,11 +173,17 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
       if (!cell.IsObject(static_cast<std::uint32_t>(r)) ||
           cell.GetAttributes(static_cast<std::uint32_t>(r), &classCode, &count, &items) != 1)
         continue;
-      // A style string the library gave, or a colour value it resolved from a colour name.
-      bool hasStyle = false, hasColour = false;
+      // A style string the library gave, or a colour value it resolved from
+      // a colour name; a street name is a text drawn along its road.
+      bool hasStyle = false, hasColour = false, hasLabel = false;
       for (std::uint32_t n = 0; n < count; ++n) {
         hasStyle = hasStyle || (items[n].code == 1655 && items[n].text && items[n].text[0] == u'#');
         hasColour = hasColour || items[n].code == 16560;
+        hasLabel = hasLabel || items[n].code == 1668;
+      }
+      if (!hasStyle && !hasColour && classCode == kTextObjectClass && hasLabel) {
+        ++streetNames;
+        continue;
       }
       ++(hasStyle ? styled : hasColour ? coloured : bare);
       if (!hasStyle && !hasColour && bare == 1) ADD_FAILURE() << file << ": object " << r << " of class " << classCode;
@@ -183,6 +192,7 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   EXPECT_GT(usedScales.size(), 2u);
   EXPECT_GT(styled, 2000);
   EXPECT_GT(coloured, 0);
+  EXPECT_GT(streetNames, 500);
   EXPECT_EQ(bare, 0) << styled << " styled, " << coloured << " coloured";
 }
 

@@ -313,8 +313,9 @@ TEST_F(CtxFeatures, AttributeCodesAboveTheSignedRange) {
       << proc.Message();
   EXPECT_EQ(call("chSetAttrValue*4", {num(roads), num(description), num(61150), num(3)}), "int 1") << proc.Message();
   std::vector<kwxVariant> out;
-  EXPECT_EQ(callWithVariables("chGetAttrText*4", {num(roads), num(description), num(61180)}, {"value"}, &out).ToInt(), 1);
-  EXPECT_EQ(out[0].ToCString(), "Overview.qnm");
+  EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61180)}, {"value"}, &out).ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToWideString(), u"Overview.qnm");
   EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61150)}, {"value"}, &out).ToInt(),
             1);
   EXPECT_EQ(out[0].ToInt(), 3);
