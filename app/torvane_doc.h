@@ -197,7 +197,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;
-  std::string m_jvmPath;
   std::unique_ptr<ApplicationProc> m_scriptHost;
   std::unique_ptr<ApplicationProc> m_drawingHost;
   TorvaneOutputDocument m_outputDocument{*this};
