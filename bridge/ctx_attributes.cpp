@@ -359,7 +359,7 @@ int CtxProc::RunAttrIsNull() {
 
 bool CtxProc::AttrAllowed(const AttrView& view, std::int32_t code) {
   const int classCode = ch_GetFeatureCode(view.record);
-  // The class's list holds the codes as signed 16-bit words; codes are unsigned.
+  // The dictionary's codes are unsigned 16-bit: 61180 must not compare as -4356.
   for (std::int16_t allowed : ch_ClassAttributeCodes(static_cast<std::uint16_t>(classCode), view.dictionary))
     if (static_cast<std::uint16_t>(allowed) == code) return true;
   return false;
