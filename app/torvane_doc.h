@@ -157,6 +157,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
+  std::optional<_chart_*> OpenAndAddChart(const std::string& path) override { return OpenChartFile(path); }
   bool AddDataset(_chart_* chart) override;
   bool RemoveDataset(_chart_* chart) override { return RemoveChart(chart) != 0; }
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
@@ -171,6 +172,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ToggleHighlight(const ElementMark& mark) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
+  // Shows the element in the chart view; false without one.
+  bool ShowElement(const ElementMark& mark) override {
+    return GetSheetView() && CtxSheetDoc::ShowElement(static_cast<int>(mark.kind), mark.number, mark.vertex, mark.chart) != 0;
+  }
+  using CtxSheetDoc::ShowElement;
   bool IsQueried(int set, std::int32_t row) override;
   bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
   void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
