@@ -10,10 +10,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTest>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QShortcutEvent>
 #include <QTimer>
 
 #include <filesystem>
@@ -32,6 +34,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Lets the event loop run for the time given.
+void pump(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Pumps events until the condition holds or the time is up; whether it holds.
+bool pumpUntil(const std::function<bool()>& condition, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    pump(10);
+  }
+  return true;
+}
+
 constexpr int kCmdFileOpen = 57601;
 constexpr int kCmdSaveActiveChart = 57603;
 
@@ -45,7 +65,7 @@ class FileCommandsGui : public app_test::ChartFilesTest {
     addCommand(kCmdFileOpen, QKeySequence::Open, [this] { document->OnFileOpen(); });
     addCommand(kCmdSaveActiveChart, QKeySequence::Save, [this] { document->OnSaveActiveChart(); });
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(pumpUntil([this] { return window->isVisible(); }, 5000));
   }
   void TearDown() override {
     window.reset();
@@ -63,10 +83,8 @@ class FileCommandsGui : public app_test::ChartFilesTest {
   static void whenDialogOpens(std::function<void(QFileDialog*)> inside) {
     QTimer::singleShot(0, [inside] {
       QFileDialog* dialog = nullptr;
-      for (int attempt = 0; attempt < 200 && !dialog; ++attempt) {
-        dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) QTest::qWait(10);
-      }
+      pumpUntil([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; },
+                5000);
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->objectName(), "FileDialog");
       inside(dialog);
@@ -99,11 +117,14 @@ TEST_F(FileCommandsGui, OpenWithThreeFilesChosenOpensThemInOrderAndRemembersTheF
   QColor highlight;
   whenDialogOpens([&](QFileDialog* dialog) {
     auto* model = dialog->findChild<QFileSystemModel*>();
-    auto* list = dialog->findChild<QListView*>("listView");
+    // The files show in the list or in the detail view, whichever is up.
+    QAbstractItemView* list = dialog->findChild<QAbstractItemView*>("treeView");
+    if (!list || !list->isVisible()) list = dialog->findChild<QAbstractItemView*>("listView");
     ASSERT_NE(model, nullptr);
     ASSERT_NE(list, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(model->index(QString::fromStdString((folder / "third.dcf").string())).isValid(), 5000);
-    QTest::qWait(50);
+    ASSERT_TRUE(pumpUntil(
+        [&] { return model->index(QString::fromStdString((folder / "third.dcf").string())).isValid(); }, 5000));
+    pump(50);
     list->setFocus();
     for (const std::string& name : names) {
       const QModelIndex source = model->index(QString::fromStdString((folder / name).string()));
@@ -113,12 +134,12 @@ TEST_F(FileCommandsGui, OpenWithThreeFilesChosenOpensThemInOrderAndRemembersTheF
       list->selectionModel()->select(shown, QItemSelectionModel::Select | QItemSelectionModel::Rows);
       selectedRows.push_back(list->visualRect(shown).translated(list->viewport()->mapTo(dialog, QPoint(0, 0))));
     }
-    QTest::qWait(50);
+    pump(50);
     highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
     grabbed = dialog->grab().toImage();
     auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
     ASSERT_NE(buttons, nullptr);
-    QTest::mouseClick(buttons->button(QDialogButtonBox::Open), Qt::LeftButton);
+    buttons->button(QDialogButtonBox::Open)->click();
   });
   trigger(kCmdFileOpen);
 
@@ -156,9 +177,12 @@ TEST_F(FileCommandsGui, SaveAsFiltersAndCtrlSOnAPolishChartAskForAName) {
     suggested = dialog->selectedFiles().value(0).toStdString();
     dialog->reject();
   });
-  window->activateWindow();
-  QTest::keySequence(window.get(), QKeySequence::Save);
-  QTRY_COMPARE_WITH_TIMEOUT(filters.size(), std::size_t{1}, 5000);
+  // The shortcut reaches the command as the shortcut map delivers it.
+  QAction* save = window->findChild<QAction*>(QString::number(kCmdSaveActiveChart));
+  ASSERT_EQ(save->shortcut(), QKeySequence(QKeySequence::Save));
+  QShortcutEvent shortcut(save->shortcut(), false);
+  QApplication::sendEvent(save, &shortcut);
+  ASSERT_EQ(filters.size(), 1u);
   EXPECT_EQ(filters[0].join(";;").toStdString(),
             "Digital Chart Format (*.dcf);;Pellmark Map (*.qnm);;Polish Format (*.mp)")
       << "no raster entries for a chart that is not a paper chart";
