@@ -9,6 +9,7 @@
 #include "bridge/ctx_proc.h"
 #include "platform/ui/message_box.h"
 #include "presentation/draw/views.h"
+#include "workspace/sheet_view.h"
 #include "support/geodesy/projection_ops.h"
 
 namespace app {
@@ -64,6 +65,16 @@ int TorvaneOutputDocument::ProjectPoint(const output::PointD& in, output::PointD
 int TorvaneOutputDocument::UnprojectPoint(const output::PointD& in, output::PointD* out) {
   return m_document.UnprojectPoint(in.x, in.y, &out->x, &out->y) ? 1 : 0;
 }
+
+std::optional<platform::gdi::RECT> TorvaneOutputDocument::ChartViewRect() {
+  if (!m_document.GetSheetView()) return std::nullopt;
+  const platform::ui::Rect rect = m_document.GetViewRect();
+  return platform::gdi::RECT{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void TorvaneOutputDocument::PushChartProjection(_chart_* chart) { m_document.PushChartTransform(chart); }
+
+void TorvaneOutputDocument::PopChartProjection() { m_document.PopChartTransform(); }
 
 double TorvaneOutputDocument::ViewScale() {
   const ZizEdovive* view = m_document.GetForegroundContext();

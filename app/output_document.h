@@ -18,15 +18,16 @@ class TorvaneOutputDocument : public output::OutputDocument {
   platform::gdi::COLORREF SpatialColour() override;
   platform::gdi::COLORREF EditColour() override;
   bool IsRasterRendering() override;
-  std::optional<platform::gdi::RECT> ChartViewRect() override { return std::nullopt; }
+  // The first chart view's client rectangle, none without a view.
+  std::optional<platform::gdi::RECT> ChartViewRect() override;
   int ProjectPoint(const output::PointD& in, output::PointD* out) override;
   int UnprojectPoint(const output::PointD& in, output::PointD* out) override;
   double ViewScale() override;
   double ViewResolution() override;
   _chart_* ActiveChart() override;
-  // The document keeps no projection stack of its own yet.
-  void PushChartProjection(_chart_*) override {}
-  void PopChartProjection() override {}
+  // The document's stack of chart transforms.
+  void PushChartProjection(_chart_* chart) override;
+  void PopChartProjection() override;
   void WriteMessage(const char* text) override;
   // Queried-object sets are not kept by the document yet: no marks.
   int QueriedMark(std::int32_t) override { return -1; }

@@ -108,7 +108,7 @@ TorvaneDoc::~TorvaneDoc() {
 int TorvaneDoc::OnNewDocument() {
   if (!DraskEditorDoc::OnNewDocument()) return 0;
   if (!GetForegroundContext()) {
-    if (!CreateDefaultView(0, nullptr, nullptr)) return 0;
+    if (!CreateDefaultView()) return 0;
     m_defaultProjection = GetForegroundContext()->projection;
     m_haveDefaultProjection = true;
   }

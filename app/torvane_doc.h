@@ -186,7 +186,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool RemoveDataset(_chart_* chart) override { return RemoveChart(chart) != 0; }
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
-  bool IsInBackground(_chart_* chart) override { return InContext(GetBackgroundContext(), chart); }
+  bool IsInBackground(_chart_* chart) override { return CtxSheetDoc::IsInBackground(chart); }
   void UseAsConverterDocument() override;
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   void MarkModified() override { SetModifiedFlag(true); }
@@ -203,6 +203,31 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool QueriedPresentation() override { return QueriedDrawnApart(); }
   void SetQueriedPresentation(bool on) override;
   output::OutputDocument* PaperOutputDocument() override { return &m_outputDocument; }
+
+  // --- The sheet view the scripts steer ------------------------------------------
+  // Forwarded to the base document; without a chart view they answer as a
+  // document without views does, and nothing moves.
+  const GeodProjection* ViewProjection() override;
+  bool TransformDatum(_chart_* chart, GeodGeoPoint& point, bool toView) override;
+  bool ProjectPoint(double x, double y, double* wx, double* wy) override;
+  bool UnprojectPoint(double wx, double wy, double* x, double* y) override;
+  using CtxSheetDoc::ProjectPoint;
+  using CtxSheetDoc::UnprojectPoint;
+  bool ZoomToChart(_chart_* chart) override;
+  bool GetMagnify() override { return CtxSheetDoc::GetMagnify() != 0; }
+  void SetMagnify(bool on) override { CtxSheetDoc::SetMagnify(on ? 1 : 0); }
+  void RefreshViews() override { UpdateViews(1); }
+  void RedrawViews(int flag) override { UpdateViews(flag); }
+  void PushDatasetView(_chart_* chart) override { PushChartTransform(chart); }
+  void PopDatasetView() override { PopChartTransform(); }
+  bool SheetViewRect(int* left, int* top, int* right, int* bottom) override;
+  bool SetViewScale(double scale, const GeodGeoPoint* position, int x, int y) override;
+  bool CentreViewOn(const GeodGeoPoint& position) override;
+  bool ZoomViewToGeoRect(const GeodGeoPoint& first, const GeodGeoPoint& second) override;
+  bool ViewCommand(int command) override;
+  double DrawScale() override { return GetScale(); }
+  bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
+  bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }
@@ -242,7 +267,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;
-  std::string m_jvmPath;
   std::unique_ptr<ApplicationProc> m_scriptHost;
   std::unique_ptr<ApplicationProc> m_drawingHost;
   TorvaneOutputDocument m_outputDocument{*this};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appcore/dataset_handles.h"
+#include "bridge/java_host.h"
 #include "script/core/printf_text.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
@@ -130,6 +131,8 @@ int ApplicationProc::RunOwn(int position) {
 
 ApplicationProc::ApplicationProc() { SetWriteOption(false); }
 
+ApplicationProc::~ApplicationProc() { JavaHost::Instance().Forget(this); }
+
 void ApplicationProc::WriteMessage(std::string_view text) {
   if (ScriptDocument* document = GetDocument()) document->WriteMessageLine(text);
 }
@@ -201,6 +204,12 @@ int ApplicationProc::RunIndicator(int position) {
 
 // --- Conversions ---------------------------------------------------------------------
 
+std::string ApplicationProc::StartPath() {
+  std::string folder = platform::win::programFolder().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
 std::uint32_t ApplicationProc::LoadOSM(const ScriptDocument::OsmRequest& request) {
   ScriptDocument* document = GetDocument();
   if (!document) return 0;
@@ -255,10 +264,7 @@ int ApplicationProc::RunConversion(int position) {
     return 0;
   }
   if (position == kGetStartPath) {
-    // The program folder with its separator, so a file name can follow.
-    std::string folder = platform::win::programFolder().string();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    PushStr(folder);
+    PushStr(StartPath());
     return 0;
   }
   if (position == kLoadOsm) {

@@ -29,6 +29,8 @@ class ApplicationProc : public kwxComAuto {
   static int PositionOf(std::string_view name);
 
   ApplicationProc();
+  // Java programs lose their way to an interpreter that ends.
+  ~ApplicationProc() override;
 
   int ResolveUnknownName(std::string_view name) override;
   int CallBuiltin(int id) override;
@@ -56,6 +58,8 @@ class ApplicationProc : public kwxComAuto {
   void FinishIndicator();
 
   // --- Conversions ------------------------------------------------------------------
+  // "GetStartPath*0": the program folder with its separator, so a file name can follow.
+  static std::string StartPath();
   // "LoadOSM*9": the dataset handle of the new chart, or 0.
   std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
   // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
@@ -213,6 +217,12 @@ class ApplicationProc : public kwxComAuto {
   using Runner = int (ApplicationProc::*)();
   static Runner ToolRunnerAt(int position);
   int RunNoEffect();
+  // The Java built-ins: "jinit*2", "jstop*0", "java*1" and "javam*1".
+  int RunJavaInit();
+  int RunJavaStop();
+  int RunJava();
+  int RunJavaOnRunner();
+  int RunJavaText(bool onRunner);
   int RunFinalizeOsm8();
   int RunFinalizeOsm0();
   int RunReformatOsm();

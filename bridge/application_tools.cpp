@@ -119,6 +119,10 @@ class DocumentRoadUpdateHost : public export_update::RoadUpdateHost {
 ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
   static const std::unordered_map<std::string_view, Runner> runners = {
       {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
+      {"jinit*2", &ApplicationProc::RunJavaInit},
+      {"jstop*0", &ApplicationProc::RunJavaStop},
+      {"java*1", &ApplicationProc::RunJava},
+      {"javam*1", &ApplicationProc::RunJavaOnRunner},
       {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
       {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
       {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},

@@ -23,7 +23,7 @@ class DraskEditorDoc : public CtxInspDoc {
   // 1: ready for charts.
   virtual int OnNewDocument() { return 1; }
   // Closes the edit chart, then the contexts.
-  virtual void OnCloseDocument();
+  void OnCloseDocument() override;
   bool IsEditModeActive() const { return false; }
   // Another active chart closes the edit chart first.
   _chart_* SetActiveChart(_chart_* chart) override;

@@ -20,8 +20,6 @@ class CtxInspDoc : public CtxSheetDoc {
   CtxMessageList* GetMessageList() { return &m_messages; }
   // Shows the collected lines (through PrintMessage) and empties the list.
   virtual void ShowMessageReport();
-  // One line for the user; the main document prints it on its console.
-  virtual void PrintMessage(const std::string& text);
 
   // The tool library's message slot for charts opened with a CtxMessageList.
   static void AppendToMessageList(void* messageList, int code, const char* text, int refA, int refB, int extra);

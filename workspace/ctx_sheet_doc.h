@@ -2,85 +2,309 @@
 // CtxSheetDoc: the base document of the workbench. It owns two chart
 // contexts of the drawing library: the foreground context, where charts are
 // drawn, and the background context, blended over it; it keeps the active
-// chart and the charts' drawing priorities, opens and takes in charts, and
-// tells its views of changes through update hints. Nearly every operation is
-// virtual so the derived documents can refine it; a null chart argument
-// means the active chart.
+// chart and the charts' drawing priorities, converts between chart
+// coordinates, geographic coordinates and view pixels (with a stack of
+// prepared chart transforms), sets the display scale and position with a
+// history of views, and handles the view, palette, crosshair and display
+// commands. Nearly every operation is virtual so the derived documents can
+// refine it; a null chart argument means the active chart, and an operation
+// that needs a chart and finds none returns 0 or null.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <semaphore>
 #include <string>
 #include <vector>
 
 #include "bridge/script_document.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/chart_types.h"
+#include "platform/gdi/handles.h"
+#include "platform/ui/doc_view.h"
+#include "support/geodesy/projection_transform.h"
+#include "workspace/resource.h"
 
 struct ZizEdovive;
 struct PresentationLibrary;
-
-// What a document tells its views: sender (a view or null), hint, object.
-class DocumentObserver {
- public:
-  virtual ~DocumentObserver() = default;
-  virtual void OnUpdate(void* sender, std::int64_t hint, void* object) = 0;
-};
-
-// The hints these documents send.
-inline constexpr std::int64_t kHintChartListChanged = 0x10001;
-inline constexpr std::int64_t kHintActiveChartChanged = 0x20001;
-inline constexpr std::int64_t kHintChartRemoved = 0x40001;
-inline constexpr std::int64_t kHintScriptChanges = 0x70002;
-inline constexpr std::int64_t kHintHighlightsChanged = 0x80001;
+struct DictHandle;
+struct ViewChartEntry;
+struct ViewChartPresentation;
+struct PaintTarget;
+class SheetView;
 
 // Priority one above every chart a document gives (the first chart gets one less).
 inline constexpr std::int32_t kTopChartPriority = 0x3FFFFFFF;
 
-class CtxSheetDoc {
- public:
-  CtxSheetDoc();
-  virtual ~CtxSheetDoc();
-  CtxSheetDoc(const CtxSheetDoc&) = delete;
-  CtxSheetDoc& operator=(const CtxSheetDoc&) = delete;
+// A geographic rectangle in radians; west exceeds east when it crosses the 180° meridian.
+struct CtxGeoRect {
+  double north = 0;
+  double west = 0;
+  double south = 0;
+  double east = 0;
+};
 
-  // Takes the context as the foreground context and opens the background
-  // context beside it on the same projection. 1, or 0.
+// A chart rectangle in chart coordinates (corners included).
+struct CtxChartRect {
+  std::int32_t x0 = 0;
+  std::int32_t y0 = 0;
+  std::int32_t x1 = 0;
+  std::int32_t y1 = 0;
+};
+
+// What a view shows: the scale and the geographic point at its upper-left pixel.
+struct CtxViewRecord {
+  double scale = 0;  // 0: an empty record
+  double lat = 0;
+  double lon = 0;
+};
+
+// One saved chart transform.
+struct TransFuncContainer {
+  GeodTransformFunction forward = nullptr;
+  GeodTransformFunction inverse = nullptr;
+  _chart_* chart = nullptr;
+  double referenceLongitude = 0;
+  GeodTransform forwardRecord;
+  GeodTransform inverseRecord;
+};
+
+class CtxSheetDoc : public platform::ui::Document {
+ public:
+  // The size of the step-back stack.
+  static constexpr int kStepBackDepth = 100;
+  // Crosshair colours by index (COLORREF values).
+  static constexpr std::array<std::uint32_t, 8> kCrosshairColours = {0x000000, 0x800000, 0x008000, 0xFFFF00,
+                                                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+
+  CtxSheetDoc();
+  ~CtxSheetDoc() override;
+
+  // The framework's close: the contexts go.
+  virtual void OnCloseDocument();
+
+  // --- Contexts and charts ----------------------------------------------------------
+  // 1. Takes the context as the foreground context, opens the background
+  // context beside it on the same projection and display settings, selects
+  // palette 0 and shows the start view. 1, or 0.
   virtual int InitContexts(ZizEdovive* context);
-  // Closes both contexts; the active chart becomes null.
+  // 2. Screen pixels per millimetre: the larger of the two axes.
+  virtual double GetScreenPixelsPerMm();
+  // 3. Closes both contexts; the active chart becomes null.
   virtual void ShutdownContexts();
-  // ".tif", ".tiff" and "._bp" go to the raster opener; other files to the
+  // 4. ".tif", ".tiff" and "._bp" go to the raster opener; other files to the
   // chart opener, a chart with a load error closed again. With applyUpdates
   // S-57 and DCF charts get their update files (ApplyUpdates).
   virtual _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates);
-  // Loads and applies the chart's update files: 1, or 0 after "Error applying update".
+  // 5. Loads and applies the chart's update files: 1, or 0 after "Error applying update".
   virtual int ApplyUpdates(_chart_* chart, const char* folder);
-  // Keeps a presentation the document opened.
+  // 6. Keeps a presentation the document opened.
   virtual void KeepPresentation(PresentationLibrary* presentation);
-  // Adds the chart to the foreground context with its presentation and
+  // 7. Adds the chart to the foreground context with its presentation and
   // takes over the caller's reference. 1, or 0.
   virtual int AddChart(_chart_* chart, const char* argument);
-  // Removes the chart from its context (the active chart moves on). 1, or 0.
+  // 8. Removes the chart from its context (the active chart moves on). 1, or 0.
   virtual int RemoveChart(_chart_* chart);
-  // Makes the chart active (adding it first when it is in neither context);
+  // 9. Makes the chart active (adding it first when it is in neither context);
   // returns the chart that was active before.
   virtual _chart_* SetActiveChart(_chart_* chart);
-  // The charts in the foreground context's order, then the background's;
+  // 10. The charts in the foreground context's order, then the background's;
   // null gives the first, the last (or an unknown chart) null.
   virtual _chart_* GetNextChart(_chart_* chart);
-  // The chart's priority, 0 when it is in neither context.
-  virtual std::int32_t GetChartPriority(_chart_* chart);
-  // The old priority when the foreground context accepted the change, else 0.
-  virtual std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority);
+  // 11. The foreground context's scale denominator, 0 without it.
+  virtual double GetScale();
 
+  // --- Views ------------------------------------------------------------------------
+  // 12. The first chart view of the document, null without one.
+  virtual SheetView* GetSheetView();
+  // 13. The client rectangle of that view; 0, 0, 640, 480 without one.
+  virtual platform::ui::Rect GetViewRect();
+  // 14., 15. The framework's view walk: position 0 is the first view; null
+  // past the last; kNoViewPosition after the last.
+  virtual platform::ui::View* GetViewAt(std::size_t position);
+  virtual std::size_t NextViewPosition(std::size_t position);
+  static constexpr std::size_t kNoViewPosition = static_cast<std::size_t>(-1);
+
+  // 16. Shows the charts in another display projection, the view's corner
+  // point and scale kept. 1, or 0.
+  virtual int SetDisplayProjection(const GeodProjection& projection);
+  // 17. The chart's priority, 0 when it is in neither context.
+  virtual std::int32_t GetChartPriority(_chart_* chart);
+  // 18. The old priority when the foreground context accepted the change, else 0.
+  virtual std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority);
+  // 19. The chart's file name (after the last backslash): 1, or 0 without a chart.
+  virtual int GetChartFileName(_chart_* chart, std::string& name);
+  // 20. Draws the background context, then the foreground context.
+  virtual int DrawContexts(const PaintTarget* target, int message);
+
+  // --- Coordinates --------------------------------------------------------------------
+  // 21. The chart projection's answer: 0 on success.
+  virtual int ChartToGeo(const _xy_& point, GeodGeoPoint& geo, _chart_* chart);
+  // 22. 1, or 0 when a coordinate is outside the open 32-bit range; halves round away from zero.
+  virtual int GeoToChart(const GeodGeoPoint& geo, _xy_& point, _chart_* chart);
+  // 23., 24. Chart coordinates and geographic points of the display datum. 1/0.
+  virtual int ChartToDisplayGeo(const _xy_& point, GeodGeoPoint& geo, _chart_* chart);
+  virtual int DisplayGeoToChart(const GeodGeoPoint& geo, _xy_& point, _chart_* chart);
+  // 25., 26. View pixels and geographic points of the display. 1/0.
+  virtual int ViewToGeo(const _xy_& view, GeodGeoPoint& geo);
+  virtual int GeoToView(const GeodGeoPoint& geo, _xy_& view);
+  // 27., 28. Prepares the chart's transform, saving the one before; the pop
+  // restores it. Every pop matches a push.
+  virtual void PushChartTransform(_chart_* chart);
+  virtual void PopChartTransform();
+  // 29. Chart points to view pixels through the prepared transform; a point
+  // it cannot reach becomes 0x80000000, 0x80000000.
+  virtual void ChartToView(const _xy_* points, _xy_* out, int count);
+  // 30., 31. One chart point to the view: 1, or 0.
+  virtual int ProjectPointInt(const _xy_& in, _xy_& out);
+  virtual int ProjectPoint(const GeodXY& in, GeodXY& out);
+  // 32. View pixels to chart points, unchecked.
+  virtual void ViewToChart(const _xy_* points, _xy_* out, int count);
+  // 33., 34. One view point to the chart: 1, or 0.
+  virtual int UnprojectPointInt(const _xy_& in, _xy_& out);
+  virtual int UnprojectPoint(const GeodXY& in, GeodXY& out);
+  // 35. A geographic point from one projection's datum and offsets to another's. 1/0.
+  virtual int TransformGeoPoint(const GeodProjection& from, const GeodGeoPoint& point, const GeodProjection& to,
+                                GeodGeoPoint& out);
+
+  // --- Scale and position -----------------------------------------------------------
+  // 36. SetScale(scale, point, 0, 0).
+  virtual int SetScaleAndOrigin(double scale, const GeodGeoPoint& point);
+  // 37. The new scale (0: unchanged) with the point (null: the pixel's own
+  // point) at the view pixel. 1 when the view changed, else 0.
+  virtual int SetScale(double scale, const GeodGeoPoint* point, int x, int y);
+  // 38. to 40. The point moves to the centre of the view; the scale stays.
+  virtual int CentreOnViewPoint(int x, int y);
+  virtual int CentreOnChartPoint(const _xy_& point, _chart_* chart);
+  virtual int CentreOnGeoPoint(const GeodGeoPoint& point);
+  // 42., 43. The rectangle fitted into the view. 1/0.
+  virtual int ZoomToChartRect(const CtxChartRect& rect, _chart_* chart);
+  virtual int ZoomToGeoRect(const CtxGeoRect& rect);
+  // 44. The chart's extent (null: every chart's, none: the world) fitted
+  // into the view; the overview flag is set whatever the result.
+  virtual bool ZoomToChart(_chart_* chart);
+  // 45. The chart's own scale (× 1 for 1601, × 2 for 1602, × 4 for 1603) at
+  // the north-west corner of its extent. 1/0.
+  virtual int SetChartScale(_chart_* chart, int command);
+
+  // --- Charts between the contexts ----------------------------------------------------
+  // 46. True when the chart lies in the background context.
+  virtual bool IsInBackground(_chart_* chart);
+  // 47., 48. 1, or 0 when refused.
+  virtual int MoveChartToBackground(_chart_* chart);
+  virtual int MoveChartToForeground(_chart_* chart);
+
+  // 49. The first chart view's redraw-needed flag, 0 without a view.
+  virtual int IsViewDirty();
+  // 50. With invalidate, every chart view is first marked for a full redraw;
+  // then every chart view is repainted at once. 0.
+  virtual int UpdateViews(int invalidate);
+
+  // --- The text font ------------------------------------------------------------------
+  // 58. Makes the text font from "Settings"/"FontName" for the device: 0
+  // when it exists or was made, 1 when it cannot be made.
+  virtual int CreateTextFont(platform::gdi::HDC dc);
+  // 59., 60.
+  virtual void DeleteTextFont();
+  virtual platform::gdi::HFONT GetTextFont();
+
+  // 61., 62. The chart's geographic extent, widened by the margin. 1, or 0 without a chart.
+  virtual int GetChartGeoExtent(CtxGeoRect& rect, _chart_* chart);
+  virtual int GetChartGeoExtent(CtxGeoRect& rect, double margin, _chart_* chart);
+  // 63. The dictionary of the highest version, the higher index on a tie; null without any.
+  virtual DictHandle* GetNewestDictionary(_chart_* chart);
+
+  // 69. A line for the user: nothing here; the main document prints it on its console.
+  virtual void PrintMessage(const std::string& text);
+
+  // 75. Prepares the transform between the chart (null: the active chart) and the display.
+  virtual void SetTransformChart(_chart_* chart);
+  // 76. The chart distance that spans the pick distance at the point, at least 1.
+  virtual std::int32_t GetPickTolerance(const _xy_& point);
+
+  // --- Non-virtual operations -----------------------------------------------------------
+  ZizEdovive* GetForegroundContext() const { return m_foreground; }
+  ZizEdovive* GetBackgroundContext() const { return m_background; }
   _chart_* GetActiveChart() const { return m_activeChart; }
   bool HasChart(_chart_* chart);
   // The lowest priority of the document's charts, kTopChartPriority when it has none.
   std::int32_t LowestChartPriority();
-  ZizEdovive* GetForegroundContext() const { return m_foreground; }
-  ZizEdovive* GetBackgroundContext() const { return m_background; }
-  // Opens a Mercator context (scale 0 → 100000, datum "W84") named
-  // "DefaultZizEdovive" and initialises the contexts. 1, or 0.
-  int CreateDefaultView(double scale, const char* datum, const char* name);
+  // Opens a context of the name ("DefaultZizEdovive" when none) on the projection
+  // and initialises the contexts with it. 1, or 0.
+  int CreateViewByName(const GeodProjection& projection, const char* name);
+  // A Mercator view: scale 0 → 100000, no centre → (0, 0), resolution 0 → the
+  // screen's, no datum → "W84". 1, or 0.
+  int CreateDefaultView(double scale = 0, const GeodGeoPoint* centre = nullptr, double mainLatitude = 0,
+                        double resolution = 0, const char* datum = nullptr, const char* name = nullptr);
+  // A view for the chart: its own projection (a Mercator one for geographic
+  // and raster charts), the chart active, at its own scale. 1, or 0.
+  int CreateViewForChart(_chart_* chart);
+  ViewChartEntry* FindChartEntry(_chart_* chart);
+  ViewChartPresentation* GetChartViewSettings(_chart_* chart);
+
+  // Palettes 0..6; another number only returns the current palette.
+  int SetPalette(int palette);
+  int GetPalette() const { return m_palette; }
+  // Display flags, the same in both contexts; nothing (and 0) without contexts.
+  void SetMagnify(int on);
+  int GetMagnify();
+  void SetGenerateTexts(int on);
+  int GetGenerateTexts();
+  void SetGenerateCentreSymbol(int on);
+  int GetGenerateCentreSymbol();
+  void SetContextValueA(std::int16_t value);
+  void SetContextValueB(std::int16_t value);
+  void SetContextValuePair(std::int16_t first, std::int16_t second);
+  // The value of the display group in the context (null: the foreground),
+  // names compared without case; -1 when unknown.
+  int FindDisplayGroup(const char* name, ZizEdovive* context = nullptr);
   // Adds the display group or sets its value in both contexts.
   void SetDisplayGroup(const char* name, int on);
+  // The previous colour.
+  std::uint32_t SetHighlightColour(std::uint32_t colour);
+  std::uint32_t GetHighlightColour() const { return m_highlightColour; }
+  int GetDictionaryCount(_chart_* chart);
+  DictHandle* GetDictionary(int index, _chart_* chart);
+  // Marks every chart view for a full redraw.
+  void SetViewsDirty();
+
+  // Scale operations of the views and the scale box.
+  int SetScaleAtCenter(double scale);
+  int CentreIfNear(int x, int y);
+  int GetChartGeoRect(const CtxChartRect& rect, CtxGeoRect& geo, _chart_* chart);
+  // An interactive pan records one history entry: EndViewChange when it
+  // starts, BeginViewChange when it ends.
+  void BeginViewChange();
+  void EndViewChange();
+  int DoViewCommand(int command, _chart_* chart);
+
+  // --- Fields the views and derived documents read -------------------------------------
+  int GetCrosshair() const { return m_crosshair; }
+  void SetCrosshair(int index) { m_crosshair = index; }
+  int GetTransparency() const { return m_transparency; }
+  void SetTransparency(int percent) { m_transparency = static_cast<std::uint16_t>(percent); }
+  bool IsOverview() const { return m_overview != 0; }
+  bool IsRecordingHistory() const { return m_recordHistory != 0; }
+  int GetInvertingHighlights() const { return m_invertingHighlights; }
+  void SetInvertingHighlights(int on) { m_invertingHighlights = on; }
+  int GetMercatorRefinement() const { return m_mercatorRefinement; }
+  void SetMercatorRefinement(int on) { m_mercatorRefinement = on; }
+  int GetScreenResolution() const { return m_screenResolution; }
+  int GetPickDistance() const { return m_pickDistance; }
+  int DisplaySetting(int index) const { return m_displaySettings[static_cast<std::size_t>(index)]; }
+  _chart_* GetTransformChart() const { return m_transformChart; }
+  double GetReferenceLongitude() const { return m_referenceLongitude; }
+  const std::array<CtxViewRecord, kStepBackDepth>& StepBackStack() const { return m_stepBack; }
+  const std::vector<CtxViewRecord>& ForwardList() const { return m_forward; }
+  const std::vector<CtxViewRecord>& ScaleBackList() const { return m_scaleBack; }
+  // Guards the tile list and the view against the tile thread; SetScale holds
+  // it while it changes the view (taken before any context lock).
+  std::recursive_mutex& TileLock() { return m_tileLock; }
+  int TileState() const { return m_tileState; }
+  // The tile thread's diagnostic output: its states printed as the view hears them.
+  bool GetTileDiagnostics() const { return m_tileDiagnostics; }
+  void SetTileDiagnostics(bool on) { m_tileDiagnostics = on; }
 
   // --- The highlight list: elements the user is pointed at -------------------------
   // Entries of a chart go when the chart leaves the document.
@@ -92,26 +316,72 @@ class CtxSheetDoc {
   void ClearHighlights(bool repaint);
   const std::vector<ElementMark>& Highlights() const { return m_highlights; }
 
-  // Views.
-  void AddObserver(DocumentObserver* observer);
-  void RemoveObserver(DocumentObserver* observer);
-  void UpdateAllViews(void* sender, std::int64_t hint, void* object);
-
-  bool IsModified() const { return m_modified; }
-  void SetModifiedFlag(bool modified = true) { m_modified = modified; }
-  virtual void SetTitle(const std::string& title) { m_title = title; }
-  const std::string& GetTitle() const { return m_title; }
-
  protected:
   bool InContext(ZizEdovive* context, const _chart_* chart) const;
+  // The chart, or the active chart for null.
+  _chart_* ChartOrActive(_chart_* chart) const { return chart ? chart : m_activeChart; }
+  // The background context follows every change of the foreground's
+  // projection and display settings.
+  void SyncBackgroundContext();
+  // Command handlers of the base document.
+  void OnViewCommand(int command);
+  void OnUpdateViewCommand(int command, platform::ui::CommandState& state);
+  void OnZoomInOut(int command);
+  void OnPan(int command);
+  void OnToggleDisplayFlag(int command);
+  void OnSetPalette(int command);
+  void OnSetCrosshair(int command);
 
  private:
+  void RegisterCommands();
+  int MoveChartBetweenContexts(_chart_* chart, ZizEdovive* from, ZizEdovive* to);
+  // The geographic point of view pixel (0, 0); false without it.
+  bool ViewOrigin(GeodGeoPoint& origin);
+  bool ViewMoved(const GeodGeoPoint& before, const GeodGeoPoint& now);
+  void PushStepBack(const CtxViewRecord& record);
+  void RefineMercatorScale(double scale, const GeodGeoPoint& anchor, int x, int y);
+  void UpdateViewWindow();
+  int StepBack();
+  int MoveInScaleList(std::vector<CtxViewRecord>& from, std::vector<CtxViewRecord>& to);
+  void SetDisplayFlag(std::uint32_t bits, int on);
+
+  double m_minimumScale = 1.0;
+  double m_maximumScale = 1e9;
+  int m_mercatorRefinement = 1;
+  int m_invertingHighlights = 1;
+  int m_foundWrapWidth = 48;
+  int m_foundNodeCoordinates = 0;
+  int m_screenResolution = 0;
+  double m_referenceLongitude = 0;
+  _chart_* m_transformChart = nullptr;
+  platform::gdi::HFONT m_textFont;
+  int m_palette = 0;
+  int m_overview = 0;
+  int m_recordHistory = 1;
+  GeodGeoPoint m_recordedOrigin{};
+  double m_recordedScale = 0;
+  std::array<int, 19> m_displaySettings = {0, 0, 0, 0, 0, 2, 10, 1, 1, 1, 1, 4, 10, 0, 0, 1, 2, 3, 4};
+  int m_crosshair = -1;
+  std::uint32_t m_highlightColour = 0xFF00FF;
   ZizEdovive* m_foreground = nullptr;
+  std::uint16_t m_transparency = 30;
   ZizEdovive* m_background = nullptr;
+  // The tile thread's state (-1 exit, 0 stop, 1 requested, 2 running), its
+  // wake-up semaphore and lock; the thread itself and the tiles come with the backdrop.
+  int m_tileState = 0;
+  bool m_tileDiagnostics = false;
+  std::binary_semaphore m_tileSemaphore{1};
+  std::recursive_mutex m_tileLock;
   _chart_* m_activeChart = nullptr;
   std::vector<PresentationLibrary*> m_presentations;
-  std::vector<DocumentObserver*> m_observers;
+  std::vector<CtxViewRecord> m_forward;
+  std::vector<CtxViewRecord> m_scaleBack;
+  std::array<CtxViewRecord, kStepBackDepth> m_stepBack{};
+  GeodTransformFunction m_forwardFunction = nullptr;
+  GeodTransformFunction m_inverseFunction = nullptr;
+  GeodTransform m_forwardTransform;
+  GeodTransform m_inverseTransform;
+  std::vector<TransFuncContainer> m_transformStack;  // newest last
+  int m_pickDistance = 8;
   std::vector<ElementMark> m_highlights;
-  bool m_modified = false;
-  std::string m_title;
 };

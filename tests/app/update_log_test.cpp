@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/torvane_doc.h"
+#include "platform/ui/message_box.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "support/dictionary/dict_compiler.h"
@@ -116,6 +118,23 @@ TEST_F(UpdateLogTest, WithoutIdentifierAttributesTheCellOpensWithoutItsUpdates) 
   for (const std::string& line : m_console) EXPECT_NE(line.rfind("Update #", 0), 0u) << line;
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("feature_counts.txt"));
   Tool_SetOption(29, 1);
+}
+
+TEST_F(UpdateLogTest, AFailedUpdateApplicationIsShownAndKeepsTheChart) {
+  const std::string path = copyCell({});
+  _chart_* chart = open(path);
+  ASSERT_NE(chart, nullptr);
+  // A damaged first update file beside the cell.
+  std::ofstream(m_folder.file("US5WA22M.001"), std::ios::binary) << "not an update";
+  std::vector<std::string> shown;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    shown.push_back(request.text);
+    return platform::ui::kIdOk;
+  });
+  EXPECT_EQ(m_document->CtxSheetDoc::ApplyUpdates(chart, nullptr), 0);
+  platform::ui::setMessageBoxPresenter(previous);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Error applying update"}));
+  EXPECT_TRUE(m_document->HasChart(chart));
 }
 
 }  // namespace

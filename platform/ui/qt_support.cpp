@@ -1,0 +1,43 @@
+#include "platform/ui/qt_support.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/screen_metrics.h"
+
+namespace platform::ui {
+
+WaitCursor::WaitCursor() {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !isInteractive()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  m_shown = true;
+}
+
+WaitCursor::~WaitCursor() {
+  if (m_shown) QApplication::restoreOverrideCursor();
+}
+
+void installQtScreenMetrics() {
+  setScreenMetricsProvider([] {
+    ScreenMetrics metrics;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return metrics;
+    const QSize size = screen->size() * screen->devicePixelRatio();
+    const QSizeF millimetres = screen->physicalSize();
+    metrics.widthPixels = size.width();
+    metrics.heightPixels = size.height();
+    if (millimetres.width() > 0 && millimetres.height() > 0) {
+      metrics.widthMm = millimetres.width();
+      metrics.heightMm = millimetres.height();
+    } else {
+      metrics.widthMm = size.width() * 25.4 / 96;
+      metrics.heightMm = size.height() * 25.4 / 96;
+    }
+    metrics.pixelsPerInchY = static_cast<int>(screen->logicalDotsPerInchY() + 0.5);
+    metrics.numColors = screen->depth() > 8 ? -1 : 1 << screen->depth();
+    return metrics;
+  });
+}
+
+}  // namespace platform::ui

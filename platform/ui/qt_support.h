@@ -1,0 +1,23 @@
+#pragma once
+// The workbench's Qt side of platform/ui: the wait cursor the libraries show
+// during long work, and the screen metrics taken from the primary screen.
+
+namespace platform::ui {
+
+// Shows the wait cursor for its lifetime, only while someone watches (a
+// QApplication runs and a window is up); nested guards show it once.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  bool m_shown = false;
+};
+
+// Makes screenMetrics() answer from the primary screen of the running application.
+void installQtScreenMetrics();
+
+}  // namespace platform::ui

@@ -1,0 +1,85 @@
+#pragma once
+// The workbench's numbers, in one place: document update hints, element
+// kinds, command numbers, window messages, dialogs and their controls. Each
+// subsystem adds its own block; a number keeps its value once given, because
+// menus, accelerators, tests and scripts use it.
+
+#include <cstdint>
+
+// --- Document update hints ----------------------------------------------------------
+// The low 16 bits are the event, bits 16-18 its kind.
+inline constexpr std::int64_t kHintChartListChanged = 0x10001;    // charts added or the visual tables changed
+inline constexpr std::int64_t kHintActiveChartChanged = 0x20001;  // active chart or chart order changed
+inline constexpr std::int64_t kHintChartRemoved = 0x40001;
+inline constexpr std::int64_t kHintElementsChanged = 2;           // object: a list of packed references
+inline constexpr std::int64_t kHintScriptChanges = 0x70002;       // elements changed by a script run
+inline constexpr std::int64_t kHintSelectionChanged = 3;
+inline constexpr std::int64_t kHintInterfaceFont = 5;             // object: the font
+inline constexpr std::int64_t kHintEditCoordinates = 7;
+inline constexpr std::int64_t kHintHighlightsChanged = 0x80001;
+inline constexpr std::int64_t kHintTreeLocate = 101;
+inline constexpr std::int64_t kHintTreeChanged = 102;
+inline constexpr std::int64_t kHintHairCrossChanged = 0x1020004;
+inline constexpr std::int64_t kHintDocumentColour = 0x2020004;
+inline constexpr std::int64_t kHintTransparency = 0x3020004;
+inline constexpr std::int64_t kHintCoordinateFormat = 0x4020004;
+
+// --- Element kinds of element references ----------------------------------------
+inline constexpr int kElemFeature = 0;
+inline constexpr int kElemNode = 1;
+inline constexpr int kElemEdge = 2;
+inline constexpr int kElemContour = 4;
+inline constexpr int kElemArea = 8;
+inline constexpr int kElemConnectedEdge = 18;
+inline constexpr int kElemEdge3D = 34;
+inline constexpr int kElemFeatureObject = 64;
+inline constexpr int kElemUpdateRecord = 128;
+inline constexpr int kElemEdgeVertex = 258;
+inline constexpr int kElemEdgeVertex3D = 290;
+
+// --- Commands of the base document --------------------------------------------------
+inline constexpr int kCmdSetActive = 936;
+inline constexpr int kCmdTransparency = 937;
+inline constexpr int kCmdGenerateTexts = 938;
+inline constexpr int kCmdGenerateCentreSymbol = 939;
+inline constexpr int kCmdMagnify = 940;
+inline constexpr int kCmdOriginalScale = 1601;
+inline constexpr int kCmdHalfScale = 1602;     // "Scale 1:2 of original"
+inline constexpr int kCmdQuarterScale = 1603;  // "Scale 1:4 of original"
+inline constexpr int kCmdOverview = 1604;
+inline constexpr int kCmdStepBack = 1605;
+inline constexpr int kCmdForwardScale = 1606;
+inline constexpr int kCmdPreviousScale = 1607;
+inline constexpr int kCmdZoomIn = 1609;
+inline constexpr int kCmdZoomOut = 1610;
+inline constexpr int kCmdFeatureLayers = 1611;
+inline constexpr int kCmdPanLeft = 1618;
+inline constexpr int kCmdPanUp = 1619;
+inline constexpr int kCmdPanRight = 1620;
+inline constexpr int kCmdPanDown = 1621;
+inline constexpr int kCmdPaletteFirst = 1622;  // "Set default palette"; palette n is 1622 + n
+inline constexpr int kCmdPaletteLast = 1628;
+inline constexpr int kCmdHideCrosshair = 1649;
+inline constexpr int kCmdCrosshairFirst = 1650;  // crosshair colour i is 1650 + i
+inline constexpr int kCmdCrosshairLast = 1657;
+
+// --- Chart commands of the chart lists ------------------------------------------------
+inline constexpr int kCmdChartOverview = 1631;
+inline constexpr int kCmdChartOriginalScale = 1632;
+inline constexpr int kCmdMoveToForeground = 1633;
+inline constexpr int kCmdMoveToBackground = 1634;
+inline constexpr int kCmdCloseChart = 1635;
+inline constexpr int kCmdChartTransparency = 1636;
+inline constexpr int kCmdChartVisibility = 32874;
+
+// --- Window messages -----------------------------------------------------------------
+inline constexpr int kMsgMeasClosed = 1033;
+inline constexpr int kMsgTileThread = 1453;
+inline constexpr int kMsgSetMapScale = 1507;
+
+// --- Dialogs, controls and bitmaps ------------------------------------------------------
+inline constexpr int kDlgTransparency = 1251;
+inline constexpr int kCtlTransparencyEdit = 1252;
+inline constexpr int kCtlTransparencySpin = 1253;
+inline constexpr int kDlgFeatureLayers = 1613;
+inline constexpr int kBmpAreaPattern = 1665;

@@ -1,0 +1,419 @@
+#include "workspace/widgets/ctx_sheet_view.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/gdi/objects.h"
+#include "platform/ui/qt_support.h"
+#include "platform/ui/screen_metrics.h"
+#include "presentation/draw/bitmap_blend.h"
+#include "presentation/draw/draw_paint.h"
+#include "presentation/draw/views.h"
+
+namespace gdi = platform::gdi;
+
+namespace {
+
+// A drag of this many pixels or less in either direction is a click.
+constexpr int kClickSlack = 10;
+constexpr gdi::COLORREF kBorderColour = 0x7F7F7F;
+constexpr gdi::COLORREF kActiveGridColour = 0x7FFFFF;
+constexpr gdi::COLORREF kOtherGridColour = 0xFFFF7F;
+
+// Selects a pen for the guard's lifetime.
+class PenScope {
+ public:
+  PenScope(gdi::HDC dc, gdi::COLORREF colour, int mode = gdi::R2_COPYPEN)
+      : m_dc(dc), m_pen(gdi::CreatePen(gdi::PS_SOLID, 1, colour)) {
+    m_oldPen = gdi::SelectObject(dc, m_pen);
+    m_oldBrush = gdi::SelectObject(dc, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
+    m_oldMode = gdi::SetROP2(dc, mode);
+  }
+  ~PenScope() {
+    gdi::SetROP2(m_dc, m_oldMode);
+    gdi::SelectObject(m_dc, m_oldBrush);
+    gdi::SelectObject(m_dc, m_oldPen);
+    gdi::DeleteObject(m_pen);
+  }
+  PenScope(const PenScope&) = delete;
+  PenScope& operator=(const PenScope&) = delete;
+
+ private:
+  gdi::HDC m_dc;
+  gdi::HPEN m_pen;
+  gdi::HPEN m_oldPen;
+  gdi::HBRUSH m_oldBrush;
+  int m_oldMode;
+};
+
+void line(gdi::HDC dc, int x0, int y0, int x1, int y1) {
+  gdi::MoveToEx(dc, x0, y0, nullptr);
+  gdi::LineTo(dc, x1, y1);
+}
+
+bool unreachable(const _xy_& point) {
+  return point.x == static_cast<std::int32_t>(0x80000000) && point.y == static_cast<std::int32_t>(0x80000000);
+}
+
+}  // namespace
+
+CtxSheetView::CtxSheetView(QWidget* parent) : QWidget(parent) {
+  // The picture covers the whole client area: nothing is erased before a paint.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+}
+
+CtxSheetView::~CtxSheetView() {
+  FreeSurface(m_main);
+  FreeSurface(m_tiles);
+  FreeSurface(m_background);
+}
+
+void CtxSheetView::OnInitialUpdate() {
+  if (CtxSheetDoc* document = GetDocument()) {
+    gdi::HDC screen = gdi::createScreenDC();
+    document->CreateTextFont(screen);
+    gdi::DeleteDC(screen);
+  }
+  OnUpdate(nullptr, 0, nullptr);
+}
+
+void CtxSheetView::OnUpdate(platform::ui::View*, std::int64_t, void*) { update(); }
+
+void CtxSheetView::AfterDraw(gdi::HDC) {}
+
+void CtxSheetView::BeforeDraw(gdi::HDC) {}
+
+int CtxSheetView::ProjectPointInt(const _xy_& in, _xy_& out) {
+  return GetDocument() ? GetDocument()->ProjectPointInt(in, out) : 0;
+}
+
+void CtxSheetView::ChartToView(const _xy_* points, _xy_* out, int count) {
+  if (GetDocument()) GetDocument()->ChartToView(points, out, count);
+}
+
+int CtxSheetView::UnprojectPointInt(const _xy_& in, _xy_& out) {
+  return GetDocument() ? GetDocument()->UnprojectPointInt(in, out) : 0;
+}
+
+void CtxSheetView::ViewToChart(const _xy_* points, _xy_* out, int count) {
+  if (GetDocument()) GetDocument()->ViewToChart(points, out, count);
+}
+
+int CtxSheetView::ViewToGeo(const _xy_& view, GeodGeoPoint& geo) {
+  return GetDocument() ? GetDocument()->ViewToGeo(view, geo) : 0;
+}
+
+int CtxSheetView::GeoToView(const GeodGeoPoint& geo, _xy_& view) {
+  return GetDocument() ? GetDocument()->GeoToView(geo, view) : 0;
+}
+
+int CtxSheetView::GeoToChart(const GeodGeoPoint& geo, _xy_& point, _chart_* chart) {
+  return GetDocument() ? GetDocument()->GeoToChart(geo, point, chart) : 0;
+}
+
+int CtxSheetView::CentreOnViewPoint(int x, int y) {
+  return GetDocument() ? GetDocument()->CentreOnViewPoint(x, y) : 0;
+}
+
+int CtxSheetView::CentreOnChartPoint(const _xy_& point, _chart_* chart) {
+  return GetDocument() ? GetDocument()->CentreOnChartPoint(point, chart) : 0;
+}
+
+int CtxSheetView::CentreOnGeoPoint(const GeodGeoPoint& point) {
+  return GetDocument() ? GetDocument()->CentreOnGeoPoint(point) : 0;
+}
+
+void CtxSheetView::OnTileReady(std::intptr_t) {}
+
+void CtxSheetView::DrawTile(gdi::HDC, void*, int, int) {}
+
+void CtxSheetView::DrawAllTiles(gdi::HDC) {}
+
+// --- Surfaces and painting -------------------------------------------------------------
+
+bool CtxSheetView::MakeSurface(Surface& surface, gdi::HDC reference) {
+  if (surface.dc) return true;
+  // Screen-sized once, so resizing the window never allocates.
+  const platform::ui::ScreenMetrics screen = platform::ui::screenMetrics();
+  gdi::HDC dc = gdi::CreateCompatibleDC(reference);
+  if (!dc) return false;
+  gdi::HBITMAP bitmap = gdi::CreateCompatibleBitmap(reference, std::max(screen.widthPixels, width()),
+                                                    std::max(screen.heightPixels, height()));
+  if (!bitmap) {
+    gdi::DeleteDC(dc);
+    return false;
+  }
+  surface.dc = dc;
+  surface.bitmap = bitmap;
+  surface.replaced = gdi::SelectObject(dc, gdi::HGDIOBJ(bitmap));
+  return true;
+}
+
+void CtxSheetView::FreeSurface(Surface& surface) {
+  if (!surface.dc) return;
+  // The blend may have put another bitmap into the context: that one goes too.
+  const gdi::HGDIOBJ current = gdi::SelectObject(surface.dc, surface.replaced);
+  gdi::DeleteObject(current);
+  if (current != gdi::HGDIOBJ(surface.bitmap)) gdi::DeleteObject(surface.bitmap);
+  gdi::DeleteDC(surface.dc);
+  surface = Surface{};
+}
+
+void CtxSheetView::PaintDirectly(gdi::HDC target) {
+  platform::ui::WaitCursor wait;
+  const gdi::RECT client{0, 0, width(), height()};
+  BeforeDraw(target);
+  ++m_contextPaints;
+  Draw_PaintView(GetDocument()->GetForegroundContext(), &client, target, 0, m_paintFlags);
+  AfterDraw(target);
+}
+
+void CtxSheetView::BlendBackground(gdi::HDC reference, const gdi::RECT& client) {
+  ZizEdovive* background = GetDocument()->GetBackgroundContext();
+  if (!background || background->charts.empty()) return;
+  // Without its surface the background charts are left out.
+  if (!MakeSurface(m_background, reference)) return;
+  const gdi::HBRUSH key = gdi::CreateSolidBrush(kKeyColour);
+  gdi::FillRect(m_background.dc, &client, key);
+  gdi::DeleteObject(key);
+  ++m_contextPaints;
+  Draw_PaintView(background, &client, m_background.dc, 0, m_paintFlags);
+  const gdi::HGDIOBJ previous = BlendDCBitmaps(reference, m_main.dc, m_background.dc, GetDocument()->GetTransparency(),
+                                               m_main.dc, kKeyColour);
+  if (previous && previous != gdi::HGDIOBJ(m_main.bitmap)) gdi::DeleteObject(previous);
+}
+
+void CtxSheetView::Render(gdi::HDC target, bool copy) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !document->GetForegroundContext()) return;
+  if (!MakeSurface(m_main, target)) {
+    PaintDirectly(target);
+    return;
+  }
+  const gdi::RECT client{0, 0, width(), height()};
+  if (m_dirty) {
+    platform::ui::WaitCursor wait;
+    m_dirty = 0;
+    BeforeDraw(m_main.dc);
+    ++m_contextPaints;
+    Draw_PaintView(document->GetForegroundContext(), &client, m_main.dc, 0, m_paintFlags);
+    BlendBackground(target, client);
+    AfterDraw(m_main.dc);
+  }
+  if (copy) gdi::BitBlt(target, 0, 0, width(), height(), m_main.dc, 0, 0, gdi::SRCCOPY);
+}
+
+void CtxSheetView::OnDraw(gdi::HDC dc) { Render(dc, true); }
+
+void CtxSheetView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  gdi::HDC dc = gdi::createPainterDC(painter);
+  if (!GetDocument() || !GetDocument()->GetForegroundContext()) {
+    painter.fillRect(rect(), Qt::white);
+  } else {
+    OnDraw(dc);
+  }
+  gdi::DeleteDC(dc);
+}
+
+void CtxSheetView::resizeEvent(QResizeEvent* event) {
+  if (width() > m_lastWidth || height() > m_lastHeight) m_dirty = 1;
+  m_lastWidth = width();
+  m_lastHeight = height();
+  QWidget::resizeEvent(event);
+  CtxSheetDoc* document = GetDocument();
+  if (document && document->GetForegroundContext() && document->IsOverview()) document->ZoomToChart(nullptr);
+}
+
+// --- Crosshair, border and grid -----------------------------------------------------------
+
+void CtxSheetView::DrawCrosshair(gdi::HDC dc) {
+  const int index = GetDocument() ? GetDocument()->GetCrosshair() : -1;
+  if (index < 0 || index >= static_cast<int>(CtxSheetDoc::kCrosshairColours.size())) return;
+  PenScope pen(dc, CtxSheetDoc::kCrosshairColours[static_cast<std::size_t>(index)]);
+  const int w = width();
+  const int h = height();
+  const int cx = w / 2;
+  const int cy = h / 2;
+  constexpr int kRadius = 10;
+  gdi::Ellipse(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius);
+  line(dc, w / 4, cy, cx - kRadius, cy);
+  line(dc, 3 * (w / 4), cy, cx + kRadius - 1, cy);
+  line(dc, cx, h / 4, cx, cy - kRadius);
+  line(dc, cx, 3 * (h / 4), cx, cy + kRadius - 1);
+}
+
+void CtxSheetView::DrawChartBorder(gdi::HDC dc, _chart_* chart) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document) return;
+  if (!chart) chart = document->GetActiveChart();
+  if (!chart) return;
+  const ChTopology& extent = chart->topology;
+  const _xy_ corners[4] = {{extent.xmin, extent.ymin},
+                           {extent.xmax - 1, extent.ymin},
+                           {extent.xmax - 1, extent.ymax - 1},
+                           {extent.xmin, extent.ymax - 1}};
+  _xy_ view[4];
+  document->PushChartTransform(chart);
+  bool converted = true;
+  for (int i = 0; i < 4 && converted; ++i) converted = document->ProjectPointInt(corners[i], view[i]) != 0;
+  document->PopChartTransform();
+  if (!converted) return;
+  int left = view[0].x, right = view[0].x, top = view[0].y, bottom = view[0].y;
+  for (const _xy_& point : view) {
+    left = std::min(left, point.x);
+    right = std::max(right, point.x);
+    top = std::min(top, point.y);
+    bottom = std::max(bottom, point.y);
+  }
+  // One pixel outside the client area at most, so the lines stay short.
+  left = std::clamp(left, -1, width());
+  right = std::clamp(right, -1, width());
+  top = std::clamp(top, -1, height());
+  bottom = std::clamp(bottom, -1, height());
+  PenScope pen(dc, kBorderColour);
+  line(dc, left, top, right, top);
+  line(dc, right, top, right, bottom);
+  line(dc, right, bottom, left, bottom);
+  line(dc, left, bottom, left, top);
+}
+
+void CtxSheetView::DrawChartGrid(gdi::HDC dc, _chart_* chart) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document) return;
+  if (!chart) chart = document->GetActiveChart();
+  if (!chart) return;
+  const ChTopology& extent = chart->topology;
+  const int w = width();
+  const int h = height();
+  document->PushChartTransform(chart);
+  _xy_ corners[2];
+  const bool unprojected = document->UnprojectPointInt({0, 0}, corners[0]) && document->UnprojectPointInt({w, h}, corners[1]);
+  const _xy_ chartCorners[2] = {{extent.xmin, extent.ymin}, {extent.xmax - 1, extent.ymax - 1}};
+  _xy_ viewCorners[2];
+  const bool projected = document->ProjectPointInt(chartCorners[0], viewCorners[0]) &&
+                         document->ProjectPointInt(chartCorners[1], viewCorners[1]);
+  const int x0 = std::min(corners[0].x, corners[1].x);
+  const int x1 = std::max(corners[0].x, corners[1].x);
+  const int y0 = std::min(corners[0].y, corners[1].y);
+  const int y1 = std::max(corners[0].y, corners[1].y);
+  const bool overlaps = unprojected && projected && x1 >= extent.xmin && x0 <= extent.xmax - 1 && y1 >= extent.ymin &&
+                        y0 <= extent.ymax - 1;
+  // One chart unit must span at least 5 pixels.
+  const bool fine = static_cast<std::int64_t>(x1) - x0 < w / 5 && static_cast<std::int64_t>(y1) - y0 < h / 5;
+  if (overlaps && fine) {
+    const int clipLeft = std::max(0, std::min(viewCorners[0].x, viewCorners[1].x));
+    const int clipRight = std::min(w, std::max(viewCorners[0].x, viewCorners[1].x));
+    const int clipTop = std::max(0, std::min(viewCorners[0].y, viewCorners[1].y));
+    const int clipBottom = std::min(h, std::max(viewCorners[0].y, viewCorners[1].y));
+    PenScope pen(dc, chart == document->GetActiveChart() ? kActiveGridColour : kOtherGridColour);
+    for (int x = std::max(x0 - 1, extent.xmin); x <= std::min(x1 + 1, extent.xmax - 1); ++x) {
+      _xy_ at;
+      if (!document->ProjectPointInt({x, y0}, at) || unreachable(at)) continue;
+      line(dc, at.x, clipTop, at.x, clipBottom + 1);
+    }
+    for (int y = std::max(y0 - 1, extent.ymin); y <= std::min(y1 + 1, extent.ymax - 1); ++y) {
+      _xy_ at;
+      if (!document->ProjectPointInt({x0, y}, at) || unreachable(at)) continue;
+      line(dc, clipLeft, at.y, clipRight + 1, at.y);
+    }
+  }
+  document->PopChartTransform();
+}
+
+// --- The zoom rectangle ------------------------------------------------------------------------
+
+_xy_ CtxSheetView::ClampToClient(int x, int y) const {
+  return {std::clamp(x, 0, std::max(0, width() - 1)), std::clamp(y, 0, std::max(0, height() - 1))};
+}
+
+void CtxSheetView::DrawZoomBand() {
+  if (!m_main.dc) return;
+  PenScope pen(m_main.dc, 0x000000, gdi::R2_NOT);
+  const gdi::POINT band[5] = {{m_zoom.start.x, m_zoom.start.y},
+                              {m_zoom.current.x, m_zoom.start.y},
+                              {m_zoom.current.x, m_zoom.current.y},
+                              {m_zoom.start.x, m_zoom.current.y},
+                              {m_zoom.start.x, m_zoom.start.y}};
+  gdi::Polyline(m_main.dc, band, 5);
+  update();
+}
+
+void CtxSheetView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  const QPoint at = event->position().toPoint();
+  m_zoom.active = true;
+  m_zoom.captured = false;
+  m_zoom.start = m_zoom.current = {at.x(), at.y()};
+}
+
+void CtxSheetView::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton) || !m_zoom.active) return QWidget::mouseMoveEvent(event);
+  // The press holds Qt's mouse grab until the release; the capture is
+  // counted from the first move.
+  if (m_zoom.captured) {
+    DrawZoomBand();  // the band drawn last goes
+  } else {
+    m_zoom.captured = true;
+  }
+  const QPoint at = event->position().toPoint();
+  m_zoom.current = ClampToClient(at.x(), at.y());
+  DrawZoomBand();
+}
+
+void CtxSheetView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const bool wasActive = m_zoom.active;
+  const QPoint at = event->position().toPoint();
+  if (!EndZoomDrag(at.x(), at.y()) && wasActive && CentreOnViewPoint(at.x(), at.y()) && GetDocument())
+    GetDocument()->UpdateViews(0);
+}
+
+int CtxSheetView::EndZoomDrag(int x, int y) {
+  if (!m_zoom.active) return 0;
+  m_zoom.active = false;
+  if (!m_zoom.captured) return 0;
+  m_zoom.captured = false;
+  DrawZoomBand();
+  const _xy_ end = ClampToClient(x, y);
+  const int dx = std::abs(end.x - m_zoom.start.x);
+  const int dy = std::abs(end.y - m_zoom.start.y);
+  if (dx <= kClickSlack || dy <= kClickSlack) return 0;
+  CtxSheetDoc* document = GetDocument();
+  if (!document || width() <= 0 || height() <= 0) return 1;
+  const double ratio = std::max(static_cast<double>(dy) / height(), static_cast<double>(dx) / width());
+  GeodGeoPoint corner;
+  if (document->ViewToGeo({std::min(end.x, m_zoom.start.x), std::min(end.y, m_zoom.start.y)}, corner) &&
+      document->SetScaleAndOrigin(document->GetScale() * ratio, corner))
+    document->UpdateViews(0);
+  return 1;
+}
+
+// --- The tile thread's message -----------------------------------------------------------------
+
+void CtxSheetView::PostTileMessage(std::intptr_t wparam, std::intptr_t lparam) {
+  QMetaObject::invokeMethod(this, [this, wparam, lparam] { OnTileMessage(wparam, lparam); }, Qt::QueuedConnection);
+}
+
+void CtxSheetView::OnTileMessage(std::intptr_t wparam, std::intptr_t lparam) {
+  if (lparam != 0) {
+    OnTileReady(lparam);
+    return;
+  }
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !document->GetTileDiagnostics()) return;
+  switch (wparam) {
+    case 0: document->PrintMessage("on mebmap stop"); break;
+    case 1: document->PrintMessage("on mebmap run"); break;
+    case 2: document->PrintMessage("on mebmap running"); break;
+    case 3: document->PrintMessage("on mebmap stopping"); break;
+    case -1: document->PrintMessage("on mebmap finish"); break;
+    default: document->PrintMessage("on mebmap " + std::to_string(wparam)); break;
+  }
+}
