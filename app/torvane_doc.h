@@ -196,6 +196,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ToggleHighlight(const ElementMark& mark) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
+  // Shows the element in the chart view; false without one.
+  bool ShowElement(const ElementMark& mark) override {
+    return GetSheetView() && CtxSheetDoc::ShowElement(static_cast<int>(mark.kind), mark.number, mark.vertex, mark.chart) != 0;
+  }
+  using CtxSheetDoc::ShowElement;
   bool IsQueried(int set, std::int32_t row) override;
   bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
   void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }

@@ -190,6 +190,9 @@ class CtxSheetDoc : public platform::ui::Document {
   virtual int CentreOnViewPoint(int x, int y);
   virtual int CentreOnChartPoint(const _xy_& point, _chart_* chart);
   virtual int CentreOnGeoPoint(const GeodGeoPoint& point);
+  // 41. Brings the element into view: a point centred, a line or area zoomed
+  // to (centred when it spans at most one unit). Non-zero when the view changed.
+  virtual int ShowElement(int type, int index, int subIndex, _chart_* chart);
   // 42., 43. The rectangle fitted into the view. 1/0.
   virtual int ZoomToChartRect(const CtxChartRect& rect, _chart_* chart);
   virtual int ZoomToGeoRect(const CtxGeoRect& rect);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "chart/model/feature_links.h"
 #include "chart/model/feature_types.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
@@ -115,6 +116,54 @@ int CtxSheetDoc::ElementExists(int type, int index, int subIndex, _chart_* chart
     case kElemEdgeVertex: {
       const ChEdgeRecord* edge = liveEdge(topology, index);
       return edge && subIndex >= 0 && subIndex < edge->vertexCount ? 1 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+int CtxSheetDoc::ShowElement(int type, int index, int subIndex, _chart_* chart) {
+  chart = ChartOrActive(chart);
+  if (!chart || !ElementExists(type, index, subIndex, chart)) return 0;
+  const ChTopology* topology = &chart->topology;
+  const auto showBox = [&](const ChExtent& box) {
+    const std::int32_t width = box.xmax - box.xmin;
+    const std::int32_t height = box.ymax - box.ymin;
+    if (width <= 1 && height <= 1) return CentreOnChartPoint({box.xmin, box.ymin}, chart);
+    const std::int32_t margin = std::max(width / 10, height / 10);
+    return ZoomToChartRect({box.xmin - margin, box.ymin - margin, box.xmax + margin, box.ymax + margin}, chart);
+  };
+  switch (type & 0xFFFF) {
+    case kElemFeature:
+    case kElemFeatureObject: {
+      const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, index));
+      if (!ref || (*ref & 0xFF) == 0 || static_cast<int>(*ref >> 8) < 1) return 0;
+      return ShowElement(static_cast<int>(*ref & 0xFF), static_cast<int>(*ref >> 8), 0, chart);
+    }
+    case kElemNode: {
+      const ChNodeRecord* node = liveNode(topology, index);
+      return CentreOnChartPoint({node->x, node->y}, chart);
+    }
+    case kElemEdgeVertex:
+    case kElemEdgeVertex3D:
+      return CentreOnChartPoint(liveEdge(topology, index)->vertices[subIndex], chart);
+    case kElemEdge:
+    case kElemConnectedEdge:
+    case kElemEdge3D:
+      return showBox(liveEdge(topology, index)->box);
+    case kElemContour:
+      return showBox(liveLine(topology, index)->box);
+    case kElemArea: {
+      const ChAreaRecord* area = liveArea(topology, index);
+      if (area->refCount < 1) return 0;
+      const ChElementRef first = area->refs[0];
+      const int element = static_cast<int>(first >> 8);
+      if (first & 2) {
+        const ChEdgeRecord* edge = liveEdge(topology, element);
+        return edge ? showBox(edge->box) : 0;
+      }
+      const ChLineRecord* line = liveLine(topology, element);
+      return line ? showBox(line->box) : 0;
     }
     default:
       return 0;

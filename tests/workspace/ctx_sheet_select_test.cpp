@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "chart/model/element_edit.h"
@@ -115,6 +116,36 @@ TEST_F(SelectionTest, SelectionEntriesOfARemovedChartGo) {
   m_document.AddSelection(kElemNode, m_nodeA, 0, nullptr, nullptr);
   ASSERT_EQ(m_document.RemoveChart(m_chart), 1);
   EXPECT_EQ(m_document.GetSelectionCount(), 0);
+}
+
+TEST_F(SelectionTest, ShowElementCentresPointsAndZoomsToLines) {
+  const auto centreShows = [&](int x, int y) {
+    _xy_ chartPoint{x, y};
+    m_document.PushChartTransform(m_chart);
+    _xy_ view;
+    const int converted = m_document.ProjectPointInt(chartPoint, view);
+    m_document.PopChartTransform();
+    return converted && std::abs(view.x - 200) <= 1 && std::abs(view.y - 150) <= 1;
+  };
+  EXPECT_NE(m_document.ShowElement(kElemNode, m_nodeB, 0, nullptr), 0);
+  EXPECT_TRUE(centreShows(10100, 59100));
+  EXPECT_NE(m_document.ShowElement(kElemEdgeVertex, m_edge, 1, nullptr), 0);
+  EXPECT_TRUE(centreShows(10050, 59020));
+  const double scale = m_document.GetScale();
+  EXPECT_NE(m_document.ShowElement(kElemEdge, m_edge, 0, nullptr), 0);
+  EXPECT_NE(m_document.GetScale(), scale);  // zoomed to the edge's box
+  EXPECT_EQ(m_document.ShowElement(kElemNode, 7, 0, nullptr), 0);
+  EXPECT_EQ(m_document.ShowElement(kElemArea, 1, 0, nullptr), 0);
+
+  // An edge of one unit is centred on, not zoomed to.
+  std::int32_t a = 0, b = 0, tiny = 0;
+  ASSERT_EQ(ch_CreateNode(&m_chart->topology, &a, {10500, 59500}), 0);
+  ASSERT_EQ(ch_CreateNode(&m_chart->topology, &b, {10501, 59501}), 0);
+  ASSERT_EQ(ch_CreateEdge(&m_chart->topology, &tiny, a, b, 0, nullptr, nullptr), 0);
+  const double before = m_document.GetScale();
+  EXPECT_NE(m_document.ShowElement(kElemEdge, tiny, 0, nullptr), 0);
+  EXPECT_DOUBLE_EQ(m_document.GetScale(), before);
+  EXPECT_TRUE(centreShows(10500, 59500));
 }
 
 }  // namespace
