@@ -349,8 +349,9 @@ int CtxProc::RunAttrIsNull() {
 
 bool CtxProc::AttrAllowed(const AttrView& view, std::int32_t code) {
   const int classCode = ch_GetFeatureCode(view.record);
+  // The dictionary's codes are unsigned 16-bit: 61180 must not compare as -4356.
   for (std::int16_t allowed : ch_ClassAttributeCodes(static_cast<std::uint16_t>(classCode), view.dictionary))
-    if (allowed == code) return true;
+    if (static_cast<std::uint16_t>(allowed) == code) return true;
   return false;
 }
 

@@ -294,3 +294,34 @@ TEST_F(CtxFeatures, LongTextsKeepEveryCharacter) {
 }
 
 }  // namespace ctx_features_test
+
+namespace ctx_features_test {
+
+// The road-map dictionary's attribute codes lie above 32767: they are
+// allowed on the classes that list them, and only there.
+TEST_F(CtxFeatures, AttributeCodesAboveTheSignedRange) {
+  const std::int32_t dictionary =
+      callInt("dsLoad*1", {ansiText((kwtest::binaryDir() / "bin" / "city_plan.dic").string())});
+  ASSERT_NE(dictionary, 0) << proc.Message();
+  const std::int32_t roads = callInt("chCrtMercatorDataset*8", {ansiText("roads"), num(dictionary), realValue(100000),
+                                                                realValue(47), realValue(9.5), realValue(47),
+                                                                ansiText("W84"), realValue(100)});
+  ASSERT_NE(roads, 0) << proc.Message();
+  const std::int32_t description = callInt("chCrtFeature*2", {num(roads), num(60870)});
+  ASSERT_NE(description, 0) << proc.Message();
+  EXPECT_EQ(call("chSetAttrText*4", {num(roads), num(description), num(61180), txt(u"Overview.qnm")}), "int 1")
+      << proc.Message();
+  EXPECT_EQ(call("chSetAttrValue*4", {num(roads), num(description), num(61150), num(3)}), "int 1") << proc.Message();
+  std::vector<kwxVariant> out;
+  EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61180)}, {"value"}, &out).ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToWideString(), u"Overview.qnm");
+  EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61150)}, {"value"}, &out).ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToInt(), 3);
+  // A house number is no attribute of the description.
+  EXPECT_EQ(call("chSetAttrText*4", {num(roads), num(description), num(60040), txt(u"7")}), "int 0");
+  EXPECT_EQ(proc.Message(), "attribute 'NUMBER' is illegal for 'MAPDSC'");
+}
+
+}  // namespace ctx_features_test
