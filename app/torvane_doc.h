@@ -182,6 +182,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
+  std::optional<_chart_*> OpenAndAddChart(const std::string& path) override { return OpenChartFile(path); }
   bool AddDataset(_chart_* chart) override;
   bool RemoveDataset(_chart_* chart) override { return RemoveChart(chart) != 0; }
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }

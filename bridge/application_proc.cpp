@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,13 @@ std::unique_ptr<CtxProc> ApplicationProc::NewInterpreter(ScriptDocument* documen
   if (document) interpreter->SetDocument(document);
   interpreter->RegisterBuiltins();
   return interpreter;
+}
+
+std::uint32_t ApplicationProc::LoadDataset(const char* path) {
+  ScriptDocument* document = GetDocument();
+  const std::optional<_chart_*> opened = document && path ? document->OpenAndAddChart(path) : std::nullopt;
+  if (!opened) return CtxProc::LoadDataset(path);
+  return *opened ? DatasetHandleOf(*opened) : 0;
 }
 
 // --- Progress indicator --------------------------------------------------------------

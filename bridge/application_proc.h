@@ -49,6 +49,9 @@ class ApplicationProc : public kwxComAuto {
   bool IndicatorSwitch() const { return m_indicatorSwitch; }
   // A new interpreter of this class bound to the document.
   std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document) override;
+  // "LoadDataset*1": through the document's own open, so that a chart gets
+  // the update files and messages it gets in the window.
+  std::uint32_t LoadDataset(const char* path) override;
 
   // --- Progress indicator ---------------------------------------------------------
   // Through the tool library's progress hooks (the status bar of the window).

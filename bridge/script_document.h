@@ -4,6 +4,7 @@
 // this interface; tests give a fake document.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ class ScriptDocument {
   // --- Charts the scripts add, move and remove ----------------------------------
   // The defaults answer as a document without views or chart contexts would.
 
+  // Opens a chart file as the window's open command does (update files
+  // applied, the same messages) and adds it to the document below its
+  // charts: the chart, or null when it does not open. A document without an
+  // open of its own answers nothing, and the chart context opens the file.
+  virtual std::optional<_chart_*> OpenAndAddChart(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
   // Adds a chart to the foreground context and takes over the caller's
   // reference; false when refused (the reference stays the caller's).
   virtual bool AddDataset(_chart_* chart) { (void)chart; return false; }
