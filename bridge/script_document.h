@@ -174,6 +174,15 @@ class ScriptDocument {
   };
   virtual int ExportQNM(const ExportRequest& request) = 0;
 
+  // "SavePC*2": the chart saved as the Save As command saves it (numbered
+  // backups, the form by the name); an empty name lets the document ask, or
+  // keep the chart's own name when nobody can be asked. 1 saved, 0 not; -1
+  // when the document does not save charts itself.
+  virtual int SaveDatasetAs(_chart_* chart, const std::string& name) {
+    (void)chart; (void)name;
+    return -1;
+  }
+
   // "MakeOutline*3": the listed features of a paper chart (numbers: row
   // plus 1) turned into outline features added to the chart with the
   // conversion flags; their number, 0 when nothing was converted.
