@@ -178,43 +178,43 @@ std::string ScalePaneText(double scale) {
   return FormatScaleNumber(static_cast<std::uint32_t>(scale + 0.5));
 }
 
-std::vector<UserToolBarSpec> LoadUserToolBars(const appcore::SettingsStore& settings) {
-  std::vector<UserToolBarSpec> specs;
+std::vector<UserToolBarLayout> LoadUserToolBars(const appcore::SettingsStore& settings) {
+  std::vector<UserToolBarLayout> toolBarLayouts;
   const int count = settings.readInt(appcore::kWorkspaceSection, "UserToolbarCount", 0);
   for (int index = 1; index <= count && index <= 10; ++index) {
     const auto value = settings.findString(appcore::kWorkspaceSection, "UserToolbar" + std::to_string(index));
     if (!value) continue;
     const std::size_t tab = value->find('\t');
-    UserToolBarSpec spec;
-    spec.name = value->substr(0, tab);
-    if (spec.name.empty()) continue;
+    UserToolBarLayout definition;
+    definition.name = value->substr(0, tab);
+    if (definition.name.empty()) continue;
     if (tab != std::string::npos) {
       std::size_t start = tab + 1;
       while (start < value->size()) {
         std::size_t comma = value->find(',', start);
         if (comma == std::string::npos) comma = value->size();
         try {
-          spec.commands.push_back(std::stoi(value->substr(start, comma - start)));
+          definition.commands.push_back(std::stoi(value->substr(start, comma - start)));
         } catch (const std::exception&) {
           // A damaged number is passed over; the rest of the toolbar stays.
         }
         start = comma + 1;
       }
     }
-    specs.push_back(std::move(spec));
+    toolBarLayouts.push_back(std::move(definition));
   }
-  return specs;
+  return toolBarLayouts;
 }
 
-void SaveUserToolBars(appcore::SettingsStore& settings, const std::vector<UserToolBarSpec>& specs) {
+void SaveUserToolBars(appcore::SettingsStore& settings, const std::vector<UserToolBarLayout>& toolBarLayouts) {
   const int previous = settings.readInt(appcore::kWorkspaceSection, "UserToolbarCount", 0);
-  for (int index = static_cast<int>(specs.size()) + 1; index <= previous; ++index)
+  for (int index = static_cast<int>(toolBarLayouts.size()) + 1; index <= previous; ++index)
     settings.remove(appcore::kWorkspaceSection, "UserToolbar" + std::to_string(index));
-  settings.writeInt(appcore::kWorkspaceSection, "UserToolbarCount", static_cast<int>(specs.size()));
-  for (std::size_t index = 0; index < specs.size(); ++index) {
-    std::string value = specs[index].name + "\t";
-    for (std::size_t i = 0; i < specs[index].commands.size(); ++i)
-      value += (i ? "," : "") + std::to_string(specs[index].commands[i]);
+  settings.writeInt(appcore::kWorkspaceSection, "UserToolbarCount", static_cast<int>(toolBarLayouts.size()));
+  for (std::size_t index = 0; index < toolBarLayouts.size(); ++index) {
+    std::string value = toolBarLayouts[index].name + "\t";
+    for (std::size_t i = 0; i < toolBarLayouts[index].commands.size(); ++i)
+      value += (i ? "," : "") + std::to_string(toolBarLayouts[index].commands[i]);
     settings.writeString(appcore::kWorkspaceSection, "UserToolbar" + std::to_string(index + 1), value);
   }
 }

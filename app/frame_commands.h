@@ -17,7 +17,7 @@ class SettingsStore;
 namespace app {
 
 class MainWindow;
-struct UserToolBarSpec;
+struct UserToolBarLayout;
 
 // The menu text ("&Open...\tCtrl+O"); "Command <id>" for an unknown id.
 std::string FrameCommandText(int id);
@@ -38,8 +38,8 @@ std::string ScalePaneText(double scale);
 // User toolbars under "AdvancedControls": "UserToolbarCount" and
 // "UserToolbar<n>" (n from 1) as the name, a tab, and the command numbers
 // separated by commas (0 a separator). Damaged entries are passed over.
-std::vector<UserToolBarSpec> LoadUserToolBars(const appcore::SettingsStore& settings);
-void SaveUserToolBars(appcore::SettingsStore& settings, const std::vector<UserToolBarSpec>& specs);
+std::vector<UserToolBarLayout> LoadUserToolBars(const appcore::SettingsStore& settings);
+void SaveUserToolBars(appcore::SettingsStore& settings, const std::vector<UserToolBarLayout>& toolBarLayouts);
 
 // The customisation dialog: creates, names, fills and deletes user toolbars.
 void RunUserToolBarDialog(MainWindow& window);

@@ -35,12 +35,12 @@ constexpr int kMaxUserToolBars = 10;
 constexpr int kIdleIntervalMs = 250;
 constexpr int kLayoutVersion = 1;
 
-struct PaneSpec {
+struct PaneDefinition {
   const char* title;
   int id;
   int toggle;
 };
-constexpr PaneSpec kPanes[] = {
+constexpr PaneDefinition kPanes[] = {
     {"Active Chart Tree", ids::kActiveChartTreePane, ids::kCmdToggleActiveChartTree},
     {"Output", ids::kOutputPane, ids::kCmdToggleOutput},
     {"Found List", ids::kFoundListPane, ids::kCmdToggleFoundList},
@@ -358,15 +358,15 @@ void MainWindow::ToggleToolBar(QToolBar* bar) {
 // --- Panes --------------------------------------------------------------------------------
 
 void MainWindow::BuildPanes() {
-  for (const PaneSpec& spec : kPanes) {
-    auto* pane = new QDockWidget(spec.title, this);
-    pane->setObjectName(QString::number(spec.id));
-    pane->setWindowIcon(FramePaneIcon(spec.id));
+  for (const PaneDefinition& definition : kPanes) {
+    auto* pane = new QDockWidget(definition.title, this);
+    pane->setObjectName(QString::number(definition.id));
+    pane->setWindowIcon(FramePaneIcon(definition.id));
     pane->setAllowedAreas(Qt::AllDockWidgetAreas);
     auto* empty = new QWidget(pane);
     empty->setMinimumSize(200, 120);
     pane->setWidget(empty);
-    m_panes[spec.id] = pane;
+    m_panes[definition.id] = pane;
   }
   addDockWidget(Qt::LeftDockWidgetArea, Pane(ids::kActiveChartTreePane));
   addDockWidget(Qt::BottomDockWidgetArea, Pane(ids::kOutputPane));
@@ -438,10 +438,10 @@ void MainWindow::AddFrameHandlers() {
   m_frameCommands.Add(
       ids::kCmdTogglePanelsToolBar, [this](int) { ToggleToolBar(ToolBar(ids::kPanelsToolBar)); },
       toolBarChecked(ids::kPanelsToolBar));
-  for (const PaneSpec& spec : kPanes) {
-    const int paneId = spec.id;
+  for (const PaneDefinition& definition : kPanes) {
+    const int paneId = definition.id;
     m_frameCommands.Add(
-        spec.toggle, [this, paneId](int) { TogglePane(paneId); },
+        definition.toggle, [this, paneId](int) { TogglePane(paneId); },
         [this, paneId](int, CommandState& state) { state.checked = Pane(paneId)->toggleViewAction()->isChecked(); });
   }
   m_frameCommands.Add(
@@ -519,14 +519,14 @@ void MainWindow::ToggleFullScreen() {
 
 // --- Layout and user toolbars ------------------------------------------------------------
 
-void MainWindow::SetUserToolBars(std::vector<UserToolBarSpec> specs) {
-  if (specs.size() > static_cast<std::size_t>(kMaxUserToolBars)) specs.resize(kMaxUserToolBars);
+void MainWindow::SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts) {
+  if (toolBarLayouts.size() > static_cast<std::size_t>(kMaxUserToolBars)) toolBarLayouts.resize(kMaxUserToolBars);
   for (QToolBar* bar : m_userToolBars) {
     removeToolBar(bar);
     delete bar;
   }
   m_userToolBars.clear();
-  m_userSpecs = std::move(specs);
+  m_userSpecs = std::move(toolBarLayouts);
   for (std::size_t index = 0; index < m_userSpecs.size(); ++index) {
     const int controlId = ids::kFirstUserToolBar + static_cast<int>(index);
     std::vector<int> buttons = m_userSpecs[index].commands;

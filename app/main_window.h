@@ -30,7 +30,7 @@ class MainStatusBar;
 class TorvaneDoc;
 
 // A toolbar the user made in the customisation dialog.
-struct UserToolBarSpec {
+struct UserToolBarLayout {
   std::string name;
   std::vector<int> commands;  // 0: a separator
 };
@@ -92,9 +92,9 @@ class MainWindow : public QMainWindow {
   bool IsFullScreen() const { return m_fullScreen; }
 
   // --- User toolbars ----------------------------------------------------------------------
-  const std::vector<UserToolBarSpec>& UserToolBars() const { return m_userSpecs; }
+  const std::vector<UserToolBarLayout>& UserToolBars() const { return m_userSpecs; }
   // Makes (or replaces) the user toolbars; at most 10.
-  void SetUserToolBars(std::vector<UserToolBarSpec> specs);
+  void SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts);
   void OnCustomize();
 
   // --- Layout -------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ class MainWindow : public QMainWindow {
   std::map<int, QDockWidget*> m_panes;
   std::map<int, QToolBar*> m_toolBars;
   std::vector<QToolBar*> m_userToolBars;
-  std::vector<UserToolBarSpec> m_userSpecs;
+  std::vector<UserToolBarLayout> m_userSpecs;
   QComboBox* m_scaleBox = nullptr;
   MainStatusBar* m_statusBar = nullptr;
   QTimer* m_idleTimer = nullptr;

@@ -37,7 +37,7 @@ std::vector<QPixmap> LoadUserImages(const std::string& path) {
   return images;
 }
 
-UserToolBarDialog::UserToolBarDialog(std::vector<UserToolBarSpec> toolbars, QWidget* parent)
+UserToolBarDialog::UserToolBarDialog(std::vector<UserToolBarLayout> toolbars, QWidget* parent)
     : QDialog(parent), m_toolbars(std::move(toolbars)) {
   setObjectName(QString::number(ids::kCmdCustomize));
   setWindowTitle("Customize");
@@ -113,7 +113,7 @@ int UserToolBarDialog::CurrentToolBar() const {
 void UserToolBarDialog::Refill() {
   const int row = CurrentToolBar();
   m_toolbarList->clear();
-  for (const UserToolBarSpec& spec : m_toolbars) m_toolbarList->addItem(QString::fromStdString(spec.name));
+  for (const UserToolBarLayout& definition : m_toolbars) m_toolbarList->addItem(QString::fromStdString(definition.name));
   if (!m_toolbars.empty()) m_toolbarList->setCurrentRow(row >= 0 ? std::min(row, static_cast<int>(m_toolbars.size()) - 1) : 0);
   RefillButtons();
 }

@@ -22,9 +22,9 @@ std::vector<QPixmap> LoadUserImages(const std::string& path);
 
 class UserToolBarDialog : public QDialog {
  public:
-  UserToolBarDialog(std::vector<UserToolBarSpec> toolbars, QWidget* parent = nullptr);
+  UserToolBarDialog(std::vector<UserToolBarLayout> toolbars, QWidget* parent = nullptr);
 
-  const std::vector<UserToolBarSpec>& ToolBars() const { return m_toolbars; }
+  const std::vector<UserToolBarLayout>& ToolBars() const { return m_toolbars; }
   // What the buttons do, for the user and for tests.
   bool NewToolBar(const std::string& name);
   bool RenameToolBar(const std::string& name);
@@ -38,7 +38,7 @@ class UserToolBarDialog : public QDialog {
   void RefillButtons();
   int CurrentToolBar() const;
 
-  std::vector<UserToolBarSpec> m_toolbars;
+  std::vector<UserToolBarLayout> m_toolbars;
   QListWidget* m_toolbarList = nullptr;
   QListWidget* m_commandList = nullptr;
   QListWidget* m_buttonList = nullptr;

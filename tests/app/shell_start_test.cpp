@@ -261,9 +261,9 @@ TEST(UserEditCommandText, TheScriptTitleOfEachUserEditCommand) {
 }
 
 TEST_F(SettingsTest, UserToolBarsRoundTripAndDamagedEntriesArePassedOver) {
-  const std::vector<UserToolBarSpec> specs = {{"Mine", {57601, 0, 1609}}, {"Empty", {}}};
-  SaveUserToolBars(settings(), specs);
-  const std::vector<UserToolBarSpec> loaded = LoadUserToolBars(settings());
+  const std::vector<UserToolBarLayout> toolBarLayouts = {{"Mine", {57601, 0, 1609}}, {"Empty", {}}};
+  SaveUserToolBars(settings(), toolBarLayouts);
+  const std::vector<UserToolBarLayout> loaded = LoadUserToolBars(settings());
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].name, "Mine");
   EXPECT_EQ(loaded[0].commands, (std::vector<int>{57601, 0, 1609}));
@@ -275,7 +275,7 @@ TEST_F(SettingsTest, UserToolBarsRoundTripAndDamagedEntriesArePassedOver) {
   settings().writeInt(appcore::kWorkspaceSection, "UserToolbarCount", 3);
   settings().writeString(appcore::kWorkspaceSection, "UserToolbar2", "\t1,2");
   settings().writeString(appcore::kWorkspaceSection, "UserToolbar3", "Odd\t511,x,521");
-  const std::vector<UserToolBarSpec> damaged = LoadUserToolBars(settings());
+  const std::vector<UserToolBarLayout> damaged = LoadUserToolBars(settings());
   ASSERT_EQ(damaged.size(), 2u);
   EXPECT_EQ(damaged[1].name, "Odd");
   EXPECT_EQ(damaged[1].commands, (std::vector<int>{511, 521}));
