@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/conversion_backends.h"
+#include "app/map_descriptor.h"
 #include "appcore/app_paths.h"
 #include "appcore/shell/settings_store.h"
 #include "chart/model/attr_list.h"
@@ -26,8 +27,6 @@ namespace app {
 namespace {
 
 constexpr int kScriptErrorModeDump = 2;
-constexpr std::uint16_t kDescriptorClass = 60870;
-constexpr std::int16_t kCodePageAttr = static_cast<std::int16_t>(61069);
 constexpr std::int16_t kLocalTitleAttr = static_cast<std::int16_t>(60020);
 constexpr std::size_t kLocalTitleUnits = 128;
 constexpr std::uint32_t kSwapLimitDefault = 536870912;
@@ -64,19 +63,6 @@ ChFeature* findOrMakeDescriptor(_chart_* chart) {
   return dictionary ? ch_CreateFeature(kDescriptorClass, table, dictionary) : nullptr;
 }
 
-// The code page the descriptor names: its attribute 61069 holds a 1-based
-// position among the attribute's values, whose codes are code-page numbers.
-// 0 when the value is empty or the position lies outside the list.
-std::int32_t descriptorCodePage(const ChFeature* descriptor, const DictHandle* dictionary) {
-  std::uint8_t type = 0;
-  const std::uint8_t* value = ch_GetFeatureAttr(descriptor, kCodePageAttr, dictionary, &type, nullptr);
-  if (!value || value[0] == 0) return 0;
-  const std::int16_t item = Dict_AttrItemByCode(kCodePageAttr, dictionary);
-  if (value[0] > Dict_GetListCount(DICT_KEY_VALUE_CODES, item, dictionary)) return 0;
-  const char* code = Dict_GetValueCode(value[0] - 1, item, dictionary);
-  return code ? static_cast<std::int32_t>(std::strtol(code, nullptr, 10)) : 0;
-}
-
 // The localised title as national text: 27, 2, then at most 128 UTF-16
 // units and a 16-bit zero.
 std::string localTitleBytes(const std::string& title, std::int32_t codePage) {
@@ -98,7 +84,7 @@ void fillDescriptor(_chart_* chart, const appcore::CommandLineInfo& info, std::i
   const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(descriptor));
   std::int32_t titleCodePage = codePage;
   if (codePage < 0) {
-    const std::int32_t named = descriptorCodePage(descriptor, dictionary);
+    const std::int32_t named = DescriptorCodePage(descriptor, dictionary);
     titleCodePage = named;  // 0: the system's default page
     if (named != 0) codePage = named;
   }

@@ -1,21 +1,90 @@
 // The packaged-map export step of the main document, shared by the save
 // dialog, the batch conversion and scripts.
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/conversion_backends.h"
+#include "app/map_descriptor.h"
 #include "app/torvane_doc.h"
+#include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
+#include "appcore/command_line.h"
+#include "appcore/shell/settings_store.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
+#include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
+#include "platform/ui/message_box.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "support/dictionary/dict_compiler.h"
 
 namespace app {
 
 namespace {
+
+namespace ui = platform::ui;
+
+constexpr std::int32_t kDefaultCodePage = 65001;
+constexpr std::int16_t kScaleLevelAttr = 1703;
+constexpr std::int32_t kMultiLevel = -1;
+constexpr std::int32_t kDefaultCellSize = 0x40000;
+constexpr std::uint32_t kDefaultSwapLimit = 0x20000000;
+constexpr std::int32_t kDefaultGridInfRouter = 32;
+// Switches the save dialog's export always adds.
+constexpr std::uint32_t kDialogExportSwitches = 0x43;
+
+std::uint32_t littleEndian(const std::uint8_t* data, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | data[i];
+  return value;
+}
+
+// What the chart tells the export dialog: the descriptor's code page and
+// unique id, and whether its features lie on more than one scale level.
+struct DatasetFacts {
+  std::int32_t codePage = kDefaultCodePage;
+  bool hasUniqueId = false;
+  std::uint32_t uniqueId = 0;
+  std::int32_t levelState = 0;  // 0 none seen, the one level, or kMultiLevel
+  ChFeature* descriptor = nullptr;
+  const DictHandle* descriptorDictionary = nullptr;
+};
+
+DatasetFacts datasetFacts(_chart_* chart) {
+  DatasetFacts facts;
+  ChFeatureTable* table = chart->featureTable;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+    std::uint8_t type = 0;
+    if (ch_GetFeatureCode(record) == kDescriptorClass) {
+      facts.descriptor = record;
+      facts.descriptorDictionary = dictionary;
+      if (const std::int32_t codePage = DescriptorCodePage(record, dictionary); codePage != 0) facts.codePage = codePage;
+      if (const std::uint8_t* id = ch_GetFeatureAttr(record, kUniqueIdAttr, dictionary, &type, nullptr)) {
+        facts.hasUniqueId = true;
+        facts.uniqueId = littleEndian(id, 4);
+      }
+      continue;
+    }
+    if (facts.levelState == kMultiLevel) continue;
+    const std::uint8_t* level = ch_GetFeatureAttr(record, kScaleLevelAttr, dictionary, &type, nullptr);
+    if (!level) continue;
+    const auto value = static_cast<std::int32_t>(static_cast<std::int16_t>(littleEndian(level, 2)));
+    if (facts.levelState == 0) facts.levelState = value;
+    else if (value != facts.levelState) facts.levelState = kMultiLevel;
+  }
+  return facts;
+}
+
+bool confirmed(const std::string& question) {
+  return ui::messageBox(question, {}, ui::kOkCancel | ui::kIconWarning) == ui::kIdOk;
+}
 
 // The excluded road classes of a script array as the writer takes them:
 // the count, then the classes.
@@ -76,6 +145,97 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
   Dict_FreeTree(rules);
   GraphDict_Close(write.graphicDictionary);
   return result;
+}
+
+int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
+  if (!chart || !chart->featureTable) return 0;
+  if (IsModified() && !confirmed("Dataset is not saved and changes will be lost. Continue?")) return 0;
+  const DatasetFacts facts = datasetFacts(chart);
+  Save2QNMChoice choice;
+  choice.codePage = facts.codePage;
+  choice.uniqueId = facts.hasUniqueId ? facts.uniqueId : 0;
+  choice.destination = path;
+  if (!m_dialogs->Save2QNM(choice)) return 1;
+
+  std::uint32_t flags = choice.flags;
+  const bool multiLevel = facts.levelState == kMultiLevel;
+  if ((flags & appcore::kExportMultiLevels) && multiLevel &&
+      !confirmed("'Multilevels' option overrides dataset actual scale levels. Continue?"))
+    return 0;
+  if (!(flags & appcore::kExportMultiLevels) && !multiLevel &&
+      !confirmed("'Multilevels' option is not set with single-level dataset! Are you sure?"))
+    return 0;
+
+  WaitCursorScope wait(*this);
+  std::string destination = choice.destination;
+  if (!ConfirmOverwrite(destination, RecentSaveFolder())) return 0;
+  if (appcore::EndsWithNoCase(destination, ".kwmap")) {
+    flags |= appcore::kExportKwmap;
+    destination = destination.substr(0, destination.size() - 5) + "qnm";
+  }
+  const appcore::SettingsStore& settings = appcore::AppSettings();
+  if (choice.uniqueId != 0 && (!facts.hasUniqueId || facts.uniqueId != choice.uniqueId)) {
+    ConvSetObjNumber(facts.descriptorDictionary, facts.descriptor, kUniqueIdAttr, choice.uniqueId, chart->featureTable,
+                     0);
+  } else if (choice.uniqueId == 0 && (flags & appcore::kExportKwmap) &&
+             !confirmed("Unique ID is not specified and will be generated automatically. Continue?")) {
+    return 0;
+  }
+  const std::string source = chart->name ? chart->name : "";
+  if ((flags & appcore::kExportMultiLevels) &&
+      Backends().estimateChartSize(chart) >
+          static_cast<std::uint32_t>(settings.readInt("Settings", "Save2QNMSwapLimit", static_cast<std::int32_t>(kDefaultSwapLimit))))
+    flags |= appcore::kExportSwap;
+  if (settings.readInt("Settings", "Save2QNMDensity", 0) != 0) flags |= appcore::kExportMultiLevels;
+
+  ApplicationProc& host = ScriptHost();
+  int array = 0;
+  if (!choice.excludedClasses.empty()) {
+    array = host.NewArray();
+    for (std::int32_t roadClass : choice.excludedClasses) {
+      kwxVariant value;
+      value.InitInt(roadClass);
+      host.ArrayAppend(array, value);
+    }
+  }
+  ExportRequest request;
+  request.chart = chart;
+  request.destination = destination;
+  request.rulesPath = choice.rulesPath;
+  request.language = choice.language;
+  request.codePage = choice.codePage;
+  request.cellSize = settings.readInt("Settings", "Save2QNMCellSize", kDefaultCellSize);
+  request.excludedArray = array;
+  request.gridInfRouter = (flags & appcore::kExportNoRouterGrid)
+                              ? 1
+                              : settings.readInt("Settings", "GridInfRouter", kDefaultGridInfRouter);
+  request.flags = flags | kDialogExportSwitches;
+  const std::string library = AttachedGraphicLibrary(chart);
+  const int result = ExportQNM(request);
+  if (array != 0) host.FreeArray(array);
+  ReloadSourceChart(source, library);
+  return result;
+}
+
+// The export took the chart's graphic library away: the chart is opened
+// again from its file for a fresh presentation. A chart whose file does not
+// open (one read from a Polish file, say) is kept and gets its library back.
+void TorvaneDoc::ReloadSourceChart(const std::string& source, const std::string& library) {
+  _chart_* chart = nullptr;
+  for (_chart_* each = GetNextChart(nullptr); each && !chart; each = GetNextChart(each))
+    if (each->name && source.size() == std::strlen(each->name) && appcore::EndsWithNoCase(each->name, source))
+      chart = each;
+  if (!chart) return;
+  _chart_* probe = Load_OpenChartFile(("*" + source).c_str());
+  const bool opens = probe && probe->lastError == 0;
+  if (probe) Load_CloseChart(probe);
+  if (opens) {
+    RemoveChart(chart);
+    if (OpenChartFile(source)) return;
+  } else if (!library.empty()) {
+    AttachGraphicLibrary(chart, library);
+  }
+  ui::messageBox("Source chart reloading failure", {}, ui::kIconWarning);
 }
 
 }  // namespace app

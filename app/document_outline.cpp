@@ -2,6 +2,7 @@
 // its active paper chart.
 
 #include "app/torvane_doc.h"
+#include "chart/model/feature_table.h"
 #include "output/engine/outline_run.h"
 #include "output/engine/paper_changes.h"
 #include "platform/gdi/device_context.h"

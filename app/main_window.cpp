@@ -1,11 +1,564 @@
 #include "app/main_window.h"
 
-namespace app {
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+#include "app/frame_ids.h"
+#include "app/frame_commands.h"
+#include "app/main_status_bar.h"
+#include "app/status_progress.h"
+#include "app/torvane_doc.h"
+#include "app/user_edit_text.h"
+#include "appcore/scale_text.h"
+#include "appcore/shell/settings_store.h"
+
+namespace app {
+namespace {
+
+constexpr int kSeparator = 0;
+constexpr int kMaxUserToolBars = 10;
+constexpr int kIdleIntervalMs = 250;
+constexpr int kLayoutVersion = 1;
+
+struct PaneDefinition {
+  const char* title;
+  int id;
+  int toggle;
+};
+constexpr PaneDefinition kPanes[] = {
+    {"Active Chart Tree", ids::kActiveChartTreePane, ids::kCmdToggleActiveChartTree},
+    {"Output", ids::kOutputPane, ids::kCmdToggleOutput},
+    {"Found List", ids::kFoundListPane, ids::kCmdToggleFoundList},
+    {"Chart List", ids::kChartListPane, ids::kCmdToggleChartList},
+    {"Coordinate Table", ids::kCoordinateTablePane, ids::kCmdToggleCoordinateTable},
+    {"Visual Table List", ids::kVisualTableListPane, ids::kCmdToggleVisualTableList},
+};
+
+// The buttons of the three toolbars (0: a separator); the main toolbar's
+// scale box stands at 1506.
+const std::vector<int> kMainButtons = {57601, 57603, kSeparator, 57643, 57644, kSeparator, 1609, 1610, 1605, kSeparator,
+                                       ids::kCmdCustomScale, kSeparator, 1919, 1921, 32863, kSeparator, 32812, 32813,
+                                       32814, 32815, 32816, kSeparator, 1922, 57664};
+const std::vector<int> kPanelsButtons = {32825, 32818, 32829, 32828, 32855, 32877};
+const std::vector<int> kEditButtons = {511, 521, 522, 523, kSeparator, 542, 543, 544, 563, kSeparator,
+                                       583, 585, 586, 577, 588};
+
+QString DockSettingsName() { return "MainFrameState"; }
+
+}  // namespace
+
+MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(parent), m_document(document) {
   setObjectName("MainFrame");
   setWindowTitle("Halvern");
   resize(1024, 768);
+  setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+  setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+  m_statusBar = new MainStatusBar(this);
+  setStatusBar(m_statusBar);
+  auto* viewArea = new QWidget(this);
+  viewArea->setObjectName("ViewArea");
+  viewArea->setAutoFillBackground(true);
+  viewArea->setBackgroundRole(QPalette::Base);
+  setCentralWidget(viewArea);
+  AddFrameHandlers();
+  BuildMenus();
+  BuildToolBars();
+  BuildPanes();
+  RebuildRoute();
+  m_idleTimer = new QTimer(this);
+  m_idleTimer->setInterval(kIdleIntervalMs);
+  connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
+  m_idleTimer->start();
+  UpdateCommandUi();
 }
+
+MainWindow::~MainWindow() {
+  if (m_fullScreenBar) delete m_fullScreenBar;
+}
+
+// --- Commands ---------------------------------------------------------------------------
+
+void MainWindow::RebuildRoute() {
+  std::vector<CommandTarget*> targets{m_viewTarget};
+  targets.insert(targets.end(), m_documentTargets.begin(), m_documentTargets.end());
+  targets.push_back(&m_frameCommands);
+  targets.push_back(&m_appCommands);
+  m_route.SetTargets(std::move(targets));
+}
+
+void MainWindow::SetViewTarget(CommandTarget* target) {
+  m_viewTarget = target;
+  RebuildRoute();
+}
+
+void MainWindow::SetDocumentTargets(std::vector<CommandTarget*> targets) {
+  m_documentTargets = std::move(targets);
+  RebuildRoute();
+}
+
+bool MainWindow::ExecuteCommand(int id) {
+  const bool handled = m_route.Execute(id);
+  UpdateCommandUi();
+  return handled;
+}
+
+QString MainWindow::CommandText(int id) const { return QString::fromStdString(FrameCommandText(id)); }
+
+QAction* MainWindow::CommandAction(int id, const QString& text) {
+  if (auto found = m_actions.find(id); found != m_actions.end()) return found->second;
+  auto* action = new QAction(text.isEmpty() ? CommandText(id) : text, this);
+  action->setObjectName(QString::number(id));
+  const std::string prompt = FrameCommandPrompt(id);
+  if (!prompt.empty()) action->setStatusTip(QString::fromStdString(prompt));
+  const std::string tip = FrameCommandToolTip(id);
+  if (!tip.empty()) action->setToolTip(QString::fromStdString(tip));
+  action->setIcon(FrameCommandIcon(id, style()));
+  const QString shortcut = action->text().section('\t', 1);
+  if (!shortcut.isEmpty()) action->setShortcut(QKeySequence(shortcut));
+  connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+  m_actions[id] = action;
+  return action;
+}
+
+void MainWindow::UpdateAction(QAction* action) {
+  const int id = action->objectName().toInt();
+  const std::optional<CommandState> state = m_route.Update(id);
+  if (!state) {
+    action->setEnabled(false);
+    return;
+  }
+  action->setEnabled(state->enabled);
+  action->setCheckable(state->checked.has_value());
+  if (state->checked) action->setChecked(*state->checked);
+  if (state->text) action->setText(QString::fromStdString(*state->text));
+}
+
+void MainWindow::UpdateMenu(QMenu* menu) {
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator() && !action->menu() && action->objectName().toInt() > 0) UpdateAction(action);
+}
+
+void MainWindow::UpdateCommandUi() {
+  // Long work shows its progress; the idle refresh waits until it ends.
+  if (StatusProgressTotal() != 0) return;
+  for (const auto& [id, action] : m_actions) UpdateAction(action);
+  UpdateUserEditTexts();
+  UpdateIndicators();
+}
+
+void MainWindow::UpdateUserEditTexts() {
+  for (const int id : {ids::kCmdUserEdit1, ids::kCmdUserEdit2, ids::kCmdUserEdit3, ids::kCmdBatchUserEdit}) {
+    std::string text;
+    const bool named = m_document && UserEditCommandText(id, m_document->Settings(), text);
+    const QString shown = named ? QString::fromStdString(text) : QString::fromStdString(FrameCommandPrompt(id));
+    QAction* action = CommandAction(id);
+    action->setStatusTip(shown);
+    action->setToolTip(named ? shown : QString::fromStdString(FrameCommandToolTip(id)));
+  }
+}
+
+void MainWindow::UpdateIndicators() {
+  m_statusBar->RefreshMemoryPane();
+  m_statusBar->SetPaneText(2, m_document ? ScalePaneText(MapScale()) : std::string());
+  m_statusBar->SetPaneText(3, m_cursorText ? m_cursorText() : std::string());
+  m_statusBar->SetPaneText(kProgressPane, m_document && m_document->IsModified() ? "*" : "");
+}
+
+bool MainWindow::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    // Prompts go to the message pane; the indicators stay.
+    m_statusBar->SetPaneText(0, static_cast<QStatusTipEvent*>(event)->tip().toStdString());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // The placement saved with the layout is the one before full screen.
+  if (m_fullScreen) ToggleFullScreen();
+  event->accept();
+}
+
+// --- Menus -------------------------------------------------------------------------------
+
+QMenu* MainWindow::TopMenu(const QString& title) const {
+  for (QAction* action : menuBar()->actions())
+    if (action->menu() && action->text().remove('&') == title) return action->menu();
+  return nullptr;
+}
+
+void MainWindow::BuildMenus() {
+  menuBar()->setObjectName(QString::number(ids::kMenuBar));
+  const auto addItems = [this](QMenu* menu, const std::vector<int>& commands) {
+    for (const int id : commands) {
+      if (id == kSeparator)
+        menu->addSeparator();
+      else
+        menu->addAction(CommandAction(id));
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  addItems(file, {57601, 57603, 57604, 57602, kSeparator});
+  QMenu* loaders = file->addMenu("External Loaders");
+  loaders->menuAction()->setObjectName(QString::number(ids::kCmdExternalLoaders));
+  connect(loaders, &QMenu::aboutToShow, this,
+          [this, loaders] { FillDocumentMenu(loaders, ids::kCmdExternalLoaders, m_loaderSource); });
+  file->addSeparator();
+  for (const int id : {657, 659}) file->addAction(CommandAction(id));
+  file->addSeparator();
+  for (int id = ids::kCmdFirstRecentFile; id <= ids::kCmdLastRecentFile; ++id) {
+    QAction* recent = CommandAction(id);
+    recent->setVisible(false);
+    file->addAction(recent);
+  }
+  file->addSeparator();
+  file->addAction(CommandAction(ids::kCmdAppExit));
+
+  QMenu* edit = menuBar()->addMenu("&Edit");
+  addItems(edit, {57643, 57644, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
+                  566, 583, kSeparator, 585, 586, 577, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
+                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit});
+
+  QMenu* view = menuBar()->addMenu("&View");
+  QMenu* toolbars = view->addMenu("&Toolbars");
+  toolbars->menuAction()->setObjectName(QString::number(ids::kCmdToolbarsMenu));
+  addItems(toolbars, {ids::kCmdTogglePanelsToolBar, ids::kCmdToggleEditToolBar, kSeparator});
+  for (int id = ids::kCmdFirstUserToolBar; id <= ids::kCmdLastUserToolBar; ++id) toolbars->addAction(CommandAction(id));
+  toolbars->addSeparator();
+  toolbars->addAction(CommandAction(ids::kCmdCustomize));
+  addItems(view, {32825, 32818, 32829, 32828, 32855, 32877, kSeparator, 32780, 32812, 32813, 32814, 32815, kSeparator,
+                  1919, 1920, 1921, kSeparator, 1609, 1610, 1605, kSeparator, ids::kCmdToggleFullScreen});
+
+  QMenu* scripts = menuBar()->addMenu("&Scripts");
+  addItems(scripts, {ids::kCmdRunExternalScript, kSeparator});
+  QMenu* external = scripts->addMenu("External Scripts");
+  external->menuAction()->setObjectName(QString::number(ids::kCmdExternalScripts));
+  connect(external, &QMenu::aboutToShow, this,
+          [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
+
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, 1922, 32775, 725, 726, kSeparator,
+                   32862, ids::kCmdOptions});
+
+  QMenu* help = menuBar()->addMenu("&Help");
+  addItems(help, {ids::kCmdAppAbout});
+}
+
+void MainWindow::FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSource& source) {
+  menu->clear();
+  const std::vector<MenuEntry> entries = source ? source() : std::vector<MenuEntry>();
+  const std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* into,
+                                                                               const std::vector<MenuEntry>& items) {
+    for (const MenuEntry& entry : items) {
+      if (!entry.children.empty()) {
+        fill(into->addMenu(QString::fromStdString(entry.text)), entry.children);
+      } else if (entry.id == 0) {
+        into->addSeparator();
+      } else {
+        QAction* action = CommandAction(entry.id);
+        action->setText(QString::fromStdString(entry.text));
+        UpdateAction(action);
+        into->addAction(action);
+      }
+    }
+  };
+  fill(menu, entries);
+  (void)placeholderId;
+}
+
+void MainWindow::SetRecentFileTexts(std::vector<std::string> paths) {
+  m_recentFiles = std::move(paths);
+  for (int index = 0; index <= ids::kCmdLastRecentFile - ids::kCmdFirstRecentFile; ++index) {
+    QAction* action = CommandAction(ids::kCmdFirstRecentFile + index);
+    const bool used = index < static_cast<int>(m_recentFiles.size());
+    action->setVisible(used);
+    if (used)
+      action->setText(QString("&%1 %2").arg(index + 1).arg(QString::fromStdString(m_recentFiles[index])));
+  }
+}
+
+// --- Toolbars -----------------------------------------------------------------------------
+
+QToolBar* MainWindow::MakeToolBar(int controlId, const QString& title, const std::vector<int>& commands) {
+  auto* bar = new QToolBar(title, this);
+  bar->setObjectName(QString::number(controlId));
+  bar->setIconSize(QSize(16, 16));
+  for (const int id : commands) {
+    if (id == kSeparator)
+      bar->addSeparator();
+    else if (id == ids::kCmdCustomScale)
+      BuildScaleBox(bar);
+    else
+      bar->addAction(CommandAction(id));
+  }
+  m_toolBars[controlId] = bar;
+  return bar;
+}
+
+void MainWindow::BuildToolBars() {
+  // Panels at the top with the main toolbar left of it; the edit toolbar at
+  // its default place beside them.
+  QToolBar* main = MakeToolBar(ids::kMainToolBar, "Main", kMainButtons);
+  QToolBar* panels = MakeToolBar(ids::kPanelsToolBar, "Panels", kPanelsButtons);
+  QToolBar* edit = MakeToolBar(ids::kEditToolBar, "Edit", kEditButtons);
+  addToolBar(Qt::TopToolBarArea, main);
+  addToolBar(Qt::TopToolBarArea, panels);
+  addToolBar(Qt::TopToolBarArea, edit);
+}
+
+void MainWindow::BuildScaleBox(QToolBar* bar) {
+  m_scaleBox = new QComboBox(bar);
+  m_scaleBox->setObjectName(QString::number(ids::kCmdCustomScale));
+  m_scaleBox->setEditable(true);
+  m_scaleBox->setInsertPolicy(QComboBox::NoInsert);
+  m_scaleBox->setToolTip("Custom scale");
+  for (int index = 0; index < kStandardScaleCount; ++index) {
+    double scale = 0;
+    GetStandardScale(index, &scale);
+    m_scaleBox->addItem(QString::fromStdString(ScaleToText(scale)));
+  }
+  m_scaleBox->setCurrentIndex(0);
+  m_scaleBox->setMinimumContentsLength(18);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int screenHeight = screen ? screen->geometry().height() : 1000;
+  const int rowHeight = std::max(1, m_scaleBox->fontMetrics().height() + 4);
+  m_scaleBox->setMaxVisibleItems(std::max(1, std::min(screenHeight / 2, 600) / rowHeight));
+  connect(m_scaleBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { ExecuteCommand(ids::kCmdCustomScale); });
+  connect(m_scaleBox, &QComboBox::activated, this, [this](int) { ExecuteCommand(ids::kCmdCustomScale); });
+  QAction* action = bar->addWidget(m_scaleBox);
+  action->setObjectName("ScaleBoxItem");
+}
+
+QToolBar* MainWindow::ToolBar(int controlId) const {
+  const auto found = m_toolBars.find(controlId);
+  return found == m_toolBars.end() ? nullptr : found->second;
+}
+
+void MainWindow::ToggleToolBar(QToolBar* bar) {
+  if (!bar) return;
+  bar->setVisible(bar->isHidden());
+}
+
+// --- Panes --------------------------------------------------------------------------------
+
+void MainWindow::BuildPanes() {
+  for (const PaneDefinition& definition : kPanes) {
+    auto* pane = new QDockWidget(definition.title, this);
+    pane->setObjectName(QString::number(definition.id));
+    pane->setWindowIcon(FramePaneIcon(definition.id));
+    pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+    auto* empty = new QWidget(pane);
+    empty->setMinimumSize(200, 120);
+    pane->setWidget(empty);
+    m_panes[definition.id] = pane;
+  }
+  addDockWidget(Qt::LeftDockWidgetArea, Pane(ids::kActiveChartTreePane));
+  addDockWidget(Qt::BottomDockWidgetArea, Pane(ids::kOutputPane));
+  tabifyDockWidget(Pane(ids::kOutputPane), Pane(ids::kFoundListPane));
+  tabifyDockWidget(Pane(ids::kFoundListPane), Pane(ids::kChartListPane));
+  tabifyDockWidget(Pane(ids::kChartListPane), Pane(ids::kCoordinateTablePane));
+  tabifyDockWidget(Pane(ids::kCoordinateTablePane), Pane(ids::kVisualTableListPane));
+  // Tabs join without becoming active: "Output" stays in front.
+  Pane(ids::kOutputPane)->raise();
+  resizeDocks({Pane(ids::kActiveChartTreePane)}, {260}, Qt::Horizontal);
+  resizeDocks({Pane(ids::kOutputPane)}, {200}, Qt::Vertical);
+}
+
+void MainWindow::SetMapView(QWidget* view) {
+  delete takeCentralWidget();
+  setCentralWidget(view);
+}
+
+QDockWidget* MainWindow::Pane(int controlId) const {
+  const auto found = m_panes.find(controlId);
+  return found == m_panes.end() ? nullptr : found->second;
+}
+
+void MainWindow::SetPaneView(int controlId, QWidget* view) {
+  if (QDockWidget* pane = Pane(controlId)) {
+    delete pane->widget();
+    pane->setWidget(view);
+  }
+}
+
+void MainWindow::TogglePane(int controlId) {
+  QDockWidget* pane = Pane(controlId);
+  if (!pane) return;
+  // The view action knows whether a pane behind another tab is shown.
+  pane->toggleViewAction()->trigger();
+}
+
+bool MainWindow::IsInDockingPane(const QWidget* widget) const {
+  for (const auto& [id, pane] : m_panes)
+    if (widget && (widget == pane || pane->isAncestorOf(widget))) return true;
+  return false;
+}
+
+QMenu* MainWindow::createPopupMenu() {
+  auto* menu = new QMenu(this);
+  menu->addAction(CommandAction(ids::kCmdTogglePanelsToolBar));
+  menu->addAction(CommandAction(ids::kCmdToggleEditToolBar));
+  menu->addSeparator();
+  for (std::size_t index = 0; index < m_userToolBars.size(); ++index)
+    menu->addAction(CommandAction(ids::kCmdFirstUserToolBar + static_cast<int>(index)));
+  menu->addSeparator();
+  menu->addAction(CommandAction(ids::kCmdCustomize));
+  UpdateMenu(menu);
+  return menu;
+}
+
+// --- Frame commands ---------------------------------------------------------------------
+
+void MainWindow::AddFrameHandlers() {
+  const auto toolBarChecked = [this](int controlId) {
+    return [this, controlId](int, CommandState& state) {
+      QToolBar* bar = ToolBar(controlId);
+      state.checked = bar && !bar->isHidden();
+    };
+  };
+  m_frameCommands.Add(
+      ids::kCmdToggleEditToolBar, [this](int) { ToggleToolBar(ToolBar(ids::kEditToolBar)); },
+      toolBarChecked(ids::kEditToolBar));
+  m_frameCommands.Add(
+      ids::kCmdTogglePanelsToolBar, [this](int) { ToggleToolBar(ToolBar(ids::kPanelsToolBar)); },
+      toolBarChecked(ids::kPanelsToolBar));
+  for (const PaneDefinition& definition : kPanes) {
+    const int paneId = definition.id;
+    m_frameCommands.Add(
+        definition.toggle, [this, paneId](int) { TogglePane(paneId); },
+        [this, paneId](int, CommandState& state) { state.checked = Pane(paneId)->toggleViewAction()->isChecked(); });
+  }
+  m_frameCommands.Add(
+      ids::kCmdFirstUserToolBar, ids::kCmdLastUserToolBar,
+      [this](int id) {
+        const std::size_t index = static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar);
+        if (index < m_userToolBars.size()) ToggleToolBar(m_userToolBars[index]);
+      },
+      [this](int id, CommandState& state) {
+        const std::size_t index = static_cast<std::size_t>(id - ids::kCmdFirstUserToolBar);
+        state.enabled = index < m_userToolBars.size();
+        state.checked = state.enabled && !m_userToolBars[index]->isHidden();
+        state.text = state.enabled ? m_userSpecs[index].name
+                                   : "<User Toolbar " + std::to_string(index + 1) + ">";
+      });
+  m_frameCommands.Add(ids::kCmdCustomize, [this](int) { OnCustomize(); });
+  m_frameCommands.Add(ids::kCmdToggleFullScreen, [this](int) { ToggleFullScreen(); },
+                      [this](int, CommandState& state) { state.checked = m_fullScreen; });
+  m_frameCommands.Add(ids::kCmdCustomScale, [this](int) { OnCustomScale(); },
+                      [this](int, CommandState& state) { state.enabled = m_document != nullptr; });
+}
+
+// --- Scale --------------------------------------------------------------------------------
+
+double MainWindow::MapScale() const { return m_document ? m_document->GetScale() : 0.0; }
+
+bool MainWindow::SetMapScale(double scale) {
+  if (!m_document || !m_document->SetScaleAtCenter(scale)) return false;
+  m_document->UpdateViews(0);
+  UpdateIndicators();
+  return true;
+}
+
+void MainWindow::OnCustomScale() {
+  if (!m_document || !m_scaleBox) return;
+  const bool focused = m_scaleBox->hasFocus() || (m_scaleBox->lineEdit() && m_scaleBox->lineEdit()->hasFocus());
+  if (!focused) return;
+  double scale = MapScale();
+  if (ScaleFromText(m_scaleBox->currentText().toStdString(), &scale)) SetMapScale(scale);
+}
+
+// --- Full screen --------------------------------------------------------------------------
+
+void MainWindow::ToggleFullScreen() {
+  if (!m_fullScreen) {
+    m_savedGeometry = saveGeometry();
+    m_savedState = windowState();
+    auto* holder = new QWidget(this, Qt::Tool);
+    holder->setObjectName("FullScreenBar");
+    holder->setWindowTitle("Full Screen");
+    auto* bar = new QToolBar("Full Screen", holder);
+    QAction* close = bar->addAction("Close Full Screen");
+    close->setObjectName(QString::number(ids::kCmdToggleFullScreen));
+    connect(close, &QAction::triggered, this, [this] { ExecuteCommand(ids::kCmdToggleFullScreen); });
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    holder->move(100, 100);
+    m_fullScreenBar = holder;
+    m_fullScreen = true;
+    showFullScreen();
+    holder->show();
+    return;
+  }
+  if (m_fullScreenBar) m_fullScreenBar->deleteLater();
+  m_fullScreenBar = nullptr;
+  m_fullScreen = false;
+  showNormal();
+  restoreGeometry(m_savedGeometry);
+  if (m_savedState & Qt::WindowMaximized)
+    showMaximized();
+  else
+    setWindowState(m_savedState & ~Qt::WindowFullScreen);
+}
+
+// --- Layout and user toolbars ------------------------------------------------------------
+
+void MainWindow::SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts) {
+  if (toolBarLayouts.size() > static_cast<std::size_t>(kMaxUserToolBars)) toolBarLayouts.resize(kMaxUserToolBars);
+  for (QToolBar* bar : m_userToolBars) {
+    removeToolBar(bar);
+    delete bar;
+  }
+  m_userToolBars.clear();
+  m_userSpecs = std::move(toolBarLayouts);
+  for (std::size_t index = 0; index < m_userSpecs.size(); ++index) {
+    const int controlId = ids::kFirstUserToolBar + static_cast<int>(index);
+    std::vector<int> buttons = m_userSpecs[index].commands;
+    // A toolbar the user made gets the customise button.
+    buttons.push_back(kSeparator);
+    buttons.push_back(ids::kCmdCustomize);
+    QToolBar* bar = MakeToolBar(controlId, QString::fromStdString(m_userSpecs[index].name), buttons);
+    m_toolBars.erase(controlId);
+    addToolBar(Qt::TopToolBarArea, bar);
+    m_userToolBars.push_back(bar);
+  }
+  UpdateCommandUi();
+}
+
+void MainWindow::SaveLayout() const {
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  SaveUserToolBars(settings, m_userSpecs);
+  const QByteArray state = saveState(kLayoutVersion);
+  settings.writeBytes(appcore::kWorkspaceSection, DockSettingsName().toStdString(),
+                      std::vector<std::uint8_t>(state.begin(), state.end()));
+  settings.sync();
+}
+
+void MainWindow::RestoreLayout() {
+  const appcore::SettingsStore& settings = appcore::AppSettings();
+  SetUserToolBars(LoadUserToolBars(settings));
+  const auto state = settings.findBytes(appcore::kWorkspaceSection, DockSettingsName().toStdString());
+  if (state && !state->empty())
+    restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), static_cast<qsizetype>(state->size())),
+                 kLayoutVersion);
+}
+
+void MainWindow::OnCustomize() { RunUserToolBarDialog(*this); }
 
 }  // namespace app

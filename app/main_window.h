@@ -1,13 +1,161 @@
 #pragma once
+// The workbench's main frame: menus, the toolbars "Main", "Panels" and
+// "Edit" with the scale box, user toolbars, the six docking panes that host
+// the workspace's views, the status bar and the full-screen mode. Commands
+// of menus, buttons and keys go through one route: the active view, the
+// document, the frame, the application; the first that handles one wins,
+// and a command nobody handles is greyed.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/command_routing.h"
+#include "app/menu_entry.h"
+
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QMenu;
+class QTimer;
+class QToolBar;
 
 namespace app {
 
-// The workbench's main frame.
+class MainStatusBar;
+class TorvaneDoc;
+
+// A toolbar the user made in the customisation dialog.
+struct UserToolBarLayout {
+  std::string name;
+  std::vector<int> commands;  // 0: a separator
+};
+
 class MainWindow : public QMainWindow {
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  // Without a document the frame is bare: it shows, but has nothing to route to.
+  explicit MainWindow(TorvaneDoc* document = nullptr, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  TorvaneDoc* Document() const { return m_document; }
+
+  // --- Commands ---------------------------------------------------------------------
+  // The frame's own handlers; further ones (file commands, views) are added here
+  // or given as targets of the route.
+  CommandTable& FrameCommands() { return m_frameCommands; }
+  CommandTable& ApplicationCommands() { return m_appCommands; }
+  // The active view's and the document's targets (null: none); a document
+  // may answer through several targets, first to last.
+  void SetViewTarget(CommandTarget* target);
+  void SetDocumentTarget(CommandTarget* target) { SetDocumentTargets({target}); }
+  void SetDocumentTargets(std::vector<CommandTarget*> targets);
+  // Runs a command as a menu item would; false when nobody handled it.
+  bool ExecuteCommand(int id);
+  // The action of a command (made on first use); its objectName is the number.
+  QAction* CommandAction(int id, const QString& text = {});
+  // Refreshes enabled and checked states of every action and the status
+  // indicators, as the idle time does.
+  void UpdateCommandUi();
+
+  // --- Bars and panes ----------------------------------------------------------------
+  // The document's view fills the frame between the panes; until it is
+  // given an empty area stands there.
+  void SetMapView(QWidget* view);
+  QDockWidget* Pane(int controlId) const;
+  // Puts a view into a pane (the pane keeps the widget).
+  void SetPaneView(int controlId, QWidget* view);
+  QToolBar* ToolBar(int controlId) const;
+  QComboBox* ScaleBox() const { return m_scaleBox; }
+  MainStatusBar* StatusBar() const { return m_statusBar; }
+  // Shows a hidden pane or toolbar and hides a shown one.
+  void TogglePane(int controlId);
+  // True when the widget lies inside one of the frame's docking panes.
+  bool IsInDockingPane(const QWidget* widget) const;
+  // The toolbar context menu: the toolbars, the user toolbars and "Customize...".
+  QMenu* createPopupMenu() override;
+  void ToggleToolBar(QToolBar* bar);
+
+  // --- Scale ------------------------------------------------------------------------------
+  // Applies the scale with the view's centre kept; false when refused.
+  bool SetMapScale(double scale);
+  double MapScale() const;
+  // The scale command: the focused scale box's text applied, or the scale
+  // dialog when the command came from no box.
+  void OnCustomScale();
+
+  // --- Full screen ------------------------------------------------------------------------
+  void ToggleFullScreen();
+  bool IsFullScreen() const { return m_fullScreen; }
+
+  // --- User toolbars ----------------------------------------------------------------------
+  const std::vector<UserToolBarLayout>& UserToolBars() const { return m_userSpecs; }
+  // Makes (or replaces) the user toolbars; at most 10.
+  void SetUserToolBars(std::vector<UserToolBarLayout> toolBarLayouts);
+  void OnCustomize();
+
+  // --- Layout -------------------------------------------------------------------------------
+  // Bars, panes and user toolbars under "AdvancedControls".
+  void SaveLayout() const;
+  void RestoreLayout();
+
+  // --- Menus the document fills --------------------------------------------------------
+  using MenuSource = std::function<std::vector<MenuEntry>()>;
+  void SetScriptMenuSource(MenuSource source) { m_scriptSource = std::move(source); }
+  void SetLoaderMenuSource(MenuSource source) { m_loaderSource = std::move(source); }
+  QMenu* TopMenu(const QString& title) const;
+
+  // The cursor-position indicator's text (empty outside every map view).
+  void SetCursorTextSource(std::function<std::string()> source) { m_cursorText = std::move(source); }
+
+  // The texts of the recent-file items (index 0 first); empty hides the items.
+  void SetRecentFileTexts(std::vector<std::string> paths);
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  void BuildToolBars();
+  void BuildPanes();
+  void BuildScaleBox(QToolBar* bar);
+  void AddFrameHandlers();
+  void RebuildRoute();
+  QToolBar* MakeToolBar(int controlId, const QString& title, const std::vector<int>& commands);
+  void FillDocumentMenu(QMenu* menu, int placeholderId, const MenuSource& source);
+  void UpdateMenu(QMenu* menu);
+  void UpdateAction(QAction* action);
+  void UpdateIndicators();
+  void UpdateUserEditTexts();
+  QString CommandText(int id) const;
+
+  TorvaneDoc* m_document = nullptr;
+  CommandTable m_frameCommands;
+  CommandTable m_appCommands;
+  CommandTarget* m_viewTarget = nullptr;
+  std::vector<CommandTarget*> m_documentTargets;
+  CommandRoute m_route;
+  std::map<int, QAction*> m_actions;
+  std::map<int, QDockWidget*> m_panes;
+  std::map<int, QToolBar*> m_toolBars;
+  std::vector<QToolBar*> m_userToolBars;
+  std::vector<UserToolBarLayout> m_userSpecs;
+  QComboBox* m_scaleBox = nullptr;
+  MainStatusBar* m_statusBar = nullptr;
+  QTimer* m_idleTimer = nullptr;
+  MenuSource m_scriptSource;
+  MenuSource m_loaderSource;
+  std::vector<std::string> m_recentFiles;
+  std::function<std::string()> m_cursorText;
+  // Full screen: the placement to go back to and the "Full Screen" bar.
+  bool m_fullScreen = false;
+  QByteArray m_savedGeometry;
+  Qt::WindowStates m_savedState;
+  QPointer<QWidget> m_fullScreenBar;
 };
 
 }  // namespace app

@@ -42,6 +42,8 @@ constexpr int kOptionCoordinateFormat = 24;
 constexpr int kOptionCoordinatePrecision = 25;
 constexpr int kOptionCreationDate = 30;
 constexpr std::int32_t kCoordinateFormatFlag = 0x400;
+// The readers' flag of a load the workbench asked for through its dialogs.
+constexpr std::uint32_t kReaderOfWorkbench = 0x40;
 
 // Support-library options the document fixes when it is made.
 constexpr std::pair<int, int> kDocumentOptions[] = {{11, 3}, {21, 1}, {18, 0}, {1, 2}};
@@ -225,7 +227,14 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
-  return m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name) ? 1 : 0;
+  if (!m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name)) return 0;
+  m_attachedLibraries[chart] = name;
+  return 1;
+}
+
+std::string TorvaneDoc::AttachedGraphicLibrary(_chart_* chart) const {
+  const auto found = m_attachedLibraries.find(chart);
+  return found == m_attachedLibraries.end() ? std::string() : found->second;
 }
 
 int TorvaneDoc::LoadOutputScript(_chart_* chart, const std::string& scriptPath, std::string* error) {
@@ -269,6 +278,7 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
   GraphDict_Close(dictionary);
   delete script;
   ForgetDatasetHandle(chart);
+  m_attachedLibraries.erase(chart);
   if (chart == m_projectionChart) m_projectionChart = nullptr;
   const int removed = DraskEditorDoc::RemoveChart(chart);
   UpdateAllViews(nullptr, kHintChartRemoved, chart);
@@ -331,16 +341,21 @@ int TorvaneDoc::TakeNewChart(_chart_* chart, const char* graphicLibrary, std::in
   return 1;
 }
 
+bool TorvaneDoc::HasChartFile(const std::string& path) {
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+    if (sameNameNoCase(chartName(chart), path)) return true;
+  return false;
+}
+
 _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
+  WaitCursorScope wait(*this);
   std::int32_t lowest = kTopChartPriority;
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     if (sameNameNoCase(chartName(chart), path)) return nullptr;
     lowest = std::min(lowest, GetChartPriority(chart));
   }
-  // OpenStreetMap and Polish files are opened through their import dialogs.
-  if (appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml") ||
-      appcore::EndsWithNoCase(path, ".mp"))
-    return nullptr;
+  if (appcore::EndsWithNoCase(path, ".osm") || appcore::EndsWithNoCase(path, ".xml")) return OpenOsmFile(path, lowest);
+  if (appcore::EndsWithNoCase(path, ".mp")) return OpenPolishFile(path, lowest);
   const int savedOption11 = Tool_GetOption(11);
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
   _chart_* chart = OpenChartFile(path.c_str(), GetMessageList(), 1);
@@ -352,6 +367,48 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
     return nullptr;
   }
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
+}
+
+_chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
+  LoadOsmChoice choice;
+  if (!m_dialogs->LoadOSM(choice)) return nullptr;
+  const double bounds[4] = {choice.north, choice.west, choice.south, choice.east};
+  InstallConverterCallbacks(this);
+  _chart_* chart = nullptr;
+  const int loaded = Backends().loadOsm(path.c_str(), &chart, choice.scale,
+                                        choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
+                                        choice.inBorders ? bounds : nullptr, choice.objectFlags | kReaderOfWorkbench,
+                                        choice.extraFlags);
+  if (!loaded || !chart) return nullptr;
+  return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
+}
+
+_chart_* TorvaneDoc::OpenPolishFile(const std::string& path, std::int32_t lowest) {
+  LoadPolishChoice choice;
+  if (!m_dialogs->LoadPolish(choice)) return nullptr;
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileFile(choice.rulesPath.c_str(), message, sizeof message);
+  if (!tree) {
+    platform::ui::messageBox("Error loading " + choice.rulesPath + ":\n\n" + message, {}, platform::ui::kIconError);
+    return nullptr;
+  }
+  _chart_* first = TakePolishCharts(path, tree, choice.scale, choice.options | kReaderOfWorkbench, lowest);
+  Dict_FreeTree(tree);
+  return first;
+}
+
+_chart_* TorvaneDoc::TakePolishCharts(const std::string& path, DictTree* scheme, double scale, std::uint32_t flags,
+                                      std::int32_t lowest) {
+  _chart_* charts[kPolishResultCharts] = {};
+  const int count = RunPolishLoader(path, charts, &scheme->root, scale, flags);
+  const DictNode* graphlib = SchemeFind("graphlib", &scheme->root);
+  const char* libraryText =
+      graphlib && graphlib->type == DICT_STRING ? static_cast<const char*>(Dict_NodeItem(0, graphlib)) : nullptr;
+  const std::string library = libraryText ? libraryText : "";
+  _chart_* first = nullptr;
+  for (int i = 0; i < count && i < kPolishResultCharts; ++i)
+    if (TakeNewChart(charts[i], library.empty() ? nullptr : library.c_str(), lowest) && !first) first = charts[i];
+  return first;
 }
 
 int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
@@ -373,15 +430,7 @@ _chart_* TorvaneDoc::LoadPolishFile(const std::string& path, const std::string& 
     if (sameNameNoCase(chartName(chart), path)) break;
     lowest = std::min(lowest, GetChartPriority(chart));
   }
-  _chart_* charts[kPolishResultCharts] = {};
-  const int count = RunPolishLoader(path, charts, &tree->root, scale, flags & ~0x41u);
-  const DictNode* graphlib = SchemeFind("graphlib", &tree->root);
-  const char* libraryText =
-      graphlib && graphlib->type == DICT_STRING ? static_cast<const char*>(Dict_NodeItem(0, graphlib)) : nullptr;
-  const std::string library = libraryText ? libraryText : "";
-  _chart_* first = nullptr;
-  for (int i = 0; i < count && i < kPolishResultCharts; ++i)
-    if (TakeNewChart(charts[i], library.empty() ? nullptr : library.c_str(), lowest) && !first) first = charts[i];
+  _chart_* first = TakePolishCharts(path, tree, scale, flags & ~(kReaderOfWorkbench | 0x1u), lowest);
   Dict_FreeTree(tree);
   return first;
 }

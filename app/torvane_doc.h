@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 
 #include "app/document_settings.h"
 #include "app/output_document.h"
+#include "app/document_dialogs.h"
+#include "app/script_tree.h"
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
@@ -80,6 +83,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   int RemoveChart(_chart_* chart) override;
 
   // --- Opening charts ---------------------------------------------------------------
+  // True when a chart of that file (case ignored) is in the document.
+  bool HasChartFile(const std::string& path);
   // By file type; null when the file is already open or does not load.
   _chart_* OpenChartFile(const std::string& path);
   _chart_* OpenChartFile(const char* path, void* messageList, int applyUpdates) override;
@@ -94,8 +99,53 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // The visual tables kept apart from the drawn charts.
   const std::vector<_chart_*>& VisualTables() const { return m_visualTables; }
 
+  // --- File commands ------------------------------------------------------------------
+  // File > Open (57601): the files chosen, opened in the dialog's order; their
+  // folder becomes "RecentFileOpenPath".
+  void OnFileOpen();
+  // Opens the file into the document, shows the chart and lists the file
+  // among the recent ones: 1, or 0.
+  int OnOpenDocument(const std::string& path);
+  // The rectangle (north, west, south, east in radians) becomes the active
+  // chart's extent widened by the loaded sheets its inset references name;
+  // an unloaded sheet is offered for loading when ask is set. 1, or 0 (no
+  // active chart, a sheet missing without ask, or Cancel).
+  int AddLinkedChartsToExtent(double rect[4], bool ask);
+  // Before the window closes: 1 allows closing, 0 keeps it.
+  int SaveModified();
+  void OnCloseActiveChart();   // 57602
+  void OnSaveActiveChart();    // 57603
+  void OnSaveActiveChartAs();  // 57604
+  void OnSaveAll();            // 32898
+  // Where an opened file is listed among the recent files (the window's list).
+  void SetRecentFileSink(std::function<void(const std::string&)> sink) { m_recentFiles = std::move(sink); }
+  int SaveDatasetAs(_chart_* chart, const std::string& name) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+
   // --- Export ---------------------------------------------------------------------------
   int ExportQNM(const ExportRequest& request) override;
+  // The packaged-map export of the save dialog: the export dialog, its
+  // questions, the export and the source chart reloaded. 1 also when the
+  // dialog was cancelled; 0 on failure or when stopped at a question.
+  int SaveAsQNM(_chart_* chart, const std::string& path) override;
+  // --- Raster output ------------------------------------------------------------------
+  // The chart alone drawn into a picture of the resolution (below 1: the
+  // screen's) and depth and written as "._bp" with its "._bg" projection
+  // file, or as GeoTIFF; the number of colours the drawing used to
+  // colourCount. 1 written, 0 not (also for a chart not in the foreground
+  // context and a picture too large to make).
+  int SaveRaster(_chart_* chart, const std::string& path, int dpi, int depth, bool geoTiff,
+                 std::int64_t* colourCount);
+  // The raster form of the save dialog: the raster dialog, the output, and a
+  // warning when colours were lost.
+  int SaveRasterAs(_chart_* chart, const std::string& path, bool geoTiff) override;
+
+  // The dialogs the document asks (not owned; null: nobody can be asked).
+  void SetDialogs(DocumentDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &m_noDialogs; }
+  DocumentDialogs& Dialogs() { return *m_dialogs; }
+  // The graphic library last attached to the chart ("" for none).
+  std::string AttachedGraphicLibrary(_chart_* chart) const;
 
   // --- Messages and scripts -----------------------------------------------------
   // The log file of the document's script messages, none for the window's document.
@@ -113,6 +163,25 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // (cancelled). Unattended runs never ask.
   using FunctionChooser = std::function<std::optional<std::string>(const std::vector<std::string>& names)>;
   void SetFunctionChooser(FunctionChooser chooser) { m_chooser = std::move(chooser); }
+
+  // --- Script menus --------------------------------------------------------------
+  // The eight script folders, in the order they are scanned.
+  enum ScriptFolder { kNodeScripts, kEdgeScripts, kContourScripts, kAreaScripts, kObjectScripts, kBatchScripts,
+                      kToolScripts, kLoaderScripts, kScriptFolderCount };
+  // Scans the folders of the program folder and reads the tool scripts'
+  // shortcuts: the application's shortcut table (empty: none).
+  std::vector<ScriptShortcut> LoadScriptMenus();
+  const ScriptTree& ScriptFolderTree(ScriptFolder folder) const { return m_scriptTrees[folder]; }
+  // The items of "External Scripts" (from 29102) and "External Loaders" (from 32880).
+  std::vector<MenuEntry> ToolMenuEntries() const;
+  std::vector<MenuEntry> LoaderMenuEntries() const;
+  // The file a tool (29102-29399) or loader (32880-32889) command runs: its
+  // ".d" in the folder, or the ".da" when that exists and the ".d" does not
+  // or is older. Empty for an id of no script.
+  std::string ScriptCommandFile(int id) const;
+  // Runs a tool or loader command's script: a ".d" compiled, a ".da" loaded
+  // as code; what fails is printed in the console. 1 when it completed.
+  int OnToolScript(int id);
 
   // --- Active chart and edit chart ----------------------------------------------------
   // A paper chart made active gets the output engine's chart-change
@@ -135,6 +204,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* NextChart(_chart_* chart) override { return GetNextChart(chart); }
   _chart_* ActiveChart() override { return GetActiveChart(); }
   std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) override;
+  std::optional<_chart_*> OpenAndAddChart(const std::string& path) override { return OpenChartFile(path); }
   bool AddDataset(_chart_* chart) override;
   bool RemoveDataset(_chart_* chart) override { return RemoveChart(chart) != 0; }
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
@@ -149,6 +219,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ToggleHighlight(const ElementMark& mark) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
+  // Shows the element in the chart view; false without one.
+  bool ShowElement(const ElementMark& mark) override {
+    return GetSheetView() && CtxSheetDoc::ShowElement(static_cast<int>(mark.kind), mark.number, mark.vertex, mark.chart) != 0;
+  }
+  using CtxSheetDoc::ShowElement;
   bool IsQueried(int set, std::int32_t row) override;
   bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
   void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
@@ -186,18 +261,41 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool RedrawFlag() const { return m_redraw; }
   void SetRedrawFlag(bool on) { m_redraw = on; }
 
+ protected:
+  int BackupSaveCount() override { return m_settings.backupSaveNum; }
+  std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
+
  private:
+  // The wait cursor for the length of a scope.
+  class WaitCursorScope {
+   public:
+    explicit WaitCursorScope(TorvaneDoc& document) : m_document(document) { m_document.BeginWaitCursor(); }
+    ~WaitCursorScope() { m_document.EndWaitCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+   private:
+    TorvaneDoc& m_document;
+  };
+  bool OfferToSave(_chart_* chart);
+  // The import branches of OpenChartFile, below the priority lowest.
+  _chart_* OpenOsmFile(const std::string& path, std::int32_t lowest);
+  _chart_* OpenPolishFile(const std::string& path, std::int32_t lowest);
+  // The charts a Polish map gives with the scheme, each below the last; the first added.
+  _chart_* TakePolishCharts(const std::string& path, DictTree* scheme, double scale, std::uint32_t flags,
+                            std::int32_t lowest);
+  void ReloadSourceChart(const std::string& source, const std::string& library);
   // Adds a chart a reader made below every other, active when none is. 1, or 0.
   int TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority);
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
 
+  ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
   HairCross m_hairCross;
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;
-  std::string m_jvmPath;
   std::unique_ptr<ApplicationProc> m_scriptHost;
   std::unique_ptr<ApplicationProc> m_drawingHost;
   TorvaneOutputDocument m_outputDocument{*this};
@@ -209,6 +307,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool m_redraw = true;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
+  std::function<void(const std::string&)> m_recentFiles;
+  DocumentDialogs m_noDialogs;
+  DocumentDialogs* m_dialogs = &m_noDialogs;
+  std::map<_chart_*, std::string> m_attachedLibraries;
   FunctionChooser m_chooser;
 };
 

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <system_error>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "appcore/dataset_handles.h"
+#include "appcore/progress_switch.h"
+#include "bridge/java_host.h"
 #include "platform/win/files.h"
 #include "script/lookup/lookup_2d.h"
 #include "support/tool/host_callbacks.h"
@@ -130,6 +133,8 @@ int ApplicationProc::RunOwn(int position) {
 
 ApplicationProc::ApplicationProc() { SetWriteOption(false); }
 
+ApplicationProc::~ApplicationProc() { JavaHost::Instance().Forget(this); }
+
 void ApplicationProc::WriteMessage(std::string_view text) {
   if (ScriptDocument* document = GetDocument()) document->WriteMessageLine(text);
 }
@@ -157,29 +162,49 @@ std::unique_ptr<CtxProc> ApplicationProc::NewInterpreter(ScriptDocument* documen
   return interpreter;
 }
 
+std::uint32_t ApplicationProc::LoadDataset(const char* path) {
+  ScriptDocument* document = GetDocument();
+  const std::optional<_chart_*> opened = document && path ? document->OpenAndAddChart(path) : std::nullopt;
+  if (!opened) return CtxProc::LoadDataset(path);
+  return *opened ? DatasetHandleOf(*opened) : 0;
+}
+
 // --- Progress indicator --------------------------------------------------------------
+
+namespace {
+
+// A script's own indicator is shown whatever the switch of the chart
+// operations' progress messages says: the switch is on for the one report.
+template <typename Report>
+void ReportProgress(Report report) {
+  const int was = SetProgressEnabled(1);
+  report();
+  SetProgressEnabled(was);
+}
+
+}  // namespace
 
 void ApplicationProc::StartIndicator(std::string_view caption, int total) {
   if (total == 0) {
     FinishIndicator();
     return;
   }
-  Tool_ProgressBegin(std::string(caption).c_str(), total);
+  ReportProgress([&] { Tool_ProgressBegin(std::string(caption).c_str(), total); });
   m_indicatorRunning = true;
 }
 
 void ApplicationProc::SetIndicator(int position) {
-  if (m_indicatorRunning) Tool_ProgressSet(position);
+  if (m_indicatorRunning) ReportProgress([&] { Tool_ProgressSet(position); });
 }
 
 void ApplicationProc::StepIndicator() {
-  if (m_indicatorRunning) Tool_ProgressStep();
+  if (m_indicatorRunning) ReportProgress([] { Tool_ProgressStep(); });
 }
 
 void ApplicationProc::FinishIndicator() {
   if (!m_indicatorRunning) return;
   m_indicatorRunning = false;
-  Tool_ProgressEnd();
+  ReportProgress([] { Tool_ProgressEnd(); });
 }
 
 int ApplicationProc::RunIndicator(int position) {
@@ -200,6 +225,12 @@ int ApplicationProc::RunIndicator(int position) {
 }
 
 // --- Conversions ---------------------------------------------------------------------
+
+std::string ApplicationProc::StartPath() {
+  std::string folder = platform::win::programFolder().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 std::uint32_t ApplicationProc::LoadOSM(const ScriptDocument::OsmRequest& request) {
   ScriptDocument* document = GetDocument();
@@ -255,10 +286,7 @@ int ApplicationProc::RunConversion(int position) {
     return 0;
   }
   if (position == kGetStartPath) {
-    // The program folder with its separator, so a file name can follow.
-    std::string folder = platform::win::programFolder().string();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    PushStr(folder);
+    PushStr(StartPath());
     return 0;
   }
   if (position == kLoadOsm) {

@@ -29,6 +29,8 @@ class ApplicationProc : public kwxComAuto {
   static int PositionOf(std::string_view name);
 
   ApplicationProc();
+  // Java programs lose their way to an interpreter that ends.
+  ~ApplicationProc() override;
 
   int ResolveUnknownName(std::string_view name) override;
   int CallBuiltin(int id) override;
@@ -47,6 +49,9 @@ class ApplicationProc : public kwxComAuto {
   bool IndicatorSwitch() const { return m_indicatorSwitch; }
   // A new interpreter of this class bound to the document.
   std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document) override;
+  // "LoadDataset*1": through the document's own open, so that a chart gets
+  // the update files and messages it gets in the window.
+  std::uint32_t LoadDataset(const char* path) override;
 
   // --- Progress indicator ---------------------------------------------------------
   // Through the tool library's progress hooks (the status bar of the window).
@@ -56,6 +61,8 @@ class ApplicationProc : public kwxComAuto {
   void FinishIndicator();
 
   // --- Conversions ------------------------------------------------------------------
+  // "GetStartPath*0": the program folder with its separator, so a file name can follow.
+  static std::string StartPath();
   // "LoadOSM*9": the dataset handle of the new chart, or 0.
   std::uint32_t LoadOSM(const ScriptDocument::OsmRequest& request);
   // "chSavePolishAsQNM*8": the export's result; 0 for a handle that names no
@@ -213,6 +220,12 @@ class ApplicationProc : public kwxComAuto {
   using Runner = int (ApplicationProc::*)();
   static Runner ToolRunnerAt(int position);
   int RunNoEffect();
+  // The Java built-ins: "jinit*2", "jstop*0", "java*1" and "javam*1".
+  int RunJavaInit();
+  int RunJavaStop();
+  int RunJava();
+  int RunJavaOnRunner();
+  int RunJavaText(bool onRunner);
   int RunFinalizeOsm8();
   int RunFinalizeOsm0();
   int RunReformatOsm();

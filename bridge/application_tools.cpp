@@ -119,6 +119,10 @@ class DocumentRoadUpdateHost : public export_update::RoadUpdateHost {
 ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
   static const std::unordered_map<std::string_view, Runner> runners = {
       {"FinalizeOSM*8", &ApplicationProc::RunFinalizeOsm8},
+      {"jinit*2", &ApplicationProc::RunJavaInit},
+      {"jstop*0", &ApplicationProc::RunJavaStop},
+      {"java*1", &ApplicationProc::RunJava},
+      {"javam*1", &ApplicationProc::RunJavaOnRunner},
       {"FinalizeOSM*0", &ApplicationProc::RunFinalizeOsm0},
       {"ReformatOSM*2", &ApplicationProc::RunReformatOsm},
       {"chSeparateQNMScaleLevels*2", &ApplicationProc::RunSeparateScaleLevels},
@@ -494,7 +498,14 @@ int ApplicationProc::SavePaperChart(std::uint32_t dataset, const std::string& pa
   const std::string scratch = withSeparator(platform::win::programFolder().string()) + "Tmp/";
   const std::string given = platform::win::toSlashes(path);
   if (given.size() >= scratch.size() && appcore::EndsWithNoCase(given.substr(0, scratch.size()), scratch)) return 0;
-  // Without a name the chart keeps its own: there is no one to ask.
+  if (ScriptDocument* document = GetDocument()) {
+    _chart_* chart = DatasetOf(dataset);
+    if (!chart) return 0;
+    const int saved = document->SaveDatasetAs(chart, path);
+    if (saved >= 0) return saved;
+  }
+  // A document that does not save charts: the plain write, the chart's own
+  // name when none is given.
   return SaveDataset(dataset, path.c_str());
 }
 

@@ -187,7 +187,8 @@ int CtxProc::RunGetAttrCode() {
         const std::uint8_t* next = ch_ReadAttrValue(value, &code, &data, &length, &type);
         value = next;
       }
-      result = code;
+      // Codes are unsigned 16-bit: 60030 must not come back as -5506.
+      result = static_cast<std::uint16_t>(code);
     }
   }
   PushInt(result);
@@ -249,7 +250,16 @@ int CtxProc::RunGetAttrValue() {
 int CtxProc::GetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out) {
   AttrView view;
   if (!chart || !FindAttr(chart, handle, code, view, true) || !view.data) return 0;
-  SetPageText(out, PlainAttrText(view));
+  // National and UTF-16 texts go to the wide variable whole: through the
+  // ANSI page a UTF-16 text would end at its first zero byte. Plain bytes
+  // are ANSI text already.
+  const bool null = Dict_IsNullValue(view.item, view.dictionary, view.data);
+  if (!null && view.type == 8 && view.data[0] == TOOL_NATIONAL_ESCAPE)
+    out.InitWideText(nationalToWide(reinterpret_cast<const char*>(view.data)));
+  else if (!null && view.type == 12)
+    out.InitWideText(wideAt(view.data));
+  else
+    SetPageText(out, PlainAttrText(view));
   return 1;
 }
 
@@ -349,8 +359,9 @@ int CtxProc::RunAttrIsNull() {
 
 bool CtxProc::AttrAllowed(const AttrView& view, std::int32_t code) {
   const int classCode = ch_GetFeatureCode(view.record);
+  // The dictionary's codes are unsigned 16-bit: 61180 must not compare as -4356.
   for (std::int16_t allowed : ch_ClassAttributeCodes(static_cast<std::uint16_t>(classCode), view.dictionary))
-    if (allowed == code) return true;
+    if (static_cast<std::uint16_t>(allowed) == code) return true;
   return false;
 }
 

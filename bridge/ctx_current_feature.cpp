@@ -385,7 +385,7 @@ int CtxProc::RunGetAttribute() {
         value = ch_ReadAttrValue(value, &code, &data, &length, &type);
       }
       DictHandle* dictionary = FeatureDictionary(chart, record);
-      const std::int16_t item = dictionary ? Dict_AttrItemByCode(code, dictionary) : -1;
+      const std::int16_t item = dictionary ? Dict_AttrItemByCode(static_cast<std::uint16_t>(code), dictionary) : -1;
       std::vector<char> text(kValueBufferBytes / 2);
       SetPageText(outAcronym, item < 0 ? "" : Dict_GetItemAcronym(item, dictionary));
       SetPageText(outValue, Dict_FormatValue(text.data(), item, dictionary, data, text.size()));

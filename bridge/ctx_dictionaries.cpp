@@ -17,26 +17,69 @@ DictHandle* dictionaryOf(std::int32_t identifier) { return ch_DictionaryById(ide
 
 }  // namespace
 
-int CtxProc::RunDsLoad() {
-  const std::string name = PopText();
+std::int32_t CtxProc::LoadDictionaryFile(const std::string& name) {
   std::string path = name;
   // A bare name is a file of the program folder.
   if (name.find_first_of("\\/") == std::string::npos) path = (platform::win::programFolder() / name).string();
   DictHandle* dictionary = ch_LoadDictionary(path.c_str());
-  PushInt(dictionary ? Dict_GetVersion(dictionary) : 0);
+  return dictionary ? Dict_GetVersion(dictionary) : 0;
+}
+
+std::int32_t CtxProc::DictionaryCode(std::int32_t identifier, const std::string& acronym, bool object) {
+  DictHandle* dictionary = dictionaryOf(identifier);
+  if (!dictionary) return 0;
+  const std::int16_t item = object ? Dict_FindObjectByAcronym(acronym.c_str(), dictionary)
+                                   : Dict_FindAttrByAcronym(acronym.c_str(), dictionary);
+  return item >= 0 ? Dict_GetItemCode(item, dictionary) : 0;
+}
+
+int CtxProc::DictionaryItemText(std::int32_t identifier, std::int32_t code, bool object, bool title,
+                                std::string& text) {
+  DictHandle* dictionary = dictionaryOf(identifier);
+  std::int16_t item = -1;
+  if (dictionary) item = object ? Dict_ObjectItemByCode(code, dictionary) : Dict_AttrItemByCode(code, dictionary);
+  const char* found = item < 0 ? "" : title ? Dict_GetItemTitle(item, dictionary) : Dict_GetItemAcronym(item, dictionary);
+  text = found ? found : "";
+  return item < 0 ? 0 : 1;
+}
+
+std::int32_t CtxProc::DictionaryObjectAttr(std::int32_t identifier, std::int32_t code, std::int32_t n) {
+  DictHandle* dictionary = dictionaryOf(identifier);
+  return dictionary ? ObjectAttrOf(dictionary, code, n) : 0;
+}
+
+std::int32_t CtxProc::DictionaryAttrType(std::int32_t identifier, std::int32_t code) {
+  DictHandle* dictionary = dictionaryOf(identifier);
+  const std::int16_t item = dictionary ? Dict_AttrItemByCode(code, dictionary) : -1;
+  const int type = item >= 0 ? Dict_GetAttrType(item, dictionary) : 0;
+  switch (type) {
+    case 4:
+    case 5:
+    case 6:
+    case -4:
+    case -5:
+    case -6: return 6;
+    case 1:
+    case 2:
+    case 3:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 14:
+    case 22: return type;
+    default: return 0;
+  }
+}
+
+int CtxProc::RunDsLoad() {
+  PushInt(LoadDictionaryFile(PopText()));
   return 0;
 }
 
 int CtxProc::RunDsCodeByAcro(bool object) {
   const std::string acronym = PopText();
-  DictHandle* dictionary = dictionaryOf(PopInt());
-  int code = 0;
-  if (dictionary) {
-    const std::int16_t item = object ? Dict_FindObjectByAcronym(acronym.c_str(), dictionary)
-                                     : Dict_FindAttrByAcronym(acronym.c_str(), dictionary);
-    if (item >= 0) code = Dict_GetItemCode(item, dictionary);
-  }
-  PushInt(code);
+  PushInt(DictionaryCode(PopInt(), acronym, object));
   return 0;
 }
 
@@ -46,13 +89,10 @@ int CtxProc::RunDsAttrCodeByAcro() { return RunDsCodeByAcro(false); }
 int CtxProc::RunDsItemText(bool object, bool title) {
   kwxVariant& out = PopVarRef();
   const std::int32_t code = PopInt();
-  DictHandle* dictionary = dictionaryOf(PopInt());
-  std::int16_t item = -1;
-  if (dictionary)
-    item = object ? Dict_ObjectItemByCode(code, dictionary) : Dict_AttrItemByCode(code, dictionary);
-  const char* text = item < 0 ? "" : title ? Dict_GetItemTitle(item, dictionary) : Dict_GetItemAcronym(item, dictionary);
-  SetPageText(out, text ? text : "");
-  PushInt(item < 0 ? 0 : 1);
+  std::string text;
+  const int found = DictionaryItemText(PopInt(), code, object, title, text);
+  SetPageText(out, text);
+  PushInt(found);
   return 0;
 }
 
@@ -72,35 +112,13 @@ int CtxProc::ObjectAttrOf(DictHandle* dictionary, std::int32_t code, std::int32_
 int CtxProc::RunDsObjAttr() {
   const std::int32_t n = PopInt();
   const std::int32_t code = PopInt();
-  DictHandle* dictionary = dictionaryOf(PopInt());
-  PushInt(dictionary ? ObjectAttrOf(dictionary, code, n) : 0);
+  PushInt(DictionaryObjectAttr(PopInt(), code, n));
   return 0;
 }
 
 int CtxProc::RunDsAttrType() {
   const std::int32_t code = PopInt();
-  DictHandle* dictionary = dictionaryOf(PopInt());
-  const std::int16_t item = dictionary ? Dict_AttrItemByCode(code, dictionary) : -1;
-  int type = item >= 0 ? Dict_GetAttrType(item, dictionary) : 0;
-  switch (type) {
-    case 4:
-    case 5:
-    case 6:
-    case -4:
-    case -5:
-    case -6: type = 6; break;
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 14:
-    case 22: break;
-    default: type = 0;
-  }
-  PushInt(type);
+  PushInt(DictionaryAttrType(PopInt(), code));
   return 0;
 }
 

@@ -54,8 +54,8 @@ void setExtent(ChTopology& topology, std::int32_t xmin, std::int32_t ymin, std::
 
 // The ellipsoid index of a datum code (its first six characters, any case);
 // -1 when the table has no such datum.
-int gaussEllipsoidOf(const std::string& datum) {
-  if (datum.empty()) return kDefaultGaussEllipsoid;
+int gaussEllipsoidOf(const std::string& datum, bool emptyIsDefault = true) {
+  if (datum.empty() && emptyIsDefault) return kDefaultGaussEllipsoid;
   const GeodDatumRow* rows = Geod_GetDatumTable();
   for (int k = 0; k < Geod_GetDatumTableCount(); ++k)
     if (strncasecmp(rows[k].code, datum.c_str(), 6) == 0) return rows[k].ellipsoid;
@@ -345,9 +345,7 @@ int CtxProc::RunCopy() {
 }
 
 int CtxProc::RunSetGeoUnits() {
-  const int previous = m_unitsMode;
-  m_unitsMode = PopInt();
-  PushInt(previous);
+  PushInt(SetUnitsMode(PopInt()));
   return 0;
 }
 
@@ -429,30 +427,42 @@ int CtxProc::RunWin2Map() { return WindowConversion(false, false); }
 int CtxProc::RunChMap2Win() { return WindowConversion(true, true); }
 int CtxProc::RunChWin2Map() { return WindowConversion(false, true); }
 
-int CtxProc::GaussConversion(bool toGeo, bool withDatum) {
-  kwxVariant& outB = PopVarRef();
-  kwxVariant& outA = PopVarRef();
-  const double falseEasting = PopDouble(), meridian = PopDouble() * kHandleDegToRad;
-  const std::string datum = withDatum ? PopText() : std::string();
-  const double b = PopDouble(), a = PopDouble();
-  const int ellipsoid = gaussEllipsoidOf(datum);
-  if (ellipsoid < 0) {
-    PushInt(0);
-    return 0;
-  }
+bool CtxProc::GaussKrugerConversion(bool toGeo, double a, double b, const char* datum, double meridian,
+                                    double falseEasting, double* outA, double* outB) {
+  const int ellipsoid = datum ? gaussEllipsoidOf(datum, false) : kDefaultGaussEllipsoid;
+  if (ellipsoid < 0) return false;
   GeodKrugerCoefficients series;
   Geod_GaussKrugerSeries(ellipsoid, &series, 0, 0);
   if (toGeo) {
     GeodGeoPoint geo;
-    Geod_GaussKrugerToGeo({a, b}, &geo, meridian, falseEasting, series);
-    outA.InitDouble(geo.lat * kHandleRadToDeg);
-    outB.InitDouble(geo.lon * kHandleRadToDeg);
+    Geod_GaussKrugerToGeo({a, b}, &geo, meridian * kHandleDegToRad, falseEasting, series);
+    *outA = geo.lat * kHandleRadToDeg;
+    *outB = geo.lon * kHandleRadToDeg;
   } else {
     GeodXY plane;
-    Geod_GeoToGaussKruger({a * kHandleDegToRad, b * kHandleDegToRad}, &plane, meridian, falseEasting, series);
-    outA.InitDouble(plane.x);
-    outB.InitDouble(plane.y);
+    Geod_GeoToGaussKruger({a * kHandleDegToRad, b * kHandleDegToRad}, &plane, meridian * kHandleDegToRad,
+                          falseEasting, series);
+    *outA = plane.x;
+    *outB = plane.y;
   }
+  return true;
+}
+
+int CtxProc::GaussConversion(bool toGeo, bool withDatum) {
+  kwxVariant& outB = PopVarRef();
+  kwxVariant& outA = PopVarRef();
+  const double falseEasting = PopDouble(), meridian = PopDouble();
+  const std::string datum = withDatum ? PopText() : std::string();
+  const double b = PopDouble(), a = PopDouble();
+  double first = 0, second = 0;
+  // An empty datum is the series' default ellipsoid.
+  if (!GaussKrugerConversion(toGeo, a, b, datum.empty() ? nullptr : datum.c_str(), meridian, falseEasting, &first,
+                             &second)) {
+    PushInt(0);
+    return 0;
+  }
+  outA.InitDouble(first);
+  outB.InitDouble(second);
   PushInt(1);
   return 0;
 }

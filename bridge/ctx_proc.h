@@ -100,6 +100,18 @@ class CtxProc : public kwxComDB {
   // The units of the handle built-ins' coordinates: 0 chart units, 1 degrees
   // on the chart's datum, 2 degrees on the view's datum.
   int UnitsMode() const { return m_unitsMode; }
+  // "chSetGeoUnits*1": the new mode; the previous one.
+  int SetUnitsMode(int mode) {
+    const int previous = m_unitsMode;
+    m_unitsMode = mode;
+    return previous;
+  }
+  // Gauss-Krueger plane (a northing, b easting) to degrees (a latitude, b
+  // longitude) or back, on the ellipsoid of a datum of the built-in table
+  // (its code's first six characters, any case; null: the default one); the
+  // central meridian in degrees. False, nothing written, for an unknown datum.
+  static bool GaussKrugerConversion(bool toGeo, double a, double b, const char* datum, double meridian,
+                                    double falseEasting, double* outA, double* outB);
   // A script's pair in the units mode to a chart point and back; false
   // (silently for an unknown mode) when the conversion fails.
   bool UnitsToChartPoint(double a, double b, _xy_* point, _chart_* dataset);
@@ -228,6 +240,10 @@ class CtxProc : public kwxComDB {
   double GetCurScale();
   // The client width or height of the sheet view, 0 without one.
   std::int32_t GetViewSize(bool width);
+  // The steps of the view: zoom and pan always apply (1); the history steps
+  // (overview, back, forward) are redrawn when they applied: 1, or 0.
+  enum class ViewMove { ZoomIn, ZoomOut, Left, Up, Right, Down, ScaleAll, StepBack, ScaleBack };
+  int MoveView(ViewMove move);
   // Corner positions of the view in radians: first lat, lon, second lat, lon.
   int GetVisibleBorder(double out[4]);
   // Window point to degrees and back (integers within the 32-bit range).
@@ -258,6 +274,17 @@ class CtxProc : public kwxComDB {
   ChFeature* CheckFeature(_chart_* chart, std::int32_t handle);
   // The dictionary that types a feature, or null.
   static DictHandle* FeatureDictionary(_chart_* chart, const ChFeature* record);
+  // The dictionary built-ins' operations on a dictionary named by its
+  // identifier (none loaded: 0): "dsLoad*1" (a bare name is a file of the
+  // program folder; the identifier, or 0), the code of a class or attribute
+  // acronym, its acronym or title as text (1, or 0 with an empty text), the
+  // n-th attribute of a class (n = 0: their number) and the attribute type
+  // as scripts see it.
+  std::int32_t LoadDictionaryFile(const std::string& name);
+  std::int32_t DictionaryCode(std::int32_t identifier, const std::string& acronym, bool object);
+  int DictionaryItemText(std::int32_t identifier, std::int32_t code, bool object, bool title, std::string& text);
+  std::int32_t DictionaryObjectAttr(std::int32_t identifier, std::int32_t code, std::int32_t n);
+  std::int32_t DictionaryAttrType(std::int32_t identifier, std::int32_t code);
   // The title of the loaded dictionary of an identifier; false (and an
   // empty title) when none is loaded.
   bool DictionaryTitle(std::int32_t identifier, std::string& title);
@@ -608,10 +635,6 @@ class CtxProc : public kwxComDB {
 
   // View built-ins.
   bool SheetViewRect(int* left, int* top, int* right, int* bottom);
-  // A command that always applies (zoom, pan): 1.
-  int ViewStep(int command);
-  // A view-history command, redrawn when it applied: 1, or 0.
-  int ViewHistory(int command);
   int RunFourValues(bool visible);
   static bool WriteDatasetParam(ChDatasetParams& params, std::int32_t property, const kwxVariant& value);
   int RunSetScale();
@@ -857,6 +880,10 @@ class CtxProc : public kwxComDB {
   int WindowConversion(bool toWindow, bool currentOnly);
   int GaussConversion(bool toGeo, bool withDatum);
   int UtmConversion(bool toGeo);
+  // A command that always applies (zoom, pan): 1.
+  int ViewStep(int command);
+  // A view-history command, redrawn when it applied: 1, or 0.
+  int ViewHistory(int command);
   void RebaseGeographic(_chart_* dataset);
   void SetWrapAndCentre(_chart_* dataset);
 

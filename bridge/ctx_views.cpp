@@ -83,6 +83,21 @@ int CtxProc::ViewHistory(int command) {
   return Redraw();
 }
 
+int CtxProc::MoveView(ViewMove move) {
+  switch (move) {
+    case ViewMove::ZoomIn: return ViewStep(kZoomInCommand);
+    case ViewMove::ZoomOut: return ViewStep(kZoomOutCommand);
+    case ViewMove::Left: return ViewStep(kPanLeftCommand);
+    case ViewMove::Up: return ViewStep(kPanUpCommand);
+    case ViewMove::Right: return ViewStep(kPanRightCommand);
+    case ViewMove::Down: return ViewStep(kPanDownCommand);
+    case ViewMove::ScaleAll: return ViewHistory(kOverviewCommand);
+    case ViewMove::StepBack: return ViewHistory(kStepBackCommand);
+    case ViewMove::ScaleBack: return ViewHistory(kNextViewCommand);
+  }
+  return 0;
+}
+
 int CtxProc::Redraw() {
   RedrawViews(1);
   return 1;
@@ -173,47 +188,47 @@ int CtxProc::RunOverview() {
 }
 
 int CtxProc::RunZoomIn() {
-  PushInt(ViewStep(kZoomInCommand));
+  PushInt(MoveView(ViewMove::ZoomIn));
   return 0;
 }
 
 int CtxProc::RunZoomOut() {
-  PushInt(ViewStep(kZoomOutCommand));
+  PushInt(MoveView(ViewMove::ZoomOut));
   return 0;
 }
 
 int CtxProc::RunMoveLeft() {
-  PushInt(ViewStep(kPanLeftCommand));
+  PushInt(MoveView(ViewMove::Left));
   return 0;
 }
 
 int CtxProc::RunMoveUp() {
-  PushInt(ViewStep(kPanUpCommand));
+  PushInt(MoveView(ViewMove::Up));
   return 0;
 }
 
 int CtxProc::RunMoveRight() {
-  PushInt(ViewStep(kPanRightCommand));
+  PushInt(MoveView(ViewMove::Right));
   return 0;
 }
 
 int CtxProc::RunMoveDown() {
-  PushInt(ViewStep(kPanDownCommand));
+  PushInt(MoveView(ViewMove::Down));
   return 0;
 }
 
 int CtxProc::RunScaleAll() {
-  PushInt(ViewHistory(kOverviewCommand));
+  PushInt(MoveView(ViewMove::ScaleAll));
   return 0;
 }
 
 int CtxProc::RunStepBack() {
-  PushInt(ViewHistory(kStepBackCommand));
+  PushInt(MoveView(ViewMove::StepBack));
   return 0;
 }
 
 int CtxProc::RunScaleBack() {
-  PushInt(ViewHistory(kNextViewCommand));
+  PushInt(MoveView(ViewMove::ScaleBack));
   return 0;
 }
 

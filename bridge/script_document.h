@@ -4,6 +4,7 @@
 // this interface; tests give a fake document.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,14 @@ class ScriptDocument {
   // --- Charts the scripts add, move and remove ----------------------------------
   // The defaults answer as a document without views or chart contexts would.
 
+  // Opens a chart file as the window's open command does (update files
+  // applied, the same messages) and adds it to the document below its
+  // charts: the chart, or null when it does not open. A document without an
+  // open of its own answers nothing, and the chart context opens the file.
+  virtual std::optional<_chart_*> OpenAndAddChart(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
   // Adds a chart to the foreground context and takes over the caller's
   // reference; false when refused (the reference stays the caller's).
   virtual bool AddDataset(_chart_* chart) { (void)chart; return false; }
@@ -164,6 +173,15 @@ class ScriptDocument {
     std::uint32_t flags = 0;
   };
   virtual int ExportQNM(const ExportRequest& request) = 0;
+
+  // "SavePC*2": the chart saved as the Save As command saves it (numbered
+  // backups, the form by the name); an empty name lets the document ask, or
+  // keep the chart's own name when nobody can be asked. 1 saved, 0 not; -1
+  // when the document does not save charts itself.
+  virtual int SaveDatasetAs(_chart_* chart, const std::string& name) {
+    (void)chart; (void)name;
+    return -1;
+  }
 
   // "MakeOutline*3": the listed features of a paper chart (numbers: row
   // plus 1) turned into outline features added to the chart with the

@@ -33,8 +33,18 @@ endif()
 
 # The CI build type: optimised like RelWithDebInfo, without debug information,
 # which costs a third of the compile time and is not needed to run the suite.
-set(CMAKE_C_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C flags of the CI build type")
-set(CMAKE_CXX_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "C++ flags of the CI build type")
+# project() has already made empty cache entries for the flags of a build type
+# it does not know, so a plain cached default would never take: an empty entry
+# is overwritten, one the user set is kept.
+foreach(language C CXX)
+  if("${CMAKE_${language}_FLAGS_CI}" STREQUAL "")
+    set(CMAKE_${language}_FLAGS_CI "-O2 -DNDEBUG" CACHE STRING "${language} flags of the CI build type" FORCE)
+  endif()
+endforeach()
+if(CMAKE_BUILD_TYPE)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  message(STATUS "C++ flags of the ${CMAKE_BUILD_TYPE} build: ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
@@ -159,6 +169,12 @@ function(kw_assign_test_pchs)
     # One header per set of Qt libraries: each library defines its own macro,
     # and a header is only used where the macros match.
     kw_linked_qt_modules(${test} modules)
+    if("Qt6::Test" IN_LIST modules)
+      # Qt's test library defines the test's own build folder, so no shared
+      # header matches; these few programs compile without one.
+      set_target_properties(${test} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      continue()
+    endif()
     if(modules)
       string(REPLACE "Qt6::" "" suffix "${modules}")
       string(REPLACE ";" "_" suffix "${suffix}")

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -59,13 +60,62 @@ class DraskEditorDoc : public CtxInspDoc {
   bool QueriedDrawnApart() const { return m_queriedDrawnApart; }
   void SetQueriedDrawnApart(bool on) { m_queriedDrawnApart = on; }
 
+  // --- Saving charts ------------------------------------------------------------
+  // Under the chart's own name when it has a folder part, else asking for one.
+  int SaveChart(_chart_* chart);
+  // Saves the chart as DCF, packaged map, Polish text or raster by the
+  // chosen name's filter. A name is taken as it stands only for a chart
+  // bound to a DCF file (kind 10); otherwise the dialog asks, offering it.
+  // Nobody to ask: the offered name as DCF. 1 saved, 0 not.
+  int SaveChartAs(_chart_* chart, const char* name);
+  // The chart as Polish text through the Polish writer: 1, or 0.
+  int SaveMP(_chart_* chart, const std::string& path);
+  // Asks "%s already exists. Overwrite?" for an existing file: 0 when the
+  // answer is not Yes; else the path's folder (when it has one) goes into
+  // folder and 1.
+  static int ConfirmOverwrite(const std::string& path, std::string& folder);
+  // The DCF write of a chart with numbered backups and a read-back test.
+  // 1 written, 0 after "Cannot save chart, errorcode %d".
+  int WriteChartDcf(_chart_* chart, const std::string& name);
+
   // A paper chart has exactly one dictionary, the paper-chart dictionary.
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
 
+ protected:
+  // What the main document adds to saving. The packaged-map export and the
+  // raster output (the raster dialog included) give their own result.
+  virtual int SaveAsQNM(_chart_* chart, const std::string& path) {
+    (void)chart;
+    (void)path;
+    return 0;
+  }
+  virtual int SaveRasterAs(_chart_* chart, const std::string& path, bool geoTiff) {
+    (void)chart;
+    (void)path;
+    (void)geoTiff;
+    return 0;
+  }
+  // Numbered backups kept of a saved DCF file ("BackupSaveNum").
+  virtual int BackupSaveCount() { return 5; }
+  // The folder save dialogs start in ("RecentFileSavePath").
+  virtual std::string& RecentSaveFolder() { return m_recentSaveFolder; }
+
+ public:
+  // The wait cursor of long steps; nothing without a window.
+  virtual void BeginWaitCursor() {}
+  virtual void EndWaitCursor() {}
+
+
  private:
   void closeEditChartNow();
+  // The chart's DCF file with its backups rotated: the new file is written
+  // beside it first, so a failed write leaves the old file and its backups.
+  int writeWithBackups(_chart_* chart, const std::string& name);
+  void readBackTest(const std::string& name);
+
+  std::string m_recentSaveFolder;
 
   _chart_* m_editChart = nullptr;
   _chart_* m_editChartSource = nullptr;

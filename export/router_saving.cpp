@@ -52,6 +52,9 @@ constexpr int kErrorSaveNxi = 37, kErrorAddNxi = 38;
 constexpr int kErrorSaveNch = 39, kErrorAddNch = 40;
 constexpr int kErrorCreateNxy = 41, kErrorSaveNxy = 42, kErrorAddNxy = 43;
 constexpr std::size_t kLostNameBytes = 255;
+// Metres two consecutive router points keep at least: the quality check asks
+// for 3 (|dx| + |dy|), the package's 0.2 m coordinate steps may take 0.4 off.
+constexpr double kRouterPointSpacing = 3.5;
 
 using export_router::FeatureOf;
 using export_router::LineOf;
@@ -192,6 +195,31 @@ int cutLinesAtCells(_chart_* router, const Grid& grid) {
   return CH_OK;
 }
 
+// Where a grid line crosses a road right beside one of the road's points,
+// the split point would lie closer to it than the router's points may lie to
+// each other: that road point gives way. Split points stay on their grid
+// line, and the road's own nodes stay where they are.
+void dropPointsBesideSplits(_chart_* router, std::int32_t oldNodes) {
+  const GeodProjection* projection = router->projection;
+  if (!projection || projection->scale == 0 || projection->unitsPerMm == 0) return;
+  const double limit = kRouterPointSpacing * projection->unitsPerMm / (projection->scale * 0.001);
+  ChTopology& topology = router->topology;
+  const ChEdgeGroup& edges = topology.tables->edges;
+  const auto close = [limit](const _xy_& a, const _xy_& b) {
+    return std::abs(double(a.x) - b.x) + std::abs(double(a.y) - b.y) < limit;
+  };
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    const ChEdgeRecord& edge = edges.records[e];  // its vertex array moves with every deletion
+    if (edge.beginNode >= oldNodes)
+      while (edge.vertexCount > 2 && close(edge.vertices[0], edge.vertices[1]))
+        if (ch_DeleteVertex(&topology, e, 1) != CH_OK) break;
+    if (edge.endNode >= oldNodes)
+      while (edge.vertexCount > 2 && close(edge.vertices[edge.vertexCount - 1], edge.vertices[edge.vertexCount - 2]))
+        if (ch_DeleteVertex(&topology, e, edge.vertexCount - 2) != CH_OK) break;
+  }
+}
+
 std::int32_t firstEdgeCell(_chart_* router, const Grid& grid, const ChFeature* record, bool* hasLine) {
   const std::int32_t line = LineOf(router, record);
   *hasLine = line != 0 && LineRecordOf(router, line).refCount > 0;
@@ -228,6 +256,7 @@ int SplitRouterGrid(_chart_* router, std::int32_t columns, std::int32_t rows) {
     ch_SplitEdgesAtCrossings(router, static_cast<std::int32_t>(listed.size()), listed.data(),
                              static_cast<std::int32_t>(gridEdges.size()), gridEdges.data());
     ch_PurgeUnused(&topology);
+    dropPointsBesideSplits(router, oldNodes);
     trimNoPassages(router, oldNodes);
     if (const int result = cutLinesAtCells(router, grid); result != CH_OK) return result;
 

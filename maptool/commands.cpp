@@ -1,6 +1,9 @@
 #include "maptool/commands.h"
 
+#include <cstring>
+
 #include "kwlib/maptool/kwlib.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "maptool/console.h"
 #include "maptool/conversion_context.h"
 #include "platform/bytes/byte_io.h"
@@ -11,17 +14,23 @@ namespace {
 // Layout facts of the container header that the checksum test reads.
 constexpr std::uint32_t kChecksumOffset = 16;
 constexpr std::uint32_t kConversionTimeOffset = 104;
-constexpr std::uint32_t kSmallestTestedFile = kConversionTimeOffset + 4;
+constexpr char kContainerMagic[] = {'P', 'M', 'W', 'K'};
 
-// The whole file, or false when it cannot be read or is too short to hold the
-// words the test reads.
-bool readContainer(const char* path, cArray* bytes) {
+// The whole file, or false when it cannot be read.
+bool readFile(const char* path, cArray* bytes) {
   if (!path) return false;
   cStdFile file;
   cStdFile_InitPath(&file, path, false);
   const bool read = cStdFile_ReadAll(&file, bytes, false);
   cStdFile_Free(&file);
-  return read && bytes->count >= kSmallestTestedFile;
+  return read;
+}
+
+// A whole header that begins with the container's magic: anything else (a
+// packaged map, a file cut short) has no checksum or time to test.
+bool holdsContainerHeader(const cArray& bytes) {
+  return bytes.count >= kwlib::maptool::kContainerHeaderSize &&
+         std::memcmp(bytes.items, kContainerMagic, sizeof kContainerMagic) == 0;
 }
 
 int addressListNotCreated(const RunContext& context) {
@@ -40,9 +49,15 @@ int runKwMapTest(const RunContext& context) {
   // Without "InFile=" the test goes on and reports that no file is open.
   const char* inFile = GetKeyValue("InFile=", context.argc, context.argv, true);
   cArray bytes;
-  if (!readContainer(inFile, &bytes)) {
+  if (!readFile(inFile, &bytes)) {
     cArray_Free(&bytes);
     print("File '%s' is not open.", inFile ? inFile : "");
+    console().waitForKey();
+    return 1;
+  }
+  if (!holdsContainerHeader(bytes)) {
+    cArray_Free(&bytes);
+    print("File '%s' is not a map container.", inFile);
     console().waitForKey();
     return 1;
   }
@@ -57,7 +72,8 @@ int runKwMapTest(const RunContext& context) {
         stored == computed ? "correct" : "incorrect");
   cArray_Free(&bytes);
   console().waitForKey();
-  return 0;
+  // A checker that finds a fault says so in its exit code.
+  return stored == computed ? 0 : 1;
 }
 
 int runCrtBcmx(const RunContext&) { return 1; }

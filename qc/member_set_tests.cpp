@@ -148,6 +148,11 @@ bool TestCellSet(TestContext& context) {
 }
 
 void TestUnreferenced(TestContext& context) {
+  // The route index files and the additional router are named by the
+  // catalogue's member keys but looked at by no other test: they are
+  // referenced all the same.
+  for (const std::uint32_t record : {kRecResidentRouter, kRecLoadableRouter, kRecSubRouter, kRecLoadableSubRouter})
+    context.findMember(context.textRecord(record));
   for (const MemberEntry& member : context.members()) {
     if (member.referenced || compareMemberNames(member.name.c_str(), "address") == 0) continue;
     context.line(u"\t\tError! File '%s' is not referenced in catalog\r\n",

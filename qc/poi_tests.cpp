@@ -70,6 +70,7 @@ class PoiWalk {
   const CheckerResources& m_resources;
   NumberSet m_seen;
   std::uint32_t m_counted = 0;
+  std::uint32_t m_countedNamed = 0;
   bool m_consistent = true;
 };
 
@@ -86,6 +87,7 @@ void PoiWalk::semanticWalk() {
     }
     if (!added) continue;
     ++m_counted;
+    if (!item.name.empty()) ++m_countedNamed;
     if (m_reader.header().kind == kSearchKindObject) poi(item);
   }
   if (!m_reader.itemsComplete()) m_consistent = false;
@@ -125,10 +127,11 @@ void PoiWalk::reportSemantic() const {
 }
 
 // The tiles must number the grid's cells, hold the POIs the name index
-// holds, and each POI must lie inside its tile.
+// holds, and each POI must lie inside its tile. A POI without a name has no
+// word to be found by, so only the named POIs of both must agree.
 void PoiWalk::spaceWalk(SearchReader& tiles) const {
   const SearchHeader& header = tiles.header();
-  std::uint64_t inTiles = 0, outside = 0;
+  std::uint64_t inTiles = 0, unnamed = 0, outside = 0;
   if (tiles.tileCount() != std::uint32_t{header.columns} * header.rows) {
     m_context.line(u"\t\tError! Poi container has incorrect space indexes.\r\n");
   } else {
@@ -145,6 +148,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
           readable = false;
           break;
         }
+        if (record.name.empty()) ++unnamed;
         if (record.longitude < frame.west || record.longitude > frame.east || record.latitude < frame.south ||
             record.latitude > frame.north)
           ++outside;
@@ -153,7 +157,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
   }
   if (outside > 0)
     m_context.line(u"\t\tError! %d Poi records are outside the tile space structures.\r\n", static_cast<int>(outside));
-  if (inTiles != m_counted)
+  if (inTiles - unnamed != m_countedNamed)
     m_context.line(u"\t\tError! Poi container has inconsistances in semantic and space indexes.\r\n");
 }
 

@@ -44,6 +44,8 @@ enum Record : std::uint32_t {
   kRecCoverage = 40,
   kRecInfRouter = 42,
   kRecInfRouterCell = 43,
+  kRecResidentRouter = 46,
+  kRecLoadableRouter = 48,
   kRecSearchGlobalTowns = 52,
   kRecRoads = 56,
   kRecJamStatData = 62,
@@ -53,6 +55,7 @@ enum Record : std::uint32_t {
   kRecSpeedCams = 72,
   kRecRegionMap = 83,
   kRecSubRouter = 85,
+  kRecLoadableSubRouter = 89,
 };
 
 // Record kinds as the catalogue reports them.

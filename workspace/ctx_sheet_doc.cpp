@@ -100,7 +100,7 @@ void CtxSheetDoc::ShutdownContexts() {
   m_activeChart = nullptr;
   m_transformChart = nullptr;
   m_forwardFunction = m_inverseFunction = nullptr;
-  m_highlights.clear();
+  m_selection.clear();
 }
 
 int CtxSheetDoc::CreateViewByName(const GeodProjection& projection, const char* name) {
@@ -207,24 +207,8 @@ int CtxSheetDoc::RemoveChart(_chart_* chart) {
   }
   if (chart == m_transformChart) SetTransformChart(m_activeChart);
   Draw_RemoveChartFromView(context, chart);
-  std::erase_if(m_highlights, [chart](const ElementMark& mark) { return mark.chart == chart; });
+  std::erase_if(m_selection, [chart](const CtxObjSelection& entry) { return entry.chart == chart; });
   return 1;
-}
-
-int CtxSheetDoc::FindHighlight(const ElementMark& mark) const {
-  const auto found = std::find(m_highlights.begin(), m_highlights.end(), mark);
-  return found == m_highlights.end() ? -1 : static_cast<int>(found - m_highlights.begin());
-}
-
-void CtxSheetDoc::AddHighlight(const ElementMark& mark) { m_highlights.push_back(mark); }
-
-void CtxSheetDoc::RemoveHighlight(int index) {
-  if (index >= 0 && index < static_cast<int>(m_highlights.size())) m_highlights.erase(m_highlights.begin() + index);
-}
-
-void CtxSheetDoc::ClearHighlights(bool repaint) {
-  m_highlights.clear();
-  if (repaint) UpdateAllViews(nullptr, kHintHighlightsChanged, nullptr);
 }
 
 _chart_* CtxSheetDoc::SetActiveChart(_chart_* chart) {

@@ -21,6 +21,8 @@
 #include "bridge/script_document.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_types.h"
+#include "chart/model/topology.h"
+#include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 #include "support/geodesy/projection_transform.h"
@@ -58,6 +60,16 @@ struct CtxViewRecord {
   double scale = 0;  // 0: an empty record
   double lat = 0;
   double lon = 0;
+};
+
+// One entry of the selection: an element of a chart's topology.
+struct CtxObjSelection {
+  int type = 0;  // the element kinds of workspace/resource.h, low 16 bits
+  int index = 0;
+  int subIndex = 0;  // the vertex of an edge
+  _chart_* chart = nullptr;
+  ChTopology* topology = nullptr;  // whose element tables are used; the chart's own unless given
+  bool operator==(const CtxObjSelection&) const = default;
 };
 
 // One saved chart transform.
@@ -178,6 +190,9 @@ class CtxSheetDoc : public platform::ui::Document {
   virtual int CentreOnViewPoint(int x, int y);
   virtual int CentreOnChartPoint(const _xy_& point, _chart_* chart);
   virtual int CentreOnGeoPoint(const GeodGeoPoint& point);
+  // 41. Brings the element into view: a point centred, a line or area zoomed
+  // to (centred when it spans at most one unit). Non-zero when the view changed.
+  virtual int ShowElement(int type, int index, int subIndex, _chart_* chart);
   // 42., 43. The rectangle fitted into the view. 1/0.
   virtual int ZoomToChartRect(const CtxChartRect& rect, _chart_* chart);
   virtual int ZoomToGeoRect(const CtxGeoRect& rect);
@@ -201,6 +216,18 @@ class CtxSheetDoc : public platform::ui::Document {
   // then every chart view is repainted at once. 0.
   virtual int UpdateViews(int invalidate);
 
+  // --- Highlight drawing (the caller has pushed the chart's transform) ------------------
+  // 51. to 57. A dead record or an index outside 1..count−1 draws nothing.
+  virtual void DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,
+                           _chart_* chart);
+  virtual void DrawNode(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart);
+  virtual void DrawEdge(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart);
+  virtual void DrawEdgeVertex(platform::gdi::HDC dc, int index, int vertex, ChTopology* topology, _chart_* chart);
+  virtual void DrawContour(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart);
+  virtual void DrawArea(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart);
+  virtual void FillPolygons(platform::gdi::HDC dc, const platform::gdi::POINT* points, const int* counts,
+                            int polygons);
+
   // --- The text font ------------------------------------------------------------------
   // 58. Makes the text font from "Settings"/"FontName" for the device: 0
   // when it exists or was made, 1 when it cannot be made.
@@ -222,6 +249,29 @@ class CtxSheetDoc : public platform::ui::Document {
   virtual void SetTransformChart(_chart_* chart);
   // 76. The chart distance that spans the pick distance at the point, at least 1.
   virtual std::int32_t GetPickTolerance(const _xy_& point);
+
+  // 77. to 86. The selection every chart view draws.
+  virtual int GetSelectionCount();
+  // i must be valid.
+  virtual const CtxObjSelection& GetSelection(int i);
+  // Searched from the last entry; -1 when absent.
+  virtual int FindSelection(int type, int index, int subIndex, ChTopology* topology, _chart_* chart);
+  // Appends the entry and draws it in every chart view; its index.
+  virtual int AddSelection(int type, int index, int subIndex, ChTopology* topology, _chart_* chart);
+  // Removes the entries (sorted, the largest first, indices past the end ignored).
+  virtual void RemoveSelections(int count, const int* indices);
+  virtual void RemoveSelection(int i);
+  virtual void RemoveSelectionMatching(int type, int index, int subIndex, ChTopology* topology, _chart_* chart);
+  virtual void ClearSelection(int refresh);
+  // Draws the entry on the dc, or without one in every chart view.
+  virtual void DrawSelectionEntry(int i, platform::gdi::HDC dc);
+  virtual void DrawSelection(platform::gdi::HDC dc);
+
+  // Whether the element is a live record of the chart's topology.
+  int ElementExists(int type, int index, int subIndex, _chart_* chart);
+  // One edge as two-point lines, the segments outside the clip box left out.
+  void DrawEdgeLine(platform::gdi::HDC dc, int edge, _chart_* chart);
+  void DrawContourEdges(platform::gdi::HDC dc, int contour, _chart_* chart);
 
   // --- Non-virtual operations -----------------------------------------------------------
   ZizEdovive* GetForegroundContext() const { return m_foreground; }
@@ -306,15 +356,14 @@ class CtxSheetDoc : public platform::ui::Document {
   bool GetTileDiagnostics() const { return m_tileDiagnostics; }
   void SetTileDiagnostics(bool on) { m_tileDiagnostics = on; }
 
-  // --- The highlight list: elements the user is pointed at -------------------------
-  // Entries of a chart go when the chart leaves the document.
-  // The index of the entry, -1 when the element is not in the list.
-  int FindHighlight(const ElementMark& mark) const;
+  // --- The highlight list of the scripts: the selection under the scripts' names ------
+  // The index of the entry, -1 when the element is not selected.
+  int FindHighlight(const ElementMark& mark);
   void AddHighlight(const ElementMark& mark);
   void RemoveHighlight(int index);
-  // Empties the list; with repaint the views are told.
+  // Empties the selection; with repaint the views are told.
   void ClearHighlights(bool repaint);
-  const std::vector<ElementMark>& Highlights() const { return m_highlights; }
+  std::vector<ElementMark> Highlights() const;
 
  protected:
   bool InContext(ZizEdovive* context, const _chart_* chart) const;
@@ -383,5 +432,5 @@ class CtxSheetDoc : public platform::ui::Document {
   GeodTransform m_inverseTransform;
   std::vector<TransFuncContainer> m_transformStack;  // newest last
   int m_pickDistance = 8;
-  std::vector<ElementMark> m_highlights;
+  std::vector<CtxObjSelection> m_selection;
 };

@@ -4,6 +4,14 @@
 // its views by this type, so document logic names no widget class and tests
 // drive documents through views of their own.
 
+#include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 
-class SheetView : public platform::ui::View {};
+class SheetView : public platform::ui::View {
+ public:
+  // A device context over what the view shows, for drawing over the picture
+  // at once (highlights in inverting mode); null when the view has none. Each
+  // one is given back with ReleaseClientDC, which shows what was drawn.
+  virtual platform::gdi::HDC GetClientDC() { return nullptr; }
+  virtual void ReleaseClientDC(platform::gdi::HDC dc) { (void)dc; }
+};

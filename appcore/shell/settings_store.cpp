@@ -68,6 +68,17 @@ std::optional<std::string> SettingsStore::findString(std::string_view section, s
   return value.toString().toStdString();
 }
 
+std::vector<std::string> SettingsStore::names(std::string_view section) const {
+  QString group = QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size()));
+  group.replace('\\', '/');
+  m_settings->beginGroup(group);
+  const QStringList keys = m_settings->childKeys();
+  m_settings->endGroup();
+  std::vector<std::string> result;
+  for (const QString& key : keys) result.push_back(key.toStdString());
+  return result;
+}
+
 std::string SettingsStore::readString(std::string_view section, std::string_view name,
                                       std::string_view fallback) const {
   return findString(section, name).value_or(std::string(fallback));

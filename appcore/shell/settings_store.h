@@ -45,6 +45,9 @@ class SettingsStore {
   std::string readString(std::string_view section, std::string_view name, std::string_view fallback) const;
   std::optional<std::vector<std::uint8_t>> findBytes(std::string_view section, std::string_view name) const;
   bool contains(std::string_view section, std::string_view name) const;
+  // The names of the values a section holds (not those of its sub-sections),
+  // in the store's order.
+  std::vector<std::string> names(std::string_view section) const;
 
   void writeInt(std::string_view section, std::string_view name, std::int32_t value);
   void writeFlag(std::string_view section, std::string_view name, bool value) { writeInt(section, name, value ? 1 : 0); }

@@ -69,7 +69,9 @@ def languages():
     cyrillic = "".join(chr(c) for c in range(0x0410, 0x0430)) + "\u0401\u0404\u0406\u0407\u040E\u0490"
     greek = "".join(chr(c) for c in range(0x0391, 0x03AA) if c != 0x03A2)
     base += cyrillic + greek
-    skip = " -'.,:;()/!?_"
+    # Punctuation a search passes over. Not the blank, which parts a name into
+    # its words, nor parentheses, which hold a street's town.
+    skip = "-'.,:;/!?_"
     groups = {}
     for code in range(0x00C0, 0x0250):
         char = chr(code)

@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::uint8_t kDeleteMark = 0x7F;
 constexpr int kEnumeration = 1;
+constexpr int kList = 2;
+constexpr int kWideEnumeration = 14;
+constexpr int kWideList = 22;
 constexpr int kDateTime = 7;
 constexpr int kText = 8;
 constexpr int kDate = 9;
@@ -33,6 +36,7 @@ constexpr std::int16_t kHordatCode = 400;
 constexpr std::uint8_t kHordatFromZero = 115;
 constexpr std::size_t kValueBytes = 4096;
 constexpr std::size_t kLongestEnumText = 3;
+constexpr std::size_t kLongestNumberText = 9;
 
 bool allDigits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -107,9 +111,53 @@ bool parseByDictionary(const DictHandle* dictionary, std::int16_t item, const st
   return true;
 }
 
+void putElement(std::vector<std::uint8_t>& out, long long value, bool wide) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  if (wide) out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// An enumeration or list value the catalogue does not list (newer producers
+// write values it predates: RESTRN 24, CATSPM 56): kept as read, stored the
+// way the catalogue's own values are, as long as each number fits the stored
+// width. Lists keep their empty elements, which pair positionally with
+// another list (NATQUA with NATSUR). Anything else is refused.
+bool storeAsRead(const DictHandle* dictionary, std::int16_t item, int type, const std::string& text,
+                 std::vector<std::uint8_t>& out) {
+  const bool list = type == kList || type == kWideList;
+  const bool wide = type == kWideEnumeration || type == kWideList;
+  if (!list && type != kEnumeration && type != kWideEnumeration) return false;
+  if (text.find_first_not_of(list ? "0123456789 ,;" : "0123456789 ") != std::string::npos) return false;
+  const long long shift = Dict_GetAttrShift(item, dictionary);
+  const long long limit = wide ? 0xFFFF : 0xFF;
+  std::vector<long long> elements;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of(",;", start);
+    const std::string part = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part.find_first_not_of(' ') == std::string::npos) {
+      if (!list) return false;
+      elements.push_back(0);
+    } else {
+      if (part.size() > kLongestNumberText) return false;
+      const long long value = std::stoll(part) - shift;
+      if (value < 1 || value > limit) return false;
+      elements.push_back(value);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  out.clear();
+  if (list) {
+    if (static_cast<long long>(elements.size()) > limit) return false;
+    putElement(out, static_cast<long long>(elements.size()), wide);
+  }
+  for (long long element : elements) putElement(out, element, wide);
+  return true;
+}
+
 }  // namespace
 
-ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
+ValueResult S57_ParseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
                            std::vector<std::uint8_t>& out, bool* nonSignificantZeros) {
   if (nonSignificantZeros) *nonSignificantZeros = false;
   if (text.ofUpdate && !text.bytes.empty() && static_cast<std::uint8_t>(text.bytes[0]) == kDeleteMark) {
@@ -138,7 +186,8 @@ ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, cons
     out.assign(1, kHordatFromZero);
     return ValueResult::kStored;
   }
-  return parseByDictionary(dictionary, item, plain, out) ? ValueResult::kStored : ValueResult::kRefused;
+  if (parseByDictionary(dictionary, item, plain, out)) return ValueResult::kStored;
+  return storeAsRead(dictionary, item, type, plain, out) ? ValueResult::kStored : ValueResult::kRefused;
 }
 
 }  // namespace formats::s57

@@ -25,7 +25,7 @@ struct ValueText {
 
 // Converts the text of attribute item; nonSignificantZeros tells a number
 // written with leading or trailing zeros (stored all the same).
-ValueResult parseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
+ValueResult S57_ParseAttrValue(const DictHandle* dictionary, std::int16_t item, const ValueText& text,
                            std::vector<std::uint8_t>& out, bool* nonSignificantZeros = nullptr);
 
 }  // namespace formats::s57

@@ -25,7 +25,7 @@ bool firstPoint(Iso8211File* file, std::int32_t& x, std::int32_t& y) {
 
 }  // namespace
 
-CellAreaSource cellArea(const S57CatalogEntry* entry, Iso8211File* file, std::uint32_t comf, GeoArea& area) {
+CellAreaSource S57_CellArea(const S57CatalogEntry* entry, Iso8211File* file, std::uint32_t comf, GeoArea& area) {
   if (entry && (entry->slat != 0 || entry->wlon != 0 || entry->nlat != 0 || entry->elon != 0)) {
     area = GeoArea{entry->nlat, entry->wlon, entry->slat, entry->elon};
     return kAreaFromCatalog;

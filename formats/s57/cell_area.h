@@ -25,6 +25,6 @@ enum CellAreaSource : int {
 
 // The area of a cell whose coordinates are in units of 1/comf degree; the
 // file is read only when the catalogue entry gives no bounds.
-CellAreaSource cellArea(const S57CatalogEntry* entry, Iso8211File* file, std::uint32_t comf, GeoArea& area);
+CellAreaSource S57_CellArea(const S57CatalogEntry* entry, Iso8211File* file, std::uint32_t comf, GeoArea& area);
 
 }  // namespace formats::s57

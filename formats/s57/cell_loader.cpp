@@ -199,7 +199,7 @@ void loadFollowingUpdates(const char* source, _chart_& chart, void* messageList,
 // characters 5 to 9; "DS" gives EXPP, PROF, DSNM, EDTN, ISDT, UADT and COMT,
 // "DP" HDAT, VDAT, SDAT, CSCL, DUNI and HUNI, "DH" PSDN and PRED, in that
 // order in the field after the name. 0, or 1 when the description cannot be read.
-int readDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
+int S57_ReadDx90Description(const S57Catalog& catalog, ChFeatureTable& table) {
   if (S57Cat_IsSingleDx90(&catalog)) return S57_Dx90SingleCellParams(&catalog, &table.datasetParams);
   const char* file = S57Cat_FindByCode(&catalog, "DS");
   if (!file) {
@@ -279,7 +279,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
     S57Log_PrintLine(" Data set comprises 1 cell file and no meta files");
   }
   S57Log_PrintLine("Loading data set description...");
-  if (readDx90Description(*catalog, *table) != 0 || !table->datasetParams) {
+  if (S57_ReadDx90Description(*catalog, *table) != 0 || !table->datasetParams) {
     ch_DestroyFeatureTable(table);
     return failLoad();
   }
@@ -322,7 +322,7 @@ int loadDx90(const char* source, _chart_& chart, DictHandle* hookDictionary) {
       S57_ReadDx90Cell(cell, *catalog, entry.file.c_str());
     }
   }
-  formats::s57::resolveFeatureLinks(cell);
+  formats::s57::S57_ResolveFeatureLinks(cell);
   ch_FitBorder(&chart.topology);
   chart.projection->geoBounds = {area.north, area.west, area.south, area.east};
   table->flags = (table->flags & ~kChFormatTypeMask) | kFormatDx90;
@@ -406,7 +406,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   if (!entry) S57Log_SetError(kNoDataFileCode, nullptr, 0);
   const std::string cellPath = fromFile && entry ? catalog->folder + entry->file : std::string(source);
   FilePtr file(entry ? Iso8211_Open(cellPath.c_str(), streamKind, block) : nullptr);
-  if (!file || !table->datasetParams || !formats::s57::readDatasetDescription(*file, *table->datasetParams)) {
+  if (!file || !table->datasetParams || !formats::s57::S57_ReadDatasetDescription(*file, *table->datasetParams)) {
     if (file) S57Log_Report(file->name.c_str(), -1, S57LOG_KIND_PLAIN, 0, -1, 0);
     ch_DestroyFeatureTable(table);
     return failLoad();
@@ -414,7 +414,7 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   ChDatasetParams& params = *table->datasetParams;
 
   GeoArea area;
-  const bool hasArea = formats::s57::cellArea(entry, file.get(), params.comf ? params.comf : 1, area) != formats::s57::kNoArea;
+  const bool hasArea = formats::s57::S57_CellArea(entry, file.get(), params.comf ? params.comf : 1, area) != formats::s57::kNoArea;
   file.reset();
   if (!hasArea) {
     S57Log_PrintLine("Cannot detect geographical area of the dataset");
@@ -451,9 +451,9 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   cell.names = &names;
   {
     const AppendWhileFull appending(chart.topology);
-    formats::s57::readCell(cell, *catalog, cellPath, streamKind, block);
+    formats::s57::S57_ReadCell(cell, *catalog, cellPath, streamKind, block);
   }
-  formats::s57::resolveFeatureLinks(cell);
+  formats::s57::S57_ResolveFeatureLinks(cell);
 
   ch_FitBorder(&chart.topology);
   chart.projection->geoBounds = {area.north, area.west, area.south, area.east};

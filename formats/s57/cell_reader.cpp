@@ -55,9 +55,9 @@ void readRecords(CellContext& cell, Iso8211File& file, std::int64_t sizeBytes) {
   for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
     if (n % kProgressStep == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
     if (Iso8211_FindField("FRID", &record)) {
-      readFeatureRecord(cell, record);
+      S57_FeatureRecord(cell, record);
     } else if (Iso8211_FindField("VRID", &record)) {
-      readVectorRecord(cell, record);
+      S57_VectorRecord(cell, record);
     } else if (!Iso8211_FindField("DSID", &record) && !Iso8211_FindField("DSPM", &record)) {
       const std::string tag = record.entries.size() > 1 ? record.entries[1].tag
                               : record.entries.empty() ? std::string() : record.entries[0].tag;
@@ -69,7 +69,7 @@ void readRecords(CellContext& cell, Iso8211File& file, std::int64_t sizeBytes) {
 
 }  // namespace
 
-int readCell(CellContext& cell, const S57Catalog& catalog, const std::string& cellPath, int streamKind,
+int S57_ReadCell(CellContext& cell, const S57Catalog& catalog, const std::string& cellPath, int streamKind,
              Iso8211Block* block) {
   const S57CatalogEntry* entry = S57Cat_FindFile(&catalog, streamKind == ISO8211_STREAM_FILE ? cellPath.c_str() : nullptr);
   cell.entry = entry;

@@ -15,7 +15,7 @@ namespace formats::s57 {
 // cell: chart, dictionary, parameter values and pending links set. 0, or 1
 // when the cell cannot be read (its file cannot be opened or read for the
 // CRC, or the host refuses the CRC check).
-int readCell(CellContext& cell, const S57Catalog& catalog, const std::string& cellPath, int streamKind,
+int S57_ReadCell(CellContext& cell, const S57Catalog& catalog, const std::string& cellPath, int streamKind,
              Iso8211Block* block);
 
 }  // namespace formats::s57

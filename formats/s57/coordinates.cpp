@@ -42,7 +42,7 @@ std::string degreesText(double value) {
 
 }  // namespace
 
-bool readCoords2D(const Iso8211Record& record, std::vector<_xy_>& points) {
+bool S57_ReadCoords2D(const Iso8211Record& record, std::vector<_xy_>& points) {
   points.clear();
   const bool whole = forEachTuple(record, "SG2D", 2, [&](FieldReader& reader) {
     const std::int32_t y = reader.b24();
@@ -53,7 +53,7 @@ bool readCoords2D(const Iso8211Record& record, std::vector<_xy_>& points) {
   return whole;
 }
 
-bool readCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vector<_xy_>& points,
+bool S57_ReadCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vector<_xy_>& points,
                   std::vector<std::int32_t>& depths) {
   points.clear();
   depths.clear();
@@ -72,7 +72,7 @@ bool readCoords3D(const Iso8211Record& record, std::uint32_t somf, std::vector<_
   return whole;
 }
 
-int checkCellLimits(const CellContext& cell, const std::vector<_xy_>& points) {
+int S57_CheckCellLimits(const CellContext& cell, const std::vector<_xy_>& points) {
   const S57CatalogEntry* entry = cell.entry;
   if (!entry || entry->slat == entry->nlat || entry->wlon == entry->elon) return 0;
   const double factor = cell.comf;

@@ -127,7 +127,7 @@ bool readDspm(const Iso8211File& file, const Iso8211Record& record, ChDatasetPar
 
 }  // namespace
 
-bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params) {
+bool S57_ReadDatasetDescription(Iso8211File& file, ChDatasetParams& params) {
   Iso8211_Rewind(&file);
   Iso8211Record record;
   if (!Iso8211_ReadRecord(&file, &record)) return fail(kMsgNoDsid);

@@ -14,7 +14,7 @@ namespace formats::s57 {
 // usable description: 77/81/83 a record is missing, 78 a wrong record name,
 // 80/82/84 a field ends early. Findings that let reading go on (40 a bad
 // RCID, 84 a scale of 0 or no units) are reported at the record.
-bool readDatasetDescription(Iso8211File& file, ChDatasetParams& params);
+bool S57_ReadDatasetDescription(Iso8211File& file, ChDatasetParams& params);
 
 // The DSID field of a record (message 77, 78 or 80 pending when false) and
 // its DSSI field (81 or 82 pending when false).

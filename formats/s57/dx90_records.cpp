@@ -359,7 +359,7 @@ void S57_Dx90SpatialRecord(CellContext& cell, const Iso8211Record& record) {
   if (index != 0 && cell.dictionary) {
     for (const Iso8211DirEntry& entry : record.entries) {
       if (entry.tag != "ATTS") continue;
-      s57::readVectorAttributes(cell, cell.dictionary, record, entry, kind == kChKindNode ? kChKindNode : kChKindEdge, index);
+      s57::S57_VectorAttributes(cell, cell.dictionary, record, entry, kind == kChKindNode ? kChKindNode : kChKindEdge, index);
       dx90ReportPending(cell, record);
     }
   }
@@ -418,7 +418,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
     id->extra = static_cast<std::uint16_t>(raw[8] | raw[9] << 8);
   }
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTF") s57::readFeatureAttributes(cell, feature, record, entry, false);
+    if (entry.tag == "ATTF") s57::S57_FeatureAttributes(cell, feature, record, entry, false);
   }
   std::string pointers;
   if (!dx90FieldText(record, "OBPT", pointers)) {
@@ -449,7 +449,7 @@ void S57_Dx90FeatureRecord(CellContext& cell, const Iso8211Record& record) {
       if (cell.pendingLinks) cell.pendingLinks->push_back(link);
     }
   } else {
-    s57::readFeatureGeometry(cell, feature, record);
+    s57::S57_FeatureGeometry(cell, feature, record);
   }
   dx90ReportPending(cell, record);
 }

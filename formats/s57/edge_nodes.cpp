@@ -55,7 +55,7 @@ bool readPointers(const Iso8211Record& record, std::vector<VectorPointer>& point
 
 }  // namespace
 
-bool readEdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes) {
+bool S57_EdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes) {
   const ChTopology* topology = cell ? cell->topology : nullptr;
   nodes = EdgeNodes{};
   std::vector<VectorPointer> pointers;

@@ -26,6 +26,6 @@ struct EdgeNodes {
 // pointer field, 97 not two pointers, 69 a pointer to a node that is not
 // connected (unless one of them is isolated), 56 a node the topology lacks.
 // Without a cell the pointers are only classified.
-bool readEdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes);
+bool S57_EdgeNodes(const Iso8211Record& record, const CellContext* cell, EdgeNodes& nodes);
 
 }  // namespace formats::s57

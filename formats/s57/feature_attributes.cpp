@@ -46,7 +46,7 @@ std::string valueDetail(std::uint16_t code, const std::string& text, const std::
 
 }  // namespace
 
-void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211Record& record,
+void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211Record& record,
                            const Iso8211DirEntry& field, bool national) {
   ChFeatureTable* table = cell.chart->featureTable;
   const bool wide = national && cell.nall > 1;
@@ -101,7 +101,7 @@ void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211R
       Dict_SetNullValue(item, cell.dictionary, value.data());
     } else {
       bool zeros = false;
-      const ValueResult result = parseAttrValue(cell.dictionary, item, ValueText{text, wide, true, false}, value, &zeros);
+      const ValueResult result = S57_ParseAttrValue(cell.dictionary, item, ValueText{text, wide, true, false}, value, &zeros);
       if (zeros) reportWithFeature(cell, feature, kMsgNonSignificantZeros, valueDetail(code, text, label), kNonSignificantZerosCheck);
       if (result != ValueResult::kStored) {
         reportWithFeature(cell, feature, kMsgValueNotConverted, valueDetail(code, text, label), 0);

@@ -11,7 +11,7 @@ namespace formats::s57 {
 // are reported with the feature: 58 unknown attribute, 500 an attribute in
 // the wrong field, 59 a value without end, 96 an attribute given twice (each
 // ends the field), 60 a value that does not convert (the next entry follows).
-void readFeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211Record& record,
+void S57_FeatureAttributes(CellContext& cell, ChFeature* feature, const Iso8211Record& record,
                            const Iso8211DirEntry& field, bool national);
 
 }  // namespace formats::s57

@@ -135,7 +135,7 @@ std::int32_t nodeAt(const ChTopology* topology, ChElementRef ref, bool end) {
 
 // The exterior ring from the leading exterior references, then one ring per
 // closed run of the interior ones; the references become ring lines.
-std::vector<ChElementRef> makeRings(CellContext& cell, const std::vector<ChElementRef>& refs) {
+std::vector<ChElementRef> S57_AreaRings(CellContext& cell, const std::vector<ChElementRef>& refs) {
   if ((refs.front() & kRefInterior) != 0) throw GeometryFailure{kMsgUnknownEdgesOfLine, "external contour", 0};
   std::size_t exteriorEnd = 0;
   while (exteriorEnd < refs.size() && (refs[exteriorEnd] & kRefInterior) == 0) ++exteriorEnd;
@@ -187,7 +187,7 @@ ChElementRef areaGeometry(CellContext& cell, ChFeature* feature, const std::vect
     if (pointer.mask == kMask) ref |= kRefMasked;
     refs.push_back(ref);
   }
-  const std::vector<ChElementRef> rings = makeRings(cell, refs);
+  const std::vector<ChElementRef> rings = S57_AreaRings(cell, refs);
   std::int32_t area = 0;
   const int result = ch_CreateArea(cell.topology, &area, static_cast<std::int32_t>(rings.size()), rings.data());
   if (result != CH_OK) throw GeometryFailure{kMsgAreaEngineBase + result, "contours involved: " + std::to_string(rings.size()), 0};
@@ -198,7 +198,7 @@ void clearGeometryKind(ChFeature* feature) { feature->flags &= ~kChFeatureGeomKi
 
 }  // namespace
 
-bool readFeatureGeometry(CellContext& cell, ChFeature* feature, const Iso8211Record& record) {
+bool S57_FeatureGeometry(CellContext& cell, ChFeature* feature, const Iso8211Record& record) {
   const int kind = ch_GetFeatureGeomKind(feature);
   if (kind == 0) return true;
   std::vector<SpatialPointer> pointers;

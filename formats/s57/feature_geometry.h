@@ -11,6 +11,6 @@ namespace formats::s57 {
 // Reads the FSPT fields of the record for the feature's geometry kind and
 // attaches the geometry. False when the geometry failed: the feature then
 // keeps no geometry kind, and the message is reported with it.
-bool readFeatureGeometry(CellContext& cell, ChFeature* feature, const Iso8211Record& record);
+bool S57_FeatureGeometry(CellContext& cell, ChFeature* feature, const Iso8211Record& record);
 
 }  // namespace formats::s57

@@ -36,7 +36,7 @@ bool hasPendingOf(const std::vector<PendingLink>& links, std::int32_t row) {
 
 }  // namespace
 
-void readFeatureLinks(CellContext& cell, ChFeature* feature, const Iso8211Record& record) {
+void S57_FeatureLinks(CellContext& cell, ChFeature* feature, const Iso8211Record& record) {
   const std::int32_t row = ch_FeatureRow(cell.chart->featureTable, feature);
   for (const Iso8211DirEntry& entry : record.entries) {
     if (entry.tag != "FFPT") continue;
@@ -67,7 +67,7 @@ void readFeatureLinks(CellContext& cell, ChFeature* feature, const Iso8211Record
   }
 }
 
-void resolveFeatureLinks(CellContext& cell) {
+void S57_ResolveFeatureLinks(CellContext& cell) {
   if (!cell.pendingLinks) return;
   std::vector<PendingLink>& links = *cell.pendingLinks;
   ChFeatureTable* table = cell.chart->featureTable;

@@ -108,7 +108,7 @@ bool readFoid(CellContext& cell, const Iso8211Record& record, const RecordPlace&
 
 }  // namespace
 
-void readFeatureRecord(CellContext& cell, const Iso8211Record& record) {
+void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   RecordPlace place;
   if (!record.entries.empty() && record.entries[0].length >= 2) {
     const std::uint8_t* id = record.fieldBytes(record.entries[0]);
@@ -164,10 +164,10 @@ void readFeatureRecord(CellContext& cell, const Iso8211Record& record) {
   }
   if (!identified) return;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTF" || entry.tag == "NATF") readFeatureAttributes(cell, feature, record, entry, entry.tag == "NATF");
+    if (entry.tag == "ATTF" || entry.tag == "NATF") S57_FeatureAttributes(cell, feature, record, entry, entry.tag == "NATF");
   }
-  if (!readFeatureGeometry(cell, feature, record)) return;
-  readFeatureLinks(cell, feature, record);
+  if (!S57_FeatureGeometry(cell, feature, record)) return;
+  S57_FeatureLinks(cell, feature, record);
 }
 
 }  // namespace formats::s57

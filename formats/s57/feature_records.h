@@ -8,6 +8,6 @@
 
 namespace formats::s57 {
 
-void readFeatureRecord(CellContext& cell, const Iso8211Record& record);
+void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record);
 
 }  // namespace formats::s57

@@ -167,7 +167,7 @@ void readUpdateAttributes(UpdateContext& update, ChUpdateRecord* held, const Iso
       value.assign(64, 0);
       Dict_SetNullValue(item, update.dictionary, value.data());
     } else {
-      result = parseAttrValue(update.dictionary, item, ValueText{text, wide, recordKind == S57LOG_KIND_FEATURE, true}, value);
+      result = S57_ParseAttrValue(update.dictionary, item, ValueText{text, wide, recordKind == S57LOG_KIND_FEATURE, true}, value);
     }
     if (result == ValueResult::kRefused) {
       char name[16];
@@ -189,15 +189,9 @@ void readUpdateAttributes(UpdateContext& update, ChUpdateRecord* held, const Iso
   }
 }
 
-void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
-  std::uint32_t placeId = 0;
-  int placeKind = S57LOG_KIND_RECORD_ID;
-  auto report = [&](int code, const std::string& text, int check) {
-    reportAtUpdateRecord(update, record, placeKind, placeId, code, text, check);
-  };
-  for (std::size_t i = 1; i < record.entries.size(); ++i) {
-    if (!updateFieldAllowed(record.entries[i].tag)) report(kMsgBadFeatureFieldTag, "field tag " + record.entries[i].tag.substr(0, 4), 0);
-  }
+void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
+  UpdateRecordReport report(update, record);
+  report.checkFieldTags(updateFieldAllowed, kMsgBadFeatureFieldTag);
   const Iso8211DirEntry* frid = Iso8211_FindField("FRID", &record);
   if (!frid || static_cast<std::size_t>(frid->length) < kFeatureIdLength) {
     report(kMsgBadFrid, "", 0);
@@ -214,8 +208,7 @@ void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   const std::uint16_t objl = reader.b12();
   const std::uint16_t rver = reader.b12();
   const std::uint8_t ruin = reader.b11();
-  placeKind = S57LOG_KIND_FEATURE;
-  placeId = rcid;
+  report.placeAt(S57LOG_KIND_FEATURE, rcid);
   if (rcid == detail::kRcidZero || rcid == kLastFeatureRcid) report(kMsgOutOfRange, "RCID", 5);
   if (ruin < kHeldInsert || ruin > kHeldModify) report(kMsgBadFeatureInstruction, formatted(" bin.%i", ruin), 0);
   if (!Dict_IsObjectCode(objl, update.dictionary)) {
@@ -294,8 +287,7 @@ void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   // Spatial pointers.
   UpdateControl spatial;
   if (!readUpdateControl(record, "FSPC", spatial)) {
-    S57Log_Report(update.fileName.c_str(), record.fileOffset, placeKind, placeId, -1, 0);
-    S57Log_ClearError();
+    report.reportSet();
     return;
   }
   if (spatial.present && ruin == kHeldInsert) report(kMsgUnexpectedFspc, "", 0);
@@ -318,14 +310,10 @@ void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
       const std::uint8_t mask = pointer.b11();
       std::uint8_t mark = 0;
       if (!spatialMark(rcnm, ornt, usag, mask, prim, mark)) {
-        S57Log_Report(update.fileName.c_str(), record.fileOffset, placeKind, placeId, -1, 0);
-        S57Log_ClearError();
+        report.reportSet();
         return;
       }
-      if (S57Log_GetError() != 0) {
-        S57Log_Report(update.fileName.c_str(), record.fileOffset, placeKind, placeId, -1, 0);
-        S57Log_ClearError();
-      }
+      report.reportPending();
       pointers.push_back(ChUpdatePointer{ChRecordName{rcnm, number}, mark});
     }
   }
@@ -354,8 +342,7 @@ void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record) {
   // Feature pointers.
   UpdateControl linking;
   if (!readUpdateControl(record, "FFPC", linking)) {
-    S57Log_Report(update.fileName.c_str(), record.fileOffset, placeKind, placeId, -1, 0);
-    S57Log_ClearError();
+    report.reportSet();
     return;
   }
   if (linking.present && ruin == kHeldInsert) report(kMsgUnexpectedFfpc, "", 0);

@@ -9,6 +9,7 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/held_updates.h"
 #include "formats/iso8211/iso8211.h"
+#include "formats/s57log/s57_log.h"
 
 class DictHandle;
 
@@ -39,10 +40,37 @@ bool earlierUpdateRecord(int kind, _chart_* chart, std::uint32_t number, std::ui
 void reportAtUpdateRecord(const UpdateContext& update, const Iso8211Record& record, int recordKind,
                           std::uint32_t recordId, int code, const std::string& text, int checkNumber);
 
+// Where the messages of one update record point: at its record id until the
+// reader has the record's name, then at that name. The feature and vector
+// record readers both report through it.
+class UpdateRecordReport {
+ public:
+  UpdateRecordReport(const UpdateContext& update, const Iso8211Record& record) : m_update(update), m_record(record) {}
+  // Sets the message and reports it at the record.
+  void operator()(int code, const std::string& text, int checkNumber) const;
+  // Reports the message a field reader has set, and clears it.
+  void reportSet() const;
+  // The same, only when a message is set.
+  void reportPending() const;
+  // From now on messages point at the record of that kind and number.
+  void placeAt(int kind, std::uint32_t id) {
+    m_kind = kind;
+    m_id = id;
+  }
+  // Reports each field after the record's first whose tag allowed refuses.
+  void checkFieldTags(bool (*allowed)(const std::string& tag), int code) const;
+
+ private:
+  const UpdateContext& m_update;
+  const Iso8211Record& m_record;
+  int m_kind = S57LOG_KIND_RECORD_ID;
+  std::uint32_t m_id = 0;
+};
+
 // One FRID record into a held update record; findings go to the log.
-void readFeatureUpdate(UpdateContext& update, const Iso8211Record& record);
+void S57_FeatureUpdate(UpdateContext& update, const Iso8211Record& record);
 // One VRID record likewise.
-void readVectorUpdate(UpdateContext& update, const Iso8211Record& record);
+void S57_VectorUpdate(UpdateContext& update, const Iso8211Record& record);
 // The ATTF/NATF or ATTV entries of a field into the held record.
 void readUpdateAttributes(UpdateContext& update, ChUpdateRecord* held, const Iso8211Record& record,
                           const Iso8211DirEntry& field, bool national, int recordKind, std::uint32_t recordId);

@@ -56,6 +56,25 @@ void reportAtUpdateRecord(const UpdateContext& update, const Iso8211Record& reco
   S57Log_ClearError();
 }
 
+void UpdateRecordReport::operator()(int code, const std::string& text, int checkNumber) const {
+  reportAtUpdateRecord(m_update, m_record, m_kind, m_id, code, text, checkNumber);
+}
+
+void UpdateRecordReport::reportSet() const {
+  S57Log_Report(m_update.fileName.c_str(), m_record.fileOffset, m_kind, m_id, -1, 0);
+  S57Log_ClearError();
+}
+
+void UpdateRecordReport::reportPending() const {
+  if (S57Log_GetError() != 0) reportSet();
+}
+
+void UpdateRecordReport::checkFieldTags(bool (*allowed)(const std::string& tag), int code) const {
+  for (std::size_t i = 1; i < m_record.entries.size(); ++i) {
+    if (!allowed(m_record.entries[i].tag)) (*this)(code, "field tag " + m_record.entries[i].tag.substr(0, 4), 0);
+  }
+}
+
 }  // namespace formats::s57
 
 namespace {
@@ -139,7 +158,7 @@ void reportOnFile(const std::string& fileName, int code, const std::string& text
 
 // DSID and DSSI of the update into a local parameter record, checked on
 // their own; 0, 1 or -1.
-int readUpdateDescription(UpdateContext& update, Iso8211File& file, const S57Catalog& catalog, const std::string& path,
+int S57_ReadUpdateDescription(UpdateContext& update, Iso8211File& file, const S57Catalog& catalog, const std::string& path,
                           bool fromFile, ChDatasetParams& description, std::uint8_t& whole) {
   whole = 0;
   if (!S57Cat_FindFile(&catalog, fromFile ? path.c_str() : nullptr)) {
@@ -197,9 +216,9 @@ void readUpdateRecords(UpdateContext& update, Iso8211File& file, std::int64_t si
   for (int n = 1; Iso8211_ReadRecord(&file, &record); ++n) {
     if (n % kProgressEvery == 0) Tool_ProgressSet(static_cast<int>(Iso8211_StreamTell(&file.stream)));
     if (Iso8211_FindField("FRID", &record)) {
-      s57::readFeatureUpdate(update, record);
+      s57::S57_FeatureUpdate(update, record);
     } else if (Iso8211_FindField("VRID", &record)) {
-      s57::readVectorUpdate(update, record);
+      s57::S57_VectorUpdate(update, record);
     } else if (const Iso8211DirEntry* dsid = Iso8211_FindField("DSID", &record)) {
       const std::uint8_t expp = dsid->length > 5 ? record.fieldBytes(*dsid)[5] : 0;
       if (expp != kDataTransfer) {
@@ -268,7 +287,7 @@ int S57_ReadUpdate(const DictHandle* dictionary, Iso8211Block* block, _chart_* c
   ParamsPtr description(chart::model::newDatasetParams());
   if (!description) return -1;
   std::uint8_t whole = 0;
-  const int read = readUpdateDescription(update, *file, *catalog, path, streamKind == kStreamFile, *description, whole);
+  const int read = S57_ReadUpdateDescription(update, *file, *catalog, path, streamKind == kStreamFile, *description, whole);
   if (read != 0) return read;
   held = ch_FindUpdate(chart, update.number);
   held->edition = static_cast<std::uint32_t>(std::max(0L, editionNumber(description->edtn)));

@@ -32,7 +32,7 @@ constexpr std::size_t kLongestEnumText = 3;
 // The stored byte of an enumerated value text: its 1-based position among the
 // attribute's value codes when it has them, else the number itself within the
 // value count; -1 when it is none of them.
-int enumValueIndex(const std::string& text, std::int16_t item, const DictHandle* dictionary) {
+int S57_EnumValueIndex(const std::string& text, std::int16_t item, const DictHandle* dictionary) {
   if (text.size() > kLongestEnumText || text.find(',') != std::string::npos || !Tool_IsDigitsOrBlanks(text.c_str())) {
     return -1;
   }
@@ -48,7 +48,7 @@ int enumValueIndex(const std::string& text, std::int16_t item, const DictHandle*
   return value <= Dict_GetListCount(DICT_KEY_VALUES, item, dictionary) ? value : -1;
 }
 
-bool isSpatialAttribute(std::uint16_t code, const DictHandle* dictionary) {
+bool S57_SpatialAttrAllowed(std::uint16_t code, const DictHandle* dictionary) {
   const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
   const int count = Dict_GetSpatialAttrCount(dictionary);
   for (int n = 0; n < count; ++n) {
@@ -62,7 +62,7 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
                 std::uint32_t kind, std::int32_t index) {
   const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
   if (code == kHordat || code == kQuapos) {
-    const int value = item < 0 ? -1 : enumValueIndex(text, item, dictionary);
+    const int value = item < 0 ? -1 : S57_EnumValueIndex(text, item, dictionary);
     if (value < 0 || (code == kQuapos && value == 0)) {
       S57Log_SetError(kMsgValueNotConverted, (code == kHordat ? "hordat:" + text : "quapos:\"" + text + "\"").c_str(), 0);
       return false;
@@ -80,7 +80,7 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
     ch_SetCompactAttr(cell.topology, kind, index, code, &accuracy);
     return true;
   }
-  if (!isSpatialAttribute(code, dictionary)) {
+  if (!S57_SpatialAttrAllowed(code, dictionary)) {
     S57Log_SetError(kMsgNotSpatial, ("bin." + std::to_string(code)).c_str(), 0);
     return false;
   }
@@ -96,7 +96,7 @@ bool storeEntry(CellContext& cell, const DictHandle* dictionary, std::uint16_t c
 
 }  // namespace
 
-void readVectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
+void S57_VectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
                           const Iso8211DirEntry& field, std::uint32_t kind, std::int32_t index) {
   FieldReader reader(record.fieldBytes(field), static_cast<std::size_t>(field.length));
   int entries = 0;

@@ -15,7 +15,7 @@ namespace formats::s57 {
 // A bad entry ends the field with its message pending: 60 a value that does
 // not convert, 86 an attribute that is not spatial, 87 more entries than the
 // dictionary has spatial attributes.
-void readVectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
+void S57_VectorAttributes(CellContext& cell, const DictHandle* dictionary, const Iso8211Record& record,
                           const Iso8211DirEntry& field, std::uint32_t kind, std::int32_t index);
 
 }  // namespace formats::s57

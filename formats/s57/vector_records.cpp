@@ -129,8 +129,8 @@ bool readVrid(CellContext& cell, const Iso8211Record& record, Vrid& vrid) {
 std::int32_t makePointSet(CellContext& cell, const Iso8211Record& record, const Vrid& vrid) {
   std::vector<_xy_> points;
   std::vector<std::int32_t> depths;
-  if (!readCoords3D(record, cell.somf, points, depths)) return 0;
-  if (checkCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
+  if (!S57_ReadCoords3D(record, cell.somf, points, depths)) return 0;
+  if (S57_CheckCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
   std::int32_t index = 0;
   const int result =
       ch_CreateEdge3D(cell.topology, &index, static_cast<std::int32_t>(points.size()), points.data(), depths.data());
@@ -176,13 +176,13 @@ std::int32_t makeEdge(CellContext& cell, const std::vector<_xy_>& inner, const E
 void readAttributes(CellContext& cell, const Iso8211Record& record, std::uint32_t kind, std::int32_t index) {
   if (index == 0 || !cell.dictionary) return;
   for (const Iso8211DirEntry& entry : record.entries) {
-    if (entry.tag == "ATTV") readVectorAttributes(cell, cell.dictionary, record, entry, kind, index);
+    if (entry.tag == "ATTV") S57_VectorAttributes(cell, cell.dictionary, record, entry, kind, index);
   }
 }
 
 }  // namespace
 
-void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
+void S57_VectorRecord(CellContext& cell, const Iso8211Record& record) {
   Vrid vrid;
   if (!readVrid(cell, record, vrid)) return;
   const bool isEdge = vrid.rcnm == kEdgeName;
@@ -194,7 +194,7 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
     report(cell, record, vrid, kMsgPointerFromNode, text, 21);
     return;
   }
-  if (hasPointers && !readEdgeNodes(record, &cell, nodes)) {
+  if (hasPointers && !S57_EdgeNodes(record, &cell, nodes)) {
     reportPending(cell, record, vrid);
     return;
   }
@@ -211,8 +211,8 @@ void readVectorRecord(CellContext& cell, const Iso8211Record& record) {
     else S57Log_SetError(kMsgNoGeometry, nullptr, 23);
   } else {
     std::vector<_xy_> points;
-    if (readCoords2D(record, points)) {
-      if (checkCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
+    if (S57_ReadCoords2D(record, points)) {
+      if (S57_CheckCellLimits(cell, points) != 0) reportPending(cell, record, vrid);
       if (!isEdge) made = makeNode(cell, points, vrid);
       else if (!hasPointers) S57Log_SetError(kMsgNoEdgePointer, nullptr, 25);
       else made = makeEdge(cell, points, nodes, vrid);

@@ -10,6 +10,6 @@ namespace formats::s57 {
 
 // Reads one vector record; every finding is reported at the record and the
 // record (or the element in hand) dropped or made as the findings allow.
-void readVectorRecord(CellContext& cell, const Iso8211Record& record);
+void S57_VectorRecord(CellContext& cell, const Iso8211Record& record);
 
 }  // namespace formats::s57

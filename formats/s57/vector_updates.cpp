@@ -97,20 +97,9 @@ T* copyToHeap(ChFeatureTable* table, const std::vector<T>& values) {
 
 }  // namespace
 
-void readVectorUpdate(UpdateContext& update, const Iso8211Record& record) {
-  int placeKind = S57LOG_KIND_RECORD_ID;
-  std::uint32_t placeId = 0;
-  auto report = [&](int code, const std::string& text, int check) {
-    reportAtUpdateRecord(update, record, placeKind, placeId, code, text, check);
-  };
-  auto reportPending = [&]() {
-    if (S57Log_GetError() == 0) return;
-    S57Log_Report(update.fileName.c_str(), record.fileOffset, placeKind, placeId, -1, 0);
-    S57Log_ClearError();
-  };
-  for (std::size_t i = 1; i < record.entries.size(); ++i) {
-    if (!vectorFieldAllowed(record.entries[i].tag)) report(kMsgBadVectorFieldTag, "field tag " + record.entries[i].tag.substr(0, 4), 0);
-  }
+void S57_VectorUpdate(UpdateContext& update, const Iso8211Record& record) {
+  UpdateRecordReport report(update, record);
+  report.checkFieldTags(vectorFieldAllowed, kMsgBadVectorFieldTag);
   const Iso8211DirEntry* vrid = Iso8211_FindField("VRID", &record);
   if (!vrid || static_cast<std::size_t>(vrid->length) < kVectorIdLength) {
     report(kMsgBadFrid, "VRID", 0);
@@ -121,13 +110,12 @@ void readVectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   const std::uint32_t rcid = reader.b14();
   const std::uint16_t rver = reader.b12();
   const std::uint8_t ruin = reader.b11();
-  placeKind = rcnm;
-  placeId = rcid;
+  report.placeAt(rcnm, rcid);
   if (rcid == detail::kRcidZero || rcid == kLastVectorRcid) report(kMsgOutOfRange, "RCID", 5);
   if (rcnm != kVectorIsolatedNode && rcnm != kVectorConnectedNode && rcnm != kVectorEdge) {
     char text[32];
     std::snprintf(text, sizeof text, "%u-%010lu", static_cast<unsigned>(rcnm), static_cast<unsigned long>(rcid));
-    placeKind = S57LOG_KIND_RECORD_ID;
+    report.placeAt(S57LOG_KIND_RECORD_ID, rcid);
     report(kMsgBadRcnm, text, 32);
     return;
   }
@@ -165,10 +153,10 @@ void readVectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   if (hasPointers && !pointerControl.present && instruction != kVectorInsert) report(kMsgVrptWithoutVrpc, "", 0);
   EdgeNodes nodes;
   if (hasPointers && rcnm == kVectorEdge) {
-    if (!readEdgeNodes(record, nullptr, nodes)) {
-      reportPending();
+    if (!S57_EdgeNodes(record, nullptr, nodes)) {
+      report.reportPending();
     }
-    reportPending();
+    report.reportPending();
     held->firstSlot = nameFromBytes(nodes.names[0]);
     held->secondSlot = nameFromBytes(nodes.names[1]);
     if (pointerControl.present && instruction != kVectorDelete) {
@@ -212,7 +200,7 @@ void readVectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   if (flat || deep) {
     std::vector<_xy_> points;
     std::vector<std::int32_t> depths;
-    const bool read = flat ? readCoords2D(record, points) : readCoords3D(record, update.somf, points, depths);
+    const bool read = flat ? S57_ReadCoords2D(record, points) : S57_ReadCoords3D(record, update.somf, points, depths);
     if (!read) {
       S57Log_ClearError();
       report(kMsgBadUpdateCoordinates, "", 0);
@@ -248,7 +236,7 @@ void readVectorUpdate(UpdateContext& update, const Iso8211Record& record) {
   for (const Iso8211DirEntry& entry : record.entries) {
     if (entry.tag == "ATTV") readUpdateAttributes(update, held, record, entry, false, rcnm, rcid);
   }
-  reportPending();
+  report.reportPending();
 }
 
 }  // namespace formats::s57

@@ -72,7 +72,7 @@ std::string attributeText(const DictHandle* dictionary, std::uint32_t code, cons
   return Tool_NormalizeNumberText(text, normalised);
 }
 
-void addAttributes(const VectorWriter& writer, Iso8211Record& record, std::uint32_t kind, std::int32_t index) {
+void S57_EncodeVectorAttrs(const VectorWriter& writer, Iso8211Record& record, std::uint32_t kind, std::int32_t index) {
   if (!writer.dictionary || ch_GetElementAttrCount(writer.topology, kind, index) == 0) return;
   std::string field;
   std::vector<std::uint8_t> data(kLongestAttribute);
@@ -139,9 +139,9 @@ RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::in
   return RecordName{asPointer || connected ? kChRecordConnectedNode : kChRecordIsolatedNode, number | kNodeNameBase, 0};
 }
 
-bool addNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node) {
+bool S57_WriteNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kNode, node));
-  addAttributes(writer, record, kChKindNode, node);
+  S57_EncodeVectorAttrs(writer, record, kChKindNode, node);
   const ChNodeRecord& nodeRecord = writer.topology->tables->nodes.records[node];
   std::string field;
   const bool converted = putPoint(writer, field, _xy_{nodeRecord.x, nodeRecord.y});
@@ -149,9 +149,9 @@ bool addNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32
   return converted;
 }
 
-bool addEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
+bool S57_WriteEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kEdge, edge));
-  addAttributes(writer, record, kChKindEdge, edge);
+  S57_EncodeVectorAttrs(writer, record, kChKindEdge, edge);
   const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];
   std::string pointers;
   addPointer(pointers, vectorRecordName(writer.topology, VectorKind::kNode, edgeRecord.beginNode, true), 1);
@@ -167,9 +167,9 @@ bool addEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32
   return converted;
 }
 
-bool addSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
+bool S57_WriteSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge) {
   addVrid(record, vectorRecordName(writer.topology, VectorKind::kSoundingSet, edge));
-  addAttributes(writer, record, kChKindEdge, edge);
+  S57_EncodeVectorAttrs(writer, record, kChKindEdge, edge);
   const ChEdgeRecord& edgeRecord = writer.topology->tables->edges.records[edge];
   const std::int32_t* depths = chEdgeDepths(edgeRecord);
   std::string field;

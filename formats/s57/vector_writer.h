@@ -39,8 +39,8 @@ RecordName vectorRecordName(const ChTopology* topology, VectorKind kind, std::in
 
 // Each adds the record's fields after its 0001 field; false when a
 // coordinate cannot be converted (the record is then incomplete).
-bool addNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node);
-bool addEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge);
-bool addSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge);
+bool S57_WriteNodeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t node);
+bool S57_WriteEdgeRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge);
+bool S57_WriteSoundingRecord(const VectorWriter& writer, Iso8211Record& record, std::int32_t edge);
 
 }  // namespace formats::s57

@@ -69,7 +69,7 @@ std::string dateText(std::uint32_t date) {
   return text;
 }
 
-void addDsidDssi(Iso8211Record& record, const ChDatasetParams& params, const DictHandle* dictionary) {
+void S57_EncodeDsidDssi(Iso8211Record& record, const ChDatasetParams& params, const DictHandle* dictionary) {
   std::string dsid;
   putU8(dsid, 10);
   putU32(dsid, 1);
@@ -89,8 +89,11 @@ void addDsidDssi(Iso8211Record& record, const ChDatasetParams& params, const Dic
   putU8(dsid, static_cast<std::uint8_t>(prsp > 0 ? prsp : 1));
   const char* product = dictionary ? Dict_GetProductDescription(dictionary) : nullptr;
   putText(dsid, product ? product : "");
+  // A catalogue without a product edition leaves the cell's own (the edition
+  // read, or the one the cell's parameters were prepared with).
   const char* productEdition = dictionary ? Dict_GetProductEdition(dictionary) : nullptr;
-  putText(dsid, productEdition ? productEdition : "2.0");
+  if (!productEdition || !*productEdition) productEdition = params.pred && *params.pred ? params.pred : "2.0";
+  putText(dsid, productEdition);
   const std::int32_t profile = dictionary ? Dict_GetWriteProfile(dictionary) : -1;
   putU8(dsid, static_cast<std::uint8_t>(profile > 0 ? profile : 1));
   putU16(dsid, params.agen);
@@ -104,7 +107,7 @@ void addDsidDssi(Iso8211Record& record, const ChDatasetParams& params, const Dic
   putField(record, "DSSI", dssi);
 }
 
-void addDspm(Iso8211Record& record, ChDatasetParams& params) {
+void S57_EncodeDspm(Iso8211Record& record, ChDatasetParams& params) {
   if (params.hdat == 0) params.hdat = 2;
   std::string dspm;
   putU8(dspm, 20);
@@ -137,7 +140,7 @@ void writeRecord(CellExport& cell, Iso8211Record& record) {
   if (Iso8211_WriteRecord(cell.file, &record) != 0) cell.result = kWriteFailed;
 }
 
-std::string foidBytes(CellExport& cell, std::int32_t row, const ChFeature* feature) {
+std::string S57_EncodeFoid(CellExport& cell, std::int32_t row, const ChFeature* feature) {
   std::string out;
   const ChFeatureId* stored = ch_GetFeatureId(cell.table, row);
   const bool any = stored && (stored->agency || stored->number || stored->subdivision || stored->extra);
@@ -177,7 +180,7 @@ void putEdgeRef(CellExport& cell, std::string& field, ChElementRef ref, std::uin
   putSpatial(field, name, ornt, usage, (ref & kRefMaskedMark) ? 1 : 2);
 }
 
-std::string spatialPointers(CellExport& cell, ChFeature* feature) {
+std::string S57_EncodeFspt(CellExport& cell, ChFeature* feature) {
   std::string field;
   const int kind = ch_GetFeatureGeomKind(feature);
   ChElementRef* geometry = ch_GetFeatureGeomRef(feature);
@@ -211,7 +214,7 @@ std::string spatialPointers(CellExport& cell, ChFeature* feature) {
   return field;
 }
 
-void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int category) {
+void S57_WriteFeatureRecord(CellExport& cell, std::int32_t row, ChFeature* feature, int category) {
   Iso8211Record record;
   Iso8211_StartRecord(cell.file, &record);
   std::string frid;
@@ -227,7 +230,7 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
   putU16(frid, feature->version);
   putU8(frid, 1);
   putField(record, "FRID", frid);
-  putField(record, "FOID", foidBytes(cell, row, feature));
+  putField(record, "FOID", S57_EncodeFoid(cell, row, feature));
 
   std::string attf;
   std::string natf;
@@ -264,19 +267,19 @@ void writeFeature(CellExport& cell, std::int32_t row, ChFeature* feature, int ca
       if (role != kLinkSlave && !(role == kLinkPeer && category == kCategoryCollection)) continue;
       ChFeature* target = ch_FeatureAt(cell.table, other);
       if (!target) continue;
-      ffpt += foidBytes(cell, other, target);
+      ffpt += S57_EncodeFoid(cell, other, target);
       putU8(ffpt, role == kLinkSlave ? 2 : 3);
       ffpt += ISO8211_UNIT_TERMINATOR;
     }
   }
   if (!ffpt.empty()) putField(record, "FFPT", ffpt);
-  const std::string fspt = spatialPointers(cell, feature);
+  const std::string fspt = S57_EncodeFspt(cell, feature);
   if (!fspt.empty()) putField(record, "FSPT", fspt);
   writeRecord(cell, record);
   feature->flags |= kChFeatureWriterMark;
 }
 
-void writeFeatureTree(CellExport& cell, std::int32_t row, ChFeature* feature, int category, std::uint32_t& counter) {
+void S57_WriteFeatureTree(CellExport& cell, std::int32_t row, ChFeature* feature, int category, std::uint32_t& counter) {
   if (!feature || (feature->flags & kChFeatureWriterMark)) return;
   if (ch_ObjClassCategory(feature->block ? feature->block->classCode : 0, cell.dictionary) != category) return;
   feature->flags |= kChFeatureWriterMark;  // marked first: a master/slave cycle ends here
@@ -285,10 +288,10 @@ void writeFeatureTree(CellExport& cell, std::int32_t row, ChFeature* feature, in
     for (std::uint32_t word : words) {
       if ((word & 0xFF) != kLinkSlave) continue;
       const auto other = static_cast<std::int32_t>(word >> 8);
-      writeFeatureTree(cell, other, ch_FeatureAt(cell.table, other), category, counter);
+      S57_WriteFeatureTree(cell, other, ch_FeatureAt(cell.table, other), category, counter);
     }
   }
-  writeFeature(cell, row, feature, category);
+  S57_WriteFeatureRecord(cell, row, feature, category);
   ++counter;
 }
 
@@ -400,10 +403,10 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   const std::int32_t firstCounter = file.recordCounter;
   Iso8211Record record;
   Iso8211_StartRecord(&file, &record);
-  addDsidDssi(record, params, dictionary);
+  S57_EncodeDsidDssi(record, params, dictionary);
   writeRecord(cell, record);
   Iso8211_StartRecord(&file, &record);
-  addDspm(record, params);
+  S57_EncodeDspm(record, params);
   writeRecord(cell, record);
 
   std::array<std::uint32_t, 8> counts{};
@@ -416,7 +419,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
     const ChEdgeRecord& edge = topology.tables->edges.records[e];
     if (!(edge.flags & kChElemLive) || !(edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     Iso8211_StartRecord(&file, &record);
-    formats::s57::addSoundingRecord(cell.vectors, record, e);
+    formats::s57::S57_WriteSoundingRecord(cell.vectors, record, e);
     writeRecord(cell, record);
     ++counts[4];
   }
@@ -431,7 +434,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
       }
       if (n % kProgressEvery == 0) Tool_ProgressSet(n);
       Iso8211_StartRecord(&file, &record);
-      formats::s57::addNodeRecord(cell.vectors, record, n);
+      formats::s57::S57_WriteNodeRecord(cell.vectors, record, n);
       writeRecord(cell, record);
       ++counts[connected ? 5 : 4];
     }
@@ -442,7 +445,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
     if (!(edge.flags & kChElemLive) || (edge.flags & kChEdge3D) || !written.edges[static_cast<std::size_t>(e)]) continue;
     if (e % kProgressEvery == 0) Tool_ProgressSet(e);
     Iso8211_StartRecord(&file, &record);
-    formats::s57::addEdgeRecord(cell.vectors, record, e);
+    formats::s57::S57_WriteEdgeRecord(cell.vectors, record, e);
     writeRecord(cell, record);
     ++counts[6];
   }
@@ -465,9 +468,9 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
       ChFeature* feature = ch_FeatureAt(table, row);
       if (!feature || !(feature->flags & kChFeatureLive) || !writtenDictionary(feature, table)) continue;
       if (pass.tree) {
-        writeFeatureTree(cell, row, feature, pass.category, counts[static_cast<std::size_t>(pass.counter)]);
+        S57_WriteFeatureTree(cell, row, feature, pass.category, counts[static_cast<std::size_t>(pass.counter)]);
       } else if (ch_ObjClassCategory(feature->block->classCode, dictionary) == pass.category) {
-        writeFeature(cell, row, feature, pass.category);
+        S57_WriteFeatureRecord(cell, row, feature, pass.category);
         ++counts[static_cast<std::size_t>(pass.counter)];
       }
     }
@@ -476,7 +479,7 @@ int S57_ExportCell(const char* path, _chart_* chart, int dictionaryId, int strea
   for (std::size_t i = 0; i < counts.size(); ++i) params.recordCounts[i] = counts[i];
   file.recordCounter = firstCounter;
   Iso8211_StartRecord(&file, &record);
-  addDsidDssi(record, params, dictionary);
+  S57_EncodeDsidDssi(record, params, dictionary);
   const std::int64_t end = Iso8211_StreamTell(&file.stream);
   Iso8211_StreamSeek(&file.stream, firstAt, SEEK_SET);
   writeRecord(cell, record);

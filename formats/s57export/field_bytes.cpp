@@ -22,21 +22,28 @@ constexpr std::size_t kValueTextBytes = 4096;
 std::string featureValueText(const DictHandle* dictionary, std::int16_t code, std::uint8_t type, const std::uint8_t* data) {
   const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
   if (item < 0 || Dict_IsNullValue(item, dictionary, data)) return {};
-  auto enumText = [&](int value) { return formats::s57::enumValueText(dictionary, item, value); };
+  // A value the catalogue does not list was kept as read and goes back as
+  // its number.
+  const int listed = Dict_GetListCount(DICT_KEY_VALUES, item, dictionary);
+  auto enumText = [&](int value) {
+    if (value > listed) return std::to_string(value + Dict_GetAttrShift(item, dictionary));
+    return formats::s57::enumValueText(dictionary, item, value);
+  };
   char text[kValueTextBytes];
   switch (type) {
     case 1: return enumText(data[0]);
     case 2: {
+      // Every element keeps its place, an empty one too: NATQUA pairs its
+      // elements with NATSUR's by position.
       std::string out;
       for (int i = 0; i < data[0]; ++i) {
         const int value = data[1 + i];
-        if (value == 0) continue;
         if (code == 113 && value > 70) {
           out += "/" + enumText(value - 70);
-        } else {
-          if (!out.empty()) out += ",";
-          out += enumText(value);
+          continue;
         }
+        if (i > 0) out += ",";
+        if (value != 0) out += enumText(value);
       }
       return out;
     }

@@ -1,6 +1,8 @@
 #include "kwlib/text/wide_format.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,9 @@ struct Field {
   char conversion = 0;
 };
 
+// Field sizes beyond this are kept at it: the digits never overflow.
+constexpr int kFieldSizeLimit = 100000000;
+
 void appendAscii(std::u16string& out, const char* text) {
   for (; *text; ++text) out.push_back(static_cast<unsigned char>(*text));
 }
@@ -36,18 +41,23 @@ void appendPadded(std::u16string& out, std::u16string text, const Field& field) 
 
 // Formats one number through the C library with a narrow conversion field.
 template <typename T>
-void appendNumber(std::u16string& out, const Field& field, const char* lengthForC, T value) {
+std::string narrowNumber(const Field& field, const char* lengthForC, T value) {
   std::string format = "%" + field.flags;
   if (field.width >= 0) format += std::to_string(field.width);
   if (field.precision >= 0) format += "." + std::to_string(field.precision);
   format += lengthForC;
   format += field.conversion;
   const int size = std::snprintf(nullptr, 0, format.c_str(), value);
-  if (size < 0) return;
+  if (size < 0) return {};
   std::string text(static_cast<std::size_t>(size) + 1, '\0');
   std::snprintf(text.data(), text.size(), format.c_str(), value);
   text.resize(static_cast<std::size_t>(size));
-  appendAscii(out, text.c_str());
+  return text;
+}
+
+template <typename T>
+void appendNumber(std::u16string& out, const Field& field, const char* lengthForC, T value) {
+  appendAscii(out, narrowNumber(field, lengthForC, value).c_str());
 }
 
 void appendSigned(std::u16string& out, const Field& field, std::va_list& args) {
@@ -66,6 +76,12 @@ void appendUnsigned(std::u16string& out, const Field& field, std::va_list& args)
   else appendNumber(out, field, "", va_arg(args, unsigned));
 }
 
+int readDigits(const char16_t*& p) {
+  int value = 0;
+  while (*p >= u'0' && *p <= u'9') value = std::min(value * 10 + (*p++ - u'0'), kFieldSizeLimit);
+  return value;
+}
+
 // Reads the part of a conversion field after '%'; returns the position after it.
 const char16_t* parseSpec(const char16_t* p, Field& field, std::va_list& args) {
   while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') field.flags += static_cast<char>(*p++);
@@ -73,21 +89,20 @@ const char16_t* parseSpec(const char16_t* p, Field& field, std::va_list& args) {
     field.width = va_arg(args, int);
     if (field.width < 0) {
       field.flags += '-';
-      field.width = -field.width;
+      field.width = field.width == INT_MIN ? kFieldSizeLimit : -field.width;
     }
+    field.width = std::min(field.width, kFieldSizeLimit);
     ++p;
   } else if (*p >= u'0' && *p <= u'9') {
-    field.width = 0;
-    while (*p >= u'0' && *p <= u'9') field.width = field.width * 10 + (*p++ - u'0');
+    field.width = readDigits(p);
   }
   if (*p == u'.') {
     ++p;
-    field.precision = 0;
     if (*p == u'*') {
-      field.precision = va_arg(args, int);
+      field.precision = std::min(va_arg(args, int), kFieldSizeLimit);
       ++p;
     } else {
-      while (*p >= u'0' && *p <= u'9') field.precision = field.precision * 10 + (*p++ - u'0');
+      field.precision = readDigits(p);
     }
   }
   if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4') field.length = "ll", p += 3;
@@ -96,45 +111,143 @@ const char16_t* parseSpec(const char16_t* p, Field& field, std::va_list& args) {
   else if (p[0] == u'l' && p[1] == u'l') field.length = "ll", p += 2;
   else if (*p == u'h' || *p == u'l' || *p == u'L' || *p == u'z' || *p == u'j' || *p == u't')
     field.length = std::string(1, static_cast<char>(*p++));
+  else if ((*p == u'F' || *p == u'N') && std::isalpha(static_cast<unsigned char>(p[1] < 0x80 ? p[1] : 0)))
+    ++p;  // pointer-size prefixes of old compilers
   field.conversion = *p ? static_cast<char>(*p++) : 0;
   return p;
+}
+
+// "h" makes a string or character argument narrow, "l" wide; without either
+// the letter's case decides (s and c wide, S and C narrow).
+bool isNarrowArgument(const Field& field) {
+  if (field.length == "h") return true;
+  if (field.length == "l") return false;
+  return field.conversion == 'S' || field.conversion == 'C';
+}
+
+std::u16string narrowToWide(const char* text, std::uint32_t codePage) {
+  if (codePage == platform::win::kCodePageUtf8) return platform::win::utf8ToUtf16(text);
+  platform::win::ConversionOptions options;
+  options.undefinedBytesAsControls = true;
+  try {
+    return platform::win::decode(text, codePage, options).text;
+  } catch (const platform::win::CodePageError&) {
+    return platform::win::utf8ToUtf16(text);
+  }
+}
+
+std::u16string narrowCharacter(int value, std::uint32_t codePage) {
+  const unsigned char byte = static_cast<unsigned char>(value);
+  if (byte < 0x80 || codePage == platform::win::kCodePageUtf8) return std::u16string(1, byte);
+  const char text[2] = {static_cast<char>(byte), 0};
+  std::u16string wide = narrowToWide(text, codePage);
+  return wide.size() == 1 ? wide : std::u16string(1, byte);
+}
+
+// The part of the first-pass estimate one field adds.
+class Estimate {
+ public:
+  explicit Estimate(std::size_t* total) : m_total(total) {}
+  void plain() { add(1); }
+  void field(const Field& field, std::size_t stringLength, bool nullString, double real) {
+    if (!m_total) return;
+    const std::size_t width = field.width > 0 ? static_cast<std::size_t>(field.width) : 0;
+    const std::size_t precision = field.precision > 0 ? static_cast<std::size_t>(field.precision) : 0;
+    if (field.flags.find('#') != std::string::npos) add(2);
+    switch (field.conversion) {
+      case '%': add(1); break;
+      case 'c': case 'C': add(2); break;
+      case 's': case 'S': {
+        std::size_t length = nullString ? 6 : std::max<std::size_t>(stringLength, 1);
+        if (!nullString && field.precision >= 0) length = std::min(length, precision);
+        add(std::max(width, length));
+        break;
+      }
+      case 'd': case 'i': case 'o': case 'u': case 'x': case 'X': case 'p': add(std::max<std::size_t>(width + precision, 32)); break;
+      case 'e': case 'g': case 'G': add(std::max<std::size_t>(width + precision, 128)); break;
+      case 'f': {
+        const int length = std::snprintf(nullptr, 0, "%*.*f", static_cast<int>(width), static_cast<int>(precision + 6), real);
+        add(length > 0 ? static_cast<std::size_t>(length) : 0);
+        break;
+      }
+      default: break;
+    }
+  }
+
+ private:
+  void add(std::size_t n) {
+    if (m_total) *m_total += n;
+  }
+  std::size_t* m_total;
+};
+
+void appendText(std::u16string& out, const Field& field, std::va_list& args, std::uint32_t codePage, Estimate& estimate) {
+  std::u16string text;
+  bool null = false;
+  if (isNarrowArgument(field)) {
+    const auto* narrow = va_arg(args, const char*);
+    null = !narrow;
+    if (narrow) text = narrowToWide(narrow, codePage);
+  } else {
+    const auto* wide = va_arg(args, const char16_t*);
+    null = !wide;
+    if (wide) text = wide;
+  }
+  if (null) text = u"(null)";
+  estimate.field(field, text.size(), null, 0);
+  appendPadded(out, std::move(text), field);
+}
+
+void appendReal(std::u16string& out, const Field& field, std::va_list& args, Estimate& estimate) {
+  if (field.length == "L") {
+    const long double value = va_arg(args, long double);
+    estimate.field(field, 0, false, static_cast<double>(value));
+    appendNumber(out, field, "L", value);
+  } else {
+    const double value = va_arg(args, double);
+    estimate.field(field, 0, false, value);
+    appendNumber(out, field, "", value);
+  }
 }
 
 }  // namespace
 
 std::u16string formatWide(const char16_t* format, std::va_list argsIn) {
+  return formatWide(format, argsIn, WideFormatOptions{});
+}
+
+std::u16string formatWide(const char16_t* format, std::va_list argsIn, const WideFormatOptions& options) {
   std::u16string out;
+  if (options.estimate) *options.estimate = 0;
   if (!format) return out;
+  Estimate estimate(options.estimate);
   std::va_list args;
   va_copy(args, argsIn);
   for (const char16_t* p = format; *p;) {
     if (*p != u'%') {
       out.push_back(*p++);
+      estimate.plain();
       continue;
     }
     Field field;
     p = parseSpec(p + 1, field, args);
     switch (field.conversion) {
-      case '%': out.push_back(u'%'); break;
-      case 'd': case 'i': appendSigned(out, field, args); break;
-      case 'u': case 'o': case 'x': case 'X': appendUnsigned(out, field, args); break;
+      case '%': out.push_back(u'%'); estimate.field(field, 0, false, 0); break;
+      case 'd': case 'i': appendSigned(out, field, args); estimate.field(field, 0, false, 0); break;
+      case 'u': case 'o': case 'x': case 'X': appendUnsigned(out, field, args); estimate.field(field, 0, false, 0); break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-        if (field.length == "L") appendNumber(out, field, "L", va_arg(args, long double));
-        else appendNumber(out, field, "", va_arg(args, double));
+        appendReal(out, field, args, estimate);
         break;
-      case 'p': appendNumber(out, field, "", va_arg(args, void*)); break;
-      case 'c': appendPadded(out, std::u16string(1, static_cast<char16_t>(va_arg(args, int))), field); break;
-      case 'C': appendPadded(out, std::u16string(1, static_cast<unsigned char>(va_arg(args, int))), field); break;
-      case 's': {
-        const auto* text = va_arg(args, const char16_t*);
-        appendPadded(out, text ? std::u16string(text) : std::u16string(u"(null)"), field);
-        break;
-      }
-      case 'S': {
-        const auto* text = va_arg(args, const char*);
-        appendPadded(out, text ? platform::win::utf8ToUtf16(text) : std::u16string(u"(null)"), field);
+      case 'p': appendNumber(out, field, "", va_arg(args, void*)); estimate.field(field, 0, false, 0); break;
+      case 'c': case 'C': {
+        const int value = va_arg(args, int);
+        appendPadded(out, isNarrowArgument(field) ? narrowCharacter(value, options.narrowCodePage)
+                                                  : std::u16string(1, static_cast<char16_t>(value)),
+                     field);
+        estimate.field(field, 0, false, 0);
         break;
       }
+      case 's': case 'S': appendText(out, field, args, options.narrowCodePage, estimate); break;
       case 'n': (void)va_arg(args, void*); break;  // never writes through a pointer argument
       default: break;                              // an unknown conversion prints nothing
     }

@@ -535,6 +535,9 @@ bool TownSearchBuilder_PrepareMap(mt::KwMapCatalog* catalog, TownSearchBuilder* 
     const std::u16string name = town.name.substr(first, last - first);
     TownAlphabet_Add(builder, name);
     TownAlphabet_Add(builder, upper(name));
+    // The record codes the whole name: a town named with its region in
+    // parentheses ends in ")", which the stripped name leaves out.
+    TownAlphabet_Add(builder, newName(town.name));
     for (const auto& [lon, lat] : {std::pair{town.pointLon, town.pointLat}, std::pair{town.point2Lon, town.point2Lat}}) {
       if (isUnset(lon) || isUnset(lat)) continue;
       builder->box.minX = std::min(builder->box.minX, lon);

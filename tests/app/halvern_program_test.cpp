@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_run.h"
+#include "tests/formats/s57/noaa_fixture.h"
 
 namespace {
 
@@ -163,6 +166,51 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithTheShippedCatalogue) {
   fs::copy_file(kwtest::binaryDir() / "bin" / "S57_3Eng1.dic", program / "S57_3Eng1.dic");
   const auto loaded = copiedHalvern(program, {"-script:" + job, "-srcpath:" + cell});
   EXPECT_EQ(loaded.exitCode, 0) << loaded.output;
+}
+
+// A script's load of a base cell applies its update files as the window's
+// open does, with and without an exchange-set catalogue listing them: the
+// classes GDAL counts with the updates applied, one feature's changed
+// attribute, one inserted and one deleted feature.
+TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
+  const std::string job = script("updated.d",
+                                 "global main() {\n"
+                                 "  chart = LoadDataset(SrcPath);\n"
+                                 "  if (chart == 0) return 1;\n"
+                                 "  f = chNextFeature(chart, 0);\n"
+                                 "  dict = chGetFeatureDictionary(chart, f);\n"
+                                 "  while (f != 0) {\n"
+                                 "    acronym = \"\";\n"
+                                 "    dsObjAcroByCode(dict, chGetFeatureCode(chart, f), acronym);\n"
+                                 "    puts(\"class \" + acronym);\n"
+                                 "    f = chNextFeature(chart, f);\n"
+                                 "  }\n"
+                                 "  text = \"\";\n"
+                                 "  chGetAttrText(chart, chGetFeatureByS57ID(chart, 550, 106482, 1),\n"
+                                 "                dsAttrCodeByAcro(dict, \"INFORM\"), text);\n"
+                                 "  puts(\"modified \" + text);\n"
+                                 "  puts(\"inserted \" + (chGetFeatureByS57ID(chart, 550, 885149507, 7299) != 0));\n"
+                                 "  puts(\"deleted \" + (chGetFeatureByS57ID(chart, 550, 114822701, 7299) != 0));\n"
+                                 "  return 0;\n"
+                                 "}\n");
+  for (const bool catalogue : {false, true}) {
+    SCOPED_TRACE(catalogue ? "with a catalogue" : "without a catalogue");
+    iso8211_test::TempFolder cell;
+    noaa_test::copyCell(cell, catalogue ? 4 : -1);
+    const std::string log = m_folder.file("updated.log");
+    const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell.file("US5WA22M.000")});
+    const std::string text = readText(log);
+    ASSERT_EQ(result.exitCode, 0) << result.output << text;
+    std::map<std::string, int> counts;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("class ", 0) == 0) ++counts[line.substr(6)];
+    EXPECT_EQ(counts, noaa_test::classCounts("applied_counts.txt"));
+    EXPECT_NE(text.find("modified On floating breakwater\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("inserted 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("deleted 0\n"), std::string::npos) << text;
+    std::filesystem::remove(log);
+  }
 }
 
 TEST_F(HalvernProgram, ScriptModeFinalizesAnImportAndPacksFiles) {

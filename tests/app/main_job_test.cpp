@@ -1,12 +1,15 @@
 // The README's main job as a user runs it, without a display: the sample
 // OpenStreetMap extract becomes a packaged map through the sample script,
-// drawn with the program's graphic library; the archive tests sound, and the
-// quality checker reports only the errors this input cannot avoid.
+// drawn with the program's graphic library; the archive tests sound, its
+// towns, streets and POIs can be searched, and the quality checker reports
+// only the errors this input cannot avoid.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -31,6 +34,74 @@ int shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The cells' class of texts, street names among them.
+constexpr std::uint16_t kTextObjectClass = 1654;
+
+// The places of the extract by name: its town, villages, hamlets and suburb.
+const char* const kSamplePlaces[] = {"Vaduz",      "Balzers",      "Eschen",      "Gamprin",    "Gamprin-Bendern",
+                                     "Malbun",     "Nendeln",      "Oberplanken", "Planken",    "Rotenboden",
+                                     "Ruggell",    "Schaan",       "Schaanwald",  "Schellenberg", "Steg",
+                                     "Triesen",    "Triesenberg"};
+// Its municipalities, the regions of the street search.
+const char* const kSampleMunicipalities[] = {"Balzers", "Eschen",       "Gamprin", "Mauren",      "Planken", "Ruggell",
+                                             "Schaan",  "Schellenberg", "Triesen", "Triesenberg", "Vaduz"};
+// Named amenity, shop and tourism nodes of the extract.
+const char* const kSamplePois[] = {"Gasthof Adler", "Liechtensteinisches Landesmuseum Vaduz", "Coop",
+                                   "Landesbibliothek", "Park-Hotel Sonnenhof", "Liechtensteinisches Landesspital",
+                                   "TAKino", "McDonald's", "Kulturzentrum Gasometer", "Mittagspitze",
+                                   "Schloss Vaduz", "Beck Frommelt"};
+
+std::string catalogueValue(const std::string& catalogue, const std::string& key) {
+  std::istringstream lines(catalogue);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return "<absent>";
+}
+
+// What the finalisation, the map description and the POI categories give the
+// package: named towns, a street search by town, POI lists and POI search.
+void expectSearchable(const TempFolder& folder, const std::string& report, const std::string& catalogue) {
+  const std::vector<std::string> towns = kwtest::reportLines(readText(folder.file("liechtenstein.ltown")));
+  for (const char* place : kSamplePlaces) {
+    const std::string entry = "'" + std::string(place) + " (Liechtenstein)'";
+    EXPECT_TRUE(std::any_of(towns.begin(), towns.end(), [&](const std::string& line) { return line.rfind(entry, 0) == 0; }))
+        << place;
+  }
+
+  EXPECT_EQ(catalogueValue(catalogue, "#overviewMap:"), "Overview.qnm");
+  EXPECT_EQ(catalogueValue(catalogue, "#subversion:"), "1");
+  EXPECT_EQ(catalogueValue(catalogue, "#mainTown:"), "Vaduz");
+  for (const char* list : {"#*settlement.txt", "#*Food and drink.txt", "#*Shopping.txt", "#*Lodging.txt"})
+    EXPECT_NE(catalogue.find(std::string("\n") + list + "\r\n"), std::string::npos) << list;
+
+  // The street search: every municipality a region with streets, and at
+  // least as many streets as the extract has residential street names.
+  const std::vector<std::string> lines = kwtest::reportLines(report);
+  const auto streets = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("Scanned ", 0) == 0 &&
+                                                                         line.find(" streets, ") != std::string::npos; });
+  ASSERT_NE(streets, lines.end()) << "the street section ran";
+  std::size_t residential = 0;
+  std::ifstream names(kwtest::testDataDir() / "qc" / "liechtenstein-residential-streets.txt");
+  for (std::string name; std::getline(names, name);) residential += !name.empty();
+  EXPECT_GE(std::atoi(streets->c_str() + streets->find(" regions, ") + 10), static_cast<int>(residential)) << *streets;
+  for (const char* municipality : kSampleMunicipalities) {
+    const std::string region = std::string(municipality) + " (Liechtenstein) ";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& text) { return text.rfind(region, 0) == 0; });
+    ASSERT_NE(line, lines.end()) << municipality;
+    EXPECT_EQ(line->find(" has 0 streets"), std::string::npos) << *line;
+  }
+
+  const std::string pois = readText(folder.file("liechtenstein.lpoi"));
+  std::string poiText;
+  for (const std::string& line : kwtest::reportLines(pois)) poiText += line + "\n";
+  for (const char* name : kSamplePois)
+    EXPECT_NE(poiText.find(". " + std::string(name) + " "), std::string::npos) << name;
+}
+
 TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
@@ -53,20 +124,26 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
 
-  // The report holds no error beyond the committed list, none about the resource package.
-  const std::vector<std::string> reported = kwtest::reportErrorLines(readText(folder.file("liechtenstein.log")));
-  EXPECT_FALSE(reported.empty()) << "the report was read";
+  // The report holds no error beyond the committed list, none about the
+  // resource package, and every entry of the list is still met.
+  const std::string report = readText(folder.file("liechtenstein.log"));
+  const std::vector<std::string> reported = kwtest::reportErrorLines(report);
+  EXPECT_FALSE(kwtest::reportLines(report).empty()) << "the report was read";
   const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
-  ASSERT_FALSE(expected.empty());
   for (const std::string& line : reported) {
     EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
     EXPECT_EQ(line.find("Resources.rsr"), std::string::npos) << line;
   }
+  for (const std::string& pattern : expected)
+    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(),
+                            [&](const std::string& line) { return kwtest::matchesAnyPattern({pattern}, line); }))
+        << "no longer reported: " << pattern;
 
   // The cells carry the graphic library's styles, and their scales come from its level table.
   std::map<std::string, std::string> members;
   for (auto& m : zipmembers::readArchive(package)) members[m.name] = std::move(m.content);
   ASSERT_TRUE(members.count("Catalog"));
+  expectSearchable(folder, report, members["Catalog"]);
   GraphDict_t* library = GraphDict_Open((kwtest::binaryDir() / "bin" / "GraphLibCity.shm").c_str(),
                                         GRAPHDICT_POINT_SCALE, nullptr);
   ASSERT_NE(library, nullptr);
@@ -74,7 +151,7 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   for (int level = 1; level <= 30; ++level) levelScales.insert(GraphDict_GetLevelScale(library, level));
   GraphDict_Close(library);
   std::set<std::int32_t> usedScales;
-  int styled = 0, coloured = 0, bare = 0;
+  int styled = 0, coloured = 0, bare = 0, streetNames = 0;
   for (const auto& [file, rest] : export_kit::CatalogueCellLines(members["Catalog"])) {
     if (file[0] == '@' || file.size() < 4 || file.compare(file.size() - 4, 4, ".qnm") != 0) continue;
     std::istringstream fields(rest);
@@ -96,11 +173,17 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
       if (!cell.IsObject(static_cast<std::uint32_t>(r)) ||
           cell.GetAttributes(static_cast<std::uint32_t>(r), &classCode, &count, &items) != 1)
         continue;
-      // A style string the library gave, or a colour value it resolved from a colour name.
-      bool hasStyle = false, hasColour = false;
+      // A style string the library gave, or a colour value it resolved from
+      // a colour name; a street name is a text drawn along its road.
+      bool hasStyle = false, hasColour = false, hasLabel = false;
       for (std::uint32_t n = 0; n < count; ++n) {
         hasStyle = hasStyle || (items[n].code == 1655 && items[n].text && items[n].text[0] == u'#');
         hasColour = hasColour || items[n].code == 16560;
+        hasLabel = hasLabel || items[n].code == 1668;
+      }
+      if (!hasStyle && !hasColour && classCode == kTextObjectClass && hasLabel) {
+        ++streetNames;
+        continue;
       }
       ++(hasStyle ? styled : hasColour ? coloured : bare);
       if (!hasStyle && !hasColour && bare == 1) ADD_FAILURE() << file << ": object " << r << " of class " << classCode;
@@ -109,6 +192,7 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   EXPECT_GT(usedScales.size(), 2u);
   EXPECT_GT(styled, 2000);
   EXPECT_GT(coloured, 0);
+  EXPECT_GT(streetNames, 500);
   EXPECT_EQ(bare, 0) << styled << " styled, " << coloured << " coloured";
 }
 

@@ -68,4 +68,30 @@ TEST(CoordinateText, WithoutWrappingLongitudesReachAFullCircle) {
   Geod_SetWrapDisabled(before);
 }
 
+TEST(CoordinateText, OnlyTheFirst127CharactersCount) {
+  struct Case {
+    std::size_t blanks;  // before the text
+    const char* text;
+    bool read;
+    double degrees;
+  };
+  const Case cases[] = {
+      {120, "47 30 S", true, -47.5},     // the letter is character 127
+      {120, "47 30  S", true, 47.5},     // the letter is character 128: no letter
+      {120, "47 30 S 91", true, -47.5},  // what follows character 127 is not read
+      {127, "5", false, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(c.blanks, ' ') + c.text;
+    SCOPED_TRACE(text.size());
+    double angle = 1234;
+    EXPECT_EQ(ParseCoordinateText(text, &angle), c.read);
+    if (c.read) {
+      EXPECT_NEAR(angle * 180 / M_PI, c.degrees, 1e-9);
+    } else {
+      EXPECT_EQ(angle, 1234);
+    }
+  }
+}
+
 }  // namespace coordinate_text_test

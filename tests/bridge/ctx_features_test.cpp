@@ -294,3 +294,79 @@ TEST_F(CtxFeatures, LongTextsKeepEveryCharacter) {
 }
 
 }  // namespace ctx_features_test
+
+namespace ctx_features_test {
+
+// The plain text form of a text attribute is the whole text in every form a
+// text is stored in: bytes, a national code page, UTF-16.
+TEST_F(CtxFeatures, TextsReadWholeInEveryStoredForm) {
+  const std::int32_t f = feature();
+  const std::u16string texts[] = {
+      u"Hauptstrasse",                      // plain bytes
+      u"Hauptstra\u00DFe",                  // the Western national form
+      u"\u0413\u043B\u0430\u0432\u043D\u0430\u044F",  // the Cyrillic national form
+      u"Stra\u00DFe \u0413\u043B\u0430\u0432\u043D\u0430\u044F",  // both: UTF-16
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(script_test::txt(text).ToCString());
+    ASSERT_EQ(call("chSetAttrValue*4", {num(chart), num(f), num(kName), txt(text)}), "int 1") << proc.Message();
+    int result = 0;
+    EXPECT_EQ(read("chGetAttrText*4", f, kName, &result).ToWideString(), text);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(read("chGetAttrValue*4", f, kName, &result).ToWideString(), text);
+  }
+}
+
+// Attribute codes from 32768 up (the workbench's own classes) come back
+// unsigned and serve every other attribute built-in.
+TEST_F(CtxOwnClasses, HighAttributeCodesAreReadAndUsedAgain) {
+  std::filesystem::copy_file(kwtest::binaryDir() / "bin" / "city_plan.dic", folder() / "city_plan.dic",
+                             std::filesystem::copy_options::overwrite_existing);
+  const int cityPlan = callInt("dsLoad*1", {ansiText((folder() / "city_plan.dic").string())});
+  ASSERT_NE(cityPlan, 0) << proc.Message();
+  constexpr int kAddressPoint = 60020;
+  constexpr int kStreetName = 60030;
+  const std::int32_t f = callInt("chCrtFeature*3", {num(chart), num(kAddressPoint), num(cityPlan)});
+  ASSERT_NE(f, 0) << proc.Message();
+  ASSERT_EQ(call("chSetAttrText*4", {num(chart), num(f), num(kStreetName), txt(u"Hauptstrasse")}), "int 1")
+      << proc.Message();
+  const std::int32_t code = callInt("chGetAttrCode*3", {num(chart), num(f), num(1)});
+  EXPECT_EQ(code, kStreetName);
+  int result = 0;
+  EXPECT_EQ(read("chGetAttrText*4", f, code, &result).ToWideString(), u"Hauptstrasse") << proc.Message();
+  EXPECT_EQ(read("chPrintAttr*4", f, code, &result).ToWideString(), u"Hauptstrasse") << proc.Message();
+  EXPECT_EQ(call("chAttrIsNull*3", {num(chart), num(f), num(code)}), "int 0");
+  std::vector<kwxVariant> out;
+  EXPECT_EQ(callWithVariables("dsAttrAcroByCode*3", {num(cityPlan), num(code)}, {"v"}, &out).ToInt(), 1);
+  EXPECT_EQ(out[0].ToCString(), "STRNAM");
+  std::filesystem::remove(folder() / "city_plan.dic");
+}
+
+// The road-map dictionary's attribute codes lie above 32767: they are
+// allowed on the classes that list them, and only there.
+TEST_F(CtxFeatures, AttributeCodesAboveTheSignedRange) {
+  const std::int32_t dictionary =
+      callInt("dsLoad*1", {ansiText((kwtest::binaryDir() / "bin" / "city_plan.dic").string())});
+  ASSERT_NE(dictionary, 0) << proc.Message();
+  const std::int32_t roads = callInt("chCrtMercatorDataset*8", {ansiText("roads"), num(dictionary), realValue(100000),
+                                                                realValue(47), realValue(9.5), realValue(47),
+                                                                ansiText("W84"), realValue(100)});
+  ASSERT_NE(roads, 0) << proc.Message();
+  const std::int32_t description = callInt("chCrtFeature*2", {num(roads), num(60870)});
+  ASSERT_NE(description, 0) << proc.Message();
+  EXPECT_EQ(call("chSetAttrText*4", {num(roads), num(description), num(61180), txt(u"Overview.qnm")}), "int 1")
+      << proc.Message();
+  EXPECT_EQ(call("chSetAttrValue*4", {num(roads), num(description), num(61150), num(3)}), "int 1") << proc.Message();
+  std::vector<kwxVariant> out;
+  EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61180)}, {"value"}, &out).ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToWideString(), u"Overview.qnm");
+  EXPECT_EQ(callWithVariables("chGetAttrValue*4", {num(roads), num(description), num(61150)}, {"value"}, &out).ToInt(),
+            1);
+  EXPECT_EQ(out[0].ToInt(), 3);
+  // A house number is no attribute of the description.
+  EXPECT_EQ(call("chSetAttrText*4", {num(roads), num(description), num(60040), txt(u"7")}), "int 0");
+  EXPECT_EQ(proc.Message(), "attribute 'NUMBER' is illegal for 'MAPDSC'");
+}
+
+}  // namespace ctx_features_test

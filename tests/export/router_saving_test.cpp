@@ -85,6 +85,39 @@ TEST_F(RouterSaving, GridsOfAtMostOneInnerCrossingChangeNothing) {
   }
 }
 
+TEST_F(RouterSaving, RoadPointsBesideAGridLineGiveWayToTheSplitPoint) {
+  // A 3 x 3 grid over (0, 0)-(9001, 9001), column lines at x 3000 and 6001;
+  // a unit is 0.01 m. The road's points 0.5 m and 1 m left of the first line
+  // and 2 m right of it give way, the one 5 m right of the second stays; the
+  // road's own nodes stay.
+  const std::int32_t from = node(router, 0, 1000), to = node(router, 8000, 1000);
+  road(router, {edge(router, from, to, {{1000, 1010}, {2900, 1020}, {2950, 1000}, {3200, 1000}, {6501, 1000}})},
+       RoadAttrs().type(3));
+  road(router, {straight(9000, 9000, 9000, 8000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  ASSERT_EQ(router->topology.xmax, 9001);
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+
+  std::vector<std::vector<_xy_>> pieces;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    const ChEdgeRecord& record = edges.records[e];
+    if (!(record.flags & kChElemLive) || record.box.ymin > 2000) continue;
+    pieces.emplace_back(record.vertices, record.vertices + record.vertexCount);
+  }
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.front().x < b.front().x; });
+  const std::vector<std::vector<_xy_>> expected = {
+      {{0, 1000}, {1000, 1010}, {3000, 1000}}, {{3000, 1000}, {6001, 1000}}, {{6001, 1000}, {6501, 1000}, {8000, 1000}}};
+  ASSERT_EQ(pieces.size(), expected.size());
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    ASSERT_EQ(pieces[k].size(), expected[k].size()) << "piece " << k;
+    for (std::size_t v = 0; v < pieces[k].size(); ++v) {
+      EXPECT_EQ(pieces[k][v].x, expected[k][v].x) << "piece " << k << " point " << v;
+      EXPECT_EQ(pieces[k][v].y, expected[k][v].y) << "piece " << k << " point " << v;
+    }
+  }
+}
+
 TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   // A 3 x 3 grid over the extent (0, 0)-(9001, 9001) (its high sides lie
   // outside): column lines at round(9001 / 3) = 3000 and round(18002 / 3) =

@@ -46,14 +46,44 @@ TEST(MapToolProgramContainer, WrittenContainersPassTheChecksumTestUntilAByteChan
   const std::string bytes = kwtest::readFile(written);
   ASSERT_GT(bytes.size(), 200u);
   const auto check = [](const std::filesystem::path& path) {
-    return kwtest::runProgram("KWMapTool", {"Type=KwMapTest", "InFile=" + path.string()}).output;
+    return kwtest::runProgram("KWMapTool", {"Type=KwMapTest", "InFile=" + path.string()});
   };
-  EXPECT_NE(check(written).find("has correct crc."), std::string::npos) << check(written);
+  const auto sound = check(written);
+  EXPECT_NE(sound.output.find("has correct crc."), std::string::npos) << sound.output;
+  EXPECT_EQ(sound.exitCode, 0);
+  // A changed byte is a fault the exit code tells; one in the magic makes
+  // the file no container at all.
   for (std::size_t at : {std::size_t(0), std::size_t(6), std::size_t(88), std::size_t(150), bytes.size() - 1}) {
+    SCOPED_TRACE(at);
     std::string damaged = bytes;
     damaged[at] ^= 0x20;
-    const auto path = folder.write("damaged.kwnet", damaged);
-    EXPECT_NE(check(path).find("has incorrect crc."), std::string::npos) << at;
+    const auto result = check(folder.write("damaged.kwnet", damaged));
+    const char* said = at == 0 ? "is not a map container." : "has incorrect crc.";
+    EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
+    EXPECT_EQ(result.exitCode, 1);
+  }
+
+  // Files that are not whole containers: no checksum is tested, no date made up.
+  struct NotContainer {
+    const char* name;
+    std::string bytes;
+    bool hasHeader;
+  };
+  const NotContainer others[] = {
+      {"cut in the header", bytes.substr(0, 100), false},
+      {"cut after the header", bytes.substr(0, bytes.size() / 2), true},
+      {"a packaged map", kwtest::readFile(qnm), false},
+      {"empty", "", false},
+  };
+  for (const NotContainer& other : others) {
+    SCOPED_TRACE(other.name);
+    const auto result = check(folder.write("other.kwnet", other.bytes));
+    const char* said = other.hasHeader ? "has incorrect crc." : "is not a map container.";
+    EXPECT_NE(result.output.find(said), std::string::npos) << result.output;
+    if (!other.hasHeader) {
+      EXPECT_EQ(result.output.find("converted"), std::string::npos) << result.output;
+    }
+    EXPECT_EQ(result.exitCode, 1);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,7 @@
 #include "maptool/search/search_data.h"
 #include "platform/bytes/byte_io.h"
 #include "tests/common/program_run.h"
+#include "tests/common/quality_report.h"
 #include "tests/common/test_paths.h"
 #include "tests/kwlib/test_support.h"
 #include "tests/maptool/container_member.h"
@@ -182,6 +184,15 @@ TEST_F(MapToolConversionRealData, TheSamplePackageBecomesAKwnetWithItsSearchesAn
   const auto check = kwtest::runProgram("KWMapTool", {"Type=KwMapTest", "InFile=" + container.string()});
   EXPECT_EQ(check.exitCode, 0);
   EXPECT_NE(check.output.find("has correct crc."), std::string::npos) << check.output;
+
+  // The streets are linked to the towns around them: the street search's log
+  // lists only the few main roads that lie in no municipality.
+  const std::vector<std::string> log = kwtest::reportLines(kwtest::readFile(out / "liechtenstein.slog"));
+  const auto unlinked = std::find(log.begin(), log.end(), "Streets not linked to towns towns");
+  if (unlinked != log.end()) {
+    const auto listed = std::count_if(unlinked + 1, log.end(), [](const std::string& line) { return !line.empty(); });
+    EXPECT_LE(listed, 5) << "streets with a town are listed";
+  }
 
   // The POI search holds every POI of the package's with its name; the
   // traffic signs, which have no names, are converted as well.

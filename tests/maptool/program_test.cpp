@@ -64,7 +64,7 @@ TEST(MapToolProgram, ContainerTestReportsCorrectAndIncorrectChecksums) {
   bytes[200] ^= 0x01;  // any byte outside the checksum word
   const auto bad = folder.write("bad.kwmap", bytes);
   result = runMapTool({"Type=KwMapTest", "InFile=" + bad.string()});
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 1);  // the fault shows in the exit code
   EXPECT_EQ(result.output, "Map '" + bad.string() + "' converted 21-2-2014 10:30 has incorrect crc. ");
 
   // Given with Windows separators and in another letter case.
@@ -78,7 +78,7 @@ TEST(MapToolProgram, ContainerTestRefusesShortAndMissingFiles) {
   const auto shortFile = folder.write("short.kwmap", container().substr(0, 107));
   Result result = runMapTool({"Type=KwMapTest", "InFile=" + shortFile.string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.output, "File '" + shortFile.string() + "' is not open.");
+  EXPECT_EQ(result.output, "File '" + shortFile.string() + "' is not a map container.");
   result = runMapTool({"Type=KwMapTest", "InFile=" + folder.text() + "/none.kwmap"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, "File '" + folder.text() + "/none.kwmap' is not open.");

@@ -74,6 +74,18 @@ TEST(QcCellSet, CellsAgainstTheMembers) {
        "\t\tError! QNM file 'zero.qnm' record in the layer '' is not completed\r\n", ""},
       {"member nothing names", KitMap().member("stray.bin", "x"), "",
        "\t\tError! File 'stray.bin' is not referenced in catalog\r\n"},
+      {"route index files and additional router the catalogue names",
+       KitMap()
+           .key("#residentRouter:", "Kit.nch")
+           .key("#loadableRouter:", "Kit.nxi")
+           .key("#subRouter:", "SubRouter.qnm")
+           .key("#loadableSubRouter:", "Kit.nxy")
+           .member("Kit.nch", "x")
+           .member("Kit.nxi", "x")
+           .member("SUBROUTER.QNM", "x")
+           .member("Kit.nxy", "x")
+           .member("Kit.nxz", "x"),
+       "", "\t\tError! File 'Kit.nxz' is not referenced in catalog\r\n"},
       {"unreferenced address member", KitMap()
            .dropKey("#overviewMap:")
            .dropMember("address")

@@ -86,6 +86,8 @@ TEST(QcPoi, TilesMustNumberTheGridAndHoldTheSamePois) {
   skipped.groupPastTable = 0;
   PoiSearch misplaced = qctest::kitPois();
   misplaced.misplacedPoi = 1;
+  PoiSearch unnamed = qctest::kitPois();
+  unnamed.pois.push_back({u"", 47.18, 9.55, 400, 1, {}});
   const struct {
     const char* name;
     PoiSearch pois;
@@ -95,6 +97,7 @@ TEST(QcPoi, TilesMustNumberTheGridAndHoldTheSamePois) {
       {"a 4 x 3 grid of 11 tiles", elevenTiles, {spaceIndexes, differ}},
       {"a tile counting one POI more than it holds", raised, {records, differ}},
       {"a tile whose groups lie past the group table", skipped, {differ}},
+      {"a POI without a name, in no word of the name index", unnamed, {}},
       {"a POI outside its tile", misplaced, {"\t\tError! 1 Poi records are outside the tile space structures.\r\n"}},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "chart/model/element_edit.h"
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
 #include "platform/gdi/objects.h"
@@ -228,6 +229,46 @@ TEST_F(SheetViewTest, TheTileThreadsStatesArePrintedWithTheDiagnosticSwitch) {
   EXPECT_EQ(document.lines, (std::vector<std::string>{"on mebmap stop", "on mebmap run", "on mebmap running",
                                                       "on mebmap stopping", "on mebmap finish", "on mebmap 7"}));
   view.SetDocument(nullptr);
+}
+
+TEST_F(SheetViewTest, AnInvertedHighlightComesOffAgainWithoutARepaint) {
+  GeodProjection projection;
+  Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
+  _chart_* chart = Load_OpenChart("highlighted", &projection, 0, nullptr);
+  ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
+  ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
+  m_document.SetActiveChart(chart);
+  // An edge across the view.
+  GeodGeoPoint west;
+  GeodGeoPoint east;
+  ASSERT_EQ(m_document.ViewToGeo({50, 150}, west), 1);
+  ASSERT_EQ(m_document.ViewToGeo({350, 150}, east), 1);
+  constexpr double kToUnits = 1000 * 180 / 3.141592653589793;
+  std::int32_t a = 0, b = 0, edge = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a,
+                          {static_cast<std::int32_t>(west.lon * kToUnits), static_cast<std::int32_t>(west.lat * kToUnits)}), 0);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b,
+                          {static_cast<std::int32_t>(east.lon * kToUnits), static_cast<std::int32_t>(east.lat * kToUnits)}), 0);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, a, b, 0, nullptr, nullptr), 0);
+  const QImage before = grab();
+  const int paints = m_view.ContextPaints();
+  const int index = m_document.AddSelection(kElemEdge, edge, 0, nullptr, nullptr);
+  const QImage highlighted = grab();
+  const QRgb plain = before.pixel(200, 150);
+  EXPECT_EQ(highlighted.pixel(200, 150), qRgb(255 - qRed(plain), 255 - qGreen(plain), 255 - qBlue(plain)));
+  EXPECT_EQ(highlighted.pixel(200, 120), before.pixel(200, 120));
+  m_document.RemoveSelection(index);
+  EXPECT_EQ(grab(), before);
+  EXPECT_EQ(m_view.ContextPaints(), paints);
+
+  // Outside inverting mode the highlight colour shows, and a removal repaints.
+  m_document.SetInvertingHighlights(0);
+  m_document.SetHighlightColour(0x00FF00);
+  m_document.AddSelection(kElemEdge, edge, 0, nullptr, nullptr);
+  EXPECT_EQ(grab().pixel(200, 150), qRgb(0, 255, 0));
+  m_document.ClearSelection(1);
+  EXPECT_EQ(grab(), before);
+  EXPECT_GT(m_view.ContextPaints(), paints);
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ void CtxSheetView::OnInitialUpdate() {
 
 void CtxSheetView::OnUpdate(platform::ui::View*, std::int64_t, void*) { update(); }
 
+gdi::HDC CtxSheetView::GetClientDC() {
+  // Before the first paint there is no picture to draw on: the paint draws the selection.
+  if (!m_main.dc || m_dirty) return nullptr;
+  return m_main.dc;
+}
+
+void CtxSheetView::ReleaseClientDC(gdi::HDC) { update(); }
+
 void CtxSheetView::AfterDraw(gdi::HDC) {}
 
 void CtxSheetView::BeforeDraw(gdi::HDC) {}
@@ -205,6 +213,9 @@ void CtxSheetView::Render(gdi::HDC target, bool copy) {
     Draw_PaintView(document->GetForegroundContext(), &client, m_main.dc, 0, m_paintFlags);
     BlendBackground(target, client);
     AfterDraw(m_main.dc);
+    // The picture carries the selection, so a clean repaint is one copy and
+    // inverted highlights drawn again later come off it.
+    document->DrawSelection(m_main.dc);
   }
   if (copy) gdi::BitBlt(target, 0, 0, width(), height(), m_main.dc, 0, 0, gdi::SRCCOPY);
 }

@@ -63,6 +63,9 @@ class CtxSheetView : public QWidget, public SheetView {
   void SetDirty() override { m_dirty = 1; }
   void RepaintNow() override { repaint(); }
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
+  // Draws over the view's picture; the release shows it.
+  platform::gdi::HDC GetClientDC() override;
+  void ReleaseClientDC(platform::gdi::HDC dc) override;
 
   // The tile thread's report, queued to the view's thread: the state in
   // wparam when lparam is 0, else a finished tile.

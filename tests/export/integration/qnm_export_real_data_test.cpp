@@ -134,8 +134,17 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   // The extract's highway ways measure about 970 km, node to node.
   EXPECT_GT(routerKilometres, 850);
   EXPECT_LT(routerKilometres, 1000);
-  const std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
+  // A bare export lacks what the main job adds (the map description, POI
+  // categories, thinned roads, an additional router of excluded roads): the
+  // errors of those come on top of the main job's list.
+  std::vector<std::string> expected = kwtest::sampleExpectedErrorPatterns();
   ASSERT_FALSE(expected.empty());
+  for (const char* pattern : {"Error! Catalog does not contain neither '#overviewMap:' nor '#searchGlobalTowns:'",
+                              "Error! Catalog has a record with empty value '#subversion:'",
+                              "Error! File 'liechtenstein.*' is not referenced in catalog",
+                              "Error! Map does not contain any poi files", "Error! Map does not contain Additional infrouter",
+                              "Error! In file 'InfRouter.qnm' the object * has the edges * with too equal points *"})
+    expected.push_back(pattern);
   EXPECT_FALSE(reported.empty()) << "the report was read";
   for (const std::string& line : reported) EXPECT_TRUE(kwtest::matchesAnyPattern(expected, line)) << "unexpected: " << line;
 }

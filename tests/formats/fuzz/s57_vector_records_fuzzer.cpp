@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cell.topology = &topology;
     cell.fileName = "FUZZ.000";
     formats_fuzz::walkRecords(file.get(), [&cell](Iso8211Record& record) {
-      if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
+      if (Iso8211_FindField("VRID", &record)) formats::s57::S57_VectorRecord(cell, record);
     });
   }
   ch_FreeTopology(&topology);

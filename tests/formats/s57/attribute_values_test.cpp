@@ -14,7 +14,7 @@
 
 namespace {
 
-using formats::s57::parseAttrValue;
+using formats::s57::S57_ParseAttrValue;
 using formats::s57::ValueResult;
 using formats::s57::ValueText;
 
@@ -72,7 +72,7 @@ TEST(S57AttributeValues, DatesAreCompletedAndChecked) {
   const std::int16_t date = Dict_FindAttrByAcronym("DATEAT", dictionary);
   for (const Case& c : cases) {
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(parseAttrValue(dictionary, date, ValueText{c.text}, out), c.result) << c.text;
+    EXPECT_EQ(S57_ParseAttrValue(dictionary, date, ValueText{c.text}, out), c.result) << c.text;
     if (c.result == ValueResult::kStored) {
       EXPECT_EQ(storedNumber(out), c.stored) << c.text;
     }
@@ -91,7 +91,7 @@ TEST(S57AttributeValues, Dx90DatesMayHaveUnknownDigits) {
   for (const Case& c : {Case{"1995??", ValueResult::kStored, 19950000}, Case{"19950?01", ValueResult::kStored, 19950001},
                         Case{"199?", ValueResult::kRefused, 0}, Case{"--05", ValueResult::kRefused, 0}}) {
     std::vector<std::uint8_t> out;
-    EXPECT_EQ(parseAttrValue(dictionary, date, ValueText{c.text}, out), c.result) << c.text;
+    EXPECT_EQ(S57_ParseAttrValue(dictionary, date, ValueText{c.text}, out), c.result) << c.text;
     if (c.result == ValueResult::kStored) {
       EXPECT_EQ(storedNumber(out), c.stored) << c.text;
     }
@@ -101,23 +101,23 @@ TEST(S57AttributeValues, Dx90DatesMayHaveUnknownDigits) {
 TEST(S57AttributeValues, EnumerationsDeleteMarksZerosAndHordat) {
   std::vector<std::uint8_t> out;
   const DictHandle* dictionary = s57_test::s57Dictionary();
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"6"}, out), ValueResult::kStored);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"6"}, out), ValueResult::kStored);
   EXPECT_EQ(out, std::vector<std::uint8_t>{6});
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"1,2"}, out), ValueResult::kRefused);
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"1000"}, out), ValueResult::kRefused);
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, true}, out), ValueResult::kDelete);
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, false}, out), ValueResult::kRefused);
-  EXPECT_EQ(parseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f" "1", false, true, true}, out), ValueResult::kRefused);
-  EXPECT_EQ(parseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0", 2), true, true, true}, out),
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"1,2"}, out), ValueResult::kRefused);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"1000"}, out), ValueResult::kRefused);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, true}, out), ValueResult::kDelete);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f", false, true, false}, out), ValueResult::kRefused);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("CATCOA"), ValueText{"\x7f" "1", false, true, true}, out), ValueResult::kRefused);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0", 2), true, true, true}, out),
             ValueResult::kDelete);
-  EXPECT_EQ(parseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0A\0", 4), true, true, true}, out),
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("OBJNAM"), ValueText{std::string("\x7f\0A\0", 4), true, true, true}, out),
             ValueResult::kRefused);
   bool zeros = false;
-  EXPECT_EQ(parseAttrValue(dictionary, item("DRVAL1"), ValueText{"5.50"}, out, &zeros), ValueResult::kStored);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("DRVAL1"), ValueText{"5.50"}, out, &zeros), ValueResult::kStored);
   EXPECT_TRUE(zeros);
-  EXPECT_EQ(parseAttrValue(dictionary, item("DRVAL1"), ValueText{"5.5"}, out, &zeros), ValueResult::kStored);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("DRVAL1"), ValueText{"5.5"}, out, &zeros), ValueResult::kStored);
   EXPECT_FALSE(zeros);
-  EXPECT_EQ(parseAttrValue(dictionary, item("HORDAT"), ValueText{"02"}, out), ValueResult::kStored);
+  EXPECT_EQ(S57_ParseAttrValue(dictionary, item("HORDAT"), ValueText{"02"}, out), ValueResult::kStored);
   EXPECT_EQ(out, std::vector<std::uint8_t>{115});
 }
 

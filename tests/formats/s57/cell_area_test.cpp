@@ -16,7 +16,7 @@ TEST(S57CellArea, CatalogueBoundsFirstThenTheFirstCoordinate) {
   bounded.nlat = 0.81;
   bounded.elon = -2.09;
   GeoArea area;
-  EXPECT_EQ(formats::s57::cellArea(&bounded, nullptr, 10000000, area), formats::s57::kAreaFromCatalog);
+  EXPECT_EQ(formats::s57::S57_CellArea(&bounded, nullptr, 10000000, area), formats::s57::kAreaFromCatalog);
   EXPECT_EQ(area.north, 0.81);
   EXPECT_EQ(area.west, -2.1);
   EXPECT_EQ(area.south, 0.8);
@@ -26,7 +26,7 @@ TEST(S57CellArea, CatalogueBoundsFirstThenTheFirstCoordinate) {
   iso8211_test::FilePtr file(Iso8211_OpenFile(path.string().c_str()));
   ASSERT_TRUE(file);
   S57CatalogEntry unbounded;
-  ASSERT_EQ(formats::s57::cellArea(&unbounded, file.get(), 10000000, area), formats::s57::kAreaFromFirstPoint);
+  ASSERT_EQ(formats::s57::S57_CellArea(&unbounded, file.get(), 10000000, area), formats::s57::kAreaFromFirstPoint);
   // The cell lies in Puget Sound: about 47.3° N, 122.5° W.
   EXPECT_NEAR(area.north / 0.0174532925199433, 47.3, 0.3);
   EXPECT_NEAR(area.west / 0.0174532925199433, -122.5, 0.3);
@@ -34,7 +34,7 @@ TEST(S57CellArea, CatalogueBoundsFirstThenTheFirstCoordinate) {
 
   iso8211_test::Bytes bytes = iso8211_test::writeTemplateFile(ISO8211_TEMPLATE_CELL, {{{"FRID", "x\x1e"}}});
   iso8211_test::FilePtr noCoordinates = iso8211_test::openBytes(bytes);
-  EXPECT_EQ(formats::s57::cellArea(nullptr, noCoordinates.get(), 10000000, area), formats::s57::kNoArea);
+  EXPECT_EQ(formats::s57::S57_CellArea(nullptr, noCoordinates.get(), 10000000, area), formats::s57::kNoArea);
 }
 
 }  // namespace

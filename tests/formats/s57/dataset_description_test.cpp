@@ -23,7 +23,7 @@ TEST(S57DatasetDescription, TheNoaaCellsDescription) {
   ASSERT_TRUE(file);
   ParamsPtr params(chart::model::newDatasetParams());
   formats_test::MessageCapture capture;
-  ASSERT_TRUE(formats::s57::readDatasetDescription(*file, *params));
+  ASSERT_TRUE(formats::s57::S57_ReadDatasetDescription(*file, *params));
   EXPECT_TRUE(capture.all().empty());
   EXPECT_EQ(params->recordId, 1u);
   EXPECT_EQ(params->expp, 1);
@@ -103,7 +103,7 @@ TEST(S57DatasetDescription, MissingAndBrokenRecords) {
     ASSERT_TRUE(file);
     ParamsPtr params(chart::model::newDatasetParams());
     formats_test::MessageCapture capture;
-    EXPECT_EQ(formats::s57::readDatasetDescription(*file, *params), c.read);
+    EXPECT_EQ(formats::s57::S57_ReadDatasetDescription(*file, *params), c.read);
     EXPECT_EQ(S57Log_GetError(), c.pending);
     EXPECT_EQ(capture.codes(), c.reported);
     if (c.read && c.reported.empty()) {

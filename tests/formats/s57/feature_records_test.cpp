@@ -89,7 +89,7 @@ void load(Loaded& loaded, const Records& features) {
   Records records = topologyRecords();
   records.insert(records.end(), features.begin(), features.end());
   s57_fields::readCraftedCell(cell, records);
-  formats::s57::resolveFeatureLinks(cell);
+  formats::s57::S57_ResolveFeatureLinks(cell);
 }
 
 ChFeature* featureOf(Loaded& loaded, std::uint32_t rcid) {
@@ -183,6 +183,54 @@ TEST_F(S57FeatureRecords, GeometryIdentifiersAttributesAndLinks) {
     load(loaded, c.features);
     EXPECT_EQ(capture.codes(), c.codes);
     if (c.check) c.check(loaded);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Enumerations and lists keep every value as read, those the catalogue does
+// not list included (newer producers write them), and lists their empty
+// elements; a value that is no number, or too big to store, is refused.
+TEST_F(S57FeatureRecords, EnumeratedValuesAreKeptAsRead) {
+  struct Case {
+    const char* acronym;
+    const char* classAcronym;
+    const char* text;
+    Bytes stored;  // empty: refused
+  };
+  const Case cases[] = {
+      {"RESTRN", "CBLARE", "2,6,24", Bytes{3, 2, 6, 24}},
+      {"RESTRN", "CBLARE", "16", Bytes{1, 16}},
+      {"CATSPM", "BOYSPP", "56", Bytes{1, 56}},
+      {"NATQUA", "SBDARE", ",4", Bytes{2, 0, 4}},
+      {"NATQUA", "SBDARE", "4,", Bytes{2, 4, 0}},
+      {"WATLEV", "SBDARE", "7", Bytes{7}},
+      {"WATLEV", "SBDARE", "3", Bytes{3}},
+      {"RESTRN", "CBLARE", "2,300", Bytes{}},
+      {"RESTRN", "CBLARE", "2,x", Bytes{}},
+      {"WATLEV", "SBDARE", "1,2", Bytes{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acronym) + " " + c.text);
+    formats_test::MessageCapture capture;
+    Loaded loaded;
+    load(loaded, {{{"FRID", frid(1, 255, c.classAcronym)}, {"FOID", foid(1)},
+                   {"ATTF", attributes({{attrCode(c.acronym), c.text}})}}});
+    ChFeature* feature = featureOf(loaded, 1);
+    ASSERT_TRUE(feature);
+    std::uint8_t type = 0;
+    const std::uint8_t* data = ch_GetFeatureAttr(feature, static_cast<std::int16_t>(attrCode(c.acronym)),
+                                                 s57_test::s57Dictionary(), &type, nullptr);
+    if (c.stored.empty()) {
+      EXPECT_EQ(data, nullptr);
+      EXPECT_EQ(capture.codes(), std::vector<int>{60});
+      continue;
+    }
+    ASSERT_TRUE(data);
+    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(data), c.stored.size()), c.stored);
+    EXPECT_TRUE(capture.codes().empty());
   }
 }
 

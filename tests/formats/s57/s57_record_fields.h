@@ -63,8 +63,8 @@ inline void readCraftedCell(formats::s57::CellContext& cell, const std::vector<i
   ASSERT_TRUE(file);
   Iso8211Record record;
   while (Iso8211_ReadRecord(file.get(), &record)) {
-    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
-    else formats::s57::readFeatureRecord(cell, record);
+    if (Iso8211_FindField("VRID", &record)) formats::s57::S57_VectorRecord(cell, record);
+    else formats::s57::S57_FeatureRecord(cell, record);
   }
 }
 

@@ -41,7 +41,7 @@ class TopologyScope {
 void readVectorRecords(Iso8211File* file, CellContext& cell) {
   Iso8211Record record;
   while (Iso8211_ReadRecord(file, &record)) {
-    if (Iso8211_FindField("VRID", &record)) formats::s57::readVectorRecord(cell, record);
+    if (Iso8211_FindField("VRID", &record)) formats::s57::S57_VectorRecord(cell, record);
   }
 }
 
@@ -185,7 +185,7 @@ TEST(S57Coordinates, DepthsAndCellLimits) {
   Iso8211_AddField(&record, "SG3D", static_cast<std::int64_t>(sg3d.size()), sg3d.data());
   std::vector<_xy_> points;
   std::vector<std::int32_t> depths;
-  ASSERT_TRUE(formats::s57::readCoords3D(record, 10, points, depths));
+  ASSERT_TRUE(formats::s57::S57_ReadCoords3D(record, 10, points, depths));
   EXPECT_EQ(points, (std::vector<_xy_>{{100, 200}, {-5, -6}}));
   EXPECT_EQ(depths, (std::vector<std::int32_t>{150, -150}));  // 1.5 and -1.5 units, rounded away from zero
 
@@ -198,8 +198,8 @@ TEST(S57Coordinates, DepthsAndCellLimits) {
   cell.entry = &entry;
   cell.comf = 100;
   MessageCapture capture;
-  EXPECT_EQ(formats::s57::checkCellLimits(cell, {{350, 150}, {400, 200}}), 0);
-  EXPECT_EQ(formats::s57::checkCellLimits(cell, {{350, 150}, {401, 201}}), 2);
+  EXPECT_EQ(formats::s57::S57_CheckCellLimits(cell, {{350, 150}, {400, 200}}), 0);
+  EXPECT_EQ(formats::s57::S57_CheckCellLimits(cell, {{350, 150}, {401, 201}}), 2);
   EXPECT_EQ(S57Log_GetError(), 501);
   S57Log_Report("CELL.000", -1, 0, 0, -1, 0);
   EXPECT_EQ(capture.texts().back(),

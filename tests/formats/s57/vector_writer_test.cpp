@@ -41,7 +41,7 @@ TEST(S57VectorWriter, TheNoaaVectorRecordsAreWrittenAsRead) {
   Iso8211Record record;
   while (Iso8211_ReadRecord(file.get(), &record)) {
     if (!Iso8211_FindField("VRID", &record)) continue;
-    formats::s57::readVectorRecord(cell, record);
+    formats::s57::S57_VectorRecord(cell, record);
     originals.push_back(record);
   }
   ASSERT_TRUE(capture.all().empty());
@@ -65,16 +65,16 @@ TEST(S57VectorWriter, TheNoaaVectorRecordsAreWrittenAsRead) {
     if (name[0] == kChRecordEdge) {
       const std::int32_t edge = ch_FindEdgeById(&topology, name);
       ASSERT_NE(edge, 0);
-      ASSERT_TRUE(formats::s57::addEdgeRecord(writer, written, edge));
+      ASSERT_TRUE(formats::s57::S57_WriteEdgeRecord(writer, written, edge));
       if (ch_FindEdgeIdRecord(&topology, name, 5)->flag != 0) ++endFirstEdges;
     } else if (Iso8211_FindField("SG3D", &original)) {
       const std::int32_t set = ch_FindEdgeById(&topology, name);
       ASSERT_NE(set, 0);
-      ASSERT_TRUE(formats::s57::addSoundingRecord(writer, written, set));
+      ASSERT_TRUE(formats::s57::S57_WriteSoundingRecord(writer, written, set));
     } else {
       const std::int32_t node = ch_FindNodeById(&topology, name);
       ASSERT_NE(node, 0);
-      ASSERT_TRUE(formats::s57::addNodeRecord(writer, written, node));
+      ASSERT_TRUE(formats::s57::S57_WriteNodeRecord(writer, written, node));
     }
     for (const char* tag : {"VRID", "VRPT", "SG2D", "SG3D", "ATTV"}) {
       if (fieldOf(written, tag) != fieldOf(original, tag)) ++differences[tag];
@@ -126,7 +126,7 @@ TEST(S57VectorWriter, ElementsWithoutFittingNamesGetNamesFromTheirIndex) {
   Geod_InitNoProjection(0.0, 0.0, 100.0, 1.0, 100.0, 1.0, 1000.0, 1.0, "W84", &projection);
   writer.coordinates = formats::s57::makeCoordinateForm(projection, 100);
   Iso8211Record record;
-  ASSERT_TRUE(formats::s57::addEdgeRecord(writer, record, edge));
+  ASSERT_TRUE(formats::s57::S57_WriteEdgeRecord(writer, record, edge));
   EXPECT_EQ(Iso8211_FindField("SG2D", &record), nullptr);
   EXPECT_NE(Iso8211_FindField("VRPT", &record), nullptr);
   ch_FreeTopology(&topology);

@@ -106,15 +106,14 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
 
   // Feature by feature, primitives included: the same attribute values,
   // coordinates and links as the source, but for what the chart cannot
-  // hold. The catalogue our tests load predates a few values the NOAA cell
-  // uses (RESTRN 24, CATOBS 10, WATLEV 7): the reader drops them with a
-  // message. The chart keeps peer links without direction, so a collection
-  // that another collection lists points back to it as well.
+  // hold. Values the catalogue our tests load predates (RESTRN 24, CATOBS
+  // 10, WATLEV 7) are kept as read. The chart keeps peer links without
+  // direction, so a collection that another collection lists points back to
+  // it as well.
   const std::string full = "OGR_S57_OPTIONS=RETURN_PRIMITIVES=ON,LNAM_REFS=ON,UPDATES=IGNORE ogrinfo -ro -al '";
   const auto theirs = featureBlocks(commandOutput(full + source + "' 2>/dev/null"));
   const auto ours = featureBlocks(commandOutput(full + written + "' 2>/dev/null"));
   ASSERT_EQ(ours.size(), theirs.size());
-  const std::set<std::string> dropped = {"RESTRN", "CATOBS", "WATLEV"};
   const std::set<std::string> peerLinks = {"LNAM_REFS", "FFPT_RIND"};
   int collectionsChanged = 0;
   for (const auto& [header, lines] : theirs) {
@@ -125,8 +124,7 @@ TEST_F(S57Loading, GdalReadsTheWrittenCellAsTheSource) {
     std::set_difference(lines.begin(), lines.end(), found->second.begin(), found->second.end(), std::back_inserter(onlyTheirs));
     std::set_difference(found->second.begin(), found->second.end(), lines.begin(), lines.end(), std::back_inserter(onlyOurs));
     for (const std::string& line : onlyTheirs) {
-      EXPECT_TRUE(dropped.count(fieldName(line)) || (peerLinks.count(fieldName(line)) && header.find("(C_AGGR)") != std::string::npos))
-          << header << ": " << line;
+      EXPECT_TRUE(peerLinks.count(fieldName(line)) && header.find("(C_AGGR)") != std::string::npos) << header << ": " << line;
     }
     for (const std::string& line : onlyOurs) {
       EXPECT_TRUE(peerLinks.count(fieldName(line)) && header.find("(C_AGGR)") != std::string::npos) << header << ": " << line;

@@ -127,7 +127,7 @@ class S57RecordOrder : public S57Loading {
     light.emplace_back("FSPT", spatialPointer(110, 2, 255, 255, 255) + FT);
     records.insert(records.begin() + 6, light);
     s57_fields::readCraftedCell(cell, records);
-    formats::s57::resolveFeatureLinks(cell);
+    formats::s57::S57_ResolveFeatureLinks(cell);
     return chart;
   }
 

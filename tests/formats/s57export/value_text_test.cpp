@@ -23,7 +23,7 @@ std::vector<std::uint8_t> storedValue(const DictHandle* dictionary, std::int16_t
   formats::s57::ValueText value;
   value.bytes = text;
   std::vector<std::uint8_t> out;
-  if (formats::s57::parseAttrValue(dictionary, item, value, out) != ValueResult::kStored) out.clear();
+  if (formats::s57::S57_ParseAttrValue(dictionary, item, value, out) != ValueResult::kStored) out.clear();
   return out;
 }
 
@@ -45,6 +45,11 @@ TEST(S57ValueTexts, StoredValuesWriteBackAsTheirText) {
       {"DATSTA", "20240115", "20240115"},
       {"PERSTA", "--0415", "--0415"},     // a date without year
       {"PEREND", "--04", "--04"},
+      {"RESTRN", "2,6,24", "2,6,24"},     // a value the catalogue does not list
+      {"WATLEV", "7", "7"},
+      {"NATQUA", ",4", ",4"},             // empty elements keep their places
+      {"NATQUA", "4,,5", "4,,5"},
+      {"NATQUA", "4,", "4,"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.acronym + std::string(" ") + c.text);

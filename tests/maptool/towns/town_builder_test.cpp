@@ -412,6 +412,18 @@ TEST_F(TownMaps, LongNamesAreCutAndYoIsLogged) {
   EXPECT_EQ(names.count(std::u16string(100, u'a') + u" "), 1u);
 }
 
+TEST_F(TownMaps, ATownNamedWithItsRegionInParenthesesIsCodedWhole) {
+  TownMap map;
+  map.withStreetSearch = false;
+  map.members.push_back({"Town.txt", "1|Towns|1251\r\nVaduz, Liechtenstein|47.14|9.52\r\nSchaan|47.17|9.51\r\n"});
+  const std::int32_t index = add(map);
+  ASSERT_TRUE(TownSearchBuilder_PrepareMap(&catalog, &builder, TownSources{}, index));
+  std::uint32_t count = 0, codePage = 0;
+  ASSERT_TRUE(TownSearchBuilder_AddMap(&catalog, &builder, index, true, TownSources{}, &count, &codePage));
+  EXPECT_EQ(count, 2u);
+  EXPECT_NE(town(u"Vaduz (Liechtenstein)"), nullptr);
+}
+
 TEST_F(TownMaps, ACharacterOutsideTheClosedAlphabetFailsTheNewLayout) {
   const std::int32_t index = add(sampleMap());
   // 250 characters of other maps: the names of this one close the alphabet.

@@ -1,0 +1,87 @@
+#pragma once
+// Control and command numbers of the main frame. Bars, panes and dialog
+// controls carry their number as objectName, commands as their action's
+// objectName, so tests and scripts find them.
+
+namespace app::ids {
+
+// Bars of the frame.
+inline constexpr int kMenuBar = 59398;
+inline constexpr int kStatusBar = 59393;
+inline constexpr int kMainToolBar = 59392;
+inline constexpr int kPanelsToolBar = 59431;
+inline constexpr int kEditToolBar = 59429;
+inline constexpr int kFullScreenToolBar = 59392;
+inline constexpr int kFirstUserToolBar = 59442;
+inline constexpr int kLastUserToolBar = 59492;
+
+// Docking panes.
+inline constexpr int kActiveChartTreePane = 59425;
+inline constexpr int kOutputPane = 59426;
+inline constexpr int kFoundListPane = 59427;
+inline constexpr int kChartListPane = 59428;
+inline constexpr int kCoordinateTablePane = 59432;
+inline constexpr int kVisualTableListPane = 59433;
+
+// Status-bar indicators.
+inline constexpr int kIndicatorScale = 30001;
+inline constexpr int kIndicatorPosition = 30002;
+inline constexpr int kIndicatorPrompt = 30003;
+inline constexpr int kIndicatorMemory = 30004;
+
+// Commands of the frame and the application.
+inline constexpr int kCmdFileNew = 57600;
+inline constexpr int kCmdFileOpen = 57601;
+inline constexpr int kCmdFileClose = 57602;
+inline constexpr int kCmdFileSave = 57603;
+inline constexpr int kCmdFileSaveAs = 57604;
+inline constexpr int kCmdFirstRecentFile = 57616;
+inline constexpr int kCmdLastRecentFile = 57631;
+inline constexpr int kCmdAppExit = 57665;
+inline constexpr int kCmdAppAbout = 57664;
+inline constexpr int kCmdUndo = 57643;
+inline constexpr int kCmdRedo = 57644;
+inline constexpr int kCmdOptions = 1132;
+inline constexpr int kCmdToggleEditToolBar = 141;
+inline constexpr int kCmdTogglePanelsToolBar = 32852;
+inline constexpr int kCmdToolbarsMenu = 32830;
+inline constexpr int kCmdCustomize = 32831;
+inline constexpr int kCmdFirstUserToolBar = 32833;
+inline constexpr int kCmdLastUserToolBar = 32842;
+inline constexpr int kCmdToggleFullScreen = 32846;
+inline constexpr int kCmdCustomScale = 1506;
+inline constexpr int kCmdRunExternalScript = 29100;
+inline constexpr int kCmdExternalScripts = 29101;
+inline constexpr int kCmdExternalLoaders = 32879;
+inline constexpr int kCmdFirstScriptTool = 29102;
+inline constexpr int kCmdLastScriptTool = 29399;
+inline constexpr int kCmdFirstLoader = 32880;
+inline constexpr int kCmdLastLoader = 32889;
+
+inline constexpr int kCmdClearMessagePane = 32775;
+
+// Pane toggles.
+inline constexpr int kCmdToggleActiveChartTree = 32825;
+inline constexpr int kCmdToggleOutput = 32818;
+inline constexpr int kCmdToggleFoundList = 32829;
+inline constexpr int kCmdToggleChartList = 32828;
+inline constexpr int kCmdToggleCoordinateTable = 32855;
+inline constexpr int kCmdToggleVisualTableList = 32877;
+
+// User edit commands ("User Edit #1" to "#3", "Batch User Edit").
+inline constexpr int kCmdUserEdit1 = 594;
+inline constexpr int kCmdUserEdit2 = 595;
+inline constexpr int kCmdUserEdit3 = 596;
+inline constexpr int kCmdBatchUserEdit = 598;
+
+// Dialogs.
+inline constexpr int kAboutDialog = 100;
+inline constexpr int kAboutDescription = 1107;
+inline constexpr int kAboutVersion = 1105;
+inline constexpr int kAboutCopyright = 1106;
+inline constexpr int kIdOk = 1;
+
+// The application title.
+inline constexpr const char* kAppTitle = "Halvern 1.2";
+
+}  // namespace app::ids

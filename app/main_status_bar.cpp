@@ -1,0 +1,112 @@
+#include "app/main_status_bar.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/frame_ids.h"
+#include "app/status_texts.h"
+
+namespace app {
+namespace {
+
+// Indicator panes sized by runs of blanks, as many as each text needs.
+struct IndicatorPane {
+  int id;
+  int blanks;
+};
+constexpr IndicatorPane kIndicators[] = {
+    {ids::kIndicatorMemory, 39}, {ids::kIndicatorScale, 31}, {ids::kIndicatorPosition, 60}};
+
+int MessagePaneWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int width = screen ? screen->geometry().width() : 1024;
+  if (width >= 1024) return 200;
+  return width >= 800 ? 150 : 100;
+}
+
+// Drops keyboard and mouse input while long work runs; painting and timers go on.
+class InputDropper : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
+  setObjectName(QString::number(ids::kStatusBar));
+  setSizeGripEnabled(true);
+  const int blankWidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  m_panes[0] = new QLabel(this);
+  m_panes[0]->setObjectName("0");
+  m_panes[0]->setFixedWidth(MessagePaneWidth());
+  addWidget(m_panes[0]);
+  for (std::size_t i = 0; i < std::size(kIndicators); ++i) {
+    QLabel* pane = new QLabel(this);
+    pane->setObjectName(QString::number(kIndicators[i].id));
+    pane->setFrameShape(QFrame::Panel);
+    pane->setFrameShadow(QFrame::Sunken);
+    pane->setFixedWidth(blankWidth * kIndicators[i].blanks);
+    addWidget(pane);
+    m_panes[i + 1] = pane;
+  }
+  m_panes[4] = new QLabel(this);
+  m_panes[4]->setObjectName(QString::number(ids::kIndicatorPrompt));
+  m_panes[4]->setFrameShape(QFrame::Panel);
+  m_panes[4]->setFrameShadow(QFrame::Sunken);
+  m_panes[4]->setMinimumWidth(blankWidth * 8);
+  addWidget(m_panes[4], 1);
+}
+
+MainStatusBar::~MainStatusBar() {
+  ProgressEnded();
+}
+
+void MainStatusBar::SetPaneText(int pane, const std::string& text) {
+  if (pane < 0 || pane >= static_cast<int>(m_panes.size())) return;
+  m_panes[static_cast<std::size_t>(pane)]->setText(QString::fromStdString(text));
+}
+
+void MainStatusBar::RefreshMemoryPane() { SetPaneText(kMemoryPane, MachineMemoryText()); }
+
+void MainStatusBar::KeepAliveWithoutInput() {
+  if (!m_inputFilter) {
+    m_inputFilter = new InputDropper(this);
+    qApp->installEventFilter(m_inputFilter);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // What reached the queue meanwhile is thrown away by the filter.
+  QCoreApplication::processEvents();
+}
+
+void MainStatusBar::ProgressEnded() {
+  if (!m_inputFilter) return;
+  qApp->removeEventFilter(m_inputFilter);
+  delete m_inputFilter;
+  m_inputFilter = nullptr;
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace app

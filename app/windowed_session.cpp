@@ -1,0 +1,283 @@
+#include "app/windowed_session.h"
+
+#include <QApplication>
+#include <QAction>
+#include <QMessageBox>
+#include <QCursor>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/about_dialog.h"
+#include "app/console_view.h"
+#include "app/frame_ids.h"
+#include "app/interactive_start.h"
+#include "app/main_status_bar.h"
+#include "app/status_progress.h"
+#include "app/status_texts.h"
+#include "app/torvane_view.h"
+#include "support/tool/options.h"
+#include "workspace/resource.h"
+#include "appcore/app_paths.h"
+#include "appcore/progress_switch.h"
+#include "appcore/shell/settings_store.h"
+#include "platform/ui/message_box.h"
+#include "platform/win/files.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kMeasSection = "Settings\\Meas";
+
+// Message boxes of the libraries shown over the main window.
+int ShowMessageBox(QWidget* parent, const platform::ui::MessageBoxRequest& request) {
+  using namespace platform::ui;
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromStdString(request.caption.empty() ? std::string("Halvern") : request.caption));
+  box.setText(QString::fromStdString(request.text));
+  switch (request.style & kIconMask) {
+    case kIconError: box.setIcon(QMessageBox::Critical); break;
+    case kIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case kIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case kIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  std::vector<Choice> choices;
+  switch (request.style & kButtonMask) {
+    case kOkCancel: choices = {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}}; break;
+    case kAbortRetryIgnore:
+      choices = {{QMessageBox::Abort, kIdAbort}, {QMessageBox::Retry, kIdRetry}, {QMessageBox::Ignore, kIdIgnore}};
+      break;
+    case kYesNoCancel:
+      choices = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+      break;
+    case kYesNo: choices = {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}}; break;
+    case kRetryCancel: choices = {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}}; break;
+    default: choices = {{QMessageBox::Ok, kIdOk}}; break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& choice : choices) buttons |= choice.button;
+  box.setStandardButtons(buttons);
+  const std::size_t defaultIndex = (request.style & kDefaultButtonMask) >> 8;
+  if (defaultIndex < choices.size()) box.setDefaultButton(choices[defaultIndex].button);
+  const int clicked = box.exec();
+  for (const Choice& choice : choices)
+    if (clicked == choice.button) return choice.answer;
+  return defaultAnswer(request.style);
+}
+
+}  // namespace
+
+class WindowedSession::RecentHost : public RecentFileHost {
+ public:
+  explicit RecentHost(WindowedSession& session) : m_session(session) {}
+  bool HasMainWindow() const override { return m_session.m_window != nullptr; }
+  bool HasDocument() const override { return m_session.m_document != nullptr; }
+  bool IsChartLoaded(const std::string& path) const override { return m_session.m_document->HasChartFile(path); }
+  bool OpenDocument(const std::string& path) override { return m_session.OpenFile(path); }
+  int FileTypeIndex() const override { return m_session.m_fileTypeIndex; }
+  void SetFileTypeIndex(int index) override { m_session.m_fileTypeIndex = index; }
+
+ private:
+  WindowedSession& m_session;
+};
+
+WindowedSession::WindowedSession(appcore::CommandLineInfo commandLine) : m_commandLine(std::move(commandLine)) {}
+
+WindowedSession::~WindowedSession() { Shutdown(); }
+
+bool WindowedSession::OpenFile(const std::string& path) {
+  _chart_* chart = m_document->OpenChartFile(path);
+  if (!chart) return false;
+  m_document->SetActiveChart(chart);
+  m_document->UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
+  m_recentFiles.Add(path);
+  m_window->SetRecentFileTexts(m_recentFiles.Entries());
+  return true;
+}
+
+void WindowedSession::AddApplicationCommands() {
+  CommandTable& commands = m_window->ApplicationCommands();
+  commands.Add(ids::kCmdAppAbout, [this](int) {
+    AboutDialog about(m_window.get());
+    about.exec();
+  });
+  commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
+  commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
+    RecentHost host(*this);
+    OpenRecentFile(host, m_recentFiles, id);
+  });
+}
+
+void WindowedSession::AddDocumentCommands() {
+  const auto runScript = [this](int id) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_document->OnToolScript(id);
+    QApplication::restoreOverrideCursor();
+  };
+  const auto hasScript = [this](int id, CommandState& state) { state.enabled = !m_document->ScriptCommandFile(id).empty(); };
+  m_documentCommands.Add(ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, runScript, hasScript);
+  m_documentCommands.Add(ids::kCmdFirstLoader, ids::kCmdLastLoader, runScript, hasScript);
+  // The placeholders of the script menus never run anything.
+  const auto never = [](int, CommandState& state) { state.enabled = false; };
+  m_documentCommands.Add(ids::kCmdExternalScripts, [](int) {}, never);
+  m_documentCommands.Add(ids::kCmdExternalLoaders, [](int) {}, never);
+  m_documentLayerCommands.SetTarget(m_document.get());
+  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+}
+
+// The document's answers for the point under the cursor in the map view.
+class ViewCursorSource : public CursorPositionSource {
+ public:
+  ViewCursorSource(TorvaneDoc& document, QPoint client) : m_document(document), m_point{client.x(), client.y()} {}
+  bool HasActiveChart() const override { return m_document.GetActiveChart() != nullptr; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> ChartPoint() override {
+    _xy_ chart{};
+    m_document.PushChartTransform(m_document.GetActiveChart());
+    const int converted = m_document.UnprojectPointInt(m_point, chart);
+    m_document.PopChartTransform();
+    if (!converted) return std::nullopt;
+    return std::make_pair(chart.x, chart.y);
+  }
+  std::optional<std::pair<double, double>> GeoPoint() override {
+    GeodGeoPoint geo;
+    if (!m_document.ViewToGeo(m_point, geo)) return std::nullopt;
+    return std::make_pair(geo.lat, geo.lon);
+  }
+
+ private:
+  TorvaneDoc& m_document;
+  _xy_ m_point;
+};
+
+std::string WindowedSession::CursorPositionPaneText() {
+  if (!m_view || !m_document) return {};
+  const QPoint client = m_view->mapFromGlobal(QCursor::pos());
+  if (!m_view->isVisible() || !m_view->rect().contains(client)) return {};
+  ViewCursorSource source(*m_document, client);
+  return CursorPositionText(source, Tool_GetOption(TOOL_OPT_COORD_FORMAT), Tool_GetOption(TOOL_OPT_COORD_DECIMALS));
+}
+
+void WindowedSession::AddMapView() {
+  m_view = new TorvaneView;
+  m_window->SetMapView(m_view);
+  m_view->SetDocument(m_document.get());
+  m_view->OnInitialUpdate();
+  m_viewCommands.SetTarget(m_view);
+  m_window->SetViewTarget(&m_viewCommands);
+  m_window->SetCursorTextSource([this] { return CursorPositionPaneText(); });
+}
+
+void WindowedSession::AddConsole() {
+  QPointer<ConsoleView> console = new ConsoleView;
+  m_window->SetPaneView(ids::kOutputPane, console);
+  m_document->SetConsole([console](const std::string& line) {
+    if (console) console->Print(line);
+  });
+  m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
+    if (console) console->ClearConsole();
+  });
+}
+
+void WindowedSession::LoadScriptMenus() {
+  const std::vector<ScriptShortcut> shortcuts = m_document->LoadScriptMenus();
+  m_window->SetScriptMenuSource([this] { return m_document->ToolMenuEntries(); });
+  m_window->SetLoaderMenuSource([this] { return m_document->LoaderMenuEntries(); });
+  for (const ScriptShortcut& shortcut : shortcuts) {
+    QAction* action = m_window->CommandAction(shortcut.command);
+    action->setShortcut(QKeySequence(QString::fromStdString(ShortcutText(shortcut))));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    m_window->addAction(action);
+  }
+}
+
+bool WindowedSession::Start() {
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  m_document = std::make_unique<TorvaneDoc>();
+  m_window = std::make_unique<MainWindow>(m_document.get());
+  m_window->setWindowTitle(ids::kAppTitle);
+  platform::ui::setDefaultCaption("Halvern");
+  platform::ui::setMessageBoxPresenter(
+      [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
+  SetStatusDisplay(m_window->StatusBar());
+  AddApplicationCommands();
+  AddDocumentCommands();
+  AddConsole();
+  m_recentFiles.Load(settings);
+  m_window->SetRecentFileTexts(m_recentFiles.Entries());
+
+  InteractiveSteps steps;
+  steps.switchProgressOff = [] { SetProgressEnabled(0); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
+  steps.disableSplash = [] {};
+  steps.openDocument = [this] {
+    if (!m_document->OnNewDocument()) return false;
+    m_document->SetWritesSettingsOnClose(true);
+    AddMapView();
+    const std::string& file = m_commandLine.fileToOpen;
+    if (file.empty()) return true;
+    if (!OpenFile(file)) return false;
+    // A chart given on the command line is shown at its own scale once the
+    // view has its size.
+    QTimer::singleShot(0, m_view, [this] {
+      if (m_document->ZoomToChart(nullptr)) m_document->DoViewCommand(kCmdOriginalScale, nullptr);
+      m_document->UpdateViews(1);
+    });
+    return true;
+  };
+  steps.showMainWindow = [this] {
+    m_window->showMaximized();
+    m_window->repaint();
+  };
+  steps.loadScriptMenus = [this] { LoadScriptMenus(); };
+  steps.readSetting = [&settings](const std::string& section, const std::string& name) {
+    return settings.readString(section, name, "");
+  };
+  steps.fileExists = [](const std::string& path) { return platform::win::findExisting(path).has_value(); };
+  // No Java virtual machine host is built into this program yet: the start is refused.
+  steps.startJava = [](const std::string&) { return false; };
+  steps.runJavaClass = [](const std::string&) {};
+  steps.setScriptErrorMode = [this](int mode) { return m_document->ScriptHost().SetErrorMode(mode); };
+  steps.runStartScript = [this](const std::string& path) {
+    m_document->SetStartScript(path);
+    m_document->RunScriptFile(path, nullptr, nullptr);
+  };
+  steps.programFolder = appcore::GetProgramFolder();
+  steps.programPath = platform::win::programPath().string();
+  if (!RunInteractiveStart(steps)) return false;
+  m_started = true;
+  return true;
+}
+
+int WindowedSession::Run() {
+  const int code = QApplication::exec();
+  Shutdown();
+  return code;
+}
+
+void WindowedSession::Shutdown() {
+  if (m_shutDown || !m_window) return;
+  m_shutDown = true;
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  if (m_window->isVisible()) m_window->close();
+  m_window->SaveLayout();
+  m_recentFiles.Save(settings);
+  settings.writeInt(kMeasSection, "Left", settings.readInt(kMeasSection, "Left", 0));
+  settings.writeInt(kMeasSection, "Top", settings.readInt(kMeasSection, "Top", 0));
+  m_window->SetViewTarget(nullptr);
+  m_window->SetDocumentTargets({});
+  if (m_view) m_view->SetDocument(nullptr);
+  if (m_started) m_document->OnCloseDocument();
+  SetStatusDisplay(nullptr);
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+  platform::ui::setMessageBoxPresenter({});
+  settings.sync();
+  m_window.reset();
+  m_document.reset();
+}
+
+}  // namespace app

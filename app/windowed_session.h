@@ -1,0 +1,62 @@
+#pragma once
+// The workbench's windowed run: the document, its main window and everything
+// the interactive start wires between them, the library hooks and the
+// settings. main() and the tests run it the same way.
+
+#include <memory>
+#include <string>
+
+#include "app/main_window.h"
+#include "appcore/command_line.h"
+#include "app/recent_files.h"
+#include "app/torvane_doc.h"
+
+namespace app {
+
+class TorvaneView;
+
+class WindowedSession {
+ public:
+  // The command line's plain word names the file the window opens.
+  explicit WindowedSession(appcore::CommandLineInfo commandLine);
+  ~WindowedSession();
+  WindowedSession(const WindowedSession&) = delete;
+  WindowedSession& operator=(const WindowedSession&) = delete;
+
+  // The interactive start; false when the document could not be opened.
+  bool Start();
+  // The message loop until the main window closes; its result.
+  int Run();
+
+  MainWindow& Window() { return *m_window; }
+  TorvaneView* MapView() { return m_view; }
+  TorvaneDoc& Document() { return *m_document; }
+  RecentFileList& RecentFiles() { return m_recentFiles; }
+  // Opens a chart file as the document does for the command line and the
+  // recent-file list, and remembers it in the list. False when it did not load.
+  bool OpenFile(const std::string& path);
+
+ private:
+  class RecentHost;
+  void AddApplicationCommands();
+  void AddDocumentCommands();
+  void LoadScriptMenus();
+  void AddConsole();
+  void AddMapView();
+  std::string CursorPositionPaneText();
+  void Shutdown();
+
+  appcore::CommandLineInfo m_commandLine;
+  std::unique_ptr<TorvaneDoc> m_document;
+  std::unique_ptr<MainWindow> m_window;
+  TorvaneView* m_view = nullptr;
+  RecentFileList m_recentFiles;
+  CommandTable m_documentCommands;
+  LayerCommandTarget m_viewCommands;
+  LayerCommandTarget m_documentLayerCommands;
+  int m_fileTypeIndex = 0;
+  bool m_started = false;
+  bool m_shutDown = false;
+};
+
+}  // namespace app

@@ -1,0 +1,533 @@
+// The main window as the user meets it: over a real document, with its
+// bars, panes, scale box, full screen, status-bar progress and user
+// toolbars. Grabs are saved under the test's scratch folder to look at.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+#include <fstream>
+
+#include "app/about_dialog.h"
+#include "app/console_view.h"
+#include "appcore/app_version.h"
+#include "app/frame_ids.h"
+#include "app/main_status_bar.h"
+#include "app/status_progress.h"
+#include "app/user_toolbar_dialog.h"
+#include "app/windowed_session.h"
+#include "appcore/progress_switch.h"
+#include "formats/dcf/dcf_file.h"
+#include "platform/ui/message_box.h"
+#include "formats/registry/load_library.h"
+#include "tests/app/app_fixture.h"
+
+// Texts in failure messages read as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace app {
+namespace {
+
+using app_test::AppTest;
+
+// Where the grabs go, to be looked at after a run.
+std::filesystem::path GrabFolder() {
+  const auto folder = kwtest::binaryDir() / "grabs" / "main_frame";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+void SaveGrab(const QImage& image, const char* name) { image.save(QString::fromStdString((GrabFolder() / name).string())); }
+
+// Pixels of the rectangle that differ from its most common colour.
+int ForegroundPixels(const QImage& image, const QRect& rect) {
+  std::map<QRgb, int> counts;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
+  int most = 0;
+  int total = 0;
+  for (const auto& [colour, count] : counts) {
+    most = std::max(most, count);
+    total += count;
+  }
+  return total - most;
+}
+
+// The bounding rectangle of the pixels where two grabs differ.
+QRect DifferenceBounds(const QImage& a, const QImage& b) {
+  QRect bounds;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) bounds = bounds.united(QRect(x, y, 1, 1));
+  return bounds;
+}
+
+class MainFrameTest : public AppTest {
+ protected:
+  void TearDown() override {
+    m_session.reset();
+    AppTest::TearDown();
+  }
+  WindowedSession& Start(const std::string& file = {}) {
+    appcore::CommandLineInfo commandLine;
+    commandLine.fileToOpen = file;
+    m_session = std::make_unique<WindowedSession>(commandLine);
+    EXPECT_TRUE(m_session->Start());
+    // A box would wait for a user: the test fails instead.
+    platform::ui::setMessageBoxPresenter([](const platform::ui::MessageBoxRequest& request) {
+      ADD_FAILURE() << "message box: " << request.text;
+      return platform::ui::defaultAnswer(request.style);
+    });
+    QApplication::setActiveWindow(&m_session->Window());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m_session->Window()));
+    QApplication::processEvents();
+    return *m_session;
+  }
+  MainWindow& window() { return m_session->Window(); }
+  QDockWidget* pane(int id) { return window().findChild<QDockWidget*>(QString::number(id)); }
+
+  std::unique_ptr<WindowedSession> m_session;
+};
+
+TEST_F(MainFrameTest, TheWindowOpensMaximisedOverANewDocumentWithItsPanesAndBars) {
+  Start();
+  EXPECT_TRUE(window().windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(window().windowTitle(), "Halvern 1.2");
+  EXPECT_NE(window().Document(), nullptr);
+  EXPECT_NE(window().Document()->GetForegroundContext(), nullptr) << "a new document with its default view";
+
+  const struct {
+    int id;
+    const char* title;
+    Qt::DockWidgetArea area;
+  } panes[] = {{59425, "Active Chart Tree", Qt::LeftDockWidgetArea}, {59426, "Output", Qt::BottomDockWidgetArea},
+               {59427, "Found List", Qt::BottomDockWidgetArea},      {59428, "Chart List", Qt::BottomDockWidgetArea},
+               {59432, "Coordinate Table", Qt::BottomDockWidgetArea},
+               {59433, "Visual Table List", Qt::BottomDockWidgetArea}};
+  for (const auto& p : panes) {
+    QDockWidget* dock = pane(p.id);
+    ASSERT_NE(dock, nullptr) << p.title;
+    EXPECT_EQ(dock->windowTitle(), p.title);
+    EXPECT_EQ(window().dockWidgetArea(dock), p.area) << p.title;
+    EXPECT_TRUE(dock->toggleViewAction()->isChecked()) << p.title;
+  }
+  EXPECT_EQ(window().tabifiedDockWidgets(pane(59426)).size(), 4);
+  EXPECT_FALSE(pane(59426)->visibleRegion().isEmpty()) << "Output is in front";
+  for (const int behind : {59427, 59428, 59432, 59433})
+    EXPECT_TRUE(pane(behind)->visibleRegion().isEmpty()) << behind;
+
+  const struct {
+    int id;
+    const char* title;
+  } bars[] = {{59392, "Main"}, {59431, "Panels"}, {59429, "Edit"}};
+  for (const auto& b : bars) {
+    auto* bar = window().findChild<QToolBar*>(QString::number(b.id));
+    ASSERT_NE(bar, nullptr) << b.title;
+    EXPECT_EQ(bar->windowTitle(), b.title);
+    EXPECT_TRUE(bar->isVisible()) << b.title;
+  }
+  // Built without the buttons the toolbar reset removes.
+  auto* edit = window().findChild<QToolBar*>("59429");
+  auto* main = window().findChild<QToolBar*>("59392");
+  for (const int removed : {566, 551, 541, 565, 564})
+    for (QAction* action : edit->actions()) EXPECT_NE(action->objectName().toInt(), removed);
+  for (const int removed : {1620, 1621, 1619, 1618, 32783, 1607})
+    for (QAction* action : main->actions()) EXPECT_NE(action->objectName().toInt(), removed);
+  EXPECT_NE(main->findChild<QComboBox*>("1506"), nullptr);
+
+  const QImage grab = window().grab().toImage();
+  SaveGrab(grab, "main_window.png");
+  for (const auto& b : bars) {
+    const QRect area(window().findChild<QToolBar*>(QString::number(b.id))->mapTo(&window(), QPoint(0, 0)),
+                     window().findChild<QToolBar*>(QString::number(b.id))->size());
+    EXPECT_GT(ForegroundPixels(grab, area), 40) << b.title << " toolbar drawn";
+  }
+  for (const int id : {59425, 59426}) {
+    QDockWidget* dock = pane(id);
+    const QRect title(dock->mapTo(&window(), QPoint(0, 0)), QSize(dock->width(), 20));
+    EXPECT_GT(ForegroundPixels(grab, title), 20) << dock->windowTitle().toStdString() << " title bar drawn";
+  }
+}
+
+TEST_F(MainFrameTest, PaneAndToolbarCommandsHideOnlyTheirOwn) {
+  Start();
+  window().ExecuteCommand(ids::kCmdToggleFoundList);
+  QApplication::processEvents();
+  EXPECT_FALSE(pane(59427)->toggleViewAction()->isChecked());
+  for (const int other : {59425, 59426, 59428, 59432, 59433})
+    EXPECT_TRUE(pane(other)->toggleViewAction()->isChecked()) << other;
+  EXPECT_FALSE(window().CommandAction(ids::kCmdToggleFoundList)->isChecked());
+  window().ExecuteCommand(ids::kCmdToggleFoundList);
+  EXPECT_TRUE(pane(59427)->toggleViewAction()->isChecked());
+  EXPECT_TRUE(window().CommandAction(ids::kCmdToggleFoundList)->isChecked());
+
+  auto* edit = window().findChild<QToolBar*>("59429");
+  window().ExecuteCommand(ids::kCmdToggleEditToolBar);
+  EXPECT_TRUE(edit->isHidden());
+  EXPECT_FALSE(window().CommandAction(ids::kCmdToggleEditToolBar)->isChecked());
+  EXPECT_FALSE(window().findChild<QToolBar*>("59431")->isHidden());
+  window().ExecuteCommand(ids::kCmdToggleEditToolBar);
+  EXPECT_FALSE(edit->isHidden());
+
+  // Commands nobody handles are greyed; user toolbars that do not exist too.
+  EXPECT_FALSE(window().CommandAction(1101)->isEnabled());
+  EXPECT_FALSE(window().CommandAction(ids::kCmdFirstUserToolBar)->isEnabled());
+  EXPECT_TRUE(window().CommandAction(ids::kCmdAppAbout)->isEnabled());
+}
+
+TEST_F(MainFrameTest, AScaleTypedIntoTheFocusedBoxIsApplied) {
+  Start();
+  QComboBox* box = window().ScaleBox();
+  ASSERT_EQ(box->count(), 48);
+  EXPECT_EQ(box->itemText(0), "1 : 100");
+  EXPECT_EQ(box->itemText(4), "1 : 1 125   [ 19 ]");
+  EXPECT_EQ(box->currentIndex(), 0);
+
+  box->setFocus();
+  box->lineEdit()->setFocus();
+  QApplication::processEvents();
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "1 : 25 000");
+  window().ExecuteCommand(ids::kCmdCustomScale);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 25000);
+
+  box->lineEdit()->setText("no digits");
+  window().ExecuteCommand(ids::kCmdCustomScale);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 25000) << "a text without digits changes nothing";
+
+  box->lineEdit()->setText("1 : 50 000");
+  QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 50000) << "Enter gives the command";
+
+  window().findChild<QToolBar*>("59431")->setFocus();
+  window().setFocus();
+  box->lineEdit()->setText("1 : 10 000");
+  QApplication::processEvents();
+  if (!box->lineEdit()->hasFocus()) {
+    window().ExecuteCommand(ids::kCmdCustomScale);
+    EXPECT_DOUBLE_EQ(window().MapScale(), 50000) << "a box without the focus does nothing";
+  }
+  window().UpdateCommandUi();
+  EXPECT_EQ(window().StatusBar()->Pane(2)->text(), "1 : 50 000");
+}
+
+TEST_F(MainFrameTest, FullScreenAndBackRestoreThePlacement) {
+  Start();
+  for (const bool maximised : {true, false}) {
+    if (maximised) {
+      window().showMaximized();
+    } else {
+      window().showNormal();
+      window().setGeometry(120, 90, 800, 600);
+    }
+    QApplication::processEvents();
+    const QRect before = window().geometry();
+    const Qt::WindowStates stateBefore = window().windowState();
+    window().ExecuteCommand(ids::kCmdToggleFullScreen);
+    QApplication::processEvents();
+    EXPECT_TRUE(window().IsFullScreen());
+    EXPECT_TRUE(window().windowState() & Qt::WindowFullScreen);
+    QWidget* bar = window().findChild<QWidget*>("FullScreenBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), "Full Screen");
+    auto* close = bar->findChild<QAction*>(QString::number(ids::kCmdToggleFullScreen));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), "Close Full Screen");
+    close->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(window().IsFullScreen());
+    EXPECT_EQ(window().windowState(), stateBefore) << "maximised " << maximised;
+    EXPECT_EQ(window().geometry(), before) << "maximised " << maximised;
+  }
+}
+
+TEST_F(MainFrameTest, ExternalScriptsAndLoadersShowTheDocumentsTrees) {
+  Start();
+  QMenu* scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+  QMenu* loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
+  ASSERT_NE(scripts, nullptr);
+  ASSERT_NE(loaders, nullptr);
+  Q_EMIT scripts->aboutToShow();
+  EXPECT_TRUE(scripts->actions().isEmpty()) << "no script tools: an empty menu";
+  m_session.reset();
+
+  // A program folder of the test's own with tool and loader scripts.
+  const std::filesystem::path program = m_folder.path() / "program";
+  std::filesystem::create_directories(program / "Scripts.Tools" / "Roads");
+  std::filesystem::create_directories(program / "Scripts.Loaders");
+  std::ofstream(program / "Scripts.Tools" / "Check_names.d") << "global main() { puts(\"checked\"); return 1; }\n";
+  std::ofstream(program / "Scripts.Tools" / "Roads" / "Join_ends.d")
+      << "// joins road ends\n//\n// #shortcut:ctrl+j\nglobal main() { puts(\"joined\"); return 1; }\n";
+  std::ofstream(program / "Scripts.Loaders" / "Load_shapes.d") << "global main() { return 1; }\n";
+  platform::win::setProgramFolderForTesting(program);
+  Start();
+  scripts = window().findChild<QAction*>(QString::number(ids::kCmdExternalScripts))->menu();
+  loaders = window().findChild<QAction*>(QString::number(ids::kCmdExternalLoaders))->menu();
+  std::vector<std::string> console;
+  window().Document()->SetConsole([&](const std::string& line) { console.push_back(line); });
+
+  Q_EMIT scripts->aboutToShow();
+  ASSERT_EQ(scripts->actions().size(), 2);
+  EXPECT_EQ(scripts->actions()[0]->text(), "Check names");
+  EXPECT_EQ(scripts->actions()[0]->objectName(), "29102");
+  ASSERT_NE(scripts->actions()[1]->menu(), nullptr);
+  EXPECT_EQ(scripts->actions()[1]->text(), "Roads");
+  QAction* join = scripts->actions()[1]->menu()->actions().at(0);
+  EXPECT_EQ(join->text(), "Join ends\tCtrl+J");
+  EXPECT_EQ(join->objectName(), "29103");
+  scripts->actions()[0]->trigger();
+  EXPECT_EQ(console, (std::vector<std::string>{"checked"}));
+
+  QTest::keyClick(&window(), Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(console, (std::vector<std::string>{"checked", "joined"})) << "the script's shortcut runs it";
+
+  Q_EMIT loaders->aboutToShow();
+  ASSERT_EQ(loaders->actions().size(), 1);
+  EXPECT_EQ(loaders->actions()[0]->text(), "Load shapes");
+  EXPECT_EQ(loaders->actions()[0]->objectName(), "32880");
+  EXPECT_TRUE(loaders->actions()[0]->isEnabled());
+  m_session.reset();
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+}
+
+TEST_F(MainFrameTest, PrintedLinesShowInTheOutputPaneUntilItIsCleared) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  for (const char* line : {"first line", "second line", "third line"}) window().Document()->WriteMessageLine(line);
+  EXPECT_EQ(console->toPlainText().toStdString(), "first line\nsecond line\nthird line\n");
+  // Line n of the viewport, from the caret rectangle of the first line.
+  const QRect firstCaret = console->cursorRect(QTextCursor(console->document()->firstBlock()));
+  const auto lineRect = [&](int line) {
+    const int height = firstCaret.height();
+    return QRect(console->viewport()->mapTo(console, QPoint(0, firstCaret.top() + line * height)),
+                 QSize(console->viewport()->width(), height));
+  };
+  QImage grab = console->grab().toImage();
+  SaveGrab(grab, "console_three_lines.png");
+  for (int line = 0; line < 6; ++line) {
+    if (line < 3)
+      EXPECT_GT(ForegroundPixels(grab, lineRect(line)), 20) << "line " << line;
+    else
+      EXPECT_EQ(ForegroundPixels(grab, lineRect(line)), 0) << "line " << line;
+  }
+  window().ExecuteCommand(ids::kCmdClearMessagePane);
+  grab = console->grab().toImage();
+  for (int line = 0; line < 6; ++line) EXPECT_EQ(ForegroundPixels(grab, lineRect(line)), 0) << "line " << line;
+  EXPECT_TRUE(console->toPlainText().isEmpty());
+}
+
+TEST_F(MainFrameTest, TheAboutBoxNamesProgramVersionAndCopyright) {
+  AboutDialog about;
+  about.show();
+  QApplication::processEvents();
+  EXPECT_EQ(about.windowTitle(), "About Halvern");
+  EXPECT_EQ(about.objectName(), "100");
+  const struct {
+    int id;
+    std::string text;
+  } labels[] = {{1107, GetAppVersionString("FileDescription")},
+                {1105, "Version 1.2 (Build 487)"},
+                {1106, GetAppVersionString("LegalCopyright")}};
+  const QImage grab = about.grab().toImage();
+  SaveGrab(grab, "about_box.png");
+  for (const auto& l : labels) {
+    auto* label = about.findChild<QLabel*>(QString::number(l.id));
+    ASSERT_NE(label, nullptr) << l.id;
+    EXPECT_FALSE(l.text.empty());
+    EXPECT_EQ(label->text().toStdString(), l.text);
+    EXPECT_GT(ForegroundPixels(grab, QRect(label->mapTo(&about, QPoint(0, 0)), label->size())), 30) << l.id;
+  }
+  EXPECT_NE(about.findChild<QPushButton*>("1"), nullptr);
+}
+
+TEST_F(MainFrameTest, LongWorkShowsItsProgressInTheLastPaneWhileInputIsDropped) {
+  Start();
+  std::int64_t now = 1000000;
+  const MillisecondClock previousClock = SetStatusClock([&] { return now; });
+  auto* button = new QPushButton("Click", window().Pane(ids::kOutputPane));
+  window().SetPaneView(ids::kOutputPane, button);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  QApplication::processEvents();
+  MainStatusBar* status = window().StatusBar();
+  const QImage before = status->grab().toImage();
+
+  StatusProgressBegin("Compacting", 2500);
+  for (int position = 1; position <= 1200; ++position) {
+    now += 1;
+    StatusProgressSet(position);
+    if (position == 600) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      QTest::keyClick(button, Qt::Key_Space);
+      QTest::keyClick(&window(), Qt::Key_O, Qt::ControlModifier);
+    }
+  }
+  // Positions are shown at most every 100 ms: the last one after a pause.
+  now += 101;
+  StatusProgressSet(1200);
+  EXPECT_EQ(status->Pane(kProgressPane)->text().toStdString(), "Compacting  1.200 of 2.500");
+  EXPECT_TRUE(status->InputBlocked());
+  EXPECT_EQ(clicks, 0) << "clicks and keys are dropped while the work runs";
+  const QImage during = status->grab().toImage();
+  SaveGrab(before, "status_before.png");
+  SaveGrab(during, "status_during.png");
+  const QRect changed = DifferenceBounds(before, during);
+  const QRect lastPane(status->Pane(kProgressPane)->mapTo(status, QPoint(0, 0)), status->Pane(kProgressPane)->size());
+  const QRect memoryPane(status->Pane(kMemoryPane)->mapTo(status, QPoint(0, 0)), status->Pane(kMemoryPane)->size());
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(lastPane.united(memoryPane).contains(changed))
+      << "changes only in the progress pane (and the memory text it refreshes)";
+  EXPECT_GT(ForegroundPixels(during, lastPane), 40);
+
+  StatusProgressEnd();
+  EXPECT_FALSE(status->InputBlocked());
+  EXPECT_EQ(status->Pane(kProgressPane)->text(), "");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  SetStatusClock(previousClock);
+}
+
+TEST_F(MainFrameTest, AScriptsIndicatorReachesTheStatusBarThroughTheHooks) {
+  Start();
+  EXPECT_EQ(GetProgressEnabled(), 0) << "switched off by the start";
+  // What the status bar was told meanwhile, while the window shows it too.
+  struct Recorder : StatusDisplay {
+    explicit Recorder(StatusDisplay* shown) : shown(shown) {}
+    void SetPaneText(int pane, const std::string& text) override {
+      if (pane == kProgressPane) texts.push_back(text);
+      shown->SetPaneText(pane, text);
+    }
+    void RefreshMemoryPane() override {}
+    void KeepAliveWithoutInput() override {}
+    void ProgressEnded() override { shown->ProgressEnded(); }
+    StatusDisplay* shown;
+    std::vector<std::string> texts;
+  } recorder(window().StatusBar());
+  StatusDisplay* previous = SetStatusDisplay(&recorder);
+  // A clock that stands still: positions set during the run are only stored.
+  const MillisecondClock previousClock = SetStatusClock([] { return std::int64_t{0}; });
+  const std::string script = m_folder.file("busy.d");
+  std::ofstream(script) << "global main() { StartIndicator(\"Busy\", 10); SetIndicator(5); FinishIndicator(); "
+                           "StartIndicator(\"Again\", 3); return 1; }\n";
+  EXPECT_EQ(window().Document()->RunScriptFile(script, nullptr, nullptr), 1);
+  EXPECT_EQ(recorder.texts, (std::vector<std::string>{"Busy  0 of 10", "", "Again  0 of 3", ""}))
+      << "the run's end finishes an indicator left running";
+
+  recorder.texts.clear();
+  Tool_ProgressBegin("Hidden", 5);
+  Tool_ProgressEnd();
+  EXPECT_TRUE(recorder.texts.empty()) << "with progress switched off no hook touches the status bar";
+  EXPECT_EQ(GetProgressEnabled(), 0);
+  SetStatusDisplay(previous);
+  SetStatusClock(previousClock);
+}
+
+TEST_F(MainFrameTest, AUserToolbarMadeInTheDialogIsThereAfterARestart) {
+  Start();
+  {
+    UserToolBarDialog dialog(window().UserToolBars(), &window());
+    dialog.show();
+    QApplication::processEvents();
+    dialog.findChild<QLineEdit*>("name")->setText("My tools");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("new"), Qt::LeftButton);
+    ASSERT_TRUE(dialog.AddCommand(57601));
+    ASSERT_TRUE(dialog.AddCommand(1609));
+    EXPECT_EQ(dialog.UserImageCount(), 0) << "no UserImages.bmp here: nothing loads, silently";
+    const QImage grab = dialog.grab().toImage();
+    SaveGrab(grab, "toolbar_dialog.png");
+    auto* buttons = dialog.findChild<QWidget*>("buttons");
+    EXPECT_GT(ForegroundPixels(grab, QRect(buttons->mapTo(&dialog, QPoint(0, 0)), buttons->size())), 30);
+    window().SetUserToolBars(dialog.ToolBars());
+  }
+  window().SaveLayout();
+  QApplication::processEvents();
+  auto* made = window().findChild<QToolBar*>(QString::number(ids::kFirstUserToolBar));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->windowTitle(), "My tools");
+  EXPECT_TRUE(window().CommandAction(ids::kCmdFirstUserToolBar)->isEnabled());
+  EXPECT_EQ(window().CommandAction(ids::kCmdFirstUserToolBar)->text().toStdString(), "My tools");
+
+  m_session.reset();
+  Start();
+  auto* again = window().findChild<QToolBar*>(QString::number(ids::kFirstUserToolBar));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->windowTitle(), "My tools");
+  EXPECT_TRUE(again->isVisible());
+  std::vector<int> commands;
+  for (QAction* action : again->actions())
+    if (!action->isSeparator()) commands.push_back(action->objectName().toInt());
+  EXPECT_EQ(commands, (std::vector<int>{57601, 1609, ids::kCmdCustomize}));
+}
+
+TEST_F(MainFrameTest, AUserImageStripOfSixteenPixelImagesLoadsElseNothing) {
+  kwtest::ScratchFolder folder("user_images");
+  QImage strip(48, 16, QImage::Format_RGB32);
+  strip.fill(Qt::red);
+  const std::string good = (folder.path() / "UserImages.bmp").string();
+  ASSERT_TRUE(strip.save(QString::fromStdString(good), "BMP"));
+  EXPECT_EQ(LoadUserImages(good).size(), 3u);
+  QImage odd(20, 16, QImage::Format_RGB32);
+  odd.fill(Qt::blue);
+  const std::string oddPath = (folder.path() / "odd.bmp").string();
+  ASSERT_TRUE(odd.save(QString::fromStdString(oddPath), "BMP"));
+  EXPECT_TRUE(LoadUserImages(oddPath).empty());
+  std::ofstream((folder.path() / "junk.bmp").string()) << "not a picture";
+  EXPECT_TRUE(LoadUserImages((folder.path() / "junk.bmp").string()).empty());
+  EXPECT_TRUE(LoadUserImages((folder.path() / "missing.bmp").string()).empty());
+}
+
+TEST_F(MainFrameTest, AChartOnTheCommandLineOpensActiveAndClosingWritesTheSettings) {
+  _chart_* made = app_test::makeCityPlanChart(m_folder.file("made.dcf"));
+  ASSERT_NE(made, nullptr);
+  const std::string town = m_folder.file("town.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(made, town.c_str()), 0);
+  Load_CloseChart(made);
+
+  Start(town);
+  _chart_* active = window().Document()->GetActiveChart();
+  ASSERT_NE(active, nullptr);
+  EXPECT_TRUE(window().Document()->HasChartFile(town));
+  EXPECT_TRUE(window().CommandAction(ids::kCmdFirstRecentFile)->isVisible());
+
+  QTimer::singleShot(0, [this] { window().close(); });
+  EXPECT_EQ(m_session->Run(), 0);
+  EXPECT_EQ(settings().readString("Recent File List", "File1", ""), town);
+  EXPECT_TRUE(settings().findBytes(appcore::kWorkspaceSection, "MainFrameState").has_value());
+  EXPECT_TRUE(settings().contains("Settings\\Meas", "Left"));
+}
+
+TEST_F(MainFrameTest, ARecentFileAlreadyLoadedOpensNothingElseItOpens) {
+  _chart_* made = app_test::makeCityPlanChart(m_folder.file("made.dcf"));
+  const std::string town = m_folder.file("town.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(made, town.c_str()), 0);
+  Load_CloseChart(made);
+  settings().writeString("Recent File List", "File1", town);
+  Start();
+  EXPECT_EQ(window().Document()->GetActiveChart(), nullptr);
+  window().ExecuteCommand(ids::kCmdFirstRecentFile);
+  ASSERT_NE(window().Document()->GetActiveChart(), nullptr);
+  _chart_* first = window().Document()->GetActiveChart();
+  window().ExecuteCommand(ids::kCmdFirstRecentFile);
+  int charts = 0;
+  for (_chart_* chart = window().Document()->GetNextChart(nullptr); chart;
+       chart = window().Document()->GetNextChart(chart))
+    ++charts;
+  EXPECT_EQ(charts, 1);
+  EXPECT_EQ(window().Document()->GetActiveChart(), first);
+}
+
+}  // namespace
+}  // namespace app

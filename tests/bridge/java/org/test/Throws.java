@@ -1,0 +1,7 @@
+package org.test;
+
+public class Throws {
+    public static int main(String[] args) {
+        throw new IllegalStateException("thrown on purpose");
+    }
+}
