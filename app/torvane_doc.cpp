@@ -1,4 +1,5 @@
 #include "app/torvane_doc.h"
+#include "editor/editor_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +79,10 @@ TorvaneDoc::TorvaneDoc()
     host->RegisterBuiltins();
   }
   for (const auto& [option, value] : kDocumentOptions) Tool_SetOption(option, value);
+  // What the main document starts with until the settings are read.
+  editor::Settings().mapBorder = false;
+  editor::Settings().mapGrid = false;
+  editor::Settings().objectLabelFlags = 0x80000610;
   const appcore::SettingsStore& store = appcore::AppSettings();
   m_graphLibName = store.readString(kScripts, "GraphLibName", appcore::MakeAppFilePath("GraphLibCity.shm"));
   m_userDraw = store.readString(kScripts, "UserDraw", "");
@@ -129,11 +134,12 @@ int TorvaneDoc::OnNewDocument() {
 }
 
 void TorvaneDoc::ReadUserEditScripts() {
+  // The names are kept as the scripts' file names: ".d" is added unless
+  // they end so already.
   const auto keepWhenPresent = [](std::string& name, const char* folder) {
     if (name.empty()) return;
-    std::string file = appcore::MakeAppFilePath(std::string(folder) + "/" + name);
-    if (!appcore::EndsWithNoCase(file, ".d")) file += ".d";
-    if (!platform::win::findExisting(file)) name.clear();
+    if (!appcore::EndsWithNoCase(name, ".d")) name += ".d";
+    if (!platform::win::findExisting(appcore::MakeAppFilePath(std::string(folder) + "/" + name))) name.clear();
   };
   keepWhenPresent(m_settings.userEdiObj1, "Scripts.Obj");
   keepWhenPresent(m_settings.userEdiObj2, "Scripts.Obj");

@@ -263,6 +263,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
  protected:
   int BackupSaveCount() override { return m_settings.backupSaveNum; }
+  // The user edit hooks: the script's function alone, never a fallback.
+  bool RunScriptFunction(const std::string& path, const char* function, double* result) override;
+  std::string UserEditScript(int mode) const override;
   std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
 
  private:
