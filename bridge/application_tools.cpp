@@ -201,6 +201,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chPrealloc*1", &ApplicationProc::RunPrealloc},
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
       {"Shift360*1", &ApplicationProc::RunShift360},
+      {"GeneralizeOptDlg*0", &ApplicationProc::RunGeneralizeOptionsDialog},
+      {"SmoothOptDlg*0", &ApplicationProc::RunSmoothingOptionsDialog},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},
       {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
       {"SplitFile*2", &ApplicationProc::RunSplitFile},

@@ -17,6 +17,7 @@
 #include "chart/model/chart_reserve.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "platform/ui/message_box.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
@@ -105,6 +106,25 @@ TEST_F(ScriptTools, GraphicLibrariesAreAttachedReadAndEmbedded) {
   EXPECT_EQ(outcomeOf(host, "chEmbedGraphLib*1", {num(dataset + 1000)}), "int 0");
   EXPECT_EQ(outcomeOf(host, "chGetGraphLibrary*1", {num(dataset + 1000)}), "int 0");
   EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
+}
+
+TEST_F(ScriptTools, ABrokenLibraryIsShownToTheUserAndGivesNothing) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  host.SetErrorMode(0);
+  const int dataset = addCityPlan(*document, "city.dcf");
+  const std::string broken = m_folder.file("broken.shm");
+  std::ofstream(broken, std::ios::binary) << "not a library";
+  std::vector<std::string> boxes;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return platform::ui::kIdOk;
+  });
+  EXPECT_EQ(outcomeOf(host, "chSetGraphLibrary*2", {num(dataset), ansiText(broken)}), "int 0");
+  platform::ui::setMessageBoxPresenter(previous);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Error loading " + broken + ":", 0), 0u) << boxes[0];
+  EXPECT_EQ(GetChartOutputObject(ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset))), nullptr);
 }
 
 TEST_F(ScriptTools, PaperChartsGetTheirEndingAndTheDocumentsLibrary) {
