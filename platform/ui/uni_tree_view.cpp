@@ -56,6 +56,8 @@ CUniTreeView::CUniTreeView(QWidget* parent) : QTreeView(parent), m_model(new Uni
   });
 }
 
+CUniTreeView::~CUniTreeView() { delete m_dragImage; }
+
 TreeColor CUniTreeView::TextColor() const { return toTreeColor(palette().color(QPalette::Text)); }
 
 std::int32_t CUniTreeView::Send(int code, const QModelIndex& item, std::int64_t extra, const QModelIndex& newItem) {
@@ -244,6 +246,7 @@ void CUniTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CUniTreeView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (IsDragging()) {
+    MoveDragImage(pos);
     const QRect client = viewport()->rect();
     if (pos.y() < client.top()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (pos.y() >= client.bottom()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -328,11 +331,32 @@ void CUniTreeView::BeginDrag(const QModelIndex& item) {
   SetDropTarget(QModelIndex());
   m_dragItem = item;
   setCurrentIndex(item);
+  ShowDragImage(item);
   grabMouse();
+}
+
+void CUniTreeView::ShowDragImage(const QModelIndex& item) {
+  if (!m_dragImage) {
+    // A window of its own, so the picture may leave the tree; it never takes
+    // the mouse from the tree.
+    m_dragImage = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dragImage->setWindowOpacity(0.7);
+  }
+  const QRect row = visualRect(item).intersected(viewport()->rect());
+  m_dragImage->setPixmap(viewport()->grab(row));
+  m_dragImage->resize(row.size());
+  MoveDragImage(m_pressPos);
+  m_dragImage->show();
+}
+
+void CUniTreeView::MoveDragImage(const QPoint& pos) {
+  if (m_dragImage) m_dragImage->move(viewport()->mapToGlobal(pos) - kDragHotSpot);
 }
 
 void CUniTreeView::EndDrag(bool drop, const QPoint& pos) {
   releaseMouse();
+  if (m_dragImage) m_dragImage->hide();
   SetDropTarget(QModelIndex());
   if (drop) Send(UTN_DROP, m_dragItem, packPosition(pos));
   m_dragItem = QPersistentModelIndex();
