@@ -51,12 +51,25 @@ CUniTreeView::CUniTreeView(QWidget* parent) : QTreeView(parent), m_model(new Uni
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setExpandsOnDoubleClick(true);
+  SetTreeModel(m_model);
+}
+
+void CUniTreeView::SetTreeModel(UniTreeModel* model) {
+  if (model != m_model) {
+    setModel(model);
+    if (m_model->QObject::parent() == this) delete m_model;
+    m_model = model;
+  }
   m_model->SetOwner([this](int code, const QModelIndex& item, std::int64_t extra, const QModelIndex& newItem) {
     return Send(code, item, extra, newItem);
   });
 }
 
-CUniTreeView::~CUniTreeView() { delete m_dragImage; }
+CUniTreeView::~CUniTreeView() {
+  delete m_dragImage;
+  // A model that outlives the tree must not call it any more.
+  if (m_model->QObject::parent() != this) m_model->SetOwner({});
+}
 
 TreeColor CUniTreeView::TextColor() const { return toTreeColor(palette().color(QPalette::Text)); }
 

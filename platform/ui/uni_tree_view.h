@@ -34,6 +34,9 @@ class CUniTreeView : public QTreeView, public View {
   void RepaintNow() override { viewport()->repaint(); }
 
   UniTreeModel* Model() const { return m_model; }
+  // Shows a model that lives elsewhere (its owner keeps it alive as long as
+  // the tree); the tree's own model is dropped.
+  void SetTreeModel(UniTreeModel* model);
 
   // The colour of the item texts (0x00BBGGRR); the palette's text colour
   // unless set.
