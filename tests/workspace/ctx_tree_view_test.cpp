@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_attrs.h"
@@ -503,6 +504,53 @@ TEST_F(TreeTest, ElementTextsCarryTheTestFindings) {
   EXPECT_EQ(m_tree.GetContourEdgeText(1, 0), edge + u", internal, reversed, masked, truncated boundary");
   EXPECT_EQ(m_tree.FormatPointText({static_cast<std::int32_t>(0x80000000), 5}), u"... : ...");
   EXPECT_NE(m_tree.FormatPointText({10000, 59000}).find(u" : "), std::u16string::npos);
+}
+
+TEST_F(TreeTest, EdgeAndVertexTexts) {
+  ChTopology* topology = &m_chart->topology;
+  ChEdgeRecord& edge = topology->tables->edges.records[1];
+  m_tree.OnInitialUpdate();
+  CUniString name;
+  const std::u16string edgeName = std::u16string(FormatEdgeName(name, 1, topology, 0x80).Text());
+  const std::u16string at = u" in " + m_tree.FormatPointText({10040, 59010});
+  const std::uint16_t base = kChElemLive | kChEdgeConnected;
+  struct Case {
+    const char* what;
+    std::uint16_t flags;
+    bool located;
+    std::u16string suffix;
+  };
+  const Case cases[] = {
+      {"closed, tested, crossed, with its location", base | 0x100 | 0x2 | 0x400, true, u" (<-) tested, selfcrossed" + at},
+      {"closed: crossing wins over tightening", base | 0x100 | 0x200 | 0x2 | 0xC00, false, u" (->) tested, selfcrossed"},
+      {"open: tightening wins over crossing", base | 0x2 | 0xC00, false, u" tested, tightened"},
+      {"degenerate", base | 0x2 | 0x8, false, u" tested, degenerat"},
+      {"phantom", base | 0x4, false, u" phantom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edge.flags = c.flags;
+    if (c.located) ch_SetEdgeProblemPoint(topology, 1, 10040, 59010);
+    else if (topology->tables->edges.problemPoints) topology->tables->edges.problemPoints[1] = kChNullPoint;
+    EXPECT_EQ(m_tree.GetEdgeText(1), edgeName + c.suffix);
+  }
+  // An edge with end nodes: its ends by node name, inner vertices from 0.
+  edge.flags = base;
+  EXPECT_EQ(m_tree.GetVertexText(1, -1), u"Vertices: 3");
+  EXPECT_EQ(m_tree.GetVertexText(1, 0), std::u16string(FormatNodeName(name, 1, topology, 0).Text()));
+  EXPECT_EQ(m_tree.GetVertexText(1, 1), u"[1] " + m_tree.FormatPointText({10050, 59020}));
+  EXPECT_EQ(m_tree.GetVertexText(1, 2), std::u16string(FormatNodeName(name, 2, topology, 0).Text()));
+  // A 2D edge without end nodes has no vertex texts; a 3D point set counts from 1 and adds heights.
+  edge.flags = kChElemLive;
+  EXPECT_EQ(m_tree.GetVertexText(1, 1), u"???");
+  const _xy_ points[] = {{10000, 59000}, {10010, 59010}};
+  const std::int32_t depths[] = {150, -275};
+  std::int32_t set = 0;
+  ASSERT_EQ(ch_CreateEdge3D(topology, &set, 2, points, depths), 0);
+  EXPECT_EQ(m_tree.GetVertexText(set, 1).substr(0, 4), u"[2] ");
+  EXPECT_EQ(m_tree.GetVertexText(set, 1),
+            u"[2] " + m_tree.FormatPointText(points[1]) + u" - " + std::u16string(name.FormatHundredths(-275).Text()));
+  EXPECT_EQ(m_tree.GetEdgeText(set), std::u16string(Format3DEdgeName(name, set, topology, 0x80).Text()));
 }
 
 TEST_F(TreeTest, LinkTextsNameTheRolesInOrder) {
