@@ -83,6 +83,7 @@ CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
              [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
   AddCommand(kCmdTreeOverview, [this](int command) { OnActionCommand(command); },
              [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
+  AddCommand(kCmdTreePreviousObject, [this](int) { OnPreviousObject(); });
   AddCommand(kCmdTreeOverviewThenHighlight, [this](int) {
     m_action = kCmdTreeHighlight;
     ApplyActionToSelection(1);
@@ -1414,19 +1415,409 @@ void CtxTreeView::ApplySelection() {
   if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);
   if (m_action == kCmdTreeHighlight) ApplyActionToSelection(0);
   else if (m_action == kCmdTreeOverview) ApplyActionToSelection(1);
+  if (!m_selected.isValid()) return;
+  const std::uint32_t selectedTag = TagOf(ItemData(m_selected));
+  const std::uint32_t selectedIndex = IndexOf(ItemData(m_selected));
+  const ChElementRef ref = GetSelectedElementRef();
+  const auto index = static_cast<std::uint32_t>(chRefIndex(ref));
+  const auto member = [&](std::uint32_t memberTag, std::uint32_t elementTag) {
+    if (selectedTag == memberTag) PushHistory(memberTag << 24, index, static_cast<std::int32_t>(selectedIndex), 0);
+    else PushHistory(elementTag << 24, index, -1, 0);
+  };
+  switch (chRefBits(ref)) {
+    case kChKindNode: PushHistory(kNodes << 24, index, -1, 0); break;
+    case kChKindEdge: member(kVertices, kEdges); break;
+    case kChKindLine: member(kContourEdges, kContours); break;
+    case kChKindArea: member(kAreaRings, kAreas); break;
+    case kElemFeatureObject: PushHistory(kFeature << 24, index, -1, 0); break;
+    default: PushHistory(selectedTag << 24, selectedIndex, -1, 0); break;
+  }
 }
 
 void CtxTreeView::ApplyActionToSelection(int show) {
+  const ChElementTables* tables = Tables();
+  ChFeatureTable* table = GetFeatureTable();
+  if (!m_selected.isValid() || !tables) return;
   const std::uint32_t data = ItemData(m_selected);
-  const std::int32_t index = static_cast<std::int32_t>(IndexOf(data));
-  if (!m_selected.isValid() || index == 0 || index == static_cast<std::int32_t>(kSummary)) return;
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  const bool summary = IndexOf(data) == kSummary;
+  const QModelIndex element = GetGrandparentItem(m_selected);
+  const std::int32_t n = ElementIndexOf(element);
+  const auto apply = [&](int kind, std::int32_t i, std::int32_t sub = 0) { ApplyActionToElement(kind, i, sub, show); };
   switch (TagOf(data)) {
-    case kNodes: ApplyActionToElement(kChKindNode, index, 0, show); break;
-    case kEdges: ApplyActionToElement(kChKindEdge, index, 0, show); break;
-    case kContours: ApplyActionToElement(kChKindLine, index, 0, show); break;
-    case kAreas: ApplyActionToElement(kChKindArea, index, 0, show); break;
-    case kFeature: ApplyActionToElement(kElemFeature, index, 0, show); break;
+    case kNodes: if (index) apply(kChKindNode, index); return;
+    case kEdges: if (index) apply(kChKindEdge, index); return;
+    case kContours: if (index) apply(kChKindLine, index); return;
+    case kAreas: if (index) apply(kChKindArea, index); return;
+    case kFeature: apply(kElemFeature, index); return;
+    case kGeometry: {
+      const QModelIndex feature = summary ? m_selected.parent() : element;
+      const std::int32_t row = ElementIndexOf(feature);
+      if (!table || !feature.isValid() || ch_IsRowFree(table, row)) return;
+      const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
+      if (!ref) return;
+      const std::int32_t geometry = chRefIndex(*ref);
+      const std::uint32_t kind = chRefBits(*ref) & 0xF;
+      if (summary || kind == kChKindNode || kind == kChKindEdge) {
+        apply(static_cast<int>(kind), geometry);
+      } else if (kind == kChKindLine && geometry < tables->lines.count && index < tables->lines.records[geometry].refCount) {
+        apply(kChKindEdge, chRefIndex(tables->lines.records[geometry].refs[index]));
+      } else if (kind == kChKindArea) {
+        std::int32_t count = 0;
+        ChElementRef* edges = ch_GetEdgeRefs(Topology(), geometry, -1, nullptr, &count);
+        if (edges && index < count) apply(kChKindEdge, chRefIndex(edges[index]));
+        if (edges) Tool_HeapFree(Tool_ProcessHeap(), edges);
+      }
+      return;
+    }
     default: break;
+  }
+  if (summary || !element.isValid() || n <= 0) return;
+  switch (TagOf(data)) {
+    case kLinks: apply(kElemFeature, index); return;
+    case kReferencing: {
+      std::int32_t row = -1;
+      switch (elementKindOf(TagOf(ItemData(element.parent())))) {
+        case kChKindNode:
+          if (n < tables->nodes.count && index < featureUsers(tables->nodes.crossRefs, n))
+            row = static_cast<std::int32_t>(tables->nodes.crossRefs[n].featureUsers[index]);
+          break;
+        case kChKindEdge: row = GetEdgeUserFeature(n, index); break;
+        case kChKindLine:
+          if (n < tables->lines.count && index < featureUsers(tables->lines.crossRefs, n))
+            row = static_cast<std::int32_t>(tables->lines.crossRefs[n].featureUsers[index]);
+          break;
+        case kChKindArea:
+          if (n < tables->areas.count && tables->areas.crossRefs && index < tables->areas.crossRefs[n].featureUserCount)
+            row = static_cast<std::int32_t>(tables->areas.crossRefs[n].featureUsers[index]);
+          break;
+        default: break;
+      }
+      if (row >= 0) apply(kElemFeature, row);
+      return;
+    }
+    case kNodeEdges:
+      if (n < tables->nodes.count && index < elementUsers(tables->nodes.crossRefs, n))
+        apply(kChKindEdge, static_cast<std::int32_t>(tables->nodes.crossRefs[n].elementUsers[index]));
+      return;
+    case kVertices: apply(kElemEdgeVertex, n, index); return;
+    case kEdgeOwners:
+      if (IsLiveElement(kChKindEdge, n) && index < elementUsers(tables->edges.crossRefs, n)) {
+        const ChElementRef owner = tables->edges.crossRefs[n].elementUsers[index];
+        apply((owner & kChKindArea) ? kChKindArea : kChKindLine, chRefIndex(owner));
+      }
+      return;
+    case kContourEdges:
+      if (IsLiveElement(kChKindLine, n) && index < tables->lines.records[n].refCount)
+        apply(kChKindEdge, chRefIndex(tables->lines.records[n].refs[index]));
+      return;
+    case kContourAreas:
+      if (IsLiveElement(kChKindLine, n) && index < elementUsers(tables->lines.crossRefs, n))
+        apply(kChKindArea, static_cast<std::int32_t>(tables->lines.crossRefs[n].elementUsers[index]));
+      return;
+    case kAreaRings:
+      if (IsLiveElement(kChKindArea, n) && index < tables->areas.records[n].refCount) {
+        const ChElementRef ring = tables->areas.records[n].refs[index];
+        apply((ring & 0x02) ? kChKindEdge : kChKindLine, chRefIndex(ring));
+      }
+      return;
+    default: return;
+  }
+}
+
+bool CtxTreeView::IsLiveElement(std::uint32_t kind, std::int32_t n) const {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0) return false;
+  switch (kind) {
+    case kChKindNode: return n < tables->nodes.count && (tables->nodes.records[n].flags & kChNodeLive);
+    case kChKindEdge: return n < tables->edges.count && (tables->edges.records[n].flags & kChElemLive);
+    case kChKindLine: return n < tables->lines.count && (tables->lines.records[n].flags & kChElemLive);
+    case kChKindArea: return n < tables->areas.count && (tables->areas.records[n].flags & kChElemLive);
+    default: return false;
+  }
+}
+
+// ---- Locating (hint 101) ---------------------------------------------------------------------
+
+QModelIndex CtxTreeView::OpenElementItem(std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
+                                         std::int32_t n) {
+  const QModelIndex root = FindChildItem(rootTag, 0, {});
+  if (!root.isValid()) return {};
+  if (!HasChildItems(root)) (this->*expand)(root);
+  QModelIndex parent = root;
+  const QModelIndex group = FindChildItem(groupTag, static_cast<std::uint32_t>((n - 1) / kGroupSize + 1), root);
+  if (group.isValid()) {
+    if (!HasChildItems(group)) (this->*expand)(group);
+    parent = group;
+  }
+  return FindChildItem(rootTag, static_cast<std::uint32_t>(n), parent);
+}
+
+QModelIndex CtxTreeView::OpenMemberItem(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                                        Expander expandSummary, std::int32_t sub) {
+  if (!element.isValid()) return {};
+  if (!HasChildItems(element)) (this->*expandElement)(element);
+  QModelIndex summary;
+  for (int row = 0; row < m_model->rowCount(element) && !summary.isValid(); ++row)
+    if (TagOf(ItemData(m_model->index(row, 0, element))) == summaryTag) summary = m_model->index(row, 0, element);
+  if (!summary.isValid()) return {};
+  if (!HasChildItems(summary)) (this->*expandSummary)(summary);
+  return m_model->index(sub, 0, summary);
+}
+
+void CtxTreeView::ShowLocated(const QModelIndex& item) {
+  SelectItem(item);
+  ApplySelection();
+  ActivateSplitterPane();
+}
+
+void CtxTreeView::LocateNode(std::int32_t n) {
+  if (!IsLiveElement(kChKindNode, n)) return;
+  ShowLocated(OpenElementItem(kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, n));
+}
+
+void CtxTreeView::LocateEdge(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindEdge, n)) return;
+  QModelIndex item = OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandEdgeItem, kVertices, &CtxTreeView::ExpandVertices, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::LocateContour(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindLine, n)) return;
+  QModelIndex item = OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::LocateArea(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindArea, n)) return;
+  QModelIndex item = OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandAreaItem, kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::ShowFeatureItem(std::int32_t row) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table || ch_IsRowFree(table, row)) return;
+  const ChFeature* record = ch_FeatureAt(table, row);
+  const std::int32_t identifier = Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record)));
+  const QModelIndex features = FindFeatureObjectsRoot();
+  if (features.isValid() && !HasChildItems(features)) ExpandFeatureObjects(features);
+  const QModelIndex dictionary = FindDictionaryItem(identifier);
+  if (dictionary.isValid() && !HasChildItems(dictionary)) ExpandDictionary(dictionary);
+  const auto code = static_cast<std::uint32_t>(ch_GetFeatureCode(record));
+  const QModelIndex cls = FindClassItem(code, identifier);
+  if (cls.isValid() && !HasChildItems(cls)) ExpandClass(cls);
+  QModelIndex item = FindFeatureItem(row);
+  for (int r = 0; !item.isValid() && cls.isValid() && r < m_model->rowCount(cls); ++r) {
+    // Derived trees list long classes in groups "lo - hi" of rows counted from 1.
+    const QModelIndex group = m_model->index(r, 0, cls);
+    if (TagOf(ItemData(group)) != kFeatureGroup) continue;
+    const QStringList bounds = toQString(ItemText(group)).split(QLatin1String(" - "));
+    if (bounds.size() != 2 || row < bounds[0].toInt() - 1 || row > bounds[1].toInt() - 1) continue;
+    if (!HasChildItems(group)) ExpandClass(group);
+    item = FindFeatureItem(row);
+    break;
+  }
+  ShowLocated(item);
+}
+
+// ---- Changes (hint 102) ----------------------------------------------------------------------
+
+void CtxTreeView::RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag,
+                                 Expander expand, std::u16string (CtxTreeView::*text)(std::int32_t)) {
+  const QPersistentModelIndex item = FindItemByData(Data(rootTag, static_cast<std::uint32_t>(n)));
+  if (item.isValid()) {
+    if (!valid) {
+      m_model->removeRow(item.row(), item.parent());
+      return;
+    }
+    CollapseItem(item);
+    SetItemText(item, (this->*text)(n));
+    SelectItem(item);
+    return;
+  }
+  const QModelIndex root = FindChildItem(rootTag, 0, {});
+  if (!valid || !HasChildItems(root)) return;
+  const QModelIndex group = FindChildItem(groupTag, static_cast<std::uint32_t>((n - 1) / kGroupSize + 1), root);
+  if (group.isValid() && !HasChildItems(group)) return;
+  const QPersistentModelIndex target = group.isValid() ? group : root;
+  CollapseItem(target);
+  (this->*expand)(target);
+  const QModelIndex created = FindItemByData(Data(rootTag, static_cast<std::uint32_t>(n)));
+  if (created.isValid()) SelectItem(created);
+}
+
+void CtxTreeView::RefreshNode(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindNode, n), kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, &CtxTreeView::GetNodeText);
+}
+
+void CtxTreeView::RefreshEdge(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindEdge, n), kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, &CtxTreeView::GetEdgeText);
+}
+
+void CtxTreeView::RefreshContour(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindLine, n), kContours, kContourGroup, &CtxTreeView::ExpandContours,
+                 &CtxTreeView::GetContourText);
+}
+
+void CtxTreeView::RefreshArea(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindArea, n), kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, &CtxTreeView::GetAreaText);
+}
+
+void CtxTreeView::RefreshFeature(std::int32_t row) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return;
+  const bool live = !ch_IsRowFree(table, row);
+  const QPersistentModelIndex item = FindFeatureItem(row);
+  if (item.isValid() && !live) {
+    const QPersistentModelIndex parent = item.parent();
+    m_model->removeRow(item.row(), parent);
+    if (parent.isValid() && !HasChildItems(parent)) m_model->removeRow(parent.row(), parent.parent());
+    return;
+  }
+  if (!live) return;
+  ChFeature* record = ch_FeatureAt(table, row);
+  if (item.isValid()) {
+    CollapseItem(item);
+    SetItemText(item, GetFeatureText(row));
+    SelectItem(item);
+    int image = kImageFeatureOnly;
+    if (const ChElementRef* ref = ch_GetFeatureGeomRef(record)) {
+      switch (chRefBits(*ref) & 0xF) {
+        case kChKindNode: image = kImageNode; break;
+        case kChKindEdge: case kChKindLine: image = kImageLine; break;
+        case kChKindArea: image = kImageArea; break;
+        default: break;
+      }
+    }
+    m_model->setData(item, image, UniTreeModel::ImageRole);
+    m_model->setData(item, image, UniTreeModel::SelectedImageRole);
+    return;
+  }
+  const QPersistentModelIndex cls = FindItemByData(Data(kClass, static_cast<std::uint32_t>(ch_GetFeatureCode(record))));
+  if (!cls.isValid() || !HasChildItems(cls)) return;
+  CollapseItem(cls);
+  ExpandClass(cls);
+  const QModelIndex created = FindFeatureItem(row);
+  if (created.isValid()) SelectItem(created);
+}
+
+void CtxTreeView::NotifyNodeChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindNode), -1); }
+void CtxTreeView::NotifyEdgeChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindEdge), -1); }
+void CtxTreeView::NotifyContourChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindLine), -1); }
+void CtxTreeView::NotifyAreaChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindArea), -1); }
+void CtxTreeView::NotifyFeatureChanged(std::int32_t row) {
+  SendHint(kHintTreeChanged, chMakeRef(row, kElemFeatureObject), -1);
+}
+
+void CtxTreeView::NotifyElementsChanged(int count, const ChElementRef* references) {
+  if (count <= 0 || !references) return;
+  std::vector<ChElementRef> sorted(references, references + count);
+  const auto key = [](ChElementRef ref) { return std::pair(ref & 0xF, chRefIndex(ref)); };
+  std::sort(sorted.begin(), sorted.end(), [&](ChElementRef a, ChElementRef b) { return key(a) < key(b); });
+  sorted.erase(std::unique(sorted.begin(), sorted.end(), [&](ChElementRef a, ChElementRef b) { return key(a) == key(b); }),
+               sorted.end());
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    const std::int32_t index = chRefIndex(*it);
+    switch (*it & 0xF) {
+      case 0: NotifyFeatureChanged(index); break;
+      case kChKindNode: NotifyNodeChanged(index); break;
+      case kChKindEdge: NotifyEdgeChanged(index); break;
+      case kChKindLine: NotifyContourChanged(index); break;
+      case kChKindArea: NotifyAreaChanged(index); break;
+      default: break;
+    }
+  }
+}
+
+void CtxTreeView::NotifyChangeLog() {
+  const ChElementTables* tables = Tables();
+  if (!tables) return;
+  NotifyElementsChanged(std::max(tables->changeLogCount, 0), tables->changeLog);
+}
+
+void CtxTreeView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
+  if (hint != kHintTreeLocate && hint != kHintTreeChanged) {
+    View::OnUpdate(sender, hint, object);
+    return;
+  }
+  const auto* objector = static_cast<const CtxTreeObjector*>(object);
+  if (!objector) return;
+  // The index is taken in the tree's own chart, whichever chart sent it.
+  const std::int32_t index = chRefIndex(objector->ref);
+  const bool locate = hint == kHintTreeLocate;
+  switch (chRefBits(objector->ref)) {
+    case kChKindNode: locate ? LocateNode(index) : RefreshNode(index); break;
+    case kChKindEdge: case kElemConnectedEdge: case kElemEdge3D:
+      locate ? LocateEdge(index, objector->subPosition) : RefreshEdge(index);
+      break;
+    case kChKindLine: locate ? LocateContour(index, objector->subPosition) : RefreshContour(index); break;
+    case kChKindArea: locate ? LocateArea(index, objector->subPosition) : RefreshArea(index); break;
+    case kElemFeatureObject: locate ? ShowFeatureItem(index) : RefreshFeature(index); break;
+    default: break;
+  }
+}
+
+// ---- History ---------------------------------------------------------------------------------
+
+void CtxTreeView::PushHistory(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t extra) {
+  HistoryEntry& newest = m_history[0];
+  if (newest.tag == tag && newest.index == index) {
+    newest.subPosition = sub;
+    return;
+  }
+  std::move_backward(m_history.begin(), m_history.end() - 1, m_history.end());
+  m_history[0] = {tag, index, sub, extra};
+}
+
+void CtxTreeView::GoTo(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t) {
+  const auto n = static_cast<std::int32_t>(index);
+  switch (tag >> 24) {
+    case kFeature: RequestLocateFeature(n); break;
+    case kNodes: RequestLocateNode(n); break;
+    case kEdges: RequestLocateEdge(n, -1); break;
+    case kVertices: RequestLocateEdge(n, sub); break;
+    case kContours: RequestLocateContour(n, -1); break;
+    case kContourEdges: RequestLocateContour(n, sub); break;
+    case kAreas: RequestLocateArea(n, -1); break;
+    case kAreaRings: RequestLocateArea(n, sub); break;
+    default: return;
+  }
+  // A step back leaves its target on top once.
+  if (m_history[0].tag == m_history[2].tag && m_history[0].index == m_history[2].index) {
+    std::move(m_history.begin() + 2, m_history.end(), m_history.begin());
+    m_history[kHistorySize - 2] = m_history[kHistorySize - 1] = HistoryEntry{};
+  }
+}
+
+void CtxTreeView::GoToHistoryEntry(int i) {
+  if (i < 0 || i >= kHistorySize) return;
+  const HistoryEntry entry = m_history[static_cast<std::size_t>(i)];
+  GoTo(entry.tag, entry.index, entry.subPosition, entry.extra);
+}
+
+void CtxTreeView::OnPreviousObject() {
+  static constexpr std::uint32_t kVisited[] = {kNodes, kEdges, kVertices, kContours, kContourEdges, kAreas,
+                                               kAreaRings, kFeature};
+  for (int i = 1; i < kHistorySize; ++i) {
+    const std::uint32_t tag = m_history[static_cast<std::size_t>(i)].tag >> 24;
+    if (std::find(std::begin(kVisited), std::end(kVisited), tag) == std::end(kVisited)) continue;
+    // The entries between entry 1 and the one found are dropped.
+    std::move(m_history.begin() + i, m_history.end(), m_history.begin() + 1);
+    std::fill(m_history.end() - (i - 1), m_history.end(), HistoryEntry{});
+    GoToHistoryEntry(1);
+    return;
   }
 }
 

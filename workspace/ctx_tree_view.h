@@ -15,6 +15,7 @@
 
 #include <QPersistentModelIndex>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -252,6 +253,45 @@ class CtxTreeView : public platform::ui::View {
   // Name style bits 0x20 and 0x40 choose the record-name listing of nodes and edges.
   virtual std::uint32_t GetNameStyle();
 
+  // ---- Update hints: locating (101) and changes (102) ----
+  void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
+  virtual void LocateNode(std::int32_t n);
+  virtual void LocateEdge(std::int32_t n, std::int32_t sub);
+  virtual void LocateContour(std::int32_t n, std::int32_t sub);
+  virtual void LocateArea(std::int32_t n, std::int32_t sub);
+  virtual void ShowFeatureItem(std::int32_t row);
+  virtual void RefreshNode(std::int32_t n);
+  virtual void RefreshEdge(std::int32_t n);
+  virtual void RefreshContour(std::int32_t n);
+  virtual void RefreshArea(std::int32_t n);
+  virtual void RefreshFeature(std::int32_t row);
+  virtual void NotifyNodeChanged(std::int32_t n);
+  virtual void NotifyEdgeChanged(std::int32_t n);
+  virtual void NotifyContourChanged(std::int32_t n);
+  virtual void NotifyAreaChanged(std::int32_t n);
+  virtual void NotifyFeatureChanged(std::int32_t row);
+  // Sorted by kind (bits 0xF) and index, without duplicates, sent from the last to the first.
+  virtual void NotifyElementsChanged(int count, const ChElementRef* references);
+  virtual void NotifyChangeLog();
+
+  // ---- History of visited items, entry 0 the newest ----
+  struct HistoryEntry {
+    std::uint32_t tag = 0;
+    std::uint32_t index = 0;
+    std::int32_t subPosition = 0;
+    std::uint32_t extra = 0;
+    bool operator==(const HistoryEntry&) const = default;
+  };
+  static constexpr int kHistorySize = 40;
+  const HistoryEntry& GetHistoryEntry(int i) const { return m_history[static_cast<std::size_t>(i)]; }
+  virtual void PushHistory(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t extra);
+  virtual void GoToHistoryEntry(int i);
+  virtual void GoTo(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t extra);
+  // Command 1644: back to the element visited before.
+  void OnPreviousObject();
+  // The window makes its splitter's first pane active; nothing here.
+  virtual void ActivateSplitterPane() {}
+
   // The current action applied to the selected item (show: bring it into view).
   void ApplyActionToSelection(int show);
   // index << 8 | kind of the element behind the selection, 0 when none.
@@ -285,6 +325,16 @@ class CtxTreeView : public platform::ui::View {
   void SetItemText(const QModelIndex& item, const std::u16string& text);
   std::int32_t ElementIndexOf(const QModelIndex& item) const;
   void OnActionCommand(int command);
+  using Expander = int (CtxTreeView::*)(const QModelIndex&);
+  // The element's item, its root and group expanded on the way; invalid when absent.
+  QModelIndex OpenElementItem(std::uint32_t rootTag, std::uint32_t groupTag, Expander expand, std::int32_t n);
+  // The member item at sub of the element's summary item with that tag, both expanded as needed.
+  QModelIndex OpenMemberItem(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                             Expander expandSummary, std::int32_t sub);
+  void ShowLocated(const QModelIndex& item);
+  void RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
+                      std::u16string (CtxTreeView::*text)(std::int32_t));
+  bool IsLiveElement(std::uint32_t kind, std::int32_t n) const;
 
   std::unique_ptr<platform::ui::UniTreeModel> m_model;
   CtxTreeControl* m_control = nullptr;
@@ -292,4 +342,5 @@ class CtxTreeView : public platform::ui::View {
   _chart_* m_chart = nullptr;
   std::uint32_t m_action = kCmdTreeHighlight;
   std::uint32_t m_descriptionMode = ctx_tree::kInitialDescriptionMode;
+  std::array<HistoryEntry, kHistorySize> m_history{};
 };

@@ -50,6 +50,21 @@ class HintView : public platform::ui::View {
   std::vector<Hint> hints;
 };
 
+// A document that counts what the tree asks of it.
+class TreeDocument : public CtxSheetDoc {
+ public:
+  int ShowElement(int type, int index, int subIndex, _chart_* chart) override {
+    shown.push_back({type, index, subIndex});
+    return CtxSheetDoc::ShowElement(type, index, subIndex, chart);
+  }
+  int AddSelection(int type, int index, int subIndex, ChTopology* topology, _chart_* chart) override {
+    selected.push_back({type, index, subIndex});
+    return CtxSheetDoc::AddSelection(type, index, subIndex, topology, chart);
+  }
+  std::vector<std::vector<int>> shown;
+  std::vector<std::vector<int>> selected;
+};
+
 // A tree with record names in its listing.
 class NamedTree : public CtxTreeView {
  public:
@@ -162,7 +177,7 @@ class TreeTest : public WorkspaceTest {
     return summary;
   }
 
-  CtxSheetDoc m_document;
+  TreeDocument m_document;
   NamedTree m_tree;
   HintView m_hints;
   _chart_* m_chart = nullptr;
@@ -584,6 +599,139 @@ TEST_F(TreeTest, CollapseAllDiscardsEveryBranch) {
   EXPECT_EQ(children(root(kNodes)), 0);
   EXPECT_EQ(children(root(kEdges)), 0);
   EXPECT_EQ(children({}), 5);
+}
+
+TEST_F(TreeTest, LocateRequestsReachEveryViewAndSelectTheElement) {
+  m_tree.OnInitialUpdate();
+  m_tree.RequestLocateNode(3);
+  ASSERT_EQ(m_hints.hints.size(), 1u);  // every view hears it, the sending tree included
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF1000003u);
+  EXPECT_EQ(m_tree.GetSelectedItem().parent(), root(kNodes));
+
+  m_tree.RequestLocateEdge(1, 1);  // the middle vertex
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF5000001u);
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetGrandparentItem(m_tree.GetSelectedItem())), 0xF4000001u);
+  m_tree.RequestLocateContour(1, 0);
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF9000000u);
+
+  const QModelIndex before = m_tree.GetSelectedItem();
+  m_tree.RequestLocateEdge(1, 3);  // beyond the vertices
+  EXPECT_EQ(m_tree.GetSelectedItem(), before);
+  ASSERT_EQ(ch_DeleteNode(&m_chart->topology, 4), 0);
+  m_tree.RequestLocateNode(4);  // a dead element
+  EXPECT_EQ(m_tree.GetSelectedItem(), before);
+
+  const std::int32_t buoy = feature(17, m_second);
+  m_tree.RequestLocateFeature(buoy);
+  const QModelIndex item = m_tree.GetSelectedItem();
+  EXPECT_EQ(m_tree.ItemData(item), 0xB0000000u | static_cast<std::uint32_t>(buoy));
+  EXPECT_EQ(m_tree.ItemData(item.parent()), 0xA1000000u | 17);
+  EXPECT_EQ(m_tree.ItemData(item.parent().parent()), 0xA0000002u);
+}
+
+TEST_F(TreeTest, ChangedElementsAreSortedAndSentLastFirst) {
+  m_tree.OnInitialUpdate();
+  m_tree.NotifyElementsChanged(0, nullptr);
+  EXPECT_TRUE(m_hints.hints.empty());
+  const ChElementRef changed[] = {chMakeRef(2, 2), chMakeRef(3, 1), chMakeRef(1, 1), chMakeRef(2, 2),
+                                  chMakeRef(5, 64), chMakeRef(1, 8), chMakeRef(7, 3)};
+  m_tree.NotifyElementsChanged(7, changed);
+  std::vector<ChElementRef> sent;
+  for (const Hint& h : m_hints.hints) {
+    EXPECT_EQ(h.hint, 102);
+    EXPECT_EQ(h.sub, -1);
+    sent.push_back(h.ref);
+  }
+  EXPECT_EQ(sent, (std::vector<ChElementRef>{chMakeRef(1, 8), chMakeRef(2, 2), chMakeRef(3, 1), chMakeRef(1, 1),
+                                             chMakeRef(5, 64)}));
+}
+
+TEST_F(TreeTest, ChangeHintsRenewOrRemoveItems) {
+  const std::int32_t lonely = feature(74, m_first);
+  const std::int32_t buoy = feature(17, m_first);
+  m_tree.OnInitialUpdate();
+  // A listed node is renewed and collapsed.
+  const QPersistentModelIndex node1 = open(root(kNodes), 0xF1000001);
+  m_tree.ExpandItem(node1);
+  ASSERT_GT(children(node1), 0);
+  m_chart->topology.tables->nodes.records[1].flags |= kChNodeMarked;
+  m_tree.NotifyNodeChanged(1);
+  EXPECT_EQ(children(node1), 0);
+  EXPECT_EQ(m_tree.ItemText(node1).substr(m_tree.ItemText(node1).size() - 8), u" phantom");
+  EXPECT_EQ(m_tree.GetSelectedItem(), QModelIndex(node1));
+  // A new node under an open root: the root is filled again and the node selected.
+  std::int32_t added = 0;
+  ASSERT_EQ(ch_CreateNode(&m_chart->topology, &added, {10400, 59400}), 0);
+  m_tree.NotifyNodeChanged(added);
+  EXPECT_EQ(children(root(kNodes)), 5);
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF1000000u | static_cast<std::uint32_t>(added));
+  // A deleted node's item goes.
+  ASSERT_EQ(ch_DeleteNode(&m_chart->topology, added), 0);
+  m_tree.NotifyNodeChanged(added);
+  EXPECT_EQ(children(root(kNodes)), 4);
+
+  // A deleted feature's item goes, and its class with it when it was the last.
+  const QModelIndex dictionary = open(root(kFeatureObjects), 0xA0000001);
+  m_tree.ExpandItem(open(dictionary, 0xA1000000 | 74));
+  m_tree.ExpandItem(open(dictionary, 0xA1000000 | 17));
+  ASSERT_EQ(children(dictionary), 2);
+  ASSERT_EQ(ch_DeleteFeature(m_chart, lonely), 0);
+  m_tree.NotifyFeatureChanged(lonely);
+  EXPECT_EQ(data(dictionary), std::vector<std::uint32_t>{0xA1000000 | 17});
+  // A new feature of an open class: the class is filled again.
+  const std::int32_t second = feature(17, m_first);
+  m_tree.NotifyFeatureChanged(second);
+  EXPECT_EQ(children(child(dictionary, 0)), 2);
+  EXPECT_EQ(m_tree.GetSelectedItem(), m_tree.FindFeatureItem(second));
+  (void)buoy;
+}
+
+TEST_F(TreeTest, TheHistoryIsABackStack) {
+  m_tree.OnInitialUpdate();
+  m_tree.SetDocument(nullptr);  // no document: the entries are pushed directly
+  m_tree.PushHistory(0xF1000000, 1, -1, 0);
+  m_tree.PushHistory(0xF5000000, 1, 0, 0);
+  m_tree.PushHistory(0xF5000000, 1, 2, 0);  // same element: only the position changes
+  EXPECT_EQ(m_tree.GetHistoryEntry(0), (CtxTreeView::HistoryEntry{0xF5000000, 1, 2, 0}));
+  EXPECT_EQ(m_tree.GetHistoryEntry(1), (CtxTreeView::HistoryEntry{0xF1000000, 1, -1, 0}));
+  for (std::uint32_t i = 0; i < 40; ++i) m_tree.PushHistory(0xB0000000, 100 + i, -1, 0);
+  EXPECT_EQ(m_tree.GetHistoryEntry(39).index, 100u);  // the 41st entry pushed the oldest out
+  m_tree.SetDocument(&m_document);
+
+  // Visiting nodes 1, 2, 3; "Previous Object" walks back 2, 1.
+  for (std::int32_t n : {1, 2, 3}) m_tree.RequestLocateNode(n);
+  EXPECT_EQ(m_tree.GetHistoryEntry(0).index, 3u);
+  m_tree.OnCommand(kCmdTreePreviousObject);
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF1000002u);
+  EXPECT_EQ(m_tree.GetHistoryEntry(0).index, 2u);
+  EXPECT_EQ(m_tree.GetHistoryEntry(1).index, 1u);
+  m_tree.OnCommand(kCmdTreePreviousObject);
+  EXPECT_EQ(m_tree.ItemData(m_tree.GetSelectedItem()), 0xF1000001u);
+  EXPECT_EQ(m_tree.GetHistoryEntry(0).index, 1u);
+  EXPECT_EQ(m_tree.GetHistoryEntry(1).tag, 0xB0000000u);
+}
+
+TEST_F(TreeTest, SelectionActionsHighlightAndShowTheElement) {
+  m_tree.OnInitialUpdate();
+  m_tree.RequestLocateNode(2);  // Highlight: selected, not shown
+  EXPECT_EQ(m_document.selected.back(), (std::vector<int>{1, 2, 0}));
+  EXPECT_TRUE(m_document.shown.empty());
+  // 1667 shows the element once, then only highlights.
+  m_tree.OnCommand(kCmdTreeOverviewThenHighlight);
+  EXPECT_EQ(m_document.shown.size(), 1u);
+  m_tree.RequestLocateNode(3);
+  EXPECT_EQ(m_document.shown.size(), 1u);
+  EXPECT_EQ(m_document.selected.back(), (std::vector<int>{1, 3, 0}));
+  // A vertex of an edge is shown as the edge's vertex.
+  m_tree.OnCommand(kCmdTreeOverview);
+  m_tree.RequestLocateEdge(1, 1);
+  EXPECT_EQ(m_document.shown.back(), (std::vector<int>{kElemEdgeVertex, 1, 1}));
+  // With no action the selection is only cleared.
+  m_tree.OnCommand(kCmdTreeOverview);
+  const std::size_t before = m_document.selected.size();
+  m_tree.RequestLocateNode(1);
+  EXPECT_EQ(m_document.selected.size(), before);
+  EXPECT_EQ(m_tree.GetHistoryEntry(0), (CtxTreeView::HistoryEntry{0xF1000000, 1, -1, 0}));
 }
 
 }  // namespace
