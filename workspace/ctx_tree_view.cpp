@@ -1,7 +1,12 @@
 #include "workspace/ctx_tree_view.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <ostream>
 #include <new>
 #include <vector>
 
@@ -13,7 +18,13 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "chart/model/dataset_params.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
+#include "platform/win/codepage.h"
+#include "support/dictionary/dict_values.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 #include "platform/ui/qt_support.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/ctx_sheet_doc.h"
@@ -84,6 +95,7 @@ CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
   AddCommand(kCmdTreeOverview, [this](int command) { OnActionCommand(command); },
              [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
   AddCommand(kCmdTreePreviousObject, [this](int) { OnPreviousObject(); });
+  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveBranchToFile(m_chart); });
   AddCommand(kCmdTreeOverviewThenHighlight, [this](int) {
     m_action = kCmdTreeHighlight;
     ApplyActionToSelection(1);
@@ -366,8 +378,6 @@ void CtxTreeView::ShowChart(_chart_* chart, std::uint32_t flags) {
     }
   }
 }
-
-void CtxTreeView::AddDatasetDescription() {}
 
 std::uint32_t CtxTreeView::GetNameStyle() { return 0; }
 
@@ -1046,31 +1056,27 @@ int CtxTreeView::ExpandFeatureObjects(const QModelIndex& item) {
   return 1;
 }
 
-int CtxTreeView::ExpandDictionary(const QModelIndex& item) {
+bool CtxTreeView::CountClasses(int position, std::vector<std::int32_t>& counts, std::vector<int>& foreign) {
   ChFeatureTable* table = GetFeatureTable();
-  const int position = static_cast<int>(IndexOf(ItemData(item))) - 1;
   const DictHandle* dictionary = table ? ch_ChartDictionary(table, position) : nullptr;
-  if (!dictionary) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
+  if (!dictionary) return false;
   constexpr std::size_t kCodes = 65535;
   constexpr std::size_t kMostForeignCodes = 256;
   const int classes = Dict_GetObjectCount(dictionary);
-  std::vector<std::int32_t> classOf, counts;
+  std::vector<std::int32_t> classOf;
   try {
     classOf.assign(kCodes, -1);
-    counts.assign(static_cast<std::size_t>(classes), 0);
+    counts.assign(static_cast<std::size_t>(std::max(classes, 0)), 0);
   } catch (const std::bad_alloc&) {
-    platform::ui::messageBox("No memory", {}, platform::ui::kIconError);
-    return 1;
+    return false;
   }
+  foreign.clear();
   std::int32_t classOfLastCode = -1;  // 0xFFFF does not fit the table
   for (int c = 0; c < classes; ++c) {
     const std::uint16_t code = Dict_GetItemCode(Dict_GetObjectItem(c, dictionary), dictionary);
     if (code < kCodes) classOf[code] = c;
     else classOfLastCode = c;
   }
-  std::vector<int> foreign;
   for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
     if (ch_GetFeatureDictIndex(record) != position) continue;
     const int code = ch_GetFeatureCode(record);
@@ -1079,7 +1085,24 @@ int CtxTreeView::ExpandDictionary(const QModelIndex& item) {
     else if (std::find(foreign.begin(), foreign.end(), code) == foreign.end() && foreign.size() < kMostForeignCodes)
       foreign.push_back(code);
   }
-  for (int c = 0; c < classes; ++c) {
+  std::sort(foreign.begin(), foreign.end());
+  return true;
+}
+
+int CtxTreeView::ExpandDictionary(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  const int position = static_cast<int>(IndexOf(ItemData(item))) - 1;
+  const DictHandle* dictionary = table ? ch_ChartDictionary(table, position) : nullptr;
+  if (!dictionary) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  std::vector<std::int32_t> counts;
+  std::vector<int> foreign;
+  if (!CountClasses(position, counts, foreign)) {
+    platform::ui::messageBox("No memory", {}, platform::ui::kIconError);
+    return 1;
+  }
+  for (int c = 0; c < static_cast<int>(counts.size()); ++c) {
     if (counts[static_cast<std::size_t>(c)] == 0) continue;
     const std::int16_t classItem = Dict_GetObjectItem(c, dictionary);
     std::u16string text;
@@ -1091,7 +1114,6 @@ int CtxTreeView::ExpandDictionary(const QModelIndex& item) {
     text += ansi(Dict_GetItemTitle(classItem, dictionary));
     InsertExpandableItem(text, item, -1, Data(kClass, Dict_GetItemCode(classItem, dictionary)), kImageFeature);
   }
-  std::sort(foreign.begin(), foreign.end());
   for (int code : foreign)
     InsertExpandableItem(u"?[code " + number(code) + u"]", item, -1, Data(kClass, static_cast<std::uint32_t>(code)),
                          kImageFeature);
@@ -1827,4 +1849,422 @@ void CtxTreeView::ApplyActionToElement(int kind, std::int32_t index, std::int32_
   document->ClearSelection(1);
   document->AddSelection(kind, index, sub, &m_chart->topology, m_chart);
   if (show && document->ShowElement(kind, index, sub, m_chart)) document->UpdateViews(1);
+}
+
+// ---- The data set description ----------------------------------------------------------------
+
+namespace {
+
+std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string textf(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string textOr(const char* text) { return text ? text : "..."; }
+
+std::string dateText(std::uint32_t date) {
+  if (date == 0) return "...";
+  return textf("%02u-%02u-%04u", date % 100, date / 100 % 100, date / 10000);
+}
+
+std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+// A coded value by its table, else its number.
+std::string coded(unsigned value, std::initializer_list<std::pair<unsigned, const char*>> names) {
+  for (const auto& [code, name] : names)
+    if (code == value) return name;
+  return textf("%u", value);
+}
+
+// A byte value as the dictionary's attribute of that acronym names it; empty when the dictionary lacks it.
+std::optional<std::string> dictionaryValue(const DictHandle* dictionary, const char* acronym, std::uint8_t value) {
+  const std::int16_t item = Dict_FindAttrByAcronym(acronym, dictionary);
+  if (item < 0) return std::nullopt;
+  char text[512] = "";
+  Dict_FormatValue(text, item, dictionary, &value, sizeof text);
+  return std::string(text);
+}
+
+}  // namespace
+
+std::vector<std::string> DatasetDsidLines(const ChDatasetParams& p) {
+  return {
+      "Exchange Purpose [EXPP]: " + coded(p.expp, {{1, "N - New"}, {2, "R - Revision"}}),
+      textf("Intended usage [INTU]: %u", p.intu),
+      "Data set name [DSNM]: " + textOr(p.dsnm),
+      "Edition number [EDTN]: " + textOr(p.edtn),
+      "Update number [UPDN]: " + textOr(p.updn),
+      "Update application date [UADT]: " + dateText(p.uadt),
+      "Issue date [ISDT]: " + dateText(p.isdt),
+      "Edition number of S-57 [STED]: " + fixedText(p.sted.data(), p.sted.size()),
+      "Product specification [PRSP]: " + fixedText(p.prsp.data(), p.prsp.size()),
+      "Product specification description [PSDN]: " + textOr(p.psdn),
+      "Product specification edition number [PRED]: " + textOr(p.pred),
+      "Application profile identification [PROF]: " +
+          coded(p.prof, {{1, "EN - ENC New"}, {2, "ER - ENC Revision"}, {3, "DD - IHO Data dictionary"}}),
+      std::string("Producing agency [AGEN]: ") + ch_AgencyAcronym(p.agen),
+      "Comment [COMT]: " + textOr(p.comt),
+  };
+}
+
+std::vector<std::string> DatasetDssiLines(const ChDatasetParams& p) {
+  const auto& n = p.recordCounts;
+  return {
+      "Data structure [DSTR]: " + coded(p.dstr, {{1, "CS - Cartographic spaghetti"}, {2, "CN - Chain-node"},
+                                                 {3, "PG - Planar graph"}, {4, "FT - Full topology"},
+                                                 {255, "NO - Topology is not relevant"}}),
+      textf("ATTF lexical level [AALL]: %u", p.aall),
+      textf("NATF lexical level [NALL]: %u", p.nall),
+      textf("Number of meta records [NOMR]: %d", static_cast<int>(n[0])),
+      textf("Number of cartographic records [NOCR]: %d", static_cast<int>(n[1])),
+      textf("Number of geo records [NOGR]: %d", static_cast<int>(n[2])),
+      textf("Number of collection records [NOLR]: %d", static_cast<int>(n[3])),
+      textf("Number of isolated node records [NOIN]: %d", static_cast<int>(n[4])),
+      textf("Number of connected node records [NOCN]: %d", static_cast<int>(n[5])),
+      textf("Number of edge records [NOED]: %d", static_cast<int>(n[6])),
+      textf("Number of face records [NOFA]: %d", static_cast<int>(n[7])),
+  };
+}
+
+std::vector<std::string> DatasetDspmLines(const ChDatasetParams& p, const DictHandle* dictionary, bool report) {
+  std::vector<std::string> lines;
+  const auto add = [&](const char* label, const char* acronym, std::uint8_t value) {
+    if (const auto text = dictionaryValue(dictionary, acronym, value)) lines.push_back(label + *text);
+  };
+  add("Horizontal geodetic datum [HDAT]: ", "HORDAT", p.hdat);
+  add("Vertical datum [VDAT]: ", "VERDAT", p.vdat);
+  add("Sounding datum [SDAT]: ", "VERDAT", p.sdat);
+  lines.push_back(textf("Compilation scale of data [CSCL]: 1:%d", static_cast<int>(p.cscl)));
+  add("Units of depth measurement [DUNI]: ", "DUNITS", p.duni);
+  add("Units of height measurement [HUNI]: ", "HUNITS", p.huni);
+  add("Units of positional accuracy [PUNI]: ", "PUNITS", p.puni);
+  lines.push_back("Coordinate units [COUN]: " + coded(p.coun, {{1, "LL - Latitude / Longitude"},
+                                                                {2, "EN - Easting /Northing"},
+                                                                {3, "UC - Units on chart / map"}}));
+  if (report) lines.push_back(textf("Coordinate multiplication factor [COMF]: %d", static_cast<int>(p.comf)));
+  else lines.push_back("Coordinate multiplication factor [COMF]: " + (p.comf ? textf("%u", p.comf) : std::string("<empty>")));
+  lines.push_back(textf("3-D (sounding) multiplication factor [SOMF]: %d", static_cast<int>(p.somf)));
+  lines.push_back("Comment [COMT]: " + textOr(p.dspmComment));
+  return lines;
+}
+
+const DictHandle* CtxTreeView::DescriptionDictionary() const {
+  const DictHandle* newest = NewestDictionary();
+  if (newest) {
+    const int kind = Dict_GetVersion(newest) % 10;
+    if (kind == 2 || kind == 3) return newest;
+  }
+  return ch_DictionaryById(3);
+}
+
+std::vector<std::string> CtxTreeView::GeodeticContextLines() {
+  std::vector<std::string> lines;
+  const GeodProjection* projection = m_chart ? m_chart->projection : nullptr;
+  if (!projection) return lines;
+  const GeodProjection& p = *projection;
+  const auto& b = p.geoBounds;
+  lines.push_back("Internal datum: " + std::string(geodDatumText(p)));
+  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), -1, -1));
+  lines.push_back("West border: " + FormatLongitudeText(b[1], -1, -1));
+  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), -1, -1));
+  lines.push_back("East border: " + FormatLongitudeText(b[3], -1, -1));
+  if (p.code != kGeodCodeSd && p.code != kGeodCodeMc && p.unitsPerMm != 0) {
+    const ChTopology& topology = m_chart->topology;
+    lines.push_back(textf("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm,
+                           (topology.height - 1) / p.unitsPerMm));
+  }
+  const auto projectionName = [&](const char* name) { lines.push_back(std::string("Projection: ") + name); };
+  switch (p.code) {
+    case kGeodCodeBl: projectionName("Lambert"); break;
+    case kGeodCodeCp: projectionName("Polyconic"); break;
+    case kGeodCodeMU: projectionName("UTM"); break;
+    case kGeodCodeTs: projectionName("Stereographic"); break;
+    case kGeodCodeSc: projectionName("Cassini - Zoldner"); break;
+    case kGeodCodeRm:
+      projectionName("Mercator");
+      lines.push_back(textf("Relate [pix/mm]: %.2lf", p.unitsPerMm));
+      lines.push_back("Main latitude: " + FormatLatitudeText(p.params.f64(geod_slot::kMercatorMainLatitude), -1, -1));
+      lines.push_back(textf("Chart unit [mm/rad]: %.2lf", p.params.f64(geod_slot::kMercatorUnitsPerRadian)));
+      lines.push_back(textf("Center X [m]: %lf", p.originA));
+      lines.push_back(textf("Center Y [m]: %lf", p.originB));
+      break;
+    case kGeodCodeSg:
+      projectionName("Gauss - Krueger");
+      lines.push_back("Central meridian: " + FormatLongitudeText(p.params.f64(geod_slot::kTmCentralMeridian), -1, -1));
+      lines.push_back(textf("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth))));
+      lines.push_back(textf("Offset: %.1lf", p.params.f64(geod_slot::kTmFalseEasting)));
+      break;
+    case kGeodCodeSd: {
+      // The latitude's factor has a slot of its own; the longitude's width and
+      // factor are the values Mercator shows as its centre.
+      const double latWidth = p.unitsPerMm, latFactor = p.params.f64(geod_slot::kDefiningFirst);
+      const double lonWidth = p.originB, lonFactor = p.originA;
+      if (const ChDatasetParams* params = GetFeatureTable() ? GetFeatureTable()->datasetParams : nullptr) {
+        const double comf = params->comf;
+        const bool plain = comf == latFactor && comf == lonFactor && latWidth == 1 && lonWidth == 1;
+        projectionName(plain ? "No projection" : "dscu?");
+      }
+      lines.push_back(textf("DSCU width (Lat): %.2lf", latWidth));
+      lines.push_back(textf("DSCU mul.factor (Lat): %.2lf", latFactor));
+      lines.push_back(textf("DSCU width (Lon): %.2lf", lonWidth));
+      lines.push_back(textf("DSCU mul.factor (Lon): %.2lf", lonFactor));
+      break;
+    }
+    default: projectionName("unknown"); break;
+  }
+  return lines;
+}
+
+void CtxTreeView::InsertDescriptionLines(const QModelIndex& parent, const std::vector<std::string>& lines,
+                                         std::uint32_t data, int image) {
+  for (const std::string& line : lines) InsertLeafItem(ansi(line.c_str()), parent, data, image, -1);
+}
+
+void CtxTreeView::InsertDsidItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data,
+                                  int image) {
+  InsertDescriptionLines(parent, DatasetDsidLines(params), data, image);
+}
+
+void CtxTreeView::InsertDssiItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data,
+                                  int image) {
+  InsertDescriptionLines(parent, DatasetDssiLines(params), data, image);
+}
+
+void CtxTreeView::FillDatasetDescription(const QModelIndex& parent) {
+  const std::uint32_t data = Data(kDescription, 0);
+  ChFeatureTable* table = GetFeatureTable();
+  if (const ChDatasetParams* params = table ? table->datasetParams : nullptr) {
+    const auto branch = [&](const std::string& text) {
+      return InsertLeafItem(ansi(text.c_str()), parent, data, kImageAttribute, -1);
+    };
+    InsertDsidItems(branch(textf("[DS-%010u] DSID", params->recordId)), *params, data, kImageAttribute);
+    InsertDssiItems(branch("DSSI"), *params, data, kImageAttribute);
+    InsertDescriptionLines(branch(textf("[DP-%010u] DSPM", params->dspmRecordId)),
+                           DatasetDspmLines(*params, DescriptionDictionary(), false), data, kImageAttribute);
+  }
+  const QModelIndex geodetic = InsertLeafItem(u"Geodetic Context", parent, data, kImageAttribute, -1);
+  InsertDescriptionLines(geodetic, GeodeticContextLines(), data, kImageAttribute);
+}
+
+void CtxTreeView::AddDatasetDescription() {
+  ChFeatureTable* table = GetFeatureTable();
+  if ((table && (table->flags & kChFormatTypeMask) == kFormatWithoutDescription) || !DescriptionDictionary()) return;
+  const QModelIndex first = m_model->index(0, 0);
+  if (first.isValid() && ItemData(first) == Data(kDescription, 0)) m_model->removeRow(0);
+  const QModelIndex root = InsertLeafItem(u"Data set description", {}, Data(kDescription, 0), kImageAttribute, 0);
+  FillDatasetDescription(root);
+}
+
+void CtxTreeView::RefreshDatasetDescription() {
+  const QModelIndex first = m_model->index(0, 0);
+  if (first.isValid() && ItemImage(first) == kImageAttribute) m_model->removeRow(0);
+  AddDatasetDescription();
+}
+
+// ---- Branch export ---------------------------------------------------------------------------
+
+void CtxTreeView::AppendBranchText(std::u16string& text, const QModelIndex& item, int level) const {
+  text += std::u16string(static_cast<std::size_t>(2 * level), u' ') + ItemText(item) + u"\r\n";
+  for (int row = 0; row < m_model->rowCount(item); ++row) AppendBranchText(text, m_model->index(row, 0, item), level + 1);
+}
+
+std::string CtxTreeView::ProposedBranchFileName(const _chart_* chart, const std::u16string& branch) {
+  std::string name = chart && chart->name ? chart->name : "";
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  if (const std::size_t separator = name.find_last_of("\\/"); separator != std::string::npos)
+    name.erase(0, separator + 1);
+  if (!branch.empty()) {
+    const std::u16string firstLine = branch.substr(0, branch.find(u'\r'));
+    name += " - " + platform::win::utf16ToUtf8(firstLine);
+  }
+  return name.substr(0, name.find_first_of("/\\\":*?<>|"));
+}
+
+void CtxTreeView::SaveBranchToFile(_chart_* chart) {
+  const QModelIndex selected = m_selected;
+  if (!selected.isValid() || !m_model->hasChildren(selected)) return;
+  if (!HasChildItems(selected) &&
+      platform::ui::messageBox("Branch is closed...\r\nDo you really want to save title?", {},
+                               platform::ui::kYesNo | platform::ui::kIconQuestion) != platform::ui::kIdYes)
+    return;
+  std::u16string branch;
+  {
+    platform::ui::WaitCursor wait;
+    AppendBranchText(branch, selected, 0);
+  }
+  platform::ui::CFileDialogEx dialog(false, "txt", ProposedBranchFileName(chart, branch),
+                                     "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  const std::string path = dialog.GetPathName();
+  const std::uint32_t page = platform::win::ansiCodePage();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "Dataset " << (chart && chart->name ? chart->name : "") << "\r\n\r\n" << platform::win::fromUtf16(branch, page);
+  out.close();
+  if (!out) platform::ui::messageBox(path + " could not be written.", {}, platform::ui::kIconError);
+}
+
+// ---- The dataset report ----------------------------------------------------------------------
+
+namespace {
+
+// Lines of narrow text in the ANSI page, indented by tabs, each ended by "\r\n".
+class ReportWriter {
+ public:
+  explicit ReportWriter(std::ostream& out) : m_out(out), m_page(platform::win::ansiCodePage()) {}
+  void Line(int tabs, const std::string& text) { m_out << std::string(static_cast<std::size_t>(tabs), '\t') << text << "\r\n"; }
+  void Line(int tabs, const std::u16string& text) { Line(tabs, platform::win::fromUtf16(text, m_page)); }
+
+ private:
+  std::ostream& m_out;
+  std::uint32_t m_page;
+};
+
+}  // namespace
+
+void CtxTreeView::WriteDatasetReport(std::ostream& out) {
+  ReportWriter report(out);
+  ChFeatureTable* table = GetFeatureTable();
+  const ChElementTables* tables = Tables();
+  const ChTopology* topology = Topology();
+  const DictHandle* edition3 = ch_DictionaryById(3);
+  const std::uint32_t style = GetNameStyle();
+  if (const ChDatasetParams* params = table ? table->datasetParams : nullptr) {
+    report.Line(0, std::string("Data set description"));
+    const auto section = [&](const std::string& title, const std::vector<std::string>& lines) {
+      report.Line(1, title);
+      for (const std::string& line : lines) report.Line(2, line);
+    };
+    section(textf("[DS-%010u] DSID", params->recordId), DatasetDsidLines(*params));
+    section("DSSI", DatasetDssiLines(*params));
+    section(textf("[DP-%010u] DSPM", params->dspmRecordId), DatasetDspmLines(*params, edition3, true));
+  }
+  const auto attributes = [&](std::uint32_t kind, std::int32_t index) {
+    std::uint32_t code = 0, length = 0;
+    for (const std::uint8_t* cursor = nullptr;
+         (cursor = ch_NextElementAttr(topology, kind, index, cursor, &code, &length, nullptr));) {
+      std::vector<std::uint8_t> data(length + 4, 0);
+      const auto attribute = static_cast<std::uint16_t>(code);
+      if (ch_GetElementAttr(topology, kind, index, attribute, data.data()) != 0) continue;
+      report.Line(2, ansi(Dict_GetItemTitle(Dict_AttrItemByCode(attribute, edition3), edition3)) + u":  " +
+                         FormatAttribute(attribute, data.data(), edition3));
+    }
+  };
+  // Phantom and deleted elements are left out.
+  report.Line(0, std::string("Nodes"));
+  for (std::int32_t n = 1; tables && n < tables->nodes.count; ++n) {
+    if (!IsLiveElement(kChKindNode, n) || (tables->nodes.records[n].flags & kChNodeMarked)) continue;
+    report.Line(1, GetNodeText(n));
+    attributes(kChKindNode, n);
+  }
+  report.Line(0, std::string("Edges"));
+  for (std::int32_t n = 1; tables && n < tables->edges.count; ++n) {
+    if (!IsLiveElement(kChKindEdge, n) || (tables->edges.records[n].flags & kChElemMarked)) continue;
+    report.Line(1, GetEdgeText(n));
+    attributes(kChKindEdge, n);
+    report.Line(2, GetVertexText(n, -1));
+    for (std::int32_t i = 0; i < tables->edges.records[n].vertexCount; ++i) report.Line(3, GetVertexText(n, i));
+  }
+  report.Line(0, std::string("Feature objects"));
+  if (!table) return;
+  const auto edgeName = [&](std::int32_t edge) {
+    const bool is3D = tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdge3D);
+    return textOf(is3D ? Format3DEdgeName(m_text, edge, topology, style) : FormatEdgeName(m_text, edge, topology, style));
+  };
+  const auto refBits = [](ChElementRef ref, std::u16string text) {
+    if (ref & 0x10) text += u", reversed";
+    if (ref & 0x40) text += u", masked";
+    if (ref & 0x20) text += u", truncated boundary";
+    return text;
+  };
+  const auto geometry = [&](const ChFeature* record) {
+    const ChElementRef* ref = ch_GetFeatureGeomRef(const_cast<ChFeature*>(record));
+    if (!ref || !(chRefBits(*ref) & 0xF) || chRefIndex(*ref) < 1 || !tables) return;
+    static const char* const kKinds[] = {"Unknown geometry", "Point geometry", "Line geometry", "Area geometry"};
+    const int kind = ch_GetFeatureGeomKind(record);
+    report.Line(4, std::string(kKinds[kind >= 1 && kind <= 3 ? kind : 0]));
+    const std::int32_t index = chRefIndex(*ref);
+    const auto contourEdges = [&](std::int32_t line, bool marked) {
+      if (line <= 0 || line >= tables->lines.count) return;
+      const ChLineRecord& contour = tables->lines.records[line];
+      for (std::int32_t e = 0; e < contour.refCount; ++e) {
+        std::u16string text = edgeName(chRefIndex(contour.refs[e]));
+        if (marked && (contour.refs[e] & 0x80)) text += u", internal";
+        if (marked && e == 0) text += u" contour begins";
+        report.Line(5, refBits(contour.refs[e], text));
+      }
+    };
+    switch (chRefBits(*ref) & 0xF) {
+      case kChKindNode: report.Line(5, textOf(FormatNodeName(m_text, index, topology, style))); break;
+      case kChKindEdge: {
+        const bool is3D = index < tables->edges.count && (tables->edges.records[index].flags & kChEdge3D);
+        std::u16string text = edgeName(index);
+        if (*ref & 0x10) text += u", reverse";
+        if (*ref & 0x40) text += u", masked";
+        if (!is3D && (*ref & 0x20)) text += u", truncated boundary";
+        report.Line(5, text);
+        break;
+      }
+      case kChKindLine: contourEdges(index, false); break;
+      case kChKindArea: {
+        if (index >= tables->areas.count) break;
+        const ChAreaRecord& area = tables->areas.records[index];
+        for (std::int32_t r = 0; r < area.refCount; ++r) {
+          const ChElementRef ring = area.refs[r];
+          if (!(ring & 0x02)) {
+            contourEdges(chRefIndex(ring), true);
+            continue;
+          }
+          std::u16string text = edgeName(chRefIndex(ring));
+          if (r > 0) text += u", internal";
+          report.Line(5, refBits(ring, text + u" contour begins"));
+        }
+        break;
+      }
+      default: break;
+    }
+  };
+  for (int position = table->dictionaryCount - 1; position >= 0; --position) {
+    const DictHandle* dictionary = ch_ChartDictionary(table, position);
+    if (!dictionary) continue;
+    report.Line(1, GetDictionaryText(position));
+    std::vector<std::int32_t> counts;
+    std::vector<int> foreign;
+    if (!CountClasses(position, counts, foreign)) {
+      report.Line(0, std::string("*** Error: No memory ***"));
+      return;
+    }
+    for (int c = 0; c < static_cast<int>(counts.size()); ++c) {
+      if (counts[static_cast<std::size_t>(c)] == 0) continue;
+      const std::int16_t classItem = Dict_GetObjectItem(c, dictionary);
+      const int code = Dict_GetItemCode(classItem, dictionary);
+      CUniString acronym = CUniString::CUniStringFromA(Dict_GetItemAcronym(classItem, dictionary));
+      acronym.MakeUpper();
+      report.Line(2, textOf(acronym) + u" " + ansi(Dict_GetItemTitle(classItem, dictionary)));
+      for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+        if (ch_GetFeatureDictIndex(record) != position || ch_GetFeatureCode(record) != code) continue;
+        const std::int32_t row = ch_FeatureRow(table, record);
+        report.Line(3, GetFeatureText(row));
+        const ChAttrList* list = ch_GetFeatureAttrList(record);
+        for (int n = 0; list && n < Dict_GetObjectAttrCount(classItem, dictionary); ++n) {
+          const std::int16_t attribute = Dict_GetObjectAttr(n, classItem, dictionary);
+          std::uint8_t type = 0;
+          const std::uint8_t* data =
+              ch_FindAttrValue(list, static_cast<std::int16_t>(Dict_GetItemCode(attribute, dictionary)), &type);
+          if (data)
+            report.Line(4, ansi(Dict_GetItemTitle(attribute, dictionary)) + u": " +
+                               textOf(m_text.FormatAttrValue(attribute, dictionary, data, 1)));
+        }
+        geometry(record);
+        if (record->linkCount > 0) {
+          report.Line(4, u"Linked objects: " + number(record->linkCount));
+          for (std::uint32_t p = 0; p < record->linkCount; ++p) report.Line(5, GetLinkText(row, static_cast<std::int32_t>(p)));
+        }
+      }
+    }
+  }
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +86,19 @@ inline constexpr std::uint32_t kShowInitial = 0x3F00000;
 inline constexpr std::uint32_t kShowChoiceMask = 0xFFFFF;
 
 inline constexpr std::uint32_t kInitialDescriptionMode = 2699;
+// Charts of this feature-table format type have no dataset description.
+inline constexpr std::uint32_t kFormatWithoutDescription = 12;
 }  // namespace ctx_tree
+
+struct ChDatasetParams;
+
+// The lines of a dataset's description records, as the tree's items and the
+// dataset report show them (the update tree describes its files with them).
+std::vector<std::string> DatasetDsidLines(const ChDatasetParams& params);
+std::vector<std::string> DatasetDssiLines(const ChDatasetParams& params);
+// Coded datums and units through the dictionary (lines of attributes it lacks
+// are left out); the report writes COMF as a plain number.
+std::vector<std::string> DatasetDspmLines(const ChDatasetParams& params, const DictHandle* dictionary, bool report);
 
 // The hint object of the locate (101) and change (102) hints: an element
 // reference (index << 8 | kind), a position within the element (-1: none)
@@ -292,6 +305,26 @@ class CtxTreeView : public platform::ui::View {
   // The window makes its splitter's first pane active; nothing here.
   virtual void ActivateSplitterPane() {}
 
+  // ---- The "Data set description" branch ----
+  virtual void FillDatasetDescription(const QModelIndex& parent);
+  // The branch built anew (after updates were applied).
+  void RefreshDatasetDescription();
+  void InsertDsidItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data, int image);
+  void InsertDssiItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data, int image);
+  // The items of "Geodetic Context": datum, borders, paper size, projection.
+  std::vector<std::string> GeodeticContextLines();
+
+  // ---- Text exports ----
+  // Command 1664: the selected branch's loaded texts into a text file the user names.
+  void SaveBranchToFile(_chart_* chart);
+  // The item's text and those of its descendants, two blanks further in per level.
+  void AppendBranchText(std::u16string& text, const QModelIndex& item, int level) const;
+  // The chart's file name without extension, " - " and the branch's first line,
+  // cut before the first character a file name cannot hold.
+  static std::string ProposedBranchFileName(const _chart_* chart, const std::u16string& branch);
+  // The whole chart as indented narrow text in the ANSI page, lines ended by CR LF.
+  void WriteDatasetReport(std::ostream& out);
+
   // The current action applied to the selected item (show: bring it into view).
   void ApplyActionToSelection(int show);
   // index << 8 | kind of the element behind the selection, 0 when none.
@@ -311,6 +344,11 @@ class CtxTreeView : public platform::ui::View {
   DictHandle* NewestDictionary() const;
   void SendHint(std::int64_t hint, ChElementRef ref, std::int32_t sub);
   std::u16string FormatAttribute(std::uint16_t code, const void* data, const DictHandle* dictionary);
+  // Live features of the dictionary per class position of the dictionary, and
+  // the codes it lacks (at most 256); false when the tables cannot be had.
+  virtual bool CountClasses(int position, std::vector<std::int32_t>& counts, std::vector<int>& foreign);
+  // The dictionary of the coded description values, null when there is none.
+  const DictHandle* DescriptionDictionary() const;
 
   CUniString m_text;  // work string of the text operations
 
@@ -335,6 +373,8 @@ class CtxTreeView : public platform::ui::View {
   void RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
                       std::u16string (CtxTreeView::*text)(std::int32_t));
   bool IsLiveElement(std::uint32_t kind, std::int32_t n) const;
+  void InsertDescriptionLines(const QModelIndex& parent, const std::vector<std::string>& lines, std::uint32_t data,
+                              int image);
 
   std::unique_ptr<platform::ui::UniTreeModel> m_model;
   CtxTreeControl* m_control = nullptr;

@@ -68,12 +68,16 @@ TEST_F(CellTreePane, TheExpandButtonBuildsChildrenAndASecondClickDiscardsThem) {
 TEST_F(CellTreePane, TheDivideKeyCollapsesAll) {
   tree.ExpandItem(tree.FindNodesGroup());
   dictionaryItem();
+  pane->expand(child({}, 0));  // the description branch
   ASSERT_TRUE(pane->isExpanded(tree.FindNodesGroup()));
   QKeyEvent divide(QEvent::KeyPress, Qt::Key_Slash, Qt::KeypadModifier, "/");
   QApplication::sendEvent(pane.get(), &divide);
   for (int row = 0; row < children({}); ++row) {
-    EXPECT_EQ(children(child({}, row)), 0) << row;
-    EXPECT_FALSE(pane->isExpanded(child({}, row)));
+    const QModelIndex root = child({}, row);
+    EXPECT_FALSE(pane->isExpanded(root)) << row;
+    // The description keeps its prepared items; the other roots lose theirs.
+    if (tree.ItemData(root) == Data(kDescription, 0)) EXPECT_GT(children(root), 0);
+    else EXPECT_EQ(children(root), 0) << row;
   }
 }
 

@@ -7,14 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/attr_list.h"
+#include "chart/model/dataset_params.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_attrs.h"
 #include "chart/model/element_edit.h"
@@ -25,6 +32,10 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/win/codepage.h"
+#include "support/geodesy/projection.h"
 #include "tests/workspace/workspace_fixture.h"
 
 namespace {
@@ -75,13 +86,14 @@ class NamedTree : public CtxTreeView {
 DictHandle* compileDictionary(const std::string& title, int version) {
   const std::string text = "int4 version " + std::to_string(version) + "; string title \"" + title + "\";" + R"(
       idcode ListOfAllObjects { BOYLAT LNDMRK buoysp };
-      idcode ListOfAllAttributes { COLOUR OBJNAM };
+      idcode ListOfAllAttributes { COLOUR OBJNAM HORDAT };
       BOYLAT { uint2 dx90code 17; string title "Buoy, lateral"; idcode group_A { COLOUR OBJNAM }; }
       LNDMRK { uint2 dx90code 74; string title "Landmark"; idcode group_A { OBJNAM }; }
       buoysp { uint2 dx90code 19; string title "Buoy, special purpose"; }
       COLOUR { uint2 dx90code 75; string title "Colour"; byte type 2;
                string values { "white" "black" "red" "green" }; }
       OBJNAM { uint2 dx90code 116; string title "Object name"; byte type 8; }
+      HORDAT { uint2 dx90code 1000; string title "Horizontal datum"; byte type 1; string values { "WGS 72" "WGS 84" }; }
   )";
   char error[DICT_ERROR_TEXT_SIZE] = "";
   DictTree* tree = Dict_CompileText(text.c_str(), error);
@@ -118,7 +130,7 @@ class TreeTest : public WorkspaceTest {
     ASSERT_EQ(ch_CreateArea(topology, &index, 1, &ring), 0);
 
     m_first = compileDictionary("First catalogue", 3);
-    m_second = compileDictionary("Second catalogue", 4);
+    m_second = compileDictionary("Second catalogue", 13);  // the newest, an edition 3 kind
     ASSERT_TRUE(m_first && m_second);
     m_table = ch_CreateFeatureTable();
     m_chart->featureTable = m_table;
@@ -190,10 +202,12 @@ TEST_F(TreeTest, TheInitialDisplayMakesAtMostSixRootsWithTheirMarks) {
   for (int i = 0; i < 50; ++i) feature(17, m_first);
   m_tree.OnInitialUpdate();
   EXPECT_EQ(m_tree.GetChart(), m_chart);
-  EXPECT_EQ(texts({}), (std::vector<std::u16string>{u"Nodes", u"Edges", u"Contours", u"Areas", u"Feature objects"}));
-  EXPECT_EQ(data({}), (std::vector<std::uint32_t>{0xF1000000, 0xF4000000, 0xF8000000, 0xFC000000, 0xA0000000}));
+  EXPECT_EQ(texts({}), (std::vector<std::u16string>{u"Data set description", u"Nodes", u"Edges", u"Contours", u"Areas",
+                                                     u"Feature objects"}));
+  EXPECT_EQ(data({}), (std::vector<std::uint32_t>{0xD0000000, 0xF1000000, 0xF4000000, 0xF8000000, 0xFC000000,
+                                                  0xA0000000}));
   for (int row = 0; row < 5; ++row) {
-    const QModelIndex item = child({}, row);
+    const QModelIndex item = child({}, row + 1);
     EXPECT_TRUE(m_tree.Model().hasChildren(item)) << row;  // the expand mark before children exist
     EXPECT_EQ(children(item), 0);
     EXPECT_EQ(m_tree.ItemImage(item), std::vector<int>({0, 1, 2, 3, 5})[static_cast<std::size_t>(row)]);
@@ -598,7 +612,7 @@ TEST_F(TreeTest, CollapseAllDiscardsEveryBranch) {
   m_tree.CollapseAll();
   EXPECT_EQ(children(root(kNodes)), 0);
   EXPECT_EQ(children(root(kEdges)), 0);
-  EXPECT_EQ(children({}), 5);
+  EXPECT_EQ(children({}), 6);
 }
 
 TEST_F(TreeTest, LocateRequestsReachEveryViewAndSelectTheElement) {
@@ -732,6 +746,334 @@ TEST_F(TreeTest, SelectionActionsHighlightAndShowTheElement) {
   m_tree.RequestLocateNode(1);
   EXPECT_EQ(m_document.selected.size(), before);
   EXPECT_EQ(m_tree.GetHistoryEntry(0), (CtxTreeView::HistoryEntry{0xF1000000, 1, -1, 0}));
+}
+
+TEST_F(TreeTest, TheDescriptionBranchShowsTheDatasetParameters) {
+  ChDatasetParams* params = chart::model::newDatasetParams();
+  ASSERT_NE(params, nullptr);
+  params->recordId = 42;
+  params->expp = 7;
+  params->intu = 5;
+  params->uadt = 20240315;
+  params->sted = {'0', '3', '.', '1'};
+  params->prsp = {'E', 'N', 'C'};
+  params->prof = 2;
+  params->agen = 65000;
+  params->dstr = 3;
+  params->recordCounts = {1, 2, 3, 4, 5, 6, 7, 8};
+  params->dspmRecordId = 7;
+  params->cscl = 22000;
+  params->hdat = 2;
+  params->coun = 1;
+  params->somf = 10;
+  m_table->datasetParams = params;
+  m_tree.OnInitialUpdate();
+  const QModelIndex root = child({}, 0);
+  EXPECT_EQ(m_tree.ItemText(root), u"Data set description");
+  EXPECT_EQ(m_tree.ItemData(root), 0xD0000000u);
+  EXPECT_EQ(m_tree.ItemImage(root), kImageAttribute);
+  EXPECT_EQ(children({}), 6);  // the description and the five roots
+  EXPECT_EQ(texts(root), (std::vector<std::u16string>{u"[DS-0000000042] DSID", u"DSSI", u"[DP-0000000007] DSPM",
+                                                       u"Geodetic Context"}));
+  const std::vector<std::u16string> dsid = texts(child(root, 0));
+  ASSERT_EQ(dsid.size(), 14u);
+  EXPECT_EQ(dsid[0], u"Exchange Purpose [EXPP]: 7");
+  EXPECT_EQ(dsid[1], u"Intended usage [INTU]: 5");
+  EXPECT_EQ(dsid[2], u"Data set name [DSNM]: ...");
+  EXPECT_EQ(dsid[5], u"Update application date [UADT]: 15-03-2024");
+  EXPECT_EQ(dsid[6], u"Issue date [ISDT]: ...");
+  EXPECT_EQ(dsid[7], u"Edition number of S-57 [STED]: 03.1");
+  EXPECT_EQ(dsid[8], u"Product specification [PRSP]: ENC");
+  EXPECT_EQ(dsid[11], u"Application profile identification [PROF]: ER - ENC Revision");
+  EXPECT_EQ(dsid[12], u"Producing agency [AGEN]: ??");
+  const std::vector<std::u16string> dssi = texts(child(root, 1));
+  ASSERT_EQ(dssi.size(), 11u);
+  EXPECT_EQ(dssi[0], u"Data structure [DSTR]: PG - Planar graph");
+  EXPECT_EQ(dssi[10], u"Number of face records [NOFA]: 8");
+  EXPECT_EQ(texts(child(root, 2)),
+            (std::vector<std::u16string>{u"Horizontal geodetic datum [HDAT]: WGS 84", u"Compilation scale of data [CSCL]: 1:22000",
+                                         u"Coordinate units [COUN]: LL - Latitude / Longitude",
+                                         u"Coordinate multiplication factor [COMF]: <empty>",
+                                         u"3-D (sounding) multiplication factor [SOMF]: 10", u"Comment [COMT]: ..."}));
+  // The branch keeps its items through CollapseAll; a refresh replaces it.
+  m_tree.CollapseAll();
+  EXPECT_EQ(children(child({}, 0)), 4);
+  params->expp = 1;
+  m_tree.RefreshDatasetDescription();
+  EXPECT_EQ(children({}), 6);
+  EXPECT_EQ(m_tree.ItemText(child(child(child({}, 0), 0), 0)), u"Exchange Purpose [EXPP]: N - New");
+}
+
+TEST_F(TreeTest, CodedDescriptionValues) {
+  ChDatasetParams params{};
+  struct Case {
+    std::uint8_t value;
+    std::string expp, prof, dstr, coun;
+  };
+  const Case cases[] = {
+      {1, "N - New", "EN - ENC New", "CS - Cartographic spaghetti", "LL - Latitude / Longitude"},
+      {2, "R - Revision", "ER - ENC Revision", "CN - Chain-node", "EN - Easting /Northing"},
+      {3, "3", "DD - IHO Data dictionary", "PG - Planar graph", "UC - Units on chart / map"},
+      {4, "4", "4", "FT - Full topology", "4"},
+      {255, "255", "255", "NO - Topology is not relevant", "255"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.value));
+    params.expp = params.prof = params.dstr = params.coun = c.value;
+    EXPECT_EQ(DatasetDsidLines(params)[0], "Exchange Purpose [EXPP]: " + c.expp);
+    EXPECT_EQ(DatasetDsidLines(params)[11], "Application profile identification [PROF]: " + c.prof);
+    EXPECT_EQ(DatasetDssiLines(params)[0], "Data structure [DSTR]: " + c.dstr);
+    EXPECT_EQ(DatasetDspmLines(params, nullptr, false)[1], "Coordinate units [COUN]: " + c.coun);
+  }
+  params.comf = 10;
+  EXPECT_EQ(DatasetDspmLines(params, nullptr, false)[2], "Coordinate multiplication factor [COMF]: 10");
+}
+
+TEST_F(TreeTest, GeodeticContextAndProjections) {
+  GeodProjection& projection = *m_chart->projection;
+  const auto lines = [&] { return m_tree.GeodeticContextLines(); };
+  const auto has = [](const std::vector<std::string>& list, const std::string& prefix) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+  };
+  m_tree.OnInitialUpdate();
+  // Without dataset parameters the branch holds only the geodetic context.
+  ASSERT_EQ(texts(child({}, 0)), std::vector<std::u16string>{u"Geodetic Context"});
+  struct Case {
+    std::uint32_t code;
+    std::vector<std::string> shown;
+    bool paper;
+  };
+  const Case cases[] = {
+      {kGeodCodeRm, {"Projection: Mercator", "Relate [pix/mm]: ", "Main latitude: ", "Chart unit [mm/rad]: ",
+                     "Center X [m]: ", "Center Y [m]: "}, true},
+      {kGeodCodeSg, {"Projection: Gauss - Krueger", "Central meridian: ", "Zone width: ", "Offset: "}, true},
+      {kGeodCodeSd, {"DSCU width (Lat): ", "DSCU mul.factor (Lat): ", "DSCU width (Lon): ", "DSCU mul.factor (Lon): "},
+       false},
+      {kGeodCodeBl, {"Projection: Lambert"}, true},
+      {kGeodCode2d, {"Projection: unknown"}, true},
+  };
+  projection.unitsPerMm = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    projection.code = c.code;
+    const std::vector<std::string> shown = lines();
+    EXPECT_EQ(shown[0].rfind("Internal datum: ", 0), 0u);
+    for (const std::string& line : c.shown) EXPECT_TRUE(has(shown, line)) << line;
+    EXPECT_EQ(has(shown, "Paper size [mm]: "), c.paper);
+  }
+  // A geographic chart names itself only with dataset parameters.
+  projection.code = kGeodCodeSd;
+  EXPECT_FALSE(has(lines(), "Projection: "));
+  m_table->datasetParams = chart::model::newDatasetParams();
+  EXPECT_TRUE(has(lines(), "Projection: dscu?"));
+  // A chart of format type 12 gets no branch.
+  m_table->flags = (m_table->flags & ~kChFormatTypeMask) | 12;
+  m_tree.ShowChart(m_chart, kShowInitial);
+  EXPECT_EQ(m_tree.ItemText(child({}, 0)), u"Nodes");
+}
+
+// Answers the questions and the file dialog of a branch export.
+class ExportAnswers {
+ public:
+  explicit ExportAnswers(std::string path, int answer = platform::ui::kIdYes) : m_path(std::move(path)) {
+    m_previousBox = platform::ui::setMessageBoxPresenter([this, answer](const platform::ui::MessageBoxRequest& r) {
+      questions.push_back(r.text);
+      return answer;
+    });
+    m_previousDialog = platform::ui::setFileDialogPresenter([this](const platform::ui::FileDialogRequest& r) {
+      requests.push_back(r);
+      platform::ui::FileDialogAnswer answer;
+      answer.result = platform::ui::kFileDialogOk;
+      answer.paths = {m_path};
+      return answer;
+    });
+  }
+  ~ExportAnswers() {
+    platform::ui::setMessageBoxPresenter(m_previousBox);
+    platform::ui::setFileDialogPresenter(m_previousDialog);
+  }
+  std::vector<std::string> questions;
+  std::vector<platform::ui::FileDialogRequest> requests;
+
+ private:
+  std::string m_path;
+  platform::ui::MessageBoxPresenter m_previousBox;
+  platform::ui::FileDialogPresenter m_previousDialog;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(TreeTest, ABranchIsSavedWithItsLoadedDescendants) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("tree_branch_" + std::to_string(::getpid()) + ".txt");
+  m_tree.OnInitialUpdate();
+  const QModelIndex edges = root(kEdges);
+  m_tree.ExpandItem(edges);
+  m_tree.ExpandItem(child(edges, 0));
+  m_tree.SelectItem(edges);
+  {
+    ExportAnswers answers(file.string());
+    m_tree.OnCommand(kCmdTreeSaveToFile);
+    EXPECT_TRUE(answers.questions.empty());  // an open branch asks nothing
+    ASSERT_EQ(answers.requests.size(), 1u);
+    EXPECT_FALSE(answers.requests[0].open);
+    EXPECT_EQ(answers.requests[0].defaultExtension, "txt");
+    EXPECT_EQ(answers.requests[0].filter, "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+    EXPECT_EQ(answers.requests[0].fileName, "tree - Edges");
+  }
+  const std::string written = readFile(file);
+  const std::string header = std::string("Dataset ") + m_chart->name + "\r\n\r\n";
+  ASSERT_EQ(written.substr(0, header.size()), header);
+  std::u16string branch;
+  m_tree.AppendBranchText(branch, edges, 0);
+  EXPECT_EQ(written.substr(header.size()), platform::win::fromUtf16(branch, platform::win::ansiCodePage()));
+  EXPECT_EQ(branch.substr(0, 7 + 2 + 2), u"Edges\r\n  " + m_tree.ItemText(child(edges, 0)).substr(0, 2));
+  EXPECT_NE(branch.find(u"\r\n    Vertices: 3\r\n"), std::u16string::npos);  // two blanks a level
+
+  // A closed branch asks first; No ends the command, Yes writes the item's own line.
+  m_tree.SelectItem(root(kAreas));
+  {
+    ExportAnswers answers(file.string(), platform::ui::kIdNo);
+    std::filesystem::remove(file);
+    m_tree.OnCommand(kCmdTreeSaveToFile);
+    EXPECT_EQ(answers.questions, std::vector<std::string>{"Branch is closed...\r\nDo you really want to save title?"});
+    EXPECT_TRUE(answers.requests.empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  {
+    ExportAnswers answers(file.string(), platform::ui::kIdYes);
+    m_tree.OnCommand(kCmdTreeSaveToFile);
+    EXPECT_EQ(readFile(file), header + "Areas\r\n");
+  }
+  // A file that cannot be written is reported and the tree stays as it was.
+  {
+    ExportAnswers answers((std::filesystem::temp_directory_path() / "no such folder" / "x.txt").string());
+    m_tree.SelectItem(edges);
+    m_tree.OnCommand(kCmdTreeSaveToFile);
+    ASSERT_EQ(answers.questions.size(), 1u);
+    EXPECT_NE(answers.questions[0].find("could not be written"), std::string::npos);
+    EXPECT_GT(children(edges), 0);
+  }
+  // Nothing for a leaf or without a selection.
+  m_tree.SelectItem({});
+  {
+    ExportAnswers answers(file.string());
+    m_tree.OnCommand(kCmdTreeSaveToFile);
+    EXPECT_TRUE(answers.requests.empty());
+  }
+  std::filesystem::remove(file);
+}
+
+TEST(BranchFileName, TheChartNameAndTheBranchTitleWithoutForbiddenCharacters) {
+  _chart_ chart{};
+  struct Case {
+    const char* name;
+    std::u16string branch;
+    std::string proposed;
+  };
+  const Case cases[] = {
+      {"C:\\charts\\AB123456.000", u"Nodes\r\n  Node 1\r\n", "AB123456 - Nodes"},
+      {"/data/x.y/AB123456.000", u"Nodes\r\n", "AB123456 - Nodes"},
+      {"/data/AB123456.000", u"", "AB123456"},
+      {"/data/AB123456.000", u"Node 5: 54 N\r\n", "AB123456 - Node 5"},
+      {"/data/AB123456.000", u"A \"quoted\" * name\r\n", "AB123456 - A "},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.name;
+    chart.name = name.data();
+    EXPECT_EQ(CtxTreeView::ProposedBranchFileName(&chart, c.branch), c.proposed) << c.name;
+  }
+}
+
+// A tree whose class counting finds no memory.
+class NoMemoryTree : public CtxTreeView {
+ protected:
+  bool CountClasses(int, std::vector<std::int32_t>&, std::vector<int>&) override { return false; }
+};
+
+std::vector<std::string> reportLines(const std::string& report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = report.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(report.substr(start, end - start));
+  EXPECT_EQ(start, report.size()) << "every line ends in CR LF";
+  return lines;
+}
+
+TEST_F(TreeTest, TheDatasetReportListsTheChartInSections) {
+  ChTopology* topology = &m_chart->topology;
+  topology->tables->nodes.records[4].flags |= kChNodeMarked;  // phantom: left out
+  std::int32_t gone = 0;
+  ASSERT_EQ(ch_CreateNode(topology, &gone, {10500, 59500}), 0);
+  ASSERT_EQ(ch_DeleteNode(topology, gone), 0);  // deleted: left out
+  const std::int32_t buoy = feature(17, m_first, chMakeRef(1, kChKindArea));
+  const std::int32_t mark = feature(74, m_first, chMakeRef(1, kChKindEdge));
+  feature(999, m_first);  // a class the dictionary lacks: not listed
+  const unsigned char red[] = {1, 3};
+  ch_AttrListAppend(&ch_FeatureAt(m_table, buoy)->block->list, 75, 2, red, m_table->heap);
+  ASSERT_EQ(ch_AddFeatureLink(buoy, mark, kChLinkSlave, m_table), 0);
+  m_tree.OnInitialUpdate();
+  std::ostringstream out;
+  m_tree.WriteDatasetReport(out);
+  const std::string page;
+  const auto narrow = [](const std::u16string& text) {
+    return platform::win::fromUtf16(text, platform::win::ansiCodePage());
+  };
+  CUniString name;
+  const auto edge = [&](std::int32_t n) { return narrow(std::u16string(FormatEdgeName(name, n, topology, 0).Text())); };
+  std::vector<std::string> expected = {"Nodes"};
+  for (std::int32_t n : {1, 2, 3}) expected.push_back("\t" + narrow(m_tree.GetNodeText(n)));
+  expected.push_back("Edges");
+  for (std::int32_t n : {1, 2}) {
+    expected.push_back("\t" + narrow(m_tree.GetEdgeText(n)));
+    const std::int32_t count = topology->tables->edges.records[n].vertexCount;
+    expected.push_back("\t\tVertices: " + std::to_string(count));
+    for (std::int32_t i = 0; i < count; ++i) expected.push_back("\t\t\t" + narrow(m_tree.GetVertexText(n, i)));
+  }
+  const std::vector<std::string> features = {
+      "Feature objects",
+      "\tDictionary <Second catalogue>",
+      "\tDictionary <First catalogue>",
+      "\t\tBOYLAT Buoy, lateral",
+      "\t\t\t" + narrow(m_tree.GetFeatureText(buoy)),
+      "\t\t\t\tColour: red",
+      "\t\t\t\tArea geometry",
+      "\t\t\t\t\t" + edge(1) + " contour begins",  // the area's ring is a contour of edges 1 and 2
+      "\t\t\t\t\t" + edge(2),
+      "\t\t\t\tLinked objects: 1",
+      "\t\t\t\t\t" + narrow(m_tree.GetLinkText(buoy, 0)),
+      "\t\tLNDMRK Landmark",
+      "\t\t\t" + narrow(m_tree.GetFeatureText(mark)),
+      "\t\t\t\tLine geometry",
+      "\t\t\t\t\t" + edge(1),
+      "\t\t\t\tLinked objects: 1",
+      "\t\t\t\t\t" + narrow(m_tree.GetLinkText(mark, 0)),
+  };
+  expected.insert(expected.end(), features.begin(), features.end());
+  EXPECT_EQ(reportLines(out.str()), expected);
+
+  // An area whose first ring is an edge: " contour begins" without ", internal".
+  ChAreaRecord& area = topology->tables->areas.records[1];
+  const ChElementRef savedRing = area.refs[0];
+  area.refs[0] = chMakeRef(2, 0x02 | 0x10);
+  std::ostringstream edgeRing;
+  m_tree.WriteDatasetReport(edgeRing);
+  EXPECT_NE(edgeRing.str().find("\t\t\t\t\t" + edge(2) + " contour begins, reversed\r\n"), std::string::npos);
+  area.refs[0] = savedRing;
+
+  // Without memory for the counting the feature section ends with the error.
+  NoMemoryTree poor;
+  poor.SetDocument(&m_document);
+  poor.ShowChart(m_chart, kShowInitial);
+  std::ostringstream cut;
+  poor.WriteDatasetReport(cut);
+  const std::vector<std::string> lines = reportLines(cut.str());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "\tDictionary <Second catalogue>");
+  EXPECT_EQ(lines.back(), "*** Error: No memory ***");
+  poor.SetDocument(nullptr);
 }
 
 }  // namespace
