@@ -152,6 +152,31 @@ TEST_F(ScriptTools, PaperChartsGetTheirEndingAndTheDocumentsLibrary) {
   EXPECT_EQ(chartCount(*document), 3);
 }
 
+TEST_F(ScriptTools, APaperChartOverAGeographicCellIsMercatorFromItsCorner) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  const std::string loaded = outcomeOf(host, "LoadDataset*1", {ansiText(cell)});
+  ASSERT_EQ(loaded.rfind("int ", 0), 0u) << loaded;
+  const int source = std::stoi(loaded.substr(4));
+  ASSERT_NE(source, 0) << host.Message();
+  const GeodProjection& from = *ChartOfDatasetHandle(static_cast<std::uint32_t>(source))->projection;
+  ASSERT_EQ(from.code, kGeodCodeSd);
+
+  const std::string made = outcomeOf(host, "chCrtPaperChart*2", {ansiText("Cell"), num(source)});
+  ASSERT_EQ(made.rfind("int ", 0), 0u) << made;
+  const int paper = std::stoi(made.substr(4));
+  ASSERT_NE(paper, 0) << host.Message();
+  const GeodProjection& to = *ChartOfDatasetHandle(static_cast<std::uint32_t>(paper))->projection;
+  const double south = std::min(from.geoBounds[0], from.geoBounds[2]);
+  const double north = std::max(from.geoBounds[0], from.geoBounds[2]);
+  EXPECT_EQ(to.code, kGeodCodeRm);
+  EXPECT_DOUBLE_EQ(to.centreLat, south);
+  EXPECT_DOUBLE_EQ(to.centreLon, from.geoBounds[1]);
+  EXPECT_DOUBLE_EQ(to.params.f64(geod_slot::kMercatorMainLatitude), (south + north) / 2);
+  EXPECT_EQ(outcomeOf(host, "chCrtPaperChart*2", {ansiText("Cell"), num(source)}), "int 0") << "the name is taken";
+}
+
 TEST_F(ScriptTools, APaperChartWhoseLibraryFailsIsClosedAgain) {
   settings().writeString("Scripts", "GraphLibName", m_folder.file("missing.shm"));
   auto document = newDocument();
