@@ -12,7 +12,7 @@ namespace {
 
 struct ExportState {
   int errorNumber = 0;
-  std::array<std::int64_t, kExportPhaseCount> phaseMs{};
+  ExportPhaseTimes phaseTimes;
 };
 
 ExportState& exportState() {
@@ -34,12 +34,12 @@ int ExportErrorNumber() { return exportState().errorNumber; }
 void SetExportErrorNumber(int number) { exportState().errorNumber = number; }
 
 int ExportPhaseTime(int phase) {
-  return validPhase(phase) ? static_cast<int>(exportState().phaseMs[static_cast<std::size_t>(phase)]) : 0;
+  return validPhase(phase) ? static_cast<int>(exportState().phaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
 
 void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
   if (!validPhase(phase)) return;
-  exportState().phaseMs[static_cast<std::size_t>(phase)] +=
+  exportState().phaseTimes.ms[static_cast<std::size_t>(phase)] +=
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 

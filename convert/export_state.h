@@ -29,6 +29,11 @@ enum ExportPhase : int {
   kPhaseRepairCheck = 10,    // RepairAreas: its checking pass
 };
 
+// Milliseconds spent in each phase of one export.
+struct ExportPhaseTimes {
+  std::array<std::int64_t, kExportPhaseCount> ms{};
+};
+
 // The error number of the last step that failed (0: none so far).
 int ExportErrorNumber();
 // A failing step sets its own number just before it prints its message.
