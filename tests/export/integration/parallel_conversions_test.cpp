@@ -25,11 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kBatchFlags = 0x5013;
-constexpr int kGridInfRouter = 32;
+constexpr std::uint32_t kJobBatchFlags = 0x5013;
+constexpr int kJobGridInfRouter = 32;
 
 // A small town: named residential streets on a grid, a town node and cafés.
-std::string gridTown(int size) {
+std::string jobGridTown(int size) {
   std::string nodes, ways;
   const auto id = [size](int row, int column) { return row * size + column + 1; };
   for (int row = 0; row < size; ++row)
@@ -53,7 +53,7 @@ std::string gridTown(int size) {
   return "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6'>\n" + nodes + ways + "</osm>\n";
 }
 
-struct Conversion {
+struct JobConversion {
   fs::path osm;
   fs::path package;
   int loaded = 0;
@@ -62,7 +62,7 @@ struct Conversion {
 };
 
 // Imports the file and exports the chart under a job of its own.
-void convert(Conversion* c) {
+void runConversion(JobConversion* c) {
   ConversionJob job;
   job.print = [c](const char* line) {
     c->lines.emplace_back(line);
@@ -79,12 +79,12 @@ void convert(Conversion* c) {
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
   if (library && rules)
     c->exported = SaveQNM(chart, library, c->package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
-                          kGridInfRouter, kBatchFlags);
+                          kJobGridInfRouter, kJobBatchFlags);
   if (rules) Dict_FreeTree(rules);
   if (library) GraphDict_Close(library);
 }
 
-bool samePackages(const fs::path& a, const fs::path& b) {
+bool sameJobPackages(const fs::path& a, const fs::path& b) {
   const fs::path script = kwtest::testDataDir().parent_path().parent_path() / "tools" / "compare_packages";
   return std::system(("python3 '" + script.string() + "' '" + a.string() + "' '" + b.string() + "'").c_str()) == 0;
 }
@@ -94,18 +94,18 @@ class ParallelConversions : public export_kit::ExportKit {};
 TEST_F(ParallelConversions, TwoJobsOnTwoThreadsGiveThePackagesOfOneAfterTheOther) {
   const fs::path folder = runtime_test::scratchFolder() / "parallel_conversions";
   fs::remove_all(folder);
-  std::vector<Conversion> alone(2), together(2);
+  std::vector<JobConversion> alone(2), together(2);
   for (int k = 0; k < 2; ++k) {
     const fs::path town = folder / ("town" + std::to_string(k));
     fs::create_directories(town / "alone");
     fs::create_directories(town / "together");
-    std::ofstream(town / "map.osm") << gridTown(k == 0 ? 6 : 8);
+    std::ofstream(town / "map.osm") << jobGridTown(k == 0 ? 6 : 8);
     alone[k].osm = together[k].osm = town / "map.osm";
     alone[k].package = town / "alone" / "map.qnm";
     together[k].package = town / "together" / "map.qnm";
   }
-  for (Conversion& c : alone) convert(&c);
-  std::thread first(convert, &together[0]), second(convert, &together[1]);
+  for (JobConversion& c : alone) runConversion(&c);
+  std::thread first(runConversion, &together[0]), second(runConversion, &together[1]);
   first.join();
   second.join();
 
@@ -114,7 +114,7 @@ TEST_F(ParallelConversions, TwoJobsOnTwoThreadsGiveThePackagesOfOneAfterTheOther
     ASSERT_EQ(alone[k].loaded, 1) << ::testing::PrintToString(alone[k].lines);
     ASSERT_EQ(alone[k].exported, 1) << ::testing::PrintToString(alone[k].lines);
     ASSERT_EQ(together[k].exported, 1) << ::testing::PrintToString(together[k].lines);
-    EXPECT_TRUE(samePackages(alone[k].package, together[k].package));
+    EXPECT_TRUE(sameJobPackages(alone[k].package, together[k].package));
     // Each job heard its own conversion: its loading line names its file,
     // and it heard as many lines as the same conversion alone.
     const std::string loading = together[k].osm.string() + " -- OSM loading time";
