@@ -40,6 +40,7 @@ class WindowedSession {
   class RecentHost;
   void AddApplicationCommands();
   void AddDocumentCommands();
+  void AddFileCommands();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();
