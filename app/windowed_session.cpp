@@ -202,6 +202,8 @@ bool WindowedSession::Start() {
   platform::ui::setDefaultCaption("Halvern");
   platform::ui::setMessageBoxPresenter(
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
+  m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
+  setSheetDialogs(m_sheetDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
   AddDocumentCommands();
@@ -275,6 +277,7 @@ void WindowedSession::Shutdown() {
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});
+  setSheetDialogs(nullptr);
   settings.sync();
   m_window.reset();
   m_document.reset();
