@@ -78,10 +78,7 @@ CDialogMeas::CDialogMeas(TorvaneView& view)
   ShowTexts();
 }
 
-CDialogMeas::~CDialogMeas() {
-  if (!m_closed && m_view.GetDocument() && m_view.GetDocument()->GetMeasuringTool() == this)
-    m_view.GetDocument()->SetMeasuringTool(nullptr);
-}
+CDialogMeas::~CDialogMeas() = default;
 
 void CDialogMeas::BuildControls() {
   auto* layout = new QVBoxLayout(this);
@@ -231,7 +228,11 @@ void CDialogMeas::ShowTexts() {
   m_sum->setText(QString::fromStdString(m_tool.SumText()));
 }
 
-void CDialogMeas::RepaintView() { m_view.update(); }
+void CDialogMeas::RepaintView() {
+  // The rubber bands live in the view's picture: a new picture wipes them.
+  m_view.SetDirty();
+  m_view.update();
+}
 
 void CDialogMeas::AddPoint(const GeodGeoPoint& point) {
   m_tool.AddPoint(point);
@@ -290,8 +291,8 @@ void CDialogMeas::reject() {
   MeasWindowPlace() = {x(), y()};
   // Message 1033 to the view: its document forgets the tool.
   QMetaObject::invokeMethod(&m_view, [view = &m_view] { view->OnMeasClosed(); }, Qt::QueuedConnection);
+  RepaintView();
   QDialog::reject();  // deletes the dialog (delete on close)
-  m_view.update();
 }
 
 void CDialogMeas::keyPressEvent(QKeyEvent* event) {

@@ -84,11 +84,13 @@ std::optional<Vec> worldWidth(CtxSheetDoc& document) {
   const platform::ui::Rect rect = document.GetViewRect();
   GeodGeoPoint centre;
   if (!document.ViewToGeo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, centre)) return std::nullopt;
-  constexpr double kStep = 0.01;
-  const auto a = viewPoint(document, centre);
-  const auto b = viewPoint(document, {centre.lat, centre.lon + kStep});
+  // Two points a little inwards from the centre, clear of the 180° meridian,
+  // so both lie on the same copy of the world.
+  const double step = centre.lon >= 0 ? -0.5 : 0.5;
+  const auto a = viewPoint(document, {centre.lat, centre.lon + step});
+  const auto b = viewPoint(document, {centre.lat, centre.lon + 2 * step});
   if (!a || !b) return std::nullopt;
-  const double factor = 2 * std::numbers::pi / kStep;
+  const double factor = 2 * std::numbers::pi / step;
   return Vec{(b->x - a->x) * factor, (b->y - a->y) * factor};
 }
 

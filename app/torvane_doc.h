@@ -56,8 +56,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
   DocumentSettings& Settings() { return m_settings; }
   const HairCross& GetHairCross() const { return m_hairCross; }
+  void SetHairCross(const HairCross& values) { m_hairCross = values; }
   const std::string& GraphLibName() const { return m_graphLibName; }
   const std::string& UserDrawScript() const { return m_userDraw; }
+  void SetUserDrawScript(const std::string& path) { m_userDraw = path; }
   void SetStartScript(const std::string& name) { m_startScript = name; }
   // Whether closing writes the settings (a main window exists).
   void SetWritesSettingsOnClose(bool on) { m_writeSettingsOnClose = on; }

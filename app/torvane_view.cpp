@@ -75,7 +75,14 @@ TorvaneView::TorvaneView(QWidget* parent) : CtxSheetView(parent) {
   setMouseTracking(true);
 }
 
-TorvaneView::~TorvaneView() = default;
+TorvaneView::~TorvaneView() {
+  // The measuring tool is a child of the view: it goes first, while the view is whole.
+  TorvaneDoc* document = GetDocument();
+  if (CDialogMeas* tool = document ? document->GetMeasuringTool() : nullptr) {
+    document->SetMeasuringTool(nullptr);
+    delete tool;
+  }
+}
 
 void TorvaneView::OnUpdate(platform::ui::View*, std::int64_t hint, void*) {
   if (hint == kHintHairCrossChanged) update();
