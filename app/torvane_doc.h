@@ -215,7 +215,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return CtxSheetDoc::IsInBackground(chart); }
-  void UseAsConverterDocument() override;
+  ConversionJob ConverterJob() override;
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   void MarkModified() override { SetModifiedFlag(true); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
@@ -332,20 +332,18 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   FunctionChooser m_chooser;
 };
 
-// The document the converter callbacks serve (the last one that installed
-// them), or null.
-TorvaneDoc* ConverterDocument();
-// Installs the six converter callbacks for the document.
-void InstallConverterCallbacks(TorvaneDoc* document);
+// The converter job of an export for the document: its messages and
+// progress, the rules-script hook and the chart close and reopen pair.
+ConversionJob ExportConverterJob(TorvaneDoc* document);
 // The converter's rules-script hook: the function with "*3" on the script
 // object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
-// The export closes a chart of the converter's document (the chart is removed
-// from it; the redraw flag as it was is the token) and opens a file into it
-// again with that token.
-std::uint32_t ConvCloseChartHook(_chart_* chart);
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
+// The export closes a chart of the document (the chart is removed from it;
+// the redraw flag as it was is the token) and opens a file into it again
+// with that token.
+std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart);
+_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag);
 
 }  // namespace app

@@ -146,27 +146,31 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
   const int dataset = addCityPlan(*document, "osm.dcf");
-  InstallConverterCallbacks(nullptr);
   const std::string outcome = outcomeOf(
       host, "FinalizeOSM*8", {num(dataset), num(8), num(0), num(0), num(0), num(4), num(6), num(0)});
   EXPECT_EQ(outcome, "int 0") << host.Message();
-  EXPECT_EQ(ConverterDocument(), document.get()) << "the converter reports to the document";
-  InstallConverterCallbacks(nullptr);
+  EXPECT_FALSE(RunningConversion().print) << "the document's converter job ends with the run";
 }
 
 TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
   const int dataset = addCityPlan(*document, "levels.dcf");
-  InstallConverterCallbacks(nullptr);
+  std::vector<std::string> console;
+  document->SetConsole([&console](const std::string& line) { console.push_back(line); });
+  const auto reported = [&console] {
+    for (const std::string& line : console)
+      if (line.find("does not contain proper objects") != std::string::npos) return true;
+    return false;
+  };
   EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset), num(0)}), "int 3")
       << "a chart without objects has nothing to separate";
-  EXPECT_EQ(ConverterDocument(), document.get()) << "the separation reports to the document";
-  InstallConverterCallbacks(nullptr);
+  EXPECT_TRUE(reported()) << "the separation reports to the document";
 
+  console.clear();
   EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset + 1000), num(0)}), "int -1");
   EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
-  EXPECT_EQ(ConverterDocument(), nullptr) << "nothing runs for a handle of no chart";
+  EXPECT_FALSE(reported()) << "nothing runs for a handle of no chart";
 }
 
 TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {
