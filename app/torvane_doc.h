@@ -7,6 +7,7 @@
 // scripts on its script host. It needs no window: the unattended modes run
 // documents of their own derived from it.
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,8 @@ struct DictTree;
 struct DictNode;
 
 namespace app {
+
+class CDialogMeas;
 
 // Hair-cross values of the docking workspace's "HairCross" section.
 struct HairCross {
@@ -53,8 +56,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
   DocumentSettings& Settings() { return m_settings; }
   const HairCross& GetHairCross() const { return m_hairCross; }
+  void SetHairCross(const HairCross& values) { m_hairCross = values; }
   const std::string& GraphLibName() const { return m_graphLibName; }
   const std::string& UserDrawScript() const { return m_userDraw; }
+  void SetUserDrawScript(const std::string& path) { m_userDraw = path; }
   void SetStartScript(const std::string& name) { m_startScript = name; }
   // Whether closing writes the settings (a main window exists).
   void SetWritesSettingsOnClose(bool on) { m_writeSettingsOnClose = on; }
@@ -284,6 +289,16 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // --- The position marker and the measuring tool ---------------------------------
+  // The marker's point; DBL_MAX in both coordinates while there is none.
+  const GeodGeoPoint& GetMarker() const { return m_marker; }
+  void SetMarker(const GeodGeoPoint& point) { m_marker = point; }
+  bool IsMarkerShown() const { return m_markerShown; }
+  void ShowMarker(bool on) { m_markerShown = on; }
+  // The open measuring tool, null while none is open (not owned).
+  CDialogMeas* GetMeasuringTool() const { return m_measuringTool; }
+  void SetMeasuringTool(CDialogMeas* tool) { m_measuringTool = tool; }
+
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }
   void SetRedrawFlag(bool on) { m_redraw = on; }
@@ -333,6 +348,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
+  GeodGeoPoint m_marker{DBL_MAX, DBL_MAX};
+  bool m_markerShown = false;
+  CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
   std::function<void(const std::string&)> m_recentFiles;
