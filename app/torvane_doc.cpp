@@ -71,6 +71,7 @@ std::string updateNumberText(const _chart_* chart);
 
 TorvaneDoc::TorvaneDoc()
     : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
+  SetJavaBusyCheck({});
   const std::string folder = appcore::GetProgramFolder();
   for (ApplicationProc* host : {m_scriptHost.get(), m_drawingHost.get()}) {
     host->SetDocument(this);

@@ -25,6 +25,14 @@ class DraskEditorDoc : public CtxInspDoc {
   // Closes the edit chart, then the contexts.
   void OnCloseDocument() override;
   bool IsEditModeActive() const { return false; }
+  // The cursor the current edit mode asks the views for (0: none); the
+  // previous number.
+  int SetCursorId(int id) {
+    const int previous = m_cursorId;
+    m_cursorId = id;
+    return previous;
+  }
+  int GetCursorId() const { return m_cursorId; }
   // Another active chart closes the edit chart first.
   _chart_* SetActiveChart(_chart_* chart) override;
 
@@ -122,4 +130,5 @@ class DraskEditorDoc : public CtxInspDoc {
   std::array<std::vector<std::int32_t>, kQueriedSetCount> m_queried;
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
   bool m_queriedDrawnApart = false;
+  int m_cursorId = 0;
 };
