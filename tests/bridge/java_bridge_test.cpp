@@ -583,6 +583,7 @@ TEST_F(JavaChartClass, FeaturesAndAttributes) {
                          {"intIntoRealReads", "7.0"},
                          {"setValueInt", "true"},   {"valueInt", "java.lang.Integer 3"},
                          {"valueReal", "java.lang.Double 12.5"},
+                         {"largest", "true"},       {"smallestNormal", "true"},
                          {"setValueText", "true"},  {"valueText", "java.lang.String B\u00f8je"},
                          {"nameText", "B\u00f8je"}, {"setValueLong", "false"},
                          {"setValueNull", "true"},  {"afterRemoval", "null"},

@@ -87,6 +87,11 @@ public class ChartCalls {
         show("valueInt", shape.getClass().getName() + " " + shape);
         Object height = c.getAttrValue(second, HEIGHT);
         show("valueReal", height.getClass().getName() + " " + height);
+        // The largest and the smallest normal double come back as Java's constants.
+        c.setAttrReal(third, HEIGHT, Double.MAX_VALUE);
+        show("largest", c.getAttrValue(third, HEIGHT).equals(Double.MAX_VALUE));
+        c.setAttrReal(third, HEIGHT, Double.MIN_NORMAL);
+        show("smallestNormal", c.getAttrValue(third, HEIGHT).equals(Double.MIN_VALUE));
         show("setValueText", c.setAttrValue(second, NAME, "B\u00f8je"));
         Object name = c.getAttrValue(second, NAME);
         show("valueText", name.getClass().getName() + " " + name);
