@@ -246,6 +246,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   void MarkModified() override { SetModifiedFlag(true); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
+  std::string WebMap(const std::string& command) override { return WebMapCommand(command); }
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.
   void ToggleHighlight(const ElementMark& mark) override;

@@ -246,6 +246,7 @@ class ApplicationProc : public kwxComAuto {
   int RunGetAppVersionInt();
   int RunGetEditDataset();
   int RunGetConverterName();
+  int RunWebMap();
   int RunCompileScript();
   int RunGetFreeHeapMemory();
   int RunSetGraphLibrary();

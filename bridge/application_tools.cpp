@@ -139,6 +139,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"GetAppVersionInt*0", &ApplicationProc::RunGetAppVersionInt},
       {"GetEditDataset*0", &ApplicationProc::RunGetEditDataset},
       {"GetConverterName*0", &ApplicationProc::RunGetConverterName},
+      {"WebMap*1", &ApplicationProc::RunWebMap},
       {"CompileScript*1", &ApplicationProc::RunCompileScript},
       {"GetFreeHeapMemory*0", &ApplicationProc::RunGetFreeHeapMemory},
       {"chSetGraphLibrary*2", &ApplicationProc::RunSetGraphLibrary},
@@ -541,6 +542,13 @@ int ApplicationProc::RunGetEditDataset() {
 
 int ApplicationProc::RunGetConverterName() {
   PushStr("");
+  return 0;
+}
+
+int ApplicationProc::RunWebMap() {
+  const std::string command = PopText();
+  ScriptDocument* document = GetDocument();
+  PushStr(document ? document->WebMap(command) : std::string());
   return 0;
 }
 

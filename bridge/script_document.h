@@ -248,6 +248,11 @@ class ScriptDocument {
   // test); the default asks the output engine.
   virtual bool IsPaperChart(const _chart_* chart);
 
+  // "WebMap*1": the web-map backdrop's command (a provider's word, "clear",
+  // "debug output", "getstate"); the name of the provider selected before.
+  // A document that keeps no backdrop answers "".
+  virtual std::string WebMap(const std::string& command) { (void)command; return {}; }
+
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;
 };

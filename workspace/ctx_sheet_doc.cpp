@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <QObject>
+#include <QThread>
+
 #include <algorithm>
 #include <string>
 
@@ -49,7 +52,7 @@ bool needsMercatorDisplay(const GeodProjection& projection) {
 
 }  // namespace
 
-CtxSheetDoc::CtxSheetDoc() { RegisterCommands(); }
+CtxSheetDoc::CtxSheetDoc() : m_tileRelay(std::make_unique<QObject>()) { RegisterCommands(); }
 
 // The presentations the document opened are libraries shared by name with
 // every other user in the process (the drawing procedures keep their tables),
@@ -93,7 +96,7 @@ double CtxSheetDoc::GetScreenPixelsPerMm() {
 }
 
 void CtxSheetDoc::ShutdownContexts() {
-  m_tileState = -1;
+  StopTileThread();
   if (m_foreground) Draw_CloseView(m_foreground);
   if (m_background) Draw_CloseView(m_background);
   m_foreground = m_background = nullptr;

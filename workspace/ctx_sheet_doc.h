@@ -11,10 +11,12 @@
 // that needs a chart and finds none returns 0 or null.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,11 @@
 #include "platform/gdi/gdi_types.h"
 #include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
+#include "platform/win/sync.h"
 #include "support/geodesy/projection_transform.h"
 #include "workspace/resource.h"
+#include "workspace/web_tile.h"
+#include "workspace/web_tile_grid.h"
 
 struct ZizEdovive;
 struct PresentationLibrary;
@@ -35,6 +40,8 @@ struct ViewChartEntry;
 struct ViewChartPresentation;
 struct PaintTarget;
 class SheetView;
+class QObject;
+class QThread;
 
 // Priority one above every chart a document gives (the first chart gets one less).
 inline constexpr std::int32_t kTopChartPriority = 0x3FFFFFFF;
@@ -369,10 +376,67 @@ class CtxSheetDoc : public platform::ui::Document {
   // Guards the tile list and the view against the tile thread; SetScale holds
   // it while it changes the view (taken before any context lock).
   std::recursive_mutex& TileLock() { return m_tileLock; }
-  int TileState() const { return m_tileState; }
-  // The tile thread's diagnostic output: its states printed as the view hears them.
-  bool GetTileDiagnostics() const { return m_tileDiagnostics; }
-  void SetTileDiagnostics(bool on) { m_tileDiagnostics = on; }
+  int TileState() const { return m_tileState.load(); }
+  // The tile thread's diagnostic output (process-wide): its states and tiles
+  // printed as the view hears them, and the tiles freed.
+  static bool GetTileDiagnostics();
+  static void SetTileDiagnostics(bool on);
+
+  // --- The web-map tile backdrop ---------------------------------------------------
+  // What one pass of the fetch thread works on, copied under the tile lock.
+  struct TileRequest {
+    int provider = 0;
+    int zoom = 0;
+    double scale = 0;
+    int width = 0;
+    int height = 0;
+    GeodProjection projection;
+    webmap::TileServers servers;
+  };
+  using TileList = std::list<std::unique_ptr<WebTile>>;
+  // The tiles, newest first; read and changed under the tile lock.
+  const TileList& Tiles() const { return m_tiles; }
+  int GetTileProvider() const { return m_tileProvider; }
+  int GetTileZoom() const { return m_tileZoom; }
+  // Gives the tile the next id and the current time and puts it at the head
+  // of the list; the first sheet view hears of it. The id.
+  int AddTile(std::unique_ptr<WebTile> tile);
+  WebTile* FindTileById(int id);
+  // Takes the tile out of the list (the lock taken only when asked).
+  std::unique_ptr<WebTile> UnlinkTile(int id, bool lock);
+  // The first tile without a picture at the place; the caller holds the lock.
+  WebTile* FindPendingTile(int provider, int zoom, int column, int row);
+  // 1 when a tile with a picture is at the place: it is wanted again (flag
+  // 8, time renewed). 0 otherwise.
+  int TouchTile(int provider, int zoom, int column, int row);
+  // The zoom level of the current scale and, with a provider selected, the
+  // tiles freed and a new pass of the thread. The caller holds the tile lock.
+  void RequestTiles();
+  // Frees the tiles of other providers and levels, then the oldest while
+  // the tiles hold more than four screens of pixels. The caller holds the lock.
+  void FreeTiles();
+  // The "WebMap*1" command: a provider's word selects it (a second time
+  // switches the backdrop off), "<word> clear" and "clear" empty the cache,
+  // "debug output" toggles the diagnostics, "getstate" only asks. The name
+  // of the provider selected before ("" for none).
+  std::string WebMapCommand(const std::string& text);
+  // Deletes the cached tiles of the provider (0: all) once the user agrees.
+  void ClearTileCache(int provider);
+  // Stores the thread's state (-1 exit, 0 stop, 1 requested) and wakes it.
+  void SetTileThreadState(int state);
+  // 1 when the zoom level is below the lowest (nothing to fetch), else 0
+  // with the request copied.
+  int SnapshotTileRequest(TileRequest& request);
+  // The cache folder, created when missing: 1, or 0 when it cannot be made.
+  int GetTileCacheDir(std::string& folder);
+  // Lists the names of the cached tiles.
+  void ScanTileCache();
+  // The cached names, searched from the end without case; the caller holds the lock.
+  bool IsTileCached(const std::string& name) const;
+  void ForgetCachedTile(const std::string& name);
+  const std::vector<std::string>& CachedTileNames() const { return m_cachedTiles; }
+  // Whether the fetch thread is running.
+  bool HasTileThread() const { return m_tileThread != nullptr; }
 
   // --- The highlight list of the scripts: the selection under the scripts' names ------
   // The index of the entry, -1 when the element is not selected.
@@ -439,12 +503,30 @@ class CtxSheetDoc : public platform::ui::Document {
   ZizEdovive* m_foreground = nullptr;
   std::uint16_t m_transparency = 30;
   ZizEdovive* m_background = nullptr;
-  // The tile thread's state (-1 exit, 0 stop, 1 requested, 2 running), its
-  // wake-up semaphore and lock; the thread itself and the tiles come with the backdrop.
-  int m_tileState = 0;
-  bool m_tileDiagnostics = false;
-  std::binary_semaphore m_tileSemaphore{1};
+  // The tile thread's state (-1 exit, 0 stop, 1 requested, 2 running; read
+  // by the thread without the lock), its wake-up semaphore and lock.
+  std::atomic<int> m_tileState{0};
+  platform::win::Semaphore m_tileSemaphore{1, 1};
   std::recursive_mutex m_tileLock;
+  // The backdrop: the tiles, the provider (0 none), the zoom levels, the
+  // cached names and folder, what the thread's next pass works on, the
+  // thread and the object that carries its messages to the views' thread.
+  TileList m_tiles;
+  int m_tileProvider = 0;
+  int m_tileZoom = 0;
+  int m_tileLowestZoom = 6;
+  int m_tileDeepestZoom = 20;
+  std::vector<std::string> m_cachedTiles;
+  std::string m_tileCacheDir;
+  TileRequest m_tileRequest;
+  std::unique_ptr<QThread> m_tileThread;
+  std::unique_ptr<QObject> m_tileRelay;
+  void StartTileThread();
+  void StopTileThread();
+  void TileThreadProc();
+  void RunTilePass();
+  // Message 1453 to the first sheet view, queued to the views' thread.
+  void PostTileMessage(std::intptr_t wparam, std::intptr_t lparam);
   _chart_* m_activeChart = nullptr;
   std::vector<PresentationLibrary*> m_presentations;
   std::vector<CtxViewRecord> m_forward;

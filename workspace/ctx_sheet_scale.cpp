@@ -155,6 +155,7 @@ int CtxSheetDoc::SetScale(double scale, const GeodGeoPoint* point, int x, int y)
     }
     if (moved) PushStepBack(old);
   }
+  RequestTiles();
   return 1;
 }
 

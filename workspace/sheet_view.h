@@ -4,6 +4,8 @@
 // its views by this type, so document logic names no widget class and tests
 // drive documents through views of their own.
 
+#include <cstdint>
+
 #include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 
@@ -16,6 +18,9 @@ class SheetView : public platform::ui::View {
   // one is given back with ReleaseClientDC, which shows what was drawn.
   virtual platform::gdi::HDC GetClientDC() { return nullptr; }
   virtual void ReleaseClientDC(platform::gdi::HDC dc) { (void)dc; }
+  // The tile thread's message, delivered on the view's thread: the thread's
+  // state in wparam when lparam is 0, else the id of a tile added or finished.
+  virtual void OnTileMessage(std::intptr_t wparam, std::intptr_t lparam) { (void)wparam; (void)lparam; }
   // Whether the element of the chart (null: the active one) shows in this view.
   bool IsElementVisible(int type, int index, int subIndex, _chart_* chart);
 };

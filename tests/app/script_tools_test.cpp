@@ -701,5 +701,24 @@ TEST_F(ScriptMarks, TextExtentsWithTheLibrarysFontMeasure) {
   EXPECT_NEAR(host().VariableValue("w")->ToDouble(), 4 * screenOne, 4 * 26.5) << "within a pixel a character";
 }
 
+// The tile cache goes into the test's folder; no host is set, so no tile
+// is fetched from anywhere.
+TEST_F(ScriptTools, WebMapSteersTheDocumentsBackdropAndAnswersThePreviousProvider) {
+  platform::win::setProgramFolderForTesting(m_folder.path());
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const struct {
+    const char* command;
+    const char* outcome;
+    int provider;
+  } steps[] = {{"osm", "text ", 1}, {"esri", "text osm", 12}, {"getstate", "text esri", 12}, {"esri", "text esri", 0}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(outcomeOf(host, "WebMap*1", {ansiText(step.command)}), step.outcome) << step.command;
+    EXPECT_EQ(document->GetTileProvider(), step.provider) << step.command;
+  }
+  document->OnCloseDocument();
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+}
+
 }  // namespace
 }  // namespace app

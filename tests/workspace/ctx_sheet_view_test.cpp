@@ -228,6 +228,7 @@ TEST_F(SheetViewTest, TheTileThreadsStatesArePrintedWithTheDiagnosticSwitch) {
   QApplication::processEvents();
   EXPECT_EQ(document.lines, (std::vector<std::string>{"on mebmap stop", "on mebmap run", "on mebmap running",
                                                       "on mebmap stopping", "on mebmap finish", "on mebmap 7"}));
+  CtxSheetDoc::SetTileDiagnostics(false);  // the switch is the process's
   view.SetDocument(nullptr);
 }
 

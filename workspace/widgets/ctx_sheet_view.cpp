@@ -5,15 +5,21 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
+#include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/text.h"
 #include "platform/ui/qt_support.h"
 #include "platform/ui/screen_metrics.h"
 #include "presentation/draw/bitmap_blend.h"
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/views.h"
+#include "support/geodesy/mercator.h"
+#include "support/geodesy/projection_ops.h"
 
 namespace gdi = platform::gdi;
 
@@ -137,11 +143,144 @@ int CtxSheetView::CentreOnGeoPoint(const GeodGeoPoint& point) {
   return GetDocument() ? GetDocument()->CentreOnGeoPoint(point) : 0;
 }
 
-void CtxSheetView::OnTileReady(std::intptr_t) {}
+// --- Web-map tiles ------------------------------------------------------------------------------
 
-void CtxSheetView::DrawTile(gdi::HDC, void*, int, int) {}
+namespace {
 
-void CtxSheetView::DrawAllTiles(gdi::HDC) {}
+constexpr gdi::COLORREF kTilePlaceholderColour = 0xA0A0A0;
+constexpr gdi::COLORREF kTileTextColour = 0xC0C0C0;
+constexpr gdi::COLORREF kTileSurfaceColour = 0xFFFFFF;
+constexpr int kTileTextHeight = 16;
+
+std::string tileStateText(int state) {
+  switch (state & 7) {
+    case WebTile::kLoading: return "Loading...";
+    case WebTile::kConnectError: return "Error connecting to URL";
+    case WebTile::kLoadError: return "Error loading from Internet";
+    default: {
+      char text[40];
+      std::snprintf(text, sizeof text, "Unknown error: 0x%X", static_cast<unsigned>(state & 7));
+      return text;
+    }
+  }
+}
+
+// Where the tile came from, for the diagnostic line.
+const char* tileSourceText(int state) {
+  if (state & WebTile::kFromWeb) return "Web";
+  if (state & WebTile::kFromCacheFlag) return "Cache";
+  if (state & WebTile::kWanted) return "Upd";
+  if (state & WebTile::kHasPicture) return "";
+  return "...";
+}
+
+void drawPlaceholder(gdi::HDC dc, const gdi::RECT& rect, int state) {
+  const gdi::HBRUSH grey = gdi::CreateSolidBrush(kTilePlaceholderColour);
+  gdi::FillRect(dc, &rect, grey);
+  gdi::DeleteObject(grey);
+  const gdi::HFONT font = gdi::CreateFontA(kTileTextHeight, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  const gdi::HGDIOBJ oldFont = gdi::SelectObject(dc, gdi::HGDIOBJ(font));
+  const gdi::UINT oldAlign = gdi::SetTextAlign(dc, gdi::TA_CENTER | gdi::TA_BASELINE);
+  const int oldMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
+  const gdi::COLORREF oldColour = gdi::SetTextColor(dc, kTileTextColour);
+  const std::string text = tileStateText(state);
+  gdi::TextOutA(dc, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, text.c_str(),
+                static_cast<int>(text.size()));
+  gdi::SetTextColor(dc, oldColour);
+  gdi::SetBkMode(dc, oldMode);
+  gdi::SetTextAlign(dc, oldAlign);
+  gdi::SelectObject(dc, oldFont);
+  gdi::DeleteObject(font);
+}
+
+// A tile corner in view pixels. The document's conversion takes longitudes
+// from the view's west edge on, so a corner just west of the view would land
+// a world further east; here the longitudes run on from half a turn west of
+// the view, which keeps every tile near the view in its place.
+bool tileCornerToView(const ZizEdovive& foreground, const GeodGeoPoint& corner, _xy_& view) {
+  GeodProjection projection = foreground.projection;
+  const double wrap = projection.geoBounds[1] - 3.14159265358979323846;
+  Geod_SetWrapLongitude(static_cast<int>(kGeodWrapEast), &wrap, &projection);
+  GeodXY plane;
+  if (Geod_GeoToPlane(corner, &plane, projection) != 0) return false;
+  if (!(std::fabs(plane.x) < 2e9 && std::fabs(plane.y) < 2e9)) return false;
+  view = {static_cast<std::int32_t>(std::lround(plane.x)), static_cast<std::int32_t>(std::lround(plane.y))};
+  return true;
+}
+
+}  // namespace
+
+void CtxSheetView::OnTileReady(std::intptr_t id) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !m_tiles.dc) return;
+  bool found = false;
+  {
+    std::lock_guard lock(document->TileLock());
+    WebTile* tile = document->FindTileById(static_cast<int>(id));
+    found = tile != nullptr;
+    if (tile) DrawTile(m_tiles.dc, tile, width(), height());
+    if (CtxSheetDoc::GetTileDiagnostics()) {
+      char line[160];
+      constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+      if (tile)
+        std::snprintf(line, sizeof line, "webmap[%d]: %d %d:%d %s %.4f:%.4f - %.4f:%.4f", tile->id, tile->zoom,
+                      tile->column, tile->row, tileSourceText(tile->state), tile->northWest.lat * kDegrees,
+                      tile->northWest.lon * kDegrees, tile->southEast.lat * kDegrees, tile->southEast.lon * kDegrees);
+      else
+        std::snprintf(line, sizeof line, "*** webmap[%d]: not found", static_cast<int>(id));
+      document->PrintMessage(line);
+    }
+  }
+  if (!found) return;
+  // The charts go over the tile surface again; the tiles themselves are current.
+  m_dirty = 1;
+  repaint();
+}
+
+void CtxSheetView::DrawTile(gdi::HDC dc, WebTile* tile, int width, int height) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !tile) return;
+  if (tile->provider != document->GetTileProvider() || tile->zoom != document->GetTileZoom()) return;
+  ZizEdovive* foreground = document->GetForegroundContext();
+  if (!foreground) return;
+  _xy_ northWest;
+  _xy_ southEast;
+  if (!tileCornerToView(*foreground, tile->northWest, northWest)) return;
+  if (northWest.x > width || northWest.y > height) return;
+  if (!tileCornerToView(*foreground, tile->southEast, southEast)) return;
+  if (southEast.x < 0 || southEast.y < 0) return;
+  const int w = static_cast<int>(southEast.x - northWest.x + 1.5);
+  const int h = static_cast<int>(southEast.y - northWest.y + 1.5);
+  const gdi::RECT rect{northWest.x, northWest.y, northWest.x + w, northWest.y + h};
+  if (tile->HasPicture()) {
+    // Copied, not blended: a tile's transparent pixels do not show what lay there.
+    gdi::drawImage(dc, rect, tile->picture.convertToFormat(QImage::Format_RGB32));
+    tile->state &= ~WebTile::kWanted;
+  } else {
+    drawPlaceholder(dc, rect, tile->state);
+  }
+}
+
+void CtxSheetView::DrawAllTiles(gdi::HDC dc) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !document->GetTileProvider() || !m_tiles.dc) return;
+  std::lock_guard lock(document->TileLock());
+  for (const auto& tile : document->Tiles()) DrawTile(dc, tile.get(), width(), height());
+}
+
+std::uint32_t CtxSheetView::PutTilesUnder(gdi::HDC reference, const gdi::RECT& client) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document->GetTileProvider() || !MakeSurface(m_tiles, reference)) return 0;
+  if (!m_tilesCurrent) {
+    const gdi::HBRUSH fill = gdi::CreateSolidBrush(kTileSurfaceColour);
+    gdi::FillRect(m_tiles.dc, &client, fill);
+    gdi::DeleteObject(fill);
+    DrawAllTiles(m_tiles.dc);
+    m_tilesCurrent = true;
+  }
+  gdi::BitBlt(m_main.dc, 0, 0, client.right, client.bottom, m_tiles.dc, 0, 0, gdi::SRCCOPY);
+  return DRAW_PAINT_NO_BACKGROUND;
+}
 
 // --- Surfaces and painting -------------------------------------------------------------
 
@@ -209,8 +348,9 @@ void CtxSheetView::Render(gdi::HDC target, bool copy) {
     platform::ui::WaitCursor wait;
     m_dirty = 0;
     BeforeDraw(m_main.dc);
+    const std::uint32_t flags = m_paintFlags | PutTilesUnder(target, client);
     ++m_contextPaints;
-    Draw_PaintView(document->GetForegroundContext(), &client, m_main.dc, 0, m_paintFlags);
+    Draw_PaintView(document->GetForegroundContext(), &client, m_main.dc, 0, flags);
     BlendBackground(target, client);
     AfterDraw(m_main.dc);
     // The picture carries the selection, so a clean repaint is one copy and
@@ -234,12 +374,16 @@ void CtxSheetView::paintEvent(QPaintEvent*) {
 }
 
 void CtxSheetView::resizeEvent(QResizeEvent* event) {
-  if (width() > m_lastWidth || height() > m_lastHeight) m_dirty = 1;
+  if (width() > m_lastWidth || height() > m_lastHeight) SetDirty();
   m_lastWidth = width();
   m_lastHeight = height();
   QWidget::resizeEvent(event);
   CtxSheetDoc* document = GetDocument();
   if (document && document->GetForegroundContext() && document->IsOverview()) document->ZoomToChart(nullptr);
+  if (document && document->GetTileProvider()) {
+    std::lock_guard lock(document->TileLock());
+    document->RequestTiles();
+  }
 }
 
 // --- Crosshair, border and grid -----------------------------------------------------------

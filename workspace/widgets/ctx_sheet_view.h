@@ -44,9 +44,11 @@ class CtxSheetView : public QWidget, public SheetView {
   virtual int CentreOnViewPoint(int x, int y);
   virtual int CentreOnChartPoint(const _xy_& point, _chart_* chart);
   virtual int CentreOnGeoPoint(const GeodGeoPoint& point);
-  // 14. to 16. Web-map tiles; the backdrop draws them.
+  // 14. to 16. Web-map tiles: a tile added or finished is drawn into the
+  // tile surface and shown; a tile of the current provider and level is
+  // drawn with its picture, or grey with the text of its state.
   virtual void OnTileReady(std::intptr_t tile);
-  virtual void DrawTile(platform::gdi::HDC dc, void* tile, int width, int height);
+  virtual void DrawTile(platform::gdi::HDC dc, WebTile* tile, int width, int height);
   virtual void DrawAllTiles(platform::gdi::HDC dc);
   // 17. Ends the zoom rectangle at the pixel: 1 when a zoom was made.
   virtual int EndZoomDrag(int x, int y);
@@ -60,7 +62,10 @@ class CtxSheetView : public QWidget, public SheetView {
 
   // --- The document's side ----------------------------------------------------------------
   platform::ui::Rect GetClientRect() const override { return {0, 0, width(), height()}; }
-  void SetDirty() override { m_dirty = 1; }
+  void SetDirty() override {
+    m_dirty = 1;
+    m_tilesCurrent = false;
+  }
   void RepaintNow() override { repaint(); }
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
   // Draws over the view's picture; the release shows it.
@@ -70,6 +75,7 @@ class CtxSheetView : public QWidget, public SheetView {
   // The tile thread's report, queued to the view's thread: the state in
   // wparam when lparam is 0, else a finished tile.
   void PostTileMessage(std::intptr_t wparam, std::intptr_t lparam);
+  void OnTileMessage(std::intptr_t wparam, std::intptr_t lparam) override;
   std::uint32_t PaintFlags() const { return m_paintFlags; }
   void SetPaintFlags(std::uint32_t flags) { m_paintFlags = flags; }
   // How often the contexts were painted into the surfaces.
@@ -80,7 +86,6 @@ class CtxSheetView : public QWidget, public SheetView {
  protected:
   // The framework's draw: the picture, then the document's selection.
   virtual void OnDraw(platform::gdi::HDC dc);
-  void OnTileMessage(std::intptr_t wparam, std::intptr_t lparam);
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +104,10 @@ class CtxSheetView : public QWidget, public SheetView {
   void FreeSurface(Surface& surface);
   void PaintDirectly(platform::gdi::HDC target);
   void BlendBackground(platform::gdi::HDC reference, const platform::gdi::RECT& client);
+  // With a provider selected: the tile surface (its tiles drawn when the
+  // view changed) copied under the charts of the main surface. The paint
+  // flags the charts need over it.
+  std::uint32_t PutTilesUnder(platform::gdi::HDC reference, const platform::gdi::RECT& client);
   // The zoom rectangle as an inverted band on the picture.
   void DrawZoomBand();
   _xy_ ClampToClient(int x, int y) const;
@@ -117,4 +126,6 @@ class CtxSheetView : public QWidget, public SheetView {
     _xy_ current{};
   } m_zoom;
   int m_contextPaints = 0;
+  // Whether the tile surface holds the tiles of the current view.
+  bool m_tilesCurrent = false;
 };
