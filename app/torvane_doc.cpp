@@ -72,6 +72,7 @@ std::string updateNumberText(const _chart_* chart);
 
 TorvaneDoc::TorvaneDoc()
     : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
+  SetJavaBusyCheck({});
   const std::string folder = appcore::GetProgramFolder();
   for (ApplicationProc* host : {m_scriptHost.get(), m_drawingHost.get()}) {
     host->SetDocument(this);
@@ -97,7 +98,6 @@ TorvaneDoc::~TorvaneDoc() {
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
   store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
   store.writeInt(kHairCrossSection, "Color", m_hairCross.colour);
-  if (ConverterDocument() == this) InstallConverterCallbacks(nullptr);
   // The contexts release their charts; what the document attached goes with them.
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     GraphDict_t* dictionary = nullptr;
@@ -379,7 +379,8 @@ _chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
   LoadOsmChoice choice;
   if (!m_dialogs->LoadOSM(choice)) return nullptr;
   const double bounds[4] = {choice.north, choice.west, choice.south, choice.east};
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   _chart_* chart = nullptr;
   const int loaded = Backends().loadOsm(path.c_str(), &chart, choice.scale,
                                         choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
@@ -419,7 +420,8 @@ _chart_* TorvaneDoc::TakePolishCharts(const std::string& path, DictTree* scheme,
 
 int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
                                 std::uint32_t flags) {
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   return Backends().loadPolish(path.c_str(), charts, scheme, scale, flags);
 }
 
@@ -449,7 +451,8 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
   }
   const double bounds[4] = {request.north, request.west, request.south, request.east};
   const bool withBounds = request.north != 0 || request.west != 0 || request.south != 0 || request.east != 0;
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   _chart_* chart = nullptr;
   const int loaded = Backends().loadOsm(request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
                                         request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(),
