@@ -3,6 +3,7 @@
 // swapped with the chart's state by Undo and Redo.
 
 #include <iterator>
+#include <string>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
@@ -19,12 +20,18 @@ constexpr std::int32_t kObjectsPerAutomaticStep = 10000;
 constexpr const char* kDamagedMessage = "Operation failure. Dataset is damaged! Close it without saving!";
 
 // What automatic depth counts: live features and the node, edge, contour
-// and area records.
+// and area records the tables hold (their counts start at 1: slot 0 is unused).
 std::int64_t countedObjects(const _chart_* chart) {
   const ChElementTables* t = chart->topology.tables;
   std::int64_t size = chart->featureTable ? chart->featureTable->liveCount : 0;
-  if (t) size += std::int64_t{t->nodes.count} + t->edges.count + t->lines.count + t->areas.count;
+  if (t) size += std::int64_t{t->nodes.count} + t->edges.count + t->lines.count + t->areas.count - 4;
   return size;
+}
+
+// A chart that was never saved under a folder counts as changed.
+bool hasFolderPart(const _chart_* chart) {
+  const std::string name = chart && chart->name ? chart->name : "";
+  return name.find_last_of("\\/:") != std::string::npos;
 }
 
 }  // namespace
@@ -84,8 +91,9 @@ void DraskEditorDoc::DropUnchangedUndo() {
   _chart_* chart = GetActiveChart();
   if (!chart) return;
   if (m_undo.empty()) {
-    // Automatic depth may have skipped the snapshot of a changed chart.
-    if (editor::Settings().backupMaxNum == 0 && chartHasUnsavedChanges()) SetModifiedFlag(true);
+    // Automatic depth may have skipped the snapshot of a changed chart, or
+    // the capture failed: the change counters still tell.
+    if (chartHasUnsavedChanges()) SetModifiedFlag(true);
     return;
   }
   while (!m_undo.empty() && m_undo.front()->MatchesChart(chart)) m_undo.pop_front();
@@ -134,7 +142,7 @@ int DraskEditorDoc::Undo() {
   const bool restored = restoreHead(m_undo, chart);
   compactUndoList(m_redo, nullptr);
   afterUndoOrRedo();
-  SetModifiedFlag(!m_undo.empty() || chartHasUnsavedChanges());
+  SetModifiedFlag(!m_undo.empty() || !hasFolderPart(chart) || chartHasUnsavedChanges());
   EndWaitCursor();
   return restored ? 1 : 0;
 }

@@ -16,8 +16,12 @@ namespace editor {
 
 namespace {
 
-// A block the engine made on the process heap, taken into a vector.
-std::vector<std::uint8_t> takeBlock(std::uint8_t* block, std::size_t length) {
+// A block the engine makes on the process heap, taken into a vector (the
+// length is known only once the block is made).
+template <class Save>
+std::vector<std::uint8_t> takeBlock(Save save, ChTopology* topology) {
+  std::size_t length = 0;
+  std::uint8_t* block = save(topology, &length);
   std::vector<std::uint8_t> bytes;
   if (!block) return bytes;
   bytes.assign(block, block + length);
@@ -62,12 +66,11 @@ bool UndoSnapshot::Capture(_chart_* chart) {
   if (!chart || !chart->featureTable || !chart->topology.tables) return false;
   m_featureTable = CopyFeatureTable(chart->featureTable);
   if (!m_featureTable) return false;
-  std::size_t length = 0;
-  m_topologyBlock = takeBlock(ch_SaveTopology(&chart->topology, &length), length);
+  m_topologyBlock = takeBlock(ch_SaveTopology, &chart->topology);
   bool complete = !m_topologyBlock.empty();
   m_topologyChangeCounter = chart->topology.tables->modifications;
   if (complete && hasIdAttrs(&chart->topology)) {
-    m_elementAttrBlock = takeBlock(ch_SaveElementAttrs(&chart->topology, &length), length);
+    m_elementAttrBlock = takeBlock(ch_SaveElementAttrs, &chart->topology);
     complete = !m_elementAttrBlock.empty();
   }
   complete = complete && ch_CaptureHandleState(chart, &m_handle) == 0;

@@ -7,8 +7,10 @@
 
 #include <vector>
 
+#include "chart/model/attr_list.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/index_build.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -31,10 +33,11 @@ class MirrorTest : public EditorTest {
     ChFeature* record = ch_CreateFeature(1651, chart->featureTable, nullptr);
     ASSERT_NE(record, nullptr);
     guard = ch_FeatureRow(chart->featureTable, record);
-    const std::uint8_t list[] = {10, 0, 0, 0, 1, 0, 0xFE, 0xFF, 2, 1};
+    const std::uint8_t list[] = {10, 0, 0, 0, 1, 0, 0xFE, 0xFF, kChAttrEnum, 1};
     record->block->list = static_cast<ChAttrList*>(Tool_HeapMemDup(chart->featureTable->heap, list, sizeof list));
     const ChElementRef geometry = chMakeRef(guarded, kChKindEdge);
     ASSERT_EQ(ch_SetFeatureGeometry(ch_FeatureAt(chart->featureTable, guard), 1, &geometry, chart), 0);
+    ASSERT_EQ(ch_BuildIndexes(chart), 0);  // a loaded chart has its user lists
     ASSERT_NE(doc->PrepareEditChart(chart), nullptr);
   }
 
@@ -90,7 +93,8 @@ TEST_F(MirrorTest, ImportingALineMirrorsItsPartsOnce) {
 
   // The same geometry, directions and inner vertices.
   const ChElementTables& t = *edit()->tables;
-  EXPECT_EQ(t.lines.records[mirror].refs[1] & 0xFF, kChKindEdge | kChRefReversed);
+  EXPECT_EQ(t.lines.records[mirror].refs[0] & kChRefReversed, 0u);
+  EXPECT_EQ(t.lines.records[mirror].refs[1] & kChRefReversed, kChRefReversed);
   const ChEdgeRecord& copy = t.edges.records[guardedMirror];
   ASSERT_EQ(copy.vertexCount, 3);
   EXPECT_EQ(copy.vertices[1].y, 900);

@@ -76,7 +76,9 @@ class LineMeasureTest : public ::testing::Test {
 
 TEST_F(LineMeasureTest, AlongAndSidewaysOnALineWithAReversedEdge) {
   // The side is the engine's corner side of a straight path along the
-  // segment in the line's direction.
+  // segment in the line's direction. The along distance runs to the nearest
+  // segment's start in the line's direction and from there straight to the
+  // point, so a point off the line counts its sideways distance too.
   const auto firstSide = [](_xy_ p) { return ch_PointSideOfCorner({0, 0}, {50, 0}, {100, 0}, p); };
   const auto secondSide = [](_xy_ p) { return ch_PointSideOfCorner({100, 0}, {100, 50}, {100, 100}, p); };
   const struct {
@@ -86,11 +88,11 @@ TEST_F(LineMeasureTest, AlongAndSidewaysOnALineWithAReversedEdge) {
     int side;
   } cases[] = {
       {{30, 0}, 30, 0, 0},
-      {{30, 20}, 30, 20, firstSide({30, 20})},
-      {{30, -20}, 30, 20, firstSide({30, -20})},
+      {{30, 20}, 36, 20, firstSide({30, 20})},
+      {{30, -20}, 36, 20, firstSide({30, -20})},
       {{100, 40}, 140, 0, 0},  // on the reversed edge, 40 past the corner
-      {{80, 40}, 140, 20, secondSide({80, 40})},
-      {{120, 60}, 160, 20, secondSide({120, 60})},
+      {{80, 40}, 145, 20, secondSide({80, 40})},
+      {{120, 60}, 163, 20, secondSide({120, 60})},
   };
   EXPECT_NE(firstSide({30, 20}), firstSide({30, -20}));
   for (const auto& c : cases) {

@@ -37,6 +37,14 @@ class UndoTest : public EditorTest {
 
   std::uint32_t fingerprintOfChart() { return ch_ChartFingerprint(chart); }
 
+  // Isolated nodes in bulk (appended: no search for a free slot).
+  void addNodes(int count) {
+    const std::uint32_t flags = chart->topology.flags;
+    chart->topology.flags |= kChTopoAppendOnly;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(ch_CreateNode(&chart->topology, nullptr, {i % 1000, i / 1000}), CH_OK);
+    chart->topology.flags = flags;
+  }
+
   // One random edit through the engine: nodes, edges, lines, features,
   // attributes, links, deletions.
   void randomEdit(std::mt19937& random) {
@@ -114,7 +122,7 @@ TEST_F(UndoTest, AnEditThatChangesNothingLeavesTheList) {
   EXPECT_EQ(doc->UndoCount(), 1u);
 }
 
-TEST_F(UndoTest, DepthBoundsTheList) {
+TEST_F(UndoTest, ConfiguredDepthBoundsTheList) {
   const struct {
     int depth;
     std::size_t kept;
@@ -128,13 +136,52 @@ TEST_F(UndoTest, DepthBoundsTheList) {
     }
     EXPECT_EQ(doc->UndoCount(), c.kept) << c.depth;
   }
-  editor::Settings().backupMaxNum = 0;  // automatic: a small chart gets depth 10
+}
+
+// Automatic depth counts live features and node, edge, contour and area
+// records: an edit that creates and deletes a feature changes the chart
+// without changing the count.
+TEST_F(UndoTest, AutomaticDepthFollowsTheChartsSize) {
+  editor::Settings().backupMaxNum = 0;
+  const auto pushEdits = [&](int edits) {
+    for (int i = 0; i < edits; ++i) {
+      ASSERT_EQ(undo->push(), 1);
+      ChFeature* f = ch_CreateFeature(1651, chart->featureTable, nullptr);
+      ASSERT_NE(f, nullptr);
+      ch_DeleteFeature(chart, ch_FeatureRow(chart->featureTable, f));
+    }
+  };
+  pushEdits(20);
+  EXPECT_EQ(doc->UndoCount(), 11u) << "an empty chart: depth 10";
+
   doc->ClearUndoLists();
-  for (int i = 0; i < 20; ++i) {
-    undo->push();
-    ch_CreateFeature(1651, chart->featureTable, nullptr);
-  }
-  EXPECT_EQ(doc->UndoCount(), 11u);
+  addNodes(100000);
+  pushEdits(3);
+  EXPECT_EQ(doc->UndoCount(), 1u) << "100000 counted objects: depth 0";
+
+  addNodes(1);
+  doc->ClearUndoLists();
+  pushEdits(2);
+  EXPECT_EQ(doc->UndoCount(), 0u) << "100001 counted objects: no snapshots";
+  editor::Settings().backupMaxNum = 16;
+}
+
+// Without a pre-edit snapshot the modified flag follows the change counters,
+// so an edit is never left unflagged.
+TEST_F(UndoTest, AChangeWithoutSnapshotStillMarksTheDocument) {
+  editor::Settings().backupMaxNum = 0;
+  addNodes(100001);
+  doc->NoteChartSaved();
+  doc->SetModifiedFlag(false);
+  undo->push();
+  undo->drop();
+  EXPECT_FALSE(doc->IsModified()) << "nothing changed";
+  undo->push();
+  ch_CreateFeature(1651, chart->featureTable, nullptr);
+  undo->drop();
+  EXPECT_EQ(doc->UndoCount(), 0u);
+  EXPECT_TRUE(doc->IsModified());
+  editor::Settings().backupMaxNum = 16;
 }
 
 TEST_F(UndoTest, UndoIsRefusedInAModeAndEnabledOnlyWithoutOne) {
