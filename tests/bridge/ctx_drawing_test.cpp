@@ -85,6 +85,9 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
       // the last one ending at the end margin.
       {std::string("global LNA_line() { ") + kArial + "CurveOut(\"ABC\", 255, 64, 0, 10, 20, f); }",
        {"TextOutW (20,100) \"A\"", "TextOutW (99,100) \"B\"", "TextOutW (178,100) \"C\""}},
+      // One character spread has no gap to share: it stands at the start margin.
+      {std::string("global LNA_line() { ") + kArial + "CurveOut(\"A\", 255, 64, 0, 10, 20, f); }",
+       {"TextOutW (20,100) \"A\""}},
       {std::string("global LNA_line() { ") + kArial + "CurveOut(\"AB\", 255, 0, 5, 10, 20, f); }",
        {"TextOutW (26,100) \"A\"", "TextOutW (42,100) \"B\""}},
       {"global LNA_line() { MarkerLineOut(\"km\", 1, 50); }", {"TextOutW (11,92) \"km\"", "TextOutW (61,92) \"km\""}},
@@ -101,6 +104,70 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
     }
     EXPECT_EQ(log, (std::vector<std::string>{"push view", "pop view"}));
   }
+}
+
+// While an area is drawn (the context's flag), the line built-ins leave a
+// part on an edge that a feature of an outline-owning class also uses to
+// that feature; a part on an unshared stretch is always drawn.
+TEST_F(CtxDrawing, SharedOutlinesAreLeftToTheirOwners) {
+  const std::int32_t shared = edge({{10, 100}, {110, 100}});
+  const std::int32_t own = edge({{110, 100}, {210, 100}});
+  featureOf(2, line({chMakeRef(shared, kChKindEdge), chMakeRef(own, kChKindEdge)}));
+  struct Builtin {
+    const char* procedure;
+    std::string onShared, onOwn;  // a primitive on each stretch
+  };
+  const Builtin builtins[] = {
+      {"LineOut(0, 255, 1)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
+      {"LineOut(\"0\", 255, 1, 0)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
+      {"DrawLine(0x020000C0, 0, 2)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
+      {"MarkerLineOut(\"km\", 1, 50)", "TextOutW (11,92) \"km\"", "TextOutW (161,92) \"km\""},
+  };
+  for (const std::uint16_t sharer : {30, 4}) {
+    const std::int32_t other = featureOf(sharer, chMakeRef(shared, kChKindEdge));
+    for (const bool flag : {false, true}) {
+      for (const Builtin& b : builtins) {
+        SCOPED_TRACE(std::string(b.procedure) + " sharer " + std::to_string(sharer) + (flag ? " flag" : ""));
+        m_context.device->areaFlag = flag ? -1 : 0;
+        const std::vector<std::string> lines = drawWith(std::string("global LNA_line() { ") + b.procedure + "; }\n");
+        EXPECT_EQ(anyMatches(lines, b.onShared), !(flag && sharer == 30)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(anyMatches(lines, b.onOwn)) << ::testing::PrintToString(lines);
+      }
+    }
+    ch_DeleteFeature(m_chart, other - 1);
+  }
+  m_context.device->areaFlag = 0;
+}
+
+// "PointOut*6" on soundings: each digit in the second digits font, or in
+// the first when the view tells depths apart and the sounding lies deeper
+// than its limit; never turned.
+TEST_F(CtxDrawing, SoundingDigitsTakeTheirFontByDepth) {
+  featureOf(1, node(5, 5));
+  featureOf(4, soundings({{20, 20}, {60, 20}}, {49, 51}));
+  m_view->depthSettings.depths[0] = 0.5;
+  const auto fontAt = [](const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines)
+      if (line.rfind(start, 0) == 0 && line.find("font=") != std::string::npos) return line.substr(line.find("font="));
+    return std::string("none");
+  };
+  std::string shallowFont;
+  for (const bool byDepth : {false, true}) {
+    SCOPED_TRACE(byDepth);
+    m_view->depthSettings.safetyEmphasis = byDepth ? 1 : 0;
+    const std::vector<std::string> lines =
+        drawWith("global fromList() { ClipMetric(2); PointOut(65, 0, 90, 0, 0, -1); }\n");
+    const std::string at49 = fontAt(lines, "TextOutA (20,20) \"A\""), at51 = fontAt(lines, "TextOutA (60,20) \"A\"");
+    ASSERT_NE(at49, "none") << ::testing::PrintToString(lines);
+    if (!byDepth) {
+      EXPECT_EQ(at51, at49);
+      shallowFont = at49;
+    } else {
+      EXPECT_EQ(at49, shallowFont);
+      EXPECT_NE(at51, at49);
+    }
+  }
+  m_view->depthSettings.safetyEmphasis = 0;
 }
 
 TEST_F(CtxDrawing, GeometryKindsFontsAndResults) {
