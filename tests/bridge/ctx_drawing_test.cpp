@@ -110,28 +110,23 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
 // part on an edge that a feature of an outline-owning class also uses to
 // that feature; a part on an unshared stretch is always drawn.
 TEST_F(CtxDrawing, SharedOutlinesAreLeftToTheirOwners) {
-  const std::int32_t shared = edge({{10, 100}, {110, 100}});
-  const std::int32_t own = edge({{110, 100}, {210, 100}});
-  featureOf(2, line({chMakeRef(shared, kChKindEdge), chMakeRef(own, kChKindEdge)}));
+  // An area of two rings: the outer one's edge is shared, the inner one's is not.
+  const std::int32_t shared = square(20, 20, 120, 120);
+  const std::int32_t own = square(40, 40, 80, 80);
+  featureOf(3, area({shared, own}));
   struct Builtin {
     const char* procedure;
-    std::string onShared, onOwn;  // a primitive on each stretch
   };
-  const Builtin builtins[] = {
-      {"LineOut(0, 255, 1)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
-      {"LineOut(\"0\", 255, 1, 0)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
-      {"DrawLine(0x020000C0, 0, 2)", "Polyline (10,100) (110,100)", "Polyline (110,100) (210,100)"},
-      {"MarkerLineOut(\"km\", 1, 50)", "TextOutW (11,92) \"km\"", "TextOutW (161,92) \"km\""},
-  };
+  const Builtin builtins[] = {{"LineOut(0, 255, 1)"}, {"LineOut(\"0\", 255, 1, 0)"}, {"DrawLine(0x020000C0, 0, 2)"}};
   for (const std::uint16_t sharer : {30, 4}) {
     const std::int32_t other = featureOf(sharer, chMakeRef(shared, kChKindEdge));
     for (const bool flag : {false, true}) {
       for (const Builtin& b : builtins) {
         SCOPED_TRACE(std::string(b.procedure) + " sharer " + std::to_string(sharer) + (flag ? " flag" : ""));
         m_context.device->areaFlag = flag ? -1 : 0;
-        const std::vector<std::string> lines = drawWith(std::string("global LNA_line() { ") + b.procedure + "; }\n");
-        EXPECT_EQ(anyMatches(lines, b.onShared), !(flag && sharer == 30)) << ::testing::PrintToString(lines);
-        EXPECT_TRUE(anyMatches(lines, b.onOwn)) << ::testing::PrintToString(lines);
+        const std::vector<std::string> lines = drawWith(std::string("global ARA_area() { ") + b.procedure + "; }\n");
+        EXPECT_EQ(anyMatches(lines, "Polyline (20,20)"), !(flag && sharer == 30)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(anyMatches(lines, "Polyline (40,40)")) << ::testing::PrintToString(lines);
       }
     }
     ch_DeleteFeature(m_chart, other - 1);
