@@ -138,8 +138,10 @@ TEST_F(CtxPresentation, PassesOfOneInterpreterTakeTurnsOnThreads) {
   Draw_CloseView(second);
 }
 
-// A whole presentation painted on a view: a hatched area, a styled line
-// with a curved text along it, a symbol and three soundings.
+// A whole presentation painted on a view with the chart's presentation
+// library (where "GetFont*4" keeps its fonts): a hatched area, a styled line
+// with a curved text along it, a symbol and three soundings. The tolerance
+// is tight enough that one missing sounding glyph fails.
 TEST_F(CtxPresentation, AWholePresentationMatchesItsGolden) {
   featureOf(3, area({square(20, 20, 110, 110)}));
   featureOf(2, line({chMakeRef(edge({{20, 200}, {120, 150}, {235, 200}}), kChKindEdge)}));
@@ -153,7 +155,7 @@ TEST_F(CtxPresentation, AWholePresentationMatchesItsGolden) {
                                  "global fromList() { DrawPoint(5, 0x02000080, 0); "
                                  "ClipMetric(4); PointOut(66, 0, 0, 0, 0, -1); }\n");
   ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
-  ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, nullptr), DRAW_OK);
+  ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, &m_library), DRAW_OK);
   ASSERT_EQ(Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD), DRAW_OK);
   QImage image(kSize, kSize, QImage::Format_ARGB32);
   image.fill(Qt::white);
@@ -162,7 +164,7 @@ TEST_F(CtxPresentation, AWholePresentationMatchesItsGolden) {
   EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, DRAW_PAINT_CLIP), DRAW_OK);
   platform::gdi::DeleteDC(dc);
   EXPECT_EQ(Draw_RemoveChartFromView(m_view, m_chart), DRAW_OK);
-  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "draw", "script_presentation", {16, 0.002}));
+  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "draw", "script_presentation", {16, 0.0001}));
 }
 
 TEST_F(CtxPresentation, AFailingProcedureIsWrittenAndThePassGoesOn) {
