@@ -18,6 +18,7 @@
 #include "app/torvane_view.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
@@ -237,6 +238,8 @@ void WindowedSession::LoadScriptMenus() {
 bool WindowedSession::Start() {
   appcore::SettingsStore& settings = appcore::AppSettings();
   m_document = std::make_unique<TorvaneDoc>();
+  // The frame offers the splash its turn when it is made: switched off first.
+  CSplashWnd::EnableSplashScreen(false);
   m_window = std::make_unique<MainWindow>(m_document.get());
   m_window->setWindowTitle(ids::kAppTitle);
   platform::ui::setDefaultCaption("Halvern");
@@ -254,7 +257,7 @@ bool WindowedSession::Start() {
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
   steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
-  steps.disableSplash = [] {};
+  steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {
     if (!m_document->OnNewDocument()) return false;
     m_document->SetWritesSettingsOnClose(true);
