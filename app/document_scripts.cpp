@@ -69,6 +69,33 @@ int TorvaneDoc::RunCompiledScript(int reportLevel, kwxVariant* result, const cha
   return code == 0 ? 1 : 0;
 }
 
+bool TorvaneDoc::RunScriptFunction(const std::string& path, const char* function, double* result) {
+  if (ScriptHost().CompileFile(path) != 0) {
+    WriteMessageLine(ScriptHost().Message());
+    return false;
+  }
+  const std::string wanted = std::string(function) + "*0";
+  const std::vector<std::string>& names = ScriptHost().FunctionNames();
+  if (std::find(names.begin(), names.end(), wanted) == names.end()) return false;
+  kwxVariant value;
+  ScriptHost().PrepareRun();
+  const int code = ScriptHost().RunFunction(wanted, 1, &value);
+  ScriptHost().ResetRunState();
+  if (code != 0) return false;
+  if (result && value.IsNumber()) *result = value.ToDouble();
+  return true;
+}
+
+std::string TorvaneDoc::UserEditScript(int mode) const {
+  switch (mode) {
+    case 594: return m_settings.userEdiObj1;
+    case 595: return m_settings.userEdiObj2;
+    case 596: return m_settings.userEdiObj3;
+    case 598: return m_settings.userEdiBatch;
+    default: return {};
+  }
+}
+
 namespace {
 
 // The two change marks of a chart: its feature table's and its topology's.

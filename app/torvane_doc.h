@@ -7,6 +7,7 @@
 // scripts on its script host. It needs no window: the unattended modes run
 // documents of their own derived from it.
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,8 @@ struct DictTree;
 struct DictNode;
 
 namespace app {
+
+class CDialogMeas;
 
 // Hair-cross values of the docking workspace's "HairCross" section.
 struct HairCross {
@@ -53,8 +56,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
   DocumentSettings& Settings() { return m_settings; }
   const HairCross& GetHairCross() const { return m_hairCross; }
+  void SetHairCross(const HairCross& values) { m_hairCross = values; }
   const std::string& GraphLibName() const { return m_graphLibName; }
   const std::string& UserDrawScript() const { return m_userDraw; }
+  void SetUserDrawScript(const std::string& path) { m_userDraw = path; }
   void SetStartScript(const std::string& name) { m_startScript = name; }
   // Whether closing writes the settings (a main window exists).
   void SetWritesSettingsOnClose(bool on) { m_writeSettingsOnClose = on; }
@@ -237,7 +242,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return CtxSheetDoc::IsInBackground(chart); }
-  void UseAsConverterDocument() override;
+  ConversionJob ConverterJob() override;
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   void MarkModified() override { SetModifiedFlag(true); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
@@ -284,12 +289,25 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // --- The position marker and the measuring tool ---------------------------------
+  // The marker's point; DBL_MAX in both coordinates while there is none.
+  const GeodGeoPoint& GetMarker() const { return m_marker; }
+  void SetMarker(const GeodGeoPoint& point) { m_marker = point; }
+  bool IsMarkerShown() const { return m_markerShown; }
+  void ShowMarker(bool on) { m_markerShown = on; }
+  // The open measuring tool, null while none is open (not owned).
+  CDialogMeas* GetMeasuringTool() const { return m_measuringTool; }
+  void SetMeasuringTool(CDialogMeas* tool) { m_measuringTool = tool; }
+
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }
   void SetRedrawFlag(bool on) { m_redraw = on; }
 
  protected:
   int BackupSaveCount() override { return m_settings.backupSaveNum; }
+  // The user edit hooks: the script's function alone, never a fallback.
+  bool RunScriptFunction(const std::string& path, const char* function, double* result) override;
+  std::string UserEditScript(int mode) const override;
   std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
 
  private:
@@ -333,6 +351,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
+  GeodGeoPoint m_marker{DBL_MAX, DBL_MAX};
+  bool m_markerShown = false;
+  CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
   std::function<void(const std::string&)> m_recentFiles;
@@ -343,20 +364,18 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   BusyCheck m_javaBusy;
 };
 
-// The document the converter callbacks serve (the last one that installed
-// them), or null.
-TorvaneDoc* ConverterDocument();
-// Installs the six converter callbacks for the document.
-void InstallConverterCallbacks(TorvaneDoc* document);
+// The converter job of an export for the document: its messages and
+// progress, the rules-script hook and the chart close and reopen pair.
+ConversionJob ExportConverterJob(TorvaneDoc* document);
 // The converter's rules-script hook: the function with "*3" on the script
 // object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
-// The export closes a chart of the converter's document (the chart is removed
-// from it; the redraw flag as it was is the token) and opens a file into it
-// again with that token.
-std::uint32_t ConvCloseChartHook(_chart_* chart);
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
+// The export closes a chart of the document (the chart is removed from it;
+// the redraw flag as it was is the token) and opens a file into it again
+// with that token.
+std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart);
+_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag);
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/frame_ids.h"
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
+#include "app/measuring_tool.h"
 #include "app/status_progress.h"
 #include "app/status_texts.h"
 #include "app/torvane_view.h"
@@ -246,11 +247,14 @@ bool WindowedSession::Start() {
   platform::ui::installWidgetFileDialogs();
   platform::ui::setMessageBoxPresenter(
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
+  m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
+  setSheetDialogs(m_sheetDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
   AddDocumentCommands();
   AddConsole();
   m_recentFiles.Load(settings);
+  MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
   InteractiveSteps steps;
@@ -313,8 +317,8 @@ void WindowedSession::Shutdown() {
   if (m_window->isVisible()) m_window->close();
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
-  settings.writeInt(kMeasSection, "Left", settings.readInt(kMeasSection, "Left", 0));
-  settings.writeInt(kMeasSection, "Top", settings.readInt(kMeasSection, "Top", 0));
+  settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
+  settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
   m_window->SetDocumentTargets({});
   if (m_view) m_view->SetDocument(nullptr);
@@ -324,6 +328,7 @@ void WindowedSession::Shutdown() {
   platform::ui::setMessageBoxPresenter({});
   platform::ui::setFileDialogPresenter({});
   m_document->SetRecentFileSink({});
+  setSheetDialogs(nullptr);
   settings.sync();
   m_window.reset();
   m_document.reset();
