@@ -21,8 +21,15 @@ class SizingControls : public ::testing::Test {
       new QApplication(argc, argv);
     }
   }
-  void SetUp() override { window.resize(300, 200); }
-  QWidget window;
+  // The managed window is a child of a shown window, so its resizes are
+  // delivered at once, as they are to a dialog's form.
+  void SetUp() override {
+    top.resize(1000, 800);
+    window.resize(300, 200);
+    top.show();
+  }
+  QWidget top;
+  QWidget window{&top};
 };
 
 TEST(SizingArithmetic, ModesAndGrowthTruncateTowardsZero) {

@@ -14,8 +14,8 @@ namespace {
 constexpr int kCmdCustomScale = 1506;
 constexpr int kScaleSelectDialog = 930;
 constexpr int kScaleCombo = 958;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
+constexpr int kScaleOkId = 1;
+constexpr int kScaleCancelId = 2;
 
 // The screen area the dialog must stay in.
 QRect DesktopRect(const QPoint& near) {
@@ -61,8 +61,8 @@ CSelectChartScaleDlg::CSelectChartScaleDlg(std::optional<QPoint> position, doubl
   FillStandardScales(m_combo);
   m_combo->setEditText(QString::fromStdString(ScaleToText(currentScale)));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(kIdOk));
-  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(kIdCancel));
+  buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(kScaleOkId));
+  buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(kScaleCancelId));
   connect(buttons, &QDialogButtonBox::accepted, this, &CSelectChartScaleDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CSelectChartScaleDlg::reject);
   auto* layout = new QVBoxLayout(this);
