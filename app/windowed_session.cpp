@@ -249,6 +249,8 @@ bool WindowedSession::Start() {
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
   setSheetDialogs(m_sheetDialogs.get());
+  m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get());
+  m_document->SetDialogs(m_importDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
   AddDocumentCommands();
