@@ -4,6 +4,7 @@
 // them. The window installs the real dialogs; tests install answers; without
 // any nobody can be asked and each dialog counts as cancelled.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ struct LoadOsmChoice {
   double north = 90, west = -180, south = -90, east = 180;
   bool inBorders = false;
   std::string languagePrefix;
+};
+
+// "Finalize OSM": the seven administrative levels in the order town, three
+// further town levels, region, district, territory, and the country whose
+// preset they are (empty when none).
+using AdminLevels = std::array<int, 7>;
+struct FinalizeOsmChoice {
+  AdminLevels levels{};
+  std::string country;
 };
 
 // "Save to mobile format": given the code page, the unique id and the
@@ -58,6 +68,7 @@ class DocumentDialogs {
   // Each shows its dialog on the choice: true after OK.
   virtual bool LoadPolish(LoadPolishChoice& choice) { (void)choice; return false; }
   virtual bool LoadOSM(LoadOsmChoice& choice) { (void)choice; return false; }
+  virtual bool FinalizeOSM(FinalizeOsmChoice& choice) { (void)choice; return false; }
   virtual bool Save2QNM(Save2QNMChoice& choice) { (void)choice; return false; }
   virtual bool DefineRaster(RasterDefChoice& choice) { (void)choice; return false; }
 };

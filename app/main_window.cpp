@@ -27,6 +27,8 @@
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
+#include "workspace/widgets/scale_controls.h"
+#include "workspace/widgets/splash_window.h"
 
 namespace app {
 namespace {
@@ -86,6 +88,8 @@ MainWindow::MainWindow(TorvaneDoc* document, QWidget* parent) : QMainWindow(pare
   connect(m_idleTimer, &QTimer::timeout, this, [this] { UpdateCommandUi(); });
   m_idleTimer->start();
   UpdateCommandUi();
+  // The splash has its turn; the workbench's start has switched it off.
+  CSplashWnd::ShowSplashScreen(this);
 }
 
 MainWindow::~MainWindow() {
@@ -345,24 +349,14 @@ void MainWindow::BuildToolBars() {
 }
 
 void MainWindow::BuildScaleBox(QToolBar* bar) {
-  m_scaleBox = new QComboBox(bar);
-  m_scaleBox->setObjectName(QString::number(ids::kCmdCustomScale));
-  m_scaleBox->setEditable(true);
-  m_scaleBox->setInsertPolicy(QComboBox::NoInsert);
+  m_scaleBox = new CScaleComboButton(this, bar);
   m_scaleBox->setToolTip("Custom scale");
-  for (int index = 0; index < kStandardScaleCount; ++index) {
-    double scale = 0;
-    GetStandardScale(index, &scale);
-    m_scaleBox->addItem(QString::fromStdString(ScaleToText(scale)));
-  }
-  m_scaleBox->setCurrentIndex(0);
   m_scaleBox->setMinimumContentsLength(18);
   const QScreen* screen = QGuiApplication::primaryScreen();
   const int screenHeight = screen ? screen->geometry().height() : 1000;
   const int rowHeight = std::max(1, m_scaleBox->fontMetrics().height() + 4);
   m_scaleBox->setMaxVisibleItems(std::max(1, std::min(screenHeight / 2, 600) / rowHeight));
   connect(m_scaleBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { ExecuteCommand(ids::kCmdCustomScale); });
-  connect(m_scaleBox, &QComboBox::activated, this, [this](int) { ExecuteCommand(ids::kCmdCustomScale); });
   QAction* action = bar->addWidget(m_scaleBox);
   action->setObjectName("ScaleBoxItem");
 }
@@ -498,7 +492,12 @@ bool MainWindow::SetMapScale(double scale) {
 }
 
 void MainWindow::OnCustomScale() {
-  if (!m_document || !m_scaleBox) return;
+  if (!m_document) return;
+  if (!m_scaleBox || !m_scaleBox->isVisible()) {
+    CSelectChartScaleDlg dialog(std::nullopt, MapScale(), this, this);
+    dialog.exec();
+    return;
+  }
   const bool focused = m_scaleBox->hasFocus() || (m_scaleBox->lineEdit() && m_scaleBox->lineEdit()->hasFocus());
   if (!focused) return;
   double scale = MapScale();

@@ -16,6 +16,7 @@
 
 #include "app/command_routing.h"
 #include "app/menu_entry.h"
+#include "workspace/map_scale_target.h"
 
 class QAction;
 class QComboBox;
@@ -35,7 +36,7 @@ struct UserToolBarLayout {
   std::vector<int> commands;  // 0: a separator
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public MapScaleTarget {
  public:
   // Without a document the frame is bare: it shows, but has nothing to route to.
   explicit MainWindow(TorvaneDoc* document = nullptr, QWidget* parent = nullptr);
@@ -82,9 +83,11 @@ class MainWindow : public QMainWindow {
   // --- Scale ------------------------------------------------------------------------------
   // Applies the scale with the view's centre kept; false when refused.
   bool SetMapScale(double scale);
+  // A scale chosen in the scale box's list or the scale dialog.
+  void OnSetMapScale(double scale) override { SetMapScale(scale); }
   double MapScale() const;
-  // The scale command: the focused scale box's text applied, or the scale
-  // dialog when the command came from no box.
+  // The scale command: the focused scale box's text applied, nothing while
+  // the box is shown without the focus, the scale dialog when no box is shown.
   void OnCustomScale();
 
   // --- Full screen ------------------------------------------------------------------------

@@ -375,6 +375,15 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }
 
+bool TorvaneDoc::ChooseFinalizeLevels(int levels[7]) {
+  // Unattended runs show nothing: the choice counts as cancelled.
+  if (!platform::ui::isInteractive()) return false;
+  FinalizeOsmChoice choice;
+  if (!m_dialogs->FinalizeOSM(choice)) return false;
+  std::copy(choice.levels.begin(), choice.levels.end(), levels);
+  return true;
+}
+
 _chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
   LoadOsmChoice choice;
   if (!m_dialogs->LoadOSM(choice)) return nullptr;

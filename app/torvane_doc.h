@@ -148,6 +148,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // warning when colours were lost.
   int SaveRasterAs(_chart_* chart, const std::string& path, bool geoTiff) override;
 
+  // The levels of "FinalizeOSM*0" from the "Finalize OSM" dialog, in member
+  // order; false when cancelled or when nobody can be asked.
+  bool ChooseFinalizeLevels(int levels[7]) override;
   // The dialogs the document asks (not owned; null: nobody can be asked).
   void SetDialogs(DocumentDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &m_noDialogs; }
   DocumentDialogs& Dialogs() { return *m_dialogs; }

@@ -19,6 +19,7 @@
 #include "app/torvane_view.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
@@ -238,6 +239,8 @@ void WindowedSession::LoadScriptMenus() {
 bool WindowedSession::Start() {
   appcore::SettingsStore& settings = appcore::AppSettings();
   m_document = std::make_unique<TorvaneDoc>();
+  // The frame offers the splash its turn when it is made: switched off first.
+  CSplashWnd::EnableSplashScreen(false);
   m_window = std::make_unique<MainWindow>(m_document.get());
   m_window->setWindowTitle(ids::kAppTitle);
   platform::ui::setDefaultCaption("Halvern");
@@ -246,6 +249,8 @@ bool WindowedSession::Start() {
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
   setSheetDialogs(m_sheetDialogs.get());
+  m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get());
+  m_document->SetDialogs(m_importDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
   AddDocumentCommands();
@@ -258,7 +263,7 @@ bool WindowedSession::Start() {
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
   steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
-  steps.disableSplash = [] {};
+  steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {
     if (!m_document->OnNewDocument()) return false;
     m_document->SetWritesSettingsOnClose(true);

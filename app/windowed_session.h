@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "appcore/command_line.h"
 #include "app/recent_files.h"
+#include "app/import_dialogs.h"
 #include "app/torvane_doc.h"
 #include "workspace/widgets/sheet_dialogs_qt.h"
 
@@ -49,6 +50,8 @@ class WindowedSession {
   void Shutdown();
 
   appcore::CommandLineInfo m_commandLine;
+  // Declared first so the document never outlives the dialogs it asks.
+  std::unique_ptr<WindowedDocumentDialogs> m_importDialogs;
   std::unique_ptr<TorvaneDoc> m_document;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<QtSheetDialogs> m_sheetDialogs;

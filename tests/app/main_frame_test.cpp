@@ -20,6 +20,11 @@
 #include <fstream>
 
 #include "app/about_dialog.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_ids.h"
+#include "chart/model/feature_table.h"
+#include <QListWidget>
 #include "app/console_view.h"
 #include "appcore/app_version.h"
 #include "app/frame_ids.h"
@@ -648,6 +653,103 @@ TEST_F(MainFrameTest, TheScaleBoxFollowsTheViewsScaleLikeTheStatusBar) {
   EXPECT_EQ(box->currentIndex(), 16) << "a standard scale selects its entry";
   const QImage grab = window().ToolBar(ids::kMainToolBar)->grab().toImage();
   SaveGrab(grab, "scale_box_following_the_view.png");
+}
+
+TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
+  const std::vector<std::string> paths = WriteTownCharts(m_folder, {"pier.dcf"});
+  Start(paths[0]);
+  TorvaneDoc& document = *window().Document();
+  _chart_* chart = document.GetActiveChart();
+  ASSERT_NE(chart, nullptr);
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &node, {0, 0}), 0);
+  ChFeatureTable* table = chart->featureTable;
+  ChFeature* feature = ch_CreateFeature(60160, table, ch_ChartDictionary(table, 0));
+  ASSERT_NE(feature, nullptr);
+  ASSERT_EQ(ch_SetFeatureUserValue(feature, table, 12), 0);
+  const std::int32_t row = ch_FeatureRow(table, feature);
+
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  console->AppendMessage(0, "\x01moved by the update", 1, static_cast<std::uint32_t>(node));
+  document.WriteMessageLine("Update #1 of <" + paths[0] + ">");
+  document.WriteMessageLine("  [fe-12] depth changed");
+  document.WriteMessageLine("End of Update #1");
+  QApplication::processEvents();
+  EXPECT_EQ(console->document()->firstBlock().text(), "moved by the update") << "byte 1: no element name";
+  const auto doubleClickLine = [&](int line) {
+    const QTextBlock block = console->document()->findBlockByNumber(line);
+    const QRect caret = console->cursorRect(QTextCursor(block));
+    QTest::mouseDClick(console->viewport(), Qt::LeftButton, {}, QPoint(caret.left() + 4, caret.center().y()));
+  };
+  const auto selected = [&] {
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < document.GetSelectionCount(); ++i)
+      entries.emplace_back(document.GetSelection(i).type, document.GetSelection(i).index);
+    return entries;
+  };
+
+  doubleClickLine(0);
+  EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{1, node}})) << "the node the line was printed with";
+  doubleClickLine(2);
+  EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{64, row}})) << "the feature of user value 12";
+  doubleClickLine(3);
+  EXPECT_TRUE(selected().empty()) << "a line without an element clears the selection";
+}
+
+TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {
+  Start();
+  const std::string script = m_folder.file("two.d");
+  std::ofstream(script) << "global $survey() { puts(\"survey\"); } global $clean() { puts(\"clean\"); }\n";
+  std::vector<std::string> console;
+  window().Document()->SetConsole([&](const std::string& line) { console.push_back(line); });
+  QImage grab;
+  QRect rows[3];
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Execute");
+    auto* list = dialog->findChild<QListWidget*>("1011");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "clean") << "sorted";
+    EXPECT_EQ(list->currentRow(), 0);
+    for (int r = 0; r < 2; ++r) rows[r] = list->visualItemRect(list->item(r)).translated(list->viewport()->mapTo(dialog, QPoint()));
+    rows[2] = rows[1].translated(0, rows[1].height());
+    grab = dialog->grab().toImage();
+    list->setCurrentRow(1);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  EXPECT_EQ(window().Document()->RunScriptFile(script, nullptr, nullptr), 1);
+  EXPECT_EQ(console, std::vector<std::string>{"survey"});
+  SaveGrab(grab, "execute_dialog_two_functions.png");
+  EXPECT_GT(ForegroundPixels(grab, rows[0]), 10);
+  EXPECT_GT(ForegroundPixels(grab, rows[1]), 10);
+  EXPECT_EQ(ForegroundPixels(grab, rows[2]), 0) << "two rows only";
+}
+
+TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {
+  Start();
+  window().ToolBar(ids::kMainToolBar)->hide();
+  QApplication::processEvents();
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->objectName(), "930");
+    auto* combo = dialog->findChild<QComboBox*>("958");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), "1 : 100 000") << "the document's scale";
+    combo->setEditText("1 : 20 000");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  window().ExecuteCommand(ids::kCmdCustomScale);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 20000);
+
+  window().ToolBar(ids::kMainToolBar)->show();
+  QApplication::processEvents();
+  window().ScaleBox()->setCurrentIndex(16);
+  Q_EMIT window().ScaleBox()->activated(16);
+  EXPECT_DOUBLE_EQ(window().MapScale(), 25000) << "an entry chosen in the box's list";
 }
 }  // namespace
 }  // namespace app

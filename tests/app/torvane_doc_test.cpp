@@ -15,6 +15,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/ring_status.h"
+#include "platform/ui/message_box.h"
 #include "presentation/pres/chart_presentation.h"
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
@@ -309,6 +310,36 @@ TEST_F(TorvaneDocTest, ChartsWhoseDictionaryIsMissingAreRefused) {
   EXPECT_EQ(document->AddChart(chart, nullptr), 0);
   EXPECT_EQ(document->GetNextChart(nullptr), nullptr);
   (void)kept;
+}
+
+// The finalisation levels of a script's "FinalizeOSM*0" come from the
+// document's dialog, and only when someone can be asked.
+struct FinalizeAnswer : DocumentDialogs {
+  bool ok = true;
+  int shown = 0;
+  bool FinalizeOSM(FinalizeOsmChoice& choice) override {
+    ++shown;
+    if (ok) choice.levels = {8, 9, 0, 0, 4, 6, 2};
+    return ok;
+  }
+};
+
+TEST_F(TorvaneDocTest, FinalizeLevelsAreAskedOnlyWhenSomeoneCanAnswer) {
+  auto document = newDocument();
+  FinalizeAnswer dialogs;
+  document->SetDialogs(&dialogs);
+  int levels[7] = {-5, -5, -5, -5, -5, -5, -5};
+  EXPECT_FALSE(document->ChooseFinalizeLevels(levels)) << "unattended: cancelled";
+  EXPECT_EQ(dialogs.shown, 0) << "nothing shown";
+
+  platform::ui::setMessageBoxPresenter([](const platform::ui::MessageBoxRequest&) { return platform::ui::kIdOk; });
+  ASSERT_TRUE(document->ChooseFinalizeLevels(levels));
+  EXPECT_EQ(std::vector<int>(levels, levels + 7), (std::vector<int>{8, 9, 0, 0, 4, 6, 2})) << "in member order";
+  dialogs.ok = false;
+  EXPECT_FALSE(document->ChooseFinalizeLevels(levels));
+  EXPECT_EQ(dialogs.shown, 2);
+  platform::ui::setMessageBoxPresenter({});
+  document->SetDialogs(nullptr);
 }
 
 }  // namespace

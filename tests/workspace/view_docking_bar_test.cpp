@@ -1,0 +1,124 @@
+// A docking pane hosting a document view: made through the context, given
+// its document and first update, drawn inside the pane, and the focus rules.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/ui/doc_view.h"
+#include "tests/common/test_paths.h"
+#include "workspace/widgets/view_docking_bar.h"
+
+namespace {
+
+// A view that paints a red marker and counts its updates.
+class MarkerView : public QWidget, public platform::ui::View {
+ public:
+  explicit MarkerView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+  platform::ui::Rect GetClientRect() const override { return {0, 0, width(), height()}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override { hints.push_back(hint); }
+  std::vector<std::int64_t> hints;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(10, 10, 20, 20), QColor(255, 0, 0));
+  }
+};
+
+class ViewDockingBar : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "test_workspace_widgets";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+  }
+  void SetUp() override {
+    frame.resize(600, 400);
+    mapView = new QLineEdit(&frame);
+    frame.setCentralWidget(mapView);
+    context.viewClass = [](QWidget* parent) { return new MarkerView(parent); };
+    context.document = &document;
+    context.activeView = mapView;
+  }
+  static void click(QWidget* widget) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  }
+  static void key(QWidget* widget, int code) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+  }
+  QMainWindow frame;
+  QLineEdit* mapView = nullptr;
+  platform::ui::Document document;
+  ViewCreationContext context;
+};
+
+TEST_F(ViewDockingBar, CreationNeedsAFrameAndAViewClass) {
+  CViewDockingControlBar noFrame;
+  EXPECT_FALSE(noFrame.Create(nullptr, context, "Pane", 59432));
+  CViewDockingControlBar noView;
+  EXPECT_FALSE(noView.Create(&frame, ViewCreationContext{}, "Pane", 59432));
+  EXPECT_EQ(noView.View(), nullptr);
+}
+
+TEST_F(ViewDockingBar, TheHostedViewGetsItsDocumentAndDrawsInsideThePane) {
+  auto* bar = new CViewDockingControlBar;
+  ASSERT_TRUE(bar->Create(&frame, context, "Coordinate Table", 59432));
+  frame.addDockWidget(Qt::BottomDockWidgetArea, bar);
+  auto* view = dynamic_cast<MarkerView*>(bar->View());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetDocument(), &document);
+  EXPECT_EQ(view->hints, std::vector<std::int64_t>{0}) << "the initial update";
+  EXPECT_EQ(bar->objectName(), "59432");
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_EQ(view->size(), bar->widget()->size()) << "the view fills the pane";
+
+  const QImage grab = frame.grab().toImage();
+  grab.save(QString::fromStdString((kwtest::binaryDir() / "view_docking_bar.png").string()));
+  const QRect pane = bar->geometry();
+  const QPoint marker = view->mapTo(&frame, QPoint(20, 20));
+  EXPECT_TRUE(pane.contains(marker));
+  EXPECT_EQ(grab.pixelColor(marker), QColor(255, 0, 0));
+  EXPECT_NE(grab.pixelColor(view->mapTo(&frame, QPoint(40, 40))), QColor(255, 0, 0));
+}
+
+TEST_F(ViewDockingBar, ClicksEscapeAndAltFollowThePanesFocusRules) {
+  auto* bar = new CViewDockingControlBar;
+  ASSERT_TRUE(bar->Create(&frame, context, "Chart List", 59428));
+  frame.addDockWidget(Qt::BottomDockWidgetArea, bar);
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  mapView->setFocus();
+  QApplication::processEvents();
+  click(bar->View());
+  QApplication::processEvents();
+  EXPECT_TRUE(bar->View()->hasFocus()) << "a click gives the view the focus";
+  key(bar->View(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(mapView->hasFocus()) << "Escape returns it to the map view";
+
+  QMenu menu;
+  menu.addAction("Properties");
+  menu.popup(bar->mapToGlobal(QPoint(10, 10)));
+  bar->SetOpenMenu(&menu);
+  QApplication::processEvents();
+  key(bar->View(), Qt::Key_Alt);
+  QApplication::processEvents();
+  EXPECT_FALSE(menu.isVisible()) << "Alt closes the pane's context menu";
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "workspace/widgets/view_docking_bar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "platform/ui/doc_view.h"
+
+bool CViewDockingControlBar::Create(QMainWindow* frame, const ViewCreationContext& context, const QString& title,
+                                    int id) {
+  if (!frame || !context.viewClass) return false;
+  m_frame = frame;
+  m_context = context;
+  setParent(frame);
+  setWindowTitle(title);
+  setObjectName(QString::number(id));
+  setAllowedAreas(Qt::AllDockWidgetAreas);
+  // The small frame that hosts the view and follows the pane's size.
+  auto* helperFrame = new QWidget(this);
+  helperFrame->setObjectName("HelperFrame");
+  auto* layout = new QVBoxLayout(helperFrame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_view = context.viewClass(helperFrame);
+  if (m_view) {
+    layout->addWidget(m_view);
+    if (auto* documentView = dynamic_cast<platform::ui::View*>(m_view.data())) {
+      documentView->SetDocument(context.document);
+      documentView->OnUpdate(nullptr, 0, nullptr);  // the initial update
+    }
+    m_view->installEventFilter(this);
+  }
+  setWidget(helperFrame);
+  installEventFilter(this);
+  return true;
+}
+
+bool CViewDockingControlBar::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      // A click into the pane activates the frame and gives the view the focus.
+      if (m_frame) m_frame->activateWindow();
+      if (m_view && !isAncestorOf(QApplication::focusWidget())) m_view->setFocus(Qt::MouseFocusReason);
+      break;
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (m_openMenu && m_openMenu->isVisible() && key->key() == Qt::Key_Alt) {
+        m_openMenu->close();
+        return true;
+      }
+      if (key->key() == Qt::Key_Escape && m_context.activeView) {
+        m_context.activeView->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QDockWidget::eventFilter(watched, event);
+}
