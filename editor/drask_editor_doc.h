@@ -172,6 +172,15 @@ class DraskEditorDoc : public CtxInspDoc {
   // dictionary; -1 when none.
   static int FindPCDictionary(const _chart_* chart);
 
+  // --- Paper units -------------------------------------------------------------
+  // Paper offsets (hundredths of a millimetre) at a chart point of the drag
+  // chart (else the active chart) become chart offsets; a zero input stays
+  // zero, either may be null. With "WYSIWYG" paper values are chart lengths.
+  void PaperToChartOffset(const _xy_& point, std::int32_t* dx, std::int32_t* dy);
+  // A chart length at the point in paper units (unchanged where a paper
+  // length maps to no chart length).
+  void ChartToPaperLength(const _xy_& point, std::int32_t* value);
+
   // --- Mirrors of active-chart elements in the edit chart --------------------------
   // The live edit-chart element of the kind (1, 2, 4, 8) mirroring the
   // active-chart index, the newest first; 0 when none.

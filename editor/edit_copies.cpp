@@ -72,10 +72,12 @@ void addOnce(std::vector<std::int32_t>& rows, std::int32_t row) {
   if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
 }
 
-// The line features of an element (through its containers), each once.
-void collectLineFeatures(_chart_* chart, std::uint32_t kind, std::int32_t index, std::vector<std::int32_t>& rows) {
+// The features of an element (through its containers), each once; only
+// the line features when asked.
+void collectFeatures(_chart_* chart, std::uint32_t kind, std::int32_t index, bool linesOnly,
+                     std::vector<std::int32_t>& rows) {
   for (const std::int32_t row : takeRows(ch_GetElementFeatures(chart, kind, index))) {
-    if (isLineFeature(chart->featureTable, row)) addOnce(rows, row);
+    if (!linesOnly || isLineFeature(chart->featureTable, row)) addOnce(rows, row);
   }
 }
 
@@ -231,10 +233,11 @@ bool DraskEditorDoc::startElementEdit(std::uint32_t kind, std::int32_t index, _c
     if (index < 1 || index >= t->nodes.count || !t->nodes.crossRefs) return false;
     const ChCrossRef& users = t->nodes.crossRefs[index];
     for (std::int32_t i = 0; i < users.elementUserCount; ++i) {
-      collectLineFeatures(chart, kChKindEdge, static_cast<std::int32_t>(users.elementUsers[i]), rows);
+      collectFeatures(chart, kChKindEdge, static_cast<std::int32_t>(users.elementUsers[i]), true, rows);
     }
   }
-  collectLineFeatures(chart, kind, index, rows);
+  // A node brings every feature on it, an edge its line features.
+  collectFeatures(chart, kind, index, kind == kChKindEdge, rows);
   if (rows.empty()) {
     const std::int32_t copy = importElement(chart, kind, index);
     return copy != 0 && setText(m_editChart, row0, kAttrInform, std::to_string(copy)) == 0;

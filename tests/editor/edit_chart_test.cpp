@@ -185,6 +185,18 @@ TEST_F(EditChartTest, ElementsWithoutLineFeaturesGiveBareCopies) {
   EXPECT_EQ(edit()->topology.tables->edges.live, 2);
 }
 
+TEST_F(EditChartTest, ANodeBringsTheFeaturesOnIt) {
+  const std::int32_t point = feature(1651, chMakeRef(d, kChKindNode));
+  ASSERT_EQ(doc->StartEditChart(kChKindNode, d), 1);
+  const std::vector<std::int32_t> rows = editRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(text(edit(), rows[1], kSourceRow), std::to_string(point));
+  const std::int32_t mirror = doc->FindMirror(kChKindNode, d);
+  ASSERT_NE(mirror, 0);
+  EXPECT_EQ(text(edit(), 0, kInform), std::to_string(mirror));
+  EXPECT_EQ(chRefIndex(ch_FeatureAt(edit()->featureTable, rows[1])->geomRef), mirror);
+}
+
 TEST_F(EditChartTest, LinesAndObjectsAreCopiedWithTheirSources) {
   ASSERT_EQ(doc->StartEditChart(kChKindLine, line), 1);
   const std::int32_t mirror = doc->FindMirror(kChKindLine, line);
