@@ -28,6 +28,12 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdEdgeDiagonal, kCmdEdgeArc, [this](int id) { OnEdgeInputMode(id); },
       [this](int id, platform::ui::CommandState& state) { OnUpdateEdgeInputMode(id, state); });
+  AddCommandRange(
+      kCmdUndo, kCmdUndo, [this](int) { OnUndo(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateUndo(state); });
+  AddCommandRange(
+      kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
 }
 
 editor::EditorUiPort& DraskEditorDoc::ui() {

@@ -112,9 +112,16 @@ class DraskEditorDoc : public CtxInspDoc {
   // something was restored or nothing differed, 0 when they cannot run.
   int Undo();
   int Redo();
+  // Commands 723 and 724. Undo in edge input (modes 521 and 542 with an edge
+  // being drawn) takes back the edge's last vertex, or with two vertices the
+  // edge itself, input going on from its begin node; in other modes nothing.
+  void OnUndo();
+  void OnRedo() { Redo(); }
   void ClearUndoLists();
   std::size_t UndoCount() const { return m_undo.size(); }
   std::size_t RedoCount() const { return m_redo.size(); }
+  // Record i of the undo list, newest first (i below UndoCount()).
+  const editor::UndoSnapshot& UndoRecord(std::size_t i) const { return *m_undo[i]; }
   // The chart was loaded or saved: the change counters it has now are "unchanged".
   void NoteChartSaved();
 
@@ -133,9 +140,46 @@ class DraskEditorDoc : public CtxInspDoc {
   _chart_* PrepareEditChart(_chart_* chart);
   // Closes the edit chart and forgets it.
   virtual void CloseEditChart();
-  // Ends a drag: with an edit chart the pick state is cleared, the edit
-  // chart emptied (it stays open) and the views redrawn.
-  void CancelDrag();
+  // Ends a drag under way: the pick state is cleared, the drag dropped and
+  // the views redrawn; 0 without a drag.
+  int CancelDrag();
+  // Prepares the edit chart for chart (the active chart when null) and
+  // copies one thing into it: kind 1 node, 2 edge, 4 line, 8 area, 64 the
+  // feature of row index; any other kind nothing. The edit chart becomes
+  // the drag chart. 0 (the edit chart closed) when it cannot be opened or
+  // registered or a copy fails.
+  int StartEditChart(std::uint32_t kind, std::int32_t index, _chart_* chart = nullptr);
+  // One more feature of chart (the active one when null) copied into the
+  // edit chart, marked as a drag copy, its source hidden: the copy's row, -1.
+  std::int32_t AddObjectToEditChart(std::int32_t row, _chart_* chart = nullptr);
+  // Pairs of source and copy rows: the copies' geometry elements and their
+  // parts carry their sources' indices and protection.
+  void LinkCopiedElements(_chart_* source, std::int32_t count, const std::int32_t* sourceRows,
+                          const std::int32_t* copyRows);
+  // Ends a drag: the edit chart takes the active chart's projection again,
+  // the sources are shown, the highlight cleared and the edit chart emptied
+  // (it stays open). Nothing without a drag.
+  void DropEditChart();
+  // With "HideDragged" on, a dragged source's hidden mark 1675 gains 10
+  // (once; hide false takes it off again). Hiding is no edit of the chart.
+  void HideDraggedSource(std::int32_t row, bool hide);
+  // The copies drop their drawing objects; with "HideDragged" on their
+  // sources in chart lose the 10 again (exactly 10 removes the mark).
+  void RestoreDraggedSources(_chart_* chart);
+  // The edit chart while a drag or an element edit is under way, else null.
+  _chart_* GetDragChart() const { return m_dragChart; }
+  // The last dictionary of the chart's feature table that is the paper-chart
+  // dictionary; -1 when none.
+  static int FindPCDictionary(const _chart_* chart);
+
+  // --- Paper units -------------------------------------------------------------
+  // Paper offsets (hundredths of a millimetre) at a chart point of the drag
+  // chart (else the active chart) become chart offsets; a zero input stays
+  // zero, either may be null. With "WYSIWYG" paper values are chart lengths.
+  void PaperToChartOffset(const _xy_& point, std::int32_t* dx, std::int32_t* dy);
+  // A chart length at the point in paper units (unchanged where a paper
+  // length maps to no chart length).
+  void ChartToPaperLength(const _xy_& point, std::int32_t* value);
 
   // --- Mirrors of active-chart elements in the edit chart --------------------------
   // The live edit-chart element of the kind (1, 2, 4, 8) mirroring the
@@ -318,6 +362,16 @@ class DraskEditorDoc : public CtxInspDoc {
  private:
   void closeEditChartNow();
   void emptyEditChart();
+  void fitEditChartFrame();
+  bool copyIntoEditChart(std::uint32_t kind, std::int32_t index, _chart_* chart);
+  bool startElementEdit(std::uint32_t kind, std::int32_t index, _chart_* chart);
+  std::int32_t identicalEdgeCopy(_chart_* chart, std::int32_t edge) const;
+  void markDragCopy(std::int32_t copy, std::int32_t sourceRow);
+  static bool isBearingPoint(_chart_* chart, std::int32_t row);
+  int copyBearingPoint(_chart_* chart, std::int32_t row, std::int32_t* copy);
+  void linkElement(_chart_* source, std::uint32_t kind, std::int32_t original, std::int32_t copy);
+  // ImportElement from the given chart.
+  std::int32_t importElement(_chart_* source, std::uint32_t kind, std::int32_t index);
   // The chart's DCF file with its backups rotated: the new file is written
   // beside it first, so a failed write leaves the old file and its backups.
   int writeWithBackups(_chart_* chart, const std::string& name);
@@ -346,11 +400,13 @@ class DraskEditorDoc : public CtxInspDoc {
   bool chartHasUnsavedChanges() const;
   bool restoreHead(SnapshotList& list, _chart_* chart);
   void afterUndoOrRedo();
+  void takeBackEdgeInProgress(ChTopology* topology);
 
   std::string m_recentSaveFolder;
 
   _chart_* m_editChart = nullptr;
   _chart_* m_editChartSource = nullptr;
+  _chart_* m_dragChart = nullptr;
 
   int m_editMode = 0;
   std::uint32_t m_objectInEdit = 0;

@@ -77,4 +77,5 @@ void DraskEditorDoc::closeEditChartNow() {
   if (m_editChart) Load_CloseChart(m_editChart);
   m_editChart = nullptr;
   m_editChartSource = nullptr;
+  m_dragChart = nullptr;
 }

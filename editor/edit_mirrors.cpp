@@ -70,8 +70,6 @@ std::vector<std::int32_t> edgesAtNode(const _chart_* chart, std::int32_t node) {
   return edges;
 }
 
-// Ring references of an area: with bit 2 an edge, else a line.
-std::uint32_t ringKind(ChElementRef ref) { return (ref & kChKindEdge) ? kChKindEdge : kChKindLine; }
 
 }  // namespace
 
@@ -107,7 +105,7 @@ int IsElementProtectedDeep(_chart_* chart, std::uint32_t kind, std::int32_t inde
   } else if ((kind & 0x0F) == kChKindArea) {
     const ChAreaRecord& area = t->areas.records[index];
     for (std::int32_t i = 0; i < area.refCount; ++i) {
-      if (IsElementProtectedDeep(chart, ringKind(area.refs[i]), chRefIndex(area.refs[i]))) return 1;
+      if (IsElementProtectedDeep(chart, editor::RingKind(area.refs[i]), chRefIndex(area.refs[i]))) return 1;
     }
   }
   return 0;
@@ -158,7 +156,7 @@ void DraskEditorDoc::UpdateProtection(_chart_* source, std::uint32_t kind, std::
     const ChElementRef* refs = k == kChKindLine ? t->lines.records[sourceIndex].refs : t->areas.records[sourceIndex].refs;
     const std::int32_t count = k == kChKindLine ? t->lines.records[sourceIndex].refCount : t->areas.records[sourceIndex].refCount;
     for (std::int32_t i = 0; i < count; ++i) {
-      const std::uint32_t partKind = k == kChKindLine ? kChKindEdge : ringKind(refs[i]);
+      const std::uint32_t partKind = k == kChKindLine ? kChKindEdge : editor::RingKind(refs[i]);
       const std::int32_t part = chRefIndex(refs[i]);
       if (const std::int32_t partMirror = FindMirror(partKind, part)) UpdateProtection(source, partKind, part, partMirror);
     }
@@ -166,7 +164,10 @@ void DraskEditorDoc::UpdateProtection(_chart_* source, std::uint32_t kind, std::
 }
 
 std::int32_t DraskEditorDoc::ImportElement(std::uint32_t kind, std::int32_t index) {
-  _chart_* source = GetActiveChart();
+  return importElement(GetActiveChart(), kind, index);
+}
+
+std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, std::int32_t index) {
   const std::uint32_t k = kind & 0x0F;
   if (!m_editChart || !live(source, k, index)) return 0;
   if (const std::int32_t existing = FindMirror(k, index)) return existing;
@@ -187,8 +188,8 @@ std::int32_t DraskEditorDoc::ImportElement(std::uint32_t kind, std::int32_t inde
         status = ch_CreateEdge3D(edit, &made, edge.vertexCount, edge.vertices, depths);
         break;
       }
-      const std::int32_t begin = edge.beginNode ? ImportElement(kChKindNode, edge.beginNode) : 0;
-      const std::int32_t end = edge.endNode ? ImportElement(kChKindNode, edge.endNode) : 0;
+      const std::int32_t begin = edge.beginNode ? importElement(source, kChKindNode, edge.beginNode) : 0;
+      const std::int32_t end = edge.endNode ? importElement(source, kChKindNode, edge.endNode) : 0;
       if ((edge.beginNode && !begin) || (edge.endNode && !end) || edge.vertexCount < 2) return 0;
       status = ch_CreateEdge(edit, &made, begin, end, edge.vertexCount - 2, edge.vertices + 1, depths);
       break;
@@ -200,8 +201,8 @@ std::int32_t DraskEditorDoc::ImportElement(std::uint32_t kind, std::int32_t inde
       const std::int32_t count = isLine ? t->lines.records[index].refCount : t->areas.records[index].refCount;
       std::vector<ChElementRef> mirrored;
       for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t partKind = isLine ? kChKindEdge : ringKind(refs[i]);
-        const std::int32_t part = ImportElement(partKind, chRefIndex(refs[i]));
+        const std::uint32_t partKind = isLine ? kChKindEdge : editor::RingKind(refs[i]);
+        const std::int32_t part = importElement(source, partKind, chRefIndex(refs[i]));
         if (!part) return 0;
         mirrored.push_back(chMakeRef(part, chRefBits(refs[i])));
       }

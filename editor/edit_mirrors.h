@@ -4,10 +4,15 @@
 
 #include <cstdint>
 
+#include "chart/model/chart_types.h"
+
 struct _chart_;
 struct ChTopology;
 
 namespace editor {
+
+// The kind of an area's ring reference: an edge with bit 2, else a line.
+inline std::uint32_t RingKind(ChElementRef ref) { return (ref & kChKindEdge) ? kChKindEdge : kChKindLine; }
 
 // 1 when protected. Kind 64: the feature carries 0xFFFE. Edges, lines and
 // areas: one of the (at most 256 looked at) features whose geometry they

@@ -220,11 +220,13 @@ void DraskEditorDoc::SetEditMode(int mode) {
   UpdatePrompt();
 }
 
-void DraskEditorDoc::CancelDrag() {
-  if (!m_editChart) return;
+int DraskEditorDoc::CancelDrag() {
+  if (!m_dragChart) return 0;
   m_pickState = 0;
-  emptyEditChart();
+  DropEditChart();
   RedrawViews(0);
+  UpdatePrompt();
+  return 1;
 }
 
 // ---- Edge input sub-modes -------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
+#include "chart/model/ring_status.h"
+#include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/geodesy/projection_transform.h"
 
@@ -27,7 +29,7 @@ constexpr std::uint16_t kCollectionClassB = 401;
 // of what has been copied (element index → target index, 0 for not yet).
 class ChartCopy {
  public:
-  ChartCopy(_chart_* target, _chart_* source) : m_target(target), m_source(source) {
+  ChartCopy(_chart_* target, _chart_* source, const ChCopyRule& rule) : m_target(target), m_source(source), m_rule(rule) {
     const ChElementTables* t = source->topology.tables;
     m_nodes.assign(static_cast<std::size_t>(t->nodes.count), 0);
     m_edges.assign(static_cast<std::size_t>(t->edges.count), 0);
@@ -155,7 +157,7 @@ class ChartCopy {
       const int status = ch_CreateEdge(target(), &index, begin, end, inner, points.data(), nullptr);
       if (status != CH_OK) return status;
     }
-    if (edge.flags & kChElemClosedRing) {
+    if (marksClosed(edge.flags)) {
       target()->tables->edges.records[index].flags |= kChElemClosedRing | (edge.flags & kChElemOrientation);
     }
     ch_CopyElementAttrs(&m_source->topology, kChKindEdge, source, target(), index);
@@ -192,7 +194,7 @@ class ChartCopy {
         status != CH_OK) {
       return status;
     }
-    if (line.flags & kChElemClosedRing) target()->tables->lines.records[index].flags |= kChElemClosedRing;
+    if (marksClosed(line.flags)) target()->tables->lines.records[index].flags |= kChElemClosedRing;
     m_lines[static_cast<std::size_t>(source)] = index;
     *copied = index;
     return CH_OK;
@@ -217,8 +219,13 @@ class ChartCopy {
     return CH_OK;
   }
 
+  bool marksClosed(std::uint16_t flags) const {
+    return (flags & kChElemClosedRing) && (!m_rule.ringMarksChecked || ch_IsClosedRingFlags(flags));
+  }
+
   _chart_* m_target;
   _chart_* m_source;
+  const ChCopyRule& m_rule;
   GeodTransformFunction m_function = nullptr;
   GeodTransform m_transform;
   std::vector<std::int32_t> m_nodes;
@@ -235,18 +242,27 @@ bool isCollectionClass(const ChFeature& record) {
 // One feature: a new feature of the same class and dictionary in the target
 // with the source identifier (when set and not yet used there), its
 // attributes and its geometry.
-int copyOneFeature(_chart_* target, _chart_* source, std::int32_t row, ChartCopy& copy, std::int32_t* targetRow) {
+int copyOneFeature(_chart_* target, _chart_* source, std::int32_t row, ChartCopy& copy, const ChCopyRule& rule,
+                   std::int32_t* targetRow) {
   ChFeatureTable* from = source->featureTable;
   const ChFeature& record = from->records[row];
-  const auto classCode = static_cast<std::uint16_t>(ch_GetFeatureCode(&record));
+  auto classCode = static_cast<std::uint16_t>(ch_GetFeatureCode(&record));
   DictHandle* dictionary = ch_ChartDictionary(from, ch_GetFeatureDictIndex(&record));
+  bool keepsAttributes = true;
+  if (rule.keptDictionary) {
+    if (Dict_GetVersion(dictionary) != Dict_GetVersion(rule.keptDictionary)) {
+      classCode = rule.placeholderClass;
+      keepsAttributes = false;
+    }
+    dictionary = rule.keptDictionary;
+  }
   ChFeatureId id = from->ids[row];
   if (!ch_FeatureIdIsSet(&id) || ch_FindFeatureById(target->featureTable, &id)) {
     ch_NewFeatureId(target, &id, classCode, dictionary);
   }
   ChFeatureEdit* edit = ch_NewFeatureEdit(target, &id, classCode, dictionary);
   if (!edit) return CH_NO_MEMORY;
-  if (const ChAttrList* list = record.block ? record.block->list : nullptr) {
+  if (const ChAttrList* list = keepsAttributes && record.block ? record.block->list : nullptr) {
     const std::uint32_t size = chart::model::detail::attrListSize(list);
     edit->block.list = static_cast<ChAttrList*>(Tool_HeapMemDup(target->featureTable->heap, list, size));
     if (!edit->block.list) {
@@ -299,6 +315,11 @@ void copyLinks(ChFeatureTable* from, ChFeatureTable* to, const std::vector<std::
 
 int ch_CopyFeatures(_chart_* target, _chart_* source, std::int32_t count, const std::int32_t* rows,
                     std::int32_t* targetRows) {
+  return ch_CopyFeaturesAs(target, source, count, rows, targetRows, ChCopyRule{});
+}
+
+int ch_CopyFeaturesAs(_chart_* target, _chart_* source, std::int32_t count, const std::int32_t* rows,
+                      std::int32_t* targetRows, const ChCopyRule& rule) {
   if (!target || !source || !target->featureTable || !source->featureTable || !target->topology.tables ||
       !source->topology.tables || (count > 0 && !rows)) {
     return 1;
@@ -312,7 +333,7 @@ int ch_CopyFeatures(_chart_* target, _chart_* source, std::int32_t count, const 
     *source->projection = sourceRecord;
     *target->projection = targetRecord;
   };
-  ChartCopy copy(target, source);
+  ChartCopy copy(target, source, rule);
   if (const int status = copy.prepare(); status != CH_OK) {
     restore();
     return status;
@@ -336,7 +357,7 @@ int ch_CopyFeatures(_chart_* target, _chart_* source, std::int32_t count, const 
   for (const std::int32_t row : listed) {
     if (ch_IsRowFree(from, row) || rowMap[static_cast<std::size_t>(row)] >= 0) continue;
     std::int32_t copied = -1;
-    result = copyOneFeature(target, source, row, copy, &copied);
+    result = copyOneFeature(target, source, row, copy, rule, &copied);
     if (result != CH_OK) break;
     rowMap[static_cast<std::size_t>(row)] = copied;
   }

@@ -53,6 +53,20 @@ int ch_CopyChart(_chart_* target, _chart_* source, std::int32_t count, const std
 int ch_CopyFeatures(_chart_* target, _chart_* source, std::int32_t count, const std::int32_t* rows,
                     std::int32_t* targetRows);
 
+// How ch_CopyFeaturesAs makes the target features. With a kept dictionary
+// (one of the target's), features of a dictionary of its version keep class
+// and attributes in it, and any other feature becomes a placeholder of
+// placeholderClass in it without attributes. With ringMarksChecked a closed
+// ring is marked closed only while its flags pass ch_IsClosedRingFlags.
+struct ChCopyRule {
+  DictHandle* keptDictionary = nullptr;
+  std::uint16_t placeholderClass = 0;
+  bool ringMarksChecked = false;
+};
+// ch_CopyFeatures under the rule (a default rule copies as ch_CopyFeatures).
+int ch_CopyFeaturesAs(_chart_* target, _chart_* source, std::int32_t count, const std::int32_t* rows,
+                      std::int32_t* targetRows, const ChCopyRule& rule);
+
 namespace chart::model {
 
 // The identifier counter, for tests of its wrap; returns the previous value.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_digests.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
@@ -35,7 +39,24 @@ class UndoTest : public EditorTest {
     undo = static_cast<UndoDoc*>(doc.get());
   }
 
-  std::uint32_t fingerprintOfChart() { return ch_ChartFingerprint(chart); }
+  // The fingerprint leaves out identifiers, links and user values: they are
+  // compared here row by row.
+  std::string chartState() {
+    std::ostringstream out;
+    out << ch_ChartFingerprint(chart);
+    ChFeatureTable* table = chart->featureTable;
+    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+      if (ch_IsRowFree(table, row)) continue;
+      out << " | " << row << " id";
+      const auto* id = reinterpret_cast<const std::uint8_t*>(&table->ids[row]);
+      for (std::size_t i = 0; i < sizeof(ChFeatureId); ++i) out << ' ' << int{id[i]};
+      out << " user " << ch_GetFeatureUserValue(table, row) << " links";
+      for (std::uint32_t i = 0; table->linkLists[row] && i < table->records[row].linkCount; ++i) {
+        out << ' ' << table->linkLists[row][i];
+      }
+    }
+    return out.str();
+  }
 
   // Isolated nodes in bulk (appended: no search for a free slot).
   void addNodes(int count) {
@@ -51,7 +72,7 @@ class UndoTest : public EditorTest {
     ChTopology* topo = &chart->topology;
     ChFeatureTable* table = chart->featureTable;
     std::uniform_int_distribution<int> coordinate(100, 9000);
-    switch (random() % 5) {
+    switch (random() % 7) {
       case 0: {
         std::int32_t n = 0;
         ch_CreateNode(topo, &n, {coordinate(random), coordinate(random)});
@@ -81,6 +102,24 @@ class UndoTest : public EditorTest {
         else if (!rows.empty()) ch_SetFeatureUserValue(ch_FeatureAt(table, rows[0]), table, random());
         break;
       }
+      case 4: {
+        // A closed edge and an area of it, with an area feature.
+        std::int32_t n = 0, e = 0, area = 0;
+        const std::int32_t x = coordinate(random), y = coordinate(random);
+        ch_CreateNode(topo, &n, {x, y});
+        const std::vector<_xy_> inner{{x + 50, y}, {x + 50, y + 50}, {x, y + 50}};
+        if (ch_CreateEdge(topo, &e, n, n, 3, inner.data(), nullptr) != CH_OK) break;
+        const ChElementRef ring = chMakeRef(e, kChKindEdge);
+        if (ch_CreateArea(topo, &area, 1, &ring) != CH_OK) break;
+        if (ChFeature* f = ch_CreateFeature(1653, table, nullptr)) {
+          const ChElementRef geometry = chMakeRef(area, kChKindArea);
+          ch_SetFeatureGeometry(f, 1, &geometry, chart);
+        }
+        break;
+      }
+      case 5:
+        if (ChFeature* f = ch_NextFeature(table, nullptr)) setInform(f, std::to_string(random() % 1000));
+        break;
       default: {
         ChFeature* f = ch_NextFeature(table, nullptr);
         if (f) ch_DeleteFeature(chart, ch_FeatureRow(table, f));
@@ -89,22 +128,37 @@ class UndoTest : public EditorTest {
     }
   }
 
+  void setInform(ChFeature* f, const std::string& text) {
+    ChFeatureTable* table = chart->featureTable;
+    ASSERT_EQ(ch_EditSetAttr(f, 102, text.c_str(), ch_ChartDictionary(table, ch_GetFeatureDictIndex(f)), table,
+                             kChSetReplace),
+              0);
+  }
+  std::string inform(std::int32_t row) {
+    std::uint8_t type = 0;
+    ChFeature* f = ch_FeatureAt(chart->featureTable, row);
+    const std::uint8_t* data = f->block ? ch_FindAttrValue(f->block->list, 102, &type) : nullptr;
+    return data ? reinterpret_cast<const char*>(data) : "<none>";
+  }
+
   UndoDoc* undo = nullptr;
 };
 
 TEST_F(UndoTest, UndoingAllGivesTheStartAndRedoingAllTheEnd) {
   std::mt19937 random(7);
-  std::vector<std::uint32_t> states{fingerprintOfChart()};
-  for (int i = 0; i < 12; ++i) {
+  std::vector<std::string> states{chartState()};
+  for (int i = 0; i < 16; ++i) {
     ASSERT_EQ(undo->push(), 1);
     randomEdit(random);
     undo->drop();
-    states.push_back(fingerprintOfChart());
+    states.push_back(chartState());
   }
+  // Each Undo steps back one distinct state (edits that changed nothing
+  // left no record), each Redo forward again.
   while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
-  EXPECT_EQ(fingerprintOfChart(), states.front());
+  EXPECT_EQ(chartState(), states.front());
   while (doc->RedoCount() > 0) ASSERT_EQ(doc->Redo(), 1);
-  EXPECT_EQ(fingerprintOfChart(), states.back());
+  EXPECT_EQ(chartState(), states.back());
   ASSERT_EQ(doc->Undo(), 1);
   ASSERT_GT(doc->RedoCount(), 0u);
   undo->push();
@@ -120,6 +174,40 @@ TEST_F(UndoTest, AnEditThatChangesNothingLeavesTheList) {
   undo->push();
   undo->drop();
   EXPECT_EQ(doc->UndoCount(), 1u);
+}
+
+// Records of an attribute-only edit keep no topology, and older records hold
+// deltas against their newer neighbours instead of whole tables.
+TEST_F(UndoTest, CompactionKeepsWhatDiffers) {
+  std::int32_t n = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &n, {500, 500}), CH_OK);
+  ChFeature* f = ch_CreateFeature(1651, chart->featureTable, nullptr);
+  ASSERT_NE(f, nullptr);
+  const ChElementRef point = chMakeRef(n, kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(f, 1, &point, chart), 0);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, f);
+  const std::int32_t nodes = chart->topology.tables->nodes.live;
+  for (const char* text : {"one", "two", "three"}) {
+    undo->push();
+    setInform(ch_FeatureAt(chart->featureTable, row), text);
+    undo->drop();
+  }
+  ASSERT_EQ(doc->UndoCount(), 3u);
+  EXPECT_FALSE(doc->UndoRecord(0).HasTopology()) << "the head's topology equals the chart's";
+  EXPECT_TRUE(doc->UndoRecord(0).HasFeatureTable());
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_FALSE(doc->UndoRecord(i).HasFeatureTable()) << i;
+    EXPECT_FALSE(doc->UndoRecord(i).FeatureDelta().empty()) << i;
+  }
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(inform(row), "two");
+  EXPECT_EQ(chart->topology.tables->nodes.live, nodes);
+  ASSERT_EQ(doc->Undo(), 1);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(inform(row), "<none>");
+  EXPECT_EQ(chart->topology.tables->nodes.live, nodes);
+  ASSERT_EQ(doc->Redo(), 1);
+  EXPECT_EQ(inform(row), "one");
 }
 
 TEST_F(UndoTest, ConfiguredDepthBoundsTheList) {
@@ -182,6 +270,39 @@ TEST_F(UndoTest, AChangeWithoutSnapshotStillMarksTheDocument) {
   EXPECT_EQ(doc->UndoCount(), 0u);
   EXPECT_TRUE(doc->IsModified());
   editor::Settings().backupMaxNum = 16;
+}
+
+// In edge input Undo takes back the edge being drawn one vertex at a time;
+// at two vertices the edge goes with the line using it, and input goes on
+// from its begin node.
+TEST_F(UndoTest, UndoInEdgeInputTakesBackTheEdgeInProgress) {
+  command(521);
+  ASSERT_EQ(doc->GetEditMode(), 521);
+  _chart_* edit = doc->GetEditChart() ? doc->GetEditChart() : doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  ChTopology* topo = &edit->topology;
+  std::int32_t p = 0, q = 0, e = 0, l = 0;
+  ASSERT_EQ(ch_CreateNode(topo, &p, {100, 100}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(topo, &q, {300, 100}), CH_OK);
+  const std::vector<_xy_> inner{{200, 150}};
+  ASSERT_EQ(ch_CreateEdge(topo, &e, p, q, 1, inner.data(), nullptr), CH_OK);
+  const ChElementRef ref = chMakeRef(e, kChKindEdge);
+  ASSERT_EQ(ch_CreateLine(topo, &l, 1, &ref), CH_OK);
+  doc->SetEdgeInProgress(e);
+  EXPECT_TRUE(update(723).enabled);
+  EXPECT_FALSE(update(724).enabled);
+
+  command(723);
+  ASSERT_TRUE(topo->tables->edges.records[e].flags & kChElemLive);
+  EXPECT_EQ(topo->tables->edges.records[e].vertexCount, 2);
+  EXPECT_EQ(doc->GetEdgeInProgress(), e);
+
+  command(723);
+  EXPECT_FALSE(topo->tables->edges.records[e].flags & kChElemLive);
+  EXPECT_FALSE(topo->tables->lines.records[l].flags & kChElemLive);
+  EXPECT_EQ(doc->GetStartNode(), p);
+  EXPECT_EQ(doc->GetEdgeInProgress(), 0);
+  EXPECT_FALSE(update(723).enabled) << "no edge in progress, no undo inside the mode";
 }
 
 TEST_F(UndoTest, UndoIsRefusedInAModeAndEnabledOnlyWithoutOne) {
