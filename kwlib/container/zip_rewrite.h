@@ -47,11 +47,21 @@ bool zipWalkMembers(void* unzipHandle, const char* archivePath, std::vector<std:
 // The same for an archive by path.
 bool zipListMembers(const char* archivePath, std::vector<std::string>* names);
 // The decoded bytes of a member of an open unzip handle, found by name
-// ignoring case, at most limit of them; false when it is missing or cannot
-// be read whole.
-bool zipReadMember(void* unzipHandle, const char* name, std::size_t limit, std::string* out);
-// The same for an archive by path (no limit).
-bool zipReadMemberOf(const char* archivePath, const char* name, std::string* out);
+// ignoring case, at most limit of them. False, with zipLastError saying why,
+// when the member is missing, damaged, fails its CRC-32 or would need more
+// than the decode bound (kwlib/stream/decode_bound.h); room is made as the
+// data arrives, so a size the headers claim falsely reserves nothing. A
+// member that would give more than refuseAbove bytes is refused.
+bool zipReadMember(void* unzipHandle, const char* name, std::size_t limit, std::string* out,
+                   std::uint64_t refuseAbove = UINT64_MAX);
+// The whole member of an archive by path; a member declaring more than
+// maxBytes is refused before it is read.
+bool zipReadMemberOf(const char* archivePath, const char* name, std::uint64_t maxBytes, std::string* out);
+// Streams the whole member into the file at the target path, never holding
+// it in memory; the decode bound applies. A failure leaves no partial file:
+// a name with an extension is written as a safe save (kwlib/files/std_file.h),
+// which keeps an older file of the name; any other written file is removed.
+bool zipExtractMemberOf(const char* archivePath, const char* name, const char* targetPath);
 // Writes the temporary archive with every member of the archive except, for
 // each drop name (a name or a path), the last member of that name. Members
 // are copied raw in one walk in directory order, streamed: same compressed
