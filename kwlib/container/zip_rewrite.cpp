@@ -415,6 +415,88 @@ int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const 
   return ok ? written : -1;
 }
 
+namespace {
+
+// The members of the existing archive that the files replace (a name twice
+// in the archive is dropped twice) and how many members stay.
+bool membersToDrop(const char* archivePath, const std::vector<std::string>& newNames, std::vector<std::string>* drops,
+                   std::uint64_t* kept) {
+  std::vector<std::string> existing;
+  if (!zipListMembers(archivePath, &existing)) return false;
+  for (const std::string& member : existing)
+    for (const std::string& name : newNames)
+      if (zipSameMemberName(member.c_str(), name.c_str())) {
+        drops->push_back(name);
+        break;
+      }
+  *kept = existing.size() - drops->size();
+  return true;
+}
+
+// Every file as a new member of the archive at the path, appended to what
+// it holds or into a new archive.
+bool addFilesAt(const std::string& archivePath, bool append, std::uint32_t count, const char* const* filePaths) {
+  zipFile archive = zipOpen64(detail::resolveForWrite(archivePath).c_str(), append ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
+  if (!archive) return zipFail("the temporary archive cannot be written");
+  bool ok = true;
+  for (std::uint32_t k = 0; ok && k < count; ++k) {
+    const fs::path source = detail::resolveExisting(filePaths[k]);
+    std::error_code error;
+    ok = !source.empty() && fs::is_regular_file(source, error) &&
+         zipAddFileMember(archive, source, ZipMemberNameOf(filePaths[k]));
+    if (!ok) zipFail(std::string("'") + filePaths[k] + "' cannot be added");
+  }
+  if (zipClose(archive, nullptr) != ZIP_OK && ok) ok = zipFail("the temporary archive cannot be written");
+  return ok;
+}
+
+}  // namespace
+
+bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
+  zipErrorText().clear();
+  if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
+  std::vector<std::string> newNames;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
+    if (!name || !MemberName_IsSafe(name)) return zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
+    newNames.emplace_back(name);
+  }
+  const std::string temporaryName = zipTemporaryName(archivePath);
+  const fs::path temporary = detail::resolveForWrite(temporaryName);
+  // A temporary archive left behind by an interrupted run is no one's.
+  zipRemoveQuietly(temporary);
+  const fs::path target = detail::resolveExisting(archivePath);
+  std::error_code error;
+  bool append = false;
+  if (!target.empty() && fs::exists(target, error)) {
+    std::vector<std::string> drops;
+    std::uint64_t kept = 0;
+    if (!membersToDrop(archivePath, newNames, &drops, &kept)) return false;
+    std::vector<const char*> dropNames;
+    for (const std::string& name : drops) dropNames.push_back(name.c_str());
+    // Nothing replaced: the archive is copied whole, whatever its names.
+    const bool copied =
+        drops.empty()
+            ? fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, error) ||
+                  zipFail("the temporary archive cannot be written")
+            : zipCopyKeptMembers(dropNames.data(), static_cast<std::uint32_t>(dropNames.size()), archivePath) ==
+                  static_cast<std::int64_t>(kept);
+    if (!copied) {
+      zipRemoveQuietly(temporary);
+      return false;
+    }
+    append = kept > 0;
+  }
+  if (!addFilesAt(temporaryName, append, count, filePaths) || !zipMendEndRecords(temporaryName)) {
+    zipRemoveQuietly(temporary);
+    return false;
+  }
+  // One rename replaces the old archive, so it is never missing.
+  const fs::path destination = target.empty() ? detail::resolveForWrite(archivePath) : target;
+  return zipMoveIntoPlace(temporary, destination) ||
+         zipFail(std::string("'") + archivePath + "' cannot be replaced");
+}
+
 bool zipMoveIntoPlace(const fs::path& temporary, const fs::path& archive) {
   if (std::rename(temporary.c_str(), archive.c_str()) == 0) return true;
   zipRemoveQuietly(temporary);

@@ -74,6 +74,15 @@ int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const 
 // end record and locator with the true member count that minizip leaves out
 // (nothing to do for smaller archives or when they are there).
 bool zipMendEndRecords(const std::string& archivePath);
+// Puts the files into the archive: each in place of every member of its
+// member name, or after the others, the archive created when missing. The
+// archive is written anew as the temporary archive (members copied raw, the
+// files added, the zip64 end records mended) and moved into place in one
+// rename, so the old archive stays whole until the new one is; on failure no
+// temporary archive is left. True when every file went in; zipLastError
+// tells why not. Unsafe member names, among the files as in the archive,
+// and an archive cut short are refused before anything is written.
+bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths);
 // Moves the temporary archive over the archive in one rename; on failure the
 // temporary archive is removed and the archive stays as it was.
 bool zipMoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& archive);
