@@ -11,6 +11,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/chart_attachments.h"
 #include "appcore/command_line.h"
+#include "appcore/export_options.h"
 #include "appcore/shell/settings_store.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -159,10 +160,10 @@ int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
 
   std::uint32_t flags = choice.flags;
   const bool multiLevel = facts.levelState == kMultiLevel;
-  if ((flags & appcore::kExportMultiLevels) && multiLevel &&
+  if ((flags & export_options::kMultiLevel) && multiLevel &&
       !confirmed("'Multilevels' option overrides dataset actual scale levels. Continue?"))
     return 0;
-  if (!(flags & appcore::kExportMultiLevels) && !multiLevel &&
+  if (!(flags & export_options::kMultiLevel) && !multiLevel &&
       !confirmed("'Multilevels' option is not set with single-level dataset! Are you sure?"))
     return 0;
 
@@ -170,23 +171,23 @@ int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
   std::string destination = choice.destination;
   if (!ConfirmOverwrite(destination, RecentSaveFolder())) return 0;
   if (appcore::EndsWithNoCase(destination, ".kwmap")) {
-    flags |= appcore::kExportKwmap;
+    flags |= export_options::kKwMapTarget;
     destination = destination.substr(0, destination.size() - 5) + "qnm";
   }
   const appcore::SettingsStore& settings = appcore::AppSettings();
   if (choice.uniqueId != 0 && (!facts.hasUniqueId || facts.uniqueId != choice.uniqueId)) {
     ConvSetObjNumber(facts.descriptorDictionary, facts.descriptor, kUniqueIdAttr, choice.uniqueId, chart->featureTable,
                      0);
-  } else if (choice.uniqueId == 0 && (flags & appcore::kExportKwmap) &&
+  } else if (choice.uniqueId == 0 && (flags & export_options::kKwMapTarget) &&
              !confirmed("Unique ID is not specified and will be generated automatically. Continue?")) {
     return 0;
   }
   const std::string source = chart->name ? chart->name : "";
-  if ((flags & appcore::kExportMultiLevels) &&
+  if ((flags & export_options::kMultiLevel) &&
       Backends().estimateChartSize(chart) >
           static_cast<std::uint32_t>(settings.readInt("Settings", "Save2QNMSwapLimit", static_cast<std::int32_t>(kDefaultSwapLimit))))
-    flags |= appcore::kExportSwap;
-  if (settings.readInt("Settings", "Save2QNMDensity", 0) != 0) flags |= appcore::kExportMultiLevels;
+    flags |= export_options::kSwap;
+  if (settings.readInt("Settings", "Save2QNMDensity", 0) != 0) flags |= export_options::kMultiLevel;
 
   ApplicationProc& host = ScriptHost();
   int array = 0;
@@ -206,7 +207,7 @@ int TorvaneDoc::SaveAsQNM(_chart_* chart, const std::string& path) {
   request.codePage = choice.codePage;
   request.cellSize = settings.readInt("Settings", "Save2QNMCellSize", kDefaultCellSize);
   request.excludedArray = array;
-  request.gridInfRouter = (flags & appcore::kExportNoRouterGrid)
+  request.gridInfRouter = (flags & export_options::kOverviewOnly)
                               ? 1
                               : settings.readInt("Settings", "GridInfRouter", kDefaultGridInfRouter);
   request.flags = flags | kDialogExportSwitches;

@@ -7,7 +7,7 @@
 
 #include "bridge/java_natives.h"
 #include "chart/model/chart_dictionaries.h"
-#include "script/core/detail/format_value.h"
+#include "script/core/format_value.h"
 
 namespace java_bridge {
 namespace {

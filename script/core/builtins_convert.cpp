@@ -5,7 +5,7 @@
 
 #include "platform/win/codepage.h"
 #include "script/core/ansi_text.h"
-#include "script/core/detail/format_value.h"
+#include "script/core/format_value.h"
 #include "script/core/detail/scan_value.h"
 #include "script/core/interpreter.h"
 

@@ -1,4 +1,4 @@
-#include "script/core/detail/format_value.h"
+#include "script/core/format_value.h"
 
 #include <algorithm>
 #include <cstdio>
