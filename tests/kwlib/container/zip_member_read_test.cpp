@@ -49,7 +49,7 @@ TEST_F(ZipMemberRead, DamagedMembersAreRefusedWithTheirReasonAndLeaveNoFile) {
        "declares 4294967295 bytes"},
       {"a claim of 900 MB the data does not hold",
        [](std::string zip) { return kwtest::withClaimedSize(std::move(zip), 900u << 20); }, "is damaged"},
-      {"a wrong CRC-32", kwtest::withWrongCrc, "fails its CRC-32"},
+      {"a wrong CRC-32", [](std::string zip) { return kwtest::withWrongCrc(std::move(zip)); }, "fails its CRC-32"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
