@@ -118,10 +118,8 @@ struct Grid {
   }
 };
 
-// The k-th of parts lines between low and high, rounded. Worked out whole in
-// double: the step from low alone may not fit 32 bits, the line always does.
 std::int32_t gridLine(std::int32_t low, std::int32_t high, std::int32_t k, std::int32_t parts) {
-  return static_cast<std::int32_t>(std::floor(low + (double(high) - low) * k / parts + 0.5));
+  return low + static_cast<std::int32_t>((double(high) - low) * k / parts + 0.5);
 }
 
 int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* edges) {
