@@ -1,13 +1,30 @@
 #pragma once
 // The console pane ("Output"): every line the workbench prints, shown at once
 // even while long work runs on the user-interface thread. Read-only; it
-// takes no more text once full, until it is cleared.
+// takes no more text once full, until it is cleared. Each line remembers the
+// chart element it is about; a double click finds that element again.
 
 #include <QPlainTextEdit>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "app/console_text.h"
 
+struct _chart_;
+
 namespace app {
+
+class TorvaneDoc;
+
+// The element a console line is about: its kind (-1 none, 0 or 64 feature
+// row, 1 node, 2 edge, 4 contour, 8 area, 128 update record, 258 vertex of
+// an edge), index and sub-index, in the active chart.
+struct ConsoleMessage {
+  int kind = -1;
+  std::uint32_t reference = 0xFFFFFFFF;
+  std::int32_t subIndex = 0;
+};
 
 class ConsoleView : public QPlainTextEdit {
  public:
@@ -15,15 +32,33 @@ class ConsoleView : public QPlainTextEdit {
   static constexpr std::size_t kTextLimit = 0x7FFFFFFE - 7168;
 
   explicit ConsoleView(QWidget* parent = nullptr, std::size_t limit = kTextLimit);
+  // The document whose charts the lines name (not owned; null: none).
+  void SetDocument(TorvaneDoc* document) { m_document = document; }
   // Appends a plain line and paints it at once.
   int Print(const std::string& text);
-  // Appends a message with the prefix of its code.
-  void AppendMessage(std::int32_t code, const std::string& text);
+  // Appends a message about an element: its description (unless the text
+  // starts with byte 1, which is dropped), the prefix of its code, the text.
+  void AppendMessage(std::int32_t code, const std::string& text, int kind = -1, std::uint32_t reference = 0xFFFFFFFF,
+                     std::int32_t subIndex = 0);
   void ClearConsole();
+  // The element of a line (from 0); none for plain lines and past the end.
+  std::optional<ConsoleMessage> MessageAt(int line) const;
+  // What a double click on the line does: the element it names is shown and
+  // selected, inside an update log in the updated chart.
+  void OnLineDoubleClicked(int line);
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
-  void AppendText(const std::string& text);
+  void AppendText(const std::string& text, const ConsoleMessage& message);
+  std::string ElementDescription(const ConsoleMessage& message) const;
+  bool HandleUpdateLine(int line);
+  void HandlePlainLine(int line);
+  void SelectLine(int line);
+
   ConsoleText m_text;
+  TorvaneDoc* m_document = nullptr;
 };
 
 }  // namespace app

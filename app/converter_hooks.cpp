@@ -1,6 +1,6 @@
-// The converter callbacks: import and export report through them to the
-// document that last installed them (its script messages: console and log),
-// and open, close and script charts through it.
+// The converter jobs of a document: import and export report through them to
+// the document (its script messages: console and log), and open, close and
+// script charts through it.
 
 #include <cstring>
 #include <string>
@@ -15,13 +15,6 @@
 namespace app {
 namespace {
 
-TorvaneDoc* g_converterDocument = nullptr;
-
-int printThroughDocument(const char* line) {
-  if (g_converterDocument && line) g_converterDocument->WriteMessageLine(line);
-  return 0;
-}
-
 // Progress reaches the host's display only while the progress switch is on.
 int progressStart(const char* caption, std::int32_t total) {
   return GetProgressEnabled() ? Tool_ProgressBegin(caption, total) : 0;
@@ -33,18 +26,27 @@ int progressEnd() { return Tool_ProgressEnd(); }
 
 }  // namespace
 
-TorvaneDoc* ConverterDocument() { return g_converterDocument; }
-
-void InstallConverterCallbacks(TorvaneDoc* document) {
-  g_converterDocument = document;
-  if (!document) {
-    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    return;
-  }
-  ConvSetCallbacks(printThroughDocument, progressStart, progressStep, progressSet, progressEnd, SetProgressEnabled);
+ConversionJob TorvaneDoc::ConverterJob() {
+  ConversionJob job;
+  job.print = [this](const char* line) {
+    if (line) WriteMessageLine(line);
+    return 0;
+  };
+  job.progressStart = progressStart;
+  job.progressStep = progressStep;
+  job.progressSet = progressSet;
+  job.progressEnd = progressEnd;
+  job.enableProgress = SetProgressEnabled;
+  return job;
 }
 
-void TorvaneDoc::UseAsConverterDocument() { InstallConverterCallbacks(this); }
+ConversionJob ExportConverterJob(TorvaneDoc* document) {
+  ConversionJob job = document->ConverterJob();
+  job.scriptHook = ConvRuleScriptHook;
+  job.chartOpen = [document](const char* path, std::uint32_t flag) { return ConvOpenChartHook(document, path, flag); };
+  job.chartClose = [document](_chart_* chart) { return ConvCloseChartHook(document, chart); };
+  return job;
+}
 
 // The rules script of a chart: the function name with "*3" runs on the
 // script object attached to the chart with (dataset, row + 1, 0). 1 when the
@@ -78,19 +80,19 @@ int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, st
 
 // The converter closes a chart of the document: the redraw flag as it was,
 // then cleared, and the chart removed.
-std::uint32_t ConvCloseChartHook(_chart_* chart) {
-  if (!g_converterDocument) return 0;
-  const std::uint32_t redraw = g_converterDocument->RedrawFlag() ? 1 : 0;
-  g_converterDocument->SetRedrawFlag(false);
-  g_converterDocument->RemoveChart(chart);
+std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart) {
+  if (!document) return 0;
+  const std::uint32_t redraw = document->RedrawFlag() ? 1 : 0;
+  document->SetRedrawFlag(false);
+  document->RemoveChart(chart);
   return redraw;
 }
 
 // The converter opens a file into the document with the redraw flag given.
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag) {
-  if (!g_converterDocument || !path) return nullptr;
-  g_converterDocument->SetRedrawFlag(flag != 0);
-  return g_converterDocument->OpenChartFile(std::string(path));
+_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag) {
+  if (!document || !path) return nullptr;
+  document->SetRedrawFlag(flag != 0);
+  return document->OpenChartFile(std::string(path));
 }
 
 }  // namespace app

@@ -126,11 +126,10 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     WriteMessageLine("*** cannot load " + request.rulesPath + ": " + message);
     return 0;
   }
-  ConvSetScriptHook(ConvRuleScriptHook);
-  InstallConverterCallbacks(this);
-  ConvSetChartIO(ConvOpenChartHook, ConvCloseChartHook);
+  ConversionJob job = ExportConverterJob(this);
   int result = 0;
   {
+    ConversionRun run(job);
     ChangeCallbacksPaused paused;
     write.chart = request.chart;
     write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);

@@ -176,13 +176,22 @@ void TorvaneDoc::OnSaveActiveChartAs() {
   if (!IsEditModeActive() && GetActiveChart()) SaveChartAs(GetActiveChart(), nullptr);
 }
 
+bool TorvaneDoc::IsChangedPaperChart(const _chart_* chart) {
+  const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
+  const bool topologyChanged = chart->topology.tables && chart->topology.tables->modifications != 0;
+  return IsPCChart(chart) && (featuresChanged || topologyChanged);
+}
+
+bool TorvaneDoc::HasChangedPaperChart() {
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+    if (IsChangedPaperChart(chart)) return true;
+  return false;
+}
+
 void TorvaneDoc::OnSaveAll() {
   if (IsEditModeActive()) return;
-  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
-    const bool featuresChanged = chart->featureTable && chart->featureTable->changeCounter != 0;
-    const bool topologyChanged = chart->topology.tables && chart->topology.tables->modifications != 0;
-    if (IsPCChart(chart) && (featuresChanged || topologyChanged)) SaveChart(chart);
-  }
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+    if (IsChangedPaperChart(chart)) SaveChart(chart);
 }
 
 int TorvaneDoc::SaveDatasetAs(_chart_* chart, const std::string& name) {

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -177,6 +178,23 @@ void MainWindow::UpdateIndicators() {
   m_statusBar->SetPaneText(2, m_document ? ScalePaneText(MapScale()) : std::string());
   m_statusBar->SetPaneText(3, m_cursorText ? m_cursorText() : std::string());
   m_statusBar->SetPaneText(kProgressPane, m_document && m_document->IsModified() ? "*" : "");
+  ShowScaleInBox();
+}
+
+// The box follows the view's scale, however it changed, except while the
+// user types into it or picks from its list.
+void MainWindow::ShowScaleInBox() {
+  if (!m_scaleBox || !m_document) return;
+  const bool inUse = m_scaleBox->hasFocus() || (m_scaleBox->lineEdit() && m_scaleBox->lineEdit()->hasFocus()) ||
+                     m_scaleBox->view()->isVisible();
+  if (inUse) return;
+  const QString text = QString::fromStdString(ScaleToText(MapScale()));
+  if (m_scaleBox->currentText() == text) return;
+  const int standard = m_scaleBox->findText(text);
+  if (standard >= 0)
+    m_scaleBox->setCurrentIndex(standard);
+  else
+    m_scaleBox->setEditText(text);
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -189,6 +207,10 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (m_closeQuery && !m_closeQuery()) {
+    event->ignore();
+    return;
+  }
   // The placement saved with the layout is the one before full screen.
   if (m_fullScreen) ToggleFullScreen();
   event->accept();
@@ -214,7 +236,7 @@ void MainWindow::BuildMenus() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateMenu(menu); });
   };
   QMenu* file = menuBar()->addMenu("&File");
-  addItems(file, {57601, 57603, 57604, 57602, kSeparator});
+  addItems(file, {57601, 57603, 57604, ids::kCmdSaveAll, 57602, kSeparator});
   QMenu* loaders = file->addMenu("External Loaders");
   loaders->menuAction()->setObjectName(QString::number(ids::kCmdExternalLoaders));
   connect(loaders, &QMenu::aboutToShow, this,

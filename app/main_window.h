@@ -111,6 +111,9 @@ class MainWindow : public QMainWindow {
   // The cursor-position indicator's text (empty outside every map view).
   void SetCursorTextSource(std::function<std::string()> source) { m_cursorText = std::move(source); }
 
+  // Asked before the window closes: false keeps it open (unsaved changes).
+  void SetCloseQuery(std::function<bool()> query) { m_closeQuery = std::move(query); }
+
   // The texts of the recent-file items (index 0 first); empty hides the items.
   void SetRecentFileTexts(std::vector<std::string> paths);
 
@@ -130,6 +133,7 @@ class MainWindow : public QMainWindow {
   void UpdateMenu(QMenu* menu);
   void UpdateAction(QAction* action);
   void UpdateIndicators();
+  void ShowScaleInBox();
   void UpdateUserEditTexts();
   QString CommandText(int id) const;
 
@@ -151,6 +155,7 @@ class MainWindow : public QMainWindow {
   MenuSource m_loaderSource;
   std::vector<std::string> m_recentFiles;
   std::function<std::string()> m_cursorText;
+  std::function<bool()> m_closeQuery;
   // Full screen: the placement to go back to and the "Full Screen" bar.
   bool m_fullScreen = false;
   QByteArray m_savedGeometry;

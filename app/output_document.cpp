@@ -94,6 +94,10 @@ void TorvaneOutputDocument::WriteMessage(const char* text) {
 
 bool TorvaneOutputDocument::DrawStreetNames() { return m_document.Settings().drawStrNam; }
 
+int TorvaneOutputDocument::QueriedMark(std::int32_t row) { return m_document.GetQueriedSetOf(row); }
+
+void TorvaneOutputDocument::ForgetQueriedMark(std::int32_t row) { m_document.ResetQueriedSetCache(row); }
+
 _chart_* TorvaneOutputDocument::EditChart() { return m_document.GetEditChart(); }
 
 bool TorvaneOutputDocument::HasUserDrawHost(_chart_* chart) {

@@ -29,9 +29,9 @@ class TorvaneOutputDocument : public output::OutputDocument {
   void PushChartProjection(_chart_* chart) override;
   void PopChartProjection() override;
   void WriteMessage(const char* text) override;
-  // Queried-object sets are not kept by the document yet: no marks.
-  int QueriedMark(std::int32_t) override { return -1; }
-  void ForgetQueriedMark(std::int32_t) override {}
+  // The colour of the queried-object set a row belongs to, -1 for none.
+  int QueriedMark(std::int32_t row) override;
+  void ForgetQueriedMark(std::int32_t row) override;
   bool DrawStreetNames() override;
   std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override { return std::nullopt; }
   _chart_* EditChart() override;

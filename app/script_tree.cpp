@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "appcore/app_paths.h"
 
@@ -134,6 +135,26 @@ int ScriptTree::BuildMenu(int firstId, std::vector<MenuEntry>& items, const std:
     items.push_back(std::move(popup));
   }
   return id;
+}
+
+void DropMenuIdsAbove(std::vector<MenuEntry>& items, int lastId) {
+  for (auto it = items.begin(); it != items.end();) {
+    if (!it->children.empty()) DropMenuIdsAbove(it->children, lastId);
+    if (it->id > lastId)
+      it = items.erase(it);
+    else
+      ++it;
+  }
+}
+
+void ScriptTree::InsertMenuItemsAfter(std::vector<MenuEntry>& menu, int id, const std::string* filter,
+                                      int lastId) const {
+  const auto found = std::find_if(menu.rbegin(), menu.rend(), [id](const MenuEntry& item) { return item.id == id; });
+  if (found == menu.rend()) return;
+  std::vector<MenuEntry> items;
+  BuildMenu(id + 1, items, filter);
+  DropMenuIdsAbove(items, lastId);
+  menu.insert(found.base(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 int ScriptTree::CollectShortcuts(const std::string& parentPath, int& id, std::vector<ScriptShortcut>& entries) {

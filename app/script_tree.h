@@ -5,6 +5,7 @@
 // numbered depth first (a tree's own names, then each child's scripts), so
 // a command id minus the first id of its menu is the number of its script.
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ class ScriptTree {
   // names with "##" are left out unless the text after it equals the filter
   // (case ignored) when a filter is given. The next free id.
   int BuildMenu(int firstId, std::vector<MenuEntry>& items, const std::string* filter = nullptr) const;
+  // Builds the tree's items right after the last item of the command id
+  // (ids from that id + 1, none beyond lastId); nothing when the menu has no
+  // such item.
+  void InsertMenuItemsAfter(std::vector<MenuEntry>& menu, int id, const std::string* filter = nullptr,
+                            int lastId = std::numeric_limits<int>::max()) const;
 
   // Reads the "#shortcut:" line of each script (the tree's folder is
   // parentPath, the display name and a separator), adds the shortcut text to
@@ -59,6 +65,10 @@ class ScriptTree {
   std::vector<std::string> m_names;
   std::vector<ScriptTree> m_children;
 };
+
+// A menu of at most the commands of its range: items beyond lastId, in
+// sub-menus too, are dropped.
+void DropMenuIdsAbove(std::vector<MenuEntry>& items, int lastId);
 
 // The text a menu shows for a shortcut: "Ctrl+", "Alt+", "Shift+" and the key.
 std::string ShortcutText(const ScriptShortcut& shortcut);

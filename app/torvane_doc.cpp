@@ -1,4 +1,5 @@
 #include "app/torvane_doc.h"
+#include "editor/editor_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,6 +72,7 @@ std::string updateNumberText(const _chart_* chart);
 
 TorvaneDoc::TorvaneDoc()
     : m_scriptHost(std::make_unique<ApplicationProc>()), m_drawingHost(std::make_unique<ApplicationProc>()) {
+  SetJavaBusyCheck({});
   const std::string folder = appcore::GetProgramFolder();
   for (ApplicationProc* host : {m_scriptHost.get(), m_drawingHost.get()}) {
     host->SetDocument(this);
@@ -78,6 +80,10 @@ TorvaneDoc::TorvaneDoc()
     host->RegisterBuiltins();
   }
   for (const auto& [option, value] : kDocumentOptions) Tool_SetOption(option, value);
+  // What the main document starts with until the settings are read.
+  editor::Settings().mapBorder = false;
+  editor::Settings().mapGrid = false;
+  editor::Settings().objectLabelFlags = 0x80000610;
   const appcore::SettingsStore& store = appcore::AppSettings();
   m_graphLibName = store.readString(kScripts, "GraphLibName", appcore::MakeAppFilePath("GraphLibCity.shm"));
   m_userDraw = store.readString(kScripts, "UserDraw", "");
@@ -92,7 +98,6 @@ TorvaneDoc::~TorvaneDoc() {
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
   store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
   store.writeInt(kHairCrossSection, "Color", m_hairCross.colour);
-  if (ConverterDocument() == this) InstallConverterCallbacks(nullptr);
   // The contexts release their charts; what the document attached goes with them.
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     GraphDict_t* dictionary = nullptr;
@@ -129,11 +134,12 @@ int TorvaneDoc::OnNewDocument() {
 }
 
 void TorvaneDoc::ReadUserEditScripts() {
+  // The names are kept as the scripts' file names: ".d" is added unless
+  // they end so already.
   const auto keepWhenPresent = [](std::string& name, const char* folder) {
     if (name.empty()) return;
-    std::string file = appcore::MakeAppFilePath(std::string(folder) + "/" + name);
-    if (!appcore::EndsWithNoCase(file, ".d")) file += ".d";
-    if (!platform::win::findExisting(file)) name.clear();
+    if (!appcore::EndsWithNoCase(name, ".d")) name += ".d";
+    if (!platform::win::findExisting(appcore::MakeAppFilePath(std::string(folder) + "/" + name))) name.clear();
   };
   keepWhenPresent(m_settings.userEdiObj1, "Scripts.Obj");
   keepWhenPresent(m_settings.userEdiObj2, "Scripts.Obj");
@@ -373,7 +379,8 @@ _chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
   LoadOsmChoice choice;
   if (!m_dialogs->LoadOSM(choice)) return nullptr;
   const double bounds[4] = {choice.north, choice.west, choice.south, choice.east};
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   _chart_* chart = nullptr;
   const int loaded = Backends().loadOsm(path.c_str(), &chart, choice.scale,
                                         choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
@@ -413,7 +420,8 @@ _chart_* TorvaneDoc::TakePolishCharts(const std::string& path, DictTree* scheme,
 
 int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
                                 std::uint32_t flags) {
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   return Backends().loadPolish(path.c_str(), charts, scheme, scale, flags);
 }
 
@@ -443,7 +451,8 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
   }
   const double bounds[4] = {request.north, request.west, request.south, request.east};
   const bool withBounds = request.north != 0 || request.west != 0 || request.south != 0 || request.east != 0;
-  InstallConverterCallbacks(this);
+  ConversionJob job = ConverterJob();
+  ConversionRun run(job);
   _chart_* chart = nullptr;
   const int loaded = Backends().loadOsm(request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
                                         request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(),

@@ -7,6 +7,7 @@
 // scripts on its script host. It needs no window: the unattended modes run
 // documents of their own derived from it.
 
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,8 @@ struct DictTree;
 struct DictNode;
 
 namespace app {
+
+class CDialogMeas;
 
 // Hair-cross values of the docking workspace's "HairCross" section.
 struct HairCross {
@@ -53,8 +56,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
   DocumentSettings& Settings() { return m_settings; }
   const HairCross& GetHairCross() const { return m_hairCross; }
+  void SetHairCross(const HairCross& values) { m_hairCross = values; }
   const std::string& GraphLibName() const { return m_graphLibName; }
   const std::string& UserDrawScript() const { return m_userDraw; }
+  void SetUserDrawScript(const std::string& path) { m_userDraw = path; }
   void SetStartScript(const std::string& name) { m_startScript = name; }
   // Whether closing writes the settings (a main window exists).
   void SetWritesSettingsOnClose(bool on) { m_writeSettingsOnClose = on; }
@@ -117,6 +122,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void OnSaveActiveChart();    // 57603
   void OnSaveActiveChartAs();  // 57604
   void OnSaveAll();            // 32898
+  // Whether Save All has a paper chart with changes to save.
+  bool HasChangedPaperChart();
   // Where an opened file is listed among the recent files (the window's list).
   void SetRecentFileSink(std::function<void(const std::string&)> sink) { m_recentFiles = std::move(sink); }
   int SaveDatasetAs(_chart_* chart, const std::string& name) override;
@@ -163,6 +170,22 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // (cancelled). Unattended runs never ask.
   using FunctionChooser = std::function<std::optional<std::string>(const std::vector<std::string>& names)>;
   void SetFunctionChooser(FunctionChooser chooser) { m_chooser = std::move(chooser); }
+  // Runs the compiled script and marks the document modified when the run
+  // changed the active chart (or left another chart changed). 1 when it completed.
+  int RunScriptWithUndo(kwxVariant* result, const char* entry);
+  // Compiles the script with the variable set to the value, prints a compile
+  // error in the console, runs it (watched for changes when withUndo is set)
+  // and removes the variable: 0 compiled, else the compiler's answer.
+  int RunElementScript(const std::string& variable, std::int32_t value, const std::string& file, bool withUndo,
+                       kwxVariant* result);
+  // Runs a script of the program folder with the text in "Argument"
+  // (removed afterwards): 1 when it completed.
+  int RunScriptWithArgument(const std::string& file, const std::string& argument);
+  // Whether a Java program runs: scripts wait for it. The Java host's flag
+  // unless tests give their own.
+  using BusyCheck = std::function<bool()>;
+  void SetJavaBusyCheck(BusyCheck check);
+  bool IsJavaBusy() const { return m_javaBusy(); }
 
   // --- Script menus --------------------------------------------------------------
   // The eight script folders, in the order they are scanned.
@@ -180,8 +203,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // or is older. Empty for an id of no script.
   std::string ScriptCommandFile(int id) const;
   // Runs a tool or loader command's script: a ".d" compiled, a ".da" loaded
-  // as code; what fails is printed in the console. 1 when it completed.
+  // as code; what fails is printed in the console. 29100 asks for the file.
+  // 1 when it completed.
   int OnToolScript(int id);
+  // The element scripts of a context menu: the scripts of the kind's folder
+  // (1 node, 2 edge, 4 contour, 8 area, 64 object) after "Run Script..."
+  // (29400), from 29401, with the menu's filter.
+  void InsertElementScripts(int kind, std::vector<MenuEntry>& menu, const std::string* filter) const;
+  // 29400 (a file asked for) to 29499 on the element of the active chart:
+  // the script runs with "Node", "Edge", "Contour" or "Area" set to the
+  // index, or "Object" to index + 1. 1 when it ran.
+  int OnElementScript(int id, int kind, std::int32_t index);
 
   // --- Active chart and edit chart ----------------------------------------------------
   // A paper chart made active gets the output engine's chart-change
@@ -210,7 +242,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::int32_t DatasetPriority(_chart_* chart) override { return GetChartPriority(chart); }
   void SetDatasetPriority(_chart_* chart, std::int32_t priority) override { SetChartPriority(chart, priority); }
   bool IsInBackground(_chart_* chart) override { return CtxSheetDoc::IsInBackground(chart); }
-  void UseAsConverterDocument() override;
+  ConversionJob ConverterJob() override;
   _chart_* MakeActiveChart(_chart_* chart) override { return SetActiveChart(chart); }
   void MarkModified() override { SetModifiedFlag(true); }
   std::string DefaultGraphicLibrary() override { return m_graphLibName; }
@@ -257,12 +289,25 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // --- The position marker and the measuring tool ---------------------------------
+  // The marker's point; DBL_MAX in both coordinates while there is none.
+  const GeodGeoPoint& GetMarker() const { return m_marker; }
+  void SetMarker(const GeodGeoPoint& point) { m_marker = point; }
+  bool IsMarkerShown() const { return m_markerShown; }
+  void ShowMarker(bool on) { m_markerShown = on; }
+  // The open measuring tool, null while none is open (not owned).
+  CDialogMeas* GetMeasuringTool() const { return m_measuringTool; }
+  void SetMeasuringTool(CDialogMeas* tool) { m_measuringTool = tool; }
+
   // The redraw flag: clear while the converter opens and closes charts.
   bool RedrawFlag() const { return m_redraw; }
   void SetRedrawFlag(bool on) { m_redraw = on; }
 
  protected:
   int BackupSaveCount() override { return m_settings.backupSaveNum; }
+  // The user edit hooks: the script's function alone, never a fallback.
+  bool RunScriptFunction(const std::string& path, const char* function, double* result) override;
+  std::string UserEditScript(int mode) const override;
   std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
 
  private:
@@ -278,6 +323,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
     TorvaneDoc& m_document;
   };
   bool OfferToSave(_chart_* chart);
+  static bool IsChangedPaperChart(const _chart_* chart);
   // The import branches of OpenChartFile, below the priority lowest.
   _chart_* OpenOsmFile(const std::string& path, std::int32_t lowest);
   _chart_* OpenPolishFile(const std::string& path, std::int32_t lowest);
@@ -305,6 +351,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
+  GeodGeoPoint m_marker{DBL_MAX, DBL_MAX};
+  bool m_markerShown = false;
+  CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
   std::function<void(const std::string&)> m_recentFiles;
@@ -312,22 +361,21 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   DocumentDialogs* m_dialogs = &m_noDialogs;
   std::map<_chart_*, std::string> m_attachedLibraries;
   FunctionChooser m_chooser;
+  BusyCheck m_javaBusy;
 };
 
-// The document the converter callbacks serve (the last one that installed
-// them), or null.
-TorvaneDoc* ConverterDocument();
-// Installs the six converter callbacks for the document.
-void InstallConverterCallbacks(TorvaneDoc* document);
+// The converter job of an export for the document: its messages and
+// progress, the rules-script hook and the chart close and reopen pair.
+ConversionJob ExportConverterJob(TorvaneDoc* document);
 // The converter's rules-script hook: the function with "*3" on the script
 // object attached to the chart (rules), with (dataset, index + 1, 0). 1 when
 // the call failed, gave a text (into output) or the number 0; else 0.
 int ConvRuleScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
                        std::int32_t outputSize);
-// The export closes a chart of the converter's document (the chart is removed
-// from it; the redraw flag as it was is the token) and opens a file into it
-// again with that token.
-std::uint32_t ConvCloseChartHook(_chart_* chart);
-_chart_* ConvOpenChartHook(const char* path, std::uint32_t flag);
+// The export closes a chart of the document (the chart is removed from it;
+// the redraw flag as it was is the token) and opens a file into it again
+// with that token.
+std::uint32_t ConvCloseChartHook(TorvaneDoc* document, _chart_* chart);
+_chart_* ConvOpenChartHook(TorvaneDoc* document, const char* path, std::uint32_t flag);
 
 }  // namespace app

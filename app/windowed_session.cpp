@@ -9,9 +9,11 @@
 
 #include "app/about_dialog.h"
 #include "app/console_view.h"
+#include "app/execute_dialog.h"
 #include "app/frame_ids.h"
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
+#include "app/measuring_tool.h"
 #include "app/status_progress.h"
 #include "app/status_texts.h"
 #include "app/torvane_view.h"
@@ -20,6 +22,7 @@
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
+#include "platform/ui/file_dialog_widget.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 
@@ -118,15 +121,52 @@ void WindowedSession::AddDocumentCommands() {
     m_document->OnToolScript(id);
     QApplication::restoreOverrideCursor();
   };
-  const auto hasScript = [this](int id, CommandState& state) { state.enabled = !m_document->ScriptCommandFile(id).empty(); };
+  // No script starts while an edit mode runs or a Java program is busy.
+  const auto canRun = [this] { return !m_document->IsEditModeActive() && !m_document->IsJavaBusy(); };
+  const auto hasScript = [this, canRun](int id, CommandState& state) {
+    state.enabled = canRun() && !m_document->ScriptCommandFile(id).empty();
+  };
+  m_documentCommands.Add(ids::kCmdRunExternalScript, runScript,
+                         [canRun](int, CommandState& state) { state.enabled = canRun(); });
   m_documentCommands.Add(ids::kCmdFirstScriptTool, ids::kCmdLastScriptTool, runScript, hasScript);
   m_documentCommands.Add(ids::kCmdFirstLoader, ids::kCmdLastLoader, runScript, hasScript);
   // The placeholders of the script menus never run anything.
   const auto never = [](int, CommandState& state) { state.enabled = false; };
   m_documentCommands.Add(ids::kCmdExternalScripts, [](int) {}, never);
   m_documentCommands.Add(ids::kCmdExternalLoaders, [](int) {}, never);
+  AddFileCommands();
+  // A script of several '$' functions and no main asks which to run.
+  m_document->SetFunctionChooser(
+      [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   m_documentLayerCommands.SetTarget(m_document.get());
   m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+}
+
+// File commands of the document, with the enabling rules of the window: no
+// file work while an edit mode runs or a Java program is busy.
+void WindowedSession::AddFileCommands() {
+  TorvaneDoc& document = *m_document;
+  const auto idle = [&document] { return !document.IsEditModeActive() && !document.IsJavaBusy(); };
+  const auto withActiveChart = [&document, idle](int, CommandState& state) {
+    state.enabled = idle() && document.GetActiveChart() != nullptr;
+  };
+  m_documentCommands.Add(ids::kCmdFileOpen, [&document](int) { document.OnFileOpen(); });
+  m_documentCommands.Add(ids::kCmdFileClose, [&document](int) { document.OnCloseActiveChart(); }, withActiveChart);
+  m_documentCommands.Add(
+      ids::kCmdFileSave, [&document](int) { document.OnSaveActiveChart(); },
+      [&document, withActiveChart](int id, CommandState& state) {
+        withActiveChart(id, state);
+        state.enabled = state.enabled && document.IsModified();
+      });
+  m_documentCommands.Add(ids::kCmdFileSaveAs, [&document](int) { document.OnSaveActiveChartAs(); }, withActiveChart);
+  m_documentCommands.Add(
+      ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
+      [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
+  document.SetRecentFileSink([this](const std::string& path) {
+    m_recentFiles.Add(path);
+    m_window->SetRecentFileTexts(m_recentFiles.Entries());
+  });
+  m_window->SetCloseQuery([&document] { return document.SaveModified() != 0; });
 }
 
 // The document's answers for the point under the cursor in the map view.
@@ -173,6 +213,7 @@ void WindowedSession::AddMapView() {
 
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
+  console->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kOutputPane, console);
   m_document->SetConsole([console](const std::string& line) {
     if (console) console->Print(line);
@@ -200,13 +241,17 @@ bool WindowedSession::Start() {
   m_window = std::make_unique<MainWindow>(m_document.get());
   m_window->setWindowTitle(ids::kAppTitle);
   platform::ui::setDefaultCaption("Halvern");
+  platform::ui::installWidgetFileDialogs();
   platform::ui::setMessageBoxPresenter(
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
+  m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
+  setSheetDialogs(m_sheetDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   AddApplicationCommands();
   AddDocumentCommands();
   AddConsole();
   m_recentFiles.Load(settings);
+  MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
   InteractiveSteps steps;
@@ -263,11 +308,14 @@ void WindowedSession::Shutdown() {
   if (m_shutDown || !m_window) return;
   m_shutDown = true;
   appcore::SettingsStore& settings = appcore::AppSettings();
+  // The user had the question when closing the window; an end forced from
+  // outside asks nothing.
+  m_window->SetCloseQuery({});
   if (m_window->isVisible()) m_window->close();
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
-  settings.writeInt(kMeasSection, "Left", settings.readInt(kMeasSection, "Left", 0));
-  settings.writeInt(kMeasSection, "Top", settings.readInt(kMeasSection, "Top", 0));
+  settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
+  settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
   m_window->SetDocumentTargets({});
   if (m_view) m_view->SetDocument(nullptr);
@@ -275,6 +323,9 @@ void WindowedSession::Shutdown() {
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});
+  platform::ui::setFileDialogPresenter({});
+  m_document->SetRecentFileSink({});
+  setSheetDialogs(nullptr);
   settings.sync();
   m_window.reset();
   m_document.reset();

@@ -10,6 +10,7 @@
 #include "appcore/command_line.h"
 #include "app/recent_files.h"
 #include "app/torvane_doc.h"
+#include "workspace/widgets/sheet_dialogs_qt.h"
 
 namespace app {
 
@@ -40,6 +41,7 @@ class WindowedSession {
   class RecentHost;
   void AddApplicationCommands();
   void AddDocumentCommands();
+  void AddFileCommands();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();
@@ -49,6 +51,7 @@ class WindowedSession {
   appcore::CommandLineInfo m_commandLine;
   std::unique_ptr<TorvaneDoc> m_document;
   std::unique_ptr<MainWindow> m_window;
+  std::unique_ptr<QtSheetDialogs> m_sheetDialogs;
   TorvaneView* m_view = nullptr;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;

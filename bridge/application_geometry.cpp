@@ -7,7 +7,10 @@
 #include <limits>
 #include <vector>
 
+#include <QApplication>
+
 #include "bridge/application_proc.h"
+#include "bridge/gen_option_dialog_widget.h"
 #include "chart/algorithms/area_reassembly.h"
 #include "chart/algorithms/compaction.h"
 #include "chart/algorithms/edge_splitting.h"
@@ -21,6 +24,7 @@
 #include "chart/model/topology.h"
 #include "export/chart_cleanup.h"
 #include "import/polish/map_entry_exit.h"
+#include "platform/ui/message_box.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_slots.h"
@@ -276,6 +280,27 @@ int ApplicationProc::RunGeneralize() {
   return 0;
 }
 
+namespace {
+
+// A dialog of the process-wide generalisation options over the active
+// window; 1 after OK.
+int showOptionsDialog(int (*show)(GenDialogPresenter, void*)) {
+  if (!platform::ui::isInteractive()) return 0;
+  return show(&PresentGenOptionDialog, QApplication::activeWindow()) == kIdOk ? 1 : 0;
+}
+
+}  // namespace
+
+int ApplicationProc::RunGeneralizeOptionsDialog() {
+  PushInt(showOptionsDialog(&Gen_ShowOptionsDialog));
+  return 0;
+}
+
+int ApplicationProc::RunSmoothingOptionsDialog() {
+  PushInt(showOptionsDialog(&Gen_ShowSmoothingDialog));
+  return 0;
+}
+
 int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
   _chart_* chart = DatasetOf(dataset);
   if (!chart) return 0;
@@ -290,6 +315,14 @@ int ApplicationProc::RunCompact() {
   const std::int32_t mode = PopInt();
   PushInt(CompactDataset(static_cast<std::uint32_t>(PopInt()), mode));
   return 0;
+}
+
+// --- Cutting features ----------------------------------------------------------------
+
+int ApplicationProc::Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray,
+                         std::int32_t mode) {
+  constexpr int kDocumentCutSite = 4616;
+  return CutAlongEdges(handle, edgeArray, featureArray, mode, "HalvernDoc", kDocumentCutSite);
 }
 
 // --- Moving a projection round the globe ----------------------------------------------

@@ -164,6 +164,9 @@ class ApplicationProc : public kwxComAuto {
   // "chGeneralize*5" (no tolerance: the shared options) and
   // "chGeneralizePerpDist*6": the edges rewritten, -1 on failure; before and
   // after get the vertex counts.
+  // "chCut*4": the chart context's cut; a failure of the cut is reported
+  // as the document's.
+  int Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode) override;
   // "Shift360*1": a UTM, Gauss-Krueger or Mercator projection moved by a
   // full turn of longitude to the other side; 1, or 0 (nothing changed).
   int Shift360(std::uint32_t dataset);
@@ -307,6 +310,10 @@ class ApplicationProc : public kwxComAuto {
   int RunLoadToEditor();
   int RunGetMapPixRes();
   int RunGeneralize();
+  // "GeneralizeOptDlg*0", "SmoothOptDlg*0": 1 after OK; 0 after Cancel, and
+  // at once when nobody can be asked.
+  int RunGeneralizeOptionsDialog();
+  int RunSmoothingOptionsDialog();
 
   bool m_indicatorSwitch = true;
   bool m_indicatorRunning = false;

@@ -205,6 +205,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chPrealloc*1", &ApplicationProc::RunPrealloc},
       {"RecalcGeometry*3", &ApplicationProc::RunRecalcGeometry},
       {"Shift360*1", &ApplicationProc::RunShift360},
+      {"GeneralizeOptDlg*0", &ApplicationProc::RunGeneralizeOptionsDialog},
+      {"SmoothOptDlg*0", &ApplicationProc::RunSmoothingOptionsDialog},
       {"chGeneralize*5", &ApplicationProc::RunGeneralize},
       {"chGeneralizePerpDist*6", &ApplicationProc::RunGeneralize},
       {"SplitFile*2", &ApplicationProc::RunSplitFile},
@@ -249,7 +251,8 @@ int ApplicationProc::RunNoEffect() {
 int ApplicationProc::FinalizeOsm(std::uint32_t dataset, const int levels[7]) {
   ScriptDocument* document = GetDocument();
   if (!document || !IsDatasetHandle(dataset)) return -1;
-  document->UseAsConverterDocument();
+  ConversionJob job = document->ConverterJob();
+  ConversionRun run(job);
   return ::FinalizeOSM(ChartOfDatasetHandle(dataset), levels, levels[4], levels[5], levels[6]);
 }
 
@@ -273,7 +276,9 @@ int ApplicationProc::RunFinalizeOsm0() {
 int ApplicationProc::RunReformatOsm() {
   const std::string target = PopText();
   const std::string source = PopText();
-  if (ScriptDocument* document = GetDocument()) document->UseAsConverterDocument();
+  ScriptDocument* document = GetDocument();
+  ConversionJob job = document ? document->ConverterJob() : ConversionJob{};
+  ConversionRun run(job);
   PushInt(::ReformatOSM(source.c_str(), target.c_str()));
   return 0;
 }
@@ -290,7 +295,8 @@ int ApplicationProc::RunSeparateScaleLevels() {
     PushInt(-1);
     return 0;
   }
-  document->UseAsConverterDocument();
+  ConversionJob job = document->ConverterJob();
+  ConversionRun run(job);
   PushInt(QNMScaleLevels(chart, GetChartOutputObject(chart), value));
   return 0;
 }

@@ -81,6 +81,11 @@ std::vector<std::int32_t> CtxProc::RowsToCut(_chart_* chart, std::int32_t array)
 // --- Cutting ----------------------------------------------------------------------------------
 
 int CtxProc::Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode) {
+  return CutAlongEdges(handle, edgeArray, featureArray, mode, kLibraryFailureSource, kSiteCut);
+}
+
+int CtxProc::CutAlongEdges(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray,
+                           std::int32_t mode, const char* source, int site) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
   std::vector<std::int32_t> edges;
@@ -101,7 +106,7 @@ int CtxProc::Cut(std::uint32_t handle, std::int32_t edgeArray, std::int32_t feat
   for (std::int32_t area : areas)
     if (IsLiveElement(chart, kChKindArea, area)) ch_DeleteArea(&chart->topology, area);
   if (code != 0) {
-    ReportLibraryFailure(kSiteCut, code);
+    ReportLibraryFailure(site, code, source);
     return 0;
   }
   ch_PurgeUnused(&chart->topology);

@@ -122,8 +122,8 @@ void CtxProc::ReportError(const char* format, ...) {
   ReportCtxError(std::move(message));
 }
 
-void CtxProc::ReportLibraryFailure(int site, int code) {
-  ReportError("%s at %d returns %d", "VADEzaz", site, code);
+void CtxProc::ReportLibraryFailure(int site, int code, const char* source) {
+  ReportError("%s at %d returns %d", source, site, code);
 }
 
 // --- Datasets of the document ---------------------------------------------------------

@@ -360,8 +360,14 @@ class CtxProc : public kwxComDB {
   // A failure of this layer, reported by the error mode with this table.
   void ReportCtxError(std::string message);
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // "%s at %d returns %d" of a failed chart-library call at a call site.
-  void ReportLibraryFailure(int site, int code);
+  // "%s at %d returns %d" of a failed chart-library call at a call site;
+  // the source names the layer that made the call.
+  void ReportLibraryFailure(int site, int code, const char* source = kLibraryFailureSource);
+  static constexpr const char* kLibraryFailureSource = "VADEzaz";
+  // The work of "chCut*4"; a failure of the cut itself is reported with the
+  // caller's source and call site.
+  int CutAlongEdges(std::uint32_t handle, std::int32_t edgeArray, std::int32_t featureArray, std::int32_t mode,
+                    const char* source, int site);
   // Clears the active dataset, the current feature and the current edge.
   void DropActiveDataset();
   // The common steps of every dataset creator after its own set-up: the

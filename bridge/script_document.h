@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "convert/conversion_job.h"
 #include "support/geodesy/geod_types.h"
 #include "support/geodesy/projection.h"
 
@@ -192,9 +193,9 @@ class ScriptDocument {
   }
 
   // --- Conversions the built-ins run themselves ----------------------------------
-  // Makes this document the one the converters report their progress and
-  // messages to.
-  virtual void UseAsConverterDocument() {}
+  // A conversion job that reports the converters' progress and messages to
+  // this document.
+  virtual ConversionJob ConverterJob() { return {}; }
   // The seven administrative levels of the OpenStreetMap finalisation (town,
   // three further town levels, region, district, territory) as the user
   // chooses them; false when the choice is cancelled or cannot be asked.

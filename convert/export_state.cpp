@@ -1,7 +1,6 @@
 #include "convert/export_state.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,16 +8,6 @@
 #include "support/tool/tool_heap.h"
 
 namespace {
-
-struct ExportState {
-  int errorNumber = 0;
-  std::array<std::int64_t, kExportPhaseCount> phaseMs{};
-};
-
-ExportState& exportState() {
-  static ExportState state;
-  return state;
-}
 
 bool validPhase(int phase) { return phase >= 0 && phase < kExportPhaseCount; }
 
@@ -29,31 +18,33 @@ int compareCategoryEntries(const void* a, const void* b) {
 
 }  // namespace
 
-int ExportErrorNumber() { return exportState().errorNumber; }
+int ExportErrorNumber() { return RunningConversion().exportErrorNumber; }
 
-void SetExportErrorNumber(int number) { exportState().errorNumber = number; }
+void SetExportErrorNumber(int number) { RunningConversion().exportErrorNumber = number; }
 
 int ExportPhaseTime(int phase) {
-  return validPhase(phase) ? static_cast<int>(exportState().phaseMs[static_cast<std::size_t>(phase)]) : 0;
+  return validPhase(phase) ? static_cast<int>(RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
 
 void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
   if (!validPhase(phase)) return;
-  exportState().phaseMs[static_cast<std::size_t>(phase)] +=
+  RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)] +=
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-void ResetExportState() { exportState() = ExportState{}; }
+void ResetExportState() {
+  ConversionJob& job = RunningConversion();
+  job.exportErrorNumber = 0;
+  job.exportPhaseTimes = {};
+}
 
-namespace {
-std::atomic<int> g_failingStep{0};
-}  // namespace
-
-void FailExportStepForTesting(ExportFaultStep step) { g_failingStep = static_cast<int>(step); }
+void FailExportStepForTesting(ExportFaultStep step) { RunningConversion().failingExportStep = step; }
 
 bool ExportStepFails(ExportFaultStep step) {
-  int expected = static_cast<int>(step);
-  return step != ExportFaultStep::kNone && g_failingStep.compare_exchange_strong(expected, 0);
+  ConversionJob& job = RunningConversion();
+  if (step == ExportFaultStep::kNone || job.failingExportStep != step) return false;
+  job.failingExportStep = ExportFaultStep::kNone;
+  return true;
 }
 
 std::string FormatExportPhaseTimes() {

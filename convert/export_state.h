@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide state of the export in progress: the error number of the
-// last failing step, the eleven phase counters, the working folder of the
-// package, and the driver's object record and POI category table. One
-// export at a time; the driver resets the state first.
+// The state of the export in progress, kept in the conversion job its thread
+// runs under: the error number of the last failing step and the eleven phase
+// counters (the driver resets both first); the working folder of the
+// package, and the driver's object record and POI category table.
 
 #include <array>
 #include <chrono>
@@ -10,9 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/conversion_job.h"
 #include "support/tool/tool_heap.h"
-
-inline constexpr int kExportPhaseCount = 11;
 
 // Phase counters: what each one times.
 enum ExportPhase : int {
@@ -39,19 +38,7 @@ void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
 // Sets the error number and every phase counter to 0.
 void ResetExportState();
 
-// Steps whose failure tests provoke where no input makes the chart engine
-// fail: the named step reports a failure on its next run, once.
-enum class ExportFaultStep : int {
-  kNone = 0,
-  kSeparatedLine,
-  kSeparatedObjectCopy,
-  kZoneAreas,
-  kZoneExtraction,
-  kCellTextBuffer,
-  kCellElementMaps,
-  kCoverageConstruction,
-  kBackgroundConstruction,
-};
+// The running job's step fails on its next run (ExportFaultStep).
 void FailExportStepForTesting(ExportFaultStep step);
 // True once after the seam named the step (the seam is then cleared).
 bool ExportStepFails(ExportFaultStep step);

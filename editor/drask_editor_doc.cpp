@@ -1,20 +1,72 @@
 #include "editor/drask_editor_doc.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
+#include "editor/editor_settings.h"
 #include "output/engine/pc_output.h"
 #include "support/dictionary/dict_handle.h"
+#include "workspace/resource.h"
+
+using namespace editor;
 
 namespace {
 constexpr int kCityPlanDictionaryId = 64003;
 }
 
+DraskEditorDoc::DraskEditorDoc() {
+  ResetSettings();
+  registerEditCommands();
+}
+
+void DraskEditorDoc::registerEditCommands() {
+  AddCommandRange(
+      kFirstEditMode, kLastEditMode, [this](int id) { OnEditModeCommand(id); },
+      [this](int id, platform::ui::CommandState& state) { OnUpdateEditModeCommand(id, state); });
+  AddCommandRange(
+      kCmdEdgeDiagonal, kCmdEdgeArc, [this](int id) { OnEdgeInputMode(id); },
+      [this](int id, platform::ui::CommandState& state) { OnUpdateEdgeInputMode(id, state); });
+}
+
+editor::EditorUiPort& DraskEditorDoc::ui() {
+  static EditorUiPort silent;
+  return m_ui ? *m_ui : silent;
+}
+
 void DraskEditorDoc::OnCloseDocument() {
+  if (_chart_* active = GetActiveChart()) {
+    SetEditMode(0);
+    output::ReleaseFeatureObjects(active);
+  }
   CloseEditChart();
   ShutdownContexts();
+}
+
+_chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
+  emptyQueriedSets();
+  CloseEditChart();
+  _chart_* previous = CtxInspDoc::SetActiveChart(chart);
+  m_queriedChart = GetActiveChart();
+  return previous;
+}
+
+void DraskEditorDoc::SetModifiedFlag(bool modified) {
+  _chart_* active = GetActiveChart();
+  if (!active && modified) return;
+  if (modified != IsModified()) {
+    std::vector<_chart_*> charts;
+    if (active) charts.push_back(active);
+    UpdateAllViews(nullptr, kHintActiveChartChanged, active ? &charts : nullptr);
+  }
+  CtxInspDoc::SetModifiedFlag(modified);
+}
+
+_chart_* DraskEditorDoc::GetNextChart(_chart_* chart) {
+  _chart_* next = CtxInspDoc::GetNextChart(chart);
+  if (next && next == m_editChart) next = CtxInspDoc::GetNextChart(next);
+  return next;
 }
 
 bool DraskEditorDoc::IsPCChart(const _chart_* chart) {
@@ -32,26 +84,95 @@ bool DraskEditorDoc::IsS57Chart(const _chart_* chart) {
 
 // --- Queried sets ---------------------------------------------------------------------
 
-const std::vector<std::int32_t>& DraskEditorDoc::QueriedRows(int set) {
-  static const std::vector<std::int32_t> none;
-  if (m_queriedChart != GetActiveChart()) {
-    for (auto& rows : m_queried) rows.clear();
-    m_queriedChart = GetActiveChart();
-  }
+void DraskEditorDoc::emptyQueriedSets() {
+  for (Filter& set : m_queried) set.Reset();
+  m_queriedCache.clear();
+  m_queriedCacheLength = -1;
+}
+
+// The active chart can change without SetActiveChart (closing a chart picks
+// the next one): rows of another chart must never be read as this one's.
+void DraskEditorDoc::dropQueriedSetsOfAnotherChart() {
+  if (m_queriedChart == GetActiveChart()) return;
+  emptyQueriedSets();
+  m_queriedChart = GetActiveChart();
+}
+
+editor::Filter& DraskEditorDoc::QueriedSet(int set) {
+  dropQueriedSetsOfAnotherChart();
+  static Filter none;
+  none.Reset();
   return set >= 0 && set < kQueriedSetCount ? m_queried[static_cast<std::size_t>(set)] : none;
+}
+
+std::vector<std::int32_t> DraskEditorDoc::QueriedRows(int set) {
+  std::vector<std::int32_t> rows;
+  for (const std::uint32_t reference : QueriedSet(set).references) {
+    if ((reference & 0xFF) == kFeatureReferenceKind) rows.push_back(static_cast<std::int32_t>(reference >> 8));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 void DraskEditorDoc::AddRemoveQueried(int set, std::vector<std::int32_t> rows) {
   if (set < 0 || set >= kQueriedSetCount) return;
-  QueriedRows(set);  // sets of another chart go first
+  Filter& filter = QueriedSet(set);
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  std::vector<std::int32_t>& members = m_queried[static_cast<std::size_t>(set)];
-  std::vector<std::int32_t> result;
-  std::set_symmetric_difference(members.begin(), members.end(), rows.begin(), rows.end(), std::back_inserter(result));
-  members = std::move(result);
+  std::vector<std::int32_t> added;
+  for (const std::int32_t row : rows) {
+    if (filter.inUse && filter.Contains(kFeatureReferenceKind, row)) {
+      filter.Remove(kFeatureReferenceKind, row);
+    } else {
+      added.push_back(row);
+    }
+  }
+  if (!added.empty()) filter.AddMany(kFeatureReferenceKind, static_cast<std::int32_t>(added.size()), added.data());
+  if (filter.references.empty()) filter.inUse = false;
+  ResetQueriedSetCache(-1);
 }
 
 void DraskEditorDoc::ClearQueried(int set) {
-  if (set >= 0 && set < kQueriedSetCount) m_queried[static_cast<std::size_t>(set)].clear();
+  if (set < 0 || set >= kQueriedSetCount) return;
+  Filter& filter = QueriedSet(set);
+  filter.references.clear();
+  filter.inUse = false;
+  if (filter.queriedPresentation || filter.colour != -1) {
+    filter.colour = -1;
+    filter.queriedPresentation = false;
+  }
+  ResetQueriedSetCache(-1);
+}
+
+std::int32_t DraskEditorDoc::GetQueriedSetOf(std::int32_t row) {
+  dropQueriedSetsOfAnotherChart();
+  if (m_queriedCacheLength == 0) return -1;
+  if (row >= 0 && row < m_queriedCacheLength) return m_queriedCache[static_cast<std::size_t>(row)];
+  m_queriedCache.clear();
+  m_queriedCacheLength = 0;
+  const ChFeatureTable* table = GetActiveChart() ? GetActiveChart()->featureTable : nullptr;
+  const bool anyColoured =
+      std::any_of(m_queried.begin(), m_queried.end(), [](const Filter& f) { return f.inUse && f.colour != -1; });
+  if (!table || table->rowCount == 0 || !anyColoured) return -1;
+  m_queriedCache.assign(static_cast<std::size_t>(table->rowCount), -1);
+  // From the last set to the first, so that the lowest-numbered set wins.
+  for (auto set = m_queried.rbegin(); set != m_queried.rend(); ++set) {
+    if (!set->inUse || set->colour == -1) continue;
+    for (const std::uint32_t reference : set->references) {
+      const auto member = static_cast<std::int32_t>(reference >> 8);
+      if ((reference & 0xFF) == kFeatureReferenceKind && member < table->rowCount)
+        m_queriedCache[static_cast<std::size_t>(member)] = set->colour;
+    }
+  }
+  m_queriedCacheLength = table->rowCount;
+  return row >= 0 && row < m_queriedCacheLength ? m_queriedCache[static_cast<std::size_t>(row)] : -1;
+}
+
+void DraskEditorDoc::ResetQueriedSetCache(std::int32_t row) {
+  if (row >= 0 && row < m_queriedCacheLength) {
+    m_queriedCache[static_cast<std::size_t>(row)] = -1;
+    return;
+  }
+  m_queriedCache.clear();
+  m_queriedCacheLength = -1;
 }

@@ -1,15 +1,23 @@
 #pragma once
 // DraskEditorDoc: the editor document between the inspection document and
-// the main document. So far it knows the chart kinds the editor tells apart,
-// whether an edit mode is active, and the document's new and close steps.
+// the main document. It owns the editing state of the active chart: the edit
+// mode with its sub-state, the prompt, cursor and status text of each state,
+// the edit chart, the queried-object sets and the highlighted candidates.
+// Document logic only: what the user sees goes through the UI port.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "editor/edit_modes.h"
+#include "editor/editor_ui_port.h"
+#include "editor/queried_filter.h"
 #include "workspace/ctx_insp_doc.h"
+#include "workspace/ctx_selection_set.h"
 
 // The paper-chart dictionary's identifier.
 inline constexpr int kPaperChartDictionaryId = 1650;
@@ -19,14 +27,87 @@ inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorDoc : public CtxInspDoc {
  public:
+  DraskEditorDoc();
   ~DraskEditorDoc() override;
   // 1: ready for charts.
   virtual int OnNewDocument() { return 1; }
-  // Closes the edit chart, then the contexts.
+  // Leaves the edit mode and releases the active chart's run-time objects,
+  // closes the edit chart, then the contexts.
   void OnCloseDocument() override;
-  bool IsEditModeActive() const { return false; }
-  // Another active chart closes the edit chart first.
+  // Empties undo, redo, the queried sets and their cache and drops the edit
+  // chart, also when the same chart is chosen again.
   _chart_* SetActiveChart(_chart_* chart) override;
+  // Without an active chart only clearing counts; a change is announced to
+  // every view (hint 0x20001 with the active chart) before it is stored.
+  void SetModifiedFlag(bool modified = true) override;
+  // The base iteration without the edit chart's registration.
+  _chart_* GetNextChart(_chart_* chart) override;
+
+  // --- Edit modes (the state machine) -------------------------------------------
+  // The command of modes 511 to 600: its own mode's command leaves it (asking
+  // first when the edit chart holds a node or edge), 542, 543 and 563 switch
+  // among themselves while an object is in edit, any other enters.
+  void OnEditModeCommand(int id);
+  void OnUpdateEditModeCommand(int id, platform::ui::CommandState& state);
+  void OnUpdateCreateObject(platform::ui::CommandState& state) {
+    OnUpdateEditModeCommand(editor::kCmdCreateObject, state);
+  }
+  // Enters mode (snapshot first except for 588) or leaves the current one (0).
+  void SetEditMode(int mode);
+  void ResetEditState();
+  int GetEditMode() const { return m_editMode; }
+  bool IsEditModeActive() const { return m_editMode != 0; }
+  // Edge input sub-mode commands 32801 to 32804.
+  void OnEdgeInputMode(int id);
+  void OnUpdateEdgeInputMode(int id, platform::ui::CommandState& state);
+  void OnUpdateUndo(platform::ui::CommandState& state);
+  void OnUpdateRedo(platform::ui::CommandState& state);
+
+  // --- Input routing (called by the editor view) ------------------------------------
+  virtual void OnEditLButtonUp(const _xy_& viewPoint);
+  virtual void OnEditRButtonUp(const _xy_& viewPoint, bool shift);
+  virtual void OnEditMouseMove(platform::ui::View* view, const _xy_& viewPoint);
+  // Lists the objects at the view point in the found-object pane.
+  virtual void OnSelectAtPoint(const _xy_& viewPoint);
+
+  // --- Prompt, cursor and status text -------------------------------------------------
+  void UpdatePrompt();
+  void SetPrompt(const std::string& text, int cursor);
+  // Shift pressed: the band ends, the selection set empties, the prompt too.
+  void ClearPrompt();
+  void OnShiftUp() { UpdatePrompt(); }
+  int SetCursorId(int number);
+  // 1 when the edge input state decided the prompt (maybe leaving it as it was).
+  int UpdateEdgeInputPrompt();
+  // 1 when a text was made for the mode.
+  int GetModeStatusText(std::string& text);
+  const std::string& GetPrompt() const { return m_prompt; }
+  int GetCursorId() const { return m_cursorNumber; }
+
+  // --- Editing state read by the modes ---------------------------------------------
+  std::uint32_t GetObjectInEdit() const { return m_objectInEdit; }
+  void SetObjectInEdit(std::uint32_t word) { m_objectInEdit = word; }
+  bool IsObjectInEdit() const { return (m_objectInEdit & 0xFF) != 0; }
+  int GetFeatureSpatialKind() const { return m_featureSpatialKind; }
+  void SetFeatureSpatialKind(int kind) { m_featureSpatialKind = kind; }
+  int GetPickedVertex() const { return m_pickedVertex; }
+  void SetPickedVertex(int vertex) { m_pickedVertex = vertex; }
+  int GetEdgeSubMode() const { return m_edgeSubMode; }
+  void SetEdgeSubMode(int subMode) { m_edgeSubMode = subMode; }
+  std::int32_t GetStartNode() const { return m_startNode; }
+  void SetStartNode(std::int32_t node) { m_startNode = node; }
+  std::int32_t GetEdgeInProgress() const { return m_edgeInProgress; }
+  void SetEdgeInProgress(std::int32_t edge) { m_edgeInProgress = edge; }
+  std::int32_t GetLinkFirstObject() const { return m_linkFirstObject; }
+  void SetLinkFirstObject(std::int32_t rowPlusOne) { m_linkFirstObject = rowPlusOne; }
+  std::uint32_t GetPickState() const { return m_pickState; }
+  void SetPickState(std::uint32_t state) { m_pickState = state; }
+  CtxSelectionSet& Selection() { return m_selection; }
+
+  // Where prompts, cursors, status texts and found lists go (null: nowhere).
+  void SetUiPort(editor::EditorUiPort* port) { m_ui = port; }
+  // The Java host's run-in-progress flag, read without a lock.
+  void SetJavaRunFlag(const std::atomic<bool>* flag) { m_javaRunning = flag; }
 
   // --- The temporary edit chart ------------------------------------------------
   // The scratch chart of edits and conversions, made ready for the chart: an
@@ -38,27 +119,38 @@ class DraskEditorDoc : public CtxInspDoc {
   _chart_* PrepareEditChart(_chart_* chart);
   // Closes the edit chart and forgets it.
   virtual void CloseEditChart();
+  // Ends a drag: with an edit chart the pick state is cleared, the edit
+  // chart emptied (it stays open) and the views redrawn.
+  void CancelDrag();
   _chart_* GetEditChart() const { return m_editChart; }
   _chart_* GetEditChartSource() const { return m_editChartSource; }
   // The document's registration of a new edit chart; a bare editor document
-  // registers none, so it never gets one.
+  // registers none, so it never gets one. Chart iteration skips it.
   virtual bool RegisterEditChart(_chart_* chart) {
     (void)chart;
     return false;
   }
 
-  // --- Queried sets: features (rows) of the active chart -----------------------
-  // Eight sets, 0 to 7; they belong to the chart that was active when they
-  // were filled and read as empty once another chart is active.
+  // --- Queried-object sets ------------------------------------------------------------
+  // Eight sets, 0 to 7, of the active chart's features; another active chart
+  // empties them.
   static constexpr int kQueriedSetCount = 8;
-  // The set's rows in ascending order (empty for a number outside 0 to 7).
-  const std::vector<std::int32_t>& QueriedRows(int set);
+  editor::Filter& QueriedSet(int set);
+  // The rows of a set in ascending order (empty for a number outside 0 to 7).
+  std::vector<std::int32_t> QueriedRows(int set);
   // Rows already in the set leave it, the others join it; repeats count once.
   void AddRemoveQueried(int set, std::vector<std::int32_t> rows);
+  // Empties the set (not in use); a set that had a colour or queried
+  // presentation loses both.
   void ClearQueried(int set);
   // Whether set 0's members are drawn with their own presentation.
-  bool QueriedDrawnApart() const { return m_queriedDrawnApart; }
-  void SetQueriedDrawnApart(bool on) { m_queriedDrawnApart = on; }
+  bool QueriedDrawnApart() { return QueriedSet(0).queriedPresentation; }
+  void SetQueriedDrawnApart(bool on) { QueriedSet(0).queriedPresentation = on; }
+  // The colour of the lowest-numbered set in use with a colour that holds
+  // the feature row, or -1 (answered from a cache built on demand).
+  std::int32_t GetQueriedSetOf(std::int32_t row);
+  // A row inside the cache forgets its entry; any other value drops the cache.
+  void ResetQueriedSetCache(std::int32_t row);
 
   // --- Saving charts ------------------------------------------------------------
   // Under the chart's own name when it has a folder part, else asking for one.
@@ -108,18 +200,139 @@ class DraskEditorDoc : public CtxInspDoc {
   virtual void EndWaitCursor() {}
 
 
+ protected:
+  // --- Hooks of the main document (the bare editor document does nothing) -------
+  // The undo snapshot taken before an edit and the drop of unchanged ones.
+  virtual int PushUndo() { return 0; }
+  virtual void DropUnchangedUndo() {}
+  virtual bool HasUndo() const { return false; }
+  virtual bool HasRedo() const { return false; }
+  // Runs function of the script file; false when it could not run. result
+  // gets the number the function returned (untouched without one).
+  virtual bool RunScriptFunction(const std::string& path, const char* function, double* result) {
+    (void)path;
+    (void)function;
+    (void)result;
+    return false;
+  }
+  // The options sheet on its "User Edit" page; true when closed with OK.
+  virtual bool ShowUserEditOptions() { return false; }
+  // Whether the sign-distance track is armed (it blocks the mode commands).
+  virtual bool IsSignTrackArmed() const { return false; }
+  // Whether the active chart may not be edited.
+  virtual bool IsActiveChartReadOnly() const { return false; }
+  // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
+  virtual std::string UserEditScript(int mode) const {
+    (void)mode;
+    return {};
+  }
+  // The selection set's rubber band ends (the view erases it).
+  virtual void EndBand() {}
+  // The views are repainted (1: the chart drawing is rebuilt first).
+  virtual void RedrawViews(int rebuild) { UpdateViews(rebuild); }
+  // The view point as a chart point of the active chart: false when it fails.
+  virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
+  // A picked mirror back to the geometry of its source (vertex editing's).
+  virtual void RestoreMirror() {}
+
+ public:
+  // --- Mode handlers (each Part's own; the bare document ignores the input) -----
+  virtual void OnMoveCreateNode(platform::ui::View*, int, int) {}
+  virtual void OnClickCreateNode(const _xy_&, int) {}
+  virtual void OnMoveEdgeInput(platform::ui::View*, const _xy_&) {}
+  virtual void OnClickEdgeInput(const _xy_&, int) {}
+  virtual void OnMoveMergeEdges(platform::ui::View*, int, int) {}
+  virtual void OnClickMergeEdges(const _xy_&, int) {}
+  virtual void OnMoveSplitEdge(platform::ui::View*, int, int) {}
+  virtual void OnClickSplitEdge(const _xy_&, int) {}
+  virtual void OnMoveRemoveEdge(platform::ui::View*, int, int) {}
+  virtual void OnClickRemoveEdge(const _xy_&, int) {}
+  virtual void OnMoveDistanceDirection(platform::ui::View*, int, int) {}
+  virtual void OnClickDistanceDirection(const _xy_&, int) {}
+  virtual void OnMoveEditVertex(platform::ui::View*, int, int) {}
+  virtual void OnClickEditVertex(const _xy_&, int) {}
+  virtual void OnMoveEdgeInObject(platform::ui::View*, int, int) {}
+  virtual void OnClickEdgeInObject(const _xy_&, int) {}
+  virtual void OnClickReverseObject(const _xy_&, int) {}
+  virtual void OnMoveShifts(platform::ui::View*, int, int) {}
+  virtual void OnClickShifts(const _xy_&, int) {}
+  virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
+  virtual void OnClickOrientation(const _xy_&, int) {}
+  virtual void OnClickShiftsOrientation(const _xy_&, int) {}
+  virtual void OnMoveOffsets(platform::ui::View*, int, int) {}
+  virtual void OnMoveSpacing(platform::ui::View*, int, int) {}
+  virtual void OnClickSpacing(const _xy_&, int) {}
+  virtual void OnClickHideShow(const _xy_&, int) {}
+  virtual void OnClickEditObject(const _xy_&, int) {}
+  virtual void OnMoveCutHide(platform::ui::View*, int, int) {}
+  virtual void OnClickCutHide(const _xy_&, int) {}
+  virtual void OnClickStartEndOffset(const _xy_&, int) {}
+  virtual void OnClickPriority(const _xy_&, int) {}
+  virtual void OnMoveDragChart(platform::ui::View*, int, int) {}
+  virtual void OnClickMoveInset(const _xy_&, int) {}
+  virtual void OnMoveNodeOfEdge(platform::ui::View*, int, int) {}
+  virtual void OnClickNodeOfEdge(const _xy_&, int) {}
+  virtual void OnClickMirroring(const _xy_&, int) {}
+  virtual void OnClickMoveCopy(const _xy_&, int) {}
+  virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
+  virtual void OnClickCurveAnnotation(const _xy_&, int) {}
+  virtual void OnClickQueried(const _xy_&, int) {}
+  virtual void OnMovePatternOffset(platform::ui::View*, int, int) {}
+  virtual void OnClickLink(const _xy_&, int) {}
+  virtual void OnClickUserEdit(const _xy_&, int) {}
+  virtual void OnClickCycleVariant(const _xy_&, int) {}
+  virtual void OnClickBatchUserEdit(const _xy_&, int) {}
+  virtual void OnClickDeleteObject(const _xy_&, int) {}
+
  private:
   void closeEditChartNow();
+  void emptyEditChart();
   // The chart's DCF file with its backups rotated: the new file is written
   // beside it first, so a failed write leaves the old file and its backups.
   int writeWithBackups(_chart_* chart, const std::string& name);
   void readBackTest(const std::string& name);
+  void registerEditCommands();
+  editor::ModeEnableContext enableContext() const;
+  // Leaves the mode on its own command (after asking when there is work to lose).
+  void leaveModeByCommand();
+  bool switchWithinObject(int id);
+  void leaveMode();
+  void enterMode(int mode);
+  // The edit chart holds at least one node or edge.
+  bool editChartHasWork() const;
+  // "Scripts.Obj\" + the mode's script name, ".d" added unless it ends so.
+  std::string userEditScriptPath(int mode) const;
+  void updateModePrompt();
+  void showStatusText();
+  bool dragLineHasLength() const;
+  std::string featureClassTitle(std::int32_t row) const;
+  void emptyQueriedSets();
+  void dropQueriedSetsOfAnotherChart();
+  editor::EditorUiPort& ui();
 
   std::string m_recentSaveFolder;
 
   _chart_* m_editChart = nullptr;
   _chart_* m_editChartSource = nullptr;
-  std::array<std::vector<std::int32_t>, kQueriedSetCount> m_queried;
+
+  int m_editMode = 0;
+  std::uint32_t m_objectInEdit = 0;
+  int m_featureSpatialKind = 0;
+  int m_pickedVertex = -1;
+  int m_edgeSubMode = 0;
+  std::int32_t m_startNode = 0;
+  std::int32_t m_edgeInProgress = 0;
+  std::int32_t m_linkFirstObject = 0;
+  std::uint32_t m_pickState = 0;
+  int m_cursorNumber = 0;
+  std::string m_prompt;
+  CtxSelectionSet m_selection;
+
+  std::array<editor::Filter, kQueriedSetCount> m_queried;
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
-  bool m_queriedDrawnApart = false;
+  std::vector<std::int32_t> m_queriedCache;
+  std::int32_t m_queriedCacheLength = -1;  // -1 not built, 0 nothing to show
+
+  editor::EditorUiPort* m_ui = nullptr;
+  const std::atomic<bool>* m_javaRunning = nullptr;
 };

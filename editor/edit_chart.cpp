@@ -12,7 +12,7 @@
 
 namespace {
 
-void emptyEditChart(_chart_* chart) {
+void emptyChart(_chart_* chart) {
   std::vector<std::int32_t> rows;
   for (ChFeature* f = ch_NextFeature(chart->featureTable, nullptr); f; f = ch_NextFeature(chart->featureTable, f))
     rows.push_back(ch_FeatureRow(chart->featureTable, f));
@@ -42,7 +42,7 @@ _chart_* DraskEditorDoc::PrepareEditChart(_chart_* chart) {
   if (!chart || !chart->featureTable) return nullptr;
   if (m_editChart && chart != m_editChartSource) CloseEditChart();
   if (m_editChart) {
-    emptyEditChart(m_editChart);
+    emptyChart(m_editChart);
     takeSourceFrame(m_editChart, chart);
     return m_editChart;
   }
@@ -62,19 +62,16 @@ _chart_* DraskEditorDoc::PrepareEditChart(_chart_* chart) {
     CloseEditChart();
     return nullptr;
   }
-  emptyEditChart(edit);
+  emptyChart(edit);
   takeSourceFrame(edit, chart);
   return edit;
 }
 
-_chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
-  if (chart != GetActiveChart()) CloseEditChart();
-  _chart_* previous = CtxInspDoc::SetActiveChart(chart);
-  QueriedRows(0);  // the queried sets of another chart go
-  return previous;
-}
-
 void DraskEditorDoc::CloseEditChart() { closeEditChartNow(); }
+
+void DraskEditorDoc::emptyEditChart() {
+  if (m_editChart) emptyChart(m_editChart);
+}
 
 void DraskEditorDoc::closeEditChartNow() {
   if (m_editChart) Load_CloseChart(m_editChart);

@@ -138,7 +138,7 @@ class AddressIndexRun {
  private:
   bool loadRouterCell();
   void addMainTown();
-  void ReadAddressMember();
+  void readAddressMember();
   bool groupStreets();
   bool finishGroup(const std::vector<std::uint32_t>& street);
   void indexVertices();
@@ -200,7 +200,7 @@ int AddressIndexRun::run() {
   m_recordNames.resize(objects);
   m_streetSize.assign(objects, 0);
   for (std::uint32_t object = 0; object < objects; ++object) m_texts[object] = objectTexts(m_cell, object, &m_items);
-  ReadAddressMember();
+  readAddressMember();
   m_order = sortedObjects(m_cell);
   if (!groupStreets()) {
     b.status = kAddressIndexFailed;
@@ -248,7 +248,7 @@ void AddressIndexRun::addMainTown() {
   b.currentTown = 0;
 }
 
-void AddressIndexRun::ReadAddressMember() {
+void AddressIndexRun::readAddressMember() {
   if (!m_map->ReadMemberBytes("address", &b.address)) return;
   b.memberRead = true;
   if (!AddressMember_ReadEntries(b.address, &b.entries)) {

@@ -32,8 +32,6 @@ constexpr std::size_t kCatalogueTextMost = 96;
 constexpr std::size_t kChartTitleMost = 128;
 constexpr std::size_t kMapListLineMost = 127;
 
-CatalogueClockFn g_catalogueClock = nullptr;
-bool g_failNextCatalogueAdd = false;
 
 // x + 0.5 truncated towards zero, kept within 32 bits.
 std::int32_t roundedScale(double value) {
@@ -108,10 +106,8 @@ CatalogueScales CatalogueScalePair(double chartScale) {
   return scales;
 }
 
-void SetCatalogueClock(CatalogueClockFn clock) { g_catalogueClock = clock; }
-
 CatalogueDate CatalogueToday() {
-  if (g_catalogueClock) return g_catalogueClock();
+  if (const ConversionJob& job = RunningConversion(); job.today) return job.today();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -247,7 +243,7 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
     ConvPrint("***** cannot create Catalog");
     return false;
   }
-  const bool failed = std::exchange(g_failNextCatalogueAdd, false);
+  const bool failed = std::exchange(RunningConversion().failNextCatalogueAdd, false);
   if (failed) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -260,7 +256,7 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
   return true;
 }
 
-void FailNextCatalogueAddForTesting() { g_failNextCatalogueAdd = true; }
+void FailNextCatalogueAddForTesting() { RunningConversion().failNextCatalogueAdd = true; }
 
 void AddCatalogueSideFiles(const std::string& outputPath) {
   for (const char* extension : {".sl", ".dc3"}) {

@@ -19,13 +19,8 @@ struct CatalogueScales {
 };
 CatalogueScales CatalogueScalePair(double chartScale);
 
-// The local date of the run ("#issueDate:"); tests put a fixed one in.
-struct CatalogueDate {
-  int day = 1, month = 1, year = 1970;
-};
-using CatalogueClockFn = CatalogueDate (*)();
-// Null restores the local date.
-void SetCatalogueClock(CatalogueClockFn clock);
+// The local date of the run ("#issueDate:"): the running conversion job's
+// date, else today's.
 CatalogueDate CatalogueToday();
 
 // The program's product version with ", " turned into "." ("1.2.0.487").
@@ -94,7 +89,8 @@ std::string CatalogueExtentLine(double north, double west, double south, double 
 // to the package and deletes it (errors 55 and 56 with their messages).
 // True when the member was added.
 bool WriteCatalogueMember(const std::string& text, const std::string& workFolder, const std::string& outputPath);
-// The next adding of "Catalog" fails (tests; cleared once used).
+// The next adding of "Catalog" in the running job fails (tests; cleared once
+// used).
 void FailNextCatalogueAddForTesting();
 
 // Adds the side files ".sl" and ".dc3" beside the output to the package

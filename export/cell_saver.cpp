@@ -26,8 +26,6 @@ namespace {
 constexpr std::int32_t kLongestEdgeBeforeCut = 256;
 constexpr int kCellTidyType = 2;
 
-int g_splitDepth = 0;
-
 std::string fileNameOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -52,15 +50,15 @@ void removeFile(const std::string& path) {
 
 class DepthGuard {
  public:
-  DepthGuard() { ++g_splitDepth; }
-  ~DepthGuard() { --g_splitDepth; }
+  DepthGuard() { ++RunningConversion().cellSplitDepth; }
+  ~DepthGuard() { --RunningConversion().cellSplitDepth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
 }  // namespace
 
-int CellSplitDepth() { return g_splitDepth; }
+int CellSplitDepth() { return RunningConversion().cellSplitDepth; }
 
 std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint32_t mode, std::int32_t minDefault,
                                            std::int32_t maxDefault, std::int32_t priority, std::string& catalogue,

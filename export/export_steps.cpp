@@ -1,5 +1,6 @@
 #include "export/export_steps.h"
 
+#include "convert/conversion_job.h"
 #include "export/building_cells.h"
 #include "export/catalogue_writer.h"
 #include "export/chart_reduction.h"
@@ -10,15 +11,6 @@
 #include "export/scale_levels.h"
 #include "export/single_cell_export.h"
 #include "export/special_layers.h"
-
-namespace {
-
-ExportSteps& currentSteps() {
-  static ExportSteps steps = BuiltExportSteps();
-  return steps;
-}
-
-}  // namespace
 
 ExportSteps BuiltExportSteps() {
   ExportSteps steps;
@@ -44,10 +36,8 @@ bool ExportStepsComplete(const ExportSteps& s) {
          s.saveLayer && s.savePois && s.saveCatalogue;
 }
 
-const ExportSteps& CurrentExportSteps() { return currentSteps(); }
-
-ExportSteps SetExportSteps(const ExportSteps& steps) {
-  const ExportSteps previous = currentSteps();
-  currentSteps() = steps;
-  return previous;
+const ExportSteps& CurrentExportSteps() {
+  if (const ExportSteps* steps = RunningConversion().exportSteps) return *steps;
+  static const ExportSteps built = BuiltExportSteps();
+  return built;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The writers and preparations the export driver hands its work to, as one
 // replaceable set: the build binds the real ones, tests put failing or
-// recording ones in. A step this build lacks is null; the driver then ends
-// the export with a message naming it.
+// recording ones into their conversion job. A step this build lacks is null;
+// the driver then ends the export with a message naming it.
 
 #include <cstdint>
 #include <string>
@@ -58,6 +58,6 @@ struct ExportSteps {
 ExportSteps BuiltExportSteps();
 // Whether every step is there.
 bool ExportStepsComplete(const ExportSteps& steps);
-// The steps in use; replacing returns the previous set.
+// The steps in use: the running conversion job's (a test's), else the
+// steps of this build.
 const ExportSteps& CurrentExportSteps();
-ExportSteps SetExportSteps(const ExportSteps& steps);

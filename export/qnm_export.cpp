@@ -59,17 +59,10 @@ constexpr std::int32_t kAddressPriority = 31999;
 constexpr std::int32_t kNearestScale = 0x7FFFFFFE;
 constexpr std::size_t kEdgeUsersConsidered = 256;
 
-ExportClockFn g_clock = nullptr;
-ExportWaitCursorFn g_waitCursor = nullptr;
-
-std::int64_t nowMs() {
-  if (g_clock) return g_clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t nowMs() { return ConversionClockMs(); }
 
 void showWaitCursor() {
-  if (g_waitCursor) g_waitCursor();
+  if (const ConversionJob& job = RunningConversion(); job.waitCursor) job.waitCursor(true);
 }
 
 void removeExportFile(const std::string& path) {
@@ -857,5 +850,3 @@ int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPa
       .run();
 }
 
-void SetExportClock(ExportClockFn clock) { g_clock = clock; }
-void SetExportWaitCursor(ExportWaitCursorFn cursor) { g_waitCursor = cursor; }

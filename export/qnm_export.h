@@ -23,13 +23,8 @@ int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPa
             const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
             std::uint32_t flags);
 
-// The clock of the "TP" lines and the saving time (milliseconds); null
-// restores the steady clock.
-using ExportClockFn = std::int64_t (*)();
-void SetExportClock(ExportClockFn clock);
-// Shown while long steps run (a no-op in batch runs); null: none.
-using ExportWaitCursorFn = void (*)();
-void SetExportWaitCursor(ExportWaitCursorFn cursor);
+// The "TP" lines and the saving time read the running conversion job's
+// clock; its wait cursor shows while long steps run.
 
 // Where the package at the output path waits while an export replaces it.
 std::string PreviousPackagePath(const std::string& outputPath);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "appcore/app_paths.h"
 #include "appcore/export_options.h"
@@ -28,8 +29,6 @@
 #include "support/tool/path_utils.h"
 
 namespace {
-
-bool g_failNextWorkChart = false;
 
 // Cell-member writer mode of the single cell: every reference written.
 constexpr std::uint32_t kSingleCellWriterMode = 4;
@@ -78,8 +77,7 @@ bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border)
   const GeometryCounts counts = countByGeometry(chart->featureTable);
   std::string error;
   _chart_* copy = nullptr;
-  if (g_failNextWorkChart) {
-    g_failNextWorkChart = false;
+  if (std::exchange(RunningConversion().failNextSingleCellWorkChart, false)) {
     error = ConvFormat("***** cannot create '%s'", dcfPath.c_str());
   } else {
     copy = ConvCreateWorkChart(south, west, (north + south) / 2, scale, kConvWorkChartResolution,
@@ -136,7 +134,7 @@ std::string singleCellCatalogue(const std::string& name, double scale, const dou
 
 }  // namespace
 
-void FailNextSingleCellWorkChartForTesting() { g_failNextWorkChart = true; }
+void FailNextSingleCellWorkChartForTesting() { RunningConversion().failNextSingleCellWorkChart = true; }
 
 int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
   if (!outputPath || !chart) return 0;

@@ -11,5 +11,6 @@ struct _chart_;
 // moved aside on failure). Flag 0x4 keeps the working folder.
 int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags);
 
-// The next working chart cannot be created (tests; cleared once used).
+// The running job's next working chart cannot be created (tests; cleared
+// once used).
 void FailNextSingleCellWorkChartForTesting();

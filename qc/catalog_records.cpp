@@ -31,13 +31,13 @@ void checkMapKind(TestContext& context) {
   } else if (overview && region) {
     context.line(u"\t\tError! Map is region map, but does not contain record '#searchGlobalTowns:'\r\n");
   } else if (overview) {
-    context.checkFileRecord(kRecRoads, key::wide(key::kRoads).c_str(), u"Error", true);
-    context.checkFileRecord(kRecJamStatData, key::wide(key::kJamStatData).c_str(), u"Warning", true);
-    context.checkRecord(kRecMainTown, key::wide(key::kMainTown).c_str(), kKindText);
-    context.checkFileRecord(kRecMapTowns, key::wideName(key::kMapTowns).c_str(), u"Error", false);
-    context.checkFileRecord(kRecMapPoi, key::wideName(key::kMapPoi).c_str(), u"Warning", false);
-    context.checkFileRecord(kRecTraffSigns, key::wideName(key::kTraffSigns).c_str(), u"Warning", false);
-    context.checkFileRecord(kRecSpeedCams, key::wideName(key::kSpeedCams).c_str(), u"Warning", false);
+    context.CheckFileRecord(kRecRoads, key::wide(key::kRoads).c_str(), u"Error", true);
+    context.CheckFileRecord(kRecJamStatData, key::wide(key::kJamStatData).c_str(), u"Warning", true);
+    context.CheckRecord(kRecMainTown, key::wide(key::kMainTown).c_str(), kKindText);
+    context.CheckFileRecord(kRecMapTowns, key::wideName(key::kMapTowns).c_str(), u"Error", false);
+    context.CheckFileRecord(kRecMapPoi, key::wideName(key::kMapPoi).c_str(), u"Warning", false);
+    context.CheckFileRecord(kRecTraffSigns, key::wideName(key::kTraffSigns).c_str(), u"Warning", false);
+    context.CheckFileRecord(kRecSpeedCams, key::wideName(key::kSpeedCams).c_str(), u"Warning", false);
   } else if (!globalTowns) {
     context.line(u"\t\tError! Catalog does not contain neither '#overviewMap:' nor '#searchGlobalTowns:'\r\n");
   } else if (!context.findMember(globalTowns)) {
@@ -48,7 +48,7 @@ void checkMapKind(TestContext& context) {
 
 void checkTitle(TestContext& context, std::uint32_t record, const char16_t* key, const char16_t* tooLong,
                 std::uint32_t codePage) {
-  const QnmValue value = context.checkRecord(record, key, kKindText);
+  const QnmValue value = context.CheckRecord(record, key, kKindText);
   if (value.kind == kKindText && std::strlen(value.text) > kMaxTitleBytes)
     context.line(tooLong, TestContext::toWide(codePage, value.text).c_str());
 }
@@ -58,21 +58,21 @@ void checkTitle(TestContext& context, std::uint32_t record, const char16_t* key,
 void TestCatalogRecords(TestContext& context) {
   checkInfRouter(context);
   checkMapKind(context);
-  context.checkFileRecord(kRecMapPoi, key::wide(key::kMapPoi).c_str(), u"Error", true);
-  context.checkFileRecord(kRecCoverage, key::wide(key::kCoverage).c_str(), u"Error", false);
-  context.checkRecord(kRecRoadClassified, key::wide(key::kRoadClassified).c_str(), kKindNumber);
-  context.checkRecord(kRecCodePage, key::wide(key::kCodePage).c_str(), kKindNumber);
+  context.CheckFileRecord(kRecMapPoi, key::wide(key::kMapPoi).c_str(), u"Error", true);
+  context.CheckFileRecord(kRecCoverage, key::wide(key::kCoverage).c_str(), u"Error", false);
+  context.CheckRecord(kRecRoadClassified, key::wide(key::kRoadClassified).c_str(), kKindNumber);
+  context.CheckRecord(kRecCodePage, key::wide(key::kCodePage).c_str(), kKindNumber);
   checkTitle(context, kRecTitle, key::wide(key::kTitle).c_str(),
              u"\t\tError! '#title:' has record '%s' longer than 32.\r\n", kNameCodePage);
   const auto codePage = static_cast<std::uint32_t>(context.numberRecord(kRecCodePage, kNameCodePage));
   checkTitle(context, kRecLocTitle, key::wide(key::kLocTitle).c_str(),
              u"\t\tError! '#loctitle:' has record '%s' longer than 32.\r\n", codePage);
-  context.checkRecord(kRecScale, key::wide(key::kScale).c_str(), kKindNumber);
-  context.checkRecord(kRecScaMax, key::wide(key::kScaMax).c_str(), kKindNumber);
-  context.checkRecord(kRecCopyright, key::wide(key::kCopyright).c_str(), kKindText);
-  context.checkRecord(kRecVersion, key::wide(key::kVersion).c_str(), kKindNumber);
-  context.checkRecord(kRecSubversion, key::wide(key::kSubversion).c_str(), kKindNumber);
-  context.checkRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
+  context.CheckRecord(kRecScale, key::wide(key::kScale).c_str(), kKindNumber);
+  context.CheckRecord(kRecScaMax, key::wide(key::kScaMax).c_str(), kKindNumber);
+  context.CheckRecord(kRecCopyright, key::wide(key::kCopyright).c_str(), kKindText);
+  context.CheckRecord(kRecVersion, key::wide(key::kVersion).c_str(), kKindNumber);
+  context.CheckRecord(kRecSubversion, key::wide(key::kSubversion).c_str(), kKindNumber);
+  context.CheckRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
 }
 
 // Every member is read whole once, so one that fails its CRC-32, does not

@@ -71,9 +71,9 @@ class CellWalk {
  private:
   int pathKind(const CellObjectIter& object, std::uint32_t* paths);
   bool selectPath(CellObjectIter& object, std::uint32_t path);
-  void objectGeometry(CellObjectIter& object);
-  void routerObjectGeometry(CellObjectIter& object);
-  void objectAttributes(const CellObjectIter& object);
+  void TestObjectGeometry(CellObjectIter& object);
+  void TestRouterObjectGeometry(CellObjectIter& object);
+  void TestObjectAttributes(const CellObjectIter& object);
   void routerPoints(std::uint32_t object, std::uint32_t edge, std::uint32_t count, const CellPoint* points);
   double closenessRatio() const;
 
@@ -131,17 +131,17 @@ void CellWalk::checkObjects(CellKind kind) {
       if (wb::CellObjectIter_GetInfo(&object, nullptr, nullptr, nullptr, &box) && box &&
           outside({box->x0, box->y0, box->x1, box->y1}, m_frame))
         m_context.line(u"\t\tWarning! In file '%s' the object %d has wrong frame\r\n", m_file.c_str(), index);
-      routerObjectGeometry(object);
+      TestRouterObjectGeometry(object);
     } else {
-      objectGeometry(object);
+      TestObjectGeometry(object);
     }
-    objectAttributes(object);
+    TestObjectAttributes(object);
   }
 }
 
 // Lines and areas: every path's edges exist and have points; areas' outer
 // rings run counter-clockwise, their holes clockwise.
-void CellWalk::objectGeometry(CellObjectIter& object) {
+void CellWalk::TestObjectGeometry(CellObjectIter& object) {
   std::uint32_t paths = 0;
   const int kind = pathKind(object, &paths);
   if (kind == 0) return;
@@ -203,7 +203,7 @@ void CellWalk::routerPoints(std::uint32_t object, std::uint32_t edge, std::uint3
 
 // The road graph: lines need 2 points an edge, areas 4, and consecutive
 // points must be at least 3 m apart (measured along the axes).
-void CellWalk::routerObjectGeometry(CellObjectIter& object) {
+void CellWalk::TestRouterObjectGeometry(CellObjectIter& object) {
   std::uint32_t paths = 0;
   const int kind = pathKind(object, &paths);
   if (kind == 0) return;
@@ -228,7 +228,7 @@ void CellWalk::routerObjectGeometry(CellObjectIter& object) {
   }
 }
 
-void CellWalk::objectAttributes(const CellObjectIter& object) {
+void CellWalk::TestObjectAttributes(const CellObjectIter& object) {
   std::uint32_t count = 0;
   const kwlib::cell::AttributeItem* items = nullptr;
   if (!wb::CellObjectIter_GetAttributes(&object, nullptr, &count, &items)) {

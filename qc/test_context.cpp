@@ -104,7 +104,7 @@ const char* TestContext::textRecord(std::uint32_t number) const {
   return value.kind == kValueText ? value.text : nullptr;
 }
 
-QnmValue TestContext::checkRecord(std::uint32_t number, const char16_t* key, std::int32_t kind) {
+QnmValue TestContext::CheckRecord(std::uint32_t number, const char16_t* key, std::int32_t kind) {
   const QnmValue value = record(number);
   if (value.kind == kValueAbsent) {
     line(u"\t\t%s! Catalog does not contain the record '%s'\r\n", u"Error", key);
@@ -116,7 +116,7 @@ QnmValue TestContext::checkRecord(std::uint32_t number, const char16_t* key, std
   return value;
 }
 
-void TestContext::checkFileRecord(std::uint32_t number, const char16_t* key, const char16_t* severity,
+void TestContext::CheckFileRecord(std::uint32_t number, const char16_t* key, const char16_t* severity,
                                   bool nameFlag) {
   const char* value = textRecord(number);
   if (!value) {

@@ -116,10 +116,10 @@ class TestContext {
   std::int32_t numberRecord(std::uint32_t number, std::int32_t absent) const;
   const char* textRecord(std::uint32_t number) const;
   // The record, reported when absent, of another kind or (numbers) empty.
-  QnmValue checkRecord(std::uint32_t number, const char16_t* key, std::int32_t kind);
+  QnmValue CheckRecord(std::uint32_t number, const char16_t* key, std::int32_t kind);
   // A record naming a member: reported when absent (with the severity word),
   // when its title differs from the map's (nameFlag) or when no such member exists.
-  void checkFileRecord(std::uint32_t number, const char16_t* key, const char16_t* severity, bool nameFlag);
+  void CheckFileRecord(std::uint32_t number, const char16_t* key, const char16_t* severity, bool nameFlag);
   // The map file's title (name without folder and last extension).
   std::string mapTitle() const;
   // A stream over the member the record names: from the container, else a

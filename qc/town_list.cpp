@@ -79,7 +79,7 @@ void placeTowns(std::vector<TownEntry>& towns, const TestContext& context) {
 
 }  // namespace
 
-bool TownList::build(TestContext& context, std::uint32_t* regions) {
+bool TownList::BuildTownList(TestContext& context, std::uint32_t* regions) {
   m_towns.clear();
   SearchReader reader;
   if (!reader.open(context, kRecRoads)) return false;
@@ -109,12 +109,12 @@ bool TownList::build(TestContext& context, std::uint32_t* regions) {
   placeTowns(m_towns, context);
   std::stable_sort(m_towns.begin(), m_towns.end(),
                    [](const TownEntry& a, const TownEntry& b) { return nameBefore(a, b.name); });
-  for (const char* member : kTownTextLists) addTextList(context, member);
+  for (const char* member : kTownTextLists) AddTownTextList(context, member);
   const catalog::MapTables& tables = context.map()->tables();
   for (std::uint32_t i = 0; i < tables.stars.count; ++i) {
     const char* name = catalog::textAt(tables, catalog::offsetAt(tables.stars, i));
     if (name && str_Compare(name, "town.txt", false, nullptr) != 0 && std::string_view(name).find("town") != std::string_view::npos)
-      addTextList(context, name);
+      AddTownTextList(context, name);
   }
   return true;
 }
@@ -122,7 +122,7 @@ bool TownList::build(TestContext& context, std::uint32_t* regions) {
 // A text list: the number 1 first; the first line's field after its second
 // run of "|" is the names' code page; then lines of name "|" latitude "|"
 // longitude, lines beginning with "#" skipped.
-bool TownList::addTextList(TestContext& context, const char* member) {
+bool TownList::AddTownTextList(TestContext& context, const char* member) {
   std::string bytes;
   if (!readMember(context, member, &bytes)) return false;
   const std::string text(bytes.c_str());
@@ -166,7 +166,7 @@ void TownList::addTextLine(std::uint32_t codePage, const std::string& line) {
   m_towns.insert(at, town);
 }
 
-std::u16string TownList::check() const {
+std::u16string TownList::CheckTownList() const {
   std::u16string messages;
   char16_t buffer[kLineUnits];
   for (const TownEntry& town : m_towns) {

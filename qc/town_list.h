@@ -32,11 +32,11 @@ class TownList {
  public:
   // Towns from the street search ("#roads:") and the text lists; false when
   // the street search cannot be read. *regions: the street search's regions.
-  bool build(TestContext& context, std::uint32_t* regions);
+  bool BuildTownList(TestContext& context, std::uint32_t* regions);
   // Merges one text list member; false when it was not read.
-  bool addTextList(TestContext& context, const char* member);
+  bool AddTownTextList(TestContext& context, const char* member);
   // The size and letter findings of every town.
-  std::u16string check() const;
+  std::u16string CheckTownList() const;
   const std::vector<TownEntry>& towns() const { return m_towns; }
 
  private:

@@ -41,11 +41,11 @@ void TestAtlasTowns(TestContext& context) {
 bool TestMapTowns(TestContext& context) {
   TownList towns;
   std::uint32_t regions = 0;
-  if (!towns.build(context, &regions)) {
+  if (!towns.BuildTownList(context, &regions)) {
     context.line(u"\t\tError! Map towns testing in not initialized.\r\n");
     return true;
   }
-  const std::u16string messages = towns.check();
+  const std::u16string messages = towns.CheckTownList();
   context.line(u"\t\tMap contain %d towns, %d with Addresses .\r\n", static_cast<int>(towns.towns().size()),
                static_cast<int>(regions));
   context.append(u"\r\n");

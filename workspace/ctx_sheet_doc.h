@@ -228,6 +228,17 @@ class CtxSheetDoc : public platform::ui::Document {
   virtual void FillPolygons(platform::gdi::HDC dc, const platform::gdi::POINT* points, const int* counts,
                             int polygons);
 
+  // --- Element search (chart coordinates; results appended as index << 8 | kind) ---------
+  // Nodes, connected edges, 3D edges, contours and areas at the point, within
+  // the pick distance; each kind's hits last found first. The number added.
+  virtual int FindElementsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out);
+  virtual int FindElementsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out);
+  // The feature rows using the referenced elements, each once, as row << 8.
+  virtual int CollectFeatures(_chart_* chart, int count, const std::uint32_t* references,
+                              std::vector<std::uint32_t>& out);
+  virtual int FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out);
+  virtual int FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out);
+
   // --- The text font ------------------------------------------------------------------
   // 58. Makes the text font from "Settings"/"FontName" for the device: 0
   // when it exists or was made, 1 when it cannot be made.
@@ -269,6 +280,13 @@ class CtxSheetDoc : public platform::ui::Document {
 
   // Whether the element is a live record of the chart's topology.
   int ElementExists(int type, int index, int subIndex, _chart_* chart);
+  // Whether the element shows inside the client rectangle (3 pixels in,
+  // the top 3 pixels out), under the chart's transform.
+  bool IsElementVisibleIn(const platform::ui::Rect& client, int type, int index, int subIndex, _chart_* chart);
+  int IsElementVisibleInAnyView(int type, int index, int subIndex, _chart_* chart);
+  // Moves the view when no view shows the element and its point lies outside
+  // or near an edge. Non-zero when the view changed.
+  int EnsureElementVisible(int type, int index, int subIndex, _chart_* chart);
   // One edge as two-point lines, the segments outside the clip box left out.
   void DrawEdgeLine(platform::gdi::HDC dc, int edge, _chart_* chart);
   void DrawContourEdges(platform::gdi::HDC dc, int contour, _chart_* chart);
@@ -380,6 +398,12 @@ class CtxSheetDoc : public platform::ui::Document {
   void OnToggleDisplayFlag(int command);
   void OnSetPalette(int command);
   void OnSetCrosshair(int command);
+  // 1611: the display groups of both contexts through the "Feature layers" dialog.
+  void OnFeatureLayers();
+  // 937: the background's transparency through the "Set transparency" dialog.
+  void OnTransparency();
+  // How long the feature layer command waits for the foreground context.
+  static constexpr int kFeatureLayersWaitMs = 2000;
 
  private:
   void RegisterCommands();

@@ -14,6 +14,7 @@
 #include "support/geodesy/projection_slots.h"
 #include "support/geodesy/scale_fitting.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "workspace/sheet_dialogs.h"
 
 namespace {
 
@@ -372,6 +373,8 @@ void CtxSheetDoc::RegisterCommands() {
   AddCommandRange(
       kCmdPaletteFirst, kCmdPaletteLast, [this](int command) { OnSetPalette(command); },
       [this](int command, CommandState& state) { state.checked = command - kCmdPaletteFirst == m_palette; });
+  AddCommandRange(kCmdFeatureLayers, kCmdFeatureLayers, [this](int) { OnFeatureLayers(); });
+  AddCommandRange(kCmdTransparency, kCmdTransparency, [this](int) { OnTransparency(); });
   AddCommandRange(
       kCmdHideCrosshair, kCmdCrosshairLast, [this](int command) { OnSetCrosshair(command); },
       [this](int command, CommandState& state) { state.checked = command - kCmdCrosshairFirst == m_crosshair; });
@@ -419,5 +422,56 @@ void CtxSheetDoc::OnSetPalette(int command) {
 
 void CtxSheetDoc::OnSetCrosshair(int command) {
   m_crosshair = command - kCmdCrosshairFirst;
+  UpdateViews(1);
+}
+
+// --- The feature layer and transparency commands ----------------------------------------
+
+namespace {
+SheetDialogs g_noDialogs;
+SheetDialogs* g_dialogs = &g_noDialogs;
+
+// Every display group of from joins to's table with from's value; with
+// overwrite a group already there takes it too, else it keeps its own.
+void copyGroups(ZizEdovive* from, ZizEdovive* to, bool overwrite) {
+  if (!from || !to || !from->displayGroups || !to->displayGroups) return;
+  ViewGroupList* groups = Draw_GetViewGroups(from);
+  if (!groups) return;
+  for (std::size_t i = 0; i < groups->names.size(); ++i) {
+    const char* name = groups->names[i].c_str();
+    Load_GroupAdd(to->displayGroups, name, groups->values[i]);
+    if (overwrite) Load_GroupSet(to->displayGroups, name, Load_GroupGet(from->displayGroups, name));
+  }
+  Draw_FreeViewGroups(groups);
+}
+}  // namespace
+
+SheetDialogs& sheetDialogs() { return *g_dialogs; }
+void setSheetDialogs(SheetDialogs* dialogs) { g_dialogs = dialogs ? dialogs : &g_noDialogs; }
+
+void CtxSheetDoc::OnFeatureLayers() {
+  if (!m_foreground) return;
+  // Another thread holding the context long means no dialog (rather than a
+  // window frozen while it waits).
+  if (Draw_LockView(m_foreground, DRAW_LOCK_EXCLUSIVE, kFeatureLayersWaitMs) != 0) return;
+  copyGroups(m_background, m_foreground, false);
+  Draw_UnlockView(m_foreground, DRAW_LOCK_EXCLUSIVE);
+  if (Draw_LockView(m_foreground, DRAW_LOCK_SHARED, kFeatureLayersWaitMs) != 0) return;
+  const bool accepted = sheetDialogs().FeatureLayers(m_foreground);
+  Draw_UnlockView(m_foreground, DRAW_LOCK_SHARED);
+  if (!accepted) return;
+  if (m_background) {
+    Draw_LockView(m_background, DRAW_LOCK_EXCLUSIVE, -1);
+    copyGroups(m_foreground, m_background, true);
+    Draw_UnlockView(m_background, DRAW_LOCK_EXCLUSIVE);
+  }
+  SetViewsDirty();
+  UpdateViews(0);
+}
+
+void CtxSheetDoc::OnTransparency() {
+  int percent = m_transparency;
+  if (!sheetDialogs().Transparency(percent)) return;
+  SetTransparency(percent);
   UpdateViews(1);
 }

@@ -9,6 +9,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_types.h"
+#include "chart/geometry/spatial_search.h"
+#include "support/tool/tool_heap.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
 #include "workspace/ctx_sheet_doc.h"
@@ -79,6 +81,11 @@ class HighlightPen {
   gdi::HBRUSH m_oldBrush;
   int m_oldMode;
 };
+
+// The area pattern: 8 rows of 8 pixels (each row padded to two bytes), a
+// sparse diagonal cross so the chart stays readable below a highlighted area.
+constexpr unsigned char kAreaPatternBits[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0,
+                                                0x18, 0, 0x24, 0, 0x42, 0, 0x81, 0};
 
 bool unreachable(const _xy_& point) {
   return point.x == static_cast<std::int32_t>(0x80000000) || point.y == static_cast<std::int32_t>(0x80000000);
@@ -166,13 +173,22 @@ int CtxSheetDoc::ShowElement(int type, int index, int subIndex, _chart_* chart) 
       return line ? showBox(line->box) : 0;
     }
     default:
-      return 0;
+      return EnsureElementVisible(type, index, subIndex, chart);
   }
 }
 
 void CtxSheetDoc::DrawElement(gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology, _chart_* chart) {
   if (!dc || !tablesOf(topology)) return;
   switch (type & 0xFFFF) {
+    case kElemFeature:
+    case kElemFeatureObject: {
+      _chart_* owner = ChartOrActive(chart);
+      if (!owner || !ElementExists(type, index, subIndex, owner)) return;
+      const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(owner->featureTable, index));
+      if (ref && (*ref & 0xFF) != 0 && chRefIndex(*ref) >= 1)
+        DrawElement(dc, static_cast<int>(*ref & 0xFF), chRefIndex(*ref), 0, topology, chart);
+      break;
+    }
     case kElemNode: DrawNode(dc, index, topology, chart); break;
     case kElemEdge:
     case kElemConnectedEdge:
@@ -311,24 +327,222 @@ void CtxSheetDoc::DrawArea(gdi::HDC dc, int index, ChTopology* topology, _chart_
 void CtxSheetDoc::FillPolygons(gdi::HDC dc, const gdi::POINT* points, const int* counts, int polygons) {
   if (!dc || polygons < 1) return;
   const bool inverting = m_invertingHighlights != 0;
-  // A hatch of the highlight colour; the alternate fill leaves holes open.
-  const gdi::HBRUSH brush = gdi::CreateHatchBrush(gdi::HS_DIAGCROSS, inverting ? 0xFFFFFF : m_highlightColour);
+  // The area pattern (bitmap 1665): its 1 bits take the effect, its 0 bits leave the picture.
+  const gdi::HBITMAP pattern = gdi::CreateBitmap(8, 8, 1, 1, kAreaPatternBits);
+  const gdi::HBRUSH brush = gdi::CreatePatternBrush(pattern);
   const gdi::HBRUSH oldBrush = gdi::SelectObject(dc, brush);
   const gdi::HPEN oldPen = gdi::SelectObject(dc, gdi::HPEN(gdi::GetStockObject(gdi::NULL_PEN)));
   const int oldFill = gdi::SetPolyFillMode(dc, gdi::ALTERNATE);
-  const int oldBkMode = gdi::SetBkMode(dc, gdi::TRANSPARENT);
-  const int oldMode = gdi::SetROP2(dc, inverting ? gdi::R2_XORPEN : gdi::R2_COPYPEN);
+  // Inverting: 0 bits black and 1 bits white, exclusive-or'ed, so a second fill
+  // restores the picture; otherwise the 1 bits mask the picture to black.
+  const gdi::COLORREF oldText = gdi::SetTextColor(dc, inverting ? 0x000000 : 0xFFFFFF);
+  const gdi::COLORREF oldBack = gdi::SetBkColor(dc, inverting ? 0xFFFFFF : 0x000000);
+  const int oldMode = gdi::SetROP2(dc, inverting ? gdi::R2_XORPEN : gdi::R2_MASKPEN);
   if (polygons == 1) {
     gdi::Polygon(dc, points, counts[0]);
   } else {
     gdi::PolyPolygon(dc, points, counts, polygons);
   }
   gdi::SetROP2(dc, oldMode);
-  gdi::SetBkMode(dc, oldBkMode);
+  gdi::SetBkColor(dc, oldBack);
+  gdi::SetTextColor(dc, oldText);
   gdi::SetPolyFillMode(dc, oldFill);
   gdi::SelectObject(dc, oldPen);
   gdi::SelectObject(dc, oldBrush);
   gdi::DeleteObject(brush);
+  gdi::DeleteObject(pattern);
+}
+
+// --- Visibility -------------------------------------------------------------------------------
+
+bool CtxSheetDoc::IsElementVisibleIn(const platform::ui::Rect& client, int type, int index, int subIndex,
+                                     _chart_* chart) {
+  chart = ChartOrActive(chart);
+  if (!chart || !ElementExists(type, index, subIndex, chart)) return false;
+  const ChTopology* topology = &chart->topology;
+  // The edges count 3 pixels in, the top 3 pixels out.
+  const int left = client.left + 3, right = client.right - 3, top = client.top - 3, bottom = client.bottom - 3;
+  const auto inside = [&](const _xy_& chartPoint) {
+    _xy_ view;
+    ChartToView(&chartPoint, &view, 1);
+    return !unreachable(view) && view.x > left && view.x < right && view.y > top && view.y < bottom;
+  };
+  const auto edgeShows = [&](int edgeIndex) {
+    const ChEdgeRecord* edge = liveEdge(topology, edgeIndex);
+    if (!edge) return false;
+    for (int i = 0; i < edge->vertexCount; ++i)
+      if (inside(edge->vertices[i])) return true;
+    return false;
+  };
+  const auto contourShows = [&](int lineIndex) {
+    const ChLineRecord* line = liveLine(topology, lineIndex);
+    if (!line) return false;
+    for (int i = 0; i < line->refCount; ++i)
+      if (edgeShows(chRefIndex(line->refs[i]))) return true;
+    return false;
+  };
+  PushChartTransform(chart);
+  bool shows = false;
+  switch (type & 0xFFFF) {
+    case kElemFeature:
+    case kElemFeatureObject: {
+      const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, index));
+      if (ref && (*ref & 0xFF) != 0 && chRefIndex(*ref) >= 1) {
+        PopChartTransform();
+        return IsElementVisibleIn(client, static_cast<int>(*ref & 0xFF), chRefIndex(*ref), 0, chart);
+      }
+      break;
+    }
+    case kElemNode: {
+      const ChNodeRecord* node = liveNode(topology, index);
+      shows = inside({node->x, node->y});
+      break;
+    }
+    case kElemEdge:
+    case kElemConnectedEdge:
+    case kElemEdge3D: shows = edgeShows(index); break;
+    case kElemEdgeVertex:
+    case kElemEdgeVertex3D: shows = inside(liveEdge(topology, index)->vertices[subIndex]); break;
+    case kElemContour: shows = contourShows(index); break;
+    case kElemArea: {
+      const ChAreaRecord* area = liveArea(topology, index);
+      if (area->refCount > 0) {
+        const ChElementRef first = area->refs[0];
+        shows = (first & 2) ? edgeShows(chRefIndex(first)) : contourShows(chRefIndex(first));
+      }
+      break;
+    }
+    default: break;
+  }
+  PopChartTransform();
+  return shows;
+}
+
+int CtxSheetDoc::IsElementVisibleInAnyView(int type, int index, int subIndex, _chart_* chart) {
+  for (platform::ui::View* view : Views())
+    if (auto* sheet = dynamic_cast<SheetView*>(view); sheet && sheet->IsElementVisible(type, index, subIndex, chart))
+      return 1;
+  return 0;
+}
+
+bool SheetView::IsElementVisible(int type, int index, int subIndex, _chart_* chart) {
+  auto* document = dynamic_cast<CtxSheetDoc*>(GetDocument());
+  return document && document->IsElementVisibleIn(GetClientRect(), type, index, subIndex, chart);
+}
+
+int CtxSheetDoc::EnsureElementVisible(int type, int index, int subIndex, _chart_* chart) {
+  chart = ChartOrActive(chart);
+  if (!chart || !ElementExists(type, index, subIndex, chart)) return 0;
+  if (IsElementVisibleInAnyView(type, index, subIndex, chart)) return 0;
+  std::uint32_t kind = static_cast<std::uint32_t>(type & 0xFFFF);
+  std::int32_t element = index;
+  if (kind == kElemFeature || kind == kElemFeatureObject) {
+    // A feature stands on the first element of its geometry.
+    const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, index));
+    if (!ref || (*ref & 0xFF) == 0 || chRefIndex(*ref) < 1) return 0;
+    kind = *ref & 0xFF;
+    element = chRefIndex(*ref);
+    subIndex = 0;
+  }
+  const _xy_ point = ch_ElementPoint(&chart->topology, kind, element, subIndex);
+  _xy_ view;
+  PushChartTransform(chart);
+  ChartToView(&point, &view, 1);
+  PopChartTransform();
+  if (unreachable(view)) return 0;
+  return CentreIfNear(view.x, view.y);
+}
+
+// --- Element search ------------------------------------------------------------------------------
+
+namespace {
+
+// Appends a result list of the chart engine (count, then indices) last found
+// first as index << 8 | kind, and frees it. The number appended.
+int takeFound(std::uint32_t* found, std::uint32_t kind, std::vector<std::uint32_t>& out) {
+  if (!found) return 0;
+  const std::uint32_t count = found[0];
+  for (std::uint32_t i = count; i >= 1; --i) out.push_back(found[i] << 8 | kind);
+  Tool_HeapFree(Tool_ProcessHeap(), found);
+  return static_cast<int>(count);
+}
+
+constexpr std::uint32_t kSearchKinds[] = {kElemNode, kElemConnectedEdge, kElemEdge3D, kElemContour, kElemArea};
+
+// The feature users of one element, null when it keeps none.
+const ChCrossRef* crossRefOf(const ChElementTables& tables, std::uint32_t kind, int index) {
+  switch (kind) {
+    case kElemNode: return index < tables.nodes.count && tables.nodes.crossRefs ? &tables.nodes.crossRefs[index] : nullptr;
+    case kElemEdge:
+    case kElemConnectedEdge:
+    case kElemEdge3D: return index < tables.edges.count && tables.edges.crossRefs ? &tables.edges.crossRefs[index] : nullptr;
+    case kElemContour: return index < tables.lines.count && tables.lines.crossRefs ? &tables.lines.crossRefs[index] : nullptr;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+int CtxSheetDoc::FindElementsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) {
+  chart = ChartOrActive(chart);
+  if (!chart || !tablesOf(&chart->topology)) return 0;
+  PushChartTransform(chart);
+  const std::int32_t tolerance = GetPickTolerance(point);
+  PopChartTransform();
+  int added = 0;
+  for (const std::uint32_t kind : kSearchKinds)
+    added += takeFound(ch_FindAtPoint(&chart->topology, kind, point, tolerance), kind, out);
+  return added;
+}
+
+int CtxSheetDoc::FindElementsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) {
+  chart = ChartOrActive(chart);
+  if (!chart || !tablesOf(&chart->topology)) return 0;
+  (void)mode;  // the chart engine's rectangle search has one mode
+  int added = 0;
+  for (const std::uint32_t kind : kSearchKinds)
+    added += takeFound(ch_FindInRect(&chart->topology, kind, {rect.x0, rect.y0}, {rect.x1, rect.y1}), kind, out);
+  return added;
+}
+
+int CtxSheetDoc::CollectFeatures(_chart_* chart, int count, const std::uint32_t* references,
+                                 std::vector<std::uint32_t>& out) {
+  chart = ChartOrActive(chart);
+  const ChElementTables* tables = chart ? tablesOf(&chart->topology) : nullptr;
+  if (!tables || !(tables->presence & kChHasCrossRefs)) return 0;
+  int added = 0;
+  const auto take = [&](std::uint32_t row) {
+    const std::uint32_t entry = row << 8;
+    if (std::find(out.begin(), out.end(), entry) != out.end()) return;
+    out.push_back(entry);
+    ++added;
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t kind = references[i] & 0xFF;
+    const int index = static_cast<int>(references[i] >> 8);
+    if (index < 1) continue;
+    if (kind == kElemArea) {
+      if (index < tables->areas.count && tables->areas.crossRefs)
+        for (int u = 0; u < tables->areas.crossRefs[index].featureUserCount; ++u)
+          take(tables->areas.crossRefs[index].featureUsers[u]);
+      continue;
+    }
+    if (const ChCrossRef* users = crossRefOf(*tables, kind, index))
+      for (int u = 0; u < users->featureUserCount; ++u) take(users->featureUsers[u]);
+  }
+  return added;
+}
+
+int CtxSheetDoc::FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) {
+  std::vector<std::uint32_t> elements;
+  FindElementsAtPoint(chart, point, elements);
+  return CollectFeatures(chart, static_cast<int>(elements.size()), elements.data(), out);
+}
+
+int CtxSheetDoc::FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) {
+  std::vector<std::uint32_t> elements;
+  FindElementsInRect(chart, rect, mode, elements);
+  return CollectFeatures(chart, static_cast<int>(elements.size()), elements.data(), out);
 }
 
 // --- The selection --------------------------------------------------------------------------

@@ -37,6 +37,14 @@ inline constexpr int kElemUpdateRecord = 128;
 inline constexpr int kElemEdgeVertex = 258;
 inline constexpr int kElemEdgeVertex3D = 290;
 
+// --- The dataset tree: its context menu (1646) and commands ---------------------------
+inline constexpr int kMenuTree = 1646;
+inline constexpr int kCmdTreeHighlight = 1642;
+inline constexpr int kCmdTreeOverview = 1643;
+inline constexpr int kCmdTreePreviousObject = 1644;
+inline constexpr int kCmdTreeSaveToFile = 1664;
+inline constexpr int kCmdTreeOverviewThenHighlight = 1667;
+
 // --- Commands of the base document --------------------------------------------------
 inline constexpr int kCmdSetActive = 936;
 inline constexpr int kCmdTransparency = 937;

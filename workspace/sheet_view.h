@@ -7,6 +7,8 @@
 #include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 
+struct _chart_;
+
 class SheetView : public platform::ui::View {
  public:
   // A device context over what the view shows, for drawing over the picture
@@ -14,4 +16,6 @@ class SheetView : public platform::ui::View {
   // one is given back with ReleaseClientDC, which shows what was drawn.
   virtual platform::gdi::HDC GetClientDC() { return nullptr; }
   virtual void ReleaseClientDC(platform::gdi::HDC dc) { (void)dc; }
+  // Whether the element of the chart (null: the active one) shows in this view.
+  bool IsElementVisible(int type, int index, int subIndex, _chart_* chart);
 };

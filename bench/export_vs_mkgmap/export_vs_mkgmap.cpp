@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", given.c_str());
     return 1;
   }
-  ConvSetCallbacks(keepTimingLine, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ConversionJob job;
+  job.print = keepTimingLine;
+  ConversionRun run(job);
   auto start = Clock::now();
   _chart_* chart = nullptr;
   if (LoadOSM(osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {

@@ -78,7 +78,10 @@ void compare(const std::string& path) {
   bench::converterStages() = {};
   auto start = Clock::now();
   _chart_* chart = nullptr;
-  ConvSetCallbacks(bench::printNothing, bench::recordStage, nullptr, nullptr, nullptr, nullptr);
+  ConversionJob job;
+  job.print = bench::printNothing;
+  job.progressStart = bench::recordStage;
+  ConversionRun run(job);
   LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   bench::converterStages().close();
   const double ours = seconds(start);

@@ -117,7 +117,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot compile PolishConverter.shm: %s\n", message);
     return 1;
   }
-  ConvSetCallbacks(bench::printNothing, bench::recordStage, nullptr, nullptr, nullptr, nullptr);
+  ConversionJob job;
+  job.print = bench::printNothing;
+  job.progressStart = bench::recordStage;
+  ConversionRun run(job);
   auto start = Clock::now();
   bench::converterStages().begin("first pass and charts");
   _chart_* charts[kPolishChartSlots] = {};

@@ -62,6 +62,7 @@ struct _chart_ {
   std::uint8_t* formatHeader;          // kChFormatHeaderSize bytes, format type 11 only
   std::uint32_t lastError;             // last failure on the chart (closing, loading)
   _chart_* creationLink;               // the chart the engine created just before
+  GeodProjection* secondProjection;    // the projection of its drawing, on the chart heap; null when none
 };
 
 // ---- Engine start-up -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "chart/model/dataset_params.h"
 
+#include <cstring>
 #include <new>
 
 #include "support/tool/tool_heap.h"
@@ -37,6 +38,45 @@ ChDatasetParams* duplicateDatasetParams(const ChDatasetParams* params) {
     return nullptr;
   }
   return copy;
+}
+
+namespace {
+
+bool sameText(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
+bool sameTexts(const ChDatasetParams& a, const ChDatasetParams& b) {
+  const auto first = datasetParamTexts(const_cast<ChDatasetParams&>(a));
+  const auto second = datasetParamTexts(const_cast<ChDatasetParams&>(b));
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (!sameText(*first[i], *second[i])) return false;
+  }
+  return true;
+}
+
+// Every field but the texts; floats by their bits, so a stored NaN equals itself.
+bool sameValues(const ChDatasetParams& a, const ChDatasetParams& b) {
+  auto bits = [](float value) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+  };
+  return a.recordId == b.recordId && a.expp == b.expp && a.intu == b.intu && a.uadt == b.uadt &&
+         a.isdt == b.isdt && a.sted == b.sted && a.prsp == b.prsp && a.prof == b.prof && a.agen == b.agen &&
+         a.dstr == b.dstr && a.aall == b.aall && a.nall == b.nall && a.recordCounts == b.recordCounts &&
+         a.dspmRecordId == b.dspmRecordId && a.cscl == b.cscl && a.comf == b.comf && a.somf == b.somf &&
+         a.hdat == b.hdat && a.vdat == b.vdat && a.sdat == b.sdat && a.duni == b.duni && a.huni == b.huni &&
+         a.puni == b.puni && a.coun == b.coun && a.reserved110 == b.reserved110 &&
+         a.dx90FirstDate == b.dx90FirstDate && a.dx90SecondDate == b.dx90SecondDate &&
+         a.reserved122 == b.reserved122 && a.reserved136 == b.reserved136 &&
+         bits(a.dx90FirstReal) == bits(b.dx90FirstReal) && bits(a.dx90SecondReal) == bits(b.dx90SecondReal) &&
+         a.reserved148 == b.reserved148 && a.reserved160 == b.reserved160;
+}
+
+}  // namespace
+
+bool datasetParamsEqual(const ChDatasetParams* a, const ChDatasetParams* b) {
+  if (!a || !b) return a == b;
+  return sameValues(*a, *b) && sameTexts(*a, *b);
 }
 
 void freeDatasetParams(ChDatasetParams* params) {

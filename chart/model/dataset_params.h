@@ -69,6 +69,9 @@ ChDatasetParams* newDatasetParams();
 // A copy of the record and of every text it holds, on the process heap;
 // null for a null record or no memory.
 ChDatasetParams* duplicateDatasetParams(const ChDatasetParams* params);
+// Field by field, texts by content (null equals null only); two null
+// records are equal.
+bool datasetParamsEqual(const ChDatasetParams* a, const ChDatasetParams* b);
 // Frees the texts and the record; null is ignored.
 void freeDatasetParams(ChDatasetParams* params);
 

@@ -27,6 +27,21 @@ int ch_SetElementId(ChTopology* topology, std::uint32_t kind, std::int32_t index
 // the code of ch_SetElementId returned.
 int ch_GetElementId(const ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t* out);
 
+// The chart editor's marks on the elements of its edit chart: the source
+// index (the index of the element of the same kind in the chart it mirrors,
+// 0 for none; u32 little-endian in identifier bytes 0-3) and the protected
+// flag (the byte after the identifier). Lines and areas keep both at the
+// same offsets of their side record. Kinds 1, 2 (18, 34), 4 and 8. 3
+// without identifier tables, 6 for another kind, 5 for a bad index or dead
+// element; a failed read gives 0. No log entry, no event, no counter change.
+int ch_SetSourceIndex(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint32_t source);
+int ch_GetSourceIndex(const ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint32_t* source);
+int ch_SetProtectedFlag(ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t flag);
+int ch_GetProtectedFlag(const ChTopology* topology, std::uint32_t kind, std::int32_t index, std::uint8_t* flag);
+// The last live element of the kind whose source index is source; 0 when
+// none, for source 0, another kind or a topology without identifier tables.
+std::int32_t ch_FindBySourceIndex(const ChTopology* topology, std::uint32_t kind, std::uint32_t source);
+
 // The lowest live node (edge) whose identifier matches in bytes 0-4 (record
 // name and record number); 0 when none or without tables.
 std::int32_t ch_FindNodeById(const ChTopology* topology, const std::uint8_t* identifier);

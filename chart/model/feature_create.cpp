@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "chart/model/chart_dictionaries.h"
@@ -80,6 +81,43 @@ bool moveBlocks(ChFeatureTable& table, std::int32_t newCount) {
   return true;
 }
 
+// Detaches the geometry and removes every link on both sides.
+void detachFeature(_chart_* chart, std::int32_t row) {
+  ChFeatureTable* table = chart->featureTable;
+  ChFeature& record = table->records[row];
+  if (record.flags & kChFeatureGeomKindMask) ch_UnlinkFeatureGeometry(&record, nullptr, chart);
+  // Each removal takes the first link of the list; a removal that cannot take
+  // it (its list entry is gone) would repeat for ever, so it ends the loop.
+  while (record.linkCount != 0 && table->linkLists[row]) {
+    const std::uint32_t entry = table->linkLists[row][0];
+    const int status = ch_RemoveFeatureLink(row, static_cast<std::int32_t>(entry >> 8),
+                                            static_cast<std::uint8_t>(entry & 0xFF), table);
+    if (status != 0 && status != 2) break;
+  }
+}
+
+// One user fewer of a block others still use: its "-B-" count follows.
+void dropBlockUser(ChFeatureTable& table, ChAttrBlock* block) {
+  if (std::uint32_t* count = chart::model::storedUseCount(&table, block); count && *count > 0) --*count;
+}
+
+// The block of the last user becomes free, with its list.
+void freeAttrBlock(ChFeatureTable& table, ChAttrBlock* block) {
+  dropBlockUser(table, block);
+  const auto index = static_cast<std::int32_t>(block - table.blocks);
+  if (block->list) Tool_HeapFree(table.heap, block->list);
+  *block = ChAttrBlock{};
+  if (index < table.freeBlockHint) table.freeBlockHint = index;
+}
+
+// A deleted row is all zero; its user value stays.
+void clearFeatureRow(ChFeatureTable& table, std::int32_t row) {
+  table.ids[row] = ChFeatureId{};
+  table.records[row] = ChFeature{};
+  --table.liveCount;
+  if (row < table.freeRowHint) table.freeRowHint = row;
+}
+
 int deleteCascadeOnce(_chart_* chart, std::int32_t row, bool notify, std::vector<bool>& visited) {
   ChFeatureTable* table = chart->featureTable;
   visited[static_cast<std::size_t>(row)] = true;
@@ -149,33 +187,60 @@ int ch_DeleteFeature(_chart_* chart, std::int32_t row) {
   if (Tool_AskObjectChange(chart, kChObjectFeature, row) != 0) return -1;
   chart::model::notifyFeatureChange(table, row, kChFeatureDeleting);
 
+  detachFeature(chart, row);
   ChFeature& record = table->records[row];
-  if (record.flags & kChFeatureGeomKindMask) ch_UnlinkFeatureGeometry(&record, nullptr, chart);
-  // Each removal takes the first link of the list; a removal that cannot take
-  // it (its list entry is gone) would repeat for ever, so it ends the loop.
-  while (record.linkCount != 0 && table->linkLists[row]) {
-    const std::uint32_t entry = table->linkLists[row][0];
-    const int status = ch_RemoveFeatureLink(row, static_cast<std::int32_t>(entry >> 8),
-                                            static_cast<std::uint8_t>(entry & 0xFF), table);
-    if (status != 0 && status != 2) break;
-  }
-
   if (ChAttrBlock* block = record.block) {
-    const std::int32_t blockIndex = static_cast<std::int32_t>(block - table->blocks);
     if (ch_IsAttrBlockShared(table, block)) {
-      if (std::uint32_t* count = chart::model::storedUseCount(table, block); count && *count > 0) --*count;
+      dropBlockUser(*table, block);
     } else {
-      if (block->list) Tool_HeapFree(table->heap, block->list);
-      *block = ChAttrBlock{};
-      if (blockIndex < table->freeBlockHint) table->freeBlockHint = blockIndex;
+      freeAttrBlock(*table, block);
     }
   }
-  table->ids[row] = ChFeatureId{};
-  record = ChFeature{};
-  --table->liveCount;
-  if (row < table->freeRowHint) table->freeRowHint = row;
+  clearFeatureRow(*table, row);
   ++table->changeCounter;
   return 0;
+}
+
+std::int32_t ch_DeleteFeaturesBulk(_chart_* chart, std::int32_t count, const std::int32_t* rows) {
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table || count < 0 || (count > 0 && !rows)) return -1;
+  // The use counts are taken once, before anything goes: without them no
+  // row may be deleted, or a block still in use could be freed.
+  std::vector<std::uint32_t> users;
+  try {
+    users.assign(static_cast<std::size_t>(table->blockCount), 0);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  for (std::int32_t row = 0; row < table->rowCount; ++row) {
+    const ChFeature& record = table->records[row];
+    if (isLiveRow(*table, row) && record.block) ++users[static_cast<std::size_t>(record.block - table->blocks)];
+  }
+  // Detaching geometry and links raise the counter on their own; one bulk
+  // deletion is one change.
+  const std::uint32_t counterBefore = table->changeCounter;
+  std::int32_t deleted = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t row = rows[i];
+    if (row < 0 || row >= table->rowCount || !isLiveRow(*table, row)) continue;
+    if (Tool_AskObjectChange(chart, kChObjectFeature, row) != 0) continue;
+    chart::model::notifyFeatureChange(table, row, kChFeatureDeleting);
+    detachFeature(chart, row);
+    if (ChAttrBlock* block = table->records[row].block) {
+      std::uint32_t& left = users[static_cast<std::size_t>(block - table->blocks)];
+      if (left <= 1) {
+        freeAttrBlock(*table, block);
+        left = 0;
+      } else {
+        --left;
+        dropBlockUser(*table, block);
+      }
+    }
+    clearFeatureRow(*table, row);
+    ++deleted;
+  }
+  table->changeCounter = deleted > 0 ? counterBefore + 1 : counterBefore;
+  return deleted;
 }
 
 int ch_DeleteFeatureCascade(_chart_* chart, std::int32_t row, int notify) {

@@ -68,6 +68,15 @@ ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, Dict
 // 0 deleted (or already free); 12 row past the end; -1 refused by the host.
 // Detaches the geometry and removes every link on both sides first.
 int ch_DeleteFeature(_chart_* chart, std::int32_t row);
+// Deletes many rows at once, taking the attribute-block use counts once for
+// the whole table: per row the host is asked (a refusal skips the row), the
+// feature callback told (2), the geometry detached and every link removed
+// on both sides; a block's last user frees it, others lower its counts
+// ("-B-" too); the row is cleared. The change counter rises once. Rows past
+// the end or free are skipped. Line and area geometry stays for the caller
+// to delete. The number deleted; -1 (nothing deleted) when the counts
+// cannot be had or for a chart without table.
+std::int32_t ch_DeleteFeaturesBulk(_chart_* chart, std::int32_t count, const std::int32_t* rows);
 // Deletes the row's slaves first (recursively), then the row. With notify,
 // the edit callback is told (2, the row's identifier, chart) before a live
 // row is deleted. -1 when the row does not exist.
@@ -111,6 +120,9 @@ int ch_FeatureIdIsSet(const ChFeatureId* id);
 void* ch_SetBlock(ChFeatureTable* table, const char* name, void* data, std::uint32_t size,
                   ChBlockCopyCallback copy, ChBlockReleaseCallback release);
 void* ch_PutBlock(ChFeatureTable* table, const char* name, void* data, std::uint32_t size);
+// Sets the compare callback table comparisons use for the block (ch_SetBlock
+// leaves it empty): 1, or 0 when the table has no block of that name.
+int ch_SetBlockCompare(ChFeatureTable* table, const char* name, ChBlockCompareCallback compare);
 void* ch_GetBlock(const ChFeatureTable* table, const char* name);
 void ch_DropBlock(ChFeatureTable* table, const char* name);
 void ch_DropAllBlocks(ChFeatureTable* table);

@@ -101,7 +101,7 @@ struct ChNamedBlock {
   std::uint32_t size;  // of the owned copy
   ChBlockCopyCallback copy;        // called instead of copying when the table is duplicated
   ChBlockReleaseCallback release;  // called when the entry is replaced, removed or destroyed
-  ChBlockCompareCallback compare;  // never filled by the engine
+  ChBlockCompareCallback compare;  // 0 for equal; set by ch_SetBlockCompare
 };
 
 // The feature callback: (table, row, operation) after changes of real rows.

@@ -81,6 +81,13 @@ void* ch_PutBlock(ChFeatureTable* table, const char* name, void* data, std::uint
   return ch_SetBlock(table, name, data, size, nullptr, nullptr);
 }
 
+int ch_SetBlockCompare(ChFeatureTable* table, const char* name, ChBlockCompareCallback compare) {
+  ChNamedBlock* entry = findNamedBlock(table, name);
+  if (!entry) return 0;
+  entry->compare = compare;
+  return 1;
+}
+
 void* ch_GetBlock(const ChFeatureTable* table, const char* name) {
   const ChNamedBlock* entry = findNamedBlock(table, name);
   return entry ? entry->data : nullptr;

@@ -113,13 +113,19 @@ inline constexpr std::size_t kChElementIdSize = 10;
 // codes unique.
 struct ChIdAttrRecord {
   std::uint8_t id[kChElementIdSize];
-  std::uint8_t flag;  // 0 in normal use; used while loading the stored block
+  // 0 in a loaded chart (loading uses it for the stored block's compact
+  // attribute bits); in the chart editor's edit chart the protected flag of
+  // the element's mirror (ch_SetProtectedFlag), whose identifier bytes 0-3
+  // then hold the source index.
+  std::uint8_t flag;
   std::uint16_t attrCount;
   std::uint32_t attrBytes;
   std::uint8_t* attrs;
 };
 
-// Side record of a line or area: opaque to the engine, owned by its users.
+// Side record of a line or area: opaque to the engine, owned by its users;
+// the chart editor's source index and protected flag sit at the offsets the
+// identifier record gives them (bytes 0-3 and 10).
 inline constexpr std::size_t kChSideRecordSize = 27;
 struct ChSideRecord {
   std::uint8_t bytes[kChSideRecordSize];

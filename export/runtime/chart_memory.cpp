@@ -3,21 +3,20 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "convert/conversion_job.h"
 #include "export/route/error_log.h"
 #include "kwlib/memory/jmem.h"
 
 namespace {
 
-int g_chartMemPass = 0;
-int g_chartMemFail = 0;
-
 bool chartMemInjectedFailure() {
-  if (g_chartMemPass > 0) {
-    --g_chartMemPass;
+  ConversionJob& job = RunningConversion();
+  if (job.chartMemoryPasses > 0) {
+    --job.chartMemoryPasses;
     return false;
   }
-  if (g_chartMemFail > 0) {
-    --g_chartMemFail;
+  if (job.chartMemoryFailures > 0) {
+    --job.chartMemoryFailures;
     return true;
   }
   return false;
@@ -62,6 +61,7 @@ void* jChartMem_Realloc(void* block, std::size_t size, const char* source, int l
 void jChartMem_Free(void* block) { std::free(block); }
 
 void jChartMem_FailRequests(int passFirst, int failCount) {
-  g_chartMemPass = passFirst;
-  g_chartMemFail = failCount;
+  ConversionJob& job = RunningConversion();
+  job.chartMemoryPasses = passFirst;
+  job.chartMemoryFailures = failCount;
 }

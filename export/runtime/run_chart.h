@@ -177,8 +177,8 @@ double TurnAngle(const ChartPoint& a, const ChartPoint& b, const ChartPoint& c);
 float RuntimeAtan2(float y, float x);
 
 // The router grid descriptor (columns, rows, minimum x, minimum y, maximum x,
-// maximum y) that the router saver publishes while it writes a gridded
-// router; the writer appends it to every chart written while its column
-// count is not 0. Null clears it.
+// maximum y) that the router saver publishes in the running conversion job
+// while it writes a gridded router; the writer appends it to every chart
+// written while its column count is not 0. Null clears it.
 void SetRouterGridDescriptor(const std::int32_t* values);
 const std::int32_t* RouterGridDescriptor();

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/conversion_job.h"
 #include "export/runtime/chart_memory.h"
 #include "export/runtime/detail/chart_store.h"
 #include "export/runtime/detail/extreme_index.h"
@@ -41,8 +42,6 @@ constexpr std::uint16_t kClassLine = 1652;
 constexpr std::uint32_t kCellDictionary = 1650;
 constexpr std::int64_t kNoClassLevel = 107374182;
 constexpr std::int64_t kHiddenKey = 0x7FFFFFFF;
-
-std::array<std::int32_t, 6> g_routerGrid{};
 
 // Buffered output; the first short write sticks.
 class ChartFileSink {
@@ -104,7 +103,7 @@ class RunChartWriter {
     const std::uint64_t size = m_chart.DataSize();
     m_mask = size < kMask24 ? static_cast<std::uint32_t>(size) : kMask24;
     const bool heights = anyEdgeHeights();
-    const bool grid = g_routerGrid[0] != 0;
+    const bool grid = RouterGridDescriptor()[0] != 0;
     writeHead(size, heights || grid);
     writePools();
     writeProjection();
@@ -478,7 +477,7 @@ class RunChartWriter {
   void writeGrid() {
     m_out.le(24, 4);
     m_out.le(kGridBlockKind, 4);
-    for (std::int32_t v : g_routerGrid) m_out.le(static_cast<std::uint32_t>(v), 4);
+    for (std::int32_t v : RunningConversion().routerGridDescriptor) m_out.le(static_cast<std::uint32_t>(v), 4);
   }
 
   jChart& m_chart;
@@ -500,8 +499,9 @@ int jChart::Save(std::FILE* file, std::uint32_t flags) {
 }
 
 void SetRouterGridDescriptor(const std::int32_t* values) {
-  if (values == nullptr) g_routerGrid.fill(0);
-  else std::copy(values, values + g_routerGrid.size(), g_routerGrid.begin());
+  std::array<std::int32_t, 6>& grid = RunningConversion().routerGridDescriptor;
+  if (values == nullptr) grid.fill(0);
+  else std::copy(values, values + grid.size(), grid.begin());
 }
 
-const std::int32_t* RouterGridDescriptor() { return g_routerGrid.data(); }
+const std::int32_t* RouterGridDescriptor() { return RunningConversion().routerGridDescriptor.data(); }

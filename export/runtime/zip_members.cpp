@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "convert/conversion_job.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/files/os_path.h"
@@ -36,23 +37,25 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 
 namespace {
 
-ZipReplaceTally g_replaceTally;
-
 void tallyReplacement(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
   std::error_code ignored;
-  ++g_replaceTally.calls;
+  ConversionJob& job = RunningConversion();
+  ++job.zipReplaceCalls;
   const auto size = [&](const fs::path& path) {
     const std::uintmax_t bytes = fs::file_size(path, ignored);
     return ignored ? std::uint64_t{0} : static_cast<std::uint64_t>(bytes);
   };
-  if (!archive.empty()) g_replaceTally.bytes += size(archive);
+  if (!archive.empty()) job.zipReplaceBytes += size(archive);
   for (std::uint32_t k = 0; k < count; ++k)
-    if (filePaths[k]) g_replaceTally.bytes += size(kwlib::detail::resolveExisting(filePaths[k]));
+    if (filePaths[k]) job.zipReplaceBytes += size(kwlib::detail::resolveExisting(filePaths[k]));
 }
 
 }  // namespace
 
-ZipReplaceTally ZipReplaceTallySoFar() { return g_replaceTally; }
+ZipReplaceTally ZipReplaceTallySoFar() {
+  const ConversionJob& job = RunningConversion();
+  return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
+}
 
 int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   if (archivePath == nullptr || (count > 0 && filePaths == nullptr)) return 0;

@@ -40,10 +40,10 @@ void registerTiffTags() {
   });
 }
 
-PicTiff::Stream& tiffStreamOf(thandle_t handle) { return *static_cast<PicTiff::Stream*>(handle); }
+TiffStream& tiffStreamOf(thandle_t handle) { return *static_cast<TiffStream*>(handle); }
 
 tmsize_t tiffReadProc(thandle_t handle, void* buffer, tmsize_t size) {
-  PicTiff::Stream& s = tiffStreamOf(handle);
+  TiffStream& s = tiffStreamOf(handle);
   const std::uint64_t length = s.writing ? s.output.size() : s.input.size();
   if (size <= 0 || s.position >= length) return 0;
   const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), length - s.position));
@@ -54,7 +54,7 @@ tmsize_t tiffReadProc(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 tmsize_t tiffWriteProc(thandle_t handle, void* buffer, tmsize_t size) {
-  PicTiff::Stream& s = tiffStreamOf(handle);
+  TiffStream& s = tiffStreamOf(handle);
   if (!s.writing || size < 0) return 0;
   const std::uint64_t end = s.position + static_cast<std::uint64_t>(size);
   try {
@@ -68,7 +68,7 @@ tmsize_t tiffWriteProc(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 toff_t tiffSeekProc(thandle_t handle, toff_t offset, int origin) {
-  PicTiff::Stream& s = tiffStreamOf(handle);
+  TiffStream& s = tiffStreamOf(handle);
   const std::uint64_t length = s.writing ? s.output.size() : s.input.size();
   std::uint64_t base = origin == SEEK_CUR ? s.position : origin == SEEK_END ? length : 0;
   const std::uint64_t target = base + offset;
@@ -80,7 +80,7 @@ toff_t tiffSeekProc(thandle_t handle, toff_t offset, int origin) {
 int tiffCloseProc(thandle_t) { return 0; }
 
 toff_t tiffSizeProc(thandle_t handle) {
-  PicTiff::Stream& s = tiffStreamOf(handle);
+  TiffStream& s = tiffStreamOf(handle);
   return s.writing ? s.output.size() : s.input.size();
 }
 

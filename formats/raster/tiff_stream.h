@@ -19,6 +19,15 @@
 inline constexpr std::uint32_t PIC_TIFF_RECORD_TAG = 42563;
 inline constexpr const char* PIC_TIFF_NAME = "TIFF IMAGE";
 
+// The bytes libtiff reads or writes through its client procedures: a memory
+// block to read, or a growing buffer to write, and the position in it.
+struct TiffStream {
+  std::span<const std::uint8_t> input;
+  std::vector<std::uint8_t> output;
+  bool writing = false;
+  std::uint64_t position = 0;
+};
+
 // One open TIFF with the stream under it.
 class PicTiff {
  public:
@@ -36,17 +45,10 @@ class PicTiff {
   // The warnings collected while open, each ended by CR LF.
   const std::string& warnings() const;
 
-  struct Stream {
-    std::span<const std::uint8_t> input;
-    std::vector<std::uint8_t> output;
-    bool writing = false;
-    std::uint64_t position = 0;
-  };
-
  private:
   void open(const char* mode);
 
-  Stream m_stream;
+  TiffStream m_stream;
   TIFF* m_tiff = nullptr;
   TIFFErrorHandler m_previousWarning = nullptr;
   TIFFErrorHandler m_previousError = nullptr;

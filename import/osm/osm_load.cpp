@@ -27,16 +27,6 @@ using osm_detail::OsmReader;
 constexpr int kCityPlanId = 64003;
 constexpr std::size_t kLanguageKeyMax = 15;
 
-OsmLoadHooks& loadHooks() {
-  static OsmLoadHooks hooks;
-  return hooks;
-}
-
-std::int64_t steadyMs() {
-  if (loadHooks().clockMs) return loadHooks().clockMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 DictHandle* cityPlanDictionary() {
   if (DictHandle* dictionary = ch_DictionaryById(kCityPlanId)) return dictionary;
   DictHandle* dictionary = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
@@ -213,17 +203,9 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
 
 }  // namespace
 
-std::int64_t OsmClockMs() { return steadyMs(); }
-
-OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks) {
-  OsmLoadHooks previous = loadHooks();
-  loadHooks() = std::move(hooks);
-  return previous;
-}
-
 int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
             std::uint32_t options, int) {
-  const std::int64_t started = steadyMs();
+  const std::int64_t started = ConversionClockMs();
   DictHandle* dictionary = cityPlanDictionary();
   if (!dictionary) {
     ConvPrint("***** cannot load dictionary 'city_plan'");
@@ -231,7 +213,7 @@ int LoadOSM(const char* path, _chart_** chart, double scale, const char* languag
   }
   OsmReader reader(options);
   if (!reader.valid() || !path) return 0;
-  reader.max24 = loadHooks().max24;
+  reader.max24 = RunningConversion().osmMax24;
   if (language && *language) {
     reader.nameKey = reader.mapping->nameKey = lowerKey("name:", language);
     reader.streetKey = reader.mapping->streetKey = lowerKey("addr:street:", language);
@@ -259,7 +241,7 @@ int LoadOSM(const char* path, _chart_** chart, double scale, const char* languag
   }
   if (file) std::fclose(file);
   if (chart) *chart = reader.chart;
-  printTiming(path, steadyMs() - started);
+  printTiming(path, ConversionClockMs() - started);
   ConvProgressEnd();
   ConvEnableProgress(previousProgress);
   return reader.chart ? 1 : 0;

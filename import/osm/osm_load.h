@@ -5,7 +5,6 @@
 // gaps and counts; geometry and objects), then a finishing step.
 
 #include <cstdint>
-#include <functional>
 
 #include "chart/model/chart_handle.h"
 
@@ -21,14 +20,3 @@ inline constexpr std::uint32_t kOsmDefaultOptions = 15872;
 // null for the whole world; options: kOsmOpt... bits; reserved: kept, unused.
 int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
             std::uint32_t options, int reserved);
-
-// What tests replace: the millisecond clock of the timing line, and the
-// widths of the 24-bit fields of the way and object words.
-struct OsmLoadHooks {
-  std::function<std::int64_t()> clockMs;
-  std::uint32_t max24 = 0xFFFFFF;
-};
-// Installs hooks (defaults when given an empty set); returns the previous ones.
-OsmLoadHooks OsmSetLoadHooks(OsmLoadHooks hooks);
-// The milliseconds of the timing lines (the hooked clock when one is set).
-std::int64_t OsmClockMs();

@@ -26,12 +26,12 @@ struct ReformatState {
   std::int64_t ways = 0, relations = 0;
 };
 
-ReformatState* g_state = nullptr;  // one reformatting at a time, as the reader
+ReformatState& stateOf(OsmReader& reader) { return *static_cast<ReformatState*>(reader.passState); }
 
-void write(std::string_view text) {
+void write(ReformatState& s, std::string_view text) {
   for (const char c : text) {
-    if (c == '\n') std::fputc('\r', g_state->out);
-    std::fputc(c, g_state->out);
+    if (c == '\n') std::fputc('\r', s.out);
+    std::fputc(c, s.out);
   }
 }
 
@@ -41,7 +41,7 @@ bool dropped(const char* name) {
   return false;
 }
 
-void writeAttributes(const char** attributes) {
+void writeAttributes(ReformatState& s, const char** attributes) {
   std::string text;
   for (const char** a = attributes; a && a[0]; a += 2) {
     if (!a[1]) break;
@@ -61,7 +61,7 @@ void writeAttributes(const char** attributes) {
     }
     text += '"';
   }
-  write(text);
+  write(s, text);
 }
 
 int kindOf(const char* name) {
@@ -78,7 +78,7 @@ int kindOf(const char* name) {
 
 void reformatStart(OsmReader& r, const char* name, const char** attributes) {
   using namespace osm_detail;
-  ReformatState& s = *g_state;
+  ReformatState& s = stateOf(r);
   const std::uint32_t position = r.progress.Scaled(r.byteIndex());
   if (position != r.lastProgressPosition) {
     r.lastProgressPosition = position;
@@ -89,15 +89,15 @@ void reformatStart(OsmReader& r, const char* name, const char** attributes) {
   switch (kind) {
     case kElemOsm:
       if (firstPass) {
-        write("<osm");
-        writeAttributes(attributes);
-        write(">");
+        write(s, "<osm");
+        writeAttributes(s, attributes);
+        write(s, ">");
       }
       break;
     case kElemBounds:
       if (firstPass) {
-        write("\n\t<bounds");
-        writeAttributes(attributes);
+        write(s, "\n\t<bounds");
+        writeAttributes(s, attributes);
       }
       break;
     case kElemNode:
@@ -108,8 +108,8 @@ void reformatStart(OsmReader& r, const char* name, const char** attributes) {
         if (kind == kElemRelation) ++s.relations;
       }
       if (kind == s.passKind) {
-        write(kind == kElemNode ? "\n\t<node" : (kind == kElemWay ? "\n\t<way" : "\n\t<relation"));
-        writeAttributes(attributes);
+        write(s, kind == kElemNode ? "\n\t<node" : (kind == kElemWay ? "\n\t<way" : "\n\t<relation"));
+        writeAttributes(s, attributes);
       }
       s.children = 0;
       break;
@@ -118,9 +118,9 @@ void reformatStart(OsmReader& r, const char* name, const char** attributes) {
   if (r.depth >= kMaxNesting) r.fatal("too long nesting");
   if (r.depth == 0 && kind != kElemOsm) r.fatal("no 'osm' tag");
   if (kind == kElemOther && r.parentKind() == s.passKind) {
-    if (s.children++ == 0) write(">");
-    write(std::string("\n\t\t<") + name);
-    writeAttributes(attributes);
+    if (s.children++ == 0) write(s, ">");
+    write(s, std::string("\n\t\t<") + name);
+    writeAttributes(s, attributes);
     r.stack[r.depth++] = kWrittenChild;
     return;
   }
@@ -129,15 +129,15 @@ void reformatStart(OsmReader& r, const char* name, const char** attributes) {
 
 void reformatEnd(OsmReader& r, const char*) {
   using namespace osm_detail;
-  ReformatState& s = *g_state;
+  ReformatState& s = stateOf(r);
   const int kind = r.parentKind();
   r.popElement();
-  if (kind == kElemBounds && s.passKind == kElemNode) write("/>");
+  if (kind == kElemBounds && s.passKind == kElemNode) write(s, "/>");
   if ((kind == kElemNode || kind == kElemWay || kind == kElemRelation) && kind == s.passKind) {
-    if (s.children > 0) write(kind == kElemNode ? "\n\t</node>" : (kind == kElemWay ? "\n\t</way>" : "\n\t</relation>"));
-    else write("/>");
+    if (s.children > 0) write(s, kind == kElemNode ? "\n\t</node>" : (kind == kElemWay ? "\n\t</way>" : "\n\t</relation>"));
+    else write(s, "/>");
   }
-  if (kind == kWrittenChild) write("/>");
+  if (kind == kWrittenChild) write(s, "/>");
 }
 
 void printTiming(const char* path, std::int64_t t) {
@@ -186,7 +186,7 @@ bool runReformatPasses(OsmReader& reader, ReformatState& state, std::FILE*& sour
 }  // namespace
 
 int ReformatOSM(const char* sourcePath, const char* targetPath) {
-  const std::int64_t started = OsmClockMs();
+  const std::int64_t started = ConversionClockMs();
   if (!sourcePath || !targetPath) return 1;
   if (samePath(sourcePath, targetPath)) return 1;
   OsmReader reader(0);
@@ -206,11 +206,11 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
     std::fclose(source);
     return 1;
   }
-  g_state = &state;
+  reader.passState = &state;
   std::fseek(source, 0, SEEK_END);
   const long length = std::ftell(source);
   std::fseek(source, 0, SEEK_SET);
-  write("<?xml version='1.0' encoding='UTF-8'?>\n");
+  write(state, "<?xml version='1.0' encoding='UTF-8'?>\n");
   const int previousProgress = ConvEnableProgress(1);
   bool ok = false;
   try {
@@ -218,9 +218,9 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   } catch (const std::bad_alloc&) {
     ConvPrint("***** OSM parser error: no memory");
   }
-  if (ok) write("\n</osm>\n");
+  if (ok) write(state, "\n</osm>\n");
   ok = std::fclose(state.out) == 0 && ok;
-  g_state = nullptr;
+  reader.passState = nullptr;
   if (source) std::fclose(source);
   std::error_code error;
   if (ok) {
@@ -229,7 +229,7 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
     if (!ok) ConvPrint((std::string("***** cannot create file ") + targetPath).c_str());
   }
   if (!ok) std::filesystem::remove(temporary, error);
-  printTiming(sourcePath, OsmClockMs() - started);
+  printTiming(sourcePath, ConversionClockMs() - started);
   ConvProgressEnd();
   ConvEnableProgress(previousProgress);
   return ok ? 0 : 1;

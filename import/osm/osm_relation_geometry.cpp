@@ -166,18 +166,8 @@ void punchHoles(OsmReader& r) {
 
 // ---- Associated streets --------------------------------------------------------------------
 
-struct AddressIndex {
-  bool built = false;
-  std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
-};
-
-AddressIndex& addressIndex(OsmReader& r) {
-  static AddressIndex index;
-  static const OsmReader* owner = nullptr;
-  if (owner != &r) {
-    index = AddressIndex{};
-    owner = &r;
-  }
+OsmAddressIndex& addressIndex(OsmReader& r) {
+  OsmAddressIndex& index = r.addressIndex;
   if (index.built) return index;
   ChFeatureTable* table = r.chart->featureTable;
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
@@ -233,7 +223,7 @@ void associateStreet(OsmReader& r) {
   std::u16string street = streetNameOf(r, maker);
   if (street.empty()) return;
   std::replace(street.begin(), street.end(), u'/', u'\\');
-  AddressIndex& index = addressIndex(r);
+  OsmAddressIndex& index = addressIndex(r);
   for (const OsmMember& member : r.members) {
     if (!(member.flags & kRoleHouse)) continue;
     const bool isNode = member.flags & kMemberNode;

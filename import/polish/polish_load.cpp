@@ -26,11 +26,6 @@ constexpr double kDefaultScale = 10000;
 constexpr double kGraphLibraryScale = 35.27777777777778;
 constexpr std::size_t kGraphLibraryMessageSize = 16;
 
-PolishLoadHooks& loadHooks() {
-  static PolishLoadHooks hooks;
-  return hooks;
-}
-
 // "Word<n>=value" of the address tables: the entry number and the value.
 bool tableKey(const std::string& line, std::string_view word, std::int32_t& number, const char*& value) {
   if (!PolishStartsWith(line, word) || line.size() <= word.size() || !PolishIsDigit(line[word.size()])) return false;
@@ -264,18 +259,14 @@ _chart_* Reader::chartOfLevel(int level) const {
 
 void Reader::print(const std::string& text) const { ConvPrint(text.c_str()); }
 
-std::int64_t clockMs() {
-  if (loadHooks().clockMs) return loadHooks().clockMs();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t clockMs() { return ConversionClockMs(); }
 
 void waitCursor(bool on) {
-  if (loadHooks().waitCursor) loadHooks().waitCursor(on);
+  if (const ConversionJob& job = RunningConversion(); job.waitCursor) job.waitCursor(on);
 }
 
 void secondPassLine(std::int32_t lineNumber) {
-  if (loadHooks().secondPassLine) loadHooks().secondPassLine(lineNumber);
+  if (const ConversionJob& job = RunningConversion(); job.polishSecondPassLine) job.polishSecondPassLine(lineNumber);
 }
 
 std::string companionPathOf(const std::string& path) {
@@ -438,12 +429,6 @@ const TypeEntries& entriesOf(Reader& r, const std::string& typeName) {
   return made;
 }
 
-PolishLoadHooks setLoadHooks(PolishLoadHooks hooks) {
-  PolishLoadHooks previous = std::move(loadHooks());
-  loadHooks() = std::move(hooks);
-  return previous;
-}
-
 namespace {
 
 DictHandle* schemeDictionary(const DictNode* scheme, std::int32_t& code) {
@@ -517,7 +502,6 @@ int loadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const Di
 
 }  // namespace polish_detail
 
-PolishLoadHooks PolishSetLoadHooks(PolishLoadHooks hooks) { return polish_detail::setLoadHooks(std::move(hooks)); }
 
 int LoadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme, double scale,
                   std::uint32_t flags) {

@@ -7,7 +7,6 @@
 // summary.
 
 #include <cstdint>
-#include <functional>
 
 #include "chart/model/chart_handle.h"
 
@@ -34,14 +33,3 @@ inline constexpr std::uint32_t kPolishFlagNoBuildings = 0x4000;   // nobuilds
 // the converter callbacks.
 int LoadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme, double scale,
                   std::uint32_t flags);
-
-// What the host or a test supplies: the millisecond clock of the timing line,
-// the wait cursor, and a call at each line of the second pass (a test throws
-// from it to exercise the recovery).
-struct PolishLoadHooks {
-  std::function<std::int64_t()> clockMs;
-  std::function<void(bool)> waitCursor;
-  std::function<void(std::int32_t lineNumber)> secondPassLine;
-};
-// Installs hooks (defaults for an empty set); returns the previous ones.
-PolishLoadHooks PolishSetLoadHooks(PolishLoadHooks hooks);

@@ -223,7 +223,7 @@ char16_t SearchAlphabet_Form(char16_t c) {
   return LetterTables_IsSkipped(c) ? 0 : c;
 }
 
-bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text) {
+bool Alphabet_AddText(SearchAlphabet* alphabet, const std::u16string& text) {
   bool all = true;
   if (alphabet->handled.empty()) alphabet->handled.assign(0x10000, false);
   for (char16_t raw : text) {
@@ -264,7 +264,7 @@ std::int16_t alphabetUnitCode(const SearchAlphabet& alphabet, char16_t raw) {
 
 }  // namespace
 
-bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
+bool Alphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes) {
   // Compared as a block (std::equal of units compares their bytes at once);
   // the strings' own comparison goes unit by unit.
   const bool sameLetters = alphabet.lookupLetters.size() == alphabet.letters.size() &&

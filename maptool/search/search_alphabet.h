@@ -66,6 +66,6 @@ std::u16string SearchRecord_WideName(const std::vector<std::uint8_t>& records, s
 // The form the alphabet keeps of a character; 0 when it is left out.
 char16_t SearchAlphabet_Form(char16_t c);
 // Adds the text's characters; false when one was refused (alphabet closed).
-bool SearchAlphabet_Add(SearchAlphabet* alphabet, const std::u16string& text);
+bool Alphabet_AddText(SearchAlphabet* alphabet, const std::u16string& text);
 // The indices of the text's characters; false for a character not in it.
-bool SearchAlphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes);
+bool Alphabet_Encode(const SearchAlphabet& alphabet, const std::u16string& text, std::vector<std::uint8_t>* codes);

@@ -36,7 +36,7 @@ bool SearchFileWriter_Open(SearchFileWriter* writer, const char* path, bool safe
   return writer->ok;
 }
 
-bool SearchFileWriter_Array(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes) {
+bool WriteArrayWithCrc(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes) {
   return writeStored(writer, array, planes, [&](const cArray* stored) {
     return cStdFile_WriteArray(&writer->file, stored, ref, &writer->checksum);
   });
@@ -63,7 +63,7 @@ cArray itemsView(const void* items, std::uint32_t count, std::uint16_t itemSize)
 bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::uint32_t count, std::uint16_t itemSize,
                             ArrayRef* ref, bool planes) {
   const cArray view = itemsView(items, count, itemSize);
-  return SearchFileWriter_Array(writer, &view, ref, planes);
+  return WriteArrayWithCrc(writer, &view, ref, planes);
 }
 
 bool SearchFileWriter_ItemsSized(SearchFileWriter* writer, const void* items, std::uint32_t count,

@@ -35,7 +35,7 @@ struct SearchFileWriter {
 // the 368-byte placeholder.
 bool SearchFileWriter_Open(SearchFileWriter* writer, const char* path, bool safe);
 // Writes an array (a copy of it in byte planes when asked) and records it.
-bool SearchFileWriter_Array(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes);
+bool WriteArrayWithCrc(SearchFileWriter* writer, const cArray* array, ArrayRef* ref, bool planes);
 bool SearchFileWriter_ArraySized(SearchFileWriter* writer, const cArray* array, ArrayRefSized* ref, bool planes);
 // The same for items held elsewhere: count items of itemSize bytes.
 bool SearchFileWriter_Items(SearchFileWriter* writer, const void* items, std::uint32_t count, std::uint16_t itemSize,

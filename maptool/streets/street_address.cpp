@@ -44,7 +44,7 @@ std::int32_t radiansToUnits(float radians) {
 
 }  // namespace
 
-std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::uint8_t* bytes, std::uint64_t size,
+std::int32_t ReadAddressMember(StreetSearchBuilder* builder, const std::uint8_t* bytes, std::uint64_t size,
                                       std::uint32_t streetItems, std::vector<std::int32_t>* itemAddress) {
   itemAddress->assign(streetItems, -1);
   builder->addresses.clear();
@@ -88,14 +88,14 @@ std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::u
       at = stop + 1;
       house.wide = SearchText_Wide(builder->codePage, house.text);
       if (house.wide.size() <= kAlphabetTextLimit) {
-        SearchAlphabet_Add(&builder->alphabet, house.wide);
+        Alphabet_AddText(&builder->alphabet, house.wide);
         upper = house.wide;
       } else {
         upper = house.wide.substr(0, kAlphabetTextLimit);
-        SearchAlphabet_Add(&builder->alphabet, upper);
+        Alphabet_AddText(&builder->alphabet, upper);
       }
       for (char16_t& c : upper) c = SearchText_UpperUnit(c);
-      SearchAlphabet_Add(&builder->alphabet, upper);
+      Alphabet_AddText(&builder->alphabet, upper);
       const std::size_t arrow = house.text.find("->");
       if (arrow != std::string::npos) {
         if (rangeOpen) result = kStreetAddressBugs;

@@ -105,7 +105,7 @@ bool StreetSearch_SetMainTown(StreetSearchBuilder* builder, const std::u16string
                               const std::u16string& defaultTown);
 // The "address" member: 0, 1 (inconsistent entries), 3 (no member: pass null)
 // or -7 (malformed). itemAddress gets, per street item, its entry index.
-std::int32_t StreetSearch_ReadAddress(StreetSearchBuilder* builder, const std::uint8_t* bytes, std::uint64_t size,
+std::int32_t ReadAddressMember(StreetSearchBuilder* builder, const std::uint8_t* bytes, std::uint64_t size,
                                       std::uint32_t streetItems, std::vector<std::int32_t>* itemAddress);
 // Records and index entries of all streets, given in name order; the status.
 std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::vector<StreetInput>& streets);

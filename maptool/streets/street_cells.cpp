@@ -85,7 +85,7 @@ mt::IntPoint32 toGeo(const mt::MapView& view, std::int32_t x, std::int32_t y) {
 
 // Box and reference point of a street's edges (the representative edge: the
 // last with an address entry, else the first).
-StreetExtents measure(mt::CellCursor* cursor, const std::vector<RoadEdge>& edges,
+StreetExtents BuildStreetGroup(mt::CellCursor* cursor, const std::vector<RoadEdge>& edges,
                       const std::vector<std::int32_t>& itemAddress, std::int32_t* address) {
   std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
   const RoadEdge* representative = &edges.front();
@@ -194,7 +194,7 @@ std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt:
   std::string address;
   const bool hasAddress = KwMapCatalog_ReadMember(catalog, mapIndex, "address", &address);
   std::vector<std::int32_t> itemAddress;
-  const std::int32_t read = StreetSearch_ReadAddress(
+  const std::int32_t read = ReadAddressMember(
       builder, hasAddress ? reinterpret_cast<const std::uint8_t*>(address.data()) : nullptr, address.size(), items,
       &itemAddress);
   if (read < 0) {
@@ -226,7 +226,7 @@ std::int32_t BuildStreetSearch(StreetSearchBuilder* builder, bool newLayout, mt:
     street.name = group.front().name;
     street.roadClass = group.front().roadClass;
     street.linkedTown = group.front().town;
-    street.extents = measure(&cursor, group, itemAddress, &street.address);
+    street.extents = BuildStreetGroup(&cursor, group, itemAddress, &street.address);
     streets.push_back(std::move(street));
   }
   if (!newLayout) findJunctions(&cursor, groups, &streets);

@@ -134,7 +134,7 @@ class SkippedUnits {
   std::vector<std::int8_t> known_ = std::vector<std::int8_t>(0x10000, -1);
 };
 
-bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position,
+bool MakeStreetRecordNew(StreetSearchBuilder* builder, const StreetInput& street, std::uint32_t position,
                    SkippedUnits* skipped) {
   std::u16string name = street.name;
   wstr_CaretToParens(&name);
@@ -152,7 +152,7 @@ bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std:
   }
   if (!hasTown && isMainRoad(street)) builder->unlinkedMainRoads.push_back(name);
   std::vector<std::uint8_t> codes;
-  if (!SearchAlphabet_Encode(builder->alphabet, name, &codes)) {
+  if (!Alphabet_Encode(builder->alphabet, name, &codes)) {
     builder->status = kStreetAlphabetFull;
     return false;
   }
@@ -179,7 +179,7 @@ bool makeNewRecord(StreetSearchBuilder* builder, const StreetInput& street, std:
       empty = true;
       continue;
     }
-    if (!SearchAlphabet_Encode(builder->alphabet, text, &houseCodes) || houseCodes.size() > 255) {
+    if (!Alphabet_Encode(builder->alphabet, text, &houseCodes) || houseCodes.size() > 255) {
       incorrect = true;
       continue;
     }
@@ -220,7 +220,7 @@ struct JunctionFix {
   std::uint32_t otherStreet;
 };
 
-bool makeOldRecord(StreetSearchBuilder* builder, const std::vector<StreetInput>& streets, std::uint32_t position,
+bool MakeStreetRecordOld(StreetSearchBuilder* builder, const std::vector<StreetInput>& streets, std::uint32_t position,
                    std::vector<JunctionFix>* fixes) {
   const StreetInput& street = streets[position];
   std::u16string name = street.name;
@@ -331,7 +331,7 @@ bool StreetSearch_SetMainTown(StreetSearchBuilder* builder, const std::u16string
   builder->regionNames.clear();
   builder->regionByKey.clear();
   builder->defaultTown = defaultTown;
-  if (builder->newLayout) SearchAlphabet_Add(&builder->alphabet, name);
+  if (builder->newLayout) Alphabet_AddText(&builder->alphabet, name);
   return townRegion(builder, name, kRegionOwnMap) == 0;
 }
 
@@ -347,7 +347,7 @@ std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::v
     for (const StreetInput& street : streets) {
       std::u16string name = street.name;
       wstr_CaretToParens(&name);
-      namesFit = SearchAlphabet_Add(&builder->alphabet, name) && namesFit;
+      namesFit = Alphabet_AddText(&builder->alphabet, name) && namesFit;
     }
     if (!namesFit) return builder->status = kStreetAlphabetFull;
     builder->records.reserve(builder->records.size() + newRecordsEstimate(builder, streets));
@@ -355,8 +355,8 @@ std::int32_t StreetSearch_MakeRecords(StreetSearchBuilder* builder, const std::v
   std::vector<JunctionFix> fixes;
   SkippedUnits skipped;
   for (std::uint32_t k = 0; k < streets.size(); ++k) {
-    const bool made = builder->newLayout ? makeNewRecord(builder, streets[k], k, &skipped)
-                                         : makeOldRecord(builder, streets, k, &fixes);
+    const bool made = builder->newLayout ? MakeStreetRecordNew(builder, streets[k], k, &skipped)
+                                         : MakeStreetRecordOld(builder, streets, k, &fixes);
     if (!made) return builder->status;
   }
   for (const JunctionFix& fix : fixes)

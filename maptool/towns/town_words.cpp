@@ -97,13 +97,13 @@ std::vector<std::uint32_t> TownName_Words(const std::u16string& name, std::uint3
 }
 
 bool TownAlphabet_Add(TownSearchBuilder* builder, const std::u16string& text) {
-  const bool all = SearchAlphabet_Add(&builder->alphabet, text);
+  const bool all = Alphabet_AddText(&builder->alphabet, text);
   if (builder->alphabet.closed) builder->alphabetUsable = false;
   return all;
 }
 
 bool TownAlphabet_Encode(const TownSearchBuilder* builder, const std::u16string& text, std::vector<std::uint8_t>* codes) {
-  return SearchAlphabet_Encode(builder->alphabet, text, codes);
+  return Alphabet_Encode(builder->alphabet, text, codes);
 }
 
 std::u16string TownList_NormaliseName(const std::u16string& name) {

@@ -129,6 +129,15 @@ HPEN ExtCreatePen(std::uint32_t style, std::uint32_t width, const LOGBRUSH* brus
 
 HBRUSH CreateSolidBrush(COLORREF colour) { return makeBrush(BS_SOLID, colour, 0); }
 
+HBRUSH CreatePatternBrush(HBITMAP bitmap) {
+  const detail::BitmapObject* source = detail::findBitmap(bitmap);
+  if (!source || source->image.isNull()) return nullptr;
+  auto brush = std::make_unique<detail::BrushObject>();
+  brush->logBrush.lbStyle = BS_PATTERN;
+  brush->pattern = source->image.copy();
+  return HBRUSH(detail::registerObject(std::move(brush)));
+}
+
 HBRUSH CreateHatchBrush(int hatch, COLORREF colour) {
   if (hatch < HS_HORIZONTAL || hatch > HS_DIAGCROSS) return nullptr;
   return makeBrush(BS_HATCHED, colour, hatch);

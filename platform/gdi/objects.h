@@ -30,6 +30,10 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 // Hatches HS_HORIZONTAL … HS_DIAGCROSS in an 8 × 8 cell aligned to the
 // device origin; null for another hatch.
 HBRUSH CreateHatchBrush(int hatch, COLORREF colour);
+// A brush tiling a copy of the bitmap from the device origin; a 1-bit
+// bitmap paints its 0 bits in the text colour and its 1 bits in the
+// background colour of the context it fills on. Null for a bad bitmap.
+HBRUSH CreatePatternBrush(HBITMAP bitmap);
 
 // Palettes of version 0x300 with 1 to 65535 entries; null otherwise.
 HPALETTE CreatePalette(std::uint16_t version, std::span<const PALETTEENTRY> entries);

@@ -61,6 +61,18 @@ QImage hatchTexture(int hatch, QColor colour, QColor background, bool opaque) {
   return cell;
 }
 
+// A pattern bitmap as a texture: a monochrome one in the context's text
+// (0 bits) and background (1 bits) colours.
+QImage patternTexture(const QImage& pattern, QColor text, QColor background) {
+  if (pattern.format() != QImage::Format_Mono && pattern.format() != QImage::Format_MonoLSB)
+    return pattern.convertToFormat(QImage::Format_RGB32);
+  QImage texture = pattern.convertToFormat(QImage::Format_Mono);
+  texture.setColorCount(2);
+  texture.setColor(0, text.rgb());
+  texture.setColor(1, background.rgb());
+  return texture.convertToFormat(QImage::Format_RGB32);
+}
+
 QPainter::CompositionMode compositionFor(int mixMode) {
   switch (mixMode) {
     case R2_XORPEN:
@@ -221,6 +233,9 @@ QBrush brushFor(const DcState& state, HBRUSH handle) {
                                  resolveColour(state.backgroundColour, state.palette),
                                  state.backgroundMode == OPAQUE));
     }
+    case BS_PATTERN:
+      return QBrush(patternTexture(brush->pattern, resolveColour(state.textColour, state.palette),
+                                   resolveColour(state.backgroundColour, state.palette)));
     default:
       return QBrush(Qt::NoBrush);
   }

@@ -110,7 +110,7 @@ class Document : public CommandTarget {
   const std::vector<View*>& Views() const { return m_views; }
 
   bool IsModified() const { return m_modified; }
-  void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+  virtual void SetModifiedFlag(bool modified = true) { m_modified = modified; }
   virtual void SetTitle(const std::string& title) { m_title = title; }
   const std::string& GetTitle() const { return m_title; }
 

@@ -36,6 +36,14 @@ bool UniTreeModel::hasChildren(const QModelIndex& parent) const {
   return parent.isValid() && parent.data(ChildrenRole).toInt() > 0;
 }
 
+QVariant UniTreeModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DecorationRole || m_images.isEmpty()) return QStandardItemModel::data(index, role);
+  const QVariant image = QStandardItemModel::data(index, ImageRole);
+  if (!image.isValid()) return {};
+  const int n = image.toInt();
+  return n >= 0 && n < m_images.size() ? QVariant(m_images[n]) : QVariant();
+}
+
 QStandardItem* UniTreeModel::ItemAt(const QModelIndex& index) const {
   return index.isValid() && index.model() == this ? itemFromIndex(index) : nullptr;
 }
@@ -78,10 +86,14 @@ void UniTreeModel::SetFacesFromState(QStandardItem* target, std::uint32_t state,
 }
 
 QModelIndex UniTreeModel::InsertItem(const QModelIndex& parent, const QModelIndex& after, const UniTreeItem& item) {
+  const bool sibling = after.isValid() && after.parent() == parent && after.model() == this;
+  return InsertItemAt(parent, sibling ? after.row() + 1 : -1, item);
+}
+
+QModelIndex UniTreeModel::InsertItemAt(const QModelIndex& parent, int row, const UniTreeItem& item) {
   QStandardItem* parentItem = parent.isValid() ? ItemAt(parent) : invisibleRootItem();
   if (!parentItem) return {};
-  int row = parentItem->rowCount();
-  if (after.isValid() && after.parent() == parent && after.model() == this) row = after.row() + 1;
+  if (row < 0 || row > parentItem->rowCount()) row = parentItem->rowCount();
   auto* created = new QStandardItem;
   created->setEditable(false);
   created->setData(0u, StateRole);

@@ -9,6 +9,8 @@
 // copies through notifications; a tree without an owner sends none and takes
 // every answer as 0.
 
+#include <QIcon>
+#include <QList>
 #include <QPersistentModelIndex>
 #include <QStandardItemModel>
 
@@ -118,12 +120,17 @@ class UniTreeModel : public QStandardItemModel {
   // True for items with children and for items whose children count says
   // they will have some (the expand mark before they exist).
   bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+  // The decoration is the picture of the item's image number in the image list.
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  void SetImageList(QList<QIcon> images) { m_images = std::move(images); }
 
   // ---- Plain items ----
   // Inserts under parent after the sibling after (invalid: last); the new
   // item, invalid on failure. The bold and 0x1000 state bits the state mask
   // names set both faces of the item's extra.
   QModelIndex InsertItem(const QModelIndex& parent, const QModelIndex& after, const UniTreeItem& item);
+  // The same at a row of the parent (beyond the last row: last).
+  QModelIndex InsertItemAt(const QModelIndex& parent, int row, const UniTreeItem& item);
   bool SetItem(const UniTreeItem& item);
   // The whole text and what the mask asks; false for an invalid item.
   bool GetItem(UniTreeItem& item) const;
@@ -188,6 +195,7 @@ class UniTreeModel : public QStandardItemModel {
   std::u16string m_marker = u" -- ";
   TreeColor m_suffixColor = 0;
   std::uint32_t m_ownerValue = 0;
+  QList<QIcon> m_images;
 };
 
 }  // namespace platform::ui

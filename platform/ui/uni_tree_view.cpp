@@ -51,9 +51,24 @@ CUniTreeView::CUniTreeView(QWidget* parent) : QTreeView(parent), m_model(new Uni
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setExpandsOnDoubleClick(true);
+  SetTreeModel(m_model);
+}
+
+void CUniTreeView::SetTreeModel(UniTreeModel* model) {
+  if (model != m_model) {
+    setModel(model);
+    if (m_model->QObject::parent() == this) delete m_model;
+    m_model = model;
+  }
   m_model->SetOwner([this](int code, const QModelIndex& item, std::int64_t extra, const QModelIndex& newItem) {
     return Send(code, item, extra, newItem);
   });
+}
+
+CUniTreeView::~CUniTreeView() {
+  delete m_dragImage;
+  // A model that outlives the tree must not call it any more.
+  if (m_model->QObject::parent() != this) m_model->SetOwner({});
 }
 
 TreeColor CUniTreeView::TextColor() const { return toTreeColor(palette().color(QPalette::Text)); }
@@ -244,6 +259,7 @@ void CUniTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CUniTreeView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (IsDragging()) {
+    MoveDragImage(pos);
     const QRect client = viewport()->rect();
     if (pos.y() < client.top()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (pos.y() >= client.bottom()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -328,11 +344,32 @@ void CUniTreeView::BeginDrag(const QModelIndex& item) {
   SetDropTarget(QModelIndex());
   m_dragItem = item;
   setCurrentIndex(item);
+  ShowDragImage(item);
   grabMouse();
+}
+
+void CUniTreeView::ShowDragImage(const QModelIndex& item) {
+  if (!m_dragImage) {
+    // A window of its own, so the picture may leave the tree; it never takes
+    // the mouse from the tree.
+    m_dragImage = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_dragImage->setWindowOpacity(0.7);
+  }
+  const QRect row = visualRect(item).intersected(viewport()->rect());
+  m_dragImage->setPixmap(viewport()->grab(row));
+  m_dragImage->resize(row.size());
+  MoveDragImage(m_pressPos);
+  m_dragImage->show();
+}
+
+void CUniTreeView::MoveDragImage(const QPoint& pos) {
+  if (m_dragImage) m_dragImage->move(viewport()->mapToGlobal(pos) - kDragHotSpot);
 }
 
 void CUniTreeView::EndDrag(bool drop, const QPoint& pos) {
   releaseMouse();
+  if (m_dragImage) m_dragImage->hide();
   SetDropTarget(QModelIndex());
   if (drop) Send(UTN_DROP, m_dragItem, packPosition(pos));
   m_dragItem = QPersistentModelIndex();

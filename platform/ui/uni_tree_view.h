@@ -7,23 +7,36 @@
 // notifications mean: a non-zero OnExpandRequest swallows the click that
 // caused it, a non-zero OnBeginDrag starts the drag, a zero OnItemCopied
 // deletes the copy again. A tree without a parent widget sends nothing and
-// takes every answer as 0.
+// takes every answer as 0. As a view of a document it hears the document's
+// updates (OnUpdate), which the derived trees act on.
 
+#include <QLabel>
 #include <QPoint>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <cstdint>
 
+#include "platform/ui/doc_view.h"
 #include "platform/ui/uni_tree_model.h"
 
 namespace platform::ui {
 
-class CUniTreeView : public QTreeView {
+class CUniTreeView : public QTreeView, public View {
  public:
+  // Where the cursor lies in the picture that follows it during a drag.
+  static constexpr QPoint kDragHotSpot{-10, -10};
+
   explicit CUniTreeView(QWidget* parent = nullptr);
+  ~CUniTreeView() override;
+
+  Rect GetClientRect() const override { return {0, 0, viewport()->width(), viewport()->height()}; }
+  void RepaintNow() override { viewport()->repaint(); }
 
   UniTreeModel* Model() const { return m_model; }
+  // Shows a model that lives elsewhere (its owner keeps it alive as long as
+  // the tree); the tree's own model is dropped.
+  void SetTreeModel(UniTreeModel* model);
 
   // The colour of the item texts (0x00BBGGRR); the palette's text colour
   // unless set.
@@ -43,6 +56,9 @@ class CUniTreeView : public QTreeView {
   QModelIndex GetDragItem() const { return m_dragItem; }
   QModelIndex GetDropTarget() const { return m_dropTarget; }
   bool IsDragging() const { return m_dragItem.isValid(); }
+  // The picture of the dragged item that follows the cursor; null when no
+  // drag has begun.
+  const QLabel* DragImage() const { return m_dragImage; }
 
   // The nine notifications. Positions: OnDrop in the tree's client
   // coordinates, OnContextMenu on the screen.
@@ -81,6 +97,8 @@ class CUniTreeView : public QTreeView {
   void BeginDrag(const QModelIndex& item);
   void EndDrag(bool drop, const QPoint& pos);
   void SetDropTarget(const QModelIndex& target);
+  void ShowDragImage(const QModelIndex& item);
+  void MoveDragImage(const QPoint& pos);
 
   UniTreeModel* m_model;
   QPersistentModelIndex m_dragItem;
@@ -88,6 +106,7 @@ class CUniTreeView : public QTreeView {
   QPersistentModelIndex m_pressItem;
   QPoint m_pressPos;
   bool m_pressed = false;
+  QLabel* m_dragImage = nullptr;
 };
 
 // Paints an item's main part and marker in the main colour and face and the

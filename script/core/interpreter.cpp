@@ -77,6 +77,7 @@ void kwxProc::ResetProgram() {
   m_values.clear();
   m_variables.clear();
   m_variableMap.clear();
+  m_removedVariables.clear();
   m_callStack.clear();
   m_code.clear();
   m_functionNameMap.clear();

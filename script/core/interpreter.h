@@ -317,8 +317,9 @@ class kwxProc {
   // when it does not exist; returns its number.
   int SetVariable(std::string_view name, const kwxVariant& value);
   // Removes a named variable: its name no longer resolves and its value is
-  // cleared. Its number stays taken, since loaded code may address it.
-  // False when there is no such variable.
+  // cleared. Its number stays taken, since loaded code may address it; set
+  // again, the variable gets that number back, so the same loaded code sees
+  // the new value. False when there is no such variable.
   bool DeleteVariable(std::string_view name);
   bool RemoveVariable(std::string_view name) { return DeleteVariable(name); }
   // The array operations without exceptions (the message is set on failure):
@@ -536,6 +537,7 @@ class kwxProc {
   std::vector<kwxVariant> m_values;
   std::vector<kwxVariable> m_variables;
   NameMap m_variableMap;      // variable name → variable number
+  NameMap m_removedVariables;  // name of a removed variable → its number, taken back when it is set again
   NameMap m_functionNameMap;  // function name → index in m_functionNames
   NameMap m_labelMap;         // label word → index of its label record
   NameMap m_builtinMap;       // "name*argc" → built-in id

@@ -28,8 +28,16 @@ int kwxProc::AddDefaultVariable(std::string_view name) {
 }
 
 int kwxProc::SetVariable(std::string_view name, const kwxVariant& value) {
-  const int number = FindVariable(name);
-  if (number < 0) return AddVariable(name, value);
+  int number = FindVariable(name);
+  if (number < 0) {
+    const auto removed = m_removedVariables.find(name);
+    if (removed == m_removedVariables.end()) return AddVariable(name, value);
+    number = removed->second;
+    kwxVariable& variable = m_variables[static_cast<std::size_t>(number)];
+    variable.name.assign(name);
+    m_variableMap.insert_or_assign(std::string(name), number);
+    m_removedVariables.erase(removed);
+  }
   m_values[static_cast<std::size_t>(m_variables[static_cast<std::size_t>(number)].valueIndex)].Assign(value);
   return number;
 }
@@ -39,6 +47,7 @@ bool kwxProc::DeleteVariable(std::string_view name) {
   if (it == m_variableMap.end()) return false;
   const auto number = static_cast<std::size_t>(it->second);
   m_variableMap.erase(it);
+  m_removedVariables.insert_or_assign(std::string(name), static_cast<std::int32_t>(number));
   // Only the variable's own value is cleared: through an alias it would be
   // another variable's.
   kwxVariable& variable = m_variables[number];

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "script/core/ansi_text.h"
 #include "script/win32/detail/win32_builtins.h"
@@ -28,17 +29,9 @@ constexpr int kDefaultFileFlags = 0x6;
 
 QString qText(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)); }
 
-// "Text files|*.txt;*.log|All|*.*||" as Qt writes filters.
+// "Text files|*.txt;*.log|All|*.*||" as Qt writes filters (platform/ui's converter).
 QString qtFilter(std::u16string_view filter) {
-  const QStringList parts = qText(filter).split(u'|');
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
-    QString patterns = parts[i + 1];
-    patterns.replace(u';', u' ');
-    filters << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
-  }
-  return filters.join(QStringLiteral(";;"));
+  return QString::fromStdString(platform::ui::toQtFilter(qText(filter).toStdString()));
 }
 
 // The folder of a chosen path: up to its last separator.

@@ -9,6 +9,7 @@
 
 #include "app/torvane_doc.h"
 #include "appcore/chart_attachments.h"
+#include "convert/conv_callbacks.h"
 #include "formats/dcf/dcf_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/test_paths.h"
@@ -18,11 +19,6 @@ namespace {
 
 class ConverterChartIoTest : public app_test::AppTest {
  protected:
-  void TearDown() override {
-    InstallConverterCallbacks(nullptr);
-    AppTest::TearDown();
-  }
-
   static std::vector<std::string> chartNames(TorvaneDoc& document) {
     std::vector<std::string> names;
     for (_chart_* chart = document.GetNextChart(nullptr); chart; chart = document.GetNextChart(chart))
@@ -47,21 +43,22 @@ TEST_F(ConverterChartIoTest, CloseAndReopenLeaveTheChartListAsBefore) {
   ASSERT_EQ(Load_SaveChartDcf(a, saved.c_str()), 0);
   EXPECT_EQ(chartNames(document), (std::vector<std::string>{"a.osm", "b.osm"}));
 
-  InstallConverterCallbacks(&document);
-  const std::uint32_t token = ConvCloseChartHook(a);
+  ConversionJob job = ExportConverterJob(&document);
+  ConversionRun run(job);
+  const std::uint32_t token = ConvCloseChart(a);
   EXPECT_EQ(token, 1u) << "the redraw flag as it was";
   EXPECT_FALSE(document.RedrawFlag());
   EXPECT_EQ(chartNames(document), std::vector<std::string>{"b.osm"});
   EXPECT_EQ(GetChartOutputObject(a), nullptr) << "the closed chart's library was released";
   EXPECT_EQ(GetChartScript(a), nullptr);
 
-  _chart_* again = ConvOpenChartHook(saved.c_str(), token);
+  _chart_* again = ConvOpenChart(saved.c_str(), token);
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(document.RedrawFlag());
   std::vector<std::string> names = chartNames(document);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.dcf", "b.osm"}));
-  EXPECT_EQ(ConvOpenChartHook(saved.c_str(), token), nullptr) << "no second copy of an open file";
+  EXPECT_EQ(ConvOpenChart(saved.c_str(), token), nullptr) << "no second copy of an open file";
   EXPECT_EQ(chartNames(document).size(), 2u);
 }
 

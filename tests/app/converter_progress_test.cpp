@@ -44,7 +44,6 @@ class ConverterProgressTest : public app_test::AppTest {
     m_previous = SetProgressEnabled(0);
   }
   void TearDown() override {
-    InstallConverterCallbacks(nullptr);
     SetProgressEnabled(m_previous);
     Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, m_begin);
     Tool_SetCallback(TOOL_SLOT_PROGRESS_STEP, m_step);
@@ -58,7 +57,8 @@ class ConverterProgressTest : public app_test::AppTest {
 
 TEST_F(ConverterProgressTest, SwitchReturnsThePreviousStateAndGatesTheDisplay) {
   TorvaneDoc document;
-  InstallConverterCallbacks(&document);
+  ConversionJob job = document.ConverterJob();
+  ConversionRun run(job);
   EXPECT_EQ(GetProgressEnabled(), 0);
 
   ConvProgressStart("Analyzing data ...", 3);

@@ -29,6 +29,7 @@
 #include "app/windowed_session.h"
 #include "appcore/progress_switch.h"
 #include "formats/dcf/dcf_file.h"
+#include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
@@ -193,7 +194,6 @@ TEST_F(MainFrameTest, AScaleTypedIntoTheFocusedBoxIsApplied) {
   ASSERT_EQ(box->count(), 48);
   EXPECT_EQ(box->itemText(0), "1 : 100");
   EXPECT_EQ(box->itemText(4), "1 : 1 125   [ 19 ]");
-  EXPECT_EQ(box->currentIndex(), 0);
 
   box->setFocus();
   box->lineEdit()->setFocus();
@@ -529,5 +529,125 @@ TEST_F(MainFrameTest, ARecentFileAlreadyLoadedOpensNothingElseItOpens) {
   EXPECT_EQ(window().Document()->GetActiveChart(), first);
 }
 
+
+// Town charts written beside each other for the file commands.
+std::vector<std::string> WriteTownCharts(const app_test::TempFolder& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    _chart_* made = app_test::makeCityPlanChart(folder.file("made_" + name));
+    const std::string path = folder.file(name);
+    EXPECT_EQ(Load_SaveChartDcf(made, path.c_str()), 0);
+    Load_CloseChart(made);
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+int ChartCount(TorvaneDoc& document) {
+  int charts = 0;
+  for (_chart_* chart = document.GetNextChart(nullptr); chart; chart = document.GetNextChart(chart)) ++charts;
+  return charts;
+}
+
+TEST_F(MainFrameTest, TheToolbarsOpenButtonOpensTheChosenChartsAndListsThemAsRecentFiles) {
+  const std::vector<std::string> paths = WriteTownCharts(m_folder, {"north.dcf", "south.dcf"});
+  Start();
+  std::vector<platform::ui::FileDialogRequest> asked;
+  platform::ui::setFileDialogPresenter([&](const platform::ui::FileDialogRequest& request) {
+    asked.push_back(request);
+    return platform::ui::FileDialogAnswer{platform::ui::kFileDialogOk, paths, 1};
+  });
+  QAction* open = window().CommandAction(ids::kCmdFileOpen);
+  QWidget* button = window().ToolBar(ids::kMainToolBar)->widgetForAction(open);
+  ASSERT_NE(button, nullptr);
+  window().UpdateCommandUi();
+  ASSERT_TRUE(open->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+
+  ASSERT_EQ(asked.size(), 1U);
+  EXPECT_TRUE(asked[0].open);
+  EXPECT_TRUE(asked[0].multiSelect);
+  EXPECT_EQ(ChartCount(*window().Document()), 2);
+  EXPECT_EQ(window().Document()->Settings().recentFileOpenPath, m_folder.path().string());
+  // The last opened comes first in the File menu.
+  EXPECT_EQ(window().CommandAction(ids::kCmdFirstRecentFile)->text().toStdString(), "&1 " + paths[1]);
+  EXPECT_EQ(window().CommandAction(ids::kCmdFirstRecentFile + 1)->text().toStdString(), "&2 " + paths[0]);
+  EXPECT_FALSE(window().CommandAction(ids::kCmdFirstRecentFile + 2)->isVisible());
+  platform::ui::setFileDialogPresenter({});
+}
+
+TEST_F(MainFrameTest, SaveCommandsFollowTheActiveChartAndSaveAsWritesTheChosenFile) {
+  const std::vector<std::string> paths = WriteTownCharts(m_folder, {"harbour.dcf"});
+  Start(paths[0]);
+  TorvaneDoc& document = *window().Document();
+  window().UpdateCommandUi();
+  EXPECT_TRUE(window().CommandAction(ids::kCmdFileClose)->isEnabled());
+  EXPECT_TRUE(window().CommandAction(ids::kCmdFileSaveAs)->isEnabled());
+  EXPECT_FALSE(window().CommandAction(ids::kCmdFileSave)->isEnabled()) << "nothing changed";
+  document.SetModifiedFlag(true);
+  window().UpdateCommandUi();
+  EXPECT_TRUE(window().CommandAction(ids::kCmdFileSave)->isEnabled());
+
+  const std::string copy = m_folder.file("harbour_copy.dcf");
+  platform::ui::setFileDialogPresenter([&](const platform::ui::FileDialogRequest& request) {
+    EXPECT_FALSE(request.open);
+    return platform::ui::FileDialogAnswer{platform::ui::kFileDialogOk, {copy}, 1};
+  });
+  QMenu* file = window().TopMenu("File");
+  ASSERT_NE(file, nullptr);
+  Q_EMIT file->aboutToShow();
+  window().CommandAction(ids::kCmdFileSaveAs)->trigger();
+  EXPECT_TRUE(std::filesystem::exists(copy));
+  EXPECT_FALSE(document.IsModified());
+
+  document.OnCloseActiveChart();
+  window().UpdateCommandUi();
+  EXPECT_EQ(document.GetActiveChart(), nullptr);
+  for (const int id : {ids::kCmdFileClose, ids::kCmdFileSave, ids::kCmdFileSaveAs})
+    EXPECT_FALSE(window().CommandAction(id)->isEnabled()) << id;
+  EXPECT_FALSE(window().CommandAction(ids::kCmdSaveAll)->isEnabled());
+  platform::ui::setFileDialogPresenter({});
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowWithChangesAsksAndCancelKeepsIt) {
+  const std::vector<std::string> paths = WriteTownCharts(m_folder, {"quay.dcf"});
+  Start(paths[0]);
+  window().Document()->SetModifiedFlag(true);
+  std::vector<std::string> questions;
+  int answer = platform::ui::kIdCancel;
+  platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    questions.push_back(request.text);
+    return answer;
+  });
+  EXPECT_FALSE(window().close());
+  EXPECT_TRUE(window().isVisible());
+  ASSERT_EQ(questions.size(), 1U);
+  EXPECT_EQ(questions[0], "Save changes to " + paths[0] + "?");
+
+  answer = platform::ui::kIdNo;
+  EXPECT_TRUE(window().close());
+  EXPECT_FALSE(window().isVisible());
+  EXPECT_EQ(questions.size(), 2U);
+}
+
+TEST_F(MainFrameTest, TheScaleBoxFollowsTheViewsScaleLikeTheStatusBar) {
+  Start();
+  window().setFocus();
+  QComboBox* box = window().ScaleBox();
+  window().UpdateCommandUi();
+  EXPECT_EQ(box->currentText(), window().StatusBar()->Pane(2)->text()) << "the box starts at the document's scale";
+
+  ASSERT_TRUE(window().Document()->SetScaleAtCenter(15000));
+  window().UpdateCommandUi();
+  EXPECT_EQ(window().StatusBar()->Pane(2)->text(), "1 : 15 000");
+  EXPECT_EQ(box->currentText(), "1 : 15 000") << "a scale of no list entry is shown as text";
+
+  ASSERT_TRUE(window().Document()->SetScaleAtCenter(25000));
+  window().UpdateCommandUi();
+  EXPECT_EQ(box->currentText(), "1 : 25 000");
+  EXPECT_EQ(box->currentIndex(), 16) << "a standard scale selects its entry";
+  const QImage grab = window().ToolBar(ids::kMainToolBar)->grab().toImage();
+  SaveGrab(grab, "scale_box_following_the_view.png");
+}
 }  // namespace
 }  // namespace app

@@ -17,6 +17,7 @@
 #include "chart/model/chart_reserve.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "platform/ui/message_box.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
@@ -107,6 +108,25 @@ TEST_F(ScriptTools, GraphicLibrariesAreAttachedReadAndEmbedded) {
   EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
 }
 
+TEST_F(ScriptTools, ABrokenLibraryIsShownToTheUserAndGivesNothing) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  host.SetErrorMode(0);
+  const int dataset = addCityPlan(*document, "city.dcf");
+  const std::string broken = m_folder.file("broken.shm");
+  std::ofstream(broken, std::ios::binary) << "not a library";
+  std::vector<std::string> boxes;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return platform::ui::kIdOk;
+  });
+  EXPECT_EQ(outcomeOf(host, "chSetGraphLibrary*2", {num(dataset), ansiText(broken)}), "int 0");
+  platform::ui::setMessageBoxPresenter(previous);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Error loading " + broken + ":", 0), 0u) << boxes[0];
+  EXPECT_EQ(GetChartOutputObject(ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset))), nullptr);
+}
+
 TEST_F(ScriptTools, PaperChartsGetTheirEndingAndTheDocumentsLibrary) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
@@ -132,6 +152,31 @@ TEST_F(ScriptTools, PaperChartsGetTheirEndingAndTheDocumentsLibrary) {
   EXPECT_EQ(chartCount(*document), 3);
 }
 
+TEST_F(ScriptTools, APaperChartOverAGeographicCellIsMercatorFromItsCorner) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const std::string cell = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+  const std::string loaded = outcomeOf(host, "LoadDataset*1", {ansiText(cell)});
+  ASSERT_EQ(loaded.rfind("int ", 0), 0u) << loaded;
+  const int source = std::stoi(loaded.substr(4));
+  ASSERT_NE(source, 0) << host.Message();
+  const GeodProjection& from = *ChartOfDatasetHandle(static_cast<std::uint32_t>(source))->projection;
+  ASSERT_EQ(from.code, kGeodCodeSd);
+
+  const std::string made = outcomeOf(host, "chCrtPaperChart*2", {ansiText("Cell"), num(source)});
+  ASSERT_EQ(made.rfind("int ", 0), 0u) << made;
+  const int paper = std::stoi(made.substr(4));
+  ASSERT_NE(paper, 0) << host.Message();
+  const GeodProjection& to = *ChartOfDatasetHandle(static_cast<std::uint32_t>(paper))->projection;
+  const double south = std::min(from.geoBounds[0], from.geoBounds[2]);
+  const double north = std::max(from.geoBounds[0], from.geoBounds[2]);
+  EXPECT_EQ(to.code, kGeodCodeRm);
+  EXPECT_DOUBLE_EQ(to.centreLat, south);
+  EXPECT_DOUBLE_EQ(to.centreLon, from.geoBounds[1]);
+  EXPECT_DOUBLE_EQ(to.params.f64(geod_slot::kMercatorMainLatitude), (south + north) / 2);
+  EXPECT_EQ(outcomeOf(host, "chCrtPaperChart*2", {ansiText("Cell"), num(source)}), "int 0") << "the name is taken";
+}
+
 TEST_F(ScriptTools, APaperChartWhoseLibraryFailsIsClosedAgain) {
   settings().writeString("Scripts", "GraphLibName", m_folder.file("missing.shm"));
   auto document = newDocument();
@@ -146,27 +191,31 @@ TEST_F(ScriptTools, FinalizeOsmWorksOnAChartOfTheDocument) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
   const int dataset = addCityPlan(*document, "osm.dcf");
-  InstallConverterCallbacks(nullptr);
   const std::string outcome = outcomeOf(
       host, "FinalizeOSM*8", {num(dataset), num(8), num(0), num(0), num(0), num(4), num(6), num(0)});
   EXPECT_EQ(outcome, "int 0") << host.Message();
-  EXPECT_EQ(ConverterDocument(), document.get()) << "the converter reports to the document";
-  InstallConverterCallbacks(nullptr);
+  EXPECT_FALSE(RunningConversion().print) << "the document's converter job ends with the run";
 }
 
 TEST_F(ScriptTools, ScaleLevelsAreSeparatedForAChartOfTheDocumentOnly) {
   auto document = newDocument();
   ApplicationProc& host = document->ScriptHost();
   const int dataset = addCityPlan(*document, "levels.dcf");
-  InstallConverterCallbacks(nullptr);
+  std::vector<std::string> console;
+  document->SetConsole([&console](const std::string& line) { console.push_back(line); });
+  const auto reported = [&console] {
+    for (const std::string& line : console)
+      if (line.find("does not contain proper objects") != std::string::npos) return true;
+    return false;
+  };
   EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset), num(0)}), "int 3")
       << "a chart without objects has nothing to separate";
-  EXPECT_EQ(ConverterDocument(), document.get()) << "the separation reports to the document";
-  InstallConverterCallbacks(nullptr);
+  EXPECT_TRUE(reported()) << "the separation reports to the document";
 
+  console.clear();
   EXPECT_EQ(outcomeOf(host, "chSeparateQNMScaleLevels*2", {num(dataset + 1000), num(0)}), "int -1");
   EXPECT_NE(host.Message().find("illegal dataset handle"), std::string::npos) << host.Message();
-  EXPECT_EQ(ConverterDocument(), nullptr) << "nothing runs for a handle of no chart";
+  EXPECT_FALSE(reported()) << "nothing runs for a handle of no chart";
 }
 
 TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {

@@ -64,7 +64,7 @@ TEST_F(TorvaneDocTest, NewDocumentReadsTheSettingsAndClosingWritesThemBack) {
   {
     auto document = newDocument();
     EXPECT_EQ(document->GetTitle(), "<no active chart>");
-    EXPECT_EQ(document->Settings().userEdiObj1, "Fix");
+    EXPECT_EQ(document->Settings().userEdiObj1, "Fix.d");
     EXPECT_EQ(document->Settings().userEdiObj2, "");  // no Gone.d
     EXPECT_TRUE(DisabledAcronyms::contains("LIGHTS"));
     EXPECT_TRUE(DisabledAcronyms::contains("BUAARE"));

@@ -41,7 +41,7 @@ class ToolsDocument : public ScriptDocument {
   _chart_ active{};
   bool hasActive = true;
   bool choosesLevels = false;
-  int converterInstalls = 0;
+  int converterJobs = 0;
 
   void WriteMessageLine(std::string_view) override {}
   _chart_* NextChart(_chart_* chart) override { return chart ? nullptr : &active; }
@@ -49,7 +49,10 @@ class ToolsDocument : public ScriptDocument {
   _chart_* LoadOSMFile(const OsmRequest&) override { return nullptr; }
   int ExportQNM(const ExportRequest&) override { return 0; }
   std::int32_t SettingsInt(std::string_view, std::int32_t fallback) override { return fallback; }
-  void UseAsConverterDocument() override { ++converterInstalls; }
+  ConversionJob ConverterJob() override {
+    ++converterJobs;
+    return {};
+  }
   bool ChooseFinalizeLevels(int levels[7]) override {
     for (int k = 0; k < 7; ++k) levels[k] = 0;
     return choosesLevels;
@@ -272,7 +275,7 @@ TEST_F(ApplicationTools, ReformatOsmRewritesThroughTheDocumentsConverter) {
                                   "<node id='2' lat='47.2' lon='9.6'/>\n</osm>\n");
   const std::string target = file("out.osm");
   EXPECT_EQ(outcomeOf(proc, "ReformatOSM*2", {ansiText(source), ansiText(target)}), "int 0");
-  EXPECT_EQ(document.converterInstalls, 1);
+  EXPECT_EQ(document.converterJobs, 1);
   const std::string text = readText(target);
   EXPECT_LT(text.find("<node id=\"2\""), text.find("<way")) << text;
   EXPECT_EQ(text.find("user="), std::string::npos);
@@ -288,7 +291,7 @@ TEST_F(ApplicationTools, FinalizeOsmRefusesWhatIsNoChartOfTheDocument) {
   proc.written.clear();
   EXPECT_EQ(outcomeOf(proc, "FinalizeOSM*8", args), "int -1");
   EXPECT_TRUE(proc.written.empty()) << "no message";
-  EXPECT_EQ(document.converterInstalls, 0);
+  EXPECT_EQ(document.converterJobs, 0);
 
   EXPECT_EQ(outcomeOf(proc, "FinalizeOSM*0"), "int -2") << "the levels were not chosen";
   document.hasActive = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/application_proc.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "tests/bridge/ctx_test_document.h"
@@ -12,11 +13,19 @@ namespace ctx_operations_test {
 using script_test::num;
 using script_test::realValue;
 
-class CtxOperations : public ctx_test::CtxTest {
+// The fixture runs on the chart context and on the application interpreter,
+// which replaces some of its operations.
+template <class Proc>
+class CtxOperationsOn : public ctx_test::CtxTestOf<Proc> {
  protected:
+  using Base = ctx_test::CtxTestOf<Proc>;
+  using Base::call;
+  using Base::callInt;
+  using Base::proc;
+
   void SetUp() override {
-    CtxTest::SetUp();
-    chart = mercator("operations");
+    Base::SetUp();
+    chart = this->mercator("operations");
     ASSERT_NE(chart, 0);
     ASSERT_EQ(call("chSetBorder*5", {num(chart), num(-1000), num(-1000), num(1000), num(1000)}), "int 1");
     square = ring({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
@@ -40,9 +49,27 @@ class CtxOperations : public ctx_test::CtxTest {
     }
     return line;
   }
+  // A closed cutting ring of edges only: a strip across the square, which
+  // falls into two. The array of its edges.
+  std::int32_t stripAcrossTheSquare() {
+    const std::int32_t array = proc.NewArray();
+    const std::size_t before = edges.size();
+    ring({{20, -10}, {30, -10}, {30, 110}, {20, 110}});
+    for (std::size_t k = before; k < edges.size(); ++k) {
+      kwxVariant item;
+      item.InitInt(edges[k]);
+      proc.ArrayAppend(array, item);
+    }
+    // The cutting ring's own line is not wanted: only its edges cut.
+    const std::int32_t cutLine = callInt("chNextLine*2", {num(chart), num(hole)});
+    EXPECT_EQ(call("chDelLine*2", {num(chart), num(cutLine)}), "int 1");
+    return array;
+  }
   std::int32_t chart = 0, square = 0, hole = 0, area = 0, feature = 0;
   std::vector<std::int32_t> edges;
 };
+
+using CtxOperations = CtxOperationsOn<CtxProc>;
 
 TEST_F(CtxOperations, PointsAreLocatedAgainstTheAreaInEveryUnitsMode) {
   struct Case {
@@ -122,23 +149,8 @@ TEST_F(CtxOperations, AnEdgeCrossingItself) {
 }
 
 TEST_F(CtxOperations, CuttingAlongEdgesLeavesTwoFeaturesAndNoCuttingArea) {
-  // A closed cutting ring: a strip across the square, which falls into two.
-  const std::int32_t array = proc.NewArray();
-  const std::size_t before = edges.size();
-  ring({{20, -10}, {30, -10}, {30, 110}, {20, 110}});
-  for (std::size_t k = before; k < edges.size(); ++k) {
-    kwxVariant item;
-    item.InitInt(edges[k]);
-    proc.ArrayAppend(array, item);
-  }
-  // The cutting ring's own line is not wanted: only its edges cut.
-  const std::int32_t cutLine = callInt("chNextLine*2", {num(chart), num(hole)});
-  ASSERT_EQ(call("chDelLine*2", {num(chart), num(cutLine)}), "int 1");
-  const kwxVariant features = [&] {
-    kwxVariant v;
-    v.InitInt(0);
-    return v;
-  }();
+  const std::int32_t array = stripAcrossTheSquare();
+  const kwxVariant features = num(0);
   EXPECT_EQ(call("chCut*4", {num(chart), num(array), features, num(0)}), "int 1") << proc.Message();
   EXPECT_EQ(call("chFeatureNum*1", {num(chart)}), "int 2");
   // Every area left is a feature's.
@@ -151,6 +163,16 @@ TEST_F(CtxOperations, CuttingAlongEdgesLeavesTwoFeaturesAndNoCuttingArea) {
   EXPECT_EQ(proc.Message(), "illegal edge: 9999");
   EXPECT_EQ(call("chCut2*4", {num(chart), num(badArray), features, num(0)}), "int 0");
   EXPECT_EQ(proc.Message(), "illegal area: 9999");
+}
+
+// The workbench's interpreter replaces the cut; the work is the same.
+using ApplicationCut = CtxOperationsOn<ApplicationProc>;
+
+TEST_F(ApplicationCut, CutsLikeTheChartContext) {
+  const std::int32_t array = stripAcrossTheSquare();
+  EXPECT_EQ(call("chCut*4", {num(chart), num(array), num(0), num(0)}), "int 1") << proc.Message();
+  EXPECT_EQ(call("chFeatureNum*1", {num(chart)}), "int 2");
+  EXPECT_EQ(call("chAreaNum*1", {num(chart)}), "int 2");
 }
 
 }  // namespace ctx_operations_test

@@ -116,8 +116,10 @@ class ChartDocument : public ScriptDocument {
 
 // The libraries started, the S-57 edition 3 dictionary (identifier 3)
 // compiled into a scratch program folder and loaded, and an interpreter of
-// the chain's chart-context class serving a document of real charts.
-class CtxTest : public ::testing::Test {
+// the chain (the chart-context class unless a test asks for a class above
+// it) serving a document of real charts.
+template <class Proc = CtxProc>
+class CtxTestOf : public ::testing::Test {
  protected:
   static std::filesystem::path& folder() {
     static std::filesystem::path path;
@@ -202,8 +204,10 @@ class CtxTest : public ::testing::Test {
   }
 
   ChartDocument document;
-  script_test::Recording<CtxProc> proc;
+  script_test::Recording<Proc> proc;
   DictHandle* m_dictionary = nullptr;
 };
+
+class CtxTest : public CtxTestOf<CtxProc> {};
 
 }  // namespace ctx_test

@@ -1,7 +1,11 @@
-// The converter callback slots: empty slots, whole-set installation and the
-// chart close fallback.
+// The callback slots of a conversion job: empty slots, a run under a job and
+// the job before it, one job per thread, and the chart close fallback.
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "convert/conv_callbacks.h"
 #include "formats/registry/load_library.h"
@@ -28,13 +32,7 @@ int stateEnable(int flag) {
 
 class ConvCallbacksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_printCalls = g_startCalls = g_enabled = 0;
-    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ConvSetChartIO(nullptr, nullptr);
-    ConvSetScriptHook(nullptr);
-  }
-  void TearDown() override { ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }
+  void SetUp() override { g_printCalls = g_startCalls = g_enabled = 0; }
 };
 
 TEST_F(ConvCallbacksTest, EmptySlotsDoNothingAndEnableProgressEchoesItsFlag) {
@@ -51,24 +49,57 @@ TEST_F(ConvCallbacksTest, EmptySlotsDoNothingAndEnableProgressEchoesItsFlag) {
 }
 
 TEST_F(ConvCallbacksTest, EnableProgressReturnsTheStateBeforeTheCall) {
-  ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, stateEnable);
+  ConversionJob job;
+  job.enableProgress = stateEnable;
+  ConversionRun run(job);
   g_enabled = 0;
   EXPECT_EQ(ConvEnableProgress(1), 0);
   EXPECT_EQ(ConvEnableProgress(0), 1);
   EXPECT_EQ(g_enabled, 0);
 }
 
-TEST_F(ConvCallbacksTest, AnInstallerReplacesItsWholeSet) {
-  ConvSetCallbacks(countPrint, countStart, nullptr, nullptr, nullptr, stateEnable);
-  EXPECT_EQ(ConvPrint("a"), 1);
-  EXPECT_EQ(ConvProgressStart("b", 77), 1);
-  EXPECT_EQ(g_startTotal, 77);
-  // A second call with fewer slots leaves none of the first set behind.
-  ConvSetCallbacks(countPrint, nullptr, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(ConvProgressStart("c", 5), 0);
-  EXPECT_EQ(g_startCalls, 1);
-  EXPECT_EQ(ConvEnableProgress(1), 1);
-  EXPECT_EQ(ConvPrint("d"), 2);
+TEST_F(ConvCallbacksTest, ARunUsesOnlyItsOwnJobAndTheJobBeforeComesBack) {
+  ConversionJob outer;
+  outer.print = countPrint;
+  outer.progressStart = countStart;
+  outer.enableProgress = stateEnable;
+  {
+    ConversionRun run(outer);
+    EXPECT_EQ(ConvPrint("a"), 1);
+    EXPECT_EQ(ConvProgressStart("b", 77), 1);
+    EXPECT_EQ(g_startTotal, 77);
+    {
+      // A job with fewer slots sees none of the outer job's.
+      ConversionJob inner;
+      inner.print = countPrint;
+      ConversionRun nested(inner);
+      EXPECT_EQ(ConvProgressStart("c", 5), 0);
+      EXPECT_EQ(g_startCalls, 1);
+      EXPECT_EQ(ConvEnableProgress(1), 1);
+      EXPECT_EQ(ConvPrint("d"), 2);
+    }
+    EXPECT_EQ(ConvProgressStart("e", 5), 2) << "the outer job is back";
+  }
+  EXPECT_EQ(ConvPrint("f"), 0) << "no job after the run";
+}
+
+TEST_F(ConvCallbacksTest, ConversionsOnTwoThreadsReportToTheirOwnJobs) {
+  constexpr int kLines = 2000;
+  std::vector<std::string> left, right;
+  const auto convert = [](std::vector<std::string>* lines, const char* text) {
+    ConversionJob job;
+    job.print = [lines](const char* line) {
+      lines->emplace_back(line);
+      return 0;
+    };
+    ConversionRun run(job);
+    for (int k = 0; k < kLines; ++k) ConvPrint(text);
+  };
+  std::thread first(convert, &left, "left"), second(convert, &right, "right");
+  first.join();
+  second.join();
+  EXPECT_EQ(left, std::vector<std::string>(kLines, "left"));
+  EXPECT_EQ(right, std::vector<std::string>(kLines, "right"));
 }
 
 TEST_F(ConvCallbacksTest, CloseWithoutThePairReleasesTheChartWithTokenZero) {
@@ -100,13 +131,15 @@ TEST_F(ConvCallbacksTest, ThePairCarriesTheTokenAndTheFallbackOpensFiles) {
   // Without the pair: the file opener, which finds nothing here.
   EXPECT_EQ(ConvOpenChart("/nonexistent/chart.dcf", 0), nullptr);
   EXPECT_EQ(ConvOpenChart("/nonexistent/chart.unknown", 0), nullptr);
-  ConvSetChartIO(recordOpen, tokenClose);
+  ConversionJob job;
+  job.chartOpen = recordOpen;
+  job.chartClose = tokenClose;
+  ConversionRun run(job);
   _chart_ marker{};
   g_openedChart = &marker;
   EXPECT_EQ(ConvCloseChart(nullptr), 77u);
   EXPECT_EQ(ConvOpenChart("x.dcf", 77), &marker);
   EXPECT_EQ(g_openToken, 77u);
-  ConvSetChartIO(nullptr, nullptr);
   Load_Exit();
   Tool_ReleaseLibrary();
 }

@@ -29,7 +29,7 @@ class CatalogueWriter : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    SetCatalogueClock(fixedDate);
+    m_job.today = fixedDate;
     ResetExportState();
     folder = fs::temp_directory_path() / ("catalogue_" + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -38,7 +38,6 @@ class CatalogueWriter : public export_kit::ExportKit {
     work = ExportWorkFolder(output);
   }
   void TearDown() override {
-    SetCatalogueClock(nullptr);
     fs::remove_all(folder);
     ExportKit::TearDown();
   }

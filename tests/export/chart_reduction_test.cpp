@@ -55,7 +55,8 @@ class ChartReduction : public export_kit::ExportKit {
     ExportKit::SetUp();
     ResetExportState();
     g_reloads = {};
-    ConvSetChartIO(countedOpen, countedClose);
+    m_job.chartOpen = countedOpen;
+    m_job.chartClose = countedClose;
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     folder = runtime_test::scratchFolder() / ("reduction_" + test);
     fs::remove_all(folder);
@@ -66,7 +67,8 @@ class ChartReduction : public export_kit::ExportKit {
   }
   void TearDown() override {
     b.reset();
-    ConvSetChartIO(nullptr, nullptr);
+    m_job.chartOpen = nullptr;
+    m_job.chartClose = nullptr;
     if (chart && handedOver) Load_CloseChart(chart);
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
@@ -119,7 +121,8 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
   ASSERT_FALSE(m_record.progressStarts.empty());
   EXPECT_EQ(m_record.progressStarts.back(), (std::pair<std::string, std::int32_t>{"Clearing ...", 4}));
   // Without host callbacks the chart library closes and opens the file.
-  ConvSetChartIO(nullptr, nullptr);
+  m_job.chartOpen = nullptr;
+    m_job.chartClose = nullptr;
   ASSERT_NE(reload({rows[0]}), nullptr);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 8);
   EXPECT_EQ(integer(chart, rows[1], 133), 1001);

@@ -116,7 +116,7 @@ class GraphicStyles : public export_kit::ExportKit {
     g_hookCalls = 0;
   }
   void TearDown() override {
-    ConvSetScriptHook(nullptr);
+    m_job.scriptHook = nullptr;
     GraphDict_Close(library);
     ExportKit::TearDown();
   }
@@ -166,7 +166,7 @@ TEST_F(GraphicStyles, StyleStringsOfElements) {
 }
 
 TEST_F(GraphicStyles, HookTextsStandForSymbolParts) {
-  ConvSetScriptHook(answerHook);
+  m_job.scriptHook = answerHook;
   struct Case {
     std::string hook;
     std::string style;
@@ -231,7 +231,7 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   EXPECT_EQ(text(chart, label, 1655), "<none>");     // a labelled point is skipped
 
   // The hook's text with a facade colour and a pattern index.
-  ConvSetScriptHook(answerHook);
+  m_job.scriptHook = answerHook;
   g_hookText = "#w2 $facclr=a0b0c0 $patndx=7";
   ASSERT_EQ(EmbedGraphicStyles(library, chart, symbol + 1), 1);
   EXPECT_EQ(text(chart, symbol, 1655), "#w2");

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "convert/conv_callbacks.h"
@@ -36,12 +37,15 @@ class PackageFinishing : public ::testing::Test {
   void SetUp() override {
     ResetExportState();
     g_finishingLines = &lines;
-    ConvSetCallbacks(recordFinishingLine, nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_job.print = recordFinishingLine;
+    m_run.emplace(m_job);
   }
   void TearDown() override {
-    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_run.reset();
     g_finishingLines = nullptr;
   }
+  ConversionJob m_job;
+  std::optional<ConversionRun> m_run;
   void sideFiles(const std::string& base) {
     for (const char* extension : {".poi", ".scm", ".tsn"}) std::ofstream(base + extension) << "x";
   }

@@ -39,13 +39,11 @@ class QnmExportCity : public export_kit::ExportKit, public ::testing::WithParamI
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    previous = SetExportSteps(BuiltExportSteps());
     folder = runtime_test::scratchFolder() / ("city_" + std::to_string(static_cast<int>(GetParam())));
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
   void TearDown() override {
-    SetExportSteps(previous);
     ExportKit::TearDown();
   }
 
@@ -61,7 +59,6 @@ class QnmExportCity : public export_kit::ExportKit, public ::testing::WithParamI
     return chart;
   }
 
-  ExportSteps previous;
   fs::path folder;
   std::size_t streets = 0;
 };

@@ -106,9 +106,10 @@ class QnmExportDriver : public export_kit::ExportKit {
   void SetUp() override {
     ExportKit::SetUp();
     g_recorded = &recorded;
-    previousSteps = SetExportSteps(recordingSteps());
+    m_steps = recordingSteps();
+    m_job.exportSteps = &m_steps;
     g_now = 0;
-    SetExportClock(steppingClock);
+    m_job.clockMs = steppingClock;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = runtime_test::scratchFolder() / (std::string("driver_") + info->name());
     fs::remove_all(folder);
@@ -118,8 +119,7 @@ class QnmExportDriver : public export_kit::ExportKit {
     description = build().feature(kDescription, 0);
   }
   void TearDown() override {
-    SetExportSteps(previousSteps);
-    SetExportClock(nullptr);
+    m_job.exportSteps = nullptr;
     g_recorded = nullptr;
     ExportKit::TearDown();
   }
@@ -158,7 +158,7 @@ class QnmExportDriver : public export_kit::ExportKit {
   bool printedPrefix(const std::string& prefix) const { return m_record.printedPrefix(prefix); }
 
   Recorded recorded;
-  ExportSteps previousSteps;
+  ExportSteps m_steps;
   fs::path folder;
   std::string output;
   _chart_* chart = nullptr;
@@ -331,7 +331,7 @@ TEST_F(QnmExportDriver, AMissingStepEndsTheExportAndSaysWhich) {
   poi(12, 10);
   ExportSteps steps = recordingSteps();
   steps.savePois = nullptr;
-  SetExportSteps(steps);
+  m_job.exportSteps = &steps;
   {
     std::ofstream(output) << "previous map";
   }
@@ -359,7 +359,7 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
     recorded = Recorded{};
     ExportSteps steps = recordingSteps();
     c.breakStep(steps);
-    SetExportSteps(steps);
+    m_job.exportSteps = &steps;
     _chart_* one = workChart(export_kit::kCityPlanId, (folder / (std::string(c.label) + ".dcf")).string());
     ChartBuilder b(one, cityPlan());
     b.feature(kDescription, 0);
@@ -386,7 +386,7 @@ TEST_F(QnmExportDriver, AFailedHeightMarkCellDropsOnlyItsLines) {
     lines += "#heightmarks on\n";
     return 0;
   };
-  SetExportSteps(steps);
+  m_job.exportSteps = &steps;
   EXPECT_EQ(save(), 1);
   EXPECT_EQ(recorded.catalogue.writerLines.find("heightmarks"), std::string::npos);
   EXPECT_EQ(recorded.layers.size(), 1u) << "the mark left the chart";

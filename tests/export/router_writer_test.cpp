@@ -282,11 +282,13 @@ TEST(RouterEdgeLimits, WarningsAndTheErrorAboveTheLimit) {
     std::vector<std::string> lines;
     static std::vector<std::string>* sink;
     sink = &lines;
-    ConvSetCallbacks([](const char* line) { return sink->push_back(line), 1; }, nullptr, nullptr, nullptr, nullptr,
-                     nullptr);
-    CheckRouterEdges("InfRouter", c.edges, c.unlimited, 68);
-    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(ExportErrorNumber(), c.error) << c.edges;
+    ConversionJob job;
+    job.print = [](const char* line) { return sink->push_back(line), 1; };
+    {
+      ConversionRun run(job);
+      CheckRouterEdges("InfRouter", c.edges, c.unlimited, 68);
+      EXPECT_EQ(ExportErrorNumber(), c.error) << c.edges;
+    }
     if (c.printedPrefix) {
       ASSERT_EQ(lines.size(), 1u) << c.edges;
       EXPECT_EQ(lines[0], c.printedPrefix);

@@ -32,14 +32,13 @@ class SingleCellExport : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    SetCatalogueClock(singleCellDate);
+    m_job.today = singleCellDate;
     ResetExportState();
     folder = fs::temp_directory_path() / ("single_cell_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
   void TearDown() override {
-    SetCatalogueClock(nullptr);
     fs::remove_all(folder);
     ExportKit::TearDown();
   }

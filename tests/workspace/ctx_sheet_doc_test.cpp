@@ -9,6 +9,8 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
+#include <future>
 #include <vector>
 
 #include "appcore/shell/settings_store.h"
@@ -20,6 +22,7 @@
 #include "support/geodesy/geographic_grid.h"
 #include "support/geodesy/projection_ops.h"
 #include "tests/workspace/workspace_fixture.h"
+#include "workspace/sheet_dialogs.h"
 
 namespace {
 
@@ -577,6 +580,105 @@ TEST_F(SheetDocTest, DocumentHintsReachEveryView) {
   document.ClearHighlights(true);
   EXPECT_EQ(first.hints, (std::vector<std::int64_t>{kHintHighlightsChanged}));
   EXPECT_EQ(second.hints, (std::vector<std::int64_t>{kHintHighlightsChanged}));
+}
+
+// Answers of the two dialogs, recording what they were shown.
+class AnsweringDialogs : public SheetDialogs {
+ public:
+  bool FeatureLayers(ZizEdovive* context) override {
+    ++layerDialogs;
+    if (!accept) return false;
+    for (const auto& [name, value] : groupsToSet) Load_GroupSet(context->displayGroups, name.c_str(), value);
+    return true;
+  }
+  bool Transparency(int& percent) override {
+    shownPercent = percent;
+    if (!accept) return false;
+    percent = newPercent;
+    return true;
+  }
+  bool accept = true;
+  int layerDialogs = 0;
+  int shownPercent = -1;
+  int newPercent = 55;
+  std::vector<std::pair<std::string, int>> groupsToSet;
+};
+
+class SheetCommandTest : public WorkspaceTest {
+ protected:
+  void SetUp() override {
+    WorkspaceTest::SetUp();
+    ASSERT_EQ(m_document.CreateDefaultView(), 1);
+    m_view.SetDocument(&m_document);
+    setSheetDialogs(&m_dialogs);
+  }
+  void TearDown() override {
+    setSheetDialogs(nullptr);
+    m_view.SetDocument(nullptr);
+    m_document.ShutdownContexts();
+    WorkspaceTest::TearDown();
+  }
+  CtxSheetDoc m_document;
+  TestSheetView m_view;
+  AnsweringDialogs m_dialogs;
+};
+
+TEST_F(SheetCommandTest, TheTransparencyCommandStoresThePercentageAndRedrawsFully) {
+  m_document.SetTransparency(30);
+  m_dialogs.accept = false;
+  ASSERT_TRUE(m_document.OnCommand(kCmdTransparency));
+  EXPECT_EQ(m_dialogs.shownPercent, 30);
+  EXPECT_EQ(m_document.GetTransparency(), 30);
+  EXPECT_EQ(m_view.repaints, 0);
+  m_dialogs.accept = true;
+  const int dirtied = m_view.dirtied;
+  ASSERT_TRUE(m_document.OnCommand(kCmdTransparency));
+  EXPECT_EQ(m_document.GetTransparency(), 55);
+  EXPECT_EQ(m_view.repaints, 1);
+  EXPECT_GT(m_view.dirtied, dirtied);
+  // Nobody to ask: nothing changes.
+  setSheetDialogs(nullptr);
+  ASSERT_TRUE(m_document.OnCommand(kCmdTransparency));
+  EXPECT_EQ(m_document.GetTransparency(), 55);
+}
+
+TEST_F(SheetCommandTest, FeatureLayersJoinBothContextsAndWriteBackOnOk) {
+  ZizEdovive* back = m_document.GetBackgroundContext();
+  // A group only the background knows reaches the dialog with its value.
+  Load_GroupAdd(back->displayGroups, "Soundings", 1);
+  m_dialogs.groupsToSet = {{"Soundings", 0}};
+  ASSERT_TRUE(m_document.OnCommand(kCmdFeatureLayers));
+  EXPECT_EQ(m_dialogs.layerDialogs, 1);
+  EXPECT_EQ(m_document.FindDisplayGroup("Soundings"), 0);
+  EXPECT_EQ(m_document.FindDisplayGroup("Soundings", back), 0);  // copied back
+  EXPECT_EQ(m_view.repaints, 1);
+  // Cancel writes nothing back and repaints nothing.
+  m_dialogs.accept = false;
+  Load_GroupSet(m_document.GetForegroundContext()->displayGroups, "Soundings", 1);
+  ASSERT_TRUE(m_document.OnCommand(kCmdFeatureLayers));
+  EXPECT_EQ(m_document.FindDisplayGroup("Soundings", back), 0);
+  EXPECT_EQ(m_view.repaints, 1);
+}
+
+TEST_F(SheetCommandTest, FeatureLayersShowNoDialogWhileAnotherThreadHoldsTheContext) {
+  ZizEdovive* front = m_document.GetForegroundContext();
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread holder([&] {
+    Draw_LockView(front, DRAW_LOCK_EXCLUSIVE, -1);
+    locked.set_value();
+    release.get_future().wait();
+    Draw_UnlockView(front, DRAW_LOCK_EXCLUSIVE);
+  });
+  locked.get_future().wait();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(m_document.OnCommand(kCmdFeatureLayers));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(m_dialogs.layerDialogs, 0);
+  EXPECT_GE(waited, std::chrono::milliseconds(1900));
+  EXPECT_LT(waited, std::chrono::milliseconds(6000));
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ class CtxSheetView : public QWidget, public SheetView {
   void SetPaintFlags(std::uint32_t flags) { m_paintFlags = flags; }
   // How often the contexts were painted into the surfaces.
   int ContextPaints() const { return m_contextPaints; }
+  // While the left button drags a zoom rectangle.
+  bool IsZoomDragActive() const { return m_zoom.active; }
 
  protected:
   // The framework's draw: the picture, then the document's selection.

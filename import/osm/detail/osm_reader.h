@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
@@ -67,6 +68,13 @@ struct RestrictionCounters {
 };
 
 class OsmReader;
+
+// The address points of the loaded chart by the node or way they came from
+// (row of each), built once per load for the associated streets.
+struct OsmAddressIndex {
+  bool built = false;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
+};
 using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
 using EndHandler = void (*)(OsmReader& reader, const char* name);
 
@@ -138,6 +146,10 @@ class OsmReader {
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
   std::uint32_t max24 = 0xFFFFFF;
+  // What a pass that is not a load keeps beside the reader (the
+  // reformatting's output), for its handlers.
+  void* passState = nullptr;
+  OsmAddressIndex addressIndex;
 
   OsmProgress progress;
   std::uint32_t lastProgressPosition = 0xFFFFFFFF;

@@ -45,6 +45,7 @@ struct PenObject final : GdiObject {
 struct BrushObject final : GdiObject {
   BrushObject() : GdiObject(ObjectKind::Brush) {}
   LOGBRUSH logBrush;
+  QImage pattern;  // BS_PATTERN: a copy of the bitmap (Format_Mono or RGB32)
 };
 
 struct PaletteObject final : GdiObject {

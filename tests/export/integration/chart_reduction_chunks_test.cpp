@@ -41,14 +41,16 @@ class ChunkedReduction : public export_kit::ExportKit {
   void SetUp() override {
     ExportKit::SetUp();
     ResetExportState();
-    ConvSetChartIO(chunkOpen, chunkClose);
+    m_job.chartOpen = chunkOpen;
+    m_job.chartClose = chunkClose;
     folder = runtime_test::scratchFolder() / "reduction_chunks";
     fs::remove_all(folder);
     fs::create_directories(folder);
     heap = Tool_HeapCreate(0, 0);
   }
   void TearDown() override {
-    ConvSetChartIO(nullptr, nullptr);
+    m_job.chartOpen = nullptr;
+    m_job.chartClose = nullptr;
     Tool_HeapDestroy(heap);
     ExportKit::TearDown();
   }

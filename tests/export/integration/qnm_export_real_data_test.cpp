@@ -47,17 +47,14 @@ class QnmExportRealData : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    previous = SetExportSteps(BuiltExportSteps());
     folder = runtime_test::scratchFolder() / "liechtenstein";
     fs::remove_all(folder);
     fs::create_directories(folder);
   }
   void TearDown() override {
-    SetExportSteps(previous);
     ExportKit::TearDown();
   }
 
-  ExportSteps previous;
   fs::path folder;
 };
 

@@ -67,8 +67,13 @@ void ExportKit::SetUp() {
   ASSERT_EQ(Load_Init(), 1);
   platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
   activeRecord() = &m_record;
-  ConvSetCallbacks(recordPrint, recordProgressStart, recordProgressStep, recordProgressSet, recordProgressEnd,
-                   recordEnableProgress);
+  m_job.print = recordPrint;
+  m_job.progressStart = recordProgressStart;
+  m_job.progressStep = recordProgressStep;
+  m_job.progressSet = recordProgressSet;
+  m_job.progressEnd = recordProgressEnd;
+  m_job.enableProgress = recordEnableProgress;
+  m_run.emplace(m_job);
   m_paperChart = ch_LoadDictionary(ConvAppFilePath("paperchart").c_str());
   ASSERT_NE(m_paperChart, nullptr) << "the build compiles paperchart.dic into bin/";
   m_cityPlan = ch_LoadDictionary(ConvAppFilePath("city_plan").c_str());
@@ -80,7 +85,7 @@ void ExportKit::TearDown() {
   m_charts.clear();
   if (m_library) GraphDict_Close(m_library);
   m_library = nullptr;
-  ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  m_run.reset();
   activeRecord() = nullptr;
   ch_UnloadAllDictionaries(nullptr);
   platform::win::setProgramFolderForTesting({});

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
+#include "convert/conversion_job.h"
 
 class DictHandle;
 struct GraphDict_t;
@@ -54,8 +56,11 @@ class ExportKit : public ::testing::Test {
   GraphDict_t* graphLibrary();
 
   ConverterRecord m_record;
+  // The test's conversion job: its lines and progress go to m_record.
+  ConversionJob m_job;
 
  private:
+  std::optional<ConversionRun> m_run;
   DictHandle* m_paperChart = nullptr;
   DictHandle* m_cityPlan = nullptr;
   GraphDict_t* m_library = nullptr;

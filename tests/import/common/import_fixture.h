@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,10 +77,16 @@ class ImportTest : public ::testing::Test {
     ASSERT_EQ(Load_Init(), 1);
     platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
     activeLog() = &m_log;
-    ConvSetCallbacks(logPrint, logProgressStart, logProgressStep, logProgressSet, logProgressEnd, logEnableProgress);
+    m_job.print = logPrint;
+    m_job.progressStart = logProgressStart;
+    m_job.progressStep = logProgressStep;
+    m_job.progressSet = logProgressSet;
+    m_job.progressEnd = logProgressEnd;
+    m_job.enableProgress = logEnableProgress;
+    m_run.emplace(m_job);
   }
   void TearDown() override {
-    ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_run.reset();
     activeLog() = nullptr;
     platform::win::setProgramFolderForTesting({});
     Load_Exit();
@@ -90,6 +97,8 @@ class ImportTest : public ::testing::Test {
   static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
 
   ConverterLog m_log;
+  ConversionJob m_job;
+  std::optional<ConversionRun> m_run;
 };
 
 // An import test over a working chart on the 'city_plan' dictionary, made

@@ -17,7 +17,6 @@ class OsmFileTest : public import_test::FileImportTest {
   OsmFileTest() : FileImportTest("osm") {}
   void TearDown() override {
     closeChart();
-    OsmSetLoadHooks({});
     FileImportTest::TearDown();
   }
   // Loads the text as a file; the result of LoadOSM.

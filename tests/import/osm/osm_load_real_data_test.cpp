@@ -22,7 +22,6 @@ class OsmLoadRealDataTest : public import_test::ImportTest {
  protected:
   void TearDown() override {
     if (m_chart) Load_CloseChart(m_chart);
-    OsmSetLoadHooks({});
     ImportTest::TearDown();
   }
   _chart_* m_chart = nullptr;
@@ -38,9 +37,7 @@ TEST_F(OsmLoadRealDataTest, TheExtractLoadsWithTheCountsOsmiumGives) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
   std::int64_t clock = 0;
-  OsmLoadHooks hooks;
-  hooks.clockMs = [&clock] { return (clock += 30000) - 30000; };  // the second reading 30 s later
-  OsmSetLoadHooks(hooks);
+  m_job.clockMs = [&clock] { return (clock += 30000) - 30000; };  // the second reading 30 s later
   ASSERT_EQ(LoadOSM(path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   ASSERT_NE(m_chart, nullptr);
   EXPECT_EQ(std::string(m_chart->name), path.string() + ".dcf");

@@ -104,14 +104,11 @@ TEST_F(OsmFileTest, MissingFileAndProgressState) {
 
 TEST_F(OsmFileTest, TimingLine) {
   std::int64_t clock = 0;
-  OsmLoadHooks hooks;
-  hooks.clockMs = [&clock] { return (clock += 3725000) - 3725000; };
-  OsmSetLoadHooks(hooks);
+  m_job.clockMs = [&clock] { return (clock += 3725000) - 3725000; };
   load(osmFile(node(1, 47, 9)));
   EXPECT_TRUE(m_log.printed(m_path + " -- OSM loading time 1h02'05\"")) << m_log.lines.back();
   clock = 0;
-  hooks.clockMs = [&clock] { return (clock += 59000) - 59000; };
-  OsmSetLoadHooks(hooks);
+  m_job.clockMs = [&clock] { return (clock += 59000) - 59000; };
   load(osmFile(node(1, 47, 9)));
   EXPECT_TRUE(m_log.printed(m_path + " -- OSM loading time 0'59\"")) << m_log.lines.back();
 }
@@ -202,9 +199,7 @@ TEST_F(OsmFileTest, CoordinatesBeyondThirtyOneBitsAreRefused) {
 }
 
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
-  OsmLoadHooks hooks;
-  hooks.max24 = 3;
-  OsmSetLoadHooks(hooks);
+  m_job.osmMax24 = 3;
   std::string nodes, ways;
   for (int i = 1; i <= 8; ++i) nodes += node(static_cast<std::uint64_t>(i), 47, 9 + i * 0.001);
   for (int i = 1; i <= 4; ++i)

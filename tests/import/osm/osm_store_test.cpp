@@ -140,7 +140,10 @@ int recordStart(const char* caption, std::int32_t total) {
 int recordStep() { return ++g_steps; }
 
 TEST(OsmProgressTest, LargeTotalsAreScaledDown) {
-  ConvSetCallbacks(nullptr, recordStart, recordStep, nullptr, nullptr, nullptr);
+  ConversionJob job;
+  job.progressStart = recordStart;
+  job.progressStep = recordStep;
+  ConversionRun run(job);
   OsmProgress progress;
   const std::uint64_t total = (1ull << 32) + 5;
   OsmProgressStart(progress, "Processing OSM I ...", total);
@@ -151,7 +154,6 @@ TEST(OsmProgressTest, LargeTotalsAreScaledDown) {
   // The divisor stays for the next pass.
   OsmProgressStart(progress, "Processing OSM II ...", 100);
   EXPECT_EQ(g_starts[1].second, 25);
-  ConvSetCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 class ReserveRowsTest : public import_test::ImportTest {};

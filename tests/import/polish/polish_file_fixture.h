@@ -25,7 +25,6 @@ class PolishFileTest : public import_test::FileImportTest {
   }
   void TearDown() override {
     closeCharts();
-    PolishSetLoadHooks({});
     FileImportTest::TearDown();
   }
   // Loads the text as a file with the scheme; the result of LoadPolishMap.

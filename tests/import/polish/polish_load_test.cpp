@@ -123,12 +123,11 @@ TEST_F(PolishLoadTest, LineMessagesOfTheSecondPass) {
 
 TEST_F(PolishLoadTest, UnknownTypesLevelsAndLoadingTime) {
   std::vector<std::int64_t> clock = {1000, 60000};
-  PolishSetLoadHooks({[&clock] {
-                        const std::int64_t now = clock.front();
-                        if (clock.size() > 1) clock.erase(clock.begin());
-                        return now;
-                      },
-                      {}, {}});
+  m_job.clockMs = [&clock] {
+    const std::int64_t now = clock.front();
+    if (clock.size() > 1) clock.erase(clock.begin());
+    return now;
+  };
   const std::string file = header() + poiSection("Data0=(52.0,21.0)", "", "0x4400") + poiSection("Data0=(52.0,21.0)", "", "0x4400") +
                            "[POLYLINE]\nType=0x1C\nData0=(52.0,21.0),(52.0,21.01)\n[END]\n" + poiSection("Data0=(52.1,21.0)");
   ASSERT_EQ(load(file, kLoadScheme), 1);
@@ -146,9 +145,9 @@ TEST_F(PolishLoadTest, UnknownTypesLevelsAndLoadingTime) {
 }
 
 TEST_F(PolishLoadTest, AnExceptionInTheSecondPassStillFinishes) {
-  PolishSetLoadHooks({{}, {}, [](std::int32_t line) {
-                        if (line == 16) throw std::runtime_error("test");
-                      }});
+  m_job.polishSecondPassLine = [](std::int32_t line) {
+    if (line == 16) throw std::runtime_error("test");
+  };
   const std::string file = header() + poiSection("Data0=(52.0,21.0)") + poiSection("Data0=(52.1,21.1)");
   ASSERT_EQ(load(file, kLoadScheme), 1);
   EXPECT_TRUE(m_log.printed("***** [16] unhandled exception"));
@@ -158,7 +157,7 @@ TEST_F(PolishLoadTest, AnExceptionInTheSecondPassStillFinishes) {
 
 TEST_F(PolishLoadTest, ProgressAndWaitCursor) {
   int cursor = 0;
-  PolishSetLoadHooks({{}, [&cursor](bool on) { cursor += on ? 1 : -100; }, {}});
+  m_job.waitCursor = [&cursor](bool on) { cursor += on ? 1 : -100; };
   m_log.progressEnabled = 0;
   ASSERT_EQ(load(header() + poiSection("Data0=(52.0,21.0)"), kLoadScheme, kPolishFlagProgress), 1);
   EXPECT_EQ(m_log.progressEnabled, 0);  // restored

@@ -671,9 +671,9 @@ TEST_F(SearchLayouts, TheWritersChecksumCountsTheRecordsTwice) {
   writer.header.north = 60;
   writer.header.south = 50;
   ASSERT_TRUE(SearchFileWriter_Open(&writer, path.c_str(), true));
-  ASSERT_TRUE(SearchFileWriter_Array(&writer, &regions, &writer.header.regions, true));
-  ASSERT_TRUE(SearchFileWriter_Array(&writer, &names, &writer.header.wideNames, true));
-  ASSERT_TRUE(SearchFileWriter_Array(&writer, &index, &writer.header.nameIndex, true));
+  ASSERT_TRUE(WriteArrayWithCrc(&writer, &regions, &writer.header.regions, true));
+  ASSERT_TRUE(WriteArrayWithCrc(&writer, &names, &writer.header.wideNames, true));
+  ASSERT_TRUE(WriteArrayWithCrc(&writer, &index, &writer.header.nameIndex, true));
   ASSERT_TRUE(SearchFileWriter_Records(&writer, &records));
   ASSERT_TRUE(SearchFileWriter_ArraySized(&writer, &alphabet, &writer.header.alphabet, true));
   ASSERT_TRUE(SearchFileWriter_ArraySized(&writer, &second, &writer.header.objectTables[kSearchSecondIndexTable], true));

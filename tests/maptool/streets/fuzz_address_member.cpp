@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StreetSearchBuilder builder;
     StreetSearchBuilder_Init(&builder, newLayout);
     std::vector<std::int32_t> items;
-    const std::int32_t status = StreetSearch_ReadAddress(&builder, data, size, 4, &items);
+    const std::int32_t status = ReadAddressMember(&builder, data, size, 4, &items);
     if (status < 0) continue;
     builder.status = status;
     std::vector<StreetInput> streets(4);

@@ -118,7 +118,7 @@ TEST(StreetAddress, MembersAreCheckedAndRead) {
   std::vector<std::int32_t> items;
   const std::vector<std::uint8_t> good =
       addressMember({{1, {{0.9, "2->6"}, {0.9001, "6"}, {0.9002, "8"}}}, {0, {{0.91, "1"}, {0.912, "3"}}}});
-  EXPECT_EQ(StreetSearch_ReadAddress(&builder, good.data(), good.size(), 3, &items), 0);
+  EXPECT_EQ(ReadAddressMember(&builder, good.data(), good.size(), 3, &items), 0);
   EXPECT_EQ(items, (std::vector<std::int32_t>{1, 0, -1}));
   ASSERT_EQ(builder.addresses.size(), 2u);
   EXPECT_EQ(builder.addresses[0].houses.size(), 3u);
@@ -151,9 +151,9 @@ TEST(StreetAddress, MembersAreCheckedAndRead) {
   };
   for (const Case& c : cases) {
     StreetSearchBuilder_Init(&builder, true);
-    EXPECT_EQ(StreetSearch_ReadAddress(&builder, c.bytes.data(), c.bytes.size(), c.items, &items), c.result) << c.name;
+    EXPECT_EQ(ReadAddressMember(&builder, c.bytes.data(), c.bytes.size(), c.items, &items), c.result) << c.name;
   }
-  EXPECT_EQ(StreetSearch_ReadAddress(&builder, nullptr, 0, 3, &items), 3);
+  EXPECT_EQ(ReadAddressMember(&builder, nullptr, 0, 3, &items), 3);
   EXPECT_TRUE(builder.sortHouses);
 }
 
@@ -179,7 +179,7 @@ struct StreetFiles : ::testing::Test {
                      const std::u16string& mainTown = u"Hauptstadt") {
     StreetSearchBuilder_Init(&builder, newLayout);
     std::vector<std::int32_t> items;
-    const std::int32_t read = StreetSearch_ReadAddress(&builder, address ? address->data() : nullptr,
+    const std::int32_t read = ReadAddressMember(&builder, address ? address->data() : nullptr,
                                                        address ? address->size() : 0,
                                                        static_cast<std::uint32_t>(streets.size()), &items);
     if (read < 0) return read;
@@ -324,7 +324,7 @@ TEST_F(StreetFiles, StatusesOfTheNewLayout) {
   std::vector<std::int32_t> items;
   const std::vector<std::uint8_t> odd =
       addressMember({{0, {{0.9, "1\xC0\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xCA\xCB\xCC\xCD\xCE\xCF\xD0\xD1"}}}});
-  ASSERT_EQ(StreetSearch_ReadAddress(&builder, odd.data(), odd.size(), 1, &items), 0);
+  ASSERT_EQ(ReadAddressMember(&builder, odd.data(), odd.size(), 1, &items), 0);
   EXPECT_TRUE(builder.alphabet.closed);
   builder.alphabet.letters.erase(builder.alphabet.letters.begin());  // room for the names
   builder.alphabet.closed = false;

@@ -211,10 +211,19 @@ TEST_F(TreeView, ADragReportsTheDropPositionAndFocusLossCancelsIt) {
   QApplication::sendEvent(tree.viewport(), &move);
   ASSERT_TRUE(tree.IsDragging());
   EXPECT_EQ(tree.GetDragItem(), QModelIndex(leaf));
+  // The item's picture follows the cursor, 10 pixels right of and below it.
+  ASSERT_NE(tree.DragImage(), nullptr);
+  EXPECT_TRUE(tree.DragImage()->isVisible());
+  EXPECT_EQ(tree.DragImage()->pixmap().size(), tree.visualRect(leaf).size());
+  const QPoint over(60, 30);
+  QMouseEvent drag(QEvent::MouseMove, over, tree.viewport()->mapToGlobal(over), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(tree.viewport(), &drag);
+  EXPECT_EQ(tree.DragImage()->pos(), tree.viewport()->mapToGlobal(over) + QPoint(10, 10));
   release(tree.viewport(), Qt::LeftButton, QPoint(40, 7));
   EXPECT_TRUE(tree.heard(UTN_DROP));
   EXPECT_EQ(tree.dropAt, QPoint(40, 7));
   EXPECT_FALSE(tree.IsDragging());
+  EXPECT_FALSE(tree.DragImage()->isVisible());
 
   tree.notices.clear();
   press(tree.viewport(), Qt::LeftButton, labelPoint(leaf));
@@ -224,6 +233,30 @@ TEST_F(TreeView, ADragReportsTheDropPositionAndFocusLossCancelsIt) {
   QApplication::sendEvent(&tree, &focusOut);
   EXPECT_FALSE(tree.IsDragging());
   EXPECT_FALSE(tree.heard(UTN_DROP));
+  EXPECT_FALSE(tree.DragImage()->isVisible());
+}
+
+// A view that remembers the document's last update.
+class UpdatedTree : public CUniTreeView {
+ public:
+  using CUniTreeView::CUniTreeView;
+  std::int64_t lastHint = 0;
+  void OnUpdate(View*, std::int64_t hint, void*) override { lastHint = hint; }
+};
+
+TEST_F(TreeView, ATreeIsAViewOfItsDocument) {
+  Document document;
+  UpdatedTree updated(&host);
+  updated.SetDocument(&document);
+  document.UpdateAllViews(nullptr, 101, nullptr);
+  EXPECT_EQ(updated.lastHint, 101);
+  {
+    UpdatedTree gone(&host);
+    gone.SetDocument(&document);
+    EXPECT_EQ(document.Views().size(), 2u);
+  }
+  EXPECT_EQ(document.Views().size(), 1u);  // a destroyed tree leaves its document
+  EXPECT_EQ(updated.GetClientRect().width(), updated.viewport()->width());
 }
 
 // Pixels of a colour in a rectangle of the grabbed tree.

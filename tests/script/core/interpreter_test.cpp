@@ -11,6 +11,7 @@
 namespace {
 
 using script_test::callBuiltin;
+using script_test::describe;
 using script_test::intValue;
 using script_test::realValue;
 using script_test::TestProc;
@@ -148,7 +149,24 @@ TEST(Interpreter, HostVariables) {
   EXPECT_TRUE(proc.RemoveVariable("MapX"));
   proc.ValueStack().Push(kwxVariant(), x);
   EXPECT_EQ(proc.PopVarRef().Type(), VT_EMPTY);
-  EXPECT_NE(proc.SetVariable("MapX", intValue(3)), x);  // a new variable
+  // Set again, the variable takes back its number, so code that addressed it
+  // before sees the new value.
+  EXPECT_EQ(proc.SetVariable("MapX", intValue(3)), x);
+  EXPECT_EQ(proc.FindVariable("MapX"), x);
+  proc.ValueStack().Push(kwxVariant(), x);
+  EXPECT_EQ(describe(proc.PopVarRef()), "int 3");
+}
+
+TEST(Interpreter, LoadedCodeSeesAHostVariableRemovedAndSetAgain) {
+  TestProc proc;
+  ASSERT_EQ(proc.Assemble(":main*0\n# 1 main*0 t.d\npush Node\nreturn\n"), 0);
+  for (const int node : {7, 9}) {
+    proc.SetVariable("Node", intValue(node));
+    kwxVariant result;
+    ASSERT_EQ(proc.CallFunctionByName(result, "main*0"), -2) << proc.Message();
+    EXPECT_EQ(describe(result), "int " + std::to_string(node));
+    EXPECT_TRUE(proc.RemoveVariable("Node"));
+  }
 }
 
 TEST(Interpreter, DefaultVariablesFollowTheEmptyStartOption) {

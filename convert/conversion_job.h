@@ -1,0 +1,121 @@
+#pragma once
+// One conversion (a Polish or OpenStreetMap read, a reformatting or
+// finishing pass, a Polish write, a packaged-map export and its
+// preparations) and what it reports to or asks of its host: the callback
+// slots through which it prints and shows progress, runs a rules script and
+// closes and reopens a chart through the host's document; the clock, date
+// and wait cursor of the host; the export's error number, phase counters and
+// per-run writer state; and the failures tests provoke.
+//
+// The host makes one job per conversion and runs the conversion under it
+// (ConversionRun) on the calling thread; the converters reach the job of
+// their thread through the call-throughs of conv_callbacks.h. Two
+// conversions on two threads each report to their own host.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+struct _chart_;
+struct ExportSteps;
+
+inline constexpr int kExportPhaseCount = 11;
+
+// Milliseconds spent in each phase of one export (the phases: export_state.h).
+struct ExportPhaseTimes {
+  std::array<std::int64_t, kExportPhaseCount> ms{};
+};
+
+// A local date ("#issueDate:" of a package).
+struct CatalogueDate {
+  int day = 1, month = 1, year = 1970;
+};
+
+// Steps of the export whose failure tests provoke where no input makes the
+// chart engine fail: the named step reports a failure on its next run, once.
+enum class ExportFaultStep : int {
+  kNone = 0,
+  kSeparatedLine,
+  kSeparatedObjectCopy,
+  kZoneAreas,
+  kZoneExtraction,
+  kCellTextBuffer,
+  kCellElementMaps,
+  kCoverageConstruction,
+  kBackgroundConstruction,
+};
+
+struct ConversionJob {
+  // The callback slots. Every slot may be empty: the converters then run
+  // silently and fall back to the chart-opening library.
+  std::function<int(const char* line)> print;
+  std::function<int(const char* caption, std::int32_t total)> progressStart;
+  std::function<int()> progressStep;
+  std::function<int(std::int32_t position)> progressSet;
+  std::function<int()> progressEnd;
+  // Takes the new state, returns the state before.
+  std::function<int(int flag)> enableProgress;
+  // (function name, rules object, index, data word, output text, its size) →
+  // 1 handled (the text is the result), 0 not handled (the caller's default).
+  std::function<int(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
+                    std::int32_t outputSize)>
+      scriptHook;
+  std::function<_chart_*(const char* path, std::uint32_t token)> chartOpen;
+  std::function<std::uint32_t(_chart_* chart)> chartClose;
+
+  // The host: the milliseconds of the timing lines (empty: the steady
+  // clock), the date a package is issued on (empty: today's local date) and
+  // the wait cursor (empty: none).
+  std::function<std::int64_t()> clockMs;
+  std::function<CatalogueDate()> today;
+  std::function<void(bool on)> waitCursor;
+
+  // The export's state: the error number of the last step that failed (0:
+  // none so far) and the phase counters, both reset when an export starts.
+  int exportErrorNumber = 0;
+  ExportPhaseTimes exportPhaseTimes;
+  // The export's steps (null: the steps of the build; tests put failing or
+  // recording ones in).
+  const ExportSteps* exportSteps = nullptr;
+
+  // The export's writers: the nesting of the cell splitter, the grid block
+  // of the router chart being written (all 0: none), and the calls of
+  // ZipReplaceFiles with the bytes they rewrote.
+  int cellSplitDepth = 0;
+  std::array<std::int32_t, 6> routerGridDescriptor{};
+  std::uint64_t zipReplaceCalls = 0;
+  std::uint64_t zipReplaceBytes = 0;
+
+  // What tests provoke: the export step that fails next (kNone: none), a
+  // failing next catalogue line and single-cell working chart, chart memory
+  // requests that pass and then fail, a narrower limit of the OpenStreetMap
+  // reader's 24-bit fields, and a call at each line of the Polish reader's
+  // second pass (a test throws from it to exercise the recovery).
+  ExportFaultStep failingExportStep = ExportFaultStep::kNone;
+  bool failNextCatalogueAdd = false;
+  bool failNextSingleCellWorkChart = false;
+  int chartMemoryPasses = 0;
+  int chartMemoryFailures = 0;
+  std::uint32_t osmMax24 = 0xFFFFFF;
+  std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
+};
+
+// The running job's clock: its clockMs, else the steady clock.
+std::int64_t ConversionClockMs();
+
+// Runs the calling thread's conversions under the job while it lives; the
+// job that was running before comes back at its end.
+class ConversionRun {
+ public:
+  explicit ConversionRun(ConversionJob& job);
+  ~ConversionRun();
+  ConversionRun(const ConversionRun&) = delete;
+  ConversionRun& operator=(const ConversionRun&) = delete;
+
+ private:
+  ConversionJob* m_previous;
+};
+
+// The job the calling thread's conversion runs under; outside a run, a job
+// of the thread's own whose slots are empty.
+ConversionJob& RunningConversion();

@@ -1,0 +1,304 @@
+// The edit-mode state machine: the mode commands, entering and leaving a
+// mode, the edge input sub-modes, Undo and Redo enabling, and the routing of
+// clicks and moves to the mode handlers.
+
+#include <algorithm>
+#include <cctype>
+
+#include "appcore/app_paths.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/topology.h"
+#include "editor/drask_editor_doc.h"
+#include "editor/editor_settings.h"
+#include "platform/ui/message_box.h"
+
+using namespace editor;
+
+namespace {
+
+constexpr const char* kInterruptQuestion = "You are going to interrupt editing... Are you sure?";
+constexpr const char* kStartHook = "_$OnEditModeStart";
+constexpr const char* kFinishHook = "_$OnEditModeFinish";
+
+bool endsWithDotD(const std::string& name) {
+  return name.size() >= 2 && name[name.size() - 2] == '.' && std::tolower(static_cast<unsigned char>(name.back())) == 'd';
+}
+
+bool isUserEditMode(int mode) { return mode >= kModeUserEdit1 && mode <= kModeUserEdit3; }
+
+// The centre of the chart's coordinate extent, each coordinate the sum of
+// the two limits halved toward zero (in 64 bits: the sum of two limits
+// overflows 32).
+_xy_ extentCentre(const ChTopology& topology) {
+  return {static_cast<std::int32_t>((std::int64_t{topology.xmin} + topology.xmax) / 2),
+          static_cast<std::int32_t>((std::int64_t{topology.ymin} + topology.ymax) / 2)};
+}
+
+}  // namespace
+
+// ---- Enabling ------------------------------------------------------------------------
+
+ModeEnableContext DraskEditorDoc::enableContext() const {
+  ModeEnableContext c;
+  c.javaRunning = m_javaRunning && m_javaRunning->load(std::memory_order_relaxed);
+  c.signTrackArmed = IsSignTrackArmed();
+  c.fullTopology = Settings().fullTopology;
+  c.hasActiveChart = GetActiveChart() != nullptr;
+  c.readOnly = IsActiveChartReadOnly();
+  c.mode = m_editMode;
+  c.objectInEdit = IsObjectInEdit();
+  c.edgeInProgress = m_edgeInProgress > 0;
+  c.hasEditChart = m_editChart != nullptr;
+  c.firstLinkObject = m_linkFirstObject != 0;
+  return c;
+}
+
+void DraskEditorDoc::OnUpdateEditModeCommand(int id, platform::ui::CommandState& state) {
+  UpdateModeCommand(id, enableContext(), state);
+}
+
+void DraskEditorDoc::OnUpdateUndo(platform::ui::CommandState& state) {
+  const bool edgeInput = (m_editMode == kModeCreateEdge || m_editMode == kModeAddEdge) && m_edgeInProgress > 0;
+  state.enabled = (m_editMode == 0 && HasUndo()) || edgeInput;
+}
+
+void DraskEditorDoc::OnUpdateRedo(platform::ui::CommandState& state) {
+  state.enabled = m_editMode == 0 && HasRedo();
+}
+
+// ---- The mode commands ------------------------------------------------------------------
+
+bool DraskEditorDoc::editChartHasWork() const {
+  const ChElementTables* tables = m_editChart ? m_editChart->topology.tables : nullptr;
+  return tables && (tables->nodes.live > 0 || tables->edges.live > 0);
+}
+
+void DraskEditorDoc::leaveModeByCommand() {
+  if (editChartHasWork() &&
+      platform::ui::messageBox(kInterruptQuestion, {}, platform::ui::kYesNo | platform::ui::kIconWarning) !=
+          platform::ui::kIdYes) {
+    return;
+  }
+  Settings().cutAround = false;
+  Settings().holeCut = false;
+  SetEditMode(0);
+}
+
+// The switches among 542, 543 and 563 that keep the object in edit; false
+// when id is no such switch.
+bool DraskEditorDoc::switchWithinObject(int id) {
+  if (!IsObjectInEdit()) return false;
+  ChTopology* edit = m_editChart ? &m_editChart->topology : nullptr;
+  auto dropStartNode = [&] {
+    if (m_startNode && edit) ch_DeleteNode(edit, m_startNode);
+    m_startNode = 0;
+  };
+  if (id == kModeEditVertex && (m_editMode == kModeAddEdge || m_editMode == kModeRemoveEdge)) {
+    m_editMode = id;
+    dropStartNode();
+    m_pickState = 0;
+    m_pickedVertex = -1;
+    return true;
+  }
+  if ((id == kModeAddEdge || id == kModeRemoveEdge) && m_editMode == kModeEditVertex) {
+    m_editMode = id;
+    if (m_editChart && m_pickState != 0) {
+      RestoreMirror();
+      RedrawViews(0);
+    }
+    m_pickState = 0;
+    m_pickedVertex = -1;
+    return true;
+  }
+  if (id == kModeRemoveEdge && m_editMode == kModeAddEdge && m_edgeInProgress == 0) {
+    dropStartNode();
+    m_editMode = id;
+    return true;
+  }
+  if (id == kModeAddEdge && m_editMode == kModeRemoveEdge) {
+    m_editMode = id;
+    return true;
+  }
+  return false;
+}
+
+void DraskEditorDoc::OnEditModeCommand(int id) {
+  if (id == m_editMode) {
+    leaveModeByCommand();
+  } else if (!switchWithinObject(id)) {
+    SetEditMode(id);
+    return;  // SetEditMode decides whether the prompt changes
+  }
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::ResetEditState() {
+  m_objectInEdit = 0;
+  m_pickState = 0;
+  m_startNode = 0;
+  m_edgeInProgress = 0;
+  m_linkFirstObject = 0;
+  m_featureSpatialKind = 0;
+  m_pickedVertex = -1;
+}
+
+std::string DraskEditorDoc::userEditScriptPath(int mode) const {
+  std::string name = UserEditScript(mode);
+  if (!endsWithDotD(name)) name += ".d";
+  return appcore::GetProgramFolder() + "/Scripts.Obj/" + name;
+}
+
+void DraskEditorDoc::leaveMode() {
+  BeginWaitCursor();
+  m_selection.ClearAll();
+  if (IsObjectInEdit()) {
+    m_objectInEdit = 0;
+    RedrawViews(0);
+  }
+  if (isUserEditMode(m_editMode) && !UserEditScript(m_editMode).empty()) {
+    RunScriptFunction(userEditScriptPath(m_editMode), kFinishHook, nullptr);
+  }
+  DropUnchangedUndo();
+  RedrawViews(1);
+  EndWaitCursor();
+}
+
+void DraskEditorDoc::enterMode(int mode) {
+  if (mode != kModeQueried) {
+    BeginWaitCursor();
+    PushUndo();
+    EndWaitCursor();
+  }
+  if (!IsObjectInEdit()) m_selection.ClearAll();
+  // Split Edge is always left properly; every other mode is switched away
+  // without its leave step.
+  if (m_editMode == kModeSplitEdge) SetEditMode(0);
+}
+
+void DraskEditorDoc::SetEditMode(int mode) {
+  CancelDrag();
+  if (mode != 0) {
+    enterMode(mode);
+  } else {
+    leaveMode();
+  }
+  ResetEditState();
+  switch (mode) {
+    case kModeCreateNode: {
+      m_editMode = mode;
+      _chart_* active = GetActiveChart();
+      if (_chart_* edit = m_editChart ? m_editChart : PrepareEditChart(active)) {
+        std::int32_t node = 0;
+        ch_CreateNode(&edit->topology, &node, extentCentre(active->topology));
+      }
+      break;
+    }
+    case kModeCreateEdge:
+    case kModeCreateContour:
+    case kModeCreateArea:
+      if (!m_editChart && !PrepareEditChart(GetActiveChart())) return;
+      m_objectInEdit = mode == kModeCreateEdge ? 2 : mode == kModeCreateContour ? 4 : 8;
+      m_editMode = mode == kModeCreateEdge ? mode : kModeAddEdge;
+      break;
+    case 594:
+    case 595:
+    case 596: {
+      if (UserEditScript(mode).empty() && !ShowUserEditOptions()) return;
+      m_editMode = mode;
+      double refused = 0;
+      if (RunScriptFunction(userEditScriptPath(mode), kStartHook, &refused) && refused != 0) m_editMode = 0;
+      break;
+    }
+    case kModeBatchUserEdit:
+      if (UserEditScript(mode).empty() && !ShowUserEditOptions()) return;
+      m_editMode = mode;
+      break;
+    default:
+      m_editMode = mode;
+      break;
+  }
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::CancelDrag() {
+  if (!m_editChart) return;
+  m_pickState = 0;
+  emptyEditChart();
+  RedrawViews(0);
+}
+
+// ---- Edge input sub-modes -------------------------------------------------------------
+
+void DraskEditorDoc::OnEdgeInputMode(int id) {
+  auto toggle = [&](int subMode) { m_edgeSubMode = m_edgeSubMode == subMode ? kSubModeFree : subMode; };
+  switch (id) {
+    case kCmdEdgeDiagonal: toggle(kSubModeDiagonal); break;
+    case kCmdEdgeRectangle: toggle(kSubModeRectangle); break;
+    case kCmdEdgeCircle: toggle(kSubModeCircle); break;
+    case kCmdEdgeArc:
+      if (m_edgeSubMode == kSubModeArc) {
+        m_edgeSubMode = kSubModeFree;
+        RedrawViews(0);
+      } else {
+        m_edgeSubMode = m_edgeSubMode == kSubModeArcCentre ? kSubModeFree : kSubModeArcCentre;
+      }
+      break;
+    default: return;
+  }
+  EndBand();
+  m_selection.SetBandMode(m_edgeSubMode);
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::OnUpdateEdgeInputMode(int id, platform::ui::CommandState& state) {
+  switch (id) {
+    case kCmdEdgeDiagonal: state.checked = m_edgeSubMode == kSubModeDiagonal; break;
+    case kCmdEdgeRectangle: state.checked = m_edgeSubMode == kSubModeRectangle; break;
+    case kCmdEdgeCircle: state.checked = m_edgeSubMode == kSubModeCircle; break;
+    case kCmdEdgeArc: state.checked = m_edgeSubMode == kSubModeArcCentre || m_edgeSubMode == kSubModeArc; break;
+    default: break;
+  }
+  const bool paperValueMode = m_editMode == 544 || (m_editMode >= 567 && m_editMode <= 571) || m_editMode == 590;
+  state.enabled = GetActiveChart() && !(m_editMode == kModeEditVertex && id != kCmdEdgeDiagonal) && !paperValueMode;
+}
+
+// ---- Routing ------------------------------------------------------------------------------
+
+bool DraskEditorDoc::ViewPointToChart(const _xy_& view, _xy_& chart) {
+  PushChartTransform(GetActiveChart());
+  const bool converted = UnprojectPointInt(view, chart) != 0;
+  PopChartTransform();
+  return converted;
+}
+
+void DraskEditorDoc::OnEditLButtonUp(const _xy_& viewPoint) {
+  if (m_editMode == 0) return;
+  _xy_ point{};
+  if (!ViewPointToChart(viewPoint, point)) return;
+  if (ClickHandler click = HandlersOf(m_editMode).click) (this->*click)(point, kLeftButtonUp);
+}
+
+void DraskEditorDoc::OnEditRButtonUp(const _xy_& viewPoint, bool shift) {
+  if (m_editMode == 0 || shift) {
+    OnSelectAtPoint(viewPoint);
+    return;
+  }
+  _xy_ point{};
+  if (!ViewPointToChart(viewPoint, point)) return;
+  if (ClickHandler click = HandlersOf(m_editMode).click) (this->*click)(point, kRightButtonUp);
+}
+
+void DraskEditorDoc::OnEditMouseMove(platform::ui::View* view, const _xy_& viewPoint) {
+  if (m_editMode < kFirstEditMode || m_editMode > kModeLastWithMoves) return;
+  const EditModeHandlers& handlers = HandlersOf(m_editMode);
+  if (handlers.pointMove) {
+    (this->*handlers.pointMove)(view, viewPoint);
+  } else if (handlers.move) {
+    (this->*handlers.move)(view, viewPoint.x, viewPoint.y);
+  }
+}
+
+void DraskEditorDoc::OnSelectAtPoint(const _xy_& viewPoint) {
+  GeodGeoPoint geo;
+  if (ViewToGeo(viewPoint, geo)) ui().ShowFoundAt(geo);
+}

@@ -1,0 +1,2270 @@
+#include "workspace/ctx_tree_view.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <new>
+#include <vector>
+
+#include "chart/geometry/geometry_checks.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/edge_ref_lists.h"
+#include "chart/model/element_attrs.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/feature_types.h"
+#include "chart/model/dataset_params.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/win/codepage.h"
+#include "support/dictionary/dict_values.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
+#include "platform/ui/qt_support.h"
+#include "support/dictionary/dict_handle.h"
+#include "workspace/ctx_sheet_doc.h"
+
+using namespace ctx_tree;
+using platform::ui::UniTreeItem;
+using platform::ui::UniTreeModel;
+
+namespace {
+
+constexpr std::int32_t kNullCoordinate = static_cast<std::int32_t>(0x80000000);
+
+std::u16string ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string number(long long value) { return ascii(std::to_string(value)); }
+
+std::u16string textOf(const CUniString& text) { return std::u16string(text.Text()); }
+
+std::u16string ansi(const char* text) { return textOf(CUniString::CUniStringFromA(text ? text : "")); }
+
+QString toQString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isNullPoint(const _xy_& point) { return point.x == kNullCoordinate || point.y == kNullCoordinate; }
+
+// The test's problem location of an element, when one is held.
+const _xy_* problemPoint(const _xy_* points, std::int32_t n) {
+  return points && !isNullPoint(points[n]) ? &points[n] : nullptr;
+}
+
+// Feature image by the kind of its geometry.
+int featureImage(const ChFeature* record, const ChTopology* topology) {
+  ChElementRef* ref = ch_GetFeatureGeomRef(const_cast<ChFeature*>(record));
+  if (!ref) return kImageFeatureOnly;
+  switch (chRefBits(*ref) & 0xF) {
+    case kChKindNode: return kImageNode;
+    case kChKindEdge: {
+      const std::int32_t edge = chRefIndex(*ref);
+      const bool is3D = topology && topology->tables && edge > 0 && edge < topology->tables->edges.count &&
+                        (topology->tables->edges.records[edge].flags & kChEdge3D);
+      return is3D ? kImageEdge3D : kImageLine;
+    }
+    case kChKindLine: return kImageLine;
+    case kChKindArea: return kImageArea;
+    default: return kImageFeatureOnly;
+  }
+}
+
+}  // namespace
+
+// What the four topology lists differ in.
+struct CtxTreeView::ElementKind {
+  std::uint32_t rootTag;
+  std::uint32_t groupTag;
+  int groupImage;
+  bool sortable;  // nodes and edges may be listed by record name
+  ElementText text;
+  std::int32_t (*count)(const ChElementTables&);
+  std::int32_t (*live)(const ChElementTables&);
+  bool (*isLive)(const ChElementTables&, std::int32_t);
+  int (*image)(const ChElementTables&, std::int32_t);
+};
+
+CtxTreeView::CtxTreeView() : m_model(std::make_unique<UniTreeModel>()) {
+  AddCommand(kCmdTreeHighlight, [this](int command) { OnActionCommand(command); },
+             [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
+  AddCommand(kCmdTreeOverview, [this](int command) { OnActionCommand(command); },
+             [this](int command, platform::ui::CommandState& state) { state.checked = m_action == static_cast<std::uint32_t>(command); });
+  AddCommand(kCmdTreePreviousObject, [this](int) { OnPreviousObject(); });
+  AddCommand(kCmdTreeSaveToFile, [this](int) { SaveBranchToFile(m_chart); });
+  AddCommand(kCmdTreeOverviewThenHighlight, [this](int) {
+    m_action = kCmdTreeHighlight;
+    ApplyActionToSelection(1);
+  });
+}
+
+CtxTreeView::~CtxTreeView() = default;
+
+CtxSheetDoc* CtxTreeView::GetDocument() const { return static_cast<CtxSheetDoc*>(View::GetDocument()); }
+
+// ---- Items -----------------------------------------------------------------------------------
+
+std::uint32_t CtxTreeView::ItemData(const QModelIndex& item) const {
+  return item.data(UniTreeModel::DataWordRole).toUInt();
+}
+
+int CtxTreeView::ItemImage(const QModelIndex& item) const { return item.data(UniTreeModel::ImageRole).toInt(); }
+
+std::u16string CtxTreeView::ItemText(const QModelIndex& item) const { return m_model->ItemText(item); }
+
+bool CtxTreeView::IsExpanded(const QModelIndex& item) const {
+  return item.data(UniTreeModel::StateRole).toUInt() & platform::ui::TVIS_EXPANDED;
+}
+
+bool CtxTreeView::HasChildItems(const QModelIndex& item) const { return item.isValid() && m_model->rowCount(item) > 0; }
+
+void CtxTreeView::SetExpanded(const QModelIndex& item, bool expanded) {
+  if (!item.isValid()) return;
+  const std::uint32_t state = item.data(UniTreeModel::StateRole).toUInt();
+  m_model->setData(item, expanded ? state | platform::ui::TVIS_EXPANDED : state & ~platform::ui::TVIS_EXPANDED,
+                   UniTreeModel::StateRole);
+  if (m_control) m_control->ShowExpanded(item, expanded);
+}
+
+void CtxTreeView::OnItemExpandedByControl(const QModelIndex& item, bool expanded) {
+  if (!item.isValid()) return;
+  const std::uint32_t state = item.data(UniTreeModel::StateRole).toUInt();
+  m_model->setData(item, expanded ? state | platform::ui::TVIS_EXPANDED : state & ~platform::ui::TVIS_EXPANDED,
+                   UniTreeModel::StateRole);
+}
+
+void CtxTreeView::SelectItem(const QModelIndex& item) {
+  m_selected = item;
+  if (m_control) m_control->ShowSelected(item);
+}
+
+void CtxTreeView::OnSelectionChanged(const QModelIndex& item) {
+  m_selected = item;
+  ApplySelection();
+}
+
+void CtxTreeView::SetItemText(const QModelIndex& item, const std::u16string& text) {
+  if (item.isValid()) m_model->setData(item, toQString(text), Qt::DisplayRole);
+}
+
+QModelIndex CtxTreeView::InsertExpandableItem(const std::u16string& text, const QModelIndex& parent, int position,
+                                              std::uint32_t data, int image) {
+  UniTreeItem item;
+  item.mask = platform::ui::TVIF_TEXT | platform::ui::TVIF_PARAM | platform::ui::TVIF_IMAGE |
+              platform::ui::TVIF_SELECTEDIMAGE | platform::ui::TVIF_CHILDREN;
+  item.text = text;
+  item.data = data;
+  item.image = item.selectedImage = image;
+  item.children = 1;
+  return m_model->InsertItemAt(parent, position, item);
+}
+
+QModelIndex CtxTreeView::InsertExpandableItemA(const std::string& text, const QModelIndex& parent, int position,
+                                               std::uint32_t data, int image) {
+  return InsertExpandableItem(ansi(text.c_str()), parent, position, data, image);
+}
+
+QModelIndex CtxTreeView::InsertLeafItem(const std::u16string& text, const QModelIndex& parent, std::uint32_t data,
+                                        int image, int position) {
+  UniTreeItem item;
+  item.mask = platform::ui::TVIF_TEXT | platform::ui::TVIF_PARAM | platform::ui::TVIF_IMAGE |
+              platform::ui::TVIF_SELECTEDIMAGE;
+  item.text = text;
+  item.data = data;
+  item.image = item.selectedImage = image;
+  return m_model->InsertItemAt(parent, position, item);
+}
+
+// ---- Finding items ---------------------------------------------------------------------------
+
+QModelIndex CtxTreeView::FindChildItem(std::uint32_t tag, std::uint32_t index, const QModelIndex& parent) const {
+  if (parent.isValid() && index != 0) {
+    for (int row = 0; row < m_model->rowCount(parent); ++row) {
+      const QModelIndex child = m_model->index(row, 0, parent);
+      if (ItemData(child) == Data(tag, index)) return child;
+    }
+    return {};
+  }
+  const QModelIndex root = FindItemByData(Data(tag, 0));
+  if (!root.isValid() || index == 0) return root;
+  for (int row = 0; row < m_model->rowCount(root); ++row) {
+    const QModelIndex child = m_model->index(row, 0, root);
+    if (IndexOf(ItemData(child)) == index) return child;
+  }
+  return {};
+}
+
+QModelIndex CtxTreeView::FindItemByData(std::uint32_t data, const QModelIndex& start) const {
+  // Depth first from start through its following siblings and all their descendants.
+  const QModelIndex first = start.isValid() ? start : m_model->index(0, 0);
+  if (!first.isValid()) return {};
+  const QModelIndex parent = first.parent();
+  for (int row = first.row(); row < m_model->rowCount(parent); ++row) {
+    const QModelIndex item = m_model->index(row, 0, parent);
+    if (ItemData(item) == data) return item;
+    if (m_model->rowCount(item) > 0) {
+      const QModelIndex found = FindItemByData(data, m_model->index(0, 0, item));
+      if (found.isValid()) return found;
+    }
+  }
+  return {};
+}
+
+QModelIndex CtxTreeView::FindNodesGroup() const { return FindChildItem(kNodes, 0, {}); }
+QModelIndex CtxTreeView::FindEdgesGroup() const { return FindChildItem(kEdges, 0, {}); }
+QModelIndex CtxTreeView::FindContoursGroup() const { return FindChildItem(kContours, 0, {}); }
+QModelIndex CtxTreeView::FindAreasGroup() const { return FindChildItem(kAreas, 0, {}); }
+QModelIndex CtxTreeView::FindFeatureObjectsGroup() const { return FindChildItem(kFeatureObjects, 0, {}); }
+QModelIndex CtxTreeView::FindNodeItem(std::int32_t n) const { return FindItemByData(Data(kNodes, n)); }
+QModelIndex CtxTreeView::FindEdgeItem(std::int32_t n) const { return FindItemByData(Data(kEdges, n)); }
+QModelIndex CtxTreeView::FindContourItem(std::int32_t n) const { return FindItemByData(Data(kContours, n)); }
+QModelIndex CtxTreeView::FindAreaItem(std::int32_t n) const { return FindItemByData(Data(kAreas, n)); }
+QModelIndex CtxTreeView::FindFeatureItem(std::int32_t row) const { return FindItemByData(Data(kFeature, row)); }
+
+QModelIndex CtxTreeView::FindDictionaryItem(std::int32_t identifier) const {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return {};
+  for (int position = table->dictionaryCount - 1; position >= 0; --position)
+    if (Dict_GetVersion(ch_ChartDictionary(table, position)) == identifier)
+      return FindItemByData(Data(kFeatureObjects, position + 1));
+  return {};
+}
+
+QModelIndex CtxTreeView::FindClassItem(std::uint32_t code, std::int32_t dictionaryIdentifier) const {
+  const QModelIndex dictionary = FindDictionaryItem(dictionaryIdentifier);
+  const QModelIndex start = dictionary.isValid() ? m_model->index(0, 0, dictionary) : QModelIndex();
+  if (dictionary.isValid() && !start.isValid()) return {};
+  return FindItemByData(Data(kClass, code), start);
+}
+
+QModelIndex CtxTreeView::FindFeatureObjectsRoot() const {
+  for (int row = 0; row < m_model->rowCount(); ++row) {
+    const QModelIndex root = m_model->index(row, 0);
+    if (ItemData(root) == Data(kFeatureObjects, 0)) return root;
+  }
+  return {};
+}
+
+bool CtxTreeView::IsNodesExpanded() const { return HasChildItems(FindNodesGroup()); }
+bool CtxTreeView::IsEdgesExpanded() const { return HasChildItems(FindEdgesGroup()); }
+bool CtxTreeView::IsContoursExpanded() const { return HasChildItems(FindContoursGroup()); }
+bool CtxTreeView::IsAreasExpanded() const { return HasChildItems(FindAreasGroup()); }
+
+QModelIndex CtxTreeView::GetGrandparentItem(const QModelIndex& item) const { return item.parent().parent(); }
+
+// ---- Whole tree ------------------------------------------------------------------------------
+
+void CtxTreeView::OnInitialUpdate() { ShowChart(nullptr, kShowInitial); }
+
+void CtxTreeView::CollapseItem(const QModelIndex& item) {
+  platform::ui::WaitCursor wait;
+  SelectItem(item);
+  if (m_model->rowCount(item) > 0) m_model->removeRows(0, m_model->rowCount(item), item);
+  SetExpanded(item, false);
+}
+
+void CtxTreeView::CollapseAll() {
+  platform::ui::WaitCursor wait;
+  if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);
+  for (int row = 0; row < m_model->rowCount(); ++row) {
+    const QPersistentModelIndex root = m_model->index(row, 0);
+    if (ItemData(root) == Data(kDescription, 0)) {
+      SelectItem(root);
+      SetExpanded(root, false);
+    } else {
+      CollapseItem(root);
+    }
+  }
+}
+
+std::uint32_t CtxTreeView::SetDescriptionMode(std::uint32_t mode) {
+  const std::uint32_t previous = m_descriptionMode;
+  if (mode == previous) return previous;
+  m_descriptionMode = mode;
+  const QModelIndex features = FindFeatureObjectsGroup();
+  if (!features.isValid()) return previous;
+  platform::ui::WaitCursor wait;
+  for (int d = 0; d < m_model->rowCount(features); ++d) {
+    const QModelIndex dictionary = m_model->index(d, 0, features);
+    for (int c = 0; c < m_model->rowCount(dictionary); ++c) {
+      const QModelIndex cls = m_model->index(c, 0, dictionary);
+      for (int f = 0; f < m_model->rowCount(cls); ++f) {
+        const QModelIndex feature = m_model->index(f, 0, cls);
+        if (TagOf(ItemData(feature)) == kFeature) SetItemText(feature, GetFeatureText(IndexOf(ItemData(feature))));
+      }
+    }
+  }
+  return previous;
+}
+
+void CtxTreeView::RefreshNodeAndEdgeTexts() {
+  platform::ui::WaitCursor wait;
+  const auto renew = [this](const QModelIndex& root, std::uint32_t tag, ElementText text) {
+    for (int row = 0; row < m_model->rowCount(root); ++row) {
+      const QModelIndex item = m_model->index(row, 0, root);
+      if (TagOf(ItemData(item)) == tag) SetItemText(item, (this->*text)(IndexOf(ItemData(item))));
+    }
+  };
+  if (const QModelIndex nodes = FindNodesGroup(); nodes.isValid()) renew(nodes, kNodes, &CtxTreeView::GetNodeText);
+  if (const QModelIndex edges = FindEdgesGroup(); edges.isValid()) renew(edges, kEdges, &CtxTreeView::GetEdgeText);
+}
+
+ChFeatureTable* CtxTreeView::GetFeatureTable() const { return m_chart ? m_chart->featureTable : nullptr; }
+
+std::vector<CtxMenuItem> CtxTreeView::ContextMenuItems() const {
+  const bool branch = m_selected.isValid() && m_model->hasChildren(m_selected);
+  return {
+      {kCmdTreeOverviewThenHighlight, "Overview then Highlight", false, true},
+      {kCmdTreeHighlight, "&Highlight", m_action == kCmdTreeHighlight, true},
+      {kCmdTreeOverview, "&Overview", m_action == kCmdTreeOverview, true},
+      {},
+      {kCmdTreePreviousObject, "Previous Object", false, true},
+      {},
+      {kCmdTreeSaveToFile, "Save to File", false, branch},
+  };
+}
+
+void CtxTreeView::OnActionCommand(int command) {
+  if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);
+  if (m_action == static_cast<std::uint32_t>(command)) {
+    m_action = 0;
+    return;
+  }
+  m_action = command;
+  ApplyActionToSelection(command == kCmdTreeOverview ? 1 : 0);
+}
+
+void CtxTreeView::ShowChart(_chart_* chart, std::uint32_t flags) {
+  platform::ui::WaitCursor wait;
+  if (m_model->rowCount() > 0) {
+    m_chart = nullptr;
+    CollapseAll();
+    if (m_control) m_control->SetRedraw(false);
+    m_model->DeleteItem({});
+    m_selected = QModelIndex();
+    if (m_control) m_control->SetRedraw(true);
+  }
+  m_chart = chart ? chart : GetDocument() ? GetDocument()->GetActiveChart() : nullptr;
+  if (!m_chart) return;
+  if (flags & kShowDescription) AddDatasetDescription();
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return;
+  if (flags & kShowNodes) InsertExpandableItem(u"Nodes", {}, -1, Data(kNodes, 0), kImageNode);
+  if (flags & kShowEdges) InsertExpandableItem(u"Edges", {}, -1, Data(kEdges, 0), kImageEdge);
+  if (flags & kShowContours) InsertExpandableItem(u"Contours", {}, -1, Data(kContours, 0), kImageLine);
+  if (flags & kShowAreas) InsertExpandableItem(u"Areas", {}, -1, Data(kAreas, 0), kImageArea);
+  const std::uint32_t chosen = flags & kShowChoiceMask;
+  if (flags & kShowFeatures) {
+    if (chosen)
+      InsertExpandableItem(GetDictionaryText(static_cast<int>(chosen) - 1), {}, -1, Data(kFeatureObjects, chosen),
+                           kImageFeature);
+    else
+      InsertExpandableItem(u"Feature objects", {}, -1, Data(kFeatureObjects, 0), kImageFeature);
+  } else if (flags & kShowClasses) {
+    const DictHandle* dictionary = ch_ChartDictionary(table, 0);
+    if (!dictionary) return;
+    const auto addClass = [&](std::int16_t item) {
+      const std::uint32_t code = Dict_GetItemCode(item, dictionary);
+      InsertExpandableItem(ansi(Dict_GetItemTitle(item, dictionary)), {}, -1, Data(kClass, code), kImageFeature);
+    };
+    if (chosen) {
+      addClass(Dict_ObjectItemByCode(static_cast<int>(chosen), dictionary));
+    } else {
+      for (int n = 0; n < Dict_GetObjectCount(dictionary); ++n) addClass(Dict_GetObjectItem(n, dictionary));
+    }
+  }
+}
+
+std::uint32_t CtxTreeView::GetNameStyle() { return 0; }
+
+// ---- Texts -----------------------------------------------------------------------------------
+
+std::u16string CtxTreeView::FormatPointText(const _xy_& point) {
+  CtxSheetDoc* document = GetDocument();
+  GeodGeoPoint geo;
+  if (isNullPoint(point) || !document || document->ChartToGeo(point, geo, nullptr) != 0) return u"... : ...";
+  CUniString latitude, longitude;
+  latitude.FormatLatitude(geo.lat, -1, -1);
+  longitude.FormatLongitude(geo.lon, -1, -1, true);
+  return textOf(latitude) + u" : " + textOf(longitude);
+}
+
+std::string CtxTreeView::FormatLatitudeText(double value, int format, int precision) {
+  CUniString text;
+  text.FormatLatitude(value, format, precision);
+  return text.ToCString();
+}
+
+std::string CtxTreeView::FormatLongitudeText(double value, int format, int precision) {
+  CUniString text;
+  text.FormatLongitude(value, format, precision, true);
+  return text.ToCString();
+}
+
+std::u16string CtxTreeView::GetNodeText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->nodes.count) return {};
+  const ChNodeRecord& node = tables->nodes.records[n];
+  std::u16string text = textOf(FormatNodeName(m_text, n, Topology(), GetNameStyle() | 0x80));
+  text += u" " + FormatPointText({node.x, node.y});
+  if (node.flags & kChNodeMarked) text += u" phantom";
+  return text;
+}
+
+std::u16string CtxTreeView::GetEdgeText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->edges.count) return {};
+  const std::uint16_t flags = tables->edges.records[n].flags;
+  const std::uint32_t style = GetNameStyle() | 0x80;
+  std::u16string text;
+  if (!(flags & kChEdge3D) || (flags & kChEdgeConnected)) {
+    text = textOf(FormatEdgeName(m_text, n, Topology(), style));
+    const bool closed = flags & kChElemClosedRing;
+    if (closed) text += (flags & kChElemOrientation) ? u" (->)" : u" (<-)";
+    if (flags & kChElemChecked) {
+      text += u" tested";
+      if (flags & kChElemDegenerate) text += u", degenerat";
+      const bool crossed = flags & kChElemSelfCrossing, tightened = flags & kChElemOverlapping;
+      const char16_t* problem = nullptr;
+      if (closed) problem = crossed ? u", selfcrossed" : tightened ? u", tightened" : nullptr;
+      else problem = tightened ? u", tightened" : crossed ? u", selfcrossed" : nullptr;
+      if (problem) {
+        text += problem;
+        if (const _xy_* at = problemPoint(tables->edges.problemPoints, n)) text += u" in " + FormatPointText(*at);
+      }
+    }
+  } else {
+    text = textOf(Format3DEdgeName(m_text, n, Topology(), style));
+  }
+  if (flags & kChElemMarked) text += u" phantom";
+  return text;
+}
+
+std::u16string CtxTreeView::GetContourText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->lines.count) return {};
+  const std::uint16_t flags = tables->lines.records[n].flags;
+  std::u16string text = textOf(FormatContourName(m_text, n, nullptr, 0));
+  if (flags & kChElemMarked) text += u" phantom";
+  const bool closed = flags & kChElemClosedRing;
+  if (closed) text += (flags & kChElemOrientation) ? u" (->)" : u" (<-)";
+  if (flags & kChElemChecked) {
+    text += u" tested";
+    if (flags & kChElemDegenerate) text += u", degenerat";
+    const bool crossed = flags & kChElemSelfCrossing, tightened = flags & kChElemOverlapping;
+    const char16_t* problem = nullptr;
+    if (closed) problem = crossed ? u", selfcrossed" : tightened ? u", tightened" : nullptr;
+    else if (flags & kChElemOrientation) problem = u", broken";
+    else problem = tightened ? u", tightened" : crossed ? u", selfcrossed" : nullptr;
+    if (problem) {
+      text += problem;
+      if (const _xy_* at = problemPoint(tables->lines.problemPoints, n)) text += u" in " + FormatPointText(*at);
+    }
+  }
+  return text;
+}
+
+std::u16string CtxTreeView::GetAreaText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->areas.count) return {};
+  const ChAreaRecord& area = tables->areas.records[n];
+  std::u16string text = textOf(FormatAreaName(m_text, n, nullptr, 0));
+  if (area.flags & kChElemMarked) text += u" phantom";
+  if (area.flags & kChElemChecked) {
+    text += u" tested";
+    if (area.flags & kChElemDegenerate) text += u", degenerat";
+    for (std::int32_t r = 0; r < area.refCount; ++r)
+      if (!ch_IsAreaFlagsValid(&area.refs[r])) {
+        text += u", has problems";
+        break;
+      }
+  }
+  return text;
+}
+
+std::u16string CtxTreeView::GetDictionaryText(int position) {
+  ChFeatureTable* table = GetFeatureTable();
+  return u"Dictionary <" + ansi(table ? Dict_GetTitle(ch_ChartDictionary(table, position)) : "") + u">";
+}
+
+std::u16string CtxTreeView::GetFeatureText(std::int32_t row) {
+  ChFeatureTable* table = GetFeatureTable();
+  return table ? textOf(m_text.FormatFeatureName(table, row, m_descriptionMode)) : std::u16string();
+}
+
+std::u16string CtxTreeView::GetReferencingFeatureText(std::int32_t row) { return GetFeatureText(row); }
+
+namespace {
+
+std::int32_t featureUsers(const ChCrossRef* refs, std::int32_t n) { return refs ? refs[n].featureUserCount : 0; }
+std::int32_t elementUsers(const ChCrossRef* refs, std::int32_t n) { return refs ? refs[n].elementUserCount : 0; }
+
+}  // namespace
+
+std::u16string CtxTreeView::GetNodeObjectsText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  return u"Referenced objects: " + number(tables ? featureUsers(tables->nodes.crossRefs, n) : 0);
+}
+
+std::u16string CtxTreeView::GetEdgeObjectsText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  return u"Referenced objects: " + number(tables ? featureUsers(tables->edges.crossRefs, n) : 0);
+}
+
+std::u16string CtxTreeView::GetNodeEdgeText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  const ChCrossRef* refs = tables ? tables->nodes.crossRefs : nullptr;
+  if (p < 0) return u"Referenced edges: " + number(elementUsers(refs, n));
+  if (p >= elementUsers(refs, n)) return {};
+  return textOf(FormatEdgeName(m_text, static_cast<std::int32_t>(refs[n].elementUsers[p]), Topology(), GetNameStyle()));
+}
+
+std::u16string CtxTreeView::GetEdgeOwnerText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  const ChCrossRef* refs = tables ? tables->edges.crossRefs : nullptr;
+  if (p < 0) return u"Referenced contours and areas: " + number(elementUsers(refs, n));
+  if (p >= elementUsers(refs, n)) return {};
+  const ChElementRef ref = refs[n].elementUsers[p];
+  if (ref & kChKindLine) return textOf(FormatContourName(m_text, chRefIndex(ref), nullptr, 0));
+  if (ref & kChKindArea) return textOf(FormatAreaName(m_text, chRefIndex(ref), nullptr, 0));
+  return {};
+}
+
+std::u16string CtxTreeView::GetContourObjectsText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  if (p >= 0) return u"???";
+  return u"Referenced objects: " + number(tables ? featureUsers(tables->lines.crossRefs, n) : 0);
+}
+
+std::u16string CtxTreeView::GetAreaObjectsText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  if (p >= 0) return u"???";
+  const std::int32_t count = tables && tables->areas.crossRefs ? tables->areas.crossRefs[n].featureUserCount : 0;
+  return u"Referenced objects: " + number(count);
+}
+
+std::u16string CtxTreeView::GetContourEdgeText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->lines.count) return {};
+  const ChLineRecord& line = tables->lines.records[n];
+  if (p < 0) return u"Edges: " + number(line.refCount);
+  if (p >= line.refCount) return {};
+  const ChElementRef ref = line.refs[p];
+  std::u16string text = textOf(FormatEdgeName(m_text, chRefIndex(ref), Topology(), GetNameStyle()));
+  if (ref & 0x80) text += u", internal";
+  if (ref & 0x10) text += u", reversed";
+  if (ref & 0x40) text += u", masked";
+  if (ref & 0x20) text += u", truncated boundary";
+  return text;
+}
+
+std::u16string CtxTreeView::GetContourAreaText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  const ChCrossRef* refs = tables ? tables->lines.crossRefs : nullptr;
+  if (p < 0) return u"Referenced areas: " + number(elementUsers(refs, n));
+  if (p >= elementUsers(refs, n)) return {};
+  return textOf(FormatAreaName(m_text, static_cast<std::int32_t>(refs[n].elementUsers[p]), nullptr, 0));
+}
+
+std::u16string CtxTreeView::GetAreaRingText(std::int32_t n, std::int32_t p) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->areas.count) return {};
+  const ChAreaRecord& area = tables->areas.records[n];
+  if (p < 0) return u"Contours: " + number(area.refCount);
+  if (p >= area.refCount) return {};
+  const ChElementRef ring = area.refs[p];
+  const bool edge = ring & 0x02;
+  std::u16string text = edge ? textOf(FormatEdgeName(m_text, chRefIndex(ring), Topology(), GetNameStyle()))
+                             : textOf(FormatContourName(m_text, chRefIndex(ring), nullptr, 0));
+  if (ring & 0x80) {
+    if (!(ring & 0x01)) text += u", not contour";
+    if (ring & 0x20) text += u", wrong nest";
+    if (ring & 0x04) text += u", crossed";
+    if (ring & 0x08) text += u", touched";
+  }
+  if (edge) {
+    if (ring & 0x10) text += u", reversed";
+    if (ring & 0x40) text += u", masked";
+  }
+  return text;
+}
+
+std::u16string CtxTreeView::GetVertexText(std::int32_t n, std::int32_t i) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->edges.count) return {};
+  const ChEdgeRecord& edge = tables->edges.records[n];
+  if (i < 0) return u"Vertices: " + number(edge.vertexCount);
+  if (i >= edge.vertexCount) return {};
+  const bool is3D = edge.flags & kChEdge3D;
+  const auto height = [&] {
+    CUniString text;
+    return u" - " + textOf(text.FormatHundredths(chEdgeDepths(edge)[i]));
+  };
+  if (edge.flags & kChEdgeConnected) {
+    if (i == 0) return textOf(FormatNodeName(m_text, edge.beginNode, Topology(), GetNameStyle()));
+    if (i == edge.vertexCount - 1) return textOf(FormatNodeName(m_text, edge.endNode, Topology(), GetNameStyle()));
+    std::u16string text = u"[" + number(i) + u"] " + FormatPointText(edge.vertices[i]);
+    return is3D ? text + height() : text;
+  }
+  if (!is3D) return u"???";
+  return u"[" + number(i + 1) + u"] " + FormatPointText(edge.vertices[i]) + height();
+}
+
+std::u16string CtxTreeView::GetLinkText(std::int32_t row, std::int32_t p) {
+  ChFeatureTable* table = GetFeatureTable();
+  ChFeature* record = table ? ch_FeatureAt(table, row) : nullptr;
+  const std::uint32_t* links = record ? ch_GetFeatureLinks(record, table) : nullptr;
+  if (!links || p < 0 || p >= static_cast<std::int32_t>(record->linkCount)) return {};
+  const std::uint32_t role = links[p] & 0xFF;
+  std::u16string text = GetFeatureText(static_cast<std::int32_t>(links[p] >> 8)) + u" :";
+  if (role & 2) text += u" (slave)";
+  if (role & 4) text += u" (master)";
+  if (role & 1) text += u" (peer)";
+  if (role & 8) text += u" (mirror)";
+  return text;
+}
+
+std::u16string CtxTreeView::GetGroupText(char16_t character, std::int32_t) { return std::u16string(u"Group ") + character; }
+
+std::u16string CtxTreeView::FormatAttribute(std::uint16_t code, const void* data, const DictHandle* dictionary) {
+  const std::int16_t item = Dict_AttrItemByCode(code, dictionary);
+  return textOf(m_text.FormatAttrValue(item, dictionary, data, 1));
+}
+
+DictHandle* CtxTreeView::NewestDictionary() const {
+  CtxSheetDoc* document = GetDocument();
+  if (document) return document->GetNewestDictionary(m_chart);
+  // Without a document: the chart's dictionary of the highest version.
+  ChFeatureTable* table = GetFeatureTable();
+  DictHandle* newest = nullptr;
+  for (int i = 0; table && i < table->dictionaryCount; ++i) {
+    DictHandle* dictionary = ch_ChartDictionary(table, i);
+    if (dictionary && (!newest || Dict_GetVersion(dictionary) >= Dict_GetVersion(newest))) newest = dictionary;
+  }
+  return newest;
+}
+
+// ---- Expansion -------------------------------------------------------------------------------
+
+bool CtxTreeView::CollapseIfExpanded(const QModelIndex& item) {
+  if (!HasChildItems(item)) return false;
+  CollapseItem(item);
+  return true;
+}
+
+std::int32_t CtxTreeView::ElementIndexOf(const QModelIndex& item) const {
+  return static_cast<std::int32_t>(IndexOf(ItemData(item)));
+}
+
+int CtxTreeView::ExpandTopology(const QModelIndex& item, const ElementKind& kind) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t count = kind.count(*tables);
+  const auto addElement = [&](std::int32_t i) {
+    InsertExpandableItem((this->*kind.text)(i), item, -1, Data(kind.rootTag, i), kind.image(*tables, i));
+  };
+  const std::uint32_t data = ItemData(item);
+  if (TagOf(data) == kind.groupTag) {
+    const std::int32_t d = static_cast<std::int32_t>(IndexOf(data));
+    const std::int32_t last = std::min(d * kGroupSize, count - 1);
+    for (std::int32_t i = std::max(1, d * kGroupSize - (kGroupSize - 1)); i <= last; ++i)
+      if (kind.isLive(*tables, i)) addElement(i);
+    SetExpanded(item, true);
+    return 1;
+  }
+  const std::uint32_t style = GetNameStyle();
+  const ChIdAttrRecord* ids = kind.rootTag == kNodes ? tables->nodes.idAttrs : tables->edges.idAttrs;
+  if (kind.sortable && (style & 0x60) && ids) {
+    std::vector<std::int32_t> listed;
+    try {
+      listed.reserve(static_cast<std::size_t>(kind.live(*tables)));
+    } catch (const std::bad_alloc&) {
+      listed.clear();
+    }
+    if (listed.capacity() > 0 || kind.live(*tables) == 0) {
+      for (std::int32_t i = 1; i < count; ++i)
+        if (kind.isLive(*tables, i)) listed.push_back(i);
+      const bool byRecord = style & 0x40;
+      std::stable_sort(listed.begin(), listed.end(), [&](std::int32_t a, std::int32_t b) {
+        const std::uint8_t* x = ids[a].id;
+        const std::uint8_t* y = ids[b].id;
+        if (!byRecord) return std::memcmp(x, y, kChElementIdSize) < 0;
+        if (x[0] != y[0]) return x[0] < y[0];
+        std::int32_t nx, ny;
+        std::memcpy(&nx, x + 1, 4);
+        std::memcpy(&ny, y + 1, 4);
+        return nx < ny;
+      });
+      for (std::int32_t i : listed) addElement(i);
+      SetExpanded(item, true);
+      return 1;
+    }
+  }
+  if (kind.live(*tables) <= kGroupSize) {
+    for (std::int32_t i = 1; i < count; ++i)
+      if (kind.isLive(*tables, i)) addElement(i);
+  } else {
+    for (std::int32_t d = 1; d <= count / kGroupSize + 1; ++d) {
+      const std::int32_t first = d * kGroupSize - (kGroupSize - 1), last = std::min(d * kGroupSize, count - 1);
+      std::int32_t lo = 0, hi = 0;
+      for (std::int32_t i = first; i <= last; ++i)
+        if (kind.isLive(*tables, i)) {
+          if (!lo) lo = i;
+          hi = i;
+        }
+      if (lo) InsertExpandableItem(number(lo) + u" - " + number(hi), item, -1, Data(kind.groupTag, d), kind.groupImage);
+    }
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandNodes(const QModelIndex& item) {
+  static const ElementKind kind{
+      kNodes, kNodeGroup, kImageNode, true, &CtxTreeView::GetNodeText,
+      [](const ChElementTables& t) { return t.nodes.count; }, [](const ChElementTables& t) { return t.nodes.live; },
+      [](const ChElementTables& t, std::int32_t i) { return (t.nodes.records[i].flags & kChNodeLive) != 0; },
+      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageNode); }};
+  return ExpandTopology(item, kind);
+}
+
+int CtxTreeView::ExpandEdges(const QModelIndex& item) {
+  static const ElementKind kind{
+      kEdges, kEdgeGroup, kImageEdge, true, &CtxTreeView::GetEdgeText,
+      [](const ChElementTables& t) { return t.edges.count; }, [](const ChElementTables& t) { return t.edges.live; },
+      [](const ChElementTables& t, std::int32_t i) { return (t.edges.records[i].flags & kChElemLive) != 0; },
+      [](const ChElementTables& t, std::int32_t i) {
+        return static_cast<int>((t.edges.records[i].flags & kChEdge3D) ? kImageEdge3D : kImageEdge);
+      }};
+  return ExpandTopology(item, kind);
+}
+
+int CtxTreeView::ExpandContours(const QModelIndex& item) {
+  static const ElementKind kind{
+      kContours, kContourGroup, kImageLine, false, &CtxTreeView::GetContourText,
+      [](const ChElementTables& t) { return t.lines.count; }, [](const ChElementTables& t) { return t.lines.live; },
+      [](const ChElementTables& t, std::int32_t i) { return (t.lines.records[i].flags & kChElemLive) != 0; },
+      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageLine); }};
+  return ExpandTopology(item, kind);
+}
+
+int CtxTreeView::ExpandAreas(const QModelIndex& item) {
+  static const ElementKind kind{
+      kAreas, kAreaGroup, kImageArea, false, &CtxTreeView::GetAreaText,
+      [](const ChElementTables& t) { return t.areas.count; }, [](const ChElementTables& t) { return t.areas.live; },
+      [](const ChElementTables& t, std::int32_t i) { return (t.areas.records[i].flags & kChElemLive) != 0; },
+      [](const ChElementTables&, std::int32_t) { return static_cast<int>(kImageArea); }};
+  return ExpandTopology(item, kind);
+}
+
+void CtxTreeView::InsertSummary(const QModelIndex& item, std::uint32_t tag, const std::u16string& text, int image) {
+  InsertExpandableItem(text, item, -1, Data(tag, kSummary), image);
+}
+
+void CtxTreeView::InsertElementAttributes(const QModelIndex& item, std::uint32_t kind, std::int32_t index) {
+  const DictHandle* dictionary = NewestDictionary();
+  const ChTopology* topology = Topology();
+  std::vector<std::uint16_t> codes;
+  std::uint32_t code = 0, length = 0;
+  for (const std::uint8_t* cursor = nullptr;
+       (cursor = ch_NextElementAttr(topology, kind, index, cursor, &code, &length, nullptr));)
+    codes.push_back(static_cast<std::uint16_t>(code));
+  for (std::uint16_t attribute : codes) {
+    const int size = ch_GetElementAttrLength(topology, kind, index, attribute);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::max(size, 0)) + 4, 0);
+    if (ch_GetElementAttr(topology, kind, index, attribute, data.data()) != 0) continue;
+    const std::u16string title = ansi(Dict_GetItemTitle(Dict_AttrItemByCode(attribute, dictionary), dictionary));
+    // Each goes first, so the list reads in reverse of the stored order.
+    InsertLeafItem(title + u":  " + FormatAttribute(attribute, data.data(), dictionary), item,
+                   Data(kAttribute, attribute), kImageAttribute, 0);
+  }
+}
+
+int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item);
+  if (n > 0 && n < tables->nodes.count && (tables->presence & kChHasCrossRefs)) {
+    InsertElementAttributes(item, kChKindNode, n);
+    if (featureUsers(tables->nodes.crossRefs, n) > 0)
+      InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
+    if (elementUsers(tables->nodes.crossRefs, n) > 0)
+      InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandEdgeItem(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item);
+  if (n > 0 && n < tables->edges.count) {
+    const bool is3D = tables->edges.records[n].flags & kChEdge3D;
+    InsertElementAttributes(item, kChKindEdge, n);
+    if (featureUsers(tables->edges.crossRefs, n) > 0)
+      InsertSummary(item, kReferencing, GetEdgeObjectsText(n), kImageFeature);
+    InsertSummary(item, kVertices, GetVertexText(n, -1), is3D ? kImageEdge3D : kImageVertices);
+    if (!is3D && elementUsers(tables->edges.crossRefs, n) > 0)
+      InsertSummary(item, kEdgeOwners, GetEdgeOwnerText(n, -1), kImageLine);
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandContourItem(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item);
+  if (n > 0 && n < tables->lines.count) {
+    if (tables->presence & kChHasCrossRefs) {
+      if (featureUsers(tables->lines.crossRefs, n) > 0)
+        InsertSummary(item, kReferencing, GetContourObjectsText(n, -1), kImageFeature);
+      if (elementUsers(tables->lines.crossRefs, n) > 0)
+        InsertSummary(item, kContourAreas, GetContourAreaText(n, -1), kImageArea);
+    }
+    InsertSummary(item, kContourEdges, GetContourEdgeText(n, -1), kImageEdge);
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandAreaItem(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item);
+  if (n > 0 && n < tables->areas.count) {
+    const std::int32_t users = tables->areas.crossRefs ? tables->areas.crossRefs[n].featureUserCount : 0;
+    if ((tables->presence & kChHasCrossRefs) && users > 0)
+      InsertSummary(item, kReferencing, GetAreaObjectsText(n, -1), kImageFeature);
+    InsertSummary(item, kAreaRings, GetAreaRingText(n, -1), kImageLine);
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+// The members of a summary list: count leaves with their text and image.
+namespace {
+
+template <typename Text, typename Image>
+void fillMembers(CtxTreeView& tree, const QModelIndex& item, std::uint32_t tag, std::int32_t count, Text text,
+                 Image image) {
+  for (std::int32_t p = 0; p < count; ++p) tree.InsertLeafItem(text(p), item, Data(tag, p), image(p), -1);
+}
+
+}  // namespace
+
+int CtxTreeView::ExpandNodeEdges(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->nodes.count)
+    fillMembers(*this, item, kNodeEdges, elementUsers(tables->nodes.crossRefs, n),
+                [&](std::int32_t p) { return GetNodeEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandVertices(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->edges.count) {
+    const ChEdgeRecord& edge = tables->edges.records[n];
+    const bool is3D = edge.flags & kChEdge3D;
+    const bool nodeEnds = !is3D || (edge.flags & kChEdgeConnected);
+    fillMembers(*this, item, kVertices, edge.vertexCount, [&](std::int32_t i) { return GetVertexText(n, i); },
+                [&](std::int32_t i) {
+                  if (nodeEnds && (i == 0 || i == edge.vertexCount - 1)) return kImageNode;
+                  return is3D ? kImageEdge3D : kImageVertices;
+                });
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandEdgeOwners(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->edges.count) {
+    const ChCrossRef* refs = tables->edges.crossRefs;
+    fillMembers(*this, item, kEdgeOwners, elementUsers(refs, n), [&](std::int32_t p) { return GetEdgeOwnerText(n, p); },
+                [&](std::int32_t p) { return (refs[n].elementUsers[p] & kChKindArea) ? kImageArea : kImageLine; });
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandContourEdges(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->lines.count)
+    fillMembers(*this, item, kContourEdges, tables->lines.records[n].refCount,
+                [&](std::int32_t p) { return GetContourEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandContourAreas(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->lines.count)
+    fillMembers(*this, item, kContourAreas, elementUsers(tables->lines.crossRefs, n),
+                [&](std::int32_t p) { return GetContourAreaText(n, p); }, [](std::int32_t) { return kImageArea; });
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandAreaRings(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t n = ElementIndexOf(item.parent());
+  if (n > 0 && n < tables->areas.count) {
+    const ChAreaRecord& area = tables->areas.records[n];
+    fillMembers(*this, item, kAreaRings, area.refCount, [&](std::int32_t p) { return GetAreaRingText(n, p); },
+                [&](std::int32_t p) { return (area.refs[p] & 0x02) ? kImageEdge : kImageLine; });
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+namespace {
+
+// The kind of an element item from the tag of its parent (a root or a group); 0 when none.
+std::uint32_t elementKindOf(std::uint32_t parentTag) {
+  switch (parentTag) {
+    case kNodes: case kNodeGroup: return kChKindNode;
+    case kEdges: case kEdgeGroup: return kChKindEdge;
+    case kContours: case kContourGroup: return kChKindLine;
+    case kAreas: case kAreaGroup: return kChKindArea;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::int32_t CtxTreeView::GetEdgeUserFeature(std::int32_t edge, std::int32_t p) const {
+  const ChElementTables* tables = Tables();
+  if (!tables || p < 0 || edge <= 0 || edge >= tables->edges.count) return -1;
+  const auto take = [&p](const std::uint32_t* users, std::int32_t count) -> std::int32_t {
+    if (p < count) return static_cast<std::int32_t>(users[p]);
+    p -= count;
+    return -1;
+  };
+  const ChCrossRef* edgeRefs = tables->edges.crossRefs;
+  if (!edgeRefs) return -1;
+  if (std::int32_t row = take(edgeRefs[edge].featureUsers, edgeRefs[edge].featureUserCount); row >= 0) return row;
+  for (std::int32_t u = 0; u < edgeRefs[edge].elementUserCount; ++u) {
+    const ChElementRef owner = edgeRefs[edge].elementUsers[u];
+    const std::int32_t index = chRefIndex(owner);
+    if (owner & kChKindLine) {
+      const ChCrossRef* lineRefs = tables->lines.crossRefs;
+      if (!lineRefs || index <= 0 || index >= tables->lines.count) continue;
+      if (std::int32_t row = take(lineRefs[index].featureUsers, lineRefs[index].featureUserCount); row >= 0)
+        return row;
+      for (std::int32_t a = 0; a < lineRefs[index].elementUserCount; ++a) {
+        const std::int32_t area = static_cast<std::int32_t>(lineRefs[index].elementUsers[a]);
+        const ChAreaCrossRef* areaRefs = tables->areas.crossRefs;
+        if (!areaRefs || area <= 0 || area >= tables->areas.count) continue;
+        if (std::int32_t row = take(areaRefs[area].featureUsers, areaRefs[area].featureUserCount); row >= 0)
+          return row;
+      }
+    } else if (owner & kChKindArea) {
+      const ChAreaCrossRef* areaRefs = tables->areas.crossRefs;
+      if (!areaRefs || index <= 0 || index >= tables->areas.count) continue;
+      if (std::int32_t row = take(areaRefs[index].featureUsers, areaRefs[index].featureUserCount); row >= 0)
+        return row;
+    }
+  }
+  return -1;
+}
+
+int CtxTreeView::ExpandLinkedObjects(const QModelIndex& item) {
+  const ChElementTables* tables = Tables();
+  if (!tables) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const QModelIndex element = item.parent();
+  const std::int32_t n = ElementIndexOf(element);
+  std::vector<std::int32_t> rows;
+  switch (elementKindOf(TagOf(ItemData(element.parent())))) {
+    case kChKindNode:
+      if (n < tables->nodes.count && tables->nodes.crossRefs)
+        rows.assign(tables->nodes.crossRefs[n].featureUsers,
+                    tables->nodes.crossRefs[n].featureUsers + tables->nodes.crossRefs[n].featureUserCount);
+      break;
+    case kChKindEdge:
+      for (std::int32_t row; (row = GetEdgeUserFeature(n, static_cast<std::int32_t>(rows.size()))) >= 0;)
+        rows.push_back(row);
+      break;
+    case kChKindLine:
+      if (n < tables->lines.count && tables->lines.crossRefs)
+        rows.assign(tables->lines.crossRefs[n].featureUsers,
+                    tables->lines.crossRefs[n].featureUsers + tables->lines.crossRefs[n].featureUserCount);
+      break;
+    case kChKindArea:
+      if (n < tables->areas.count && tables->areas.crossRefs)
+        rows.assign(tables->areas.crossRefs[n].featureUsers,
+                    tables->areas.crossRefs[n].featureUsers + tables->areas.crossRefs[n].featureUserCount);
+      break;
+    default: break;
+  }
+  // The last reference first.
+  for (std::int32_t p = static_cast<std::int32_t>(rows.size()) - 1; p >= 0; --p)
+    InsertLeafItem(GetReferencingFeatureText(rows[p]), item, Data(kReferencing, p), kImageFeatureOnly, -1);
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandFeatureObjects(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  for (int position = table->dictionaryCount - 1; position >= 0; --position)
+    InsertExpandableItem(GetDictionaryText(position), item, -1, Data(kFeatureObjects, position + 1), kImageFeature);
+  SetExpanded(item, true);
+  return 1;
+}
+
+bool CtxTreeView::CountClasses(int position, std::vector<std::int32_t>& counts, std::vector<int>& foreign) {
+  ChFeatureTable* table = GetFeatureTable();
+  const DictHandle* dictionary = table ? ch_ChartDictionary(table, position) : nullptr;
+  if (!dictionary) return false;
+  constexpr std::size_t kCodes = 65535;
+  constexpr std::size_t kMostForeignCodes = 256;
+  const int classes = Dict_GetObjectCount(dictionary);
+  std::vector<std::int32_t> classOf;
+  try {
+    classOf.assign(kCodes, -1);
+    counts.assign(static_cast<std::size_t>(std::max(classes, 0)), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  foreign.clear();
+  std::int32_t classOfLastCode = -1;  // 0xFFFF does not fit the table
+  for (int c = 0; c < classes; ++c) {
+    const std::uint16_t code = Dict_GetItemCode(Dict_GetObjectItem(c, dictionary), dictionary);
+    if (code < kCodes) classOf[code] = c;
+    else classOfLastCode = c;
+  }
+  for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    if (ch_GetFeatureDictIndex(record) != position) continue;
+    const int code = ch_GetFeatureCode(record);
+    const std::int32_t c = code < static_cast<int>(kCodes) ? classOf[static_cast<std::size_t>(code)] : classOfLastCode;
+    if (c >= 0) ++counts[static_cast<std::size_t>(c)];
+    else if (std::find(foreign.begin(), foreign.end(), code) == foreign.end() && foreign.size() < kMostForeignCodes)
+      foreign.push_back(code);
+  }
+  std::sort(foreign.begin(), foreign.end());
+  return true;
+}
+
+int CtxTreeView::ExpandDictionary(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  const int position = static_cast<int>(IndexOf(ItemData(item))) - 1;
+  const DictHandle* dictionary = table ? ch_ChartDictionary(table, position) : nullptr;
+  if (!dictionary) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  std::vector<std::int32_t> counts;
+  std::vector<int> foreign;
+  if (!CountClasses(position, counts, foreign)) {
+    platform::ui::messageBox("No memory", {}, platform::ui::kIconError);
+    return 1;
+  }
+  for (int c = 0; c < static_cast<int>(counts.size()); ++c) {
+    if (counts[static_cast<std::size_t>(c)] == 0) continue;
+    const std::int16_t classItem = Dict_GetObjectItem(c, dictionary);
+    std::u16string text;
+    if (m_descriptionMode & 0x8) {
+      CUniString acronym = CUniString::CUniStringFromA(Dict_GetItemAcronym(classItem, dictionary));
+      if (!Dict_IsCaseSensitive(dictionary)) acronym.MakeUpper();
+      text = textOf(acronym) + u" ";
+    }
+    text += ansi(Dict_GetItemTitle(classItem, dictionary));
+    InsertExpandableItem(text, item, -1, Data(kClass, Dict_GetItemCode(classItem, dictionary)), kImageFeature);
+  }
+  for (int code : foreign)
+    InsertExpandableItem(u"?[code " + number(code) + u"]", item, -1, Data(kClass, static_cast<std::uint32_t>(code)),
+                         kImageFeature);
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandClass(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  // A feature group lies under its class item and lists the rows of its range.
+  const bool group = TagOf(ItemData(item)) == kFeatureGroup;
+  const QModelIndex classItem = group ? item.parent() : item;
+  const QModelIndex dictionaryItem = classItem.parent();
+  const std::uint32_t dictionaryData = ItemData(dictionaryItem);
+  if (dictionaryItem.isValid() && TagOf(dictionaryData) == kFeatureObjects && IndexOf(dictionaryData) > 0) {
+    const int position = static_cast<int>(IndexOf(dictionaryData)) - 1;
+    const DictHandle* dictionary = ch_ChartDictionary(table, position);
+    const int code = static_cast<int>(IndexOf(ItemData(classItem)));
+    std::int32_t lo = 0, hi = INT32_MAX;
+    if (group) {
+      const QString range = toQString(ItemText(item));
+      lo = range.section(QLatin1String(" - "), 0, 0).toInt() - 1;
+      hi = range.section(QLatin1String(" - "), 1, 1).toInt() - 1;
+    }
+    for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+      if (ch_GetFeatureDictIndex(record) != position) continue;
+      const int featureCode = ch_GetFeatureCode(record);
+      const bool member = code == 0 ? Dict_ObjectItemByCode(featureCode, dictionary) < 0 : featureCode == code;
+      const std::int32_t row = ch_FeatureRow(table, record);
+      if (!member || row < lo || row > hi) continue;
+      InsertExpandableItem(GetFeatureText(row), item, -1, Data(kFeature, static_cast<std::uint32_t>(row)),
+                           featureImage(record, Topology()));
+    }
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::InsertFeatureAttributes(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  const std::int32_t row = static_cast<std::int32_t>(IndexOf(ItemData(item)));
+  if (!table || ch_IsRowFree(table, row)) return 0;
+  const ChFeature* record = ch_FeatureAt(table, row);
+  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+  const std::int16_t classItem = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
+  const ChAttrList* list = ch_GetFeatureAttrList(record);
+  const auto addLeaf = [&](std::int16_t code, const std::u16string& text) {
+    InsertLeafItem(text, item, Data(kAttribute, static_cast<std::uint16_t>(code)), kImageAttribute, -1);
+  };
+  if (classItem < 0) {
+    const int count = ch_GetFeatureAttrCount(record);
+    const std::uint8_t* value = ch_FirstRecordAttrValue(record);
+    for (int i = 0; i < count && value; ++i) {
+      std::int16_t code = 0;
+      const std::uint8_t* data = nullptr;
+      std::uint32_t length = 0;
+      std::uint8_t type = 0;
+      value = ch_ReadAttrValue(value, &code, &data, &length, &type);
+      const std::int16_t attribute = Dict_AttrItemByCode(code, dictionary);
+      if (attribute >= 0) {
+        addLeaf(code, ansi(Dict_GetItemTitle(attribute, dictionary)) + u": " +
+                          textOf(m_text.FormatAttrValue(attribute, dictionary, data, 1)));
+      } else {
+        addLeaf(code, u"?<code " + number(code) + u">: " + textOf(m_text.FormatValue(type, data)));
+      }
+    }
+    return 1;
+  }
+  for (int n = 0; n < Dict_GetObjectAttrCount(classItem, dictionary); ++n) {
+    const std::int16_t attribute = Dict_GetObjectAttr(n, classItem, dictionary);
+    const auto code = static_cast<std::int16_t>(Dict_GetItemCode(attribute, dictionary));
+    std::uint8_t type = 0;
+    const std::uint8_t* data = list ? ch_FindAttrValue(list, code, &type) : nullptr;
+    if (!data) continue;
+    addLeaf(code, ansi(Dict_GetItemTitle(attribute, dictionary)) + u": " +
+                      textOf(m_text.FormatAttrValue(attribute, dictionary, data, 1)));
+  }
+  return 1;
+}
+
+int CtxTreeView::ExpandFeatureItem(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  if (!InsertFeatureAttributes(item)) return 0;
+  ChFeature* record = ch_FeatureAt(table, static_cast<std::int32_t>(IndexOf(ItemData(item))));
+  if (const ChElementRef* ref = ch_GetFeatureGeomRef(record)) {
+    const std::uint32_t kind = chRefBits(*ref);
+    const std::int32_t index = chRefIndex(*ref);
+    int image = -1;
+    switch (kind & 0xF) {
+      case kChKindNode: image = kImageNode; break;
+      case kChKindEdge: {
+        const ChElementTables* tables = Tables();
+        const bool is3D = tables && index < tables->edges.count && (tables->edges.records[index].flags & kChEdge3D);
+        image = is3D ? kImageEdge3D : kImageEdge;
+        break;
+      }
+      case kChKindLine: image = kImageLine; break;
+      case kChKindArea: image = kImageArea; break;
+      default: break;
+    }
+    if (image >= 0 && index > 0) {
+      CUniString name;
+      FormatElementName(name, kind, index, Topology(), GetNameStyle());
+      InsertLeafItem(u"Geometry: " + textOf(name), item, Data(kGeometry, kSummary), image, -1);
+    } else {
+      InsertLeafItem(u"Geometry: ???", item, Data(kGeometry, kSummary), kImageAttribute, -1);
+    }
+  }
+  if (record->linkCount > 0)
+    InsertExpandableItem(u"Linked objects: " + number(record->linkCount), item, -1, Data(kLinks, kSummary),
+                         kImageFeature);
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandFeatureLinks(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  platform::ui::WaitCursor wait;
+  if (CollapseIfExpanded(item)) return 1;
+  const std::int32_t row = ElementIndexOf(item.parent());
+  ChFeature* record = ch_IsRowFree(table, row) ? nullptr : ch_FeatureAt(table, row);
+  const std::uint32_t* links = record ? ch_GetFeatureLinks(record, table) : nullptr;
+  for (std::uint32_t p = 0; links && p < record->linkCount; ++p)
+    InsertLeafItem(GetLinkText(row, static_cast<std::int32_t>(p)), item, Data(kLinks, links[p] >> 8),
+                   kImageFeatureOnly, -1);
+  SetExpanded(item, true);
+  return 1;
+}
+
+int CtxTreeView::ExpandDescription(const QModelIndex&) { return 0; }
+
+int CtxTreeView::ExpandGeometry(const QModelIndex&) { return 0; }
+
+// ---- The dispatch ----------------------------------------------------------------------------
+
+int CtxTreeView::ExpandItem(const QModelIndex& item) {
+  if (!item.isValid()) return 0;
+  const std::uint32_t data = ItemData(item);
+  const std::uint32_t tag = TagOf(data);
+  const bool summary = IndexOf(data) == kSummary;
+  if (data == Data(kFeatureObjects, 0)) return ExpandFeatureObjects(item);
+  if (data == Data(kDescription, 0)) return ExpandDescription(item);
+  switch (tag) {
+    case kNodes: return IndexOf(data) ? ExpandNodeItem(item) : ExpandNodes(item);
+    case kEdges: return IndexOf(data) ? ExpandEdgeItem(item) : ExpandEdges(item);
+    case kContours: return IndexOf(data) ? ExpandContourItem(item) : ExpandContours(item);
+    case kAreas: return IndexOf(data) ? ExpandAreaItem(item) : ExpandAreas(item);
+    case kNodeGroup: return ExpandNodes(item);
+    case kEdgeGroup: return ExpandEdges(item);
+    case kContourGroup: return ExpandContours(item);
+    case kAreaGroup: return ExpandAreas(item);
+    case kFeatureObjects: return ExpandDictionary(item);
+    case kClass: case kFeatureGroup: return ExpandClass(item);
+    case kFeature: return ExpandFeatureItem(item);
+    case kGeometry:
+      if (summary && HasChildItems(item)) return ExpandGeometry(item);
+      return LocateGeometry(item, data);
+    case kLinks:
+      if (summary) return ExpandFeatureLinks(item);
+      RequestLocateFeature(static_cast<std::int32_t>(IndexOf(data)));
+      return 1;
+    case kReferencing: return summary ? ExpandLinkedObjects(item) : LocateMember(item, data);
+    case kNodeEdges: return summary ? ExpandNodeEdges(item) : LocateMember(item, data);
+    case kVertices: return summary ? ExpandVertices(item) : LocateMember(item, data);
+    case kEdgeOwners: return summary ? ExpandEdgeOwners(item) : LocateMember(item, data);
+    case kContourEdges: return summary ? ExpandContourEdges(item) : LocateMember(item, data);
+    case kContourAreas: return summary ? ExpandContourAreas(item) : LocateMember(item, data);
+    case kAreaRings: return summary ? ExpandAreaRings(item) : LocateMember(item, data);
+    default: return 0;
+  }
+}
+
+int CtxTreeView::LocateMember(const QModelIndex& item, std::uint32_t data) {
+  const ChElementTables* tables = Tables();
+  const QModelIndex element = GetGrandparentItem(item);
+  if (!tables || !element.isValid()) return 0;
+  const std::int32_t n = ElementIndexOf(element);
+  const auto p = static_cast<std::int32_t>(IndexOf(data));
+  switch (TagOf(data)) {
+    case kReferencing: {
+      std::int32_t row = -1;
+      switch (elementKindOf(TagOf(ItemData(element.parent())))) {
+        case kChKindNode:
+          if (p < featureUsers(tables->nodes.crossRefs, n)) row = static_cast<std::int32_t>(tables->nodes.crossRefs[n].featureUsers[p]);
+          break;
+        case kChKindEdge: row = GetEdgeUserFeature(n, p); break;
+        case kChKindLine:
+          if (p < featureUsers(tables->lines.crossRefs, n)) row = static_cast<std::int32_t>(tables->lines.crossRefs[n].featureUsers[p]);
+          break;
+        case kChKindArea:
+          if (tables->areas.crossRefs && p < tables->areas.crossRefs[n].featureUserCount)
+            row = static_cast<std::int32_t>(tables->areas.crossRefs[n].featureUsers[p]);
+          break;
+        default: return 0;
+      }
+      if (row >= 0) RequestLocateFeature(row);
+      return 0;
+    }
+    case kNodeEdges:
+      if (n < tables->nodes.count && p < elementUsers(tables->nodes.crossRefs, n))
+        RequestLocateEdge(static_cast<std::int32_t>(tables->nodes.crossRefs[n].elementUsers[p]), -1);
+      return 0;
+    case kVertices:
+      if (n < tables->edges.count) {
+        const ChEdgeRecord& edge = tables->edges.records[n];
+        if (p == 0) RequestLocateNode(edge.beginNode);
+        else if (p + 1 == edge.vertexCount) RequestLocateNode(edge.endNode);
+      }
+      return 0;
+    case kEdgeOwners:
+      if (n < tables->edges.count && p < elementUsers(tables->edges.crossRefs, n)) {
+        const ChElementRef owner = tables->edges.crossRefs[n].elementUsers[p];
+        if (owner & kChKindLine) RequestLocateContour(chRefIndex(owner), -1);
+        else if (owner & kChKindArea) RequestLocateArea(chRefIndex(owner), -1);
+      }
+      return 0;
+    case kContourEdges:
+      if (n < tables->lines.count && p < tables->lines.records[n].refCount)
+        RequestLocateEdge(chRefIndex(tables->lines.records[n].refs[p]), -1);
+      return 0;
+    case kContourAreas:
+      if (n < tables->lines.count && p < elementUsers(tables->lines.crossRefs, n))
+        RequestLocateArea(static_cast<std::int32_t>(tables->lines.crossRefs[n].elementUsers[p]), -1);
+      return 0;
+    case kAreaRings:
+      if (n < tables->areas.count && p < tables->areas.records[n].refCount) {
+        const ChElementRef ring = tables->areas.records[n].refs[p];
+        if (ring & 0x02) RequestLocateEdge(chRefIndex(ring), -1);
+        else RequestLocateContour(chRefIndex(ring), -1);
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+int CtxTreeView::LocateGeometry(const QModelIndex& item, std::uint32_t data) {
+  ChFeatureTable* table = GetFeatureTable();
+  const ChElementTables* tables = Tables();
+  // The feature is the parent of the "Geometry: " item (of a member: its grandparent).
+  const bool member = IndexOf(data) != kSummary;
+  const QModelIndex feature = member ? GetGrandparentItem(item) : item.parent();
+  const std::int32_t row = ElementIndexOf(feature);
+  if (!table || !tables || !feature.isValid() || ch_IsRowFree(table, row)) return 1;
+  const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
+  if (!ref) return 1;
+  const std::int32_t index = chRefIndex(*ref);
+  const auto p = static_cast<std::int32_t>(IndexOf(data));
+  switch (chRefBits(*ref) & 0xF) {
+    case kChKindNode: RequestLocateNode(index); break;
+    case kChKindEdge: RequestLocateEdge(index, -1); break;
+    case kChKindLine:
+      if (member && index < tables->lines.count && p < tables->lines.records[index].refCount)
+        RequestLocateEdge(chRefIndex(tables->lines.records[index].refs[p]), -1);
+      else if (!member)
+        RequestLocateContour(index, -1);
+      break;
+    case kChKindArea:
+      if (member) {
+        std::int32_t count = 0;
+        ChElementRef* edges = ch_GetEdgeRefs(Topology(), index, -1, nullptr, &count);
+        if (edges && p < count) RequestLocateEdge(chRefIndex(edges[p]), -1);
+        if (edges) Tool_HeapFree(Tool_ProcessHeap(), edges);
+      } else {
+        RequestLocateArea(index, -1);
+      }
+      break;
+    default: break;
+  }
+  return 1;
+}
+
+// ---- Requests to the views -------------------------------------------------------------------
+
+void CtxTreeView::SendHint(std::int64_t hint, ChElementRef ref, std::int32_t sub) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document) return;
+  CtxTreeObjector objector{ref, sub, m_chart};
+  document->UpdateAllViews(nullptr, hint, &objector);
+}
+
+void CtxTreeView::RequestLocateNode(std::int32_t n) { SendHint(kHintTreeLocate, chMakeRef(n, kChKindNode), -1); }
+void CtxTreeView::RequestLocateEdge(std::int32_t n, std::int32_t sub) {
+  SendHint(kHintTreeLocate, chMakeRef(n, kChKindEdge), sub);
+}
+void CtxTreeView::RequestLocateContour(std::int32_t n, std::int32_t sub) {
+  SendHint(kHintTreeLocate, chMakeRef(n, kChKindLine), sub);
+}
+void CtxTreeView::RequestLocateArea(std::int32_t n, std::int32_t sub) {
+  SendHint(kHintTreeLocate, chMakeRef(n, kChKindArea), sub);
+}
+void CtxTreeView::RequestLocateFeature(std::int32_t row) {
+  SendHint(kHintTreeLocate, chMakeRef(row, kElemFeatureObject), -1);
+}
+
+// ---- Selection actions -----------------------------------------------------------------------
+
+ChElementRef CtxTreeView::GetSelectedElementRef() const {
+  for (QModelIndex item = m_selected; item.isValid(); item = item.parent()) {
+    const std::uint32_t data = ItemData(item);
+    const std::int32_t index = static_cast<std::int32_t>(IndexOf(data));
+    switch (TagOf(data)) {
+      case kNodes: if (index) return chMakeRef(index, kChKindNode); break;
+      case kEdges: if (index) return chMakeRef(index, kChKindEdge); break;
+      case kContours: if (index) return chMakeRef(index, kChKindLine); break;
+      case kAreas: if (index) return chMakeRef(index, kChKindArea); break;
+      case kFeature: return chMakeRef(index, kElemFeatureObject);
+      default: break;
+    }
+  }
+  return 0;
+}
+
+void CtxTreeView::ApplySelection() {
+  if (CtxSheetDoc* document = GetDocument()) document->ClearSelection(1);
+  if (m_action == kCmdTreeHighlight) ApplyActionToSelection(0);
+  else if (m_action == kCmdTreeOverview) ApplyActionToSelection(1);
+  if (!m_selected.isValid()) return;
+  const std::uint32_t selectedTag = TagOf(ItemData(m_selected));
+  const std::uint32_t selectedIndex = IndexOf(ItemData(m_selected));
+  const ChElementRef ref = GetSelectedElementRef();
+  const auto index = static_cast<std::uint32_t>(chRefIndex(ref));
+  const auto member = [&](std::uint32_t memberTag, std::uint32_t elementTag) {
+    if (selectedTag == memberTag) PushHistory(memberTag << 24, index, static_cast<std::int32_t>(selectedIndex), 0);
+    else PushHistory(elementTag << 24, index, -1, 0);
+  };
+  switch (chRefBits(ref)) {
+    case kChKindNode: PushHistory(kNodes << 24, index, -1, 0); break;
+    case kChKindEdge: member(kVertices, kEdges); break;
+    case kChKindLine: member(kContourEdges, kContours); break;
+    case kChKindArea: member(kAreaRings, kAreas); break;
+    case kElemFeatureObject: PushHistory(kFeature << 24, index, -1, 0); break;
+    default: PushHistory(selectedTag << 24, selectedIndex, -1, 0); break;
+  }
+}
+
+void CtxTreeView::ApplyActionToSelection(int show) {
+  const ChElementTables* tables = Tables();
+  ChFeatureTable* table = GetFeatureTable();
+  if (!m_selected.isValid() || !tables) return;
+  const std::uint32_t data = ItemData(m_selected);
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  const bool summary = IndexOf(data) == kSummary;
+  const QModelIndex element = GetGrandparentItem(m_selected);
+  const std::int32_t n = ElementIndexOf(element);
+  const auto apply = [&](int kind, std::int32_t i, std::int32_t sub = 0) { ApplyActionToElement(kind, i, sub, show); };
+  switch (TagOf(data)) {
+    case kNodes: if (index) apply(kChKindNode, index); return;
+    case kEdges: if (index) apply(kChKindEdge, index); return;
+    case kContours: if (index) apply(kChKindLine, index); return;
+    case kAreas: if (index) apply(kChKindArea, index); return;
+    case kFeature: apply(kElemFeature, index); return;
+    case kGeometry: {
+      const QModelIndex feature = summary ? m_selected.parent() : element;
+      const std::int32_t row = ElementIndexOf(feature);
+      if (!table || !feature.isValid() || ch_IsRowFree(table, row)) return;
+      const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
+      if (!ref) return;
+      const std::int32_t geometry = chRefIndex(*ref);
+      const std::uint32_t kind = chRefBits(*ref) & 0xF;
+      if (summary || kind == kChKindNode || kind == kChKindEdge) {
+        apply(static_cast<int>(kind), geometry);
+      } else if (kind == kChKindLine && geometry < tables->lines.count && index < tables->lines.records[geometry].refCount) {
+        apply(kChKindEdge, chRefIndex(tables->lines.records[geometry].refs[index]));
+      } else if (kind == kChKindArea) {
+        std::int32_t count = 0;
+        ChElementRef* edges = ch_GetEdgeRefs(Topology(), geometry, -1, nullptr, &count);
+        if (edges && index < count) apply(kChKindEdge, chRefIndex(edges[index]));
+        if (edges) Tool_HeapFree(Tool_ProcessHeap(), edges);
+      }
+      return;
+    }
+    default: break;
+  }
+  if (summary || !element.isValid() || n <= 0) return;
+  switch (TagOf(data)) {
+    case kLinks: apply(kElemFeature, index); return;
+    case kReferencing: {
+      std::int32_t row = -1;
+      switch (elementKindOf(TagOf(ItemData(element.parent())))) {
+        case kChKindNode:
+          if (n < tables->nodes.count && index < featureUsers(tables->nodes.crossRefs, n))
+            row = static_cast<std::int32_t>(tables->nodes.crossRefs[n].featureUsers[index]);
+          break;
+        case kChKindEdge: row = GetEdgeUserFeature(n, index); break;
+        case kChKindLine:
+          if (n < tables->lines.count && index < featureUsers(tables->lines.crossRefs, n))
+            row = static_cast<std::int32_t>(tables->lines.crossRefs[n].featureUsers[index]);
+          break;
+        case kChKindArea:
+          if (n < tables->areas.count && tables->areas.crossRefs && index < tables->areas.crossRefs[n].featureUserCount)
+            row = static_cast<std::int32_t>(tables->areas.crossRefs[n].featureUsers[index]);
+          break;
+        default: break;
+      }
+      if (row >= 0) apply(kElemFeature, row);
+      return;
+    }
+    case kNodeEdges:
+      if (n < tables->nodes.count && index < elementUsers(tables->nodes.crossRefs, n))
+        apply(kChKindEdge, static_cast<std::int32_t>(tables->nodes.crossRefs[n].elementUsers[index]));
+      return;
+    case kVertices: apply(kElemEdgeVertex, n, index); return;
+    case kEdgeOwners:
+      if (IsLiveElement(kChKindEdge, n) && index < elementUsers(tables->edges.crossRefs, n)) {
+        const ChElementRef owner = tables->edges.crossRefs[n].elementUsers[index];
+        apply((owner & kChKindArea) ? kChKindArea : kChKindLine, chRefIndex(owner));
+      }
+      return;
+    case kContourEdges:
+      if (IsLiveElement(kChKindLine, n) && index < tables->lines.records[n].refCount)
+        apply(kChKindEdge, chRefIndex(tables->lines.records[n].refs[index]));
+      return;
+    case kContourAreas:
+      if (IsLiveElement(kChKindLine, n) && index < elementUsers(tables->lines.crossRefs, n))
+        apply(kChKindArea, static_cast<std::int32_t>(tables->lines.crossRefs[n].elementUsers[index]));
+      return;
+    case kAreaRings:
+      if (IsLiveElement(kChKindArea, n) && index < tables->areas.records[n].refCount) {
+        const ChElementRef ring = tables->areas.records[n].refs[index];
+        apply((ring & 0x02) ? kChKindEdge : kChKindLine, chRefIndex(ring));
+      }
+      return;
+    default: return;
+  }
+}
+
+bool CtxTreeView::IsLiveElement(std::uint32_t kind, std::int32_t n) const {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0) return false;
+  switch (kind) {
+    case kChKindNode: return n < tables->nodes.count && (tables->nodes.records[n].flags & kChNodeLive);
+    case kChKindEdge: return n < tables->edges.count && (tables->edges.records[n].flags & kChElemLive);
+    case kChKindLine: return n < tables->lines.count && (tables->lines.records[n].flags & kChElemLive);
+    case kChKindArea: return n < tables->areas.count && (tables->areas.records[n].flags & kChElemLive);
+    default: return false;
+  }
+}
+
+// ---- Locating (hint 101) ---------------------------------------------------------------------
+
+QModelIndex CtxTreeView::OpenElementItem(std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
+                                         std::int32_t n) {
+  const QModelIndex root = FindChildItem(rootTag, 0, {});
+  if (!root.isValid()) return {};
+  if (!HasChildItems(root)) (this->*expand)(root);
+  QModelIndex parent = root;
+  const QModelIndex group = FindChildItem(groupTag, static_cast<std::uint32_t>((n - 1) / kGroupSize + 1), root);
+  if (group.isValid()) {
+    if (!HasChildItems(group)) (this->*expand)(group);
+    parent = group;
+  }
+  return FindChildItem(rootTag, static_cast<std::uint32_t>(n), parent);
+}
+
+QModelIndex CtxTreeView::OpenMemberItem(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                                        Expander expandSummary, std::int32_t sub) {
+  if (!element.isValid()) return {};
+  if (!HasChildItems(element)) (this->*expandElement)(element);
+  QModelIndex summary;
+  for (int row = 0; row < m_model->rowCount(element) && !summary.isValid(); ++row)
+    if (TagOf(ItemData(m_model->index(row, 0, element))) == summaryTag) summary = m_model->index(row, 0, element);
+  if (!summary.isValid()) return {};
+  if (!HasChildItems(summary)) (this->*expandSummary)(summary);
+  return m_model->index(sub, 0, summary);
+}
+
+void CtxTreeView::ShowLocated(const QModelIndex& item) {
+  SelectItem(item);
+  ApplySelection();
+  ActivateSplitterPane();
+}
+
+void CtxTreeView::LocateNode(std::int32_t n) {
+  if (!IsLiveElement(kChKindNode, n)) return;
+  ShowLocated(OpenElementItem(kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, n));
+}
+
+void CtxTreeView::LocateEdge(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindEdge, n)) return;
+  QModelIndex item = OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandEdgeItem, kVertices, &CtxTreeView::ExpandVertices, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::LocateContour(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindLine, n)) return;
+  QModelIndex item = OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::LocateArea(std::int32_t n, std::int32_t sub) {
+  if (!IsLiveElement(kChKindArea, n)) return;
+  QModelIndex item = OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n);
+  if (sub >= 0) {
+    item = OpenMemberItem(item, &CtxTreeView::ExpandAreaItem, kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
+    if (!item.isValid()) return;
+  }
+  ShowLocated(item);
+}
+
+void CtxTreeView::ShowFeatureItem(std::int32_t row) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table || ch_IsRowFree(table, row)) return;
+  const ChFeature* record = ch_FeatureAt(table, row);
+  const std::int32_t identifier = Dict_GetVersion(ch_ChartDictionary(table, ch_GetFeatureDictIndex(record)));
+  const QModelIndex features = FindFeatureObjectsRoot();
+  if (features.isValid() && !HasChildItems(features)) ExpandFeatureObjects(features);
+  const QModelIndex dictionary = FindDictionaryItem(identifier);
+  if (dictionary.isValid() && !HasChildItems(dictionary)) ExpandDictionary(dictionary);
+  const auto code = static_cast<std::uint32_t>(ch_GetFeatureCode(record));
+  const QModelIndex cls = FindClassItem(code, identifier);
+  if (cls.isValid() && !HasChildItems(cls)) ExpandClass(cls);
+  QModelIndex item = FindFeatureItem(row);
+  for (int r = 0; !item.isValid() && cls.isValid() && r < m_model->rowCount(cls); ++r) {
+    // Derived trees list long classes in groups "lo - hi" of rows counted from 1.
+    const QModelIndex group = m_model->index(r, 0, cls);
+    if (TagOf(ItemData(group)) != kFeatureGroup) continue;
+    const QStringList bounds = toQString(ItemText(group)).split(QLatin1String(" - "));
+    if (bounds.size() != 2 || row < bounds[0].toInt() - 1 || row > bounds[1].toInt() - 1) continue;
+    if (!HasChildItems(group)) ExpandClass(group);
+    item = FindFeatureItem(row);
+    break;
+  }
+  ShowLocated(item);
+}
+
+// ---- Changes (hint 102) ----------------------------------------------------------------------
+
+void CtxTreeView::RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag,
+                                 Expander expand, std::u16string (CtxTreeView::*text)(std::int32_t)) {
+  const QPersistentModelIndex item = FindItemByData(Data(rootTag, static_cast<std::uint32_t>(n)));
+  if (item.isValid()) {
+    if (!valid) {
+      m_model->removeRow(item.row(), item.parent());
+      return;
+    }
+    CollapseItem(item);
+    SetItemText(item, (this->*text)(n));
+    SelectItem(item);
+    return;
+  }
+  const QModelIndex root = FindChildItem(rootTag, 0, {});
+  if (!valid || !HasChildItems(root)) return;
+  const QModelIndex group = FindChildItem(groupTag, static_cast<std::uint32_t>((n - 1) / kGroupSize + 1), root);
+  if (group.isValid() && !HasChildItems(group)) return;
+  const QPersistentModelIndex target = group.isValid() ? group : root;
+  CollapseItem(target);
+  (this->*expand)(target);
+  const QModelIndex created = FindItemByData(Data(rootTag, static_cast<std::uint32_t>(n)));
+  if (created.isValid()) SelectItem(created);
+}
+
+void CtxTreeView::RefreshNode(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindNode, n), kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, &CtxTreeView::GetNodeText);
+}
+
+void CtxTreeView::RefreshEdge(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindEdge, n), kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, &CtxTreeView::GetEdgeText);
+}
+
+void CtxTreeView::RefreshContour(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindLine, n), kContours, kContourGroup, &CtxTreeView::ExpandContours,
+                 &CtxTreeView::GetContourText);
+}
+
+void CtxTreeView::RefreshArea(std::int32_t n) {
+  RefreshElement(n, IsLiveElement(kChKindArea, n), kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, &CtxTreeView::GetAreaText);
+}
+
+void CtxTreeView::RefreshFeature(std::int32_t row) {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return;
+  const bool live = !ch_IsRowFree(table, row);
+  const QPersistentModelIndex item = FindFeatureItem(row);
+  if (item.isValid() && !live) {
+    const QPersistentModelIndex parent = item.parent();
+    m_model->removeRow(item.row(), parent);
+    if (parent.isValid() && !HasChildItems(parent)) m_model->removeRow(parent.row(), parent.parent());
+    return;
+  }
+  if (!live) return;
+  ChFeature* record = ch_FeatureAt(table, row);
+  if (item.isValid()) {
+    CollapseItem(item);
+    SetItemText(item, GetFeatureText(row));
+    SelectItem(item);
+    int image = kImageFeatureOnly;
+    if (const ChElementRef* ref = ch_GetFeatureGeomRef(record)) {
+      switch (chRefBits(*ref) & 0xF) {
+        case kChKindNode: image = kImageNode; break;
+        case kChKindEdge: case kChKindLine: image = kImageLine; break;
+        case kChKindArea: image = kImageArea; break;
+        default: break;
+      }
+    }
+    m_model->setData(item, image, UniTreeModel::ImageRole);
+    m_model->setData(item, image, UniTreeModel::SelectedImageRole);
+    return;
+  }
+  const QPersistentModelIndex cls = FindItemByData(Data(kClass, static_cast<std::uint32_t>(ch_GetFeatureCode(record))));
+  if (!cls.isValid() || !HasChildItems(cls)) return;
+  CollapseItem(cls);
+  ExpandClass(cls);
+  const QModelIndex created = FindFeatureItem(row);
+  if (created.isValid()) SelectItem(created);
+}
+
+void CtxTreeView::NotifyNodeChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindNode), -1); }
+void CtxTreeView::NotifyEdgeChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindEdge), -1); }
+void CtxTreeView::NotifyContourChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindLine), -1); }
+void CtxTreeView::NotifyAreaChanged(std::int32_t n) { SendHint(kHintTreeChanged, chMakeRef(n, kChKindArea), -1); }
+void CtxTreeView::NotifyFeatureChanged(std::int32_t row) {
+  SendHint(kHintTreeChanged, chMakeRef(row, kElemFeatureObject), -1);
+}
+
+void CtxTreeView::NotifyElementsChanged(int count, const ChElementRef* references) {
+  if (count <= 0 || !references) return;
+  std::vector<ChElementRef> sorted(references, references + count);
+  const auto key = [](ChElementRef ref) { return std::pair(ref & 0xF, chRefIndex(ref)); };
+  std::sort(sorted.begin(), sorted.end(), [&](ChElementRef a, ChElementRef b) { return key(a) < key(b); });
+  sorted.erase(std::unique(sorted.begin(), sorted.end(), [&](ChElementRef a, ChElementRef b) { return key(a) == key(b); }),
+               sorted.end());
+  for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+    const std::int32_t index = chRefIndex(*it);
+    switch (*it & 0xF) {
+      case 0: NotifyFeatureChanged(index); break;
+      case kChKindNode: NotifyNodeChanged(index); break;
+      case kChKindEdge: NotifyEdgeChanged(index); break;
+      case kChKindLine: NotifyContourChanged(index); break;
+      case kChKindArea: NotifyAreaChanged(index); break;
+      default: break;
+    }
+  }
+}
+
+void CtxTreeView::NotifyChangeLog() {
+  const ChElementTables* tables = Tables();
+  if (!tables) return;
+  NotifyElementsChanged(std::max(tables->changeLogCount, 0), tables->changeLog);
+}
+
+void CtxTreeView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
+  if (hint != kHintTreeLocate && hint != kHintTreeChanged) {
+    View::OnUpdate(sender, hint, object);
+    return;
+  }
+  const auto* objector = static_cast<const CtxTreeObjector*>(object);
+  if (!objector) return;
+  // The index is taken in the tree's own chart, whichever chart sent it.
+  const std::int32_t index = chRefIndex(objector->ref);
+  const bool locate = hint == kHintTreeLocate;
+  switch (chRefBits(objector->ref)) {
+    case kChKindNode: locate ? LocateNode(index) : RefreshNode(index); break;
+    case kChKindEdge: case kElemConnectedEdge: case kElemEdge3D:
+      locate ? LocateEdge(index, objector->subPosition) : RefreshEdge(index);
+      break;
+    case kChKindLine: locate ? LocateContour(index, objector->subPosition) : RefreshContour(index); break;
+    case kChKindArea: locate ? LocateArea(index, objector->subPosition) : RefreshArea(index); break;
+    case kElemFeatureObject: locate ? ShowFeatureItem(index) : RefreshFeature(index); break;
+    default: break;
+  }
+}
+
+// ---- History ---------------------------------------------------------------------------------
+
+void CtxTreeView::PushHistory(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t extra) {
+  HistoryEntry& newest = m_history[0];
+  if (newest.tag == tag && newest.index == index) {
+    newest.subPosition = sub;
+    return;
+  }
+  std::move_backward(m_history.begin(), m_history.end() - 1, m_history.end());
+  m_history[0] = {tag, index, sub, extra};
+}
+
+void CtxTreeView::GoTo(std::uint32_t tag, std::uint32_t index, std::int32_t sub, std::uint32_t) {
+  const auto n = static_cast<std::int32_t>(index);
+  switch (tag >> 24) {
+    case kFeature: RequestLocateFeature(n); break;
+    case kNodes: RequestLocateNode(n); break;
+    case kEdges: RequestLocateEdge(n, -1); break;
+    case kVertices: RequestLocateEdge(n, sub); break;
+    case kContours: RequestLocateContour(n, -1); break;
+    case kContourEdges: RequestLocateContour(n, sub); break;
+    case kAreas: RequestLocateArea(n, -1); break;
+    case kAreaRings: RequestLocateArea(n, sub); break;
+    default: return;
+  }
+  // A step back leaves its target on top once.
+  if (m_history[0].tag == m_history[2].tag && m_history[0].index == m_history[2].index) {
+    std::move(m_history.begin() + 2, m_history.end(), m_history.begin());
+    m_history[kHistorySize - 2] = m_history[kHistorySize - 1] = HistoryEntry{};
+  }
+}
+
+void CtxTreeView::GoToHistoryEntry(int i) {
+  if (i < 0 || i >= kHistorySize) return;
+  const HistoryEntry entry = m_history[static_cast<std::size_t>(i)];
+  GoTo(entry.tag, entry.index, entry.subPosition, entry.extra);
+}
+
+void CtxTreeView::OnPreviousObject() {
+  static constexpr std::uint32_t kVisited[] = {kNodes, kEdges, kVertices, kContours, kContourEdges, kAreas,
+                                               kAreaRings, kFeature};
+  for (int i = 1; i < kHistorySize; ++i) {
+    const std::uint32_t tag = m_history[static_cast<std::size_t>(i)].tag >> 24;
+    if (std::find(std::begin(kVisited), std::end(kVisited), tag) == std::end(kVisited)) continue;
+    // The entries between entry 1 and the one found are dropped.
+    std::move(m_history.begin() + i, m_history.end(), m_history.begin() + 1);
+    std::fill(m_history.end() - (i - 1), m_history.end(), HistoryEntry{});
+    GoToHistoryEntry(1);
+    return;
+  }
+}
+
+void CtxTreeView::ApplyActionToElement(int kind, std::int32_t index, std::int32_t sub, int show) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document || !m_chart || !document->ElementExists(kind, index, sub, m_chart)) return;
+  document->ClearSelection(1);
+  document->AddSelection(kind, index, sub, &m_chart->topology, m_chart);
+  if (show && document->ShowElement(kind, index, sub, m_chart)) document->UpdateViews(1);
+}
+
+// ---- The data set description ----------------------------------------------------------------
+
+namespace {
+
+std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string textf(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string textOr(const char* text) { return text ? text : "..."; }
+
+std::string dateText(std::uint32_t date) {
+  if (date == 0) return "...";
+  return textf("%02u-%02u-%04u", date % 100, date / 100 % 100, date / 10000);
+}
+
+std::string fixedText(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+// A coded value by its table, else its number.
+std::string coded(unsigned value, std::initializer_list<std::pair<unsigned, const char*>> names) {
+  for (const auto& [code, name] : names)
+    if (code == value) return name;
+  return textf("%u", value);
+}
+
+// A byte value as the dictionary's attribute of that acronym names it; empty when the dictionary lacks it.
+std::optional<std::string> dictionaryValue(const DictHandle* dictionary, const char* acronym, std::uint8_t value) {
+  const std::int16_t item = Dict_FindAttrByAcronym(acronym, dictionary);
+  if (item < 0) return std::nullopt;
+  char text[512] = "";
+  Dict_FormatValue(text, item, dictionary, &value, sizeof text);
+  return std::string(text);
+}
+
+}  // namespace
+
+std::vector<std::string> DatasetDsidLines(const ChDatasetParams& p) {
+  return {
+      "Exchange Purpose [EXPP]: " + coded(p.expp, {{1, "N - New"}, {2, "R - Revision"}}),
+      textf("Intended usage [INTU]: %u", p.intu),
+      "Data set name [DSNM]: " + textOr(p.dsnm),
+      "Edition number [EDTN]: " + textOr(p.edtn),
+      "Update number [UPDN]: " + textOr(p.updn),
+      "Update application date [UADT]: " + dateText(p.uadt),
+      "Issue date [ISDT]: " + dateText(p.isdt),
+      "Edition number of S-57 [STED]: " + fixedText(p.sted.data(), p.sted.size()),
+      "Product specification [PRSP]: " + fixedText(p.prsp.data(), p.prsp.size()),
+      "Product specification description [PSDN]: " + textOr(p.psdn),
+      "Product specification edition number [PRED]: " + textOr(p.pred),
+      "Application profile identification [PROF]: " +
+          coded(p.prof, {{1, "EN - ENC New"}, {2, "ER - ENC Revision"}, {3, "DD - IHO Data dictionary"}}),
+      std::string("Producing agency [AGEN]: ") + ch_AgencyAcronym(p.agen),
+      "Comment [COMT]: " + textOr(p.comt),
+  };
+}
+
+std::vector<std::string> DatasetDssiLines(const ChDatasetParams& p) {
+  const auto& n = p.recordCounts;
+  return {
+      "Data structure [DSTR]: " + coded(p.dstr, {{1, "CS - Cartographic spaghetti"}, {2, "CN - Chain-node"},
+                                                 {3, "PG - Planar graph"}, {4, "FT - Full topology"},
+                                                 {255, "NO - Topology is not relevant"}}),
+      textf("ATTF lexical level [AALL]: %u", p.aall),
+      textf("NATF lexical level [NALL]: %u", p.nall),
+      textf("Number of meta records [NOMR]: %d", static_cast<int>(n[0])),
+      textf("Number of cartographic records [NOCR]: %d", static_cast<int>(n[1])),
+      textf("Number of geo records [NOGR]: %d", static_cast<int>(n[2])),
+      textf("Number of collection records [NOLR]: %d", static_cast<int>(n[3])),
+      textf("Number of isolated node records [NOIN]: %d", static_cast<int>(n[4])),
+      textf("Number of connected node records [NOCN]: %d", static_cast<int>(n[5])),
+      textf("Number of edge records [NOED]: %d", static_cast<int>(n[6])),
+      textf("Number of face records [NOFA]: %d", static_cast<int>(n[7])),
+  };
+}
+
+std::vector<std::string> DatasetDspmLines(const ChDatasetParams& p, const DictHandle* dictionary, bool report) {
+  std::vector<std::string> lines;
+  const auto add = [&](const char* label, const char* acronym, std::uint8_t value) {
+    if (const auto text = dictionaryValue(dictionary, acronym, value)) lines.push_back(label + *text);
+  };
+  add("Horizontal geodetic datum [HDAT]: ", "HORDAT", p.hdat);
+  add("Vertical datum [VDAT]: ", "VERDAT", p.vdat);
+  add("Sounding datum [SDAT]: ", "VERDAT", p.sdat);
+  lines.push_back(textf("Compilation scale of data [CSCL]: 1:%d", static_cast<int>(p.cscl)));
+  add("Units of depth measurement [DUNI]: ", "DUNITS", p.duni);
+  add("Units of height measurement [HUNI]: ", "HUNITS", p.huni);
+  add("Units of positional accuracy [PUNI]: ", "PUNITS", p.puni);
+  lines.push_back("Coordinate units [COUN]: " + coded(p.coun, {{1, "LL - Latitude / Longitude"},
+                                                                {2, "EN - Easting /Northing"},
+                                                                {3, "UC - Units on chart / map"}}));
+  if (report) lines.push_back(textf("Coordinate multiplication factor [COMF]: %d", static_cast<int>(p.comf)));
+  else lines.push_back("Coordinate multiplication factor [COMF]: " + (p.comf ? textf("%u", p.comf) : std::string("<empty>")));
+  lines.push_back(textf("3-D (sounding) multiplication factor [SOMF]: %d", static_cast<int>(p.somf)));
+  lines.push_back("Comment [COMT]: " + textOr(p.dspmComment));
+  return lines;
+}
+
+const DictHandle* CtxTreeView::DescriptionDictionary() const {
+  const DictHandle* newest = NewestDictionary();
+  if (newest) {
+    const int kind = Dict_GetVersion(newest) % 10;
+    if (kind == 2 || kind == 3) return newest;
+  }
+  return ch_DictionaryById(3);
+}
+
+std::vector<std::string> CtxTreeView::GeodeticContextLines() {
+  std::vector<std::string> lines;
+  const GeodProjection* projection = m_chart ? m_chart->projection : nullptr;
+  if (!projection) return lines;
+  const GeodProjection& p = *projection;
+  const auto& b = p.geoBounds;
+  lines.push_back("Internal datum: " + std::string(geodDatumText(p)));
+  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), -1, -1));
+  lines.push_back("West border: " + FormatLongitudeText(b[1], -1, -1));
+  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), -1, -1));
+  lines.push_back("East border: " + FormatLongitudeText(b[3], -1, -1));
+  if (p.code != kGeodCodeSd && p.code != kGeodCodeMc && p.unitsPerMm != 0) {
+    const ChTopology& topology = m_chart->topology;
+    lines.push_back(textf("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm,
+                           (topology.height - 1) / p.unitsPerMm));
+  }
+  const auto projectionName = [&](const char* name) { lines.push_back(std::string("Projection: ") + name); };
+  switch (p.code) {
+    case kGeodCodeBl: projectionName("Lambert"); break;
+    case kGeodCodeCp: projectionName("Polyconic"); break;
+    case kGeodCodeMU: projectionName("UTM"); break;
+    case kGeodCodeTs: projectionName("Stereographic"); break;
+    case kGeodCodeSc: projectionName("Cassini - Zoldner"); break;
+    case kGeodCodeRm:
+      projectionName("Mercator");
+      lines.push_back(textf("Relate [pix/mm]: %.2lf", p.unitsPerMm));
+      lines.push_back("Main latitude: " + FormatLatitudeText(p.params.f64(geod_slot::kMercatorMainLatitude), -1, -1));
+      lines.push_back(textf("Chart unit [mm/rad]: %.2lf", p.params.f64(geod_slot::kMercatorUnitsPerRadian)));
+      lines.push_back(textf("Center X [m]: %lf", p.originA));
+      lines.push_back(textf("Center Y [m]: %lf", p.originB));
+      break;
+    case kGeodCodeSg:
+      projectionName("Gauss - Krueger");
+      lines.push_back("Central meridian: " + FormatLongitudeText(p.params.f64(geod_slot::kTmCentralMeridian), -1, -1));
+      lines.push_back(textf("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth))));
+      lines.push_back(textf("Offset: %.1lf", p.params.f64(geod_slot::kTmFalseEasting)));
+      break;
+    case kGeodCodeSd: {
+      // The latitude's factor has a slot of its own; the longitude's width and
+      // factor are the values Mercator shows as its centre.
+      const double latWidth = p.unitsPerMm, latFactor = p.params.f64(geod_slot::kDefiningFirst);
+      const double lonWidth = p.originB, lonFactor = p.originA;
+      if (const ChDatasetParams* params = GetFeatureTable() ? GetFeatureTable()->datasetParams : nullptr) {
+        const double comf = params->comf;
+        const bool plain = comf == latFactor && comf == lonFactor && latWidth == 1 && lonWidth == 1;
+        projectionName(plain ? "No projection" : "dscu?");
+      }
+      lines.push_back(textf("DSCU width (Lat): %.2lf", latWidth));
+      lines.push_back(textf("DSCU mul.factor (Lat): %.2lf", latFactor));
+      lines.push_back(textf("DSCU width (Lon): %.2lf", lonWidth));
+      lines.push_back(textf("DSCU mul.factor (Lon): %.2lf", lonFactor));
+      break;
+    }
+    default: projectionName("unknown"); break;
+  }
+  return lines;
+}
+
+void CtxTreeView::InsertDescriptionLines(const QModelIndex& parent, const std::vector<std::string>& lines,
+                                         std::uint32_t data, int image) {
+  for (const std::string& line : lines) InsertLeafItem(ansi(line.c_str()), parent, data, image, -1);
+}
+
+void CtxTreeView::InsertDsidItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data,
+                                  int image) {
+  InsertDescriptionLines(parent, DatasetDsidLines(params), data, image);
+}
+
+void CtxTreeView::InsertDssiItems(const QModelIndex& parent, const ChDatasetParams& params, std::uint32_t data,
+                                  int image) {
+  InsertDescriptionLines(parent, DatasetDssiLines(params), data, image);
+}
+
+void CtxTreeView::FillDatasetDescription(const QModelIndex& parent) {
+  const std::uint32_t data = Data(kDescription, 0);
+  ChFeatureTable* table = GetFeatureTable();
+  if (const ChDatasetParams* params = table ? table->datasetParams : nullptr) {
+    const auto branch = [&](const std::string& text) {
+      return InsertLeafItem(ansi(text.c_str()), parent, data, kImageAttribute, -1);
+    };
+    InsertDsidItems(branch(textf("[DS-%010u] DSID", params->recordId)), *params, data, kImageAttribute);
+    InsertDssiItems(branch("DSSI"), *params, data, kImageAttribute);
+    InsertDescriptionLines(branch(textf("[DP-%010u] DSPM", params->dspmRecordId)),
+                           DatasetDspmLines(*params, DescriptionDictionary(), false), data, kImageAttribute);
+  }
+  const QModelIndex geodetic = InsertLeafItem(u"Geodetic Context", parent, data, kImageAttribute, -1);
+  InsertDescriptionLines(geodetic, GeodeticContextLines(), data, kImageAttribute);
+}
+
+void CtxTreeView::AddDatasetDescription() {
+  ChFeatureTable* table = GetFeatureTable();
+  if ((table && (table->flags & kChFormatTypeMask) == kFormatWithoutDescription) || !DescriptionDictionary()) return;
+  const QModelIndex first = m_model->index(0, 0);
+  if (first.isValid() && ItemData(first) == Data(kDescription, 0)) m_model->removeRow(0);
+  const QModelIndex root = InsertLeafItem(u"Data set description", {}, Data(kDescription, 0), kImageAttribute, 0);
+  FillDatasetDescription(root);
+}
+
+void CtxTreeView::RefreshDatasetDescription() {
+  const QModelIndex first = m_model->index(0, 0);
+  if (first.isValid() && ItemImage(first) == kImageAttribute) m_model->removeRow(0);
+  AddDatasetDescription();
+}
+
+// ---- Branch export ---------------------------------------------------------------------------
+
+void CtxTreeView::AppendBranchText(std::u16string& text, const QModelIndex& item, int level) const {
+  text += std::u16string(static_cast<std::size_t>(2 * level), u' ') + ItemText(item) + u"\r\n";
+  for (int row = 0; row < m_model->rowCount(item); ++row) AppendBranchText(text, m_model->index(row, 0, item), level + 1);
+}
+
+std::string CtxTreeView::ProposedBranchFileName(const _chart_* chart, const std::u16string& branch) {
+  std::string name = chart && chart->name ? chart->name : "";
+  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  if (const std::size_t separator = name.find_last_of("\\/"); separator != std::string::npos)
+    name.erase(0, separator + 1);
+  if (!branch.empty()) {
+    const std::u16string firstLine = branch.substr(0, branch.find(u'\r'));
+    name += " - " + platform::win::utf16ToUtf8(firstLine);
+  }
+  return name.substr(0, name.find_first_of("/\\\":*?<>|"));
+}
+
+void CtxTreeView::SaveBranchToFile(_chart_* chart) {
+  const QModelIndex selected = m_selected;
+  if (!selected.isValid() || !m_model->hasChildren(selected)) return;
+  if (!HasChildItems(selected) &&
+      platform::ui::messageBox("Branch is closed...\r\nDo you really want to save title?", {},
+                               platform::ui::kYesNo | platform::ui::kIconQuestion) != platform::ui::kIdYes)
+    return;
+  std::u16string branch;
+  {
+    platform::ui::WaitCursor wait;
+    AppendBranchText(branch, selected, 0);
+  }
+  platform::ui::CFileDialogEx dialog(false, "txt", ProposedBranchFileName(chart, branch),
+                                     "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  const std::string path = dialog.GetPathName();
+  const std::uint32_t page = platform::win::ansiCodePage();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "Dataset " << (chart && chart->name ? chart->name : "") << "\r\n\r\n" << platform::win::fromUtf16(branch, page);
+  out.close();
+  if (!out) platform::ui::messageBox(path + " could not be written.", {}, platform::ui::kIconError);
+}
+
+// ---- The dataset report ----------------------------------------------------------------------
+
+namespace {
+
+// Lines of narrow text in the ANSI page, indented by tabs, each ended by "\r\n".
+class ReportWriter {
+ public:
+  explicit ReportWriter(std::ostream& out) : m_out(out), m_page(platform::win::ansiCodePage()) {}
+  void Line(int tabs, const std::string& text) { m_out << std::string(static_cast<std::size_t>(tabs), '\t') << text << "\r\n"; }
+  void Line(int tabs, const std::u16string& text) { Line(tabs, platform::win::fromUtf16(text, m_page)); }
+
+ private:
+  std::ostream& m_out;
+  std::uint32_t m_page;
+};
+
+}  // namespace
+
+void CtxTreeView::WriteDatasetReport(std::ostream& out) {
+  ReportWriter report(out);
+  ChFeatureTable* table = GetFeatureTable();
+  const ChElementTables* tables = Tables();
+  const ChTopology* topology = Topology();
+  const DictHandle* edition3 = ch_DictionaryById(3);
+  const std::uint32_t style = GetNameStyle();
+  if (const ChDatasetParams* params = table ? table->datasetParams : nullptr) {
+    report.Line(0, std::string("Data set description"));
+    const auto section = [&](const std::string& title, const std::vector<std::string>& lines) {
+      report.Line(1, title);
+      for (const std::string& line : lines) report.Line(2, line);
+    };
+    section(textf("[DS-%010u] DSID", params->recordId), DatasetDsidLines(*params));
+    section("DSSI", DatasetDssiLines(*params));
+    section(textf("[DP-%010u] DSPM", params->dspmRecordId), DatasetDspmLines(*params, edition3, true));
+  }
+  const auto attributes = [&](std::uint32_t kind, std::int32_t index) {
+    std::uint32_t code = 0, length = 0;
+    for (const std::uint8_t* cursor = nullptr;
+         (cursor = ch_NextElementAttr(topology, kind, index, cursor, &code, &length, nullptr));) {
+      std::vector<std::uint8_t> data(length + 4, 0);
+      const auto attribute = static_cast<std::uint16_t>(code);
+      if (ch_GetElementAttr(topology, kind, index, attribute, data.data()) != 0) continue;
+      report.Line(2, ansi(Dict_GetItemTitle(Dict_AttrItemByCode(attribute, edition3), edition3)) + u":  " +
+                         FormatAttribute(attribute, data.data(), edition3));
+    }
+  };
+  // Phantom and deleted elements are left out.
+  report.Line(0, std::string("Nodes"));
+  for (std::int32_t n = 1; tables && n < tables->nodes.count; ++n) {
+    if (!IsLiveElement(kChKindNode, n) || (tables->nodes.records[n].flags & kChNodeMarked)) continue;
+    report.Line(1, GetNodeText(n));
+    attributes(kChKindNode, n);
+  }
+  report.Line(0, std::string("Edges"));
+  for (std::int32_t n = 1; tables && n < tables->edges.count; ++n) {
+    if (!IsLiveElement(kChKindEdge, n) || (tables->edges.records[n].flags & kChElemMarked)) continue;
+    report.Line(1, GetEdgeText(n));
+    attributes(kChKindEdge, n);
+    report.Line(2, GetVertexText(n, -1));
+    for (std::int32_t i = 0; i < tables->edges.records[n].vertexCount; ++i) report.Line(3, GetVertexText(n, i));
+  }
+  report.Line(0, std::string("Feature objects"));
+  if (!table) return;
+  const auto edgeName = [&](std::int32_t edge) {
+    const bool is3D = tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdge3D);
+    return textOf(is3D ? Format3DEdgeName(m_text, edge, topology, style) : FormatEdgeName(m_text, edge, topology, style));
+  };
+  const auto refBits = [](ChElementRef ref, std::u16string text) {
+    if (ref & 0x10) text += u", reversed";
+    if (ref & 0x40) text += u", masked";
+    if (ref & 0x20) text += u", truncated boundary";
+    return text;
+  };
+  const auto geometry = [&](const ChFeature* record) {
+    const ChElementRef* ref = ch_GetFeatureGeomRef(const_cast<ChFeature*>(record));
+    if (!ref || !(chRefBits(*ref) & 0xF) || chRefIndex(*ref) < 1 || !tables) return;
+    static const char* const kKinds[] = {"Unknown geometry", "Point geometry", "Line geometry", "Area geometry"};
+    const int kind = ch_GetFeatureGeomKind(record);
+    report.Line(4, std::string(kKinds[kind >= 1 && kind <= 3 ? kind : 0]));
+    const std::int32_t index = chRefIndex(*ref);
+    const auto contourEdges = [&](std::int32_t line, bool marked) {
+      if (line <= 0 || line >= tables->lines.count) return;
+      const ChLineRecord& contour = tables->lines.records[line];
+      for (std::int32_t e = 0; e < contour.refCount; ++e) {
+        std::u16string text = edgeName(chRefIndex(contour.refs[e]));
+        if (marked && (contour.refs[e] & 0x80)) text += u", internal";
+        if (marked && e == 0) text += u" contour begins";
+        report.Line(5, refBits(contour.refs[e], text));
+      }
+    };
+    switch (chRefBits(*ref) & 0xF) {
+      case kChKindNode: report.Line(5, textOf(FormatNodeName(m_text, index, topology, style))); break;
+      case kChKindEdge: {
+        const bool is3D = index < tables->edges.count && (tables->edges.records[index].flags & kChEdge3D);
+        std::u16string text = edgeName(index);
+        if (*ref & 0x10) text += u", reverse";
+        if (*ref & 0x40) text += u", masked";
+        if (!is3D && (*ref & 0x20)) text += u", truncated boundary";
+        report.Line(5, text);
+        break;
+      }
+      case kChKindLine: contourEdges(index, false); break;
+      case kChKindArea: {
+        if (index >= tables->areas.count) break;
+        const ChAreaRecord& area = tables->areas.records[index];
+        for (std::int32_t r = 0; r < area.refCount; ++r) {
+          const ChElementRef ring = area.refs[r];
+          if (!(ring & 0x02)) {
+            contourEdges(chRefIndex(ring), true);
+            continue;
+          }
+          std::u16string text = edgeName(chRefIndex(ring));
+          if (r > 0) text += u", internal";
+          report.Line(5, refBits(ring, text + u" contour begins"));
+        }
+        break;
+      }
+      default: break;
+    }
+  };
+  for (int position = table->dictionaryCount - 1; position >= 0; --position) {
+    const DictHandle* dictionary = ch_ChartDictionary(table, position);
+    if (!dictionary) continue;
+    report.Line(1, GetDictionaryText(position));
+    std::vector<std::int32_t> counts;
+    std::vector<int> foreign;
+    if (!CountClasses(position, counts, foreign)) {
+      report.Line(0, std::string("*** Error: No memory ***"));
+      return;
+    }
+    for (int c = 0; c < static_cast<int>(counts.size()); ++c) {
+      if (counts[static_cast<std::size_t>(c)] == 0) continue;
+      const std::int16_t classItem = Dict_GetObjectItem(c, dictionary);
+      const int code = Dict_GetItemCode(classItem, dictionary);
+      CUniString acronym = CUniString::CUniStringFromA(Dict_GetItemAcronym(classItem, dictionary));
+      acronym.MakeUpper();
+      report.Line(2, textOf(acronym) + u" " + ansi(Dict_GetItemTitle(classItem, dictionary)));
+      for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+        if (ch_GetFeatureDictIndex(record) != position || ch_GetFeatureCode(record) != code) continue;
+        const std::int32_t row = ch_FeatureRow(table, record);
+        report.Line(3, GetFeatureText(row));
+        const ChAttrList* list = ch_GetFeatureAttrList(record);
+        for (int n = 0; list && n < Dict_GetObjectAttrCount(classItem, dictionary); ++n) {
+          const std::int16_t attribute = Dict_GetObjectAttr(n, classItem, dictionary);
+          std::uint8_t type = 0;
+          const std::uint8_t* data =
+              ch_FindAttrValue(list, static_cast<std::int16_t>(Dict_GetItemCode(attribute, dictionary)), &type);
+          if (data)
+            report.Line(4, ansi(Dict_GetItemTitle(attribute, dictionary)) + u": " +
+                               textOf(m_text.FormatAttrValue(attribute, dictionary, data, 1)));
+        }
+        geometry(record);
+        if (record->linkCount > 0) {
+          report.Line(4, u"Linked objects: " + number(record->linkCount));
+          for (std::uint32_t p = 0; p < record->linkCount; ++p) report.Line(5, GetLinkText(row, static_cast<std::int32_t>(p)));
+        }
+      }
+    }
+  }
+}

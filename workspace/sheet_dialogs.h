@@ -1,0 +1,26 @@
+#pragma once
+// The dialogs of the base document's commands, asked through one interface:
+// the workbench installs the real dialogs, tests install answers, and
+// without either nobody can be asked and each dialog counts as cancelled.
+
+struct ZizEdovive;
+
+class SheetDialogs {
+ public:
+  virtual ~SheetDialogs() = default;
+  // "Feature layers" over the context's display groups: true after OK (the
+  // dialog has written the groups).
+  virtual bool FeatureLayers(ZizEdovive* context) {
+    (void)context;
+    return false;
+  }
+  // "Set transparency": shows the percentage, and after OK (true) holds the new one.
+  virtual bool Transparency(int& percent) {
+    (void)percent;
+    return false;
+  }
+};
+
+// The dialogs in use (never null); installing null puts back the ones that ask nobody.
+SheetDialogs& sheetDialogs();
+void setSheetDialogs(SheetDialogs* dialogs);
