@@ -22,6 +22,7 @@
 #include "platform/ui/message_box.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "output/engine/pc_output.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "presentation/graphdict/graph_dict_access.h"
 #include "support/dictionary/dict_handle.h"
@@ -280,3 +281,5 @@ int ApplicationProc::RunGetTextExtent2() {
   PushInt(measured ? 1 : 0);
   return 0;
 }
+
+bool ScriptDocument::IsPaperChart(const _chart_* chart) { return output::IsPaperChart(chart); }

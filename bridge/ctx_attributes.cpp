@@ -238,6 +238,31 @@ int CtxProc::GetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t co
   return result;
 }
 
+double CtxProc::AttrNumberOf(_chart_* chart, std::int32_t handle, std::int32_t code, double absent, double null) {
+  AttrView view;
+  if (!chart || !FindAttr(chart, handle, code, view, false) || !view.data) return absent;
+  if (Dict_IsNullValue(view.item, view.dictionary, view.data)) return null;
+  const std::uint8_t* data = view.data;
+  switch (view.type) {
+    case 1:
+    case 2: return data[0];  // for a list, its count
+    case 3:
+    case 11: return readAt<double>(data);
+    case 4: return readAt<std::int8_t>(data);
+    case 5: return readAt<std::int16_t>(data);
+    case 6: return readAt<std::int32_t>(data);
+    default: return absent;
+  }
+}
+
+bool CtxProc::AttrListOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::vector<int>& elements) {
+  AttrView view;
+  if (!chart || !FindAttr(chart, handle, code, view, false) || !view.data) return false;
+  if (view.type != 2 && view.type != 22) return false;
+  elements = listElements(view.type, view.data);
+  return true;
+}
+
 int CtxProc::RunGetAttrValue() {
   kwxVariant& out = PopVarRef();
   const std::int32_t code = PopInt();

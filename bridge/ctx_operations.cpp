@@ -180,6 +180,25 @@ int CtxProc::RunGetAreaInterposition() {
   return 0;
 }
 
+int CtxProc::TestArea(_chart_* chart, std::int32_t area) {
+  ChElementTables& t = *chart->topology.tables;
+  ChAreaRecord& record = t.areas.records[area];
+  // The check runs afresh: the area and every ring element lose their mark.
+  record.flags = static_cast<std::uint8_t>(record.flags & ~kChElemChecked);
+  for (std::int32_t k = 0; k < record.refCount; ++k) {
+    const ChElementRef ring = record.refs[k];
+    if (ring & 2)
+      t.edges.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+    else
+      t.lines.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+  }
+  ch_CheckArea(&chart->topology, area);
+  int result = 0;
+  for (std::int32_t k = 0; k < record.refCount; ++k)
+    if (!ch_IsAreaFlagsValid(&record.refs[k])) result = 2;
+  return result;
+}
+
 int CtxProc::RunTestMetric() {
   const std::int32_t handle = PopInt();
   _chart_* chart = DatasetOf(PopHandle());
@@ -189,27 +208,7 @@ int CtxProc::RunTestMetric() {
     return 0;
   }
   const ChElementRef* geometry = ch_GetFeatureGeomRef(record);
-  if (!geometry || (*geometry & 0xF) != kChKindArea) {
-    PushInt(0);
-    return 0;
-  }
-  ChElementTables& t = *chart->topology.tables;
-  const std::int32_t area = refIndex(*geometry);
-  ChAreaRecord& record2 = t.areas.records[area];
-  // The check runs afresh: the area and every ring element lose their mark.
-  record2.flags = static_cast<std::uint8_t>(record2.flags & ~kChElemChecked);
-  for (std::int32_t k = 0; k < record2.refCount; ++k) {
-    const ChElementRef ring = record2.refs[k];
-    if (ring & 2)
-      t.edges.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
-    else
-      t.lines.records[refIndex(ring)].flags &= static_cast<std::uint16_t>(~kChElemChecked);
-  }
-  ch_CheckArea(&chart->topology, area);
-  int result = 0;
-  for (std::int32_t k = 0; k < record2.refCount; ++k)
-    if (!ch_IsAreaFlagsValid(&record2.refs[k])) result = 2;
-  PushInt(result);
+  PushInt(geometry && (*geometry & 0xF) == kChKindArea ? TestArea(chart, refIndex(*geometry)) : 0);
   return 0;
 }
 

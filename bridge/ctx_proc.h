@@ -302,6 +302,13 @@ class CtxProc : public kwxComDB {
   int GetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, kwxVariant& out);
   int SetAttrValueOf(_chart_* chart, std::int32_t handle, std::int32_t code, const kwxVariant& value);
   int SetAttrTextOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::u16string_view text);
+  // An attribute as a number of its stored type (byte and byte-list count,
+  // real, signed integers); absent for a missing value, an unknown code or
+  // another type, null for the null value of its type.
+  double AttrNumberOf(_chart_* chart, std::int32_t handle, std::int32_t code, double absent, double null);
+  // The elements of a byte list or 16-bit list attribute; false for another
+  // type, an unknown code or a missing value.
+  bool AttrListOf(_chart_* chart, std::int32_t handle, std::int32_t code, std::vector<int>& elements);
   // The number of links of a role (n = 0) or the handle of the n-th linked feature.
   int LinkedFeatureOf(_chart_* chart, std::int32_t handle, std::uint8_t role, std::int32_t n);
   // The handles of the features whose geometry lies in the rectangle, by
@@ -341,6 +348,9 @@ class CtxProc : public kwxComDB {
   // ring count or entry count, or 0.
   std::int32_t InsertEdgeIntoFeatureArea(_chart_* chart, ChFeature* record, std::int32_t edge, std::int32_t ring,
                                          std::int32_t position, std::uint32_t flags, const AreaEditSites& sites);
+  // Checks an area afresh (its rings' and its own check marks cleared): 0,
+  // or 2 when a ring's flags are faulty.
+  int TestArea(_chart_* chart, std::int32_t area);
   // Unbinds a feature's geometry and deletes what no one else holds; 1 or 0.
   int DropMetricOf(_chart_* chart, std::int32_t handle);
 

@@ -12,7 +12,6 @@
 namespace java_bridge {
 namespace {
 
-constexpr const char* kChartClass = "zizedovive/Chart";
 constexpr const char* kDictClass = "zizedovive/Dict";
 // The formatted text stays below the interpreter's text limit.
 constexpr std::size_t kFormattedChars = 65535;
@@ -163,8 +162,6 @@ jint JNICALL GetWidth(JNIEnv* env, jobject self) {
 jint JNICALL GetHeight(JNIEnv* env, jobject self) {
   return OnContext<jint>(env, self, 0, [](ApplicationProc& proc) { return proc.GetViewSize(false); });
 }
-
-jboolean Truth(int value) { return value != 0 ? JNI_TRUE : JNI_FALSE; }
 
 jboolean JNICALL SetScaleAndPosition(JNIEnv* env, jobject self, jdouble scale, jdouble lat, jdouble lon, jint x,
                                      jint y) {

@@ -26,6 +26,9 @@ namespace {
 constexpr const char* kContextClass = "zizedovive/Context";
 constexpr const char* kChartClass = "zizedovive/Chart";
 constexpr const char* kDictClass = "zizedovive/Dict";
+// The workbench's application class: optional, and it reads "ctx" from the
+// chart context class it extends.
+constexpr const char* kApplicationClass = "application/AppContext";
 constexpr const char* kConsoleStreamClass = "zizedovive/Context$ConsoleOutputStream";
 constexpr std::string_view kClassPathOption = "-Djava.class.path=";
 constexpr std::size_t kMachineLineChars = 511;
@@ -63,6 +66,7 @@ bool HasApplication() { return QCoreApplication::instance() != nullptr; }
 struct JavaHost::Machine {
   JavaVM* vm = nullptr;
   jclass bridgeClasses[3] = {nullptr, nullptr, nullptr};  // Context, Chart, Dict: global references
+  jclass applicationClass = nullptr;                       // a global reference once found
 };
 
 JavaHost& JavaHost::Instance() {
@@ -276,7 +280,7 @@ bool JavaHost::BindInterpreter(void* environment) {
   ApplicationProc* interpreter = InterpreterOf(m_interpreterId);
   if (!interpreter) return true;
   static constexpr void (*kRegister[3])(JNIEnv*, jclass) = {
-      java_bridge::RegisterContextNatives, nullptr, java_bridge::RegisterDictNatives};
+      java_bridge::RegisterContextNatives, java_bridge::RegisterChartNatives, java_bridge::RegisterDictNatives};
   const char* names[3] = {kContextClass, kChartClass, kDictClass};
   for (int k = 0; k < 3; ++k) {
     jclass& cls = m_machine->bridgeClasses[k];
@@ -297,6 +301,15 @@ bool JavaHost::BindInterpreter(void* environment) {
     if (!field) {
       Print("cannot assign context");
       return false;
+    }
+  }
+  if (!m_machine->applicationClass) {
+    if (jclass local = env->FindClass(kApplicationClass)) {
+      m_machine->applicationClass = static_cast<jclass>(env->NewGlobalRef(local));
+      java_bridge::RegisterApplicationNatives(env, local);
+      env->DeleteLocalRef(local);
+    } else {
+      env->ExceptionClear();  // a program without it runs as well
     }
   }
   return true;

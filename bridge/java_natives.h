@@ -19,6 +19,11 @@
 
 namespace java_bridge {
 
+inline constexpr const char* kChartClass = "zizedovive/Chart";
+
+// A JNI boolean of an operation's result: true when it is not 0.
+inline jboolean Truth(std::int64_t value) { return value != 0 ? JNI_TRUE : JNI_FALSE; }
+
 // Thrown inside a native to give its failure value.
 struct NativeFailure : std::exception {};
 
@@ -29,6 +34,8 @@ void RegisterEach(JNIEnv* env, jclass cls, std::span<const JNINativeMethod> meth
 void RegisterContextNatives(JNIEnv* env, jclass cls);
 void RegisterConsoleStreamNatives(JNIEnv* env, jclass cls);
 void RegisterDictNatives(JNIEnv* env, jclass cls);
+void RegisterChartNatives(JNIEnv* env, jclass cls);
+void RegisterApplicationNatives(JNIEnv* env, jclass cls);
 
 // The interpreter id in the static int field "ctx" of a class (inherited
 // fields count); NativeFailure when there is none.

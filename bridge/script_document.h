@@ -244,6 +244,10 @@ class ScriptDocument {
   // settings, view and messages); null for a document without one.
   virtual output::OutputDocument* PaperOutputDocument() { return nullptr; }
 
+  // True for a chart the document takes for a paper chart (its editor's
+  // test); the default asks the output engine.
+  virtual bool IsPaperChart(const _chart_* chart);
+
   // An integer of the "Settings" section, the default when it is not stored.
   virtual std::int32_t SettingsInt(std::string_view name, std::int32_t fallback) = 0;
 };

@@ -2000,9 +2000,10 @@ std::vector<std::string> CtxTreeView::GeodeticContextLines() {
       lines.push_back(textf("Offset: %.1lf", p.params.f64(geod_slot::kTmFalseEasting)));
       break;
     case kGeodCodeSd: {
-      // The latitude's factor has a slot of its own; the longitude's width and
-      // factor are the values Mercator shows as its centre.
-      const double latWidth = p.unitsPerMm, latFactor = p.params.f64(geod_slot::kDefiningFirst);
+      // Geographic records keep the latitude's factor in the initial scale, as
+      // the cell reader and writer do; the longitude's width and factor are the
+      // values Mercator shows as its centre.
+      const double latWidth = p.unitsPerMm, latFactor = p.initScale;
       const double lonWidth = p.originB, lonFactor = p.originA;
       if (const ChDatasetParams* params = GetFeatureTable() ? GetFeatureTable()->datasetParams : nullptr) {
         const double comf = params->comf;

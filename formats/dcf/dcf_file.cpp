@@ -302,12 +302,14 @@ int Load_SaveChartDcf(_chart_* chart, const char* path) {
   const std::string target = dcfFileName(path ? path : chart->name, false);
   const std::string temporary = target + ".saving~";
   auto title = makeTitleRecord(form);
-  std::filesystem::remove(platform::win::pathFromText(temporary));
+  // A folder that is missing or a file in its place is the store's failure
+  // to create the file, never an exception.
+  std::error_code error;
+  std::filesystem::remove(platform::win::pathFromText(temporary), error);
   TbStore* store = Tb_OpenFile(temporary.c_str(), title.data(), TB_STORE_WRITE | TB_STORE_COMPRESSED | TB_STORE_MAY_CREATE, 0);
   if (!store) return LOAD_ERR_DCF_OPEN;
   const int written = writeStreams(store, chart, form);
   const int closed = Tb_CloseFile(store);
-  std::error_code error;
   if (written == LOAD_OK && closed == TB_CLOSE_DONE) {
     std::filesystem::rename(platform::win::pathFromText(temporary), platform::win::pathFromText(target), error);
     if (!error) return LOAD_OK;

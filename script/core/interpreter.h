@@ -331,6 +331,18 @@ class kwxProc {
   kwxVariant ArrayItem(int handle, int position);
   int FreeArray(int handle);
 
+  // Runs a built-in by its table name as a script's call of it would, for
+  // hosts whose operations a built-in serves (the Java natives): the
+  // arguments in order, each marked output passed as a variable the
+  // built-in may assign (its value comes back in place). The result, or
+  // nothing when no class knows the name or the built-in failed (the
+  // message tells why). The value stack is left as it was found.
+  struct BuiltinArgument {
+    kwxVariant value;
+    bool output = false;
+  };
+  std::optional<kwxVariant> CallBuiltinWith(std::string_view name, std::span<BuiltinArgument> arguments);
+
   // --- Settings and state read by hosts -----------------------------------
   int ErrorMode() const { return m_errorMode; }
   // Keeps the low 8 bits, as a signed mode; returns the previous mode.

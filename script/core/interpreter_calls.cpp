@@ -66,3 +66,39 @@ int kwxProc::CallFunction(kwxVariant& result, int entry) {
   if (m_callStack.size() > frames) m_callStack.resize(frames);
   return code;
 }
+
+std::optional<kwxVariant> kwxProc::CallBuiltinWith(std::string_view name, std::span<BuiltinArgument> arguments) {
+  const int id = LookupBuiltin(name);
+  if (id < kFirstBuiltinId) {
+    m_message = "unknown built-in ";
+    m_message += name;
+    return std::nullopt;
+  }
+  // Outputs live in value slots after the variables' for the call only.
+  const std::size_t firstSlot = m_values.size();
+  const std::int32_t depth = m_stack.Count();
+  struct Restore {
+    kwxProc& proc;
+    std::size_t firstSlot;
+    std::int32_t depth;
+    ~Restore() {
+      proc.m_stack.Truncate(depth);
+      if (proc.m_values.size() > firstSlot) proc.m_values.resize(firstSlot);
+    }
+  } restore{*this, firstSlot, depth};
+  for (BuiltinArgument& argument : arguments) {
+    std::int32_t ref = -1;
+    if (argument.output) {
+      ref = static_cast<std::int32_t>(m_values.size());
+      m_values.push_back(argument.value);
+    }
+    if (!m_stack.Push(argument.value, ref)) return std::nullopt;
+  }
+  if (CallBuiltin(id) != 0 || m_stack.Count() != depth + 1) return std::nullopt;
+  kwxVariant result;
+  result.Assign(m_stack.Top().value);
+  std::size_t slot = firstSlot;
+  for (BuiltinArgument& argument : arguments)
+    if (argument.output) argument.value.Assign(m_values[slot++]);
+  return result;
+}

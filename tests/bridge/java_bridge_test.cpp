@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
+#include <utility>
 
 #include "appcore/shell/settings_store.h"
 #include "bridge/application_proc.h"
@@ -515,6 +517,343 @@ TEST_F(JavaBridge, ViewNativesReachTheDocumentsView) {
   EXPECT_EQ(view.commands, (std::vector<int>{1618, 1619, 1620, 1621, 1609, 1610, 1604, 1605, 1607}));
   EXPECT_EQ(facts.at("redraw"), "true");
   app.SetDocument(&document);
+}
+
+}  // namespace
+
+namespace {
+
+// --- The chart class and the application class -----------------------------------------
+
+// The facts of a run that every scenario shares: it ended normally and no
+// native left an exception for the Java code.
+class JavaChartClass : public JavaBridge {
+ protected:
+  // The facts of a run whose console is the document's (the test's own when none is named).
+  std::map<std::string, std::string> Run(const std::string& scenario, ctx_test::ChartDocument* console = nullptr) {
+    ctx_test::ChartDocument& target = console ? *console : document;
+    EXPECT_EQ(start(), 1);
+    target.lines.clear();
+    EXPECT_EQ(java("org.test.ChartCalls " + scenario), 0) << (target.lines.empty() ? "" : target.lines.back());
+    std::map<std::string, std::string> facts;
+    for (const std::string& line : target.lines) {
+      if (std::getenv("JAVA_FACTS")) std::printf("%s\n", line.c_str());
+      if (const std::size_t equals = line.find('='); equals != std::string::npos)
+        facts[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    EXPECT_EQ(facts.count("thrown"), 0u) << facts["thrown"];
+    // Every script array a native made or received is gone.
+    EXPECT_EQ(LiveArrays(), 0);
+    return facts;
+  }
+  // The script arrays the interpreter holds.
+  int LiveArrays() {
+    int live = 0;
+    for (int handle = 1; handle <= 256; ++handle) live += app.ArrayCount(handle) >= 0 ? 1 : 0;
+    return live;
+  }
+  static void ExpectFacts(const std::map<std::string, std::string>& facts,
+                          const std::map<std::string, std::string>& expected) {
+    for (const auto& [name, value] : expected) {
+      const auto found = facts.find(name);
+      ASSERT_NE(found, facts.end()) << name;
+      EXPECT_EQ(found->second, value) << name;
+    }
+  }
+};
+
+TEST_F(JavaChartClass, FeaturesAndAttributes) {
+  const auto facts = Run("features");
+  ExpectFacts(facts, {
+                         {"created", "1,2,3"},      {"badCode", "0"},
+                         {"deleted", "true"},       {"nextFromStart", "2"},
+                         {"nextAfterSecond", "3"},  {"nextPastTable", "0"},
+                         {"count", "2"},            {"code", "5"},
+                         {"dictionary", "3"},       {"setList", "true"},
+                         {"listText", "3;7;"},      {"list", "[3, 7]"},
+                         {"listCount", "2"},        {"oneText", "5"},
+                         {"notList", "null"},       {"setNull", "true"},
+                         {"nullText", "<empty>"},   {"isNull", "true"},
+                         {"intNull", "-2"},         {"realNull", "-2.5"},
+                         {"intAbsent", "-1"},       {"realAbsent", "-1.5"},
+                         {"textAbsent", "null"},    {"textNullString", "false"},
+                         {"setInt", "true"},        {"int", "22000"},
+                         {"setReal", "true"},       {"real", "12.5"},
+                         {"realAsInt", "12"},       {"intIntoReal", "true"},
+                         {"intIntoRealReads", "7.0"},
+                         {"setValueInt", "true"},   {"valueInt", "java.lang.Integer 3"},
+                         {"valueReal", "java.lang.Double 12.5"},
+                         {"largest", "true"},       {"smallestNormal", "true"},
+                         {"setValueText", "true"},  {"valueText", "java.lang.String B\u00f8je"},
+                         {"nameText", "B\u00f8je"}, {"setValueLong", "false"},
+                         {"setValueNull", "true"},  {"afterRemoval", "null"},
+                         {"metricNone", "0"},       {"linkM2S", "true"},
+                         {"masters", "1"},          {"firstSlave", "3"},
+                         {"linkP2P", "true"},       {"peers", "1"},
+                     });
+  EXPECT_EQ(facts.at("attrsNum"), "4");
+  EXPECT_NE(facts.at("attrCode"), "0");
+  EXPECT_NE(facts.at("printAttr"), "null");
+  EXPECT_NE(facts.at("featureProperty"), "null");
+  // The identifier text of the built-in, the kind's low bits choosing a feature.
+  kwxVariant text;
+  ASSERT_EQ(app.PrintIdentifier(std::stoul(facts.at("chart")), 64, 2, text), 1);
+  EXPECT_EQ(facts.at("s57id"), text.ToCString());
+}
+
+TEST_F(JavaChartClass, NodesAndEdges) {
+  const auto facts = Run("nodesAndEdges");
+  ExpectFacts(facts, {
+                         {"nodes", "3"},
+                         {"nextNode", "true"},
+                         {"ediNode", "true"},
+                         {"nodeXY", "true 1000,2000"},
+                         {"edges", "2"},
+                         {"nextEdge", "true"},
+                         {"incEdge", "3"},
+                         {"ediEdge", "true"},
+                         {"edgeXY", "3 500,20"},
+                         {"edgeXYNull", "3"},
+                         {"edgeBorder", "true 0,0 1000,20"},
+                         {"decEdge", "true"},
+                         {"begEnd", "true,true"},
+                         {"edgesOfNode", "2"},
+                         {"delEdge", "true"},
+                         {"delNode", "true"},
+                         // Depths are rounded half away from zero.
+                         {"depthHalfDown", "-3.0"},
+                         {"depthHalfUp", "3.0"},
+                         {"setFeatureEdge", "true,true"},
+                         {"metric3D", "34"},
+                         {"metricEdge", "4"},
+                         {"featureEdge", "true"},
+                         {"setFeatureNode", "true"},
+                         {"featureNode", "true"},
+                         {"metricNode", "1"},
+                         {"featureLineOfEdge", "1"},
+                         {"featureLineOfEdgeRef", "true 0"},
+                         {"featureEdgeWrongKind", "0"},
+                     });
+  EXPECT_EQ(facts.at("featuresOfEdge"), "[" + facts.at("featuresOfEdge").substr(1));
+  EXPECT_EQ(facts.at("featuresOfNode").front(), '[');
+  for (const char* name : {"setNodeAttr", "nodeAttr", "setEdgeAttr", "edgeAttr", "setEdgeEnd", "setEdgeBeg", "split",
+                           "merge", "delUsedNode", "edges3D", "incEdge3D"})
+    EXPECT_EQ(facts.count(name), 1u) << name;
+}
+
+TEST_F(JavaChartClass, LinesInChainOrder) {
+  const auto facts = Run("lines");
+  const std::string edges = facts.at("edges");
+  const std::string e1 = edges.substr(0, edges.find(',')), e3 = edges.substr(edges.rfind(',') + 1);
+  const std::string e2 = edges.substr(e1.size() + 1, edges.size() - e1.size() - e3.size() - 2);
+  ExpectFacts(facts, {
+                         {"incFirst", "1"},
+                         // Position 0 appends and chains the list again: e1 leads into e2.
+                         {"incSecond", "2"},
+                         {"lineCount", "2"},
+                         {"firstInChain", e1},
+                         {"lastInChain", e2},
+                         {"lineOfNone", "0 -1/-1"},
+                         {"lineNullRef", "2"},
+                         {"metricLine", "4"},
+                         {"lineSpatial", "true"},
+                         {"nextLine", "true"},
+                         {"getLine", "2 " + e2},
+                         {"getLineNull", "2"},
+                         {"ediLineMissing", "false"},
+                         {"ediLineRemove", "true"},
+                         {"afterRemove", "1 " + e2},
+                         {"incLine", "2"},
+                         {"ediLineReplace", "true"},
+                         {"replaced", e3 + "/16"},
+                         {"incOwnLine", "1"},
+                         {"setLineSpatial", "true"},
+                         {"lineSpatialOfG", "true"},
+                         {"setAreaOnLine", "false"},
+                         {"unlink", "true 0"},
+                         {"dropMetric", "true"},
+                     });
+  EXPECT_EQ(facts.at("lineBorder").rfind("true ", 0), 0u);
+  for (const char* name : {"ediFeatureLine", "reverseLine", "reassemble", "pointInLine", "delLine"})
+    EXPECT_EQ(facts.count(name), 1u) << name;
+}
+
+TEST_F(JavaChartClass, AreasAndCentres) {
+  const auto facts = Run("areas");
+  ExpectFacts(facts, {
+                         {"incArea", "1"},
+                         {"nextArea", "true"},
+                         {"getArea", "1 true 1"},
+                         {"testArea", "true"},
+                         {"testBadArea", "false"},
+                         {"setAreaSpatial", "true"},
+                         {"areaSpatial", "true"},
+                         {"metricArea", "8"},
+                         {"ediAreaMissing", "false"},
+                         {"ediArea", "true"},
+                         {"delArea", "true"},
+                         {"cogOfNone", "null"},
+                     });
+  EXPECT_NE(facts.at("cog"), "null");
+  for (const char* name : {"pointInArea", "featureArea", "incFeatureArea", "ediFeatureArea"})
+    EXPECT_EQ(facts.count(name), 1u) << name;
+}
+
+TEST_F(JavaChartClass, WholeChartOperations) {
+  const auto facts = Run("whole");
+  ExpectFacts(facts, {
+                         {"findFeatures", "[1]"},
+                         {"findNothing", "null"},
+                         {"setPropertyLong", "false"},
+                         {"units", "0,1"},
+                         {"geo2map", "true"},
+                         {"map2geo", "true 610,260"},
+                         {"setProperty", "true"},
+                         {"propertyBack", "renamed"},
+                         {"ctx2geo", "true"},
+                         {"geo2ctx", "true"},
+                         {"duplicate", "zizedovive.Chart true"},
+                         {"closeCopy", "true"},
+                         {"close", "true"},
+                         {"closeAgain", "false"},
+                     });
+  for (const char* name : {"findMetric", "cut", "cut2", "fullSplit", "property", "openBorder",
+                           "fitBorder", "setBorder", "updatePresentation"})
+    EXPECT_EQ(facts.count(name), 1u) << name;
+}
+
+// A handle that names no dataset, rows and indices outside their tables:
+// each native answers its failure value and the program goes on.
+TEST_F(JavaChartClass, BadHandlesAndNumbersGiveFailureValues) {
+  const auto facts = Run("badHandles");
+  ExpectFacts(facts, {
+                         {"badNodes", "0"},
+                         {"badNext", "0"},
+                         {"badText", "null"},
+                         {"badInt", "-7"},
+                         {"badList", "null"},
+                         {"badIncLine", "0"},
+                         {"badSplit", "false"},
+                         {"rowText", "null"},
+                         {"rowReal", "-3.0"},
+                         {"rowSet", "false"},
+                         {"rowLine", "0"},
+                         {"rowMetric", "0"},
+                         {"lineIndex", "0"},
+                         {"ediLineIndex", "false"},
+                         {"areaIndex", "0"},
+                         {"unlinkRow", "false"},
+                         {"after", "still running"},
+                     });
+}
+
+// A document that keeps highlights, a tree selection, queried rows and an
+// active chart, and takes the charts it is told for paper charts.
+class ApplicationDocument : public ctx_test::ChartDocument {
+ public:
+  std::vector<ElementMark> marks;
+  std::vector<std::pair<std::uint32_t, std::int32_t>> treeShown;
+  std::set<std::int32_t> queried;
+  std::set<const _chart_*> paperCharts;
+
+  _chart_* MakeActiveChart(_chart_* chart) override { return std::exchange(current, chart); }
+  void ToggleHighlight(const ElementMark& mark) override {
+    const auto found = std::find(marks.begin(), marks.end(), mark);
+    if (found == marks.end()) marks.push_back(mark);
+    else marks.erase(found);
+  }
+  bool IsHighlighted(const ElementMark& mark) override {
+    return std::find(marks.begin(), marks.end(), mark) != marks.end();
+  }
+  bool ShowElement(const ElementMark&) override { return true; }
+  bool ShowInTree(std::uint32_t kind, std::int32_t number) override {
+    treeShown.emplace_back(kind, number);
+    return true;
+  }
+  bool IsQueried(int set, std::int32_t row) override { return set == 0 && queried.count(row) > 0; }
+  void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override {
+    for (std::int32_t row : rows)
+      if (set == 0 && !queried.erase(row)) queried.insert(row);
+  }
+  void ClearQueried(int) override { queried.clear(); }
+  bool IsPaperChart(const _chart_* chart) override { return paperCharts.count(chart) > 0; }
+};
+
+TEST_F(JavaChartClass, ApplicationNatives) {
+  ApplicationDocument workbench;
+  app.SetDocument(&workbench);
+  const auto mercator = [&](const char* name) {
+    return callApp("chCrtMercatorDataset*8", {ansiText(name), num(3), realValue(50000), realValue(60), realValue(25),
+                                              realValue(60), ansiText("W84"), realValue(100)});
+  };
+  const std::int32_t chart = mercator("appChart"), paper = mercator("appPaper"), library = mercator("appLibrary");
+  ASSERT_NE(library, 0) << app.Message();
+  const std::int32_t n1 = callApp("chCrtNode*3", {num(chart), realValue(0), realValue(0)});
+  const std::int32_t n2 = callApp("chCrtNode*3", {num(chart), realValue(100), realValue(0)});
+  ASSERT_EQ(callApp("chCrtEdge*3", {num(chart), num(n1), num(n2)}), 1);
+  ASSERT_EQ(callApp("chCrtFeature*2", {num(chart), num(5)}), 1);
+  workbench.paperCharts = {ChartOfDatasetHandle(static_cast<std::uint32_t>(paper)),
+                           ChartOfDatasetHandle(static_cast<std::uint32_t>(library))};
+  const std::string libraryFile =
+      (kwtest::testDataDir() / ".." / ".." / "data" / "graphlib" / "GraphLibCity.shm").lexically_normal().string();
+  ASSERT_EQ(callApp("chSetGraphLibrary*2", {num(library), ansiText(libraryFile)}), library) << app.Message();
+  const std::filesystem::path folder = kwtest::scratchPath("java_app_natives");
+  std::filesystem::create_directories(folder);
+  const std::string saved = (folder / "saved.dcf").string();
+
+  const auto facts = Run("application " + std::to_string(chart) + " " + std::to_string(paper) + " " + saved + " " +
+                         std::to_string(library),
+                         &workbench);
+  _chart_* libraryChart = ChartOfDatasetHandle(static_cast<std::uint32_t>(library));
+  ExpectFacts(facts, {
+                         {"active", "null"},
+                         // The lowest of the kind bits decides: 6 is an edge (edge 1 exists, line 1 does not).
+                         {"updateEdge", "true"},
+                         {"updateLine", "false"},
+                         {"updateFeature0", "true"},
+                         {"updateFeature64", "true"},
+                         {"highlight", "true"},
+                         {"isHighlighted", "true"},
+                         {"highlightNode", "true"},
+                         {"isNodeHighlighted", "true"},
+                         {"overview", "true"},
+                         {"showInTree", "true"},
+                         {"query", "true"},
+                         {"queried", "true"},
+                         {"clearQuery", "true"},
+                         {"queriedAfterClear", "false"},
+                         {"loadNull", "null"},
+                         {"loadChart", "null"},
+                         {"editorActive", std::to_string(chart)},
+                         {"setFeatureStyle", "false"},
+                         {"graphLibNotPaper", "-3"},
+                         {"graphLibNoLibrary", "-2"},
+                         {"graphLibValNotPaper", "null"},
+                         {"graphLibCount", std::to_string(app.GraphLibCount(libraryChart, "fonts"))},
+                         {"graphLibName", app.GraphLibValue(libraryChart, "fonts", 0)},
+                         {"graphLibKey", app.GraphLibValue(libraryChart, "#fonts", 0)},
+                         {"progress", "truetruetruetruetrue"},
+                         {"saveDCF", "0"},
+                         {"saveDCFNoFolder", "10013"},
+                         {"saveDCFBadHandle", "-1"},
+                         {"compact", "true"},
+                     });
+  EXPECT_EQ(facts.at("graphLibKey").rfind("[0x", 0), 0u);
+  // The extent the built-ins measure; a failed measurement leaves the origin.
+  double width = 0, height = 0;
+  const bool measured = app.MeasureText(u"Wide", "Liberation Sans", 10, 0, 0, &width, &height);
+  EXPECT_EQ(facts.at("textExtent"), measured ? "true " + std::to_string(std::lround(width)) + "," +
+                                                   std::to_string(std::lround(height))
+                                             : "false 0,0");
+  EXPECT_EQ(facts.count("shift360"), 1u);
+  EXPECT_EQ(facts.count("embedGraphLib"), 1u);
+  // The natives and the built-ins see the same highlight list and tree.
+  EXPECT_EQ(callApp("chIsFeatureHighlighted*2", {num(chart), num(1)}), 1);
+  EXPECT_EQ(callApp("chIsNodeHighlighted*2", {num(chart), num(1)}), 1);
+  EXPECT_EQ(workbench.treeShown, (std::vector<std::pair<std::uint32_t, std::int32_t>>{{2, 1}}));
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  app.SetDocument(&document);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

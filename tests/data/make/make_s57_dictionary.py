@@ -37,6 +37,13 @@ UNUSED_VALUE = "(unused)"
 # Keys without a name are written as "+" and the key as a signed number.
 KEY_EXCHANGE_EDITION = 0x99471334
 KEY_SPATIAL_ATTRIBUTES = 0x66FB76AF
+# Enumerated attributes whose values GDAL's expected-input table leaves out,
+# as the S-57 Edition 3.1 attribute catalogue (IHO S-57 Appendix A, Chapter 2)
+# lists them. Without them a data set's DSPM units read "Error: Code 1".
+MISSING_VALUES = {
+    188: {1: "flood stream", 2: "ebb stream", 3: "other tidal flow"},  # CAT_TS
+    189: {1: "metres", 2: "degrees of arc", 3: "millimetres", 4: "feet", 5: "cables"},  # PUNITS
+}
 
 
 def key_name(key):
@@ -77,6 +84,8 @@ def main():
     values = {}
     for code, number, meaning in read_csv("s57expectedinput.csv")[1:]:
         values.setdefault(int(code), {})[int(number)] = meaning
+    for code, listed in MISSING_VALUES.items():
+        values.setdefault(code, dict(listed))
 
     agencies = []
     for row in read_csv("s57agencies.csv")[1:]:

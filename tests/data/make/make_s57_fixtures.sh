@@ -9,6 +9,9 @@
 #                                      the number of features GDAL reads
 #   tests/data/s57/applied_counts.txt  the same after GDAL applied the four
 #                                      updates
+#   tests/data/s57/dataset_fields.txt  the DSID, DSSI and DSPM fields of the
+#                                      base cell, and applied_fields.txt
+#                                      those after the four updates
 # Run once from the repository root:
 #     apt-get install -y gdal-bin
 #     sh tests/data/make/make_s57_fixtures.sh
@@ -63,3 +66,13 @@ count() {
   ogrinfo -ro -so -al -oo UPDATES=APPLY "$data/US5WA22M/US5WA22M.000" 2>/dev/null |
     awk '/^Layer name:/ { layer = $3 } /^Feature Count:/ { if (layer != "DSID") print layer, $3 }' | sort
 } > "$data/applied_counts.txt"
+
+# Lines "<layer field> <value>" of the DSID layer: the data set's DSID, DSSI
+# and DSPM fields (the value may be empty or hold blanks).
+fields() {
+  echo "# <field> <value> of the DSID layer of US5WA22M/US5WA22M.000 with UPDATES=$1, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
+  ogrinfo -ro -oo UPDATES="$1" "$data/US5WA22M/US5WA22M.000" DSID 2>/dev/null |
+    awk '/^  (DSID|DSSI|DSPM)_[A-Z]+ \(/ { field = $1; sub(/^[^=]*= ?/, ""); print field, $0 }'
+}
+fields IGNORE > "$data/dataset_fields.txt"
+fields APPLY > "$data/applied_fields.txt"

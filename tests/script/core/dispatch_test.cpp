@@ -262,3 +262,43 @@ TEST(Dispatch, VirtualMachineMessagesCarryThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host's call of a built-in by name: outputs come back in place, failures
+// give nothing, and the value stack and variables stay as they were.
+TEST(Dispatch, HostCallsABuiltinByName) {
+  TestTop proc;
+  proc.SetVariable("kept", intValue(7));
+  proc.PushValue(intValue(99));  // an operand of the caller's
+  const auto variables = proc.Variables().size();
+
+  std::vector<kwxProc::BuiltinArgument> add = {{intValue(2)}, {intValue(40)}};
+  EXPECT_EQ(proc.CallBuiltinWith("topAdd*2", add)->ToInt(), 42);
+
+  std::vector<kwxProc::BuiltinArgument> split = {{script_test::realValue(2.75)}, {kwxVariant(), true}};
+  EXPECT_DOUBLE_EQ(proc.CallBuiltinWith("modf*2", split)->ToDouble(), 0.75);
+  EXPECT_DOUBLE_EQ(split[1].value.ToDouble(), 2.0);
+
+  struct Failing {
+    const char* name;
+    std::vector<kwxVariant> args;
+  };
+  const Failing failing[] = {
+      {"noSuch*0", {}},
+      {"topAdd*2", {textValue(u"x"), intValue(1)}},  // a wrong argument type throws
+      {"modf*2", {intValue(1), intValue(2)}},          // a plain value where a variable belongs
+  };
+  for (const Failing& f : failing) {
+    std::vector<kwxProc::BuiltinArgument> arguments;
+    for (const kwxVariant& value : f.args) arguments.push_back({value});
+    EXPECT_FALSE(proc.CallBuiltinWith(f.name, arguments).has_value()) << f.name;
+    EXPECT_FALSE(proc.Message().empty());
+  }
+  ASSERT_EQ(proc.ValueStack().Count(), 1);
+  EXPECT_EQ(proc.ValueStack().Top().value.ToInt(), 99);
+  EXPECT_EQ(proc.Variables().size(), variables);
+  EXPECT_EQ(proc.VariableValue("kept")->ToInt(), 7);
+}
+
+}  // namespace
