@@ -58,12 +58,22 @@ platform::gdi::COLORREF TorvaneOutputDocument::EditColour() {
 
 bool TorvaneOutputDocument::IsRasterRendering() { return m_document.IsRasterRendering(); }
 
+// The engine draws into whatever the charts are painted on (the sheet view,
+// a raster being rendered, a printed page), so it takes the document's
+// transformation itself rather than the sheet view's forwarders, which
+// answer nothing while no sheet view is open.
 int TorvaneOutputDocument::ProjectPoint(const output::PointD& in, output::PointD* out) {
-  return m_document.ProjectPoint(in.x, in.y, &out->x, &out->y) ? 1 : 0;
+  GeodXY result;
+  if (!m_document.CtxSheetDoc::ProjectPoint(GeodXY{in.x, in.y}, result)) return 0;
+  *out = {result.x, result.y};
+  return 1;
 }
 
 int TorvaneOutputDocument::UnprojectPoint(const output::PointD& in, output::PointD* out) {
-  return m_document.UnprojectPoint(in.x, in.y, &out->x, &out->y) ? 1 : 0;
+  GeodXY result;
+  if (!m_document.CtxSheetDoc::UnprojectPoint(GeodXY{in.x, in.y}, result)) return 0;
+  *out = {result.x, result.y};
+  return 1;
 }
 
 std::optional<platform::gdi::RECT> TorvaneOutputDocument::ChartViewRect() {

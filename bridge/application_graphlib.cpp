@@ -1,12 +1,12 @@
 // The graphic library of a dataset: the library that draws its paper-chart
 // objects and that the packaged-map export embeds, with the library's drawing
-// script. The paper-chart output engine registered with it comes with the
-// output engine itself.
+// script and the paper-chart output engine that draws the dataset with it.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -22,7 +22,9 @@
 #include "platform/ui/message_box.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_table.h"
+#include "output/engine/application_output.h"
 #include "output/engine/pc_output.h"
+#include "presentation/draw/views.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "presentation/graphdict/graph_dict_access.h"
 #include "support/dictionary/dict_handle.h"
@@ -35,6 +37,7 @@ GraphDict_t* ApplicationProc::SetGraphicLibrary(std::uint32_t dataset, const std
   if (!chart) return nullptr;
   GraphDict_Close(SetChartOutputObject(chart, nullptr));
   delete ExchangeChartScript(chart, nullptr);
+  Draw_RemoveChartHandler(chart, output::kPaperOutputEngineName);
   if (file.empty()) return nullptr;
 
   const bool named = appcore::EndsWithNoCase(file, ".shm") || appcore::EndsWithNoCase(file, ".dic");
@@ -49,8 +52,22 @@ GraphDict_t* ApplicationProc::SetGraphicLibrary(std::uint32_t dataset, const std
     ReportError("%s", message);
     return nullptr;
   }
+  // The engine draws the dataset in every view that shows it; the handler
+  // chain owns it from here and deletes it when it is removed.
+  ScriptDocument* owner = GetDocument();
+  output::OutputDocument* side = owner ? owner->PaperOutputDocument() : nullptr;
+  std::unique_ptr<output::PCOutputI> engine;
+  if (side) engine = std::make_unique<output::ApplicationOutput>(side, chart);
+  else engine = std::make_unique<output::PCOutput>(chart);
+  if (const int code = Draw_AddChartHandler(chart, 0, engine.get(), output::PaperChartEngineHandler,
+                                            output::kPaperOutputEngineName)) {
+    GraphDict_Close(dictionary);
+    ReportError("%s at %d returns %d", "HalvernDoc", 3808, code);
+    return nullptr;
+  }
+  engine.release();
   SetChartOutputObject(chart, dictionary);
-  if (ScriptDocument* document = GetDocument()) {
+  if (ScriptDocument* document = owner) {
     std::string error;
     if (!document->LoadOutputScript(chart, script, &error) && !error.empty()) WriteMessage(error);
   }

@@ -182,8 +182,10 @@ int DraskEditorDoc::SaveMP(_chart_* chart, const std::string& path) {
 int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   if (!chart || name.empty()) return 0;
   BeginWaitCursor();
-  // Run-time objects of paper-chart features are no part of the file.
+  // Run-time objects of paper-chart features are no part of the file. The
+  // undo lists go too: their records hold states the saved file no longer has.
   output::ReleaseFeatureObjects(chart);
+  if (chart == GetActiveChart()) ClearUndoLists();
   const int result = writeWithBackups(chart, name);
   if (result != 0) {
     EndWaitCursor();
@@ -195,6 +197,7 @@ int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {
   if (chart == GetActiveChart()) SetModifiedFlag(false);
   if (chart->featureTable) chart->featureTable->changeCounter = 0;
   if (chart->topology.tables) chart->topology.tables->modifications = 0;
+  if (chart == GetActiveChart()) NoteChartSaved();
   const std::string oldName = chart->name ? chart->name : "";
   if (!sameNoCase(name, oldName)) {
     RenameChart(chart, name.c_str());

@@ -45,10 +45,12 @@ void DraskEditorDoc::OnCloseDocument() {
 }
 
 _chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
+  ClearUndoLists();
   emptyQueriedSets();
   CloseEditChart();
   _chart_* previous = CtxInspDoc::SetActiveChart(chart);
   m_queriedChart = GetActiveChart();
+  NoteChartSaved();
   return previous;
 }
 

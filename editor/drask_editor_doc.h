@@ -8,7 +8,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "editor/edit_modes.h"
 #include "editor/editor_ui_port.h"
 #include "editor/queried_filter.h"
+#include "editor/undo_snapshot.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
 
@@ -104,6 +107,17 @@ class DraskEditorDoc : public CtxInspDoc {
   void SetPickState(std::uint32_t state) { m_pickState = state; }
   CtxSelectionSet& Selection() { return m_selection; }
 
+  // --- Undo and redo ----------------------------------------------------------------
+  // Swap the chart's state with the newest record of the other list; 1 when
+  // something was restored or nothing differed, 0 when they cannot run.
+  int Undo();
+  int Redo();
+  void ClearUndoLists();
+  std::size_t UndoCount() const { return m_undo.size(); }
+  std::size_t RedoCount() const { return m_redo.size(); }
+  // The chart was loaded or saved: the change counters it has now are "unchanged".
+  void NoteChartSaved();
+
   // Where prompts, cursors, status texts and found lists go (null: nowhere).
   void SetUiPort(editor::EditorUiPort* port) { m_ui = port; }
   // The Java host's run-in-progress flag, read without a lock.
@@ -122,6 +136,21 @@ class DraskEditorDoc : public CtxInspDoc {
   // Ends a drag: with an edit chart the pick state is cleared, the edit
   // chart emptied (it stays open) and the views redrawn.
   void CancelDrag();
+
+  // --- Mirrors of active-chart elements in the edit chart --------------------------
+  // The live edit-chart element of the kind (1, 2, 4, 8) mirroring the
+  // active-chart index, the newest first; 0 when none.
+  std::int32_t FindMirror(std::uint32_t kind, std::int32_t index) const;
+  // The mirror of the active-chart element, made when there is none (a
+  // node's position; an edge between its nodes' mirrors with its inner
+  // vertices and heights, a node-less point set as one; a line or area of
+  // its parts' mirrors, directions kept), marked with its source and
+  // protection; 0 when the engine refuses.
+  std::int32_t ImportElement(std::uint32_t kind, std::int32_t index);
+  // The mirror's protected flag from its source; an edge's end nodes follow
+  // it (protected with it, else their own), a line's edges and an area's
+  // rings that have mirrors are updated too.
+  void UpdateProtection(_chart_* source, std::uint32_t kind, std::int32_t sourceIndex, std::int32_t mirror);
   _chart_* GetEditChart() const { return m_editChart; }
   _chart_* GetEditChartSource() const { return m_editChartSource; }
   // The document's registration of a new edit chart; a bare editor document
@@ -202,11 +231,13 @@ class DraskEditorDoc : public CtxInspDoc {
 
  protected:
   // --- Hooks of the main document (the bare editor document does nothing) -------
-  // The undo snapshot taken before an edit and the drop of unchanged ones.
-  virtual int PushUndo() { return 0; }
-  virtual void DropUnchangedUndo() {}
-  virtual bool HasUndo() const { return false; }
-  virtual bool HasRedo() const { return false; }
+  // The undo snapshot taken before an edit (0 without an active chart or when
+  // it cannot be taken) and, after it, the drop of snapshots equal to the
+  // chart with the compaction of the list and the modified flag.
+  virtual int PushUndo();
+  virtual void DropUnchangedUndo();
+  virtual bool HasUndo() const { return !m_undo.empty(); }
+  virtual bool HasRedo() const { return !m_redo.empty(); }
   // Runs function of the script file; false when it could not run. result
   // gets the number the function returned (untouched without one).
   virtual bool RunScriptFunction(const std::string& path, const char* function, double* result) {
@@ -309,6 +340,12 @@ class DraskEditorDoc : public CtxInspDoc {
   void emptyQueriedSets();
   void dropQueriedSetsOfAnotherChart();
   editor::EditorUiPort& ui();
+  using SnapshotList = std::deque<std::unique_ptr<editor::UndoSnapshot>>;
+  int undoDepth() const;
+  static void compactUndoList(SnapshotList& list, _chart_* chart);
+  bool chartHasUnsavedChanges() const;
+  bool restoreHead(SnapshotList& list, _chart_* chart);
+  void afterUndoOrRedo();
 
   std::string m_recentSaveFolder;
 
@@ -332,6 +369,11 @@ class DraskEditorDoc : public CtxInspDoc {
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
   std::vector<std::int32_t> m_queriedCache;
   std::int32_t m_queriedCacheLength = -1;  // -1 not built, 0 nothing to show
+
+  SnapshotList m_undo;  // newest first
+  SnapshotList m_redo;
+  std::uint32_t m_savedTableCounter = 0;
+  std::uint32_t m_savedTopologyCounter = 0;
 
   editor::EditorUiPort* m_ui = nullptr;
   const std::atomic<bool>* m_javaRunning = nullptr;

@@ -139,6 +139,15 @@ CLASSES = [
 ]
 
 
+# Classes the paper-chart output draws and whose objects take graphic-library
+# styles: they carry the fourth attribute list, the mark the output engine,
+# the editor and the style embedding look for. Rules, zones, inset
+# references and the export's own hidden, service and height-mark objects
+# are never drawn.
+DRAWN = {1651, 1652, 1653, 1654, 1655, 1656, 1657, 1658, 1662, 1663}
+STYLE_LIST = "STYLE COLOUR"
+
+
 def quoted(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -168,6 +177,8 @@ def main():
         if kinds:
             lines.append("  byte geometry { %s };" % " ".join(str(k) for k in kinds))
         lines.append("  idcode group_S { %s };" % everything)
+        if code in DRAWN:
+            lines.append("  idcode group_D { %s };" % STYLE_LIST)
         lines.append("}")
     lines += ["", "// Attributes"]
     for code, acronym, kind, title in ATTRIBUTES:

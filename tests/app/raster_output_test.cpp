@@ -92,6 +92,7 @@ TEST_F(RasterOutputTest, ABpPictureShowsTheAreaOverTheBackgroundWithItsProjectio
   EXPECT_EQ(Pic_BitCount(picture), 8);
   const std::uint32_t background = 0xFFFFFF;  // "BackColor" unset: white
   EXPECT_EQ(colourAt(picture, 2, 2), background);
+  EXPECT_EQ(colourAt(picture, picture->width / 2, picture->height / 2), 0x4080C0u) << "the area's fill";
   const std::uint8_t* firstTableEntry = Pic_ColourTable(picture);
   EXPECT_EQ(firstTableEntry[0] | firstTableEntry[1] << 8 | firstTableEntry[2] << 16, static_cast<int>(background))
       << "the most frequent colour comes first";

@@ -118,17 +118,14 @@ TEST_F(EdgePosition, TheChosenPointAsLatitudeAndLongitude) {
   EXPECT_EQ(text(0, {{big, big}, {big - 20, big - 20}}), text(1, {{big - 10, big - 10}}));
 }
 
-// The paper-chart dictionary whose drawing classes may be embedded (the
-// dictionary property 0x89760929).
+// The shipped paper-chart dictionary: its drawing classes carry the list
+// (dictionary key 0x89760929) that lets their objects take styles, the
+// export's hidden cell object (1664) does not.
 DictHandle* embeddableDictionary() {
   std::ifstream in(kwtest::testDataDir().parent_path().parent_path() / "data/paperchart/paperchart.shm");
   std::stringstream source;
   source << in.rdbuf();
-  std::string text = source.str();
-  for (const char* block : {"SYMBOL {", "LINOBJ {", "ARAOBJ {"}) {
-    const std::size_t at = text.find(std::string("\n") + block);
-    text.insert(at + 1 + std::char_traits<char>::length(block), "\n  +2306214185;");
-  }
+  const std::string text = source.str();
   char message[DICT_ERROR_TEXT_SIZE] = {};
   DictTree* tree = Dict_CompileText(text.c_str(), message, sizeof message);
   EXPECT_TRUE(tree) << message;
@@ -167,7 +164,7 @@ TEST(ChartServicesEmbedding, FeaturesTakeTheirLibraryStyles) {
   };
   const Row rows[] = {
       {1651, "dot", nullptr}, {1652, "road", nullptr}, {1653, "park", nullptr}, {1651, "#x", nullptr},
-      {1651, "nothing", nullptr}, {1652, nullptr, "red"}, {1651, "dot", "red"}, {1654, "dot", nullptr},
+      {1651, "nothing", nullptr}, {1652, nullptr, "red"}, {1651, "dot", "red"}, {1664, "dot", nullptr},
   };
   std::vector<std::int32_t> made;
   for (const Row& row : rows) {

@@ -157,7 +157,7 @@ class EditorTest : public ::testing::Test {
       answers.pop_front();
       return answer;
     });
-    doc = std::make_unique<HarnessDoc>();
+    doc = makeDocument();
     doc->SetUiPort(&ui);
     ASSERT_EQ(doc->CreateDefaultView(), 1);
     static int charts = 0;
@@ -173,6 +173,8 @@ class EditorTest : public ::testing::Test {
     if (chart) Load_CloseChart(chart);
     platform::ui::setMessageBoxPresenter(m_previousPresenter);
   }
+
+  virtual std::unique_ptr<HarnessDoc> makeDocument() { return std::make_unique<HarnessDoc>(); }
 
   // A registered paper chart of 10000 by 10000 units (nothing on disk).
   _chart_* paperChart(const std::string& name) {
