@@ -64,12 +64,15 @@ PresItem clippedItemOf(int kind, std::int32_t row, const ChElementRef* geometry)
   return item;
 }
 
-// The visible line parts of the clipped runs (not the window rectangle
-// that stands in for an area covering the whole window).
-std::vector<DrawPart> clippedLineParts(const DrawContext& context) {
+// The visible line parts of the clipped runs of a feature (row from 0):
+// not the window rectangle that stands in for an area covering the whole
+// window, nor, while an area is drawn, a shared outline its owner draws.
+std::vector<DrawPart> clippedLineParts(const DrawContext& context, std::int32_t row) {
   std::vector<DrawPart> parts;
   for (const ClipPiece* clip = context.chart->geometry.head; clip; clip = clip->next)
-    if (clip->objectKind != DRAW_OBJECT_WINDOW && clip->part.count >= 2) parts.push_back(clip->part);
+    if (clip->objectKind != DRAW_OBJECT_WINDOW && clip->part.count >= 2 &&
+        !Draw_OutlineLeftToOwner(&context, clip, row))
+      parts.push_back(clip->part);
   return parts;
 }
 
@@ -322,8 +325,16 @@ int CtxProc::PointOut(std::int32_t character, std::uint32_t colour, std::int32_t
     const int x = anchors[i].x + dx;
     const int y = anchors[i].y + dy;
     if (soundings) {
-      Draw_SoundingColour(context, geometry.depths[i]);
+      // A sounding deeper than the view's limit takes the first digits
+      // font, any other the second; soundings are never turned.
+      const std::int32_t depth = geometry.depths[i];
+      const bool deep =
+          Draw_SoundingsByDepth(context) && std::lround(Draw_SoundingReference(context) * 100) < depth;
+      const ctxgdi::HFONT digits = context->device->digitsFonts[deep ? 0 : 1];
+      const ctxgdi::HGDIOBJ previous = digits ? ctxgdi::SelectObject(dc, digits) : nullptr;
+      Draw_SoundingColour(context, depth);
       drawn = ctxgdi::TextOutA(dc, x, y, &glyph, 1) && drawn;
+      if (previous) ctxgdi::SelectObject(dc, previous);
     } else if (turn != 0) {
       drawn = Draw_RotatedGlyph(dc, static_cast<char16_t>(static_cast<unsigned char>(glyph)), x, y, turn, colour) ==
                   DRAW_OK &&
@@ -341,7 +352,7 @@ int CtxProc::StrokeParts(int site, int penStyle, std::uint32_t colour, int width
   ScriptObject pen(dc, ctxgdi::CreatePen(penStyle, width, colour));
   if (!pen.valid()) return DrawingOutcome(site, Draw_SetError(DRAW_ERR_SELECT_FAILED, context));
   bool drawn = true;
-  for (const DrawPart& part : clippedLineParts(*context)) {
+  for (const DrawPart& part : clippedLineParts(*context, m_currentFeature - 1)) {
     const std::vector<ctxgdi::POINT> points = draw::detail::devicePoints(part.points, part.count);
     drawn = ctxgdi::Polyline(dc, points.data(), part.count) && drawn;
   }
@@ -379,7 +390,7 @@ int CtxProc::LineOutText(std::u16string_view style, std::uint32_t colour, std::i
   ctxgdi::SetBkMode(dc, ctxgdi::TRANSPARENT);
   ctxgdi::SetTextColor(dc, colour);
   int result = DRAW_OK;
-  for (const DrawPart& part : clippedLineParts(*context)) {
+  for (const DrawPart& part : clippedLineParts(*context, m_currentFeature - 1)) {
     const int drawn =
         Draw_TextAlongLineSimple(dc, text.c_str(), DRAW_JUSTIFY_START, 0, part.points, part.count, &chosen.logFont());
     if (drawn != DRAW_OK) result = drawn;
@@ -583,22 +594,33 @@ int CtxProc::MarkerLineOut(const char* label, std::int32_t first, std::int32_t s
   if (!m_clippedGeometry) return 1;
   if (!ClippedLinesOrArea("MarkerLineOut")) return 0;
   int result = 0;
-  const ClipPiece* clip = context->chart->geometry.head;
-  while (clip) {
-    std::vector<DrawPoint> run;
-    clip = Draw_NextRun(clip, &run);
-    if (run.size() < 2) continue;
-    const int array = NewArray();
-    for (const DrawPoint& point : run) {
-      kwxVariant value;
-      value.InitInt(point.x);
-      ArrayAppend(array, value);
-      value.InitInt(point.y);
-      ArrayAppend(array, value);
+  std::vector<DrawPoint> run;
+  const auto markRun = [&] {
+    if (run.size() >= 2) {
+      const int array = NewArray();
+      for (const DrawPoint& point : run) {
+        kwxVariant value;
+        value.InitInt(point.x);
+        ArrayAppend(array, value);
+        value.InitInt(point.y);
+        ArrayAppend(array, value);
+      }
+      if (MarkerLine(label, first, step, array) == 1) result = 1;
+      ArFree(array);
     }
-    if (MarkerLine(label, first, step, array) == 1) result = 1;
-    ArFree(array);
+    run.clear();
+  };
+  // Runs of joining pieces; a shared outline its owner draws breaks a run,
+  // and a piece without points is passed over.
+  for (const ClipPiece* clip = context->chart->geometry.head; clip; clip = clip->next) {
+    if (Draw_OutlineLeftToOwner(context, clip, m_currentFeature - 1)) {
+      markRun();
+    } else if (!Draw_JoinRun(&run, *clip)) {
+      markRun();
+      Draw_JoinRun(&run, *clip);
+    }
   }
+  markRun();
   return result;
 }
 

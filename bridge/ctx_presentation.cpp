@@ -4,6 +4,7 @@
 // runs a function of another script file in a fresh interpreter.
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -189,6 +190,7 @@ int CtxProc::RemovePresentation(std::uint32_t handle, const char* name) {
 // -----------------------------------------------------------------
 
 void CtxProc::BindPresentation() {
+  const std::lock_guard lock(m_passLock);
   for (PresentationBindings* bindings : {&m_pointBindings, &m_lineBindings, &m_areaBindings}) {
     bindings->rows.clear();
     bindings->procedures.clear();
@@ -270,13 +272,19 @@ void CtxProc::DrawBoundGroup(const PresentationBindings& bindings, int kind) {
 void CtxProc::ReleasePresentation() {
   // A procedure may remove its own presentation: the interpreter then goes
   // when its pass is over, not under the running code.
-  if (m_drawingPass)
+  std::unique_lock lock(m_passLock);
+  if (m_drawingPass) {
     m_releaseAfterPass = true;
-  else
-    delete this;
+    return;
+  }
+  lock.unlock();
+  delete this;
 }
 
 void CtxProc::DefaultDrawer(DrawContext* context) {
+  // Views may paint on threads of their own: one pass of this interpreter at
+  // a time, while other interpreters draw in parallel.
+  std::unique_lock lock(m_passLock);
   if (m_drawingPass) return;  // a procedure cannot start another pass of its own
   m_drawingPass = true;
   m_drawContext = context;
@@ -317,7 +325,9 @@ void CtxProc::DefaultDrawer(DrawContext* context) {
   // The context lives as long as the paint: kept, it would dangle.
   m_drawContext = nullptr;
   m_drawingPass = false;
-  if (m_releaseAfterPass) delete this;
+  const bool release = m_releaseAfterPass;
+  lock.unlock();
+  if (release) delete this;
 }
 
 void CtxProc::PushDatasetView(_chart_* dataset) {

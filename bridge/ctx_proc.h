@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -919,4 +920,7 @@ class CtxProc : public kwxComDB {
   int m_finitDrawEntry = -1;
   bool m_drawingPass = false;
   bool m_releaseAfterPass = false;
+  // Held through a binding and a drawing pass; the same thread may enter
+  // again (a procedure removing its own presentation).
+  std::recursive_mutex m_passLock;
 };

@@ -63,11 +63,10 @@ bool specialContour(const DrawContext& context, const ClipPiece& piece, const Pr
 // the outline it shares with features drawing that outline themselves.
 template <typename DrawPiece>
 void walkPieces(DrawContext& context, const PresItem* item, DrawPiece drawPiece) {
-  const bool area = context.device->areaFlag == -1;
   const std::int32_t row = item ? item->row : -1;
   for (const ClipPiece* piece = context.chart->geometry.head; piece; piece = piece->next) {
     if (piece->objectKind == DRAW_OBJECT_MARKED_EDGE || piece->objectKind == DRAW_OBJECT_WINDOW) continue;
-    if (area && outlineOwnedElsewhere(context, piece->objectIndex, row)) continue;
+    if (Draw_OutlineLeftToOwner(&context, piece, row)) continue;
     drawPiece(*piece, specialContour(context, *piece, item));
   }
 }
@@ -79,6 +78,11 @@ void glyphLine(DrawContext& context, const char* glyphs, std::uint32_t colour, i
 }
 
 }  // namespace
+
+bool Draw_OutlineLeftToOwner(const DrawContext* context, const ClipPiece* piece, std::int32_t row) {
+  return context && context->device && piece && context->device->areaFlag == -1 &&
+         outlineOwnedElsewhere(*context, piece->objectIndex, row);
+}
 
 int Draw_Polyline(const DrawLineStyle* style, const DrawPoint* points, std::int32_t count, DrawContext* context) {
   if (!context || !context->device || !style) return DRAW_ERR_NULL;

@@ -134,11 +134,15 @@ double Draw_SoundingReference(const DrawContext* context) {
   return (viewFlags(*context) & DRAW_VIEW_ALTERNATIVE_REFERENCE) ? depths->depths[3] : depths->depths[0];
 }
 
+bool Draw_SoundingsByDepth(const DrawContext* context) {
+  if (!context) return false;
+  const ViewDepthSettings* depths = depthSettings(*context);
+  return (viewFlags(*context) & DRAW_VIEW_SOUNDINGS_BY_DEPTH) || (depths && depths->safetyEmphasis != 0);
+}
+
 void Draw_SoundingColour(DrawContext* context, std::int32_t depth) {
   if (!context) return;
-  const ViewDepthSettings* depths = depthSettings(*context);
-  const bool byDepth = (viewFlags(*context) & DRAW_VIEW_SOUNDINGS_BY_DEPTH) || (depths && depths->safetyEmphasis != 0);
-  const bool deep = byDepth && Draw_SoundingReference(context) * 100 < depth;
+  const bool deep = Draw_SoundingsByDepth(context) && Draw_SoundingReference(context) * 100 < depth;
   Draw_SetTextColour(deep ? DRAW_DEEP_SOUNDING_COLOUR : DRAW_SHALLOW_SOUNDING_COLOUR, context);
 }
 

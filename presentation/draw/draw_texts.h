@@ -51,6 +51,9 @@ int Draw_Text(DrawContext* context, const LabelTextRecord* text, const std::uint
 // The reference depth in metres: the fourth depth value with view flag
 // bit 23, else the first.
 double Draw_SoundingReference(const DrawContext* context);
+// True when the view tells deep soundings from shallow ones (its flag or
+// its safety emphasis).
+bool Draw_SoundingsByDepth(const DrawContext* context);
 // Sets the text colour for a depth (hundredths): the deep colour when the
 // view colours soundings and the depth is below the reference, else the
 // shallow one.

@@ -49,6 +49,10 @@ inline constexpr std::int32_t DRAW_SYMBOL_ANCHOR_SIZE = 80;
 // to them.
 inline constexpr std::uint16_t DRAW_OUTLINE_OWNER_CLASSES[] = {30, 122, 24, 115};
 inline constexpr std::int32_t DRAW_MAX_OUTLINE_USERS = 5120;
+// True while an area is drawn (the context's area flag) and a feature other
+// than the row's, of one of those classes, uses the piece's edge: the piece
+// is that feature's to draw.
+bool Draw_OutlineLeftToOwner(const DrawContext* context, const ClipPiece* piece, std::int32_t row);
 
 // Kind 1.
 int Draw_Symbol(DrawContext* context, const DrawSymbolStyle* symbol, const std::uint8_t* tag, std::int32_t count,

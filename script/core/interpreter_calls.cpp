@@ -74,18 +74,20 @@ std::optional<kwxVariant> kwxProc::CallBuiltinWith(std::string_view name, std::s
     m_message += name;
     return std::nullopt;
   }
-  // Outputs live in value slots after the variables' for the call only.
+  // Outputs live in value slots after the variables' for the call only
+  // (kept when the built-in added a variable, whose value follows them).
   const std::size_t firstSlot = m_values.size();
+  const std::size_t variables = m_variables.size();
   const std::int32_t depth = m_stack.Count();
   struct Restore {
     kwxProc& proc;
-    std::size_t firstSlot;
+    std::size_t firstSlot, variables;
     std::int32_t depth;
     ~Restore() {
       proc.m_stack.Truncate(depth);
-      if (proc.m_values.size() > firstSlot) proc.m_values.resize(firstSlot);
+      if (proc.m_variables.size() == variables && proc.m_values.size() > firstSlot) proc.m_values.resize(firstSlot);
     }
-  } restore{*this, firstSlot, depth};
+  } restore{*this, firstSlot, variables, depth};
   for (BuiltinArgument& argument : arguments) {
     std::int32_t ref = -1;
     if (argument.output) {

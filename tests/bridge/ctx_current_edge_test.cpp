@@ -134,6 +134,24 @@ TEST_F(CtxCurrentEdge, VerticesAreReadMovedInsertedAndDeleted) {
   EXPECT_EQ(held->topology.tables->nodes.records[record(ab).beginNode].x, -10);
 }
 
+// A ring edge begins and ends on one node: a vertex past its end takes a
+// node of its own there, and the begin keeps the old one.
+TEST_F(CtxCurrentEdge, AVertexPastTheEndOfARingEdge) {
+  const std::int32_t r = node(300, 300);
+  const std::int32_t ring = callInt("chCrtEdge*3", {num(chart), num(r), num(r)});
+  ASSERT_NE(ring, 0) << proc.Message();
+  ASSERT_EQ(callInt("chIncEdge*5", {num(chart), num(ring), num(1), num(400), num(300)}), 3);
+  ASSERT_EQ(callInt("chIncEdge*5", {num(chart), num(ring), num(2), num(400), num(400)}), 4);
+  callInt("UseEdge*1", {num(ring)});
+  EXPECT_EQ(run("InsertVertex*3", {num(99)}, at(300, 400)), "int 5") << proc.Message();
+  EXPECT_EQ(vertices(ring), "300,300 400,300 400,400 300,300 300,400");
+  EXPECT_EQ(record(ring).beginNode, r);
+  ASSERT_NE(record(ring).endNode, r);
+  const ChNodeRecord& end = held->topology.tables->nodes.records[record(ring).endNode];
+  EXPECT_EQ(end.x * 1000 + end.y, 300400);
+  EXPECT_TRUE(nodeLive(r));
+}
+
 TEST_F(CtxCurrentEdge, EndNodesMoveOrJoinAnotherNode) {
   callInt("UseEdge*1", {num(de)});
   // Onto b, which ab and bc use: de joins them there and d stays.
@@ -194,8 +212,12 @@ TEST_F(CtxCurrentEdge, SoundingsOfTheCurrentFeature) {
     EXPECT_EQ(call("DeleteSounding*2", {num(k.position), num(k.count)}), k.result);
     EXPECT_EQ(proc.Message(), k.message);
   }
-  EXPECT_EQ(callWithVariables("GetSounding*4", {num(1)}, {"lat", "lon", "z"}, &out).ToInt(), 1);
-  EXPECT_EQ(out[2].ToInt(), 50);
+  // Positions are limited to 1 .. count: 0 on the one point left reads it.
+  for (const int position : {1, 0}) {
+    EXPECT_EQ(callWithVariables("GetSounding*4", {num(position)}, {"lat", "lon", "z"}, &out).ToInt(), 1);
+    EXPECT_NEAR(out[1].ToDouble(), at(10, 10)[1].ToDouble(), 1e-9) << position;
+    EXPECT_EQ(out[2].ToInt(), 50) << position;
+  }
 
   // A point feature has no soundings.
   callInt("CreateFeatureByCode*1", {num(129)});

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "chart/model/feature_table.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/bridge/ctx_test_document.h"
 
 namespace ctx_current_feature_test {
@@ -309,6 +313,115 @@ TEST_F(CtxCurrentFeature, FindsFeaturesInARectangleOfDegrees) {
   EXPECT_EQ(call("ChartListDlg*0"), "int 0");
   const auto at = degrees(0, 0);
   EXPECT_EQ(call("FoundListDlg*2", {realValue(at.first), realValue(at.second)}), "int 0");
+}
+
+// "DeleteFeature*1" cleans up the deleted feature's geometry by its kind and
+// by bit 0 of the mode: what is left live, and which feature becomes current.
+TEST_F(CtxCurrentFeature, DeletingTheCurrentFeatureCleansUpItsGeometry) {
+  struct Element {
+    std::uint32_t kind;
+    const char* name;  // a name of the set-up below
+    bool liveMode0, liveMode1;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Element> elements;
+  };
+  const Case cases[] = {
+      {"node used by nothing", {{1, "node", false, false}}},
+      {"node of a second feature", {{1, "node", true, true}}},
+      {"node under an edge end", {{1, "node", true, true}, {2, "edge", true, true}}},
+      {"sounding edge", {{2, "sounding", false, false}}},
+      {"plain edge", {{2, "edge", true, false}, {1, "node", true, true}}},
+      {"line of two edges", {{4, "line", false, false}, {2, "edge", true, false}, {2, "edge2", true, false}}},
+      {"area of one ring", {{8, "area", false, false}, {4, "line", false, false}, {2, "edge", true, false}}},
+  };
+  for (const int mode : {0, 1}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+      const std::int32_t set = mercator("deleting");
+      ASSERT_NE(set, 0);
+      _chart_* held = ChartOfDatasetHandle(static_cast<std::uint32_t>(set));
+      const auto crt = [&](const char* name, std::vector<kwxVariant> args) {
+        args.insert(args.begin(), num(set));
+        return script_test::callBuiltin(proc, name, std::span<const kwxVariant>(args)).value.ToInt();
+      };
+      std::map<std::string, std::int32_t> made;
+      made["node"] = crt("chCrtNode*3", {realValue(0), realValue(0)});
+      const std::int32_t far = crt("chCrtNode*3", {realValue(1000), realValue(0)});
+      const std::int32_t top = crt("chCrtNode*3", {realValue(1000), realValue(1000)});
+      made["edge"] = crt("chCrtEdge*3", {num(made["node"]), num(far)});
+      made["edge2"] = crt("chCrtEdge*3", {num(far), num(top)});
+      const std::int32_t closing = crt("chCrtEdge*3", {num(top), num(made["node"])});
+      made["sounding"] = crt("chCrtEdge3D*4", {realValue(500), realValue(500), num(-25)});
+      const std::int32_t before = crt("chCrtFeature*2", {num(kBeacon)});
+      const std::int32_t target = crt("chCrtFeature*2", {num(kBeacon)});
+      ASSERT_EQ(target, 2) << proc.Message();
+      const std::string what = c.what;
+      if (what == "node used by nothing") {
+        callInt("chDelEdge*2", {num(set), num(made["edge"])});
+        callInt("chDelEdge*2", {num(set), num(closing)});
+        ASSERT_EQ(crt("chSetFeatureNode*3", {num(target), num(made["node"])}), 1) << proc.Message();
+      } else if (what == "node of a second feature") {
+        callInt("chDelEdge*2", {num(set), num(made["edge"])});
+        callInt("chDelEdge*2", {num(set), num(closing)});
+        ASSERT_EQ(crt("chSetFeatureNode*3", {num(target), num(made["node"])}), 1) << proc.Message();
+        ASSERT_EQ(crt("chSetFeatureNode*3", {num(before), num(made["node"])}), 1) << proc.Message();
+      } else if (what == "node under an edge end") {
+        ASSERT_EQ(crt("chSetFeatureNode*3", {num(target), num(made["node"])}), 1) << proc.Message();
+      } else if (what == "sounding edge") {
+        ASSERT_EQ(crt("chSetFeatureEdge*3", {num(target), num(made["sounding"])}), 1) << proc.Message();
+      } else if (what == "plain edge") {
+        ASSERT_EQ(crt("chSetFeatureEdge*3", {num(target), num(made["edge"])}), 1) << proc.Message();
+      } else {
+        made["line"] = crt("chCrtLine*1", {});
+        crt("chIncLine*5", {num(made["line"]), num(0), num(made["edge"]), num(0)});
+        crt("chIncLine*5", {num(made["line"]), num(0), num(made["edge2"]), num(0)});
+        if (what == "line of two edges") {
+          ASSERT_EQ(crt("chSetFeatureLine*3", {num(target), num(made["line"])}), 1) << proc.Message();
+        } else {
+          crt("chIncLine*5", {num(made["line"]), num(0), num(closing), num(0)});
+          made["area"] = crt("chCrtArea*1", {});
+          ASSERT_EQ(crt("chIncArea*5", {num(made["area"]), num(1), num(made["line"]), num(4)}), 1) << proc.Message();
+          ASSERT_EQ(crt("chSetFeatureArea*3", {num(target), num(made["area"])}), 1) << proc.Message();
+        }
+      }
+      callInt("UseDataset*1", {num(set)});
+      ASSERT_EQ(callInt("UseFeature*1", {num(target)}), target);
+      // The last live feature wraps round to the first.
+      EXPECT_EQ(call("DeleteFeature*1", {num(mode)}), "int 1") << proc.Message();
+      EXPECT_EQ(call("GetCurFeature*0"), "int 1");
+      for (const Element& e : c.elements)
+        EXPECT_EQ(proc.IsLiveElement(held, e.kind, made[e.name]), mode == 0 ? e.liveMode0 : e.liveMode1) << e.name;
+      callInt("CloseDataset*1", {num(set)});
+    }
+  }
+}
+
+// The answers of "DeleteFeature*1": the next live feature, 0 when none is
+// left; a deletion the host refuses answers -1 and deletes nothing.
+TEST_F(CtxCurrentFeature, DeleteFeatureAnswersTheNextOrNothing) {
+  activate();
+  beacon();
+  beacon();
+  const std::int32_t node = callInt("chCrtNode*3", {num(chart), realValue(0), realValue(0)});
+  ASSERT_EQ(callInt("chSetFeatureNode*3", {num(chart), num(1), num(node)}), 1);
+  ASSERT_EQ(callInt("UseFeature*1", {num(1)}), 1);
+  static int refusals = 0;
+  const ToolCallback previous = Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, reinterpret_cast<ToolCallback>(
+                                                                             +[](void*, int, int) { return ++refusals; }));
+  EXPECT_EQ(call("DeleteFeature*1", {num(1)}), "int -1");
+  Tool_SetCallback(TOOL_SLOT_OBJECT_CHANGE, previous);
+  EXPECT_EQ(refusals, 1);
+  _chart_* held = ChartOfDatasetHandle(static_cast<std::uint32_t>(chart));
+  EXPECT_TRUE(proc.IsFeatureRow(1, held));
+  EXPECT_TRUE(proc.IsLiveElement(held, 1, node));
+  EXPECT_EQ(call("GetCurFeature*0"), "int 1");
+
+  EXPECT_EQ(call("DeleteFeature*1", {num(1)}), "int 2");
+  EXPECT_FALSE(proc.IsLiveElement(held, 1, node));
+  EXPECT_EQ(call("DeleteFeature*1", {num(0)}), "int 0");
+  EXPECT_EQ(call("GetCurFeature*0"), "int 0");
 }
 
 }  // namespace ctx_current_feature_test

@@ -27,15 +27,17 @@
 namespace ctx_drawing_test {
 
 // Classes: PTA (a point, its "drawpoint" list names "fromList"), LNA (a
-// line), ARA (an area, "drawarea" names "fill") and NOP.
+// line), ARA (an area, "drawarea" names "fill"), NOP, and COA (code 30, a
+// class that draws the outline it shares).
 inline constexpr const char* kClassesDictionary = R"(
 int4 version 900;
-idcode ListOfAllObjects { PTA LNA ARA NOP };
+idcode ListOfAllObjects { PTA LNA ARA NOP COA };
 idcode ListOfAllAttributes { XATT };
 PTA { uint2 dx90code 1; string drawpoint "fromList"; }
 LNA { uint2 dx90code 2; }
 ARA { uint2 dx90code 3; string drawarea "fill"; }
 NOP { uint2 dx90code 4; }
+COA { uint2 dx90code 30; }
 XATT { uint2 dx90code 101; byte type 5; }
 )";
 
@@ -65,10 +67,14 @@ class LoggingProc : public script_test::Recording<CtxProc> {
  public:
   std::vector<std::string>* log = nullptr;
   bool made = false;  // made by another interpreter
+  std::string throwOn;  // a message holding this text throws instead of being written
   ~LoggingProc() override {
     if (made) log->push_back("deleted");
   }
-  void WriteMessage(std::string_view text) override { log->emplace_back(text); }
+  void WriteMessage(std::string_view text) override {
+    if (!throwOn.empty() && text.find(throwOn) != std::string_view::npos) throw kwxException("not written");
+    log->emplace_back(text);
+  }
   std::unique_ptr<CtxProc> NewInterpreter(ScriptDocument* document) override {
     auto child = std::make_unique<LoggingProc>();
     child->log = log;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "presentation/draw/draw_texts.h"
 #include "tests/bridge/ctx_drawing_fixture.h"
 
 namespace ctx_drawing_test {
@@ -85,6 +86,9 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
       // the last one ending at the end margin.
       {std::string("global LNA_line() { ") + kArial + "CurveOut(\"ABC\", 255, 64, 0, 10, 20, f); }",
        {"TextOutW (20,100) \"A\"", "TextOutW (99,100) \"B\"", "TextOutW (178,100) \"C\""}},
+      // One character spread has no gap to share: it stands at the start margin.
+      {std::string("global LNA_line() { ") + kArial + "CurveOut(\"A\", 255, 64, 0, 10, 20, f); }",
+       {"TextOutW (20,100) \"A\""}},
       {std::string("global LNA_line() { ") + kArial + "CurveOut(\"AB\", 255, 0, 5, 10, 20, f); }",
        {"TextOutW (26,100) \"A\"", "TextOutW (42,100) \"B\""}},
       {"global LNA_line() { MarkerLineOut(\"km\", 1, 50); }", {"TextOutW (11,92) \"km\"", "TextOutW (61,92) \"km\""}},
@@ -101,6 +105,79 @@ TEST_F(CtxDrawing, EachBuiltinLeavesItsPrimitives) {
     }
     EXPECT_EQ(log, (std::vector<std::string>{"push view", "pop view"}));
   }
+}
+
+// While an area is drawn (the context's flag), the line built-ins leave a
+// part on an edge that a feature of an outline-owning class also uses to
+// that feature; a part on an unshared stretch is always drawn.
+TEST_F(CtxDrawing, SharedOutlinesAreLeftToTheirOwners) {
+  // An area of two rings: the outer one's edge is shared, the inner one's is not.
+  const std::int32_t shared = square(20, 20, 120, 120);
+  const std::int32_t own = square(40, 40, 80, 80);
+  featureOf(3, area({shared, own}));
+  begin();  // the pass knows the edges made so far
+  struct Builtin {
+    const char* procedure;
+    std::string onShared, onOwn;  // a primitive on each ring
+  };
+  const Builtin builtins[] = {
+      {"LineOut(0, 255, 1)", "Polyline (20,20)", "Polyline (40,40)"},
+      {"LineOut(\"0\", 255, 1, 0)", "Polyline (20,20)", "Polyline (40,40)"},
+      {"DrawLine(0x020000C0, 0, 2)", "Polyline (20,20)", "Polyline (40,40)"},
+      // The first tick of each ring.
+      {"MarkerLineOut(\"km\", 1, 50)", "Polyline (20,20) (20,5)", "Polyline (40,40) (25,40)"},
+  };
+  for (const std::uint16_t sharer : {30, 4}) {
+    const std::int32_t other = featureOf(sharer, chMakeRef(shared, kChKindEdge));
+    begin();
+    for (const bool flag : {false, true}) {
+      for (const Builtin& b : builtins) {
+        SCOPED_TRACE(std::string(b.procedure) + " sharer " + std::to_string(sharer) + (flag ? " flag" : ""));
+        m_context.device->areaFlag = flag ? -1 : 0;
+        const std::vector<std::string> lines = drawWith(std::string("global ARA_area() { ") + b.procedure + "; }\n");
+        EXPECT_EQ(anyMatches(lines, b.onShared), !(flag && sharer == 30)) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(anyMatches(lines, b.onOwn)) << ::testing::PrintToString(lines);
+      }
+    }
+    ch_DeleteFeature(m_chart, other - 1);
+  }
+  m_context.device->areaFlag = 0;
+}
+
+// "PointOut*6" on soundings: each digit in the second digits font, or in
+// the first when the view tells depths apart and the sounding lies deeper
+// than its limit; never turned.
+TEST_F(CtxDrawing, SoundingDigitsTakeTheirFontByDepth) {
+  const std::int32_t sounding = featureOf(4, soundings({{20, 20}, {60, 20}}, {49, 51}));
+  begin();
+  m_view->depthSettings.depths[0] = 0.5;
+  const auto fontAt = [](const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines)
+      if (line.rfind(start, 0) == 0 && line.find("font=") != std::string::npos) return line.substr(line.find("font="));
+    return std::string("none");
+  };
+  std::string shallowFont;
+  for (const bool byDepth : {false, true}) {
+    SCOPED_TRACE(byDepth);
+    if (byDepth)
+      m_view->drawSettings.flags |= DRAW_VIEW_SOUNDINGS_BY_DEPTH;
+    else
+      m_view->drawSettings.flags &= ~DRAW_VIEW_SOUNDINGS_BY_DEPTH;
+    const std::vector<std::string> lines =
+        drawWith("global fromList() { ClipMetric(" + std::to_string(sounding) + "); PointOut(65, 0, 90, 0, 0, -1); }\n");
+    const std::string at49 = fontAt(lines, "TextOutA (20,20) \"A\""), at51 = fontAt(lines, "TextOutA (60,20) \"A\"");
+    ASSERT_NE(at49, "none") << ::testing::PrintToString(lines);
+    // Unturned although the angle asks for 90 degrees: escapement 0.
+    for (const std::string& font : {at49, at51}) EXPECT_NE(font.find("/0 bk="), std::string::npos) << font;
+    if (!byDepth) {
+      EXPECT_EQ(at51, at49);
+      shallowFont = at49;
+    } else {
+      EXPECT_EQ(at49, shallowFont);
+      EXPECT_NE(at51, at49);
+    }
+  }
+  m_view->drawSettings.flags &= ~DRAW_VIEW_SOUNDINGS_BY_DEPTH;
 }
 
 TEST_F(CtxDrawing, GeometryKindsFontsAndResults) {

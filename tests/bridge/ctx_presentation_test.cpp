@@ -5,9 +5,12 @@
 
 #include <QImage>
 
+#include <thread>
+
 #include "presentation/draw/draw_paint.h"
 #include "presentation/draw/views.h"
 #include "tests/bridge/ctx_drawing_fixture.h"
+#include "tests/platform/gdi/support/golden_image.h"
 
 namespace ctx_drawing_test {
 
@@ -93,6 +96,77 @@ TEST_F(CtxPresentation, AViewPaintBindsAndDrawsThePresentation) {
   EXPECT_EQ(Draw_RemoveChartFromView(m_view, m_chart), DRAW_OK);
 }
 
+// Two views of one chart painting on threads of their own: the passes of
+// the one presentation take turns, and each image is the image of a view
+// painted alone.
+TEST_F(CtxPresentation, PassesOfOneInterpreterTakeTurnsOnThreads) {
+  featureOf(2, line({chMakeRef(edge({{10, 100}, {210, 100}}), kChKindEdge)}));
+  const std::string file = write("Turns.d",
+                                 "global InitDraw() { puts(\"enter\"); return 0; }\n"
+                                 "global LNA_line() { LineOut(0, 255, 5); }\n"
+                                 "global FinitDraw() { puts(\"leave\"); }\n");
+  ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
+  ZizEdovive* second = Draw_OpenView("second view", nullptr, nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (ZizEdovive* view : {m_view, second}) ASSERT_EQ(Draw_AddChartToView(view, m_chart, 0, 0, 1, nullptr), DRAW_OK);
+  ASSERT_EQ(Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD), DRAW_OK);
+  const auto painted = [](ZizEdovive* view) {
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const platform::gdi::HDC dc = platform::gdi::createImageDC(image);
+    const platform::gdi::RECT rect{0, 0, kSize, kSize};
+    const int result = Draw_PaintView(view, &rect, dc, 0, DRAW_PAINT_CLIP);
+    platform::gdi::DeleteDC(dc);
+    return result == DRAW_OK ? image : QImage();
+  };
+  const QImage alone = painted(m_view);
+  ASSERT_FALSE(alone.isNull());
+  ASSERT_EQ(alone.pixel(100, 100) & 0xFFFFFF, 0xFF0000u);
+  log.clear();
+  QImage first, other;
+  std::thread one([&] { first = painted(m_view); });
+  std::thread two([&] { other = painted(second); });
+  one.join();
+  two.join();
+  EXPECT_EQ(first, alone);
+  EXPECT_EQ(other, alone);
+  std::vector<std::string> turns;
+  for (const std::string& line : log)
+    if (line == "enter" || line == "leave") turns.push_back(line);
+  EXPECT_EQ(turns, (std::vector<std::string>{"enter", "leave", "enter", "leave"}));
+  for (ZizEdovive* view : {m_view, second}) EXPECT_EQ(Draw_RemoveChartFromView(view, m_chart), DRAW_OK);
+  Draw_CloseView(second);
+}
+
+// A whole presentation painted on a view with the chart's presentation
+// library (where "GetFont*4" keeps its fonts): a hatched area, a styled line
+// with a curved text along it, a symbol and three soundings. The tolerance
+// is tight enough that one missing sounding glyph fails.
+TEST_F(CtxPresentation, AWholePresentationMatchesItsGolden) {
+  featureOf(3, area({square(20, 20, 110, 110)}));
+  featureOf(2, line({chMakeRef(edge({{20, 200}, {120, 150}, {235, 200}}), kChKindEdge)}));
+  featureOf(1, node(180, 50));
+  featureOf(4, soundings({{150, 100}, {185, 120}, {220, 95}}, {450, 1230, 2980}));
+  const std::string file = write("Harbour.d",
+                                 "global fill() { AreaOut(5, 0x00A06000, 0, 0); LineOut(0, 0x00A06000, 2); }\n"
+                                 "global LNA_line() { DrawLine(0x02000080, 0, 3); "
+                                 "f = GetFont(\"Liberation Sans\", 14, 0, 0); "
+                                 "CurveOut(\"Quay\", 0x00800000, 64, 0, 20, 20, f); }\n"
+                                 "global fromList() { DrawPoint(5, 0x02000080, 0); "
+                                 "ClipMetric(4); PointOut(66, 0, 0, 0, 0, -1); }\n");
+  ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
+  ASSERT_EQ(Draw_AddChartToView(m_view, m_chart, 0, 0, 1, &m_library), DRAW_OK);
+  ASSERT_EQ(Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD), DRAW_OK);
+  QImage image(kSize, kSize, QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  const platform::gdi::HDC dc = platform::gdi::createImageDC(image);
+  const platform::gdi::RECT rect{0, 0, kSize, kSize};
+  EXPECT_EQ(Draw_PaintView(m_view, &rect, dc, 0, DRAW_PAINT_CLIP), DRAW_OK);
+  platform::gdi::DeleteDC(dc);
+  EXPECT_EQ(Draw_RemoveChartFromView(m_view, m_chart), DRAW_OK);
+  EXPECT_TRUE(kwtest::gdi::matchesGoldenIn(image, "draw", "script_presentation", {16, 0.0001}));
+}
+
 TEST_F(CtxPresentation, AFailingProcedureIsWrittenAndThePassGoesOn) {
   featureOf(1, node(20, 20));
   featureOf(3, area({square(30, 30, 90, 90)}));
@@ -110,6 +184,30 @@ TEST_F(CtxPresentation, AFailingProcedureIsWrittenAndThePassGoesOn) {
   EXPECT_EQ(log[2], "fromList");
 }
 
+// A kwxException escaping a pass (here while a failed FinitDraw's message
+// is written) is written as "DefaultDrawer: ...", and the view pushed at
+// the start is popped.
+TEST_F(CtxPresentation, AnExceptionOutOfThePassIsWrittenAndTheViewPopped) {
+  featureOf(1, node(20, 20));
+  begin();
+  const std::string file = write("Throwing.d",
+                                 "global fromList() { puts(\"fromList\"); }\n"
+                                 "global FinitDraw() { return ArSize(77); }\n");
+  ASSERT_EQ(call("chAddPresentation*3", {num(static_cast<std::int32_t>(handle())), ansiText(file), num(0)}), "int 1");
+  presentation("Throwing")->SetErrorMode(3);
+  presentation("Throwing")->throwOn = "illegal array handle";
+  rebind();
+  log.clear();
+  paint();
+  EXPECT_EQ(log, (std::vector<std::string>{"push view", "fromList", "DefaultDrawer: not written", "pop view"}));
+  // The next pass runs as usual.
+  presentation("Throwing")->throwOn.clear();
+  log.clear();
+  paint();
+  EXPECT_EQ(log.front(), "push view");
+  EXPECT_EQ(log.back(), "pop view");
+}
+
 TEST_F(CtxPresentation, AProcedureMayRemoveItsOwnPresentation) {
   featureOf(1, node(20, 20));
   featureOf(3, area({square(30, 30, 90, 90)}));
@@ -124,6 +222,30 @@ TEST_F(CtxPresentation, AProcedureMayRemoveItsOwnPresentation) {
   // The pass ends as it began; the interpreter goes after it.
   EXPECT_EQ(log, (std::vector<std::string>{"push view", "1", "fromList", "pop view", "deleted"}));
   EXPECT_EQ(presentation("Once"), nullptr);
+}
+
+// The handler's answers to the drawing library's messages: the binding and
+// the view and join notices answer 0, any other message the value passed
+// on; the leave notice takes the interpreter with it.
+TEST_F(CtxPresentation, TheHandlerAnswersEachMessage) {
+  begin();
+  const std::int32_t dataset = static_cast<std::int32_t>(handle());
+  ASSERT_EQ(call("chAddPresentation*3", {num(dataset), ansiText(write("Answers.d", procedures(0))), num(0)}),
+            "int 1");
+  ToolChainNode* node = Tool_ChainFind(m_chart->ownChain, "Answers");
+  ASSERT_NE(node, nullptr);
+  struct Case {
+    int message, answer;
+  };
+  const Case cases[] = {{DRAW_MESSAGE_REBUILD, 0}, {DRAW_MESSAGE_ADDED, 0},           {DRAW_MESSAGE_REMOVED, 0},
+                        {TOOL_CHAIN_JOIN, 0},      {DRAW_MESSAGE_REBUILD_WRAPPED, 55}, {DRAW_MESSAGE_2003, 55},
+                        {0, 55},                   {77, 55}};
+  for (const Case& c : cases)
+    EXPECT_EQ(node->handler(&m_context, node->userData, c.message, 55, &node->status), c.answer) << c.message;
+  log.clear();
+  EXPECT_EQ(Draw_RemoveChartHandler(m_chart, "Answers"), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"deleted"});
+  EXPECT_EQ(presentation("Answers"), nullptr);
 }
 
 TEST_F(CtxPresentation, InstallingReplacingAndRemoving) {
