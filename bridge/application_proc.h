@@ -182,6 +182,9 @@ class ApplicationProc : public kwxComAuto {
   // flags choosing the detailed log lines; 1 when all of it was applied.
   int LoadTrafficUpdate(std::uint32_t streets, std::uint32_t router, std::uint32_t subRouter, const std::string& path,
                         std::uint32_t flags);
+  // A zip built-in's failure in the script's log: the reason the zip layer
+  // gave, else the text given.
+  void logZipFailure(std::string_view builtin, const std::string& otherwise);
   // "AddToZip*3": 1 when every file of the array went into the archive.
   int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
   // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"

@@ -41,6 +41,10 @@ namespace {
 constexpr int kConversionCannotRead = 1;
 constexpr int kConversionCannotCreate = 3;
 
+// A script's text value holds a member whole; larger members are refused
+// rather than taking the machine's memory.
+constexpr std::uint64_t kUnZipTextMostBytes = 64u << 20;
+
 // The paper-chart dictionary's number and the divisor of its chart units.
 constexpr std::int32_t kPaperDictionary = 1650;
 constexpr double kPaperChartUnits = 100;
@@ -343,6 +347,11 @@ int ApplicationProc::RunAddRouterNdx() {
 
 // --- Zip archives ------------------------------------------------------------------------
 
+void ApplicationProc::logZipFailure(std::string_view builtin, const std::string& otherwise) {
+  const std::string reason = *kwlib::zipLastError() ? std::string(kwlib::zipLastError()) : otherwise;
+  WriteMessage(std::string(builtin) + ": " + reason);
+}
+
 int ApplicationProc::AddToZip(const char* archive, std::int32_t array, bool deleteFiles) {
   const int count = ArrayCount(array);
   if (count < 0) return 0;
@@ -364,13 +373,16 @@ int ApplicationProc::RunAddToZip() {
   const bool deleteFiles = PopInt() != 0;
   const std::int32_t array = PopInt();
   const std::string archive = PopText();
-  PushInt(AddToZip(archive.c_str(), array, deleteFiles));
+  const int added = AddToZip(archive.c_str(), array, deleteFiles);
+  if (added == 0) logZipFailure("AddToZip", "'" + archive + "' was not changed");
+  PushInt(added);
   return 0;
 }
 
 int ApplicationProc::RunZipList() {
   std::vector<std::string> names;
   if (!kwlib::zipListMembers(PopText(), &names) || names.empty()) {
+    logZipFailure("ZipList", "the archive has no members");
     PushInt(0);
     return 0;
   }
@@ -390,14 +402,15 @@ int ApplicationProc::RunZipList() {
 
 int ApplicationProc::UnZip(const char* archive, const char* member, std::string folder) {
   // A member name that would leave the folder is never written.
-  if (!MemberName_IsSafe(member)) return 0;
-  std::string bytes;
-  if (!kwlib::zipReadMemberOf(archive, member, &bytes)) return 0;
+  if (!MemberName_IsSafe(member)) {
+    WriteMessage(std::string("UnZip: unsafe member name '") + (member ? member : "") + "'");
+    return 0;
+  }
   folder = folder.empty() ? folderPartOf(archive) : withSeparator(folder);
-  std::ofstream file(platform::win::pathFromText(folder + member), std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  return file ? 1 : 0;
+  // Streamed to its file: a member is never held whole in memory.
+  if (kwlib::zipExtractMemberOf(archive, member, (folder + member).c_str())) return 1;
+  logZipFailure("UnZip", "");
+  return 0;
 }
 
 int ApplicationProc::RunUnZip() {
@@ -412,7 +425,8 @@ int ApplicationProc::RunUnZipText() {
   const std::string member = PopText();
   const std::string archive = PopText();
   std::string text;
-  if (!kwlib::zipReadMemberOf(archive.c_str(), member.c_str(), &text)) text.clear();
+  if (!kwlib::zipReadMemberOf(archive.c_str(), member.c_str(), kUnZipTextMostBytes, &text))
+    logZipFailure("UnZipText", "");
   PushStr(text);
   return 0;
 }

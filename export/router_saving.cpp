@@ -118,8 +118,10 @@ struct Grid {
   }
 };
 
+// The offset is worked out in 64 bits: over an extent wider than 2^31 units
+// it does not fit an int32, while low plus it always does.
 std::int32_t gridLine(std::int32_t low, std::int32_t high, std::int32_t k, std::int32_t parts) {
-  return low + static_cast<std::int32_t>((double(high) - low) * k / parts + 0.5);
+  return static_cast<std::int32_t>(low + static_cast<std::int64_t>((double(high) - low) * k / parts + 0.5));
 }
 
 int addGridEdge(_chart_* router, _xy_ from, _xy_ to, std::vector<std::int32_t>* edges) {

@@ -116,6 +116,18 @@ class MapConversionRun {
            convertNavigationSearches() && buildRouteData();
   }
 
+  // A member that failed its CRC-32, did not inflate or lied about its size
+  // was read as missing or as a cell that does not convert; the map's
+  // reader kept the damage, and a damaged map is not converted.
+  bool intact() {
+    const kwlib::maptool::KwDataReader* reader = m_map ? m_map->reader() : nullptr;
+    if (!reader || !reader->HasFault() || m_damageReported) return !reader || !reader->HasFault();
+    m_damageReported = true;
+    Context_Append(m_context, "\tError! Map '%s' is damaged: %s.\n", m_input.c_str(),
+                   kwlib::describeFault(reader->LastFault()).c_str());
+    return false;
+  }
+
   bool error(const char* format) {
     Context_Append(m_context, format, m_input.c_str());
     return false;
@@ -495,6 +507,8 @@ class MapConversionRun {
     std::string messages;
     bool ok = mtk::WriteContainer(*m_map, options, &m_file, &m_allCells, &messages);
     m_context->message += messages;
+    // Everything of the source map has been read.
+    ok = ok && intact();
     if (ok && m_net) ok = addEntryExits();
     return ok && mtk::WriteContainerChecksum(&m_file);
   }
@@ -542,9 +556,13 @@ class MapConversionRun {
     return ok;
   }
 
+  // The container is written under a temporary name and takes the output's
+  // name only once it is whole, so an older output stays until then and a
+  // failed one leaves nothing under the name.
   bool finish(bool written) {
     const bool opened = m_outputPath.size() != 0;
-    if (opened) cStdFile_Close(&m_file);
+    if (opened && written) written = cStdFile_Close(&m_file);  // a failed move keeps the older output
+    else if (opened) cStdFile_Discard(&m_file);
     cStdFile_Free(&m_file);
     cArray_Free(&m_infRouterCell);
     // The dictionaries' caches it writes go with the release.
@@ -552,6 +570,8 @@ class MapConversionRun {
     if (m_index >= 0) release();
     bool ok = written;
     if (ok && m_net && m_searchConverted) ok = checkWrittenSearches();
+    // A failure that damage caused says so, while the map is still open.
+    if (!ok) intact();
     if (m_index >= 0) m_context->catalog.ReleaseMap(m_index, true);
     if (ok) {
       if (!m_allCells) error("\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n");
@@ -559,7 +579,9 @@ class MapConversionRun {
     }
     // A failure that said nothing yet still names the map.
     if (m_context->message.size() <= m_opening) error("\tError! Map '%s' is not converted in KWMap format.\n");
-    if (opened) {
+    // Only a container that was moved into place and then failed its checks
+    // is still there.
+    if (opened && written) {
       std::error_code ignored;
       std::filesystem::remove(platform::win::pathFromText(m_outputPath), ignored);
     }
@@ -595,6 +617,7 @@ class MapConversionRun {
   cStdFile m_file{};
   std::string m_outputPath;
   bool m_allCells = true;
+  bool m_damageReported = false;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kwlib/map/catalog_keys.h"
+#include "kwlib/stream/fault.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -74,6 +75,25 @@ void TestCatalogRecords(TestContext& context) {
   context.CheckRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
 }
 
+// Every member is read whole once, so one that fails its CRC-32, does not
+// inflate or lies about its size is named whichever section reads it (some
+// read a member only in part, some not at all, and a failed read there looks
+// like a missing member).
+void reportDamagedMembers(TestContext& context) {
+  auto* reader = context.map() ? context.map()->reader() : nullptr;
+  if (!reader) return;
+  cArray bytes;
+  cArray_Init(&bytes, 1, 65536);
+  for (const MemberEntry& member : context.members()) {
+    reader->ClearFault();
+    if (reader->ReadMember(false, member.name.c_str(), 0, 0, &bytes, false) || !reader->HasFault()) continue;
+    context.line(u"\t\tError! File '%s' is damaged: %s\r\n", TestContext::nameToWide(member.name).c_str(),
+                 TestContext::pathToWide(kwlib::describeFault(reader->LastFault())).c_str());
+  }
+  cArray_Free(&bytes);
+  reader->ClearFault();
+}
+
 void TestMandatoryFiles(TestContext& context) {
   if (context.record(kRecOverviewMap).kind != kKindAbsent) {
     context.addressFlag = true;
@@ -86,6 +106,7 @@ void TestMandatoryFiles(TestContext& context) {
     context.line(u"\t\tError! Map does not contain 'Router.ndx' file or or letter mix\r\n");
   if (!context.findMember("Catalog"))
     context.line(u"\t\tError! Map does not contain 'catalog' file or or letter mix\r\n");
+  reportDamagedMembers(context);
 }
 
 }  // namespace qc

@@ -138,7 +138,11 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
     bool readable = true;
     for (std::uint32_t tile = 0; tile < tiles.tileCount() && readable; ++tile) {
       if (!tiles.tileUsable(tile)) continue;
-      const TileFrame frame = tiles.tileFrame(tile);
+      const std::optional<TileFrame> frame = tiles.tileFrame(tile);
+      if (!frame) {
+        m_context.line(u"\t\tError! Poi container has incorrect space indexes.\r\n");
+        break;
+      }
       inTiles += tiles.tilePoiCount(tile);
       std::uint32_t position = 0;
       PoiRecord record;
@@ -149,8 +153,8 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
           break;
         }
         if (record.name.empty()) ++unnamed;
-        if (record.longitude < frame.west || record.longitude > frame.east || record.latitude < frame.south ||
-            record.latitude > frame.north)
+        if (record.longitude < frame->west || record.longitude > frame->east || record.latitude < frame->south ||
+            record.latitude > frame->north)
           ++outside;
       }
     }

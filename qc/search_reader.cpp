@@ -25,6 +25,7 @@
 #include "kwlib/stream/array_stream.h"
 #include "kwlib/workbench/streams.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/bytes/checked_number.h"
 
 namespace qc {
 namespace {
@@ -338,17 +339,20 @@ std::uint32_t SearchReader::tileWord(std::uint32_t tile, std::uint32_t word) con
 
 // The grid divides the header's bounds into columns x rows; the frame is
 // widened to whole units, so a POI on a tile's edge lies inside it.
-TileFrame SearchReader::tileFrame(std::uint32_t tile) const {
+std::optional<TileFrame> SearchReader::tileFrame(std::uint32_t tile) const {
   const SearchHeader& h = header();
   const std::uint32_t columns = std::max<std::uint32_t>(h.columns, 1), rows = std::max<std::uint32_t>(h.rows, 1);
   const double west = h.west * kSearchUnitsPerDegree, east = h.east * kSearchUnitsPerDegree;
   const double south = h.south * kSearchUnitsPerDegree, north = h.north * kSearchUnitsPerDegree;
   const double width = (east - west) / columns, height = (north - south) / rows;
   const std::uint32_t column = tile % columns, row = tile / columns;
-  return {static_cast<std::int64_t>(std::floor(west + column * width)),
-          static_cast<std::int64_t>(std::floor(south + row * height)),
-          static_cast<std::int64_t>(std::ceil(west + (column + 1) * width)),
-          static_cast<std::int64_t>(std::ceil(south + (row + 1) * height))};
+  using platform::bytes::truncateChecked;
+  const auto frameWest = truncateChecked<std::int64_t>(std::floor(west + column * width));
+  const auto frameSouth = truncateChecked<std::int64_t>(std::floor(south + row * height));
+  const auto frameEast = truncateChecked<std::int64_t>(std::ceil(west + (column + 1) * width));
+  const auto frameNorth = truncateChecked<std::int64_t>(std::ceil(south + (row + 1) * height));
+  if (!frameWest || !frameSouth || !frameEast || !frameNorth) return std::nullopt;
+  return TileFrame{*frameWest, *frameSouth, *frameEast, *frameNorth};
 }
 
 bool SearchReader::tileUsable(std::uint32_t tile) const {

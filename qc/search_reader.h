@@ -13,6 +13,7 @@
 // memory once; a loose file beside the map is read where asked.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,8 @@ class SearchReader {
 
   // --- POI tiles (after openTiles) ---------------------------------------------------
   std::uint32_t tileCount() const;
-  TileFrame tileFrame(std::uint32_t tile) const;
+  // Nothing when the header's extent gives no frame of numbers.
+  std::optional<TileFrame> tileFrame(std::uint32_t tile) const;
   // False for a tile whose records lie outside the records or whose groups
   // lie outside the group table.
   bool tileUsable(std::uint32_t tile) const;

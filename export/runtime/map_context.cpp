@@ -26,6 +26,9 @@ constexpr std::size_t kCellNameChars = 27;
 constexpr std::size_t kLayerNameChars = 255;
 constexpr std::size_t kStarLineChars = 255;
 constexpr std::size_t kStarMemberBytes = 512;
+// A catalogue is a few kilobytes of text; the map tool and the checker
+// refuse one beyond this size, and so does the run-time.
+constexpr std::uint64_t kCatalogMostBytes = 10u << 20;
 constexpr int kViewWrapSteps = 25;
 constexpr double kPreferredScales[] = {1000,   2500,   5000,   7500,    10000,   15000,   20000,
                                        30000,  50000,  75000,  125000,  200000,  300000,  500000,
@@ -319,7 +322,7 @@ int jCatalog::Read(const char* packagePath, MapInfoRecord* record, bool headerOn
     Clear();
     m_zip = archive;
     std::string text;
-    if (!kwlib::zipReadMember(m_zip, "Catalog", SIZE_MAX, &text)) {
+    if (!kwlib::zipReadMember(m_zip, "Catalog", SIZE_MAX, &text, kCatalogMostBytes)) {
       Clear();
       return kCatalogNoCatalog;
     }

@@ -145,6 +145,7 @@ Iso8211Record* Iso8211_ReadRecord(Iso8211File* file, Iso8211Record* record) {
     S57Log_SetError(kDrNoMemory, "record is too long", 0);
   }
   Iso8211_FreeRecord(record);
+  file->readFailed = true;
   S57Log_Report(file->name.c_str(), offset, S57LOG_KIND_PLAIN, 0, -1, 0);
   S57Log_ClearError();
   return nullptr;

@@ -89,6 +89,9 @@ struct Iso8211File {
   int sizeFieldTag = 0;
   std::vector<Iso8211DirEntry> ddrEntries;
   std::string title;
+  // Set when a record could not be read: the file ended early or is damaged,
+  // which the quiet end of the file must not be mistaken for.
+  bool readFailed = false;
   std::vector<std::pair<std::string, std::string>> tagPairs;
   std::vector<Iso8211FieldDesc> fields;  // one per DDR entry after 0000
   // Writer only.

@@ -14,6 +14,12 @@ namespace bytes = platform::bytes;
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr int kBmpMaxTableBits = 8;
 constexpr std::uint8_t kMonochromeTable[8] = {192, 192, 192, 0, 255, 255, 255, 0};
+// Byte runs fill at most 255 pixels from two bytes, so a picture far larger
+// than its runs could fill is a lie of the header, not a picture: refused
+// before its rows are allocated. Moves and an early end mark may leave a
+// small picture mostly blank, which the floor keeps readable.
+constexpr std::uint64_t kRunsExpansion = 256;
+constexpr std::uint64_t kRunsFloorBytes = 64u << 20;
 
 bool knownDepth(unsigned bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
@@ -90,14 +96,15 @@ RasterPicture* Pic_DecodeBmp(std::span<const std::uint8_t> file) {
   // A table shorter than 2^bits entries (colours used) leaves the rest black.
   std::vector<std::uint8_t> table(4 * colours, 0);
   const std::uint64_t tableBytes = std::min<std::uint64_t>(4 * colours, (dataStart - tableStart) / 4 * 4);
-  std::memcpy(table.data(), file.data() + tableStart, static_cast<std::size_t>(tableBytes));
+  if (tableBytes > 0) std::memcpy(table.data(), file.data() + tableStart, static_cast<std::size_t>(tableBytes));
   const bool topDown = info.height < 0;
   const std::int64_t height = topDown ? -static_cast<std::int64_t>(info.height) : info.height;
   const std::int64_t stride = Pic_RowBytes(info.width, info.bitCount, 4);
-  if (info.compression == platform::dib::kCompressionRgb &&
-      static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height) > file.size() - dataStart) {
+  const std::uint64_t pixelBytes = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height);
+  const std::uint64_t dataBytes = file.size() - dataStart;
+  if (info.compression == platform::dib::kCompressionRgb && pixelBytes > dataBytes) return refuse(PIC_MSG_READ_ERROR);
+  if (info.compression == PIC_BMP_COMPRESSION_RUNS && pixelBytes > std::max(kRunsFloorBytes, kRunsExpansion * dataBytes))
     return refuse(PIC_MSG_READ_ERROR);
-  }
   RasterPicture* picture = Pic_CreatePicture(info.width, static_cast<std::int32_t>(height), info.bitCount,
                                              colours ? table.data() : nullptr, nullptr, 0);
   if (!picture) return nullptr;

@@ -449,9 +449,17 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   cell.pendingLinks = &pendingLinks;
   formats::s57::ElementNames names(&chart.topology);
   cell.names = &names;
+  int read = 0;
   {
     const AppendWhileFull appending(chart.topology);
-    formats::s57::S57_ReadCell(cell, *catalog, cellPath, streamKind, block);
+    read = formats::s57::S57_ReadCell(cell, *catalog, cellPath, streamKind, block);
+  }
+  // A cell whose records stopped early was reported where it stopped; what
+  // was read of it is no chart to use or to save over a good file.
+  if (read != 0) {
+    S57Log_ClearError();
+    S57Log_Begin(nullptr);
+    return 1;
   }
   formats::s57::S57_ResolveFeatureLinks(cell);
 

@@ -100,7 +100,11 @@ int S57_ReadCell(CellContext& cell, const S57Catalog& catalog, const std::string
     reportAtCell(cell, kMsgUnexpectedRecord, "too many feature records in the data file", 0);
   }
   readRecords(cell, *file, sizeBytes);
+  // A record that could not be read was reported with its offset; the
+  // records after it are lost, so the cell is not loaded as if whole.
+  const bool stoppedEarly = file->readFailed;
   Iso8211_Close(file);
+  if (stoppedEarly) return 1;
   checkCounts(cell, expected);
   return 0;
 }

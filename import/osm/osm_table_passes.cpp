@@ -3,6 +3,7 @@
 // mapping.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -21,13 +22,32 @@ constexpr double kDegToRad = 0.017453292519943295;
 
 // A whole decimal number ("C" locale, exponent allowed); false when the
 // text holds anything else or the number is not finite.
+// Decimal text only: an optional sign, digits with an optional fraction and
+// an optional exponent, blanks after. strtod would also take hexadecimal
+// ("0x10"), "inf" and "nan", and a value that underflows ("1e-400") to 0.
+bool decimalText(const char* text) {
+  const char* at = text;
+  if (*at == '+' || *at == '-') ++at;
+  int digits = 0;
+  for (; *at >= '0' && *at <= '9'; ++at) ++digits;
+  if (*at == '.')
+    for (++at; *at >= '0' && *at <= '9'; ++at) ++digits;
+  if (digits == 0) return false;
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    if (*at == '+' || *at == '-') ++at;
+    if (*at < '0' || *at > '9') return false;
+    while (*at >= '0' && *at <= '9') ++at;
+  }
+  while (*at == ' ' || *at == '\t') ++at;
+  return *at == 0;
+}
+
 bool readDecimal(const char* text, double* value) {
-  if (!text) return false;
-  char* end = nullptr;
-  *value = platform::win::cStrtod(text, &end);
-  if (end == text) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  return *end == 0 && std::isfinite(*value);
+  if (!text || !decimalText(text)) return false;
+  errno = 0;
+  *value = platform::win::cStrtod(text, nullptr);
+  return errno != ERANGE && std::isfinite(*value);
 }
 
 void sendBytePosition(OsmReader& r) {

@@ -256,6 +256,13 @@ void attachNodeObjects(OsmReader& r, std::uint64_t id) {
   }
 }
 
+// The first node of the way that the file does not hold, or 0.
+std::uint64_t firstMissingNode(OsmReader& r) {
+  for (const std::uint64_t id : r.nds)
+    if (id && !r.findNode(id)) return id;
+  return 0;
+}
+
 void wayGeometryEnd(OsmReader& r) {
   if (r.nds.empty()) {
     if (r.options & kOsmOptVerbose) r.warning("way #%llu has no nodes, ignored", idText(r.wayId));
@@ -279,6 +286,9 @@ void wayGeometryEnd(OsmReader& r) {
       r.references.assign(r.wayEdges.begin(), r.wayEdges.end());
       if (way->use & kWayUseRelations) contour.get();
       else SetWayContour(*way, 0);
+    } else if (const std::uint64_t missing = firstMissingNode(r)) {
+      // Dropped like any other object the file leaves incomplete: said so.
+      r.warning("way #%llu: node #%llu is missing, ignored", idText(r.wayId), idText(missing));
     } else if (r.options & kOsmOptVerbose) {
       r.warning("way #%llu: no completed metric", idText(r.wayId));
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/files/os_path.h"
+#include "kwlib/files/std_file.h"
+#include "kwlib/stream/decode_bound.h"
 #include "platform/bytes/byte_io.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +35,22 @@ struct UnzipHandle {
     if (file) unzClose(file);
   }
 };
+
+bool zipFail(std::string text);
+
+// Opens the archive for reading; null, with zipLastError saying why, when it
+// is no zip archive or its end record is cut short (minizip would take such
+// an archive as whole, and a rewrite would then carry the damage on).
+unzFile openWholeArchive(const char* archivePath) {
+  const std::string path = kwlib::detail::resolveExisting(archivePath).string();
+  unzFile archive = unzOpen64(path.c_str());
+  kwlib::detail::ZipEndRecord end;
+  if (archive && kwlib::detail::zipReadEndRecord(path, &end)) return archive;
+  if (archive) unzClose(archive);
+  zipFail(std::string("'") + archivePath + "' is no readable zip archive" +
+          (archive ? " (its end record is cut short)" : ""));
+  return nullptr;
+}
 
 // minizip's writer keeps the 16-bit member count of the end record for
 // archives of 65,535 members or more, which other tools then misread: the
@@ -203,36 +222,111 @@ bool zipListMembers(const char* archivePath, std::vector<std::string>* names) {
   names->clear();
   zipErrorText().clear();
   if (!archivePath) return zipFail("no archive named");
-  UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
-  if (!archive.file) return zipFail(std::string("'") + archivePath + "' is no readable zip archive");
+  UnzipHandle archive{openWholeArchive(archivePath)};
+  if (!archive.file) return false;
   return zipWalkMembers(archive.file, archivePath, names);
 }
 
-bool zipReadMember(void* handle, const char* name, std::size_t limit, std::string* out) {
-  auto* archive = static_cast<unzFile>(handle);
-  if (!archive || !name || unzLocateFile(archive, name, kZipIgnoreCase) != UNZ_OK) return false;
+namespace {
+
+using MemberSink = std::function<bool(const char* data, std::size_t size)>;
+
+// The named member's decoded bytes, at most limit of them, handed to the
+// sink piece by piece as they arrive, so that memory follows the data and not
+// what the headers claim. A member that would deliver more than refuseAbove
+// bytes (never more than the decode bound) is refused before anything is
+// read. False with the reason in zipLastError.
+bool readMemberPieces(unzFile archive, const char* name, std::uint64_t limit, std::uint64_t refuseAbove,
+                      const MemberSink& sink) {
+  const std::string member = std::string("member '") + (name ? name : "") + "'";
+  if (!archive || !name || unzLocateFile(archive, name, kZipIgnoreCase) != UNZ_OK) return zipFail(member + " is missing");
   unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  if (unzOpenCurrentFile(archive) != UNZ_OK) return false;
-  const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(info.uncompressed_size, limit));
-  out->assign(size, '\0');
-  // minizip reads at most 4 GB - 1 bytes a call.
-  std::size_t done = 0;
-  while (done < size) {
-    const auto step = static_cast<unsigned>(std::min<std::size_t>(size - done, 1u << 30));
-    const int read = unzReadCurrentFile(archive, out->data() + done, step);
-    if (read <= 0) break;
-    done += static_cast<std::size_t>(read);
+  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    return zipFail(member + " has a damaged directory entry");
+  const std::uint64_t size = std::min<std::uint64_t>(info.uncompressed_size, limit);
+  const std::uint64_t bound = std::min<std::uint64_t>(refuseAbove, DecodeBound());
+  if (size > bound)
+    return zipFail(member + " declares " + std::to_string(info.uncompressed_size) + " bytes, more than the limit of " +
+                   std::to_string(bound));
+  if (unzOpenCurrentFile(archive) != UNZ_OK) return zipFail(member + " cannot be opened");
+  std::vector<char> piece(kZipTransferBytes);
+  std::uint64_t done = 0;
+  bool ok = true;
+  while (ok && done < size) {
+    const auto want = static_cast<unsigned>(std::min<std::uint64_t>(size - done, piece.size()));
+    const int read = unzReadCurrentFile(archive, piece.data(), want);
+    if (read <= 0) {
+      ok = zipFail(member + (read == UNZ_CRCERROR ? " fails its CRC-32" : " is damaged") + " at byte " +
+                   std::to_string(done));
+      break;
+    }
+    done += static_cast<std::uint64_t>(read);
+    if (!sink(piece.data(), static_cast<std::size_t>(read))) ok = zipFail(member + " cannot be stored");
   }
-  const bool intact = unzCloseCurrentFile(archive) == UNZ_OK || size < info.uncompressed_size;
-  return done == size && intact;
+  // Closing checks the CRC-32, which only a whole member can pass.
+  const int closed = unzCloseCurrentFile(archive);
+  if (ok && size == info.uncompressed_size && closed == UNZ_CRCERROR) return zipFail(member + " fails its CRC-32");
+  if (ok && size == info.uncompressed_size && closed != UNZ_OK) return zipFail(member + " is damaged");
+  return ok;
 }
 
-bool zipReadMemberOf(const char* archivePath, const char* name, std::string* out) {
+bool withArchiveName(const char* archivePath, bool ok) {
+  if (!ok) zipErrorText() = std::string("'") + archivePath + "': " + zipErrorText();
+  return ok;
+}
+
+}  // namespace
+
+bool zipReadMember(void* handle, const char* name, std::size_t limit, std::string* out, std::uint64_t refuseAbove) {
+  zipErrorText().clear();
   out->clear();
-  if (!archivePath) return false;
-  UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
-  return archive.file && zipReadMember(archive.file, name, SIZE_MAX, out);
+  const bool ok = readMemberPieces(static_cast<unzFile>(handle), name, limit, refuseAbove,
+                                   [&](const char* data, std::size_t size) {
+                                     out->append(data, size);
+                                     return true;
+                                   });
+  if (!ok) out->clear();
+  return ok;
+}
+
+bool zipReadMemberOf(const char* archivePath, const char* name, std::uint64_t maxBytes, std::string* out) {
+  out->clear();
+  zipErrorText().clear();
+  if (!archivePath) return zipFail("no archive named");
+  UnzipHandle archive{openWholeArchive(archivePath)};
+  if (!archive.file) return false;
+  std::string text;
+  const bool ok = readMemberPieces(archive.file, name, UINT64_MAX, maxBytes, [&](const char* data, std::size_t size) {
+    text.append(data, size);
+    return true;
+  });
+  if (ok) *out = std::move(text);
+  return withArchiveName(archivePath, ok);
+}
+
+bool zipExtractMemberOf(const char* archivePath, const char* name, const char* targetPath) {
+  zipErrorText().clear();
+  if (!archivePath || !targetPath) return zipFail("no archive named");
+  UnzipHandle archive{openWholeArchive(archivePath)};
+  if (!archive.file) return false;
+  // A safe save keeps an older file of the name until the member is whole;
+  // a name without an extension, which it cannot take, is written in place
+  // and removed again when the member fails.
+  cStdFile file;
+  cStdFile_Init(&file);
+  bool ok = cStdFile_OpenWrite(&file, targetPath, true) || cStdFile_OpenWrite(&file, targetPath, false);
+  if (!ok) {
+    cStdFile_Free(&file);
+    return zipFail(std::string("'") + targetPath + "' cannot be created");
+  }
+  ok = withArchiveName(archivePath,
+                       readMemberPieces(archive.file, name, UINT64_MAX, UINT64_MAX, [&](const char* data, std::size_t size) {
+                         return cStdFile_WriteAll(&file, data, size);
+                       }));
+  if (ok && !cStdFile_Close(&file)) ok = zipFail(std::string("'") + targetPath + "' cannot be written");
+  if (!ok) cStdFile_Discard(&file);
+  cStdFile_Free(&file);
+  return ok;
 }
 
 bool zipWalkMembers(void* handle, const char* archivePath, std::vector<std::string>* names) {
@@ -271,9 +365,8 @@ int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const 
     zipFail("no archive named");
     return -1;
   }
-  UnzipHandle archive{unzOpen64(detail::resolveExisting(archivePath).c_str())};
+  UnzipHandle archive{openWholeArchive(archivePath)};
   if (!archive.file) {
-    zipFail(std::string("'") + archivePath + "' is no readable zip archive");
     return -1;
   }
   std::vector<std::string> names;
@@ -320,6 +413,88 @@ int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const 
   ok = zipClose(output, nullptr) == ZIP_OK && ok;
   ok = ok && zipMendEndRecords(zipTemporaryName(archivePath));
   return ok ? written : -1;
+}
+
+namespace {
+
+// The members of the existing archive that the files replace (a name twice
+// in the archive is dropped twice) and how many members stay.
+bool membersToDrop(const char* archivePath, const std::vector<std::string>& newNames, std::vector<std::string>* drops,
+                   std::uint64_t* kept) {
+  std::vector<std::string> existing;
+  if (!zipListMembers(archivePath, &existing)) return false;
+  for (const std::string& member : existing)
+    for (const std::string& name : newNames)
+      if (zipSameMemberName(member.c_str(), name.c_str())) {
+        drops->push_back(name);
+        break;
+      }
+  *kept = existing.size() - drops->size();
+  return true;
+}
+
+// Every file as a new member of the archive at the path, appended to what
+// it holds or into a new archive.
+bool addFilesAt(const std::string& archivePath, bool append, std::uint32_t count, const char* const* filePaths) {
+  zipFile archive = zipOpen64(detail::resolveForWrite(archivePath).c_str(), append ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
+  if (!archive) return zipFail("the temporary archive cannot be written");
+  bool ok = true;
+  for (std::uint32_t k = 0; ok && k < count; ++k) {
+    const fs::path source = detail::resolveExisting(filePaths[k]);
+    std::error_code error;
+    ok = !source.empty() && fs::is_regular_file(source, error) &&
+         zipAddFileMember(archive, source, ZipMemberNameOf(filePaths[k]));
+    if (!ok) zipFail(std::string("'") + filePaths[k] + "' cannot be added");
+  }
+  if (zipClose(archive, nullptr) != ZIP_OK && ok) ok = zipFail("the temporary archive cannot be written");
+  return ok;
+}
+
+}  // namespace
+
+bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
+  zipErrorText().clear();
+  if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
+  std::vector<std::string> newNames;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
+    if (!name || !MemberName_IsSafe(name)) return zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
+    newNames.emplace_back(name);
+  }
+  const std::string temporaryName = zipTemporaryName(archivePath);
+  const fs::path temporary = detail::resolveForWrite(temporaryName);
+  // A temporary archive left behind by an interrupted run is no one's.
+  zipRemoveQuietly(temporary);
+  const fs::path target = detail::resolveExisting(archivePath);
+  std::error_code error;
+  bool append = false;
+  if (!target.empty() && fs::exists(target, error)) {
+    std::vector<std::string> drops;
+    std::uint64_t kept = 0;
+    if (!membersToDrop(archivePath, newNames, &drops, &kept)) return false;
+    std::vector<const char*> dropNames;
+    for (const std::string& name : drops) dropNames.push_back(name.c_str());
+    // Nothing replaced: the archive is copied whole, whatever its names.
+    const bool copied =
+        drops.empty()
+            ? fs::copy_file(target, temporary, fs::copy_options::overwrite_existing, error) ||
+                  zipFail("the temporary archive cannot be written")
+            : zipCopyKeptMembers(dropNames.data(), static_cast<std::uint32_t>(dropNames.size()), archivePath) ==
+                  static_cast<std::int64_t>(kept);
+    if (!copied) {
+      zipRemoveQuietly(temporary);
+      return false;
+    }
+    append = kept > 0;
+  }
+  if (!addFilesAt(temporaryName, append, count, filePaths) || !zipMendEndRecords(temporaryName)) {
+    zipRemoveQuietly(temporary);
+    return false;
+  }
+  // One rename replaces the old archive, so it is never missing.
+  const fs::path destination = target.empty() ? detail::resolveForWrite(archivePath) : target;
+  return zipMoveIntoPlace(temporary, destination) ||
+         zipFail(std::string("'") + archivePath + "' cannot be replaced");
 }
 
 bool zipMoveIntoPlace(const fs::path& temporary, const fs::path& archive) {

@@ -47,11 +47,21 @@ bool zipWalkMembers(void* unzipHandle, const char* archivePath, std::vector<std:
 // The same for an archive by path.
 bool zipListMembers(const char* archivePath, std::vector<std::string>* names);
 // The decoded bytes of a member of an open unzip handle, found by name
-// ignoring case, at most limit of them; false when it is missing or cannot
-// be read whole.
-bool zipReadMember(void* unzipHandle, const char* name, std::size_t limit, std::string* out);
-// The same for an archive by path (no limit).
-bool zipReadMemberOf(const char* archivePath, const char* name, std::string* out);
+// ignoring case, at most limit of them. False, with zipLastError saying why,
+// when the member is missing, damaged, fails its CRC-32 or would need more
+// than the decode bound (kwlib/stream/decode_bound.h); room is made as the
+// data arrives, so a size the headers claim falsely reserves nothing. A
+// member that would give more than refuseAbove bytes is refused.
+bool zipReadMember(void* unzipHandle, const char* name, std::size_t limit, std::string* out,
+                   std::uint64_t refuseAbove = UINT64_MAX);
+// The whole member of an archive by path; a member declaring more than
+// maxBytes is refused before it is read.
+bool zipReadMemberOf(const char* archivePath, const char* name, std::uint64_t maxBytes, std::string* out);
+// Streams the whole member into the file at the target path, never holding
+// it in memory; the decode bound applies. A failure leaves no partial file:
+// a name with an extension is written as a safe save (kwlib/files/std_file.h),
+// which keeps an older file of the name; any other written file is removed.
+bool zipExtractMemberOf(const char* archivePath, const char* name, const char* targetPath);
 // Writes the temporary archive with every member of the archive except, for
 // each drop name (a name or a path), the last member of that name. Members
 // are copied raw in one walk in directory order, streamed: same compressed
@@ -64,6 +74,15 @@ int zipCopyKeptMembers(const char* const* dropNames, std::uint32_t count, const 
 // end record and locator with the true member count that minizip leaves out
 // (nothing to do for smaller archives or when they are there).
 bool zipMendEndRecords(const std::string& archivePath);
+// Puts the files into the archive: each in place of every member of its
+// member name, or after the others, the archive created when missing. The
+// archive is written anew as the temporary archive (members copied raw, the
+// files added, the zip64 end records mended) and moved into place in one
+// rename, so the old archive stays whole until the new one is; on failure no
+// temporary archive is left. True when every file went in; zipLastError
+// tells why not. Unsafe member names, among the files as in the archive,
+// and an archive cut short are refused before anything is written.
+bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths);
 // Moves the temporary archive over the archive in one rename; on failure the
 // temporary archive is removed and the archive stays as it was.
 bool zipMoveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& archive);

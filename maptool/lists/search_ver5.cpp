@@ -6,7 +6,9 @@
 // The files are converted as the loose copies beside the map (the member
 // name in the map's folder) and put into the archive from there; the archive
 // is rewritten only after both copies were written, and each replacement
-// leaves it intact when it fails.
+// leaves it intact when it fails. Member names come from the map's catalogue:
+// one that would leave the map's folder is refused, and loose files the
+// catalogue names are removed only once the archive holds the new searches.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "kwlib/maptool/map/map_catalog.h"
+#include "kwlib/maptool/map/qnm_map.h"
 #include "kwlib/maptool/whole_file.h"
 #include "kwlib/resources/res_catalog.h"
 #include "maptool/lists/list_import.h"
@@ -80,8 +83,14 @@ std::string convertMember(ListImportContext* context, mt::KwMapCatalog* catalog,
     addVer5Message(context, missing, mapPath);
     return "";
   }
-  const std::string path = catalog->GetMapFolder(index) + std::string(record.text);
-  if (!SearchData_ClearHouseFlags(&bytes) || !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
+  // The loose copy keeps the member's own bytes as its name, so the archive
+  // gets the member back under the name it had; the check is the one every
+  // loose copy passes.
+  const std::string folder = catalog->GetMapFolder(index);
+  std::string checked;
+  const std::string path = folder + std::string(record.text);
+  if (!mt::looseCopyPath(folder.c_str(), record.text, &checked) || !SearchData_ClearHouseFlags(&bytes) ||
+      !mt::StdFile_WriteWhole(path, bytes.data(), bytes.size())) {
     addVer5Message(context, "Search in map '%s' is not processed\r\n", mapPath);
     return "";
   }
@@ -105,7 +114,6 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
     addVer5Message(context, "Map '%s' is not loaded\r\n", shown);
     return false;
   }
-  DeleteLooseMembers(&catalog, index);
   std::string towns = convertMember(context, &catalog, index, kTownSearchField, kSearchKindTown,
                                     "Map town search in map '%s' is not initialized\r\n", shown);
   std::string streets = towns.empty() ? std::string()
@@ -121,12 +129,13 @@ bool ConvertSearchToVer5(ListImportContext* context, const char* programFolder, 
     replaced = townsReplaced > 0 && streetsReplaced > 0;
     if (!replaced) addVer5Message(context, "Search in map '%s' failed to modify zip\r\n", shown);
   }
-  // The loose copies go, whatever happened.
-  mt::KwMapCatalog again;
-  const std::int32_t reopened = again.AddMap(mapPath);
-  DeleteLooseMembers(&again, reopened);
-  if (reopened < 0)
-    for (const std::string& path : {towns, streets})
-      if (!path.empty()) std::remove(path.c_str());
+  // The copies written here go whatever happened; the other loose files of
+  // the map only once its archive holds the new searches.
+  for (const std::string& path : {towns, streets})
+    if (!path.empty()) std::remove(path.c_str());
+  if (replaced) {
+    mt::KwMapCatalog again;
+    DeleteLooseMembers(&again, again.AddMap(mapPath));
+  }
   return replaced;
 }

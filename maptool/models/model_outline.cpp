@@ -7,6 +7,7 @@
 
 #include "kwlib/maptool/kwlib.h"
 #include "maptool/models/model_set.h"
+#include "platform/bytes/checked_number.h"
 
 namespace models {
 namespace {
@@ -16,8 +17,9 @@ constexpr std::uint32_t kOutlineMostBytes = 64u << 20;
 
 enum OutlineSlot { kNoSlot = -1, kStartX, kStartY, kEndX, kEndY };
 
+// A code that is no number of the long range (1.1e19, "nan") is no slot's.
 OutlineSlot outlineSlotOf(const std::string& line) {
-  switch (static_cast<long>(std::strtod(line.c_str(), nullptr))) {
+  switch (platform::bytes::truncateChecked<long>(std::strtod(line.c_str(), nullptr)).value_or(-1)) {
     case 10: return kStartX;
     case 20: return kStartY;
     case 11: return kEndX;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "kwlib/files/time_stamps.h"
 #include "kwlib/maptool/kwlib.h"
@@ -17,6 +18,7 @@
 #include "maptool/search/search_data.h"
 #include "maptool/search/search_writer.h"
 #include "platform/bytes/byte_io.h"
+#include "platform/bytes/checked_number.h"
 
 namespace {
 
@@ -36,8 +38,10 @@ constexpr std::uint32_t kLargestCellBlock = 0xFFFFFF;  // record offsets are 24-
 // number, so their results do not depend on the threads.
 constexpr std::size_t kConvertSlices = 64;
 
-std::int32_t degreesToUnits(double degrees) {
-  return static_cast<std::int32_t>(std::clamp(std::trunc(degrees * kConvertUnitsPerDegree), -2147483648.0, 2147483647.0));
+// Degrees beyond the range stop at its end, as the format's full circle
+// does; a NaN is no position.
+std::optional<std::int32_t> degreesToUnits(double degrees) {
+  return platform::bytes::saturateChecked<std::int32_t>(degrees * kConvertUnitsPerDegree);
 }
 
 // The texts that are coded with the alphabet and indexed word by word, in
@@ -270,8 +274,10 @@ class PoiConversion {
     const unsigned keptThreads = b.threads;
     b = PoiSearchBuilder{};
     b.threads = keptThreads;
-    b.south = degreesToUnits(h.south), b.north = degreesToUnits(h.north);
-    b.west = degreesToUnits(h.west), b.east = degreesToUnits(h.east);
+    const auto south = degreesToUnits(h.south), north = degreesToUnits(h.north);
+    const auto west = degreesToUnits(h.west), east = degreesToUnits(h.east);
+    if (!south || !north || !west || !east) return false;
+    b.south = *south, b.north = *north, b.west = *west, b.east = *east;
     const bool fine = m_source.nameIndex.count > kPoiConvertFineGridEntries;
     b.header.columns = fine ? kPoiConvertFineGrid : h.columns;
     b.header.rows = fine ? kPoiConvertFineGrid : h.rows;

@@ -19,6 +19,7 @@
 #include "export/runtime/run_chart.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "tests/kwlib/kit/cell_kit.h"
+#include "tests/kwlib/zip_fixture.h"
 #include "tests/script/core/test_proc.h"
 
 namespace application_tools_test {
@@ -144,6 +145,47 @@ TEST_F(ApplicationTools, ZipFailuresKeepFilesAndAnswerNothing) {
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_EQ(outcomeOf(proc, "AddToZip*3", {ansiText(file("empty.zip")), num(textArray({})), num(1)}), "int 1");
   EXPECT_FALSE(fs::exists(folder / "empty.zip")) << "nothing to add leaves the archive alone";
+}
+
+// A damaged member answers as a missing one does, and the log says why;
+// memory never follows what the headers claim.
+TEST_F(ApplicationTools, DamagedMembersFailWithTheirReasonInTheLog) {
+  const std::string good = file("good.zip");
+  ASSERT_TRUE(kwtest::makeZip(good, {{"m.txt", kwtest::textBytes(5000)}}));
+  const std::string bytes = readText(good);
+  const std::string claims = file("claims.zip", kwtest::withClaimedSize(bytes, 0xFFFFFFFFu));
+  const std::string crc = file("crc.zip", kwtest::withWrongCrc(bytes));
+  const std::string cut = file("cut.zip", bytes.substr(0, bytes.size() - 1));
+  struct Case {
+    const char* what;
+    std::string archive;
+    const char* reason;
+  } cases[] = {
+      {"a claim of 4 GiB", claims, "declares 4294967295 bytes"},
+      {"a wrong CRC-32", crc, "fails its CRC-32"},
+      {"an archive missing its last byte", cut, "is no readable zip archive"},
+      {"a missing member", good, "member 'x.txt' is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* member = std::string(c.reason).find("x.txt") != std::string::npos ? "x.txt" : "m.txt";
+    proc.written.clear();
+    EXPECT_EQ(outcomeOf(proc, "UnZipText*2", {ansiText(c.archive), ansiText(member)}), "text ");
+    EXPECT_EQ(outcomeOf(proc, "UnZip*3", {ansiText(c.archive), ansiText(member), ansiText("")}), "int 0");
+    EXPECT_FALSE(fs::exists(folder / member));
+    ASSERT_EQ(proc.written.size(), 2u);
+    EXPECT_EQ(proc.written[0].rfind("UnZipText: ", 0), 0u) << proc.written[0];
+    EXPECT_EQ(proc.written[1].rfind("UnZip: ", 0), 0u) << proc.written[1];
+    for (const std::string& line : proc.written) EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+  }
+  // A package cut short is not rewritten as if it were whole.
+  const std::string added = file("added.txt", "new");
+  proc.written.clear();
+  EXPECT_EQ(outcomeOf(proc, "AddToZip*3", {ansiText(cut), num(textArray({added})), num(0)}), "int 0");
+  EXPECT_EQ(readText(cut), bytes.substr(0, bytes.size() - 1));
+  ASSERT_EQ(proc.written.size(), 1u);
+  EXPECT_NE(proc.written[0].find("AddToZip: '" + cut + "' is no readable zip archive"), std::string::npos)
+      << proc.written[0];
 }
 
 TEST_F(ApplicationTools, RunChartsAreRewrittenWithTheReadersAndWritersCodes) {

@@ -170,6 +170,28 @@ TEST_F(RouterSaving, TheGridCutsRoadsNumbersCellsAndReordersEverything) {
   EXPECT_TRUE(std::is_sorted(edgeCells.begin(), edgeCells.end()));
 }
 
+TEST_F(RouterSaving, GridLinesOfAnExtentWiderThanTheIntegerRangeStayInside) {
+  // 4e9 units wide: the second column line lies 2.67e9 units right of the
+  // low side, an offset no int32 holds.
+  road(router, {straight(-2000000000, 0, 2000000000, 0)}, RoadAttrs().type(3));
+  road(router, {straight(-2000000000, 3000, -2000000000, 6000)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  const std::int32_t xmin = router->topology.xmin, xmax = router->topology.xmax;
+  ASSERT_EQ(SplitRouterGrid(router, 3, 3), 0);
+  std::set<std::int32_t> splitAt;
+  const ChEdgeGroup& edges = router->topology.tables->edges;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    const ChEdgeRecord& record = edges.records[e];
+    if (!(record.flags & kChElemLive) || record.box.ymax != 0) continue;
+    for (std::int32_t v = 0; v < record.vertexCount; ++v) splitAt.insert(record.vertices[v].x);
+  }
+  ASSERT_EQ(splitAt.size(), 4u) << "the road cut by both column lines";
+  const std::vector<std::int32_t> xs(splitAt.begin(), splitAt.end());
+  const double third = (double(xmax) - xmin) / 3;
+  EXPECT_NEAR(xs[1], xmin + third, 1.0);
+  EXPECT_NEAR(xs[2], xmin + 2 * third, 1.0);
+}
+
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
   // the column line at 3000 cuts the first road's edge.

@@ -15,6 +15,7 @@
 #include "appcore/export_options.h"
 #include "convert/conv_callbacks.h"
 #include "convert/export_state.h"
+#include "convert/work_chart.h"
 #include "export/cell_zones.h"
 #include "export/route/feature_attrs.h"
 #include "export/router_saving.h"
@@ -184,6 +185,8 @@ TEST_F(RouterWriter, WithoutAnExcludedListNothingIsSeparatedAndTypesComeFromThei
 TEST_F(RouterWriter, AGriddedRouterCarriesNoCellMarksAndClearsTheDescriptor) {
   _chart_* router = newRouter();
   town(router);
+  // The router copy fits the extent to the roads before the grid is laid.
+  ConvUpdateChartBounds(router);
   job.gridSize = 8;
   EXPECT_EQ(save(router), kRouterWritten | kRouterHasStreets);
   EXPECT_EQ(RouterGridDescriptor()[0], 0);

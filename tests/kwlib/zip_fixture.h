@@ -27,6 +27,34 @@ inline bool makeZip(const std::string& path, const std::vector<std::pair<std::st
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
 
+inline void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// Sets the uncompressed size of the archive's first member in its local
+// header and its directory entry.
+inline std::string withClaimedSize(std::string zip, std::uint32_t size) {
+  putU32(zip, 22, size);
+  const std::size_t central = zip.find("PK\x01\x02");
+  putU32(zip, central + 24, size);
+  return zip;
+}
+
+// A member's CRC-32 changed in its local header and its directory entry, as
+// a flipped bit in its data would make it wrong: the named member, or the
+// first. The archive as it was when no member has the name.
+inline std::string withWrongCrc(std::string zip, const std::string& member = "") {
+  for (std::size_t central = zip.find("PK\x01\x02"); central != std::string::npos;
+       central = zip.find("PK\x01\x02", central + 4)) {
+    auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(zip[at])) | std::size_t(std::uint8_t(zip[at + 1])) << 8; };
+    const std::size_t local = u16(central + 42) | u16(central + 44) << 16;
+    if (!member.empty() && zip.compare(central + 46, u16(central + 28), member) != 0) continue;
+    for (std::size_t at : {local + 14, central + 16}) zip[at] = static_cast<char>(zip[at] ^ 0x5A);
+    break;
+  }
+  return zip;
+}
+
 // Deterministic bytes that do not compress (a linear congruential sequence).
 inline std::string noiseBytes(std::size_t n, unsigned seed = 12345) {
   std::string bytes(n, '\0');

@@ -273,6 +273,37 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
   EXPECT_NE(result.output.find("\tError! Cannot initialize '"), std::string::npos) << result.output;
 }
 
+// A member that fails its CRC-32 fails the conversion, whichever member it
+// is; an older output stays as it was and no new one takes its name.
+TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) {
+  const struct {
+    const char* type;
+    const char* member;
+    const char* output;
+  } cases[] = {
+      {"CrtKWMap", "a.qnm", "m.kwmap"},
+      {"CrtKWNet", "a.qnm", "m.kwnet"},
+      {"CrtKWNet", "m.nch", "m.kwnet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.member);
+    kwtest::TempFolder folder, target;
+    KitMap kit;
+    kit.coverage = true;
+    const std::string map = kit.write(folder.path());
+    folder.write("m.qnm", kwtest::withWrongCrc(kwtest::readFile(map), c.member));
+    target.write(c.output, "older output");
+    const auto result = convert(c.type, map, target.path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("\tError! Map '" + map + "' is damaged: "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(std::string(c.member) + ": checksum mismatch"), std::string::npos) << result.output;
+    EXPECT_EQ(kwtest::readFile(target.path() / c.output), "older output");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(target.path())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.output});
+  }
+}
+
 constexpr std::uint32_t kStreetsKind = 56, kEntriesKind = 107;
 
 TEST_F(MapToolConversion, KwnetCarriesEntryExitPointsAndTheRebuiltStreetSearch) {

@@ -43,12 +43,17 @@ searchfixture::Bytes withHouseBits(searchfixture::Bytes file) {
 using maptooltest::unzipMember;
 
 struct Ver5Map {
-  kwtest::TempFolder folder;
-  std::string path = (folder.path() / "m.qnm").string();
+  kwtest::TempFolder root;
+  // Two levels below the temporary folder, so that a name that escapes
+  // lands where the test can see it.
+  std::filesystem::path mapFolder = root.path() / "a" / "b";
+  std::string path = (mapFolder / "m.qnm").string();
   searchfixture::Bytes towns, streets;
 
-  explicit Ver5Map(bool withTowns = true, std::uint16_t streetVersion = 5) {
-    EXPECT_TRUE(maptooltest::writeResources(folder.path()));
+  explicit Ver5Map(bool withTowns = true, std::uint16_t streetVersion = 5, const std::string& townMember = "m.tnm",
+                   const std::string& poiMember = "") {
+    std::filesystem::create_directories(mapFolder);
+    EXPECT_TRUE(maptooltest::writeResources(mapFolder));
     towns = withHouseBits(searchfixture::oldTownFile(6, {u"Alpha", u"Beta", u"Gamma"}).write());
     const searchfixture::OldStreetLayout layout({{u"Ringweg", 10, 20, 0, 0, {}}, {u"Bahnhofstr", 11, 21, 1, 0, {}}});
     streets = streetVersion == 5 ? withHouseBits(layout.file(5).write())
@@ -56,14 +61,15 @@ struct Ver5Map {
                                        .write();
     kwtest::CatalogText catalog;
     catalog.key("#uniqueid:", "9").key("#codepage:", "1251").key("#title:", "Testland").key("#roads:", "m.ist");
-    if (withTowns) catalog.key("#mapTowns:", "m.tnm");
+    if (withTowns) catalog.key("#mapTowns:", townMember);
+    if (!poiMember.empty()) catalog.key("#mapPoi:", poiMember);
     catalog.extent(60, 10, 50, 20, 55, 15, 0).cell("c.qnm", 60, 10, 50, 20);
     std::vector<std::pair<std::string, std::string>> members = {
         {"Catalog", catalog.text()}, {"m.ist", std::string(streets.begin(), streets.end())}, {"c.qnm", "cell"}};
-    if (withTowns) members.push_back({"m.tnm", std::string(towns.begin(), towns.end())});
+    if (withTowns) members.push_back({townMember, std::string(towns.begin(), towns.end())});
     EXPECT_TRUE(kwtest::makeZip(path, members));
   }
-  Result run() { return runMapToolFrom(folder.path(), {"Type=ToVer5", "InFile=" + path}); }
+  Result run() { return runMapToolFrom(mapFolder, {"Type=ToVer5", "InFile=" + path}); }
 };
 
 TEST(MapToolVer5, ToVer5ClearsTheHouseBitsOfBothSearches) {
@@ -83,7 +89,7 @@ TEST(MapToolVer5, ToVer5ClearsTheHouseBitsOfBothSearches) {
       EXPECT_EQ(words[i], i + 1 == words.size() ? 0x3FFF : i) << "the region stays";
     }
     EXPECT_EQ(loadU32le(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 68) & 2, 2u) << member;
-    EXPECT_FALSE(std::filesystem::exists(map.folder.path() / member)) << "no loose copy left";
+    EXPECT_FALSE(std::filesystem::exists(map.mapFolder / member)) << "no loose copy left";
   }
   EXPECT_EQ(unzipMember(map.path, "Catalog"), catalogBefore);
   EXPECT_EQ(unzipMember(map.path, "c.qnm"), "cell");
@@ -109,23 +115,49 @@ TEST(MapToolVer5, FailuresLeaveTheArchiveAndLogToAnExistingToVer5File) {
   for (const Case& c : cases) {
     Ver5Map map(c.withTowns, c.streetVersion);
     const std::string before = kwtest::readFile(map.path);
-    map.folder.write("m.toVer5", "log\r\n");
+    map.root.write("a/b/m.toVer5", "log\r\n");
     const Result result = map.run();
     EXPECT_EQ(result.exitCode, 1) << c.what;
     EXPECT_EQ(result.output, "Failure to convert file " + map.path) << c.what;
     char line[512];
     std::snprintf(line, sizeof line, c.message, map.path.c_str());
-    EXPECT_EQ(kwtest::readFile(map.folder.path() / "m.toVer5"), std::string("log\r\n") + line) << c.what;
+    EXPECT_EQ(kwtest::readFile(map.mapFolder / "m.toVer5"), std::string("log\r\n") + line) << c.what;
     EXPECT_EQ(kwtest::readFile(map.path), before) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(map.folder.path() / "m.tnm")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.tnm")) << c.what;
   }
   // Without a ".toVer5" file nothing is written; without "InFile=" the run goes on and fails.
   Ver5Map map(false);
   EXPECT_EQ(map.run().exitCode, 1);
-  EXPECT_FALSE(std::filesystem::exists(map.folder.path() / "m.toVer5"));
-  const Result missing = runMapToolFrom(map.folder.path(), {"Type=ToVer5"});
+  EXPECT_FALSE(std::filesystem::exists(map.mapFolder / "m.toVer5"));
+  const Result missing = runMapToolFrom(map.mapFolder, {"Type=ToVer5"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.output, "No 'InFile=' keyword in command line\r\nFailure to convert file ");
+}
+
+// Member names come from the package's catalogue: one that leaves the map's
+// folder is never written, and a failed run deletes no file the catalogue
+// names.
+TEST(MapToolVer5, CatalogueNamesNeverLeaveTheFolderNorDeleteOnFailure) {
+  for (const char* escaping : {"../evil.tnm", "../../evil.tnm", "..\\evil.tnm"}) {
+    Ver5Map map(true, 5, escaping);
+    const std::string before = kwtest::readFile(map.path);
+    const Result result = map.run();
+    EXPECT_EQ(result.exitCode, 1) << escaping;
+    EXPECT_EQ(kwtest::readFile(map.path), before) << escaping;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(map.root.path()))
+      EXPECT_EQ(entry.path().filename().string().find("evil"), std::string::npos) << escaping << ": " << entry.path();
+  }
+  // A street search that cannot be converted fails the run after the town
+  // search was read: the loose file named by "#mapPoi:" stays.
+  Ver5Map failing(true, 7, "m.tnm", "keep.poi");
+  failing.root.write("a/b/keep.poi", "mine");
+  EXPECT_EQ(failing.run().exitCode, 1);
+  EXPECT_EQ(kwtest::readFile(failing.mapFolder / "keep.poi"), "mine");
+  // Once the conversion succeeded, the loose copy goes as before.
+  Ver5Map succeeding(true, 5, "m.tnm", "keep.poi");
+  succeeding.root.write("a/b/keep.poi", "stale");
+  ASSERT_EQ(succeeding.run().exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(succeeding.mapFolder / "keep.poi"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/kwlib/zip_fixture.h"
 #include "tests/qc/qc_fixture.h"
 
 namespace {
@@ -147,6 +148,22 @@ TEST(QcMandatoryFiles, MissingMembersAreReportedAndLetterCaseIsIgnored) {
     const std::string lines = section(result.report, "Mandatory files presence testing") + result.report;
     for (const std::string& text : c.present) EXPECT_NE(lines.find(text), std::string::npos) << c.name << ": " << text;
     for (const std::string& text : c.absent) EXPECT_EQ(result.report.find(text), std::string::npos) << c.name << ": " << text;
+  }
+}
+
+// A member that fails its CRC-32 is named, whichever it is; the run still
+// produces its report.
+TEST(QcMandatoryFiles, DamagedMembersAreNamedWithTheirFault) {
+  for (const char* member : {"Router.ndx", "address", "Kit.ist"}) {
+    kwtest::TempFolder folder;
+    const std::string path = KitMap().write(folder.path());
+    folder.write(std::filesystem::path(path).filename().string(), kwtest::withWrongCrc(kwtest::readFile(path), member));
+    const auto result = check(path);
+    ASSERT_TRUE(result.produced) << member;
+    const std::string lines = section(result.report, "Mandatory files presence testing");
+    EXPECT_NE(lines.find(std::string("\t\tError! File '") + member + "' is damaged: "), std::string::npos)
+        << member << ": " << lines;
+    EXPECT_NE(lines.find("checksum mismatch"), std::string::npos) << lines;
   }
 }
 

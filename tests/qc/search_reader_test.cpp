@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
+
 #include "kwlib/workbench/streams.h"
 #include "tests/qc/qc_fixture.h"
 
@@ -142,6 +145,19 @@ TEST(QcSearchReader, TownClassesComeFromTheResourcesUpToTheFirstMissing) {
   }
 }
 
+// An extent that is no number of units (1e62 degrees, NaN) gives no frame
+// rather than an undefined conversion.
+TEST(QcSearchReader, ExtentsBeyondTheUnitsGiveNoTileFrame) {
+  for (const double west : {1e62, -1e62, std::numeric_limits<double>::quiet_NaN()}) {
+    std::string file = poiFile(10);
+    for (int i = 0; i < 8; ++i) file[40 + i] = static_cast<char>(std::bit_cast<std::uint64_t>(west) >> (8 * i));
+    MemberBytes bytes(file);
+    qc::SearchReader reader;
+    if (!reader.openTilesStream(bytes.stream())) continue;
+    for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) EXPECT_FALSE(reader.tileFrame(tile)) << west;
+  }
+}
+
 TEST(QcSearchReader, TilesHoldTheirPoisInsideTheirFrames) {
   for (const std::uint16_t version : {10, 11}) {
     MemberBytes bytes(poiFile(version));
@@ -151,7 +167,8 @@ TEST(QcSearchReader, TilesHoldTheirPoisInsideTheirFrames) {
     std::uint32_t pois = 0;
     for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) {
       ASSERT_TRUE(reader.tileUsable(tile));
-      const qc::TileFrame frame = reader.tileFrame(tile);
+      ASSERT_TRUE(reader.tileFrame(tile)) << tile;
+      const qc::TileFrame frame = *reader.tileFrame(tile);
       std::uint32_t position = 0;
       qc::PoiRecord poi;
       for (std::uint32_t k = 0; k < reader.tilePoiCount(tile); ++k, ++pois) {

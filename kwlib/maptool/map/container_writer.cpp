@@ -145,7 +145,8 @@ bool CreateContainerFile(const char* outputFolder, cStdFile* file, const QnmMap&
     cStdFile_SetName(file, name.c_str());
   }
   cStdFile_SetExt(file, !net ? ".kwmap" : web ? ".kwweb" : ".kwnet");
-  return cStdFile_OpenWrite(file);
+  // A safe save: the new container replaces an older one only when closed.
+  return cStdFile_OpenWrite(file, nullptr, true);
 }
 
 bool WriteMemberData(const char* compress, bool net, bool online, bool routerMember, std::int32_t ogl,

@@ -56,9 +56,13 @@ TEST_F(MapContext, ReaderResults) {
       {"extent line not beginning with 1", package(badExtent, {}, "bad.qnm"), false, kCatalogBadText},
       {"a cell line of seven fields", package(sevenFields, {}, "seven.qnm"), false, kCatalogBadText},
       {"only the header", package(sevenFields, {}, "seven.qnm"), true, kCatalogRead},
+      {"a catalogue claiming 4 GiB", "", false, kCatalogNoCatalog},
   };
   ASSERT_TRUE(kwtest::makeZip((folder.path() / "empty.qnm").string(), {{"other", "x"}}));
   cases[1].path = (folder.path() / "empty.qnm").string();
+  const fs::path claim = folder.path() / "claim.qnm";
+  ASSERT_TRUE(kwtest::makeZip(claim.string(), {{"Catalog", "#title:x\r\n"}}));
+  cases[5].path = folder.write("claim.qnm", kwtest::withClaimedSize(kwtest::readFile(claim), 0xFFFFFFFFu)).string();
   for (const Case& c : cases) {
     EXPECT_EQ(read(c.path, c.headerOnly), c.result) << c.name;
     if (c.result != kCatalogRead) {

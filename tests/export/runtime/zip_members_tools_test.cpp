@@ -3,7 +3,7 @@
 // before (method, CRC-32, sizes, date).
 
 #include <gtest/gtest.h>
-
+#include <minizip/zip.h>
 #include <unistd.h>
 
 #include <array>
@@ -71,6 +71,34 @@ TEST(ZipMembersTools, KeptMembersReadTheSameAndTheArchiveTests) {
   const std::string tested = commandOutput(command, &status);
   EXPECT_EQ(status, 0) << tested;
   EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
+  fs::remove_all(folder);
+}
+
+// minizip writes only the 16-bit member count; the workbench's replacement
+// must add the zip64 end records just as the map tool's does.
+TEST(ZipMembersTools, ArchivesOfSixteenBitMemberCountsStillTest) {
+  const fs::path folder = fs::temp_directory_path() / ("zip_tools_many_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string archive = (folder / "map.qnm").string();
+  zipFile zip = zipOpen64(archive.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (int i = 0; i < 65535; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".bin";
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+  const std::string added = (folder / "added.bin").string();
+  zipmembers::writeText(added, "new");
+  const char* files[] = {added.c_str()};
+  ASSERT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 1);
+  int status = -1;
+  std::string command = KW_UNZIP_PROGRAM;
+  command.append(" -tqq '").append(archive).append("' 2>&1");
+  const std::string tested = commandOutput(command, &status);
+  EXPECT_EQ(status, 0) << tested;
+  EXPECT_FALSE(fs::exists(archive + ".~.zip"));
   fs::remove_all(folder);
 }
 

@@ -181,8 +181,13 @@ TEST(ImageFiles, DamagedAndUnsupportedFilesAreRefusedWithTheirMessage) {
   badSignature[0] = 'X';
   std::vector<std::uint8_t> badOffset = good;
   bytes::storeU32le(badOffset.data() + 10, 5000);
+  // Byte runs of a few bytes whose header claims 40000 × 40000 pixels.
+  std::vector<std::uint8_t> runsClaim = smallBmp(2, 1, {0, 0, 0, 1});
+  bytes::storeU32le(runsClaim.data() + 18, 40000);
+  bytes::storeU32le(runsClaim.data() + 22, 40000);
   std::vector<Case> cases = {
       {"another signature", badSignature, "Format no supported"},
+      {"byte runs far smaller than the picture they claim", runsClaim, "Error reading file"},
       {"two planes", smallBmp(2, 0, {1, 2, 0, 0, 3, 4, 0, 0}, 0, 2), "Format no supported"},
       {"bit fields", smallBmp(2, 3, {1, 2, 0, 0, 3, 4, 0, 0}), "Format no supported"},
       {"four-bit runs", smallBmp(2, 2, {1, 2, 0, 1}), "Format no supported"},

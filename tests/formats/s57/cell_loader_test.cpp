@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -28,6 +29,38 @@ using formats_test::S57Loading;
 
 // The NOAA cell without catalogue: every feature of every class, every node,
 // edge and sounding set as GDAL reads them (tests/data/s57/*_counts.txt).
+// A cell cut short or with a damaged record is not loaded as if whole: the
+// record that could not be read is reported with the file and its offset.
+TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
+  std::ifstream in(kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000", std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto folder = std::filesystem::temp_directory_path() / ("s57_cut_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::string damagedLeader = whole;
+  damagedLeader.replace(whole.size() / 2, 0, "99999");  // a record's bytes moved: the next leader is no leader
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"cut at a tenth", whole.substr(0, whole.size() / 10)},
+      {"cut at nine tenths", whole.substr(0, whole.size() / 10 * 9)},
+      {"bytes inserted mid-file", damagedLeader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = (folder / "US5WA22M.000").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    _chart_* chart = emptyChart(path);
+    formats_test::MessageCapture capture;
+    EXPECT_NE(S57_LoadCellFile(path.c_str(), &chart, &capture), 0);
+    bool named = false;
+    for (const std::string& text : capture.texts()) named = named || text.find("US5WA22M.000") != std::string::npos;
+    EXPECT_TRUE(named);
+    Load_CloseChart(chart);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(S57Loading, TheNoaaCellLoadsAsGdalReadsIt) {
   const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
   _chart_* chart = emptyChart(path);

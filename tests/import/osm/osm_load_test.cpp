@@ -53,6 +53,12 @@ TEST_F(OsmFileTest, StructureErrors) {
       {"node without lon", osmFile("<node id=\"1\" lat=\"47\"/>"), "cannot find node coordinates"},
       {"unreadable coordinate", osmFile("<node id=\"4\" lat=\"4x7\" lon=\"9\"/>"),
        "cannot accept node #4 coordinates: 0.000000:9.000000"},
+      // Decimal text only: no hexadecimal, no words, nothing that underflows.
+      {"hexadecimal coordinate", osmFile("<node id=\"4\" lat=\"0x10\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
+      {"underflowing coordinate", osmFile("<node id=\"4\" lat=\"1e-400\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
+      {"coordinate as a word", osmFile("<node id=\"4\" lat=\"nan\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
+      {"an exponent without digits", osmFile("<node id=\"4\" lat=\"4e\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
+      {"signed exponent", osmFile("<node id=\"4\" lat=\"-4.795E-4\" lon=\"+9.\"/>"), ""},
       {"entity declaration", "<!DOCTYPE osm [<!ENTITY a \"aaaa\">]><osm>&a;</osm>", "entity declarations are not accepted"},
       {"broken XML", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>", "mismatched tag"},
   };
@@ -154,6 +160,18 @@ TEST_F(OsmFileTest, UnclosedAreas) {
   bool warned = false;
   for (const auto& line : m_log.lines) warned = warned || line.find("way #10: cannot create closed polygon") != std::string::npos;
   EXPECT_TRUE(warned);
+}
+
+TEST_F(OsmFileTest, AWayOfMissingNodesIsDroppedWithAWarning) {
+  const std::string nodes = node(1, 47.000, 9.000) + node(2, 47.000, 9.001);
+  ASSERT_EQ(load(osmFile(nodes + way(10, {1, 99}, tag("highway", "residential")) +
+                         way(11, {1, 2}, tag("highway", "residential"))),
+                 kAllLoaded),
+            1);
+  bool warned = false;
+  for (const auto& line : m_log.lines) warned = warned || line.find("way #10: node #99 is missing, ignored") != std::string::npos;
+  EXPECT_TRUE(warned);
+  for (const auto& line : m_log.lines) EXPECT_EQ(line.find("way #11"), std::string::npos) << line;
 }
 
 TEST_F(OsmFileTest, ANodeOutsideTheBoundsCutsItsWay) {

@@ -14,18 +14,7 @@ namespace {
 
 using kwlib::FaultKind;
 
-void putU32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-// Sets the uncompressed size of the archive's only member in its local
-// header and its directory entry.
-std::string withClaimedSize(std::string zip, std::uint32_t size) {
-  putU32(zip, 22, size);
-  const std::size_t central = zip.find("PK\x01\x02");
-  putU32(zip, central + 24, size);
-  return zip;
-}
+using kwtest::withClaimedSize;
 
 class ZipReaderTest : public ::testing::Test {
  protected:

@@ -236,6 +236,7 @@ TEST(ModelSet, OutlineDrawingsGiveTheirSegmentEnds) {
       {"a value line that reads as a code", "10\n21\n20\n2\n11\n3\n21\n4\n", {{21, 2}, {3, 4}}},
       {"no end y", "10\n1\n20\n2\n11\n3\n", {}},
       {"other codes", "0\nLINE\n8\n0\n30\n5\n", {}},
+      {"codes that are no integers", "1.1e19\n9\nnan\n9\n-1e300\n9\n10\n1\n20\n2\n11\n3\n21\n4\n", {{1, 2}, {3, 4}}},
       {"empty", "", {}},
   };
   for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -392,6 +393,12 @@ TEST_F(ConvertFixture, BrokenSourcesAreRefused) {
   platform::bytes::storeU16le(huge.data() + 66, 65535);
   folder.write("huge.poi", huge);
   EXPECT_FALSE(convert(path("huge.poi"), path("h13.poi"))) << "a grid beyond 16-bit cell numbers";
+  for (const std::size_t field : {32, 40, 48, 56}) {
+    std::string notANumber = bytes;
+    platform::bytes::storeF64le(notANumber.data() + field, std::numeric_limits<double>::quiet_NaN());
+    folder.write("nan.poi", notANumber);
+    EXPECT_FALSE(convert(path("nan.poi"), path("n13.poi"))) << "a rectangle side that is no number: " << field;
+  }
   for (std::size_t cut : {std::size_t(0), std::size_t(100), bytes.size() / 2, bytes.size() - 1}) {
     folder.write("cut.poi", bytes.substr(0, cut));
     EXPECT_FALSE(convert(path("cut.poi"), path("c13.poi"))) << cut;

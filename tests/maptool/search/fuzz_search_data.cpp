@@ -23,7 +23,8 @@ void ask(SearchData* data) {
         for (int h = 0; h < 64 && SearchData_NextHouse(data, &latitude, &longitude, &number); ++h) {
         }
     }
-  data->query.text = u"A";
+  data->query.text.clear();  // push_back: GCC 12 warns falsely about assigning a literal here
+  data->query.text.push_back(u'A');
   if (SearchData_StartNameSearch(data))
     for (int n = 0; n < 64 && SearchData_NextMatch(data, &match); ++n) {
     }
