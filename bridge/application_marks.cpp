@@ -86,6 +86,13 @@ int ApplicationProc::ShowElementInTree(std::uint32_t kind, std::int32_t number) 
   return document && document->ShowInTree(kind, number) ? 1 : 0;
 }
 
+int ApplicationProc::UpdateElement(std::uint32_t handle, std::uint32_t kind, std::int32_t number) {
+  if (!DatasetOf(handle)) return 0;
+  if (ScriptDocument* document = GetDocument())
+    document->UpdateInTree(kind, kind == kFeatureElementKind ? number - 1 : number);
+  return 1;
+}
+
 _chart_* ApplicationProc::QueryChart() {
   ScriptDocument* document = GetDocument();
   return DatasetOf(document ? DatasetHandleOf(document->ActiveChart()) : 0);

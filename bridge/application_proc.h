@@ -5,6 +5,7 @@
 // into the name map.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -52,6 +53,26 @@ class ApplicationProc : public kwxComAuto {
   // "LoadDataset*1": through the document's own open, so that a chart gets
   // the update files and messages it gets in the window.
   std::uint32_t LoadDataset(const char* path) override;
+
+  // --- The chart context on the workbench -----------------------------------------
+  // Conversions on a copy of the dataset's drawing projection when it has one
+  // (its own record with the view's datum); a Mercator copy does not wrap, and
+  // a chart across the 180th meridian keeps its longitudes east of it.
+  bool GeoToPlane(double lat, double lon, double* x, double* y, bool view, _chart_* dataset) override;
+  bool PlaneToGeo(double x, double y, double* lat, double* lon, bool view, _chart_* dataset) override;
+  // The border operations run on the drawing projection and, done, leave
+  // their result in both records; failed, they leave both as they were.
+  int FitBorder(std::uint32_t handle) override;
+  int SetBorder(std::uint32_t handle, double a1, double a2, double a3, double a4) override;
+  // "NextDataset*1" never answers the edit chart (",,,") that follows.
+  std::uint32_t NextDataset(std::uint32_t handle) override;
+  // "UpdatePresentation*0": the chart tree's reset first.
+  int UpdateActivePresentation() override;
+  // "chUpdate...": after the dataset check the chart tree is told (the
+  // element is the tree's to find); 1.
+  int UpdateElement(std::uint32_t handle, std::uint32_t kind, std::int32_t number) override;
+  // The dataset added to the document below its others: 1, or 0 when refused.
+  int AddDatasetBelow(_chart_* dataset);
 
   // --- Progress indicator ---------------------------------------------------------
   // Through the tool library's progress hooks (the status bar of the window).
@@ -216,6 +237,9 @@ class ApplicationProc : public kwxComAuto {
   void ReportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
+  // Runs a border operation of the chart context on the dataset's drawing
+  // projection (when it has one).
+  int OnDrawingProjection(std::uint32_t handle, const std::function<int()>& operation);
   int RunOwn(int position);
   int RunXml(int position);
   int RunIndicator(int position);

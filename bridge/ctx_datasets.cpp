@@ -332,6 +332,8 @@ int CtxProc::UpdatePresentation(std::uint32_t handle) {
   return 1;
 }
 
+int CtxProc::UpdateActivePresentation() { return UpdatePresentation(GetCurDataset()); }
+
 // --- The wrappers ------------------------------------------------------------------------
 
 int CtxProc::RunCreateDataset() {
@@ -492,6 +494,6 @@ int CtxProc::RunUpdatePresentation1() {
 }
 
 int CtxProc::RunUpdatePresentation0() {
-  PushInt(UpdatePresentation(GetCurDataset()));
+  PushInt(UpdateActivePresentation());
   return 0;
 }

@@ -224,12 +224,7 @@ int CtxProc::RunDeleteFeature() {
   return 0;
 }
 
-int CtxProc::RunUpdateFeature() {
-  const std::int32_t handle = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  PushInt(chart && CheckFeature(chart, handle) ? 1 : 0);
-  return 0;
-}
+int CtxProc::RunUpdateFeature() { return RunUpdateElement(kFeatureElementKind); }
 
 // --- Reading a feature ---------------------------------------------------------------------
 

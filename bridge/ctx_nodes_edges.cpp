@@ -186,10 +186,17 @@ int CtxProc::RunDeleteElement(std::uint32_t kind) {
 int CtxProc::RunDelNode() { return RunDeleteElement(kChKindNode); }
 int CtxProc::RunDelEdge() { return RunDeleteElement(kChKindEdge); }
 
+int CtxProc::UpdateElement(std::uint32_t handle, std::uint32_t kind, std::int32_t number) {
+  _chart_* chart = DatasetOf(handle);
+  if (!chart) return 0;
+  const bool live = kind == kFeatureElementKind ? CheckFeature(chart, number) != nullptr : CheckElement(chart, kind, number);
+  return live ? 1 : 0;
+}
+
 int CtxProc::RunUpdateElement(std::uint32_t kind) {
-  const std::int32_t index = PopInt();
-  _chart_* chart = DatasetOf(PopHandle());
-  PushInt(chart && CheckElement(chart, kind, index) ? 1 : 0);
+  const std::int32_t number = PopInt();
+  const std::uint32_t handle = PopHandle();
+  PushInt(UpdateElement(handle, kind, number));
   return 0;
 }
 

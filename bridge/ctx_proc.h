@@ -32,6 +32,8 @@ struct UserLoaderRecord;
 class CtxProc : public kwxComDB {
  public:
   static constexpr std::int32_t kCtxBase = 0x101400;
+  // The element kind that names a feature beside the topology's kinds.
+  static constexpr std::uint32_t kFeatureElementKind = 64;
 
   // The 324 entries of the table in order; empty texts are never registered.
   static std::span<const char* const> BuiltinNames();
@@ -143,6 +145,11 @@ class CtxProc : public kwxComDB {
   int CloseDataset(std::uint32_t handle);
   int SaveDataset(std::uint32_t handle, const char* path);
   int UpdatePresentation(std::uint32_t handle);
+  // "UpdatePresentation*0": the update of the active dataset.
+  virtual int UpdateActivePresentation();
+  // "chUpdateNode*2" ... "chUpdateFeature*2" (kind 1, 2, 4, 8, or 64 for a
+  // feature by its handle): 1 for a live element of a valid dataset.
+  virtual int UpdateElement(std::uint32_t handle, std::uint32_t kind, std::int32_t number);
 
   // --- Borders and properties -----------------------------------------------------
   virtual int FitBorder(std::uint32_t handle);

@@ -228,6 +228,12 @@ class ScriptDocument {
   // Selects the element (kind and number as in ElementMark) in the chart
   // tree; false without a tree.
   virtual bool ShowInTree(std::uint32_t kind, std::int32_t number) { (void)kind; (void)number; return false; }
+  // Tells the chart tree that the element changed, so the views refresh
+  // what shows it; false without a tree.
+  virtual bool UpdateInTree(std::uint32_t kind, std::int32_t number) { (void)kind; (void)number; return false; }
+  // The chart tree's reset before a presentation update: the highlight list
+  // emptied and the tree's roots collapsed; nothing without a tree.
+  virtual void ResetChartTree() {}
   // The queried sets 0 to 7 of features (rows) of the active chart.
   virtual bool IsQueried(int set, std::int32_t row) { (void)set; (void)row; return false; }
   virtual bool HasQueried(int set) { (void)set; return false; }

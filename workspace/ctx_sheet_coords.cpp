@@ -194,15 +194,7 @@ int CtxSheetDoc::UnprojectPointInt(const _xy_& in, _xy_& out) {
 
 int CtxSheetDoc::TransformGeoPoint(const GeodProjection& from, const GeodGeoPoint& point, const GeodProjection& to,
                                    GeodGeoPoint& out) {
-  const GeodGeoPoint plain{point.lat - from.shiftLat, point.lon - from.shiftLon};
-  GeodDatumShift shift;
-  if (Geod_SetupDatumShift(std::string(geodDatumText(from)).c_str(), std::string(geodDatumText(to)).c_str(), &shift) !=
-      0)
-    return 0;
-  GeodGeoPoint shifted;
-  if (Geod_DatumShiftPoint(plain, &shifted, shift) != 0) return 0;
-  out = {shifted.lat + to.shiftLat, shifted.lon + to.shiftLon};
-  return 1;
+  return Geod_TransformGeoPoint(from, point, to, &out) == 0 ? 1 : 0;
 }
 
 std::int32_t CtxSheetDoc::GetPickTolerance(const _xy_& point) {

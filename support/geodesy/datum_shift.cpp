@@ -1,6 +1,7 @@
 #include "support/geodesy/datum_shift.h"
 
 #include <cstring>
+#include <string>
 
 #include "support/geodesy/added_datums.h"
 #include "support/geodesy/datum_table.h"
@@ -187,4 +188,17 @@ int Geod_DatumShiftPoint(const GeodGeoPoint& in, GeodGeoPoint* out, const GeodDa
   q.lon -= r.targetOffset.lon;
   *out = q;
   return result;
+}
+
+int Geod_TransformGeoPoint(const GeodProjection& from, const GeodGeoPoint& in, const GeodProjection& to,
+                           GeodGeoPoint* out) {
+  const GeodGeoPoint plain{in.lat - from.shiftLat, in.lon - from.shiftLon};
+  GeodDatumShift shift;
+  if (Geod_SetupDatumShift(std::string(geodDatumText(from)).c_str(), std::string(geodDatumText(to)).c_str(), &shift) !=
+      0)
+    return 1;
+  GeodGeoPoint shifted;
+  if (Geod_DatumShiftPoint(plain, &shifted, shift) != 0) return 1;
+  *out = {shifted.lat + to.shiftLat, shifted.lon + to.shiftLon};
+  return 0;
 }

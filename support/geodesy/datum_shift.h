@@ -7,6 +7,7 @@
 
 #include "support/geodesy/ellipsoid.h"
 #include "support/geodesy/geod_types.h"
+#include "support/geodesy/projection.h"
 
 // Scale difference that marks "no rotation step".
 inline constexpr double kGeodNoRotation = -1e20;
@@ -33,3 +34,9 @@ int Geod_ShiftGeodetic(const GeodGeoPoint& in, GeodGeoPoint* out, const GeodDatu
 // Adds row rowIndex to the shift given its current source and target indices;
 // 0, or 1 when the row links neither of them.
 int Geod_ApplyDatumRow(int rowIndex, GeodDatumShift* shift);
+// A geographic point (radians) on one projection record moved onto another:
+// the first record's geographic shift taken off, the datum shift between
+// their datum codes, the second record's shift added. 0, or 1 when a datum
+// is unknown or the point is out of range.
+int Geod_TransformGeoPoint(const GeodProjection& from, const GeodGeoPoint& in, const GeodProjection& to,
+                           GeodGeoPoint* out);

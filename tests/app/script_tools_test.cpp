@@ -17,6 +17,8 @@
 #include "chart/model/chart_reserve.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "formats/opener/chart_saver.h"
+#include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
@@ -175,6 +177,32 @@ TEST_F(ScriptTools, APaperChartOverAGeographicCellIsMercatorFromItsCorner) {
   EXPECT_DOUBLE_EQ(to.centreLon, from.geoBounds[1]);
   EXPECT_DOUBLE_EQ(to.params.f64(geod_slot::kMercatorMainLatitude), (south + north) / 2);
   EXPECT_EQ(outcomeOf(host, "chCrtPaperChart*2", {ansiText("Cell"), num(source)}), "int 0") << "the name is taken";
+}
+
+// "LoadDataset*1" opens a chart file as the window's open does; the same
+// file again gives nothing, and nobody is shown a message.
+TEST_F(ScriptTools, AChartFileIsLoadedOnce) {
+  auto document = newDocument();
+  ApplicationProc& host = document->ScriptHost();
+  const std::string path = m_folder.file("loaded.dcf");
+  _chart_* made = app_test::makeCityPlanChart(path);
+  ASSERT_EQ(Load_SaveChart(made, path.c_str()), 0);
+  Load_CloseChart(made);
+  std::vector<std::string> boxes;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    return platform::ui::kIdOk;
+  });
+  const std::string first = outcomeOf(host, "LoadDataset*1", {ansiText(path)});
+  const std::string second = outcomeOf(host, "LoadDataset*1", {ansiText(path)});
+  platform::ui::setMessageBoxPresenter(previous);
+  ASSERT_EQ(first.rfind("int ", 0), 0u) << first;
+  const auto handle = static_cast<std::uint32_t>(std::stoi(first.substr(4)));
+  ASSERT_NE(handle, 0u) << host.Message();
+  EXPECT_EQ(document->GetNextChart(nullptr), ChartOfDatasetHandle(handle));
+  EXPECT_EQ(chartCount(*document), 1);
+  EXPECT_EQ(second, "int 0");
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST_F(ScriptTools, APaperChartWhoseLibraryFailsIsClosedAgain) {

@@ -141,6 +141,32 @@ TEST(ApplicationFrame, TheRunLeavesFolderAndProgressAsItFoundThem) {
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+int g_progressSets = 0;
+int g_progressSteps = 0;
+int countSet(int) { return ++g_progressSets; }
+int countStep() { return ++g_progressSteps; }
+
+// Without a running indicator, setting and stepping report nothing; a
+// start with a total of 0 ends the one that runs.
+TEST(ApplicationFrame, TheIndicatorMovesOnlyWhileItRuns) {
+  g_progressBegins = g_progressEnds = 0;
+  Tool_SetHostCallbacks(nullptr, countBegin, countSet, countStep, countEnd);
+  Recording<ApplicationProc> proc;
+  EXPECT_EQ(outcomeOf(proc, "SetIndicator*1", {num(5)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "StepIndicator*0"), "int 0");
+  EXPECT_EQ(g_progressSets + g_progressSteps, 0);
+  EXPECT_EQ(outcomeOf(proc, "StartIndicator*2", {ansiText("Counting"), num(100)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "SetIndicator*1", {num(5)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "StepIndicator*0"), "int 0");
+  EXPECT_EQ(g_progressSets + g_progressSteps, 2);
+  EXPECT_EQ(outcomeOf(proc, "StartIndicator*2", {ansiText("Counting"), num(0)}), "int 0");
+  EXPECT_EQ(g_progressBegins, 1);
+  EXPECT_EQ(g_progressEnds, 1);
+  EXPECT_EQ(outcomeOf(proc, "StepIndicator*0"), "int 0");
+  EXPECT_EQ(g_progressSteps, 1);
+  Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 TEST(ApplicationFrame, MessagesGoToTheDocument) {
   FakeDocument document;
   ApplicationProc proc;

@@ -807,9 +807,9 @@ TEST_F(JavaChartClass, ApplicationNatives) {
   _chart_* libraryChart = ChartOfDatasetHandle(static_cast<std::uint32_t>(library));
   ExpectFacts(facts, {
                          {"active", "null"},
-                         // The lowest of the kind bits decides: 6 is an edge (edge 1 exists, line 1 does not).
+                         // The workbench's update does not check the element: the chart tree finds it or not.
                          {"updateEdge", "true"},
-                         {"updateLine", "false"},
+                         {"updateLine", "true"},
                          {"updateFeature0", "true"},
                          {"updateFeature64", "true"},
                          {"highlight", "true"},
