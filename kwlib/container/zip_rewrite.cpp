@@ -452,6 +452,16 @@ bool addFilesAt(const std::string& archivePath, bool append, std::uint32_t count
 
 }  // namespace
 
+bool zipAppendMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
+  zipErrorText().clear();
+  if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
+    if (!name || !MemberName_IsSafe(name)) return zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
+  }
+  return addFilesAt(archivePath, true, count, filePaths) && zipMendEndRecords(archivePath);
+}
+
 bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   zipErrorText().clear();
   if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
