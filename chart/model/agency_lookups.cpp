@@ -69,5 +69,7 @@ const char* ch_AgencyAcronym(int code) {
       return acronyms.emplace(code, agency->name).first->second.c_str();
     }
   }
-  return kUnknownAcronym;
+  // A code the list lacks stays unknown; only a missing dictionary is asked
+  // again, as it may be installed later.
+  return acronyms.emplace(code, kUnknownAcronym).first->second.c_str();
 }
