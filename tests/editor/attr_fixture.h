@@ -21,12 +21,13 @@ namespace editor_test {
 using Bytes = std::vector<std::uint8_t>;
 
 inline const char* const kAttrDictionary = R"(
-idcode ListOfAllObjects { OBJ };
+idcode ListOfAllObjects { OBJ OTHER };
 idcode ListOfAllAttributes { ENUM LIST REAL REAL1 SMALL SHORT INT TIME TEXT DATE CODE WIDE PREFIX ENUM16 LIST16
   UINT USHORT UBYTE LIMREAL LIMINT LIMUBY COLNAM TXTBTN ORIENT PRIORT TXTOFS WIDTH FONTHT LINWID CELLNO TNTHGP
-  MIRROR STYLE COLOUR FONTNM EXTOBJ MSKPOL };
+  MIRROR STYLE COLOUR FONTNM EXTOBJ MSKPOL SUBKND };
 OBJ { uint2 dx90code 1651; string title "Object"; idcode group_A { ENUM LIST REAL REAL1 SMALL SHORT INT TIME TEXT
-  DATE CODE WIDE PREFIX ENUM16 LIST16 UINT USHORT UBYTE LIMREAL LIMINT LIMUBY }; }
+  DATE CODE WIDE PREFIX ENUM16 LIST16 UINT USHORT UBYTE LIMREAL LIMINT LIMUBY SUBKND }; uint2 +2597254497 { 4 2 }; }
+OTHER { uint2 dx90code 1652; string title "Other"; }
 ENUM { uint2 dx90code 1; byte type 1; string title "Kind"; string values { "one" "two" "three" }; }
 LIST { uint2 dx90code 2; byte type 2; string title "Kinds"; string values { "one" "two" "three" }; }
 REAL { uint2 dx90code 3; byte type 3; string title "Real"; }
@@ -64,6 +65,7 @@ COLOUR { uint2 dx90code 1656; byte type 8; string title "Colour"; }
 FONTNM { uint2 dx90code 1670; byte type 8; string title "Font"; }
 EXTOBJ { uint2 dx90code 1681; byte type 6; string title "External"; }
 MSKPOL { uint2 dx90code 1688; byte type 8; string title "Mask"; }
+SUBKND { uint2 dx90code 20000; byte type 22; string title "Sub-kinds"; string values { "a" "b" "c" "d" "e" }; }
 )";
 
 // An edit window: what the row gave it, and text typed by the test.
