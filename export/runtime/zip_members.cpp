@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "convert/conversion_job.h"
-#include "kwlib/container/detail/zip_end_record.h"
 #include "kwlib/container/zip_rewrite.h"
 #include "kwlib/files/member_name.h"
 #include "kwlib/files/os_path.h"
@@ -45,13 +44,11 @@ std::uint64_t fileBytes(const fs::path& path) {
   return error ? 0 : static_cast<std::uint64_t>(bytes);
 }
 
-// Counts a call and the archive bytes it wrote: all of a rewritten or new
-// archive, or what an append wrote from where the old directory began.
-void tallyArchiveWrite(const fs::path& archive, std::uint64_t writtenFrom) {
+// Counts a call and the archive it wrote whole (rewritten or new).
+void tallyArchiveWrite(const fs::path& archive) {
   ConversionJob& job = RunningConversion();
   ++job.zipReplaceCalls;
-  const std::uint64_t size = fileBytes(archive);
-  if (size > writtenFrom) job.zipReplaceBytes += size - writtenFrom;
+  job.zipReplaceBytes += fileBytes(archive);
 }
 
 // True when the archive is the export's working copy and none of the files
@@ -71,11 +68,11 @@ bool appendsToStagedPackage(const fs::path& archive, std::uint32_t count, const 
 }
 
 int appendToStagedPackage(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
-  kwlib::detail::ZipEndRecord end;
-  const std::uint64_t writtenFrom =
-      kwlib::detail::zipReadEndRecord(archive.string(), &end) ? end.directoryOffset : 0;
-  const bool added = kwlib::zipAppendMembers(archive.c_str(), count, filePaths);
-  tallyArchiveWrite(archive, writtenFrom);
+  std::uint64_t written = 0;
+  const bool added = kwlib::zipAppendMembers(archive.c_str(), count, filePaths, &written);
+  ConversionJob& job = RunningConversion();
+  ++job.zipReplaceCalls;
+  job.zipReplaceBytes += written;
   return added ? static_cast<int>(count) : 0;
 }
 
@@ -93,7 +90,7 @@ int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* co
   if (!target.empty() && fs::exists(target, error)) {
     if (appendsToStagedPackage(target, count, filePaths)) return appendToStagedPackage(target, count, filePaths);
     const bool replaced = kwlib::zipReplaceMembers(archivePath, count, filePaths);
-    tallyArchiveWrite(target, 0);
+    tallyArchiveWrite(target);
     return replaced ? static_cast<int>(count) : 0;
   }
   // A new archive takes the files it can, under the temporary name first
@@ -108,6 +105,6 @@ int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* co
     ++RunningConversion().zipReplaceCalls;
     return 0;
   }
-  tallyArchiveWrite(kwlib::detail::resolveForWrite(archivePath), 0);
+  tallyArchiveWrite(kwlib::detail::resolveForWrite(archivePath));
   return added;
 }
