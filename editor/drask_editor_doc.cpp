@@ -35,6 +35,7 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  registerDisplayCommands();
 }
 
 editor::EditorUiPort& DraskEditorDoc::ui() {
