@@ -36,6 +36,9 @@ void DraskEditorDoc::registerEditCommands() {
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
   registerDisplayCommands();
+  AddCommand(
+      1923, [this](int) { OnEditSignDistance(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateSignDistance(state); });
 }
 
 editor::EditorUiPort& DraskEditorDoc::ui() {
@@ -53,6 +56,7 @@ void DraskEditorDoc::OnCloseDocument() {
 }
 
 _chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
+  m_signTrack.SetActive(0);
   ClearUndoLists();
   emptyQueriedSets();
   CloseEditChart();

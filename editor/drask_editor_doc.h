@@ -21,6 +21,7 @@
 #include "editor/undo_snapshot.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
+#include "workspace/polyline_overlay.h"
 
 // The paper-chart dictionary's identifier.
 inline constexpr int kPaperChartDictionaryId = 1650;
@@ -300,6 +301,22 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The descriptor label mode of the tree: 0, 32 (S-57/2) or 64 (S-57/3).
   int GetDescriptorLabelMode() const { return m_descriptorLabelMode; }
 
+  // --- Traffic-sign distance (command 1923) ------------------------------------------
+  // Arms the track, or finishes it when armed.
+  void OnEditSignDistance();
+  void OnUpdateSignDistance(platform::ui::CommandState& state);
+  // Attribute 1708 of the picked sign from the drawn path's length (in
+  // metres along the meridian); the track is disarmed in any case.
+  void FinishSignDistance();
+  // A left release in the view while armed: picks the sign, then adds points.
+  void OnSignDistanceClick(const _xy_& viewPoint);
+  // Whether the track is armed (it blocks the edit-mode commands).
+  bool IsSignTrackArmed() const;
+  bool HasSignFeature() const { return m_signTrack.IsActive() && m_signTrack.Target() >= 0; }
+  const PolylineOverlay& SignTrack() const { return m_signTrack; }
+  // Refused while a sign is picked: the path's pixels keep their length.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+
   // --- Selection host --------------------------------------------------------------
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
@@ -395,8 +412,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The options sheet on its "User Edit" page; true when closed with OK.
   virtual bool ShowUserEditOptions() { return false; }
-  // Whether the sign-distance track is armed (it blocks the mode commands).
-  virtual bool IsSignTrackArmed() const { return false; }
   // Whether the active chart may not be edited.
   virtual bool IsActiveChartReadOnly() const { return false; }
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
@@ -418,6 +433,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() {}
+  // The chart's drawing objects follow its changed features.
+  virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
   virtual void RelabelTree() {}
   virtual void RebuildTreeGroups() {}
@@ -576,6 +593,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::array<std::uint32_t, 4> m_colours{0x0080FF, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
+  PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;

@@ -82,6 +82,7 @@ void DraskEditorView::DrawEditOverlays(gdi::HDC dc) {
     if (entry.chart) document->DrawElement(dc, entry.kind, entry.index, entry.subIndex, &entry.chart->topology, entry.chart);
   if (document->GetEditMode() == 544) drawDistanceLabel(dc, document);
   document->Selection().DrawBand(dc);
+  document->SignTrack().Draw(dc);
 }
 
 void DraskEditorView::drawDistanceLabel(gdi::HDC dc, DraskEditorDoc* document) {
@@ -127,11 +128,16 @@ void DraskEditorView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     m_leftPressed = 1;
-    CtxSheetView::mousePressEvent(event);
+    DraskEditorDoc* document = GetEditorDocument();
+    if (!document || !document->IsSignTrackArmed()) CtxSheetView::mousePressEvent(event);
     return;
   }
   if (event->button() != Qt::RightButton) {
     CtxSheetView::mousePressEvent(event);
+    return;
+  }
+  if (DraskEditorDoc* document = GetEditorDocument(); document && document->HasSignFeature()) {
+    document->FinishSignDistance();
     return;
   }
   grabMouse();
@@ -147,6 +153,12 @@ void DraskEditorView::mousePressEvent(QMouseEvent* event) {
 void DraskEditorView::leftRelease(const QPoint& at, bool ctrl) {
   const bool pressedHere = m_leftPressed != 0;
   m_leftPressed = 0;
+  DraskEditorDoc* editorDocument = GetEditorDocument();
+  if (editorDocument && editorDocument->IsSignTrackArmed()) {
+    EndZoomDrag(at.x(), at.y());
+    if (pressedHere) editorDocument->OnSignDistanceClick({at.x(), at.y()});
+    return;
+  }
   if (EndZoomDrag(at.x(), at.y()) || !pressedHere) return;
   DraskEditorDoc* document = GetEditorDocument();
   if (document && insideBorder(at) && document->IsEditModeActive() && !ctrl) {

@@ -14,6 +14,9 @@
 #include <cmath>
 #include <optional>
 
+#include "chart/model/attr_list.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/platform/gdi/support/recording_dc.h"
@@ -256,6 +259,72 @@ TEST_F(EditorViewTest, SwitchesGridAndColoursFollowTheirCommands) {
   colourUi.answer.reset();
   command(1910);
   EXPECT_EQ(doc->GetDocColour(DraskEditorDoc::DocColour::Spatial), kSpatial);  // cancelled
+}
+
+// ---- The traffic-sign distance --------------------------------------------------------------------
+
+class SignDistanceTest : public EditorViewTest {
+ protected:
+  void SetUp() override {
+    EditorViewTest::SetUp();
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(&chart->topology, &node, {5000, 3000}), CH_OK);
+    ChFeature* record = ch_CreateFeature(1651, chart->featureTable, nullptr);
+    ASSERT_NE(record, nullptr);
+    sign = ch_FeatureRow(chart->featureTable, record);
+    const ChElementRef geometry = chMakeRef(node, kChKindNode);
+    ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+    ASSERT_EQ(ch_BuildIndexes(chart), 0);
+    at = toView(5000, 3000);
+  }
+  // Attribute code of the sign as a number; -1 when absent.
+  int attribute(std::int16_t code) {
+    std::uint8_t type = 0;
+    const std::uint8_t* value = ch_FindAttrValue(ch_GetRowAttrList(sign, chart->featureTable), code, &type);
+    if (!value) return -1;
+    return value[0] | value[1] << 8 | value[2] << 16 | value[3] << 24;
+  }
+  void setAttribute(std::int16_t code, std::int32_t value) {
+    ChFeature* record = ch_FeatureAt(chart->featureTable, sign);
+    ASSERT_EQ(ch_EditSetAttr(record, code, &value, ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record)),
+                             chart->featureTable, kChSetReplace),
+              0);
+  }
+  std::int32_t sign = -1;
+  QPoint at;
+};
+
+TEST_F(SignDistanceTest, APathDrawnFromTheSignBecomesItsDistanceInMetres) {
+  setAttribute(1707, 5);
+  command(1923);
+  EXPECT_TRUE(update(1923).checked);
+  EXPECT_FALSE(update(551).enabled);  // the edit modes wait
+  click(at);
+  ASSERT_TRUE(doc->HasSignFeature());
+  EXPECT_EQ(doc->SetScale(doc->GetScale() * 2, nullptr, 0, 0), 0);  // refused while picked
+  click(at + QPoint(60, 0));
+  click(at + QPoint(60, 80));  // 60 + 80 = 140 pixels
+  const std::size_t undo = doc->UndoCount();
+  command(1923);
+  EXPECT_FALSE(doc->IsSignTrackArmed());
+  GeodGeoPoint top{}, bottom{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y()}, top));
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y() + 140}, bottom));
+  const int expected = static_cast<int>(std::abs(top.lat - bottom.lat) * 180 / 3.141592653589793 * 60 * 1852 + 0.5);
+  EXPECT_EQ(attribute(1708), expected);
+  EXPECT_EQ(attribute(1707), -1);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->UndoCount(), undo);
+}
+
+TEST_F(SignDistanceTest, ASignFinishedWithoutAPathKeepsItsDistance) {
+  setAttribute(1708, 77);
+  command(1923);
+  click(at);
+  ASSERT_TRUE(doc->HasSignFeature());
+  send(QEvent::MouseButtonPress, Qt::RightButton, at);  // the right button finishes
+  EXPECT_FALSE(doc->IsSignTrackArmed());
+  EXPECT_EQ(attribute(1708), 77);
 }
 
 }  // namespace
