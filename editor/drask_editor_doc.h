@@ -590,7 +590,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t m_edgeInProgress = 0;
   std::int32_t m_linkFirstObject = 0;
   OverlayPens m_overlay;
-  std::array<std::uint32_t, 4> m_colours{0x0080FF, 0x0000FF, 0x808080, 0xFFFFFF};
+  std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
   PolylineOverlay m_signTrack;

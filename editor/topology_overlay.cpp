@@ -123,7 +123,10 @@ void DraskEditorDoc::DrawEdges(gdi::HDC dc, _chart_* chart, bool edit) {
   PushChartTransform(chart);
   PenScope pen(dc, m_overlay.edgeStyle, m_overlay.nodeEdgeWidth, colour);
   for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
-    if (!liveRecord(t->edges.records[i].flags)) continue;
+    // A node-less 3D point set (soundings) is points, not a path: its
+    // heights are drawn by Draw3DEdges.
+    const std::uint16_t flags = t->edges.records[i].flags;
+    if (!liveRecord(flags) || !(flags & kChEdgeConnected)) continue;
     if (leaveContourEdges && t->edges.crossRefs) {
       const ChCrossRef& users = t->edges.crossRefs[i];
       const bool inContour = std::any_of(users.elementUsers, users.elementUsers + users.elementUserCount,

@@ -235,6 +235,20 @@ TEST_F(EditorViewTest, TheOverlayDrawsAnAreaEdgeOnceInTheAreaPenAndNeverNodeZero
   EXPECT_EQ(dc.named("Rectangle").size(), 2u);  // nodes 1 and 2, not the unused slot 0
 }
 
+TEST_F(EditorViewTest, SoundingPointSetsShowTheirHeightsAndAreNeverJoinedIntoPaths) {
+  const std::vector<_xy_> points{{2000, 2000}, {8000, 8000}, {2000, 8000}};
+  const std::vector<std::int32_t> heights{12, 34, 56};
+  std::int32_t soundings = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &soundings, 3, points.data(), heights.data()), CH_OK);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges | DraskEditorDoc::kShow3DEdges);
+  kwtest::gdi::RecordingDC dc(400, 400);
+  doc->DrawTopologyOverlay(dc.dc(), nullptr);
+  EXPECT_TRUE(dc.named("Polyline").empty());
+  std::vector<std::u16string> texts;
+  for (const auto& text : dc.named("TextOutA")) texts.push_back(text.text);
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"12", u"34", u"56"}));
+}
+
 TEST_F(EditorViewTest, SwitchesGridAndColoursFollowTheirCommands) {
   command(625);
   EXPECT_EQ(doc->GetDescriptorLabelMode(), 32);
