@@ -506,6 +506,50 @@ TEST_F(EdgeInputTest, ZeroLengthEdgesLeaveAPickedArea) {
   EXPECT_EQ(tables()->edges.records[last].beginNode, b);
 }
 
+TEST_F(EdgeInputTest, TheArcBandTurnsAroundTheCentreFromTheStartNode) {
+  command(541);
+  clickAt(10, 10);
+  command(32804);
+  moveTo(30, 10);
+  doc->Selection().MoveBand({30, 10});
+  {
+    kwtest::gdi::RecordingDC dc(100, 100);
+    doc->Selection().DrawBand(dc.dc());
+    EXPECT_EQ(dc.named("Ellipse").size(), 1u);  // choosing the centre: a circle around the cursor
+  }
+  leftClick(30, 10);
+  ASSERT_EQ(doc->GetEdgeSubMode(), 9);
+  moveTo(30, 30);
+  doc->Selection().MoveBand({30, 30});
+  kwtest::gdi::RecordingDC dc(100, 100);
+  doc->Selection().DrawBand(dc.dc());
+  const auto arcs = dc.named("Polyline");
+  ASSERT_EQ(arcs.size(), 1u);
+  // A quarter turn around (30, 10) from (10, 10) towards (30, 30): 20 pixels out all along.
+  EXPECT_GT(arcs[0].points.size(), 80u);
+  for (const auto& p : arcs[0].points) EXPECT_NEAR(std::hypot(p.x - 30.0, p.y - 10.0), 20, 1) << p.x << "," << p.y;
+}
+
+TEST_F(EdgeInputTest, PickingAmongSeveralObjectsAsksWithTheObjectChooser) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000));
+  const ChElementRef ref = chMakeRef(e, 0);
+  std::int32_t first = 0, second = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &first, 1, &ref), CH_OK);
+  ASSERT_EQ(ch_CreateLine(active(), &second, 1, &ref), CH_OK);
+  editor::Settings().fullTopology = true;  // contours nothing uses may be picked
+  command(542);
+  input->choices = {-1};
+  leftClick(200, 100);
+  EXPECT_EQ(input->choosers, std::vector<std::string>{"Object to edit"});
+  EXPECT_FALSE(doc->IsObjectInEdit());  // cancelled
+  input->choices = {0};
+  leftClick(200, 100);
+  EXPECT_EQ(doc->GetObjectInEdit() & 0xFF, 4u);
+  const auto line = static_cast<std::int32_t>(doc->GetObjectInEdit() >> 8);
+  EXPECT_TRUE(line == first || line == second);
+  EXPECT_NE(doc->FindMirror(kChKindLine, line), 0);
+}
+
 // ---- Failures and messages ----------------------------------------------------------------------------
 
 TEST(EdgeGeometryTest, ChartErrorsShowTheirTexts) {
