@@ -90,7 +90,8 @@ void TorvaneView::OnUpdate(platform::ui::View*, std::int64_t hint, void*) {
 
 // --- Drawing over the charts ---------------------------------------------------------------
 
-void TorvaneView::BeforeDraw(gdi::HDC) {
+void TorvaneView::BeforeDraw(gdi::HDC dc) {
+  DraskEditorView::BeforeDraw(dc);
   TorvaneDoc* document = GetDocument();
   if (!document || document->UserDrawScript().empty()) return;
   const std::string& name = document->UserDrawScript();

@@ -23,6 +23,7 @@ namespace gdi = platform::gdi;
 namespace {
 
 constexpr std::uint32_t kEditorPaintFlags = 0x6000;
+constexpr gdi::COLORREF kTransparentChartColour = 0xFEFEFE;
 constexpr long long kSlowDrawing = 1000;
 constexpr int kLabelDx = 4;
 constexpr int kLabelDy = 2;
@@ -54,6 +55,23 @@ DraskEditorDoc* DraskEditorView::GetEditorDocument() const {
 long long DraskEditorView::LastDrawMilliseconds() { return g_lastDrawMilliseconds.load(); }
 
 // ---- Drawing ------------------------------------------------------------------------------
+
+void DraskEditorView::BeforeDraw(gdi::HDC dc) {
+  CtxSheetView::BeforeDraw(dc);
+  FillBackground(dc);
+}
+
+void DraskEditorView::FillBackground(gdi::HDC dc) {
+  DraskEditorDoc* document = GetEditorDocument();
+  if (!document) return;
+  const gdi::COLORREF colour = document->GetTileProvider() != 0
+                                   ? kTransparentChartColour
+                                   : document->GetDocColour(DraskEditorDoc::DocColour::Back);
+  const gdi::RECT client{0, 0, width(), height()};
+  const gdi::HBRUSH brush = gdi::CreateSolidBrush(colour);
+  gdi::FillRect(dc, &client, brush);
+  gdi::DeleteObject(brush);
+}
 
 void DraskEditorView::AfterDraw(gdi::HDC dc) {
   CtxSheetView::AfterDraw(dc);

@@ -25,7 +25,12 @@ class DraskEditorView : public CtxSheetView {
   bool IsPanning() const { return m_panned != 0; }
 
  protected:
+  // The charts are painted without their own background: the view fills it.
+  void BeforeDraw(platform::gdi::HDC dc) override;
   void AfterDraw(platform::gdi::HDC dc) override;
+  // The client rectangle in the document's background colour, or in the
+  // chart image's transparent colour 0xFEFEFE over a web-tile backdrop.
+  virtual void FillBackground(platform::gdi::HDC dc);
   void OnDraw(platform::gdi::HDC dc) override;
   // The object in edit, the highlight, the band and the 544 label over the picture.
   virtual void DrawEditOverlays(platform::gdi::HDC dc);

@@ -160,6 +160,21 @@ TEST_F(EditorViewTest, TheWheelDoesNothingAndShiftClearsAndRestoresThePrompt) {
   EXPECT_EQ(doc->GetPrompt(), prompt);
 }
 
+TEST_F(EditorViewTest, EachRebuiltPictureStartsFromTheBackgroundColour) {
+  doc->SetDocColour(DraskEditorDoc::DocColour::Back, 0x00FFFF);  // yellow
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {1000, 5000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {9000, 5000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  doc->UpdateViews(1);
+  const QPoint on = toView(5000, 5000);
+  EXPECT_EQ(grab().pixel(on), kSpatialRgb);
+  ASSERT_EQ(ch_DeleteEdge(&chart->topology, e), CH_OK);
+  doc->UpdateViews(1);
+  EXPECT_EQ(grab().pixel(on), 0xFFFFFF00u);  // the edge is gone, not left over
+}
+
 // ---- An area drawn with the mouse ---------------------------------------------------------------
 
 TEST_F(EditorViewTest, AnAreaDrawnByClicksShowsInTheOverlayColourAlongItsSides) {
