@@ -751,5 +751,22 @@ TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {
   Q_EMIT window().ScaleBox()->activated(16);
   EXPECT_DOUBLE_EQ(window().MapScale(), 25000) << "an entry chosen in the box's list";
 }
+
+TEST_F(MainFrameTest, TheEditorShowsItsPromptInTheLastPaneAndAsksColoursThroughTheDialog) {
+  WindowedSession& session = Start();
+  ASSERT_NE(session.EditorUi(), nullptr);
+  session.EditorUi()->ShowPrompt("L - Add Vertex;");
+  EXPECT_EQ(window().StatusBar()->Pane(4)->text().toStdString(), "L - Add Vertex;");
+  std::string text;
+  EXPECT_TRUE(session.EditorUi()->CommandMessageText(551, text));
+  EXPECT_EQ(text, "Create new area");
+  session.EditorUi()->SetColourChooser([](QWidget*, std::uint32_t& colour) {
+    colour = 0x00FF00;
+    return true;
+  });
+  EXPECT_TRUE(session.Document().OnCommand(32797));
+  EXPECT_EQ(session.Document().GetDocColour(DraskEditorDoc::DocColour::Edit), 0x00FF00u);
+}
+
 }  // namespace
 }  // namespace app
