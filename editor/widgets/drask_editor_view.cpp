@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +28,7 @@ constexpr gdi::COLORREF kTransparentChartColour = 0xFEFEFE;
 constexpr long long kSlowDrawing = 1000;
 constexpr int kLabelDx = 4;
 constexpr int kLabelDy = 2;
+constexpr int kGridSpacing = 4;  // pixels between grid lines at the least
 std::atomic<long long> g_lastDrawMilliseconds{0};
 
 // The object in edit's drawing style per mode: none while an inset moves,
@@ -75,7 +77,56 @@ void DraskEditorView::FillBackground(gdi::HDC dc) {
 
 void DraskEditorView::AfterDraw(gdi::HDC dc) {
   CtxSheetView::AfterDraw(dc);
+  DrawPaperGrid(dc);
   if (DraskEditorDoc* document = GetEditorDocument()) document->DrawTopologyOverlay(dc, nullptr);
+}
+
+void DraskEditorView::DrawPaperGrid(gdi::HDC dc) {
+  DraskEditorDoc* document = GetEditorDocument();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  const int step = document ? document->GetGridStep() : 0;
+  if (!chart || step <= 0) return;
+  document->PushChartTransform(chart);
+  const _xy_ viewCorners[2] = {{0, 0}, {width(), height()}};
+  _xy_ corners[2];
+  ViewToChart(viewCorners, corners, 2);
+  const _xy_ centre{static_cast<std::int32_t>((std::int64_t{corners[0].x} + corners[1].x) / 2),
+                    static_cast<std::int32_t>((std::int64_t{corners[0].y} + corners[1].y) / 2)};
+  std::int32_t dx = step, dy = step;
+  document->PaperToChartOffset(centre, &dx, &dy);
+  dx = std::abs(dx);
+  dy = std::abs(dy);
+  _xy_ probe[2] = {centre, {centre.x + dx, centre.y + dy}};
+  _xy_ probeView[2];
+  ChartToView(probe, probeView, 2);
+  const bool tooDense = std::abs(probeView[1].x - probeView[0].x) < kGridSpacing ||
+                        std::abs(probeView[1].y - probeView[0].y) < kGridSpacing;
+  if (dx <= 0 || dy <= 0 || tooDense) {
+    document->PopChartTransform();
+    return;
+  }
+  const std::int32_t x0 = std::min(corners[0].x, corners[1].x), x1 = std::max(corners[0].x, corners[1].x);
+  const std::int32_t y0 = std::min(corners[0].y, corners[1].y), y1 = std::max(corners[0].y, corners[1].y);
+  const gdi::HPEN pen = gdi::CreatePen(gdi::PS_SOLID, 1, document->GetDocColour(DraskEditorDoc::DocColour::Grid));
+  const gdi::HGDIOBJ oldPen = gdi::SelectObject(dc, pen);
+  const auto line = [&](_xy_ a, _xy_ b) {
+    const _xy_ ends[2] = {a, b};
+    _xy_ view[2];
+    ChartToView(ends, view, 2);
+    const gdi::POINT points[2] = {{view[0].x, view[0].y}, {view[1].x, view[1].y}};
+    gdi::Polyline(dc, points, 2);
+  };
+  for (std::int64_t x = std::int64_t{x0} / dx * dx; x <= x1; x += dx) {
+    const auto at = static_cast<std::int32_t>(x);
+    line({at, y0}, {at, y1});
+  }
+  for (std::int64_t y = std::int64_t{y0} / dy * dy; y <= y1; y += dy) {
+    const auto at = static_cast<std::int32_t>(y);
+    line({x0, at}, {x1, at});
+  }
+  gdi::SelectObject(dc, oldPen);
+  gdi::DeleteObject(pen);
+  document->PopChartTransform();
 }
 
 void DraskEditorView::OnDraw(gdi::HDC dc) {

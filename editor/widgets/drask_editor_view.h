@@ -32,6 +32,10 @@ class DraskEditorView : public CtxSheetView {
   // chart image's transparent colour 0xFEFEFE over a web-tile backdrop.
   virtual void FillBackground(platform::gdi::HDC dc);
   void OnDraw(platform::gdi::HDC dc) override;
+  // The paper grid of the document's grid step (hundredths of a millimetre)
+  // over the active chart, in the grid colour; nothing when its lines would
+  // lie closer than a few pixels.
+  void DrawPaperGrid(platform::gdi::HDC dc);
   // The object in edit, the highlight, the band and the 544 label over the picture.
   virtual void DrawEditOverlays(platform::gdi::HDC dc);
 

@@ -215,6 +215,23 @@ TEST_F(EditorViewTest, AnAreaDrawnByClicksShowsInTheOverlayColourAlongItsSides) 
 
 // ---- The overlay and its switches --------------------------------------------------------------
 
+TEST_F(EditorViewTest, TheGridStepDrawsThePaperGridInTheGridColour) {
+  doc->SetDocColour(DraskEditorDoc::DocColour::Grid, 0x00FF00);
+  const QRect all(0, 0, 400, 400);
+  EXPECT_EQ(countColour(grab(), 0xFF00FF00, all), 0);
+  command(32811);  // 10 mm
+  doc->UpdateViews(1);
+  const int tenMm = countColour(grab(), 0xFF00FF00, all);
+  EXPECT_GT(tenMm, 0);
+  command(32810);  // 1 mm: denser, or left out when its lines would merge
+  doc->UpdateViews(1);
+  const int oneMm = countColour(grab(), 0xFF00FF00, all);
+  EXPECT_TRUE(oneMm == 0 || oneMm > tenMm) << oneMm << " " << tenMm;
+  command(32810);  // off again
+  doc->UpdateViews(1);
+  EXPECT_EQ(countColour(grab(), 0xFF00FF00, all), 0);
+}
+
 TEST_F(EditorViewTest, EdgesTwiceLeavesTheBaseBitAndThePassiveChecksFollowTheWord) {
   doc->SetShowMode(0);
   command(2911);
