@@ -11,6 +11,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "editor/edge_geometry.h"
 #include "editor/editor_settings.h"
@@ -548,6 +549,44 @@ TEST_F(EdgeInputTest, PickingAmongSeveralObjectsAsksWithTheObjectChooser) {
   const auto line = static_cast<std::int32_t>(doc->GetObjectInEdit() >> 8);
   EXPECT_TRUE(line == first || line == second);
   EXPECT_NE(doc->FindMirror(kChKindLine, line), 0);
+}
+
+TEST_F(EdgeInputTest, AFeaturesSecondChainGoesToACloneWithANewIdentifier) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000));
+  const ChElementRef ref = chMakeRef(e, 0);
+  std::int32_t line = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 1, &ref), CH_OK);
+  ChFeature* record = ch_CreateFeature(1652, chart->featureTable, nullptr);
+  ASSERT_NE(record, nullptr);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, record);
+  const ChElementRef geometry = chMakeRef(line, kChKindLine);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  command(542);
+  leftClick(200, 100);  // picks the line feature
+  ASSERT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(row + 1) << 8 | 0x40);
+  clickAt(10, 60);  // a second chain away from the first
+  clickAt(40, 60);
+  rightClick(40, 60);
+  rightClick(40, 60);
+  rightClick(40, 60);  // accept
+  EXPECT_FALSE(doc->IsObjectInEdit());
+  ASSERT_EQ(ch_FeatureCount(chart->featureTable), 2);
+  std::int32_t clone = -1;
+  for (std::int32_t r = 0; r < chart->featureTable->rowCount; ++r)
+    if (r != row && !ch_IsRowFree(chart->featureTable, r)) clone = r;
+  ASSERT_GE(clone, 0);
+  const ChFeature* original = ch_FeatureAt(chart->featureTable, row);
+  const ChFeature* copy = ch_FeatureAt(chart->featureTable, clone);
+  EXPECT_EQ(chRefIndex(original->geomRef), line);
+  const std::int32_t second = chRefIndex(copy->geomRef);
+  ASSERT_NE(second, line);
+  const ChLineRecord& secondLine = tables()->lines.records[second];
+  ASSERT_EQ(secondLine.refCount, 1);
+  EXPECT_EQ(tables()->edges.records[chRefIndex(secondLine.refs[0])].vertices[0].y, 600);
+  const ChFeatureId& a = chart->featureTable->ids[row];
+  const ChFeatureId& b = chart->featureTable->ids[clone];
+  EXPECT_FALSE(a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision);
 }
 
 // ---- Failures and messages ----------------------------------------------------------------------------
