@@ -175,6 +175,56 @@ TEST_F(EditorViewTest, EachRebuiltPictureStartsFromTheBackgroundColour) {
   EXPECT_EQ(grab().pixel(on), 0xFFFFFF00u);  // the edge is gone, not left over
 }
 
+TEST_F(EditorViewTest, ADoubleClickRunsAlongEdgesIn542AndElsewhereIsASecondRelease) {
+  std::int32_t a = 0, b = 0, c = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {2000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {4000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &c, {6000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, b, c, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  // Without a mode the double click centres like a release.
+  const QPoint off(300, 300);
+  GeodGeoPoint before{};
+  doc->ViewToGeo({200, 200}, before);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, off);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, off);
+  GeodGeoPoint after{};
+  doc->ViewToGeo({200, 200}, after);
+  EXPECT_GT(std::abs(after.lon - before.lon), 1e-9);
+  ASSERT_TRUE(doc->ZoomToChart(chart));
+  command(541);
+  click(toView(2000, 2000));
+  ASSERT_NE(doc->GetStartNode(), 0);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton, toView(2000, 2000));
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, toView(2000, 2000));
+  EXPECT_EQ(doc->GetEditChart()->topology.tables->edges.count - 1, 2);  // both edges taken
+}
+
+TEST_F(EditorViewTest, Mode544LabelsTheDistanceBesideTheCursor) {
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &node, {5000, 5000}), CH_OK);
+  ChFeature* record = ch_CreateFeature(1651, chart->featureTable, nullptr);
+  ASSERT_NE(record, nullptr);
+  const ChElementRef geometry = chMakeRef(node, kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  command(544);
+  ASSERT_EQ(doc->GetEditMode(), 544);
+  ASSERT_EQ(doc->StartEditChart(64, ch_FeatureRow(chart->featureTable, record)), 1);
+  const QPoint cursor = toView(5000, 5000) + QPoint(60, 40);
+  move(cursor);
+  const QImage picture = grab();
+  const auto dark = [&](QRect area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) n += qGray(picture.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(dark(QRect(cursor.x() + 4, cursor.y() - 16, 50, 14)), 0);  // the text box
+  EXPECT_EQ(dark(QRect(cursor.x() - 60, cursor.y() - 16, 50, 14)), 0);  // nothing left of the cursor
+}
+
 // ---- An area drawn with the mouse ---------------------------------------------------------------
 
 TEST_F(EditorViewTest, AnAreaDrawnByClicksShowsInTheOverlayColourAlongItsSides) {
