@@ -9,8 +9,9 @@ namespace app {
 
 namespace {
 
+// The frame's last pane shows progress and the modified mark: the prompt
+// shares the message pane with the mode's status text and wins over it.
 constexpr int kMessagePane = 0;
-constexpr int kPromptPane = 4;
 
 // Colours are kept in blue-green-red order.
 QColor fromBgr(std::uint32_t colour) {
@@ -36,11 +37,13 @@ WorkbenchEditorUi::WorkbenchEditorUi(MainStatusBar* statusBar, QWidget* dialogPa
     : m_statusBar(statusBar), m_dialogParent(dialogParent), m_chooser(systemColourDialog) {}
 
 void WorkbenchEditorUi::ShowPrompt(const std::string& text) {
-  if (m_statusBar) m_statusBar->SetPaneText(kPromptPane, text);
+  m_prompt = text;
+  if (m_statusBar) m_statusBar->SetPaneText(kMessagePane, m_prompt.empty() ? m_status : m_prompt);
 }
 
 void WorkbenchEditorUi::ShowStatusText(const std::string& text) {
-  if (m_statusBar) m_statusBar->SetPaneText(kMessagePane, text);
+  m_status = text;
+  if (m_statusBar && m_prompt.empty()) m_statusBar->SetPaneText(kMessagePane, m_status);
 }
 
 bool WorkbenchEditorUi::CommandMessageText(int id, std::string& text) {

@@ -1,7 +1,7 @@
 #pragma once
-// What the editor document shows in the workbench: the prompt in the status
-// bar's last pane, the mode's status text in its message pane, the frame's
-// command prompts as the modes' status texts, and the colour dialog.
+// What the editor document shows in the workbench: the prompt, else the
+// mode's status text, in the status bar's message pane; the frame's command
+// prompts as the modes' status texts; and the colour dialog.
 
 #include <functional>
 #include <string>
@@ -31,6 +31,8 @@ class WorkbenchEditorUi : public editor::EditorUiPort {
   MainStatusBar* m_statusBar;
   QWidget* m_dialogParent;
   ColourChooser m_chooser;
+  std::string m_prompt;
+  std::string m_status;
 };
 
 }  // namespace app

@@ -752,11 +752,14 @@ TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {
   EXPECT_DOUBLE_EQ(window().MapScale(), 25000) << "an entry chosen in the box's list";
 }
 
-TEST_F(MainFrameTest, TheEditorShowsItsPromptInTheLastPaneAndAsksColoursThroughTheDialog) {
+TEST_F(MainFrameTest, TheEditorShowsItsPromptOverItsStatusTextAndAsksColoursThroughTheDialog) {
   WindowedSession& session = Start();
   ASSERT_NE(session.EditorUi(), nullptr);
   session.EditorUi()->ShowPrompt("L - Add Vertex;");
-  EXPECT_EQ(window().StatusBar()->Pane(4)->text().toStdString(), "L - Add Vertex;");
+  session.EditorUi()->ShowStatusText("Create Area: add new");
+  EXPECT_EQ(window().StatusBar()->Pane(0)->text().toStdString(), "L - Add Vertex;");
+  session.EditorUi()->ShowPrompt("");
+  EXPECT_EQ(window().StatusBar()->Pane(0)->text().toStdString(), "Create Area: add new");
   std::string text;
   EXPECT_TRUE(session.EditorUi()->CommandMessageText(551, text));
   EXPECT_EQ(text, "Create new area");
