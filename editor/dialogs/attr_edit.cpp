@@ -4,6 +4,10 @@
 #include "support/tool/national_text.h"
 #include "support/tool/tool_heap.h"
 
+QString AnsiToQString(const std::string& text) {
+  return QString::fromStdU16String(platform::win::toUtf16(text, platform::win::ansiCodePage()));
+}
+
 QString NationalToQString(const std::string& bytes) {
   // The bytes may lack their terminator (and a wide text needs two).
   const std::string terminated = bytes + std::string(2, '\0');

@@ -22,6 +22,8 @@ class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
   bool m_national;
 };
 
+// ANSI text as Unicode.
+QString AnsiToQString(const std::string& text);
 // NationalText bytes (without their terminator) as Unicode, and back.
 QString NationalToQString(const std::string& bytes);
 std::string QStringToNational(const QString& text);
