@@ -14,7 +14,11 @@
 
 #include <algorithm>
 
+#include "appcore/chart_attachments.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "output/engine/pc_drawer.h"
+#include "output/engine/pc_output.h"
+#include "platform/gdi/device_context.h"
 #include "editor/dialogs/text_popups.h"
 #include "platform/win/codepage.h"
 #include "presentation/graphdict/graph_dict_access.h"
@@ -376,6 +380,164 @@ void EdiListDlg::OnOK() {
   done(1);
 }
 
+// --- DraskGraphPrimDlg --------------------------------------------------------------------------
+
+namespace {
+
+const DictNode* libraryEntry(int kind, GraphDict_t* library, int index) {
+  if (kind == 1) return GraphDict_GetSymbol(GraphDict_GetSymbolOrderKey(index, library), library);
+  if (kind == 2) return GraphDict_GetLine(GraphDict_GetLineOrderKey(index, library), library);
+  return GraphDict_GetRegion(GraphDict_GetAreaOrderKey(index, library), library);
+}
+
+int libraryEntryCount(int kind, GraphDict_t* library) {
+  if (kind == 1) return GraphDict_GetSymbolOrderCount(library);
+  if (kind == 2) return GraphDict_GetLineOrderCount(library);
+  return GraphDict_GetAreaOrderCount(library);
+}
+
+// A national text as ANSI (the row's text for type-ahead).
+std::string ansiOfNational(const std::string& bytes) {
+  return platform::win::fromUtf16(NationalToQString(bytes).toStdU16String(), platform::win::ansiCodePage());
+}
+
+}  // namespace
+
+TVGraphPrim::TVGraphPrim(ChooserPopup* popup, _chart_* chart, int kind, TVObjAttributes* owner, int row)
+    : PopupSheet(popup),
+      m_chart(chart),
+      m_library(chart ? GetChartOutputObject(chart) : nullptr),
+      m_kind(kind),
+      m_owner(owner),
+      m_ownerRow(row) {
+  for (int i = 0; i < libraryEntryCount(kind, m_library); ++i) {
+    const DictNode* node = libraryEntry(kind, m_library, i);
+    m_present.push_back(node != nullptr);
+    m_names.push_back(node && node->name ? node->name : "");
+  }
+}
+
+void TVGraphPrim::Build(int width) {
+  m_rowHeight = 8 * fontMetrics().averageCharWidth();
+  const int count = EntryCount();
+  const bool scrolls = count >= kGraphPrimVisibleRows;
+  const int room = scrolls ? scrollBarRoom(this) : 0;
+  setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  resize(width, m_rowHeight * std::clamp(count, 1, kGraphPrimVisibleRows));
+  InsertColumns(0, 1, width - room);
+  InsertRows(0, std::max(count, 1), m_rowHeight);
+  if (count == 0) return;
+  const editor::AttrRow* owning =
+      m_owner && m_ownerRow >= 0 && m_ownerRow < static_cast<int>(m_owner->Rows().size())
+          ? &m_owner->Rows()[static_cast<std::size_t>(m_ownerRow)]
+          : nullptr;
+  const int current = owning ? editor::FindByPrefix(m_names, owning->text) : 0;
+  SetCurrentCell(current, 0);
+  ScrollToRow(current);
+}
+
+QString TVGraphPrim::CellText(int row) const {
+  if (EntryCount() == 0) return QStringLiteral("Graphic Library contains no values");
+  if (!m_present[static_cast<std::size_t>(row)]) return QStringLiteral("??? - wrong value in the Graphic Library");
+  return AnsiToQString(m_names[static_cast<std::size_t>(row)]);
+}
+
+QRect TVGraphPrim::PreviewBox(const QRect& cell) const {
+  const int h = cell.height();
+  return QRect(cell.topLeft() + QPoint(h + 5, 5), cell.topLeft() + QPoint(cell.width() - 10, h - 7));
+}
+
+void TVGraphPrim::DrawCell(QPainter& painter, int row, int, const QRect& cell) {
+  painter.setPen(palette().color(QPalette::Text));
+  if (EntryCount() == 0) {
+    painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, CellText(row));
+    return;
+  }
+  if (!m_present[static_cast<std::size_t>(row)]) {
+    painter.drawText(cell.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, CellText(row));
+    return;
+  }
+  painter.drawText(cell.adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, CellText(row));
+  DrawPreview(painter, row, cell);
+}
+
+void TVGraphPrim::DrawPreview(QPainter& painter, int row, const QRect& cell) {
+  const std::string& name = m_names[static_cast<std::size_t>(row)];
+  const int w = cell.width(), h = cell.height();
+  const QRect box = PreviewBox(cell);
+  if (m_kind == 3) {
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(box);
+  }
+  // The drawer paints into an image of the preview's own area, so that
+  // nothing it draws reaches beyond it.
+  const QRect area = m_kind == 3 ? box.adjusted(1, 1, 0, 0) : cell;
+  QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter imagePainter(&image);
+    output::PCOutputI engine(m_chart);
+    output::PCDrawer drawer(&engine);
+    platform::gdi::HDC dc = platform::gdi::createPainterDC(imagePainter);
+    if (m_kind == 1) {
+      drawer.DrawSymbolAt(dc, m_library, name.c_str(), h + (w - h) / 2, h / 2);
+    } else if (m_kind == 2) {
+      const _xy_ line[2] = {{h + 5, h / 2}, {w - 10, h / 2}};
+      drawer.PC_DrawLine(dc, m_library, name.c_str(), 2, line);
+    } else {
+      drawer.DrawRegionSample(dc, m_library, name.c_str(), area.width(), area.height());
+    }
+    platform::gdi::DeleteDC(dc);
+  }
+  painter.drawImage(area.topLeft(), image);
+}
+
+void TVGraphPrim::StartEdit(int row, int) {
+  if (EntryCount() > 0) m_popup->done(row + 1);
+}
+
+bool TVGraphPrim::OnKeyDown(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    m_popup->reject();
+    return true;
+  }
+  if (!m_owner || m_ownerRow < 0 || m_ownerRow >= static_cast<int>(m_owner->Rows().size())) return false;
+  editor::AttrRow& owning = m_owner->Rows()[static_cast<std::size_t>(m_ownerRow)];
+  std::string typed = ansiOfNational(owning.text);
+  const QString key = event->text();
+  const bool character = key.size() == 1 && (key[0].isLetterOrNumber() || key[0] == QLatin1Char('_'));
+  if (event->key() == Qt::Key_Backspace) {
+    if (typed.empty()) return true;
+    typed.pop_back();
+  } else if (character) {
+    typed += platform::win::fromUtf16(key.toLower().toStdU16String(), platform::win::ansiCodePage());
+  } else {
+    return false;
+  }
+  if (typed.empty()) {
+    owning.SetValue(nullptr);
+  } else {
+    owning.SetValue(typed.c_str());
+  }
+  owning.modified = 1;
+  m_owner->viewport()->update();
+  if (EntryCount() > 0) {
+    const int found = editor::FindByPrefix(m_names, owning.text);
+    SetCurrentCell(found, 0);
+    ScrollToRow(found);
+  }
+  return true;
+}
+
+DraskGraphPrimDlg::DraskGraphPrimDlg(int x, int y, int width, _chart_* chart, int kind, TVObjAttributes* owner, int row,
+                                     QWidget* parent)
+    : ChooserPopup(x, y, width, 0, parent), m_sheet(new TVGraphPrim(this, chart, kind, owner, row)) {
+  m_sheet->Build(width);
+  m_sheet->move(0, 0);
+  PlaceInside(m_sheet->size(), DesktopArea());
+  m_sheet->setFocus();
+}
+
 // --- PopupChoosers ------------------------------------------------------------------------------
 
 int PopupChoosers::SimpleList(const std::string& entries, const QPoint& at, int width) {
@@ -401,7 +563,11 @@ int PopupChoosers::Colour(GraphDict_t* library, const std::string& current, cons
   return popup.Run();
 }
 
-int PopupChoosers::GraphicPrimitive(int, GraphDict_t*, const std::string&, const QPoint&, int) { return 0; }
+int PopupChoosers::GraphicPrimitive(int kind, GraphDict_t*, const std::string&, const QPoint& at, int width) {
+  const int row = m_sheet->CurrentRow();
+  DraskGraphPrimDlg popup(at.x(), at.y(), width, m_chart, kind, m_sheet, row, m_sheet);
+  return popup.Run();
+}
 
 void PopupChoosers::TextPopup(int row, const QPoint& at, int width) {
   auto* popup = new EdiTextDlg(at.x(), at.y(), width, m_sheet, row);

@@ -185,12 +185,56 @@ class EdiListDlg : public ChooserPopup {
   std::vector<std::uint16_t> m_chosen;
 };
 
+// --- Graphic-library primitives ---------------------------------------------------------------
+
+inline constexpr int kGraphPrimVisibleRows = 5;
+
+class TVGraphPrim : public PopupSheet {
+ public:
+  // Kind 1 symbols, 2 line styles, 3 area styles; the owning sheet's row
+  // takes what the user types.
+  TVGraphPrim(ChooserPopup* popup, _chart_* chart, int kind, TVObjAttributes* owner, int row);
+  void Build(int width);
+  int RowHeight() const { return m_rowHeight; }
+  int EntryCount() const { return static_cast<int>(m_names.size()); }
+  // The text a row shows (the entry's name or the library's complaint).
+  QString CellText(int row) const;
+  // The rectangle of a row's preview within its cell.
+  QRect PreviewBox(const QRect& cell) const;
+
+ protected:
+  void DrawCell(QPainter& painter, int row, int column, const QRect& cell) override;
+  void StartEdit(int row, int column) override;
+  bool OnKeyDown(QKeyEvent* event) override;
+
+ private:
+  void DrawPreview(QPainter& painter, int row, const QRect& cell);
+  _chart_* m_chart;
+  GraphDict_t* m_library;
+  int m_kind;
+  TVObjAttributes* m_owner;
+  int m_ownerRow;
+  std::vector<std::string> m_names;  // empty for an entry the library lacks
+  std::vector<bool> m_present;
+  int m_rowHeight = 0;
+};
+
+class DraskGraphPrimDlg : public ChooserPopup {
+ public:
+  DraskGraphPrimDlg(int x, int y, int width, _chart_* chart, int kind, TVObjAttributes* owner, int row,
+                    QWidget* parent = nullptr);
+  TVGraphPrim* Sheet() const { return m_sheet; }
+
+ private:
+  TVGraphPrim* m_sheet;
+};
+
 // --- The popups the attribute sheet opens ---------------------------------------------------
 
 // Runs the popups above for a sheet (the text popup opens modeless).
 class PopupChoosers : public editor::AttrChooserPort {
  public:
-  explicit PopupChoosers(TVObjAttributes* sheet) : m_sheet(sheet) {}
+  PopupChoosers(TVObjAttributes* sheet, _chart_* chart) : m_sheet(sheet), m_chart(chart) {}
   int SimpleList(const std::string& entries, const QPoint& at, int width) override;
   int Enumeration(const std::string& entries, const QPoint& at, int width) override;
   bool ListEditor(const editor::AttrRow& row, const QPoint& at, int width, std::vector<std::uint16_t>& chosen) override;
@@ -201,4 +245,5 @@ class PopupChoosers : public editor::AttrChooserPort {
 
  private:
   TVObjAttributes* m_sheet;
+  _chart_* m_chart;
 };

@@ -11,6 +11,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "appcore/chart_attachments.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/text_popups.h"
 #include "editor/dialogs/value_popups.h"
@@ -285,7 +286,8 @@ class SheetPopupTest : public PopupTest {
       if (ch_ChartDictionary(chart->featureTable, i) == paper) number = i;
     m_sheet = new TVObjAttributes();
     QRect rect(10, 10, 400, 100);
-    ASSERT_TRUE(m_sheet->Build(doc.get(), 1651, {1668, 1653}, {number, number}, chart, rect, m_parent.get()));
+    ASSERT_TRUE(m_sheet->Build(doc.get(), 1651, {1668, 1653, 1655}, {number, number, number}, chart, rect,
+                               m_parent.get()));
     m_parent->show();
   }
   void TearDown() override {
@@ -297,7 +299,7 @@ class SheetPopupTest : public PopupTest {
 };
 
 TEST_F(SheetPopupTest, TextPopupStoresLinesWithBars) {
-  PopupChoosers choosers(m_sheet);
+  PopupChoosers choosers(m_sheet, chart);
   m_sheet->checkMode = 1;
   m_sheet->Rows()[0].checked = 0;
   const QPoint at(300, 200);
@@ -317,6 +319,109 @@ TEST_F(SheetPopupTest, TextPopupStoresLinesWithBars) {
   std::vector<std::uint8_t> stored;
   ASSERT_TRUE(row.GetValue(stored));
   EXPECT_EQ(std::string(stored.begin(), stored.end()), std::string("first line|second|third") + '\0');
+}
+
+TEST_F(SheetPopupTest, SymbolTypeAheadStoresTheTextAtOnce) {
+  Library library = libraryFrom(R"(
+define symbolorder +884531386
+symbols { anchor { real8 scale 1; } buoy { real8 scale 1; } bush { real8 scale 1; } beacon { real8 scale 1; } }
+idcode symbolorder { anchor buoy bush beacon };
+)");
+  ASSERT_TRUE(library);
+  SetChartOutputObject(chart, library.get());
+  DraskGraphPrimDlg popup(10, 10, 200, chart, 1, m_sheet, 2);
+  popup.show();
+  TVGraphPrim* sheet = popup.Sheet();
+  EXPECT_EQ(sheet->CurrentRow(), 0);
+  const editor::AttrRow& style = m_sheet->Rows()[2];
+  QTest::keyClick(sheet, Qt::Key_B);
+  EXPECT_EQ(style.text, "b");
+  EXPECT_EQ(sheet->CurrentRow(), 1);  // buoy, bush and beacon share "b": the earliest
+  QTest::keyClick(sheet, Qt::Key_U);
+  EXPECT_EQ(style.text, "bu");
+  EXPECT_EQ(style.modified, 1);
+  EXPECT_EQ(sheet->CurrentRow(), 1);
+  QTest::keyClick(sheet, Qt::Key_S);
+  EXPECT_EQ(sheet->CurrentRow(), 2);
+  QTest::keyClick(sheet, Qt::Key_Backspace);
+  QTest::keyClick(sheet, Qt::Key_Backspace);
+  QTest::keyClick(sheet, Qt::Key_E);
+  EXPECT_EQ(style.text, "be");
+  EXPECT_EQ(sheet->CurrentRow(), 3);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_EQ(popup.result(), 0);
+  std::vector<std::uint8_t> stored;
+  ASSERT_TRUE(style.GetValue(stored));
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), std::string("be") + '\0');
+  SetChartOutputObject(chart, nullptr);
+}
+
+TEST_F(SheetPopupTest, PreviewsAndComplaints) {
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  const std::string path = (kwtest::testDataDir() / "output" / "output_graphlib.shm").string();
+  Library library(GraphDict_Open(path.c_str(), GRAPHDICT_POINT_SCALE, message));
+  ASSERT_TRUE(library) << message;
+  SetChartOutputObject(chart, library.get());
+  for (const int kind : {1, 2, 3}) {
+    DraskGraphPrimDlg popup(10, 10, 240, chart, kind, m_sheet, 2);
+    popup.show();
+    TVGraphPrim* sheet = popup.Sheet();
+    ASSERT_GT(sheet->EntryCount(), 0) << kind;
+    EXPECT_LE(sheet->height(), kGraphPrimVisibleRows * sheet->RowHeight());
+    const QImage image = sheet->grab().toImage();
+    const QRgb base = sheet->palette().color(QPalette::Base).rgb();
+    // The symbol "dot" is character 33 of a symbol face this machine lacks,
+    // which the output engine draws as nothing; the other symbols draw.
+    for (int row = kind == 1 ? 1 : 0; row < std::min(sheet->EntryCount(), kGraphPrimVisibleRows); ++row) {
+      const QRect cell = sheet->CellRect(row, 0);
+      // Inside the preview's part of the cell, clear of the focus rectangle.
+      const QRect box = kind == 3 ? sheet->PreviewBox(cell).adjusted(2, 2, -1, -1)
+                                  : QRect(cell.left() + cell.height() + 5, cell.top() + 3, cell.width() - cell.height() - 15,
+                                          cell.height() - 6);
+      int drawn = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) drawn += image.pixel(x, y) != base;
+      EXPECT_GT(drawn, 0) << "kind " << kind << " row " << row << " " << sheet->CellText(row).toStdString();
+    }
+  }
+  SetChartOutputObject(chart, nullptr);
+
+  // An empty list and a broken entry say so.
+  Library broken = libraryFrom(R"(
+define symbolorder +884531386
+symbols { anchor { real8 scale 1; } }
+idcode symbolorder { anchor +42 };
+)");
+  SetChartOutputObject(chart, broken.get());
+  DraskGraphPrimDlg empty(10, 10, 240, chart, 2, m_sheet, 2);
+  EXPECT_EQ(empty.Sheet()->RowCount(), 1);
+  EXPECT_EQ(empty.Sheet()->CellText(0), "Graphic Library contains no values");
+  DraskGraphPrimDlg wrong(10, 10, 240, chart, 1, m_sheet, 2);
+  EXPECT_EQ(wrong.Sheet()->CellText(0), "anchor");
+  EXPECT_EQ(wrong.Sheet()->CellText(1), "??? - wrong value in the Graphic Library");
+  wrong.show();
+  const QImage image = wrong.Sheet()->grab().toImage();
+  const QRect cell = wrong.Sheet()->CellRect(1, 0);
+  int ink = 0;
+  for (int x = cell.left() + 10; x < cell.left() + 60; ++x) ink += image.pixelColor(x, cell.center().y()).lightness() < 128;
+  EXPECT_GT(ink, 0);
+
+  // Seven symbols: five rows shown, the rest scrolled to.
+  Library seven = libraryFrom(R"(
+define symbolorder +884531386
+symbols { s1 { real8 scale 1; } s2 { real8 scale 1; } s3 { real8 scale 1; } s4 { real8 scale 1; }
+          s5 { real8 scale 1; } s6 { real8 scale 1; } s7 { real8 scale 1; } }
+idcode symbolorder { s1 s2 s3 s4 s5 s6 s7 };
+)");
+  SetChartOutputObject(chart, seven.get());
+  m_sheet->Rows()[2].SetValue("s7");
+  DraskGraphPrimDlg many(10, 10, 240, chart, 1, m_sheet, 2);
+  many.show();
+  EXPECT_EQ(many.Sheet()->height(), kGraphPrimVisibleRows * many.Sheet()->RowHeight());
+  EXPECT_TRUE(many.Sheet()->verticalScrollBar()->isVisible());
+  EXPECT_EQ(many.Sheet()->CurrentRow(), 6);
+  EXPECT_EQ(many.Sheet()->FirstVisibleRow(), 2);
+  SetChartOutputObject(chart, nullptr);
 }
 
 class SpinPopupTest : public PopupTest {
@@ -380,6 +485,34 @@ TEST_F(SpinPopupTest, TypedNumbersWriteTheAttribute) {
   std::int32_t stored = -1;
   std::memcpy(&stored, value(1653), sizeof stored);
   EXPECT_EQ(stored, 0);
+  popup->close();
+  QApplication::processEvents();
+}
+
+TEST_F(SpinPopupTest, TheDictionarysLimitsBoundTheNumber) {
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileText(R"(
+idcode ListOfAllObjects { THING };
+idcode ListOfAllAttributes { SIZE };
+THING { uint2 dx90code 1651; idcode group_A { SIZE }; }
+SIZE { uint2 dx90code 1661; byte type 3; real8 min -20; real8 max 300; }
+)", message);
+  ASSERT_NE(tree, nullptr) << message;
+  int error = 0;
+  DictHandle* limited = ch_AddDictionary(Dict_OpenTree(tree, &error));
+  ASSERT_NE(limited, nullptr);
+  ChFeature* record = ch_CreateFeature(1651, chart->featureTable, limited);
+  ASSERT_NE(record, nullptr);
+  m_row = ch_FeatureRow(chart->featureTable, record);
+  ShiftsDlg* popup = open(1661);
+  EXPECT_EQ(popup->Minimum(), -20);
+  EXPECT_EQ(popup->Maximum(), 300);
+  popup->Edit()->setText("500");
+  EXPECT_EQ(real(1661), 300);
+  EXPECT_EQ(popup->Edit()->text(), "300");
+  popup->Edit()->setText("-50");
+  EXPECT_EQ(real(1661), -20);
+  EXPECT_EQ(popup->Edit()->text(), "-20");
   popup->close();
   QApplication::processEvents();
 }
