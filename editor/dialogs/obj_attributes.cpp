@@ -2,6 +2,7 @@
 // painting, keys and the wheel.
 
 #include "editor/dialogs/obj_attributes.h"
+#include "editor/dialogs/value_popups.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -102,6 +103,10 @@ bool TVObjAttributes::Build(DraskEditorDoc* document, std::uint32_t classCode, c
   m_codes = attributeCodes;
   m_dictionaryNumbers = dictionaryNumbers;
   m_rowHeight = QFontMetrics(parent->font()).height() + 2;
+  if (!m_choosers) {
+    m_ownChoosers = std::make_unique<PopupChoosers>(this, chart);
+    m_choosers = m_ownChoosers.get();
+  }
 
   const int count = static_cast<int>(m_codes.size());
   const int h = m_rowHeight;

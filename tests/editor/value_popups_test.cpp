@@ -466,6 +466,11 @@ TEST_F(SpinPopupTest, TypedNumbersWriteTheAttribute) {
   }
   popup->Edit()->setText("25");
   EXPECT_EQ(real(1658), 25);
+  // Without dictionary limits typed numbers stop at the 32-bit range.
+  popup->Edit()->setText("3000000000");
+  EXPECT_EQ(real(1658), 2147483647);
+  EXPECT_EQ(popup->Edit()->text(), "2147483647");
+  popup->Edit()->setText("25");
   EXPECT_TRUE(doc->IsModified());
   // Spun down from 1 to 0: the attribute goes.
   popup->Edit()->setText("1");
