@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "editor/attr_row.h"
+#include "workspace/widgets/nat_edit.h"
 
 class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
  public:
@@ -24,6 +25,3 @@ class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
 
 // ANSI text as Unicode.
 QString AnsiToQString(const std::string& text);
-// NationalText bytes (without their terminator) as Unicode, and back.
-QString NationalToQString(const std::string& bytes);
-std::string QStringToNational(const QString& text);

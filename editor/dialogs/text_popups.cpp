@@ -24,6 +24,8 @@
 #include "editor/dialogs/value_popups.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/value_choosers.h"
+#include "support/tool/national_text.h"
+#include "workspace/widgets/nat_edit.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 
@@ -64,7 +66,7 @@ EdiTextDlg::EdiTextDlg(int x, int y, int width, TVObjAttributes* sheet, int row)
   m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
   // Only the raw national text of the row fills the popup.
   const TVAttrEdit* edit = sheet ? sheet->RowEditor(row) : nullptr;
-  if (edit && edit->IsNational()) m_editor->setPlainText(edit->text().replace(QLatin1Char('|'), QLatin1Char('\n')));
+  if (edit && edit->IsNational()) NatEdit_SetText(m_editor, edit->NationalBytes().c_str());
   m_editor->moveCursor(QTextCursor::Start);
   m_editor->setFocus();
 }
@@ -77,10 +79,14 @@ void EdiTextDlg::changeEvent(QEvent* event) {
 void EdiTextDlg::closeEvent(QCloseEvent* event) {
   if (!m_written && m_sheet) {
     m_written = true;
-    QString text = m_editor->toPlainText().left(kTextLimit);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(QLatin1Char('\n'), QLatin1Char('|'));
+    const QString typed = m_editor->toPlainText();
+    if (typed.size() > kTextLimit) m_editor->setPlainText(typed.left(kTextLimit));
+    std::vector<char> national(4 * kTextLimit + 8);
     TVAttrEdit* edit = m_sheet->RowEditor(m_row);
-    if (edit && text != edit->text()) m_sheet->TakePopupText(m_row, QStringToNational(text));
+    if (edit && NatEdit_GetText(m_editor, national.data(), national.size()) == 0) {
+      const std::string text(national.data(), Tool_NationalTextLength(national.data()));
+      if (text != edit->NationalBytes()) m_sheet->TakePopupText(m_row, text);
+    }
   }
   QDialog::closeEvent(event);
 }
