@@ -6,7 +6,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <numeric>
 
 namespace platform::ui {
 
@@ -35,14 +34,12 @@ void TabView::CreateCellEditor(QLineEdit* editor, int width, int height, int id)
 }
 
 void TabView::InsertColumns(int index, int count, int width) {
-  if (index < 0 || index > static_cast<int>(m_columnWidths.size())) index = static_cast<int>(m_columnWidths.size());
-  m_columnWidths.insert(m_columnWidths.begin() + index, static_cast<std::size_t>(std::max(count, 0)), width);
+  m_grid.InsertColumns(index, count, width);
   viewport()->update();
 }
 
 void TabView::InsertRows(int index, int count, int height) {
-  if (index < 0 || index > RowCount()) index = RowCount();
-  m_rowHeights.insert(m_rowHeights.begin() + index, static_cast<std::size_t>(std::max(count, 0)), height);
+  m_grid.InsertRows(index, count, height);
   UpdateScrollBar();
   viewport()->update();
 }
@@ -58,57 +55,36 @@ void TabView::ShowColumnHeader(int height) {
   viewport()->update();
 }
 
-int TabView::RowTop(int row) const {
-  return m_columnHeaderHeight + std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0) -
-         verticalScrollBar()->value();
-}
+int TabView::Scrolled() const { return verticalScrollBar()->value(); }
+
+int TabView::RowTop(int row) const { return m_columnHeaderHeight + m_grid.RowTop(row) - Scrolled(); }
 
 int TabView::RowsHeight() const { return std::max(0, viewport()->height() - m_columnHeaderHeight); }
 
 int TabView::ColumnWidth(int column) const {
-  return column >= 0 && column < ColumnCount() ? m_columnWidths[static_cast<std::size_t>(column)] : 0;
+  return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const {
-  int left = m_headerWidth;
-  for (int column = 0; column < ColumnCount(); ++column) {
-    const int right = left + m_columnWidths[static_cast<std::size_t>(column)];
-    if (x >= left && x < right) return column;
-    left = right;
-  }
-  return -1;
-}
+int TabView::ColumnAt(int x) const { return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth); }
 
 int TabView::FirstVisibleRow() const {
-  if (RowCount() == 0) return -1;
-  for (int row = 0; row < RowCount(); ++row) {
-    if (RowTop(row) >= m_columnHeaderHeight) return row;
-  }
-  return RowCount() - 1;
+  const int row = m_grid.RowAt(Scrolled());
+  if (row < 0) return -1;
+  return m_grid.RowTop(row) < Scrolled() ? std::min(row + 1, RowCount() - 1) : row;
 }
 
 void TabView::ScrollToRow(int row) {
-  if (RowCount() == 0) return;
-  row = std::clamp(row, 0, RowCount() - 1);
-  verticalScrollBar()->setValue(std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0));
+  if (RowCount() > 0) verticalScrollBar()->setValue(m_grid.RowTop(row));
 }
 
 int TabView::RowAt(int y) const {
-  if (y < m_columnHeaderHeight) return -1;
-  int top = m_columnHeaderHeight - verticalScrollBar()->value();
-  for (int row = 0; row < RowCount(); ++row) {
-    const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
-    if (y >= top && y < bottom) return row;
-    top = bottom;
-  }
-  return -1;
+  return y < m_columnHeaderHeight ? -1 : m_grid.RowAt(y - m_columnHeaderHeight + Scrolled());
 }
 
 QRect TabView::CellRect(int row, int column) const {
-  if (row < 0 || row >= RowCount() || column < 0 || column >= static_cast<int>(m_columnWidths.size())) return {};
-  const int left = m_headerWidth + std::accumulate(m_columnWidths.begin(), m_columnWidths.begin() + column, 0);
-  return QRect(left, RowTop(row), m_columnWidths[static_cast<std::size_t>(column)],
-               m_rowHeights[static_cast<std::size_t>(row)]);
+  if (!m_grid.IsValidCell(column, row)) return {};
+  return QRect(m_headerWidth + m_grid.ColumnLeft(column), RowTop(row), ColumnWidth(column),
+               m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
 bool TabView::SetCurrentCell(int row, int column) {
@@ -119,8 +95,8 @@ bool TabView::SetCurrentCell(int row, int column) {
   m_column = column;
   // Keep the new row in view.
   if (row >= 0) {
-    const int top = RowTop(row) - m_columnHeaderHeight + verticalScrollBar()->value();
-    const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
+    const int top = m_grid.RowTop(row);
+    const int bottom = m_grid.RowBottom(row);
     if (top < verticalScrollBar()->value()) verticalScrollBar()->setValue(top);
     else if (bottom > verticalScrollBar()->value() + RowsHeight())
       verticalScrollBar()->setValue(bottom - RowsHeight());
@@ -187,7 +163,7 @@ void TabView::paintEvent(QPaintEvent*) {
   painter.setClipRect(QRect(0, m_columnHeaderHeight, viewport()->width(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
-    const int height = m_rowHeights[static_cast<std::size_t>(row)];
+    const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
     if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
     if (m_headerWidth > 0) {
       const QRect header(0, top, m_headerWidth, height);
@@ -219,7 +195,7 @@ void TabView::PaintColumnHeader(QPainter& painter) {
   }
   int left = m_headerWidth;
   for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(left, 0, m_columnWidths[static_cast<std::size_t>(column)], m_columnHeaderHeight);
+    const QRect cell(left, 0, ColumnWidth(column), m_columnHeaderHeight);
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
     left = cell.right() + 1;
@@ -228,7 +204,7 @@ void TabView::PaintColumnHeader(QPainter& painter) {
 
 void TabView::mousePressEvent(QMouseEvent* event) {
   const int row = RowAt(static_cast<int>(event->position().y()));
-  if (row < 0 || m_columnWidths.empty()) return;
+  if (row < 0 || ColumnCount() == 0) return;
   const int column = std::max(ColumnAt(static_cast<int>(event->position().x())), 0);
   if (SetCurrentCell(row, column) && m_row == row) StartEdit(m_row, m_column);
 }
@@ -263,10 +239,9 @@ void TabView::resizeEvent(QResizeEvent* event) {
 }
 
 void TabView::UpdateScrollBar() {
-  const int total = std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), 0);
-  verticalScrollBar()->setRange(0, std::max(0, total - RowsHeight()));
+  verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
   verticalScrollBar()->setPageStep(RowsHeight());
-  verticalScrollBar()->setSingleStep(m_rowHeights.empty() ? 1 : m_rowHeights.front());
+  verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
 }
 
 }  // namespace platform::ui

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "platform/ui/tab_view_grid.h"
+
 namespace platform::ui {
 
 class TabView : public QAbstractScrollArea {
@@ -39,12 +41,14 @@ class TabView : public QAbstractScrollArea {
   int CurrentColumn() const { return m_column; }
   // Moves to a cell when the current one may be left; false otherwise.
   bool SetCurrentCell(int row, int column);
-  int RowCount() const { return static_cast<int>(m_rowHeights.size()); }
-  int ColumnCount() const { return static_cast<int>(m_columnWidths.size()); }
+  int RowCount() const { return m_grid.RowCount(); }
+  int ColumnCount() const { return m_grid.ColumnCount(); }
   int RowHeaderWidth() const { return m_headerWidth; }
   int ColumnHeaderHeight() const { return m_columnHeaderHeight; }
   int ColumnWidth(int column) const;
-  // The row or column under a viewport point; -1 outside every one.
+  // The row or column under a viewport point: -1 over the headers, else
+  // clamped into the grid (below the last row is the last row); -1 on an
+  // empty axis.
   int RowAt(int y) const;
   int ColumnAt(int x) const;
   // The first row not cut off at the top, and scrolling that makes row the
@@ -85,9 +89,10 @@ class TabView : public QAbstractScrollArea {
   void PlaceEditor();
   int RowTop(int row) const;
   int RowsHeight() const;
+  int Scrolled() const;
   void PaintColumnHeader(QPainter& painter);
 
-  std::vector<int> m_columnWidths, m_rowHeights;
+  TabViewGrid m_grid;
   int m_headerWidth = 0;
   int m_columnHeaderHeight = 0;
   int m_row = -1, m_column = -1;

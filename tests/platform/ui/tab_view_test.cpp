@@ -130,4 +130,20 @@ TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
   EXPECT_FALSE(editor->isVisible()) << "moving closes the editor";
 }
 
+TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
+  Sheet shortSheet;
+  shortSheet.Create(QRect(0, 0, 300, 100), m_parent.get(), 29009);
+  shortSheet.ShowHeader(40);
+  shortSheet.InsertColumns(0, 2, 60);
+  shortSheet.InsertRows(0, 2, 20);
+  const QPointF at(250, 80);  // right of both columns, below both rows
+  QMouseEvent press(QEvent::MouseButtonPress, at, shortSheet.viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shortSheet.viewport(), &press);
+  EXPECT_EQ(shortSheet.CurrentRow(), 1);
+  EXPECT_EQ(shortSheet.CurrentColumn(), 1);
+  EXPECT_EQ(shortSheet.RowAt(5), 0);
+  EXPECT_EQ(shortSheet.ColumnAt(20), -1) << "the row header is no column";
+}
+
 }  // namespace tab_view_test
