@@ -217,6 +217,9 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
       {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
       {"chCompact*2", &ApplicationProc::RunCompact},
+      {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
+      {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
+      {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
       {"SavePC*2", &ApplicationProc::RunSavePC},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},

@@ -16,3 +16,11 @@ int IsDuplicateEdge(const ChTopology* topology, std::int32_t a, std::int32_t b);
 // The number of areas the area was rebuilt into (it keeps the first); 0
 // when no ring could be assembled or memory failed, the area unchanged.
 int ReassembleArea(_chart_* chart, std::int32_t area);
+
+// Rebuilds one line from its own edge references: references to degenerate
+// edges and edges of no extent are dropped, and each edge is turned so that
+// it starts where the previous one ended (at the second edge the first edge
+// may be turned instead). 0 when the line is unchanged or rewritten, 1 when
+// memory fails, 8 when no reference is left or the line is not live, else
+// the code of ch_EditLine.
+int ReassembleContour(_chart_* chart, std::int32_t line);
