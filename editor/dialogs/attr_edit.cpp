@@ -6,7 +6,7 @@ QString AnsiToQString(const std::string& text) {
   return QString::fromStdU16String(platform::win::toUtf16(text, platform::win::ansiCodePage()));
 }
 
-TVAttrEdit::TVAttrEdit(bool national, QWidget* parent) : QLineEdit(parent), m_national(national) {
+TVAttrEdit::TVAttrEdit(bool national, QWidget* parent) : TabViewEdit(parent), m_national(national) {
   setMaxLength(65535);
 }
 

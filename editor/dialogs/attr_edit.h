@@ -3,12 +3,12 @@
 // editor (type 8 values) gives and takes NationalText bytes, a plain one
 // ANSI text; both hold Unicode, as every toolkit edit does.
 
-#include <QLineEdit>
 
 #include "editor/attr_row.h"
+#include "platform/ui/tab_view_editors.h"
 #include "workspace/widgets/nat_edit.h"
 
-class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
+class TVAttrEdit : public platform::ui::TabViewEdit, public editor::AttrRowEditor {
  public:
   explicit TVAttrEdit(bool national, QWidget* parent = nullptr);
 

@@ -1,5 +1,9 @@
 #include "platform/ui/tab_view.h"
 
+#include <QAbstractItemView>
+
+#include "platform/ui/tab_view_editors.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,11 +29,43 @@ bool TabView::Create(const QRect& rect, QWidget* parent, int id) {
 }
 
 void TabView::CreateCellEditor(QLineEdit* editor, int width, int height, int id) {
-  m_editor = editor;
+  CreateCellEditor(editor, 0, 0, width, height, id);
+}
+
+void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id) {
+  if (auto* own = dynamic_cast<TabViewEdit*>(editor)) {
+    own->offsetX = x;
+    own->offsetY = y;
+  }
+  editor->resize(width, height);
+  WatchEditor(editor, id);
+  connect(editor, &QLineEdit::textChanged, this, [this, editor] {
+    if (m_editor == editor) OnEditorChanged(editor);
+  });
+}
+
+void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id) {
+  const int drop = dropHeight == 0 ? 200 : dropHeight;
+  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) {
+    own->offsetX = x;
+    own->offsetY = y;
+    own->dropHeight = drop;
+  }
+  combo->resize(width, height - 7);
+  combo->view()->setMaximumHeight(drop);
+  WatchEditor(combo, id);
+  connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
+    if (m_editor == combo) OnEditorChanged(combo);
+  });
+  connect(combo, &QComboBox::editTextChanged, this, [this, combo] {
+    if (m_editor == combo) OnEditorChanged(combo);
+  });
+}
+
+void TabView::WatchEditor(QWidget* editor, int id) {
   editor->setParent(viewport());
   editor->setObjectName(QString::number(id));
   editor->setFont(font());
-  editor->resize(width, height);
   editor->hide();
 }
 
@@ -90,36 +126,73 @@ QRect TabView::CellRect(int row, int column) const {
 bool TabView::SetCurrentCell(int row, int column) {
   if (row == m_row && column == m_column) return true;
   if (m_row >= 0 && !CanLeaveCell()) return false;
-  if (m_editor) m_editor->hide();
+  DeactivateEditor();
   m_row = row;
   m_column = column;
-  // Keep the new row in view.
-  if (row >= 0) {
-    const int top = m_grid.RowTop(row);
-    const int bottom = m_grid.RowBottom(row);
-    if (top < verticalScrollBar()->value()) verticalScrollBar()->setValue(top);
-    else if (bottom > verticalScrollBar()->value() + RowsHeight())
-      verticalScrollBar()->setValue(bottom - RowsHeight());
-  }
+  EnsureCellVisible(row, column);
   CurrentCellChanged();
   viewport()->update();
   return true;
 }
 
-bool TabView::ActivateEditor(QLineEdit* editor) {
-  if (m_editor && m_editor != editor && m_editor->isVisible()) return false;
+void TabView::EnsureCellVisible(int row, int) {
+  if (row < 0 || row >= RowCount()) return;
+  const int top = m_grid.RowTop(row);
+  const int bottom = m_grid.RowBottom(row);
+  if (top < Scrolled()) verticalScrollBar()->setValue(top);
+  else if (bottom > Scrolled() + RowsHeight()) verticalScrollBar()->setValue(bottom - RowsHeight());
+}
+
+bool TabView::ActivateEditor(QWidget* editor) {
+  if (m_editor || !editor) return false;
   m_editor = editor;
   PlaceEditor();
   editor->show();
   editor->setFocus();
-  editor->selectAll();
+  if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
   return true;
+}
+
+void TabView::DeactivateEditor() {
+  if (m_editor) m_editor->hide();
+  m_editor = nullptr;
 }
 
 void TabView::PlaceEditor() {
   if (!m_editor) return;
   const QRect cell = CellRect(m_row, m_column);
-  if (cell.isValid()) m_editor->move(cell.topLeft());
+  if (!cell.isValid()) return;
+  // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
+  QPoint offset(3, 2);
+  if (auto* edit = dynamic_cast<TabViewEdit*>(m_editor)) offset = {edit->offsetX, edit->offsetY};
+  if (auto* combo = dynamic_cast<TabViewCombo*>(m_editor)) offset = {combo->offsetX, combo->offsetY};
+  if (auto* button = dynamic_cast<TabViewButton*>(m_editor)) offset = {button->offsetX, button->offsetY};
+  m_editor->move(cell.topLeft() + offset);
+}
+
+bool TabView::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      if (OnTabKey()) FocusPastTheControl(key == Qt::Key_Tab);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
+
+void TabView::FocusPastTheControl(bool forward) {
+  QWidget* next = this;
+  do {
+    next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+  } while (next && next != this && (isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() ||
+                                    !next->isEnabled()));
+  if (next && next != this) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void TabView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  if (m_editor) m_editor->setFocus();
 }
 
 void TabView::DrawCell(QPainter&, int, int, const QRect&) {}
@@ -213,6 +286,8 @@ void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
   const int row = RowAt(static_cast<int>(event->position().y()));
   if (row >= 0 && row == m_row) StartEdit(m_row, m_column);
 }
+
+void TabView::HandKey(QKeyEvent* event) { keyPressEvent(event); }
 
 void TabView::keyPressEvent(QKeyEvent* event) {
   if (OnKeyDown(event)) {

@@ -8,6 +8,7 @@
 // given a height; it stays in place while the rows scroll under it.
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <vector>
@@ -23,8 +24,15 @@ class TabView : public QAbstractScrollArea {
   // Makes the control a child of parent at the rectangle, with the parent's
   // font; its object name is the id.
   bool Create(const QRect& rect, QWidget* parent, int id);
-  // Places an in-place editor on the sheet (hidden until activated).
+  // Places an in-place editor on the sheet (hidden until activated); an
+  // editor of the grid's own classes keeps (x, y) as its offset in the cell,
+  // any other lies 3 and 2 pixels in. Changes of an active editor's text or
+  // selection reach OnEditorChanged.
   void CreateCellEditor(QLineEdit* editor, int width, int height, int id);
+  void CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id);
+  // A combo box whose list drops dropHeight pixels (200 for 0) and whose
+  // field is height - 7 high.
+  void CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id);
   // Inserts count columns or rows before index (a negative or too large index
   // appends).
   void InsertColumns(int index, int count, int width);
@@ -33,9 +41,17 @@ class TabView : public QAbstractScrollArea {
   void ShowHeader(int width);
   // The column header's height; 0 (the default) hides it.
   void ShowColumnHeader(int height);
-  // Shows the editor at the current cell, focused, its text selected; false
-  // when another editor is active.
-  bool ActivateEditor(QLineEdit* editor);
+  // Shows the editor at the current cell, focused, an edit's text selected;
+  // false while an editor is active (that one stays).
+  bool ActivateEditor(QWidget* editor);
+  // Hides the active editor and forgets it; every move of the current cell does.
+  void DeactivateEditor();
+  // Scrolls the cell into view (the top wins over the bottom).
+  void EnsureCellVisible(int row, int column);
+  // A key an editor hands over, handled as if pressed in the grid.
+  void HandKey(QKeyEvent* event);
+  // Asked by an edit box on Space: whether the grid takes it.
+  virtual bool PassSpaceToSheet() { return false; }
 
   int CurrentRow() const { return m_row; }
   int CurrentColumn() const { return m_column; }
@@ -57,7 +73,8 @@ class TabView : public QAbstractScrollArea {
   void ScrollToRow(int row);
   // The cell in viewport coordinates (scrolled).
   QRect CellRect(int row, int column) const;
-  QLineEdit* Editor() const { return m_editor; }
+  QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(m_editor); }
+  QWidget* ActiveEditor() const { return m_editor; }
 
  protected:
   virtual void DrawCell(QPainter& painter, int row, int column, const QRect& cell);
@@ -76,6 +93,13 @@ class TabView : public QAbstractScrollArea {
   virtual void StartEdit(int row, int column);
   // Keys the control sees before its own handling; true when used.
   virtual bool OnKeyDown(QKeyEvent* event);
+  // Tab in the control or its editor; false keeps the focus where it is.
+  virtual bool OnTabKey() { return true; }
+  // The active editor's text or selection changed.
+  virtual void OnEditorChanged(QWidget* editor) { (void)editor; }
+
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -87,6 +111,8 @@ class TabView : public QAbstractScrollArea {
  private:
   void UpdateScrollBar();
   void PlaceEditor();
+  void WatchEditor(QWidget* editor, int id);
+  void FocusPastTheControl(bool forward);
   int RowTop(int row) const;
   int RowsHeight() const;
   int Scrolled() const;
@@ -96,7 +122,7 @@ class TabView : public QAbstractScrollArea {
   int m_headerWidth = 0;
   int m_columnHeaderHeight = 0;
   int m_row = -1, m_column = -1;
-  QLineEdit* m_editor = nullptr;
+  QWidget* m_editor = nullptr;  // the active editor
 };
 
 }  // namespace platform::ui

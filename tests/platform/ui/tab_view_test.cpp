@@ -121,9 +121,10 @@ TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
   ASSERT_TRUE(m_sheet->ActivateEditor(editor));
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->selectedText(), QStringLiteral("10"));
-  EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft());
+  // An edit of another class lies 3 and 2 pixels into its cell.
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft() + QPoint(3, 2));
   m_sheet->verticalScrollBar()->setValue(0);
-  EXPECT_EQ(editor->pos(), QPoint(40, 120));
+  EXPECT_EQ(editor->pos(), QPoint(43, 122));
   QLineEdit other;
   EXPECT_FALSE(m_sheet->ActivateEditor(&other)) << "one editor at a time";
   ASSERT_TRUE(m_sheet->SetCurrentCell(2, 0));
