@@ -1,6 +1,7 @@
 #include "platform/ui/tab_view.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 
 #include "platform/ui/tab_view_editors.h"
 
@@ -195,32 +196,59 @@ void TabView::focusInEvent(QFocusEvent* event) {
   if (m_editor) m_editor->setFocus();
 }
 
-void TabView::DrawCell(QPainter&, int, int, const QRect&) {}
+void TabView::DrawCellText(QPainter& painter, const QString& text, int x, int y, unsigned flags) {
+  if (flags == 0) flags = 9;
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int width = metrics.horizontalAdvance(text);
+  if (flags & 4) x -= width;
+  else if (flags & 2) x -= width / 2;
+  if (flags & 0x20) y -= metrics.height();
+  else if (flags & 0x10) y -= metrics.height() / 2;
+  painter.drawText(QPoint(x, y + metrics.ascent()), text);
+}
 
-void TabView::DrawRowHeader(QPainter&, int, const QRect&) {}
+void TabView::DrawRaisedCellFrame(QPainter& painter, const QRect& rect) {
+  const QPalette palette = QApplication::palette();
+  painter.fillRect(rect, palette.button());
+  const int left = rect.left(), top = rect.top(), right = rect.right() + 1, bottom = rect.bottom() + 1;
+  painter.setPen(palette.dark().color());
+  painter.drawLine(left, bottom - 1, right - 1, bottom - 1);
+  painter.drawLine(right - 1, bottom - 1, right - 1, top);
+  painter.setPen(palette.light().color());
+  painter.drawLine(left, bottom - 1, left, top);
+  painter.drawLine(left, top, right - 1, top);
+  painter.setPen(palette.buttonText().color());
+}
+
+void TabView::DrawCell(QPainter& painter, int row, int column, const QRect& cell) {
+  painter.drawText(cell, Qt::TextWordWrap, QStringLiteral("%1:%2").arg(column).arg(row));
+}
+
+void TabView::DrawRowHeaderFrame(QPainter& painter, int, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
+
+void TabView::DrawRowHeader(QPainter& painter, int row, const QRect& cell) {
+  const QString number = row == m_row ? QStringLiteral("(%1)").arg(row + 1) : QString::number(row + 1);
+  DrawCellText(painter, number, cell.left() + 2, cell.top() + cell.height() / 2 - 1, 17);
+}
 
 void TabView::DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell) {
-  const bool current = row == m_row && column == m_column;
-  painter.fillRect(cell, current ? palette().highlight() : palette().base());
-  painter.setPen(palette().mid().color());
-  painter.drawRect(cell.adjusted(0, 0, -1, -1));
-  painter.setPen(current ? palette().highlightedText().color() : palette().text().color());
+  painter.fillRect(cell, palette().base());
+  painter.setPen(palette().dark().color());
+  painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+  painter.drawLine(cell.bottomRight(), cell.topRight());
+  if (column == 0 && m_headerWidth == 0) painter.drawLine(cell.topLeft(), cell.bottomLeft());
+  if (row == 0 && m_columnHeaderHeight == 0) painter.drawLine(cell.topLeft(), cell.topRight());
+  painter.setPen(palette().text().color());
 }
 
 void TabView::DrawCurrentCell(QPainter&, const QRect&) {}
 
-void TabView::DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) {
-  painter.fillRect(cell, palette().button());
-  painter.setPen(palette().light().color());
-  painter.drawLine(cell.topLeft(), cell.topRight());
-  painter.drawLine(cell.topLeft(), cell.bottomLeft());
-  painter.setPen(palette().dark().color());
-  painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-  painter.drawLine(cell.topRight(), cell.bottomRight());
-  painter.setPen(palette().buttonText().color());
-}
+void TabView::DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
 
-void TabView::DrawColumnHeader(QPainter&, int, const QRect&) {}
+void TabView::DrawColumnHeader(QPainter& painter, int column, const QRect& cell) {
+  const QString number = column == m_column ? QStringLiteral("(%1)").arg(column + 1) : QString::number(column + 1);
+  DrawCellText(painter, number, cell.left() + cell.width() / 2 - 1, cell.top() + cell.height() / 2 - 1, 18);
+}
 
 void TabView::DrawCorner(QPainter&, const QRect&) {}
 
@@ -240,11 +268,11 @@ void TabView::paintEvent(QPaintEvent*) {
     if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
     if (m_headerWidth > 0) {
       const QRect header(0, top, m_headerWidth, height);
-      painter.fillRect(header, palette().button());
-      painter.setPen(palette().mid().color());
-      painter.drawRect(header.adjusted(0, 0, -1, -1));
+      painter.save();
+      DrawRowHeaderFrame(painter, row, header);
       painter.setPen(palette().buttonText().color());
       DrawRowHeader(painter, row, header);
+      painter.restore();
     }
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);

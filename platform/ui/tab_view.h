@@ -73,15 +73,28 @@ class TabView : public QAbstractScrollArea {
   void ScrollToRow(int row);
   // The cell in viewport coordinates (scrolled).
   QRect CellRect(int row, int column) const;
+  // Text anchored at (x, y): flags 0 take the default alignment (9); bit 4
+  // puts x at the text's right end, else bit 2 at its centre; bit 0x20 puts
+  // y at its bottom, else bit 0x10 at its middle.
+  static void DrawCellText(QPainter& painter, const QString& text, int x, int y, unsigned flags);
+  // The button face with highlight edges left and top and shadow edges right
+  // and bottom (one pixel each).
+  static void DrawRaisedCellFrame(QPainter& painter, const QRect& rect);
+
   QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(m_editor); }
   QWidget* ActiveEditor() const { return m_editor; }
 
  protected:
+  // The base draws "column:row", the row headers "n" ("(n)" for the
+  // current row, from 1) and the column headers likewise.
   virtual void DrawCell(QPainter& painter, int row, int column, const QRect& cell);
+  virtual void DrawRowHeaderFrame(QPainter& painter, int row, const QRect& cell);
   virtual void DrawRowHeader(QPainter& painter, int row, const QRect& cell);
   virtual bool CanLeaveCell() { return true; }
   virtual void CurrentCellChanged() {}
-  // The cell's background and grid lines (the current cell highlighted).
+  // The window colour with grid lines right of and below the cell (left of
+  // column 0 only without a row header, above row 0 only without a column
+  // header).
   virtual void DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell);
   // Drawn over the current cell after every cell.
   virtual void DrawCurrentCell(QPainter& painter, const QRect& cell);

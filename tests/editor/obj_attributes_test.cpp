@@ -407,10 +407,16 @@ TEST_F(ObjAttributesTest, LongTitlesAreElidedWithDots) {
   shown += "...";
   const QRect cell(0, sheet->CellRect(0, 0).top() + sheet->viewport()->y(), sheet->RowHeaderWidth(), sheet->RowHeight());
   QImage alone(cell.size(), image.format());
-  alone.fill(sheet->palette().color(QPalette::Button));
   QPainter painter(&alone);
-  painter.setPen(sheet->palette().color(QPalette::Mid));
-  painter.drawRect(alone.rect().adjusted(0, 0, -1, -1));
+  // The row header's raised frame, then the title.
+  const QPalette palette = sheet->palette();
+  alone.fill(palette.color(QPalette::Button));
+  painter.setPen(palette.color(QPalette::Dark));
+  painter.drawLine(0, cell.height() - 1, cell.width() - 1, cell.height() - 1);
+  painter.drawLine(cell.width() - 1, cell.height() - 1, cell.width() - 1, 0);
+  painter.setPen(palette.color(QPalette::Light));
+  painter.drawLine(0, cell.height() - 1, 0, 0);
+  painter.drawLine(0, 0, cell.width() - 1, 0);
   painter.setFont(m_parent->font());
   painter.setPen(sheet->palette().color(QPalette::ButtonText));
   painter.drawText(QRect(5, 0, cell.width() - 21, cell.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
