@@ -70,15 +70,42 @@ void TabView::WatchEditor(QWidget* editor, int id) {
   editor->hide();
 }
 
-void TabView::InsertColumns(int index, int count, int width) {
-  m_grid.InsertColumns(index, count, width);
-  viewport()->update();
+bool TabView::InsertColumns(int index, int count, int width) {
+  if (!m_grid.InsertColumns(index, count, width)) return false;
+  AfterInsertion();
+  return true;
 }
 
-void TabView::InsertRows(int index, int count, int height) {
-  m_grid.InsertRows(index, count, height);
+bool TabView::InsertRows(int index, int count, int height) {
+  if (!m_grid.InsertRows(index, count, height)) return false;
+  AfterInsertion();
+  return true;
+}
+
+void TabView::AfterInsertion() {
   UpdateScrollBar();
   viewport()->update();
+  if (ColumnCount() > 0 && RowCount() > 0 && !IsValidCell(m_row, m_column)) SetCurrentCell(0, 0);
+}
+
+bool TabView::DeleteRows(int index, int count) {
+  int row = m_row;
+  const int first = index < 0 ? 0 : std::min(index, RowCount() - 1);
+  if (!m_grid.DeleteRows(index, count, m_row, &row)) return false;
+  UpdateScrollBar();
+  viewport()->update();
+  if (row < 0) {
+    DeactivateEditor();
+    m_row = -1;
+  } else if (row != m_row || m_row >= first) {
+    SetCurrentCell(row, m_column);
+  }
+  return true;
+}
+
+GridCell TabView::HitTest(int x, int y) const {
+  const GridCell cell = m_grid.CellAt(x - m_headerWidth, y - m_columnHeaderHeight + Scrolled());
+  return cell;
 }
 
 void TabView::ShowHeader(int width) {
@@ -125,8 +152,10 @@ QRect TabView::CellRect(int row, int column) const {
 }
 
 bool TabView::SetCurrentCell(int row, int column) {
-  if (row == m_row && column == m_column) return true;
-  if (m_row >= 0 && !CanLeaveCell()) return false;
+  if (RowCount() == 0 || ColumnCount() == 0) return false;
+  row = std::clamp(row, 0, RowCount() - 1);
+  column = std::clamp(column, 0, ColumnCount() - 1);
+  if (IsValidCell(m_row, m_column) && !CanLeaveCell()) return false;
   DeactivateEditor();
   m_row = row;
   m_column = column;
@@ -304,10 +333,13 @@ void TabView::PaintColumnHeader(QPainter& painter) {
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {
-  const int row = RowAt(static_cast<int>(event->position().y()));
+  const int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
+  const int row = RowAt(y);
   if (row < 0 || ColumnCount() == 0) return;
-  const int column = std::max(ColumnAt(static_cast<int>(event->position().x())), 0);
-  if (SetCurrentCell(row, column) && m_row == row) StartEdit(m_row, m_column);
+  const int column = std::max(ColumnAt(x), 0);
+  if (row != m_row || column != m_column) SetCurrentCell(row, column);
+  if (IsValidCell(m_row, m_column)) StartEdit(m_row, m_column);
+  OnCellClick(row, column, x, y);
 }
 
 void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -322,13 +354,22 @@ void TabView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const int column = std::max(m_column, 0);
-  if (event->key() == Qt::Key_Down && m_row + 1 < RowCount()) SetCurrentCell(m_row + 1, column);
-  else if (event->key() == Qt::Key_Up && m_row > 0) SetCurrentCell(m_row - 1, column);
-  else if (event->key() == Qt::Key_Right && m_row >= 0 && m_column + 1 < ColumnCount()) SetCurrentCell(m_row, m_column + 1);
-  else if (event->key() == Qt::Key_Left && m_row >= 0 && m_column > 0) SetCurrentCell(m_row, m_column - 1);
-  else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_row >= 0) StartEdit(m_row, m_column);
-  else QAbstractScrollArea::keyPressEvent(event);
+  const int key = event->key();
+  int row = m_row, column = m_column;
+  if (key == Qt::Key_Down) ++row;
+  else if (key == Qt::Key_Up) --row;
+  else if (key == Qt::Key_Right) ++column;
+  else if (key == Qt::Key_Left) --column;
+  if (row != m_row || column != m_column) {
+    // At the edge of the grid nothing moves and nothing else is told.
+    if (!IsValidCell(row, column)) return;
+    SetCurrentCell(row, column);
+    OnCellClick(m_row, m_column, -1, -1);
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && IsValidCell(m_row, m_column)) {
+    StartEdit(m_row, m_column);
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);
+  }
 }
 
 void TabView::scrollContentsBy(int, int) {

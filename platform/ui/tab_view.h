@@ -34,9 +34,15 @@ class TabView : public QAbstractScrollArea {
   // field is height - 7 high.
   void CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id);
   // Inserts count columns or rows before index (a negative or too large index
-  // appends).
-  void InsertColumns(int index, int count, int width);
-  void InsertRows(int index, int count, int height);
+  // appends); the first insertion that leaves a non-empty grid makes cell
+  // (0, 0) current. False (nothing changed) when the grid cannot grow.
+  bool InsertColumns(int index, int count, int width);
+  bool InsertRows(int index, int count, int height);
+  // Deletes rows: below 0 all, at or past the end the last, else count from
+  // index (to the end when count is below 1 or too large). The current row
+  // follows: to the row after the deleted ones, the new last row, or none.
+  // False on a grid without rows.
+  bool DeleteRows(int index, int count);
   // The row header's width; 0 hides it.
   void ShowHeader(int width);
   // The column header's height; 0 (the default) hides it.
@@ -55,8 +61,12 @@ class TabView : public QAbstractScrollArea {
 
   int CurrentRow() const { return m_row; }
   int CurrentColumn() const { return m_column; }
-  // Moves to a cell when the current one may be left; false otherwise.
+  // Moves to a cell (clamped into the grid) when the current one may be
+  // left; false otherwise. A move to the current cell is carried out too.
   bool SetCurrentCell(int row, int column);
+  bool IsValidCell(int row, int column) const { return m_grid.IsValidCell(column, row); }
+  // The cell under a point of the control's client area, clamped into the grid.
+  GridCell HitTest(int x, int y) const;
   int RowCount() const { return m_grid.RowCount(); }
   int ColumnCount() const { return m_grid.ColumnCount(); }
   int RowHeaderWidth() const { return m_headerWidth; }
@@ -104,6 +114,11 @@ class TabView : public QAbstractScrollArea {
   virtual void DrawCorner(QPainter& painter, const QRect& cell);
   // A click, a double click or Enter on the current cell.
   virtual void StartEdit(int row, int column);
+  // After a left click (the cell under the mouse and the viewport point) and
+  // after every arrow-key move (the current cell, x = y = -1).
+  virtual void OnCellClick(int row, int column, int x, int y) {
+    (void)row, (void)column, (void)x, (void)y;
+  }
   // Keys the control sees before its own handling; true when used.
   virtual bool OnKeyDown(QKeyEvent* event);
   // Tab in the control or its editor; false keeps the focus where it is.
@@ -126,6 +141,7 @@ class TabView : public QAbstractScrollArea {
   void PlaceEditor();
   void WatchEditor(QWidget* editor, int id);
   void FocusPastTheControl(bool forward);
+  void AfterInsertion();
   int RowTop(int row) const;
   int RowsHeight() const;
   int Scrolled() const;

@@ -35,6 +35,8 @@ void ensureWidgetApplication() {
 class Grid : public TabView {
  public:
   std::vector<int> keys;
+  std::vector<std::pair<int, int>> clicks;  // (row, x)
+  int moves = 0;
   int edits = 0;
   int changes = 0;
   bool passSpace = false;
@@ -47,6 +49,8 @@ class Grid : public TabView {
     return false;
   }
   void StartEdit(int, int) override { ++edits; }
+  void OnCellClick(int row, int, int x, int) override { clicks.emplace_back(row, x); }
+  void CurrentCellChanged() override { ++moves; }
   bool OnTabKey() override { return tabs; }
   void OnEditorChanged(QWidget*) override { ++changes; }
 };
@@ -207,6 +211,45 @@ TEST_F(TabViewEditorsTest, TabLeavesTheControlUnlessRefused) {
   m_grid->tabs = true;
   QTest::keyClick(m_edit, Qt::Key_Tab);
   EXPECT_TRUE(m_after->hasFocus());
+}
+
+TEST_F(TabViewEditorsTest, ArrowsAtTheEdgeTellOnlyTheKeyHook) {
+  ASSERT_TRUE(m_grid->SetCurrentCell(7, 2));
+  m_grid->keys.clear();
+  m_grid->clicks.clear();
+  const int moves = m_grid->moves;
+  QTest::keyClick(m_grid, Qt::Key_Down);
+  QTest::keyClick(m_grid, Qt::Key_Right);
+  EXPECT_EQ(m_grid->keys, (std::vector<int>{Qt::Key_Down, Qt::Key_Right}));
+  EXPECT_TRUE(m_grid->clicks.empty());
+  EXPECT_EQ(m_grid->moves, moves);
+  QTest::keyClick(m_grid, Qt::Key_Up);
+  ASSERT_EQ(m_grid->clicks.size(), 1u);
+  EXPECT_EQ(m_grid->clicks[0], std::make_pair(6, -1));
+  // A click tells the cell and the point, after starting the edit.
+  const QPoint at = m_grid->CellRect(3, 0).center();
+  QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_EQ(m_grid->clicks.size(), 2u);
+  EXPECT_EQ(m_grid->clicks[1], std::make_pair(3, at.x()));
+  EXPECT_EQ(m_grid->HitTest(at.x(), at.y()), (platform::ui::GridCell{0, 3}));
+}
+
+TEST_F(TabViewEditorsTest, DeletingRowsMovesTheCurrentRow) {
+  activate("x");
+  ASSERT_TRUE(m_grid->SetCurrentCell(6, 1));
+  ASSERT_TRUE(m_grid->DeleteRows(5, 3));  // rows 5 to 7: the new last row
+  EXPECT_EQ(m_grid->RowCount(), 5);
+  EXPECT_EQ(m_grid->CurrentRow(), 4);
+  EXPECT_EQ(m_grid->CurrentColumn(), 1);
+  ASSERT_TRUE(m_grid->DeleteRows(0, 1));  // before it: up by one
+  EXPECT_EQ(m_grid->CurrentRow(), 3);
+  ASSERT_TRUE(m_grid->SetCurrentCell(1, 1));
+  ASSERT_TRUE(m_edit->isVisible() || m_grid->ActivateEditor(m_edit));
+  ASSERT_TRUE(m_grid->DeleteRows(-1, 0));  // all rows
+  EXPECT_EQ(m_grid->RowCount(), 0);
+  EXPECT_EQ(m_grid->CurrentRow(), -1);
+  EXPECT_FALSE(m_edit->isVisible());
+  EXPECT_FALSE(m_grid->DeleteRows(0, 1));
 }
 
 }  // namespace tab_view_editors_test

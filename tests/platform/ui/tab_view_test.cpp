@@ -79,7 +79,9 @@ TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
 }
 
 TEST_F(TabViewTest, KeysAndClicksMoveTheCurrentCellAndKeepItInView) {
-  EXPECT_EQ(m_sheet->CurrentRow(), -1);
+  // The insertion that made the grid non-empty made (0, 0) current.
+  EXPECT_EQ(m_sheet->CurrentRow(), 0);
+  EXPECT_EQ(m_sheet->changes, 1);
   click(45);  // the third row
   EXPECT_EQ(m_sheet->CurrentRow(), 2);
   EXPECT_EQ(m_sheet->CurrentColumn(), 0);
@@ -99,7 +101,7 @@ TEST_F(TabViewTest, KeysAndClicksMoveTheCurrentCellAndKeepItInView) {
     EXPECT_EQ(m_sheet->CurrentRow(), step.row) << "key " << step.key;
     EXPECT_EQ(scrolled(), step.scroll) << "to row " << step.row;
   }
-  EXPECT_EQ(m_sheet->changes, 1 + 5 + 7);
+  EXPECT_EQ(m_sheet->changes, 1 + 1 + 5 + 7);
 }
 
 TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
@@ -109,8 +111,12 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   key(Qt::Key_Down);
   click(5);
   EXPECT_EQ(m_sheet->CurrentRow(), 1);
-  EXPECT_TRUE(m_sheet->SetCurrentCell(1, 0)) << "staying is always allowed";
-  EXPECT_EQ(m_sheet->changes, 1);
+  EXPECT_FALSE(m_sheet->SetCurrentCell(1, 0)) << "a move to the current cell asks too";
+  EXPECT_EQ(m_sheet->changes, 2);  // the insertion's move to (0, 0) and the move to row 1
+  m_sheet->mayLeave = true;
+  EXPECT_TRUE(m_sheet->SetCurrentCell(99, 5)) << "targets are clamped into the grid";
+  EXPECT_EQ(m_sheet->CurrentRow(), 7);
+  EXPECT_EQ(m_sheet->CurrentColumn(), 0);
 }
 
 TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
