@@ -165,12 +165,13 @@ bool TabView::SetCurrentCell(int row, int column) {
   return true;
 }
 
-void TabView::EnsureCellVisible(int row, int) {
-  if (row < 0 || row >= RowCount()) return;
-  const int top = m_grid.RowTop(row);
-  const int bottom = m_grid.RowBottom(row);
-  if (top < Scrolled()) verticalScrollBar()->setValue(top);
-  else if (bottom > Scrolled() + RowsHeight()) verticalScrollBar()->setValue(bottom - RowsHeight());
+void TabView::EnsureCellVisible(int row, int column) {
+  if (!IsValidCell(row, column)) return;
+  // Only rows scroll: the columns are given the room they need.
+  m_grid.originX = 0;
+  m_grid.originY = Scrolled();
+  m_grid.EnsureCellVisible(column, row, m_grid.TotalWidth(), RowsHeight());
+  verticalScrollBar()->setValue(m_grid.originY);
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {
@@ -373,6 +374,14 @@ void TabView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabView::scrollContentsBy(int, int) {
+  // The first visible row starts at a row boundary while the rows fill the view.
+  m_grid.originX = 0;
+  m_grid.originY = Scrolled();
+  m_grid.ClampOrigin(m_grid.TotalWidth(), RowsHeight());
+  if (m_grid.originY != Scrolled()) {
+    verticalScrollBar()->setValue(m_grid.originY);
+    return;
+  }
   PlaceEditor();
   viewport()->update();
 }

@@ -71,8 +71,10 @@ TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
   EXPECT_EQ(m_sheet->verticalScrollBar()->maximum(), 60);
   EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(40, 0, 150, 20));
   EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 60, 150, 20));
+  // Scrolling stops at row boundaries: the first visible row is never cut.
   m_sheet->verticalScrollBar()->setValue(25);
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 35, 150, 20));
+  EXPECT_EQ(scrolled(), 40);
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 20, 150, 20));
   // Outside the sheet there is no cell.
   for (const auto& [row, column] : {std::pair{-1, 0}, {8, 0}, {0, 1}, {0, -1}})
     EXPECT_FALSE(m_sheet->CellRect(row, column).isValid()) << row << "," << column;
