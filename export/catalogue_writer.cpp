@@ -230,7 +230,7 @@ std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::strin
   h += inputs.poiLines;
   if (d.mapKind == 2) h += keyLine(key::kGeneralMap, "1");
   if (d.mapKind == 1) h += keyLine(key::kRegionMap, "1") + keyLine(key::kSearchGlobalTowns, base + ".sdt");
-  h += mapListLines(outputPath, base, d.mapKind);
+  h += mapListLines(inputs.sideFilesPath.empty() ? outputPath : inputs.sideFilesPath, base, d.mapKind);
   h += CatalogueExtentLine(inputs.north, inputs.west, inputs.south, inputs.east, d.centreLatitude,
                            d.centreLongitude, scales.extent);
   return h;
@@ -258,9 +258,9 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
 
 void FailNextCatalogueAddForTesting() { RunningConversion().failNextCatalogueAdd = true; }
 
-void AddCatalogueSideFiles(const std::string& outputPath) {
+void AddCatalogueSideFiles(const std::string& outputPath, const std::string& sidePath) {
   for (const char* extension : {".sl", ".dc3"}) {
-    const std::string path = ReplacePathExtension(outputPath, extension);
+    const std::string path = ReplacePathExtension(sidePath, extension);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) continue;
     const char* files[] = {path.c_str()};
@@ -273,6 +273,6 @@ void AddCatalogueSideFiles(const std::string& outputPath) {
 
 void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath, const std::string& workFolder) {
   const std::string header = BuildCatalogueHeader(inputs, outputPath);
-  AddCatalogueSideFiles(outputPath);
+  AddCatalogueSideFiles(outputPath, inputs.sideFilesPath.empty() ? outputPath : inputs.sideFilesPath);
   WriteCatalogueMember(header + inputs.writerLines, workFolder, outputPath);
 }

@@ -66,6 +66,9 @@ struct CatalogueInputs {
   std::string writerLines;
   // The program's product version ("1.2.0.487").
   std::string productVersion = CatalogueProductVersion();
+  // The output path the map list (".MapList.txt") and the side files (".sl",
+  // ".dc3") lie beside, when the package is built elsewhere.
+  std::string sideFilesPath;
 };
 
 // The values the chart's projection record holds: scale and geographic bounds.
@@ -93,9 +96,10 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
 // used).
 void FailNextCatalogueAddForTesting();
 
-// Adds the side files ".sl" and ".dc3" beside the output to the package
-// (error 66 for each that cannot be added; the step goes on).
-void AddCatalogueSideFiles(const std::string& outputPath);
+// Adds the side files ".sl" and ".dc3" that lie beside sidePath (named
+// like it) to the package at outputPath (error 66 for each that cannot be
+// added; the step goes on).
+void AddCatalogueSideFiles(const std::string& outputPath, const std::string& sidePath);
 
 // The catalogue step of the export: side files, the header, the writers'
 // lines and the member "Catalog".

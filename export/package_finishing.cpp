@@ -85,8 +85,8 @@ void FinishPackage(const std::string& packagePath, int routerBits, bool addressL
   for (const char* extension : {".poi", ".scm", ".tsn"}) removeLoose(base + extension);
 }
 
-void MovePackageToBadZip(const std::string& packagePath, int errorNumber) {
-  const std::string bad = packagePath + ".bad.zip";
+void MovePackageToBadZip(const std::string& packagePath, const std::string& outputPath, int errorNumber) {
+  const std::string bad = outputPath + ".bad.zip";
   removeLoose(bad);
   std::error_code ignored;
   fs::rename(packagePath, bad, ignored);
@@ -101,37 +101,6 @@ std::string FormatSavingTime(const std::string& packagePath, std::int64_t millis
                     seconds % 60);
 }
 
-PreviousPackage PreviousPackage::setAside(const std::string& packagePath) {
-  PreviousPackage previous;
-  std::error_code failed;
-  if (!fs::is_regular_file(packagePath, failed)) {
-    removeLoose(packagePath);
-    return previous;
-  }
-  const std::string kept = PreviousPackagePath(packagePath);
-  removeLoose(kept);
-  fs::rename(packagePath, kept, failed);
-  if (failed) {
-    removeLoose(packagePath);
-    return previous;
-  }
-  previous.m_packagePath = packagePath;
-  previous.m_keptPath = kept;
-  return previous;
+std::string StagedPackagePath(const std::string& outputPath) {
+  return (fs::path(ExportWorkFolder(outputPath)) / fs::path(outputPath).filename()).string();
 }
-
-void PreviousPackage::restore() {
-  if (m_keptPath.empty()) return;
-  removeLoose(m_packagePath);
-  std::error_code ignored;
-  fs::rename(m_keptPath, m_packagePath, ignored);
-  m_keptPath.clear();
-}
-
-void PreviousPackage::discard() {
-  if (m_keptPath.empty()) return;
-  removeLoose(m_keptPath);
-  m_keptPath.clear();
-}
-
-std::string PreviousPackagePath(const std::string& outputPath) { return outputPath + ".previous"; }

@@ -1,8 +1,7 @@
 #pragma once
 // The end of an export: the route index and search data of the finished
-// package, members added from loose files, the previous package kept until
-// the new one is complete, the ".bad.zip" name of a package with errors, and
-// the saving-time line.
+// package, members added from loose files, the ".bad.zip" name of a package
+// with errors, and the saving-time line.
 
 #include <cstdint>
 #include <string>
@@ -23,25 +22,9 @@ void FinishPackage(const std::string& packagePath, int routerBits, bool addressL
 // The path less a final ".qnm" in any letter case.
 std::string PathWithoutQnm(const std::string& path);
 
-// Moves the package to "<package>.bad.zip" (replacing an older one) and
-// says so with the error number.
-void MovePackageToBadZip(const std::string& packagePath, int errorNumber);
+// Moves the package built for the output path to "<output>.bad.zip"
+// (replacing an older one) and says so with the error number.
+void MovePackageToBadZip(const std::string& packagePath, const std::string& outputPath, int errorNumber);
 
 // "%s -- saving time %d'%02d\"" below an hour, else with hours.
 std::string FormatSavingTime(const std::string& packagePath, std::int64_t milliseconds);
-
-// The package that was at the output path before an export: moved aside
-// when the export begins to write, put back when it fails, deleted when it
-// succeeds.
-class PreviousPackage {
- public:
-  PreviousPackage() = default;
-  // Moves an existing package aside (nothing when there is none).
-  static PreviousPackage setAside(const std::string& packagePath);
-  // Puts it back over whatever the failed export left.
-  void restore();
-  void discard();
-
- private:
-  std::string m_packagePath, m_keptPath;
-};

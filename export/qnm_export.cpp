@@ -107,7 +107,8 @@ class QnmExport {
             int codePage, int cellSize, const std::int32_t* excluded, int grid, std::uint32_t flags)
       : m_chart(chart),
         m_graph(graph),
-        m_output(outputPath ? outputPath : ""),
+        m_final(outputPath ? outputPath : ""),
+        m_output(StagedPackagePath(m_final)),
         m_rules(rules),
         m_language(language ? language : ""),
         m_codePage(codePage),
@@ -115,7 +116,7 @@ class QnmExport {
         m_grid(grid),
         m_flags(flags),
         m_steps(CurrentExportSteps()),
-        m_workFolder(ExportWorkFolder(m_output)) {
+        m_workFolder(ExportWorkFolder(m_final)) {
     if (excluded && excluded[0] > 0) m_excluded.assign(excluded + 1, excluded + 1 + excluded[0]);
     m_hasExcluded = excluded != nullptr;
   }
@@ -164,10 +165,16 @@ class QnmExport {
   void saveCellList();
   void saveAddresses();
   void cleanUp();
+  bool settlePackage(bool complete);
   int saveRouter();
 
   _chart_* m_chart;
   GraphDict_t* m_graph;
+  // The package is built in the working folder under its own file name (the
+  // writers name members and loose files after it) and takes the output
+  // path only when it is complete: a killed or failed export leaves the
+  // package that was there before.
+  const std::string m_final;
   const std::string m_output;
   const DictNode* m_rules;
   const std::string m_language;
@@ -182,12 +189,12 @@ class QnmExport {
 
   std::int64_t m_start = 0, m_lastTiming = 0;
   bool m_folderCreated = false;
+  bool m_staged = false;
   ToolHeap* m_heap = nullptr;
   std::unique_ptr<PoiCategoryTable> m_categories;
   int m_previousProgress = 0;
   bool m_progressSwitched = false;
   bool m_swapFailed = false;
-  PreviousPackage m_previous;
 
   // Analysis.
   std::int32_t m_partCount = 0, m_districtCount = 0;
@@ -296,7 +303,7 @@ bool QnmExport::analyse() {
     analyseFeature(record, ch_FeatureRow(table(), record));
     ConvProgressStep();
   }
-  if (m_descriptionRow < 0) return fail(ConvFormat("***** no chart description in %s", m_output.c_str())), false;
+  if (m_descriptionRow < 0) return fail(ConvFormat("***** no chart description in %s", m_final.c_str())), false;
   return true;
 }
 
@@ -320,14 +327,13 @@ void QnmExport::addBackground() {
 void QnmExport::readDescriptionAndEmbed() {
   m_description = ReadCatalogueDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
   if (m_description.uniqueId == 0 && m_steps.mapUniqueId) {
-    m_description.uniqueId = UniqueIdOf(m_output, m_description, m_steps.mapUniqueId);
+    m_description.uniqueId = UniqueIdOf(m_final, m_description, m_steps.mapUniqueId);
     ConvPrint(ConvFormat("* warning: assigned map unique ID %u", m_description.uniqueId).c_str());
   }
   timing("TP Analysing: %d ms");
   ConvProgressStart("Embedding graphic library ...", 1);
   EmbedGraphicStyles(m_graph, m_chart, 0);
   timing("TP Embedding graphlib: %d ms");
-  m_previous = PreviousPackage::setAside(m_output);
   static const char* const kKindNames[] = {"text", "point", "line", "area"};
   for (int kind = kTextKind; kind <= kAreaKind; ++kind)
     if (m_priorities[kind].range() >= kPriorityRangeLimit)
@@ -524,7 +530,7 @@ bool QnmExport::buildObjectTable() {
         object.category = m_categories->position(display);
     if (std::find(m_levels.begin(), m_levels.end(), object.level) == m_levels.end()) {
       if (m_levels.size() == kMaxDistinctLevels)
-        return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_output.c_str())), false;
+        return fail(ConvFormat("***** more than %zu scale levels in %s", kMaxDistinctLevels, m_final.c_str())), false;
       m_levels.push_back(object.level);
     }
     if (code == kRoadClass && exportNumber(record, kRoadClassAttr)) m_roadClassified = true;
@@ -710,20 +716,28 @@ void QnmExport::saveAddresses() {
 void QnmExport::cleanUp() {
   if (m_cellList) Load_CloseChart(m_cellList);
   m_cellList = nullptr;
-  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(m_workFolder);
+  // A folder this run made holds nothing of the user's: what a failed step
+  // left in it goes with it.
+  if (m_folderCreated && !(m_flags & export_options::kKeepDcf)) {
+    std::error_code ignored;
+    fs::remove_all(m_workFolder, ignored);
+  }
 }
 
 int QnmExport::body() {
   if (!checkDictionary()) return 0;
   if (Dict_GetVersion(dictionary()) != kCityDictionary) {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
-    return m_steps.saveSingleCell(m_output.c_str(), m_chart, m_flags);
+    return m_steps.saveSingleCell(m_final.c_str(), m_chart, m_flags);
   }
   if (!OpenExportWorkFolder(m_workFolder, m_folderCreated)) return 0;
+  // What a killed run left here is no part of this package.
+  removeExportFile(m_output);
+  m_staged = true;
   m_heap = Tool_HeapCreate(0, 0);
   m_categories = std::make_unique<PoiCategoryTable>(m_heap);
   if (m_heap == nullptr || !m_categories->valid())
-    return fail(ConvFormat("***** no memory (1) for %s", m_output.c_str()));
+    return fail(ConvFormat("***** no memory (1) for %s", m_final.c_str()));
   m_previousProgress = ConvEnableProgress((m_flags & export_options::kShowProgress) ? 1 : 0);
   m_progressSwitched = true;
   ConvProgressStart("Analyzing data ...", ch_FeatureCount(table()));
@@ -782,6 +796,7 @@ int QnmExport::body() {
   catalogue.poiLines = poiLines;
   catalogue.writerLines = m_catalogue;
   catalogue.productVersion = CatalogueProductVersion();
+  catalogue.sideFilesPath = m_final;
   m_steps.saveCatalogue(catalogue, m_output, m_workFolder);
   m_objects = {};
   m_categories.reset();
@@ -791,7 +806,7 @@ int QnmExport::body() {
     timing("TP Saving indexes: %d ms");
   }
   ConvPrint(FormatExportPhaseTimes().c_str());
-  ConvPrint(FormatSavingTime(m_output, nowMs() - m_start).c_str());
+  ConvPrint(FormatSavingTime(m_final, nowMs() - m_start).c_str());
   return 1;
 }
 
@@ -819,11 +834,10 @@ int QnmExport::run() {
   ResetExportState();
   m_start = m_lastTiming = nowMs();
   const int written = body();
-  cleanUp();
   int result = 0;
   if (written == 1 || m_swapFailed) {
     if (ExportErrorNumber() != 0) {
-      MovePackageToBadZip(m_output, ExportErrorNumber());
+      MovePackageToBadZip(m_output, m_final, ExportErrorNumber());
     } else {
       ConvProgressEnd();
       result = written;
@@ -831,12 +845,35 @@ int QnmExport::run() {
   } else {
     ConvProgressEnd();
   }
+  if (m_staged && !settlePackage(result == 1)) result = 0;
+  cleanUp();
   if (m_progressSwitched) ConvEnableProgress(m_previousProgress);
   m_categories.reset();
   if (m_heap) Tool_HeapDestroy(m_heap);
-  if (result == 1) m_previous.discard();
-  else m_previous.restore();
   return result;
+}
+
+// The kept router charts go beside the output; a complete package replaces
+// the one there, anything else built in the working folder is dropped.
+bool QnmExport::settlePackage(bool complete) {
+  for (const std::string& kept : {InfRouterChartPath(m_output), RouterBasePath(m_output) + "--SubRouter.dcf"}) {
+    std::error_code missing;
+    if (!fs::is_regular_file(kept, missing)) continue;
+    const std::string beside = (fs::path(m_final).parent_path() / fs::path(kept).filename()).string();
+    std::error_code ignored;
+    fs::rename(kept, beside, ignored);
+  }
+  if (!complete) {
+    removeExportFile(m_output);
+    return false;
+  }
+  std::error_code failed;
+  fs::rename(m_output, m_final, failed);
+  if (!failed) return true;
+  ConvPrint(ConvFormat("***** cannot move %s to %s: %s", m_output.c_str(), m_final.c_str(), failed.message().c_str())
+                .c_str());
+  removeExportFile(m_output);
+  return false;
 }
 
 }  // namespace

@@ -26,5 +26,6 @@ int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPa
 // The "TP" lines and the saving time read the running conversion job's
 // clock; its wait cursor shows while long steps run.
 
-// Where the package at the output path waits while an export replaces it.
-std::string PreviousPackagePath(const std::string& outputPath);
+// Where an export builds the package before it takes the output path: the
+// working folder, under the output's file name.
+std::string StagedPackagePath(const std::string& outputPath);

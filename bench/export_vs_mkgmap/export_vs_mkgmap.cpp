@@ -7,16 +7,30 @@
 // import plus export to mkgmap's compilation. Without mkgmap our figures
 // stand alone.
 //
-//   export_vs_mkgmap [FILE.osm | FILE.osm.bz2]   (default: the sample region)
-// Goal: import plus export at most mkgmap's time.
+// With --scale the file is also written as 4 and 16 copies side by side (ids
+// renumbered, each copy 0.3 degrees east of the one before) and each size is
+// run in a child process against mkgmap on the same file: wall and CPU time,
+// peak memory, their ratios, and the growth exponents from 4 to 16 copies of
+// the whole run and of each "TP" phase (1 is linear).
+//
+//   export_vs_mkgmap [--scale] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
+// Goal: import plus export at most mkgmap's time; with --scale at 16 copies
+// wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
+// exponent at most 1.1.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,8 +75,27 @@ std::string plainFile(std::string path, std::string* unpacked) {
   return path;
 }
 
-// mkgmap's wall time, or a negative value when it did not run.
-double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCode) {
+// What a child process took.
+struct ChildCost {
+  double wall = -1, cpu = 0;
+  long peakKb = 0;
+  int exitCode = -1;
+};
+
+ChildCost waitForChild(pid_t child, Clock::time_point start) {
+  ChildCost cost;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  cost.wall = seconds(start);
+  cost.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  cost.peakKb = usage.ru_maxrss;
+  cost.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return cost;
+}
+
+ChildCost mkgmapCost(const std::string& osm, const std::string& outDir) {
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
@@ -70,23 +103,86 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
     execlp("mkgmap", "mkgmap", "--route", "--index", option.c_str(), osm.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return *exitCode == 127 ? -1 : seconds(start);
+  ChildCost cost = waitForChild(child, start);
+  if (cost.exitCode == 127) cost.wall = -1;
+  return cost;
 }
 
-}  // namespace
+// mkgmap's wall time, or a negative value when it did not run.
+double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCode) {
+  const ChildCost cost = mkgmapCost(osm, outDir);
+  *exitCode = cost.exitCode;
+  return cost.wall;
+}
 
-int main(int argc, char** argv) {
-  if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
-  // The cell dictionary the writers build their charts in.
-  if (ch_LoadDictionary(ConvAppFilePath("paperchart").c_str()) == nullptr) {
-    std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
-    return 1;
+// The number in the attribute's quotes that starts at text[at] moved by
+// offset (ids) or the decimal degrees moved by shift (longitudes).
+std::size_t copyNumber(const std::string& text, std::size_t at, long long offset, double shift, std::string& out) {
+  const std::size_t end = text.find('"', at);
+  const std::string value = text.substr(at, end - at);
+  if (shift != 0) {
+    char moved[32];
+    std::snprintf(moved, sizeof moved, "%.7f", std::strtod(value.c_str(), nullptr) + shift);
+    out += moved;
+  } else {
+    out += std::to_string(std::strtoll(value.c_str(), nullptr, 10) + offset);
   }
-  // By default the sample region, run from the repository root.
-  const std::string given = argc > 1 ? argv[1] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  return end;
+}
+
+// The elements of the OpenStreetMap text (between its "<osm" line and
+// "</osm>") with every id and reference moved by offset and every
+// longitude by shift degrees.
+std::string movedElements(const std::string& text, long long offset, double shift) {
+  const std::size_t bodyStart = text.find('\n', text.find("<osm")) + 1;
+  const std::size_t bodyEnd = text.rfind("</osm>");
+  std::string out;
+  out.reserve(bodyEnd - bodyStart + (bodyEnd - bodyStart) / 16);
+  static const struct {
+    const char* key;
+    bool longitude;
+  } kAttributes[] = {{" id=\"", false}, {" ref=\"", false}, {" lon=\"", true}};
+  std::size_t at = bodyStart;
+  while (at < bodyEnd) {
+    std::size_t next = bodyEnd, length = 0;
+    bool longitude = false;
+    for (const auto& attribute : kAttributes) {
+      const std::size_t found = text.find(attribute.key, at);
+      if (found < next) {
+        next = found;
+        length = std::strlen(attribute.key);
+        longitude = attribute.longitude;
+      }
+    }
+    if (next >= bodyEnd) break;
+    out.append(text, at, next + length - at);
+    at = copyNumber(text, next + length, offset, longitude ? shift : 0, out);
+  }
+  out.append(text, at, bodyEnd - at);
+  if (text.compare(bodyStart, 8, "<bounds ") == 0 && offset != 0) out.erase(0, out.find('\n') + 1);
+  return out;
+}
+
+// Writes n copies of the file side by side; false when it cannot.
+bool writeCopies(const std::string& osm, int n, const std::string& path) {
+  std::ifstream in(osm, std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  const std::size_t osmLine = text.find("<osm");
+  if (!in || osmLine == std::string::npos || text.rfind("</osm>") == std::string::npos) return false;
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.find('\n', osmLine) + 1));
+  // Ids of every kind stay apart from those of the other copies.
+  constexpr long long kIdStep = 10000000000LL;
+  for (int k = 0; k < n; ++k) out << movedElements(text, k * kIdStep, 0.3 * k);
+  out << "</osm>\n";
+  return static_cast<bool>(out);
+}
+
+// One import and export of the file, then mkgmap on it unless told not to.
+// Returns the exit code.
+int runOnce(const std::string& given, bool withMkgmap) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -125,7 +221,7 @@ int main(int argc, char** argv) {
   const std::string outDir = "/tmp/export_vs_mkgmap_out_" + std::to_string(getpid());
   fs::create_directories(outDir);
   int mkgmapExit = 0;
-  const double theirs = runMkgmap(osm, outDir, &mkgmapExit);
+  const double theirs = withMkgmap ? runMkgmap(osm, outDir, &mkgmapExit) : -1;
 
   std::printf("%s\n  LoadOSM   %.2f s, %d objects (%.0f objects/s)\n  SaveQNM   %.2f s (result %d, %.0f objects/s)\n"
               "  peak      %ld KiB\n  package   %llu bytes\n  archive   %llu replacements, %.1f MB rewritten\n",
@@ -133,9 +229,9 @@ int main(int argc, char** argv) {
               objects / std::max(exported, 1e-9), ourPeak, static_cast<unsigned long long>(packageBytes),
               static_cast<unsigned long long>(tally.calls), static_cast<double>(tally.bytes) / 1e6);
   for (const std::string& line : timingLines()) std::printf("    %s\n", line.c_str());
-  if (theirs < 0) {
+  if (withMkgmap && theirs < 0) {
     std::printf("  mkgmap    not available\n");
-  } else {
+  } else if (withMkgmap) {
     std::printf("  mkgmap    %.2f s, peak %ld KiB (exit %d)\n  ratio     %.2f (goal <= 1)\n", theirs,
                 peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
   }
@@ -144,4 +240,97 @@ int main(int argc, char** argv) {
   fs::remove(package + ".wrk", ignored);
   if (!unpacked.empty()) fs::remove(unpacked, ignored);
   return result == 1 ? 0 : 1;
+}
+
+// "TP <phase>: <n> ms" lines of a run, by phase.
+std::map<std::string, double> phaseTimes(const std::vector<std::string>& lines) {
+  std::map<std::string, double> phases;
+  for (const std::string& line : lines) {
+    const std::size_t colon = line.rfind(": ");
+    if (line.rfind("TP ", 0) != 0 || colon == std::string::npos) continue;
+    phases[line.substr(3, colon - 3)] += std::strtod(line.c_str() + colon + 2, nullptr) / 1000.0;
+  }
+  return phases;
+}
+
+double growth(double at4, double at16) { return at4 > 0 && at16 > 0 ? std::log(at16 / at4) / std::log(4.0) : 0; }
+
+// 1, 4 and 16 copies, each in a child process, against mkgmap.
+int runScaled(const std::string& given) {
+  std::string unpacked;
+  const std::string osm = plainFile(given, &unpacked);
+  if (osm.empty()) {
+    std::fprintf(stderr, "cannot read %s\n", given.c_str());
+    return 1;
+  }
+  const int sizes[] = {1, 4, 16};
+  ChildCost ours[3], theirs[3];
+  std::map<std::string, double> phases[3];
+  const std::string base = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
+  for (int k = 0; k < 3; ++k) {
+    const std::string copies = base + "_x" + std::to_string(sizes[k]) + ".osm";
+    const std::string timings = copies + ".tp";
+    if (!writeCopies(osm, sizes[k], copies)) {
+      std::fprintf(stderr, "cannot write %s\n", copies.c_str());
+      return 1;
+    }
+    std::printf("== %d x\n", sizes[k]);
+    std::fflush(stdout);
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      const int code = runOnce(copies, false);
+      std::ofstream out(timings);
+      for (const std::string& line : timingLines()) out << line << "\n";
+      std::fflush(stdout);
+      _exit(code);
+    }
+    ours[k] = waitForChild(child, start);
+    std::vector<std::string> lines;
+    std::ifstream in(timings);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    phases[k] = phaseTimes(lines);
+    const std::string outDir = base + "_out";
+    fs::create_directories(outDir);
+    theirs[k] = mkgmapCost(copies, outDir);
+    std::error_code ignored;
+    fs::remove_all(outDir, ignored);
+    fs::remove(copies, ignored);
+    fs::remove(timings, ignored);
+  }
+  std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
+  for (int k = 0; k < 3; ++k) {
+    const bool compared = theirs[k].wall > 0;
+    std::printf(" %4d x  %8.2f %8.2f %8.0f   | %8.2f %8.2f %8.0f    | %6.2f %6.2f %6.2f%s\n", sizes[k], ours[k].wall,
+                ours[k].cpu, ours[k].peakKb / 1024.0, theirs[k].wall, theirs[k].cpu, theirs[k].peakKb / 1024.0,
+                compared ? ours[k].wall / theirs[k].wall : 0, compared ? ours[k].cpu / theirs[k].cpu : 0,
+                compared ? static_cast<double>(ours[k].peakKb) / theirs[k].peakKb : 0,
+                ours[k].exitCode == 0 ? "" : "   (our run failed)");
+  }
+  std::printf("\n growth from 4 x to 16 x (goal <= 1.1): ours wall %.2f, CPU %.2f; mkgmap wall %.2f, CPU %.2f\n",
+              growth(ours[1].wall, ours[2].wall), growth(ours[1].cpu, ours[2].cpu),
+              growth(theirs[1].wall, theirs[2].wall), growth(theirs[1].cpu, theirs[2].cpu));
+  for (const auto& [phase, at16] : phases[2]) {
+    const auto at4 = phases[1].find(phase);
+    if (at4 == phases[1].end() || at16 < 0.05) continue;  // phases too short to measure
+    std::printf("   %-32s %7.2f s -> %7.2f s  exponent %.2f\n", phase.c_str(), at4->second, at16,
+                growth(at4->second, at16));
+  }
+  if (!unpacked.empty()) fs::remove(unpacked);
+  return ours[2].exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (Tool_InitLibrary() != 1 || Load_Init() != 1) return 1;
+  // The cell dictionary the writers build their charts in.
+  if (ch_LoadDictionary(ConvAppFilePath("paperchart").c_str()) == nullptr) {
+    std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
+    return 1;
+  }
+  const bool scaled = argc > 1 && std::string(argv[1]) == "--scale";
+  // By default the sample region, run from the repository root.
+  const std::string given = argc > (scaled ? 2 : 1) ? argv[scaled ? 2 : 1] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  return scaled ? runScaled(given) : runOnce(given, true);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "chart/algorithms/edge_splitting.h"
 #include "chart/geometry/edge_crossing.h"
@@ -58,6 +60,133 @@ std::int32_t splitPairInto(_chart_* chart, std::int32_t a, std::int32_t b, EdgeL
   return counted;
 }
 
+// The entries of a growing edge list filed by the cells of a coarse grid
+// that their boxes cover, so that an edge meets the entries near it without
+// a scan of the whole list. Splits only ever shrink an edge's box, so an
+// entry filed under its earlier box is still found; an entry is filed anew
+// when its edge was split, which keeps the cells small. Entries whose edge
+// was dead when filed are offered to every edge.
+class ListIndex {
+ public:
+  // The grid's side follows the number of edges that take part.
+  ListIndex(const ChTopology* topology, const EdgeList& list, std::int32_t edges) : m_topology(topology), m_list(list) {
+    build(edges);
+  }
+
+  // Lays a finer grid once the list has outgrown this one (every entry
+  // filed anew under its present box).
+  void fit() {
+    if (m_side < kMostSide && m_list.size() > 4 * m_side * m_side) build(m_list.size());
+  }
+
+  // Files the entries added to the list since the last call.
+  void fileFrom(std::int32_t first) {
+    for (std::int32_t position = first; position < m_list.size(); ++position) file(position);
+  }
+
+  // Files an entry again under its edge's present box.
+  void refile(std::int32_t position) {
+    unfile(position);
+    file(position);
+  }
+
+  // The positions below end whose boxes may meet the box, ascending.
+  void near(const ChExtent& box, std::int32_t end, std::vector<std::int32_t>& out) {
+    out.clear();
+    ++m_stamp;
+    const Range range = rangeOf(box);
+    for (std::int32_t y = range.y0; y <= range.y1; ++y)
+      for (std::int32_t x = range.x0; x <= range.x1; ++x)
+        for (const std::int32_t position : m_cells[cellAt(x, y)]) take(position, end, out);
+    for (const std::int32_t position : m_unboxed) take(position, end, out);
+    std::sort(out.begin(), out.end());
+  }
+
+ private:
+  struct Range {
+    std::int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  };
+
+  std::int32_t clampedCell(std::int64_t offset, std::int64_t width) const {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(offset / width, 0, m_side - 1));
+  }
+  Range rangeOf(const ChExtent& box) const {
+    return {clampedCell(std::int64_t{box.xmin} - m_x0, m_cellWidth), clampedCell(std::int64_t{box.ymin} - m_y0, m_cellHeight),
+            clampedCell(std::int64_t{box.xmax} - m_x0, m_cellWidth), clampedCell(std::int64_t{box.ymax} - m_y0, m_cellHeight)};
+  }
+  std::size_t cellAt(std::int32_t x, std::int32_t y) const { return static_cast<std::size_t>(y) * m_side + x; }
+
+  // The grid covers the boxes of the list's edges; boxes beyond it fall in
+  // its border cells.
+  void build(std::int32_t edges) {
+    ChExtent extent{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (std::int32_t position = 0; position < m_list.size(); ++position) {
+      if (!isLiveElement(m_topology, kChKindEdge, m_list[position])) continue;
+      const ChExtent& box = m_topology->tables->edges.records[m_list[position]].box;
+      extent = {std::min(extent.xmin, box.xmin), std::min(extent.ymin, box.ymin), std::max(extent.xmax, box.xmax),
+                std::max(extent.ymax, box.ymax)};
+    }
+    if (extent.xmin > extent.xmax) extent = {0, 0, 0, 0};
+    m_x0 = extent.xmin;
+    m_y0 = extent.ymin;
+    const double n = std::max<std::int32_t>(edges, 1);
+    m_side = std::clamp<std::int32_t>(static_cast<std::int32_t>(std::sqrt(n)), 1, kMostSide);
+    m_cellWidth = std::max<std::int64_t>((std::int64_t{extent.xmax} - m_x0) / m_side + 1, 1);
+    m_cellHeight = std::max<std::int64_t>((std::int64_t{extent.ymax} - m_y0) / m_side + 1, 1);
+    m_cells.assign(static_cast<std::size_t>(m_side) * m_side, {});
+    m_unboxed.clear();
+    fileFrom(0);
+  }
+
+  void take(std::int32_t position, std::int32_t end, std::vector<std::int32_t>& out) {
+    if (position >= end || m_seen[position] == m_stamp) return;
+    m_seen[position] = m_stamp;
+    out.push_back(position);
+  }
+
+  void file(std::int32_t position) {
+    if (static_cast<std::size_t>(position) >= m_filed.size()) {
+      m_filed.resize(position + 1);
+      m_seen.resize(position + 1, 0);
+    }
+    const std::int32_t edge = m_list[position];
+    if (!isLiveElement(m_topology, kChKindEdge, edge)) {
+      m_unboxed.push_back(position);
+      m_filed[position] = Range{};
+      return;
+    }
+    const Range range = rangeOf(m_topology->tables->edges.records[edge].box);
+    m_filed[position] = range;
+    for (std::int32_t y = range.y0; y <= range.y1; ++y)
+      for (std::int32_t x = range.x0; x <= range.x1; ++x) m_cells[cellAt(x, y)].push_back(position);
+  }
+
+  void unfile(std::int32_t position) {
+    const Range range = m_filed[position];
+    for (std::int32_t y = range.y0; y <= range.y1; ++y)
+      for (std::int32_t x = range.x0; x <= range.x1; ++x) {
+        std::vector<std::int32_t>& cell = m_cells[cellAt(x, y)];
+        const auto at = std::find(cell.begin(), cell.end(), position);
+        if (at == cell.end()) continue;
+        *at = cell.back();
+        cell.pop_back();
+      }
+    m_filed[position] = Range{};
+  }
+
+  static constexpr std::int32_t kMostSide = 64;
+
+  const ChTopology* m_topology;
+  const EdgeList& m_list;
+  std::int64_t m_x0 = 0, m_y0 = 0, m_cellWidth = 1, m_cellHeight = 1;
+  std::int32_t m_side = 1;
+  std::vector<std::vector<std::int32_t>> m_cells;
+  std::vector<Range> m_filed;
+  std::vector<std::int32_t> m_unboxed;
+  std::vector<std::uint32_t> m_seen;
+  std::uint32_t m_stamp = 0;
+};
+
 }  // namespace
 
 std::int32_t ch_SplitEdgePairAtCrossings(_chart_* chart, std::int32_t* added2, std::int32_t* added1, std::int32_t e1,
@@ -98,18 +227,39 @@ void ch_SplitEdgesAtCrossings(_chart_* chart, std::int32_t count1, const std::in
   ChTopology* topology = &chart->topology;
   EdgeList first(topology), second(topology);
   if (!copyInto(first, count1, list1) || !copyInto(second, count2, list2)) return;
+  ListIndex index(topology, second, first.size() + second.size());
+  std::vector<std::int32_t> near;
   bool counted = true;
   while (counted) {
     counted = false;
     // The lists grow while they are walked: new parts meet the rest in the same pass.
     for (std::int32_t i = 0; i < first.size(); ++i) {
-      for (std::int32_t j = 0; j < second.size(); ++j) {
-        const std::int32_t a = first[i], b = second[j];
-        if (a == b || !edgeBoxesOverlap(topology, a, b)) continue;
-        const std::int32_t splits = splitPairInto(chart, a, b, first, second);
-        if (splits < 0) return;
-        counted = counted || splits > 0;
+      const std::int32_t a = first[i];
+      index.fit();
+      // Only the entries whose boxes meet a's can split it; they are taken in
+      // list order, then the parts this edge's splits add to the list.
+      const std::int32_t known = second.size();
+      if (isLiveElement(topology, kChKindEdge, a)) {
+        index.near(topology->tables->edges.records[a].box, known, near);
+      } else {
+        near.resize(known);
+        for (std::int32_t j = 0; j < known; ++j) near[j] = j;
       }
+      const auto meet = [&](std::int32_t j) {
+        const std::int32_t b = second[j];
+        if (a == b || !edgeBoxesOverlap(topology, a, b)) return true;
+        const std::int32_t before = second.size();
+        const std::int32_t splits = splitPairInto(chart, a, b, first, second);
+        if (splits < 0) return false;
+        counted = counted || splits > 0;
+        if (second.size() != before || splits > 0) index.refile(j);
+        index.fileFrom(before);
+        return true;
+      };
+      for (const std::int32_t j : near)
+        if (!meet(j)) return;
+      for (std::int32_t j = known; j < second.size(); ++j)
+        if (!meet(j)) return;
     }
   }
 }

@@ -194,7 +194,8 @@ bool PlainCellStore::edge(std::uint32_t i, std::span<const std::uint8_t> vertice
                           const ExtremeIndices& extremes) {
   // With heights in the main part the workbench reads the vertices first and
   // passes over the heights that follow; the map tool reads 12-byte points.
-  std::vector<CellPoint> relative(n);
+  std::vector<CellPoint>& relative = m_edgeWork;
+  relative.resize(n);
   const std::size_t stride = heightsInMain && m_rules->twelveBytePoints ? 12 : 8;
   for (std::uint32_t k = 0; k < n; ++k)
     relative[k] = fromFile(loadI32le(vertices.data() + stride * k), loadI32le(vertices.data() + stride * k + 4));
@@ -221,7 +222,7 @@ bool PlainCellStore::edge(std::uint32_t i, std::span<const std::uint8_t> vertice
   if (first > kFirstPointBits) return false;
   record.word = static_cast<std::uint32_t>(first);
   if (n >= kStoredBoxMinimum && extremes.stored) {
-    std::vector<CellPoint> points;
+    std::vector<CellPoint>& points = m_edgeWork;
     if (!edgePoints(i, points)) return false;
     if (m_edgeBoxes.size() >= kNoBox) return false;
     record.box = static_cast<std::uint16_t>(m_edgeBoxes.size());

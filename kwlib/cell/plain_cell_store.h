@@ -172,6 +172,8 @@ class PlainCellStore final : public CellHandler {
   std::uint32_t m_nodeCount = 0;
   std::vector<std::uint16_t> m_shortPoints;  // x, y pairs
   std::vector<CellPoint> m_points;
+  // The points of the edge being read; kept to spare an allocation per edge.
+  std::vector<CellPoint> m_edgeWork;
   std::vector<std::uint8_t> m_coded;
   std::vector<EdgeRecord> m_edges;
   std::vector<CellBox> m_edgeBoxes;

@@ -1,7 +1,7 @@
 // The export driver over small charts, with the writers it hands its work
 // to replaced by recording ones: the checks that end an export, the levels
 // and layers it forms, the values it passes on, the lines it prints, the
-// ".bad.zip" rule and the previous package kept until the new one is whole.
+// ".bad.zip" rule and the package built aside until it is whole.
 
 #include "export/qnm_export.h"
 
@@ -305,7 +305,7 @@ TEST_F(QnmExportDriver, AnErrorAfterTheObjectTableLeavesABadZipAndThePreviousPac
   EXPECT_TRUE(printed("*** error #55 saving QNM. Result saved with .qnm.bad.zip extension."));
   EXPECT_EQ(runtime_test::readFile(output), "previous map");
   EXPECT_NE(runtime_test::readFile(output + ".bad.zip"), "older failure");
-  EXPECT_FALSE(fs::exists(PreviousPackagePath(output)));
+  EXPECT_FALSE(fs::exists(StagedPackagePath(output)));
 }
 
 TEST_F(QnmExportDriver, ASuccessfulExportReplacesThePreviousPackage) {
@@ -315,7 +315,38 @@ TEST_F(QnmExportDriver, ASuccessfulExportReplacesThePreviousPackage) {
   }
   EXPECT_EQ(save(), 1);
   EXPECT_NE(runtime_test::readFile(output), "previous map");
-  EXPECT_FALSE(fs::exists(PreviousPackagePath(output)));
+  EXPECT_FALSE(fs::exists(StagedPackagePath(output)));
+  EXPECT_FALSE(fs::exists(output + ".wrk"));
+}
+
+TEST_F(QnmExportDriver, WhileItRunsThePreviousPackageKeepsItsNameAndAStopLeavesItThere) {
+  // The package is built in the working folder: a run stopped at any step
+  // (killed, or ended early) leaves the older package under its name.
+  poi(12, 10);
+  {
+    std::ofstream(output) << "previous map";
+  }
+  ExportSteps steps = recordingSteps();
+  static std::string s_output;
+  s_output = output;
+  steps.saveCatalogue = [](const CatalogueInputs& job, const std::string& outputPath, const std::string& workFolder) {
+    EXPECT_EQ(runtime_test::readFile(s_output), "previous map") << "the output path is untouched";
+    EXPECT_EQ(outputPath, StagedPackagePath(s_output));
+    EXPECT_EQ(fs::path(outputPath).filename(), fs::path(s_output).filename()) << "members are named after it";
+    EXPECT_EQ(job.sideFilesPath, s_output) << "side files are found beside the output";
+    std::ofstream(workFolder + "/half.tnm");  // a loose file a failed writer leaves
+    recordingSteps().saveCatalogue(job, outputPath, workFolder);
+  };
+  steps.savePois = nullptr;  // ends the export before the catalogue
+  m_job.exportSteps = &steps;
+  EXPECT_EQ(save(), 0);
+  EXPECT_EQ(runtime_test::readFile(output), "previous map");
+  EXPECT_FALSE(fs::exists(output + ".wrk")) << "nothing of the stopped run is left";
+
+  steps.savePois = recordingSteps().savePois;
+  EXPECT_EQ(save(), 1);
+  EXPECT_NE(runtime_test::readFile(output), "previous map");
+  EXPECT_FALSE(fs::exists(output + ".wrk")) << "the loose file went with the working folder";
 }
 
 TEST_F(QnmExportDriver, AFailureBeforeWritingLeavesThePreviousPackageUntouched) {
