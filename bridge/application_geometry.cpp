@@ -163,6 +163,13 @@ int ApplicationProc::RunReassembleArea() {
   return 0;
 }
 
+int ApplicationProc::RunReassembleLine() {
+  const std::int32_t line = PopInt();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  PushInt(chart ? ReassembleContour(chart, line) : CH_BAD_INDEX);
+  return 0;
+}
+
 int ApplicationProc::RunSplitAttrs() {
   _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
   if (chart && chart->featureTable) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);

@@ -322,6 +322,9 @@ class ApplicationProc : public kwxComAuto {
   int RunFullSplit();
   int RunShrinkChart();
   int RunReassembleArea();
+  // The contour's edges put into one chain: the engine code (0 also when
+  // nothing had to change).
+  int RunReassembleLine();
   int RunSplitAttrs();
   int RunSetMapEntryExit();
   int RunPrealloc();

@@ -200,6 +200,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chFullSplit*1", &ApplicationProc::RunFullSplit},
       {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
       {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
+      {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
       {"chPrealloc*6", &ApplicationProc::RunPrealloc},
