@@ -30,7 +30,12 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 // The name of the editor's temporary edit chart; chart lists leave it out.
 inline constexpr const char* kEditChartName = ",,,";
 
+class DraskEditorTree;
+
 class DraskEditorDoc : public CtxInspDoc {
+  // The tree's commands run the document's own undo and presentation steps.
+  friend class DraskEditorTree;
+
  public:
   DraskEditorDoc();
   ~DraskEditorDoc() override;
@@ -242,6 +247,14 @@ class DraskEditorDoc : public CtxInspDoc {
   // presentation; none when no set has it.
   std::optional<std::vector<std::uint32_t>> QueriedPresentationReferences();
 
+  // The editor tree of the active chart (null: none); it tells the document
+  // when it goes.
+  void SetEditorTree(DraskEditorTree* tree) { m_editorTree = tree; }
+  DraskEditorTree* GetEditorTree() const { return m_editorTree; }
+  // The newest undo snapshot restored and dropped, no redo record made: a
+  // failed command takes back only what it changed itself.
+  void RollBackNewestSnapshot();
+
   // --- Queries --------------------------------------------------------------------
   editor::QueryContainer& QueryContainerAt(int index) { return m_queryContainers[static_cast<std::size_t>(index)]; }
   // The first container bound to a dictionary of that version or still
@@ -375,14 +388,19 @@ class DraskEditorDoc : public CtxInspDoc {
   // The editor tree: whether there is one, its queried group of a set
   // rebuilt, the groups relabelled for a new active set, everything
   // collapsed, the logged changes shown.
-  virtual bool HasEditorTree() const { return false; }
-  virtual void RefreshQueriedGroup(int set) { (void)set; }
-  virtual void RelabelQueriedGroups(int previous, int current) {
-    (void)previous;
-    (void)current;
+  virtual bool HasEditorTree() const;
+  virtual void RefreshQueriedGroup(int set);
+  virtual void RelabelQueriedGroups(int previous, int current);
+  virtual void CollapseEditorTree();
+  virtual void RefreshTreeFromChangeLog();
+  // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
+  // 8 or 64 and its index).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index) {
+    (void)kind;
+    (void)index;
   }
-  virtual void CollapseEditorTree() {}
-  virtual void RefreshTreeFromChangeLog() {}
+  // The message of a chart engine code other than 0.
+  virtual void ShowEngineCode(int code);
   // The chart presented again and the views redrawn.
   virtual void UpdateChartPresentation() { RedrawViews(1); }
 
@@ -506,6 +524,7 @@ class DraskEditorDoc : public CtxInspDoc {
   int m_activeQuerySet = 0;  // 1 to 8, 0 none
   std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
   std::string m_recentQueryFolder;
+  DraskEditorTree* m_editorTree = nullptr;
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
   std::vector<std::int32_t> m_queriedCache;
   std::int32_t m_queriedCacheLength = -1;  // -1 not built, 0 nothing to show
