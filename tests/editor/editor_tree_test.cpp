@@ -260,5 +260,103 @@ TEST_F(EditorTreeTest, ReassemblyFailuresLeaveTheChartAndTheUserUndo) {
   EXPECT_EQ(ch_ChartFingerprint(chart), before);
 }
 
+TEST_F(EditorTreeTest, EditsReachTheTreeAndTheOtherViewsAsSyncTreeOnEditSays) {
+  const ChElementRef a = node({10, 10}), b = node({20, 20});
+  const ChElementRef edge = chMakeRef(chRefIndex(line({30, 30}, {40, 40})), kChKindEdge);
+  tree->ShowChart(nullptr);
+  HintRecorder other;
+  other.SetDocument(doc.get());
+  const QModelIndex nodes = root("Nodes");
+  // The edges' group is collapsed: its references are left out.
+  const std::vector<ChElementRef> changed{b, a, b, chMakeRef(1, kChKindEdge)};
+  (void)edge;
+  for (const int sync : {0, 1, 2}) {
+    editor::Settings().syncTreeOnEdit = sync;
+    if (!tree->IsExpanded(nodes)) {
+      ASSERT_EQ(tree->ExpandItem(nodes), 1);
+    }
+    const int listed = tree->Model().rowCount(nodes);
+    chart->topology.tables->nodes.records[chRefIndex(a)].x = 15;  // a's text changes
+    other.lists.clear();
+    tree->NotifyElementsChanged(static_cast<int>(changed.size()), changed.data());
+    ASSERT_EQ(other.lists.size(), 1u) << sync;
+    EXPECT_EQ(other.lists[0], (std::vector<ChElementRef>{b, a})) << "sorted, once each, last first";
+    const QModelIndex item = tree->FindNodeItem(chRefIndex(a));
+    switch (sync) {
+      case 0:
+        ASSERT_TRUE(item.isValid());
+        EXPECT_NE(treeText(tree->ItemText(item)), treeText(tree->GetNodeText(chRefIndex(a)))) << "left as it was";
+        break;
+      case 1:
+        EXPECT_EQ(tree->Model().rowCount(nodes), listed);
+        ASSERT_TRUE(item.isValid());
+        EXPECT_EQ(treeText(tree->ItemText(item)), treeText(tree->GetNodeText(chRefIndex(a)))) << "refreshed";
+        break;
+      default:
+        EXPECT_EQ(tree->Model().rowCount(nodes), 0) << "collapsed";
+    }
+    chart->topology.tables->nodes.records[chRefIndex(a)].x = 10;
+  }
+  other.SetDocument(nullptr);
+}
+
+// The document with real snapshots, so that Undo can be watched.
+class SnapshotDoc : public HarnessDoc {
+ public:
+  int PushUndo() override {
+    calls.push_back("PushUndo");
+    return DraskEditorDoc::PushUndo();
+  }
+  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
+  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+  using DraskEditorDoc::PushUndo;
+};
+
+class EditorTreeUndoTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<SnapshotDoc>(); }
+  void userEdit() {
+    static_cast<SnapshotDoc&>(*doc).PushUndo();
+    node({700, 700});
+    static_cast<SnapshotDoc&>(*doc).DropUnchangedUndo();
+  }
+};
+
+TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
+  editor::Settings().fullTopology = true;
+  userEdit();
+  ASSERT_EQ(doc->UndoCount(), 1u);
+  // An area whose only ring is an open edge: no ring can be assembled.
+  const std::int32_t from = chRefIndex(node({100, 100})), to = chRefIndex(node({200, 100}));
+  std::int32_t open = 0, area = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &open, from, to, 0, nullptr, nullptr), CH_OK);
+  const ChElementRef ring = chMakeRef(open, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(area));
+  const std::uint32_t before = ch_ChartFingerprint(chart);
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"Cannot reassemble area"});
+  EXPECT_EQ(ch_ChartFingerprint(chart), before);
+  EXPECT_EQ(doc->UndoCount(), 1u) << "the user's edit can still be undone";
+  EXPECT_EQ(doc->RedoCount(), 0u);
+
+  // A bow tie falls into two areas.
+  const std::int32_t start = chRefIndex(node({1000, 1000}));
+  const std::vector<_xy_> inner{{2000, 2000}, {2000, 1000}, {1000, 2000}};
+  std::int32_t bowTie = 0, tie = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &bowTie, start, start, 3, inner.data(), nullptr), CH_OK);
+  const ChElementRef tieRing = chMakeRef(bowTie, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &tie, 1, &tieRing), CH_OK);
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(tie));
+  questions.clear();
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"1 new area(s) created"});
+  EXPECT_EQ(doc->UndoCount(), 2u) << "the reassembly is one undo step";
+}
+
 }  // namespace
 }  // namespace editor_test
