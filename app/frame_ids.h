@@ -61,6 +61,16 @@ inline constexpr int kCmdLastLoader = 32889;
 
 inline constexpr int kCmdClearMessagePane = 32775;
 
+// The document's commands on all charts and its repairs of the active chart.
+inline constexpr int kCmdCloseAll = 657;
+inline constexpr int kCmdClearAll = 659;
+inline constexpr int kCmdTestTopology = 1101;
+inline constexpr int kCmdReassemble = 905;
+inline constexpr int kCmdFindCrossedEdges = 32891;
+inline constexpr int kCmdCompactChart = 32890;
+inline constexpr int kCmdMakePlanarGraph = 32892;
+inline constexpr int kCmdRemoveCollinearVertices = 32893;
+
 // Pane toggles.
 inline constexpr int kCmdToggleActiveChartTree = 32825;
 inline constexpr int kCmdToggleOutput = 32818;

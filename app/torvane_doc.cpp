@@ -365,7 +365,7 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   const int savedOption11 = Tool_GetOption(11);
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
   _chart_* chart = OpenChartFile(path.c_str(), GetMessageList(), 1);
-  if (!GetMessageList()->lines.empty()) ShowMessageReport();
+  if (!GetMessageList()->messages.empty()) ShowMessageReport();
   Tool_SetOption(kOptionS57IdAttrs, savedOption29);
   Tool_SetOption(11, savedOption11);
   if (!chart) {

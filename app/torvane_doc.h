@@ -157,6 +157,47 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // The graphic library last attached to the chart ("" for none).
   std::string AttachedGraphicLibrary(_chart_* chart) const;
 
+  // --- Commands on all charts and repairs of the active chart -------------------
+  // Update rules: Close All needs a chart, Clear All a chart or a visual
+  // table, the repairs an active chart that is not read-only; none runs in
+  // an edit mode or while a Java program is busy.
+  bool CanCloseAll();
+  bool CanClearAll();
+  bool CanRepairActiveChart();
+  void OnCloseAll();                 // 657: the save question, then every chart goes; visual tables stay
+  void OnClearAll();                 // 659: one question when something changed; charts and visual tables go
+  void OnTestTopology();             // 1101
+  void OnReassemble();               // 905
+  void OnFindCrossedEdges();         // 32891
+  void OnCompactChart();             // 32890
+  void OnMakePlanarGraph();          // 32892
+  void OnRemoveCollinearVertices();  // 32893
+  // The filter Test Topology installs in the tool library: 1 skips the test
+  // message code. It stays installed after the command.
+  static int TestTopologySkipFilter(int code);
+  // The flags Test Topology gave the geometry test last.
+  std::uint32_t LastTopologyTestFlags() const { return m_lastTestFlags; }
+  // The compaction of a chart by the mode (its last digit selects the
+  // cleanup, its tens digit 1 skips the area reference rebuild), with or
+  // without the indicator. 0; 1 when it could not start (chart unchanged).
+  int CompactChart(_chart_* chart, int mode, bool showProgress);
+  int CompactChart(_chart_* chart, int mode) override { return CompactChart(chart, mode, false); }
+  // "PreparePlanarGraph*1": the active chart's ends, vertices and nodes
+  // snapped within the tolerance (chart units); 0, nothing without one.
+  int PreparePlanarGraph(double tolerance) override;
+  // "CutSourceZone*2": a copy of the chart the zone feature (class 1660,
+  // an area, attribute 1655 naming the chart) of a paper chart names, cut to
+  // the zone and added to the document; null when anything fails.
+  _chart_* CutSourceZone(_chart_* paperChart, std::int32_t row) override;
+  // Whether the active chart may not be changed (its commands are greyed).
+  bool IsActiveChartReadOnly() const override { return m_activeChartReadOnly; }
+  void SetActiveChartReadOnly(bool on) { m_activeChartReadOnly = on; }
+  // The visual tables are kept apart from the drawn charts; the document
+  // releases them.
+  void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
+  // Where the console pane is cleared (none: nothing).
+  void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
+
   // --- Messages and scripts -----------------------------------------------------
   // The log file of the document's script messages, none for the window's document.
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
@@ -337,6 +378,14 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ReloadSourceChart(const std::string& source, const std::string& library);
   // Adds a chart a reader made below every other, active when none is. 1, or 0.
   int TakeNewChart(_chart_* chart, const char* graphicLibrary, std::int32_t& priority);
+  void RemoveAllCharts();
+  bool HasUnsavedWork();
+  std::uint32_t TopologyTestFlags(_chart_* chart);
+  void RepairAreas(_chart_* chart, const std::vector<std::int32_t>& bad);
+  void NoteChartChange(_chart_* chart, bool changed);
+  void UpdateChartPresentation(_chart_* chart);
+  _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
+  bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
 
@@ -366,7 +415,16 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::map<_chart_*, std::string> m_attachedLibraries;
   FunctionChooser m_chooser;
   BusyCheck m_javaBusy;
+  std::function<void()> m_consoleClear;
+  bool m_activeChartReadOnly = false;
+  std::uint32_t m_lastTestFlags = 0;
 };
+
+// Test Topology's report: the findings between "Start testing geometry" and
+// "Testing finished" sorted by their value, largest first, when there are
+// more than two and the lines framing them (one after the start, one before
+// the finish) have the value 0; the order of equal values is not kept.
+void SortTopologyFindings(std::vector<CtxResultMessage>& messages);
 
 // The converter job of an export for the document: its messages and
 // progress, the rules-script hook and the chart close and reopen pair.

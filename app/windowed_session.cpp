@@ -163,11 +163,32 @@ void WindowedSession::AddFileCommands() {
   m_documentCommands.Add(
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
+  AddMaintenanceCommands();
   document.SetRecentFileSink([this](const std::string& path) {
     m_recentFiles.Add(path);
     m_window->SetRecentFileTexts(m_recentFiles.Entries());
   });
   m_window->SetCloseQuery([&document] { return document.SaveModified() != 0; });
+}
+
+// The commands on all charts and the repairs of the active chart.
+void WindowedSession::AddMaintenanceCommands() {
+  TorvaneDoc& document = *m_document;
+  const auto rule = [&document](bool (TorvaneDoc::*check)()) {
+    return [&document, check](int, CommandState& state) { state.enabled = (document.*check)(); };
+  };
+  const auto run = [&document](void (TorvaneDoc::*command)()) {
+    return [&document, command](int) { (document.*command)(); };
+  };
+  m_documentCommands.Add(ids::kCmdCloseAll, run(&TorvaneDoc::OnCloseAll), rule(&TorvaneDoc::CanCloseAll));
+  m_documentCommands.Add(ids::kCmdClearAll, run(&TorvaneDoc::OnClearAll), rule(&TorvaneDoc::CanClearAll));
+  const auto repair = rule(&TorvaneDoc::CanRepairActiveChart);
+  m_documentCommands.Add(ids::kCmdTestTopology, run(&TorvaneDoc::OnTestTopology), repair);
+  m_documentCommands.Add(ids::kCmdReassemble, run(&TorvaneDoc::OnReassemble), repair);
+  m_documentCommands.Add(ids::kCmdFindCrossedEdges, run(&TorvaneDoc::OnFindCrossedEdges), repair);
+  m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
+  m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
+  m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
 }
 
 // The document's answers for the point under the cursor in the map view.
@@ -220,6 +241,9 @@ void WindowedSession::AddConsole() {
     if (console) console->Print(line);
   });
   m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
+    if (console) console->ClearConsole();
+  });
+  m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
   });
 }

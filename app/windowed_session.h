@@ -43,6 +43,7 @@ class WindowedSession {
   void AddApplicationCommands();
   void AddDocumentCommands();
   void AddFileCommands();
+  void AddMaintenanceCommands();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();

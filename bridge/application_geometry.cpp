@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include "bridge/application_proc.h"
+#include "appcore/dataset_handles.h"
 #include "bridge/gen_option_dialog_widget.h"
 #include "chart/algorithms/area_reassembly.h"
 #include "chart/algorithms/compaction.h"
@@ -163,13 +164,6 @@ int ApplicationProc::RunReassembleArea() {
   return 0;
 }
 
-int ApplicationProc::RunReassembleLine() {
-  const std::int32_t line = PopInt();
-  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
-  PushInt(chart ? ReassembleContour(chart, line) : CH_BAD_INDEX);
-  return 0;
-}
-
 int ApplicationProc::RunSplitAttrs() {
   _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
   if (chart && chart->featureTable) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
@@ -310,11 +304,36 @@ int ApplicationProc::RunSmoothingOptionsDialog() {
 
 int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
   _chart_* chart = DatasetOf(dataset);
-  if (!chart) return 0;
-  ch_Compact(chart, mode % 10);
-  if (chart->featureTable && (mode / 10) % 10 != 1) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);
-  GetDocument()->MarkModified();
-  UpdatePresentation(dataset);
+  if (!chart || !GetDocument()) return 0;
+  GetDocument()->CompactChart(chart, mode);
+  return 0;
+}
+
+int ApplicationProc::RunReassembleLine() {
+  const std::int32_t line = PopInt();
+  _chart_* chart = DatasetOf(static_cast<std::uint32_t>(PopInt()));
+  PushInt(chart ? ReassembleContour(chart, line) : 0);
+  return 0;
+}
+
+int ApplicationProc::RunPreparePlanarGraph() {
+  const double tolerance = PopDouble();
+  PushInt(GetDocument() ? GetDocument()->PreparePlanarGraph(tolerance) : 0);
+  return 0;
+}
+
+std::uint32_t ApplicationProc::CutSourceZone(std::uint32_t dataset, std::int32_t feature) {
+  ScriptDocument* document = GetDocument();
+  _chart_* chart = DatasetOf(dataset);
+  if (!document || !chart || !CheckFeature(chart, feature)) return 0;
+  _chart_* cut = document->CutSourceZone(chart, feature - 1);
+  return cut ? DatasetHandleOf(cut) : 0;
+}
+
+int ApplicationProc::RunCutSourceZone() {
+  const std::int32_t feature = PopInt();
+  const auto dataset = static_cast<std::uint32_t>(PopInt());
+  PushInt(static_cast<std::int32_t>(CutSourceZone(dataset, feature)));
   return 0;
 }
 

@@ -214,9 +214,11 @@ class ApplicationProc : public kwxComAuto {
   // "SavePC*2": the dataset saved under the name (empty: its own); 0 for a
   // name in the program's "Tmp" folder or a failed save.
   int SavePaperChart(std::uint32_t dataset, const std::string& path);
-  // "chCompact*2": the dataset compacted by the variant of the mode's last
-  // digit, attribute records split unless the tens digit is 1; always 0.
+  // "chCompact*2": the document's compaction of the chart by the mode,
+  // without progress; 0.
   int CompactDataset(std::uint32_t dataset, std::int32_t mode);
+  // "CutSourceZone*2": the handle of the document's cut copy, or 0.
+  std::uint32_t CutSourceZone(std::uint32_t dataset, std::int32_t feature);
   // "LoadToEditor*1": the dataset (0: none) becomes the active chart; the
   // one active before, 0 when it already was.
   std::uint32_t LoadToEditor(std::uint32_t dataset);
@@ -322,9 +324,6 @@ class ApplicationProc : public kwxComAuto {
   int RunFullSplit();
   int RunShrinkChart();
   int RunReassembleArea();
-  // The contour's edges put into one chain: the engine code (0 also when
-  // nothing had to change).
-  int RunReassembleLine();
   int RunSplitAttrs();
   int RunSetMapEntryExit();
   int RunPrealloc();
@@ -333,6 +332,9 @@ class ApplicationProc : public kwxComAuto {
   int RunSplitFile();
   int RunSavePC();
   int RunCompact();
+  int RunReassembleLine();
+  int RunPreparePlanarGraph();
+  int RunCutSourceZone();
   int RunToSimpleGlyphs();
   int RunLoadPolish();
   int RunLoadToEditor();

@@ -200,7 +200,6 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chFullSplit*1", &ApplicationProc::RunFullSplit},
       {"chShrinkChart*1", &ApplicationProc::RunShrinkChart},
       {"chReassembleArea*2", &ApplicationProc::RunReassembleArea},
-      {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
       {"chSplitAttrs*1", &ApplicationProc::RunSplitAttrs},
       {"chSetMapEntryExit*4", &ApplicationProc::RunSetMapEntryExit},
       {"chPrealloc*6", &ApplicationProc::RunPrealloc},
@@ -218,6 +217,9 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
       {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
       {"chCompact*2", &ApplicationProc::RunCompact},
+      {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
+      {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
+      {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
       {"SavePC*2", &ApplicationProc::RunSavePC},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},

@@ -192,6 +192,21 @@ class ScriptDocument {
     return 0;
   }
 
+  // "chCompact*2": the chart compacted by the mode without progress; -1 for
+  // a document that does not compact charts itself.
+  virtual int CompactChart(_chart_* chart, int mode) {
+    (void)chart; (void)mode;
+    return -1;
+  }
+  // "PreparePlanarGraph*1" on the active chart; 0.
+  virtual int PreparePlanarGraph(double tolerance) { (void)tolerance; return 0; }
+  // "CutSourceZone*2": a copy of the source chart the zone feature (row) of
+  // the paper chart names, cut to the zone and added; null when it fails.
+  virtual _chart_* CutSourceZone(_chart_* paperChart, std::int32_t row) {
+    (void)paperChart; (void)row;
+    return nullptr;
+  }
+
   // --- Conversions the built-ins run themselves ----------------------------------
   // A conversion job that reports the converters' progress and messages to
   // this document.

@@ -20,6 +20,7 @@ constexpr int kCityPlanDictionaryId = 64003;
 
 DraskEditorDoc::DraskEditorDoc() {
   ResetSettings();
+  m_selection.SetHost(this);
   registerEditCommands();
 }
 

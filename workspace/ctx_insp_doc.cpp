@@ -1,10 +1,15 @@
 #include "workspace/ctx_insp_doc.h"
 
-void CtxInspDoc::ShowMessageReport() {
-  for (const std::string& line : m_messages.lines) PrintMessage(line);
-  m_messages.lines.clear();
+void CtxInspDoc::ShowMessages() {
+  for (const CtxResultMessage& message : m_messages.messages) PrintMessage(message.text);
 }
 
-void CtxInspDoc::AppendToMessageList(void* messageList, int, const char* text, int, int, int) {
-  if (messageList && text) static_cast<CtxMessageList*>(messageList)->lines.emplace_back(text);
+void CtxInspDoc::ShowMessageReport() {
+  ShowMessages();
+  m_messages.messages.clear();
+}
+
+void CtxInspDoc::AppendToMessageList(void* messageList, int code, const char* text, int refA, int refB, int extra) {
+  if (messageList && text)
+    static_cast<CtxMessageList*>(messageList)->messages.push_back({code, text, refA, refB, extra});
 }

@@ -9,10 +9,21 @@
 
 #include "workspace/ctx_sheet_doc.h"
 
-// The lines a chart-opening run reported; passed to the opener as its
-// message list.
+// One message of a test or of a chart-opening run: its code (positive an
+// error, negative a warning, 0 a plain line), its text and the element it is
+// about (kind, index, extra; -1 for none).
+struct CtxResultMessage {
+  int code = 0;
+  std::string text;
+  int kind = -1;
+  int index = -1;
+  int extra = 0;
+};
+
+// The messages a run reported; passed to the opener and the geometry test
+// as their message list.
 struct CtxMessageList {
-  std::vector<std::string> lines;
+  std::vector<CtxResultMessage> messages;
 };
 
 class CtxInspDoc : public CtxSheetDoc {
@@ -20,6 +31,8 @@ class CtxInspDoc : public CtxSheetDoc {
   CtxMessageList* GetMessageList() { return &m_messages; }
   // Shows the collected lines (through PrintMessage) and empties the list.
   virtual void ShowMessageReport();
+  // Shows the collected lines and keeps them.
+  void ShowMessages();
 
   // The tool library's message slot for charts opened with a CtxMessageList.
   static void AppendToMessageList(void* messageList, int code, const char* text, int refA, int refB, int extra);

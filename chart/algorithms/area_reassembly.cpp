@@ -140,3 +140,63 @@ int ReassembleArea(_chart_* chart, std::int32_t area) {
     return 0;
   }
 }
+
+namespace {
+
+// Where a reference starts and ends in its direction of travel.
+std::int32_t refStart(const ChElementTables& t, ChElementRef ref) {
+  const ChEdgeRecord& edge = t.edges.records[chRefIndex(ref)];
+  return (ref & kChRefReversed) ? edge.endNode : edge.beginNode;
+}
+std::int32_t refEnd(const ChElementTables& t, ChElementRef ref) {
+  const ChEdgeRecord& edge = t.edges.records[chRefIndex(ref)];
+  return (ref & kChRefReversed) ? edge.beginNode : edge.endNode;
+}
+
+// Turns the references so that each starts where the one before it ends.
+void chainReferences(const ChElementTables& t, std::vector<ChElementRef>& refs) {
+  for (std::size_t k = 1; k < refs.size(); ++k) {
+    const std::int32_t previousEnd = refEnd(t, refs[k - 1]);
+    if (refStart(t, refs[k]) == previousEnd) continue;
+    if (refEnd(t, refs[k]) == previousEnd) {
+      refs[k] ^= kChRefReversed;
+      continue;
+    }
+    if (k != 1) continue;
+    // Neither way of the second edge meets the first's end: try its start.
+    const std::int32_t firstStart = refStart(t, refs[0]);
+    if (refStart(t, refs[1]) == firstStart) {
+      refs[0] ^= kChRefReversed;
+    } else if (refEnd(t, refs[1]) == firstStart) {
+      refs[0] ^= kChRefReversed;
+      refs[1] ^= kChRefReversed;
+    }
+  }
+}
+
+}  // namespace
+
+int ReassembleContour(_chart_* chart, std::int32_t line) {
+  if (!chart || !chart->topology.tables) return 8;
+  ChTopology* topology = &chart->topology;
+  const ChElementTables& t = *topology->tables;
+  if (line <= 0 || line >= t.lines.count || !(t.lines.records[line].flags & kChElemLive)) return 8;
+  const ChLineRecord& record = t.lines.records[line];
+  std::vector<ChElementRef> refs;
+  try {
+    refs.reserve(static_cast<std::size_t>(record.refCount));
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  for (std::int32_t k = 0; k < record.refCount; ++k) {
+    const ChEdgeRecord& edge = t.edges.records[chRefIndex(record.refs[k])];
+    if ((edge.flags & kChElemDegenerate) || pointBox(edge)) continue;
+    refs.push_back(record.refs[k]);
+  }
+  if (refs.empty()) return 8;
+  chainReferences(t, refs);
+  const bool unchanged = refs.size() == static_cast<std::size_t>(record.refCount) &&
+                         std::equal(refs.begin(), refs.end(), record.refs);
+  if (unchanged) return 0;
+  return ch_EditLine(topology, line, static_cast<std::int32_t>(refs.size()), refs.data());
+}

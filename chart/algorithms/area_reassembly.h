@@ -1,5 +1,5 @@
 #pragma once
-// Rebuilding a contour or an area from its edges. Areas: the edges are split where they cross
+// Rebuilding one area from its edges: the edges are split where they cross
 // themselves and each other, edges of no extent and edges traversed twice
 // (slits) are dropped, and the rings are assembled anew. An area whose
 // boundary crosses itself becomes several areas; its features are copied
@@ -13,13 +13,14 @@
 // same vertices (in either direction).
 int IsDuplicateEdge(const ChTopology* topology, std::int32_t a, std::int32_t b);
 
-// A contour's edges made into one chain: edges marked degenerate or of a
-// single point are dropped and the others turned so that each begins where
-// the one before it ends (the first edge too, when only its start meets the
-// second). 0 when nothing had to change (the contour untouched); 8 when no
-// edge is left; 5 for no live contour; 1 for memory; else ch_EditLine's code.
-int ReassembleContour(_chart_* chart, std::int32_t line);
-
 // The number of areas the area was rebuilt into (it keeps the first); 0
 // when no ring could be assembled or memory failed, the area unchanged.
 int ReassembleArea(_chart_* chart, std::int32_t area);
+
+// Rebuilds one line from its own edge references: references to degenerate
+// edges and edges of no extent are dropped, and each edge is turned so that
+// it starts where the previous one ended (at the second edge the first edge
+// may be turned instead). 0 when the line is unchanged or rewritten, 1 when
+// memory fails, 8 when no reference is left or the line is not live, else
+// the code of ch_EditLine.
+int ReassembleContour(_chart_* chart, std::int32_t line);

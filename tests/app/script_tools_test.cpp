@@ -15,7 +15,6 @@
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
 #include "chart/model/chart_reserve.h"
-#include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/opener/chart_saver.h"
@@ -513,42 +512,6 @@ TEST_F(ScriptMarks, GeometryOfASquareBuiltFromItsEdges) {
   EXPECT_EQ(call("chSplitAttrs*1", {num(dataset)}), 0);
   EXPECT_EQ(call("chReassembleArea*2", {num(dataset), num(area)}), 1);
   EXPECT_EQ(call("TestGeometry*1", {num(dataset)}), 0);
-}
-
-TEST_F(ScriptMarks, AContourIsChainedAgain) {
-  // Three sides of a square, the middle one stored backwards, are chained; a
-  // second run finds nothing to change; a contour of a point edge alone
-  // cannot be reassembled.
-  _chart_* chart = ChartOfDatasetHandle(static_cast<std::uint32_t>(dataset));
-  ChTopology* topology = &chart->topology;
-  std::int32_t corners[4] = {};
-  const _xy_ points[4] = {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}};
-  for (int k = 0; k < 4; ++k) ASSERT_EQ(ch_CreateNode(topology, &corners[k], points[k]), CH_OK);
-  std::vector<ChElementRef> refs;
-  for (int k = 0; k < 3; ++k) {
-    std::int32_t side = 0;
-    const bool backwards = k == 1;
-    ASSERT_EQ(ch_CreateEdge(topology, &side, corners[backwards ? k + 1 : k], corners[backwards ? k : k + 1], 0,
-                            nullptr, nullptr),
-              CH_OK);
-    refs.push_back(chMakeRef(side, 0));
-  }
-  std::int32_t contour = 0;
-  ASSERT_EQ(ch_CreateLine(topology, &contour, 3, refs.data()), CH_OK);
-  EXPECT_EQ(call("chReassembleLine*2", {num(dataset), num(contour)}), 0);
-  refs[1] |= kChRefReversed;
-  const ChLineRecord& chained = topology->tables->lines.records[contour];
-  EXPECT_EQ(std::vector<ChElementRef>(chained.refs, chained.refs + chained.refCount), refs);
-  const std::uint32_t changes = topology->tables->modifications;
-  EXPECT_EQ(call("chReassembleLine*2", {num(dataset), num(contour)}), 0);
-  EXPECT_EQ(topology->tables->modifications, changes) << "nothing to change";
-
-  std::int32_t loop = 0, dot = 0;
-  ASSERT_EQ(ch_CreateEdge(topology, &loop, corners[3], corners[3], 0, nullptr, nullptr), CH_OK);
-  const ChElementRef point = chMakeRef(loop, 0);
-  ASSERT_EQ(ch_CreateLine(topology, &dot, 1, &point), CH_OK);
-  EXPECT_EQ(call("chReassembleLine*2", {num(dataset), num(dot)}), 8);
-  EXPECT_EQ(call("chReassembleLine*2", {num(dataset), num(9999)}), 5);
 }
 
 TEST_F(ScriptMarks, RoomIsReservedForBulkLoadingAndReleased) {

@@ -66,7 +66,7 @@ TEST_F(ContourReassembly, EdgesAreDroppedAndTurnedIntoOneChain) {
       EXPECT_EQ(lineRefs(contour), expected) << c.what;
     }
   }
-  EXPECT_EQ(ReassembleContour(chart, 999), CH_BAD_INDEX);
+  EXPECT_EQ(ReassembleContour(chart, 999), CH_EMPTY_LIST) << "no such contour";
 }
 
 }  // namespace
