@@ -331,6 +331,21 @@ void DraskEditorTree::RelabelQueriedGroups(int previous, int current) {
   }
 }
 
+void DraskEditorTree::ReexpandItems() {
+  if (!GetChart() || !ch_DictionaryById(kPaperChartDictionaryId)) return;
+  const std::uint32_t selected = ItemData(GetSelectedItem());
+  for (int row = 0; row < Model().rowCount(); ++row) {
+    const QModelIndex root = Model().index(row, 0);
+    if (TagOf(ItemData(root)) == kTreeQueriedGroup || Model().rowCount(root) == 0) continue;
+    ExpandItem(root);  // collapses
+    ExpandItem(root);  // and fills it again
+  }
+  if (selected) {
+    const QModelIndex again = FindItemByData(selected);
+    if (again.isValid()) SelectItem(again);
+  }
+}
+
 int DraskEditorTree::selectedQueriedSet() const {
   const std::uint32_t data = ItemData(GetSelectedItem());
   if (TagOf(data) != kTreeQueriedGroup || IndexOf(data) < 1 || IndexOf(data) > 8) return -1;

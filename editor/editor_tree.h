@@ -68,6 +68,10 @@ class DraskEditorTree : public CtxTreeView {
   // "*" moves from the previous active group's text to the new one's.
   void RelabelQueriedGroups(int previous, int current);
 
+  // After Undo and Redo: every expanded root item but the queried groups is
+  // filled again in place (collapsed and expanded), the selection kept.
+  void ReexpandItems();
+
   // ---- Commands on the selected item ----
   void OnDeleteElement();
   void OnEditGeometry();

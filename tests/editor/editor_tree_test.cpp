@@ -322,6 +322,32 @@ class EditorTreeUndoTest : public EditorTreeTest {
   }
 };
 
+TEST_F(EditorTreeUndoTest, UndoRebuildsTheQueriedGroupAndTheOpenBranches) {
+  const std::int32_t member = feature(1651), other = feature(1651);
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  doc->AddRemoveQueried(0, {member});
+  doc->AddRemoveQueried(1, {other});
+  const QModelIndex symbols = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1651, paper), paper));
+  ASSERT_EQ(tree->ExpandItem(symbols), 1);
+  ASSERT_EQ(tree->Model().rowCount(symbols), 2);
+  select(tree->FindItemByData(Data(kFeature, static_cast<std::uint32_t>(member)), symbols));
+  answers = {kIdYes};
+  treeCommand(kCmdTreeDeleteElement);
+  ASSERT_TRUE(ch_IsRowFree(table(), member));
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "Queried Objects #1: 0");
+  EXPECT_EQ(tree->Model().rowCount(symbols), 1);
+
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_FALSE(ch_IsRowFree(table(), member));
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "*Queried Objects #1: 0")
+      << "rebuilt with its count and made the active set";
+  EXPECT_EQ(doc->GetActiveQuerySet(), 1);
+  const QModelIndex again = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1651, paper), paper));
+  EXPECT_TRUE(tree->IsExpanded(again));
+  EXPECT_EQ(tree->Model().rowCount(again), 2) << "the open class filled again with the restored feature";
+}
+
 TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   editor::Settings().fullTopology = true;
   userEdit();
