@@ -304,7 +304,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool IsQueried(int set, std::int32_t row) override;
   bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
   void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
-  void ClearQueried(int set) override { DraskEditorDoc::ClearQueried(set); }
+  void ClearQueried(int set) override { ClearQuerySet(set); }
   bool QueriedPresentation() override { return QueriedDrawnApart(); }
   void SetQueriedPresentation(bool on) override;
   output::OutputDocument* PaperOutputDocument() override { return &m_outputDocument; }
