@@ -15,6 +15,7 @@
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/paper_changes.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
@@ -110,6 +111,34 @@ TEST_F(MakeOutlineTest, AScriptConvertsStyledLinesIntoTheChart) {
   EXPECT_EQ(ch_NextFeature(edit->featureTable, nullptr), nullptr);
   for (_chart_* chart = m_document->GetNextChart(nullptr); chart; chart = m_document->GetNextChart(chart))
     EXPECT_NE(chart, edit);
+}
+
+int s_outlineIndicators = 0;
+int countOutlineIndicator(const char* caption, int) {
+  if (std::string(caption) == "Processing...") ++s_outlineIndicators;
+  return 0;
+}
+
+TEST_F(MakeOutlineTest, OnlyAListOfSeveralEntriesShowsTheIndicator) {
+  const std::int32_t first = lineFeature(1000);
+  setText(first, output::kAttrStyleName, "dashed");
+  const std::int32_t second = lineFeature(500);
+  setText(second, output::kAttrStyleName, "dashed");
+  const ToolCallback previous =
+      Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(&countOutlineIndicator));
+  const struct {
+    std::string entries;
+    int indicators;
+  } cases[] = {{"ArAdd(a, " + std::to_string(first + 1) + ");", 0},
+               {"ArAdd(a, " + std::to_string(first + 1) + "); ArAdd(a, " + std::to_string(second + 1) + ");", 1}};
+  for (const auto& c : cases) {
+    s_outlineIndicators = 0;
+    EXPECT_GT(runScript("global main() {\n  a = ArCreate(0);\n  " + c.entries + "\n  return MakeOutline(" + dataset() +
+                        ", a, 18);\n}\n"),
+              0);
+    EXPECT_EQ(s_outlineIndicators, c.indicators) << c.entries;
+  }
+  Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, previous);
 }
 
 TEST_F(MakeOutlineTest, NothingToConvertAnswersZero) {
