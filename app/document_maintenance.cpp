@@ -428,10 +428,13 @@ void TorvaneDoc::NoteChartChange(_chart_* chart, bool changed) {
 }
 
 // The areas checked again (no change of the chart) and the drawing of both
-// chart contexts rebuilt, so that what changed is drawn as it now is.
+// chart contexts rebuilt, so that what changed is drawn as it now is: the
+// paper charts' engines take the rebuild, the S-57 presentations (which
+// draw nothing of a chart changed since they were built) the wrapped one.
 void TorvaneDoc::UpdateChartPresentation(_chart_* chart) {
   m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
   DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
 }
 
 // --- Planar-graph preparation ----------------------------------------------------------------

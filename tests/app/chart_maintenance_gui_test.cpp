@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "app/frame_ids.h"
@@ -194,6 +195,22 @@ TEST_F(MaintenanceWindowTest, ClearAllAndFindCrossedEdgesFromTheMenus) {
   EXPECT_TRUE(asked.empty()) << "nothing changed, nothing asked";
   EXPECT_EQ(document().GetActiveChart(), nullptr);
   EXPECT_FALSE(enabled(ids::kCmdClearAll));
+}
+
+TEST_F(MaintenanceWindowTest, AnS57CellStaysDrawnAfterTheTopologyTest) {
+  const std::filesystem::path cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
+  ASSERT_TRUE(m_session->OpenFile(cell.string()));
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  const QImage before = grabView();
+  ASSERT_TRUE(enabled(ids::kCmdTestTopology));
+  menuItem(ids::kCmdTestTopology)->trigger();
+  const QImage after = grabView();
+  after.save(QString::fromStdString((kwtest::binaryDir() / "topology_after.png").string()));
+  // The checks leave the cell's findings as its loading left them, or
+  // its drawing is rebuilt: the picture stays.
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace
