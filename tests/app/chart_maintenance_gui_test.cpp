@@ -199,6 +199,7 @@ TEST_F(MaintenanceWindowTest, ClearAllAndFindCrossedEdgesFromTheMenus) {
 
 TEST_F(MaintenanceWindowTest, AnS57CellStaysDrawnAfterTheTopologyTest) {
   const std::filesystem::path cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
+  document().Settings().editAll = true;  // a cell is writable only then
   ASSERT_TRUE(m_session->OpenFile(cell.string()));
   ASSERT_TRUE(document().ZoomToChart(nullptr));
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);

@@ -174,7 +174,9 @@ TEST_F(MakeOutlineTest, AnActivePaperChartGetsTheChangeCallbacks) {
   EXPECT_EQ(ch_SetFeatureCallback(output::OnPaperFeatureChanged), output::OnPaperFeatureChanged);
   EXPECT_EQ(ch_SetTopologyCallback(output::OnPaperTopologyChanged), output::OnPaperTopologyChanged);
 
-  // A chart of another dictionary made active takes them away again.
+  // A chart of another dictionary made active takes them away again, unless
+  // "EditAll" lets every chart be edited.
+  m_document->Settings().editAll = false;
   _chart_* plan = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
   ASSERT_NE(plan, nullptr);
   ASSERT_EQ(m_document->AddChart(plan, nullptr), 1);
@@ -182,6 +184,14 @@ TEST_F(MakeOutlineTest, AnActivePaperChartGetsTheChangeCallbacks) {
   EXPECT_EQ(output::PaperChangeDocument(), nullptr);
   EXPECT_EQ(ch_SetFeatureCallback(nullptr), nullptr);
   EXPECT_EQ(ch_SetTopologyCallback(nullptr), nullptr);
+  EXPECT_EQ(ch_GetEditCallback(m_chart->featureTable, 1), &TorvaneDoc::PaperChartEditCallback)
+      << "the paper chart's table keeps its edit callback";
+
+  m_document->Settings().editAll = true;
+  m_document->SetActiveChart(m_chart);
+  m_document->SetActiveChart(plan);
+  EXPECT_EQ(output::PaperChangeDocument(), &m_document->OutputSide());
+  EXPECT_EQ(ch_GetEditCallback(plan->featureTable, 1), &TorvaneDoc::PaperChartEditCallback);
 
   m_document->SetActiveChart(m_chart);
   m_document.reset();
