@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct _chart_;
 struct ExportSteps;
@@ -80,11 +81,15 @@ struct ConversionJob {
 
   // The export's writers: the nesting of the cell splitter, the grid block
   // of the router chart being written (all 0: none), and the calls of
-  // ZipReplaceFiles with the bytes they rewrote.
+  // ZipReplaceFiles with the archive bytes they wrote.
   int cellSplitDepth = 0;
   std::array<std::int32_t, 6> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
+  // The package the export is building in its working folder (empty: none).
+  // No one reads it before it is complete, so new members are appended to it
+  // in place instead of the archive being rewritten for each.
+  std::string stagedPackage;
 
   // What tests provoke: the export step that fails next (kNone: none), a
   // failing next catalogue line and single-cell working chart, chart memory

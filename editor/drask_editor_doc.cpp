@@ -18,6 +18,7 @@ constexpr int kCityPlanDictionaryId = 64003;
 
 DraskEditorDoc::DraskEditorDoc() {
   ResetSettings();
+  m_selection.SetHost(this);
   registerEditCommands();
 }
 

@@ -28,7 +28,7 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 // The name of the editor's temporary edit chart; chart lists leave it out.
 inline constexpr const char* kEditChartName = ",,,";
 
-class DraskEditorDoc : public CtxInspDoc {
+class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
  public:
   DraskEditorDoc();
   ~DraskEditorDoc() override;
@@ -204,6 +204,38 @@ class DraskEditorDoc : public CtxInspDoc {
     return false;
   }
 
+  // --- Edge input and the object in edit ---------------------------------------------
+  // Modes 521 and 542: the highlight of snap targets and the band follow the
+  // cursor; clicks draw edges into the edit chart and the active chart.
+  virtual void OnMoveEdgeInput(platform::ui::View* view, const _xy_& viewPoint);
+  virtual void OnClickEdgeInput(const _xy_& point, int message);
+  // Adds an edit-chart edge to the object in edit or, when it is in it
+  // already, removes it: 1 added, -1 removed, 0 failed.
+  int ToggleEdgeInObject(std::int32_t edge);
+  // Other live nodes of the active chart at the node's position that have
+  // edges give their edges to it and go; their number.
+  int MergeCoincidentNodes(std::int32_t node);
+  // Edges of no length leave the rings of an area of the active chart.
+  void DropZeroLengthEdges(std::int32_t area);
+  // The view re-centred when the edit chart's extent left it and neither
+  // the start node nor the far node F lies well inside.
+  void KeepInView(std::int32_t farNode, std::int32_t startNode);
+  // Double click in mode 542: takes the edges of the start node's source
+  // into the object one by one while the way is unambiguous.
+  void RunAlongEdges();
+  // Redraws the views and replays the cursor's move, rebuilding highlight and band.
+  virtual void RefreshAtCursor();
+  const _xy_& GetArcCentre() const { return m_arcCentre; }
+  int GetChooserStyle() const { return m_chooserStyle; }
+  void SetChooserStyle(int style) { m_chooserStyle = style; }
+
+  // --- Selection host --------------------------------------------------------------
+  _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
+  bool HasStartNode() const override { return m_startNode != 0; }
+  bool PromptCursorOn() const override;
+  void HighlightChanged() override { RedrawViews(0); }
+  void BandChanged() override { RedrawViews(0); }
+
   // --- Queried-object sets ------------------------------------------------------------
   // Eight sets, 0 to 7, of the active chart's features; another active chart
   // empties them.
@@ -309,13 +341,22 @@ class DraskEditorDoc : public CtxInspDoc {
   virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
   // A picked mirror back to the geometry of its source (vertex editing's).
   virtual void RestoreMirror() {}
+  // The found-object chooser over element references (index << 8 | kind)
+  // with the caption (empty: the popup form): the chosen position, or -1
+  // when cancelled. One entry is taken without asking.
+  virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
+  // The editor tree shows the active chart's objects anew.
+  virtual void RefreshTree() {}
+  // The cursor's last view point, for replaying a move (false when unknown).
+  virtual bool CursorViewPoint(_xy_& point) {
+    (void)point;
+    return false;
+  }
 
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
   virtual void OnMoveCreateNode(platform::ui::View*, int, int) {}
   virtual void OnClickCreateNode(const _xy_&, int) {}
-  virtual void OnMoveEdgeInput(platform::ui::View*, const _xy_&) {}
-  virtual void OnClickEdgeInput(const _xy_&, int) {}
   virtual void OnMoveMergeEdges(platform::ui::View*, int, int) {}
   virtual void OnClickMergeEdges(const _xy_&, int) {}
   virtual void OnMoveSplitEdge(platform::ui::View*, int, int) {}
@@ -401,6 +442,41 @@ class DraskEditorDoc : public CtxInspDoc {
   bool restoreHead(SnapshotList& list, _chart_* chart);
   void afterUndoOrRedo();
   void takeBackEdgeInProgress(ChTopology* topology);
+  // Edge input (the steps of a click or move).
+  struct SnapTarget;
+  std::int32_t pickTolerance(const _xy_& point);
+  SnapTarget findSnapTarget(const _xy_& point, std::int32_t tolerance);
+  SnapTarget nearestSegment(const _xy_& point, std::int32_t tolerance);
+  SnapTarget highlightedTarget() const;
+  void moveWithoutAnchor(const _xy_& point, std::int32_t tolerance);
+  void moveFromStartNode(const _xy_& point, std::int32_t tolerance);
+  void moveWithEdge(const _xy_& point, std::int32_t tolerance);
+  void offerTarget(const CtxSelectionSet::Entry& anchor, const _xy_& point, std::int32_t tolerance, bool segments);
+  void highlightAnchor(const CtxSelectionSet::Entry& anchor);
+  bool collectNodeEdges(const _xy_& point, std::int32_t tolerance);
+  void clickFirstPoint(const _xy_& point, const SnapTarget& target);
+  void clickFromStartNode(_xy_ point, const SnapTarget& target);
+  void clickArc(const _xy_& point);
+  void clickHighlightedEdges();
+  void clickWithEdge(_xy_ point, const SnapTarget& target);
+  void rightClickEdgeInput(const _xy_& point);
+  bool addEdgeByRightButton(const _xy_& point);
+  std::int32_t splitAtTarget(const SnapTarget& target, const _xy_& point);
+  std::int32_t sourceNodeOf(std::int32_t editNode) const;
+  int addActiveEdge(std::int32_t begin, std::int32_t end, const std::vector<_xy_>& inner);
+  int finishEdgeInProgress(std::int32_t endNode, bool lastIsEnd);
+  void afterActiveChange();
+  // The object in edit.
+  void pickObject(const _xy_& point);
+  std::uint32_t objectGeometryKind() const;
+  std::int32_t editObject(std::uint32_t kind) const;
+  int toggleInLine(std::int32_t line, std::int32_t edge);
+  int toggleInArea(std::int32_t area, std::int32_t edge);
+  int startObject(std::uint32_t kind, std::int32_t edge);
+  void acceptObject();
+  int acceptContour(std::int32_t editLine, std::int32_t line, std::vector<std::int32_t>& made);
+  int acceptArea(std::int32_t editArea, std::int32_t area, std::vector<std::int32_t>& made, bool& keepMode);
+  void finishAccepted(std::uint32_t kind, std::int32_t object, const std::vector<std::int32_t>& made);
 
   std::string m_recentSaveFolder;
 
@@ -416,6 +492,8 @@ class DraskEditorDoc : public CtxInspDoc {
   std::int32_t m_startNode = 0;
   std::int32_t m_edgeInProgress = 0;
   std::int32_t m_linkFirstObject = 0;
+  _xy_ m_arcCentre{};
+  int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
   int m_cursorNumber = 0;
   std::string m_prompt;

@@ -18,6 +18,7 @@
 #include "convert/attr_values.h"
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
+#include "convert/conversion_job.h"
 #include "convert/export_state.h"
 #include "convert/object_services.h"
 #include "convert/work_chart.h"
@@ -734,6 +735,7 @@ int QnmExport::body() {
   // What a killed run left here is no part of this package.
   removeExportFile(m_output);
   m_staged = true;
+  RunningConversion().stagedPackage = m_output;
   m_heap = Tool_HeapCreate(0, 0);
   m_categories = std::make_unique<PoiCategoryTable>(m_heap);
   if (m_heap == nullptr || !m_categories->valid())
@@ -831,6 +833,10 @@ int QnmExport::saveRouter() {
 }
 
 int QnmExport::run() {
+  // However the run ends, later archive writes are not into its package.
+  struct ForgetStagedPackage {
+    ~ForgetStagedPackage() { RunningConversion().stagedPackage.clear(); }
+  } forgetStagedPackage;
   ResetExportState();
   m_start = m_lastTiming = nowMs();
   const int written = body();

@@ -41,8 +41,7 @@
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/views.h"
 #include "presentation/pres/chart_presentation.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/dictionary/dict_tree.h"
+#include "bench/common/s57_catalogue.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/tool_library.h"
 
@@ -56,27 +55,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// The catalogue compiled as the dictionary of version 33 that edition 3.1
-// cells ask for, into the folder; its path, or empty.
-std::string compileCatalogue(const std::string& source, const fs::path& folder) {
-  std::ifstream in(source, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto at = text.find("int4 version 3;");
-  if (at == std::string::npos) return {};
-  text.replace(at, 15, "int4 version 33;");
-  char error[DICT_ERROR_TEXT_SIZE] = "";
-  DictTree* tree = Dict_CompileText(text.c_str(), error);
-  if (!tree) {
-    std::cerr << "catalogue: " << error << "\n";
-    return {};
-  }
-  std::snprintf(tree->title, sizeof tree->title, "%s", "S57_3Eng33");
-  std::snprintf(tree->folder, sizeof tree->folder, "%s/", folder.c_str());
-  const int written = Dict_WriteDic(tree);
-  Dict_FreeTree(tree);
-  return written == 0 ? (folder / "S57_3Eng33.dic").string() : std::string();
-}
 
 struct PaintTimes {
   double open = -1;   // the S-57 loader
@@ -173,7 +151,7 @@ int main(int argc, char** argv) {
     std::cerr << "the libraries did not start\n";
     return 1;
   }
-  const std::string dictionary = compileCatalogue(argv[2], folder);
+  const std::string dictionary = bench::compileCatalogue(argv[2], folder);
   if (dictionary.empty() || !ch_LoadDictionary(dictionary.c_str())) {
     std::cerr << "the catalogue could not be compiled or loaded\n";
     return 1;

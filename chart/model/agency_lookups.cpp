@@ -4,7 +4,8 @@
 #include <strings.h>
 
 #include <cstring>
-#include <set>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "chart/model/chart_dictionaries.h"
@@ -52,16 +53,23 @@ int ch_AgencyCode(const char* acronym) {
 
 const char* ch_AgencyAcronym(int code) {
   // The dictionary is released before the caller reads the text, so the
-  // engine keeps its own copy of every acronym it has handed out.
-  static std::set<std::string> acronyms;
+  // engine keeps its own copy of every acronym it has handed out. Found
+  // acronyms are kept by code: an update names the agency of every feature
+  // it touches, and finding the dictionary each time costs file look-ups.
+  static std::mutex guard;
+  static std::map<int, std::string> acronyms;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (const auto known = acronyms.find(code); known != acronyms.end()) return known->second.c_str();
   const AgencyDictionaryUse use;
   if (!use.get()) return kUnknownAcronym;
   const int count = Dict_GetAgencyCount(use.get());
   for (int n = 0; n < count; ++n) {
     const DictNode* agency = Dict_GetAgency(n, use.get());
     if (agency && agency->name && agencyCodeAt(n, use.get()) == code) {
-      return acronyms.insert(agency->name).first->c_str();
+      return acronyms.emplace(code, agency->name).first->second.c_str();
     }
   }
-  return kUnknownAcronym;
+  // A code the list lacks stays unknown; only a missing dictionary is asked
+  // again, as it may be installed later.
+  return acronyms.emplace(code, kUnknownAcronym).first->second.c_str();
 }

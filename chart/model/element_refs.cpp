@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "chart/model/detail/heap_arrays.h"
 #include "chart/model/detail/ref_lists.h"
 #include "chart/model/detail/user_lists.h"
@@ -61,6 +63,35 @@ ChElementRef* storedCopy(ChTopology* topology, std::int32_t n, const ChElementRe
   return copy;
 }
 
+// How many leading and trailing references an edit leaves as they were and
+// whose users need no change. Taking the element out of such a user's list
+// and appending it again gives the same list when the element is that user's
+// only entry, so an edit that inserts one edge into a long line (as every
+// split does) touches one user list instead of all of them. With the change
+// log recording, every user is still touched, so the log stays as before.
+struct KeptRefs {
+  std::int32_t head = 0;
+  std::int32_t tail = 0;
+};
+
+template <class Record>
+KeptRefs keptRefs(ChTopology* topology, const Record& record, std::int32_t index, const ChElementRef* fresh,
+                  std::int32_t n, RefUser (*userOf)(ChTopology*, std::int32_t, ChElementRef)) {
+  KeptRefs kept;
+  if (topology->tables->changeLogCount != 0 || !fresh) return kept;
+  const auto soleUser = [&](ChElementRef ref) {
+    const RefUser user = userOf(topology, index, ref);
+    return user.target && user.target->elementUserCount == 1 && user.target->elementUsers[0] == user.value;
+  };
+  const std::int32_t common = std::min(record.refCount, n);
+  while (kept.head < common && record.refs[kept.head] == fresh[kept.head] && soleUser(fresh[kept.head])) ++kept.head;
+  while (kept.head + kept.tail < common && record.refs[record.refCount - 1 - kept.tail] == fresh[n - 1 - kept.tail] &&
+         soleUser(fresh[n - 1 - kept.tail])) {
+    ++kept.tail;
+  }
+  return kept;
+}
+
 // Gives the line or area `index` the stored form of refs. With cross
 // references, the users of the old references lose it and those of the new
 // ones gain it; every new list is made before anything changes, so failing
@@ -73,12 +104,13 @@ int replaceRefs(ChTopology* topology, Record& record, std::int32_t index, std::i
   if (failed) return CH_NO_MEMORY;
   detail::UserListEdit lists(topology);
   if (detail::hasCrossRefs(topology)) {
-    bool ok = lists.start(record.refCount + n);
-    for (std::int32_t i = 0; ok && i < record.refCount; ++i) {
+    const KeptRefs kept = keptRefs(topology, record, index, fresh, n, userOf);
+    bool ok = lists.start(record.refCount + n - 2 * (kept.head + kept.tail));
+    for (std::int32_t i = kept.head; ok && i < record.refCount - kept.tail; ++i) {
       const RefUser user = userOf(topology, index, record.refs[i]);
       lists.remove(user.target, user.mask, user.value & user.mask, user.logKind, user.logIndex);
     }
-    for (std::int32_t i = 0; ok && i < n; ++i) {
+    for (std::int32_t i = kept.head; ok && i < n - kept.tail; ++i) {
       const RefUser user = userOf(topology, index, refs[i]);
       lists.add(user.target, user.value, user.logKind, user.logIndex);
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "convert/conversion_job.h"
@@ -37,17 +38,42 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 
 namespace {
 
-void tallyReplacement(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
-  std::error_code ignored;
+std::uint64_t fileBytes(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t bytes = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::uint64_t>(bytes);
+}
+
+// Counts a call and the archive it wrote whole (rewritten or new).
+void tallyArchiveWrite(const fs::path& archive) {
   ConversionJob& job = RunningConversion();
   ++job.zipReplaceCalls;
-  const auto size = [&](const fs::path& path) {
-    const std::uintmax_t bytes = fs::file_size(path, ignored);
-    return ignored ? std::uint64_t{0} : static_cast<std::uint64_t>(bytes);
-  };
-  if (!archive.empty()) job.zipReplaceBytes += size(archive);
-  for (std::uint32_t k = 0; k < count; ++k)
-    if (filePaths[k]) job.zipReplaceBytes += size(kwlib::detail::resolveExisting(filePaths[k]));
+  job.zipReplaceBytes += fileBytes(archive);
+}
+
+// True when the archive is the export's working copy and none of the files
+// names a member it already holds: then they can be appended in place.
+bool appendsToStagedPackage(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
+  const std::string& staged = RunningConversion().stagedPackage;
+  std::error_code error;
+  if (staged.empty() || !fs::equivalent(archive, kwlib::detail::resolveExisting(staged.c_str()), error)) return false;
+  std::vector<std::string> members;
+  if (!kwlib::zipListMembers(archive.c_str(), &members)) return false;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!filePaths[k]) return false;
+    for (const std::string& member : members)
+      if (kwlib::zipSameMemberName(member.c_str(), ZipMemberNameOf(filePaths[k]))) return false;
+  }
+  return true;
+}
+
+int appendToStagedPackage(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
+  std::uint64_t written = 0;
+  const bool added = kwlib::zipAppendMembers(archive.c_str(), count, filePaths, &written);
+  ConversionJob& job = RunningConversion();
+  ++job.zipReplaceCalls;
+  job.zipReplaceBytes += written;
+  return added ? static_cast<int>(count) : 0;
 }
 
 }  // namespace
@@ -60,10 +86,13 @@ ZipReplaceTally ZipReplaceTallySoFar() {
 int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   if (archivePath == nullptr || (count > 0 && filePaths == nullptr)) return 0;
   const fs::path target = kwlib::detail::resolveExisting(archivePath);
-  tallyReplacement(target, count, filePaths);
   std::error_code error;
-  if (!target.empty() && fs::exists(target, error))
-    return kwlib::zipReplaceMembers(archivePath, count, filePaths) ? static_cast<int>(count) : 0;
+  if (!target.empty() && fs::exists(target, error)) {
+    if (appendsToStagedPackage(target, count, filePaths)) return appendToStagedPackage(target, count, filePaths);
+    const bool replaced = kwlib::zipReplaceMembers(archivePath, count, filePaths);
+    tallyArchiveWrite(target);
+    return replaced ? static_cast<int>(count) : 0;
+  }
   // A new archive takes the files it can, under the temporary name first
   // and moved into place.
   const std::string temporaryName = kwlib::zipTemporaryName(archivePath);
@@ -73,7 +102,9 @@ int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* co
   if (!kwlib::zipMendEndRecords(temporaryName) ||
       !kwlib::zipMoveIntoPlace(temporary, kwlib::detail::resolveForWrite(archivePath))) {
     kwlib::zipRemoveQuietly(temporary);
+    ++RunningConversion().zipReplaceCalls;
     return 0;
   }
+  tallyArchiveWrite(kwlib::detail::resolveForWrite(archivePath));
   return added;
 }

@@ -21,8 +21,9 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // (the old archive then stays as it was); a new archive may hold fewer.
 int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths);
 
-// Calls of ZipReplaceFiles in the running conversion job and the bytes they
-// rewrote (the archive as it was plus the files), for measuring an export.
+// Calls of ZipReplaceFiles in the running conversion job and the archive
+// bytes they wrote (a rewritten or new archive whole, an append from the old
+// directory on), for measuring an export.
 struct ZipReplaceTally {
   std::uint64_t calls = 0;
   std::uint64_t bytes = 0;

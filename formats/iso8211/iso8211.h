@@ -48,6 +48,9 @@ struct Iso8211Stream {
   int fd = -1;
   int kind = 0;
   Iso8211Block* caller = nullptr;  // measuring sink: where close stores the count
+  // A file opened for reading keeps its size (taken at the open) and its
+  // position here instead of asking the system at every record.
+  bool readOnly = false;
 };
 
 struct Iso8211DirEntry {

@@ -80,6 +80,8 @@ int Iso8211_StreamOpenRead(Iso8211Block* block, Iso8211Stream* stream, int kind,
       if (fd < 0) return -1;
       resetStream(stream, kind);
       stream->fd = fd;
+      stream->readOnly = true;
+      stream->size = fileSize(fd);
       return 0;
     }
     case ISO8211_STREAM_MEASURE: return 1;
@@ -111,7 +113,11 @@ int Iso8211_StreamRead(void* buffer, Iso8211Stream* stream, std::int64_t n) {
   if (n < 0) return 1;
   auto* out = static_cast<std::uint8_t*>(buffer);
   switch (stream->kind) {
-    case ISO8211_STREAM_FILE: return readAll(stream->fd, out, n) ? 0 : 1;
+    case ISO8211_STREAM_FILE: {
+      const bool read = readAll(stream->fd, out, n);
+      if (stream->readOnly) stream->position = read ? stream->position + n : ::lseek(stream->fd, 0, SEEK_CUR);
+      return read ? 0 : 1;
+    }
     case ISO8211_STREAM_MEMORY:
       if (n > stream->size - stream->position) return 1;
       if (n > 0) std::memcpy(out, stream->block + stream->position, static_cast<std::size_t>(n));
@@ -143,7 +149,7 @@ int Iso8211_StreamAtEnd(Iso8211Stream* stream) {
   switch (stream->kind) {
     case ISO8211_STREAM_FILE: {
       const std::int64_t position = Iso8211_StreamTell(stream);
-      const std::int64_t size = fileSize(stream->fd);
+      const std::int64_t size = Iso8211_StreamSize(stream);
       return position < 0 || size < 0 || position >= size ? 1 : 0;
     }
     case ISO8211_STREAM_MEMORY: return stream->position >= stream->size ? 1 : 0;
@@ -153,7 +159,7 @@ int Iso8211_StreamAtEnd(Iso8211Stream* stream) {
 
 std::int64_t Iso8211_StreamTell(Iso8211Stream* stream) {
   switch (stream->kind) {
-    case ISO8211_STREAM_FILE: return ::lseek(stream->fd, 0, SEEK_CUR);
+    case ISO8211_STREAM_FILE: return stream->readOnly ? stream->position : ::lseek(stream->fd, 0, SEEK_CUR);
     case ISO8211_STREAM_MEASURE:
     case ISO8211_STREAM_MEMORY: return stream->position;
     default: return -1;
@@ -162,7 +168,7 @@ std::int64_t Iso8211_StreamTell(Iso8211Stream* stream) {
 
 std::int64_t Iso8211_StreamSize(Iso8211Stream* stream) {
   switch (stream->kind) {
-    case ISO8211_STREAM_FILE: return fileSize(stream->fd);
+    case ISO8211_STREAM_FILE: return stream->readOnly ? stream->size : fileSize(stream->fd);
     case ISO8211_STREAM_MEASURE:
     case ISO8211_STREAM_MEMORY: return stream->size;
     default: return -1;
@@ -172,7 +178,9 @@ std::int64_t Iso8211_StreamSize(Iso8211Stream* stream) {
 std::int64_t Iso8211_StreamSeek(Iso8211Stream* stream, std::int64_t offset, int origin) {
   if (stream->kind == ISO8211_STREAM_FILE) {
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    return ::lseek(stream->fd, offset, whence);
+    const std::int64_t reached = ::lseek(stream->fd, offset, whence);
+    if (stream->readOnly && reached >= 0) stream->position = reached;
+    return reached;
   }
   if (stream->kind != ISO8211_STREAM_MEASURE && stream->kind != ISO8211_STREAM_MEMORY) return -1;
   const std::int64_t base = origin == 0 ? 0 : origin == 1 ? stream->position : stream->size;

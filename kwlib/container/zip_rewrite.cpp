@@ -452,6 +452,24 @@ bool addFilesAt(const std::string& archivePath, bool append, std::uint32_t count
 
 }  // namespace
 
+bool zipAppendMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths,
+                      std::uint64_t* written) {
+  zipErrorText().clear();
+  if (written) *written = 0;
+  if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");
+  for (std::uint32_t k = 0; k < count; ++k) {
+    const char* name = filePaths[k] ? ZipMemberNameOf(filePaths[k]) : nullptr;
+    if (!name || !MemberName_IsSafe(name)) return zipFail(std::string("unsafe member name '") + (name ? name : "") + "'");
+  }
+  detail::ZipEndRecord end;
+  const std::uint64_t writtenFrom = detail::zipReadEndRecord(archivePath, &end) ? end.directoryOffset : 0;
+  const bool added = addFilesAt(archivePath, true, count, filePaths) && zipMendEndRecords(archivePath);
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(detail::resolveExisting(archivePath), error);
+  if (written && !error && size > writtenFrom) *written = size - writtenFrom;
+  return added;
+}
+
 bool zipReplaceMembers(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   zipErrorText().clear();
   if (!archivePath || (count > 0 && !filePaths)) return zipFail("no archive named");

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <numeric>
 
 namespace platform::ui {
@@ -51,12 +52,50 @@ void TabView::ShowHeader(int width) {
   viewport()->update();
 }
 
+void TabView::ShowColumnHeader(int height) {
+  m_columnHeaderHeight = std::max(height, 0);
+  UpdateScrollBar();
+  viewport()->update();
+}
+
 int TabView::RowTop(int row) const {
-  return std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0) - verticalScrollBar()->value();
+  return m_columnHeaderHeight + std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0) -
+         verticalScrollBar()->value();
+}
+
+int TabView::RowsHeight() const { return std::max(0, viewport()->height() - m_columnHeaderHeight); }
+
+int TabView::ColumnWidth(int column) const {
+  return column >= 0 && column < ColumnCount() ? m_columnWidths[static_cast<std::size_t>(column)] : 0;
+}
+
+int TabView::ColumnAt(int x) const {
+  int left = m_headerWidth;
+  for (int column = 0; column < ColumnCount(); ++column) {
+    const int right = left + m_columnWidths[static_cast<std::size_t>(column)];
+    if (x >= left && x < right) return column;
+    left = right;
+  }
+  return -1;
+}
+
+int TabView::FirstVisibleRow() const {
+  if (RowCount() == 0) return -1;
+  for (int row = 0; row < RowCount(); ++row) {
+    if (RowTop(row) >= m_columnHeaderHeight) return row;
+  }
+  return RowCount() - 1;
+}
+
+void TabView::ScrollToRow(int row) {
+  if (RowCount() == 0) return;
+  row = std::clamp(row, 0, RowCount() - 1);
+  verticalScrollBar()->setValue(std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0));
 }
 
 int TabView::RowAt(int y) const {
-  int top = -verticalScrollBar()->value();
+  if (y < m_columnHeaderHeight) return -1;
+  int top = m_columnHeaderHeight - verticalScrollBar()->value();
   for (int row = 0; row < RowCount(); ++row) {
     const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
     if (y >= top && y < bottom) return row;
@@ -80,11 +119,11 @@ bool TabView::SetCurrentCell(int row, int column) {
   m_column = column;
   // Keep the new row in view.
   if (row >= 0) {
-    const int top = RowTop(row) + verticalScrollBar()->value();
+    const int top = RowTop(row) - m_columnHeaderHeight + verticalScrollBar()->value();
     const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
     if (top < verticalScrollBar()->value()) verticalScrollBar()->setValue(top);
-    else if (bottom > verticalScrollBar()->value() + viewport()->height())
-      verticalScrollBar()->setValue(bottom - viewport()->height());
+    else if (bottom > verticalScrollBar()->value() + RowsHeight())
+      verticalScrollBar()->setValue(bottom - RowsHeight());
   }
   CurrentCellChanged();
   viewport()->update();
@@ -111,14 +150,45 @@ void TabView::DrawCell(QPainter&, int, int, const QRect&) {}
 
 void TabView::DrawRowHeader(QPainter&, int, const QRect&) {}
 
+void TabView::DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell) {
+  const bool current = row == m_row && column == m_column;
+  painter.fillRect(cell, current ? palette().highlight() : palette().base());
+  painter.setPen(palette().mid().color());
+  painter.drawRect(cell.adjusted(0, 0, -1, -1));
+  painter.setPen(current ? palette().highlightedText().color() : palette().text().color());
+}
+
+void TabView::DrawCurrentCell(QPainter&, const QRect&) {}
+
+void TabView::DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) {
+  painter.fillRect(cell, palette().button());
+  painter.setPen(palette().light().color());
+  painter.drawLine(cell.topLeft(), cell.topRight());
+  painter.drawLine(cell.topLeft(), cell.bottomLeft());
+  painter.setPen(palette().dark().color());
+  painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+  painter.drawLine(cell.topRight(), cell.bottomRight());
+  painter.setPen(palette().buttonText().color());
+}
+
+void TabView::DrawColumnHeader(QPainter&, int, const QRect&) {}
+
+void TabView::DrawCorner(QPainter&, const QRect&) {}
+
+void TabView::StartEdit(int, int) {}
+
+bool TabView::OnKeyDown(QKeyEvent*) { return false; }
+
 void TabView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
+  painter.save();
+  painter.setClipRect(QRect(0, m_columnHeaderHeight, viewport()->width(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
     const int height = m_rowHeights[static_cast<std::size_t>(row)];
-    if (top + height < 0 || top > viewport()->height()) continue;
+    if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
     if (m_headerWidth > 0) {
       const QRect header(0, top, m_headerWidth, height);
       painter.fillRect(header, palette().button());
@@ -127,26 +197,58 @@ void TabView::paintEvent(QPaintEvent*) {
       painter.setPen(palette().buttonText().color());
       DrawRowHeader(painter, row, header);
     }
-    for (int column = 0; column < static_cast<int>(m_columnWidths.size()); ++column) {
+    for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
-      painter.fillRect(cell, row == m_row && column == m_column ? palette().highlight() : palette().base());
-      painter.setPen(palette().mid().color());
-      painter.drawRect(cell.adjusted(0, 0, -1, -1));
-      painter.setPen(row == m_row && column == m_column ? palette().highlightedText().color()
-                                                        : palette().text().color());
+      painter.save();
+      DrawCellFrame(painter, row, column, cell);
       DrawCell(painter, row, column, cell);
+      painter.restore();
     }
+  }
+  const QRect current = CellRect(m_row, m_column);
+  if (current.isValid()) DrawCurrentCell(painter, current);
+  painter.restore();
+  if (m_columnHeaderHeight > 0) PaintColumnHeader(painter);
+}
+
+void TabView::PaintColumnHeader(QPainter& painter) {
+  if (m_headerWidth > 0) {
+    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
+    DrawColumnHeaderFrame(painter, corner);
+    DrawCorner(painter, corner);
+  }
+  int left = m_headerWidth;
+  for (int column = 0; column < ColumnCount(); ++column) {
+    const QRect cell(left, 0, m_columnWidths[static_cast<std::size_t>(column)], m_columnHeaderHeight);
+    DrawColumnHeaderFrame(painter, cell);
+    DrawColumnHeader(painter, column, cell);
+    left = cell.right() + 1;
   }
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {
   const int row = RowAt(static_cast<int>(event->position().y()));
-  if (row >= 0 && !m_columnWidths.empty()) SetCurrentCell(row, 0);
+  if (row < 0 || m_columnWidths.empty()) return;
+  const int column = std::max(ColumnAt(static_cast<int>(event->position().x())), 0);
+  if (SetCurrentCell(row, column) && m_row == row) StartEdit(m_row, m_column);
+}
+
+void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int row = RowAt(static_cast<int>(event->position().y()));
+  if (row >= 0 && row == m_row) StartEdit(m_row, m_column);
 }
 
 void TabView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Down && m_row + 1 < RowCount()) SetCurrentCell(m_row + 1, std::max(m_column, 0));
-  else if (event->key() == Qt::Key_Up && m_row > 0) SetCurrentCell(m_row - 1, std::max(m_column, 0));
+  if (OnKeyDown(event)) {
+    event->accept();
+    return;
+  }
+  const int column = std::max(m_column, 0);
+  if (event->key() == Qt::Key_Down && m_row + 1 < RowCount()) SetCurrentCell(m_row + 1, column);
+  else if (event->key() == Qt::Key_Up && m_row > 0) SetCurrentCell(m_row - 1, column);
+  else if (event->key() == Qt::Key_Right && m_row >= 0 && m_column + 1 < ColumnCount()) SetCurrentCell(m_row, m_column + 1);
+  else if (event->key() == Qt::Key_Left && m_row >= 0 && m_column > 0) SetCurrentCell(m_row, m_column - 1);
+  else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_row >= 0) StartEdit(m_row, m_column);
   else QAbstractScrollArea::keyPressEvent(event);
 }
 
@@ -162,8 +264,8 @@ void TabView::resizeEvent(QResizeEvent* event) {
 
 void TabView::UpdateScrollBar() {
   const int total = std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), 0);
-  verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
-  verticalScrollBar()->setPageStep(viewport()->height());
+  verticalScrollBar()->setRange(0, std::max(0, total - RowsHeight()));
+  verticalScrollBar()->setPageStep(RowsHeight());
   verticalScrollBar()->setSingleStep(m_rowHeights.empty() ? 1 : m_rowHeights.front());
 }
 

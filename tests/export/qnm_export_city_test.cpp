@@ -16,6 +16,7 @@
 #include "convert/attr_values.h"
 #include "convert/export_state.h"
 #include "export/export_steps.h"
+#include "export/runtime/zip_members.h"
 #include "kwlib/workbench/cell/data_cell.h"
 #include "kwlib/workbench/map/qnm_map.h"
 #include "presentation/graphdict/graph_dict.h"
@@ -73,13 +74,21 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), nullptr);
   ASSERT_NE(library, nullptr);
   ASSERT_NE(rules, nullptr);
+  const ZipReplaceTally before = ZipReplaceTallySoFar();
   const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
+  const ZipReplaceTally written{ZipReplaceTallySoFar().calls - before.calls, ZipReplaceTallySoFar().bytes - before.bytes};
   Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1)
       << ::testing::PrintToString(m_record.lines);
   for (const std::string& line : m_record.lines) EXPECT_NE(line.rfind("*** ", 0), 0u) << line;
   EXPECT_EQ(std::system(("unzip -tqq '" + package + "' >/dev/null 2>&1").c_str()), 0);
+  // Members go into the package about once each; rewriting the archive for
+  // every member would write about half the package per member.
+  std::error_code ignored;
+  const auto packageBytes = std::filesystem::file_size(package, ignored);
+  EXPECT_GT(written.calls, 10u);
+  EXPECT_LT(written.bytes, 3 * packageBytes);
 
   std::set<std::string> members;
   for (const auto& m : zipmembers::readArchive(package)) members.insert(m.name);

@@ -192,6 +192,38 @@ TEST_F(RouterSaving, GridLinesOfAnExtentWiderThanTheIntegerRangeStayInside) {
   EXPECT_NEAR(xs[2], xmin + 2 * third, 1.0);
 }
 
+TEST_F(RouterSaving, LongZigZagAndStraightRoadsAreCutIntoOnePieceACell) {
+  // A road of 1,000 points zig-zagging 11 m up and down crosses every row
+  // line at every step (about 7,000 cuts, each growing the road by an edge);
+  // a straight road of 2,500 points along the bottom crosses every column
+  // line once.
+  std::vector<_xy_> zigZag, straightPoints;
+  for (std::int32_t k = 1; k < 999; ++k) zigZag.push_back({k * 1100, 100 + (k % 2) * 1100});
+  for (std::int32_t k = 1; k < 2499; ++k) straightPoints.push_back({k * 440, 0});
+  road(router, {edge(router, node(router, 0, 100), node(router, 999 * 1100, 100 + 1100), zigZag)},
+       RoadAttrs().type(3));
+  road(router, {edge(router, node(router, 0, 0), node(router, 2499 * 440, 0), straightPoints)}, RoadAttrs().type(3));
+  ConvUpdateChartBounds(router);
+  const ChTopology& topology = router->topology;
+  const std::int32_t xmin = topology.xmin, ymin = topology.ymin, xmax = topology.xmax, ymax = topology.ymax;
+  ASSERT_EQ(SplitRouterGrid(router, 8, 8), 0);
+
+  const auto column = [&](double x) { return static_cast<int>((x - xmin) * 8 / (double(xmax) - xmin)); };
+  const auto row = [&](double y) { return static_cast<int>((y - ymin) * 8 / (double(ymax) - ymin)); };
+  const ChEdgeGroup& edges = topology.tables->edges;
+  std::int32_t pieces = 0;
+  for (std::int32_t e = 1; e < edges.count; ++e) {
+    const ChExtent& box = edges.records[e].box;
+    if (!(edges.records[e].flags & kChElemLive)) continue;
+    ++pieces;
+    // Both corners in one cell, allowing for the rounding of the split point.
+    const double midX = (double(box.xmin) + box.xmax) / 2, midY = (double(box.ymin) + box.ymax) / 2;
+    EXPECT_LE(column(box.xmax - 1) - column(box.xmin + 1), 0) << "edge " << e << " at " << midX << ", " << midY;
+    EXPECT_LE(row(box.ymax - 1) - row(box.ymin + 1), 0) << "edge " << e << " at " << midX << ", " << midY;
+  }
+  EXPECT_GT(pieces, 7 * 950) << "every zig-zag step crosses the seven row lines";
+}
+
 TEST_F(RouterSaving, NoPassageLinesLengthenedByTheGridKeepTheirTurn) {
   // Two roads meet at (4000, 4000) and a No Passage line forbids the turn;
   // the column line at 3000 cuts the first road's edge.
