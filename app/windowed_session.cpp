@@ -19,9 +19,11 @@
 #include "editor/editor_settings.h"
 #include "app/status_progress.h"
 #include "app/status_texts.h"
+#include "app/torvane_tree.h"
 #include "app/torvane_view.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
@@ -270,6 +272,16 @@ void WindowedSession::AddMapView() {
   m_window->SetCursorTextSource([this] { return CursorPositionPaneText(); });
 }
 
+void WindowedSession::AddActiveChartTree() {
+  m_tree = std::make_unique<TorvaneTree>();
+  m_tree->SetDocument(m_document.get());
+  m_document->SetEditorTree(m_tree.get());
+  auto* pane = new CtxTreePane(*m_tree);
+  pane->setObjectName("ActiveChartTree");
+  m_window->SetPaneView(ids::kActiveChartTreePane, pane);
+  m_tree->OnInitialUpdate();
+}
+
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
@@ -331,6 +343,7 @@ bool WindowedSession::Start() {
     if (!m_document->OnNewDocument()) return false;
     m_document->SetWritesSettingsOnClose(true);
     AddMapView();
+    AddActiveChartTree();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
     if (!OpenFile(file)) return false;
@@ -388,6 +401,10 @@ void WindowedSession::Shutdown() {
   m_window->SetDocumentTargets({});
   if (m_view) m_view->SetDocument(nullptr);
   if (m_started) m_document->OnCloseDocument();
+  if (m_tree) {
+    m_document->SetEditorTree(nullptr);
+    m_tree->SetDocument(nullptr);
+  }
   m_document->SetUiPort(nullptr);
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -397,6 +414,7 @@ void WindowedSession::Shutdown() {
   setSheetDialogs(nullptr);
   settings.sync();
   m_window.reset();
+  m_tree.reset();
   m_document.reset();
 }
 

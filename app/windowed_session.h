@@ -17,6 +17,7 @@
 namespace app {
 
 class TorvaneView;
+class TorvaneTree;
 
 class WindowedSession {
  public:
@@ -33,6 +34,7 @@ class WindowedSession {
 
   MainWindow& Window() { return *m_window; }
   TorvaneView* MapView() { return m_view; }
+  TorvaneTree* ActiveChartTree() { return m_tree.get(); }
   TorvaneDoc& Document() { return *m_document; }
   WorkbenchEditorUi* EditorUi() { return m_editorUi.get(); }
   RecentFileList& RecentFiles() { return m_recentFiles; }
@@ -50,6 +52,7 @@ class WindowedSession {
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();
+  void AddActiveChartTree();
   std::string CursorPositionPaneText();
   void Shutdown();
 
@@ -61,6 +64,8 @@ class WindowedSession {
   std::unique_ptr<QtSheetDialogs> m_sheetDialogs;
   std::unique_ptr<WorkbenchEditorUi> m_editorUi;
   TorvaneView* m_view = nullptr;
+  // The tree outlives its pane, which the window owns.
+  std::unique_ptr<TorvaneTree> m_tree;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;
   LayerCommandTarget m_viewCommands;

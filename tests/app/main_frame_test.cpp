@@ -30,6 +30,7 @@
 #include "app/frame_ids.h"
 #include "app/main_status_bar.h"
 #include "app/status_progress.h"
+#include "app/torvane_tree.h"
 #include "app/user_toolbar_dialog.h"
 #include "app/windowed_session.h"
 #include "appcore/progress_switch.h"
@@ -38,6 +39,7 @@
 #include "platform/ui/message_box.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
+#include "workspace/widgets/ctx_tree_pane.h"
 
 // Texts in failure messages read as texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -165,6 +167,56 @@ TEST_F(MainFrameTest, TheWindowOpensMaximisedOverANewDocumentWithItsPanesAndBars
     const QRect title(dock->mapTo(&window(), QPoint(0, 0)), QSize(dock->width(), 20));
     EXPECT_GT(ForegroundPixels(grab, title), 20) << dock->windowTitle().toStdString() << " title bar drawn";
   }
+}
+
+TEST_F(MainFrameTest, TheActiveChartTreeShowsTheOpenedChartAndEmptiesWhenItCloses) {
+  _chart_* made = app_test::makeCityPlanChart(m_folder.file("made.dcf"));
+  ASSERT_NE(made, nullptr);
+  for (const _xy_ at : {_xy_{1000, 2000}, _xy_{3000, 4000}, _xy_{5000, 1000}}) {
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(&made->topology, &node, at), 0);
+  }
+  const std::string town = m_folder.file("town.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(made, town.c_str()), 0);
+  Load_CloseChart(made);
+  Start();
+  ASSERT_TRUE(m_session->OpenFile(town));
+  QApplication::processEvents();
+  auto* view = window().findChild<CtxTreePane*>("ActiveChartTree");
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(pane(ids::kActiveChartTreePane)->isAncestorOf(view));
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  _chart_* active = window().Document()->GetActiveChart();
+  ASSERT_NE(active, nullptr);
+  EXPECT_EQ(tree.GetChart(), active);
+  const QModelIndex nodes = tree.FindNodesGroup();
+  ASSERT_TRUE(nodes.isValid());
+  ASSERT_TRUE(tree.FindEdgesGroup().isValid());
+  tree.ExpandItem(nodes);
+  QApplication::processEvents();
+  EXPECT_EQ(tree.Model().rowCount(nodes), 3);
+
+  // Every visible row carries its text; nothing is drawn below the last one.
+  const QImage grab = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  SaveGrab(grab, "active_chart_tree.png");
+  const QRect viewport = view->viewport()->rect();
+  QRect last;
+  int rows = 0;
+  for (QModelIndex item = view->indexAt(QPoint(0, 0)); item.isValid(); item = view->indexBelow(item)) {
+    const QRect row = view->visualRect(item);
+    if (!row.intersects(viewport)) break;
+    EXPECT_GT(ForegroundPixels(grab, row), 10) << tree.Model().data(item).toString().toStdString();
+    last = row;
+    ++rows;
+  }
+  EXPECT_GT(rows, 3);
+  if (last.bottom() < viewport.bottom()) {
+    EXPECT_EQ(ForegroundPixels(grab, QRect(0, last.bottom() + 1, viewport.width(), viewport.bottom() - last.bottom())), 0);
+  }
+
+  window().Document()->OnCloseActiveChart();
+  EXPECT_EQ(tree.GetChart(), nullptr);
+  EXPECT_EQ(tree.Model().rowCount(), 0);
 }
 
 TEST_F(MainFrameTest, PaneAndToolbarCommandsHideOnlyTheirOwn) {
