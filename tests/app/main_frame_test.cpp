@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include "app/console_view.h"
 #include "appcore/app_version.h"
+#include "appcore/uni_string.h"
 #include "app/frame_ids.h"
 #include "app/main_status_bar.h"
 #include "app/status_progress.h"
@@ -217,6 +218,88 @@ TEST_F(MainFrameTest, TheActiveChartTreeShowsTheOpenedChartAndEmptiesWhenItClose
   window().Document()->OnCloseActiveChart();
   EXPECT_EQ(tree.GetChart(), nullptr);
   EXPECT_EQ(tree.Model().rowCount(), 0);
+}
+
+// The tree's texts carry the markers the chart tests left, over elements of
+// the opened chart whose flags each case sets.
+TEST_F(MainFrameTest, TheActiveChartTreeWritesTheTestMarkersIntoAreaRingAndVertexTexts) {
+  _chart_* made = app_test::makeCityPlanChart(m_folder.file("made.dcf"));
+  ASSERT_NE(made, nullptr);
+  const std::string town = m_folder.file("town.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(made, town.c_str()), 0);
+  Load_CloseChart(made);
+  Start();
+  ASSERT_TRUE(m_session->OpenFile(town));
+  _chart_* chart = window().Document()->GetActiveChart();
+  ChTopology* topology = &chart->topology;
+  std::int32_t a = 0, b = 0, c = 0, open = 0, flat = 0, closed = 0, area = 0;
+  ASSERT_EQ(ch_CreateNode(topology, &a, {1000, 1000}), 0);
+  ASSERT_EQ(ch_CreateNode(topology, &b, {5000, 1000}), 0);
+  ASSERT_EQ(ch_CreateNode(topology, &c, {3000, 3000}), 0);
+  const _xy_ middle[] = {{3000, 500}};
+  const std::int32_t heights[] = {10, 20, 30};
+  ASSERT_EQ(ch_CreateEdge(topology, &open, a, b, 1, middle, heights), 0);
+  ASSERT_EQ(ch_CreateEdge(topology, &flat, a, b, 1, middle, nullptr), 0);
+  const _xy_ around[] = {{4000, 4000}, {2000, 4000}};
+  ASSERT_EQ(ch_CreateEdge(topology, &closed, c, c, 2, around, nullptr), 0);
+  const ChElementRef ring = static_cast<ChElementRef>(closed) << 8 | kChKindEdge;
+  ASSERT_EQ(ch_CreateArea(topology, &area, 1, &ring), 0);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), chart);
+  ChElementTables& tables = *topology->tables;
+  ChAreaRecord& areaRecord = tables.areas.records[area];
+  ChEdgeRecord& ringEdge = tables.edges.records[closed];
+  const auto text = [](const std::u16string& t) { return QString::fromStdU16String(t).toStdString(); };
+
+  const struct {
+    std::uint8_t areaFlags;
+    std::uint32_t ringBits;
+    std::uint16_t edgeFlags;
+    const char* area;
+    const char* ring;
+  } cases[] = {
+      {0x01, 0x03, 0, "", ""},
+      // Markers of an untested ring are not shown.
+      {0x01, 0x02 | 0x10 | 0x40, 0, "", ""},
+      {0x01 | 0x02, 0x80 | 0x03, 0, " tested", ""},
+      {0x01 | 0x04 | 0x02 | 0x08, 0x80 | 0x02 | 0x10 | 0x40, kChElemOverlapping, " phantom tested, degenerat, has problems",
+       ", not contour, reversed, masked, tightened"},
+      {0x01 | 0x02, 0x80 | 0x03 | 0x20 | 0x04 | 0x08, 0, " tested, has problems", ", wrong nest, crossed, touched"},
+      // A sound ring on an edge that overlaps itself still makes the area unsound.
+      {0x01 | 0x02, 0x80 | 0x03, kChElemOverlapping, " tested, has problems", ", tightened"},
+  };
+  const std::uint16_t ringEdgeFlags = ringEdge.flags;
+  areaRecord.flags = 0x01;
+  areaRecord.refs[0] = ring | 0x01;
+  ringEdge.flags = ringEdgeFlags & ~kChElemOverlapping;
+  const std::string areaName = text(tree.GetAreaText(area));
+  const std::string ringName = text(tree.GetAreaRingText(area, 0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "area flags " << int(c.areaFlags) << ", ring bits " << c.ringBits);
+    areaRecord.flags = c.areaFlags;
+    areaRecord.refs[0] = ring | c.ringBits;
+    ringEdge.flags = static_cast<std::uint16_t>((ringEdgeFlags & ~kChElemOverlapping) | c.edgeFlags);
+    EXPECT_EQ(text(tree.GetAreaText(area)), areaName + c.area);
+    EXPECT_EQ(text(tree.GetAreaRingText(area, 0)), ringName + c.ring);
+  }
+  EXPECT_EQ(text(tree.GetAreaRingText(area, -1)), "Contours: 1");
+
+  // A connected edge: its ends by their nodes, the others by number, each
+  // with where it lies, and the height after " : " when it has heights.
+  const ChEdgeRecord& edge = tables.edges.records[open];
+  ASSERT_TRUE(edge.flags & kChEdgeConnected);
+  ASSERT_TRUE(edge.flags & kChEdge3D);
+  CUniString name;
+  const std::string first = text(std::u16string(FormatNodeName(name, a, topology, tree.GetNameStyle()).Text()));
+  const std::string last = text(std::u16string(FormatNodeName(name, b, topology, tree.GetNameStyle()).Text()));
+  const auto at = [&](const ChEdgeRecord& e, int i) { return text(tree.FormatPointText(e.vertices[i])); };
+  EXPECT_EQ(text(tree.GetVertexText(open, -1)), "Vertices: 3");
+  EXPECT_EQ(text(tree.GetVertexText(open, 0)), first + " " + at(edge, 0) + " : 10");
+  EXPECT_EQ(text(tree.GetVertexText(open, 1)), "[1] " + at(edge, 1) + " : 20");
+  EXPECT_EQ(text(tree.GetVertexText(open, 2)), last + " " + at(edge, 2) + " : 30");
+  const ChEdgeRecord& flatEdge = tables.edges.records[flat];
+  EXPECT_EQ(text(tree.GetVertexText(flat, 1)), "[1] " + at(flatEdge, 1));
+  EXPECT_EQ(text(tree.GetVertexText(flat, 2)), last + " " + at(flatEdge, 2));
 }
 
 TEST_F(MainFrameTest, PaneAndToolbarCommandsHideOnlyTheirOwn) {
