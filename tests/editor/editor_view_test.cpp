@@ -225,6 +225,39 @@ TEST_F(EditorViewTest, Mode544LabelsTheDistanceBesideTheCursor) {
   EXPECT_EQ(dark(QRect(cursor.x() - 60, cursor.y() - 16, 50, 14)), 0);  // nothing left of the cursor
 }
 
+TEST_F(EditorViewTest, KeepInViewCentresOnTheStartNodeOnlyWhenTheObjectLeftTheView) {
+  GeodGeoPoint middle{};
+  ASSERT_TRUE(doc->ViewToGeo({200, 200}, middle));
+  ASSERT_TRUE(doc->SetScale(doc->GetScale() / 4, &middle, 200, 200));  // the chart reaches beyond the view
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  const auto editNode = [&](int x, int y) {
+    _xy_ p{};
+    EXPECT_TRUE(doc->ViewPointToChart({x, y}, p));
+    std::int32_t node = 0;
+    EXPECT_EQ(ch_CreateNode(&edit->topology, &node, p), CH_OK);
+    return node;
+  };
+  const auto viewOf = [&](std::int32_t node) {
+    const ChNodeRecord& n = edit->topology.tables->nodes.records[node];
+    return doc->ChartPointToView({n.x, n.y}, edit);
+  };
+  // Both inside the view: nothing moves.
+  const std::int32_t near = editNode(20, 200);
+  const std::int32_t inside = editNode(300, 210);
+  doc->KeepInView(inside, near);
+  EXPECT_EQ(viewOf(near).x, 20);
+  // A far node outside and the start node close to the edge: centred on the start node.
+  const std::int32_t far = editNode(520, 200);
+  doc->KeepInView(far, near);
+  const _xy_ centred = viewOf(near);
+  EXPECT_NEAR(centred.x, 200, 2);
+  EXPECT_NEAR(centred.y, 200, 2);
+  // The start node well inside now: nothing moves however far F is.
+  doc->KeepInView(far, near);
+  EXPECT_NEAR(viewOf(near).x, 200, 2);
+}
+
 // ---- An area drawn with the mouse ---------------------------------------------------------------
 
 TEST_F(EditorViewTest, AnAreaDrawnByClicksShowsInTheOverlayColourAlongItsSides) {
