@@ -125,6 +125,36 @@ TEST_F(EditorViewTest, ARightClickWithinTenPixelsIsAClickAndElevenPixelsPan) {
   EXPECT_NEAR(under.lon, pressed.lon, 1e-7);
 }
 
+TEST_F(EditorViewTest, APanOverWebTilesMovesThePictureAndTheViewFollowsAtTheRelease) {
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {5000, 1000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {5000, 9000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  doc->WebMapCommand("yandex static");  // a grid of tiles that are never fetched
+  ASSERT_NE(doc->GetTileProvider(), 0);
+  doc->UpdateViews(1);
+  const int x = toView(5000, 5000).x();
+  EXPECT_EQ(grab().pixel(x, 200), kSpatialRgb);
+  const QPoint at(200, 200);
+  GeodGeoPoint pressed{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y()}, pressed));
+  send(QEvent::MouseButtonPress, Qt::RightButton, at);
+  move(at + QPoint(30, 0), Qt::RightButton);
+  const QImage shifted = grab();
+  EXPECT_EQ(shifted.pixel(x + 30, 200), kSpatialRgb);  // the picture moved along
+  EXPECT_EQ(shifted.pixel(10, 200), 0xFFA0A0A0u);      // the strip it uncovered
+  GeodGeoPoint still{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y()}, still));
+  EXPECT_EQ(still.lon, pressed.lon);  // the view itself waits for the release
+  send(QEvent::MouseButtonRelease, Qt::RightButton, at + QPoint(30, 0));
+  GeodGeoPoint under{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x() + 30, at.y()}, under));
+  EXPECT_NEAR(under.lon, pressed.lon, 1e-7);
+  EXPECT_EQ(colourUi.foundLists, 0);  // a pan, no click
+  doc->WebMapCommand("yandex static");  // off again
+}
+
 TEST_F(EditorViewTest, LeftClicksNearTheEdgeOrWithCtrlCentreInsteadOfEditing) {
   command(551);
   const GeodGeoPoint before = [&] {
