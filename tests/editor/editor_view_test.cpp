@@ -11,10 +11,12 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
@@ -392,6 +394,82 @@ TEST_F(EditorViewTest, SoundingPointSetsShowTheirHeightsAndAreNeverJoinedIntoPat
   std::vector<std::u16string> texts;
   for (const auto& text : dc.named("TextOutA")) texts.push_back(text.text);
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"12", u"34", u"56"}));
+}
+
+TEST_F(EditorViewTest, LongEdgesAreDrawnWholeAndOnlyInsideTheClip) {
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {1000, 1000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {1000, 9000}), CH_OK);
+  std::vector<_xy_> inner;
+  for (int i = 0; i < 298; ++i) inner.push_back({1000 + (i % 2) * 20, 1010 + i * 26});
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr),
+            CH_OK);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  {
+    kwtest::gdi::RecordingDC dc(400, 400);
+    doc->DrawTopologyOverlay(dc.dc(), nullptr);
+    EXPECT_EQ(dc.named("Polyline").size(), 299u);  // every segment of the 300 points
+  }
+  // Clipped to the right half of the view, where the edge is not: nothing.
+  kwtest::gdi::RecordingDC clipped(400, 400);
+  const platform::gdi::HRGN right = platform::gdi::CreateRectRgn(300, 0, 400, 400);
+  platform::gdi::SelectClipRgn(clipped.dc(), right);
+  doc->DrawTopologyOverlay(clipped.dc(), nullptr);
+  EXPECT_TRUE(clipped.named("Polyline").empty());
+  platform::gdi::DeleteObject(right);
+}
+
+TEST_F(EditorViewTest, ProtectedEditElementsKeepAThinPenInTheObjectInEdit) {
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t a = 0, b = 0, c = 0, plain = 0, guarded = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &a, {2000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &b, {6000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &c, {6000, 6000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &plain, a, b, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &guarded, b, c, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_SetProtectedFlag(&edit->topology, kChKindEdge, guarded, 1), CH_OK);
+  kwtest::gdi::RecordingDC dc(400, 400);
+  doc->DrawObjectInEdit(dc.dc(), edit, 3);
+  std::vector<int> widths;
+  for (const auto& p : dc.named("Polyline")) {
+    widths.push_back(p.pen.lopnWidth.x);
+    EXPECT_EQ(p.pen.lopnColor, 0x00FF00u) << p.describe();  // the editing colour
+  }
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(dc.named("Rectangle").size(), 3u);
+}
+
+TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
+  platform::ui::CommandState state;
+  doc->OnUpdateCutCommand(state);
+  EXPECT_TRUE(state.enabled);
+  doc->OnUpdateSave(state);
+  EXPECT_FALSE(state.enabled);  // nothing changed yet
+  doc->SetModifiedFlag(true);
+  doc->OnUpdateSave(state);
+  EXPECT_TRUE(state.enabled);
+  command(551);
+  doc->OnUpdateCutCommand(state);
+  EXPECT_FALSE(state.enabled);
+  doc->OnUpdateSave(state);
+  EXPECT_FALSE(state.enabled);
+  command(551);  // leave the mode
+  command(1923);  // the sign track armed
+  doc->OnUpdateCutCommand(state);
+  EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(EditorViewTest, TheBandFollowsTheCursorIntoTheBorder) {
+  command(551);
+  click({100, 100});
+  ASSERT_NE(doc->GetStartNode(), 0);
+  move({150, 150});
+  ASSERT_TRUE(doc->Selection().IsBandActive());
+  move({5, 200});  // within the 10-pixel border: no edit move, but the band follows
+  EXPECT_EQ(doc->Selection().BandCursor().x, 5);
+  EXPECT_EQ(doc->Selection().BandCursor().y, 200);
 }
 
 TEST_F(EditorViewTest, SwitchesGridAndColoursFollowTheirCommands) {
