@@ -589,6 +589,29 @@ TEST_F(EdgeInputTest, AFeaturesSecondChainGoesToACloneWithANewIdentifier) {
   EXPECT_FALSE(a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision);
 }
 
+TEST_F(EdgeInputTest, AnAreaPickedAndAcceptedUnchangedStaysAsItWas) {
+  const std::int32_t a = node(1000, 1000), b = node(3000, 1000), c = node(3000, 3000), d = node(1000, 3000);
+  const std::int32_t edges[] = {edge(a, b), edge(b, c), edge(c, d), edge(d, a)};
+  std::vector<ChElementRef> refs;
+  for (const std::int32_t e : edges) refs.push_back(chMakeRef(e, 0));
+  std::int32_t line = 0, area = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 4, refs.data()), CH_OK);
+  const ChElementRef ring = chMakeRef(line, 0);
+  ASSERT_EQ(ch_CreateArea(active(), &area, 1, &ring), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  editor::Settings().fullTopology = true;
+  command(542);
+  leftClick(200, 200);  // inside the area
+  ASSERT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(area) << 8 | kChKindArea);
+  EXPECT_EQ(liveCount(edit()->tables->edges), 4);
+  const std::string before = chartPrint(active());
+  rightClick(200, 200);  // accept as it is
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(chartPrint(active()), before);
+  EXPECT_FALSE(doc->IsObjectInEdit());
+  EXPECT_EQ(tables()->areas.records[area].refCount, 1);
+}
+
 // ---- Failures and messages ----------------------------------------------------------------------------
 
 TEST(EdgeGeometryTest, ChartErrorsShowTheirTexts) {
