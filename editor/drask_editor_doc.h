@@ -344,6 +344,16 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetQueriedSetOf(std::int32_t row);
   // A row inside the cache forgets its entry; any other value drops the cache.
   void ResetQueriedSetCache(std::int32_t row);
+  // The current queried set, 1 to 8 (0: none).
+  int GetCurrentQueriedSet() const { return m_currentQueriedSet; }
+  void SetCurrentQueriedSet(int set) { m_currentQueriedSet = set; }
+  // 2916: no set current, every set emptied.
+  void OnClearQueried();
+  void OnUpdateClearQueried(platform::ui::CommandState& state);
+  // 2917, 2918, 2921: an editable active chart, no mode and an active current set.
+  void OnUpdateQueriedCommand(platform::ui::CommandState& state);
+  // 32822: an active chart.
+  void OnUpdateSetQuery(platform::ui::CommandState& state) { state.enabled = GetActiveChart() != nullptr; }
 
   // --- Saving charts ------------------------------------------------------------
   // Under the chart's own name when it has a folder part, else asking for one.
@@ -593,6 +603,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
+  int m_currentQueriedSet = 0;
   PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;

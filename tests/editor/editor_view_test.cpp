@@ -461,6 +461,26 @@ TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
   EXPECT_FALSE(state.enabled);
 }
 
+TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
+  EXPECT_FALSE(update(2916).enabled);
+  doc->AddRemoveQueried(2, {5});
+  doc->SetCurrentQueriedSet(3);
+  EXPECT_TRUE(update(2916).enabled);
+  platform::ui::CommandState state;
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_TRUE(state.enabled);
+  command(551);
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_FALSE(state.enabled);  // not while a mode runs
+  command(551);
+  command(2916);
+  EXPECT_EQ(doc->GetCurrentQueriedSet(), 0);
+  EXPECT_TRUE(doc->QueriedRows(2).empty());
+  EXPECT_FALSE(update(2916).enabled);
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_FALSE(state.enabled);
+}
+
 TEST_F(EditorViewTest, TheBandFollowsTheCursorIntoTheBorder) {
   command(551);
   click({100, 100});
