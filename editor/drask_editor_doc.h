@@ -548,6 +548,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // Edge input (the steps of a click or move).
   struct SnapTarget;
   std::int32_t pickTolerance(const _xy_& point);
+  void dropDeadInput();
   SnapTarget findSnapTarget(const _xy_& point, std::int32_t tolerance);
   SnapTarget nearestSegment(const _xy_& point, std::int32_t tolerance);
   SnapTarget highlightedTarget() const;

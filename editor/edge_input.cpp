@@ -203,9 +203,18 @@ DraskEditorDoc::SnapTarget DraskEditorDoc::highlightedTarget() const {
 
 // ---- Moves -------------------------------------------------------------------------------------
 
+// A start node or edge in progress that no longer lives in the edit chart
+// (the chart was emptied under the input) is forgotten.
+void DraskEditorDoc::dropDeadInput() {
+  const ChTopology* et = m_editChart ? &m_editChart->topology : nullptr;
+  if (m_startNode && !liveNode(et, m_startNode)) m_startNode = 0;
+  if (m_edgeInProgress && !liveEdge(et, m_edgeInProgress)) m_edgeInProgress = 0;
+}
+
 void DraskEditorDoc::OnMoveEdgeInput(platform::ui::View* view, const _xy_& viewPoint) {
   (void)view;
   if (!m_editChart || (m_objectInEdit & 0xFF) == 0 || !GetActiveChart()) return;
+  dropDeadInput();
   _xy_ point{};
   if (!ViewPointToChart(viewPoint, point)) return;
   const std::int32_t tolerance = pickTolerance(point);
@@ -337,6 +346,7 @@ void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
     return;
   }
   if (!m_editChart && !PrepareEditChart(GetActiveChart())) return;
+  dropDeadInput();
   ensureCrossRefs(m_editChart);
   ensureCrossRefs(GetActiveChart());
   const SnapTarget target = highlightedTarget();
@@ -638,6 +648,7 @@ int DraskEditorDoc::finishEdgeInProgress(std::int32_t endNode, bool lastIsEnd) {
 // ---- Right clicks ---------------------------------------------------------------------------
 
 void DraskEditorDoc::rightClickEdgeInput(const _xy_& point) {
+  dropDeadInput();
   if (m_edgeSubMode == kSubModeArc) {
     m_edgeSubMode = kSubModeArcCentre;
     m_selection.SetBandMode(m_edgeSubMode);

@@ -612,6 +612,18 @@ TEST_F(EdgeInputTest, AnAreaPickedAndAcceptedUnchangedStaysAsItWas) {
   EXPECT_EQ(tables()->areas.records[area].refCount, 1);
 }
 
+TEST_F(EdgeInputTest, InputWhoseEdgeWasEmptiedAwayStartsAfresh) {
+  command(551);
+  clickAt(10, 10);
+  clickAt(40, 10);
+  ASSERT_NE(doc->GetEdgeInProgress(), 0);
+  doc->PrepareEditChart(chart);  // the edit chart emptied under the input
+  moveTo(40, 40);
+  clickAt(40, 40);  // a new first point, no crash
+  EXPECT_EQ(doc->GetEdgeInProgress(), 0);
+  EXPECT_NE(doc->GetStartNode(), 0);
+}
+
 // ---- Failures and messages ----------------------------------------------------------------------------
 
 TEST(EdgeGeometryTest, ChartErrorsShowTheirTexts) {
