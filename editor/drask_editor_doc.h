@@ -321,8 +321,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
   bool PromptCursorOn() const override;
-  void HighlightChanged() override { RedrawViews(0); }
-  void BandChanged() override { RedrawViews(0); }
+  void HighlightChanged() override { viewsChanged(); }
+  void BandChanged() override { viewsChanged(); }
 
   // --- Queried-object sets ------------------------------------------------------------
   // Eight sets, 0 to 7, of the active chart's features; another active chart
@@ -547,6 +547,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void takeBackEdgeInProgress(ChTopology* topology);
   // Edge input (the steps of a click or move).
   struct SnapTarget;
+  // Repaints asked for during one input step are made once, at its end.
+  class RepaintBatch;
+  void viewsChanged();
   std::int32_t pickTolerance(const _xy_& point);
   void dropDeadInput();
   SnapTarget findSnapTarget(const _xy_& point, std::int32_t tolerance);
@@ -605,6 +608,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
   int m_currentQueriedSet = 0;
+  int m_repaintBatches = 0;
+  bool m_repaintPending = false;
   PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;

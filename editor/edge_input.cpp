@@ -87,6 +87,30 @@ void ensureCrossRefs(_chart_* chart) {
 
 // ---- Shared services ------------------------------------------------------------------------
 
+class DraskEditorDoc::RepaintBatch {
+ public:
+  explicit RepaintBatch(DraskEditorDoc& document) : m_document(document) { ++m_document.m_repaintBatches; }
+  ~RepaintBatch() {
+    if (--m_document.m_repaintBatches == 0 && m_document.m_repaintPending) {
+      m_document.m_repaintPending = false;
+      m_document.RedrawViews(0);
+    }
+  }
+  RepaintBatch(const RepaintBatch&) = delete;
+  RepaintBatch& operator=(const RepaintBatch&) = delete;
+
+ private:
+  DraskEditorDoc& m_document;
+};
+
+void DraskEditorDoc::viewsChanged() {
+  if (m_repaintBatches > 0) {
+    m_repaintPending = true;
+    return;
+  }
+  RedrawViews(0);
+}
+
 _xy_ DraskEditorDoc::ChartPointToView(const _xy_& point, _chart_* chart) {
   _xy_ view{};
   PushChartTransform(chart ? chart : GetActiveChart());
@@ -214,6 +238,7 @@ void DraskEditorDoc::dropDeadInput() {
 void DraskEditorDoc::OnMoveEdgeInput(platform::ui::View* view, const _xy_& viewPoint) {
   (void)view;
   if (!m_editChart || (m_objectInEdit & 0xFF) == 0 || !GetActiveChart()) return;
+  RepaintBatch batch(*this);
   dropDeadInput();
   _xy_ point{};
   if (!ViewPointToChart(viewPoint, point)) return;
@@ -335,6 +360,7 @@ void DraskEditorDoc::offerTarget(const SelEntry& anchor, const _xy_& point, std:
 
 void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
   if (message == kRightButtonUp) {
     rightClickEdgeInput(point);
     UpdatePrompt();

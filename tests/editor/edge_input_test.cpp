@@ -36,6 +36,7 @@ class EdgeInputDoc : public HarnessDoc {
   }
   void OnClickEdgeInput(const _xy_& p, int message) override { DraskEditorDoc::OnClickEdgeInput(p, message); }
   std::int32_t GetPickTolerance(const _xy_&) override { return kTolerance; }
+  int redraws = 0;
   _xy_ ChartPointToView(const _xy_& p, _chart_*) override { return {p.x / kPixelUnits, p.y / kPixelUnits}; }
   bool CursorViewPoint(_xy_& p) override {
     p = cursor;
@@ -46,6 +47,7 @@ class EdgeInputDoc : public HarnessDoc {
   int PushUndo() override { return DraskEditorDoc::PushUndo(); }
   void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
   bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+  void RedrawViews(int) override { ++redraws; }
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override {
     choosers.push_back(caption);
     if (entries.size() == 1) return 0;
@@ -622,6 +624,18 @@ TEST_F(EdgeInputTest, InputWhoseEdgeWasEmptiedAwayStartsAfresh) {
   clickAt(40, 40);  // a new first point, no crash
   EXPECT_EQ(doc->GetEdgeInProgress(), 0);
   EXPECT_NE(doc->GetStartNode(), 0);
+}
+
+TEST_F(EdgeInputTest, AMoveThatRebuildsTheHighlightRepaintsOnce) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000), {{2000, 1000}});
+  (void)e;
+  command(551);
+  clickAt(10, 10);
+  moveTo(50, 50);
+  input->redraws = 0;
+  moveTo(250, 101);  // the segment: the highlight is rebuilt with its band
+  EXPECT_EQ(doc->Selection().Count(), 3) << highlight();
+  EXPECT_EQ(input->redraws, 1);
 }
 
 // ---- Failures and messages ----------------------------------------------------------------------------
