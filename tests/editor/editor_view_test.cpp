@@ -43,6 +43,12 @@ class ViewDoc : public HarnessDoc {
   void RedrawViews(int rebuild) override { DraskEditorDoc::RedrawViews(rebuild); }
 };
 
+// The view with its per-paint overlays reachable.
+class ExposedView : public DraskEditorView {
+ public:
+  using DraskEditorView::DrawEditOverlays;
+};
+
 class ColourUi : public RecordingUi {
  public:
   bool ChooseColour(std::uint32_t& colour) override {
@@ -441,6 +447,34 @@ TEST_F(EditorViewTest, ProtectedEditElementsKeepAThinPenInTheObjectInEdit) {
   EXPECT_EQ(dc.named("Rectangle").size(), 3u);
 }
 
+TEST_F(EditorViewTest, TheObjectInEditIsDrawnInTheStyleOfTheMode) {
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &a, {2000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &b, {6000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  ExposedView exposed;
+  exposed.SetDocument(doc.get());
+  const struct {
+    int mode;
+    std::size_t squares, segments;
+    int width;
+  } cases[] = {{582, 0, 0, 0}, {587, 2, 0, 1}, {585, 2, 1, 1}, {586, 2, 1, 1}, {0, 2, 1, 2}};
+  for (const auto& c : cases) {
+    doc->SetEditMode(c.mode);
+    kwtest::gdi::RecordingDC dc(400, 400);
+    exposed.DrawEditOverlays(dc.dc());
+    const auto squares = dc.named("Rectangle");
+    EXPECT_EQ(squares.size(), c.squares) << c.mode;
+    EXPECT_EQ(dc.named("Polyline").size(), c.segments) << c.mode;
+    if (!squares.empty()) {
+      EXPECT_EQ(squares[0].pen.lopnWidth.x, c.width) << c.mode;
+    }
+  }
+  exposed.SetDocument(nullptr);
+}
+
 TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
   platform::ui::CommandState state;
   doc->OnUpdateCutCommand(state);
@@ -572,6 +606,24 @@ TEST_F(SignDistanceTest, APathDrawnFromTheSignBecomesItsDistanceInMetres) {
   EXPECT_EQ(attribute(1707), -1);
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->UndoCount(), undo);
+}
+
+TEST_F(SignDistanceTest, ThePathIsDrawnInMagentaAndAProtectedSignIsRefused) {
+  command(1923);
+  click(at);
+  click(at + QPoint(0, 60));
+  const QImage picture = grab();
+  EXPECT_EQ(picture.pixel(at + QPoint(0, 30)), 0xFFFF00FFu);  // the track over everything
+  command(1923);
+  // A sign carrying 0xFFFE is not picked.
+  ChFeature* record = ch_FeatureAt(chart->featureTable, sign);
+  const std::uint8_t list[] = {10, 0, 0, 0, 1, 0, 0xFE, 0xFF, kChAttrEnum, 1};
+  record->block->list = static_cast<ChAttrList*>(Tool_HeapMemDup(chart->featureTable->heap, list, sizeof list));
+  command(1923);
+  click(at);
+  EXPECT_FALSE(doc->HasSignFeature());
+  EXPECT_TRUE(doc->IsSignTrackArmed());
+  command(1923);
 }
 
 TEST_F(SignDistanceTest, ASignFinishedWithoutAPathKeepsItsDistance) {
