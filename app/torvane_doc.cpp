@@ -314,8 +314,15 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
   ForgetDatasetHandle(chart);
   m_attachedLibraries.erase(chart);
   if (chart == m_projectionChart) m_projectionChart = nullptr;
+  if (chart == GetActiveChart()) SetActiveChart(nullptr);
   const int removed = DraskEditorDoc::RemoveChart(chart);
-  UpdateAllViews(nullptr, kHintChartRemoved, chart);
+  if (!removed) return 0;
+  // While charts go one after another (Close All, the converter) the views
+  // are redrawn once at the end.
+  if (m_redraw) {
+    UpdateViews(1);
+    UpdateAllViews(nullptr, kHintChartRemoved, nullptr);
+  }
   return removed;
 }
 

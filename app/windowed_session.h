@@ -46,6 +46,7 @@ class WindowedSession {
   void AddDocumentCommands();
   void AddFileCommands();
   void AddMaintenanceCommands();
+  void AddDisplayCommands();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();

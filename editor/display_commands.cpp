@@ -30,7 +30,6 @@ constexpr int kCmdGrid1mm = 32810;
 constexpr int kCmdGrid10mm = 32811;
 constexpr int kCmdBackColour = 32821;
 constexpr int kCmdClearHighlighting = 32827;
-constexpr int kCmdClearQueried = 2916;
 constexpr std::int64_t kHintFoundHierarchy = 6;
 
 constexpr std::uint32_t kEdgesShown = DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges;
@@ -213,17 +212,8 @@ void DraskEditorDoc::registerDisplayCommands() {
       kCmdGrid1mm, kCmdGrid10mm, [this](int id) { OnGridStep(id); },
       [this](int id, CommandState& state) { OnUpdateGridStep(id, state); });
   AddCommand(
-      kCmdClearQueried, [this](int) { OnClearQueried(); },
-      [this](int, CommandState& state) { OnUpdateClearQueried(state); });
-  AddCommand(
       kCmdClearHighlighting, [this](int) { ClearSelection(1); },
       [this](int, CommandState& state) { state.enabled = GetSelectionCount() > 0; });
-}
-
-void DraskEditorDoc::OnClearQueried() {
-  m_currentQueriedSet = 0;
-  for (int set = kQueriedSetCount - 1; set >= 0; --set) ClearQueried(set);
-  RedrawViews(1);
 }
 
 void DraskEditorDoc::OnUpdateClearQueried(CommandState& state) {
@@ -233,8 +223,8 @@ void DraskEditorDoc::OnUpdateClearQueried(CommandState& state) {
 }
 
 void DraskEditorDoc::OnUpdateQueriedCommand(CommandState& state) {
-  const bool current = m_currentQueriedSet >= 1 && m_currentQueriedSet <= kQueriedSetCount &&
-                       QueriedSet(m_currentQueriedSet - 1).inUse;
+  const int active = GetActiveQuerySet();
+  const bool current = active >= 1 && active <= kQueriedSetCount && QueriedSet(active - 1).inUse;
   state.enabled = GetActiveChart() && !IsActiveChartReadOnly() && m_editMode == 0 && current;
 }
 

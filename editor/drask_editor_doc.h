@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "editor/edit_modes.h"
 #include "editor/editor_ui_port.h"
 #include "editor/queried_filter.h"
+#include "editor/query/drask_query.h"
 #include "editor/undo_snapshot.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
@@ -29,7 +31,12 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 // The name of the editor's temporary edit chart; chart lists leave it out.
 inline constexpr const char* kEditChartName = ",,,";
 
+class DraskEditorTree;
+
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
+  // The tree's commands run the document's own undo and presentation steps.
+  friend class DraskEditorTree;
+
  public:
   DraskEditorDoc();
   ~DraskEditorDoc() override;
@@ -325,17 +332,21 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void BandChanged() override { viewsChanged(); }
 
   // --- Queried-object sets ------------------------------------------------------------
-  // Eight sets, 0 to 7, of the active chart's features; another active chart
-  // empties them.
+  // Eight sets, 0 to 7 (#1 to #8 to the user), of the active chart's
+  // features; another active chart empties them.
   static constexpr int kQueriedSetCount = 8;
+  static constexpr int kQueryContainerCount = 32;
   editor::Filter& QueriedSet(int set);
   // The rows of a set in ascending order (empty for a number outside 0 to 7).
   std::vector<std::int32_t> QueriedRows(int set);
-  // Rows already in the set leave it, the others join it; repeats count once.
+  // Rows already in the set leave it, the others join it; repeats count
+  // once. The set is in use unless it ends empty (then its colour is -1 too);
+  // its tree group is refreshed and the drawing follows.
   void AddRemoveQueried(int set, std::vector<std::int32_t> rows);
   // Empties the set (not in use); a set that had a colour or queried
-  // presentation loses both.
-  void ClearQueried(int set);
+  // presentation loses both and the chart is presented again; its tree
+  // group is refreshed in any case.
+  void ClearQuerySet(int set);
   // Whether set 0's members are drawn with their own presentation.
   bool QueriedDrawnApart() { return QueriedSet(0).queriedPresentation; }
   void SetQueriedDrawnApart(bool on) { QueriedSet(0).queriedPresentation = on; }
@@ -344,15 +355,59 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetQueriedSetOf(std::int32_t row);
   // A row inside the cache forgets its entry; any other value drops the cache.
   void ResetQueriedSetCache(std::int32_t row);
-  // The current queried set, 1 to 8 (0: none).
-  int GetCurrentQueriedSet() const { return m_currentQueriedSet; }
-  void SetCurrentQueriedSet(int set) { m_currentQueriedSet = set; }
-  // 2916: no set current, every set emptied.
+  // The active set's index when a set is active, else the first set not in
+  // use; else -1 (after "You may open up to 8 queries simultaneously" when
+  // asked to tell).
+  int FindFreeQuerySet(bool showMessage);
+  // Makes set number (1 to 8, 0 none) the active one and relabels the tree's
+  // groups; the previous number.
+  int SetActiveQuerySet(int number);
+  int GetActiveQuerySet() const { return m_activeQuerySet; }
+  // The members of the highest-numbered set in use with queried
+  // presentation; none when no set has it.
+  std::optional<std::vector<std::uint32_t>> QueriedPresentationReferences();
+
+  // The editor tree of the active chart (null: none); it tells the document
+  // when it goes.
+  void SetEditorTree(DraskEditorTree* tree) { m_editorTree = tree; }
+  DraskEditorTree* GetEditorTree() const { return m_editorTree; }
+  // The newest undo snapshot restored and dropped, no redo record made: a
+  // failed command takes back only what it changed itself.
+  void RollBackNewestSnapshot();
+
+  // --- Queries --------------------------------------------------------------------
+  editor::QueryContainer& QueryContainerAt(int index) { return m_queryContainers[static_cast<std::size_t>(index)]; }
+  // The first container bound to a dictionary of that version or still
+  // unbound (bound now); -1 after "Too many dictionaries already used!
+  // Cannot perform query..." when all are bound to other versions.
+  int ContainerForDictionary(DictHandle* dictionary);
+  // Set Query (32822): dictionary, container, free set, the query dialog,
+  // evaluation over the active chart, Intersect or Combine with the set.
+  void OnSetQuery();
+  // 2916: no set active, every set cleared from #8 down.
   void OnClearQueried();
+  // 2917: the batch edit of the active set.
+  void OnEditQueried();
+  // 2918: the active set's members deleted when it is in use.
+  void OnDeleteQueried();
+  // Deletes the live members of a set after asking (at most 500000, the
+  // highest rows first), in one undo step; more than 256 with a tree are
+  // deleted in bulk after the tree collapses, others one by one in the
+  // change log. Line and area geometry goes with its objects.
+  void DeleteQueried(int set);
+  // Loads a ".query" file into the container of its dictionary as a new
+  // current query (an older query of the same name, letter case ignored,
+  // goes). The container's index, or -1 after the message.
+  int LoadQueryFile(const std::string& path, int container);
+  // The remembered version of the dictionary last chosen for Set Query.
+  static std::int32_t& RememberedQueryDictionary();
+  // The folder of the last ".query" file ("RecentQueryPath").
+  virtual std::string& RecentQueryFolder() { return m_recentQueryFolder; }
+  // Enabling of 2916 (an active chart and a set in use), of 2917, 2918 and
+  // 2921 (an editable active chart, no mode and an active set in use) and of
+  // 32822 (an active chart).
   void OnUpdateClearQueried(platform::ui::CommandState& state);
-  // 2917, 2918, 2921: an editable active chart, no mode and an active current set.
   void OnUpdateQueriedCommand(platform::ui::CommandState& state);
-  // 32822: an active chart.
   void OnUpdateSetQuery(platform::ui::CommandState& state) { state.enabled = GetActiveChart() != nullptr; }
 
   // --- Saving charts ------------------------------------------------------------
@@ -455,6 +510,41 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     return false;
   }
 
+  // --- Hooks of the query commands and the editor tree ----------------------------
+  // The query dialog on a container: the message-box answer it closed with
+  // (kIdOk evaluates). The bare document has no dialog.
+  virtual int RunQueryDialog(editor::QueryContainer& container) {
+    (void)container;
+    return 2;
+  }
+  // A list to choose one item from (items separated by "|", "~~init~~"
+  // marking the preselected one): the index, -1 for Cancel.
+  virtual int ChooseFromList(const std::string& caption, const std::string& items) {
+    (void)caption;
+    (void)items;
+    return -1;
+  }
+  // The batch edit dialog of a set.
+  virtual void RunBatchEdit(int set) { (void)set; }
+  // The editor tree: whether there is one, its queried group of a set
+  // rebuilt, the groups relabelled for a new active set, everything
+  // collapsed, the logged changes shown.
+  virtual bool HasEditorTree() const;
+  virtual void RefreshQueriedGroup(int set);
+  virtual void RelabelQueriedGroups(int previous, int current);
+  virtual void CollapseEditorTree();
+  virtual void RefreshTreeFromChangeLog();
+  // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
+  // 8 or 64 and its index).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index) {
+    (void)kind;
+    (void)index;
+  }
+  // The message of a chart engine code other than 0.
+  virtual void ShowEngineCode(int code);
+  // The chart presented again and the views redrawn.
+  virtual void UpdateChartPresentation() { RedrawViews(1); }
+
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
   virtual void OnMoveCreateNode(platform::ui::View*, int, int) {}
@@ -536,6 +626,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   bool dragLineHasLength() const;
   std::string featureClassTitle(std::int32_t row) const;
   void emptyQueriedSets();
+  // Set Query's steps after the dialog: the result of the container's
+  // current query combined with set f; false when the user ended it.
+  bool evaluateIntoSet(editor::QueryContainer& container, int set);
+  void storeQueryResult(int set, const std::vector<std::int32_t>& rows);
+  bool deleteRows(const std::vector<std::int32_t>& rows, bool bulk);
   void dropQueriedSetsOfAnotherChart();
   editor::EditorUiPort& ui();
   using SnapshotList = std::deque<std::unique_ptr<editor::UndoSnapshot>>;
@@ -607,7 +702,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
-  int m_currentQueriedSet = 0;
   int m_repaintBatches = 0;
   bool m_repaintPending = false;
   PolylineOverlay m_signTrack;
@@ -619,6 +713,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   CtxSelectionSet m_selection;
 
   std::array<editor::Filter, kQueriedSetCount> m_queried;
+  int m_activeQuerySet = 0;  // 1 to 8, 0 none
+  std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
+  std::string m_recentQueryFolder;
+  DraskEditorTree* m_editorTree = nullptr;
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
   std::vector<std::int32_t> m_queriedCache;
   std::int32_t m_queriedCacheLength = -1;  // -1 not built, 0 nothing to show

@@ -498,7 +498,7 @@ TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
 TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
   EXPECT_FALSE(update(2916).enabled);
   doc->AddRemoveQueried(2, {5});
-  doc->SetCurrentQueriedSet(3);
+  doc->SetActiveQuerySet(3);
   EXPECT_TRUE(update(2916).enabled);
   platform::ui::CommandState state;
   doc->OnUpdateQueriedCommand(state);
@@ -508,7 +508,7 @@ TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
   EXPECT_FALSE(state.enabled);  // not while a mode runs
   command(551);
   command(2916);
-  EXPECT_EQ(doc->GetCurrentQueriedSet(), 0);
+  EXPECT_EQ(doc->GetActiveQuerySet(), 0);
   EXPECT_TRUE(doc->QueriedRows(2).empty());
   EXPECT_FALSE(update(2916).enabled);
   doc->OnUpdateQueriedCommand(state);
