@@ -103,6 +103,35 @@ bool TabView::DeleteRows(int index, int count) {
   return true;
 }
 
+bool TabView::ScrollCellToTop(int column, int row) {
+  if (!IsValidCell(row, column)) return false;
+  const int before = Scrolled();
+  m_grid.originX = 0;
+  m_grid.originY = before;
+  m_grid.ScrollCellToTop(column, row, m_grid.TotalWidth(), RowsHeight());
+  verticalScrollBar()->setValue(m_grid.originY);
+  return Scrolled() != before;
+}
+
+GridCell TabView::GetFirstVisibleCell() const {
+  const GridCell first = m_grid.CellAt(0, Scrolled());
+  return {first.column, FirstVisibleRow()};
+}
+
+void TabView::RedrawCell(int column, int row) {
+  const QRect cell = CellRect(row, column);
+  if (!cell.isValid()) return;
+  viewport()->update(cell);
+  viewport()->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
+  viewport()->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
+}
+
+void TabView::RedrawAll() {
+  UpdateScrollBar();
+  PlaceEditor();
+  viewport()->update();
+}
+
 GridCell TabView::HitTest(int x, int y) const {
   const GridCell cell = m_grid.CellAt(x - m_headerWidth, y - m_columnHeaderHeight + Scrolled());
   return cell;

@@ -67,6 +67,17 @@ class TabView : public QAbstractScrollArea {
   bool IsValidCell(int row, int column) const { return m_grid.IsValidCell(column, row); }
   // The cell under a point of the control's client area, clamped into the grid.
   GridCell HitTest(int x, int y) const;
+
+  // Column-first forms, as the grid's geometry counts.
+  GridCell GetGridSize() const { return {ColumnCount(), RowCount()}; }
+  GridCell GetEditCell() const { return {m_column, m_row}; }
+  QRect GetCellRect(int column, int row) const { return CellRect(row, column); }
+  // Scrolls so the cell is the first visible row; true when the view moved.
+  bool ScrollCellToTop(int column, int row);
+  GridCell GetFirstVisibleCell() const;
+  // Repaints one cell with its row and column header items, or everything.
+  void RedrawCell(int column, int row);
+  void RedrawAll();
   int RowCount() const { return m_grid.RowCount(); }
   int ColumnCount() const { return m_grid.ColumnCount(); }
   int RowHeaderWidth() const { return m_headerWidth; }

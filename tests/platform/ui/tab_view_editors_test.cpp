@@ -234,6 +234,20 @@ TEST_F(TabViewEditorsTest, ArrowsAtTheEdgeTellOnlyTheKeyHook) {
   EXPECT_EQ(m_grid->HitTest(at.x(), at.y()), (platform::ui::GridCell{0, 3}));
 }
 
+TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
+  EXPECT_EQ(m_grid->GetGridSize(), (platform::ui::GridCell{3, 8}));
+  EXPECT_EQ(m_grid->GetEditCell(), (platform::ui::GridCell{1, 2}));
+  EXPECT_EQ(m_grid->GetCellRect(1, 2), m_grid->CellRect(2, 1));
+  EXPECT_TRUE(m_grid->ScrollCellToTop(0, 3));
+  EXPECT_EQ(m_grid->GetFirstVisibleCell(), (platform::ui::GridCell{0, 3}));
+  // The view stays filled: it ends at the last row, so row 7 cannot be first.
+  EXPECT_TRUE(m_grid->ScrollCellToTop(0, 7));
+  EXPECT_EQ(m_grid->verticalScrollBar()->value(), m_grid->verticalScrollBar()->maximum());
+  EXPECT_LT(m_grid->GetFirstVisibleCell().row, 7);
+  EXPECT_FALSE(m_grid->ScrollCellToTop(0, 6));
+  EXPECT_FALSE(m_grid->ScrollCellToTop(5, 0)) << "no such cell";
+}
+
 TEST_F(TabViewEditorsTest, DeletingRowsMovesTheCurrentRow) {
   activate("x");
   ASSERT_TRUE(m_grid->SetCurrentCell(6, 1));
