@@ -45,6 +45,18 @@ void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int h
   });
 }
 
+void TabView::CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, int height, int id) {
+  if (auto* own = dynamic_cast<TabViewTextEdit*>(editor)) {
+    own->offsetX = x;
+    own->offsetY = y;
+  }
+  editor->resize(width, height);
+  WatchEditor(editor, id);
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+    if (m_editor == editor) OnEditorChanged(editor);
+  });
+}
+
 void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id) {
   const int drop = dropHeight == 0 ? 200 : dropHeight;
   if (auto* own = dynamic_cast<TabViewCombo*>(combo)) {
@@ -210,6 +222,7 @@ bool TabView::ActivateEditor(QWidget* editor) {
   editor->show();
   editor->setFocus();
   if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) text->selectAll();
   return true;
 }
 
@@ -225,6 +238,7 @@ void TabView::PlaceEditor() {
   // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
   QPoint offset(3, 2);
   if (auto* edit = dynamic_cast<TabViewEdit*>(m_editor)) offset = {edit->offsetX, edit->offsetY};
+  if (auto* text = dynamic_cast<TabViewTextEdit*>(m_editor)) offset = {text->offsetX, text->offsetY};
   if (auto* combo = dynamic_cast<TabViewCombo*>(m_editor)) offset = {combo->offsetX, combo->offsetY};
   if (auto* button = dynamic_cast<TabViewButton*>(m_editor)) offset = {button->offsetX, button->offsetY};
   m_editor->move(cell.topLeft() + offset);

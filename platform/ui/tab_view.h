@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <vector>
 
@@ -30,6 +31,8 @@ class TabView : public QAbstractScrollArea {
   // selection reach OnEditorChanged.
   void CreateCellEditor(QLineEdit* editor, int width, int height, int id);
   void CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id);
+  // A multi-line edit box, placed as the line edits are.
+  void CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, int height, int id);
   // A combo box whose list drops dropHeight pixels (200 for 0) and whose
   // field is height - 7 high.
   void CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id);

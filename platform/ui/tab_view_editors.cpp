@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
 
 #include "platform/ui/tab_view.h"
 
@@ -88,6 +89,39 @@ void TabViewEdit::keyPressEvent(QKeyEvent* event) {
   }
   characterShowsTheCell(this, event);
   QLineEdit::keyPressEvent(event);
+  pastTheGrid(this, event);
+}
+
+bool TabViewTextEdit::HasBegunEditing() const {
+  const QTextCursor cursor = textCursor();
+  const int length = document()->characterCount() - 1;
+  return !(cursor.selectionStart() == 0 && cursor.selectionEnd() == length && !document()->isModified());
+}
+
+bool TabViewTextEdit::event(QEvent* event) {
+  if (tabToGrid(this, event)) return true;
+  return QPlainTextEdit::event(event);
+}
+
+void TabViewTextEdit::keyPressEvent(QKeyEvent* event) {
+  TabView* view = ContainingTabView(this);
+  const int key = event->key();
+  const QTextCursor cursor = textCursor();
+  const int length = document()->characterCount() - 1;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  const bool space = key == Qt::Key_Space && !isReadOnly() && view && view->PassSpaceToSheet();
+  const bool atEnds = (key == Qt::Key_Up && cursor.blockNumber() == 0) ||
+                      (key == Qt::Key_Down && cursor.blockNumber() == document()->blockCount() - 1) ||
+                      (key == Qt::Key_Left && cursor.position() == 0) ||
+                      (key == Qt::Key_Right && cursor.position() == length);
+  bool toGrid = atEnds || key == Qt::Key_Escape || enter || space;
+  if (!toGrid && !HasBegunEditing()) toGrid = isArrow(key);
+  if (toGrid && view) {
+    handOver(view, event);
+    return;
+  }
+  characterShowsTheCell(this, event);
+  QPlainTextEdit::keyPressEvent(event);
   pastTheGrid(this, event);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace platform::ui {
@@ -24,6 +25,20 @@ class TabViewEdit : public QLineEdit {
   int offsetX = 0;
   int offsetY = 0;
   // False while the edit is as activation left it: all text selected, unchanged.
+  bool HasBegunEditing() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A multi-line edit box: Up leaves it only from its first line, Down only
+// from its last; otherwise as TabViewEdit.
+class TabViewTextEdit : public QPlainTextEdit {
+ public:
+  explicit TabViewTextEdit(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  int offsetX = 0;
+  int offsetY = 0;
   bool HasBegunEditing() const;
 
  protected:

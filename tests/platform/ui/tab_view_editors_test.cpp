@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include <memory>
@@ -246,6 +247,34 @@ TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
   EXPECT_LT(m_grid->GetFirstVisibleCell().row, 7);
   EXPECT_FALSE(m_grid->ScrollCellToTop(0, 6));
   EXPECT_FALSE(m_grid->ScrollCellToTop(5, 0)) << "no such cell";
+}
+
+TEST_F(TabViewEditorsTest, AMultiLineEditLeavesOnlyFromItsFirstAndLastLines) {
+  auto* lines = new platform::ui::TabViewTextEdit();
+  m_grid->CreateTextEditor(lines, 1, 1, 70, 18, 7005);
+  lines->setPlainText(QStringLiteral("one\ntwo\nthree"));
+  lines->document()->setModified(false);
+  ASSERT_TRUE(m_grid->SetCurrentCell(4, 1));
+  ASSERT_TRUE(m_grid->ActivateEditor(lines));
+  EXPECT_EQ(lines->pos(), m_grid->CellRect(4, 1).topLeft() + QPoint(1, 1));
+  QTextCursor cursor = lines->textCursor();
+  cursor.setPosition(5);  // "two": editing has begun
+  lines->setTextCursor(cursor);
+  QTest::keyClick(lines, Qt::Key_Up);
+  EXPECT_EQ(m_grid->CurrentRow(), 4) << "the caret moves to the first line";
+  EXPECT_EQ(lines->textCursor().blockNumber(), 0);
+  QTest::keyClick(lines, Qt::Key_Up);
+  EXPECT_EQ(m_grid->CurrentRow(), 3) << "from the first line the grid moves";
+
+  ASSERT_TRUE(m_grid->ActivateEditor(lines));  // moving the grid closed it
+  cursor = lines->textCursor();
+  cursor.setPosition(5);
+  lines->setTextCursor(cursor);
+  QTest::keyClick(lines, Qt::Key_Down);
+  EXPECT_EQ(m_grid->CurrentRow(), 3);
+  EXPECT_EQ(lines->textCursor().blockNumber(), 2);
+  QTest::keyClick(lines, Qt::Key_Down);
+  EXPECT_EQ(m_grid->CurrentRow(), 4);
 }
 
 TEST_F(TabViewEditorsTest, DeletingRowsMovesTheCurrentRow) {
