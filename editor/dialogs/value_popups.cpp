@@ -93,6 +93,8 @@ void ChooserPopup::mousePressEvent(QMouseEvent* event) {
 
 PopupSheet::PopupSheet(ChooserPopup* popup) : TabView(popup), m_popup(popup) {
   setFrameShape(QFrame::NoFrame);
+  // The columns are made as wide as the popup: nothing scrolls sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
 }
 

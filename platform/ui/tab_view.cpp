@@ -15,7 +15,7 @@
 namespace platform::ui {
 
 TabView::TabView(QWidget* parent) : QAbstractScrollArea(parent) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -117,17 +117,32 @@ bool TabView::DeleteRows(int index, int count) {
 
 bool TabView::ScrollCellToTop(int column, int row) {
   if (!IsValidCell(row, column)) return false;
-  const int before = Scrolled();
-  m_grid.originX = 0;
-  m_grid.originY = before;
-  m_grid.ScrollCellToTop(column, row, m_grid.TotalWidth(), RowsHeight());
-  verticalScrollBar()->setValue(m_grid.originY);
-  return Scrolled() != before;
+  const QPoint before(ScrolledX(), Scrolled());
+  TakeOrigin();
+  m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
+  GiveOrigin();
+  return QPoint(ScrolledX(), Scrolled()) != before;
 }
 
 GridCell TabView::GetFirstVisibleCell() const {
-  const GridCell first = m_grid.CellAt(0, Scrolled());
-  return {first.column, FirstVisibleRow()};
+  TabViewGrid grid = m_grid;
+  grid.originX = ScrolledX();
+  grid.originY = Scrolled();
+  return grid.FirstVisibleCell();
+}
+
+int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }
+
+int TabView::ColumnsWidth() const { return std::max(0, viewport()->width() - m_headerWidth); }
+
+void TabView::TakeOrigin() {
+  m_grid.originX = ScrolledX();
+  m_grid.originY = Scrolled();
+}
+
+void TabView::GiveOrigin() {
+  horizontalScrollBar()->setValue(m_grid.originX);
+  verticalScrollBar()->setValue(m_grid.originY);
 }
 
 void TabView::RedrawCell(int column, int row) {
@@ -145,7 +160,7 @@ void TabView::RedrawAll() {
 }
 
 GridCell TabView::HitTest(int x, int y) const {
-  const GridCell cell = m_grid.CellAt(x - m_headerWidth, y - m_columnHeaderHeight + Scrolled());
+  const GridCell cell = m_grid.CellAt(x - m_headerWidth + ScrolledX(), y - m_columnHeaderHeight + Scrolled());
   return cell;
 }
 
@@ -170,7 +185,9 @@ int TabView::ColumnWidth(int column) const {
   return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const { return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth); }
+int TabView::ColumnAt(int x) const {
+  return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth + ScrolledX());
+}
 
 int TabView::FirstVisibleRow() const {
   const int row = m_grid.RowAt(Scrolled());
@@ -188,7 +205,7 @@ int TabView::RowAt(int y) const {
 
 QRect TabView::CellRect(int row, int column) const {
   if (!m_grid.IsValidCell(column, row)) return {};
-  return QRect(m_headerWidth + m_grid.ColumnLeft(column), RowTop(row), ColumnWidth(column),
+  return QRect(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
                m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
@@ -208,11 +225,9 @@ bool TabView::SetCurrentCell(int row, int column) {
 
 void TabView::EnsureCellVisible(int row, int column) {
   if (!IsValidCell(row, column)) return;
-  // Only rows scroll: the columns are given the room they need.
-  m_grid.originX = 0;
-  m_grid.originY = Scrolled();
-  m_grid.EnsureCellVisible(column, row, m_grid.TotalWidth(), RowsHeight());
-  verticalScrollBar()->setValue(m_grid.originY);
+  TakeOrigin();
+  m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
+  GiveOrigin();
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {
@@ -333,22 +348,16 @@ void TabView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
+  // Cells scroll both ways under the headers; row headers only up and down.
   painter.save();
-  painter.setClipRect(QRect(0, m_columnHeaderHeight, viewport()->width(), RowsHeight()));
+  painter.setClipRect(QRect(m_headerWidth, m_columnHeaderHeight, ColumnsWidth(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
     const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
     if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
-    if (m_headerWidth > 0) {
-      const QRect header(0, top, m_headerWidth, height);
-      painter.save();
-      DrawRowHeaderFrame(painter, row, header);
-      painter.setPen(palette().buttonText().color());
-      DrawRowHeader(painter, row, header);
-      painter.restore();
-    }
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
+      if (cell.right() < m_headerWidth || cell.left() > viewport()->width()) continue;
       painter.save();
       DrawCellFrame(painter, row, column, cell);
       DrawCell(painter, row, column, cell);
@@ -358,21 +367,43 @@ void TabView::paintEvent(QPaintEvent*) {
   const QRect current = CellRect(m_row, m_column);
   if (current.isValid()) DrawCurrentCell(painter, current);
   painter.restore();
+  if (m_headerWidth > 0) {
+    painter.save();
+    painter.setClipRect(QRect(0, m_columnHeaderHeight, m_headerWidth, RowsHeight()));
+    for (int row = 0; row < RowCount(); ++row) {
+      const int top = RowTop(row);
+      const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
+      if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
+      const QRect header(0, top, m_headerWidth, height);
+      painter.save();
+      DrawRowHeaderFrame(painter, row, header);
+      painter.setPen(palette().buttonText().color());
+      DrawRowHeader(painter, row, header);
+      painter.restore();
+    }
+    painter.restore();
+  }
   if (m_columnHeaderHeight > 0) PaintColumnHeader(painter);
 }
 
 void TabView::PaintColumnHeader(QPainter& painter) {
-  if (m_headerWidth > 0) {
-    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
-    DrawColumnHeaderFrame(painter, corner);
-    DrawCorner(painter, corner);
-  }
-  int left = m_headerWidth;
+  painter.save();
+  painter.setClipRect(QRect(m_headerWidth, 0, ColumnsWidth(), m_columnHeaderHeight));
   for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(left, 0, ColumnWidth(column), m_columnHeaderHeight);
+    const QRect cell(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column),
+                     m_columnHeaderHeight);
+    painter.save();
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
-    left = cell.right() + 1;
+    painter.restore();
+  }
+  painter.restore();
+  if (m_headerWidth > 0) {
+    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
+    painter.save();
+    DrawColumnHeaderFrame(painter, corner);
+    DrawCorner(painter, corner);
+    painter.restore();
   }
 }
 
@@ -417,12 +448,11 @@ void TabView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabView::scrollContentsBy(int, int) {
-  // The first visible row starts at a row boundary while the rows fill the view.
-  m_grid.originX = 0;
-  m_grid.originY = Scrolled();
-  m_grid.ClampOrigin(m_grid.TotalWidth(), RowsHeight());
-  if (m_grid.originY != Scrolled()) {
-    verticalScrollBar()->setValue(m_grid.originY);
+  // The first visible row and column start at boundaries while the content fills the view.
+  TakeOrigin();
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  if (m_grid.originX != ScrolledX() || m_grid.originY != Scrolled()) {
+    GiveOrigin();
     return;
   }
   PlaceEditor();
@@ -438,6 +468,9 @@ void TabView::UpdateScrollBar() {
   verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
   verticalScrollBar()->setPageStep(RowsHeight());
   verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
+  horizontalScrollBar()->setRange(0, std::max(0, m_grid.TotalWidth() - ColumnsWidth()));
+  horizontalScrollBar()->setPageStep(ColumnsWidth());
+  horizontalScrollBar()->setSingleStep(ColumnCount() == 0 ? 1 : m_grid.ColumnRight(0));
 }
 
 }  // namespace platform::ui

@@ -159,6 +159,12 @@ class TabView : public QAbstractScrollArea {
   int RowTop(int row) const;
   int RowsHeight() const;
   int Scrolled() const;
+  int ScrolledX() const;
+  // The width the cells have right of the row header.
+  int ColumnsWidth() const;
+  // The scroll bars' positions into the grid's origin, and back.
+  void TakeOrigin();
+  void GiveOrigin();
   void PaintColumnHeader(QPainter& painter);
 
   TabViewGrid m_grid;

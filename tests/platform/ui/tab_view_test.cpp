@@ -232,6 +232,33 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   EXPECT_EQ(image.copy(plain), text);
 }
 
+TEST(TabViewPainting, WideGridsScrollSidewaysUnderTheRowHeader) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(400, 300);
+  TabView grid;
+  grid.Create(QRect(0, 0, 240, 120), &parent, 29013);
+  grid.setFrameShape(QFrame::NoFrame);
+  grid.ShowHeader(40);
+  grid.ShowColumnHeader(20);
+  grid.InsertColumns(0, 3, 100);
+  grid.InsertRows(0, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(grid.horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(grid.SetCurrentCell(0, 2));
+  const int view = grid.viewport()->width() - 40;
+  EXPECT_EQ(grid.horizontalScrollBar()->value(), 300 - view);  // the last column's right edge shows
+  EXPECT_EQ(grid.CellRect(0, 2).right(), grid.viewport()->width() - 1);
+  EXPECT_EQ(grid.ColumnAt(grid.CellRect(0, 2).center().x()), 2);
+  QApplication::processEvents();
+  const QImage image = grid.viewport()->grab().toImage();
+  // The row header stays in place over the scrolled cells.
+  const QPalette palette = grid.palette();
+  EXPECT_EQ(image.pixel(20, grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  EXPECT_EQ(image.pixel(0, 10), palette.color(QPalette::Light).rgb());  // the corner too
+}
+
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
   ensureWidgetApplication();
   QWidget parent;
