@@ -16,6 +16,10 @@ namespace platform::ui {
 
 TabView::TabView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Line and page steps go from row to row (column to column) by the grid's rules.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { OnScrollAction(action, true); });
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { OnScrollAction(action, false); });
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -129,6 +133,26 @@ GridCell TabView::GetFirstVisibleCell() const {
   grid.originX = ScrolledX();
   grid.originY = Scrolled();
   return grid.FirstVisibleCell();
+}
+
+void TabView::OnScrollAction(int action, bool vertical) {
+  int code = -1;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = kScrollLineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = kScrollLineDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = kScrollPageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = kScrollPageDown; break;
+    default: return;
+  }
+  TakeOrigin();
+  QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  if (vertical) {
+    m_grid.ScrollVertical(code, 0, false, RowsHeight(), ColumnsWidth(), RowsHeight());
+    bar->setSliderPosition(m_grid.originY);
+  } else {
+    m_grid.ScrollHorizontal(code, 0, false, ColumnsWidth(), ColumnsWidth(), RowsHeight());
+    bar->setSliderPosition(m_grid.originX);
+  }
 }
 
 int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }

@@ -165,6 +165,7 @@ class TabView : public QAbstractScrollArea {
   // The scroll bars' positions into the grid's origin, and back.
   void TakeOrigin();
   void GiveOrigin();
+  void OnScrollAction(int action, bool vertical);
   void PaintColumnHeader(QPainter& painter);
 
   TabViewGrid m_grid;

@@ -259,6 +259,33 @@ TEST(TabViewPainting, WideGridsScrollSidewaysUnderTheRowHeader) {
   EXPECT_EQ(image.pixel(0, 10), palette.color(QPalette::Light).rgb());  // the corner too
 }
 
+TEST(TabViewScrolling, LineAndPageStepsGoFromRowToRow) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 300);
+  TabView grid;
+  grid.Create(QRect(0, 0, 200, 100), &parent, 29014);
+  grid.setFrameShape(QFrame::NoFrame);
+  grid.InsertColumns(0, 1, 150);
+  for (int i = 0; i < 10; ++i) grid.InsertRows(-1, 1, i % 2 ? 30 : 10);  // 10, 30, 10, 30, ...
+  parent.show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid.verticalScrollBar();
+  const struct {
+    QAbstractSlider::SliderAction action;
+    int value;
+  } steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 10}, {QAbstractSlider::SliderSingleStepAdd, 40},
+      {QAbstractSlider::SliderSingleStepSub, 10}, {QAbstractSlider::SliderPageStepAdd, 80},
+      {QAbstractSlider::SliderPageStepSub, 10},   {QAbstractSlider::SliderSingleStepSub, 0},
+      {QAbstractSlider::SliderSingleStepSub, 0},
+  };
+  for (const auto& step : steps) {
+    bar->triggerAction(step.action);
+    EXPECT_EQ(bar->value(), step.value) << step.action;
+  }
+}
+
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
   ensureWidgetApplication();
   QWidget parent;
