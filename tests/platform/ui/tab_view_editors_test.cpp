@@ -227,10 +227,16 @@ TEST_F(TabViewEditorsTest, ArrowsAtTheEdgeTellOnlyTheKeyHook) {
   QTest::keyClick(m_grid, Qt::Key_Up);
   ASSERT_EQ(m_grid->clicks.size(), 1u);
   EXPECT_EQ(m_grid->clicks[0], std::make_pair(6, -1));
-  // A click tells the cell and the point, after starting the edit.
+  // A click moves, starts the edit and tells the cell and the point; a
+  // double click on the current cell starts the edit again.
   const QPoint at = m_grid->CellRect(3, 0).center();
+  const int edits = m_grid->edits;
   QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  ASSERT_EQ(m_grid->clicks.size(), 2u);
+  EXPECT_EQ(m_grid->CurrentRow(), 3);
+  EXPECT_EQ(m_grid->edits, edits + 1);
+  QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_GE(m_grid->edits, edits + 2);
+  ASSERT_GE(m_grid->clicks.size(), 2u);
   EXPECT_EQ(m_grid->clicks[1], std::make_pair(3, at.x()));
   EXPECT_EQ(m_grid->HitTest(at.x(), at.y()), (platform::ui::GridCell{0, 3}));
 }
