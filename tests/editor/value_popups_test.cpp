@@ -233,6 +233,31 @@ LIST { uint2 dx90code 2; byte type 2; string values { "one" "two" "three" "four"
   std::unique_ptr<DictHandle, Closer> m_dictionary;
 };
 
+TEST_F(PopupTest, ListEditorsShowAtMostSixteenRows) {
+  std::string values;
+  for (int i = 1; i <= 20; ++i) values += " \"v" + std::to_string(i) + "\"";
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileText(("idcode ListOfAllObjects { };\nidcode ListOfAllAttributes { MANY };\n"
+                                     "MANY { uint2 dx90code 3; byte type 22; string values {" + values + " }; }\n").c_str(),
+                                    message);
+  ASSERT_NE(tree, nullptr) << message;
+  int error = 0;
+  DictHandle* many = Dict_OpenTree(tree, &error);
+  ASSERT_NE(many, nullptr);
+  editor::AttrRow row;
+  row.dictionary = many;
+  row.attrItem = Dict_FindAttrByAcronym("MANY", many);
+  row.SetValue(nullptr);
+  {
+    EdiListDlg popup(10, 10, 120, row);
+    popup.show();
+    EXPECT_EQ(popup.Sheet()->RowCount(), 20);
+    EXPECT_EQ(popup.Sheet()->height(), 16 * popup.Sheet()->RowHeight());
+    EXPECT_TRUE(popup.Sheet()->verticalScrollBar()->isVisible());
+  }
+  Dict_Close(many);
+}
+
 TEST_F(ListPopupTest, ChecksToggleAndTheListComesBackInOrder) {
   EdiListDlg popup(10, 10, 60, listRow());
   popup.show();
