@@ -38,10 +38,7 @@ void TabView::CreateCellEditor(QLineEdit* editor, int width, int height, int id)
 }
 
 void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id) {
-  if (auto* own = dynamic_cast<TabViewEdit*>(editor)) {
-    own->offsetX = x;
-    own->offsetY = y;
-  }
+  SetOffset(editor, x, y);
   editor->resize(width, height);
   WatchEditor(editor, id);
   connect(editor, &QLineEdit::textChanged, this, [this, editor] {
@@ -50,10 +47,7 @@ void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int h
 }
 
 void TabView::CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, int height, int id) {
-  if (auto* own = dynamic_cast<TabViewTextEdit*>(editor)) {
-    own->offsetX = x;
-    own->offsetY = y;
-  }
+  SetOffset(editor, x, y);
   editor->resize(width, height);
   WatchEditor(editor, id);
   connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
@@ -63,11 +57,8 @@ void TabView::CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, 
 
 void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id) {
   const int drop = dropHeight == 0 ? 200 : dropHeight;
-  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) {
-    own->offsetX = x;
-    own->offsetY = y;
-    own->dropHeight = drop;
-  }
+  SetOffset(combo, x, y);
+  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) own->dropHeight = drop;
   combo->resize(width, height - 7);
   combo->view()->setMaximumHeight(drop);
   WatchEditor(combo, id);
@@ -77,6 +68,13 @@ void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, 
   connect(combo, &QComboBox::editTextChanged, this, [this, combo] {
     if (m_editor == combo) OnEditorChanged(combo);
   });
+}
+
+void TabView::SetOffset(QWidget* editor, int x, int y) {
+  if (auto* own = dynamic_cast<CellOffset*>(editor)) {
+    own->offsetX = x;
+    own->offsetY = y;
+  }
 }
 
 void TabView::WatchEditor(QWidget* editor, int id) {
@@ -276,10 +274,7 @@ void TabView::PlaceEditor() {
   if (!cell.isValid()) return;
   // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
   QPoint offset(3, 2);
-  if (auto* edit = dynamic_cast<TabViewEdit*>(m_editor)) offset = {edit->offsetX, edit->offsetY};
-  if (auto* text = dynamic_cast<TabViewTextEdit*>(m_editor)) offset = {text->offsetX, text->offsetY};
-  if (auto* combo = dynamic_cast<TabViewCombo*>(m_editor)) offset = {combo->offsetX, combo->offsetY};
-  if (auto* button = dynamic_cast<TabViewButton*>(m_editor)) offset = {button->offsetX, button->offsetY};
+  if (const auto* own = dynamic_cast<const CellOffset*>(m_editor)) offset = {own->offsetX, own->offsetY};
   m_editor->move(cell.topLeft() + offset);
 }
 

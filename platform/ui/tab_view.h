@@ -154,6 +154,8 @@ class TabView : public QAbstractScrollArea {
   void UpdateScrollBar();
   void PlaceEditor();
   void WatchEditor(QWidget* editor, int id);
+  // Editors of the grid's own classes keep (x, y) as their offset.
+  static void SetOffset(QWidget* editor, int x, int y);
   void FocusPastTheControl(bool forward);
   void AfterInsertion();
   int RowTop(int row) const;
