@@ -79,9 +79,7 @@ class ObjAttributesTest : public EditorTest {
     m_record = ch_CreateFeature(1651, chart->featureTable, m_dictionary);
     ASSERT_NE(m_record, nullptr);
     m_featureRow = ch_FeatureRow(chart->featureTable, m_record);
-    for (int i = 0; i < chart->featureTable->dictionaryCount; ++i) {
-      if (ch_ChartDictionary(chart->featureTable, i) == m_dictionary) m_dictionaryNumber = i;
-    }
+    m_dictionaryNumber = tableDictionaryNumber(m_dictionary);
     ASSERT_GE(m_dictionaryNumber, 0);
   }
   void TearDown() override {
@@ -301,21 +299,15 @@ TEST_F(ObjAttributesTest, FilesAreChosenWithTheClassFilterAndItsRememberedIndex)
 }
 
 TEST_F(ObjAttributesTest, TextsWithAChooserKeyOpenTheTextPopupUnderTheButton) {
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  DictTree* tree = Dict_CompileText(R"(
+  DictHandle* notes = addDictionary(R"(
 idcode ListOfAllObjects { THING };
 idcode ListOfAllAttributes { NOTE };
 THING { uint2 dx90code 1651; idcode group_A { NOTE }; }
 NOTE { uint2 dx90code 41; byte type 8; string title "Note"; byte +2119119167 1; }
-)", message);
-  ASSERT_NE(tree, nullptr) << message;
-  int error = 0;
-  DictHandle* notes = ch_AddDictionary(Dict_OpenTree(tree, &error));
+)");
   ASSERT_NE(notes, nullptr);
   ASSERT_NE(ch_CreateFeature(1651, chart->featureTable, notes), nullptr);
-  int number = -1;
-  for (int i = 0; i < chart->featureTable->dictionaryCount; ++i)
-    if (ch_ChartDictionary(chart->featureTable, i) == notes) number = i;
+  const int number = tableDictionaryNumber(notes);
   ASSERT_GE(number, 0);
   m_sheet = new TVObjAttributes(&choosers);
   QRect rect(10, 10, 420, 100);

@@ -306,9 +306,7 @@ class SheetPopupTest : public PopupTest {
     m_parent->resize(600, 400);
     DictHandle* paper = ch_DictionaryById(1650);
     ASSERT_NE(ch_CreateFeature(1651, chart->featureTable, paper), nullptr);
-    int number = 0;
-    for (int i = 0; i < chart->featureTable->dictionaryCount; ++i)
-      if (ch_ChartDictionary(chart->featureTable, i) == paper) number = i;
+    const int number = tableDictionaryNumber(paper);
     m_sheet = new TVObjAttributes();
     QRect rect(10, 10, 400, 100);
     ASSERT_TRUE(m_sheet->Build(doc.get(), 1651, {1668, 1653, 1655}, {number, number, number}, chart, rect,
@@ -520,16 +518,12 @@ TEST_F(SpinPopupTest, TypedNumbersWriteTheAttribute) {
 }
 
 TEST_F(SpinPopupTest, TheDictionarysLimitsBoundTheNumber) {
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  DictTree* tree = Dict_CompileText(R"(
+  DictHandle* limited = addDictionary(R"(
 idcode ListOfAllObjects { THING };
 idcode ListOfAllAttributes { SIZE };
 THING { uint2 dx90code 1651; idcode group_A { SIZE }; }
 SIZE { uint2 dx90code 1661; byte type 3; real8 min -20; real8 max 300; }
-)", message);
-  ASSERT_NE(tree, nullptr) << message;
-  int error = 0;
-  DictHandle* limited = ch_AddDictionary(Dict_OpenTree(tree, &error));
+)");
   ASSERT_NE(limited, nullptr);
   ChFeature* record = ch_CreateFeature(1651, chart->featureTable, limited);
   ASSERT_NE(record, nullptr);
