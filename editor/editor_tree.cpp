@@ -1,6 +1,7 @@
 #include "editor/editor_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "editor/object_label.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 
 using namespace ctx_tree;
 namespace ui = platform::ui;
@@ -169,12 +172,75 @@ int DraskEditorTree::ExpandItem(const QModelIndex& item) {
   if (data == Data(kDescription, 0)) {
     if (item.parent().isValid()) return 1;
     if (CollapseIfExpanded(item)) return 1;
-    for (const std::string& line : GeodeticContextLines())
+    for (const std::string& line : DescriptionLines())
       InsertLeafItem(ansiText(line.c_str()), item, Data(kDescription, 0), kImageDescription, -1);
     SetExpanded(item, true);
     return 1;
   }
   return CtxTreeView::ExpandItem(item);
+}
+
+std::vector<std::string> DraskEditorTree::DescriptionLines() {
+  std::vector<std::string> lines;
+  _chart_* chart = GetChart();
+  // The drawing's projection record when the chart has one.
+  const GeodProjection* record = chart ? (chart->secondProjection ? chart->secondProjection : chart->projection) : nullptr;
+  if (!record) return lines;
+  const GeodProjection& p = *record;
+  const auto line = [&](const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    lines.emplace_back(text);
+  };
+  const auto normalised = [](double longitude) {
+    while (longitude <= -M_PI) longitude += 2 * M_PI;
+    while (longitude > M_PI) longitude -= 2 * M_PI;
+    return longitude;
+  };
+  lines.push_back("Internal datum: " + std::string(geodDatumText(p)));
+  line("Scale: 1 : %d", static_cast<int>(std::lround(p.scale)));
+  const auto& b = p.geoBounds;
+  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), -1, -1));
+  lines.push_back("West border: " + FormatLongitudeText(normalised(b[1]), -1, -1));
+  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), -1, -1));
+  lines.push_back("East border: " + FormatLongitudeText(normalised(b[3]), -1, -1));
+  if (p.code != kGeodCodeSd && p.unitsPerMm != 0) {
+    const ChTopology& topology = chart->topology;
+    line("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm, (topology.height - 1) / p.unitsPerMm);
+    line("Relate [1/mm]: %g", p.unitsPerMm);
+  }
+  const auto transverse = [&](double offset) {
+    lines.push_back("Central meridian: " + FormatLongitudeText(p.params.f64(geod_slot::kTmCentralMeridian), -1, -1));
+    line("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth)));
+    line("Offset: %.1lf", offset);
+  };
+  switch (p.code) {
+    case kGeodCodeBl: lines.emplace_back("Projection: Lambert"); break;
+    case kGeodCodeCp: lines.emplace_back("Projection: Polyconic"); break;
+    case kGeodCodeMU:
+      lines.emplace_back("Projection: UTM");
+      transverse(p.params.f64(geod_slot::kTmFalseEasting) * 0.9996);
+      break;
+    case kGeodCodeRm:
+      lines.emplace_back("Projection: Mercator");
+      lines.push_back("Main latitude: " + FormatLatitudeText(p.params.f64(geod_slot::kMercatorMainLatitude), -1, -1));
+      break;
+    case kGeodCodeSc: lines.emplace_back("Projection: Cassini - Zoldner"); break;
+    case kGeodCodeSd:
+      lines.emplace_back("Projection: No projection");
+      line("DSCU width (Lat): %.2lf", p.unitsPerMm);
+      line("DSCU mul.factor (Lat): %.2lf", p.initScale);
+      line("DSCU width (Lon): %.2lf", p.originB);
+      line("DSCU mul.factor (Lon): %.2lf", p.originA);
+      break;
+    case kGeodCodeSg:
+      lines.emplace_back("Projection: Gauss - Krueger");
+      transverse(p.params.f64(geod_slot::kTmFalseEasting));
+      break;
+    case kGeodCodeTs: lines.emplace_back("Projection: Stereographic"); break;
+    default: lines.emplace_back("Projection: unknown"); break;
+  }
+  return lines;
 }
 
 int DraskEditorTree::queriedSetAbove(const QModelIndex& classItem) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "workspace/ctx_tree_view.h"
 
@@ -68,6 +69,9 @@ class DraskEditorTree : public CtxTreeView {
   // "*" moves from the previous active group's text to the new one's.
   void RelabelQueriedGroups(int previous, int current);
 
+  // The lines of "Chart description": datum, scale, borders, paper size and
+  // the projection with its parameters.
+  std::vector<std::string> DescriptionLines();
   // After Undo and Redo: every expanded root item but the queried groups is
   // filled again in place (collapsed and expanded), the selection kept.
   void ReexpandItems();

@@ -10,6 +10,8 @@
 
 #include "chart/model/chart_digests.h"
 #include "editor/editor_settings.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 #include "tests/editor/query_fixture.h"
 
 namespace editor_test {
@@ -207,6 +209,55 @@ TEST_F(EditorTreeTest, FeatureCommandsToggleDeleteAndEditCoordinates) {
   EXPECT_TRUE(texts(lines).empty());
   EXPECT_TRUE(doc->IsModified());
   other.SetDocument(nullptr);
+}
+
+TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
+  tree->ShowChart(nullptr);
+  GeodProjection& p = *chart->projection;
+  const GeodProjection saved = p;
+  p.params.setF64(geod_slot::kTmFalseEasting, 500000);
+  p.params.setU32(geod_slot::kTmZoneWidth, 6);
+  struct Case {
+    std::uint32_t code;
+    std::vector<std::string> projection;  // the projection line and the starts of the lines after it
+  };
+  const std::vector<Case> cases = {
+      {17004, {"Projection: Lambert"}},
+      {17264, {"Projection: Polyconic"}},
+      {19797, {"Projection: UTM", "Central meridian: ", "Zone width: 6", "Offset: 499800.0"}},
+      {21101, {"Projection: Mercator", "Main latitude: "}},
+      {21347, {"Projection: Cassini - Zoldner"}},
+      {21348,
+       {"Projection: No projection", "DSCU width (Lat): ", "DSCU mul.factor (Lat): ", "DSCU width (Lon): ",
+        "DSCU mul.factor (Lon): "}},
+      {21351, {"Projection: Gauss - Krueger", "Central meridian: ", "Zone width: 6", "Offset: 500000.0"}},
+      {21619, {"Projection: Stereographic"}},
+      {4711, {"Projection: unknown"}},
+  };
+  for (const Case& c : cases) {
+    p.code = c.code;
+    const std::vector<std::string> lines = tree->DescriptionLines();
+    const std::vector<std::string> heads{"Internal datum: ", "Scale: 1 : ", "North border: ", "West border: ",
+                                         "South border: ", "East border: "};
+    ASSERT_GE(lines.size(), heads.size() + c.projection.size()) << c.code;
+    for (std::size_t i = 0; i < heads.size(); ++i) EXPECT_EQ(lines[i].rfind(heads[i], 0), 0u) << lines[i];
+    const bool paper = c.code != 21348;
+    std::size_t at = heads.size();
+    if (paper) {
+      EXPECT_EQ(lines[at].rfind("Paper size [mm]: ", 0), 0u) << c.code;
+      EXPECT_EQ(lines[at + 1].rfind("Relate [1/mm]: ", 0), 0u) << c.code;
+      at += 2;
+    }
+    ASSERT_EQ(lines.size(), at + c.projection.size()) << c.code;
+    for (std::size_t i = 0; i < c.projection.size(); ++i)
+      EXPECT_EQ(lines[at + i].rfind(c.projection[i], 0), 0u) << lines[at + i];
+  }
+  p = saved;
+  const QModelIndex description = root("Chart description");
+  ASSERT_EQ(tree->ExpandItem(description), 1);
+  std::vector<std::string> shown;  // the lines are ANSI text, the items UTF-16
+  for (const std::string& line : tree->DescriptionLines()) shown.push_back(QString::fromLatin1(line.c_str()).toStdString());
+  EXPECT_EQ(texts(description), shown);
 }
 
 TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
