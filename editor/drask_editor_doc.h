@@ -307,6 +307,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // deleted in bulk after the tree collapses, others one by one in the
   // change log. Line and area geometry goes with its objects.
   void DeleteQueried(int set);
+  // Every member of the set (one dictionary only) takes the class chosen
+  // from the dictionary's list, losing the attributes that class lacks, in
+  // one undo step.
+  void ChangeQueriedClass(int set);
   // Loads a ".query" file into the container of its dictionary as a new
   // current query (an older query of the same name, letter case ignored,
   // goes). The container's index, or -1 after the message.

@@ -90,6 +90,9 @@ void DraskEditorTree::registerCommands() {
                state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).queriedPresentation;
              });
   AddCommand(kCmdTreeEditCoordinates, [this](int) { OnEditCoordinates(); });
+  AddCommand(kCmdTreeChangeQueriedClass, [this](int) {
+    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->ChangeQueriedClass(set);
+  });
 }
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
