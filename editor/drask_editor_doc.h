@@ -448,6 +448,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
+  // The object dialog (resource 501) and the link dialog of a feature row.
+  virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  virtual void RunLinkDialog(std::int32_t row) { (void)row; }
+  // A colour dialog starting at colour: true with the chosen colour.
+  virtual bool ChooseColour(std::int32_t& colour) {
+    (void)colour;
+    return false;
+  }
   // The chart presented again and the views redrawn.
   virtual void UpdateChartPresentation() { RedrawViews(1); }
 

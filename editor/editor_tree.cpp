@@ -90,6 +90,23 @@ void DraskEditorTree::registerCommands() {
                state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).queriedPresentation;
              });
   AddCommand(kCmdTreeEditCoordinates, [this](int) { OnEditCoordinates(); });
+  AddCommand(kCmdTreeHighlightQueried, [this](int) { OnHighlightQueried(); });
+  AddCommand(kCmdTreeColourQueried, [this](int) { OnColourQueried(); },
+             [this](int, ui::CommandState& state) {
+               const int set = selectedQueriedSet();
+               state.enabled = set >= 0;
+               state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).colour != -1;
+             });
+  AddCommand(kCmdTreeEditAttributes, [this](int) {
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
+      EditorDocument()->RunObjectDialog(static_cast<std::int32_t>(IndexOf(data)));
+  });
+  AddCommand(kCmdTreeEditLinks, [this](int) {
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
+      EditorDocument()->RunLinkDialog(static_cast<std::int32_t>(IndexOf(data)));
+  });
   AddCommand(kCmdTreeChangeQueriedClass, [this](int) {
     if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->ChangeQueriedClass(set);
   });
@@ -681,6 +698,34 @@ void DraskEditorTree::OnQueriedPresentation() {
   editor::Filter& filter = document->QueriedSet(set);
   filter.queriedPresentation = !filter.queriedPresentation;
   if (filter.inUse) document->UpdateChartPresentation();
+}
+
+void DraskEditorTree::OnHighlightQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  if (!chart || set < 0) return;
+  document->ClearHighlights(false);
+  const std::vector<std::uint32_t>& members = document->QueriedSet(set).references;
+  for (auto member = members.rbegin(); member != members.rend(); ++member)
+    document->AddHighlight({*member & 0xFF, static_cast<std::int32_t>(*member >> 8), 0, chart});
+  document->UpdateAllViews(nullptr, kHintHighlightsChanged, nullptr);
+}
+
+void DraskEditorTree::OnColourQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  if (!document || set < 0 || !document->GetActiveChart()) return;
+  editor::Filter& filter = document->QueriedSet(set);
+  if (filter.colour == -1) {
+    std::int32_t colour = 0;
+    if (!document->ChooseColour(colour)) return;
+    filter.colour = colour;
+  } else {
+    filter.colour = -1;
+  }
+  document->ResetQueriedSetCache(-1);
+  document->RedrawViews(0);
 }
 
 void DraskEditorTree::OnEditCoordinates() {

@@ -86,6 +86,8 @@ class DraskEditorTree : public CtxTreeView {
   void OnActiveQueried();
   void OnQueriedPresentation();
   void OnEditCoordinates();
+  void OnHighlightQueried();
+  void OnColourQueried();
 
  private:
   std::u16string queriedGroupText(int set) const;

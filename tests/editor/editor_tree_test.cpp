@@ -373,6 +373,65 @@ class EditorTreeUndoTest : public EditorTreeTest {
   }
 };
 
+// The document with its dialogs recorded.
+class DialogDoc : public HarnessDoc {
+ public:
+  void RunObjectDialog(std::int32_t row) override { calls.push_back("Object " + std::to_string(row)); }
+  void RunLinkDialog(std::int32_t row) override { calls.push_back("Links " + std::to_string(row)); }
+  void RunBatchEdit(int set) override { calls.push_back("BatchEdit " + std::to_string(set)); }
+  void EditObjectOnChart(std::uint32_t kind, std::int32_t index) override {
+    calls.push_back("EditOnChart " + std::to_string(kind) + " " + std::to_string(index));
+  }
+  bool ChooseColour(std::int32_t& colour) override {
+    calls.push_back("Colour");
+    colour = chosen;
+    return chosen != -1;
+  }
+  std::int32_t chosen = -1;
+};
+
+class EditorTreeDialogTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<DialogDoc>(); }
+  DialogDoc& ddoc() { return static_cast<DialogDoc&>(*doc); }
+};
+
+TEST_F(EditorTreeDialogTest, CommandsReachTheDialogsAndTheHighlighting) {
+  const std::int32_t a = feature(1651), b = feature(1652);
+  setGeometry(b, line({10, 10}, {90, 90}));
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  doc->AddRemoveQueried(0, {a, b});
+  const QModelIndex lines = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1652, paper), paper));
+  ASSERT_EQ(tree->ExpandItem(lines), 1);
+  select(tree->Model().index(0, 0, lines));
+  doc->calls.clear();
+  for (const int id : {kCmdTreeEditAttributes, kCmdTreeEditLinks, kCmdTreeEditGeometry}) treeCommand(id);
+  EXPECT_EQ(doc->calls, (std::vector<std::string>{"Object " + std::to_string(b), "Links " + std::to_string(b),
+                                                   "EditOnChart 64 " + std::to_string(b)}));
+
+  select(tree->FindQueriedGroup(0));
+  doc->calls.clear();
+  treeCommand(editor::kCmdEditQueried);
+  treeCommand(kCmdTreeHighlightQueried);
+  EXPECT_EQ(doc->calls, std::vector<std::string>{"BatchEdit 0"});
+  const auto marks = doc->Highlights();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].number, b) << "from the last member";
+  EXPECT_EQ(marks[1].number, a);
+  EXPECT_EQ(marks[0].kind, 64u);
+
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, -1) << "the colour dialog was cancelled";
+  ddoc().chosen = 0x0000FF;
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, 0x0000FF);
+  EXPECT_EQ(doc->GetQueriedSetOf(a), 0x0000FF);
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, -1) << "a coloured set loses its colour";
+  EXPECT_EQ(doc->GetQueriedSetOf(a), -1);
+}
+
 TEST_F(EditorTreeUndoTest, UndoRebuildsTheQueriedGroupAndTheOpenBranches) {
   const std::int32_t member = feature(1651), other = feature(1651);
   editor::Settings().editAll = false;
