@@ -189,6 +189,7 @@ int DraskEditorTree::ExpandItem(const QModelIndex& item) {
   if (!item.isValid()) return 0;
   const std::uint32_t data = ItemData(item);
   if (TagOf(data) == kTreeQueriedGroup && IndexOf(data) >= 1 && IndexOf(data) <= 8) return expandQueriedGroup(item);
+  if (data == Data(kGeometry, kSummary) && !editor::Settings().fullTopology) return expandFeatureGeometry(item);
   if (data == Data(kDescription, 0)) {
     if (item.parent().isValid()) return 1;
     if (CollapseIfExpanded(item)) return 1;
@@ -261,6 +262,100 @@ std::vector<std::string> DraskEditorTree::DescriptionLines() {
     default: lines.emplace_back("Projection: unknown"); break;
   }
   return lines;
+}
+
+int DraskEditorTree::ExpandFeatureItem(const QModelIndex& item) {
+  if (editor::Settings().fullTopology) return CtxTreeView::ExpandFeatureItem(item);
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const auto row = static_cast<std::int32_t>(IndexOf(ItemData(item)));
+  if (!InsertFeatureAttributes(item)) {
+    SetExpanded(item, true);
+    return 1;
+  }
+  ChFeature* record = ch_FeatureAt(table, row);
+  const ChElementRef* ref = ch_GetFeatureGeomRef(record);
+  if (ref && (*ref & 0xF) && chRefIndex(*ref) != 0) {
+    static const char16_t* const names[] = {u"Unknown geometry", u"Point geometry", u"Line geometry",
+                                            u"Area geometry"};
+    const int kind = ch_GetFeatureGeomKind(record);
+    int image = kImageNode;
+    if (kind == 1 && (*ref & 0xF) == kChKindEdge) image = kImageEdge3D;
+    if (kind == 2) image = kImageLine;
+    if (kind == 3) image = kImageArea;
+    InsertExpandableItem(names[kind >= 1 && kind <= 3 ? kind : 0], item, -1, Data(kGeometry, kSummary), image);
+  }
+  if (record->linkCount > 0)
+    InsertExpandableItem(u"Linked objects: " + wide(std::to_string(record->linkCount)), item, -1,
+                         Data(kLinks, kSummary), kImageClass);
+  SetExpanded(item, true);
+  return 1;
+}
+
+void DraskEditorTree::insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix,
+                                          int image) {
+  const ChElementTables* tables = Tables();
+  const std::int32_t edge = chRefIndex(ref);
+  if (!tables || edge <= 0 || edge >= tables->edges.count) return;
+  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  CUniString name;
+  std::u16string text =
+      textOf(is3D ? Format3DEdgeName(name, edge, Topology(), GetNameStyle()) : FormatEdgeName(name, edge, Topology(), GetNameStyle()));
+  if (ref & kChRefReversed) text += u", reverse";
+  if (ref & 0x40) text += u", masked";
+  if (!is3D && (ref & 0x20)) text += u", truncated boundary";
+  InsertLeafItem(text + suffix, parent, Data(kGeometry, static_cast<std::uint32_t>(edge)), is3D ? kImageEdge3D : image, -1);
+}
+
+int DraskEditorTree::expandFeatureGeometry(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  const ChElementTables* tables = Tables();
+  if (!table || !tables) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const auto row = static_cast<std::int32_t>(IndexOf(ItemData(item.parent())));
+  const ChElementRef* ref = ch_IsRowFree(table, row) ? nullptr : ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
+  const std::int32_t index = ref ? chRefIndex(*ref) : 0;
+  if (ref && index > 0) {
+    switch (*ref & 0xF) {
+      case kChKindNode: {
+        CUniString name;
+        InsertLeafItem(textOf(FormatNodeName(name, index, Topology(), GetNameStyle())), item,
+                       Data(kGeometry, static_cast<std::uint32_t>(index)), kImageNode, -1);
+        break;
+      }
+      case kChKindEdge:
+        insertEdgeReference(item, *ref, {}, kImageEdge);
+        break;
+      case kChKindLine:
+        if (index < tables->lines.count) {
+          const ChLineRecord& line = tables->lines.records[index];
+          for (std::int32_t k = 0; k < line.refCount; ++k) insertEdgeReference(item, line.refs[k], {}, kImageEdge);
+        }
+        break;
+      case kChKindArea:
+        if (index < tables->areas.count) {
+          const ChAreaRecord& area = tables->areas.records[index];
+          for (std::int32_t r = 0; r < area.refCount; ++r) {
+            const ChElementRef ring = area.refs[r];
+            if (ring & kChKindEdge) {
+              insertEdgeReference(item, ring, u" contour begins", kImageLine);
+              continue;
+            }
+            const std::int32_t contour = chRefIndex(ring);
+            if (contour <= 0 || contour >= tables->lines.count) continue;
+            const ChLineRecord& line = tables->lines.records[contour];
+            for (std::int32_t k = 0; k < line.refCount; ++k)
+              insertEdgeReference(item, line.refs[k], k == 0 ? u" contour begins" : u"", k == 0 ? kImageLine : kImageEdge);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  SetExpanded(item, true);
+  return 1;
 }
 
 int DraskEditorTree::queriedSetAbove(const QModelIndex& classItem) const {

@@ -52,6 +52,9 @@ class DraskEditorTree : public CtxTreeView {
 
   int ExpandItem(const QModelIndex& item) override;
   int ExpandClass(const QModelIndex& item) override;
+  // Without "FullTopology": attributes, one geometry child by the feature's
+  // geometry kind, then "Linked objects: %d"; with it, the base's view.
+  int ExpandFeatureItem(const QModelIndex& item) override;
   std::u16string GetFeatureText(std::int32_t row) override;
   std::u16string GetContourText(std::int32_t n) override;
   void RefreshFeature(std::int32_t row) override;
@@ -93,6 +96,10 @@ class DraskEditorTree : public CtxTreeView {
   std::u16string queriedGroupText(int set) const;
   int selectedQueriedSet() const;
   int expandQueriedGroup(const QModelIndex& item);
+  // The geometry child's elements: a node, an edge, a contour's edges or an
+  // area's rings.
+  int expandFeatureGeometry(const QModelIndex& item);
+  void insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix, int image);
   void insertChartDescription();
   // The set of the queried group above a class or range item; -1 when none.
   int queriedSetAbove(const QModelIndex& classItem) const;

@@ -260,6 +260,51 @@ TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
   EXPECT_EQ(texts(description), shown);
 }
 
+TEST_F(EditorTreeTest, WithoutFullTopologyAFeatureShowsItsGeometryElements) {
+  // A line of two edges, the second walked backwards, and an area of one edge.
+  const std::int32_t a = chRefIndex(node({10, 10})), b = chRefIndex(node({50, 10})), c = chRefIndex(node({90, 10}));
+  std::int32_t ab = 0, cb = 0, contour = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &ab, a, b, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &cb, c, b, 0, nullptr, nullptr), CH_OK);
+  const std::vector<ChElementRef> refs{chMakeRef(ab, 0), chMakeRef(cb, kChRefReversed)};
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &contour, 2, refs.data()), CH_OK);
+  const std::int32_t lineFeature = feature(1652), areaFeature = feature(1653);
+  setGeometry(lineFeature, chMakeRef(contour, kChKindLine));
+  const ChElementRef area = square({200, 200}, 50);
+  setGeometry(areaFeature, area);
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+
+  struct Case {
+    std::uint16_t classCode;
+    std::string geometry;
+    std::vector<std::string> suffixes;  // of the element items, in order
+  };
+  const Case cases[] = {
+      {1652, "Line geometry", {"", ", reverse"}},
+      {1653, "Area geometry", {" contour begins"}},
+  };
+  for (const Case& c : cases) {
+    const QModelIndex cls = root(Dict_GetItemTitle(Dict_ObjectItemByCode(c.classCode, paper), paper));
+    ASSERT_EQ(tree->ExpandItem(cls), 1);
+    const QModelIndex item = tree->Model().index(0, 0, cls);
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    const std::vector<std::string> children = texts(item);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back(), c.geometry);
+    const QModelIndex geometry = tree->Model().index(static_cast<int>(children.size()) - 1, 0, item);
+    ASSERT_EQ(tree->ExpandItem(geometry), 1);
+    const std::vector<std::string> elements = texts(geometry);
+    ASSERT_EQ(elements.size(), c.suffixes.size()) << c.geometry;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_EQ(elements[i].rfind("Edge", 0), 0u) << elements[i];
+      EXPECT_TRUE(elements[i].ends_with(c.suffixes[i]) &&
+                  (c.suffixes[i].empty() ? elements[i].find(",") == std::string::npos : true))
+          << elements[i];
+    }
+  }
+}
+
 TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
   const ChElementRef ref = line({10, 10}, {90, 10});
   const std::int32_t n = chRefIndex(ref);
