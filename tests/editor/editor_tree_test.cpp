@@ -305,6 +305,39 @@ TEST_F(EditorTreeTest, WithoutFullTopologyAFeatureShowsItsGeometryElements) {
   }
 }
 
+TEST_F(EditorTreeTest, DeletingAnElementAsksByNameAndShowsTheEnginesRefusal) {
+  const std::int32_t lonely = chRefIndex(node({500, 500}));
+  const ChElementRef used = line({10, 10}, {90, 10});
+  const ChElementTables& tables = *chart->topology.tables;
+  const std::int32_t edge = chRefIndex(tables.lines.records[chRefIndex(used)].refs[0]);
+  const std::int32_t endNode = tables.edges.records[edge].beginNode;
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Nodes")), 1);
+  struct Case {
+    std::int32_t node;
+    std::vector<std::string> messages;  // after the question
+    bool deleted;
+  };
+  const Case cases[] = {
+      {endNode, {"Chart engine error 4"}, false},  // an edge ends there
+      {lonely, {}, true},
+  };
+  for (const Case& c : cases) {
+    const QModelIndex item = tree->FindNodeItem(c.node);
+    ASSERT_TRUE(item.isValid()) << c.node;
+    select(item);
+    questions.clear();
+    doc->calls.clear();
+    answers = {kIdYes};
+    treeCommand(kCmdTreeDeleteElement);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions[0].rfind("Delete Node", 0), 0u) << questions[0];
+    EXPECT_EQ(std::vector<std::string>(questions.begin() + 1, questions.end()), c.messages) << c.node;
+    EXPECT_EQ((chart->topology.tables->nodes.records[c.node].flags & kChNodeLive) == 0, c.deleted) << c.node;
+    EXPECT_EQ(std::count(doc->calls.begin(), doc->calls.end(), "PushUndo"), 1);
+  }
+}
+
 TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
   const ChElementRef ref = line({10, 10}, {90, 10});
   const std::int32_t n = chRefIndex(ref);
