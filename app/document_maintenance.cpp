@@ -35,6 +35,7 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
+#include "presentation/draw/draw_codes.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
@@ -426,7 +427,15 @@ void TorvaneDoc::NoteChartChange(_chart_* chart, bool changed) {
   UpdateViews(1);
 }
 
-void TorvaneDoc::UpdateChartPresentation(_chart_* chart) { m_scriptHost->UpdatePresentation(DatasetHandleOf(chart)); }
+// The areas checked again (no change of the chart) and the drawing of both
+// chart contexts rebuilt, so that what changed is drawn as it now is: the
+// paper charts' engines take the rebuild, the S-57 presentations (which
+// draw nothing of a chart changed since they were built) the wrapped one.
+void TorvaneDoc::UpdateChartPresentation(_chart_* chart) {
+  m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
+}
 
 // --- Planar-graph preparation ----------------------------------------------------------------
 

@@ -9,12 +9,6 @@
 
 namespace app {
 
-_chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
-  _chart_* previous = DraskEditorDoc::SetActiveChart(chart);
-  SetPaperChangeCallbacks(chart && IsPCChart(chart));
-  return previous;
-}
-
 void TorvaneDoc::SetPaperChangeCallbacks(bool on) {
   if (on) {
     output::SetPaperChangeDocument(&m_outputDocument);

@@ -71,6 +71,17 @@ inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
 inline constexpr int kCmdRemoveCollinearVertices = 32893;
 
+// The marker, the display switches and the measuring tool.
+inline constexpr int kCmdSetMarker = 1919;
+inline constexpr int kCmdGoToMarker = 1920;
+inline constexpr int kCmdMarkerCrosshair = 1921;
+inline constexpr int kCmdMeasurement = 1922;
+inline constexpr int kCmdHairCross = 32863;
+inline constexpr int kCmdChartBorder = 32780;
+inline constexpr int kCmdChartGrid = 32781;
+inline constexpr int kCmdShowSymbols = 32812;    // show-mask bit 1
+inline constexpr int kCmdShowSoundings = 32816;  // show-mask bit 16
+
 // Pane toggles.
 inline constexpr int kCmdToggleActiveChartTree = 32825;
 inline constexpr int kCmdToggleOutput = 32818;

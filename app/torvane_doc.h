@@ -56,7 +56,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
 
   DocumentSettings& Settings() { return m_settings; }
   const HairCross& GetHairCross() const { return m_hairCross; }
-  void SetHairCross(const HairCross& values) { m_hairCross = values; }
+  // Stores the values; views are told (hint 0x1020004) only of a change.
+  void SetHairCross(const HairCross& values);
   const std::string& GraphLibName() const { return m_graphLibName; }
   const std::string& UserDrawScript() const { return m_userDraw; }
   void SetUserDrawScript(const std::string& path) { m_userDraw = path; }
@@ -260,10 +261,33 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   int OnElementScript(int id, int kind, std::int32_t index);
 
   // --- Active chart and edit chart ----------------------------------------------------
-  // A paper chart made active gets the output engine's chart-change
-  // callbacks (mask attributes and shaped texts kept current); another chart
-  // removes them when they are this document's.
+  // The chart becomes the active one: the old one keeps its modified state
+  // in its change counter, the new one brings its own; the title is its file
+  // name ("<no active chart>" without one); a chart that cannot be saved is
+  // read-only; a paper chart (with "EditAll" any chart with features) gets
+  // the engine's change callbacks and the edit callback; the views get the
+  // hint 0x20001 with the old and the new chart. The chart active before,
+  // or null when the chart already was the active one.
   _chart_* SetActiveChart(_chart_* chart) override;
+  // The charts of the last active-chart hint: the old and the new one.
+  const std::vector<_chart_*>& HintCharts() const { return m_hintCharts; }
+  // A paper chart, or with "EditAll" a chart with features, can be saved.
+  bool CanSaveChart(const _chart_* chart) const;
+  // The edit callback of an edited chart's feature table: a deleted feature
+  // (kind 2) or a rewritten one (kind 4) loses its drawn object through the
+  // output engine's object cache; a rewritten copy is written back without
+  // attribute 1681. Always 0.
+  static int PaperChartEditCallback(std::uint32_t operation, void* first, void* second);
+  // Chart visibility: the two scale limits of its drawing-context entry
+  // swapped; the new visibility, 0 for a chart in neither context.
+  int ToggleChartVisibility(_chart_* chart);
+  int IsChartVisible(_chart_* chart);
+  // Coordinates on the clipboard: latitude, a blank, longitude in the
+  // current format; pasting reads at most 128 bytes and up to three words
+  // ("a : b" takes b). 1 when both were read.
+  std::string CoordinateText(double latitude, double longitude);
+  bool CopyCoordinateToClipboard(double latitude, double longitude);
+  int PasteCoordinateFromClipboard(double* latitude, double* longitude);
   // The edit chart is the document's scratch chart; no view draws it yet.
   bool RegisterEditChart(_chart_*) override { return true; }
 
@@ -323,6 +347,13 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void SetMagnify(bool on) override { CtxSheetDoc::SetMagnify(on ? 1 : 0); }
   void RefreshViews() override { UpdateViews(1); }
   void RedrawViews(int flag) override { UpdateViews(flag); }
+  // The overlay's colours, display word and grid step are the document's settings.
+  std::uint32_t GetDocColour(DocColour which) const override;
+  void SetDocColour(DocColour which, std::uint32_t colour) override;
+  std::uint32_t GetShowMode() const override { return static_cast<std::uint32_t>(m_settings.showMode); }
+  void SetShowMode(std::uint32_t word) override { m_settings.showMode = static_cast<std::int32_t>(word); }
+  int GetGridStep() const override { return m_settings.gridStep; }
+  void SetGridStep(int step) override { m_settings.gridStep = step; }
   void PushDatasetView(_chart_* chart) override { PushChartTransform(chart); }
   void PopDatasetView() override { PopChartTransform(); }
   bool SheetViewRect(int* left, int* top, int* right, int* bottom) override;
@@ -333,6 +364,21 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   double DrawScale() override { return GetScale(); }
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
+
+  // --- Display switches -------------------------------------------------------------
+  void OnToggleHairCross();                  // 32863
+  void ToggleShowMask(std::int32_t bit);     // 32812-32816: the paper-chart kinds drawn
+  bool ShowMaskBit(std::int32_t bit) const { return (m_settings.pcShowMode & bit) != 0; }
+  void ToggleChartBorder();                  // 32780
+  void ToggleChartGrid();                    // 32781
+  void ToggleMarkerCrosshair();              // 1921
+  // Centres the view on the marker; false without a marker (Set Marker then).
+  bool GoToMarker();
+  // Where Set Marker starts: the marker, a coordinate not set taken from the
+  // centre of the active chart (0 without one).
+  GeodGeoPoint MarkerStartPoint();
+  // The marker set; the first one shows its crosshair.
+  void PlaceMarker(const GeodGeoPoint& point);
 
   // --- The position marker and the measuring tool ---------------------------------
   // The marker's point; DBL_MAX in both coordinates while there is none.
@@ -388,6 +434,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
+  void InstallEditCallbacks(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
@@ -418,7 +465,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::function<void()> m_consoleClear;
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
+  std::vector<_chart_*> m_hintCharts;
 };
+
+// Two coordinate words of a text, "a : b" taking b: true when both read.
+bool ReadCoordinatePair(const std::string& text, double* latitude, double* longitude);
 
 // Test Topology's report: the findings between "Start testing geometry" and
 // "Testing finished" sorted by their value, largest first, when there are

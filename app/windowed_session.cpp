@@ -13,7 +13,10 @@
 #include "app/frame_ids.h"
 #include "app/interactive_start.h"
 #include "app/main_status_bar.h"
+#include "app/meas_dialog.h"
 #include "app/measuring_tool.h"
+#include "app/set_marker_dialog.h"
+#include "editor/editor_settings.h"
 #include "app/status_progress.h"
 #include "app/status_texts.h"
 #include "app/torvane_view.h"
@@ -164,6 +167,7 @@ void WindowedSession::AddFileCommands() {
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
   AddMaintenanceCommands();
+  AddDisplayCommands();
   document.SetRecentFileSink([this](const std::string& path) {
     m_recentFiles.Add(path);
     m_window->SetRecentFileTexts(m_recentFiles.Entries());
@@ -189,6 +193,39 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
   m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
+}
+
+// The marker, hair-cross, display switches and the measuring tool.
+void WindowedSession::AddDisplayCommands() {
+  TorvaneDoc& document = *m_document;
+  const auto ticked = [](std::function<bool()> on) {
+    return [on = std::move(on)](int, CommandState& state) { state.checked = on(); };
+  };
+  m_documentCommands.Add(ids::kCmdSetMarker, [this, &document](int) { RunSetMarker(document, m_window.get()); });
+  m_documentCommands.Add(ids::kCmdGoToMarker, [this, &document](int) { RunGoToMarker(document, m_window.get()); });
+  m_documentCommands.Add(ids::kCmdMarkerCrosshair, [&document](int) { document.ToggleMarkerCrosshair(); },
+                         ticked([&document] { return document.IsMarkerShown(); }));
+  m_documentCommands.Add(ids::kCmdHairCross, [&document](int) { document.OnToggleHairCross(); },
+                         ticked([&document] { return document.GetHairCross().enable != 0; }));
+  m_documentCommands.Add(ids::kCmdChartBorder, [&document](int) { document.ToggleChartBorder(); },
+                         ticked([] { return editor::Settings().mapBorder; }));
+  m_documentCommands.Add(ids::kCmdChartGrid, [&document](int) { document.ToggleChartGrid(); },
+                         ticked([] { return editor::Settings().mapGrid; }));
+  for (int id = ids::kCmdShowSymbols; id <= ids::kCmdShowSoundings; ++id) {
+    const std::int32_t bit = 1 << (id - ids::kCmdShowSymbols);
+    m_documentCommands.Add(id, [&document, bit](int) { document.ToggleShowMask(bit); },
+                           ticked([&document, bit] { return document.ShowMaskBit(bit); }));
+  }
+  m_documentCommands.Add(
+      ids::kCmdMeasurement,
+      [this, &document](int) {
+        if (CDialogMeas* tool = document.GetMeasuringTool()) {
+          tool->reject();
+        } else if (m_view) {
+          OpenMeasuringTool(*m_view);
+        }
+      },
+      ticked([&document] { return document.GetMeasuringTool() != nullptr; }));
 }
 
 // The document's answers for the point under the cursor in the map view.
@@ -276,6 +313,8 @@ bool WindowedSession::Start() {
   m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get());
   m_document->SetDialogs(m_importDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
+  m_editorUi = std::make_unique<WorkbenchEditorUi>(m_window->StatusBar(), m_window.get());
+  m_document->SetUiPort(m_editorUi.get());
   AddApplicationCommands();
   AddDocumentCommands();
   AddConsole();
@@ -349,6 +388,7 @@ void WindowedSession::Shutdown() {
   m_window->SetDocumentTargets({});
   if (m_view) m_view->SetDocument(nullptr);
   if (m_started) m_document->OnCloseDocument();
+  m_document->SetUiPort(nullptr);
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});

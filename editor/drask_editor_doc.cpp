@@ -42,6 +42,10 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  registerDisplayCommands();
+  AddCommand(
+      1923, [this](int) { OnEditSignDistance(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateSignDistance(state); });
 }
 
 editor::EditorUiPort& DraskEditorDoc::ui() {
@@ -59,6 +63,7 @@ void DraskEditorDoc::OnCloseDocument() {
 }
 
 _chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
+  m_signTrack.SetActive(0);
   ClearUndoLists();
   emptyQueriedSets();
   CloseEditChart();

@@ -23,6 +23,7 @@
 #include "editor/undo_snapshot.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
+#include "workspace/polyline_overlay.h"
 
 // The paper-chart dictionary's identifier.
 inline constexpr int kPaperChartDictionaryId = 1650;
@@ -236,6 +237,93 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int GetChooserStyle() const { return m_chooserStyle; }
   void SetChooserStyle(int style) { m_chooserStyle = style; }
 
+  // --- The topology overlay and the display word ----------------------------------------
+  // Display word bits ("ShowMode").
+  static constexpr std::uint32_t kShowNodes = 0x001;
+  static constexpr std::uint32_t kShowEdgesBase = 0x002;
+  static constexpr std::uint32_t kShowLines = 0x004;
+  static constexpr std::uint32_t kShowAreas = 0x008;
+  static constexpr std::uint32_t kShowEdges = 0x010;
+  static constexpr std::uint32_t kShow3DEdges = 0x020;
+  static constexpr std::uint32_t kShowVertices = 0x100;
+  enum class DocColour { Spatial, Edit, Grid, Back };
+  // The colour (BGR) of the overlay, the object in edit, the grid and the background.
+  virtual std::uint32_t GetDocColour(DocColour which) const { return m_colours[static_cast<int>(which)]; }
+  virtual void SetDocColour(DocColour which, std::uint32_t colour) { m_colours[static_cast<int>(which)] = colour; }
+  virtual std::uint32_t GetShowMode() const;
+  virtual void SetShowMode(std::uint32_t word);
+  // The paper grid step: 0 none, 100 (1 mm) or 1000 (10 mm).
+  virtual int GetGridStep() const { return m_gridStep; }
+  virtual void SetGridStep(int step) { m_gridStep = step; }
+  // Colour number n of the eight-colour table.
+  static platform::gdi::COLORREF OverlayColour(int number);
+  // Nodes, edges, 3D heights, contours and areas as the display word asks,
+  // in this order (chart null: the active chart).
+  void DrawTopologyOverlay(platform::gdi::HDC dc, _chart_* chart);
+  void DrawNodes(platform::gdi::HDC dc, _chart_* chart, bool edit);
+  void DrawEdges(platform::gdi::HDC dc, _chart_* chart, bool edit);
+  void DrawLines(platform::gdi::HDC dc, _chart_* chart);
+  void DrawAreas(platform::gdi::HDC dc, _chart_* chart);
+  void Draw3DEdges(platform::gdi::HDC dc, _chart_* chart);
+  void DrawEdgeShape(platform::gdi::HDC dc, std::int32_t edge, _chart_* chart, const platform::gdi::RECT& clip);
+  // The edit chart's nodes and edges in the editing colour: style 0 nodes,
+  // 1 edges, 2 both (width 1), 3 both (width 2, protected ones thin).
+  void DrawObjectInEdit(platform::gdi::HDC dc, _chart_* chart, int style);
+  // The pens of the overlay.
+  struct OverlayPens {
+    int nodeHalfSize = 2;
+    int nodeStyle = 0;
+    int edgeStyle = 0;
+    int lineStyle = 0;
+    int areaStyle = 0;
+    int nodeEdgeWidth = 1;
+    int lineWidth = 2;
+    int areaWidth = 2;
+    int nodeRadius = 4;
+    int lineColour = 3;
+    int areaColour = 3;
+  };
+  OverlayPens& Overlay() { return m_overlay; }
+
+  // --- Display commands -----------------------------------------------------------------
+  // 2910 to 2915: nodes, edges, 3D heights and vertex marks on and off
+  // (2913 and 2914 only show the word's bits).
+  void OnShowTopology(int id);
+  void OnUpdateShowTopology(int id, platform::ui::CommandState& state);
+  // 621 to 628: clipping and testing, the cutting switches, descriptor
+  // labels, tree index labels, the tree collapsed.
+  void OnToggleCommand(int id);
+  void OnUpdateToggleCommand(int id, platform::ui::CommandState& state);
+  // 629 to 632, 658 and 2919: the editor's display switches.
+  void OnDisplaySwitch(int id);
+  void OnUpdateDisplaySwitch(int id, platform::ui::CommandState& state);
+  // 1910, 32796, 32797, 32809, 32821: a colour through the colour dialog.
+  void OnSetColour(int id);
+  // 32810 and 32811: the 1 mm and 10 mm grid, a second choice switching it off.
+  void OnGridStep(int id);
+  void OnUpdateGridStep(int id, platform::ui::CommandState& state);
+  // "Cut Hole" and "Cut Margins"; "Save Active Chart".
+  void OnUpdateCutCommand(platform::ui::CommandState& state);
+  void OnUpdateSave(platform::ui::CommandState& state);
+  // The descriptor label mode of the tree: 0, 32 (S-57/2) or 64 (S-57/3).
+  int GetDescriptorLabelMode() const { return m_descriptorLabelMode; }
+
+  // --- Traffic-sign distance (command 1923) ------------------------------------------
+  // Arms the track, or finishes it when armed.
+  void OnEditSignDistance();
+  void OnUpdateSignDistance(platform::ui::CommandState& state);
+  // Attribute 1708 of the picked sign from the drawn path's length (in
+  // metres along the meridian); the track is disarmed in any case.
+  void FinishSignDistance();
+  // A left release in the view while armed: picks the sign, then adds points.
+  void OnSignDistanceClick(const _xy_& viewPoint);
+  // Whether the track is armed (it blocks the edit-mode commands).
+  bool IsSignTrackArmed() const;
+  bool HasSignFeature() const { return m_signTrack.IsActive() && m_signTrack.Target() >= 0; }
+  const PolylineOverlay& SignTrack() const { return m_signTrack; }
+  // Refused while a sign is picked: the path's pixels keep their length.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+
   // --- Selection host --------------------------------------------------------------
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
@@ -387,8 +475,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The options sheet on its "User Edit" page; true when closed with OK.
   virtual bool ShowUserEditOptions() { return false; }
-  // Whether the sign-distance track is armed (it blocks the mode commands).
-  virtual bool IsSignTrackArmed() const { return false; }
   // Whether the active chart may not be edited.
   virtual bool IsActiveChartReadOnly() const { return false; }
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
@@ -410,6 +496,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() {}
+  // The chart's drawing objects follow its changed features.
+  virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
+  // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
+  virtual void RelabelTree() {}
+  virtual void RebuildTreeGroups() {}
+  virtual void CollapseTree() {}
   // The cursor's last view point, for replaying a move (false when unknown).
   virtual bool CursorViewPoint(_xy_& point) {
     (void)point;
@@ -524,6 +616,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int writeWithBackups(_chart_* chart, const std::string& name);
   void readBackTest(const std::string& name);
   void registerEditCommands();
+  void registerDisplayCommands();
   editor::ModeEnableContext enableContext() const;
   // Leaves the mode on its own command (after asking when there is work to lose).
   void leaveModeByCommand();
@@ -587,6 +680,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void acceptObject();
   int acceptContour(std::int32_t editLine, std::int32_t line, std::vector<std::int32_t>& made);
   int acceptArea(std::int32_t editArea, std::int32_t area, std::vector<std::int32_t>& made, bool& keepMode);
+  void drawMarkedEdges(platform::gdi::HDC dc, _chart_* chart, const std::vector<std::uint8_t>& marks, int style,
+                       int width, platform::gdi::COLORREF colour, const platform::gdi::RECT& clip);
+  bool markLineEdges(_chart_* chart, std::int32_t line, std::vector<std::uint8_t>& marks,
+                     const platform::gdi::RECT& clip);
   void finishAccepted(std::uint32_t kind, std::int32_t object, const std::vector<std::int32_t>& made);
 
   std::string m_recentSaveFolder;
@@ -603,6 +700,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t m_startNode = 0;
   std::int32_t m_edgeInProgress = 0;
   std::int32_t m_linkFirstObject = 0;
+  OverlayPens m_overlay;
+  std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
+  int m_gridStep = 0;
+  int m_descriptorLabelMode = 0;
+  PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;

@@ -7,7 +7,6 @@
 
 #include "chart/geometry/geometry_checks.h"
 #include "chart/model/chart_handle.h"
-#include "chart/model/element_users.h"
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 
@@ -39,6 +38,8 @@ class GeometryTest {
   int Run() {
     header();
     ChElementTables& t = *m_topology->tables;
+    // Checking is no change of the chart; a repair is.
+    const std::uint32_t modifications = t.modifications;
     const std::uint32_t strict = m_topology->flags & kStrictChecks;
     m_topology->flags |= kStrictChecks;
     Tool_ProgressBegin("Testing geometry", t.edges.live + t.areas.live);
@@ -55,6 +56,8 @@ class GeometryTest {
     line(std::string(67, '='));
     Tool_ProgressEnd();
     m_topology->flags = (m_topology->flags & ~kStrictChecks) | strict;
+    refreshFindings();
+    if (!m_repaired) t.modifications = modifications;
     return m_repaired ? 1 : 0;
   }
 
@@ -120,6 +123,20 @@ class GeometryTest {
     }
     ++m_errors;
     line(message);
+  }
+
+  // The strict checks leave findings (touches taken for crossings) that
+  // drawing and editing must not go by: the elements are checked again as
+  // they always are.
+  void refreshFindings() {
+    ChElementTables& t = *m_topology->tables;
+    for (std::int32_t k = 1; k < t.edges.count; ++k)
+      t.edges.records[k].flags = static_cast<std::uint16_t>(t.edges.records[k].flags & ~kChElemChecked);
+    for (std::int32_t k = 1; k < t.lines.count; ++k)
+      t.lines.records[k].flags = static_cast<std::uint16_t>(t.lines.records[k].flags & ~kChElemChecked);
+    for (std::int32_t k = 1; k < t.areas.count; ++k)
+      t.areas.records[k].flags = static_cast<std::uint8_t>(t.areas.records[k].flags & ~kChElemChecked);
+    ch_CheckAllEdges(m_topology);
   }
 
   void edgePass() {

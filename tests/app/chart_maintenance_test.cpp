@@ -649,6 +649,9 @@ TEST_F(ChartMaintenance, CloseAllOffersTheChangesAndKeepsTheVisualTables) {
 
 TEST_F(ChartMaintenance, TheRepairCommandsNeedAWritableActiveChartOutsideEditModes) {
   EXPECT_FALSE(document->CanRepairActiveChart()) << "no chart";
+  addChart("plain.dcf");
+  EXPECT_FALSE(document->CanRepairActiveChart()) << "without \"EditAll\" only paper charts can be saved";
+  document->Settings().editAll = true;
   addChart("rules.dcf");
   EXPECT_TRUE(document->CanRepairActiveChart());
   document->SetActiveChartReadOnly(true);

@@ -15,6 +15,7 @@
 #include "output/core/attr_values.h"
 #include "output/core/pc_codes.h"
 #include "output/engine/paper_changes.h"
+#include "support/tool/host_callbacks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
@@ -112,6 +113,34 @@ TEST_F(MakeOutlineTest, AScriptConvertsStyledLinesIntoTheChart) {
     EXPECT_NE(chart, edit);
 }
 
+int s_outlineIndicators = 0;
+int countOutlineIndicator(const char* caption, int) {
+  if (std::string(caption) == "Processing...") ++s_outlineIndicators;
+  return 0;
+}
+
+TEST_F(MakeOutlineTest, OnlyAListOfSeveralEntriesShowsTheIndicator) {
+  const std::int32_t first = lineFeature(1000);
+  setText(first, output::kAttrStyleName, "dashed");
+  const std::int32_t second = lineFeature(500);
+  setText(second, output::kAttrStyleName, "dashed");
+  const ToolCallback previous =
+      Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(&countOutlineIndicator));
+  const struct {
+    std::string entries;
+    int indicators;
+  } cases[] = {{"ArAdd(a, " + std::to_string(first + 1) + ");", 0},
+               {"ArAdd(a, " + std::to_string(first + 1) + "); ArAdd(a, " + std::to_string(second + 1) + ");", 1}};
+  for (const auto& c : cases) {
+    s_outlineIndicators = 0;
+    EXPECT_GT(runScript("global main() {\n  a = ArCreate(0);\n  " + c.entries + "\n  return MakeOutline(" + dataset() +
+                        ", a, 18);\n}\n"),
+              0);
+    EXPECT_EQ(s_outlineIndicators, c.indicators) << c.entries;
+  }
+  Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, previous);
+}
+
 TEST_F(MakeOutlineTest, NothingToConvertAnswersZero) {
   const std::int32_t styled = lineFeature(1000);
   setText(styled, output::kAttrStyleName, "dashed");
@@ -145,7 +174,9 @@ TEST_F(MakeOutlineTest, AnActivePaperChartGetsTheChangeCallbacks) {
   EXPECT_EQ(ch_SetFeatureCallback(output::OnPaperFeatureChanged), output::OnPaperFeatureChanged);
   EXPECT_EQ(ch_SetTopologyCallback(output::OnPaperTopologyChanged), output::OnPaperTopologyChanged);
 
-  // A chart of another dictionary made active takes them away again.
+  // A chart of another dictionary made active takes them away again, unless
+  // "EditAll" lets every chart be edited.
+  m_document->Settings().editAll = false;
   _chart_* plan = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
   ASSERT_NE(plan, nullptr);
   ASSERT_EQ(m_document->AddChart(plan, nullptr), 1);
@@ -153,6 +184,14 @@ TEST_F(MakeOutlineTest, AnActivePaperChartGetsTheChangeCallbacks) {
   EXPECT_EQ(output::PaperChangeDocument(), nullptr);
   EXPECT_EQ(ch_SetFeatureCallback(nullptr), nullptr);
   EXPECT_EQ(ch_SetTopologyCallback(nullptr), nullptr);
+  EXPECT_EQ(ch_GetEditCallback(m_chart->featureTable, 1), &TorvaneDoc::PaperChartEditCallback)
+      << "the paper chart's table keeps its edit callback";
+
+  m_document->Settings().editAll = true;
+  m_document->SetActiveChart(m_chart);
+  m_document->SetActiveChart(plan);
+  EXPECT_EQ(output::PaperChangeDocument(), &m_document->OutputSide());
+  EXPECT_EQ(ch_GetEditCallback(plan->featureTable, 1), &TorvaneDoc::PaperChartEditCallback);
 
   m_document->SetActiveChart(m_chart);
   m_document.reset();

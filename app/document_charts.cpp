@@ -1,0 +1,259 @@
+// The main document following its charts: the active chart with its own
+// modified and read-only state, the callbacks of an edited paper chart, the
+// visibility of a chart, coordinates on the clipboard; and the small display
+// switches of the View and Tools menus (hair-cross, chart border and grid,
+// the paper-chart show mask).
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/meas_dialog.h"
+#include "app/torvane_doc.h"
+#include "appcore/coordinate_text.h"
+#include "appcore/uni_string.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/change_log.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_edit.h"
+#include "chart/model/feature_table.h"
+#include "editor/editor_settings.h"
+#include "formats/registry/chart_border.h"
+#include "output/engine/object_cache.h"
+#include "output/engine/paper_changes.h"
+#include "presentation/draw/views.h"
+#include "support/dictionary/dict_handle.h"
+#include "support/tool/options.h"
+#include "workspace/resource.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kNoActiveChartTitle = "<no active chart>";
+constexpr std::uint16_t kExternalObjectClass = 1662;
+constexpr std::uint16_t kImageObjectClass = 1663;
+constexpr std::int16_t kObjectAttr = 1681;
+constexpr std::uint32_t kEditKindMask = 0x07;
+constexpr std::uint32_t kEditKindDeleted = 2;
+constexpr std::uint32_t kEditKindWrittenBack = 4;
+constexpr std::uint32_t kLogFeature = 64;
+constexpr std::size_t kLongestClipboardText = 128;
+constexpr int kFormatOnlyFlag = 0x200;
+constexpr int kFormatFlagKept = 0x400;
+constexpr int kFormatFallback = 0x10;
+
+bool objectClass(const ChFeature* record) {
+  const std::uint16_t code = ch_GetFeatureCode(record);
+  return code == kExternalObjectClass || code == kImageObjectClass;
+}
+
+bool hasObjectAttr(ChFeatureTable* table, const ChFeature* record) {
+  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+  return ch_GetFeatureAttr(record, kObjectAttr, dictionary, nullptr, nullptr) != nullptr;
+}
+
+// The row of a feature the engine names by its identifier before deleting
+// it: the table's own identifier of the row, or the identifier of the edit
+// copy whose commit deletes it (identifiers need not be unique, so the row
+// is never looked up by the identifier's value).
+std::int32_t rowOfIdentifier(ChFeatureTable* table, const ChFeatureId* id) {
+  if (!id) return -1;
+  if (table->ids && id >= table->ids && id < table->ids + table->rowCount)
+    return static_cast<std::int32_t>(id - table->ids);
+  const auto* edit = reinterpret_cast<const ChFeatureEdit*>(reinterpret_cast<const char*>(id) -
+                                                            offsetof(ChFeatureEdit, id));
+  return edit->table == table ? edit->row : -1;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const std::size_t separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string toUtf8(std::u16string_view text) { return QString::fromStdU16String(std::u16string(text)).toStdString(); }
+
+}  // namespace
+
+// --- The active chart ------------------------------------------------------------------------
+
+_chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
+  _chart_* old = GetActiveChart();
+  if (chart == old) return nullptr;
+  if (m_measuringTool) m_measuringTool->reject();
+  // Each chart carries its own modified state in its change counter.
+  if (old && old->featureTable) old->featureTable->changeCounter = IsModified() ? 1 : 0;
+  DraskEditorDoc::SetActiveChart(chart);
+  m_activeChartReadOnly = chart && !CanSaveChart(chart);
+  GetMessageList()->messages.clear();
+  InstallEditCallbacks(chart);
+  SetTitle(chart && chart->name ? fileNameOf(chart->name) : kNoActiveChartTitle);
+  SetModifiedFlag(chart && chart->featureTable && chart->featureTable->changeCounter != 0);
+  if (m_redraw) {
+    m_hintCharts = {old, chart};
+    UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);
+  }
+  return old;
+}
+
+// A paper chart, or with "EditAll" any chart with features, gets the engine
+// callbacks that keep its drawn objects current while it is edited.
+void TorvaneDoc::InstallEditCallbacks(_chart_* chart) {
+  const bool paper = chart && IsPCChart(chart);
+  const bool edited = paper || (chart && chart->featureTable && m_settings.editAll);
+  SetPaperChangeCallbacks(edited);
+  if (edited) ch_SetEditCallback(chart->featureTable, 1, &TorvaneDoc::PaperChartEditCallback);
+}
+
+bool TorvaneDoc::CanSaveChart(const _chart_* chart) const {
+  if (!chart) return false;
+  return IsPCChart(chart) || (m_settings.editAll && chart->featureTable);
+}
+
+// The feature-table edit callback of an edited chart: the drawn object of
+// a deleted or rewritten feature is released through the engine's object
+// cache, which knows objects by table and row; a stored attribute value is
+// never taken for an address.
+int TorvaneDoc::PaperChartEditCallback(std::uint32_t operation, void* first, void* second) {
+  const std::uint32_t kind = operation & kEditKindMask;
+  if (kind == kEditKindDeleted) {
+    auto* chart = static_cast<_chart_*>(second);
+    ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+    const std::int32_t row = table ? rowOfIdentifier(table, static_cast<const ChFeatureId*>(first)) : -1;
+    if (row < 0) return 0;
+    ch_LogChange(&chart->topology, kLogFeature, row);
+    ChFeature* record = ch_FeatureAt(table, row);
+    const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+    if (Dict_GetVersion(dictionary) == kPaperChartDictionaryId && objectClass(record) && hasObjectAttr(table, record))
+      output::ReleaseFeatureObject(table, record, false);
+    return 0;
+  }
+  auto* edit = static_cast<ChFeatureEdit*>(first);
+  if (!edit || !edit->table || !edit->chart) return 0;
+  ch_LogChange(&edit->chart->topology, kLogFeature, edit->row);
+  if (kind != kEditKindWrittenBack) return 0;
+  ChFeature* stored = ch_FeatureAt(edit->table, edit->row);
+  if (stored && objectClass(stored) && hasObjectAttr(edit->table, stored))
+    output::ReleaseFeatureObject(edit->table, stored, false);
+  edit->flags |= kChEditAttributes;
+  ch_EditDeleteAttr(&edit->record, kObjectAttr, edit->dictionary, edit->table);
+  return 0;
+}
+
+// --- Visibility ------------------------------------------------------------------------------
+
+int TorvaneDoc::ToggleChartVisibility(_chart_* chart) {
+  ViewChartEntry* entry = GetForegroundContext() ? Draw_FindViewChartEntry(GetForegroundContext(), chart) : nullptr;
+  if (!entry && GetBackgroundContext()) entry = Draw_FindViewChartEntry(GetBackgroundContext(), chart);
+  if (!entry) return 0;
+  std::swap(entry->maximumScale, entry->minimumScale);
+  return entry->minimumScale < entry->maximumScale ? 1 : 0;
+}
+
+int TorvaneDoc::IsChartVisible(_chart_* chart) {
+  ViewChartEntry* entry = GetForegroundContext() ? Draw_FindViewChartEntry(GetForegroundContext(), chart) : nullptr;
+  if (!entry && GetBackgroundContext()) entry = Draw_FindViewChartEntry(GetBackgroundContext(), chart);
+  return entry && entry->minimumScale < entry->maximumScale ? 1 : 0;
+}
+
+// --- Coordinates on the clipboard ------------------------------------------------------------
+
+std::string TorvaneDoc::CoordinateText(double latitude, double longitude) {
+  int format = Tool_GetOption(TOOL_OPT_COORD_FORMAT);
+  if (format & kFormatOnlyFlag) format = (format & kFormatFlagKept) | kFormatFallback;
+  CUniString lat, lon;
+  lat.FormatLatitude(latitude, format, -1);
+  lon.FormatLongitude(longitude, format, -1, true);
+  return toUtf8(lat.Text()) + " " + toUtf8(lon.Text());
+}
+
+bool TorvaneDoc::CopyCoordinateToClipboard(double latitude, double longitude) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  clipboard->setText(QString::fromStdString(CoordinateText(latitude, longitude)));
+  return true;
+}
+
+int TorvaneDoc::PasteCoordinateFromClipboard(double* latitude, double* longitude) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return 0;
+  const std::string text = clipboard->text().toStdString();
+  if (text.empty()) return 0;
+  return ReadCoordinatePair(text.substr(0, kLongestClipboardText), latitude, longitude) ? 1 : 0;
+}
+
+bool ReadCoordinatePair(const std::string& text, double* latitude, double* longitude) {
+  char words[3][65] = {};
+  const int count = std::sscanf(text.c_str(), "%64s%64s%64s", words[0], words[1], words[2]);
+  if (count < 2) return false;
+  const char* second = count == 3 && std::strcmp(words[1], ":") == 0 ? words[2] : words[1];
+  double lat = 0, lon = 0;
+  if (!ParseCoordinateText(words[0], &lat) || !ParseCoordinateText(second, &lon)) return false;
+  *latitude = lat;
+  *longitude = lon;
+  return true;
+}
+
+// --- Display switches ------------------------------------------------------------------------
+
+void TorvaneDoc::SetHairCross(const HairCross& values) {
+  const bool changed = values.enable != m_hairCross.enable || values.width != m_hairCross.width ||
+                       values.colour != m_hairCross.colour;
+  m_hairCross = values;
+  if (changed) UpdateAllViews(nullptr, kHintHairCrossChanged, nullptr);
+}
+
+void TorvaneDoc::OnToggleHairCross() {
+  HairCross values = m_hairCross;
+  values.enable = values.enable ? 0 : 1;
+  SetHairCross(values);
+}
+
+void TorvaneDoc::ToggleShowMask(std::int32_t bit) {
+  m_settings.pcShowMode ^= bit;
+  editor::Settings().pcShowMode = m_settings.pcShowMode;
+  UpdateViews(1);
+}
+
+void TorvaneDoc::ToggleChartBorder() {
+  editor::Settings().mapBorder = !editor::Settings().mapBorder;
+  UpdateViews(1);
+}
+
+void TorvaneDoc::ToggleChartGrid() {
+  editor::Settings().mapGrid = !editor::Settings().mapGrid;
+  UpdateViews(1);
+}
+
+void TorvaneDoc::ToggleMarkerCrosshair() {
+  m_markerShown = !m_markerShown;
+  UpdateViews(0);
+}
+
+bool TorvaneDoc::GoToMarker() {
+  if (m_marker.lat == DBL_MAX || m_marker.lon == DBL_MAX) return false;
+  if (CentreOnGeoPoint(m_marker)) UpdateViews(0);
+  return true;
+}
+
+GeodGeoPoint TorvaneDoc::MarkerStartPoint() {
+  GeodGeoPoint point = m_marker;
+  GeodGeoPoint centre{0, 0};
+  double border[4] = {};  // north, west, south, east
+  if (_chart_* chart = GetActiveChart(); chart && Load_GetChartGeoBorder(chart, border) == 0)
+    centre = {(border[0] + border[2]) / 2, (border[1] + border[3]) / 2};
+  if (point.lat == DBL_MAX) point.lat = centre.lat;
+  if (point.lon == DBL_MAX) point.lon = centre.lon;
+  return point;
+}
+
+void TorvaneDoc::PlaceMarker(const GeodGeoPoint& point) {
+  // The first marker shows its crosshair; later ones leave it as it is.
+  if (m_marker.lat == DBL_MAX || m_marker.lon == DBL_MAX) m_markerShown = true;
+  m_marker = point;
+}
+
+}  // namespace app

@@ -1,0 +1,290 @@
+// The main document following its charts: the active chart with its own
+// modified and read-only state and title, the callbacks of an edited paper
+// chart (drawn objects released through the engine's object cache), chart
+// visibility, coordinates on the clipboard and the small display switches.
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cfloat>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/torvane_doc.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_edit.h"
+#include "chart/model/feature_table.h"
+#include "convert/work_chart.h"
+#include "formats/registry/chart_border.h"
+#include "formats/registry/load_library.h"
+#include "output/engine/object_cache.h"
+#include "support/tool/options.h"
+#include "tests/app/app_fixture.h"
+#include "tests/export/kit/export_kit.h"
+#include "workspace/resource.h"
+
+namespace app {
+namespace {
+
+constexpr double kDegree = M_PI / 180;
+
+// A view that only counts the hints it is sent.
+class HintView : public platform::ui::View {
+ public:
+  platform::ui::Rect GetClientRect() const override { return {0, 0, 100, 100}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override { hints.push_back(hint); }
+  int count(std::int64_t hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
+  std::vector<std::int64_t> hints;
+};
+
+// A drawn object that notes its own end.
+class CountedObject : public output::kwxExtObjectBase {
+ public:
+  explicit CountedObject(int& alive) : m_alive(alive) { ++m_alive; }
+  ~CountedObject() override { --m_alive; }
+  int Load(std::string_view) override { return 1; }
+  void Release() override {}
+  void Draw(platform::gdi::HDC, int, int, double) override {}
+  platform::gdi::SIZE GetSize(platform::gdi::HDC) override { return {1, 1}; }
+
+ private:
+  int& m_alive;
+};
+
+class DocumentCharts : public app_test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    settings().writeInt("Settings", "EditAll", 0);
+    document = std::make_unique<TorvaneDoc>();
+    ASSERT_EQ(document->OnNewDocument(), 1);
+    view.SetDocument(document.get());
+  }
+  void TearDown() override {
+    view.SetDocument(nullptr);
+    document.reset();
+    AppTest::TearDown();
+  }
+  _chart_* cityChart(const std::string& name) {
+    _chart_* chart = app_test::makeCityPlanChart(m_folder.file(name));
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    EXPECT_EQ(document->AddChart(chart, nullptr), 1);
+    chart->featureTable->changeCounter = 0;
+    return chart;
+  }
+  _chart_* paperChart(const std::string& name) {
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
+                                         m_folder.file(name).c_str(), error);
+    EXPECT_NE(chart, nullptr) << error;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    EXPECT_EQ(document->AddChart(chart, nullptr), 1);
+    chart->featureTable->changeCounter = 0;
+    return chart;
+  }
+
+  std::unique_ptr<TorvaneDoc> document;
+  HintView view;
+};
+
+TEST_F(DocumentCharts, EachChartKeepsItsModifiedStateTitleAndReadOnlyState) {
+  _chart_* plan = cityChart("plan.dcf");
+  _chart_* sheet = paperChart("sheet.pc.dcf");
+  EXPECT_EQ(document->SetActiveChart(nullptr), nullptr) << "no chart was active: nothing changes";
+
+  document->SetActiveChart(plan);
+  EXPECT_EQ(document->GetTitle(), "plan.dcf");
+  EXPECT_TRUE(document->IsActiveChartReadOnly()) << "without \"EditAll\" only paper charts can be saved";
+  document->SetModifiedFlag(true);
+
+  view.hints.clear();
+  EXPECT_EQ(document->SetActiveChart(sheet), plan);
+  EXPECT_GE(view.count(kHintActiveChartChanged), 1);
+  EXPECT_EQ(document->HintCharts(), (std::vector<_chart_*>{plan, sheet}));
+  EXPECT_EQ(document->GetTitle(), "sheet.pc.dcf");
+  EXPECT_FALSE(document->IsActiveChartReadOnly());
+  EXPECT_FALSE(document->IsModified()) << "the paper chart was not changed";
+  EXPECT_EQ(plan->featureTable->changeCounter, 1u) << "the plan keeps its change";
+
+  EXPECT_EQ(document->SetActiveChart(sheet), nullptr) << "the active chart again";
+  EXPECT_EQ(document->SetActiveChart(plan), sheet);
+  EXPECT_TRUE(document->IsModified()) << "the plan brought its modified state back";
+  EXPECT_EQ(sheet->featureTable->changeCounter, 0u);
+
+  document->SetActiveChart(nullptr);
+  EXPECT_EQ(document->GetTitle(), "<no active chart>");
+  EXPECT_FALSE(document->IsActiveChartReadOnly());
+}
+
+TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {
+  _chart_* plan = cityChart("plan.dcf");
+  cityChart("other.dcf");
+  document->SetActiveChart(plan);
+  view.hints.clear();
+  document->SetRedrawFlag(false);
+  ASSERT_EQ(document->RemoveChart(plan), 1);
+  EXPECT_EQ(document->GetActiveChart(), nullptr);
+  EXPECT_EQ(view.count(kHintChartRemoved), 0) << "the refresh flag is off";
+  document->SetRedrawFlag(true);
+  ASSERT_EQ(document->RemoveChart(document->GetNextChart(nullptr)), 1);
+  EXPECT_EQ(view.count(kHintChartRemoved), 1);
+  EXPECT_EQ(document->RemoveChart(nullptr), 0) << "nothing left";
+}
+
+// A feature deleted as the editor deletes it: through an edit copy.
+void deleteByEdit(_chart_* chart, std::int32_t row) {
+  ChFeatureEdit* edit = ch_BeginFeatureEdit(chart, nullptr, row);
+  ASSERT_NE(edit, nullptr);
+  edit->flags |= kChEditDelete;
+  ASSERT_EQ(ch_CommitFeatureEdit(&edit), 0);
+}
+
+TEST_F(DocumentCharts, AnEditedPaperObjectLosesItsDrawnObjectThroughTheCache) {
+  _chart_* sheet = paperChart("objects.pc.dcf");
+  document->SetActiveChart(sheet);
+  ChFeatureTable* table = sheet->featureTable;
+  ASSERT_EQ(ch_GetEditCallback(table, 1), &TorvaneDoc::PaperChartEditCallback);
+  export_kit::ChartBuilder b(sheet, ch_ChartDictionary(table, 0));
+  const std::int32_t image = b.pointFeature(1663, b.node(100, 100));
+  const std::int32_t external = b.pointFeature(1662, b.node(200, 100));
+  const std::int32_t forged = b.pointFeature(1663, b.node(300, 100));
+  int alive = 0;
+  output::CacheFeatureObject(table, ch_FeatureAt(table, image), std::make_unique<CountedObject>(alive));
+  output::CacheFeatureObject(table, ch_FeatureAt(table, external), std::make_unique<CountedObject>(alive));
+  ASSERT_EQ(alive, 2);
+  // A copied value naming the image's entry: it is no address and no object of this feature.
+  const DictHandle* dictionary = ch_ChartDictionary(table, 0);
+  std::uint8_t type = 0;
+  const std::uint8_t* value = ch_GetFeatureAttr(ch_FeatureAt(table, image), 1681, dictionary, &type, nullptr);
+  ASSERT_NE(value, nullptr);
+  // The paper-chart dictionary types it as a number: the entry's number.
+  std::int32_t number = 0;
+  std::memcpy(&number, value, sizeof number);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(table, forged), 1681, &number, dictionary, table, 0), 0);
+
+  deleteByEdit(sheet, forged);
+  EXPECT_EQ(alive, 2) << "the forged value destroyed nothing";
+
+  // Rewriting the external object's feature: the object goes, the stored
+  // feature holds no 1681 afterwards.
+  ChFeatureEdit* edit = ch_BeginFeatureEdit(sheet, nullptr, external);
+  ASSERT_NE(edit, nullptr);
+  edit->flags |= kChEditGeometry;
+  ASSERT_EQ(ch_CommitFeatureEdit(&edit), 0);
+  EXPECT_EQ(alive, 1);
+  EXPECT_EQ(ch_GetFeatureAttr(ch_FeatureAt(table, external), 1681, dictionary, nullptr, nullptr), nullptr);
+
+  deleteByEdit(sheet, image);
+  EXPECT_EQ(alive, 0) << "the deleted image's own object";
+  EXPECT_EQ(output::CachedObjectCount(table), 0u);
+}
+
+TEST_F(DocumentCharts, VisibilitySwapsTheScaleLimits) {
+  _chart_* plan = cityChart("visible.dcf");
+  ASSERT_EQ(document->IsChartVisible(plan), 1);
+  EXPECT_EQ(document->ToggleChartVisibility(plan), 0);
+  EXPECT_EQ(document->IsChartVisible(plan), 0);
+  EXPECT_EQ(document->ToggleChartVisibility(plan), 1);
+  _chart_* outside = app_test::makeCityPlanChart(m_folder.file("outside.dcf"));
+  EXPECT_EQ(document->ToggleChartVisibility(outside), 0) << "a chart in neither context";
+  Load_CloseChart(outside);
+}
+
+TEST_F(DocumentCharts, CoordinatesGoToTheClipboardAndComeBack) {
+  Tool_SetOption(TOOL_OPT_COORD_FORMAT, 0);
+  ASSERT_TRUE(document->CopyCoordinateToClipboard(47.5 * kDegree, -122.25 * kDegree));
+  const std::string text = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(text, document->CoordinateText(47.5 * kDegree, -122.25 * kDegree));
+  EXPECT_NE(text.find(' '), std::string::npos);
+  double lat = 0, lon = 0;
+  ASSERT_EQ(document->PasteCoordinateFromClipboard(&lat, &lon), 1);
+  EXPECT_NEAR(lat, 47.5 * kDegree, 1e-6);
+  EXPECT_NEAR(lon, -122.25 * kDegree, 1e-6);
+
+  const struct {
+    const char* text;
+    bool read;
+    double lat, lon;  // degrees
+  } cases[] = {{"10N 20E", true, 10, 20},          {"10N : 20W", true, 10, -20}, {"10N : 20W extra", true, 10, -20},
+               {"10N", false, 0, 0},               {"", false, 0, 0},            {"abc 20E", false, 0, 0},
+               {"10.5N 20.25E", true, 10.5, 20.25}};
+  for (const auto& c : cases) {
+    double a = 0, b = 0;
+    EXPECT_EQ(ReadCoordinatePair(c.text, &a, &b), c.read) << c.text;
+    if (!c.read) continue;
+    EXPECT_NEAR(a, c.lat * kDegree, 1e-6) << c.text;
+    EXPECT_NEAR(b, c.lon * kDegree, 1e-6) << c.text;
+  }
+  // Only the first 128 bytes are read: a longitude behind them is missing.
+  QGuiApplication::clipboard()->setText(QString::fromStdString("10N" + std::string(130, ' ') + "20E"));
+  EXPECT_EQ(document->PasteCoordinateFromClipboard(&lat, &lon), 0);
+  QGuiApplication::clipboard()->setText(QString());
+  EXPECT_EQ(document->PasteCoordinateFromClipboard(&lat, &lon), 0);
+}
+
+TEST_F(DocumentCharts, TheHairCrossTellsTheViewsOnlyOfAChange) {
+  HairCross values = document->GetHairCross();
+  view.hints.clear();
+  document->SetHairCross(values);
+  EXPECT_EQ(view.count(kHintHairCrossChanged), 0);
+  values.width += 2;
+  document->SetHairCross(values);
+  EXPECT_EQ(view.count(kHintHairCrossChanged), 1);
+  document->OnToggleHairCross();
+  EXPECT_EQ(view.count(kHintHairCrossChanged), 2);
+  EXPECT_EQ(document->GetHairCross().enable, values.enable ? 0 : 1);
+}
+
+TEST_F(DocumentCharts, TheShowMaskCommandsToggleTheirBitOnly) {
+  const std::int32_t before = document->Settings().pcShowMode;
+  for (const std::int32_t bit : {1, 2, 4, 8, 16}) {
+    const bool was = document->ShowMaskBit(bit);
+    document->ToggleShowMask(bit);
+    EXPECT_NE(document->ShowMaskBit(bit), was) << bit;
+    EXPECT_EQ(document->Settings().pcShowMode ^ before, bit) << "the other bits stay";
+    document->ToggleShowMask(bit);
+    EXPECT_EQ(document->Settings().pcShowMode, before);
+  }
+}
+
+TEST_F(DocumentCharts, TheMarkerStartsFromTheActiveChartsCentre) {
+  GeodGeoPoint start = document->MarkerStartPoint();
+  EXPECT_EQ(start.lat, 0);
+  EXPECT_EQ(start.lon, 0);
+  _chart_* plan = cityChart("centre.dcf");
+  export_kit::ChartBuilder b(plan, ch_ChartDictionary(plan->featureTable, 0));
+  b.node(0, 0);
+  b.node(5000, 5000);
+  ch_FitBorder(&plan->topology);
+  document->SetActiveChart(plan);
+  double border[4] = {};
+  ASSERT_EQ(Load_GetChartGeoBorder(plan, border), 0);
+  start = document->MarkerStartPoint();
+  EXPECT_NEAR(start.lat, (border[0] + border[2]) / 2, 1e-12);
+  EXPECT_NEAR(start.lon, (border[1] + border[3]) / 2, 1e-12);
+
+  document->SetMarker({1.0, DBL_MAX});
+  start = document->MarkerStartPoint();
+  EXPECT_EQ(start.lat, 1.0) << "a set coordinate is kept";
+  EXPECT_NEAR(start.lon, (border[1] + border[3]) / 2, 1e-12);
+
+  EXPECT_FALSE(document->GoToMarker()) << "no marker yet";
+  EXPECT_FALSE(document->IsMarkerShown());
+  document->PlaceMarker({0.8, 0.2});
+  EXPECT_TRUE(document->IsMarkerShown()) << "the first marker shows its crosshair";
+  document->ToggleMarkerCrosshair();
+  document->PlaceMarker({0.81, 0.2});
+  EXPECT_FALSE(document->IsMarkerShown()) << "later ones leave it";
+  EXPECT_TRUE(document->GoToMarker());
+}
+
+}  // namespace
+}  // namespace app
