@@ -149,14 +149,15 @@ std::u16string DraskEditorTree::GetFeatureText(std::int32_t row) {
 }
 
 std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
+  // The name, phantom and orientation are the base's; the test findings differ.
+  std::u16string text = CtxTreeView::GetContourText(n);
   const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->lines.count) return {};
+  if (text.empty() || !tables) return text;
   const std::uint16_t flags = tables->lines.records[n].flags;
-  std::u16string text = textOf(FormatContourName(m_text, n, nullptr, 0));
-  if (flags & kChElemMarked) text += u" phantom";
-  const bool closed = flags & kChElemClosedRing;
-  if (closed) text += (flags & kChElemOrientation) ? u" (->)" : u" (<-)";
   if (!(flags & kChElemChecked)) return text;
+  const std::size_t tested = text.find(u" tested");
+  if (tested != std::u16string::npos) text.erase(tested);
+  const bool closed = flags & kChElemClosedRing;
   text += u" tested";
   if (flags & kChElemDegenerate) text += u", degenerat";
   std::u16string location;
@@ -604,23 +605,12 @@ void DraskEditorTree::OnDeleteElement() {
   DraskEditorDoc* document = EditorDocument();
   _chart_* chart = GetChart();
   const QModelIndex item = GetSelectedItem();
-  const std::uint32_t data = ItemData(item);
-  if (!document || !chart || !item.isValid()) return;
-  const std::uint32_t tag = TagOf(data);
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  std::uint32_t kind = 0;
+  std::int32_t index = 0;
+  if (!document || !chart || !selectedObject(kind, index)) return;
+  if (kind == editor::kFeatureReferenceKind && ch_IsRowFree(chart->featureTable, index)) return;
   ChTopology* topology = &chart->topology;
   std::string name;
-  std::uint32_t kind = 0;
-  switch (tag) {
-    case kNodes: kind = kChKindNode; break;
-    case kEdges: kind = kChKindEdge; break;
-    case kContours: kind = kChKindLine; break;
-    case kAreas: kind = kChKindArea; break;
-    case kFeature: kind = editor::kFeatureReferenceKind; break;
-    default: return;
-  }
-  if (static_cast<std::uint32_t>(index) == kSummary) return;
-  if (kind == editor::kFeatureReferenceKind ? ch_IsRowFree(chart->featureTable, index) != 0 : index == 0) return;
   if (kind == editor::kFeatureReferenceKind) {
     name = CUniString(GetFeatureText(index)).ToCString();
   } else {
@@ -662,20 +652,26 @@ void DraskEditorTree::OnDeleteElement() {
   document->UpdateChartPresentation();
 }
 
-void DraskEditorTree::OnEditGeometry() {
-  DraskEditorDoc* document = EditorDocument();
+bool DraskEditorTree::selectedObject(std::uint32_t& kind, std::int32_t& index) const {
   const std::uint32_t data = ItemData(GetSelectedItem());
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
-  std::uint32_t kind = 0;
+  index = static_cast<std::int32_t>(IndexOf(data));
   switch (TagOf(data)) {
     case kFeature: kind = editor::kFeatureReferenceKind; break;
     case kNodes: kind = kChKindNode; break;
     case kEdges: kind = kChKindEdge; break;
     case kContours: kind = kChKindLine; break;
     case kAreas: kind = kChKindArea; break;
-    default: return;
+    default: return false;
   }
-  if (document && index != 0 && static_cast<std::uint32_t>(index) != kSummary) document->EditObjectOnChart(kind, index);
+  // Row 0 is a feature; index 0 is no element.
+  return static_cast<std::uint32_t>(index) != kSummary && (kind == editor::kFeatureReferenceKind || index != 0);
+}
+
+void DraskEditorTree::OnEditGeometry() {
+  DraskEditorDoc* document = EditorDocument();
+  std::uint32_t kind = 0;
+  std::int32_t index = 0;
+  if (document && selectedObject(kind, index)) document->EditObjectOnChart(kind, index);
 }
 
 void DraskEditorTree::OnReassemble() {
@@ -824,18 +820,9 @@ void DraskEditorTree::OnColourQueried() {
 }
 
 void DraskEditorTree::OnEditCoordinates() {
-  const std::uint32_t data = ItemData(GetSelectedItem());
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
   std::uint32_t kind = 0;
-  switch (TagOf(data)) {
-    case kFeature: kind = editor::kFeatureReferenceKind; break;
-    case kNodes: kind = kChKindNode; break;
-    case kEdges: kind = kChKindEdge; break;
-    case kContours: kind = kChKindLine; break;
-    case kAreas: kind = kChKindArea; break;
-    default: return;
-  }
-  if (static_cast<std::uint32_t>(index) == kSummary || (kind != editor::kFeatureReferenceKind && index == 0)) return;
+  std::int32_t index = 0;
+  if (!selectedObject(kind, index)) return;
   std::vector<ChElementRef> list{chMakeRef(index, kind)};
   if (ui::Document* document = GetDocument()) document->UpdateAllViews(this, kHintEditCoordinates, &list);
 }

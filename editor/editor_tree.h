@@ -95,6 +95,9 @@ class DraskEditorTree : public CtxTreeView {
  private:
   std::u16string queriedGroupText(int set) const;
   int selectedQueriedSet() const;
+  // The kind (1, 2, 4, 8 or 64) and index of the selected element or
+  // feature; false for any other item.
+  bool selectedObject(std::uint32_t& kind, std::int32_t& index) const;
   int expandQueriedGroup(const QModelIndex& item);
   // The geometry child's elements: a node, an edge, a contour's edges or an
   // area's rings.
