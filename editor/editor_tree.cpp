@@ -294,6 +294,28 @@ int DraskEditorTree::ExpandFeatureItem(const QModelIndex& item) {
   return 1;
 }
 
+int DraskEditorTree::ExpandEdgeItem(const QModelIndex& item) {
+  if (editor::Settings().fullTopology) return CtxTreeView::ExpandEdgeItem(item);
+  if (IsExpanded(item) || HasChildItems(item)) return CtxTreeView::ExpandEdgeItem(item);  // collapses
+  const int handled = CtxTreeView::ExpandEdgeItem(item);
+  const ChElementTables* tables = Tables();
+  const auto edge = static_cast<std::int32_t>(IndexOf(ItemData(item)));
+  if (!handled || !tables || edge <= 0 || edge >= tables->edges.count) return handled;
+  // The base's attribute items stay; its summaries give way to this view's.
+  for (int row = Model().rowCount(item) - 1; row >= 0; --row) {
+    const std::uint32_t tag = TagOf(ItemData(Model().index(row, 0, item)));
+    if (tag == kReferencing || tag == kEdgeOwners || tag == kVertices) Model().removeRow(row, item);
+  }
+  std::int32_t users = 0;
+  while (GetEdgeUserFeature(edge, users) >= 0) ++users;
+  if (users > 0)
+    InsertExpandableItem(u"Referenced objects: " + wide(std::to_string(users)), item, 0, Data(kReferencing, kSummary),
+                         kImageClass);
+  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  InsertExpandableItem(GetVertexText(edge, -1), item, 0, Data(kVertices, kSummary), is3D ? kImageEdge3D : kImageVertices);
+  return handled;
+}
+
 void DraskEditorTree::insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix,
                                           int image) {
   const ChElementTables* tables = Tables();

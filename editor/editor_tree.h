@@ -55,6 +55,9 @@ class DraskEditorTree : public CtxTreeView {
   // Without "FullTopology": attributes, one geometry child by the feature's
   // geometry kind, then "Linked objects: %d"; with it, the base's view.
   int ExpandFeatureItem(const QModelIndex& item) override;
+  // Without "FullTopology": the vertex list, "Referenced objects: %d" (users
+  // directly and through contours and areas), then the edge's attributes.
+  int ExpandEdgeItem(const QModelIndex& item) override;
   std::u16string GetFeatureText(std::int32_t row) override;
   std::u16string GetContourText(std::int32_t n) override;
   void RefreshFeature(std::int32_t row) override;

@@ -338,6 +338,38 @@ TEST_F(EditorTreeTest, DeletingAnElementAsksByNameAndShowsTheEnginesRefusal) {
   }
 }
 
+TEST_F(EditorTreeTest, WithoutFullTopologyAnEdgeCountsItsUsersThroughContoursAndAreas) {
+  // An edge used by a line feature's contour and, as a ring, by an area feature.
+  const ChElementRef contour = line({10, 10}, {90, 10});
+  const std::int32_t edge = chRefIndex(chart->topology.tables->lines.records[chRefIndex(contour)].refs[0]);
+  setGeometry(feature(1652), contour);
+  const std::int32_t loopNode = chRefIndex(node({300, 300}));
+  const std::vector<_xy_> inner{{400, 300}, {400, 400}};
+  std::int32_t loop = 0, area = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &loop, loopNode, loopNode, 2, inner.data(), nullptr), CH_OK);
+  const ChElementRef ring = chMakeRef(loop, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
+  setGeometry(feature(1653), chMakeRef(area, kChKindArea));
+  setGeometry(feature(1653), chMakeRef(area, kChKindArea));
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Edges")), 1);
+  struct Case {
+    std::int32_t edge;
+    std::string referenced;
+  };
+  const Case cases[] = {{edge, "Referenced objects: 1"}, {loop, "Referenced objects: 2"}};
+  for (const Case& c : cases) {
+    const QModelIndex item = tree->FindEdgeItem(c.edge);
+    ASSERT_TRUE(item.isValid());
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    ASSERT_GE(tree->Model().rowCount(item), 2);
+    EXPECT_EQ(tree->ItemData(tree->Model().index(0, 0, item)), Data(kVertices, kSummary)) << "the vertex list first";
+    EXPECT_EQ(treeText(tree->ItemText(tree->Model().index(1, 0, item))), c.referenced);
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    EXPECT_EQ(tree->Model().rowCount(item), 0) << "collapsed again";
+  }
+}
+
 TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
   const ChElementRef ref = line({10, 10}, {90, 10});
   const std::int32_t n = chRefIndex(ref);
