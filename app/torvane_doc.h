@@ -358,6 +358,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // --- Highlights -----------------------------------------------------------------
+  // An edge with a 3-pixel pen and a circle of radius 4 at every vertex; an
+  // area with its rings highlighted and a diagonal-cross hatch over it (the
+  // highlight colour, or inverted while highlights are drawn inverting).
+  void DrawEdge(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) override;
+  void DrawArea(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) override;
+  // One view polygon per ring of the area (the last vertex of each edge
+  // left out, reversed edges turned): the number of rings, 0 for a dead area.
+  int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
+                        std::vector<int>& counts);
+
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863
   void ToggleShowMask(std::int32_t bit);     // 32812-32816: the paper-chart kinds drawn
