@@ -25,6 +25,7 @@
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
 #include "output/engine/paper_changes.h"
+#include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
@@ -254,6 +255,62 @@ void TorvaneDoc::PlaceMarker(const GeodGeoPoint& point) {
   // The first marker shows its crosshair; later ones leave it as it is.
   if (m_marker.lat == DBL_MAX || m_marker.lon == DBL_MAX) m_markerShown = true;
   m_marker = point;
+}
+
+}  // namespace app
+
+namespace app {
+namespace {
+
+bool editionTwo(std::int32_t id) { return id == 2 || id == 12 || id == 22; }
+bool editionThree(std::int32_t id) { return id == 3 || id == 13 || id == 33 || id == 303; }
+
+// Sets a switch to the value unless the value is negative or the same.
+bool setSwitch(std::int16_t& field, int value) {
+  if (value < 0 || field == value) return false;
+  field = static_cast<std::int16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool TorvaneDoc::SetS57Display(_chart_* chart, int edition2, int edition3) {
+  ViewChartEntry* entry = GetForegroundContext() ? Draw_FindViewChartEntry(GetForegroundContext(), chart) : nullptr;
+  if (!entry || !chart->featureTable) return false;
+  int second = 0, third = 0;
+  for (int i = 0; i < chart->featureTable->dictionaryCount; ++i) {
+    const std::int32_t id = Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i));
+    second += editionTwo(id) ? 1 : 0;
+    third += editionThree(id) ? 1 : 0;
+  }
+  ViewChartPresentation& shown = entry->presentation;
+  if (second > 1 || third > 1) {
+    const bool wasOff = shown.edition2 == 0 || shown.edition3 == 0;
+    shown.edition2 = shown.edition3 = 1;
+    return wasOff;
+  }
+  bool changed = false;
+  if (second > 0) changed = setSwitch(shown.edition2, edition2) || changed;
+  if (third > 0) changed = setSwitch(shown.edition3, edition3) || changed;
+  return changed;
+}
+
+void TorvaneDoc::OnToggleS57Display(int command) {
+  bool changed = false;
+  if (command == kCmdShowEdition2) {
+    m_showEdition2 = !m_showEdition2;
+    for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+      changed = SetS57Display(chart, m_showEdition2 ? 1 : 0, -1) || changed;
+  } else {
+    m_showEnc = !m_showEnc;
+    const int value = m_showEnc ? 1 : 0;
+    for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+      changed = SetS57Display(chart, value, value) || changed;
+  }
+  if (!changed) return;
+  // The S-57 presentations are built anew for the editions now shown.
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
+  UpdateViews(1);
 }
 
 }  // namespace app

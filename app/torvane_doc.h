@@ -358,6 +358,18 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // --- S-57 edition display -------------------------------------------------------
+  static constexpr int kCmdShowEdition2 = 1647;
+  static constexpr int kCmdShowEnc = 1648;
+  // The chart's two edition switches in the foreground context: a value
+  // below 0 leaves its switch; a chart with two dictionaries of one edition
+  // has both on. Whether a switch changed (false without an entry or features).
+  bool SetS57Display(_chart_* chart, int edition2, int edition3);
+  // 1647 toggles the edition-2 display, 1648 the ENC display (both editions).
+  void OnToggleS57Display(int command);
+  bool ShowsEdition2() const { return m_showEdition2; }
+  bool ShowsEnc() const { return m_showEnc; }
+
   // --- Highlights -----------------------------------------------------------------
   // An edge with a 3-pixel pen and a circle of radius 4 at every vertex; an
   // area with its rings highlighted and a diagonal-cross hatch over it (the
@@ -470,6 +482,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
   std::vector<_chart_*> m_hintCharts;
+  bool m_showEdition2 = true;
+  bool m_showEnc = true;
 };
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.

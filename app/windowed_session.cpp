@@ -216,6 +216,10 @@ void WindowedSession::AddDisplayCommands() {
     m_documentCommands.Add(id, [&document, bit](int) { document.ToggleShowMask(bit); },
                            ticked([&document, bit] { return document.ShowMaskBit(bit); }));
   }
+  m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
+                         ticked([&document] { return document.ShowsEdition2(); }));
+  m_documentCommands.Add(TorvaneDoc::kCmdShowEnc, [&document](int id) { document.OnToggleS57Display(id); },
+                         ticked([&document] { return document.ShowsEnc(); }));
   m_documentCommands.Add(
       ids::kCmdMeasurement,
       [this, &document](int) {
