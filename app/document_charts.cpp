@@ -15,6 +15,7 @@
 #include "app/meas_dialog.h"
 #include "app/torvane_doc.h"
 #include "appcore/coordinate_text.h"
+#include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/change_log.h"
@@ -311,6 +312,21 @@ void TorvaneDoc::OnToggleS57Display(int command) {
   // The S-57 presentations are built anew for the editions now shown.
   DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
   UpdateViews(1);
+}
+
+}  // namespace app
+
+namespace app {
+
+bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
+  if (face.empty() || points <= 0) return false;
+  appcore::AppSettings().writeString("Settings", "FontName", face + ";" + std::to_string(points));
+  DeleteTextFont();
+  CreateTextFont(nullptr);
+  // The hint object is the new font's handle, read during the call.
+  platform::gdi::HFONT font = GetTextFont();
+  UpdateAllViews(nullptr, kHintInterfaceFont, &font);
+  return true;
 }
 
 }  // namespace app

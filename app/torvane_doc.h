@@ -358,6 +358,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // The interface font chosen: stored as "face;points" in "FontName", the
+  // views told with hint 5 and the new font. False for an empty choice.
+  bool SetInterfaceFont(const std::string& face, int points);
+
   // --- S-57 edition display -------------------------------------------------------
   static constexpr int kCmdShowEdition2 = 1647;
   static constexpr int kCmdShowEnc = 1648;

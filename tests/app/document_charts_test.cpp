@@ -257,6 +257,16 @@ TEST_F(DocumentCharts, TheHairCrossTellsTheViewsOnlyOfAChange) {
   EXPECT_EQ(document->GetHairCross().enable, values.enable ? 0 : 1);
 }
 
+TEST_F(DocumentCharts, TheInterfaceFontIsStoredAndSentToTheViews) {
+  view.hints.clear();
+  EXPECT_FALSE(document->SetInterfaceFont("", 10));
+  EXPECT_EQ(view.count(kHintInterfaceFont), 0);
+  ASSERT_TRUE(document->SetInterfaceFont("DejaVu Sans Mono", 11));
+  EXPECT_EQ(settings().readString("Settings", "FontName", ""), "DejaVu Sans Mono;11");
+  EXPECT_EQ(view.count(kHintInterfaceFont), 1);
+  EXPECT_TRUE(static_cast<bool>(document->GetTextFont()));
+}
+
 TEST_F(DocumentCharts, TheShowMaskCommandsToggleTheirBitOnly) {
   const std::int32_t before = document->Settings().pcShowMode;
   for (const std::int32_t bit : {1, 2, 4, 8, 16}) {
