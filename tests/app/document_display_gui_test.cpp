@@ -192,13 +192,12 @@ TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   build.node(0, 0);
   build.node(20000, 20000);
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  // Made while the chart is active: its display text is derived at once.
   const std::int32_t row = build.pointFeature(output::kClassString, build.node(8000, 10000));
   build.setText(row, output::kAttrFontName, "DejaVu Sans");
   build.setText(row, output::kAttrText, "HARBOUR HARBOUR");
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
   ASSERT_TRUE(document().ZoomToChart(nullptr));
   ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
   const auto grabView = [this] {
@@ -215,6 +214,11 @@ TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
         if (image.pixel(x, y) != background) ++count;
     return count;
   };
+  // Drawn as it comes in, without any rebuild asked for.
+  document().UpdateViews(1);
+  QApplication::processEvents();
+  const QImage first = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(inked(first), 20) << "an added paper chart is drawn at once";
   const QImage shown = grabView();
   shown.save(QString::fromStdString((kwtest::binaryDir() / "texts_on.png").string()));
   ASSERT_GT(inked(shown), 20) << "the text is drawn";
