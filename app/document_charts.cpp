@@ -29,6 +29,7 @@
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
 
@@ -327,6 +328,48 @@ bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
   platform::gdi::HFONT font = GetTextFont();
   UpdateAllViews(nullptr, kHintInterfaceFont, &font);
   return true;
+}
+
+}  // namespace app
+
+namespace app {
+
+std::int32_t TorvaneDoc::SetChartPriority(_chart_* chart, std::int32_t priority) {
+  _chart_* target = chart ? chart : GetActiveChart();
+  const std::int32_t old = DraskEditorDoc::SetChartPriority(chart, priority);
+  if (target && HasChart(target) && GetChartPriority(target) == priority) NoteChartMoved(target);
+  return old;
+}
+
+int TorvaneDoc::MoveChartToBackground(_chart_* chart) {
+  const int moved = DraskEditorDoc::MoveChartToBackground(chart);
+  if (moved) NoteChartMoved(chart);
+  return moved;
+}
+
+int TorvaneDoc::MoveChartToForeground(_chart_* chart) {
+  const int moved = DraskEditorDoc::MoveChartToForeground(chart);
+  if (moved) NoteChartMoved(chart);
+  return moved;
+}
+
+void TorvaneDoc::NoteChartMoved(_chart_* chart) {
+  m_hintCharts = {chart};
+  UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);
+}
+
+double TorvaneDoc::GetPresentationScale(_chart_* chart) {
+  if (m_settings.wysiwyg) return 1.0;
+  if (!chart) chart = GetActiveChart();
+  const GeodProjection* projection = chart && chart->projection ? chart->projection
+                                     : GetForegroundContext()     ? &GetForegroundContext()->projection
+                                                                  : nullptr;
+  const double chartScale = projection ? Geod_GetScale(*projection) : 0;
+  return chartScale > 0 ? GetScale() / chartScale : 1.0;
+}
+
+void TorvaneDoc::WriteConsole(const std::string& text) {
+  if (m_console) m_console(text);
 }
 
 }  // namespace app

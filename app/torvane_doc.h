@@ -362,6 +362,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // views told with hint 5 and the new font. False for an empty choice.
   bool SetInterfaceFont(const std::string& face, int points);
 
+  // The base operations; the views get the hint 0x20001 with the chart when
+  // the change was made.
+  std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority) override;
+  int MoveChartToBackground(_chart_* chart) override;
+  int MoveChartToForeground(_chart_* chart) override;
+  // 1 in WYSIWYG mode, else the view's scale over the scale of the chart's
+  // projection (the given chart, the active one, else the foreground context's).
+  double GetPresentationScale(_chart_* chart);
+  // A line for the console pane (nothing without one).
+  void WriteConsole(const std::string& text);
+
   // --- S-57 edition display -------------------------------------------------------
   static constexpr int kCmdShowEdition2 = 1647;
   static constexpr int kCmdShowEnc = 1648;
@@ -455,6 +466,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
   void InstallEditCallbacks(_chart_* chart);
+  void NoteChartMoved(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;

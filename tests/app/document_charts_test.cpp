@@ -27,6 +27,7 @@
 #include "output/engine/object_cache.h"
 #include "support/tool/options.h"
 #include "appcore/dataset_handles.h"
+#include "support/geodesy/projection_ops.h"
 #include "tests/app/app_fixture.h"
 #include "tests/script/core/test_proc.h"
 #include "tests/common/test_paths.h"
@@ -199,6 +200,33 @@ TEST_F(DocumentCharts, AnEditedPaperObjectLosesItsDrawnObjectThroughTheCache) {
   deleteByEdit(sheet, image);
   EXPECT_EQ(alive, 0) << "the deleted image's own object";
   EXPECT_EQ(output::CachedObjectCount(table), 0u);
+}
+
+TEST_F(DocumentCharts, PriorityAndContextChangesTellTheViews) {
+  _chart_* plan = cityChart("order.dcf");
+  view.hints.clear();
+  document->SetChartPriority(plan, 1234);
+  EXPECT_EQ(document->GetChartPriority(plan), 1234);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 1);
+  EXPECT_EQ(document->HintCharts(), std::vector<_chart_*>{plan});
+  ASSERT_EQ(document->MoveChartToBackground(plan), 1);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 2);
+  ASSERT_EQ(document->MoveChartToForeground(plan), 1);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 3);
+  _chart_* outside = app_test::makeCityPlanChart(m_folder.file("elsewhere.dcf"));
+  document->SetChartPriority(outside, 5);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 3) << "no change, no hint";
+  Load_CloseChart(outside);
+}
+
+TEST_F(DocumentCharts, ThePresentationScaleIsOneInWysiwygModeElseViewOverChart) {
+  _chart_* plan = cityChart("scale.dcf");
+  document->SetActiveChart(plan);
+  const double chartScale = Geod_GetScale(*plan->projection);
+  ASSERT_GT(chartScale, 0);
+  EXPECT_DOUBLE_EQ(document->GetPresentationScale(nullptr), document->GetScale() / chartScale);
+  document->Settings().wysiwyg = true;
+  EXPECT_EQ(document->GetPresentationScale(plan), 1.0);
 }
 
 TEST_F(DocumentCharts, VisibilitySwapsTheScaleLimits) {
