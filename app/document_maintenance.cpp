@@ -350,7 +350,7 @@ int TorvaneDoc::CompactChart(_chart_* chart, int mode, bool showProgress) {
   if (progress) progress->StartIndicator("Processing...", CompactionStepCount(mode));
   WaitCursorScope wait(*this);
   ResetChartTree();
-  for (int set = 0; set < kQueriedSetCount; ++set) DraskEditorDoc::ClearQueried(set);
+  for (int set = 0; set < kQueriedSetCount; ++set) ClearQuerySet(set);
   const int result = CompactChartTopology(chart, CompactionMask(mode), progress);
   if (progress) progress->StepIndicator();
   // The paper-chart primitives keep their derived geometry: their refresh

@@ -108,6 +108,10 @@ int TorvaneOutputDocument::QueriedMark(std::int32_t row) { return m_document.Get
 
 void TorvaneOutputDocument::ForgetQueriedMark(std::int32_t row) { m_document.ResetQueriedSetCache(row); }
 
+std::optional<std::vector<ChElementRef>> TorvaneOutputDocument::QueriedPresentationSet() {
+  return m_document.QueriedPresentationReferences();
+}
+
 _chart_* TorvaneOutputDocument::EditChart() { return m_document.GetEditChart(); }
 
 bool TorvaneOutputDocument::HasUserDrawHost(_chart_* chart) {

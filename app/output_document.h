@@ -33,7 +33,8 @@ class TorvaneOutputDocument : public output::OutputDocument {
   int QueriedMark(std::int32_t row) override;
   void ForgetQueriedMark(std::int32_t row) override;
   bool DrawStreetNames() override;
-  std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override { return std::nullopt; }
+  // The highest-numbered set in use with queried presentation.
+  std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override;
   _chart_* EditChart() override;
   _chart_* OverlayChart() override { return nullptr; }
   bool HasUserDrawHost(_chart_* chart) override;

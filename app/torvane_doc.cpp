@@ -111,6 +111,26 @@ TorvaneDoc::~TorvaneDoc() {
   ShutdownContexts();
 }
 
+std::uint32_t TorvaneDoc::GetDocColour(DocColour which) const {
+  switch (which) {
+    case DocColour::Spatial: return static_cast<std::uint32_t>(m_settings.spatialColor);
+    case DocColour::Edit: return static_cast<std::uint32_t>(m_settings.ediColor);
+    case DocColour::Grid: return static_cast<std::uint32_t>(m_settings.gridColor);
+    case DocColour::Back: return static_cast<std::uint32_t>(m_settings.backColor);
+  }
+  return 0;
+}
+
+void TorvaneDoc::SetDocColour(DocColour which, std::uint32_t colour) {
+  const auto value = static_cast<std::int32_t>(colour);
+  switch (which) {
+    case DocColour::Spatial: m_settings.spatialColor = value; break;
+    case DocColour::Edit: m_settings.ediColor = value; break;
+    case DocColour::Grid: m_settings.gridColor = value; break;
+    case DocColour::Back: m_settings.backColor = value; break;
+  }
+}
+
 int TorvaneDoc::OnNewDocument() {
   if (!DraskEditorDoc::OnNewDocument()) return 0;
   if (!GetForegroundContext()) {
@@ -131,6 +151,12 @@ int TorvaneDoc::OnNewDocument() {
   Tool_SetOption(kOptionCreationDate, m_settings.useCrtDat);
   ReadUserEditScripts();
   DisabledAcronyms::add(m_settings.disabledAcros);
+  // The editor's switches start from the stored settings.
+  editor::EditorSettings& edit = editor::Settings();
+  edit.fullTopology = m_settings.fullTopology;
+  edit.foundHierarchy = m_settings.foundHierarchy;
+  edit.addEdgeByRButton = m_settings.addEdgeByRButton;
+  edit.promptCursor = m_settings.promptCursor;
   return 1;
 }
 
@@ -157,6 +183,8 @@ void TorvaneDoc::OnCloseDocument() {
   m_visualTables.clear();
   if (m_writeSettingsOnClose) {
     m_settings.disabledAcros = DisabledAcronyms::text();
+    m_settings.fullTopology = editor::Settings().fullTopology;
+    m_settings.foundHierarchy = editor::Settings().foundHierarchy;
     WriteDocumentSettings(appcore::AppSettings(), m_settings);
   }
   DraskEditorDoc::OnCloseDocument();

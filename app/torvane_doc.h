@@ -328,7 +328,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool IsQueried(int set, std::int32_t row) override;
   bool HasQueried(int set) override { return !QueriedRows(set).empty(); }
   void ToggleQueried(int set, const std::vector<std::int32_t>& rows) override { AddRemoveQueried(set, rows); }
-  void ClearQueried(int set) override { DraskEditorDoc::ClearQueried(set); }
+  void ClearQueried(int set) override { ClearQuerySet(set); }
   bool QueriedPresentation() override { return QueriedDrawnApart(); }
   void SetQueriedPresentation(bool on) override;
   output::OutputDocument* PaperOutputDocument() override { return &m_outputDocument; }
@@ -347,6 +347,13 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void SetMagnify(bool on) override { CtxSheetDoc::SetMagnify(on ? 1 : 0); }
   void RefreshViews() override { UpdateViews(1); }
   void RedrawViews(int flag) override { UpdateViews(flag); }
+  // The overlay's colours, display word and grid step are the document's settings.
+  std::uint32_t GetDocColour(DocColour which) const override;
+  void SetDocColour(DocColour which, std::uint32_t colour) override;
+  std::uint32_t GetShowMode() const override { return static_cast<std::uint32_t>(m_settings.showMode); }
+  void SetShowMode(std::uint32_t word) override { m_settings.showMode = static_cast<std::int32_t>(word); }
+  int GetGridStep() const override { return m_settings.gridStep; }
+  void SetGridStep(int step) override { m_settings.gridStep = step; }
   void PushDatasetView(_chart_* chart) override { PushChartTransform(chart); }
   void PopDatasetView() override { PopChartTransform(); }
   bool SheetViewRect(int* left, int* top, int* right, int* bottom) override;

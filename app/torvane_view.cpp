@@ -69,7 +69,7 @@ QCursor drawnCursor(int id) {
 bool shiftHeld() { return QApplication::keyboardModifiers() & Qt::ShiftModifier; }
 }  // namespace
 
-TorvaneView::TorvaneView(QWidget* parent) : CtxSheetView(parent) {
+TorvaneView::TorvaneView(QWidget* parent) : DraskEditorView(parent) {
   setObjectName("MapView");
   setFocusPolicy(Qt::WheelFocus);
   setMouseTracking(true);
@@ -90,7 +90,8 @@ void TorvaneView::OnUpdate(platform::ui::View*, std::int64_t hint, void*) {
 
 // --- Drawing over the charts ---------------------------------------------------------------
 
-void TorvaneView::BeforeDraw(gdi::HDC) {
+void TorvaneView::BeforeDraw(gdi::HDC dc) {
+  DraskEditorView::BeforeDraw(dc);
   TorvaneDoc* document = GetDocument();
   if (!document || document->UserDrawScript().empty()) return;
   const std::string& name = document->UserDrawScript();
@@ -112,6 +113,7 @@ void TorvaneView::BeforeDraw(gdi::HDC) {
 }
 
 void TorvaneView::AfterDraw(gdi::HDC dc) {
+  DraskEditorView::AfterDraw(dc);
   DrawCrosshair(dc);
   // The rebuilt picture lost the hair-cross: it goes back where the mouse is.
   TorvaneDoc* document = GetDocument();
@@ -127,7 +129,7 @@ void TorvaneView::OnDraw(gdi::HDC dc) {
   CDialogMeas* tool = document ? document->GetMeasuringTool() : nullptr;
   // A rebuilt picture has none of the rubber bands drawn into the one before.
   if (tool && IsDirty()) tool->OnViewRepaint();
-  CtxSheetView::OnDraw(dc);
+  DraskEditorView::OnDraw(dc);
   DrawMarker(dc);
   if (tool) {
     const int saved = gdi::SaveDC(dc);
@@ -282,7 +284,7 @@ void TorvaneView::mousePressEvent(QMouseEvent* event) {
     default:
       break;
   }
-  CtxSheetView::mousePressEvent(event);
+  DraskEditorView::mousePressEvent(event);
 }
 
 void TorvaneView::mouseReleaseEvent(QMouseEvent* event) {
@@ -293,11 +295,11 @@ void TorvaneView::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (event->button() == Qt::LeftButton) {
     EndPan();
-    CtxSheetView::mouseReleaseEvent(event);
+    DraskEditorView::mouseReleaseEvent(event);
     UpdateCursor();
     return;
   }
-  CtxSheetView::mouseReleaseEvent(event);
+  DraskEditorView::mouseReleaseEvent(event);
 }
 
 void TorvaneView::mouseMoveEvent(QMouseEvent* event) {
@@ -311,7 +313,7 @@ void TorvaneView::mouseMoveEvent(QMouseEvent* event) {
   } else if (!shift && tool) {
     tool->TrackCursor(at);
   } else if (GetMouseState() != kMouseStatePan) {
-    CtxSheetView::mouseMoveEvent(event);
+    DraskEditorView::mouseMoveEvent(event);
   }
   MoveHairCross(at);
   UpdateCursor();
@@ -319,28 +321,28 @@ void TorvaneView::mouseMoveEvent(QMouseEvent* event) {
 
 void TorvaneView::leaveEvent(QEvent* event) {
   MoveHairCross({-1, -1});
-  CtxSheetView::leaveEvent(event);
+  DraskEditorView::leaveEvent(event);
 }
 
 void TorvaneView::enterEvent(QEnterEvent* event) {
   UpdateCursor();
-  CtxSheetView::enterEvent(event);
+  DraskEditorView::enterEvent(event);
 }
 
 void TorvaneView::focusOutEvent(QFocusEvent* event) {
   EndPan();
   SetPanKey(0);
-  CtxSheetView::focusOutEvent(event);
+  DraskEditorView::focusOutEvent(event);
 }
 
 void TorvaneView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Shift) UpdateCursor();
-  CtxSheetView::keyPressEvent(event);
+  DraskEditorView::keyPressEvent(event);
 }
 
 void TorvaneView::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Shift) UpdateCursor();
-  CtxSheetView::keyReleaseEvent(event);
+  DraskEditorView::keyReleaseEvent(event);
 }
 
 int TorvaneView::OnMeasClosed() {

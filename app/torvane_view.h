@@ -16,13 +16,13 @@
 
 #include "app/torvane_doc.h"
 #include "output/engine/print_area.h"
-#include "workspace/widgets/ctx_sheet_view.h"
+#include "editor/widgets/drask_editor_view.h"
 
 class QPrinter;
 
 namespace app {
 
-class TorvaneView : public CtxSheetView {
+class TorvaneView : public DraskEditorView {
  public:
   // Mouse states: the pan state while the middle button is held, normal, and
   // while the base view tracks a zoom rectangle.

@@ -326,6 +326,8 @@ bool WindowedSession::Start() {
   m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get());
   m_document->SetDialogs(m_importDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
+  m_editorUi = std::make_unique<WorkbenchEditorUi>(m_window->StatusBar(), m_window.get());
+  m_document->SetUiPort(m_editorUi.get());
   AddApplicationCommands();
   AddDocumentCommands();
   AddConsole();
@@ -399,6 +401,7 @@ void WindowedSession::Shutdown() {
   m_window->SetDocumentTargets({});
   if (m_view) m_view->SetDocument(nullptr);
   if (m_started) m_document->OnCloseDocument();
+  m_document->SetUiPort(nullptr);
   SetStatusDisplay(nullptr);
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});

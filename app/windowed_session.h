@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/editor_ui.h"
 #include "app/main_window.h"
 #include "appcore/command_line.h"
 #include "app/recent_files.h"
@@ -33,6 +34,7 @@ class WindowedSession {
   MainWindow& Window() { return *m_window; }
   TorvaneView* MapView() { return m_view; }
   TorvaneDoc& Document() { return *m_document; }
+  WorkbenchEditorUi* EditorUi() { return m_editorUi.get(); }
   RecentFileList& RecentFiles() { return m_recentFiles; }
   // Opens a chart file as the document does for the command line and the
   // recent-file list, and remembers it in the list. False when it did not load.
@@ -57,6 +59,7 @@ class WindowedSession {
   std::unique_ptr<TorvaneDoc> m_document;
   std::unique_ptr<MainWindow> m_window;
   std::unique_ptr<QtSheetDialogs> m_sheetDialogs;
+  std::unique_ptr<WorkbenchEditorUi> m_editorUi;
   TorvaneView* m_view = nullptr;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;

@@ -1,12 +1,14 @@
 #include "editor/drask_editor_doc.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "editor/editor_settings.h"
 #include "output/engine/pc_output.h"
+#include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/resource.h"
 
@@ -32,9 +34,18 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdUndo, kCmdUndo, [this](int) { OnUndo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateUndo(state); });
+  const auto always = [](int, platform::ui::CommandState& state) { state.enabled = true; };
+  AddCommandRange(kCmdSetQuery, kCmdSetQuery, [this](int) { OnSetQuery(); }, always);
+  AddCommandRange(kCmdClearQueried, kCmdClearQueried, [this](int) { OnClearQueried(); }, always);
+  AddCommandRange(kCmdEditQueried, kCmdEditQueried, [this](int) { OnEditQueried(); }, always);
+  AddCommandRange(kCmdDeleteQueried, kCmdDeleteQueried, [this](int) { OnDeleteQueried(); }, always);
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  registerDisplayCommands();
+  AddCommand(
+      1923, [this](int) { OnEditSignDistance(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateSignDistance(state); });
 }
 
 editor::EditorUiPort& DraskEditorDoc::ui() {
@@ -52,6 +63,7 @@ void DraskEditorDoc::OnCloseDocument() {
 }
 
 _chart_* DraskEditorDoc::SetActiveChart(_chart_* chart) {
+  m_signTrack.SetActive(0);
   ClearUndoLists();
   emptyQueriedSets();
   CloseEditChart();
@@ -95,6 +107,7 @@ bool DraskEditorDoc::IsS57Chart(const _chart_* chart) {
 
 void DraskEditorDoc::emptyQueriedSets() {
   for (Filter& set : m_queried) set.Reset();
+  m_activeQuerySet = 0;
   m_queriedCache.clear();
   m_queriedCacheLength = -1;
 }
@@ -126,22 +139,33 @@ std::vector<std::int32_t> DraskEditorDoc::QueriedRows(int set) {
 void DraskEditorDoc::AddRemoveQueried(int set, std::vector<std::int32_t> rows) {
   if (set < 0 || set >= kQueriedSetCount) return;
   Filter& filter = QueriedSet(set);
+  const bool hadColour = filter.colour != -1;
+  filter.inUse = true;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   std::vector<std::int32_t> added;
   for (const std::int32_t row : rows) {
-    if (filter.inUse && filter.Contains(kFeatureReferenceKind, row)) {
+    const auto reference = makeReference(kFeatureReferenceKind, row);
+    if (std::binary_search(filter.references.begin(), filter.references.end(), reference, referenceBefore)) {
       filter.Remove(kFeatureReferenceKind, row);
     } else {
       added.push_back(row);
     }
   }
   if (!added.empty()) filter.AddMany(kFeatureReferenceKind, static_cast<std::int32_t>(added.size()), added.data());
-  if (filter.references.empty()) filter.inUse = false;
+  if (filter.references.empty()) {
+    filter.inUse = false;
+    filter.colour = -1;
+  }
   ResetQueriedSetCache(-1);
+  RefreshQueriedGroup(set);
+  if (filter.queriedPresentation)
+    UpdateChartPresentation();
+  else if (hadColour)
+    RedrawViews(0);
 }
 
-void DraskEditorDoc::ClearQueried(int set) {
+void DraskEditorDoc::ClearQuerySet(int set) {
   if (set < 0 || set >= kQueriedSetCount) return;
   Filter& filter = QueriedSet(set);
   filter.references.clear();
@@ -149,8 +173,40 @@ void DraskEditorDoc::ClearQueried(int set) {
   if (filter.queriedPresentation || filter.colour != -1) {
     filter.colour = -1;
     filter.queriedPresentation = false;
+    ResetQueriedSetCache(-1);
+    UpdateChartPresentation();
   }
   ResetQueriedSetCache(-1);
+  RefreshQueriedGroup(set);
+}
+
+int DraskEditorDoc::FindFreeQuerySet(bool showMessage) {
+  if (m_activeQuerySet > 0) return m_activeQuerySet - 1;
+  for (int set = 0; set < kQueriedSetCount; ++set) {
+    if (!QueriedSet(set).inUse) return set;
+  }
+  if (showMessage) {
+    char text[96];
+    std::snprintf(text, sizeof text, "You may open up to %d queries simultaneously", kQueriedSetCount);
+    platform::ui::messageBox(text, {}, platform::ui::kOk | platform::ui::kIconError);
+  }
+  return -1;
+}
+
+int DraskEditorDoc::SetActiveQuerySet(int number) {
+  const int previous = m_activeQuerySet;
+  if (number < 0 || number > kQueriedSetCount || number == previous) return previous;
+  m_activeQuerySet = number;
+  RelabelQueriedGroups(previous, number);
+  return previous;
+}
+
+std::optional<std::vector<std::uint32_t>> DraskEditorDoc::QueriedPresentationReferences() {
+  for (int set = kQueriedSetCount - 1; set >= 0; --set) {
+    const Filter& filter = QueriedSet(set);
+    if (filter.inUse && filter.queriedPresentation) return filter.references;
+  }
+  return std::nullopt;
 }
 
 std::int32_t DraskEditorDoc::GetQueriedSetOf(std::int32_t row) {

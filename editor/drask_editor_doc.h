@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,11 @@
 #include "editor/edit_modes.h"
 #include "editor/editor_ui_port.h"
 #include "editor/queried_filter.h"
+#include "editor/query/drask_query.h"
 #include "editor/undo_snapshot.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_selection_set.h"
+#include "workspace/polyline_overlay.h"
 
 // The paper-chart dictionary's identifier.
 inline constexpr int kPaperChartDictionaryId = 1650;
@@ -28,7 +31,12 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 // The name of the editor's temporary edit chart; chart lists leave it out.
 inline constexpr const char* kEditChartName = ",,,";
 
+class DraskEditorTree;
+
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
+  // The tree's commands run the document's own undo and presentation steps.
+  friend class DraskEditorTree;
+
  public:
   DraskEditorDoc();
   ~DraskEditorDoc() override;
@@ -229,6 +237,93 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int GetChooserStyle() const { return m_chooserStyle; }
   void SetChooserStyle(int style) { m_chooserStyle = style; }
 
+  // --- The topology overlay and the display word ----------------------------------------
+  // Display word bits ("ShowMode").
+  static constexpr std::uint32_t kShowNodes = 0x001;
+  static constexpr std::uint32_t kShowEdgesBase = 0x002;
+  static constexpr std::uint32_t kShowLines = 0x004;
+  static constexpr std::uint32_t kShowAreas = 0x008;
+  static constexpr std::uint32_t kShowEdges = 0x010;
+  static constexpr std::uint32_t kShow3DEdges = 0x020;
+  static constexpr std::uint32_t kShowVertices = 0x100;
+  enum class DocColour { Spatial, Edit, Grid, Back };
+  // The colour (BGR) of the overlay, the object in edit, the grid and the background.
+  virtual std::uint32_t GetDocColour(DocColour which) const { return m_colours[static_cast<int>(which)]; }
+  virtual void SetDocColour(DocColour which, std::uint32_t colour) { m_colours[static_cast<int>(which)] = colour; }
+  virtual std::uint32_t GetShowMode() const;
+  virtual void SetShowMode(std::uint32_t word);
+  // The paper grid step: 0 none, 100 (1 mm) or 1000 (10 mm).
+  virtual int GetGridStep() const { return m_gridStep; }
+  virtual void SetGridStep(int step) { m_gridStep = step; }
+  // Colour number n of the eight-colour table.
+  static platform::gdi::COLORREF OverlayColour(int number);
+  // Nodes, edges, 3D heights, contours and areas as the display word asks,
+  // in this order (chart null: the active chart).
+  void DrawTopologyOverlay(platform::gdi::HDC dc, _chart_* chart);
+  void DrawNodes(platform::gdi::HDC dc, _chart_* chart, bool edit);
+  void DrawEdges(platform::gdi::HDC dc, _chart_* chart, bool edit);
+  void DrawLines(platform::gdi::HDC dc, _chart_* chart);
+  void DrawAreas(platform::gdi::HDC dc, _chart_* chart);
+  void Draw3DEdges(platform::gdi::HDC dc, _chart_* chart);
+  void DrawEdgeShape(platform::gdi::HDC dc, std::int32_t edge, _chart_* chart, const platform::gdi::RECT& clip);
+  // The edit chart's nodes and edges in the editing colour: style 0 nodes,
+  // 1 edges, 2 both (width 1), 3 both (width 2, protected ones thin).
+  void DrawObjectInEdit(platform::gdi::HDC dc, _chart_* chart, int style);
+  // The pens of the overlay.
+  struct OverlayPens {
+    int nodeHalfSize = 2;
+    int nodeStyle = 0;
+    int edgeStyle = 0;
+    int lineStyle = 0;
+    int areaStyle = 0;
+    int nodeEdgeWidth = 1;
+    int lineWidth = 2;
+    int areaWidth = 2;
+    int nodeRadius = 4;
+    int lineColour = 3;
+    int areaColour = 3;
+  };
+  OverlayPens& Overlay() { return m_overlay; }
+
+  // --- Display commands -----------------------------------------------------------------
+  // 2910 to 2915: nodes, edges, 3D heights and vertex marks on and off
+  // (2913 and 2914 only show the word's bits).
+  void OnShowTopology(int id);
+  void OnUpdateShowTopology(int id, platform::ui::CommandState& state);
+  // 621 to 628: clipping and testing, the cutting switches, descriptor
+  // labels, tree index labels, the tree collapsed.
+  void OnToggleCommand(int id);
+  void OnUpdateToggleCommand(int id, platform::ui::CommandState& state);
+  // 629 to 632, 658 and 2919: the editor's display switches.
+  void OnDisplaySwitch(int id);
+  void OnUpdateDisplaySwitch(int id, platform::ui::CommandState& state);
+  // 1910, 32796, 32797, 32809, 32821: a colour through the colour dialog.
+  void OnSetColour(int id);
+  // 32810 and 32811: the 1 mm and 10 mm grid, a second choice switching it off.
+  void OnGridStep(int id);
+  void OnUpdateGridStep(int id, platform::ui::CommandState& state);
+  // "Cut Hole" and "Cut Margins"; "Save Active Chart".
+  void OnUpdateCutCommand(platform::ui::CommandState& state);
+  void OnUpdateSave(platform::ui::CommandState& state);
+  // The descriptor label mode of the tree: 0, 32 (S-57/2) or 64 (S-57/3).
+  int GetDescriptorLabelMode() const { return m_descriptorLabelMode; }
+
+  // --- Traffic-sign distance (command 1923) ------------------------------------------
+  // Arms the track, or finishes it when armed.
+  void OnEditSignDistance();
+  void OnUpdateSignDistance(platform::ui::CommandState& state);
+  // Attribute 1708 of the picked sign from the drawn path's length (in
+  // metres along the meridian); the track is disarmed in any case.
+  void FinishSignDistance();
+  // A left release in the view while armed: picks the sign, then adds points.
+  void OnSignDistanceClick(const _xy_& viewPoint);
+  // Whether the track is armed (it blocks the edit-mode commands).
+  bool IsSignTrackArmed() const;
+  bool HasSignFeature() const { return m_signTrack.IsActive() && m_signTrack.Target() >= 0; }
+  const PolylineOverlay& SignTrack() const { return m_signTrack; }
+  // Refused while a sign is picked: the path's pixels keep their length.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+
   // --- Selection host --------------------------------------------------------------
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
@@ -237,17 +332,21 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void BandChanged() override { RedrawViews(0); }
 
   // --- Queried-object sets ------------------------------------------------------------
-  // Eight sets, 0 to 7, of the active chart's features; another active chart
-  // empties them.
+  // Eight sets, 0 to 7 (#1 to #8 to the user), of the active chart's
+  // features; another active chart empties them.
   static constexpr int kQueriedSetCount = 8;
+  static constexpr int kQueryContainerCount = 32;
   editor::Filter& QueriedSet(int set);
   // The rows of a set in ascending order (empty for a number outside 0 to 7).
   std::vector<std::int32_t> QueriedRows(int set);
-  // Rows already in the set leave it, the others join it; repeats count once.
+  // Rows already in the set leave it, the others join it; repeats count
+  // once. The set is in use unless it ends empty (then its colour is -1 too);
+  // its tree group is refreshed and the drawing follows.
   void AddRemoveQueried(int set, std::vector<std::int32_t> rows);
   // Empties the set (not in use); a set that had a colour or queried
-  // presentation loses both.
-  void ClearQueried(int set);
+  // presentation loses both and the chart is presented again; its tree
+  // group is refreshed in any case.
+  void ClearQuerySet(int set);
   // Whether set 0's members are drawn with their own presentation.
   bool QueriedDrawnApart() { return QueriedSet(0).queriedPresentation; }
   void SetQueriedDrawnApart(bool on) { QueriedSet(0).queriedPresentation = on; }
@@ -256,6 +355,54 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetQueriedSetOf(std::int32_t row);
   // A row inside the cache forgets its entry; any other value drops the cache.
   void ResetQueriedSetCache(std::int32_t row);
+  // The active set's index when a set is active, else the first set not in
+  // use; else -1 (after "You may open up to 8 queries simultaneously" when
+  // asked to tell).
+  int FindFreeQuerySet(bool showMessage);
+  // Makes set number (1 to 8, 0 none) the active one and relabels the tree's
+  // groups; the previous number.
+  int SetActiveQuerySet(int number);
+  int GetActiveQuerySet() const { return m_activeQuerySet; }
+  // The members of the highest-numbered set in use with queried
+  // presentation; none when no set has it.
+  std::optional<std::vector<std::uint32_t>> QueriedPresentationReferences();
+
+  // The editor tree of the active chart (null: none); it tells the document
+  // when it goes.
+  void SetEditorTree(DraskEditorTree* tree) { m_editorTree = tree; }
+  DraskEditorTree* GetEditorTree() const { return m_editorTree; }
+  // The newest undo snapshot restored and dropped, no redo record made: a
+  // failed command takes back only what it changed itself.
+  void RollBackNewestSnapshot();
+
+  // --- Queries --------------------------------------------------------------------
+  editor::QueryContainer& QueryContainerAt(int index) { return m_queryContainers[static_cast<std::size_t>(index)]; }
+  // The first container bound to a dictionary of that version or still
+  // unbound (bound now); -1 after "Too many dictionaries already used!
+  // Cannot perform query..." when all are bound to other versions.
+  int ContainerForDictionary(DictHandle* dictionary);
+  // Set Query (32822): dictionary, container, free set, the query dialog,
+  // evaluation over the active chart, Intersect or Combine with the set.
+  void OnSetQuery();
+  // 2916: no set active, every set cleared from #8 down.
+  void OnClearQueried();
+  // 2917: the batch edit of the active set.
+  void OnEditQueried();
+  // 2918: the active set's members deleted when it is in use.
+  void OnDeleteQueried();
+  // Deletes the live members of a set after asking (at most 500000, the
+  // highest rows first), in one undo step; more than 256 with a tree are
+  // deleted in bulk after the tree collapses, others one by one in the
+  // change log. Line and area geometry goes with its objects.
+  void DeleteQueried(int set);
+  // Loads a ".query" file into the container of its dictionary as a new
+  // current query (an older query of the same name, letter case ignored,
+  // goes). The container's index, or -1 after the message.
+  int LoadQueryFile(const std::string& path, int container);
+  // The remembered version of the dictionary last chosen for Set Query.
+  static std::int32_t& RememberedQueryDictionary();
+  // The folder of the last ".query" file ("RecentQueryPath").
+  virtual std::string& RecentQueryFolder() { return m_recentQueryFolder; }
 
   // --- Saving charts ------------------------------------------------------------
   // Under the chart's own name when it has a folder part, else asking for one.
@@ -324,8 +471,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The options sheet on its "User Edit" page; true when closed with OK.
   virtual bool ShowUserEditOptions() { return false; }
-  // Whether the sign-distance track is armed (it blocks the mode commands).
-  virtual bool IsSignTrackArmed() const { return false; }
   // Whether the active chart may not be edited.
   virtual bool IsActiveChartReadOnly() const { return false; }
   // The script names of "User Edit #1" to "#3" and of "Batch User Edit".
@@ -347,11 +492,52 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() {}
+  // The chart's drawing objects follow its changed features.
+  virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
+  // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
+  virtual void RelabelTree() {}
+  virtual void RebuildTreeGroups() {}
+  virtual void CollapseTree() {}
   // The cursor's last view point, for replaying a move (false when unknown).
   virtual bool CursorViewPoint(_xy_& point) {
     (void)point;
     return false;
   }
+
+  // --- Hooks of the query commands and the editor tree ----------------------------
+  // The query dialog on a container: the message-box answer it closed with
+  // (kIdOk evaluates). The bare document has no dialog.
+  virtual int RunQueryDialog(editor::QueryContainer& container) {
+    (void)container;
+    return 2;
+  }
+  // A list to choose one item from (items separated by "|", "~~init~~"
+  // marking the preselected one): the index, -1 for Cancel.
+  virtual int ChooseFromList(const std::string& caption, const std::string& items) {
+    (void)caption;
+    (void)items;
+    return -1;
+  }
+  // The batch edit dialog of a set.
+  virtual void RunBatchEdit(int set) { (void)set; }
+  // The editor tree: whether there is one, its queried group of a set
+  // rebuilt, the groups relabelled for a new active set, everything
+  // collapsed, the logged changes shown.
+  virtual bool HasEditorTree() const;
+  virtual void RefreshQueriedGroup(int set);
+  virtual void RelabelQueriedGroups(int previous, int current);
+  virtual void CollapseEditorTree();
+  virtual void RefreshTreeFromChangeLog();
+  // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
+  // 8 or 64 and its index).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index) {
+    (void)kind;
+    (void)index;
+  }
+  // The message of a chart engine code other than 0.
+  virtual void ShowEngineCode(int code);
+  // The chart presented again and the views redrawn.
+  virtual void UpdateChartPresentation() { RedrawViews(1); }
 
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
@@ -418,6 +604,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int writeWithBackups(_chart_* chart, const std::string& name);
   void readBackTest(const std::string& name);
   void registerEditCommands();
+  void registerDisplayCommands();
   editor::ModeEnableContext enableContext() const;
   // Leaves the mode on its own command (after asking when there is work to lose).
   void leaveModeByCommand();
@@ -433,6 +620,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   bool dragLineHasLength() const;
   std::string featureClassTitle(std::int32_t row) const;
   void emptyQueriedSets();
+  // Set Query's steps after the dialog: the result of the container's
+  // current query combined with set f; false when the user ended it.
+  bool evaluateIntoSet(editor::QueryContainer& container, int set);
+  void storeQueryResult(int set, const std::vector<std::int32_t>& rows);
+  bool deleteRows(const std::vector<std::int32_t>& rows, bool bulk);
   void dropQueriedSetsOfAnotherChart();
   editor::EditorUiPort& ui();
   using SnapshotList = std::deque<std::unique_ptr<editor::UndoSnapshot>>;
@@ -476,6 +668,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void acceptObject();
   int acceptContour(std::int32_t editLine, std::int32_t line, std::vector<std::int32_t>& made);
   int acceptArea(std::int32_t editArea, std::int32_t area, std::vector<std::int32_t>& made, bool& keepMode);
+  void drawMarkedEdges(platform::gdi::HDC dc, _chart_* chart, const std::vector<std::uint8_t>& marks, int style,
+                       int width, platform::gdi::COLORREF colour, const platform::gdi::RECT& clip);
+  bool markLineEdges(_chart_* chart, std::int32_t line, std::vector<std::uint8_t>& marks,
+                     const platform::gdi::RECT& clip);
   void finishAccepted(std::uint32_t kind, std::int32_t object, const std::vector<std::int32_t>& made);
 
   std::string m_recentSaveFolder;
@@ -492,6 +688,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t m_startNode = 0;
   std::int32_t m_edgeInProgress = 0;
   std::int32_t m_linkFirstObject = 0;
+  OverlayPens m_overlay;
+  std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
+  int m_gridStep = 0;
+  int m_descriptorLabelMode = 0;
+  PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
@@ -500,6 +701,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   CtxSelectionSet m_selection;
 
   std::array<editor::Filter, kQueriedSetCount> m_queried;
+  int m_activeQuerySet = 0;  // 1 to 8, 0 none
+  std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
+  std::string m_recentQueryFolder;
+  DraskEditorTree* m_editorTree = nullptr;
   _chart_* m_queriedChart = nullptr;  // the chart the sets' rows belong to
   std::vector<std::int32_t> m_queriedCache;
   std::int32_t m_queriedCacheLength = -1;  // -1 not built, 0 nothing to show

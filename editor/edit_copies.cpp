@@ -41,7 +41,7 @@ constexpr int kCityPlanDictionaryVersion = 64003;
 constexpr const char* kHighlightColour = "\n";
 
 DictHandle* dictionaryOf(ChFeatureTable* table, const ChFeature* record) {
-  return ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+  return editor::FeatureDictionary(table, record);
 }
 
 int setText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
@@ -136,6 +136,10 @@ int CopyFeatures(const std::int32_t* rows, std::int32_t* newRows, _chart_* desti
   rule.ringMarksChecked = true;
   if (!rule.keptDictionary) return 1;
   return ch_CopyFeaturesAs(destination, source, count, rows, newRows, rule);
+}
+
+DictHandle* FeatureDictionary(ChFeatureTable* table, const ChFeature* record) {
+  return ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
 }
 
 bool ClassHasAttribute(std::uint16_t classCode, const DictHandle* dictionary, std::int16_t attributeCode) {

@@ -8,6 +8,7 @@
 
 struct _chart_;
 struct ChFeature;
+struct ChFeatureTable;
 struct DictHandle;
 
 namespace editor {
@@ -22,6 +23,8 @@ namespace editor {
 // the chart engine's code of the failed step; what was copied stays.
 int CopyFeatures(const std::int32_t* rows, std::int32_t* newRows, _chart_* destination, _chart_* source,
                  std::int32_t count);
+// The dictionary of a feature of the table.
+DictHandle* FeatureDictionary(ChFeatureTable* table, const ChFeature* record);
 // Whether the class's attribute lists hold the code.
 bool ClassHasAttribute(std::uint16_t classCode, const DictHandle* dictionary, std::int16_t attributeCode);
 // The feature's geometry detached and the element attached instead; the

@@ -50,6 +50,11 @@ inline constexpr int kSubModeArcCentre = 8;
 inline constexpr int kSubModeArc = 9;
 
 inline constexpr int kCmdUndo = 723;
+// Query commands.
+inline constexpr int kCmdSetQuery = 32822;
+inline constexpr int kCmdClearQueried = 2916;
+inline constexpr int kCmdEditQueried = 2917;
+inline constexpr int kCmdDeleteQueried = 2918;
 inline constexpr int kCmdRedo = 724;
 
 using MoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, int x, int y);

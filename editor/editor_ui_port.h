@@ -4,6 +4,7 @@
 // pane. The main frame implements it; tests record it; without one nothing
 // is shown.
 
+#include <cstdint>
 #include <string>
 
 #include "support/geodesy/geod_types.h"
@@ -27,6 +28,11 @@ class EditorUiPort {
   }
   // What the message line shows when nothing else is to say.
   virtual std::string IdleText() { return "Ready"; }
+  // The colour dialog opened on colour (BGR): true with the chosen one in it.
+  virtual bool ChooseColour(std::uint32_t& colour) {
+    (void)colour;
+    return false;
+  }
   // Lists the objects at the point in the found-object pane and shows it.
   virtual void ShowFoundAt(const GeodGeoPoint& point) { (void)point; }
 };

@@ -9,6 +9,7 @@
 #include "chart/model/feature_table.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/editor_settings.h"
+#include "editor/editor_tree.h"
 #include "platform/ui/message_box.h"
 
 using editor::UndoSnapshot;
@@ -119,6 +120,12 @@ void DraskEditorDoc::afterUndoOrRedo() {
       if (ch_IsRowFree(table, row)) QueriedSet(set).Remove(editor::kFeatureReferenceKind, row);
     }
   }
+  // The tree's groups of the sets in use are built again (the last one
+  // rebuilt becomes the active set), then its open branches.
+  for (int set = kQueriedSetCount - 1; set >= 0; --set) {
+    if (QueriedSet(set).inUse) RefreshQueriedGroup(set);
+  }
+  if (DraskEditorTree* tree = GetEditorTree()) tree->ReexpandItems();
   RedrawViews(1);
 }
 

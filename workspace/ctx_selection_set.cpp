@@ -69,8 +69,9 @@ void CtxSelectionSet::Add(const Entry& entry) {
 
 void CtxSelectionSet::ClearAll() {
   EndBand();
-  if (!m_entries.empty() && m_host) m_host->HighlightChanged();
+  const bool hadEntries = !m_entries.empty();
   m_entries.clear();
+  if (hadEntries && m_host) m_host->HighlightChanged();
 }
 
 int CtxSelectionSet::KindAt(int i) const {

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -115,12 +116,13 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
   return cost.wall;
 }
 
-// The number in the attribute's quotes that starts at text[at] moved by
-// offset (ids) or the decimal degrees moved by shift (longitudes).
-std::size_t copyNumber(const std::string& text, std::size_t at, long long offset, double shift, std::string& out) {
+// The number in the attribute's quotes that starts at text[at]: a longitude
+// in decimal degrees moved by shift, or an id moved by offset.
+std::size_t copyNumber(const std::string& text, std::size_t at, bool longitude, long long offset, double shift,
+                       std::string& out) {
   const std::size_t end = text.find('"', at);
   const std::string value = text.substr(at, end - at);
-  if (shift != 0) {
+  if (longitude) {
     char moved[32];
     std::snprintf(moved, sizeof moved, "%.7f", std::strtod(value.c_str(), nullptr) + shift);
     out += moved;
@@ -142,12 +144,18 @@ std::string movedElements(const std::string& text, long long offset, double shif
     const char* key;
     bool longitude;
   } kAttributes[] = {{" id=\"", false}, {" ref=\"", false}, {" lon=\"", true}};
+  // Where each attribute occurs next: searched again only once passed, so
+  // a key that no longer occurs is not looked for to the end at every step.
+  std::size_t nextOf[std::size(kAttributes)];
+  for (std::size_t k = 0; k < std::size(kAttributes); ++k) nextOf[k] = text.find(kAttributes[k].key, bodyStart);
   std::size_t at = bodyStart;
   while (at < bodyEnd) {
     std::size_t next = bodyEnd, length = 0;
     bool longitude = false;
-    for (const auto& attribute : kAttributes) {
-      const std::size_t found = text.find(attribute.key, at);
+    for (std::size_t k = 0; k < std::size(kAttributes); ++k) {
+      const auto& attribute = kAttributes[k];
+      if (nextOf[k] != std::string::npos && nextOf[k] < at) nextOf[k] = text.find(attribute.key, at);
+      const std::size_t found = nextOf[k];
       if (found < next) {
         next = found;
         length = std::strlen(attribute.key);
@@ -156,7 +164,7 @@ std::string movedElements(const std::string& text, long long offset, double shif
     }
     if (next >= bodyEnd) break;
     out.append(text, at, next + length - at);
-    at = copyNumber(text, next + length, offset, longitude ? shift : 0, out);
+    at = copyNumber(text, next + length, longitude, offset, shift, out);
   }
   out.append(text, at, bodyEnd - at);
   if (text.compare(bodyStart, 8, "<bounds ") == 0 && offset != 0) out.erase(0, out.find('\n') + 1);
@@ -173,9 +181,24 @@ bool writeCopies(const std::string& osm, int n, const std::string& path) {
   if (!in || osmLine == std::string::npos || text.rfind("</osm>") == std::string::npos) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(text.data(), static_cast<std::streamsize>(text.find('\n', osmLine) + 1));
-  // Ids of every kind stay apart from those of the other copies.
+  // Ids of every kind stay apart from those of the other copies. The reader
+  // wants every node before the first way and every way before the first
+  // relation, so the copies are written kind by kind.
   constexpr long long kIdStep = 10000000000LL;
-  for (int k = 0; k < n; ++k) out << movedElements(text, k * kIdStep, 0.3 * k);
+  std::vector<std::string> copies;
+  for (int k = 0; k < n; ++k) copies.push_back(movedElements(text, k * kIdStep, 0.3 * k));
+  const auto firstOf = [](const std::string& copy, const char* element) {
+    const std::size_t found = copy.find(element);
+    return found == std::string::npos ? copy.size() : copy.rfind('\n', found) + 1;
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    for (const std::string& copy : copies) {
+      const std::size_t ways = firstOf(copy, "<way "), relations = std::max(ways, firstOf(copy, "<relation "));
+      const std::size_t from = kind == 0 ? 0 : kind == 1 ? ways : relations;
+      const std::size_t to = kind == 0 ? ways : kind == 1 ? relations : copy.size();
+      out.write(copy.data() + from, static_cast<std::streamsize>(to - from));
+    }
+  }
   out << "</osm>\n";
   return static_cast<bool>(out);
 }

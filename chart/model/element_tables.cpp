@@ -185,7 +185,10 @@ int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* ind
   if (table == 0) return CH_WRONG_KIND;
   ChElementTables* tables = topology->tables;
   const GroupCounts counts = groupCounts(tables, table);
-  if (!(topology->flags & kChTopoAppendOnly)) {
+  // Slot 0 is never used, so with every other slot live there is no free one
+  // to look for: a table that only grows is not scanned at every creation.
+  const bool anyFree = *counts.live < *counts.count - 1;
+  if (!(topology->flags & kChTopoAppendOnly) && anyFree) {
     for (std::int32_t slot = 1; slot < *counts.count; ++slot) {
       if (!liveAt(tables, table, slot)) {
         *index = slot;

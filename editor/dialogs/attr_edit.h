@@ -3,11 +3,12 @@
 // editor (type 8 values) gives and takes NationalText bytes, a plain one
 // ANSI text; both hold Unicode, as every toolkit edit does.
 
-#include <QLineEdit>
 
 #include "editor/attr_row.h"
+#include "platform/ui/tab_view_editors.h"
+#include "workspace/widgets/nat_edit.h"
 
-class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
+class TVAttrEdit : public platform::ui::TabViewEdit, public editor::AttrRowEditor {
  public:
   explicit TVAttrEdit(bool national, QWidget* parent = nullptr);
 
@@ -22,6 +23,5 @@ class TVAttrEdit : public QLineEdit, public editor::AttrRowEditor {
   bool m_national;
 };
 
-// NationalText bytes (without their terminator) as Unicode, and back.
-QString NationalToQString(const std::string& bytes);
-std::string QStringToNational(const QString& text);
+// ANSI text as Unicode.
+QString AnsiToQString(const std::string& text);

@@ -2,6 +2,7 @@
 // painting, keys and the wheel.
 
 #include "editor/dialogs/obj_attributes.h"
+#include "editor/dialogs/value_popups.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -56,10 +57,6 @@ class SunkenFrame : public QFrame {
 
 bool isChosenType(int type) { return editor::AttrIsChosenOnly(type); }
 
-QString ansiText(const std::string& text) {
-  return QString::fromStdU16String(platform::win::toUtf16(text, platform::win::ansiCodePage()));
-}
-
 // The name of a graphic-library primitive of kind 1 (symbols), 2 (lines) or
 // 3 (areas) at a place of its order list; empty when missing.
 std::string primitiveName(int kind, GraphDict_t* library, int index) {
@@ -106,6 +103,10 @@ bool TVObjAttributes::Build(DraskEditorDoc* document, std::uint32_t classCode, c
   m_codes = attributeCodes;
   m_dictionaryNumbers = dictionaryNumbers;
   m_rowHeight = QFontMetrics(parent->font()).height() + 2;
+  if (!m_choosers) {
+    m_ownChoosers = std::make_unique<PopupChoosers>(this, chart);
+    m_choosers = m_ownChoosers.get();
+  }
 
   const int count = static_cast<int>(m_codes.size());
   const int h = m_rowHeight;
@@ -434,7 +435,7 @@ void TVObjAttributes::DrawCell(QPainter& painter, int row, int column, const QRe
     const QRect value = current.hasButton ? cell : cell.adjusted(0, 0, m_rowHeight, 0);
     painter.setClipRect(value, Qt::IntersectClip);
     DrawCellBackground(painter, row, value);
-    QString shown = current.rawText.empty() ? ansiText(current.text) : NationalToQString(current.rawText);
+    QString shown = current.rawText.empty() ? AnsiToQString(current.text) : NationalToQString(current.rawText);
     if (!current.rawText.empty()) shown = shown.left(shown.indexOf(QLatin1Char('|')));
     painter.setPen(textColour);
     painter.drawText(value.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
@@ -478,7 +479,7 @@ void TVObjAttributes::DrawRowHeader(QPainter& painter, int row, const QRect& cel
   const AttrRow& current = m_rows[static_cast<std::size_t>(row)];
   painter.setFont(parentWidget() ? parentWidget()->font() : font());
   const QFontMetrics metrics = painter.fontMetrics();
-  QString title = ansiText(Dict_GetItemTitle(current.attrItem, current.dictionary));
+  QString title = AnsiToQString(Dict_GetItemTitle(current.attrItem, current.dictionary));
   const int room = cell.width() - 20;
   if (room < metrics.horizontalAdvance(title) + 5) {
     while (!title.isEmpty() && room < metrics.horizontalAdvance(title + QStringLiteral("...")) + 5) title.chop(1);

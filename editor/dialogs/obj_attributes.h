@@ -31,6 +31,7 @@ inline constexpr int kObjAttributesVisibleRows = 14;
 
 class TVObjAttributes : public platform::ui::TabView {
  public:
+  // Without choosers the sheet opens its own popups.
   explicit TVObjAttributes(editor::AttrChooserPort* choosers = nullptr);
   ~TVObjAttributes() override;
 
@@ -86,6 +87,8 @@ class TVObjAttributes : public platform::ui::TabView {
   void PlaceFrame();
 
   editor::AttrChooserPort* m_choosers;
+  // The popups the sheet runs when its owner gives no other choosers.
+  std::unique_ptr<editor::AttrChooserPort> m_ownChoosers;
   DraskEditorDoc* m_document = nullptr;
   _chart_* m_chart = nullptr;
   GraphDict_t* m_graphics = nullptr;

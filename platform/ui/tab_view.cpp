@@ -1,12 +1,16 @@
 #include "platform/ui/tab_view.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+
+#include "platform/ui/tab_view_editors.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <numeric>
 
 namespace platform::ui {
 
@@ -26,25 +30,82 @@ bool TabView::Create(const QRect& rect, QWidget* parent, int id) {
 }
 
 void TabView::CreateCellEditor(QLineEdit* editor, int width, int height, int id) {
-  m_editor = editor;
+  CreateCellEditor(editor, 0, 0, width, height, id);
+}
+
+void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id) {
+  if (auto* own = dynamic_cast<TabViewEdit*>(editor)) {
+    own->offsetX = x;
+    own->offsetY = y;
+  }
+  editor->resize(width, height);
+  WatchEditor(editor, id);
+  connect(editor, &QLineEdit::textChanged, this, [this, editor] {
+    if (m_editor == editor) OnEditorChanged(editor);
+  });
+}
+
+void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id) {
+  const int drop = dropHeight == 0 ? 200 : dropHeight;
+  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) {
+    own->offsetX = x;
+    own->offsetY = y;
+    own->dropHeight = drop;
+  }
+  combo->resize(width, height - 7);
+  combo->view()->setMaximumHeight(drop);
+  WatchEditor(combo, id);
+  connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {
+    if (m_editor == combo) OnEditorChanged(combo);
+  });
+  connect(combo, &QComboBox::editTextChanged, this, [this, combo] {
+    if (m_editor == combo) OnEditorChanged(combo);
+  });
+}
+
+void TabView::WatchEditor(QWidget* editor, int id) {
   editor->setParent(viewport());
   editor->setObjectName(QString::number(id));
   editor->setFont(font());
-  editor->resize(width, height);
   editor->hide();
 }
 
-void TabView::InsertColumns(int index, int count, int width) {
-  if (index < 0 || index > static_cast<int>(m_columnWidths.size())) index = static_cast<int>(m_columnWidths.size());
-  m_columnWidths.insert(m_columnWidths.begin() + index, static_cast<std::size_t>(std::max(count, 0)), width);
-  viewport()->update();
+bool TabView::InsertColumns(int index, int count, int width) {
+  if (!m_grid.InsertColumns(index, count, width)) return false;
+  AfterInsertion();
+  return true;
 }
 
-void TabView::InsertRows(int index, int count, int height) {
-  if (index < 0 || index > RowCount()) index = RowCount();
-  m_rowHeights.insert(m_rowHeights.begin() + index, static_cast<std::size_t>(std::max(count, 0)), height);
+bool TabView::InsertRows(int index, int count, int height) {
+  if (!m_grid.InsertRows(index, count, height)) return false;
+  AfterInsertion();
+  return true;
+}
+
+void TabView::AfterInsertion() {
   UpdateScrollBar();
   viewport()->update();
+  if (ColumnCount() > 0 && RowCount() > 0 && !IsValidCell(m_row, m_column)) SetCurrentCell(0, 0);
+}
+
+bool TabView::DeleteRows(int index, int count) {
+  int row = m_row;
+  const int first = index < 0 ? 0 : std::min(index, RowCount() - 1);
+  if (!m_grid.DeleteRows(index, count, m_row, &row)) return false;
+  UpdateScrollBar();
+  viewport()->update();
+  if (row < 0) {
+    DeactivateEditor();
+    m_row = -1;
+  } else if (row != m_row || m_row >= first) {
+    SetCurrentCell(row, m_column);
+  }
+  return true;
+}
+
+GridCell TabView::HitTest(int x, int y) const {
+  const GridCell cell = m_grid.CellAt(x - m_headerWidth, y - m_columnHeaderHeight + Scrolled());
+  return cell;
 }
 
 void TabView::ShowHeader(int width) {
@@ -58,120 +119,166 @@ void TabView::ShowColumnHeader(int height) {
   viewport()->update();
 }
 
-int TabView::RowTop(int row) const {
-  return m_columnHeaderHeight + std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0) -
-         verticalScrollBar()->value();
-}
+int TabView::Scrolled() const { return verticalScrollBar()->value(); }
+
+int TabView::RowTop(int row) const { return m_columnHeaderHeight + m_grid.RowTop(row) - Scrolled(); }
 
 int TabView::RowsHeight() const { return std::max(0, viewport()->height() - m_columnHeaderHeight); }
 
 int TabView::ColumnWidth(int column) const {
-  return column >= 0 && column < ColumnCount() ? m_columnWidths[static_cast<std::size_t>(column)] : 0;
+  return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const {
-  int left = m_headerWidth;
-  for (int column = 0; column < ColumnCount(); ++column) {
-    const int right = left + m_columnWidths[static_cast<std::size_t>(column)];
-    if (x >= left && x < right) return column;
-    left = right;
-  }
-  return -1;
-}
+int TabView::ColumnAt(int x) const { return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth); }
 
 int TabView::FirstVisibleRow() const {
-  if (RowCount() == 0) return -1;
-  for (int row = 0; row < RowCount(); ++row) {
-    if (RowTop(row) >= m_columnHeaderHeight) return row;
-  }
-  return RowCount() - 1;
+  const int row = m_grid.RowAt(Scrolled());
+  if (row < 0) return -1;
+  return m_grid.RowTop(row) < Scrolled() ? std::min(row + 1, RowCount() - 1) : row;
 }
 
 void TabView::ScrollToRow(int row) {
-  if (RowCount() == 0) return;
-  row = std::clamp(row, 0, RowCount() - 1);
-  verticalScrollBar()->setValue(std::accumulate(m_rowHeights.begin(), m_rowHeights.begin() + row, 0));
+  if (RowCount() > 0) verticalScrollBar()->setValue(m_grid.RowTop(row));
 }
 
 int TabView::RowAt(int y) const {
-  if (y < m_columnHeaderHeight) return -1;
-  int top = m_columnHeaderHeight - verticalScrollBar()->value();
-  for (int row = 0; row < RowCount(); ++row) {
-    const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
-    if (y >= top && y < bottom) return row;
-    top = bottom;
-  }
-  return -1;
+  return y < m_columnHeaderHeight ? -1 : m_grid.RowAt(y - m_columnHeaderHeight + Scrolled());
 }
 
 QRect TabView::CellRect(int row, int column) const {
-  if (row < 0 || row >= RowCount() || column < 0 || column >= static_cast<int>(m_columnWidths.size())) return {};
-  const int left = m_headerWidth + std::accumulate(m_columnWidths.begin(), m_columnWidths.begin() + column, 0);
-  return QRect(left, RowTop(row), m_columnWidths[static_cast<std::size_t>(column)],
-               m_rowHeights[static_cast<std::size_t>(row)]);
+  if (!m_grid.IsValidCell(column, row)) return {};
+  return QRect(m_headerWidth + m_grid.ColumnLeft(column), RowTop(row), ColumnWidth(column),
+               m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
 bool TabView::SetCurrentCell(int row, int column) {
-  if (row == m_row && column == m_column) return true;
-  if (m_row >= 0 && !CanLeaveCell()) return false;
-  if (m_editor) m_editor->hide();
+  if (RowCount() == 0 || ColumnCount() == 0) return false;
+  row = std::clamp(row, 0, RowCount() - 1);
+  column = std::clamp(column, 0, ColumnCount() - 1);
+  if (IsValidCell(m_row, m_column) && !CanLeaveCell()) return false;
+  DeactivateEditor();
   m_row = row;
   m_column = column;
-  // Keep the new row in view.
-  if (row >= 0) {
-    const int top = RowTop(row) - m_columnHeaderHeight + verticalScrollBar()->value();
-    const int bottom = top + m_rowHeights[static_cast<std::size_t>(row)];
-    if (top < verticalScrollBar()->value()) verticalScrollBar()->setValue(top);
-    else if (bottom > verticalScrollBar()->value() + RowsHeight())
-      verticalScrollBar()->setValue(bottom - RowsHeight());
-  }
+  EnsureCellVisible(row, column);
   CurrentCellChanged();
   viewport()->update();
   return true;
 }
 
-bool TabView::ActivateEditor(QLineEdit* editor) {
-  if (m_editor && m_editor != editor && m_editor->isVisible()) return false;
+void TabView::EnsureCellVisible(int row, int column) {
+  if (!IsValidCell(row, column)) return;
+  // Only rows scroll: the columns are given the room they need.
+  m_grid.originX = 0;
+  m_grid.originY = Scrolled();
+  m_grid.EnsureCellVisible(column, row, m_grid.TotalWidth(), RowsHeight());
+  verticalScrollBar()->setValue(m_grid.originY);
+}
+
+bool TabView::ActivateEditor(QWidget* editor) {
+  if (m_editor || !editor) return false;
   m_editor = editor;
   PlaceEditor();
   editor->show();
   editor->setFocus();
-  editor->selectAll();
+  if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
   return true;
+}
+
+void TabView::DeactivateEditor() {
+  if (m_editor) m_editor->hide();
+  m_editor = nullptr;
 }
 
 void TabView::PlaceEditor() {
   if (!m_editor) return;
   const QRect cell = CellRect(m_row, m_column);
-  if (cell.isValid()) m_editor->move(cell.topLeft());
+  if (!cell.isValid()) return;
+  // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
+  QPoint offset(3, 2);
+  if (auto* edit = dynamic_cast<TabViewEdit*>(m_editor)) offset = {edit->offsetX, edit->offsetY};
+  if (auto* combo = dynamic_cast<TabViewCombo*>(m_editor)) offset = {combo->offsetX, combo->offsetY};
+  if (auto* button = dynamic_cast<TabViewButton*>(m_editor)) offset = {button->offsetX, button->offsetY};
+  m_editor->move(cell.topLeft() + offset);
 }
 
-void TabView::DrawCell(QPainter&, int, int, const QRect&) {}
+bool TabView::event(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+      if (OnTabKey()) FocusPastTheControl(key == Qt::Key_Tab);
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(event);
+}
 
-void TabView::DrawRowHeader(QPainter&, int, const QRect&) {}
+void TabView::FocusPastTheControl(bool forward) {
+  QWidget* next = this;
+  do {
+    next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+  } while (next && next != this && (isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isVisible() ||
+                                    !next->isEnabled()));
+  if (next && next != this) next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void TabView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  if (m_editor) m_editor->setFocus();
+}
+
+void TabView::DrawCellText(QPainter& painter, const QString& text, int x, int y, unsigned flags) {
+  if (flags == 0) flags = 9;
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int width = metrics.horizontalAdvance(text);
+  if (flags & 4) x -= width;
+  else if (flags & 2) x -= width / 2;
+  if (flags & 0x20) y -= metrics.height();
+  else if (flags & 0x10) y -= metrics.height() / 2;
+  painter.drawText(QPoint(x, y + metrics.ascent()), text);
+}
+
+void TabView::DrawRaisedCellFrame(QPainter& painter, const QRect& rect) {
+  const QPalette palette = QApplication::palette();
+  painter.fillRect(rect, palette.button());
+  const int left = rect.left(), top = rect.top(), right = rect.right() + 1, bottom = rect.bottom() + 1;
+  painter.setPen(palette.dark().color());
+  painter.drawLine(left, bottom - 1, right - 1, bottom - 1);
+  painter.drawLine(right - 1, bottom - 1, right - 1, top);
+  painter.setPen(palette.light().color());
+  painter.drawLine(left, bottom - 1, left, top);
+  painter.drawLine(left, top, right - 1, top);
+  painter.setPen(palette.buttonText().color());
+}
+
+void TabView::DrawCell(QPainter& painter, int row, int column, const QRect& cell) {
+  painter.drawText(cell, Qt::TextWordWrap, QStringLiteral("%1:%2").arg(column).arg(row));
+}
+
+void TabView::DrawRowHeaderFrame(QPainter& painter, int, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
+
+void TabView::DrawRowHeader(QPainter& painter, int row, const QRect& cell) {
+  const QString number = row == m_row ? QStringLiteral("(%1)").arg(row + 1) : QString::number(row + 1);
+  DrawCellText(painter, number, cell.left() + 2, cell.top() + cell.height() / 2 - 1, 17);
+}
 
 void TabView::DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell) {
-  const bool current = row == m_row && column == m_column;
-  painter.fillRect(cell, current ? palette().highlight() : palette().base());
-  painter.setPen(palette().mid().color());
-  painter.drawRect(cell.adjusted(0, 0, -1, -1));
-  painter.setPen(current ? palette().highlightedText().color() : palette().text().color());
+  painter.fillRect(cell, palette().base());
+  painter.setPen(palette().dark().color());
+  painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+  painter.drawLine(cell.bottomRight(), cell.topRight());
+  if (column == 0 && m_headerWidth == 0) painter.drawLine(cell.topLeft(), cell.bottomLeft());
+  if (row == 0 && m_columnHeaderHeight == 0) painter.drawLine(cell.topLeft(), cell.topRight());
+  painter.setPen(palette().text().color());
 }
 
 void TabView::DrawCurrentCell(QPainter&, const QRect&) {}
 
-void TabView::DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) {
-  painter.fillRect(cell, palette().button());
-  painter.setPen(palette().light().color());
-  painter.drawLine(cell.topLeft(), cell.topRight());
-  painter.drawLine(cell.topLeft(), cell.bottomLeft());
-  painter.setPen(palette().dark().color());
-  painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-  painter.drawLine(cell.topRight(), cell.bottomRight());
-  painter.setPen(palette().buttonText().color());
-}
+void TabView::DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
 
-void TabView::DrawColumnHeader(QPainter&, int, const QRect&) {}
+void TabView::DrawColumnHeader(QPainter& painter, int column, const QRect& cell) {
+  const QString number = column == m_column ? QStringLiteral("(%1)").arg(column + 1) : QString::number(column + 1);
+  DrawCellText(painter, number, cell.left() + cell.width() / 2 - 1, cell.top() + cell.height() / 2 - 1, 18);
+}
 
 void TabView::DrawCorner(QPainter&, const QRect&) {}
 
@@ -187,15 +294,15 @@ void TabView::paintEvent(QPaintEvent*) {
   painter.setClipRect(QRect(0, m_columnHeaderHeight, viewport()->width(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
-    const int height = m_rowHeights[static_cast<std::size_t>(row)];
+    const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
     if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
     if (m_headerWidth > 0) {
       const QRect header(0, top, m_headerWidth, height);
-      painter.fillRect(header, palette().button());
-      painter.setPen(palette().mid().color());
-      painter.drawRect(header.adjusted(0, 0, -1, -1));
+      painter.save();
+      DrawRowHeaderFrame(painter, row, header);
       painter.setPen(palette().buttonText().color());
       DrawRowHeader(painter, row, header);
+      painter.restore();
     }
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
@@ -219,7 +326,7 @@ void TabView::PaintColumnHeader(QPainter& painter) {
   }
   int left = m_headerWidth;
   for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(left, 0, m_columnWidths[static_cast<std::size_t>(column)], m_columnHeaderHeight);
+    const QRect cell(left, 0, ColumnWidth(column), m_columnHeaderHeight);
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
     left = cell.right() + 1;
@@ -227,10 +334,13 @@ void TabView::PaintColumnHeader(QPainter& painter) {
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {
-  const int row = RowAt(static_cast<int>(event->position().y()));
-  if (row < 0 || m_columnWidths.empty()) return;
-  const int column = std::max(ColumnAt(static_cast<int>(event->position().x())), 0);
-  if (SetCurrentCell(row, column) && m_row == row) StartEdit(m_row, m_column);
+  const int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
+  const int row = RowAt(y);
+  if (row < 0 || ColumnCount() == 0) return;
+  const int column = std::max(ColumnAt(x), 0);
+  if (row != m_row || column != m_column) SetCurrentCell(row, column);
+  if (IsValidCell(m_row, m_column)) StartEdit(m_row, m_column);
+  OnCellClick(row, column, x, y);
 }
 
 void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -238,21 +348,40 @@ void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (row >= 0 && row == m_row) StartEdit(m_row, m_column);
 }
 
+void TabView::HandKey(QKeyEvent* event) { keyPressEvent(event); }
+
 void TabView::keyPressEvent(QKeyEvent* event) {
   if (OnKeyDown(event)) {
     event->accept();
     return;
   }
-  const int column = std::max(m_column, 0);
-  if (event->key() == Qt::Key_Down && m_row + 1 < RowCount()) SetCurrentCell(m_row + 1, column);
-  else if (event->key() == Qt::Key_Up && m_row > 0) SetCurrentCell(m_row - 1, column);
-  else if (event->key() == Qt::Key_Right && m_row >= 0 && m_column + 1 < ColumnCount()) SetCurrentCell(m_row, m_column + 1);
-  else if (event->key() == Qt::Key_Left && m_row >= 0 && m_column > 0) SetCurrentCell(m_row, m_column - 1);
-  else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_row >= 0) StartEdit(m_row, m_column);
-  else QAbstractScrollArea::keyPressEvent(event);
+  const int key = event->key();
+  int row = m_row, column = m_column;
+  if (key == Qt::Key_Down) ++row;
+  else if (key == Qt::Key_Up) --row;
+  else if (key == Qt::Key_Right) ++column;
+  else if (key == Qt::Key_Left) --column;
+  if (row != m_row || column != m_column) {
+    // At the edge of the grid nothing moves and nothing else is told.
+    if (!IsValidCell(row, column)) return;
+    SetCurrentCell(row, column);
+    OnCellClick(m_row, m_column, -1, -1);
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && IsValidCell(m_row, m_column)) {
+    StartEdit(m_row, m_column);
+  } else {
+    QAbstractScrollArea::keyPressEvent(event);
+  }
 }
 
 void TabView::scrollContentsBy(int, int) {
+  // The first visible row starts at a row boundary while the rows fill the view.
+  m_grid.originX = 0;
+  m_grid.originY = Scrolled();
+  m_grid.ClampOrigin(m_grid.TotalWidth(), RowsHeight());
+  if (m_grid.originY != Scrolled()) {
+    verticalScrollBar()->setValue(m_grid.originY);
+    return;
+  }
   PlaceEditor();
   viewport()->update();
 }
@@ -263,10 +392,9 @@ void TabView::resizeEvent(QResizeEvent* event) {
 }
 
 void TabView::UpdateScrollBar() {
-  const int total = std::accumulate(m_rowHeights.begin(), m_rowHeights.end(), 0);
-  verticalScrollBar()->setRange(0, std::max(0, total - RowsHeight()));
+  verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
   verticalScrollBar()->setPageStep(RowsHeight());
-  verticalScrollBar()->setSingleStep(m_rowHeights.empty() ? 1 : m_rowHeights.front());
+  verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
 }
 
 }  // namespace platform::ui

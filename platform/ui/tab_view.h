@@ -8,9 +8,12 @@
 // given a height; it stays in place while the rows scroll under it.
 
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <vector>
+
+#include "platform/ui/tab_view_grid.h"
 
 namespace platform::ui {
 
@@ -21,30 +24,57 @@ class TabView : public QAbstractScrollArea {
   // Makes the control a child of parent at the rectangle, with the parent's
   // font; its object name is the id.
   bool Create(const QRect& rect, QWidget* parent, int id);
-  // Places an in-place editor on the sheet (hidden until activated).
+  // Places an in-place editor on the sheet (hidden until activated); an
+  // editor of the grid's own classes keeps (x, y) as its offset in the cell,
+  // any other lies 3 and 2 pixels in. Changes of an active editor's text or
+  // selection reach OnEditorChanged.
   void CreateCellEditor(QLineEdit* editor, int width, int height, int id);
+  void CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id);
+  // A combo box whose list drops dropHeight pixels (200 for 0) and whose
+  // field is height - 7 high.
+  void CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id);
   // Inserts count columns or rows before index (a negative or too large index
-  // appends).
-  void InsertColumns(int index, int count, int width);
-  void InsertRows(int index, int count, int height);
+  // appends); the first insertion that leaves a non-empty grid makes cell
+  // (0, 0) current. False (nothing changed) when the grid cannot grow.
+  bool InsertColumns(int index, int count, int width);
+  bool InsertRows(int index, int count, int height);
+  // Deletes rows: below 0 all, at or past the end the last, else count from
+  // index (to the end when count is below 1 or too large). The current row
+  // follows: to the row after the deleted ones, the new last row, or none.
+  // False on a grid without rows.
+  bool DeleteRows(int index, int count);
   // The row header's width; 0 hides it.
   void ShowHeader(int width);
   // The column header's height; 0 (the default) hides it.
   void ShowColumnHeader(int height);
-  // Shows the editor at the current cell, focused, its text selected; false
-  // when another editor is active.
-  bool ActivateEditor(QLineEdit* editor);
+  // Shows the editor at the current cell, focused, an edit's text selected;
+  // false while an editor is active (that one stays).
+  bool ActivateEditor(QWidget* editor);
+  // Hides the active editor and forgets it; every move of the current cell does.
+  void DeactivateEditor();
+  // Scrolls the cell into view (the top wins over the bottom).
+  void EnsureCellVisible(int row, int column);
+  // A key an editor hands over, handled as if pressed in the grid.
+  void HandKey(QKeyEvent* event);
+  // Asked by an edit box on Space: whether the grid takes it.
+  virtual bool PassSpaceToSheet() { return false; }
 
   int CurrentRow() const { return m_row; }
   int CurrentColumn() const { return m_column; }
-  // Moves to a cell when the current one may be left; false otherwise.
+  // Moves to a cell (clamped into the grid) when the current one may be
+  // left; false otherwise. A move to the current cell is carried out too.
   bool SetCurrentCell(int row, int column);
-  int RowCount() const { return static_cast<int>(m_rowHeights.size()); }
-  int ColumnCount() const { return static_cast<int>(m_columnWidths.size()); }
+  bool IsValidCell(int row, int column) const { return m_grid.IsValidCell(column, row); }
+  // The cell under a point of the control's client area, clamped into the grid.
+  GridCell HitTest(int x, int y) const;
+  int RowCount() const { return m_grid.RowCount(); }
+  int ColumnCount() const { return m_grid.ColumnCount(); }
   int RowHeaderWidth() const { return m_headerWidth; }
   int ColumnHeaderHeight() const { return m_columnHeaderHeight; }
   int ColumnWidth(int column) const;
-  // The row or column under a viewport point; -1 outside every one.
+  // The row or column under a viewport point: -1 over the headers, else
+  // clamped into the grid (below the last row is the last row); -1 on an
+  // empty axis.
   int RowAt(int y) const;
   int ColumnAt(int x) const;
   // The first row not cut off at the top, and scrolling that makes row the
@@ -53,14 +83,28 @@ class TabView : public QAbstractScrollArea {
   void ScrollToRow(int row);
   // The cell in viewport coordinates (scrolled).
   QRect CellRect(int row, int column) const;
-  QLineEdit* Editor() const { return m_editor; }
+  // Text anchored at (x, y): flags 0 take the default alignment (9); bit 4
+  // puts x at the text's right end, else bit 2 at its centre; bit 0x20 puts
+  // y at its bottom, else bit 0x10 at its middle.
+  static void DrawCellText(QPainter& painter, const QString& text, int x, int y, unsigned flags);
+  // The button face with highlight edges left and top and shadow edges right
+  // and bottom (one pixel each).
+  static void DrawRaisedCellFrame(QPainter& painter, const QRect& rect);
+
+  QLineEdit* Editor() const { return qobject_cast<QLineEdit*>(m_editor); }
+  QWidget* ActiveEditor() const { return m_editor; }
 
  protected:
+  // The base draws "column:row", the row headers "n" ("(n)" for the
+  // current row, from 1) and the column headers likewise.
   virtual void DrawCell(QPainter& painter, int row, int column, const QRect& cell);
+  virtual void DrawRowHeaderFrame(QPainter& painter, int row, const QRect& cell);
   virtual void DrawRowHeader(QPainter& painter, int row, const QRect& cell);
   virtual bool CanLeaveCell() { return true; }
   virtual void CurrentCellChanged() {}
-  // The cell's background and grid lines (the current cell highlighted).
+  // The window colour with grid lines right of and below the cell (left of
+  // column 0 only without a row header, above row 0 only without a column
+  // header).
   virtual void DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell);
   // Drawn over the current cell after every cell.
   virtual void DrawCurrentCell(QPainter& painter, const QRect& cell);
@@ -70,8 +114,20 @@ class TabView : public QAbstractScrollArea {
   virtual void DrawCorner(QPainter& painter, const QRect& cell);
   // A click, a double click or Enter on the current cell.
   virtual void StartEdit(int row, int column);
+  // After a left click (the cell under the mouse and the viewport point) and
+  // after every arrow-key move (the current cell, x = y = -1).
+  virtual void OnCellClick(int row, int column, int x, int y) {
+    (void)row, (void)column, (void)x, (void)y;
+  }
   // Keys the control sees before its own handling; true when used.
   virtual bool OnKeyDown(QKeyEvent* event);
+  // Tab in the control or its editor; false keeps the focus where it is.
+  virtual bool OnTabKey() { return true; }
+  // The active editor's text or selection changed.
+  virtual void OnEditorChanged(QWidget* editor) { (void)editor; }
+
+  bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -83,15 +139,19 @@ class TabView : public QAbstractScrollArea {
  private:
   void UpdateScrollBar();
   void PlaceEditor();
+  void WatchEditor(QWidget* editor, int id);
+  void FocusPastTheControl(bool forward);
+  void AfterInsertion();
   int RowTop(int row) const;
   int RowsHeight() const;
+  int Scrolled() const;
   void PaintColumnHeader(QPainter& painter);
 
-  std::vector<int> m_columnWidths, m_rowHeights;
+  TabViewGrid m_grid;
   int m_headerWidth = 0;
   int m_columnHeaderHeight = 0;
   int m_row = -1, m_column = -1;
-  QLineEdit* m_editor = nullptr;
+  QWidget* m_editor = nullptr;  // the active editor
 };
 
 }  // namespace platform::ui

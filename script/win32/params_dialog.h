@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/tab_view.h"
+#include "platform/ui/tab_view_editors.h"
 
 namespace script::win32 {
 
@@ -36,7 +37,7 @@ class TVParams : public platform::ui::TabView {
   void CommitEdit();
 
   std::vector<std::u16string> m_names, m_values;
-  QLineEdit m_editor;
+  platform::ui::TabViewEdit m_editor;
   int m_rowHeight = 0;
 };
 

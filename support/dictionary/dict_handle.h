@@ -30,6 +30,12 @@ void Dict_Close(DictHandle* handle);
 // Whole dictionary.
 const char* Dict_GetFileTitle(const DictHandle* handle);           // "" when none
 std::int32_t Dict_GetVersion(const DictHandle* handle);            // "version" when int4, else 0
+// The "identifier" value at the root when it is an integer; -1 when absent
+// or without a dictionary.
+std::int32_t Dict_GetIdentifier(const DictHandle* handle);
+// The tree the dictionary reads (its source text through Dict_TreeToText);
+// null for a null handle.
+const DictTree* Dict_GetTree(const DictHandle* handle);
 const char* Dict_GetTitle(const DictHandle* handle);               // "title"; null when absent, "" for null
 bool Dict_IsCaseSensitive(const DictHandle* handle);               // "casesensitive" present
 const char* Dict_GetExchangeEdition(const DictHandle* handle);     // "" when absent

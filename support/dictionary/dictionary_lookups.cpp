@@ -32,6 +32,16 @@ std::int32_t Dict_GetVersion(const DictHandle* handle) {
   return int32Or(version, 0, 0);
 }
 
+std::int32_t Dict_GetIdentifier(const DictHandle* handle) {
+  static const std::uint32_t key = Dict_NameKey("identifier");
+  const DictNode* identifier = top(handle, key);
+  if (!identifier) return -1;
+  const auto value = integerAt(identifier, 0);
+  return value ? static_cast<std::int32_t>(*value) : -1;
+}
+
+const DictTree* Dict_GetTree(const DictHandle* handle) { return treeOf(handle); }
+
 const char* Dict_GetTitle(const DictHandle* handle) {
   if (!treeOf(handle)) return "";
   return textAt(top(handle, DICT_KEY_TITLE), 0);

@@ -751,5 +751,25 @@ TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {
   Q_EMIT window().ScaleBox()->activated(16);
   EXPECT_DOUBLE_EQ(window().MapScale(), 25000) << "an entry chosen in the box's list";
 }
+
+TEST_F(MainFrameTest, TheEditorShowsItsPromptOverItsStatusTextAndAsksColoursThroughTheDialog) {
+  WindowedSession& session = Start();
+  ASSERT_NE(session.EditorUi(), nullptr);
+  session.EditorUi()->ShowPrompt("L - Add Vertex;");
+  session.EditorUi()->ShowStatusText("Create Area: add new");
+  EXPECT_EQ(window().StatusBar()->Pane(0)->text().toStdString(), "L - Add Vertex;");
+  session.EditorUi()->ShowPrompt("");
+  EXPECT_EQ(window().StatusBar()->Pane(0)->text().toStdString(), "Create Area: add new");
+  std::string text;
+  EXPECT_TRUE(session.EditorUi()->CommandMessageText(551, text));
+  EXPECT_EQ(text, "Create new area");
+  session.EditorUi()->SetColourChooser([](QWidget*, std::uint32_t& colour) {
+    colour = 0x00FF00;
+    return true;
+  });
+  EXPECT_TRUE(session.Document().OnCommand(32797));
+  EXPECT_EQ(session.Document().GetDocColour(DraskEditorDoc::DocColour::Edit), 0x00FF00u);
+}
+
 }  // namespace
 }  // namespace app

@@ -11,8 +11,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
 #include "editor/edge_geometry.h"
+#include "editor/editor_settings.h"
 #include "tests/editor/editor_harness.h"
 #include "tests/platform/gdi/support/recording_dc.h"
 
@@ -408,6 +410,183 @@ TEST_F(EdgeInputTest, ADoubleClickRunsAlongEdgesUntilAFork) {
   std::uint32_t source = 0;
   ch_GetSourceIndex(edit(), kChKindNode, doc->GetStartNode(), &source);
   EXPECT_EQ(static_cast<std::int32_t>(source), c);
+}
+
+TEST_F(EdgeInputTest, AContourOfTwoChainsBecomesTwoLines) {
+  command(541);
+  for (const int y : {10, 60}) {
+    clickAt(10, y);
+    clickAt(40, y);
+    rightClick(40, y);  // the edge ends at a new node
+    rightClick(40, y);  // which is dropped as start node again
+  }
+  rightClick(40, 60);  // accept
+  EXPECT_EQ(chartPrint(active()), "nodes 4 edges 2 lines 2 areas 0 | 100,100 400,100 | 100,600 400,600");
+  EXPECT_FALSE(doc->IsObjectInEdit());
+}
+
+TEST_F(EdgeInputTest, AnAreaWithAGapShowsAndHighlightsTheFreeEnd) {
+  command(551);
+  clickAt(10, 10);
+  clickAt(40, 10);
+  rightClick(40, 10);  // a node at (400, 100) continues the drawing
+  clickAt(40, 40);
+  rightClick(40, 40);  // a node at (400, 400)
+  rightClick(40, 40);
+  rightClick(40, 40);  // accept
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0],
+            "Cannot create any area (gap in the center of pane)...\rAssemble correct area or switch off edit mode to cancel");
+  ASSERT_EQ(doc->Selection().Count(), 1);
+  const auto& gap = doc->Selection().At(0);
+  EXPECT_EQ(gap.kind, 1);
+  const ChNodeRecord& node = tables()->nodes.records[gap.index];
+  EXPECT_TRUE((node.x == 400 && node.y == 400) || (node.x == 100 && node.y == 100)) << node.x << "," << node.y;
+  EXPECT_TRUE(doc->IsObjectInEdit());
+  EXPECT_EQ(liveCount(tables()->areas), 0);
+}
+
+TEST_F(EdgeInputTest, TheRightButtonAddsTheEdgeUnderTheCursorWithTheSetting) {
+  const std::int32_t a = node(1000, 1000);
+  const std::int32_t b = node(3000, 1000);
+  edge(a, b, {{2000, 1000}});
+  editor::Settings().addEdgeByRButton = true;
+  command(541);
+  moveTo(200, 100);
+  ASSERT_EQ(highlight().substr(0, 4), "258:");
+  rightClick(200, 100);
+  EXPECT_EQ(liveCount(edit()->tables->lines), 1);
+  EXPECT_EQ(liveCount(edit()->tables->edges), 1);
+  std::uint32_t source = 0;
+  ch_GetSourceIndex(edit(), kChKindNode, doc->GetStartNode(), &source);
+  EXPECT_EQ(static_cast<std::int32_t>(source), b);  // the drawing goes on at the far end
+}
+
+TEST_F(EdgeInputTest, SeveralEdgesAtTheStartNodeAreOfferedInTheSelectEdgeChooser) {
+  const std::int32_t c = node(5000, 5000);
+  edge(c, node(6000, 5000));
+  edge(c, node(5000, 6000));
+  edge(c, node(4000, 5000));
+  command(541);
+  clickAt(500, 500);  // the start node on c
+  moveTo(504, 504);
+  ASSERT_EQ(doc->Selection().Count(), 3) << highlight();
+  input->choices = {1};
+  leftClick(504, 504);
+  EXPECT_EQ(input->choosers, std::vector<std::string>{"Select Edge"});
+  EXPECT_EQ(liveCount(edit()->tables->lines), 1);
+}
+
+TEST_F(EdgeInputTest, CoincidentConnectedNodesAreMergedIntoTheTarget) {
+  const std::int32_t a = node(1000, 1000);
+  edge(a, node(2000, 1000));
+  const std::int32_t twin = node(1000, 1000);
+  const std::int32_t other = edge(twin, node(1000, 2000));
+  command(541);
+  EXPECT_EQ(doc->MergeCoincidentNodes(a), 1);
+  EXPECT_FALSE(tables()->nodes.records[twin].flags & kChNodeLive);
+  EXPECT_EQ(tables()->edges.records[other].beginNode, a);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(EdgeInputTest, ZeroLengthEdgesLeaveAPickedArea) {
+  const std::int32_t a = node(1000, 1000);
+  const std::int32_t b = node(3000, 1000);
+  const std::int32_t b2 = node(3000, 1000);
+  const std::int32_t first = edge(a, b, {{2000, 2000}});
+  const std::int32_t zero = edge(b, b2);
+  const std::int32_t last = edge(b2, a, {{2000, 0}});
+  const ChElementRef refs[] = {chMakeRef(first, 0), chMakeRef(zero, 0), chMakeRef(last, 0)};
+  std::int32_t line = 0, area = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 3, refs), CH_OK);
+  const ChElementRef ring = chMakeRef(line, 0);
+  ASSERT_EQ(ch_CreateArea(active(), &area, 1, &ring), CH_OK);
+  doc->DropZeroLengthEdges(area);
+  EXPECT_EQ(tables()->lines.records[line].refCount, 2);
+  EXPECT_FALSE(tables()->edges.records[zero].flags & kChElemLive);
+  EXPECT_EQ(tables()->edges.records[last].beginNode, b);
+}
+
+TEST_F(EdgeInputTest, TheArcBandTurnsAroundTheCentreFromTheStartNode) {
+  command(541);
+  clickAt(10, 10);
+  command(32804);
+  moveTo(30, 10);
+  doc->Selection().MoveBand({30, 10});
+  {
+    kwtest::gdi::RecordingDC dc(100, 100);
+    doc->Selection().DrawBand(dc.dc());
+    EXPECT_EQ(dc.named("Ellipse").size(), 1u);  // choosing the centre: a circle around the cursor
+  }
+  leftClick(30, 10);
+  ASSERT_EQ(doc->GetEdgeSubMode(), 9);
+  moveTo(30, 30);
+  doc->Selection().MoveBand({30, 30});
+  kwtest::gdi::RecordingDC dc(100, 100);
+  doc->Selection().DrawBand(dc.dc());
+  const auto arcs = dc.named("Polyline");
+  ASSERT_EQ(arcs.size(), 1u);
+  // A quarter turn around (30, 10) from (10, 10) towards (30, 30): 20 pixels out all along.
+  EXPECT_GT(arcs[0].points.size(), 80u);
+  for (const auto& p : arcs[0].points) EXPECT_NEAR(std::hypot(p.x - 30.0, p.y - 10.0), 20, 1) << p.x << "," << p.y;
+}
+
+TEST_F(EdgeInputTest, PickingAmongSeveralObjectsAsksWithTheObjectChooser) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000));
+  const ChElementRef ref = chMakeRef(e, 0);
+  std::int32_t first = 0, second = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &first, 1, &ref), CH_OK);
+  ASSERT_EQ(ch_CreateLine(active(), &second, 1, &ref), CH_OK);
+  editor::Settings().fullTopology = true;  // contours nothing uses may be picked
+  command(542);
+  input->choices = {-1};
+  leftClick(200, 100);
+  EXPECT_EQ(input->choosers, std::vector<std::string>{"Object to edit"});
+  EXPECT_FALSE(doc->IsObjectInEdit());  // cancelled
+  input->choices = {0};
+  leftClick(200, 100);
+  EXPECT_EQ(doc->GetObjectInEdit() & 0xFF, 4u);
+  const auto line = static_cast<std::int32_t>(doc->GetObjectInEdit() >> 8);
+  EXPECT_TRUE(line == first || line == second);
+  EXPECT_NE(doc->FindMirror(kChKindLine, line), 0);
+}
+
+TEST_F(EdgeInputTest, AFeaturesSecondChainGoesToACloneWithANewIdentifier) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000));
+  const ChElementRef ref = chMakeRef(e, 0);
+  std::int32_t line = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 1, &ref), CH_OK);
+  ChFeature* record = ch_CreateFeature(1652, chart->featureTable, nullptr);
+  ASSERT_NE(record, nullptr);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, record);
+  const ChElementRef geometry = chMakeRef(line, kChKindLine);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  command(542);
+  leftClick(200, 100);  // picks the line feature
+  ASSERT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(row + 1) << 8 | 0x40);
+  clickAt(10, 60);  // a second chain away from the first
+  clickAt(40, 60);
+  rightClick(40, 60);
+  rightClick(40, 60);
+  rightClick(40, 60);  // accept
+  EXPECT_FALSE(doc->IsObjectInEdit());
+  ASSERT_EQ(ch_FeatureCount(chart->featureTable), 2);
+  std::int32_t clone = -1;
+  for (std::int32_t r = 0; r < chart->featureTable->rowCount; ++r)
+    if (r != row && !ch_IsRowFree(chart->featureTable, r)) clone = r;
+  ASSERT_GE(clone, 0);
+  const ChFeature* original = ch_FeatureAt(chart->featureTable, row);
+  const ChFeature* copy = ch_FeatureAt(chart->featureTable, clone);
+  EXPECT_EQ(chRefIndex(original->geomRef), line);
+  const std::int32_t second = chRefIndex(copy->geomRef);
+  ASSERT_NE(second, line);
+  const ChLineRecord& secondLine = tables()->lines.records[second];
+  ASSERT_EQ(secondLine.refCount, 1);
+  EXPECT_EQ(tables()->edges.records[chRefIndex(secondLine.refs[0])].vertices[0].y, 600);
+  const ChFeatureId& a = chart->featureTable->ids[row];
+  const ChFeatureId& b = chart->featureTable->ids[clone];
+  EXPECT_FALSE(a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision);
 }
 
 // ---- Failures and messages ----------------------------------------------------------------------------

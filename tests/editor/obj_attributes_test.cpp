@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "editor/attr_exchange.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "platform/ui/file_dialog.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -268,6 +269,35 @@ TEST_F(ObjAttributesTest, CellMovesAndEditorActivation) {
   EXPECT_EQ(sheet->RowEditor(priority)->width(), sheet->ColumnWidth(0) + sheet->RowHeight() - 1);
 }
 
+TEST_F(ObjAttributesTest, FilesAreChosenWithTheClassFilterAndItsRememberedIndex) {
+  std::vector<platform::ui::FileDialogRequest> requests;
+  const auto previous = platform::ui::setFileDialogPresenter([&](const platform::ui::FileDialogRequest& request) {
+    requests.push_back(request);
+    platform::ui::FileDialogAnswer answer;
+    answer.result = platform::ui::kFileDialogOk;
+    answer.paths = {"/data/images/harbour.gif"};
+    answer.filterIndex = 2;
+    return answer;
+  });
+  TVObjAttributes* sheet = build({1655}, 1662);
+  clickCell(0, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].filter, "GIF files  (*.gif)|*.gif|JPG files  (*.jpg)|*.jpg|BMP files  (*.bmp)|*.bmp||");
+  EXPECT_EQ(sheet->Rows()[0].text, "/data/images/harbour.gif");
+  EXPECT_EQ(sheet->Rows()[0].modified, 1);
+  // The index chosen last time is offered again; the same path in other
+  // letter case changes nothing.
+  sheet->Rows()[0].modified = 0;
+  sheet->Rows()[0].SetValue("/DATA/images/HARBOUR.GIF");
+  clickCell(0, 0);
+  clickCell(0, 1);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].filterIndex, 2);
+  EXPECT_EQ(sheet->Rows()[0].text, "/DATA/images/HARBOUR.GIF");
+  EXPECT_EQ(sheet->Rows()[0].modified, 0);
+  platform::ui::setFileDialogPresenter(previous);
+}
+
 TEST_F(ObjAttributesTest, CopyAndPasteThroughTheSheet) {
   const std::vector<std::uint8_t> label{'A', '|', 'b', 0};
   setAttr(1668, label.data());
@@ -377,10 +407,16 @@ TEST_F(ObjAttributesTest, LongTitlesAreElidedWithDots) {
   shown += "...";
   const QRect cell(0, sheet->CellRect(0, 0).top() + sheet->viewport()->y(), sheet->RowHeaderWidth(), sheet->RowHeight());
   QImage alone(cell.size(), image.format());
-  alone.fill(sheet->palette().color(QPalette::Button));
   QPainter painter(&alone);
-  painter.setPen(sheet->palette().color(QPalette::Mid));
-  painter.drawRect(alone.rect().adjusted(0, 0, -1, -1));
+  // The row header's raised frame, then the title.
+  const QPalette palette = sheet->palette();
+  alone.fill(palette.color(QPalette::Button));
+  painter.setPen(palette.color(QPalette::Dark));
+  painter.drawLine(0, cell.height() - 1, cell.width() - 1, cell.height() - 1);
+  painter.drawLine(cell.width() - 1, cell.height() - 1, cell.width() - 1, 0);
+  painter.setPen(palette.color(QPalette::Light));
+  painter.drawLine(0, cell.height() - 1, 0, 0);
+  painter.drawLine(0, 0, cell.width() - 1, 0);
   painter.setFont(m_parent->font());
   painter.setPen(sheet->palette().color(QPalette::ButtonText));
   painter.drawText(QRect(5, 0, cell.width() - 21, cell.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,

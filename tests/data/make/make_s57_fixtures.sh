@@ -9,6 +9,8 @@
 #                                      the number of features GDAL reads
 #   tests/data/s57/applied_counts.txt  the same after GDAL applied the four
 #                                      updates
+#   tests/data/s57/query_counts.txt    features a condition on an attribute
+#                                      selects, without and with the updates
 #   tests/data/s57/dataset_fields.txt  the DSID, DSSI and DSPM fields of the
 #                                      base cell, and applied_fields.txt
 #                                      those after the four updates
@@ -76,3 +78,19 @@ fields() {
 }
 fields IGNORE > "$data/dataset_fields.txt"
 fields APPLY > "$data/applied_fields.txt"
+
+# Lines "<class> <attribute> <operator> <value> <base> <applied>": how many
+# features of the class a condition on one attribute selects, without and
+# with the updates.
+selected() {
+  ogrinfo -ro -oo UPDATES="$1" "$data/US5WA22M/US5WA22M.000" "$2" -where "$3 $4 $5" 2>/dev/null |
+    grep -c "^OGRFeature($2)"
+}
+{
+  echo "# <class> <attribute> <operator> <value> <features without updates> <with .001-.004 applied>"
+  echo "# of US5WA22M/US5WA22M.000 as GDAL's ogrinfo selects them (tests/data/make/make_s57_fixtures.sh)"
+  for query in "DEPARE DRVAL1 >= 5" "DEPARE DRVAL1 < 5" "DEPCNT VALDCO >= 5"; do
+    set -- $query
+    echo "$1 $2 $3 $4 $(selected IGNORE "$@") $(selected APPLY "$@")"
+  done
+} > "$data/query_counts.txt"

@@ -1,4 +1,5 @@
 #include "platform/ui/tab_view.h"
+#include "platform/ui/tab_view_editors.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include <memory>
@@ -69,15 +71,19 @@ TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
   EXPECT_EQ(m_sheet->verticalScrollBar()->maximum(), 60);
   EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(40, 0, 150, 20));
   EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 60, 150, 20));
+  // Scrolling stops at row boundaries: the first visible row is never cut.
   m_sheet->verticalScrollBar()->setValue(25);
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 35, 150, 20));
+  EXPECT_EQ(scrolled(), 40);
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 20, 150, 20));
   // Outside the sheet there is no cell.
   for (const auto& [row, column] : {std::pair{-1, 0}, {8, 0}, {0, 1}, {0, -1}})
     EXPECT_FALSE(m_sheet->CellRect(row, column).isValid()) << row << "," << column;
 }
 
 TEST_F(TabViewTest, KeysAndClicksMoveTheCurrentCellAndKeepItInView) {
-  EXPECT_EQ(m_sheet->CurrentRow(), -1);
+  // The insertion that made the grid non-empty made (0, 0) current.
+  EXPECT_EQ(m_sheet->CurrentRow(), 0);
+  EXPECT_EQ(m_sheet->changes, 1);
   click(45);  // the third row
   EXPECT_EQ(m_sheet->CurrentRow(), 2);
   EXPECT_EQ(m_sheet->CurrentColumn(), 0);
@@ -97,7 +103,7 @@ TEST_F(TabViewTest, KeysAndClicksMoveTheCurrentCellAndKeepItInView) {
     EXPECT_EQ(m_sheet->CurrentRow(), step.row) << "key " << step.key;
     EXPECT_EQ(scrolled(), step.scroll) << "to row " << step.row;
   }
-  EXPECT_EQ(m_sheet->changes, 1 + 5 + 7);
+  EXPECT_EQ(m_sheet->changes, 1 + 1 + 5 + 7);
 }
 
 TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
@@ -107,8 +113,12 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   key(Qt::Key_Down);
   click(5);
   EXPECT_EQ(m_sheet->CurrentRow(), 1);
-  EXPECT_TRUE(m_sheet->SetCurrentCell(1, 0)) << "staying is always allowed";
-  EXPECT_EQ(m_sheet->changes, 1);
+  EXPECT_FALSE(m_sheet->SetCurrentCell(1, 0)) << "a move to the current cell asks too";
+  EXPECT_EQ(m_sheet->changes, 2);  // the insertion's move to (0, 0) and the move to row 1
+  m_sheet->mayLeave = true;
+  EXPECT_TRUE(m_sheet->SetCurrentCell(99, 5)) << "targets are clamped into the grid";
+  EXPECT_EQ(m_sheet->CurrentRow(), 7);
+  EXPECT_EQ(m_sheet->CurrentColumn(), 0);
 }
 
 TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
@@ -121,13 +131,123 @@ TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
   ASSERT_TRUE(m_sheet->ActivateEditor(editor));
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->selectedText(), QStringLiteral("10"));
-  EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft());
+  // An edit of another class lies 3 and 2 pixels into its cell.
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft() + QPoint(3, 2));
   m_sheet->verticalScrollBar()->setValue(0);
-  EXPECT_EQ(editor->pos(), QPoint(40, 120));
+  EXPECT_EQ(editor->pos(), QPoint(43, 122));
   QLineEdit other;
   EXPECT_FALSE(m_sheet->ActivateEditor(&other)) << "one editor at a time";
   ASSERT_TRUE(m_sheet->SetCurrentCell(2, 0));
   EXPECT_FALSE(editor->isVisible()) << "moving closes the editor";
+}
+
+TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
+  Sheet shortSheet;
+  shortSheet.Create(QRect(0, 0, 300, 100), m_parent.get(), 29009);
+  shortSheet.ShowHeader(40);
+  shortSheet.InsertColumns(0, 2, 60);
+  shortSheet.InsertRows(0, 2, 20);
+  const QPointF at(250, 80);  // right of both columns, below both rows
+  QMouseEvent press(QEvent::MouseButtonPress, at, shortSheet.viewport()->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shortSheet.viewport(), &press);
+  EXPECT_EQ(shortSheet.CurrentRow(), 1);
+  EXPECT_EQ(shortSheet.CurrentColumn(), 1);
+  EXPECT_EQ(shortSheet.RowAt(5), 0);
+  EXPECT_EQ(shortSheet.ColumnAt(20), -1) << "the row header is no column";
+}
+
+// The base control grabbed after scrolling: corner, raised header frames,
+// grid lines, the current row's "(n)", the cells' "column:row" and the
+// editor at its cell plus its offsets.
+TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(400, 300);
+  TabView grid;
+  grid.Create(QRect(0, 0, 320, 200), &parent, 29010);
+  grid.setFrameShape(QFrame::NoFrame);
+  grid.ShowHeader(40);
+  grid.ShowColumnHeader(20);
+  grid.InsertColumns(0, 3, 80);
+  grid.InsertRows(0, 40, 20);
+  auto* editor = new platform::ui::TabViewEdit();
+  editor->setFrame(false);
+  QPalette red = editor->palette();
+  red.setColor(QPalette::Base, QColor(255, 0, 0));
+  editor->setPalette(red);
+  grid.CreateCellEditor(editor, 4, 1, 60, 16, 29011);
+  parent.show();
+  ASSERT_TRUE(grid.SetCurrentCell(12, 1));
+  ASSERT_TRUE(grid.ActivateEditor(editor));
+  grid.verticalScrollBar()->setValue(100);
+  QApplication::processEvents();
+  const QImage image = grid.viewport()->grab().toImage();
+  const QPalette palette = grid.palette();
+  const QRgb light = palette.color(QPalette::Light).rgb(), dark = palette.color(QPalette::Dark).rgb();
+
+  // The corner and the column headers: highlight left and top, shadow right and bottom.
+  EXPECT_EQ(image.pixel(0, 10), light);
+  EXPECT_EQ(image.pixel(20, 0), light);
+  EXPECT_EQ(image.pixel(39, 10), dark);
+  EXPECT_EQ(image.pixel(20, 19), dark);
+  EXPECT_EQ(image.pixel(40 + 79, 10), dark);
+  EXPECT_EQ(image.pixel(40, 10), light);
+
+  // Grid lines right of and below each cell, none left of column 0 with a row header.
+  const QRect cell = grid.CellRect(8, 0);
+  EXPECT_EQ(image.pixel(cell.right(), cell.center().y()), dark);
+  EXPECT_EQ(image.pixel(cell.center().x(), cell.bottom()), dark);
+  EXPECT_NE(image.pixel(cell.left(), cell.bottom() - 2), dark);
+
+  // The current row's header reads "(13)" on its raised frame.
+  const QRect header(0, grid.CellRect(12, 0).top(), 40, 20);
+  QImage alone(header.size(), image.format());
+  {
+    QPainter painter(&alone);
+    painter.setFont(grid.font());
+    TabView::DrawRaisedCellFrame(painter, alone.rect());
+    TabView::DrawCellText(painter, QStringLiteral("(13)"), 2, 9, 17);
+  }
+  EXPECT_EQ(image.copy(header), alone);
+
+  // The editor lies at its cell plus its offsets.
+  const QRect current = grid.CellRect(12, 1);
+  EXPECT_EQ(editor->pos(), current.topLeft() + QPoint(4, 1));
+  EXPECT_EQ(image.pixel(current.left() + 4 + 50, current.top() + 1 + 8), qRgb(255, 0, 0));
+
+  // The cells say "column:row".
+  const QRect plain = grid.CellRect(9, 2);
+  QImage text(plain.size(), image.format());
+  {
+    QPainter painter(&text);
+    painter.fillRect(text.rect(), palette.base());
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.drawLine(0, plain.height() - 1, plain.width() - 1, plain.height() - 1);
+    painter.drawLine(plain.width() - 1, plain.height() - 1, plain.width() - 1, 0);
+    painter.setPen(palette.text().color());
+    painter.setFont(grid.font());
+    painter.drawText(text.rect(), Qt::TextWordWrap, QStringLiteral("2:9"));
+  }
+  EXPECT_EQ(image.copy(plain), text);
+}
+
+TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 200);
+  TabView grid;
+  grid.Create(QRect(0, 0, 200, 100), &parent, 29012);
+  grid.setFrameShape(QFrame::NoFrame);
+  grid.InsertColumns(0, 2, 80);
+  grid.InsertRows(0, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  const QImage image = grid.viewport()->grab().toImage();
+  const QRgb dark = grid.palette().color(QPalette::Dark).rgb();
+  EXPECT_EQ(image.pixel(0, 30), dark);   // left of column 0
+  EXPECT_EQ(image.pixel(40, 0), dark);   // above row 0: no column header
+  EXPECT_NE(image.pixel(80, 30), dark);  // column 1 has none on its left
 }
 
 }  // namespace tab_view_test

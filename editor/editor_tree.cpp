@@ -1,0 +1,665 @@
+#include "editor/editor_tree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "appcore/uni_string.h"
+#include "chart/algorithms/area_reassembly.h"
+#include "chart/geometry/geometry_checks.h"
+#include "chart/model/change_log.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "editor/drask_editor_doc.h"
+#include "editor/editor_settings.h"
+#include "editor/object_label.h"
+#include "platform/ui/message_box.h"
+#include "support/dictionary/dict_handle.h"
+
+using namespace ctx_tree;
+namespace ui = platform::ui;
+
+namespace {
+
+std::u16string textOf(const CUniString& text) { return std::u16string(text.Text()); }
+
+std::u16string wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+std::u16string ansiText(const char* text) { return textOf(CUniString::CUniStringFromA(text ? text : "")); }
+
+int imageOfFeature(_chart_* chart, std::int32_t row) {
+  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
+  const ChElementRef* ref = ch_GetFeatureGeomRef(record);
+  if (!ref) return kImageFeatureOnly;
+  switch (*ref & 0xF) {
+    case kChKindNode:
+      return kImageNode;
+    case kChKindEdge: {
+      const ChElementTables* tables = chart->topology.tables;
+      const std::int32_t edge = chRefIndex(*ref);
+      const bool is3D = tables && edge > 0 && edge < tables->edges.count && (tables->edges.records[edge].flags & kChEdge3D);
+      return is3D ? kImageEdge3D : kImageLine;
+    }
+    case kChKindLine:
+      return kImageLine;
+    case kChKindArea:
+      return kImageArea;
+    default:
+      return kImageFeatureOnly;
+  }
+}
+
+}  // namespace
+
+DraskEditorTree::DraskEditorTree() { registerCommands(); }
+
+DraskEditorTree::~DraskEditorTree() {
+  if (DraskEditorDoc* document = EditorDocument(); document && document->GetEditorTree() == this)
+    document->SetEditorTree(nullptr);
+}
+
+void DraskEditorTree::registerCommands() {
+  AddCommand(kCmdTreeDeleteElement, [this](int) { OnDeleteElement(); });
+  AddCommand(kCmdTreeEditGeometry, [this](int) { OnEditGeometry(); });
+  AddCommand(kCmdTreeReassemble, [this](int) { OnReassemble(); });
+  AddCommand(kCmdTreeTest, [this](int) { OnTestElement(); });
+  AddCommand(kCmdTreeToggleQueried, [this](int) { OnToggleQueried(); });
+  AddCommand(editor::kCmdClearQueried, [this](int) { OnClearQueriedGroup(); });
+  AddCommand(editor::kCmdEditQueried, [this](int) {
+    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->RunBatchEdit(set);
+  });
+  AddCommand(editor::kCmdDeleteQueried, [this](int) {
+    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->DeleteQueried(set);
+  });
+  AddCommand(kCmdTreeActiveQueried, [this](int) { OnActiveQueried(); },
+             [this](int, ui::CommandState& state) {
+               const int set = selectedQueriedSet();
+               state.enabled = set >= 0;
+               state.checked = set >= 0 && EditorDocument() && EditorDocument()->GetActiveQuerySet() == set + 1;
+             });
+  AddCommand(kCmdTreeQueriedPresentation, [this](int) { OnQueriedPresentation(); },
+             [this](int, ui::CommandState& state) {
+               const int set = selectedQueriedSet();
+               state.enabled = set >= 0;
+               state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).queriedPresentation;
+             });
+  AddCommand(kCmdTreeEditCoordinates, [this](int) { OnEditCoordinates(); });
+}
+
+DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
+
+// ---- Filling --------------------------------------------------------------------------------
+
+void DraskEditorTree::ShowChart(_chart_* chart, std::uint32_t) {
+  const editor::EditorSettings& settings = editor::Settings();
+  m_labelFlags = settings.objectLabelFlags;
+  std::uint32_t flags = kShowNodes | kShowEdges;
+  if (settings.fullTopology) flags |= kShowContours | kShowAreas;
+  if (!settings.editAll) flags |= kShowClasses;
+  CtxTreeView::ShowChart(chart, flags);
+  _chart_* shown = GetChart();
+  if (!shown) return;
+  insertChartDescription();
+  ChFeatureTable* table = GetFeatureTable();
+  if (settings.editAll && table) {
+    for (int position = 0; position < table->dictionaryCount; ++position)
+      InsertExpandableItem(GetDictionaryText(position), {}, -1, Data(kFeatureObjects, position + 1), kImageClass);
+  }
+  for (int set = DraskEditorDoc::kQueriedSetCount - 1; set >= 0; --set) RefreshQueriedGroup(set);
+}
+
+void DraskEditorTree::insertChartDescription() {
+  ChFeatureTable* table = GetFeatureTable();
+  if (!GetChart() || (table && (table->flags & kChFormatTypeMask) == kFormatWithoutDescription)) return;
+  const QModelIndex first = Model().index(0, 0);
+  if (first.isValid() && ItemData(first) == Data(kDescription, 0)) Model().removeRow(0);
+  InsertExpandableItem(u"Chart description", {}, 0, Data(kDescription, 0), kImageDescription);
+}
+
+std::u16string DraskEditorTree::GetFeatureText(std::int32_t row) {
+  std::u16string text;
+  if (GetChart()) editor::FormatObjectLabel(text, GetChart(), row, m_labelFlags);
+  return text;
+}
+
+std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
+  const ChElementTables* tables = Tables();
+  if (!tables || n <= 0 || n >= tables->lines.count) return {};
+  const std::uint16_t flags = tables->lines.records[n].flags;
+  std::u16string text = textOf(FormatContourName(m_text, n, nullptr, 0));
+  if (flags & kChElemMarked) text += u" phantom";
+  const bool closed = flags & kChElemClosedRing;
+  if (closed) text += (flags & kChElemOrientation) ? u" (->)" : u" (<-)";
+  if (!(flags & kChElemChecked)) return text;
+  text += u" tested";
+  if (flags & kChElemDegenerate) text += u", degenerat";
+  std::u16string location;
+  const _xy_* points = tables->lines.problemPoints;
+  if ((tables->presence & kChHasCrossRefs) && points && !ch_IsNullPoint(points[n]))
+    location = u" in " + FormatPointText(points[n]);
+  if (closed) {
+    if (flags & kChElemSelfCrossing)
+      text += u", selfcrossed" + location;
+    else if (flags & kChElemOverlapping)
+      text += u", tightened" + location;
+    return text;
+  }
+  bool placed = false;
+  const auto add = [&](const char16_t* what) {
+    text += what;
+    if (!placed) text += location;
+    placed = true;
+  };
+  const ChCrossRef* users = tables->lines.crossRefs ? &tables->lines.crossRefs[n] : nullptr;
+  if ((flags & kChElemOrientation) && users && users->elementUserCount > 0) add(u", broken");
+  if (flags & kChElemOverlapping) add(u", tightened");
+  if (flags & kChElemSelfCrossing) add(u", selfcrossed");
+  return text;
+}
+
+// ---- Expansion ------------------------------------------------------------------------------
+
+int DraskEditorTree::ExpandItem(const QModelIndex& item) {
+  if (!item.isValid()) return 0;
+  const std::uint32_t data = ItemData(item);
+  if (TagOf(data) == kTreeQueriedGroup && IndexOf(data) >= 1 && IndexOf(data) <= 8) return expandQueriedGroup(item);
+  if (data == Data(kDescription, 0)) {
+    if (item.parent().isValid()) return 1;
+    if (CollapseIfExpanded(item)) return 1;
+    for (const std::string& line : GeodeticContextLines())
+      InsertLeafItem(ansiText(line.c_str()), item, Data(kDescription, 0), kImageDescription, -1);
+    SetExpanded(item, true);
+    return 1;
+  }
+  return CtxTreeView::ExpandItem(item);
+}
+
+int DraskEditorTree::queriedSetAbove(const QModelIndex& classItem) const {
+  const QModelIndex group = classItem.parent();
+  const std::uint32_t data = ItemData(group);
+  if (!group.isValid() || TagOf(data) != kTreeQueriedGroup) return -1;
+  return static_cast<int>(IndexOf(data)) - 1;
+}
+
+int DraskEditorTree::expandQueriedGroup(const QModelIndex& item) {
+  DraskEditorDoc* document = EditorDocument();
+  ChFeatureTable* table = GetFeatureTable();
+  if (!document || !table) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const int set = static_cast<int>(IndexOf(ItemData(item))) - 1;
+  // Members per dictionary and class code.
+  std::vector<std::vector<int>> codes(static_cast<std::size_t>(table->dictionaryCount));
+  std::int32_t members = 0;
+  for (const std::int32_t row : document->QueriedRows(set)) {
+    if (ch_IsRowFree(table, row)) continue;
+    const ChFeature* record = ch_FeatureAt(table, row);
+    const int position = ch_GetFeatureDictIndex(record);
+    if (position < 0 || position >= table->dictionaryCount) continue;
+    codes[static_cast<std::size_t>(position)].push_back(ch_GetFeatureCode(record));
+    ++members;
+  }
+  for (int position = 0; position < table->dictionaryCount; ++position) {
+    std::vector<int>& present = codes[static_cast<std::size_t>(position)];
+    std::sort(present.begin(), present.end());
+    present.erase(std::unique(present.begin(), present.end()), present.end());
+    const DictHandle* dictionary = ch_ChartDictionary(table, position);
+    for (int c = 0; c < Dict_GetObjectCount(dictionary); ++c) {
+      const std::int16_t classItem = Dict_GetObjectItem(c, dictionary);
+      const int code = Dict_GetItemCode(classItem, dictionary);
+      if (!std::binary_search(present.begin(), present.end(), code)) continue;
+      InsertExpandableItem(ansiText(Dict_GetItemTitle(classItem, dictionary)), item, -1,
+                           Data(kClass, static_cast<std::uint32_t>(code)), kImageClass);
+    }
+    for (const int code : present) {
+      if (Dict_ObjectItemByCode(code, dictionary) >= 0) continue;
+      InsertExpandableItem(u"?[code " + wide(std::to_string(code)) + u"]", item, -1,
+                           Data(kClass, static_cast<std::uint32_t>(code)), kImageClass);
+    }
+  }
+  Model().setData(item, QString::fromStdU16String(queriedGroupText(set)), Qt::DisplayRole);
+  (void)members;
+  SetExpanded(item, true);
+  return 1;
+}
+
+int DraskEditorTree::ExpandClass(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  DraskEditorDoc* document = EditorDocument();
+  if (!table) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const bool range = TagOf(ItemData(item)) == kTreeFeatureRange;
+  const QModelIndex classItem = range ? item.parent() : item;
+  const int code = static_cast<int>(IndexOf(ItemData(classItem)));
+  const int set = queriedSetAbove(classItem);
+  std::int32_t lo = 0, hi = INT32_MAX;
+  if (range) {
+    const QString text = QString::fromStdU16String(ItemText(item));
+    lo = text.section(QLatin1String(" - "), 0, 0).toInt() - 1;
+    hi = text.section(QLatin1String(" - "), 1, 1).toInt() - 1;
+  }
+  std::vector<std::int32_t> rows;
+  if (set >= 0 && document) {
+    for (const std::int32_t row : document->QueriedRows(set)) {
+      if (!ch_IsRowFree(table, row) && ch_GetFeatureCode(ch_FeatureAt(table, row)) == code && row >= lo && row <= hi)
+        rows.push_back(row);
+    }
+  } else {
+    for (const ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+      const std::int32_t row = ch_FeatureRow(table, record);
+      if (ch_GetFeatureCode(record) == code && row >= lo && row <= hi) rows.push_back(row);
+    }
+  }
+  if (!range && static_cast<std::int32_t>(rows.size()) > kGroupSize) {
+    for (std::size_t first = 0; first < rows.size(); first += kGroupSize) {
+      const std::size_t last = std::min(rows.size(), first + kGroupSize) - 1;
+      const std::u16string text =
+          wide(std::to_string(rows[first] + 1) + " - " + std::to_string(rows[last] + 1));
+      InsertExpandableItem(text, item, -1, Data(kTreeFeatureRange, static_cast<std::uint32_t>(rows[last])),
+                           kImageRange);
+    }
+  } else {
+    for (const std::int32_t row : rows)
+      InsertExpandableItem(GetFeatureText(row), item, -1, Data(kFeature, static_cast<std::uint32_t>(row)),
+                           imageOfFeature(GetChart(), row));
+  }
+  SetExpanded(item, true);
+  return 1;
+}
+
+// ---- Queried groups -------------------------------------------------------------------------
+
+std::u16string DraskEditorTree::queriedGroupText(int set) const {
+  DraskEditorDoc* document = EditorDocument();
+  if (!document) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%sQueried Objects #%d: %d", document->GetActiveQuerySet() == set + 1 ? "*" : "",
+                set + 1, static_cast<int>(document->QueriedRows(set).size()));
+  return wide(text);
+}
+
+QModelIndex DraskEditorTree::FindQueriedGroup(int set) const {
+  const std::uint32_t wanted = Data(kTreeQueriedGroup, static_cast<std::uint32_t>(set + 1));
+  for (int row = 0; row < Model().rowCount(); ++row) {
+    const QModelIndex root = Model().index(row, 0);
+    if (ItemData(root) == wanted) return root;
+  }
+  return {};
+}
+
+void DraskEditorTree::RefreshQueriedGroup(int set) {
+  DraskEditorDoc* document = EditorDocument();
+  if (!document || set < 0 || set >= DraskEditorDoc::kQueriedSetCount) return;
+  const std::uint32_t selected = ItemData(GetSelectedItem());
+  bool expanded = false;
+  std::vector<std::uint32_t> openChildren;
+  if (const QModelIndex group = FindQueriedGroup(set); group.isValid()) {
+    expanded = IsExpanded(group);
+    for (int row = 0; row < Model().rowCount(group); ++row) {
+      const QModelIndex child = Model().index(row, 0, group);
+      if (IsExpanded(child)) openChildren.push_back(ItemData(child));
+    }
+    Model().removeRow(group.row());
+  }
+  if (GetChart() && document->QueriedSet(set).inUse) {
+    document->SetActiveQuerySet(set + 1);
+    const QModelIndex group = InsertExpandableItem(queriedGroupText(set), {}, -1,
+                                                   Data(kTreeQueriedGroup, static_cast<std::uint32_t>(set + 1)),
+                                                   kImageQueriedGroup);
+    if (expanded) {
+      expandQueriedGroup(group);
+      for (const std::uint32_t data : openChildren) {
+        const QModelIndex child = FindChildItem(TagOf(data), IndexOf(data), group);
+        if (child.isValid()) ExpandItem(child);
+      }
+    }
+  }
+  if (selected) {
+    const QModelIndex again = FindItemByData(selected);
+    if (again.isValid()) SelectItem(again);
+  }
+}
+
+void DraskEditorTree::RelabelQueriedGroups(int previous, int current) {
+  for (const int number : {previous, current}) {
+    if (number < 1) continue;
+    const QModelIndex group = FindQueriedGroup(number - 1);
+    if (group.isValid())
+      Model().setData(group, QString::fromStdU16String(queriedGroupText(number - 1)), Qt::DisplayRole);
+  }
+}
+
+void DraskEditorTree::ReexpandItems() {
+  if (!GetChart() || !ch_DictionaryById(kPaperChartDictionaryId)) return;
+  const std::uint32_t selected = ItemData(GetSelectedItem());
+  for (int row = 0; row < Model().rowCount(); ++row) {
+    const QModelIndex root = Model().index(row, 0);
+    if (TagOf(ItemData(root)) == kTreeQueriedGroup || Model().rowCount(root) == 0) continue;
+    ExpandItem(root);  // collapses
+    ExpandItem(root);  // and fills it again
+  }
+  if (selected) {
+    const QModelIndex again = FindItemByData(selected);
+    if (again.isValid()) SelectItem(again);
+  }
+}
+
+int DraskEditorTree::selectedQueriedSet() const {
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  if (TagOf(data) != kTreeQueriedGroup || IndexOf(data) < 1 || IndexOf(data) > 8) return -1;
+  return static_cast<int>(IndexOf(data)) - 1;
+}
+
+// ---- Synchronisation ------------------------------------------------------------------------
+
+void DraskEditorTree::RefreshFeature(std::int32_t row) {
+  DraskEditorDoc* document = EditorDocument();
+  ChFeatureTable* table = GetFeatureTable();
+  const std::uint32_t selected = ItemData(GetSelectedItem());
+  CtxTreeView::RefreshFeature(row);
+  if (document && table && ch_IsRowFree(table, row)) {
+    for (int set = 0; set < DraskEditorDoc::kQueriedSetCount; ++set) {
+      editor::Filter& filter = document->QueriedSet(set);
+      if (!filter.inUse || !std::binary_search(filter.references.begin(), filter.references.end(),
+                                               editor::makeReference(editor::kFeatureReferenceKind, row),
+                                               editor::referenceBefore))
+        continue;
+      filter.Remove(editor::kFeatureReferenceKind, row);
+      const QModelIndex group = FindQueriedGroup(set);
+      if (group.isValid()) {
+        Model().setData(group, QString::fromStdU16String(queriedGroupText(set)), Qt::DisplayRole);
+        const QModelIndex copy = FindItemByData(Data(kFeature, static_cast<std::uint32_t>(row)), group);
+        if (copy.isValid()) Model().removeRow(copy.row(), copy.parent());
+      }
+    }
+    document->ResetQueriedSetCache(-1);
+  }
+  if (selected) {
+    const QModelIndex again = FindItemByData(selected);
+    if (again.isValid()) SelectItem(again);
+  }
+}
+
+void DraskEditorTree::NotifyElementsChanged(int count, const ChElementRef* references) {
+  std::vector<ChElementRef> list(references, references + std::max(count, 0));
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  const auto shown = [this](ChElementRef ref) {
+    switch (ref & 0xF) {
+      case kChKindNode: return IsNodesExpanded();
+      case kChKindEdge: return IsEdgesExpanded();
+      case kChKindLine: return IsContoursExpanded();
+      case kChKindArea: return IsAreasExpanded();
+      default: return true;
+    }
+  };
+  std::erase_if(list, [&](ChElementRef ref) { return !shown(ref); });
+  const int sync = editor::Settings().syncTreeOnEdit;
+  if (sync == 1)
+    CtxTreeView::NotifyElementsChanged(static_cast<int>(list.size()), list.data());
+  else if (sync == 2)
+    CollapseAll();
+  if (ui::Document* document = GetDocument()) {
+    std::vector<ChElementRef> lastFirst(list.rbegin(), list.rend());
+    for (ui::View* view : std::vector<ui::View*>(document->Views()))
+      if (view != this) view->OnUpdate(this, kHintScriptChanges, &lastFirst);
+  }
+}
+
+void DraskEditorTree::OnUpdate(ui::View* sender, std::int64_t hint, void* object) {
+  const bool collapse = (hint & 0xFFFF) == 4 && ((hint >> 24) & 0xFF) == 0x04 && ((hint >> 16) & 0x7) == 2;
+  if (collapse) {
+    CollapseAll();
+    return;
+  }
+  CtxTreeView::OnUpdate(sender, hint, object);
+}
+
+// ---- Commands -------------------------------------------------------------------------------
+
+void DraskEditorTree::OnDeleteElement() {
+  DraskEditorDoc* document = EditorDocument();
+  _chart_* chart = GetChart();
+  const QModelIndex item = GetSelectedItem();
+  const std::uint32_t data = ItemData(item);
+  if (!document || !chart || !item.isValid()) return;
+  const std::uint32_t tag = TagOf(data);
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  ChTopology* topology = &chart->topology;
+  std::string name;
+  std::uint32_t kind = 0;
+  switch (tag) {
+    case kNodes: kind = kChKindNode; break;
+    case kEdges: kind = kChKindEdge; break;
+    case kContours: kind = kChKindLine; break;
+    case kAreas: kind = kChKindArea; break;
+    case kFeature: kind = editor::kFeatureReferenceKind; break;
+    default: return;
+  }
+  if (static_cast<std::uint32_t>(index) == kSummary) return;
+  if (kind == editor::kFeatureReferenceKind ? ch_IsRowFree(chart->featureTable, index) != 0 : index == 0) return;
+  if (kind == editor::kFeatureReferenceKind) {
+    name = CUniString(GetFeatureText(index)).ToCString();
+  } else {
+    CUniString text;
+    FormatElementName(text, kind, index, topology, GetNameStyle());
+    name = text.ToCString();
+  }
+  if (ui::messageBox("Delete " + name, {}, ui::kYesNo | ui::kIconQuestion) != ui::kIdYes) return;
+  const std::uint32_t before = topology->tables->modifications;
+  document->PushUndo();
+  ch_StartChangeLog(topology);
+  if (kind == editor::kFeatureReferenceKind) {
+    const ChElementRef* ref = ch_GetFeatureGeomRef(ch_FeatureAt(chart->featureTable, index));
+    const ChElementRef geometry = ref ? *ref : 0;
+    ch_DeleteFeature(chart, index);
+    ch_LogChange(topology, editor::kFeatureReferenceKind, index);
+    if ((geometry & 0xF) == kChKindLine || (geometry & 0xF) == kChKindArea)
+      ch_DeleteElement(topology, geometry & 0xF, chRefIndex(geometry), kChCascadeLines | kChCascadeAreas);
+    if (item.isValid()) Model().removeRow(item.row(), item.parent());
+    NotifyChangeLog();
+    RefreshFeature(index);
+    document->SetModifiedFlag(true);
+  } else {
+    int code = 0;
+    switch (kind) {
+      case kChKindNode: code = ch_DeleteNode(topology, index); break;
+      case kChKindEdge: code = ch_DeleteEdge(topology, index); break;
+      case kChKindLine: code = ch_DeleteLine(topology, index); break;
+      default: code = ch_DeleteArea(topology, index); break;
+    }
+    if (code != 0) document->ShowEngineCode(code);
+    if (topology->tables->modifications != before) {
+      NotifyChangeLog();
+      document->SetModifiedFlag(true);
+    }
+  }
+  ch_StopChangeLog(topology);
+  document->DropUnchangedUndo();
+  document->UpdateChartPresentation();
+}
+
+void DraskEditorTree::OnEditGeometry() {
+  DraskEditorDoc* document = EditorDocument();
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  std::uint32_t kind = 0;
+  switch (TagOf(data)) {
+    case kFeature: kind = editor::kFeatureReferenceKind; break;
+    case kNodes: kind = kChKindNode; break;
+    case kEdges: kind = kChKindEdge; break;
+    case kContours: kind = kChKindLine; break;
+    case kAreas: kind = kChKindArea; break;
+    default: return;
+  }
+  if (document && index != 0 && static_cast<std::uint32_t>(index) != kSummary) document->EditObjectOnChart(kind, index);
+}
+
+void DraskEditorTree::OnReassemble() {
+  DraskEditorDoc* document = EditorDocument();
+  _chart_* chart = GetChart();
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  if (!document || !chart || index <= 0 || static_cast<std::uint32_t>(index) == kSummary) return;
+  ChTopology* topology = &chart->topology;
+  if (TagOf(data) == kContours) {
+    document->PushUndo();
+    ch_StartChangeLog(topology);
+    if (ReassembleContour(chart, index) != 0)
+      ui::messageBox("Cannot reassemble line", {}, ui::kOk | ui::kIconError);
+    NotifyChangeLog();
+    ch_StopChangeLog(topology);
+    document->DropUnchangedUndo();
+    document->UpdateChartPresentation();
+  } else if (TagOf(data) == kAreas) {
+    const std::uint32_t topologyBefore = topology->tables->modifications;
+    const std::uint32_t tableBefore = chart->featureTable ? chart->featureTable->changeCounter : 0;
+    const std::size_t snapshots = document->UndoCount();
+    document->PushUndo();
+    const bool pushed = document->UndoCount() > snapshots;
+    const int areas = ReassembleArea(chart, index);
+    if (areas == 0) {
+      // Only this command's own snapshot is rolled back, and only when the
+      // failed attempt changed the chart: an Undo here would take back the
+      // user's previous edit once the unchanged snapshot has been dropped.
+      const bool changed = topology->tables->modifications != topologyBefore ||
+                           (chart->featureTable && chart->featureTable->changeCounter != tableBefore);
+      if (pushed && changed) document->RollBackNewestSnapshot();
+      document->DropUnchangedUndo();
+      ui::messageBox("Cannot reassemble area", {}, ui::kOk | ui::kIconError);
+      return;
+    }
+    document->DropUnchangedUndo();
+    RefreshArea(index);
+    document->UpdateChartPresentation();
+    if (areas > 1) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%d new area(s) created", areas - 1);
+      ui::messageBox(text, {}, ui::kOk | ui::kIconInformation);
+    }
+  }
+}
+
+void DraskEditorTree::OnTestElement() {
+  DraskEditorDoc* document = EditorDocument();
+  _chart_* chart = GetChart();
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  if (!chart || index <= 0 || static_cast<std::uint32_t>(index) == kSummary) return;
+  ChTopology* topology = &chart->topology;
+  ChElementTables* tables = topology->tables;
+  ch_StartChangeLog(topology);
+  switch (TagOf(data)) {
+    case kEdges:
+      tables->edges.records[index].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+      ch_CheckEdge(topology, index);
+      break;
+    case kContours:
+      tables->lines.records[index].flags &= static_cast<std::uint16_t>(~kChElemChecked);
+      ch_CheckLine(topology, index);
+      break;
+    case kAreas:
+      tables->areas.records[index].flags &= static_cast<std::uint8_t>(~kChElemChecked);
+      ch_CheckArea(topology, index);
+      break;
+    default:
+      ch_StopChangeLog(topology);
+      return;
+  }
+  ch_LogChange(topology, TagOf(data) == kEdges ? kChKindEdge : TagOf(data) == kContours ? kChKindLine : kChKindArea,
+               index);
+  NotifyChangeLog();
+  ch_StopChangeLog(topology);
+  if (document) document->UpdateChartPresentation();
+}
+
+void DraskEditorTree::OnToggleQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  if (!document) return;
+  if (selectedQueriedSet() >= 0) {
+    OnClearQueriedGroup();
+    return;
+  }
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  if (TagOf(data) != kFeature || IndexOf(data) == kSummary) return;
+  const int set = document->FindFreeQuerySet(true);
+  if (set >= 0) document->AddRemoveQueried(set, {static_cast<std::int32_t>(IndexOf(data))});
+}
+
+void DraskEditorTree::OnClearQueriedGroup() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  if (!document || set < 0) return;
+  if (document->GetActiveQuerySet() == set + 1) document->SetActiveQuerySet(0);
+  document->ClearQuerySet(set);
+}
+
+void DraskEditorTree::OnActiveQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  if (!document || set < 0) return;
+  document->SetActiveQuerySet(document->GetActiveQuerySet() == set + 1 ? 0 : set + 1);
+}
+
+void DraskEditorTree::OnQueriedPresentation() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  if (!document || set < 0 || !document->GetActiveChart()) return;
+  for (int other = 0; other < DraskEditorDoc::kQueriedSetCount; ++other)
+    if (other != set) document->QueriedSet(other).queriedPresentation = false;
+  editor::Filter& filter = document->QueriedSet(set);
+  filter.queriedPresentation = !filter.queriedPresentation;
+  if (filter.inUse) document->UpdateChartPresentation();
+}
+
+void DraskEditorTree::OnEditCoordinates() {
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  std::uint32_t kind = 0;
+  switch (TagOf(data)) {
+    case kFeature: kind = editor::kFeatureReferenceKind; break;
+    case kNodes: kind = kChKindNode; break;
+    case kEdges: kind = kChKindEdge; break;
+    case kContours: kind = kChKindLine; break;
+    case kAreas: kind = kChKindArea; break;
+    default: return;
+  }
+  if (static_cast<std::uint32_t>(index) == kSummary || (kind != editor::kFeatureReferenceKind && index == 0)) return;
+  std::vector<ChElementRef> list{chMakeRef(index, kind)};
+  if (ui::Document* document = GetDocument()) document->UpdateAllViews(this, kHintEditCoordinates, &list);
+}
+
+// ---- The document's side ----------------------------------------------------------------------
+
+bool DraskEditorDoc::HasEditorTree() const { return m_editorTree != nullptr; }
+
+void DraskEditorDoc::RefreshQueriedGroup(int set) {
+  if (m_editorTree) m_editorTree->RefreshQueriedGroup(set);
+}
+
+void DraskEditorDoc::RelabelQueriedGroups(int previous, int current) {
+  if (m_editorTree) m_editorTree->RelabelQueriedGroups(previous, current);
+}
+
+void DraskEditorDoc::CollapseEditorTree() {
+  if (m_editorTree) m_editorTree->CollapseAll();
+}
+
+void DraskEditorDoc::RefreshTreeFromChangeLog() {
+  if (m_editorTree) m_editorTree->NotifyChangeLog();
+}
+
+void DraskEditorDoc::ShowEngineCode(int code) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Chart engine error %d", code);
+  ui::messageBox(text, {}, ui::kOk | ui::kIconError);
+}
+
+void DraskEditorDoc::RollBackNewestSnapshot() {
+  _chart_* chart = GetActiveChart();
+  if (!chart || m_undo.empty()) return;
+  restoreHead(m_undo, chart);
+  afterUndoOrRedo();
+}

@@ -1,0 +1,388 @@
+// The editor tree over the harness's paper chart: its roots in both
+// groupings, ranges of a large class, the queried groups and their
+// synchronisation, contour texts and the commands on the selected item.
+
+#include "editor/editor_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "chart/model/chart_digests.h"
+#include "editor/editor_settings.h"
+#include "tests/editor/query_fixture.h"
+
+namespace editor_test {
+namespace {
+
+using platform::ui::kIdNo;
+using platform::ui::kIdYes;
+using namespace ctx_tree;
+
+std::string treeText(const std::u16string& text) { return QString::fromStdU16String(text).toStdString(); }
+
+// A view that keeps the hints it hears.
+class HintRecorder : public platform::ui::View {
+ public:
+  platform::ui::Rect GetClientRect() const override { return {}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void* object) override {
+    hints.push_back(hint);
+    if (hint == kHintEditCoordinates || hint == kHintScriptChanges)
+      lists.push_back(*static_cast<std::vector<ChElementRef>*>(object));
+  }
+  std::vector<std::int64_t> hints;
+  std::vector<std::vector<ChElementRef>> lists;
+};
+
+class EditorTreeTest : public QueryTest {
+ protected:
+  void SetUp() override {
+    QueryTest::SetUp();
+    tree = std::make_unique<DraskEditorTree>();
+    tree->SetDocument(doc.get());
+    doc->SetEditorTree(tree.get());
+  }
+  void TearDown() override {
+    editor::ResetSettings();
+    tree.reset();
+    QueryTest::TearDown();
+  }
+
+  std::vector<std::string> texts(const QModelIndex& parent = {}) {
+    std::vector<std::string> out;
+    for (int row = 0; row < tree->Model().rowCount(parent); ++row)
+      out.push_back(treeText(tree->ItemText(tree->Model().index(row, 0, parent))));
+    return out;
+  }
+  QModelIndex root(const std::string& text) {
+    for (int row = 0; row < tree->Model().rowCount(); ++row) {
+      const QModelIndex item = tree->Model().index(row, 0);
+      if (treeText(tree->ItemText(item)) == text) return item;
+    }
+    return {};
+  }
+  QModelIndex child(const QModelIndex& parent, const std::string& text) {
+    for (int row = 0; row < tree->Model().rowCount(parent); ++row) {
+      const QModelIndex item = tree->Model().index(row, 0, parent);
+      if (treeText(tree->ItemText(item)) == text) return item;
+    }
+    return {};
+  }
+  void select(const QModelIndex& item) { tree->SelectItem(item); }
+  void treeCommand(int id) { EXPECT_TRUE(tree->OnCommand(id)) << id; }
+  std::string label(std::int32_t row) {
+    std::u16string text;
+    editor::FormatObjectLabel(text, chart, row, tree->LabelFlags());
+    return treeText(text);
+  }
+
+  std::unique_ptr<DraskEditorTree> tree;
+};
+
+TEST_F(EditorTreeTest, TheRootsFollowEditAllAndFullTopology) {
+  feature(1651);
+  DictHandle* s57 = ch_DictionaryById(3);
+  ASSERT_NE(s57, nullptr);
+  ASSERT_NE(ch_CreateFeature(static_cast<std::uint16_t>(Dict_GetItemCode(Dict_GetObjectItem(0, s57), s57)), table(),
+                             s57),
+            nullptr);
+  const std::string paperTitle = std::string("Dictionary <") + Dict_GetTitle(paper) + ">";
+  const std::string s57Title = std::string("Dictionary <") + Dict_GetTitle(s57) + ">";
+
+  tree->ShowChart(nullptr);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Chart description", "Nodes", "Edges", paperTitle, s57Title}));
+
+  editor::Settings().fullTopology = true;
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  std::vector<std::string> expected{"Chart description", "Nodes", "Edges", "Contours", "Areas"};
+  for (int n = 0; n < Dict_GetObjectCount(paper); ++n)
+    expected.push_back(Dict_GetItemTitle(Dict_GetObjectItem(n, paper), paper));
+  EXPECT_EQ(texts(), expected);
+
+  table()->flags = (table()->flags & ~kChFormatTypeMask) | kFormatWithoutDescription;
+  tree->ShowChart(nullptr);
+  EXPECT_EQ(texts()[0], "Nodes") << "a table of format type 12 has no description";
+}
+
+TEST_F(EditorTreeTest, ALargeClassIsListedInRangesOf20000) {
+  // The table sized at once (creating one by one searches for free user values).
+  ASSERT_EQ(ch_AllocFeatures(1652, table(), 45000, paper), 0);
+  for (std::int32_t row = 0; row < 45000; ++row) ch_FeatureAt(table(), row)->flags |= kChFeatureLive;
+  table()->liveCount = 45000;
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  const QModelIndex lines = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1652, paper), paper));
+  ASSERT_TRUE(lines.isValid());
+  ASSERT_EQ(tree->ExpandItem(lines), 1);
+  EXPECT_EQ(texts(lines), (std::vector<std::string>{"1 - 20000", "20001 - 40000", "40001 - 45000"}));
+  const QModelIndex last = tree->Model().index(2, 0, lines);
+  EXPECT_EQ(tree->ItemData(last), Data(kTreeFeatureRange, 44999));
+  ASSERT_EQ(tree->ExpandItem(last), 1);
+  ASSERT_EQ(tree->Model().rowCount(last), 5000);
+  EXPECT_EQ(tree->ItemData(tree->Model().index(0, 0, last)), Data(kFeature, 40000));
+  EXPECT_EQ(treeText(tree->ItemText(tree->Model().index(0, 0, last))), label(40000));
+}
+
+TEST_F(EditorTreeTest, QueriedGroupsListTheirMembersClassesAndFollowDeletions) {
+  const std::int32_t a = feature(1651), b = feature(1651), line = feature(1652), stranger = feature(1651);
+  ch_FeatureAt(table(), stranger)->block->classCode = 4321;  // a class the dictionary lacks
+  tree->ShowChart(nullptr);
+  doc->AddRemoveQueried(0, {a, line, stranger});
+  doc->AddRemoveQueried(2, {a, b});
+  EXPECT_EQ(texts().back(), "*Queried Objects #3: 2") << "the refreshed set becomes the active one";
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "Queried Objects #1: 3");
+
+  const QModelIndex first = tree->FindQueriedGroup(0);
+  ASSERT_EQ(tree->ExpandItem(first), 1);
+  EXPECT_EQ(texts(first), (std::vector<std::string>{Dict_GetItemTitle(Dict_ObjectItemByCode(1651, paper), paper),
+                                                     Dict_GetItemTitle(Dict_ObjectItemByCode(1652, paper), paper),
+                                                     "?[code 4321]"}));
+  const QModelIndex symbols = tree->Model().index(0, 0, first);
+  ASSERT_EQ(tree->ExpandItem(symbols), 1);
+  EXPECT_EQ(texts(symbols), std::vector<std::string>{label(a)}) << "only members, not every symbol";
+
+  // A member of two sets is deleted: both lose it, both counts follow.
+  ch_DeleteFeature(chart, a);
+  tree->RefreshFeature(a);
+  EXPECT_EQ(doc->QueriedRows(0), (std::vector<std::int32_t>{line, stranger}));
+  EXPECT_EQ(doc->QueriedRows(2), std::vector<std::int32_t>{b});
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "Queried Objects #1: 2");
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(2))), "*Queried Objects #3: 1");
+  EXPECT_TRUE(texts(symbols).empty());
+
+  // The group's commands.
+  select(tree->FindQueriedGroup(0));
+  treeCommand(kCmdTreeActiveQueried);
+  EXPECT_EQ(doc->GetActiveQuerySet(), 1);
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "*Queried Objects #1: 2");
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(2))), "Queried Objects #3: 1");
+  treeCommand(kCmdTreeQueriedPresentation);
+  EXPECT_TRUE(doc->QueriedSet(0).queriedPresentation);
+  select(tree->FindQueriedGroup(2));
+  treeCommand(kCmdTreeQueriedPresentation);
+  EXPECT_FALSE(doc->QueriedSet(0).queriedPresentation) << "one set at a time";
+  treeCommand(editor::kCmdClearQueried);
+  EXPECT_FALSE(doc->QueriedSet(2).inUse);
+  EXPECT_FALSE(tree->FindQueriedGroup(2).isValid());
+  select(tree->FindQueriedGroup(0));
+  treeCommand(kCmdTreeActiveQueried);
+  EXPECT_EQ(doc->GetActiveQuerySet(), 0) << "the active set's command makes none active";
+}
+
+TEST_F(EditorTreeTest, FeatureCommandsToggleDeleteAndEditCoordinates) {
+  const std::int32_t kept = feature(1651), removed = feature(1652);
+  setGeometry(removed, line({10, 10}, {90, 90}));
+  setGeometry(kept, node({50, 10}));
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  const QModelIndex lines = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1652, paper), paper));
+  ASSERT_EQ(tree->ExpandItem(lines), 1);
+  const QModelIndex item = tree->Model().index(0, 0, lines);
+  select(item);
+
+  treeCommand(kCmdTreeToggleQueried);
+  EXPECT_EQ(doc->QueriedRows(0), std::vector<std::int32_t>{removed});
+  treeCommand(kCmdTreeToggleQueried);
+  EXPECT_FALSE(doc->QueriedSet(0).inUse);
+
+  HintRecorder other;
+  other.SetDocument(doc.get());
+  treeCommand(kCmdTreeEditCoordinates);
+  ASSERT_EQ(other.lists.size(), 1u);
+  EXPECT_EQ(other.lists[0], std::vector<ChElementRef>{chMakeRef(removed, 64)});
+
+  answers = {kIdNo};
+  treeCommand(kCmdTreeDeleteElement);
+  EXPECT_EQ(questions, std::vector<std::string>{"Delete " + label(removed)});
+  EXPECT_FALSE(ch_IsRowFree(table(), removed)) << "No keeps it";
+
+  const std::int32_t linesBefore = chart->topology.tables->lines.live;
+  doc->calls.clear();
+  answers = {kIdYes};
+  treeCommand(kCmdTreeDeleteElement);
+  EXPECT_TRUE(ch_IsRowFree(table(), removed));
+  EXPECT_EQ(chart->topology.tables->lines.live, linesBefore - 1) << "its line goes with it";
+  EXPECT_EQ(std::count(doc->calls.begin(), doc->calls.end(), "PushUndo"), 1) << "one undo step";
+  EXPECT_TRUE(texts(lines).empty());
+  EXPECT_TRUE(doc->IsModified());
+  other.SetDocument(nullptr);
+}
+
+TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
+  const ChElementRef ref = line({10, 10}, {90, 10});
+  const std::int32_t n = chRefIndex(ref);
+  ChLineRecord& record = chart->topology.tables->lines.records[n];
+  tree->ShowChart(nullptr);
+  const std::string name = treeText(tree->GetContourText(n));
+  struct Case {
+    std::uint16_t flags;
+    std::string suffix;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {kChElemMarked, " phantom"},
+      {kChElemClosedRing | kChElemOrientation, " (->)"},
+      {kChElemClosedRing, " (<-)"},
+      {kChElemChecked, " tested"},
+      {kChElemChecked | kChElemDegenerate, " tested, degenerat"},
+      {kChElemChecked | kChElemClosedRing | kChElemSelfCrossing | kChElemOverlapping, " (<-) tested, selfcrossed"},
+      {kChElemChecked | kChElemClosedRing | kChElemOverlapping, " (<-) tested, tightened"},
+      {kChElemChecked | kChElemOverlapping | kChElemSelfCrossing, " tested, tightened, selfcrossed"},
+      {kChElemChecked | kChElemOrientation, " tested"},  // broken shows only for a contour an area uses
+  };
+  const std::uint16_t live = record.flags & kChElemLive;
+  for (const Case& c : cases) {
+    record.flags = live | c.flags;
+    const std::string text = treeText(tree->GetContourText(n));
+    EXPECT_EQ(text.substr(0, name.size()), name);
+    EXPECT_EQ(text.substr(name.size()), c.suffix) << std::hex << c.flags;
+  }
+}
+
+TEST_F(EditorTreeTest, ReassemblyFailuresLeaveTheChartAndTheUserUndo) {
+  editor::Settings().fullTopology = true;
+  // A contour of a point edge alone, and a user's edit before the command.
+  const std::int32_t n = chRefIndex(node({500, 500}));
+  std::int32_t loop = 0, dot = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &loop, n, n, 0, nullptr, nullptr), CH_OK);
+  const ChElementRef point = chMakeRef(loop, 0);
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &dot, 1, &point), CH_OK);
+  tree->ShowChart(nullptr);
+  const QModelIndex contours = root("Contours");
+  ASSERT_EQ(tree->ExpandItem(contours), 1);
+  const QModelIndex item = tree->FindContourItem(dot);
+  ASSERT_TRUE(item.isValid());
+  select(item);
+  const std::uint32_t before = ch_ChartFingerprint(chart);
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"Cannot reassemble line"});
+  EXPECT_EQ(ch_ChartFingerprint(chart), before);
+}
+
+TEST_F(EditorTreeTest, EditsReachTheTreeAndTheOtherViewsAsSyncTreeOnEditSays) {
+  const ChElementRef a = node({10, 10}), b = node({20, 20});
+  const ChElementRef edge = chMakeRef(chRefIndex(line({30, 30}, {40, 40})), kChKindEdge);
+  tree->ShowChart(nullptr);
+  HintRecorder other;
+  other.SetDocument(doc.get());
+  const QModelIndex nodes = root("Nodes");
+  // The edges' group is collapsed: its references are left out.
+  const std::vector<ChElementRef> changed{b, a, b, chMakeRef(1, kChKindEdge)};
+  (void)edge;
+  for (const int sync : {0, 1, 2}) {
+    editor::Settings().syncTreeOnEdit = sync;
+    if (!tree->IsExpanded(nodes)) {
+      ASSERT_EQ(tree->ExpandItem(nodes), 1);
+    }
+    const int listed = tree->Model().rowCount(nodes);
+    chart->topology.tables->nodes.records[chRefIndex(a)].x = 15;  // a's text changes
+    other.lists.clear();
+    tree->NotifyElementsChanged(static_cast<int>(changed.size()), changed.data());
+    ASSERT_EQ(other.lists.size(), 1u) << sync;
+    EXPECT_EQ(other.lists[0], (std::vector<ChElementRef>{b, a})) << "sorted, once each, last first";
+    const QModelIndex item = tree->FindNodeItem(chRefIndex(a));
+    switch (sync) {
+      case 0:
+        ASSERT_TRUE(item.isValid());
+        EXPECT_NE(treeText(tree->ItemText(item)), treeText(tree->GetNodeText(chRefIndex(a)))) << "left as it was";
+        break;
+      case 1:
+        EXPECT_EQ(tree->Model().rowCount(nodes), listed);
+        ASSERT_TRUE(item.isValid());
+        EXPECT_EQ(treeText(tree->ItemText(item)), treeText(tree->GetNodeText(chRefIndex(a)))) << "refreshed";
+        break;
+      default:
+        EXPECT_EQ(tree->Model().rowCount(nodes), 0) << "collapsed";
+    }
+    chart->topology.tables->nodes.records[chRefIndex(a)].x = 10;
+  }
+  other.SetDocument(nullptr);
+}
+
+// The document with real snapshots, so that Undo can be watched.
+class SnapshotDoc : public HarnessDoc {
+ public:
+  int PushUndo() override {
+    calls.push_back("PushUndo");
+    return DraskEditorDoc::PushUndo();
+  }
+  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
+  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+  using DraskEditorDoc::PushUndo;
+};
+
+class EditorTreeUndoTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<SnapshotDoc>(); }
+  void userEdit() {
+    static_cast<SnapshotDoc&>(*doc).PushUndo();
+    node({700, 700});
+    static_cast<SnapshotDoc&>(*doc).DropUnchangedUndo();
+  }
+};
+
+TEST_F(EditorTreeUndoTest, UndoRebuildsTheQueriedGroupAndTheOpenBranches) {
+  const std::int32_t member = feature(1651), other = feature(1651);
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  doc->AddRemoveQueried(0, {member});
+  doc->AddRemoveQueried(1, {other});
+  const QModelIndex symbols = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1651, paper), paper));
+  ASSERT_EQ(tree->ExpandItem(symbols), 1);
+  ASSERT_EQ(tree->Model().rowCount(symbols), 2);
+  select(tree->FindItemByData(Data(kFeature, static_cast<std::uint32_t>(member)), symbols));
+  answers = {kIdYes};
+  treeCommand(kCmdTreeDeleteElement);
+  ASSERT_TRUE(ch_IsRowFree(table(), member));
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "Queried Objects #1: 0");
+  EXPECT_EQ(tree->Model().rowCount(symbols), 1);
+
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_FALSE(ch_IsRowFree(table(), member));
+  EXPECT_EQ(treeText(tree->ItemText(tree->FindQueriedGroup(0))), "*Queried Objects #1: 0")
+      << "rebuilt with its count and made the active set";
+  EXPECT_EQ(doc->GetActiveQuerySet(), 1);
+  const QModelIndex again = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1651, paper), paper));
+  EXPECT_TRUE(tree->IsExpanded(again));
+  EXPECT_EQ(tree->Model().rowCount(again), 2) << "the open class filled again with the restored feature";
+}
+
+TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
+  editor::Settings().fullTopology = true;
+  userEdit();
+  ASSERT_EQ(doc->UndoCount(), 1u);
+  // An area whose only ring is an open edge: no ring can be assembled.
+  const std::int32_t from = chRefIndex(node({100, 100})), to = chRefIndex(node({200, 100}));
+  std::int32_t open = 0, area = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &open, from, to, 0, nullptr, nullptr), CH_OK);
+  const ChElementRef ring = chMakeRef(open, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(area));
+  const std::uint32_t before = ch_ChartFingerprint(chart);
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"Cannot reassemble area"});
+  EXPECT_EQ(ch_ChartFingerprint(chart), before);
+  EXPECT_EQ(doc->UndoCount(), 1u) << "the user's edit can still be undone";
+  EXPECT_EQ(doc->RedoCount(), 0u);
+
+  // A bow tie falls into two areas.
+  const std::int32_t start = chRefIndex(node({1000, 1000}));
+  const std::vector<_xy_> inner{{2000, 2000}, {2000, 1000}, {1000, 2000}};
+  std::int32_t bowTie = 0, tie = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &bowTie, start, start, 3, inner.data(), nullptr), CH_OK);
+  const ChElementRef tieRing = chMakeRef(bowTie, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &tie, 1, &tieRing), CH_OK);
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(tie));
+  questions.clear();
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"1 new area(s) created"});
+  EXPECT_EQ(doc->UndoCount(), 2u) << "the reassembly is one undo step";
+}
+
+}  // namespace
+}  // namespace editor_test
