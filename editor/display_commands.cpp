@@ -216,6 +216,18 @@ void DraskEditorDoc::registerDisplayCommands() {
       [this](int, CommandState& state) { state.enabled = GetSelectionCount() > 0; });
 }
 
+void DraskEditorDoc::OnUpdateClearQueried(CommandState& state) {
+  bool anyActive = false;
+  for (int set = 0; set < kQueriedSetCount; ++set) anyActive |= QueriedSet(set).inUse;
+  state.enabled = GetActiveChart() && anyActive;
+}
+
+void DraskEditorDoc::OnUpdateQueriedCommand(CommandState& state) {
+  const int active = GetActiveQuerySet();
+  const bool current = active >= 1 && active <= kQueriedSetCount && QueriedSet(active - 1).inUse;
+  state.enabled = GetActiveChart() && !IsActiveChartReadOnly() && m_editMode == 0 && current;
+}
+
 void DraskEditorDoc::OnUpdateSave(CommandState& state) {
   const _chart_* active = GetActiveChart();
   state.enabled = active && active->featureTable && m_editMode == 0 && IsModified();

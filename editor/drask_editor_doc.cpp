@@ -34,11 +34,15 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdUndo, kCmdUndo, [this](int) { OnUndo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateUndo(state); });
-  const auto always = [](int, platform::ui::CommandState& state) { state.enabled = true; };
-  AddCommandRange(kCmdSetQuery, kCmdSetQuery, [this](int) { OnSetQuery(); }, always);
-  AddCommandRange(kCmdClearQueried, kCmdClearQueried, [this](int) { OnClearQueried(); }, always);
-  AddCommandRange(kCmdEditQueried, kCmdEditQueried, [this](int) { OnEditQueried(); }, always);
-  AddCommandRange(kCmdDeleteQueried, kCmdDeleteQueried, [this](int) { OnDeleteQueried(); }, always);
+  AddCommand(
+      kCmdSetQuery, [this](int) { OnSetQuery(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateSetQuery(state); });
+  AddCommand(
+      kCmdClearQueried, [this](int) { OnClearQueried(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateClearQueried(state); });
+  const auto queriedCommand = [this](int, platform::ui::CommandState& state) { OnUpdateQueriedCommand(state); };
+  AddCommand(kCmdEditQueried, [this](int) { OnEditQueried(); }, queriedCommand);
+  AddCommand(kCmdDeleteQueried, [this](int) { OnDeleteQueried(); }, queriedCommand);
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });

@@ -328,8 +328,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
   bool PromptCursorOn() const override;
-  void HighlightChanged() override { RedrawViews(0); }
-  void BandChanged() override { RedrawViews(0); }
+  void HighlightChanged() override { viewsChanged(); }
+  void BandChanged() override { viewsChanged(); }
 
   // --- Queried-object sets ------------------------------------------------------------
   // Eight sets, 0 to 7 (#1 to #8 to the user), of the active chart's
@@ -395,6 +395,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // deleted in bulk after the tree collapses, others one by one in the
   // change log. Line and area geometry goes with its objects.
   void DeleteQueried(int set);
+  // Every member of the set (one dictionary only) takes the class chosen
+  // from the dictionary's list, losing the attributes that class lacks, in
+  // one undo step.
+  void ChangeQueriedClass(int set);
   // Loads a ".query" file into the container of its dictionary as a new
   // current query (an older query of the same name, letter case ignored,
   // goes). The container's index, or -1 after the message.
@@ -403,6 +407,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static std::int32_t& RememberedQueryDictionary();
   // The folder of the last ".query" file ("RecentQueryPath").
   virtual std::string& RecentQueryFolder() { return m_recentQueryFolder; }
+  // Enabling of 2916 (an active chart and a set in use), of 2917, 2918 and
+  // 2921 (an editable active chart, no mode and an active set in use) and of
+  // 32822 (an active chart).
+  void OnUpdateClearQueried(platform::ui::CommandState& state);
+  void OnUpdateQueriedCommand(platform::ui::CommandState& state);
+  void OnUpdateSetQuery(platform::ui::CommandState& state) { state.enabled = GetActiveChart() != nullptr; }
 
   // --- Saving charts ------------------------------------------------------------
   // Under the chart's own name when it has a folder part, else asking for one.
@@ -536,6 +546,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
+  // The object dialog (resource 501) and the link dialog of a feature row.
+  virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  virtual void RunLinkDialog(std::int32_t row) { (void)row; }
+  // A colour dialog starting at colour: true with the chosen colour.
+  virtual bool ChooseColour(std::int32_t& colour) {
+    (void)colour;
+    return false;
+  }
   // The chart presented again and the views redrawn.
   virtual void UpdateChartPresentation() { RedrawViews(1); }
 
@@ -636,7 +654,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void takeBackEdgeInProgress(ChTopology* topology);
   // Edge input (the steps of a click or move).
   struct SnapTarget;
+  // Repaints asked for during one input step are made once, at its end.
+  class RepaintBatch;
+  void viewsChanged();
   std::int32_t pickTolerance(const _xy_& point);
+  void dropDeadInput();
   SnapTarget findSnapTarget(const _xy_& point, std::int32_t tolerance);
   SnapTarget nearestSegment(const _xy_& point, std::int32_t tolerance);
   SnapTarget highlightedTarget() const;
@@ -692,6 +714,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::array<std::uint32_t, 4> m_colours{0xFFFF00, 0x0000FF, 0x808080, 0xFFFFFF};
   int m_gridStep = 0;
   int m_descriptorLabelMode = 0;
+  int m_repaintBatches = 0;
+  bool m_repaintPending = false;
   PolylineOverlay m_signTrack;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;

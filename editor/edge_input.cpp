@@ -87,6 +87,30 @@ void ensureCrossRefs(_chart_* chart) {
 
 // ---- Shared services ------------------------------------------------------------------------
 
+class DraskEditorDoc::RepaintBatch {
+ public:
+  explicit RepaintBatch(DraskEditorDoc& document) : m_document(document) { ++m_document.m_repaintBatches; }
+  ~RepaintBatch() {
+    if (--m_document.m_repaintBatches == 0 && m_document.m_repaintPending) {
+      m_document.m_repaintPending = false;
+      m_document.RedrawViews(0);
+    }
+  }
+  RepaintBatch(const RepaintBatch&) = delete;
+  RepaintBatch& operator=(const RepaintBatch&) = delete;
+
+ private:
+  DraskEditorDoc& m_document;
+};
+
+void DraskEditorDoc::viewsChanged() {
+  if (m_repaintBatches > 0) {
+    m_repaintPending = true;
+    return;
+  }
+  RedrawViews(0);
+}
+
 _xy_ DraskEditorDoc::ChartPointToView(const _xy_& point, _chart_* chart) {
   _xy_ view{};
   PushChartTransform(chart ? chart : GetActiveChart());
@@ -203,9 +227,19 @@ DraskEditorDoc::SnapTarget DraskEditorDoc::highlightedTarget() const {
 
 // ---- Moves -------------------------------------------------------------------------------------
 
+// A start node or edge in progress that no longer lives in the edit chart
+// (the chart was emptied under the input) is forgotten.
+void DraskEditorDoc::dropDeadInput() {
+  const ChTopology* et = m_editChart ? &m_editChart->topology : nullptr;
+  if (m_startNode && !liveNode(et, m_startNode)) m_startNode = 0;
+  if (m_edgeInProgress && !liveEdge(et, m_edgeInProgress)) m_edgeInProgress = 0;
+}
+
 void DraskEditorDoc::OnMoveEdgeInput(platform::ui::View* view, const _xy_& viewPoint) {
   (void)view;
   if (!m_editChart || (m_objectInEdit & 0xFF) == 0 || !GetActiveChart()) return;
+  RepaintBatch batch(*this);
+  dropDeadInput();
   _xy_ point{};
   if (!ViewPointToChart(viewPoint, point)) return;
   const std::int32_t tolerance = pickTolerance(point);
@@ -326,6 +360,7 @@ void DraskEditorDoc::offerTarget(const SelEntry& anchor, const _xy_& point, std:
 
 void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
   if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
   if (message == kRightButtonUp) {
     rightClickEdgeInput(point);
     UpdatePrompt();
@@ -337,6 +372,7 @@ void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
     return;
   }
   if (!m_editChart && !PrepareEditChart(GetActiveChart())) return;
+  dropDeadInput();
   ensureCrossRefs(m_editChart);
   ensureCrossRefs(GetActiveChart());
   const SnapTarget target = highlightedTarget();
@@ -638,6 +674,7 @@ int DraskEditorDoc::finishEdgeInProgress(std::int32_t endNode, bool lastIsEnd) {
 // ---- Right clicks ---------------------------------------------------------------------------
 
 void DraskEditorDoc::rightClickEdgeInput(const _xy_& point) {
+  dropDeadInput();
   if (m_edgeSubMode == kSubModeArc) {
     m_edgeSubMode = kSubModeArcCentre;
     m_selection.SetBandMode(m_edgeSubMode);

@@ -133,6 +133,7 @@ void DraskEditorView::OnDraw(gdi::HDC dc) {
   const bool slow = g_lastDrawMilliseconds.load() >= kSlowDrawing;
   std::unique_ptr<platform::ui::WaitCursor> wait;
   if (slow) wait = std::make_unique<platform::ui::WaitCursor>();
+  if (m_tilePan && ShowPictureShifted(dc, m_panShift.x(), m_panShift.y())) return;
   const auto start = std::chrono::steady_clock::now();
   CtxSheetView::OnDraw(dc);
   DrawEditOverlays(dc);
@@ -251,7 +252,12 @@ void DraskEditorView::mouseReleaseEvent(QMouseEvent* event) {
   m_rightPressed = 0;
   const bool panned = m_panned != 0;
   m_panned = 0;
-  if (CtxSheetDoc* document = GetDocument()) document->BeginViewChange();
+  CtxSheetDoc* sheet = GetDocument();
+  if (sheet) sheet->BeginViewChange();
+  if (m_tilePan) {
+    m_tilePan = false;
+    if (sheet && sheet->SetScale(0, &m_pressGeo, at.x(), at.y())) sheet->UpdateViews(1);
+  }
   if (panned) return;
   if (DraskEditorDoc* document = GetEditorDocument())
     document->OnEditRButtonUp({at.x(), at.y()}, event->modifiers() & Qt::ShiftModifier);
@@ -265,7 +271,16 @@ void DraskEditorView::mouseMoveEvent(QMouseEvent* event) {
   if ((event->buttons() & Qt::RightButton) && m_rightPressed) {
     if (std::abs(at.x() - m_pressPoint.x()) > kClickSlack || std::abs(at.y() - m_pressPoint.y()) > kClickSlack)
       m_panned = 1;
-    if (m_panned && sheet && sheet->SetScale(0, &m_pressGeo, at.x(), at.y())) sheet->UpdateViews(0);
+    if (!m_panned || !sheet) return;
+    if (sheet->GetTileProvider() != 0) {
+      // Over web tiles the picture only moves; the view follows at the release.
+      if (!m_tilePan) sheet->SetTileThreadState(0);
+      m_tilePan = true;
+      m_panShift = at - m_pressPoint;
+      repaint();
+    } else if (sheet->SetScale(0, &m_pressGeo, at.x(), at.y())) {
+      sheet->UpdateViews(0);
+    }
     return;
   }
   DraskEditorDoc* document = GetEditorDocument();

@@ -57,6 +57,8 @@ class DraskEditorView : public CtxSheetView {
   int m_panned = 0;
   QPoint m_pressPoint;
   GeodGeoPoint m_pressGeo{};
+  bool m_tilePan = false;  // a pan over web tiles shows the picture shifted
+  QPoint m_panShift;
   bool m_cursorKnown = false;
   QPoint m_cursor;
 };

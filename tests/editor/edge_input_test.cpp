@@ -36,6 +36,7 @@ class EdgeInputDoc : public HarnessDoc {
   }
   void OnClickEdgeInput(const _xy_& p, int message) override { DraskEditorDoc::OnClickEdgeInput(p, message); }
   std::int32_t GetPickTolerance(const _xy_&) override { return kTolerance; }
+  int redraws = 0;
   _xy_ ChartPointToView(const _xy_& p, _chart_*) override { return {p.x / kPixelUnits, p.y / kPixelUnits}; }
   bool CursorViewPoint(_xy_& p) override {
     p = cursor;
@@ -46,6 +47,7 @@ class EdgeInputDoc : public HarnessDoc {
   int PushUndo() override { return DraskEditorDoc::PushUndo(); }
   void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
   bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+  void RedrawViews(int) override { ++redraws; }
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override {
     choosers.push_back(caption);
     if (entries.size() == 1) return 0;
@@ -587,6 +589,53 @@ TEST_F(EdgeInputTest, AFeaturesSecondChainGoesToACloneWithANewIdentifier) {
   const ChFeatureId& a = chart->featureTable->ids[row];
   const ChFeatureId& b = chart->featureTable->ids[clone];
   EXPECT_FALSE(a.agency == b.agency && a.number == b.number && a.subdivision == b.subdivision);
+}
+
+TEST_F(EdgeInputTest, AnAreaPickedAndAcceptedUnchangedStaysAsItWas) {
+  const std::int32_t a = node(1000, 1000), b = node(3000, 1000), c = node(3000, 3000), d = node(1000, 3000);
+  const std::int32_t edges[] = {edge(a, b), edge(b, c), edge(c, d), edge(d, a)};
+  std::vector<ChElementRef> refs;
+  for (const std::int32_t e : edges) refs.push_back(chMakeRef(e, 0));
+  std::int32_t line = 0, area = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 4, refs.data()), CH_OK);
+  const ChElementRef ring = chMakeRef(line, 0);
+  ASSERT_EQ(ch_CreateArea(active(), &area, 1, &ring), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  editor::Settings().fullTopology = true;
+  command(542);
+  leftClick(200, 200);  // inside the area
+  ASSERT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(area) << 8 | kChKindArea);
+  EXPECT_EQ(liveCount(edit()->tables->edges), 4);
+  const std::string before = chartPrint(active());
+  rightClick(200, 200);  // accept as it is
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(chartPrint(active()), before);
+  EXPECT_FALSE(doc->IsObjectInEdit());
+  EXPECT_EQ(tables()->areas.records[area].refCount, 1);
+}
+
+TEST_F(EdgeInputTest, InputWhoseEdgeWasEmptiedAwayStartsAfresh) {
+  command(551);
+  clickAt(10, 10);
+  clickAt(40, 10);
+  ASSERT_NE(doc->GetEdgeInProgress(), 0);
+  doc->PrepareEditChart(chart);  // the edit chart emptied under the input
+  moveTo(40, 40);
+  clickAt(40, 40);  // a new first point, no crash
+  EXPECT_EQ(doc->GetEdgeInProgress(), 0);
+  EXPECT_NE(doc->GetStartNode(), 0);
+}
+
+TEST_F(EdgeInputTest, AMoveThatRebuildsTheHighlightRepaintsOnce) {
+  const std::int32_t e = edge(node(1000, 1000), node(3000, 1000), {{2000, 1000}});
+  (void)e;
+  command(551);
+  clickAt(10, 10);
+  moveTo(50, 50);
+  input->redraws = 0;
+  moveTo(250, 101);  // the segment: the highlight is rebuilt with its band
+  EXPECT_EQ(doc->Selection().Count(), 3) << highlight();
+  EXPECT_EQ(input->redraws, 1);
 }
 
 // ---- Failures and messages ----------------------------------------------------------------------------

@@ -11,10 +11,12 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "chart/model/attr_list.h"
+#include "chart/model/element_ids.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/index_build.h"
@@ -39,6 +41,12 @@ class ViewDoc : public HarnessDoc {
   void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
   bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
   void RedrawViews(int rebuild) override { DraskEditorDoc::RedrawViews(rebuild); }
+};
+
+// The view with its per-paint overlays reachable.
+class ExposedView : public DraskEditorView {
+ public:
+  using DraskEditorView::DrawEditOverlays;
 };
 
 class ColourUi : public RecordingUi {
@@ -123,6 +131,36 @@ TEST_F(EditorViewTest, ARightClickWithinTenPixelsIsAClickAndElevenPixelsPan) {
   ASSERT_TRUE(doc->ViewToGeo({at.x() + 11, at.y()}, under));
   EXPECT_NEAR(under.lat, pressed.lat, 1e-7);
   EXPECT_NEAR(under.lon, pressed.lon, 1e-7);
+}
+
+TEST_F(EditorViewTest, APanOverWebTilesMovesThePictureAndTheViewFollowsAtTheRelease) {
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {5000, 1000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {5000, 9000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  doc->WebMapCommand("yandex static");  // a grid of tiles that are never fetched
+  ASSERT_NE(doc->GetTileProvider(), 0);
+  doc->UpdateViews(1);
+  const int x = toView(5000, 5000).x();
+  EXPECT_EQ(grab().pixel(x, 200), kSpatialRgb);
+  const QPoint at(200, 200);
+  GeodGeoPoint pressed{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y()}, pressed));
+  send(QEvent::MouseButtonPress, Qt::RightButton, at);
+  move(at + QPoint(30, 0), Qt::RightButton);
+  const QImage shifted = grab();
+  EXPECT_EQ(shifted.pixel(x + 30, 200), kSpatialRgb);  // the picture moved along
+  EXPECT_EQ(shifted.pixel(10, 200), 0xFFA0A0A0u);      // the strip it uncovered
+  GeodGeoPoint still{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x(), at.y()}, still));
+  EXPECT_EQ(still.lon, pressed.lon);  // the view itself waits for the release
+  send(QEvent::MouseButtonRelease, Qt::RightButton, at + QPoint(30, 0));
+  GeodGeoPoint under{};
+  ASSERT_TRUE(doc->ViewToGeo({at.x() + 30, at.y()}, under));
+  EXPECT_NEAR(under.lon, pressed.lon, 1e-7);
+  EXPECT_EQ(colourUi.foundLists, 0);  // a pan, no click
+  doc->WebMapCommand("yandex static");  // off again
 }
 
 TEST_F(EditorViewTest, LeftClicksNearTheEdgeOrWithCtrlCentreInsteadOfEditing) {
@@ -223,6 +261,39 @@ TEST_F(EditorViewTest, Mode544LabelsTheDistanceBesideTheCursor) {
   };
   EXPECT_GT(dark(QRect(cursor.x() + 4, cursor.y() - 16, 50, 14)), 0);  // the text box
   EXPECT_EQ(dark(QRect(cursor.x() - 60, cursor.y() - 16, 50, 14)), 0);  // nothing left of the cursor
+}
+
+TEST_F(EditorViewTest, KeepInViewCentresOnTheStartNodeOnlyWhenTheObjectLeftTheView) {
+  GeodGeoPoint middle{};
+  ASSERT_TRUE(doc->ViewToGeo({200, 200}, middle));
+  ASSERT_TRUE(doc->SetScale(doc->GetScale() / 4, &middle, 200, 200));  // the chart reaches beyond the view
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  const auto editNode = [&](int x, int y) {
+    _xy_ p{};
+    EXPECT_TRUE(doc->ViewPointToChart({x, y}, p));
+    std::int32_t node = 0;
+    EXPECT_EQ(ch_CreateNode(&edit->topology, &node, p), CH_OK);
+    return node;
+  };
+  const auto viewOf = [&](std::int32_t node) {
+    const ChNodeRecord& n = edit->topology.tables->nodes.records[node];
+    return doc->ChartPointToView({n.x, n.y}, edit);
+  };
+  // Both inside the view: nothing moves.
+  const std::int32_t near = editNode(20, 200);
+  const std::int32_t inside = editNode(300, 210);
+  doc->KeepInView(inside, near);
+  EXPECT_EQ(viewOf(near).x, 20);
+  // A far node outside and the start node close to the edge: centred on the start node.
+  const std::int32_t far = editNode(520, 200);
+  doc->KeepInView(far, near);
+  const _xy_ centred = viewOf(near);
+  EXPECT_NEAR(centred.x, 200, 2);
+  EXPECT_NEAR(centred.y, 200, 2);
+  // The start node well inside now: nothing moves however far F is.
+  doc->KeepInView(far, near);
+  EXPECT_NEAR(viewOf(near).x, 200, 2);
 }
 
 // ---- An area drawn with the mouse ---------------------------------------------------------------
@@ -331,6 +402,130 @@ TEST_F(EditorViewTest, SoundingPointSetsShowTheirHeightsAndAreNeverJoinedIntoPat
   EXPECT_EQ(texts, (std::vector<std::u16string>{u"12", u"34", u"56"}));
 }
 
+TEST_F(EditorViewTest, LongEdgesAreDrawnWholeAndOnlyInsideTheClip) {
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {1000, 1000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {1000, 9000}), CH_OK);
+  std::vector<_xy_> inner;
+  for (int i = 0; i < 298; ++i) inner.push_back({1000 + (i % 2) * 20, 1010 + i * 26});
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr),
+            CH_OK);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  {
+    kwtest::gdi::RecordingDC dc(400, 400);
+    doc->DrawTopologyOverlay(dc.dc(), nullptr);
+    EXPECT_EQ(dc.named("Polyline").size(), 299u);  // every segment of the 300 points
+  }
+  // Clipped to the right half of the view, where the edge is not: nothing.
+  kwtest::gdi::RecordingDC clipped(400, 400);
+  const platform::gdi::HRGN right = platform::gdi::CreateRectRgn(300, 0, 400, 400);
+  platform::gdi::SelectClipRgn(clipped.dc(), right);
+  doc->DrawTopologyOverlay(clipped.dc(), nullptr);
+  EXPECT_TRUE(clipped.named("Polyline").empty());
+  platform::gdi::DeleteObject(right);
+}
+
+TEST_F(EditorViewTest, ProtectedEditElementsKeepAThinPenInTheObjectInEdit) {
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t a = 0, b = 0, c = 0, plain = 0, guarded = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &a, {2000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &b, {6000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &c, {6000, 6000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &plain, a, b, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &guarded, b, c, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_SetProtectedFlag(&edit->topology, kChKindEdge, guarded, 1), CH_OK);
+  kwtest::gdi::RecordingDC dc(400, 400);
+  doc->DrawObjectInEdit(dc.dc(), edit, 3);
+  std::vector<int> widths;
+  for (const auto& p : dc.named("Polyline")) {
+    widths.push_back(p.pen.lopnWidth.x);
+    EXPECT_EQ(p.pen.lopnColor, 0x00FF00u) << p.describe();  // the editing colour
+  }
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths, (std::vector<int>{1, 2}));
+  EXPECT_EQ(dc.named("Rectangle").size(), 3u);
+}
+
+TEST_F(EditorViewTest, TheObjectInEditIsDrawnInTheStyleOfTheMode) {
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &a, {2000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &b, {6000, 2000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &e, a, b, 0, nullptr, nullptr), CH_OK);
+  ExposedView exposed;
+  exposed.SetDocument(doc.get());
+  const struct {
+    int mode;
+    std::size_t squares, segments;
+    int width;
+  } cases[] = {{582, 0, 0, 0}, {587, 2, 0, 1}, {585, 2, 1, 1}, {586, 2, 1, 1}, {0, 2, 1, 2}};
+  for (const auto& c : cases) {
+    doc->SetEditMode(c.mode);
+    kwtest::gdi::RecordingDC dc(400, 400);
+    exposed.DrawEditOverlays(dc.dc());
+    const auto squares = dc.named("Rectangle");
+    EXPECT_EQ(squares.size(), c.squares) << c.mode;
+    EXPECT_EQ(dc.named("Polyline").size(), c.segments) << c.mode;
+    if (!squares.empty()) {
+      EXPECT_EQ(squares[0].pen.lopnWidth.x, c.width) << c.mode;
+    }
+  }
+  exposed.SetDocument(nullptr);
+}
+
+TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
+  platform::ui::CommandState state;
+  doc->OnUpdateCutCommand(state);
+  EXPECT_TRUE(state.enabled);
+  doc->OnUpdateSave(state);
+  EXPECT_FALSE(state.enabled);  // nothing changed yet
+  doc->SetModifiedFlag(true);
+  doc->OnUpdateSave(state);
+  EXPECT_TRUE(state.enabled);
+  command(551);
+  doc->OnUpdateCutCommand(state);
+  EXPECT_FALSE(state.enabled);
+  doc->OnUpdateSave(state);
+  EXPECT_FALSE(state.enabled);
+  command(551);  // leave the mode
+  command(1923);  // the sign track armed
+  doc->OnUpdateCutCommand(state);
+  EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
+  EXPECT_FALSE(update(2916).enabled);
+  doc->AddRemoveQueried(2, {5});
+  doc->SetActiveQuerySet(3);
+  EXPECT_TRUE(update(2916).enabled);
+  platform::ui::CommandState state;
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_TRUE(state.enabled);
+  command(551);
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_FALSE(state.enabled);  // not while a mode runs
+  command(551);
+  command(2916);
+  EXPECT_EQ(doc->GetActiveQuerySet(), 0);
+  EXPECT_TRUE(doc->QueriedRows(2).empty());
+  EXPECT_FALSE(update(2916).enabled);
+  doc->OnUpdateQueriedCommand(state);
+  EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(EditorViewTest, TheBandFollowsTheCursorIntoTheBorder) {
+  command(551);
+  click({100, 100});
+  ASSERT_NE(doc->GetStartNode(), 0);
+  move({150, 150});
+  ASSERT_TRUE(doc->Selection().IsBandActive());
+  move({5, 200});  // within the 10-pixel border: no edit move, but the band follows
+  EXPECT_EQ(doc->Selection().BandCursor().x, 5);
+  EXPECT_EQ(doc->Selection().BandCursor().y, 200);
+}
+
 TEST_F(EditorViewTest, SwitchesGridAndColoursFollowTheirCommands) {
   command(625);
   EXPECT_EQ(doc->GetDescriptorLabelMode(), 32);
@@ -411,6 +606,24 @@ TEST_F(SignDistanceTest, APathDrawnFromTheSignBecomesItsDistanceInMetres) {
   EXPECT_EQ(attribute(1707), -1);
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(doc->UndoCount(), undo);
+}
+
+TEST_F(SignDistanceTest, ThePathIsDrawnInMagentaAndAProtectedSignIsRefused) {
+  command(1923);
+  click(at);
+  click(at + QPoint(0, 60));
+  const QImage picture = grab();
+  EXPECT_EQ(picture.pixel(at + QPoint(0, 30)), 0xFFFF00FFu);  // the track over everything
+  command(1923);
+  // A sign carrying 0xFFFE is not picked.
+  ChFeature* record = ch_FeatureAt(chart->featureTable, sign);
+  const std::uint8_t list[] = {10, 0, 0, 0, 1, 0, 0xFE, 0xFF, kChAttrEnum, 1};
+  record->block->list = static_cast<ChAttrList*>(Tool_HeapMemDup(chart->featureTable->heap, list, sizeof list));
+  command(1923);
+  click(at);
+  EXPECT_FALSE(doc->HasSignFeature());
+  EXPECT_TRUE(doc->IsSignTrackArmed());
+  command(1923);
 }
 
 TEST_F(SignDistanceTest, ASignFinishedWithoutAPathKeepsItsDistance) {

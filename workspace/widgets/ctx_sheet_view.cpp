@@ -30,6 +30,7 @@ constexpr int kClickSlack = 10;
 constexpr gdi::COLORREF kBorderColour = 0x7F7F7F;
 constexpr gdi::COLORREF kActiveGridColour = 0x7FFFFF;
 constexpr gdi::COLORREF kOtherGridColour = 0xFFFF7F;
+constexpr gdi::COLORREF kPanStripColour = 0xA0A0A0;  // what a pan uncovers
 
 // Selects a pen for the guard's lifetime.
 class PenScope {
@@ -361,6 +362,16 @@ void CtxSheetView::Render(gdi::HDC target, bool copy) {
 }
 
 void CtxSheetView::OnDraw(gdi::HDC dc) { Render(dc, true); }
+
+bool CtxSheetView::ShowPictureShifted(gdi::HDC target, int dx, int dy) {
+  if (!m_main.dc) return false;
+  const gdi::RECT client{0, 0, width(), height()};
+  const gdi::HBRUSH grey = gdi::CreateSolidBrush(kPanStripColour);
+  gdi::FillRect(target, &client, grey);
+  gdi::DeleteObject(grey);
+  gdi::BitBlt(target, dx, dy, width(), height(), m_main.dc, 0, 0, gdi::SRCCOPY);
+  return true;
+}
 
 void CtxSheetView::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -86,6 +86,9 @@ class CtxSheetView : public QWidget, public SheetView {
  protected:
   // The framework's draw: the picture, then the document's selection.
   virtual void OnDraw(platform::gdi::HDC dc);
+  // The last picture moved by (dx, dy) over grey 0xA0A0A0 (a pan under way
+  // shows it instead of drawing anew); false when there is no picture.
+  bool ShowPictureShifted(platform::gdi::HDC target, int dx, int dy);
 
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
