@@ -1,5 +1,7 @@
 #include "app/torvane_tree.h"
 
+#include <vector>
+
 #include "appcore/area_soundness.h"
 #include "appcore/uni_string.h"
 #include "chart/model/topology.h"
@@ -73,6 +75,38 @@ std::u16string TorvaneTree::GetVertexText(std::int32_t n, std::int32_t i) {
   text += u" " + FormatPointText(edge.vertices[i]);
   if (edge.flags & kChEdge3D) text += u" : " + decimalText(chEdgeDepths(edge)[i]);
   return text;
+}
+
+void TorvaneTree::SendElementChanged(ChElementRef ref) {
+  CtxSheetDoc* document = GetDocument();
+  if (!document) return;
+  std::vector<ChElementRef> changed{ref};
+  document->UpdateAllViews(nullptr, kHintElementsChanged, &changed);
+}
+
+void TorvaneTree::NotifyNodeChanged(std::int32_t n) {
+  DraskEditorTree::NotifyNodeChanged(n);
+  SendElementChanged(chMakeRef(n, kChKindNode));
+}
+
+void TorvaneTree::NotifyEdgeChanged(std::int32_t n) {
+  DraskEditorTree::NotifyEdgeChanged(n);
+  SendElementChanged(chMakeRef(n, kChKindEdge));
+}
+
+void TorvaneTree::NotifyContourChanged(std::int32_t n) {
+  DraskEditorTree::NotifyContourChanged(n);
+  SendElementChanged(chMakeRef(n, kChKindLine));
+}
+
+void TorvaneTree::NotifyAreaChanged(std::int32_t n) {
+  DraskEditorTree::NotifyAreaChanged(n);
+  SendElementChanged(chMakeRef(n, kChKindArea));
+}
+
+void TorvaneTree::NotifyFeatureChanged(std::int32_t row) {
+  DraskEditorTree::NotifyFeatureChanged(row);
+  SendElementChanged(chMakeRef(row, kElemFeatureObject));
 }
 
 void TorvaneTree::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {

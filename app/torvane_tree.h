@@ -16,8 +16,18 @@ class TorvaneTree : public DraskEditorTree {
   std::u16string GetAreaText(std::int32_t n) override;
   std::u16string GetAreaRingText(std::int32_t n, std::int32_t p) override;
   std::u16string GetVertexText(std::int32_t edge, std::int32_t i) override;
+  // The other panes hear of a changed element after the tree: the element
+  // list hint with the one reference follows the tree's own change hint.
+  void NotifyNodeChanged(std::int32_t n) override;
+  void NotifyEdgeChanged(std::int32_t n) override;
+  void NotifyContourChanged(std::int32_t n) override;
+  void NotifyAreaChanged(std::int32_t n) override;
+  void NotifyFeatureChanged(std::int32_t row) override;
   // A new active chart, or a chart gone, fills the tree anew.
   void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
+
+ private:
+  void SendElementChanged(ChElementRef ref);
 };
 
 }  // namespace app

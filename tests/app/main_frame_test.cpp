@@ -40,6 +40,7 @@
 #include "platform/ui/message_box.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
+#include "workspace/resource.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
 // Texts in failure messages read as texts.
@@ -300,6 +301,42 @@ TEST_F(MainFrameTest, TheActiveChartTreeWritesTheTestMarkersIntoAreaRingAndVerte
   const ChEdgeRecord& flatEdge = tables.edges.records[flat];
   EXPECT_EQ(text(tree.GetVertexText(flat, 1)), "[1] " + at(flatEdge, 1));
   EXPECT_EQ(text(tree.GetVertexText(flat, 2)), last + " " + at(flatEdge, 2));
+}
+
+// What the other views of the document hear while the tree works.
+class HintRecorder : public platform::ui::View {
+ public:
+  platform::ui::Rect GetClientRect() const override { return {}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void* object) override {
+    if (hint == kHintTreeChanged) heard.push_back({hint, static_cast<const CtxTreeObjector*>(object)->ref});
+    if (hint == kHintElementsChanged) {
+      const auto& list = *static_cast<const std::vector<ChElementRef>*>(object);
+      ASSERT_EQ(list.size(), 1u);
+      heard.push_back({hint, list[0]});
+    }
+  }
+  std::vector<std::pair<std::int64_t, ChElementRef>> heard;
+};
+
+TEST_F(MainFrameTest, AChangedElementIsAnnouncedByTheTreeThenToThePanesWithItsKind) {
+  Start();
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  HintRecorder recorder;
+  recorder.SetDocument(window().Document());
+  const struct {
+    void (TorvaneTree::*notify)(std::int32_t);
+    std::uint32_t kind;
+  } cases[] = {{&TorvaneTree::NotifyNodeChanged, 1},    {&TorvaneTree::NotifyEdgeChanged, 2},
+               {&TorvaneTree::NotifyContourChanged, 4}, {&TorvaneTree::NotifyAreaChanged, 8},
+               {&TorvaneTree::NotifyFeatureChanged, 64}};
+  for (const auto& c : cases) {
+    recorder.heard.clear();
+    (tree.*c.notify)(7);
+    const ChElementRef ref = 7u << 8 | c.kind;
+    const std::vector<std::pair<std::int64_t, ChElementRef>> expected{{kHintTreeChanged, ref}, {kHintElementsChanged, ref}};
+    EXPECT_EQ(recorder.heard, expected) << "kind " << c.kind;
+  }
+  recorder.SetDocument(nullptr);
 }
 
 TEST_F(MainFrameTest, PaneAndToolbarCommandsHideOnlyTheirOwn) {
