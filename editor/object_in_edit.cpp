@@ -481,6 +481,7 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
   if (!made.empty()) {
     SetModifiedFlag(true);
     RefreshTree();
+    UpdateChartPresentation(active);
     RedrawViews(1);
     PushUndo();
   }
