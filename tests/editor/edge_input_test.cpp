@@ -161,7 +161,7 @@ TEST_F(EdgeInputTest, FourCornersAndTheFirstNodeMakeOneSquareAreaInOneUndoStep) 
   EXPECT_EQ(inputState(), "mode 542 object 0 start 0 edge 0 sub 0");
   EXPECT_EQ(liveCount(edit()->tables->nodes) + liveCount(edit()->tables->edges), 0);
   EXPECT_TRUE(questions.empty());
-  EXPECT_EQ(input->presentations, 1);  // the chart's drawing follows the accepted area
+  EXPECT_GE(input->presentations, 3);  // the chart's drawing follows every change, the accept too
   command(542);  // leave the mode
   EXPECT_EQ(doc->UndoCount(), 1u);
   ASSERT_EQ(doc->Undo(), 1);
