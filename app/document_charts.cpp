@@ -15,6 +15,7 @@
 #include "app/meas_dialog.h"
 #include "app/torvane_doc.h"
 #include "appcore/coordinate_text.h"
+#include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/change_log.h"
@@ -25,8 +26,10 @@
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
 #include "output/engine/paper_changes.h"
+#include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
 
@@ -254,6 +257,119 @@ void TorvaneDoc::PlaceMarker(const GeodGeoPoint& point) {
   // The first marker shows its crosshair; later ones leave it as it is.
   if (m_marker.lat == DBL_MAX || m_marker.lon == DBL_MAX) m_markerShown = true;
   m_marker = point;
+}
+
+}  // namespace app
+
+namespace app {
+namespace {
+
+bool editionTwo(std::int32_t id) { return id == 2 || id == 12 || id == 22; }
+bool editionThree(std::int32_t id) { return id == 3 || id == 13 || id == 33 || id == 303; }
+
+// Sets a switch to the value unless the value is negative or the same.
+bool setSwitch(std::int16_t& field, int value) {
+  if (value < 0 || field == value) return false;
+  field = static_cast<std::int16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool TorvaneDoc::SetS57Display(_chart_* chart, int edition2, int edition3) {
+  ViewChartEntry* entry = GetForegroundContext() ? Draw_FindViewChartEntry(GetForegroundContext(), chart) : nullptr;
+  if (!entry || !chart->featureTable) return false;
+  int second = 0, third = 0;
+  for (int i = 0; i < chart->featureTable->dictionaryCount; ++i) {
+    const std::int32_t id = Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i));
+    second += editionTwo(id) ? 1 : 0;
+    third += editionThree(id) ? 1 : 0;
+  }
+  ViewChartPresentation& shown = entry->presentation;
+  if (second > 1 || third > 1) {
+    const bool wasOff = shown.edition2 == 0 || shown.edition3 == 0;
+    shown.edition2 = shown.edition3 = 1;
+    return wasOff;
+  }
+  bool changed = false;
+  if (second > 0) changed = setSwitch(shown.edition2, edition2) || changed;
+  if (third > 0) changed = setSwitch(shown.edition3, edition3) || changed;
+  return changed;
+}
+
+void TorvaneDoc::OnToggleS57Display(int command) {
+  bool changed = false;
+  if (command == kCmdShowEdition2) {
+    m_showEdition2 = !m_showEdition2;
+    for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+      changed = SetS57Display(chart, m_showEdition2 ? 1 : 0, -1) || changed;
+  } else {
+    m_showEnc = !m_showEnc;
+    const int value = m_showEnc ? 1 : 0;
+    for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))
+      changed = SetS57Display(chart, value, value) || changed;
+  }
+  if (!changed) return;
+  // The S-57 presentations are built anew for the editions now shown.
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
+  UpdateViews(1);
+}
+
+}  // namespace app
+
+namespace app {
+
+bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
+  if (face.empty() || points <= 0) return false;
+  appcore::AppSettings().writeString("Settings", "FontName", face + ";" + std::to_string(points));
+  DeleteTextFont();
+  CreateTextFont(nullptr);
+  // The hint object is the new font's handle, read during the call.
+  platform::gdi::HFONT font = GetTextFont();
+  UpdateAllViews(nullptr, kHintInterfaceFont, &font);
+  return true;
+}
+
+}  // namespace app
+
+namespace app {
+
+std::int32_t TorvaneDoc::SetChartPriority(_chart_* chart, std::int32_t priority) {
+  _chart_* target = chart ? chart : GetActiveChart();
+  const std::int32_t old = DraskEditorDoc::SetChartPriority(chart, priority);
+  if (target && HasChart(target) && GetChartPriority(target) == priority) NoteChartMoved(target);
+  return old;
+}
+
+int TorvaneDoc::MoveChartToBackground(_chart_* chart) {
+  const int moved = DraskEditorDoc::MoveChartToBackground(chart);
+  if (moved) NoteChartMoved(chart);
+  return moved;
+}
+
+int TorvaneDoc::MoveChartToForeground(_chart_* chart) {
+  const int moved = DraskEditorDoc::MoveChartToForeground(chart);
+  if (moved) NoteChartMoved(chart);
+  return moved;
+}
+
+void TorvaneDoc::NoteChartMoved(_chart_* chart) {
+  m_hintCharts = {chart};
+  UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);
+}
+
+double TorvaneDoc::GetPresentationScale(_chart_* chart) {
+  if (m_settings.wysiwyg) return 1.0;
+  if (!chart) chart = GetActiveChart();
+  const GeodProjection* projection = chart && chart->projection ? chart->projection
+                                     : GetForegroundContext()     ? &GetForegroundContext()->projection
+                                                                  : nullptr;
+  const double chartScale = projection ? Geod_GetScale(*projection) : 0;
+  return chartScale > 0 ? GetScale() / chartScale : 1.0;
+}
+
+void TorvaneDoc::WriteConsole(const std::string& text) {
+  if (m_console) m_console(text);
 }
 
 }  // namespace app

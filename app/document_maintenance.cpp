@@ -304,7 +304,7 @@ void TorvaneDoc::OnFindCrossedEdges() {
   ApplicationProc& host = ScriptHost();
   char caption[64];
   std::snprintf(caption, sizeof caption, "Processing %d edges", static_cast<int>(edges.size()));
-  host.StartIndicator(caption, static_cast<int>(edges.size()) - 1);
+  host.StartIndicator(caption, std::max(static_cast<int>(edges.size()) - 1, 0));
   int crosses = 0;
   // At the first crossing only the user is asked whether to go on.
   const auto found = [&](const std::string& question) {

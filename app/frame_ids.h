@@ -81,6 +81,7 @@ inline constexpr int kCmdChartBorder = 32780;
 inline constexpr int kCmdChartGrid = 32781;
 inline constexpr int kCmdShowSymbols = 32812;    // show-mask bit 1
 inline constexpr int kCmdShowSoundings = 32816;  // show-mask bit 16
+inline constexpr int kCmdInterfaceFont = 32805;
 
 // Pane toggles.
 inline constexpr int kCmdToggleActiveChartTree = 32825;

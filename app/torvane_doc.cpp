@@ -25,6 +25,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 #include "presentation/draw/presentation_library.h"
+#include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "presentation/pres/chart_presentation.h"
@@ -255,6 +256,9 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
     // Areas are checked once on intake, without counting as a change.
     m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
     m_scriptHost->SetErrorMode(errorMode);
+    // The paper-chart engine attached above draws from a list it builds on
+    // the rebuild message only: without it the chart would show nothing.
+    if (paperChart) DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
   }
   UpdateAllViews(nullptr, kHintChartListChanged, chart);
   return 1;

@@ -365,6 +365,44 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
 
+  // The interface font chosen: stored as "face;points" in "FontName", the
+  // views told with hint 5 and the new font. False for an empty choice.
+  bool SetInterfaceFont(const std::string& face, int points);
+
+  // The base operations; the views get the hint 0x20001 with the chart when
+  // the change was made.
+  std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority) override;
+  int MoveChartToBackground(_chart_* chart) override;
+  int MoveChartToForeground(_chart_* chart) override;
+  // 1 in WYSIWYG mode, else the view's scale over the scale of the chart's
+  // projection (the given chart, the active one, else the foreground context's).
+  double GetPresentationScale(_chart_* chart);
+  // A line for the console pane (nothing without one).
+  void WriteConsole(const std::string& text);
+
+  // --- S-57 edition display -------------------------------------------------------
+  static constexpr int kCmdShowEdition2 = 1647;
+  static constexpr int kCmdShowEnc = 1648;
+  // The chart's two edition switches in the foreground context: a value
+  // below 0 leaves its switch; a chart with two dictionaries of one edition
+  // has both on. Whether a switch changed (false without an entry or features).
+  bool SetS57Display(_chart_* chart, int edition2, int edition3);
+  // 1647 toggles the edition-2 display, 1648 the ENC display (both editions).
+  void OnToggleS57Display(int command);
+  bool ShowsEdition2() const { return m_showEdition2; }
+  bool ShowsEnc() const { return m_showEnc; }
+
+  // --- Highlights -----------------------------------------------------------------
+  // An edge with a 3-pixel pen and a circle of radius 4 at every vertex; an
+  // area with its rings highlighted and a diagonal-cross hatch over it (the
+  // highlight colour, or inverted while highlights are drawn inverting).
+  void DrawEdge(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) override;
+  void DrawArea(platform::gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) override;
+  // One view polygon per ring of the area (the last vertex of each edge
+  // left out, reversed edges turned): the number of rings, 0 for a dead area.
+  int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
+                        std::vector<int>& counts);
+
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863
   void ToggleShowMask(std::int32_t bit);     // 32812-32816: the paper-chart kinds drawn
@@ -435,6 +473,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
   void InstallEditCallbacks(_chart_* chart);
+  void NoteChartMoved(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
@@ -466,6 +505,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
   std::vector<_chart_*> m_hintCharts;
+  bool m_showEdition2 = true;
+  bool m_showEnc = true;
 };
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QCursor>
+#include <QFontDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -216,6 +217,18 @@ void WindowedSession::AddDisplayCommands() {
     m_documentCommands.Add(id, [&document, bit](int) { document.ToggleShowMask(bit); },
                            ticked([&document, bit] { return document.ShowMaskBit(bit); }));
   }
+  m_documentCommands.Add(ids::kCmdInterfaceFont, [this, &document](int) {
+    const std::string setting = appcore::AppSettings().readString("Settings", "FontName", "");
+    QFont current(QString::fromStdString(setting.substr(0, setting.find(';'))));
+    bool chosen = false;
+    const QFont font = QFontDialog::getFont(&chosen, current, m_window.get(), QStringLiteral("Font"),
+                                            QFontDialog::DontUseNativeDialog);
+    if (chosen) document.SetInterfaceFont(font.family().toStdString(), font.pointSize());
+  });
+  m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
+                         ticked([&document] { return document.ShowsEdition2(); }));
+  m_documentCommands.Add(TorvaneDoc::kCmdShowEnc, [&document](int id) { document.OnToggleS57Display(id); },
+                         ticked([&document] { return document.ShowsEnc(); }));
   m_documentCommands.Add(
       ids::kCmdMeasurement,
       [this, &document](int) {

@@ -31,17 +31,35 @@ std::uint32_t readLE(const Bytes& bytes, std::size_t at, int size) {
   return v;
 }
 
-std::string escapedText(const Bytes& stored) {
+std::string escapedUnits(const char16_t* units) {
   std::string out;
-  char16_t* wide = Tool_NationalToWide(reinterpret_cast<const char*>(stored.data()), nullptr, 0);
-  if (!wide) return out;
   char unit[8];
-  for (const char16_t* c = wide; *c; ++c) {
+  for (const char16_t* c = units; *c; ++c) {
     std::snprintf(unit, sizeof unit, "\\u%04x", static_cast<unsigned>(*c));
     out += unit;
   }
+  return out;
+}
+
+// A type 8 text as "\uXXXX" per UTF-16 unit.
+std::string escapedText(const Bytes& stored) {
+  char16_t* wide = Tool_NationalToWide(reinterpret_cast<const char*>(stored.data()), nullptr, 0);
+  if (!wide) return {};
+  const std::string out = escapedUnits(wide);
   Tool_HeapFree(Tool_ProcessHeap(), wide);
   return out;
+}
+
+// A type 12 text (UTF-16 units) escaped the same way: its stored form is no
+// line of text.
+std::string escapedWideText(const Bytes& stored) {
+  std::u16string units;
+  for (std::size_t at = 0; at + 1 < stored.size(); at += 2) {
+    const auto unit = static_cast<char16_t>(readLE(stored, at, 2));
+    if (unit == 0) break;
+    units.push_back(unit);
+  }
+  return escapedUnits(units.c_str());
 }
 
 std::string listText(const Bytes& stored, bool wide) {
@@ -77,6 +95,7 @@ std::string valueText(const AttrRow& row, const Bytes& stored) {
     case 251: return std::to_string(readLE(stored, 0, 2));
     case 250: return std::to_string(readLE(stored, 0, 4));
     case 8: return escapedText(stored);
+    case 12: return escapedWideText(stored);
     default:
       return Dict_FormatValue(buffer, row.attrItem, row.dictionary, stored.data(), sizeof buffer);
   }
@@ -125,9 +144,11 @@ int hexDigit(char c) {
   return -1;
 }
 
-// "\uXXXX" groups to the wide national form (27, 2, units, zero unit).
-Bytes unescapedText(std::string_view text) {
-  Bytes out{TOOL_NATIONAL_ESCAPE, TOOL_NATIONAL_UTF16};
+// "\uXXXX" groups to UTF-16 units and a zero unit; in the wide national
+// form (27, 2 first) for type 8.
+Bytes unescapedText(std::string_view text, bool national) {
+  Bytes out;
+  if (national) out = {TOOL_NATIONAL_ESCAPE, TOOL_NATIONAL_UTF16};
   for (std::size_t at = 0; at + 6 <= text.size() && text[at] == '\\' && text[at + 1] == 'u'; at += 6) {
     unsigned unit = 0;
     bool hex = true;
@@ -158,17 +179,20 @@ void pasteRow(AttrRow& row, std::optional<std::string_view> found, bool checkedO
     markPasted(row);
     return;
   }
-  if (row.Type() == 8 && text != DICT_EMPTY_VALUE_TEXT) {
-    row.SetValue(unescapedText(text).data());
+  const int type = row.Type();
+  if ((type == 8 || type == 12) && text != DICT_EMPTY_VALUE_TEXT) {
+    row.SetValue(unescapedText(text, type == 8).data());
     markPasted(row);
     return;
   }
   Bytes stored(2 * text.size() + 16, 0);
+  // Zero bytes past the end: a text that opens a wide form (27, 2) is read
+  // up to a zero unit, which must lie inside the buffer.
   std::string value(text);
+  value.append(4, '\0');
   // Copies end every list element with ";"; the parser would read one more,
   // empty, element after the last.
-  const int type = row.Type();
-  if ((type == 2 || type == 22) && value.size() > 1 && value.back() == ';') value.pop_back();
+  if ((type == 2 || type == 22) && text.size() > 1 && text.back() == ';') value.erase(text.size() - 1, 1);
   if (Dict_ParseValue(value.c_str(), row.attrItem, row.dictionary, stored.data(), stored.size()) != 0) return;
   row.SetValue(stored.data());
   markPasted(row);

@@ -230,9 +230,11 @@ void AttrRow::SetValue(const void* stored) {
       if (Dict_IsNullValue(attrItem, dictionary, bytes)) {
         text = kAttrNullText;
       } else if (type == 12) {
+        // The units are kept as they are; the text is only what the row shows.
         std::u16string units;
         for (const std::uint8_t* unit = bytes; getU16(unit) != 0; unit += 2) units.push_back(getU16(unit));
         text = platform::win::fromUtf16(units, platform::win::ansiCodePage());
+        rawText.assign(reinterpret_cast<const char*>(bytes), 2 * (units.size() + 1));
       } else {
         const char* national = reinterpret_cast<const char*>(type == 13 ? bytes + 3 : bytes);
         text.assign(national, Tool_NationalTextLength(national));
@@ -437,7 +439,10 @@ bool AttrRow::GetValue(Bytes& out) const {
   const int type = Type();
   out = nullValue(attrItem, dictionary, type, value);
   if (rawText.empty() && text.empty()) return false;
-  if (!rawText.empty() && rawText[0] == '\0') return false;
+  // An empty raw text: a zero byte, or a zero unit for wide text.
+  const bool emptyRaw = type == 12 ? rawText.size() < 2 || (rawText[0] == '\0' && rawText[1] == '\0')
+                                   : rawText[0] == '\0';
+  if (!rawText.empty() && emptyRaw) return false;
   if (text == kAttrNullText || rawText.compare(0, 3, kAttrNullText) == 0) return true;
   out.clear();
   switch (type) {
@@ -466,7 +471,7 @@ bool AttrRow::GetValue(Bytes& out) const {
     case 12:
     case 13: {
       const std::string& raw = rawText;
-      if (type == 8 && !raw.empty()) {
+      if ((type == 8 || type == 12) && !raw.empty()) {
         out.assign(raw.begin(), raw.end());
       } else if (ParseText(text, {}, out).size() != 0) {
         return false;

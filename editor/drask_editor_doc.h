@@ -395,6 +395,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // deleted in bulk after the tree collapses, others one by one in the
   // change log. Line and area geometry goes with its objects.
   void DeleteQueried(int set);
+  // Every member of the set (one dictionary only) takes the class chosen
+  // from the dictionary's list, losing the attributes that class lacks, in
+  // one undo step.
+  void ChangeQueriedClass(int set);
   // Loads a ".query" file into the container of its dictionary as a new
   // current query (an older query of the same name, letter case ignored,
   // goes). The container's index, or -1 after the message.
@@ -542,6 +546,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
+  // The object dialog (resource 501) and the link dialog of a feature row.
+  virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  virtual void RunLinkDialog(std::int32_t row) { (void)row; }
+  // A colour dialog starting at colour: true with the chosen colour.
+  virtual bool ChooseColour(std::int32_t& colour) {
+    (void)colour;
+    return false;
+  }
   // The chart presented again and the views redrawn.
   virtual void UpdateChartPresentation() { RedrawViews(1); }
 

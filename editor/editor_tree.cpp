@@ -1,6 +1,7 @@
 #include "editor/editor_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "editor/object_label.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 
 using namespace ctx_tree;
 namespace ui = platform::ui;
@@ -87,6 +90,26 @@ void DraskEditorTree::registerCommands() {
                state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).queriedPresentation;
              });
   AddCommand(kCmdTreeEditCoordinates, [this](int) { OnEditCoordinates(); });
+  AddCommand(kCmdTreeHighlightQueried, [this](int) { OnHighlightQueried(); });
+  AddCommand(kCmdTreeColourQueried, [this](int) { OnColourQueried(); },
+             [this](int, ui::CommandState& state) {
+               const int set = selectedQueriedSet();
+               state.enabled = set >= 0;
+               state.checked = set >= 0 && EditorDocument() && EditorDocument()->QueriedSet(set).colour != -1;
+             });
+  AddCommand(kCmdTreeEditAttributes, [this](int) {
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
+      EditorDocument()->RunObjectDialog(static_cast<std::int32_t>(IndexOf(data)));
+  });
+  AddCommand(kCmdTreeEditLinks, [this](int) {
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary && EditorDocument())
+      EditorDocument()->RunLinkDialog(static_cast<std::int32_t>(IndexOf(data)));
+  });
+  AddCommand(kCmdTreeChangeQueriedClass, [this](int) {
+    if (const int set = selectedQueriedSet(); set >= 0 && EditorDocument()) EditorDocument()->ChangeQueriedClass(set);
+  });
 }
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
@@ -126,14 +149,15 @@ std::u16string DraskEditorTree::GetFeatureText(std::int32_t row) {
 }
 
 std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
+  // The name, phantom and orientation are the base's; the test findings differ.
+  std::u16string text = CtxTreeView::GetContourText(n);
   const ChElementTables* tables = Tables();
-  if (!tables || n <= 0 || n >= tables->lines.count) return {};
+  if (text.empty() || !tables) return text;
   const std::uint16_t flags = tables->lines.records[n].flags;
-  std::u16string text = textOf(FormatContourName(m_text, n, nullptr, 0));
-  if (flags & kChElemMarked) text += u" phantom";
-  const bool closed = flags & kChElemClosedRing;
-  if (closed) text += (flags & kChElemOrientation) ? u" (->)" : u" (<-)";
   if (!(flags & kChElemChecked)) return text;
+  const std::size_t tested = text.find(u" tested");
+  if (tested != std::u16string::npos) text.erase(tested);
+  const bool closed = flags & kChElemClosedRing;
   text += u" tested";
   if (flags & kChElemDegenerate) text += u", degenerat";
   std::u16string location;
@@ -166,15 +190,195 @@ int DraskEditorTree::ExpandItem(const QModelIndex& item) {
   if (!item.isValid()) return 0;
   const std::uint32_t data = ItemData(item);
   if (TagOf(data) == kTreeQueriedGroup && IndexOf(data) >= 1 && IndexOf(data) <= 8) return expandQueriedGroup(item);
+  if (data == Data(kGeometry, kSummary) && !editor::Settings().fullTopology) return expandFeatureGeometry(item);
   if (data == Data(kDescription, 0)) {
     if (item.parent().isValid()) return 1;
     if (CollapseIfExpanded(item)) return 1;
-    for (const std::string& line : GeodeticContextLines())
+    for (const std::string& line : DescriptionLines())
       InsertLeafItem(ansiText(line.c_str()), item, Data(kDescription, 0), kImageDescription, -1);
     SetExpanded(item, true);
     return 1;
   }
   return CtxTreeView::ExpandItem(item);
+}
+
+std::vector<std::string> DraskEditorTree::DescriptionLines() {
+  std::vector<std::string> lines;
+  _chart_* chart = GetChart();
+  // The drawing's projection record when the chart has one.
+  const GeodProjection* record = chart ? (chart->secondProjection ? chart->secondProjection : chart->projection) : nullptr;
+  if (!record) return lines;
+  const GeodProjection& p = *record;
+  const auto line = [&](const char* format, auto... values) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, values...);
+    lines.emplace_back(text);
+  };
+  const auto normalised = [](double longitude) {
+    while (longitude <= -M_PI) longitude += 2 * M_PI;
+    while (longitude > M_PI) longitude -= 2 * M_PI;
+    return longitude;
+  };
+  lines.push_back("Internal datum: " + std::string(geodDatumText(p)));
+  line("Scale: 1 : %d", static_cast<int>(std::lround(p.scale)));
+  const auto& b = p.geoBounds;
+  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), -1, -1));
+  lines.push_back("West border: " + FormatLongitudeText(normalised(b[1]), -1, -1));
+  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), -1, -1));
+  lines.push_back("East border: " + FormatLongitudeText(normalised(b[3]), -1, -1));
+  if (p.code != kGeodCodeSd && p.unitsPerMm != 0) {
+    const ChTopology& topology = chart->topology;
+    line("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm, (topology.height - 1) / p.unitsPerMm);
+    line("Relate [1/mm]: %g", p.unitsPerMm);
+  }
+  const auto transverse = [&](double offset) {
+    lines.push_back("Central meridian: " + FormatLongitudeText(p.params.f64(geod_slot::kTmCentralMeridian), -1, -1));
+    line("Zone width: %i", static_cast<int>(p.params.u32(geod_slot::kTmZoneWidth)));
+    line("Offset: %.1lf", offset);
+  };
+  switch (p.code) {
+    case kGeodCodeBl: lines.emplace_back("Projection: Lambert"); break;
+    case kGeodCodeCp: lines.emplace_back("Projection: Polyconic"); break;
+    case kGeodCodeMU:
+      lines.emplace_back("Projection: UTM");
+      transverse(p.params.f64(geod_slot::kTmFalseEasting) * 0.9996);
+      break;
+    case kGeodCodeRm:
+      lines.emplace_back("Projection: Mercator");
+      lines.push_back("Main latitude: " + FormatLatitudeText(p.params.f64(geod_slot::kMercatorMainLatitude), -1, -1));
+      break;
+    case kGeodCodeSc: lines.emplace_back("Projection: Cassini - Zoldner"); break;
+    case kGeodCodeSd:
+      lines.emplace_back("Projection: No projection");
+      line("DSCU width (Lat): %.2lf", p.unitsPerMm);
+      line("DSCU mul.factor (Lat): %.2lf", p.initScale);
+      line("DSCU width (Lon): %.2lf", p.originB);
+      line("DSCU mul.factor (Lon): %.2lf", p.originA);
+      break;
+    case kGeodCodeSg:
+      lines.emplace_back("Projection: Gauss - Krueger");
+      transverse(p.params.f64(geod_slot::kTmFalseEasting));
+      break;
+    case kGeodCodeTs: lines.emplace_back("Projection: Stereographic"); break;
+    default: lines.emplace_back("Projection: unknown"); break;
+  }
+  return lines;
+}
+
+int DraskEditorTree::ExpandFeatureItem(const QModelIndex& item) {
+  if (editor::Settings().fullTopology) return CtxTreeView::ExpandFeatureItem(item);
+  ChFeatureTable* table = GetFeatureTable();
+  if (!table) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const auto row = static_cast<std::int32_t>(IndexOf(ItemData(item)));
+  if (!InsertFeatureAttributes(item)) {
+    SetExpanded(item, true);
+    return 1;
+  }
+  ChFeature* record = ch_FeatureAt(table, row);
+  const ChElementRef* ref = ch_GetFeatureGeomRef(record);
+  if (ref && (*ref & 0xF) && chRefIndex(*ref) != 0) {
+    static const char16_t* const names[] = {u"Unknown geometry", u"Point geometry", u"Line geometry",
+                                            u"Area geometry"};
+    const int kind = ch_GetFeatureGeomKind(record);
+    int image = kImageNode;
+    if (kind == 1 && (*ref & 0xF) == kChKindEdge) image = kImageEdge3D;
+    if (kind == 2) image = kImageLine;
+    if (kind == 3) image = kImageArea;
+    InsertExpandableItem(names[kind >= 1 && kind <= 3 ? kind : 0], item, -1, Data(kGeometry, kSummary), image);
+  }
+  if (record->linkCount > 0)
+    InsertExpandableItem(u"Linked objects: " + wide(std::to_string(record->linkCount)), item, -1,
+                         Data(kLinks, kSummary), kImageClass);
+  SetExpanded(item, true);
+  return 1;
+}
+
+int DraskEditorTree::ExpandEdgeItem(const QModelIndex& item) {
+  if (editor::Settings().fullTopology) return CtxTreeView::ExpandEdgeItem(item);
+  if (IsExpanded(item) || HasChildItems(item)) return CtxTreeView::ExpandEdgeItem(item);  // collapses
+  const int handled = CtxTreeView::ExpandEdgeItem(item);
+  const ChElementTables* tables = Tables();
+  const auto edge = static_cast<std::int32_t>(IndexOf(ItemData(item)));
+  if (!handled || !tables || edge <= 0 || edge >= tables->edges.count) return handled;
+  // The base's attribute items stay; its summaries give way to this view's.
+  for (int row = Model().rowCount(item) - 1; row >= 0; --row) {
+    const std::uint32_t tag = TagOf(ItemData(Model().index(row, 0, item)));
+    if (tag == kReferencing || tag == kEdgeOwners || tag == kVertices) Model().removeRow(row, item);
+  }
+  std::int32_t users = 0;
+  while (GetEdgeUserFeature(edge, users) >= 0) ++users;
+  if (users > 0)
+    InsertExpandableItem(u"Referenced objects: " + wide(std::to_string(users)), item, 0, Data(kReferencing, kSummary),
+                         kImageClass);
+  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  InsertExpandableItem(GetVertexText(edge, -1), item, 0, Data(kVertices, kSummary), is3D ? kImageEdge3D : kImageVertices);
+  return handled;
+}
+
+void DraskEditorTree::insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix,
+                                          int image) {
+  const ChElementTables* tables = Tables();
+  const std::int32_t edge = chRefIndex(ref);
+  if (!tables || edge <= 0 || edge >= tables->edges.count) return;
+  const bool is3D = tables->edges.records[edge].flags & kChEdge3D;
+  CUniString name;
+  std::u16string text =
+      textOf(is3D ? Format3DEdgeName(name, edge, Topology(), GetNameStyle()) : FormatEdgeName(name, edge, Topology(), GetNameStyle()));
+  if (ref & kChRefReversed) text += u", reverse";
+  if (ref & 0x40) text += u", masked";
+  if (!is3D && (ref & 0x20)) text += u", truncated boundary";
+  InsertLeafItem(text + suffix, parent, Data(kGeometry, static_cast<std::uint32_t>(edge)), is3D ? kImageEdge3D : image, -1);
+}
+
+int DraskEditorTree::expandFeatureGeometry(const QModelIndex& item) {
+  ChFeatureTable* table = GetFeatureTable();
+  const ChElementTables* tables = Tables();
+  if (!table || !tables) return 0;
+  if (CollapseIfExpanded(item)) return 1;
+  const auto row = static_cast<std::int32_t>(IndexOf(ItemData(item.parent())));
+  const ChElementRef* ref = ch_IsRowFree(table, row) ? nullptr : ch_GetFeatureGeomRef(ch_FeatureAt(table, row));
+  const std::int32_t index = ref ? chRefIndex(*ref) : 0;
+  if (ref && index > 0) {
+    switch (*ref & 0xF) {
+      case kChKindNode: {
+        CUniString name;
+        InsertLeafItem(textOf(FormatNodeName(name, index, Topology(), GetNameStyle())), item,
+                       Data(kGeometry, static_cast<std::uint32_t>(index)), kImageNode, -1);
+        break;
+      }
+      case kChKindEdge:
+        insertEdgeReference(item, *ref, {}, kImageEdge);
+        break;
+      case kChKindLine:
+        if (index < tables->lines.count) {
+          const ChLineRecord& line = tables->lines.records[index];
+          for (std::int32_t k = 0; k < line.refCount; ++k) insertEdgeReference(item, line.refs[k], {}, kImageEdge);
+        }
+        break;
+      case kChKindArea:
+        if (index < tables->areas.count) {
+          const ChAreaRecord& area = tables->areas.records[index];
+          for (std::int32_t r = 0; r < area.refCount; ++r) {
+            const ChElementRef ring = area.refs[r];
+            if (ring & kChKindEdge) {
+              insertEdgeReference(item, ring, u" contour begins", kImageLine);
+              continue;
+            }
+            const std::int32_t contour = chRefIndex(ring);
+            if (contour <= 0 || contour >= tables->lines.count) continue;
+            const ChLineRecord& line = tables->lines.records[contour];
+            for (std::int32_t k = 0; k < line.refCount; ++k)
+              insertEdgeReference(item, line.refs[k], k == 0 ? u" contour begins" : u"", k == 0 ? kImageLine : kImageEdge);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  SetExpanded(item, true);
+  return 1;
 }
 
 int DraskEditorTree::queriedSetAbove(const QModelIndex& classItem) const {
@@ -423,23 +627,12 @@ void DraskEditorTree::OnDeleteElement() {
   DraskEditorDoc* document = EditorDocument();
   _chart_* chart = GetChart();
   const QModelIndex item = GetSelectedItem();
-  const std::uint32_t data = ItemData(item);
-  if (!document || !chart || !item.isValid()) return;
-  const std::uint32_t tag = TagOf(data);
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
+  std::uint32_t kind = 0;
+  std::int32_t index = 0;
+  if (!document || !chart || !selectedObject(kind, index)) return;
+  if (kind == editor::kFeatureReferenceKind && ch_IsRowFree(chart->featureTable, index)) return;
   ChTopology* topology = &chart->topology;
   std::string name;
-  std::uint32_t kind = 0;
-  switch (tag) {
-    case kNodes: kind = kChKindNode; break;
-    case kEdges: kind = kChKindEdge; break;
-    case kContours: kind = kChKindLine; break;
-    case kAreas: kind = kChKindArea; break;
-    case kFeature: kind = editor::kFeatureReferenceKind; break;
-    default: return;
-  }
-  if (static_cast<std::uint32_t>(index) == kSummary) return;
-  if (kind == editor::kFeatureReferenceKind ? ch_IsRowFree(chart->featureTable, index) != 0 : index == 0) return;
   if (kind == editor::kFeatureReferenceKind) {
     name = CUniString(GetFeatureText(index)).ToCString();
   } else {
@@ -481,20 +674,26 @@ void DraskEditorTree::OnDeleteElement() {
   document->UpdateChartPresentation();
 }
 
-void DraskEditorTree::OnEditGeometry() {
-  DraskEditorDoc* document = EditorDocument();
+bool DraskEditorTree::selectedObject(std::uint32_t& kind, std::int32_t& index) const {
   const std::uint32_t data = ItemData(GetSelectedItem());
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
-  std::uint32_t kind = 0;
+  index = static_cast<std::int32_t>(IndexOf(data));
   switch (TagOf(data)) {
     case kFeature: kind = editor::kFeatureReferenceKind; break;
     case kNodes: kind = kChKindNode; break;
     case kEdges: kind = kChKindEdge; break;
     case kContours: kind = kChKindLine; break;
     case kAreas: kind = kChKindArea; break;
-    default: return;
+    default: return false;
   }
-  if (document && index != 0 && static_cast<std::uint32_t>(index) != kSummary) document->EditObjectOnChart(kind, index);
+  // Row 0 is a feature; index 0 is no element.
+  return static_cast<std::uint32_t>(index) != kSummary && (kind == editor::kFeatureReferenceKind || index != 0);
+}
+
+void DraskEditorTree::OnEditGeometry() {
+  DraskEditorDoc* document = EditorDocument();
+  std::uint32_t kind = 0;
+  std::int32_t index = 0;
+  if (document && selectedObject(kind, index)) document->EditObjectOnChart(kind, index);
 }
 
 void DraskEditorTree::OnReassemble() {
@@ -614,19 +813,38 @@ void DraskEditorTree::OnQueriedPresentation() {
   if (filter.inUse) document->UpdateChartPresentation();
 }
 
-void DraskEditorTree::OnEditCoordinates() {
-  const std::uint32_t data = ItemData(GetSelectedItem());
-  const auto index = static_cast<std::int32_t>(IndexOf(data));
-  std::uint32_t kind = 0;
-  switch (TagOf(data)) {
-    case kFeature: kind = editor::kFeatureReferenceKind; break;
-    case kNodes: kind = kChKindNode; break;
-    case kEdges: kind = kChKindEdge; break;
-    case kContours: kind = kChKindLine; break;
-    case kAreas: kind = kChKindArea; break;
-    default: return;
+void DraskEditorTree::OnHighlightQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  if (!chart || set < 0) return;
+  document->ClearHighlights(false);
+  const std::vector<std::uint32_t>& members = document->QueriedSet(set).references;
+  for (auto member = members.rbegin(); member != members.rend(); ++member)
+    document->AddHighlight({*member & 0xFF, static_cast<std::int32_t>(*member >> 8), 0, chart});
+  document->UpdateAllViews(nullptr, kHintHighlightsChanged, nullptr);
+}
+
+void DraskEditorTree::OnColourQueried() {
+  DraskEditorDoc* document = EditorDocument();
+  const int set = selectedQueriedSet();
+  if (!document || set < 0 || !document->GetActiveChart()) return;
+  editor::Filter& filter = document->QueriedSet(set);
+  if (filter.colour == -1) {
+    std::int32_t colour = 0;
+    if (!document->ChooseColour(colour)) return;
+    filter.colour = colour;
+  } else {
+    filter.colour = -1;
   }
-  if (static_cast<std::uint32_t>(index) == kSummary || (kind != editor::kFeatureReferenceKind && index == 0)) return;
+  document->ResetQueriedSetCache(-1);
+  document->RedrawViews(0);
+}
+
+void DraskEditorTree::OnEditCoordinates() {
+  std::uint32_t kind = 0;
+  std::int32_t index = 0;
+  if (!selectedObject(kind, index)) return;
   std::vector<ChElementRef> list{chMakeRef(index, kind)};
   if (ui::Document* document = GetDocument()) document->UpdateAllViews(this, kHintEditCoordinates, &list);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "workspace/ctx_tree_view.h"
 
@@ -51,6 +52,12 @@ class DraskEditorTree : public CtxTreeView {
 
   int ExpandItem(const QModelIndex& item) override;
   int ExpandClass(const QModelIndex& item) override;
+  // Without "FullTopology": attributes, one geometry child by the feature's
+  // geometry kind, then "Linked objects: %d"; with it, the base's view.
+  int ExpandFeatureItem(const QModelIndex& item) override;
+  // Without "FullTopology": the vertex list, "Referenced objects: %d" (users
+  // directly and through contours and areas), then the edge's attributes.
+  int ExpandEdgeItem(const QModelIndex& item) override;
   std::u16string GetFeatureText(std::int32_t row) override;
   std::u16string GetContourText(std::int32_t n) override;
   void RefreshFeature(std::int32_t row) override;
@@ -68,6 +75,9 @@ class DraskEditorTree : public CtxTreeView {
   // "*" moves from the previous active group's text to the new one's.
   void RelabelQueriedGroups(int previous, int current);
 
+  // The lines of "Chart description": datum, scale, borders, paper size and
+  // the projection with its parameters.
+  std::vector<std::string> DescriptionLines();
   // After Undo and Redo: every expanded root item but the queried groups is
   // filled again in place (collapsed and expanded), the selection kept.
   void ReexpandItems();
@@ -82,11 +92,20 @@ class DraskEditorTree : public CtxTreeView {
   void OnActiveQueried();
   void OnQueriedPresentation();
   void OnEditCoordinates();
+  void OnHighlightQueried();
+  void OnColourQueried();
 
  private:
   std::u16string queriedGroupText(int set) const;
   int selectedQueriedSet() const;
+  // The kind (1, 2, 4, 8 or 64) and index of the selected element or
+  // feature; false for any other item.
+  bool selectedObject(std::uint32_t& kind, std::int32_t& index) const;
   int expandQueriedGroup(const QModelIndex& item);
+  // The geometry child's elements: a node, an edge, a contour's edges or an
+  // area's rings.
+  int expandFeatureGeometry(const QModelIndex& item);
+  void insertEdgeReference(const QModelIndex& parent, ChElementRef ref, const std::u16string& suffix, int image);
   void insertChartDescription();
   // The set of the queried group above a class or range item; -1 when none.
   int queriedSetAbove(const QModelIndex& classItem) const;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "chart/model/attr_list.h"
 #include "chart/model/change_log.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::size_t kMostDeletedAtOnce = 500000;
 constexpr std::size_t kMostDeletedWithTreeUpdate = 256;
+constexpr std::size_t kMostClassAttributes = 256;
 constexpr std::uint32_t kGeometryWithUnusedParts = kChCascadeLines | kChCascadeAreas;
 
 std::string folderOf(const std::string& path) {
@@ -260,4 +262,66 @@ int DraskEditorDoc::LoadQueryFile(const std::string& path, int containerIndex) {
     }
   }
   return containerIndex;
+}
+
+void DraskEditorDoc::ChangeQueriedClass(int set) {
+  _chart_* chart = GetActiveChart();
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  if (!table || set < 0 || set >= kQueriedSetCount) return;
+  std::vector<std::int32_t> rows = QueriedRows(set);
+  std::erase_if(rows, [&](std::int32_t row) { return ch_IsRowFree(table, row) != 0; });
+  std::reverse(rows.begin(), rows.end());  // from the last member
+  if (rows.empty()) return;
+  const int position = ch_GetFeatureDictIndex(ch_FeatureAt(table, rows.front()));
+  for (const std::int32_t row : rows) {
+    if (ch_GetFeatureDictIndex(ch_FeatureAt(table, row)) != position) {
+      ui::messageBox("All queried objects must belong to the same dictionary", {}, ui::kOk | ui::kIconWarning);
+      return;
+    }
+  }
+  const DictHandle* dictionary = ch_ChartDictionary(table, position);
+  std::string titles;
+  for (int c = 0; c < Dict_GetObjectCount(dictionary); ++c) {
+    if (c > 0) titles += '|';
+    titles += Dict_GetItemTitle(Dict_GetObjectItem(c, dictionary), dictionary);
+  }
+  const int chosen = ChooseFromList("Select new object class", titles);
+  if (chosen < 0 || chosen >= Dict_GetObjectCount(dictionary)) return;
+  const auto newCode = static_cast<std::uint16_t>(Dict_GetItemCode(Dict_GetObjectItem(chosen, dictionary), dictionary));
+  BeginWaitCursor();
+  PushUndo();
+  ch_StartChangeLog(&chart->topology);
+  std::vector<std::int16_t> kept = ch_ClassAttributeCodes(newCode, dictionary);
+  if (kept.size() > kMostClassAttributes) kept.resize(kMostClassAttributes);
+  std::sort(kept.begin(), kept.end());
+  bool changed = false;
+  for (const std::int32_t row : rows) {
+    if (ch_GetFeatureCode(ch_FeatureAt(table, row)) == newCode) continue;
+    // Only this feature changes class, not others that share its block.
+    if (ch_UnshareAttrBlock(table, row) != 0) continue;
+    ChFeature* record = ch_FeatureAt(table, row);
+    std::vector<std::int16_t> dropped;
+    const std::uint8_t* value = ch_FirstRecordAttrValue(record);
+    for (int i = 0; value && i < ch_GetFeatureAttrCount(record) && i < static_cast<int>(kMostClassAttributes); ++i) {
+      std::int16_t code = 0;
+      const std::uint8_t* data = nullptr;
+      std::uint32_t length = 0;
+      std::uint8_t type = 0;
+      value = ch_ReadAttrValue(value, &code, &data, &length, &type);
+      if (!std::binary_search(kept.begin(), kept.end(), code)) dropped.push_back(code);
+    }
+    for (const std::int16_t code : dropped) ch_EditDeleteAttr(record, code, dictionary, table);
+    record->block->classCode = newCode;
+    ch_LogChange(&chart->topology, kFeatureReferenceKind, row);
+    changed = true;
+  }
+  if (changed) {
+    ++table->changeCounter;
+    CollapseEditorTree();
+    RefreshTreeFromChangeLog();
+    UpdateChartPresentation();
+  }
+  ch_StopChangeLog(&chart->topology);
+  DropUnchangedUndo();
+  EndWaitCursor();
 }

@@ -41,15 +41,15 @@ std::string colourName(int index, const GraphDict_t* library) {
 
 std::vector<std::string> SplitChooserEntries(const std::string& entries, std::size_t limit) {
   const std::string used = entries.substr(0, std::min(limit, entries.size()));
-  std::vector<std::string> pieces;
+  std::vector<std::string> found;
   std::size_t start = 0;
   while (start <= used.size()) {
     std::size_t end = used.find('|', start);
     if (end == std::string::npos) end = used.size();
-    if (end > start) pieces.push_back(used.substr(start, end - start));
+    if (end > start) found.push_back(used.substr(start, end - start));
     start = end + 1;
   }
-  return pieces;
+  return found;
 }
 
 std::vector<ColourCell> ColourCells(const GraphDict_t* library) {

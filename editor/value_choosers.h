@@ -18,7 +18,7 @@ namespace editor {
 // At most this many characters of a simple list's entries are used.
 inline constexpr std::size_t kSimpleListTextLimit = 65534;
 
-// The entries of a "|"-separated text; empty pieces are skipped.
+// The entries of a "|"-separated text; empty entries are skipped.
 std::vector<std::string> SplitChooserEntries(const std::string& entries, std::size_t limit = std::string::npos);
 
 // A cell of the colour popup: "no color" (colour -1), then the library's

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "chart/model/attr_list_bytes.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_reserve.h"
@@ -260,6 +261,33 @@ ChAttrBlock* ch_NewAttrBlock(ChFeatureTable* table) {
   if (block < 0) return nullptr;
   table->blocks[block] = ChAttrBlock{};
   return &table->blocks[block];
+}
+
+int ch_UnshareAttrBlock(ChFeatureTable* table, std::int32_t row) {
+  if (!table || row < 0 || row >= table->rowCount || !table->records[row].block) return 1;
+  if (ch_AttrBlockUsers(table, table->records[row].block) <= 1) return 0;
+  const ChAttrList* list = table->records[row].block->list;
+  ChAttrList* copy = nullptr;
+  if (list) {
+    const std::uint32_t size = chart::model::detail::attrListSize(list);
+    copy = static_cast<ChAttrList*>(Tool_HeapAlloc(table->heap, size));
+    if (!copy) return -1;
+    std::memcpy(copy, list, size);
+  }
+  // A new block may move the block array: the row's block is read again after it.
+  ChAttrBlock* fresh = ch_NewAttrBlock(table);
+  if (!fresh) {
+    if (copy) Tool_HeapFree(table->heap, copy);
+    return -1;
+  }
+  const ChAttrBlock& shared = *table->records[row].block;
+  fresh->classCode = shared.classCode;
+  fresh->dictIndex = shared.dictIndex;
+  fresh->list = copy;
+  table->records[row].block = fresh;
+  // The use counts no longer match the blocks.
+  ch_DropUseCountBlock(table);
+  return 0;
 }
 
 int ChartReserveObjects(_chart_* chart, std::int32_t count) {

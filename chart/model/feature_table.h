@@ -85,6 +85,11 @@ int ch_DeleteFeatureCascade(_chart_* chart, std::int32_t row, int notify);
 // block at the end while there are fewer blocks than rows, else the first
 // free one; null when none or no memory.
 ChAttrBlock* ch_NewAttrBlock(ChFeatureTable* table);
+// Gives the row a block of its own (class, dictionary and a copy of the
+// list) when other live features share its block, so that the row's class
+// can change alone. 0 (also when not shared); 1 a bad row; -1 no memory
+// (nothing changed).
+int ch_UnshareAttrBlock(ChFeatureTable* table, std::int32_t row);
 
 // ---- User values -------------------------------------------------------------------
 

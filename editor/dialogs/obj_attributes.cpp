@@ -85,6 +85,8 @@ int primitiveCount(int kind, GraphDict_t* library) {
 
 TVObjAttributes::TVObjAttributes(editor::AttrChooserPort* choosers) : m_choosers(choosers) {
   setFrameShape(QFrame::NoFrame);
+  // The columns share the control's width exactly: nothing scrolls sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 TVObjAttributes::~TVObjAttributes() {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -36,7 +37,8 @@ class EdiTextDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TVObjAttributes* m_sheet;
+  // The sheet may go before the popup closes.
+  QPointer<TVObjAttributes> m_sheet;
   int m_row;
   QPlainTextEdit* m_editor;
   bool m_written = false;

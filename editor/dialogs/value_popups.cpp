@@ -93,6 +93,8 @@ void ChooserPopup::mousePressEvent(QMouseEvent* event) {
 
 PopupSheet::PopupSheet(ChooserPopup* popup) : TabView(popup), m_popup(popup) {
   setFrameShape(QFrame::NoFrame);
+  // The columns are made as wide as the popup: nothing scrolls sideways.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setMouseTracking(true);
 }
 
@@ -219,10 +221,10 @@ bool TVEnum::OnKeyDown(QKeyEvent* event) {
 
 DraskEnumDlg::DraskEnumDlg(int x, int y, int width, const std::string& entries, int current, QWidget* parent)
     : ChooserPopup(x, y, width, 0, parent), m_sheet(new TVEnum(this)) {
-  const std::vector<std::string> pieces = editor::SplitChooserEntries(entries);
+  const std::vector<std::string> names = editor::SplitChooserEntries(entries);
   const int rowHeight = m_sheet->fontMetrics().height() + 2;
   const int visible = std::max(1, WorkArea().height() / rowHeight - 1);
-  m_sheet->Build(pieces, width, visible, current);
+  m_sheet->Build(names, width, visible, current);
   m_sheet->move(0, 0);
   PlaceInside(m_sheet->size(), WorkArea());
   m_sheet->setFocus();

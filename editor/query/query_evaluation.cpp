@@ -384,25 +384,25 @@ bool matchItem(const DraskQueryItem& item, _chart_* chart, ChFeature* record, st
 bool LikeMatches(std::u16string text, std::u16string pattern) {
   text = upper(std::move(text));
   pattern = upper(std::move(pattern));
-  std::vector<std::u16string> pieces;
+  std::vector<std::u16string> segments;
   for (std::size_t at = 0; at <= pattern.size();) {
     const std::size_t star = std::min(pattern.find(u'*', at), pattern.size());
-    if (star > at) pieces.push_back(pattern.substr(at, star - at));
+    if (star > at) segments.push_back(pattern.substr(at, star - at));
     at = star + 1;
   }
-  if (pieces.empty()) return true;
+  if (segments.empty()) return true;
   const bool anchoredStart = pattern.front() != u'*';
   const bool anchoredEnd = pattern.back() != u'*';
-  if (anchoredStart && text.compare(0, pieces.front().size(), pieces.front()) != 0) return false;
+  if (anchoredStart && text.compare(0, segments.front().size(), segments.front()) != 0) return false;
   if (anchoredEnd) {
-    const std::u16string& last = pieces.back();
+    const std::u16string& last = segments.back();
     return text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0;
   }
   std::size_t from = 0;
-  for (std::size_t i = anchoredStart ? 1 : 0; i < pieces.size(); ++i) {
-    const std::size_t found = text.find(pieces[i], from);
+  for (std::size_t i = anchoredStart ? 1 : 0; i < segments.size(); ++i) {
+    const std::size_t found = text.find(segments[i], from);
     if (found == std::u16string::npos) return false;
-    from = found + pieces[i].size();
+    from = found + segments[i].size();
   }
   return true;
 }

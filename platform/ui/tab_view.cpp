@@ -15,7 +15,11 @@
 namespace platform::ui {
 
 TabView::TabView(QWidget* parent) : QAbstractScrollArea(parent) {
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Line and page steps go from row to row (column to column) by the grid's rules.
+  connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { OnScrollAction(action, true); });
+  connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this](int action) { OnScrollAction(action, false); });
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
 }
@@ -34,10 +38,7 @@ void TabView::CreateCellEditor(QLineEdit* editor, int width, int height, int id)
 }
 
 void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id) {
-  if (auto* own = dynamic_cast<TabViewEdit*>(editor)) {
-    own->offsetX = x;
-    own->offsetY = y;
-  }
+  SetOffset(editor, x, y);
   editor->resize(width, height);
   WatchEditor(editor, id);
   connect(editor, &QLineEdit::textChanged, this, [this, editor] {
@@ -45,13 +46,19 @@ void TabView::CreateCellEditor(QLineEdit* editor, int x, int y, int width, int h
   });
 }
 
+void TabView::CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, int height, int id) {
+  SetOffset(editor, x, y);
+  editor->resize(width, height);
+  WatchEditor(editor, id);
+  connect(editor, &QPlainTextEdit::textChanged, this, [this, editor] {
+    if (m_editor == editor) OnEditorChanged(editor);
+  });
+}
+
 void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id) {
   const int drop = dropHeight == 0 ? 200 : dropHeight;
-  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) {
-    own->offsetX = x;
-    own->offsetY = y;
-    own->dropHeight = drop;
-  }
+  SetOffset(combo, x, y);
+  if (auto* own = dynamic_cast<TabViewCombo*>(combo)) own->dropHeight = drop;
   combo->resize(width, height - 7);
   combo->view()->setMaximumHeight(drop);
   WatchEditor(combo, id);
@@ -61,6 +68,13 @@ void TabView::CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, 
   connect(combo, &QComboBox::editTextChanged, this, [this, combo] {
     if (m_editor == combo) OnEditorChanged(combo);
   });
+}
+
+void TabView::SetOffset(QWidget* editor, int x, int y) {
+  if (auto* own = dynamic_cast<CellOffset*>(editor)) {
+    own->offsetX = x;
+    own->offsetY = y;
+  }
 }
 
 void TabView::WatchEditor(QWidget* editor, int id) {
@@ -103,8 +117,72 @@ bool TabView::DeleteRows(int index, int count) {
   return true;
 }
 
+bool TabView::ScrollCellToTop(int column, int row) {
+  if (!IsValidCell(row, column)) return false;
+  const QPoint before(ScrolledX(), Scrolled());
+  TakeOrigin();
+  m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
+  GiveOrigin();
+  return QPoint(ScrolledX(), Scrolled()) != before;
+}
+
+GridCell TabView::GetFirstVisibleCell() const {
+  TabViewGrid grid = m_grid;
+  grid.originX = ScrolledX();
+  grid.originY = Scrolled();
+  return grid.FirstVisibleCell();
+}
+
+void TabView::OnScrollAction(int action, bool vertical) {
+  int code = -1;
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = kScrollLineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = kScrollLineDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = kScrollPageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = kScrollPageDown; break;
+    default: return;
+  }
+  TakeOrigin();
+  QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  if (vertical) {
+    m_grid.ScrollVertical(code, 0, false, RowsHeight(), ColumnsWidth(), RowsHeight());
+    bar->setSliderPosition(m_grid.originY);
+  } else {
+    m_grid.ScrollHorizontal(code, 0, false, ColumnsWidth(), ColumnsWidth(), RowsHeight());
+    bar->setSliderPosition(m_grid.originX);
+  }
+}
+
+int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }
+
+int TabView::ColumnsWidth() const { return std::max(0, viewport()->width() - m_headerWidth); }
+
+void TabView::TakeOrigin() {
+  m_grid.originX = ScrolledX();
+  m_grid.originY = Scrolled();
+}
+
+void TabView::GiveOrigin() {
+  horizontalScrollBar()->setValue(m_grid.originX);
+  verticalScrollBar()->setValue(m_grid.originY);
+}
+
+void TabView::RedrawCell(int column, int row) {
+  const QRect cell = CellRect(row, column);
+  if (!cell.isValid()) return;
+  viewport()->update(cell);
+  viewport()->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
+  viewport()->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
+}
+
+void TabView::RedrawAll() {
+  UpdateScrollBar();
+  PlaceEditor();
+  viewport()->update();
+}
+
 GridCell TabView::HitTest(int x, int y) const {
-  const GridCell cell = m_grid.CellAt(x - m_headerWidth, y - m_columnHeaderHeight + Scrolled());
+  const GridCell cell = m_grid.CellAt(x - m_headerWidth + ScrolledX(), y - m_columnHeaderHeight + Scrolled());
   return cell;
 }
 
@@ -129,7 +207,9 @@ int TabView::ColumnWidth(int column) const {
   return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const { return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth); }
+int TabView::ColumnAt(int x) const {
+  return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth + ScrolledX());
+}
 
 int TabView::FirstVisibleRow() const {
   const int row = m_grid.RowAt(Scrolled());
@@ -147,7 +227,7 @@ int TabView::RowAt(int y) const {
 
 QRect TabView::CellRect(int row, int column) const {
   if (!m_grid.IsValidCell(column, row)) return {};
-  return QRect(m_headerWidth + m_grid.ColumnLeft(column), RowTop(row), ColumnWidth(column),
+  return QRect(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
                m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
@@ -167,11 +247,9 @@ bool TabView::SetCurrentCell(int row, int column) {
 
 void TabView::EnsureCellVisible(int row, int column) {
   if (!IsValidCell(row, column)) return;
-  // Only rows scroll: the columns are given the room they need.
-  m_grid.originX = 0;
-  m_grid.originY = Scrolled();
-  m_grid.EnsureCellVisible(column, row, m_grid.TotalWidth(), RowsHeight());
-  verticalScrollBar()->setValue(m_grid.originY);
+  TakeOrigin();
+  m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
+  GiveOrigin();
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {
@@ -181,6 +259,7 @@ bool TabView::ActivateEditor(QWidget* editor) {
   editor->show();
   editor->setFocus();
   if (auto* edit = qobject_cast<QLineEdit*>(editor)) edit->selectAll();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(editor)) text->selectAll();
   return true;
 }
 
@@ -195,9 +274,7 @@ void TabView::PlaceEditor() {
   if (!cell.isValid()) return;
   // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
   QPoint offset(3, 2);
-  if (auto* edit = dynamic_cast<TabViewEdit*>(m_editor)) offset = {edit->offsetX, edit->offsetY};
-  if (auto* combo = dynamic_cast<TabViewCombo*>(m_editor)) offset = {combo->offsetX, combo->offsetY};
-  if (auto* button = dynamic_cast<TabViewButton*>(m_editor)) offset = {button->offsetX, button->offsetY};
+  if (const auto* own = dynamic_cast<const CellOffset*>(m_editor)) offset = {own->offsetX, own->offsetY};
   m_editor->move(cell.topLeft() + offset);
 }
 
@@ -290,22 +367,16 @@ void TabView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
+  // Cells scroll both ways under the headers; row headers only up and down.
   painter.save();
-  painter.setClipRect(QRect(0, m_columnHeaderHeight, viewport()->width(), RowsHeight()));
+  painter.setClipRect(QRect(m_headerWidth, m_columnHeaderHeight, ColumnsWidth(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
     const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
     if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
-    if (m_headerWidth > 0) {
-      const QRect header(0, top, m_headerWidth, height);
-      painter.save();
-      DrawRowHeaderFrame(painter, row, header);
-      painter.setPen(palette().buttonText().color());
-      DrawRowHeader(painter, row, header);
-      painter.restore();
-    }
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
+      if (cell.right() < m_headerWidth || cell.left() > viewport()->width()) continue;
       painter.save();
       DrawCellFrame(painter, row, column, cell);
       DrawCell(painter, row, column, cell);
@@ -315,21 +386,43 @@ void TabView::paintEvent(QPaintEvent*) {
   const QRect current = CellRect(m_row, m_column);
   if (current.isValid()) DrawCurrentCell(painter, current);
   painter.restore();
+  if (m_headerWidth > 0) {
+    painter.save();
+    painter.setClipRect(QRect(0, m_columnHeaderHeight, m_headerWidth, RowsHeight()));
+    for (int row = 0; row < RowCount(); ++row) {
+      const int top = RowTop(row);
+      const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
+      if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
+      const QRect header(0, top, m_headerWidth, height);
+      painter.save();
+      DrawRowHeaderFrame(painter, row, header);
+      painter.setPen(palette().buttonText().color());
+      DrawRowHeader(painter, row, header);
+      painter.restore();
+    }
+    painter.restore();
+  }
   if (m_columnHeaderHeight > 0) PaintColumnHeader(painter);
 }
 
 void TabView::PaintColumnHeader(QPainter& painter) {
-  if (m_headerWidth > 0) {
-    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
-    DrawColumnHeaderFrame(painter, corner);
-    DrawCorner(painter, corner);
-  }
-  int left = m_headerWidth;
+  painter.save();
+  painter.setClipRect(QRect(m_headerWidth, 0, ColumnsWidth(), m_columnHeaderHeight));
   for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(left, 0, ColumnWidth(column), m_columnHeaderHeight);
+    const QRect cell(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column),
+                     m_columnHeaderHeight);
+    painter.save();
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
-    left = cell.right() + 1;
+    painter.restore();
+  }
+  painter.restore();
+  if (m_headerWidth > 0) {
+    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
+    painter.save();
+    DrawColumnHeaderFrame(painter, corner);
+    DrawCorner(painter, corner);
+    painter.restore();
   }
 }
 
@@ -374,12 +467,11 @@ void TabView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabView::scrollContentsBy(int, int) {
-  // The first visible row starts at a row boundary while the rows fill the view.
-  m_grid.originX = 0;
-  m_grid.originY = Scrolled();
-  m_grid.ClampOrigin(m_grid.TotalWidth(), RowsHeight());
-  if (m_grid.originY != Scrolled()) {
-    verticalScrollBar()->setValue(m_grid.originY);
+  // The first visible row and column start at boundaries while the content fills the view.
+  TakeOrigin();
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  if (m_grid.originX != ScrolledX() || m_grid.originY != Scrolled()) {
+    GiveOrigin();
     return;
   }
   PlaceEditor();
@@ -395,6 +487,9 @@ void TabView::UpdateScrollBar() {
   verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
   verticalScrollBar()->setPageStep(RowsHeight());
   verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
+  horizontalScrollBar()->setRange(0, std::max(0, m_grid.TotalWidth() - ColumnsWidth()));
+  horizontalScrollBar()->setPageStep(ColumnsWidth());
+  horizontalScrollBar()->setSingleStep(ColumnCount() == 0 ? 1 : m_grid.ColumnRight(0));
 }
 
 }  // namespace platform::ui

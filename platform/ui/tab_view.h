@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <vector>
 
@@ -30,6 +31,8 @@ class TabView : public QAbstractScrollArea {
   // selection reach OnEditorChanged.
   void CreateCellEditor(QLineEdit* editor, int width, int height, int id);
   void CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id);
+  // A multi-line edit box, placed as the line edits are.
+  void CreateTextEditor(QPlainTextEdit* editor, int x, int y, int width, int height, int id);
   // A combo box whose list drops dropHeight pixels (200 for 0) and whose
   // field is height - 7 high.
   void CreateComboEditor(QComboBox* combo, int dropHeight, int x, int y, int width, int height, int id);
@@ -67,6 +70,17 @@ class TabView : public QAbstractScrollArea {
   bool IsValidCell(int row, int column) const { return m_grid.IsValidCell(column, row); }
   // The cell under a point of the control's client area, clamped into the grid.
   GridCell HitTest(int x, int y) const;
+
+  // Column-first forms, as the grid's geometry counts.
+  GridCell GetGridSize() const { return {ColumnCount(), RowCount()}; }
+  GridCell GetEditCell() const { return {m_column, m_row}; }
+  QRect GetCellRect(int column, int row) const { return CellRect(row, column); }
+  // Scrolls so the cell is the first visible row; true when the view moved.
+  bool ScrollCellToTop(int column, int row);
+  GridCell GetFirstVisibleCell() const;
+  // Repaints one cell with its row and column header items, or everything.
+  void RedrawCell(int column, int row);
+  void RedrawAll();
   int RowCount() const { return m_grid.RowCount(); }
   int ColumnCount() const { return m_grid.ColumnCount(); }
   int RowHeaderWidth() const { return m_headerWidth; }
@@ -140,11 +154,20 @@ class TabView : public QAbstractScrollArea {
   void UpdateScrollBar();
   void PlaceEditor();
   void WatchEditor(QWidget* editor, int id);
+  // Editors of the grid's own classes keep (x, y) as their offset.
+  static void SetOffset(QWidget* editor, int x, int y);
   void FocusPastTheControl(bool forward);
   void AfterInsertion();
   int RowTop(int row) const;
   int RowsHeight() const;
   int Scrolled() const;
+  int ScrolledX() const;
+  // The width the cells have right of the row header.
+  int ColumnsWidth() const;
+  // The scroll bars' positions into the grid's origin, and back.
+  void TakeOrigin();
+  void GiveOrigin();
+  void OnScrollAction(int action, bool vertical);
   void PaintColumnHeader(QPainter& painter);
 
   TabViewGrid m_grid;

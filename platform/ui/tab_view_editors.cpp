@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
 
 #include "platform/ui/tab_view.h"
 
@@ -52,6 +53,27 @@ void characterShowsTheCell(QWidget* editor, const QKeyEvent* event) {
   if (TabView* view = ContainingTabView(editor)) view->EnsureCellVisible(view->CurrentRow(), view->CurrentColumn());
 }
 
+// Where an edit's caret stands.
+struct EditCaret {
+  bool firstLine, lastLine, start, end;
+};
+
+// An edit box hands the grid the keys that leave it: arrows at its ends,
+// Escape, Enter, Space when the grid asks and the edit is writable, and
+// every arrow while it is as activation left it. True when handed over.
+bool handEditKey(QWidget* edit, QKeyEvent* event, const EditCaret& at, bool readOnly, bool begun) {
+  TabView* view = ContainingTabView(edit);
+  if (!view) return false;
+  const int key = event->key();
+  const bool atEnds = (key == Qt::Key_Up && at.firstLine) || (key == Qt::Key_Down && at.lastLine) ||
+                      (key == Qt::Key_Left && at.start) || (key == Qt::Key_Right && at.end);
+  const bool always = key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                      (key == Qt::Key_Space && !readOnly && view->PassSpaceToSheet());
+  if (!atEnds && !always && (begun || !isArrow(key))) return false;
+  handOver(view, event);
+  return true;
+}
+
 }  // namespace
 
 TabView* ContainingTabView(QWidget* editor) {
@@ -73,21 +95,32 @@ bool TabViewEdit::event(QEvent* event) {
 }
 
 void TabViewEdit::keyPressEvent(QKeyEvent* event) {
-  TabView* view = ContainingTabView(this);
-  const int key = event->key();
-  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-  const bool space = key == Qt::Key_Space && !isReadOnly() && view && view->PassSpaceToSheet();
   const int caret = cursorPosition();
-  const bool atEnds = key == Qt::Key_Up || key == Qt::Key_Down || (key == Qt::Key_Left && caret == 0) ||
-                      (key == Qt::Key_Right && caret == static_cast<int>(text().size()));
-  bool toGrid = atEnds || key == Qt::Key_Escape || enter || space;
-  if (!toGrid && !HasBegunEditing()) toGrid = isArrow(key);
-  if (toGrid && view) {
-    handOver(view, event);
-    return;
-  }
+  const EditCaret at{true, true, caret == 0, caret == static_cast<int>(text().size())};
+  if (handEditKey(this, event, at, isReadOnly(), HasBegunEditing())) return;
   characterShowsTheCell(this, event);
   QLineEdit::keyPressEvent(event);
+  pastTheGrid(this, event);
+}
+
+bool TabViewTextEdit::HasBegunEditing() const {
+  const QTextCursor cursor = textCursor();
+  const int length = document()->characterCount() - 1;
+  return !(cursor.selectionStart() == 0 && cursor.selectionEnd() == length && !document()->isModified());
+}
+
+bool TabViewTextEdit::event(QEvent* event) {
+  if (tabToGrid(this, event)) return true;
+  return QPlainTextEdit::event(event);
+}
+
+void TabViewTextEdit::keyPressEvent(QKeyEvent* event) {
+  const QTextCursor cursor = textCursor();
+  const EditCaret at{cursor.blockNumber() == 0, cursor.blockNumber() == document()->blockCount() - 1,
+                     cursor.position() == 0, cursor.position() == document()->characterCount() - 1};
+  if (handEditKey(this, event, at, isReadOnly(), HasBegunEditing())) return;
+  characterShowsTheCell(this, event);
+  QPlainTextEdit::keyPressEvent(event);
   pastTheGrid(this, event);
 }
 

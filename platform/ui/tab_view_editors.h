@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace platform::ui {
@@ -18,11 +19,15 @@ class TabView;
 // The grid an editor lies in, or null.
 TabView* ContainingTabView(QWidget* editor);
 
-class TabViewEdit : public QLineEdit {
- public:
-  explicit TabViewEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+// The offset of an editor's top-left corner inside its cell.
+struct CellOffset {
   int offsetX = 0;
   int offsetY = 0;
+};
+
+class TabViewEdit : public QLineEdit, public CellOffset {
+ public:
+  explicit TabViewEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
   // False while the edit is as activation left it: all text selected, unchanged.
   bool HasBegunEditing() const;
 
@@ -31,11 +36,21 @@ class TabViewEdit : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class TabViewCombo : public QComboBox {
+// A multi-line edit box: Up leaves it only from its first line, Down only
+// from its last; otherwise as TabViewEdit.
+class TabViewTextEdit : public QPlainTextEdit, public CellOffset {
+ public:
+  explicit TabViewTextEdit(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}
+  bool HasBegunEditing() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TabViewCombo : public QComboBox, public CellOffset {
  public:
   explicit TabViewCombo(QWidget* parent = nullptr) : QComboBox(parent) {}
-  int offsetX = 0;
-  int offsetY = 0;
   // The height of the open list, in pixels.
   int dropHeight = 200;
   void AddString(const QString& text) { addItem(text); }
@@ -46,11 +61,9 @@ class TabViewCombo : public QComboBox {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-class TabViewButton : public QPushButton {
+class TabViewButton : public QPushButton, public CellOffset {
  public:
   explicit TabViewButton(QWidget* parent = nullptr) : QPushButton(parent) {}
-  int offsetX = 0;
-  int offsetY = 0;
 
  protected:
   bool event(QEvent* event) override;

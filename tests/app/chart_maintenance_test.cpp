@@ -564,6 +564,10 @@ TEST_F(ChartMaintenance, TheScriptReassemblesOneLine) {
 
 TEST_F(ChartMaintenance, FindCrossedEdgesAsksAtTheFirstCrossingOnlyAndCountsThemAll) {
   _chart_* chart = addChart("one.dcf");
+  answers = {ui::kIdOk};
+  document->OnFindCrossedEdges();
+  EXPECT_EQ(asked, std::vector<std::string>{"Total crosses: 0"}) << "a chart without edges";
+  asked.clear();
   auto b = build(chart);
   b.edge(b.node(0, 0), b.node(1000, 0), {{500, 300}});
   answers = {ui::kIdOk};

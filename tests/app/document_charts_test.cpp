@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,11 @@
 #include "formats/registry/load_library.h"
 #include "output/engine/object_cache.h"
 #include "support/tool/options.h"
+#include "appcore/dataset_handles.h"
+#include "support/geodesy/projection_ops.h"
 #include "tests/app/app_fixture.h"
+#include "tests/script/core/test_proc.h"
+#include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
 
@@ -124,6 +129,16 @@ TEST_F(DocumentCharts, EachChartKeepsItsModifiedStateTitleAndReadOnlyState) {
   EXPECT_FALSE(document->IsActiveChartReadOnly());
 }
 
+TEST_F(DocumentCharts, LoadToEditorTakesTheSameWay) {
+  _chart_* sheet = paperChart("script.pc.dcf");
+  const int handle = static_cast<int>(DatasetHandleOf(sheet));
+  EXPECT_EQ(script_test::outcomeOf(document->ScriptHost(), "LoadToEditor*1", {script_test::num(handle)}), "int 0")
+      << "no chart was active before";
+  EXPECT_EQ(document->GetActiveChart(), sheet);
+  EXPECT_EQ(document->GetTitle(), "script.pc.dcf");
+  EXPECT_EQ(ch_GetEditCallback(sheet->featureTable, 1), &TorvaneDoc::PaperChartEditCallback);
+}
+
 TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {
   _chart_* plan = cityChart("plan.dcf");
   cityChart("other.dcf");
@@ -187,6 +202,33 @@ TEST_F(DocumentCharts, AnEditedPaperObjectLosesItsDrawnObjectThroughTheCache) {
   EXPECT_EQ(output::CachedObjectCount(table), 0u);
 }
 
+TEST_F(DocumentCharts, PriorityAndContextChangesTellTheViews) {
+  _chart_* plan = cityChart("order.dcf");
+  view.hints.clear();
+  document->SetChartPriority(plan, 1234);
+  EXPECT_EQ(document->GetChartPriority(plan), 1234);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 1);
+  EXPECT_EQ(document->HintCharts(), std::vector<_chart_*>{plan});
+  ASSERT_EQ(document->MoveChartToBackground(plan), 1);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 2);
+  ASSERT_EQ(document->MoveChartToForeground(plan), 1);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 3);
+  _chart_* outside = app_test::makeCityPlanChart(m_folder.file("elsewhere.dcf"));
+  document->SetChartPriority(outside, 5);
+  EXPECT_EQ(view.count(kHintActiveChartChanged), 3) << "no change, no hint";
+  Load_CloseChart(outside);
+}
+
+TEST_F(DocumentCharts, ThePresentationScaleIsOneInWysiwygModeElseViewOverChart) {
+  _chart_* plan = cityChart("scale.dcf");
+  document->SetActiveChart(plan);
+  const double chartScale = Geod_GetScale(*plan->projection);
+  ASSERT_GT(chartScale, 0);
+  EXPECT_DOUBLE_EQ(document->GetPresentationScale(nullptr), document->GetScale() / chartScale);
+  document->Settings().wysiwyg = true;
+  EXPECT_EQ(document->GetPresentationScale(plan), 1.0);
+}
+
 TEST_F(DocumentCharts, VisibilitySwapsTheScaleLimits) {
   _chart_* plan = cityChart("visible.dcf");
   ASSERT_EQ(document->IsChartVisible(plan), 1);
@@ -243,6 +285,16 @@ TEST_F(DocumentCharts, TheHairCrossTellsTheViewsOnlyOfAChange) {
   EXPECT_EQ(document->GetHairCross().enable, values.enable ? 0 : 1);
 }
 
+TEST_F(DocumentCharts, TheInterfaceFontIsStoredAndSentToTheViews) {
+  view.hints.clear();
+  EXPECT_FALSE(document->SetInterfaceFont("", 10));
+  EXPECT_EQ(view.count(kHintInterfaceFont), 0);
+  ASSERT_TRUE(document->SetInterfaceFont("DejaVu Sans Mono", 11));
+  EXPECT_EQ(settings().readString("Settings", "FontName", ""), "DejaVu Sans Mono;11");
+  EXPECT_EQ(view.count(kHintInterfaceFont), 1);
+  EXPECT_TRUE(static_cast<bool>(document->GetTextFont()));
+}
+
 TEST_F(DocumentCharts, TheShowMaskCommandsToggleTheirBitOnly) {
   const std::int32_t before = document->Settings().pcShowMode;
   for (const std::int32_t bit : {1, 2, 4, 8, 16}) {
@@ -284,6 +336,32 @@ TEST_F(DocumentCharts, TheMarkerStartsFromTheActiveChartsCentre) {
   document->PlaceMarker({0.81, 0.2});
   EXPECT_FALSE(document->IsMarkerShown()) << "later ones leave it";
   EXPECT_TRUE(document->GoToMarker());
+}
+
+TEST_F(DocumentCharts, TheEditionSwitchesChangeOnlyWhatTheChartHas) {
+  const std::filesystem::path cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
+  _chart_* enc = document->OpenChartFile(cell.string());
+  ASSERT_NE(enc, nullptr);
+  _chart_* plan = cityChart("plan.dcf");
+  const struct {
+    _chart_* chart;
+    int edition2, edition3;
+    bool changed;
+  } cases[] = {{enc, 0, -1, false},  // the cell has no edition-2 dictionary
+               {enc, -1, 0, true},  {enc, -1, 0, false}, {enc, 1, 1, true},
+               {plan, 0, 0, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(document->SetS57Display(c.chart, c.edition2, c.edition3), c.changed)
+        << c.edition2 << "," << c.edition3;
+  _chart_* outside = app_test::makeCityPlanChart(m_folder.file("outside.dcf"));
+  EXPECT_FALSE(document->SetS57Display(outside, 0, 0)) << "no entry in the context";
+  Load_CloseChart(outside);
+
+  document->OnToggleS57Display(TorvaneDoc::kCmdShowEnc);
+  EXPECT_FALSE(document->ShowsEnc());
+  EXPECT_FALSE(document->SetS57Display(enc, -1, 0)) << "the ENC switch turned it off already";
+  document->OnToggleS57Display(TorvaneDoc::kCmdShowEnc);
+  EXPECT_TRUE(document->SetS57Display(enc, -1, 0)) << "and back on";
 }
 
 }  // namespace

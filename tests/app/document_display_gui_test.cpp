@@ -18,7 +18,14 @@
 
 #include "app/frame_ids.h"
 #include "app/set_marker_dialog.h"
+#include "app/torvane_view.h"
 #include "app/windowed_session.h"
+#include "chart/model/chart_dictionaries.h"
+#include "convert/work_chart.h"
+#include "output/core/pc_codes.h"
+#include "presentation/draw/draw_codes.h"
+#include "tests/export/kit/export_kit.h"
+#include "workspace/resource.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/test_paths.h"
@@ -173,6 +180,119 @@ TEST_F(DisplayWindowTest, TheShowMaskCommandsTickAndUntick) {
   const bool border = ticked(ids::kCmdChartBorder);
   menuItem(ids::kCmdChartBorder)->trigger();
   EXPECT_NE(ticked(ids::kCmdChartBorder), border);
+}
+
+TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                       m_folder.file("texts.pc.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(20000, 20000);
+  const std::int32_t row = build.pointFeature(output::kClassString, build.node(8000, 10000));
+  build.setText(row, output::kAttrFontName, "DejaVu Sans");
+  build.setText(row, output::kAttrText, "HARBOUR HARBOUR");
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  const auto grabView = [this] {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const auto inked = [](const QImage& image) {
+    const QRgb background = image.pixel(2, 2);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != background) ++count;
+    return count;
+  };
+  // Drawn as it comes in, without any rebuild asked for.
+  document().UpdateViews(1);
+  QApplication::processEvents();
+  const QImage first = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(inked(first), 20) << "an added paper chart is drawn at once";
+  const QImage shown = grabView();
+  shown.save(QString::fromStdString((kwtest::binaryDir() / "texts_on.png").string()));
+  ASSERT_GT(inked(shown), 20) << "the text is drawn";
+  window().UpdateCommandUi();
+  menuItem(32813)->trigger();
+  const QImage hidden = grabView();
+  hidden.save(QString::fromStdString((kwtest::binaryDir() / "texts_off.png").string()));
+  EXPECT_EQ(inked(hidden), 0) << "no text pixels left";
+  menuItem(32813)->trigger();
+  EXPECT_EQ(grabView(), shown) << "the text is back";
+}
+
+TEST_F(DisplayWindowTest, HighlightsDrawEdgesWithVertexCirclesAndAreasHatched) {
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                       m_folder.file("marks.pc.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(20000, 20000);
+  // An edge along the top; a square area below it.
+  const std::int32_t edge = build.edge(build.node(4000, 16000), build.node(16000, 16000), {{10000, 16000}});
+  const std::int32_t a = build.node(5000, 3000), b = build.node(15000, 3000);
+  const std::int32_t c = build.node(15000, 11000), d = build.node(5000, 11000);
+  const std::int32_t area = build.area({build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)})});
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  const auto pixel = [&](std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ view{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, view), 1);
+    return view;
+  };
+  document().SetInvertingHighlights(0);
+  document().SetHighlightColour(0x0000FF);  // red
+  const QRgb red = qRgb(255, 0, 0);
+  document().AddSelection(kElemEdge, edge, 0, &chart->topology, chart);
+  document().AddSelection(kElemArea, area, 0, &chart->topology, chart);
+  document().UpdateViews(1);
+  QApplication::processEvents();
+  const QImage image = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  image.save(QString::fromStdString((kwtest::binaryDir() / "highlights.png").string()));
+  const auto colour = [&](_xy_ at, int dx, int dy) { return image.pixel(at.x + dx, at.y + dy) & 0xFFFFFF; };
+
+  // The edge: a pen 3 pixels wide, a circle of radius 4 round the middle vertex.
+  const _xy_ along = pixel(7000, 16000);
+  EXPECT_EQ(colour(along, 0, 0), red & 0xFFFFFF);
+  EXPECT_EQ(colour(along, 0, 1), red & 0xFFFFFF);
+  EXPECT_EQ(colour(along, 0, -1), red & 0xFFFFFF);
+  EXPECT_NE(colour(along, 0, 3), red & 0xFFFFFF);
+  EXPECT_NE(colour(along, 0, -3), red & 0xFFFFFF);
+  const _xy_ vertex = pixel(10000, 16000);
+  EXPECT_EQ(colour(vertex, 0, 4), red & 0xFFFFFF) << "on the vertex circle";
+  EXPECT_EQ(colour(vertex, 0, -4), red & 0xFFFFFF);
+  EXPECT_NE(colour(vertex, 0, 6), red & 0xFFFFFF);
+
+  // The area: hatch pixels inside, none beside it.
+  const _xy_ low = pixel(5000, 3000), high = pixel(15000, 11000);
+  const int left = std::min(low.x, high.x), right = std::max(low.x, high.x);
+  const int top = std::min(low.y, high.y), bottom = std::max(low.y, high.y);
+  int inside = 0, beside = 0;
+  for (int y = top + 4; y <= bottom - 4; ++y)
+    for (int x = left + 4; x <= right - 4; ++x) inside += (image.pixel(x, y) & 0xFFFFFF) == (red & 0xFFFFFF);
+  for (int y = top + 4; y <= bottom - 4; ++y)
+    for (int x = right + 4; x <= right + 20; ++x) beside += (image.pixel(x, y) & 0xFFFFFF) == (red & 0xFFFFFF);
+  const int surface = (right - left - 7) * (bottom - top - 7);
+  EXPECT_GT(inside, surface / 10) << "hatched";
+  EXPECT_LT(inside, surface * 9 / 10) << "a hatch, not a fill";
+  EXPECT_EQ(beside, 0);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(AttrExchange, CopyWritesCheckedPresentValuesFromTheLastRow) {
 }
 
 TEST_F(AttrExchange, CopyThenPasteGivesTheSameValues) {
-  auto source = rows({"ENUM", "LIST", "LIST16", "INT", "UINT", "SMALL", "REAL", "DATE", "TEXT", "TIME", "CODE"});
+  auto source = rows({"ENUM", "LIST", "LIST16", "INT", "UINT", "SMALL", "REAL", "DATE", "TEXT", "TIME", "CODE", "WIDE"});
   source[0].SetValue(Bytes{2}.data());
   source[1].SetValue(Bytes{3, 1, 0, 3}.data());
   source[2].SetValue(Bytes{2, 0, 3, 0, 1, 0}.data());
@@ -86,9 +86,11 @@ TEST_F(AttrExchange, CopyThenPasteGivesTheSameValues) {
   source[8].SetValue(wide.data());
   source[9].SetValue(le(3600 * 13 + 60 * 45, 4).data());
   source[10].SetValue(Bytes{'D', 'E'}.data());
+  source[11].SetValue(Bytes{'h', 0, ':', 0, 0x3B, 0x04, 0, 0}.data());  // wide text travels escaped too
   ASSERT_TRUE(editor::CopyAttributesToFile(1651, source));
+  EXPECT_NE(editor::FormatExchangeText(1651, source).find("12:\\u0068\\u003a\\u043b\r\n"), std::string::npos);
 
-  auto target = rows({"ENUM", "LIST", "LIST16", "INT", "UINT", "SMALL", "REAL", "DATE", "TEXT", "TIME", "CODE"});
+  auto target = rows({"ENUM", "LIST", "LIST16", "INT", "UINT", "SMALL", "REAL", "DATE", "TEXT", "TIME", "CODE", "WIDE"});
   for (auto& r : target) r.checked = 0;
   editor::PasteAttributesFromFile(target, false);
   for (std::size_t i = 0; i < source.size(); ++i) {
@@ -157,6 +159,13 @@ TEST_F(AttrExchange, PastedLinesAreReadOnlyWithTheirLineEnd) {
       EXPECT_EQ(value, le(c.value, 4)) << c.file;
     }
   }
+  // A value opening a wide national form without its zero unit is read safely.
+  auto prefixed = rows({"PREFIX", "WIDE"});
+  editor::PasteExchangeText("1\r\n13:\x1b\x02" "a\r\n12:x\r\n", prefixed, true);
+  std::vector<std::uint8_t> out;
+  EXPECT_TRUE(prefixed[0].GetValue(out));
+  EXPECT_TRUE(prefixed[1].GetValue(out));
+
   // Text without a single CR LF changes nothing, even for checked rows.
   auto sheet = rows({"INT"});
   sheet[0].SetValue(le(9, 4).data());

@@ -25,6 +25,7 @@
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
+#include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/common/test_paths.h"
 
@@ -189,6 +190,23 @@ class EditorTest : public ::testing::Test {
     made->topology.xmax = 10000;
     made->topology.ymax = 10000;
     return made;
+  }
+
+  // A dictionary compiled from source, listed with the loaded ones (null
+  // with a test failure when it does not compile).
+  static DictHandle* addDictionary(const char* source) {
+    char message[DICT_ERROR_TEXT_SIZE] = {};
+    DictTree* tree = Dict_CompileText(source, message);
+    EXPECT_NE(tree, nullptr) << message;
+    if (!tree) return nullptr;
+    int error = 0;
+    return ch_AddDictionary(Dict_OpenTree(tree, &error));
+  }
+  // The number of a dictionary in the chart's table, or -1.
+  int tableDictionaryNumber(const DictHandle* dictionary) const {
+    for (int i = 0; i < chart->featureTable->dictionaryCount; ++i)
+      if (ch_ChartDictionary(chart->featureTable, i) == dictionary) return i;
+    return -1;
   }
 
   platform::ui::CommandState update(int id) {

@@ -52,27 +52,21 @@ class EditorTreePane : public EditorTest {
     if (cell) Load_CloseChart(cell);
   }
 
+  void click(const QPoint& at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(pane->viewport(), &release);
+    QCoreApplication::processEvents();
+  }
+  // The expand button left of the item, or the item's text.
   void clickButton(const QModelIndex& item) {
     const QRect rect = pane->visualRect(item);
-    const QPoint at(rect.left() - pane->indentation() / 2, rect.center().y());
-    QMouseEvent press(QEvent::MouseButtonPress, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(pane->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pane->viewport(), &release);
-    QCoreApplication::processEvents();
+    click(QPoint(rect.left() - pane->indentation() / 2, rect.center().y()));
   }
-  void clickText(const QModelIndex& item) {
-    const QPoint at = pane->visualRect(item).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(pane->viewport(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, pane->viewport()->mapToGlobal(at), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pane->viewport(), &release);
-    QCoreApplication::processEvents();
-  }
+  void clickText(const QModelIndex& item) { click(pane->visualRect(item).center()); }
   QModelIndex childNamed(const QModelIndex& parent, const std::string& text) {
     for (int row = 0; row < tree->Model().rowCount(parent); ++row) {
       const QModelIndex item = tree->Model().index(row, 0, parent);

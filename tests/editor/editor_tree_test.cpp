@@ -10,6 +10,8 @@
 
 #include "chart/model/chart_digests.h"
 #include "editor/editor_settings.h"
+#include "support/geodesy/projection.h"
+#include "support/geodesy/projection_slots.h"
 #include "tests/editor/query_fixture.h"
 
 namespace editor_test {
@@ -209,6 +211,165 @@ TEST_F(EditorTreeTest, FeatureCommandsToggleDeleteAndEditCoordinates) {
   other.SetDocument(nullptr);
 }
 
+TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
+  tree->ShowChart(nullptr);
+  GeodProjection& p = *chart->projection;
+  const GeodProjection saved = p;
+  p.params.setF64(geod_slot::kTmFalseEasting, 500000);
+  p.params.setU32(geod_slot::kTmZoneWidth, 6);
+  struct Case {
+    std::uint32_t code;
+    std::vector<std::string> projection;  // the projection line and the starts of the lines after it
+  };
+  const std::vector<Case> cases = {
+      {17004, {"Projection: Lambert"}},
+      {17264, {"Projection: Polyconic"}},
+      {19797, {"Projection: UTM", "Central meridian: ", "Zone width: 6", "Offset: 499800.0"}},
+      {21101, {"Projection: Mercator", "Main latitude: "}},
+      {21347, {"Projection: Cassini - Zoldner"}},
+      {21348,
+       {"Projection: No projection", "DSCU width (Lat): ", "DSCU mul.factor (Lat): ", "DSCU width (Lon): ",
+        "DSCU mul.factor (Lon): "}},
+      {21351, {"Projection: Gauss - Krueger", "Central meridian: ", "Zone width: 6", "Offset: 500000.0"}},
+      {21619, {"Projection: Stereographic"}},
+      {4711, {"Projection: unknown"}},
+  };
+  for (const Case& c : cases) {
+    p.code = c.code;
+    const std::vector<std::string> lines = tree->DescriptionLines();
+    const std::vector<std::string> heads{"Internal datum: ", "Scale: 1 : ", "North border: ", "West border: ",
+                                         "South border: ", "East border: "};
+    ASSERT_GE(lines.size(), heads.size() + c.projection.size()) << c.code;
+    for (std::size_t i = 0; i < heads.size(); ++i) EXPECT_EQ(lines[i].rfind(heads[i], 0), 0u) << lines[i];
+    const bool paper = c.code != 21348;
+    std::size_t at = heads.size();
+    if (paper) {
+      EXPECT_EQ(lines[at].rfind("Paper size [mm]: ", 0), 0u) << c.code;
+      EXPECT_EQ(lines[at + 1].rfind("Relate [1/mm]: ", 0), 0u) << c.code;
+      at += 2;
+    }
+    ASSERT_EQ(lines.size(), at + c.projection.size()) << c.code;
+    for (std::size_t i = 0; i < c.projection.size(); ++i)
+      EXPECT_EQ(lines[at + i].rfind(c.projection[i], 0), 0u) << lines[at + i];
+  }
+  p = saved;
+  const QModelIndex description = root("Chart description");
+  ASSERT_EQ(tree->ExpandItem(description), 1);
+  std::vector<std::string> shown;  // the lines are ANSI text, the items UTF-16
+  for (const std::string& line : tree->DescriptionLines()) shown.push_back(QString::fromLatin1(line.c_str()).toStdString());
+  EXPECT_EQ(texts(description), shown);
+}
+
+TEST_F(EditorTreeTest, WithoutFullTopologyAFeatureShowsItsGeometryElements) {
+  // A line of two edges, the second walked backwards, and an area of one edge.
+  const std::int32_t a = chRefIndex(node({10, 10})), b = chRefIndex(node({50, 10})), c = chRefIndex(node({90, 10}));
+  std::int32_t ab = 0, cb = 0, contour = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &ab, a, b, 0, nullptr, nullptr), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &cb, c, b, 0, nullptr, nullptr), CH_OK);
+  const std::vector<ChElementRef> refs{chMakeRef(ab, 0), chMakeRef(cb, kChRefReversed)};
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &contour, 2, refs.data()), CH_OK);
+  const std::int32_t lineFeature = feature(1652), areaFeature = feature(1653);
+  setGeometry(lineFeature, chMakeRef(contour, kChKindLine));
+  const ChElementRef area = square({200, 200}, 50);
+  setGeometry(areaFeature, area);
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+
+  struct Case {
+    std::uint16_t classCode;
+    std::string geometry;
+    std::vector<std::string> suffixes;  // of the element items, in order
+  };
+  const Case cases[] = {
+      {1652, "Line geometry", {"", ", reverse"}},
+      {1653, "Area geometry", {" contour begins"}},
+  };
+  for (const Case& c : cases) {
+    const QModelIndex cls = root(Dict_GetItemTitle(Dict_ObjectItemByCode(c.classCode, paper), paper));
+    ASSERT_EQ(tree->ExpandItem(cls), 1);
+    const QModelIndex item = tree->Model().index(0, 0, cls);
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    const std::vector<std::string> children = texts(item);
+    ASSERT_FALSE(children.empty());
+    EXPECT_EQ(children.back(), c.geometry);
+    const QModelIndex geometry = tree->Model().index(static_cast<int>(children.size()) - 1, 0, item);
+    ASSERT_EQ(tree->ExpandItem(geometry), 1);
+    const std::vector<std::string> elements = texts(geometry);
+    ASSERT_EQ(elements.size(), c.suffixes.size()) << c.geometry;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      EXPECT_EQ(elements[i].rfind("Edge", 0), 0u) << elements[i];
+      EXPECT_TRUE(elements[i].ends_with(c.suffixes[i]) &&
+                  (c.suffixes[i].empty() ? elements[i].find(",") == std::string::npos : true))
+          << elements[i];
+    }
+  }
+}
+
+TEST_F(EditorTreeTest, DeletingAnElementAsksByNameAndShowsTheEnginesRefusal) {
+  const std::int32_t lonely = chRefIndex(node({500, 500}));
+  const ChElementRef used = line({10, 10}, {90, 10});
+  const ChElementTables& tables = *chart->topology.tables;
+  const std::int32_t edge = chRefIndex(tables.lines.records[chRefIndex(used)].refs[0]);
+  const std::int32_t endNode = tables.edges.records[edge].beginNode;
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Nodes")), 1);
+  struct Case {
+    std::int32_t node;
+    std::vector<std::string> messages;  // after the question
+    bool deleted;
+  };
+  const Case cases[] = {
+      {endNode, {"Chart engine error 4"}, false},  // an edge ends there
+      {lonely, {}, true},
+  };
+  for (const Case& c : cases) {
+    const QModelIndex item = tree->FindNodeItem(c.node);
+    ASSERT_TRUE(item.isValid()) << c.node;
+    select(item);
+    questions.clear();
+    doc->calls.clear();
+    answers = {kIdYes};
+    treeCommand(kCmdTreeDeleteElement);
+    ASSERT_FALSE(questions.empty());
+    EXPECT_EQ(questions[0].rfind("Delete Node", 0), 0u) << questions[0];
+    EXPECT_EQ(std::vector<std::string>(questions.begin() + 1, questions.end()), c.messages) << c.node;
+    EXPECT_EQ((chart->topology.tables->nodes.records[c.node].flags & kChNodeLive) == 0, c.deleted) << c.node;
+    EXPECT_EQ(std::count(doc->calls.begin(), doc->calls.end(), "PushUndo"), 1);
+  }
+}
+
+TEST_F(EditorTreeTest, WithoutFullTopologyAnEdgeCountsItsUsersThroughContoursAndAreas) {
+  // An edge used by a line feature's contour and, as a ring, by an area feature.
+  const ChElementRef contour = line({10, 10}, {90, 10});
+  const std::int32_t edge = chRefIndex(chart->topology.tables->lines.records[chRefIndex(contour)].refs[0]);
+  setGeometry(feature(1652), contour);
+  const std::int32_t loopNode = chRefIndex(node({300, 300}));
+  const std::vector<_xy_> inner{{400, 300}, {400, 400}};
+  std::int32_t loop = 0, area = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &loop, loopNode, loopNode, 2, inner.data(), nullptr), CH_OK);
+  const ChElementRef ring = chMakeRef(loop, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
+  setGeometry(feature(1653), chMakeRef(area, kChKindArea));
+  setGeometry(feature(1653), chMakeRef(area, kChKindArea));
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Edges")), 1);
+  struct Case {
+    std::int32_t edge;
+    std::string referenced;
+  };
+  const Case cases[] = {{edge, "Referenced objects: 1"}, {loop, "Referenced objects: 2"}};
+  for (const Case& c : cases) {
+    const QModelIndex item = tree->FindEdgeItem(c.edge);
+    ASSERT_TRUE(item.isValid());
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    ASSERT_GE(tree->Model().rowCount(item), 2);
+    EXPECT_EQ(tree->ItemData(tree->Model().index(0, 0, item)), Data(kVertices, kSummary)) << "the vertex list first";
+    EXPECT_EQ(treeText(tree->ItemText(tree->Model().index(1, 0, item))), c.referenced);
+    ASSERT_EQ(tree->ExpandItem(item), 1);
+    EXPECT_EQ(tree->Model().rowCount(item), 0) << "collapsed again";
+  }
+}
+
 TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
   const ChElementRef ref = line({10, 10}, {90, 10});
   const std::int32_t n = chRefIndex(ref);
@@ -321,6 +482,65 @@ class EditorTreeUndoTest : public EditorTreeTest {
     static_cast<SnapshotDoc&>(*doc).DropUnchangedUndo();
   }
 };
+
+// The document with its dialogs recorded.
+class DialogDoc : public HarnessDoc {
+ public:
+  void RunObjectDialog(std::int32_t row) override { calls.push_back("Object " + std::to_string(row)); }
+  void RunLinkDialog(std::int32_t row) override { calls.push_back("Links " + std::to_string(row)); }
+  void RunBatchEdit(int set) override { calls.push_back("BatchEdit " + std::to_string(set)); }
+  void EditObjectOnChart(std::uint32_t kind, std::int32_t index) override {
+    calls.push_back("EditOnChart " + std::to_string(kind) + " " + std::to_string(index));
+  }
+  bool ChooseColour(std::int32_t& colour) override {
+    calls.push_back("Colour");
+    colour = chosen;
+    return chosen != -1;
+  }
+  std::int32_t chosen = -1;
+};
+
+class EditorTreeDialogTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<DialogDoc>(); }
+  DialogDoc& ddoc() { return static_cast<DialogDoc&>(*doc); }
+};
+
+TEST_F(EditorTreeDialogTest, CommandsReachTheDialogsAndTheHighlighting) {
+  const std::int32_t a = feature(1651), b = feature(1652);
+  setGeometry(b, line({10, 10}, {90, 90}));
+  editor::Settings().editAll = false;
+  tree->ShowChart(nullptr);
+  doc->AddRemoveQueried(0, {a, b});
+  const QModelIndex lines = root(Dict_GetItemTitle(Dict_ObjectItemByCode(1652, paper), paper));
+  ASSERT_EQ(tree->ExpandItem(lines), 1);
+  select(tree->Model().index(0, 0, lines));
+  doc->calls.clear();
+  for (const int id : {kCmdTreeEditAttributes, kCmdTreeEditLinks, kCmdTreeEditGeometry}) treeCommand(id);
+  EXPECT_EQ(doc->calls, (std::vector<std::string>{"Object " + std::to_string(b), "Links " + std::to_string(b),
+                                                   "EditOnChart 64 " + std::to_string(b)}));
+
+  select(tree->FindQueriedGroup(0));
+  doc->calls.clear();
+  treeCommand(editor::kCmdEditQueried);
+  treeCommand(kCmdTreeHighlightQueried);
+  EXPECT_EQ(doc->calls, std::vector<std::string>{"BatchEdit 0"});
+  const auto marks = doc->Highlights();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].number, b) << "from the last member";
+  EXPECT_EQ(marks[1].number, a);
+  EXPECT_EQ(marks[0].kind, 64u);
+
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, -1) << "the colour dialog was cancelled";
+  ddoc().chosen = 0x0000FF;
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, 0x0000FF);
+  EXPECT_EQ(doc->GetQueriedSetOf(a), 0x0000FF);
+  treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(doc->QueriedSet(0).colour, -1) << "a coloured set loses its colour";
+  EXPECT_EQ(doc->GetQueriedSetOf(a), -1);
+}
 
 TEST_F(EditorTreeUndoTest, UndoRebuildsTheQueriedGroupAndTheOpenBranches) {
   const std::int32_t member = feature(1651), other = feature(1651);

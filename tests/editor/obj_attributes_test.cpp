@@ -48,8 +48,9 @@ class FakeChoosers : public editor::AttrChooserPort {
     calls.push_back("primitive " + std::to_string(kind));
     return next();
   }
-  void TextPopup(int row, const QPoint&, int width) override {
+  void TextPopup(int row, const QPoint& at, int width) override {
     calls.push_back("text " + std::to_string(row) + " " + std::to_string(width));
+    lastAt = at;
   }
   int next() {
     if (answers.empty()) return 0;
@@ -58,6 +59,7 @@ class FakeChoosers : public editor::AttrChooserPort {
     return answer;
   }
   std::vector<std::string> calls;
+  QPoint lastAt;
   std::deque<int> answers;
   std::vector<std::uint16_t> listAnswer;
 };
@@ -77,9 +79,7 @@ class ObjAttributesTest : public EditorTest {
     m_record = ch_CreateFeature(1651, chart->featureTable, m_dictionary);
     ASSERT_NE(m_record, nullptr);
     m_featureRow = ch_FeatureRow(chart->featureTable, m_record);
-    for (int i = 0; i < chart->featureTable->dictionaryCount; ++i) {
-      if (ch_ChartDictionary(chart->featureTable, i) == m_dictionary) m_dictionaryNumber = i;
-    }
+    m_dictionaryNumber = tableDictionaryNumber(m_dictionary);
     ASSERT_GE(m_dictionaryNumber, 0);
   }
   void TearDown() override {
@@ -296,6 +296,28 @@ TEST_F(ObjAttributesTest, FilesAreChosenWithTheClassFilterAndItsRememberedIndex)
   EXPECT_EQ(sheet->Rows()[0].text, "/DATA/images/HARBOUR.GIF");
   EXPECT_EQ(sheet->Rows()[0].modified, 0);
   platform::ui::setFileDialogPresenter(previous);
+}
+
+TEST_F(ObjAttributesTest, TextsWithAChooserKeyOpenTheTextPopupUnderTheButton) {
+  DictHandle* notes = addDictionary(R"(
+idcode ListOfAllObjects { THING };
+idcode ListOfAllAttributes { NOTE };
+THING { uint2 dx90code 1651; idcode group_A { NOTE }; }
+NOTE { uint2 dx90code 41; byte type 8; string title "Note"; byte +2119119167 1; }
+)");
+  ASSERT_NE(notes, nullptr);
+  ASSERT_NE(ch_CreateFeature(1651, chart->featureTable, notes), nullptr);
+  const int number = tableDictionaryNumber(notes);
+  ASSERT_GE(number, 0);
+  m_sheet = new TVObjAttributes(&choosers);
+  QRect rect(10, 10, 420, 100);
+  ASSERT_TRUE(m_sheet->Build(doc.get(), 1651, {41}, {number}, chart, rect, m_parent.get()));
+  m_parent->show();
+  ASSERT_EQ(m_sheet->Rows()[0].hasButton, 1);
+  clickCell(0, 1);
+  ASSERT_EQ(choosers.calls, std::vector<std::string>{"text 0 400"});
+  const QRect button = m_sheet->CellRect(0, 1);
+  EXPECT_EQ(choosers.lastAt, m_sheet->viewport()->mapToGlobal(QPoint(button.right() + 1 - 400, button.bottom() + 1)));
 }
 
 TEST_F(ObjAttributesTest, CopyAndPasteThroughTheSheet) {

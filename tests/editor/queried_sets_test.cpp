@@ -8,6 +8,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "chart/model/attr_list.h"
 #include "chart/model/chart_digests.h"
 #include "tests/editor/query_fixture.h"
 
@@ -283,6 +284,59 @@ TEST_F(QueriedSetsTest, AllContainersBoundElsewhereRefuseAnotherDictionary) {
   for (int i = 0; i < DraskEditorDoc::kQueryContainerCount; ++i) doc->QueryContainerAt(i).SetDictionary(nullptr);
   Dict_Close(own);
   EXPECT_EQ(questions, std::vector<std::string>{"Too many dictionaries already used! Cannot perform query..."});
+}
+
+TEST_F(QueriedSetsTest, ChangingTheClassOfTheMembersDropsWhatTheNewClassLacks) {
+  DictHandle* own = openSource(
+      "int4 version 7700;\nstring title \"Own\";\nidcode ListOfAllObjects { WIDE NARROW };\n"
+      "idcode ListOfAllAttributes { DEPTH NAME };\n"
+      "WIDE { uint2 dx90code 7101; string title \"Wide\"; idcode group_A { DEPTH NAME }; }\n"
+      "NARROW { uint2 dx90code 7102; string title \"Narrow\"; idcode group_A { DEPTH }; }\n"
+      "DEPTH { uint2 dx90code 7001; string title \"Depth\"; byte type 3; }\n"
+      "NAME { uint2 dx90code 7002; string title \"Name\"; byte type 8; }\n",
+      "Own");
+  ASSERT_NE(own, nullptr);
+  auto make = [&](double depth, const char* name) {
+    ChFeature* f = ch_CreateFeature(7101, table(), own);
+    EXPECT_EQ(ch_EditSetAttr(f, 7001, &depth, own, table(), kChSetReplace), 0);
+    if (name) {
+      EXPECT_EQ(ch_EditSetAttr(f, 7002, name, own, table(), kChSetReplace), 0);
+    }
+    return ch_FeatureRow(table(), f);
+  };
+  const std::int32_t a = make(5, "x"), b = make(7, nullptr), outsider = make(5, "x");
+  // The outsider shares a's attribute block, as identical features may.
+  ch_FeatureAt(table(), outsider)->block = ch_FeatureAt(table(), a)->block;
+  const std::int32_t paperMember = feature(1651);
+
+  doc->AddRemoveQueried(0, {a, b, paperMember});
+  qdoc().listChoice = 1;
+  doc->ChangeQueriedClass(0);
+  EXPECT_EQ(questions, std::vector<std::string>{"All queried objects must belong to the same dictionary"});
+  EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table(), a)), 7101) << "nothing changed";
+
+  doc->AddRemoveQueried(0, {paperMember});
+  doc->calls.clear();
+  doc->ChangeQueriedClass(0);
+  EXPECT_EQ(qdoc().listCaption, "Select new object class");
+  EXPECT_EQ(qdoc().listItems, "Wide|Narrow");
+  for (const std::int32_t row : {a, b}) {
+    const ChFeature* f = ch_FeatureAt(table(), row);
+    EXPECT_EQ(ch_GetFeatureCode(f), 7102) << row;
+    std::uint8_t type = 0;
+    EXPECT_NE(ch_GetFeatureAttr(f, 7001, own, &type, nullptr), nullptr) << "the depth stays";
+    EXPECT_EQ(ch_GetFeatureAttr(f, 7002, own, &type, nullptr), nullptr) << "the name goes";
+  }
+  const ChFeature* kept = ch_FeatureAt(table(), outsider);
+  std::uint8_t type = 0;
+  EXPECT_EQ(ch_GetFeatureCode(kept), 7101) << "a feature outside the set keeps its class";
+  EXPECT_NE(ch_GetFeatureAttr(kept, 7002, own, &type, nullptr), nullptr) << "and its name";
+  EXPECT_EQ(std::count(doc->calls.begin(), doc->calls.end(), "PushUndo"), 1) << "one undo step";
+
+  qdoc().listChoice = -1;
+  doc->calls.clear();
+  doc->ChangeQueriedClass(0);
+  EXPECT_EQ(std::count(doc->calls.begin(), doc->calls.end(), "PushUndo"), 0) << "cancelled";
 }
 
 // --- Deleting queried objects ---------------------------------------------------------

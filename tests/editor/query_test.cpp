@@ -429,7 +429,7 @@ TEST(QueryIdentity, TheIdentifierWinsOverTheVersionWhenPositive) {
 
 // --- Evaluation ---------------------------------------------------------------------------
 
-TEST(LikePatterns, PiecesAreLookedForAsStoredQueriesExpect) {
+TEST(LikePatterns, SegmentsAreLookedForAsStoredQueriesExpect) {
   struct Case {
     const char16_t* text;
     const char16_t* pattern;

@@ -233,6 +233,31 @@ LIST { uint2 dx90code 2; byte type 2; string values { "one" "two" "three" "four"
   std::unique_ptr<DictHandle, Closer> m_dictionary;
 };
 
+TEST_F(PopupTest, ListEditorsShowAtMostSixteenRows) {
+  std::string values;
+  for (int i = 1; i <= 20; ++i) values += " \"v" + std::to_string(i) + "\"";
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileText(("idcode ListOfAllObjects { };\nidcode ListOfAllAttributes { MANY };\n"
+                                     "MANY { uint2 dx90code 3; byte type 22; string values {" + values + " }; }\n").c_str(),
+                                    message);
+  ASSERT_NE(tree, nullptr) << message;
+  int error = 0;
+  DictHandle* many = Dict_OpenTree(tree, &error);
+  ASSERT_NE(many, nullptr);
+  editor::AttrRow row;
+  row.dictionary = many;
+  row.attrItem = Dict_FindAttrByAcronym("MANY", many);
+  row.SetValue(nullptr);
+  {
+    EdiListDlg popup(10, 10, 120, row);
+    popup.show();
+    EXPECT_EQ(popup.Sheet()->RowCount(), 20);
+    EXPECT_EQ(popup.Sheet()->height(), 16 * popup.Sheet()->RowHeight());
+    EXPECT_TRUE(popup.Sheet()->verticalScrollBar()->isVisible());
+  }
+  Dict_Close(many);
+}
+
 TEST_F(ListPopupTest, ChecksToggleAndTheListComesBackInOrder) {
   EdiListDlg popup(10, 10, 60, listRow());
   popup.show();
@@ -281,9 +306,7 @@ class SheetPopupTest : public PopupTest {
     m_parent->resize(600, 400);
     DictHandle* paper = ch_DictionaryById(1650);
     ASSERT_NE(ch_CreateFeature(1651, chart->featureTable, paper), nullptr);
-    int number = 0;
-    for (int i = 0; i < chart->featureTable->dictionaryCount; ++i)
-      if (ch_ChartDictionary(chart->featureTable, i) == paper) number = i;
+    const int number = tableDictionaryNumber(paper);
     m_sheet = new TVObjAttributes();
     QRect rect(10, 10, 400, 100);
     ASSERT_TRUE(m_sheet->Build(doc.get(), 1651, {1668, 1653, 1655}, {number, number, number}, chart, rect,
@@ -495,16 +518,12 @@ TEST_F(SpinPopupTest, TypedNumbersWriteTheAttribute) {
 }
 
 TEST_F(SpinPopupTest, TheDictionarysLimitsBoundTheNumber) {
-  char message[DICT_ERROR_TEXT_SIZE] = {};
-  DictTree* tree = Dict_CompileText(R"(
+  DictHandle* limited = addDictionary(R"(
 idcode ListOfAllObjects { THING };
 idcode ListOfAllAttributes { SIZE };
 THING { uint2 dx90code 1651; idcode group_A { SIZE }; }
 SIZE { uint2 dx90code 1661; byte type 3; real8 min -20; real8 max 300; }
-)", message);
-  ASSERT_NE(tree, nullptr) << message;
-  int error = 0;
-  DictHandle* limited = ch_AddDictionary(Dict_OpenTree(tree, &error));
+)");
   ASSERT_NE(limited, nullptr);
   ChFeature* record = ch_CreateFeature(1651, chart->featureTable, limited);
   ASSERT_NE(record, nullptr);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include <memory>
@@ -226,12 +227,60 @@ TEST_F(TabViewEditorsTest, ArrowsAtTheEdgeTellOnlyTheKeyHook) {
   QTest::keyClick(m_grid, Qt::Key_Up);
   ASSERT_EQ(m_grid->clicks.size(), 1u);
   EXPECT_EQ(m_grid->clicks[0], std::make_pair(6, -1));
-  // A click tells the cell and the point, after starting the edit.
+  // A click moves, starts the edit and tells the cell and the point; a
+  // double click on the current cell starts the edit again.
   const QPoint at = m_grid->CellRect(3, 0).center();
+  const int edits = m_grid->edits;
   QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  ASSERT_EQ(m_grid->clicks.size(), 2u);
+  EXPECT_EQ(m_grid->CurrentRow(), 3);
+  EXPECT_EQ(m_grid->edits, edits + 1);
+  QTest::mouseDClick(m_grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_GE(m_grid->edits, edits + 2);
+  ASSERT_GE(m_grid->clicks.size(), 2u);
   EXPECT_EQ(m_grid->clicks[1], std::make_pair(3, at.x()));
   EXPECT_EQ(m_grid->HitTest(at.x(), at.y()), (platform::ui::GridCell{0, 3}));
+}
+
+TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
+  EXPECT_EQ(m_grid->GetGridSize(), (platform::ui::GridCell{3, 8}));
+  EXPECT_EQ(m_grid->GetEditCell(), (platform::ui::GridCell{1, 2}));
+  EXPECT_EQ(m_grid->GetCellRect(1, 2), m_grid->CellRect(2, 1));
+  EXPECT_TRUE(m_grid->ScrollCellToTop(0, 3));
+  EXPECT_EQ(m_grid->GetFirstVisibleCell(), (platform::ui::GridCell{0, 3}));
+  // The view stays filled: it ends at the last row, so row 7 cannot be first.
+  EXPECT_TRUE(m_grid->ScrollCellToTop(0, 7));
+  EXPECT_EQ(m_grid->verticalScrollBar()->value(), m_grid->verticalScrollBar()->maximum());
+  EXPECT_LT(m_grid->GetFirstVisibleCell().row, 7);
+  EXPECT_FALSE(m_grid->ScrollCellToTop(0, 6));
+  EXPECT_FALSE(m_grid->ScrollCellToTop(5, 0)) << "no such cell";
+}
+
+TEST_F(TabViewEditorsTest, AMultiLineEditLeavesOnlyFromItsFirstAndLastLines) {
+  auto* lines = new platform::ui::TabViewTextEdit();
+  m_grid->CreateTextEditor(lines, 1, 1, 70, 18, 7005);
+  lines->setPlainText(QStringLiteral("one\ntwo\nthree"));
+  lines->document()->setModified(false);
+  ASSERT_TRUE(m_grid->SetCurrentCell(4, 1));
+  ASSERT_TRUE(m_grid->ActivateEditor(lines));
+  EXPECT_EQ(lines->pos(), m_grid->CellRect(4, 1).topLeft() + QPoint(1, 1));
+  QTextCursor cursor = lines->textCursor();
+  cursor.setPosition(5);  // "two": editing has begun
+  lines->setTextCursor(cursor);
+  QTest::keyClick(lines, Qt::Key_Up);
+  EXPECT_EQ(m_grid->CurrentRow(), 4) << "the caret moves to the first line";
+  EXPECT_EQ(lines->textCursor().blockNumber(), 0);
+  QTest::keyClick(lines, Qt::Key_Up);
+  EXPECT_EQ(m_grid->CurrentRow(), 3) << "from the first line the grid moves";
+
+  ASSERT_TRUE(m_grid->ActivateEditor(lines));  // moving the grid closed it
+  cursor = lines->textCursor();
+  cursor.setPosition(5);
+  lines->setTextCursor(cursor);
+  QTest::keyClick(lines, Qt::Key_Down);
+  EXPECT_EQ(m_grid->CurrentRow(), 3);
+  EXPECT_EQ(lines->textCursor().blockNumber(), 2);
+  QTest::keyClick(lines, Qt::Key_Down);
+  EXPECT_EQ(m_grid->CurrentRow(), 4);
 }
 
 TEST_F(TabViewEditorsTest, DeletingRowsMovesTheCurrentRow) {

@@ -157,6 +157,17 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
   EXPECT_EQ(shortSheet.ColumnAt(20), -1) << "the row header is no column";
 }
 
+// A frameless grid in parent with its headers, columns and rows.
+void makeGrid(TabView& grid, QWidget& parent, const QRect& rect, int id, int rowHeader, int columnHeader,
+              int columns, int columnWidth, int rows, int rowHeight) {
+  grid.Create(rect, &parent, id);
+  grid.setFrameShape(QFrame::NoFrame);
+  grid.ShowHeader(rowHeader);
+  grid.ShowColumnHeader(columnHeader);
+  grid.InsertColumns(0, columns, columnWidth);
+  grid.InsertRows(0, rows, rowHeight);
+}
+
 // The base control grabbed after scrolling: corner, raised header frames,
 // grid lines, the current row's "(n)", the cells' "column:row" and the
 // editor at its cell plus its offsets.
@@ -165,12 +176,7 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   QWidget parent;
   parent.resize(400, 300);
   TabView grid;
-  grid.Create(QRect(0, 0, 320, 200), &parent, 29010);
-  grid.setFrameShape(QFrame::NoFrame);
-  grid.ShowHeader(40);
-  grid.ShowColumnHeader(20);
-  grid.InsertColumns(0, 3, 80);
-  grid.InsertRows(0, 40, 20);
+  makeGrid(grid, parent, QRect(0, 0, 320, 200), 29010, 40, 20, 3, 80, 40, 20);
   auto* editor = new platform::ui::TabViewEdit();
   editor->setFrame(false);
   QPalette red = editor->palette();
@@ -232,15 +238,59 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   EXPECT_EQ(image.copy(plain), text);
 }
 
+TEST(TabViewPainting, WideGridsScrollSidewaysUnderTheRowHeader) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(400, 300);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 240, 120), 29013, 40, 20, 3, 100, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(grid.horizontalScrollBar()->isVisible());
+  ASSERT_TRUE(grid.SetCurrentCell(0, 2));
+  const int view = grid.viewport()->width() - 40;
+  EXPECT_EQ(grid.horizontalScrollBar()->value(), 300 - view);  // the last column's right edge shows
+  EXPECT_EQ(grid.CellRect(0, 2).right(), grid.viewport()->width() - 1);
+  EXPECT_EQ(grid.ColumnAt(grid.CellRect(0, 2).center().x()), 2);
+  QApplication::processEvents();
+  const QImage image = grid.viewport()->grab().toImage();
+  // The row header stays in place over the scrolled cells.
+  const QPalette palette = grid.palette();
+  EXPECT_EQ(image.pixel(20, grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  EXPECT_EQ(image.pixel(0, 10), palette.color(QPalette::Light).rgb());  // the corner too
+}
+
+TEST(TabViewScrolling, LineAndPageStepsGoFromRowToRow) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 300);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29014, 0, 0, 1, 150, 0, 0);
+  for (int i = 0; i < 10; ++i) grid.InsertRows(-1, 1, i % 2 ? 30 : 10);  // 10, 30, 10, 30, ...
+  parent.show();
+  QApplication::processEvents();
+  QScrollBar* bar = grid.verticalScrollBar();
+  const struct {
+    QAbstractSlider::SliderAction action;
+    int value;
+  } steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 10}, {QAbstractSlider::SliderSingleStepAdd, 40},
+      {QAbstractSlider::SliderSingleStepSub, 10}, {QAbstractSlider::SliderPageStepAdd, 80},
+      {QAbstractSlider::SliderPageStepSub, 10},   {QAbstractSlider::SliderSingleStepSub, 0},
+      {QAbstractSlider::SliderSingleStepSub, 0},
+  };
+  for (const auto& step : steps) {
+    bar->triggerAction(step.action);
+    EXPECT_EQ(bar->value(), step.value) << step.action;
+  }
+}
+
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
   ensureWidgetApplication();
   QWidget parent;
   parent.resize(300, 200);
   TabView grid;
-  grid.Create(QRect(0, 0, 200, 100), &parent, 29012);
-  grid.setFrameShape(QFrame::NoFrame);
-  grid.InsertColumns(0, 2, 80);
-  grid.InsertRows(0, 3, 20);
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29012, 0, 0, 2, 80, 3, 20);
   parent.show();
   QApplication::processEvents();
   const QImage image = grid.viewport()->grab().toImage();
