@@ -501,13 +501,13 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // when cancelled. One entry is taken without asking.
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
-  virtual void RefreshTree() {}
+  virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
   // The chart's drawing objects follow its changed features.
   virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
   virtual void RelabelTree() {}
   virtual void RebuildTreeGroups() {}
-  virtual void CollapseTree() {}
+  virtual void CollapseTree() { CollapseEditorTree(); }
   // The cursor's last view point, for replaying a move (false when unknown).
   virtual bool CursorViewPoint(_xy_& point) {
     (void)point;

@@ -149,6 +149,9 @@ std::int32_t DraskEditorDoc::sourceNodeOf(std::int32_t editNode) const {
 void DraskEditorDoc::afterActiveChange() {
   SetModifiedFlag(true);
   RefreshTree();
+  // The chart's drawing objects follow its new elements, or the next
+  // rebuild of the picture finds them out of step.
+  UpdateChartPresentation(GetActiveChart());
   RedrawViews(0);
 }
 

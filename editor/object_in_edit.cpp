@@ -481,6 +481,7 @@ void DraskEditorDoc::finishAccepted(std::uint32_t kind, std::int32_t object, con
   if (!made.empty()) {
     SetModifiedFlag(true);
     RefreshTree();
+    UpdateChartPresentation(active);
     RedrawViews(1);
     PushUndo();
   }
@@ -523,6 +524,7 @@ int DraskEditorDoc::MergeCoincidentNodes(std::int32_t node) {
   if (moved > 0) {
     for (const std::int32_t other : merged) ch_DeleteNode(at, other);
     SetModifiedFlag(true);
+    UpdateChartPresentation(active);
   }
   return static_cast<int>(merged.size());
 }
@@ -568,7 +570,10 @@ void DraskEditorDoc::DropZeroLengthEdges(std::int32_t area) {
   }
   for (const std::int32_t line : droppedLines) ch_DeleteLineDeep(at, line);
   for (const std::int32_t edge : droppedEdges) ch_DeleteEdgeAndNodes(at, edge);
-  if (!droppedEdges.empty()) SetModifiedFlag(true);
+  if (!droppedEdges.empty()) {
+    SetModifiedFlag(true);
+    UpdateChartPresentation(active);
+  }
 }
 
 void DraskEditorDoc::KeepInView(std::int32_t farNode, std::int32_t startNode) {

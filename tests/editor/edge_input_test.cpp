@@ -37,6 +37,8 @@ class EdgeInputDoc : public HarnessDoc {
   void OnClickEdgeInput(const _xy_& p, int message) override { DraskEditorDoc::OnClickEdgeInput(p, message); }
   std::int32_t GetPickTolerance(const _xy_&) override { return kTolerance; }
   int redraws = 0;
+  int presentations = 0;
+  void UpdateChartPresentation(_chart_*) override { ++presentations; }
   _xy_ ChartPointToView(const _xy_& p, _chart_*) override { return {p.x / kPixelUnits, p.y / kPixelUnits}; }
   bool CursorViewPoint(_xy_& p) override {
     p = cursor;
@@ -159,6 +161,7 @@ TEST_F(EdgeInputTest, FourCornersAndTheFirstNodeMakeOneSquareAreaInOneUndoStep) 
   EXPECT_EQ(inputState(), "mode 542 object 0 start 0 edge 0 sub 0");
   EXPECT_EQ(liveCount(edit()->tables->nodes) + liveCount(edit()->tables->edges), 0);
   EXPECT_TRUE(questions.empty());
+  EXPECT_GE(input->presentations, 3);  // the chart's drawing follows every change, the accept too
   command(542);  // leave the mode
   EXPECT_EQ(doc->UndoCount(), 1u);
   ASSERT_EQ(doc->Undo(), 1);
