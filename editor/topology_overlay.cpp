@@ -12,6 +12,7 @@
 #include "editor/drask_editor_doc.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pen_scope.h"
 #include "platform/gdi/text.h"
 
 namespace gdi = platform::gdi;
@@ -22,24 +23,6 @@ constexpr std::int32_t kLocalPoints = 256;
 constexpr int kVertexMarkHalf = 2;
 constexpr std::uint16_t kEdgeDegenerate = 0x08;
 constexpr std::uint16_t kMasked = 0x400;
-
-// A pen selected for the scope of a drawing step.
-class PenScope {
- public:
-  PenScope(gdi::HDC dc, int style, int width, gdi::COLORREF colour)
-      : m_dc(dc), m_pen(gdi::CreatePen(style, width, colour)), m_old(gdi::SelectObject(dc, m_pen)) {}
-  ~PenScope() {
-    gdi::SelectObject(m_dc, m_old);
-    gdi::DeleteObject(m_pen);
-  }
-  PenScope(const PenScope&) = delete;
-  PenScope& operator=(const PenScope&) = delete;
-
- private:
-  gdi::HDC m_dc;
-  gdi::HPEN m_pen;
-  gdi::HGDIOBJ m_old;
-};
 
 bool boxMeets(const _xy_& a, const _xy_& b, const gdi::RECT& clip) {
   return std::max(a.x, b.x) >= clip.left && std::min(a.x, b.x) <= clip.right && std::max(a.y, b.y) >= clip.top &&
@@ -91,7 +74,7 @@ void DraskEditorDoc::DrawNodes(gdi::HDC dc, _chart_* chart, bool edit) {
   clip = {clip.left - 3 * d, clip.top - 3 * d, clip.right + 3 * d, clip.bottom + 3 * d};
   PushChartTransform(chart);
   const gdi::COLORREF colour = GetDocColour(DocColour::Spatial);
-  PenScope pen(dc, m_overlay.nodeStyle, m_overlay.nodeEdgeWidth, colour);
+  gdi::PenScope pen(dc, m_overlay.nodeStyle, m_overlay.nodeEdgeWidth, colour);
   const gdi::HGDIOBJ oldBrush = gdi::SelectObject(dc, gdi::GetStockObject(gdi::NULL_BRUSH));
   for (std::int32_t i = t->nodes.count - 1; i >= 1; --i) {
     const ChNodeRecord& node = t->nodes.records[i];
@@ -102,7 +85,7 @@ void DraskEditorDoc::DrawNodes(gdi::HDC dc, _chart_* chart, bool edit) {
     if (v.x < clip.left || v.x > clip.right || v.y < clip.top || v.y > clip.bottom) continue;
     std::uint8_t flag = 0;
     if (edit && ch_GetProtectedFlag(&chart->topology, kChKindNode, i, &flag) == CH_OK && flag) {
-      PenScope thin(dc, gdi::PS_SOLID, 1, colour);
+      gdi::PenScope thin(dc, gdi::PS_SOLID, 1, colour);
       gdi::Rectangle(dc, v.x - d, v.y - d, v.x + d + 1, v.y + d + 1);
       continue;
     }
@@ -121,7 +104,7 @@ void DraskEditorDoc::DrawEdges(gdi::HDC dc, _chart_* chart, bool edit) {
   gdi::GetClipBox(dc, &clip);
   const gdi::COLORREF colour = GetDocColour(DocColour::Spatial);
   PushChartTransform(chart);
-  PenScope pen(dc, m_overlay.edgeStyle, m_overlay.nodeEdgeWidth, colour);
+  gdi::PenScope pen(dc, m_overlay.edgeStyle, m_overlay.nodeEdgeWidth, colour);
   for (std::int32_t i = t->edges.count - 1; i >= 1; --i) {
     // A node-less 3D point set (soundings) is points, not a path: its
     // heights are drawn by Draw3DEdges.
@@ -135,7 +118,7 @@ void DraskEditorDoc::DrawEdges(gdi::HDC dc, _chart_* chart, bool edit) {
     }
     std::uint8_t flag = 0;
     if (edit && ch_GetProtectedFlag(&chart->topology, kChKindEdge, i, &flag) == CH_OK && flag) {
-      PenScope thin(dc, gdi::PS_SOLID, 1, colour);
+      gdi::PenScope thin(dc, gdi::PS_SOLID, 1, colour);
       DrawEdgeShape(dc, i, chart, clip);
       continue;
     }
@@ -198,11 +181,11 @@ void DraskEditorDoc::DrawEdgeShape(gdi::HDC dc, std::int32_t index, _chart_* cha
 void DraskEditorDoc::drawMarkedEdges(gdi::HDC dc, _chart_* chart, const std::vector<std::uint8_t>& marks, int style,
                                      int width, gdi::COLORREF colour, const gdi::RECT& clip) {
   {
-    PenScope pen(dc, style, width, colour);
+    gdi::PenScope pen(dc, style, width, colour);
     for (std::size_t e = 1; e < marks.size(); ++e)
       if (marks[e] == 2) DrawEdgeShape(dc, static_cast<std::int32_t>(e), chart, clip);
   }
-  PenScope dotted(dc, gdi::PS_DOT, 1, colour);
+  gdi::PenScope dotted(dc, gdi::PS_DOT, 1, colour);
   for (std::size_t e = 1; e < marks.size(); ++e)
     if (marks[e] == 1) DrawEdgeShape(dc, static_cast<std::int32_t>(e), chart, clip);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pen_scope.h"
 #include "platform/gdi/text.h"
 #include "platform/ui/qt_support.h"
 #include "platform/ui/screen_metrics.h"
@@ -31,32 +32,6 @@ constexpr gdi::COLORREF kBorderColour = 0x7F7F7F;
 constexpr gdi::COLORREF kActiveGridColour = 0x7FFFFF;
 constexpr gdi::COLORREF kOtherGridColour = 0xFFFF7F;
 constexpr gdi::COLORREF kPanStripColour = 0xA0A0A0;  // what a pan uncovers
-
-// Selects a pen for the guard's lifetime.
-class PenScope {
- public:
-  PenScope(gdi::HDC dc, gdi::COLORREF colour, int mode = gdi::R2_COPYPEN)
-      : m_dc(dc), m_pen(gdi::CreatePen(gdi::PS_SOLID, 1, colour)) {
-    m_oldPen = gdi::SelectObject(dc, m_pen);
-    m_oldBrush = gdi::SelectObject(dc, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
-    m_oldMode = gdi::SetROP2(dc, mode);
-  }
-  ~PenScope() {
-    gdi::SetROP2(m_dc, m_oldMode);
-    gdi::SelectObject(m_dc, m_oldBrush);
-    gdi::SelectObject(m_dc, m_oldPen);
-    gdi::DeleteObject(m_pen);
-  }
-  PenScope(const PenScope&) = delete;
-  PenScope& operator=(const PenScope&) = delete;
-
- private:
-  gdi::HDC m_dc;
-  gdi::HPEN m_pen;
-  gdi::HPEN m_oldPen;
-  gdi::HBRUSH m_oldBrush;
-  int m_oldMode;
-};
 
 void line(gdi::HDC dc, int x0, int y0, int x1, int y1) {
   gdi::MoveToEx(dc, x0, y0, nullptr);
@@ -402,7 +377,7 @@ void CtxSheetView::resizeEvent(QResizeEvent* event) {
 void CtxSheetView::DrawCrosshair(gdi::HDC dc) {
   const int index = GetDocument() ? GetDocument()->GetCrosshair() : -1;
   if (index < 0 || index >= static_cast<int>(CtxSheetDoc::kCrosshairColours.size())) return;
-  PenScope pen(dc, CtxSheetDoc::kCrosshairColours[static_cast<std::size_t>(index)]);
+  gdi::PenScope pen(dc, gdi::PS_SOLID, 1, CtxSheetDoc::kCrosshairColours[static_cast<std::size_t>(index)]);
   const int w = width();
   const int h = height();
   const int cx = w / 2;
@@ -443,7 +418,7 @@ void CtxSheetView::DrawChartBorder(gdi::HDC dc, _chart_* chart) {
   right = std::clamp(right, -1, width());
   top = std::clamp(top, -1, height());
   bottom = std::clamp(bottom, -1, height());
-  PenScope pen(dc, kBorderColour);
+  gdi::PenScope pen(dc, gdi::PS_SOLID, 1, kBorderColour);
   line(dc, left, top, right, top);
   line(dc, right, top, right, bottom);
   line(dc, right, bottom, left, bottom);
@@ -478,7 +453,7 @@ void CtxSheetView::DrawChartGrid(gdi::HDC dc, _chart_* chart) {
     const int clipRight = std::min(w, std::max(viewCorners[0].x, viewCorners[1].x));
     const int clipTop = std::max(0, std::min(viewCorners[0].y, viewCorners[1].y));
     const int clipBottom = std::min(h, std::max(viewCorners[0].y, viewCorners[1].y));
-    PenScope pen(dc, chart == document->GetActiveChart() ? kActiveGridColour : kOtherGridColour);
+    gdi::PenScope pen(dc, gdi::PS_SOLID, 1, chart == document->GetActiveChart() ? kActiveGridColour : kOtherGridColour);
     for (int x = std::max(x0 - 1, extent.xmin); x <= std::min(x1 + 1, extent.xmax - 1); ++x) {
       _xy_ at;
       if (!document->ProjectPointInt({x, y0}, at) || unreachable(at)) continue;
@@ -501,7 +476,7 @@ _xy_ CtxSheetView::ClampToClient(int x, int y) const {
 
 void CtxSheetView::DrawZoomBand() {
   if (!m_main.dc) return;
-  PenScope pen(m_main.dc, 0x000000, gdi::R2_NOT);
+  gdi::PenScope pen(m_main.dc, gdi::PS_SOLID, 1, 0x000000, gdi::R2_NOT);
   const gdi::POINT band[5] = {{m_zoom.start.x, m_zoom.start.y},
                               {m_zoom.current.x, m_zoom.start.y},
                               {m_zoom.current.x, m_zoom.current.y},
