@@ -9,6 +9,7 @@
 #include "chart/model/topology.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pen_scope.h"
 
 namespace app {
 namespace {
@@ -26,32 +27,6 @@ const ChEdgeRecord* liveEdgeOf(const ChTopology* topology, int index) {
 
 bool unreachable(const _xy_& point) { return point.x == INT32_MIN || point.y == INT32_MIN; }
 
-// A pen and raster operation selected for the length of a scope.
-class PenScope {
- public:
-  PenScope(gdi::HDC dc, int width, bool inverting, gdi::COLORREF colour)
-      : m_dc(dc), m_pen(gdi::CreatePen(gdi::PS_SOLID, width, inverting ? 0 : colour)) {
-    m_oldPen = gdi::SelectObject(dc, m_pen);
-    m_oldBrush = gdi::SelectObject(dc, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
-    m_oldMode = gdi::SetROP2(dc, inverting ? gdi::R2_NOT : gdi::R2_COPYPEN);
-  }
-  ~PenScope() {
-    gdi::SetROP2(m_dc, m_oldMode);
-    gdi::SelectObject(m_dc, m_oldBrush);
-    gdi::SelectObject(m_dc, m_oldPen);
-    gdi::DeleteObject(m_pen);
-  }
-  PenScope(const PenScope&) = delete;
-  PenScope& operator=(const PenScope&) = delete;
-
- private:
-  gdi::HDC m_dc;
-  gdi::HPEN m_pen;
-  gdi::HPEN m_oldPen;
-  gdi::HBRUSH m_oldBrush;
-  int m_oldMode;
-};
-
 }  // namespace
 
 void TorvaneDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
@@ -62,12 +37,12 @@ void TorvaneDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_*
   }
   const bool inverting = GetInvertingHighlights() != 0;
   {
-    PenScope pen(dc, kEdgePenWidth, inverting, GetHighlightColour());
+    const auto pen = gdi::HighlightPenScope(dc, kEdgePenWidth, inverting, GetHighlightColour());
     DrawEdgeLine(dc, index, chart);
   }
   std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
   ChartToView(edge->vertices, view.data(), edge->vertexCount);
-  PenScope pen(dc, 1, inverting, GetHighlightColour());
+  const auto pen = gdi::HighlightPenScope(dc, 1, inverting, GetHighlightColour());
   for (auto it = view.rbegin(); it != view.rend(); ++it) {
     if (unreachable(*it)) continue;
     gdi::Ellipse(dc, it->x - kVertexCircleRadius, it->y - kVertexCircleRadius, it->x + kVertexCircleRadius + 1,

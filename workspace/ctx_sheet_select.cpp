@@ -13,6 +13,7 @@
 #include "support/tool/tool_heap.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pen_scope.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/sheet_view.h"
 
@@ -54,33 +55,6 @@ const ChAreaRecord* liveArea(const ChTopology* topology, int index) {
   const ChAreaRecord& area = tables->areas.records[index];
   return (area.flags & kChNodeLive) ? &area : nullptr;
 }
-
-// The highlight pen selected for the guard's lifetime: in inverting mode one
-// that inverts what lies below, so drawing twice restores the picture.
-class HighlightPen {
- public:
-  HighlightPen(gdi::HDC dc, bool inverting, gdi::COLORREF colour)
-      : m_dc(dc), m_pen(gdi::CreatePen(gdi::PS_SOLID, kHighlightPenWidth, inverting ? 0 : colour)) {
-    m_oldPen = gdi::SelectObject(dc, m_pen);
-    m_oldBrush = gdi::SelectObject(dc, gdi::HBRUSH(gdi::GetStockObject(gdi::NULL_BRUSH)));
-    m_oldMode = gdi::SetROP2(dc, inverting ? gdi::R2_NOT : gdi::R2_COPYPEN);
-  }
-  ~HighlightPen() {
-    gdi::SetROP2(m_dc, m_oldMode);
-    gdi::SelectObject(m_dc, m_oldBrush);
-    gdi::SelectObject(m_dc, m_oldPen);
-    gdi::DeleteObject(m_pen);
-  }
-  HighlightPen(const HighlightPen&) = delete;
-  HighlightPen& operator=(const HighlightPen&) = delete;
-
- private:
-  gdi::HDC m_dc;
-  gdi::HPEN m_pen;
-  gdi::HPEN m_oldPen;
-  gdi::HBRUSH m_oldBrush;
-  int m_oldMode;
-};
 
 // The area pattern: 8 rows of 8 pixels (each row padded to two bytes), a
 // sparse diagonal cross so the chart stays readable below a highlighted area.
@@ -208,7 +182,7 @@ void CtxSheetDoc::DrawNode(gdi::HDC dc, int index, ChTopology* topology, _chart_
   const _xy_ point{node->x, node->y};
   ChartToView(&point, &view, 1);
   if (unreachable(view)) return;
-  HighlightPen pen(dc, m_invertingHighlights != 0, m_highlightColour);
+  const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
   circle(dc, view, DisplaySetting(kNodeRadiusSetting));
 }
 
@@ -218,7 +192,7 @@ void CtxSheetDoc::DrawEdgeVertex(gdi::HDC dc, int index, int vertex, ChTopology*
   _xy_ view;
   ChartToView(&edge->vertices[vertex], &view, 1);
   if (unreachable(view)) return;
-  HighlightPen pen(dc, m_invertingHighlights != 0, m_highlightColour);
+  const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
   circle(dc, view, DisplaySetting(kNodeRadiusSetting));
 }
 
@@ -226,12 +200,12 @@ void CtxSheetDoc::DrawEdge(gdi::HDC dc, int index, ChTopology* topology, _chart_
   const ChEdgeRecord* edge = liveEdge(topology, index);
   if (!edge) return;
   if (edge->flags & kChEdgeConnected) {
-    HighlightPen pen(dc, m_invertingHighlights != 0, m_highlightColour);
+    const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
     DrawEdgeLine(dc, index, chart);
     return;
   }
   if (!(edge->flags & kChEdge3D)) return;
-  HighlightPen pen(dc, m_invertingHighlights != 0, m_highlightColour);
+  const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
   std::vector<_xy_> view(static_cast<std::size_t>(edge->vertexCount));
   ChartToView(edge->vertices, view.data(), edge->vertexCount);
   for (const _xy_& point : view)
@@ -288,7 +262,7 @@ void CtxSheetDoc::DrawContourEdges(gdi::HDC dc, int contour, _chart_* chart) {
 
 void CtxSheetDoc::DrawContour(gdi::HDC dc, int index, ChTopology* topology, _chart_* chart) {
   if (!liveLine(topology, index)) return;
-  HighlightPen pen(dc, m_invertingHighlights != 0, m_highlightColour);
+  const auto pen = gdi::HighlightPenScope(dc, kHighlightPenWidth, m_invertingHighlights != 0, m_highlightColour);
   DrawContourEdges(dc, index, chart);
 }
 

@@ -32,4 +32,10 @@ class PenScope {
   int m_oldMode = 0;
 };
 
+// A solid highlight pen: in inverting mode one that inverts what lies below
+// (so drawing twice restores the picture), otherwise the colour's.
+inline PenScope HighlightPenScope(HDC dc, int width, bool inverting, COLORREF colour) {
+  return PenScope(dc, PS_SOLID, width, inverting ? 0 : colour, inverting ? R2_NOT : R2_COPYPEN);
+}
+
 }  // namespace platform::gdi
