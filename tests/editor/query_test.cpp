@@ -473,25 +473,25 @@ class QueryEvaluationTest : public QueryTest {
     marks = feature(1669);
   }
 
-  struct Spec {
+  struct Condition {
     std::int32_t attribute;
     std::uint8_t op;
     std::vector<std::uint8_t> value;
     std::uint8_t connector = editor::kConnectAnd;
   };
-  static Spec text(std::int16_t code, std::uint8_t op, const std::u16string& t,
+  static Condition text(std::int16_t code, std::uint8_t op, const std::u16string& t,
                    std::uint8_t connector = editor::kConnectAnd) {
     DraskQueryItem made;
     made.SetText(t);
     return {code, op, made.value, connector};
   }
 
-  DraskQuery query(const std::vector<Spec>& specs, bool inversed = false) {
+  DraskQuery query(const std::vector<Condition>& conditions, bool inversed = false) {
     DraskQuery made(&queryDictionary);
     made.inversed = inversed;
-    for (const Spec& spec : specs) {
-      DraskQueryItem one = item(spec.attribute, spec.op, spec.connector);
-      if (!spec.value.empty() || spec.attribute == kInform) one.SetValue(spec.value);
+    for (const Condition& condition : conditions) {
+      DraskQueryItem one = item(condition.attribute, condition.op, condition.connector);
+      if (!condition.value.empty() || condition.attribute == kInform) one.SetValue(condition.value);
       made.items.push_back(std::move(one));
     }
     return made;
@@ -505,7 +505,7 @@ TEST_F(QueryEvaluationTest, ItemsGroupsAndOperatorsSelectTheirFeatures) {
   const std::vector<std::uint8_t> none;
   struct Case {
     const char* what;
-    std::vector<Spec> items;
+    std::vector<Condition> items;
     std::vector<std::int32_t> expected;
     bool inversed = false;
   };
