@@ -19,7 +19,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "convert/work_chart.h"
 #include "platform/ui/message_box.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/export/kit/export_kit.h"
@@ -32,15 +32,12 @@ namespace ui = platform::ui;
 
 constexpr QRgb kAreaColour = 0x4080C0;
 
-class MaintenanceWindowTest : public app_test::AppTest {
+class MaintenanceWindowTest : public app_test::WindowSessionTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
+    WindowSessionTest::SetUp();
     settings().writeInt("Settings", "EditAll", 0);
-    m_session = std::make_unique<WindowedSession>(appcore::CommandLineInfo{});
-    ASSERT_TRUE(m_session->Start());
-    ui::setMessageBoxPresenter([this](const ui::MessageBoxRequest& request) {
-      asked.push_back(request.text);
+    StartSession([this](const ui::MessageBoxRequest& request) {
       if (answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << request.text;
         return ui::defaultAnswer(request.style);
@@ -51,23 +48,6 @@ class MaintenanceWindowTest : public app_test::AppTest {
     });
     window().resize(900, 700);
     QApplication::processEvents();
-  }
-  void TearDown() override {
-    m_session.reset();
-    AppTest::TearDown();
-  }
-  MainWindow& window() { return m_session->Window(); }
-  TorvaneDoc& document() { return m_session->Document(); }
-
-  // The item of the command in the menu bar's menus.
-  QAction* menuItem(int id) {
-    const QString name = QString::number(id);
-    for (QAction* top : window().menuBar()->actions()) {
-      if (!top->menu()) continue;
-      for (QAction* item : top->menu()->actions())
-        if (item->objectName() == name) return item;
-    }
-    return nullptr;
   }
   bool enabled(int id) {
     window().UpdateCommandUi();
@@ -118,9 +98,7 @@ class MaintenanceWindowTest : public app_test::AppTest {
     return count;
   }
 
-  std::unique_ptr<WindowedSession> m_session;
   std::deque<int> answers;
-  std::vector<std::string> asked;
 };
 
 constexpr int kRepairCommands[] = {ids::kCmdTestTopology, ids::kCmdReassemble, ids::kCmdFindCrossedEdges,

@@ -27,7 +27,7 @@
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
 #include "platform/ui/message_box.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 
 namespace app {
@@ -65,32 +65,12 @@ TEST(MarkerText, CoordinatesAreReadWithTheirSeparatorsAndDecimalCommas) {
   }
 }
 
-class DisplayWindowTest : public app_test::AppTest {
+class DisplayWindowTest : public app_test::WindowSessionTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    m_session = std::make_unique<WindowedSession>(appcore::CommandLineInfo{});
-    ASSERT_TRUE(m_session->Start());
-    ui::setMessageBoxPresenter([this](const ui::MessageBoxRequest& request) {
-      asked.push_back(request.text);
-      return ui::kIdOk;
-    });
+    WindowSessionTest::SetUp();
+    StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
     QApplication::processEvents();
-  }
-  void TearDown() override {
-    m_session.reset();
-    AppTest::TearDown();
-  }
-  MainWindow& window() { return m_session->Window(); }
-  TorvaneDoc& document() { return m_session->Document(); }
-  QAction* menuItem(int id) {
-    const QString name = QString::number(id);
-    for (QAction* top : window().menuBar()->actions()) {
-      if (!top->menu()) continue;
-      for (QAction* item : top->menu()->actions())
-        if (item->objectName() == name) return item;
-    }
-    return nullptr;
   }
   bool ticked(int id) {
     window().UpdateCommandUi();
@@ -106,8 +86,6 @@ class DisplayWindowTest : public app_test::AppTest {
     });
   }
 
-  std::unique_ptr<WindowedSession> m_session;
-  std::vector<std::string> asked;
 };
 
 TEST_F(DisplayWindowTest, SetMarkerIsTypedIntoAndConfirmed) {

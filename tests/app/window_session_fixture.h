@@ -1,0 +1,57 @@
+#pragma once
+// The workbench's real main window started for a test: the session, its
+// window and document, the menu bar's items by command id, and every question
+// the program asks recorded in `asked` and answered by the test.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/windowed_session.h"
+#include "platform/ui/message_box.h"
+#include "tests/app/app_fixture.h"
+
+namespace app_test {
+
+class WindowSessionTest : public AppTest {
+ protected:
+  // Starts the session; answer gives the reply to each question.
+  void StartSession(std::function<int(const platform::ui::MessageBoxRequest&)> answer) {
+    m_session = std::make_unique<app::WindowedSession>(appcore::CommandLineInfo{});
+    ASSERT_TRUE(m_session->Start());
+    platform::ui::setMessageBoxPresenter(
+        [this, answer = std::move(answer)](const platform::ui::MessageBoxRequest& request) {
+          asked.push_back(request.text);
+          return answer(request);
+        });
+  }
+  void TearDown() override {
+    m_session.reset();
+    AppTest::TearDown();
+  }
+  app::MainWindow& window() { return m_session->Window(); }
+  app::TorvaneDoc& document() { return m_session->Document(); }
+  // The item of the command in the menu bar's menus.
+  QAction* menuItem(int id) {
+    const QString name = QString::number(id);
+    for (QAction* top : window().menuBar()->actions()) {
+      if (!top->menu()) continue;
+      for (QAction* item : top->menu()->actions())
+        if (item->objectName() == name) return item;
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<app::WindowedSession> m_session;
+  std::vector<std::string> asked;
+};
+
+}  // namespace app_test
