@@ -694,11 +694,7 @@ void appendListItem(std::u16string& items, const std::string& text) {
 }  // namespace
 
 int CtxProc::RunChartListDlg() {
-  std::u16string items;
-  for (_chart_* chart = NextDocDataset(nullptr); chart; chart = NextDocDataset(chart))
-    appendListItem(items, chart->name ? chart->name : "");
-  showListDialog("Charts", items);
-  PushInt(0);
+  PushInt(m_document ? m_document->RunChartListDialog() : 0);
   return 0;
 }
 
