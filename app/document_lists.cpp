@@ -9,6 +9,7 @@
 #include "script/win32/main_window.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/ctx_chart_list.h"
+#include "workspace/widgets/ctx_found_list_dlg.h"
 
 namespace app {
 
@@ -37,6 +38,14 @@ bool TorvaneDoc::RestoreListColumnState(QHeaderView* header, const std::string& 
 int TorvaneDoc::RunChartListDialog() {
   if (!script::win32::canAskUser()) return 0;
   CtxChartListDlg dialog(this, CtxChartListDlg::kTemplate, script::win32::mainWindow());
+  dialog.OnInitDialog();
+  return dialog.exec();
+}
+
+int TorvaneDoc::RunFoundListDialog(double latitude, double longitude) {
+  if (!script::win32::canAskUser()) return 0;
+  CtxFoundListDlg dialog(this, latitude, longitude, script::win32::mainWindow());
+  if (!dialog.Created()) return 0;
   dialog.OnInitDialog();
   return dialog.exec();
 }

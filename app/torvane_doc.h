@@ -383,6 +383,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // "ChartListDlg*0": the chart list dialog over this document, modal over
   // the main window; 0 (nothing shown) when nobody can be asked.
   int RunChartListDialog() override;
+  // "FoundListDlg*2": the found list dialog for the point (radians), the same way.
+  int RunFoundListDialog(double latitude, double longitude) override;
 
   // The interface font chosen: stored as "face;points" in "FontName", the
   // views told with hint 5 and the new font. False for an empty choice.

@@ -25,6 +25,7 @@
 #include "support/tool/options.h"
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
+#include "workspace/found_list_settings.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -359,6 +360,7 @@ bool WindowedSession::Start() {
   AddConsole();
   m_recentFiles.Load(settings);
   LoadChartListSettings(nullptr);
+  LoadFoundListSettings(nullptr);
   MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
@@ -425,6 +427,7 @@ void WindowedSession::Shutdown() {
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
   SaveChartListSettings(nullptr);
+  SaveFoundListSettings(nullptr);
   settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
   settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);

@@ -16,6 +16,7 @@
 #include "tests/app/window_session_fixture.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/ctx_found_list_dlg.h"
 
 namespace app {
 namespace {
@@ -109,6 +110,22 @@ TEST_F(ChartListWindowTest, AScriptOpensTheChartListDialogOverTheDocument) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(ChartListWindowTest, AScriptOpensTheFoundListDialogAtItsPointInRadians) {
+  addChart("one.dcf");
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = dynamic_cast<CtxFoundListDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->objectName(), "1637");
+    EXPECT_NEAR(dialog->FoundList()->SearchPoint().lat, 47.05 * 0.017453292519943295, 1e-12);
+    EXPECT_NEAR(dialog->FoundList()->SearchPoint().lon, 9.55 * 0.017453292519943295, 1e-12);
+    dialog->reject();
+  });
+  EXPECT_EQ(runScript("return FoundListDlg(47.05, 9.55);"), 0);
+  EXPECT_TRUE(shown);
+}
+
 using UnattendedChartListTest = app_test::AppTest;
 
 TEST_F(UnattendedChartListTest, ScriptsGetZeroAndNoDialog) {
@@ -116,7 +133,7 @@ TEST_F(UnattendedChartListTest, ScriptsGetZeroAndNoDialog) {
   document.SetConsole([](const std::string&) {});
   ASSERT_EQ(document.OnNewDocument(), 1);
   const std::string path = m_folder.file("unattended.d");
-  std::ofstream(path) << "global main() { return ChartListDlg(); }\n";
+  std::ofstream(path) << "global main() { return ChartListDlg() + FoundListDlg(47.05, 9.55); }\n";
   kwxVariant result;
   ASSERT_EQ(document.RunScriptFile(path, &result, "main"), 1) << document.ScriptHost().Message();
   EXPECT_EQ(result.ToDouble(), 0);

@@ -28,7 +28,9 @@ namespace {
 
 constexpr const char* kOpenAsChartError = "Visual Table is opened as plain chart and must be released before closing";
 
-QFont FontOfHandle(platform::gdi::HFONT handle) {
+}  // namespace
+
+QFont FontOfTextHandle(platform::gdi::HFONT handle) {
   platform::gdi::LOGFONTA description;
   if (!handle || !platform::gdi::GetObject(handle, &description)) return QApplication::font();
   QFont font(QString::fromLatin1(description.lfFaceName));
@@ -37,6 +39,8 @@ QFont FontOfHandle(platform::gdi::HFONT handle) {
   font.setItalic(description.lfItalic != 0);
   return font;
 }
+
+namespace {
 
 // Asks "Save changes to <path>?": false when the user cancels or saving fails.
 bool OfferToSave(WorkbenchDocument& workbench, _chart_* chart) {
@@ -92,7 +96,7 @@ platform::ui::Rect ChartListPane::GetClientRect() const { return {0, 0, viewport
 
 void ChartListPane::OnInitialUpdate() {
   if (CtxSheetDoc* document = SheetDocument())
-    if (platform::gdi::HFONT font = document->GetTextFont()) setFont(FontOfHandle(font));
+    if (platform::gdi::HFONT font = document->GetTextFont()) setFont(FontOfTextHandle(font));
   InsertColumns();
   if (WorkbenchDocument* workbench = Workbench()) workbench->RestoreListColumnState(horizontalHeader(), m_stateSection);
   m_ready = true;
@@ -180,7 +184,7 @@ void ChartListPane::SelectAfterRefill(_chart_* remembered) {
 
 bool ChartListPane::TakeFontHint(std::int64_t hint, void* object) {
   if (EventOf(hint) != 5) return false;
-  if (object) setFont(FontOfHandle(*static_cast<platform::gdi::HFONT*>(object)));
+  if (object) setFont(FontOfTextHandle(*static_cast<platform::gdi::HFONT*>(object)));
   return true;
 }
 

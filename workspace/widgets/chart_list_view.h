@@ -14,12 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 #include "workspace/ctx_tree_view.h"
 
 class CtxSheetDoc;
 class WorkbenchDocument;
 struct _chart_;
+
+// The workbench's text font (a handle of the device-context layer) as a widget font.
+QFont FontOfTextHandle(platform::gdi::HFONT handle);
 
 struct ChartListColumn {
   int format = 0;  // 0: left-aligned
