@@ -24,6 +24,7 @@
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
+#include "workspace/workbench_document.h"
 #include "support/geodesy/projection.h"
 
 struct DictTree;
@@ -40,7 +41,7 @@ struct HairCross {
   std::int32_t colour = 0;
 };
 
-class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
+class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public WorkbenchDocument {
  public:
   TorvaneDoc();
   ~TorvaneDoc() override;
@@ -280,8 +281,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   static int PaperChartEditCallback(std::uint32_t operation, void* first, void* second);
   // Chart visibility: the two scale limits of its drawing-context entry
   // swapped; the new visibility, 0 for a chart in neither context.
-  int ToggleChartVisibility(_chart_* chart);
-  int IsChartVisible(_chart_* chart);
+  int ToggleChartVisibility(_chart_* chart) override;
+  int IsChartVisible(_chart_* chart) override;
   // Coordinates on the clipboard: latitude, a blank, longitude in the
   // current format; pasting reads at most 128 bytes and up to three words
   // ("a : b" takes b). 1 when both were read.
@@ -364,6 +365,26 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   double DrawScale() override { return GetScale(); }
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
+
+  // --- The list panes and the chart list dialog --------------------------------------
+  bool EditAllCharts() override { return m_settings.editAll; }
+  bool IsPaperChartHandle(const _chart_* chart) override { return IsPCChart(chart); }
+  bool EditModeRunning() override { return IsEditModeActive(); }
+  bool ChartIsReadOnly(_chart_* chart) override { return !CanSaveChart(chart); }
+  int SaveChartFile(_chart_* chart) override { return SaveChart(chart); }
+  // The chart moved in its own context (the others shifted); the views get
+  // the hint 0x20001 with the chart.
+  int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
+  std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The last occurrence leaves the list and is released.
+  int CloseVisualTable(_chart_* table) override;
+  bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;
+  bool RestoreListColumnState(QHeaderView* header, const std::string& section) override;
+  // "ChartListDlg*0": the chart list dialog over this document, modal over
+  // the main window; 0 (nothing shown) when nobody can be asked.
+  int RunChartListDialog() override;
+  // "FoundListDlg*2": the found list dialog for the point (radians), the same way.
+  int RunFoundListDialog(double latitude, double longitude) override;
 
   // The interface font chosen: stored as "face;points" in "FontName", the
   // views told with hint 5 and the new font. False for an empty choice.

@@ -24,6 +24,8 @@
 #include "app/torvane_view.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/chart_list_texts.h"
+#include "workspace/found_list_settings.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -295,6 +297,19 @@ void WindowedSession::AddActiveChartTree() {
   m_tree->OnInitialUpdate();
 }
 
+void WindowedSession::AddListPanes() {
+  m_chartList = new CChartListView;
+  m_chartList->setObjectName("ChartList");
+  m_chartList->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kChartListPane, m_chartList);
+  m_chartList->OnInitialUpdate();
+  m_visualTables = new CVisualTableView;
+  m_visualTables->setObjectName("VisualTableList");
+  m_visualTables->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
+  m_visualTables->OnInitialUpdate();
+}
+
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
@@ -344,6 +359,8 @@ bool WindowedSession::Start() {
   AddDocumentCommands();
   AddConsole();
   m_recentFiles.Load(settings);
+  LoadChartListSettings(nullptr);
+  LoadFoundListSettings(nullptr);
   MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
@@ -357,6 +374,7 @@ bool WindowedSession::Start() {
     m_document->SetWritesSettingsOnClose(true);
     AddMapView();
     AddActiveChartTree();
+    AddListPanes();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
     if (!OpenFile(file)) return false;
@@ -408,6 +426,8 @@ void WindowedSession::Shutdown() {
   if (m_window->isVisible()) m_window->close();
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
+  SaveChartListSettings(nullptr);
+  SaveFoundListSettings(nullptr);
   settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
   settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
@@ -425,6 +445,9 @@ void WindowedSession::Shutdown() {
   platform::ui::setFileDialogPresenter({});
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
+  // The list panes keep their columns while the document still exists.
+  delete m_chartList;
+  delete m_visualTables;
   settings.sync();
   m_window.reset();
   m_tree.reset();
