@@ -403,8 +403,10 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   if (appcore::EndsWithNoCase(path, ".mp")) return OpenPolishFile(path, lowest);
   const int savedOption11 = Tool_GetOption(11);
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
-  _chart_* chart = OpenChartFile(path.c_str(), GetMessageList(), 1);
-  if (!GetMessageList()->messages.empty()) ShowMessageReport();
+  CtxMessageList& loaderMessages = *GetDatasetLoaderList();
+  loaderMessages.messages.clear();
+  _chart_* chart = OpenChartFile(path.c_str(), &loaderMessages, 1);
+  if (!loaderMessages.messages.empty()) ShowMessages(loaderMessages, false);
   Tool_SetOption(kOptionS57IdAttrs, savedOption29);
   Tool_SetOption(11, savedOption11);
   if (!chart) {
@@ -522,6 +524,15 @@ void TorvaneDoc::WriteMessageLine(std::string_view text) {
 }
 
 void TorvaneDoc::PrintMessage(const std::string& text) { WriteMessageLine(text); }
+
+CtxTextView* TorvaneDoc::GetTextView() {
+  if (CtxTextView* view = DraskEditorDoc::GetTextView()) return view;
+  return &m_printedMessages;
+}
+
+void TorvaneDoc::PrintedMessages::AddMessage(int, const std::string& text, int, int, int) {
+  m_document.PrintMessage(!text.empty() && text.front() == '\x01' ? text.substr(1) : text);
+}
 
 
 // --- Highlighted elements and queried features ----------------------------------------
