@@ -352,11 +352,10 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
     // Records are described and applied one at a time until the update
     // reports it is complete (or a record fails).
     for (std::uint32_t record = 0;; ++record) {
-      std::string text;
-      status = ch_LogUpdateRecord(chart, update, record, text, 1);
-      if (!text.empty()) WriteMessageLine(indentedDescription(text));
-      if (status != 0) break;
-      status = record == 0 ? ch_ApplyUpdate(chart, update, kChApplyStop) : ch_ApplyUpdateStep(chart, update, kChApplyStop);
+      const CtxUpdateStep step = ApplyUpdateRecordStep(chart, update, record);
+      if (!step.description.empty()) WriteMessageLine(indentedDescription(step.description));
+      // A record that does not fit the chart ends the unattended run.
+      status = step.describedErrors ? 1 : step.result;
       if (status != 0) break;
     }
     WriteMessageLine("End of Update #" + std::to_string(number));
