@@ -32,13 +32,13 @@ constexpr int kRedrawCharts = 2000;
 // Spatials listed by name when updates could not delete them.
 constexpr int kListedUndeletable = 9;
 
-std::uint32_t ChartType(const _chart_* chart) {
-  return chart && chart->featureTable ? chart->featureTable->flags & kChFormatTypeMask : 0;
-}
-
 std::string Utf8(const CUniString& text) { return QString::fromStdU16String(std::u16string(text.Text())).toStdString(); }
 
 }  // namespace
+
+std::uint32_t ChartFormatType(const _chart_* chart) {
+  return chart && chart->featureTable ? chart->featureTable->flags & kChFormatTypeMask : 0;
+}
 
 void CtxReportMessage(void* list, int code, const char* text, int kind, int index, int extra) {
   if (!list) return;
@@ -73,6 +73,25 @@ void CtxInspDoc::RegisterInspectionCommands() {
   AddCommand(kCmdShowTestOutput, show(&m_testList));
   AddCommand(kCmdShowConversionOutput, show(&m_conversionList));
   AddCommand(kCmdCollapseTree, [this](int) { OnCollapseAll(); });
+  AddCommand(kCmdLoadBackgroundChart, [this](int) {
+    if (!m_showingMessages) OnLoadBackgroundChart();
+  });
+  // Updates are loaded into an unchanged chart; the engine's own update files
+  // only while it holds none.
+  AddCommand(
+      kCmdLoadUpdates, [this](int) {
+        if (!m_showingMessages) OnLoadUpdates();
+      },
+      [this](int, platform::ui::CommandState& state) {
+        _chart_* chart = GetActiveChart();
+        state.enabled = chart && chart->featureTable && !IsModified() &&
+                        (ch_UpdateCount(chart) == 0 || ChartFormatType(chart) != kChFormatOwn);
+      });
+  AddCommand(
+      kCmdWriteExchangeSet, [this](int) {
+        if (!m_showingMessages) OnWriteExchangeSet();
+      },
+      [this](int, platform::ui::CommandState& state) { state.enabled = ChartFormatType(GetActiveChart()) == kChFormatS57; });
   const auto updating = [this](int, platform::ui::CommandState& state) { state.enabled = CanApplyUpdates(); };
   AddCommand(kCmdStepUpdate, [this](int) { OnStepUpdate(); }, updating);
   AddCommand(kCmdApplyUpdate, [this](int) { OnApplyUpdate(); }, updating);
@@ -159,7 +178,7 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
     }
     ChFeatureTable* table = chart->featureTable;
     ChElementTables* tables = chart->topology.tables;
-    switch (ChartType(chart)) {
+    switch (ChartFormatType(chart)) {
       case 1:
       case 5:
         ch_LoadElementAttrs(&chart->topology, nullptr, 0);
@@ -210,7 +229,7 @@ int CtxInspDoc::OnOpenDocument(const std::string& path) {
 void CtxInspDoc::LoadUpdateFiles() {
   _chart_* chart = GetActiveChart();
   if (!chart || ch_GetChartEdition(chart) == 0) return;
-  const std::uint32_t type = ChartType(chart);
+  const std::uint32_t type = ChartFormatType(chart);
   if (type == kChFormatOwn || type == kChFormatS57) {
     if (Load_LoadChartUpdates(chart, nullptr, &m_datasetLoaderList) != 0)
       platform::ui::messageBox("Error loading updating", {}, platform::ui::kIconWarning);

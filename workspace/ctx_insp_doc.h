@@ -17,6 +17,7 @@ class CtxTextView;
 class CtxTreeView;
 class CtxUpdView;
 struct ChUpdateFile;
+struct S57Catalog;
 
 // One message of a loader, a test or a converter: the element it is about
 // (kind -1 none, 0 or 64 feature, 1 node, 2 edge, 4 line, 8 area, 128 update
@@ -52,6 +53,10 @@ struct CtxUpdateStep {
   std::string description;
 };
 CtxUpdateStep ApplyUpdateRecordStep(_chart_* chart, ChUpdateFile* update, std::uint32_t applied);
+
+// The format type of the chart's feature table (3 S-57 cell, 10 the engine's
+// own charts), 0 without one.
+std::uint32_t ChartFormatType(const _chart_* chart);
 
 // Record-name styles of the document's dictionary.
 inline constexpr int kNameStyleUnknown = -1;
@@ -99,6 +104,19 @@ class CtxInspDoc : public CtxSheetDoc {
   void OnStepUpdate();
   void OnApplyUpdate();
   void OnApplyAllUpdates();
+  // Command 1131: the chosen S-57 update files loaded in number order from
+  // the chart's next update number (files that do not follow are left).
+  void OnLoadUpdates();
+  void LoadChosenUpdates(std::vector<std::string> paths);
+  // Command 1130: a further chart beside the document's; the filter index is
+  // the open dialog's (from 1). The chart, or null.
+  void OnLoadBackgroundChart();
+  _chart_* LoadBackgroundChart(const std::string& path, int filterIndex);
+  // Command 1137: the S-57 cells of the document and, by the library's
+  // options, their updates and a "README.TXT", as an exchange set whose
+  // catalogue is the given "CATALOG.030". True when the catalogue was written.
+  void OnWriteExchangeSet();
+  bool WriteExchangeSet(const std::string& catalogPath);
   // Highlights the element when it exists; with show brings it into view.
   void ShowFoundElement(int kind, int index, int subIndex, bool show);
   // Clears the deletion mark of live nodes and edges that kept it and lists
@@ -118,6 +136,11 @@ class CtxInspDoc : public CtxSheetDoc {
 
  private:
   void RegisterInspectionCommands();
+  // Copies the chart's cell (unless it is already there) and its held
+  // updates into the folder and enters them; false after a reported stop.
+  bool EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder);
+  // Goes to the chart at its own scale.
+  void ShowChartAtItsScale(_chart_* chart);
   bool CanApplyUpdates();
   // Applies records of the next pending update until it completes (or, with
   // single, one record). The engine's result of the last step, -1 when none is left.

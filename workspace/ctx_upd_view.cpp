@@ -17,7 +17,6 @@
 #include "workspace/ctx_tree_view.h"
 #include "workspace/object_reference.h"
 
-using namespace ctx_upd;
 using platform::ui::UniTreeItem;
 using platform::ui::UniTreeModel;
 
@@ -157,7 +156,7 @@ void CtxUpdView::FillUpdates() {
   m_selected = QModelIndex();
   _chart_* chart = ActiveChart();
   if (!chart || ch_GetChartEdition(chart) == 0 || ch_UpdateCount(chart) < 1) return;
-  InsertItem("Updatings", {}, -1, 0, kImageRoot);
+  InsertItem("Updatings", {}, -1, 0, ctx_upd::kImageRoot);
   for (ChUpdateFile* update : HeldUpdates(chart)) AddUpdateItem(update);
 }
 
@@ -174,7 +173,7 @@ void CtxUpdView::AddUpdateItem(ChUpdateFile* update) {
   const int count = m_model->rowCount(root);
   while (row < count && ItemData(m_model->index(row, 0, root)) < update->number) ++row;
   if (row == 0) row = count;
-  const QModelIndex item = InsertItem(UpdateItemText(*update), root, row, update->number, kImageUpdate);
+  const QModelIndex item = InsertItem(UpdateItemText(*update), root, row, update->number, ctx_upd::kImageUpdate);
   InsertDescriptionItems(item, update);
   InsertRecordItems(item, update);
 }
@@ -191,8 +190,8 @@ void CtxUpdView::InsertDescriptionItems(const QModelIndex& updateItem, ChUpdateF
   if (update->issueDate <= kLastCalendarDate) params.isdt = update->issueDate;
   char head[48];
   std::snprintf(head, sizeof head, "[DS-%010u] DSID", params.recordId);
-  const QModelIndex dsid = InsertItem(head, updateItem, -1, 0, kImageLine);
-  for (const std::string& line : DatasetDsidLines(params)) InsertItem(line, dsid, -1, 0, kImageLine);
+  const QModelIndex dsid = InsertItem(head, updateItem, -1, 0, ctx_upd::kImageLine);
+  for (const std::string& line : DatasetDsidLines(params)) InsertItem(line, dsid, -1, 0, ctx_upd::kImageLine);
   const ChUpdateRecord* first = ch_UpdateRecord(update, 1);
   const bool onlyMessage = update->recordCount == 1 && first && (first->instruction == 4 || first->instruction == 5) &&
                            first->kind == kRecordKindMessage;
@@ -205,8 +204,8 @@ void CtxUpdView::InsertDescriptionItems(const QModelIndex& updateItem, ChUpdateF
     else if (record->kind == 2 || record->kind == 34) ++params.recordCounts[6];
     else if (record->kind == 1) ++params.recordCounts[record->recordName.kind == kChRecordIsolatedNode ? 4 : 5];
   }
-  const QModelIndex dssi = InsertItem("DSSI", updateItem, -1, 0, kImageLine);
-  for (const std::string& line : DatasetDssiLines(params)) InsertItem(line, dssi, -1, 0, kImageLine);
+  const QModelIndex dssi = InsertItem("DSSI", updateItem, -1, 0, ctx_upd::kImageLine);
+  for (const std::string& line : DatasetDssiLines(params)) InsertItem(line, dssi, -1, 0, ctx_upd::kImageLine);
 }
 
 void CtxUpdView::InsertRecordItems(const QModelIndex& updateItem, ChUpdateFile* update) {
@@ -216,9 +215,9 @@ void CtxUpdView::InsertRecordItems(const QModelIndex& updateItem, ChUpdateFile* 
     ch_LogUpdateRecord(chart, update, i, text, 0);
     std::vector<std::string> lines = SplitLines(text);
     if (lines.empty()) lines.push_back("Record " + std::to_string(i + 1));
-    const QModelIndex record = InsertItem(lines.front(), updateItem, -1, i + 1, kImageRecord);
+    const QModelIndex record = InsertItem(lines.front(), updateItem, -1, i + 1, ctx_upd::kImageRecord);
     for (std::size_t l = 1; l < lines.size(); ++l)
-      InsertItem(lines[l], record, -1, 0, StartsWith(lines[l], "Error") ? kImageDescriptionError : kImageLine);
+      InsertItem(lines[l], record, -1, 0, StartsWith(lines[l], "Error") ? ctx_upd::kImageDescriptionError : ctx_upd::kImageLine);
   }
 }
 
@@ -227,7 +226,7 @@ void CtxUpdView::RefreshUpdates() {
   _chart_* chart = ActiveChart();
   if (!chart) return;
   QModelIndex root = FindUpdateRecordItem(-1, -1);
-  if (!root.isValid()) root = InsertItem("Updatings", {}, -1, 0, kImageRoot);
+  if (!root.isValid()) root = InsertItem("Updatings", {}, -1, 0, ctx_upd::kImageRoot);
   if (!root.isValid()) return;
   const std::vector<ChUpdateFile*> held = HeldUpdates(chart);
   const int existing = m_model->rowCount(root);
@@ -324,8 +323,8 @@ void CtxUpdView::ShowUpdateStep(int updateNumber, int recordIndex, const std::st
       if (StartsWith(line, "Error") || StartsWith(line, "Warning")) expand = true;
       if (l > 0) {
         const bool error = StartsWith(line, "Error");
-        if (error) newImage = kImageRecordAppliedWithError;
-        InsertItem(line, item, -1, 0, error ? kImageStepError : kImageLine);
+        if (error) newImage = ctx_upd::kImageRecordAppliedWithError;
+        InsertItem(line, item, -1, 0, error ? ctx_upd::kImageStepError : ctx_upd::kImageLine);
       }
       LogLine(line, added);
     }
