@@ -24,6 +24,7 @@
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
+#include "workspace/ctx_text_view.h"
 #include "workspace/workbench_document.h"
 #include "support/geodesy/projection.h"
 
@@ -112,7 +113,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void OnFileOpen();
   // Opens the file into the document, shows the chart and lists the file
   // among the recent ones: 1, or 0.
-  int OnOpenDocument(const std::string& path);
+  int OnOpenDocument(const std::string& path) override;
   // The rectangle (north, west, south, east in radians) becomes the active
   // chart's extent widened by the loaded sheets its inset references name;
   // an unloaded sheet is offered for loading when ask is set. 1, or 0 (no
@@ -205,6 +206,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // The console pane when there is one; else message lists go out as printed lines.
+  CtxTextView* GetTextView() override;
   // Where console lines go while a console pane exists (none: nowhere).
   void SetConsole(std::function<void(const std::string&)> console) { m_console = std::move(console); }
   // Compiles the file on the script host and runs its entry (1 ran to completion).
@@ -524,6 +527,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   FunctionChooser m_chooser;
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
+  // Message lists shown without a console pane: each message's text one printed line.
+  class PrintedMessages : public CtxTextView {
+   public:
+    explicit PrintedMessages(TorvaneDoc& document) : m_document(document) {}
+    void Clear() override {}
+    void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
+
+   private:
+    TorvaneDoc& m_document;
+  };
+  PrintedMessages m_printedMessages{*this};
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
   std::vector<_chart_*> m_hintCharts;
@@ -538,7 +552,7 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 // "Testing finished" sorted by their value, largest first, when there are
 // more than two and the lines framing them (one after the start, one before
 // the finish) have the value 0; the order of equal values is not kept.
-void SortTopologyFindings(std::vector<CtxResultMessage>& messages);
+void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
 
 // The converter job of an export for the document: its messages and
 // progress, the rules-script hook and the chart close and reopen pair.

@@ -323,6 +323,7 @@ void WindowedSession::AddConsole() {
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
   });
+  m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
 
 void WindowedSession::LoadScriptMenus() {
@@ -366,7 +367,7 @@ bool WindowedSession::Start() {
 
   InteractiveSteps steps;
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
-  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxReportMessage); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
   steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {
