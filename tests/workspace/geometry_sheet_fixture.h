@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,36 @@ class FakePort : public WorkbenchDocPort {
     return 1;
   }
   bool CanPasteCoordinate() override { return clipboard.has_value(); }
+  std::int32_t SettingValue(DocSetting which) override { return values[which]; }
+  void SetSettingValue(DocSetting which, std::int32_t value) override {
+    values[which] = value;
+    stored.push_back(static_cast<int>(which));
+  }
+  std::string SettingText(DocText which) override { return texts[which]; }
+  void SetSettingText(DocText which, const std::string& value) override {
+    texts[which] = value;
+    storedTexts.push_back(static_cast<int>(which));
+  }
+  HairCrossSetting HairCrossValues() override { return hairCross; }
+  void SetHairCrossValues(const HairCrossSetting& v) override {
+    if (v == hairCross) return;
+    hairCross = v;
+    m_document.UpdateAllViews(nullptr, kHintHairCrossChanged, nullptr);
+  }
+  bool HasUndoOrRedo() override { return undoOrRedo; }
+  std::vector<std::string> UserEditScripts(bool batch) override { return batch ? batchScripts : scripts; }
+  bool PaneFont(std::string& face, int& points) override {
+    if (fontFace.empty()) return false;
+    face = fontFace;
+    points = fontPoints;
+    return true;
+  }
+  bool ChoosePaneFont() override {
+    if (!nextFont) return false;
+    fontFace = nextFont->first;
+    fontPoints = nextFont->second;
+    return true;
+  }
 
   // Undo snapshots that outlived their command.
   std::vector<std::uint32_t> pending;
@@ -71,6 +103,15 @@ class FakePort : public WorkbenchDocPort {
   bool editMode = false, fullTopology = true;
   std::uint32_t labelFlags = 0;
   std::optional<GeodGeoPoint> copied, clipboard;
+  std::map<DocSetting, std::int32_t> values;
+  std::map<DocText, std::string> texts;
+  std::vector<int> stored, storedTexts;
+  HairCrossSetting hairCross;
+  bool undoOrRedo = false;
+  std::vector<std::string> scripts, batchScripts;
+  std::string fontFace;
+  int fontPoints = 0;
+  std::optional<std::pair<std::string, int>> nextFont;
 
  private:
   CtxSheetDoc& m_document;

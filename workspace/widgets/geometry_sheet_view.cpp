@@ -15,6 +15,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "platform/win/codepage.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/sizing_controls_manager.h"
 #include "workspace/workbench_doc_port.h"
 
@@ -386,7 +387,12 @@ bool CGeometrySheetView::RunCommand(int id) {
       if (m_port) m_port->Redo();
       break;
     case kCmdSheetOptions:
-      if (optionsHandler()) optionsHandler()(*this);
+      if (optionsHandler()) {
+        optionsHandler()(*this);
+      } else if (m_port) {
+        COptionsPropertySheet sheet(m_doc, m_port, COptionsPropertySheet::Pages::kCoordinateTable, this);
+        sheet.exec();
+      }
       break;
     default: --m_busy; return false;
   }
