@@ -233,6 +233,19 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void RunAlongEdges();
   // Redraws the views and replays the cursor's move, rebuilding highlight and band.
   virtual void RefreshAtCursor();
+  // Cut Hole (32798) and Cut Margins (32799): an area is drawn as in
+  // Create Area, and accepting it cuts the chart's features by it.
+  void OnCutCommand(int id);
+  // Whether an accepted area cuts (the hole-cut or cut-around switch is on).
+  static bool IsCutting();
+  // The repairs 902 to 907 of the active chart: shrink, reassemble every
+  // contour and area, split all crossings, check every edge.
+  void OnRepairCommand(int id);
+  void OnUpdateRepairCommand(platform::ui::CommandState& state);
+  // One end of an active-chart edge re-attached to the node (selector above
+  // 0 the begin, else the end); the areas using the edge are rebuilt and
+  // checked. The engine's code, shown when not 0.
+  int SetNodeOfEdge(std::int32_t edge, int selector, std::int32_t node);
   const _xy_& GetArcCentre() const { return m_arcCentre; }
   int GetChooserStyle() const { return m_chooserStyle; }
   void SetChooserStyle(int style) { m_chooserStyle = style; }
@@ -494,8 +507,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void RedrawViews(int rebuild) { UpdateViews(rebuild); }
   // The view point as a chart point of the active chart: false when it fails.
   virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
-  // A picked mirror back to the geometry of its source (vertex editing's).
-  virtual void RestoreMirror() {}
+  // A picked mirror back to the geometry of its source (vertex editing's);
+  // nothing picked afterwards.
+  virtual void RestoreMirror();
   // The found-object chooser over element references (index << 8 | kind)
   // with the caption (empty: the popup form): the chosen position, or -1
   // when cancelled. One entry is taken without asking.
@@ -559,21 +573,21 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
 
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
-  virtual void OnMoveCreateNode(platform::ui::View*, int, int) {}
-  virtual void OnClickCreateNode(const _xy_&, int) {}
-  virtual void OnMoveMergeEdges(platform::ui::View*, int, int) {}
-  virtual void OnClickMergeEdges(const _xy_&, int) {}
-  virtual void OnMoveSplitEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickSplitEdge(const _xy_&, int) {}
-  virtual void OnMoveRemoveEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickRemoveEdge(const _xy_&, int) {}
+  virtual void OnMoveCreateNode(platform::ui::View* view, int x, int y);
+  virtual void OnClickCreateNode(const _xy_& point, int message);
+  virtual void OnMoveMergeEdges(platform::ui::View* view, int x, int y);
+  virtual void OnClickMergeEdges(const _xy_& point, int message);
+  virtual void OnMoveSplitEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickSplitEdge(const _xy_& point, int message);
+  virtual void OnMoveRemoveEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickRemoveEdge(const _xy_& point, int message);
   virtual void OnMoveDistanceDirection(platform::ui::View*, int, int) {}
   virtual void OnClickDistanceDirection(const _xy_&, int) {}
-  virtual void OnMoveEditVertex(platform::ui::View*, int, int) {}
-  virtual void OnClickEditVertex(const _xy_&, int) {}
-  virtual void OnMoveEdgeInObject(platform::ui::View*, int, int) {}
-  virtual void OnClickEdgeInObject(const _xy_&, int) {}
-  virtual void OnClickReverseObject(const _xy_&, int) {}
+  virtual void OnMoveEditVertex(platform::ui::View* view, int x, int y);
+  virtual void OnClickEditVertex(const _xy_& point, int message);
+  virtual void OnMoveEdgeInObject(platform::ui::View* view, int x, int y);
+  virtual void OnClickEdgeInObject(const _xy_& point, int message);
+  virtual void OnClickReverseObject(const _xy_& point, int message);
   virtual void OnMoveShifts(platform::ui::View*, int, int) {}
   virtual void OnClickShifts(const _xy_&, int) {}
   virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
@@ -590,8 +604,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickPriority(const _xy_&, int) {}
   virtual void OnMoveDragChart(platform::ui::View*, int, int) {}
   virtual void OnClickMoveInset(const _xy_&, int) {}
-  virtual void OnMoveNodeOfEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickNodeOfEdge(const _xy_&, int) {}
+  virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_&, int) {}
   virtual void OnClickMoveCopy(const _xy_&, int) {}
   virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
@@ -695,6 +709,34 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   bool markLineEdges(_chart_* chart, std::int32_t line, std::vector<std::uint8_t>& marks,
                      const platform::gdi::RECT& clip);
   void finishAccepted(std::uint32_t kind, std::int32_t object, const std::vector<std::int32_t>& made);
+  // Single nodes, vertices and edges (the modes 511, 522, 523, 543, 563 to 566, 583).
+  std::int32_t viewPixelLength(const _xy_& point);
+  bool chartPointOf(int x, int y, _xy_& point);
+  void highlightOnly(const CtxSelectionSet::Entry& entry);
+  void clearHighlight();
+  void afterElementEdit(bool snapshot);
+  int restoreMirror(std::uint32_t& word);
+  bool placePointObject(std::int32_t node);
+  void hoverElement(const _xy_& point, std::int32_t tolerance);
+  void findEditVertex(const std::vector<std::int32_t>& edges, bool withNodes, std::uint32_t& word,
+                      const _xy_& point, std::int32_t tolerance);
+  void dragVertex(_xy_ point);
+  void dragNode(_xy_ point, std::int32_t tolerance);
+  void pickForEditing(const _xy_& point);
+  void applyNodeMove();
+  int mergeNodeInto(std::int32_t node, std::int32_t target);
+  void clickPickedEdge();
+  void rightClickEditVertex(const _xy_& point);
+  void pickEdgeEnd(const _xy_& point);
+  void detachMovingEnd(std::int32_t mirror);
+  std::vector<std::int32_t> areasUsingEdge(std::int32_t edge);
+  // Features of changed edges or lines logged while "FullTopology" is off.
+  void logUsersUnlessFullTopology(std::uint32_t kind, std::int32_t index);
+  std::vector<std::int32_t> mergeCandidate(const _xy_& point, std::int32_t tolerance);
+  // The cut by the accepted areas and the end of the cutting mode.
+  void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
+  static std::int32_t pickIndexOf(std::uint32_t word);
+  void toggleEdgeReference(std::int32_t row, std::int32_t edge);
 
   std::string m_recentSaveFolder;
 
