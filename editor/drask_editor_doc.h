@@ -522,10 +522,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void RelabelTree() {}
   virtual void RebuildTreeGroups() {}
   virtual void CollapseTree() { CollapseEditorTree(); }
-  // The cursor's last view point, for replaying a move (false when unknown).
+  // The cursor's last view point, for replaying a move (false when unknown):
+  // where the last move in an edit mode was seen.
   virtual bool CursorViewPoint(_xy_& point) {
-    (void)point;
-    return false;
+    if (!m_cursorSeen) return false;
+    point = m_lastCursor;
+    return true;
   }
 
   // --- Hooks of the query commands and the editor tree ----------------------------
@@ -762,6 +764,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
+  _xy_ m_lastCursor{};
+  bool m_cursorSeen = false;
   int m_cursorNumber = 0;
   std::string m_prompt;
   CtxSelectionSet m_selection;
