@@ -32,6 +32,9 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorTree;
+namespace editor {
+struct ShiftMemo;
+}
 
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
@@ -560,6 +563,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)kind;
     (void)index;
   }
+  // The object-selection dialog of Move and Copy Object with the extra
+  // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
+  // the chosen object (its position in chosen), 2 cancelled.
+  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // A view point in the drag chart's coordinates (its own, re-centred projection).
+  virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
   // The object dialog (resource 501) and the link dialog of a feature row.
@@ -601,12 +610,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickCutHide(const _xy_&, int) {}
   virtual void OnClickStartEndOffset(const _xy_&, int) {}
   virtual void OnClickPriority(const _xy_&, int) {}
-  virtual void OnMoveDragChart(platform::ui::View*, int, int) {}
+  virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
   virtual void OnClickMoveInset(const _xy_&, int) {}
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_&, int) {}
-  virtual void OnClickMoveCopy(const _xy_&, int) {}
+  virtual void OnClickMoveCopy(const _xy_& point, int message);
   virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
   virtual void OnClickCurveAnnotation(const _xy_&, int) {}
   virtual void OnClickQueried(const _xy_&, int) {}
@@ -735,6 +744,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // Move and Copy Object.
+  std::vector<std::int32_t> queriedCandidates();
+  void pickToMove(const _xy_& point);
+  std::vector<std::int32_t> dragSourceRows();
+  void acceptMoveCopy(const _xy_& point);
+  void placeShifted(std::int32_t row, ChElementRef ref, std::int32_t dx, std::int32_t dy, editor::ShiftMemo& memo,
+                    bool move);
+  void deleteDuplicatedSources(const editor::ShiftMemo& memo);
   void toggleEdgeReference(std::int32_t row, std::int32_t edge);
 
   std::string m_recentSaveFolder;

@@ -470,8 +470,11 @@ void DraskEditorDoc::OnClickReverseObject(const _xy_& point, int message) {
   if (!IsLiveElement(at, kChKindLine, line)) return;
   std::vector<ChElementRef> refs = lineRefsOf(at, line);
   ch_ReverseEdgeRefs(static_cast<std::int32_t>(refs.size()), refs.data());
-  ChangeLogBracket log(at);
-  if (ShowChartError(ch_EditLine(at, line, static_cast<std::int32_t>(refs.size()), refs.data())) != CH_OK) return;
-  logUsersUnlessFullTopology(kChKindLine, line);
-  afterActiveChange();
+  {
+    ChangeLogBracket log(at);
+    if (ShowChartError(ch_EditLine(at, line, static_cast<std::int32_t>(refs.size()), refs.data())) != CH_OK) return;
+    logUsersUnlessFullTopology(kChKindLine, line);
+    afterActiveChange();
+  }
+  PushUndo();  // one undo step, as for the other edge operations
 }

@@ -524,6 +524,7 @@ void DraskEditorDoc::clickPickedEdge() {
       if (ShowChartError(ch_MoveVertex(at, kChKindEdge, source, m_pickedVertex, &to, nullptr)) != CH_OK) return;
       afterActiveChange();
     }
+    PushUndo();  // like every other applied change: one undo step per drag
     m_pickedVertex = -1;
     RefreshAtCursor();
     return;

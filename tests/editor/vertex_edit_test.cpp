@@ -170,7 +170,9 @@ TEST_F(VertexEditTest, ADraggedVertexFollowsTheCursorOrTheAxesAndDiagonalsInSubM
     leftClick(200, 101);  // dragging starts at the highlighted vertex
     ASSERT_EQ(doc->GetPickedVertex(), 1);
     moveTo(c.x, c.y);
+    const std::size_t undoBefore = doc->UndoCount();
     leftClick(c.x, c.y);
+    EXPECT_EQ(doc->UndoCount(), undoBefore + 1);
     EXPECT_EQ(edgePrint(active(), e), c.expected) << c.x << "," << c.y << " diagonal " << c.diagonal;
     EXPECT_EQ(doc->GetPickedVertex(), -1);
   }
