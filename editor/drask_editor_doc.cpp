@@ -49,6 +49,9 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdShrinkChart, kCmdCheckAllEdges, [this](int id) { OnRepairCommand(id); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRepairCommand(state); });
+  AddCommand(
+      kCmdAutoInset, [this](int) { OnAutoInset(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateAutoInset(state); });
   AddCommandRange(
       kCmdCutHole, kCmdCutMargins, [this](int id) { OnCutCommand(id); },
       [this](int, platform::ui::CommandState& state) { OnUpdateCutCommand(state); });

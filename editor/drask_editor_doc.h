@@ -236,6 +236,24 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void RunAlongEdges();
   // Redraws the views and replays the cursor's move, rebuilding highlight and band.
   virtual void RefreshAtCursor();
+  // --- Inset charts ---------------------------------------------------------------------
+  // The row of the chart's (the active chart's when null) first class-1661
+  // feature naming the path's file (after the last "\" or "/", letter case
+  // ignored); -1 when none.
+  std::int32_t FindInsetFeature(const char* path, _chart_* chart = nullptr);
+  // A paper chart the active chart names as an inset.
+  bool IsChartInset(_chart_* chart);
+  // Opens the active chart's insets from its folder (each once), under every
+  // other chart, placed. 0 without an active chart.
+  int LoadInsetCharts();
+  // Centres an inset at its place in the active chart, or a parent so that
+  // the active inset lies at its place (the parent's other insets follow).
+  // 1 when placed.
+  int PlaceInsetChart(_chart_* chart);
+  // Command 32820: "AutoInset" toggled; switched on, the insets load at once.
+  void OnAutoInset();
+  void OnUpdateAutoInset(platform::ui::CommandState& state);
+
   // Cut Hole (32798) and Cut Margins (32799): an area is drawn as in
   // Create Area, and accepting it cuts the chart's features by it.
   void OnCutCommand(int id);
@@ -611,7 +629,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickStartEndOffset(const _xy_&, int) {}
   virtual void OnClickPriority(const _xy_&, int) {}
   virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
-  virtual void OnClickMoveInset(const _xy_&, int) {}
+  virtual void OnClickMoveInset(const _xy_& point, int message);
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_&, int) {}
@@ -744,6 +762,14 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // Inset charts and Move Inset PC.
+  bool isOpenChart(const _chart_* chart);
+  _chart_* insetAt(const GeodGeoPoint& geo);
+  void pickInset(const _xy_& point);
+  std::vector<ChElementRef> copyInsetOutline(_chart_* inset);
+  void acceptInsetMove();
+  // Field 0, 1 or 2 of the drag start text ("%d %d %d") of the drag chart's row 0.
+  int readDragStartField(int which);
   // Move and Copy Object.
   std::vector<std::int32_t> queriedCandidates();
   void pickToMove(const _xy_& point);

@@ -63,6 +63,7 @@ inline constexpr int kCmdShrinkChart = 902;
 inline constexpr int kCmdReassembleAll = 905;
 inline constexpr int kCmdSplitAllCrossings = 906;
 inline constexpr int kCmdCheckAllEdges = 907;
+inline constexpr int kCmdAutoInset = 32820;
 
 using MoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, int x, int y);
 using ClickHandler = void (DraskEditorDoc::*)(const _xy_& point, int message);

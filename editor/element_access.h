@@ -20,6 +20,15 @@ inline constexpr int kPcAnnotationLine = 1655;
 inline constexpr int kPcSourceZone = 1659;
 inline constexpr int kPcZoneOfSources = 1660;
 inline constexpr int kPcInsetChart = 1661;
+// Paper-chart attribute codes of drag copies and inset features.
+inline constexpr std::int16_t kPcAttrDragStart = 102;    // a drag copy's start text
+inline constexpr std::int16_t kPcAttrSourceRow = 148;    // a drag copy's source row, decimal
+inline constexpr std::int16_t kPcAttrColour = 1656;      // "\n": drawn in the highlight colour
+inline constexpr std::int16_t kPcAttrInsetFile = 1655;   // an inset feature's file
+inline constexpr std::int16_t kPcAttrCentreLat = 1659;   // an inset's centre latitude (radians)
+inline constexpr std::int16_t kPcAttrCentreLon = 1658;   // an inset's centre longitude (radians)
+inline constexpr std::int16_t kPcAttrDrawObject = 1681;  // run-time drawing-object references
+inline constexpr std::int16_t kPcAttrDrawObjectSecond = 1688;
 
 // The user lists of a chart are built when it has none yet.
 inline void EnsureCrossRefs(_chart_* chart) {

@@ -190,25 +190,11 @@ using namespace editor;
 
 namespace {
 
-constexpr std::int16_t kAttrDragStart = 102;
-constexpr std::int16_t kAttrSourceRow = 148;
-constexpr std::int16_t kAttrDrawObject = 1681;
-constexpr std::int16_t kAttrDrawObjectSecond = 1688;
 constexpr int kMostWithoutAsking = 255;
 constexpr int kModeMoveObject = 585;
 constexpr const char* kTooMany = "Too many objects may slow down operation... Do you wish to continue?";
 
-int readNumber(_chart_* chart, std::int32_t row, std::int16_t code, int which) {
-  const ChFeature* f = ch_FeatureAt(chart->featureTable, row);
-  std::uint8_t type = 0;
-  const std::uint8_t* text = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
-  if (!text || type != kChAttrText) return 0;
-  int values[3] = {0, 0, 0};
-  std::sscanf(reinterpret_cast<const char*>(text), "%d %d %d", &values[0], &values[1], &values[2]);
-  return values[which];
-}
-
-int setText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
+int setCopyText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   if (!record) return 1;
   return ch_EditSetAttr(record, code, text.c_str(), FeatureDictionary(chart->featureTable, record),
@@ -236,7 +222,7 @@ void DraskEditorDoc::OnMoveDragChart(platform::ui::View*, int x, int y) {
   if (!m_dragChart || !m_dragChart->projection || !m_dragChart->featureTable) return;
   _xy_ cursor{};
   if (!ViewPointToDragChart({x, y}, cursor)) return;
-  const _xy_ start{readNumber(m_dragChart, 0, kAttrDragStart, 0), readNumber(m_dragChart, 0, kAttrDragStart, 1)};
+  const _xy_ start{readDragStartField(0), readDragStartField(1)};
   GeodGeoPoint centre{};
   if (ChartToGeo({cursor.x - start.x, cursor.y - start.y}, centre, m_dragChart) != 0) return;
   RecentreChartProjection(m_dragChart->projection, centre.lat, centre.lon);
@@ -319,7 +305,7 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
   std::snprintf(text, sizeof text, "%d %d %d", point.x, point.y, static_cast<int>(DatasetHandleOf(active)));
   ChFeatureTable* copies = m_editChart->featureTable;
   for (std::int32_t row = 0; row < copies->rowCount; ++row)
-    if (!ch_IsRowFree(copies, row)) setText(m_editChart, row, kAttrDragStart, text);
+    if (!ch_IsRowFree(copies, row)) setCopyText(m_editChart, row, kPcAttrDragStart, text);
   if (m_editMode != kModeMoveObject) RestoreDraggedSources(active);
   m_selection.ClearAll();
   RedrawViews(0);
@@ -333,7 +319,7 @@ std::vector<std::int32_t> DraskEditorDoc::dragSourceRows() {
     if (ch_IsRowFree(copies, row)) continue;
     const ChFeature* f = ch_FeatureAt(copies, row);
     std::uint8_t type = 0;
-    const std::uint8_t* text = f->block ? ch_FindAttrValue(f->block->list, kAttrSourceRow, &type) : nullptr;
+    const std::uint8_t* text = f->block ? ch_FindAttrValue(f->block->list, kPcAttrSourceRow, &type) : nullptr;
     if (text && type == kChAttrText) rows.push_back(std::atoi(reinterpret_cast<const char*>(text)));
   }
   return rows;
@@ -397,8 +383,8 @@ void DraskEditorDoc::placeShifted(std::int32_t row, ChElementRef ref, std::int32
     if (usesDictionary(active, target, FindPCDictionary(active))) {
       ChFeature* clone = ch_FeatureAt(active->featureTable, target);
       DictHandle* dictionary = FeatureDictionary(active->featureTable, clone);
-      ch_EditDeleteAttr(clone, kAttrDrawObject, dictionary, active->featureTable);
-      ch_EditDeleteAttr(clone, kAttrDrawObjectSecond, dictionary, active->featureTable);
+      ch_EditDeleteAttr(clone, kPcAttrDrawObject, dictionary, active->featureTable);
+      ch_EditDeleteAttr(clone, kPcAttrDrawObjectSecond, dictionary, active->featureTable);
     }
   }
   ChFeature* feature = ch_FeatureAt(active->featureTable, target);

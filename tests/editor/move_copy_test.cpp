@@ -6,11 +6,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include <QPointF>
 
 #include "appcore/dataset_handles.h"
+#include "editor/editor_settings.h"
+#include "formats/registry/load_library.h"
 #include "editor/move_copy.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
@@ -242,6 +246,177 @@ TEST(RecentreChartProjection, APointConvertedThroughTheMovedProjectionComesBackD
   ASSERT_EQ(Geod_GeoToPlane(geo, &back, record), 0);
   EXPECT_NEAR(back.x, point.x + shift.x, 1.0);
   EXPECT_NEAR(back.y, point.y + shift.y, 1.0);
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// ---- Inset charts ------------------------------------------------------------------------------
+
+class InsetChartsTest : public MoveCopyTest {
+ protected:
+  void TearDown() override {
+    for (_chart_* c : extra) {
+      doc->RemoveChart(c);
+      ForgetDatasetHandle(c);
+      Load_CloseChart(c);
+    }
+    extra.clear();
+    editor::ResetSettings();
+    MoveCopyTest::TearDown();
+  }
+  DictHandle* paperDictionary(_chart_* c) {
+    return ch_ChartDictionary(c->featureTable, DraskEditorDoc::FindPCDictionary(c));
+  }
+  // An inset feature of the active chart naming the file, with a centre when given.
+  std::int32_t insetFeature(const std::string& file, const double* lat = nullptr, const double* lon = nullptr,
+                            _chart_* in = nullptr) {
+    _chart_* c = in ? in : chart;
+    DictHandle* paper = paperDictionary(c);
+    ChFeature* record = ch_CreateFeature(1661, c->featureTable, paper);
+    EXPECT_NE(record, nullptr);
+    EXPECT_EQ(ch_EditSetAttr(record, 1655, file.c_str(), paper, c->featureTable, kChSetReplace), 0);
+    if (lat) EXPECT_EQ(ch_EditSetAttr(record, 1659, lat, paper, c->featureTable, kChSetReplace), 0);
+    if (lon) EXPECT_EQ(ch_EditSetAttr(record, 1658, lon, paper, c->featureTable, kChSetReplace), 0);
+    return ch_FeatureRow(c->featureTable, record);
+  }
+  // A paper chart added to the document (closed at the end of the test).
+  _chart_* openInset(const std::string& name, std::int32_t priority) {
+    _chart_* c = paperChart(name);
+    EXPECT_EQ(doc->AddChart(c, nullptr), 1);
+    doc->SetChartPriority(c, priority);
+    extra.push_back(c);
+    return c;
+  }
+  GeodGeoPoint centreOf(_chart_* c) {
+    GeodGeoPoint g{};
+    Geod_GetCentre(&g, *c->projection);
+    return g;
+  }
+  std::vector<_chart_*> extra;
+};
+
+TEST_F(InsetChartsTest, InsetFeaturesAreFoundByTheFileNameWithoutCase) {
+  insetFeature("C:\\charts\\Harbour.DCF");
+  const struct {
+    const char* path;
+    bool found;
+  } cases[] = {{"/data/harbour.dcf", true}, {"harbour.dcf", true}, {"D:\\x\\HARBOUR.dcf", true},
+               {"/data/harbour2.dcf", false}, {"/data/harbour", false}};
+  for (const auto& c : cases) EXPECT_EQ(doc->FindInsetFeature(c.path) >= 0, c.found) << c.path;
+  EXPECT_EQ(doc->FindInsetFeature("harbour.dcf", nullptr), doc->FindInsetFeature("HARBOUR.DCF"));
+}
+
+TEST_F(InsetChartsTest, AnInsetIsPlacedAtItsFeaturesCentreOrAtItsOwnWhenOneIsMissing) {
+  _chart_* inset = openInset("inset_place.dcf", 5);
+  const GeodGeoPoint own = centreOf(inset);
+  const double lat = own.lat + 0.001, lon = own.lon - 0.002;
+  const std::int32_t row = insetFeature("inset_place.dcf", &lat);  // 1659 alone
+  EXPECT_EQ(doc->PlaceInsetChart(inset), 1);
+  EXPECT_NEAR(centreOf(inset).lat, own.lat, 1e-12);
+  EXPECT_NEAR(centreOf(inset).lon, own.lon, 1e-12);
+  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
+  ASSERT_EQ(ch_EditSetAttr(record, 1658, &lon, paperDictionary(chart), chart->featureTable, kChSetReplace), 0);
+  EXPECT_EQ(doc->PlaceInsetChart(inset), 1);
+  EXPECT_NEAR(centreOf(inset).lat, lat, 1e-9);
+  EXPECT_NEAR(centreOf(inset).lon, lon, 1e-9);
+  _chart_* stranger = openInset("stranger.dcf", 6);
+  EXPECT_EQ(doc->PlaceInsetChart(stranger), 0);
+}
+
+TEST_F(InsetChartsTest, MoveInsetTakesTheSmallerPriorityAndWritesTheNewCentreOnAccept) {
+  _chart_* lower = openInset("inset_low.dcf", 3);
+  _chart_* higher = openInset("inset_high.dcf", 9);
+  insetFeature("inset_low.dcf");
+  const std::int32_t row = insetFeature("inset_high.dcf");
+  const std::int32_t lowRow = doc->FindInsetFeature("inset_low.dcf");
+  (void)higher;
+  command(582);
+  const QPointF at = viewOf(5000, 5000);
+  clickView(at);
+  ASSERT_NE(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(doc->GetEditChartSource(), lower);
+  const GeodGeoPoint before = centreOf(lower);
+  moveView(at + QPointF(30, -20));
+  clickView(at + QPointF(30, -20));
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  const GeodGeoPoint after = centreOf(lower);
+  EXPECT_GT(std::abs(after.lon - before.lon) + std::abs(after.lat - before.lat), 1e-7);
+  std::uint8_t type = 0;
+  const ChFeature* feature = ch_FeatureAt(chart->featureTable, lowRow);
+  const std::uint8_t* lat = ch_FindAttrValue(feature->block->list, 1659, &type);
+  const std::uint8_t* lon = ch_FindAttrValue(feature->block->list, 1658, &type);
+  ASSERT_NE(lat, nullptr);
+  ASSERT_NE(lon, nullptr);
+  double stored[2] = {};
+  std::memcpy(&stored[0], lat, sizeof(double));
+  std::memcpy(&stored[1], lon, sizeof(double));
+  EXPECT_EQ(stored[0], after.lat);
+  EXPECT_EQ(stored[1], after.lon);
+  const ChFeature* untouched = ch_FeatureAt(chart->featureTable, row);
+  EXPECT_EQ(ch_FindAttrValue(untouched->block->list, 1659, &type), nullptr);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(InsetChartsTest, AnInsetClosedDuringTheDragIsNeitherWrittenNorRecorded) {
+  _chart_* inset = openInset("inset_gone.dcf", 3);
+  const std::int32_t row = insetFeature("inset_gone.dcf");
+  command(582);
+  const QPointF at = viewOf(5000, 5000);
+  clickView(at);
+  ASSERT_NE(doc->GetDragChart(), nullptr);
+  moveView(at + QPointF(30, 0));
+  doc->RemoveChart(inset);  // the chart goes while its copy is dragged
+  ForgetDatasetHandle(inset);
+  Load_CloseChart(inset);
+  extra.clear();
+  doc->SetModifiedFlag(false);
+  clickView(at + QPointF(30, 0));
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  std::uint8_t type = 0;
+  EXPECT_EQ(ch_FindAttrValue(ch_FeatureAt(chart->featureTable, row)->block->list, 1659, &type), nullptr);
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(InsetChartsTest, AutoInsetLoadsFromTheActiveChartsFolderOnceAndReportsMissingFiles) {
+  const std::string folder = (kwtest::binaryDir() / "inset_charts_test").string();
+  std::filesystem::create_directories(folder);
+  _chart_* source = paperChart("inset_on_disk");
+  ASSERT_EQ(doc->WriteChartDcf(source, folder + "/inset_on_disk.dcf"), 1);
+  Load_CloseChart(source);
+  _chart_* parent = paperChart(folder + "/parent.dcf");
+  ASSERT_EQ(doc->AddChart(parent, nullptr), 1);
+  extra.push_back(parent);
+  doc->SetActiveChart(parent);
+  insetFeature("Z:\\elsewhere\\missing.dcf", nullptr, nullptr, parent);
+  insetFeature("Z:\\elsewhere\\INSET_ON_DISK.dcf", nullptr, nullptr, parent);
+  auto charts = [&] {
+    int n = 0;
+    for (_chart_* c = doc->GetNextChart(nullptr); c; c = doc->GetNextChart(c)) ++n;
+    return n;
+  };
+  const int before = charts();
+  std::int32_t lowest = 0x3FFFFFFF;
+  for (_chart_* c = doc->GetNextChart(nullptr); c; c = doc->GetNextChart(c)) lowest = std::min(lowest, doc->GetChartPriority(c));
+  EXPECT_FALSE(update(32820).checked);
+  command(32820);
+  EXPECT_TRUE(editor::Settings().autoInset);
+  ASSERT_EQ(charts(), before + 1);
+  ASSERT_FALSE(questions.empty());
+  EXPECT_EQ(questions.front(), "Cannot load " + folder + "/missing.dcf");
+  _chart_* loaded = nullptr;
+  for (_chart_* c = doc->GetNextChart(nullptr); c; c = doc->GetNextChart(c))
+    if (std::string(c->name).find("inset_on_disk") != std::string::npos) loaded = c;
+  ASSERT_NE(loaded, nullptr);
+  extra.push_back(loaded);
+  EXPECT_EQ(doc->GetChartPriority(loaded), lowest - 1);
+  EXPECT_EQ(doc->LoadInsetCharts(), 1);
+  EXPECT_EQ(charts(), before + 1);  // loaded once
+  command(32820);
+  EXPECT_FALSE(editor::Settings().autoInset);
 }
 
 }  // namespace
