@@ -46,6 +46,9 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  AddCommand(
+      kCmdCreateObject, [this](int) { OnCreateObject(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();
   AddCommand(
       1923, [this](int) { OnEditSignDistance(); },
