@@ -18,6 +18,7 @@
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection_ops.h"
+#include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "workspace/resource.h"
 
@@ -123,6 +124,32 @@ _chart_* TorvaneDoc::CreateVisualTable() {
   return table;
 }
 
+// The view frames the rules' circles (the table's own extent is a quarter
+// of the globe, where the circles would be dots).
+void TorvaneDoc::ShowRuleCircles(_chart_* table) {
+  const std::vector<std::int32_t> rules = RuleRows(table);
+  if (rules.empty()) {
+    ZoomToChart(table);
+    return;
+  }
+  CtxChartRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (std::int32_t row : rules) {
+    _xy_ centre{};
+    if (!ElementLabelPoint(table, ch_FeatureAt(table->featureTable, row)->geomRef, &centre)) continue;
+    box.x0 = std::min(box.x0, centre.x - kRuleCell / 2);
+    box.y0 = std::min(box.y0, centre.y - kRuleCell / 2);
+    box.x1 = std::max(box.x1, centre.x + kRuleCell / 2);
+    box.y1 = std::max(box.y1, centre.y + kRuleCell / 2);
+  }
+  if (box.x0 > box.x1) ZoomToChart(table);
+  else ZoomToChartRect(box, table);
+}
+
+void TorvaneDoc::UpdateTablePresentation() {
+  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+  UpdateViews(1);
+}
+
 void TorvaneDoc::OnCreateVisualTable() {
   if (_chart_* table = CreateVisualTable()) EditVisualTable(table);
 }
@@ -142,15 +169,19 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
   const GeodProjection saved = context ? context->projection : GeodProjection{};
   // The context takes a reference of its own, released when it goes.
   _chart_* reference = Load_OpenChart(table->name, nullptr, 0, nullptr);
-  const bool added = reference == table && CtxSheetDoc::AddChart(table, nullptr);
+  // Added as a paper chart is, so that its primitives draw with the library.
+  const bool added = reference == table && AddChart(table, nullptr);
   if (!added && reference) Load_CloseChart(reference);
-  if (added) ZoomToChart(table);
+  if (added) {
+    ShowRuleCircles(table);
+    UpdateTablePresentation();
+  }
   {
     RuleContainer rules(this, table, target);
     if (m_rulesDialog) m_rulesDialog(rules);
     else rules.SaveRules();
   }
-  if (added) CtxSheetDoc::RemoveChart(table);
+  if (added) RemoveChart(table);
   if (context) context->projection = saved;
   UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
   UpdateViews(1);

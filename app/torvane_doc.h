@@ -33,6 +33,7 @@ namespace app {
 
 class CDialogMeas;
 class RuleContainer;
+class DraskVisualDlg;
 
 // Hair-cross values of the docking workspace's "HairCross" section.
 struct HairCross {
@@ -45,6 +46,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
  public:
   // The rules write into the table and redraw it as the document does.
   friend class RuleContainer;
+  friend class DraskVisualDlg;
   TorvaneDoc();
   ~TorvaneDoc() override;
 
@@ -520,6 +522,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void RepairAreas(_chart_* chart, const std::vector<std::int32_t>& bad);
   void NoteChartChange(_chart_* chart, bool changed);
   void UpdateChartPresentation(_chart_* chart);
+  // A visual table's drawing rebuilt (it is no dataset of the script host).
+  void UpdateTablePresentation();
+  void ShowRuleCircles(_chart_* table);
   _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();

@@ -345,8 +345,7 @@ bool RuleContainer::isActiveTable() const { return m_document && m_document->Get
 
 void RuleContainer::presentationChanged() {
   if (!m_document) return;
-  m_document->UpdateChartPresentation(m_table);
-  m_document->UpdateViews(1);
+  m_document->UpdateTablePresentation();
 }
 
 std::int32_t RuleContainer::nextOrder() const {
