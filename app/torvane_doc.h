@@ -521,7 +521,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::uint32_t TopologyTestFlags(_chart_* chart);
   void RepairAreas(_chart_* chart, const std::vector<std::int32_t>& bad);
   void NoteChartChange(_chart_* chart, bool changed);
-  void UpdateChartPresentation(_chart_* chart);
+  using DraskEditorDoc::UpdateChartPresentation;
+  void UpdateChartPresentation(_chart_* chart) override;
   // A visual table's drawing rebuilt (it is no dataset of the script host).
   void UpdateTablePresentation();
   void ShowRuleCircles(_chart_* table);
