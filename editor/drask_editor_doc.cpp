@@ -57,6 +57,13 @@ editor::EditorUiPort& DraskEditorDoc::ui() {
   return m_ui ? *m_ui : silent;
 }
 
+bool DraskEditorDoc::ChooseColour(std::int32_t& colour) {
+  std::uint32_t chosen = static_cast<std::uint32_t>(colour);
+  if (!ui().ChooseColour(chosen)) return false;
+  colour = static_cast<std::int32_t>(chosen);
+  return true;
+}
+
 void DraskEditorDoc::OnCloseDocument() {
   if (_chart_* active = GetActiveChart()) {
     SetEditMode(0);

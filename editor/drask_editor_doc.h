@@ -549,11 +549,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The object dialog (resource 501) and the link dialog of a feature row.
   virtual void RunObjectDialog(std::int32_t row) { (void)row; }
   virtual void RunLinkDialog(std::int32_t row) { (void)row; }
-  // A colour dialog starting at colour: true with the chosen colour.
-  virtual bool ChooseColour(std::int32_t& colour) {
-    (void)colour;
-    return false;
-  }
+  // The frame's colour dialog starting at colour: true with the chosen colour.
+  bool ChooseColour(std::int32_t& colour);
   // The chart presented again and the views redrawn.
   virtual void UpdateChartPresentation() { RedrawViews(1); }
 
