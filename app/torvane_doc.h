@@ -218,7 +218,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   _chart_* CreateVisualTable();
   // The rules dialog over the table with the table shown in the main view: 1
   // when shown, 0 without a target dictionary.
-  int EditVisualTable(_chart_* table);
+  int EditVisualTable(_chart_* table) override;
   // A ".vis.dcf" file as a visual table (warned and null when it is open).
   _chart_* LoadVisualTable(const std::string& path);
   // A table of the identifier (-1: any whose target the active chart has),

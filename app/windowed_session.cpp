@@ -151,7 +151,10 @@ void WindowedSession::AddDocumentCommands() {
   m_document->SetFunctionChooser(
       [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   m_documentLayerCommands.SetTarget(m_document.get());
-  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+  // The main document's own commands first, then those of the layers it is
+  // built on (the editor's, the sheet's): a command both know is the main
+  // document's, as a derived class's handler wins over its base's.
+  m_window->SetDocumentTargets({&m_documentCommands, &m_documentLayerCommands});
 }
 
 // File commands of the document, with the enabling rules of the window: no
