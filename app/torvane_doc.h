@@ -205,6 +205,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // Where a plain click on the map outside an edit mode goes (the found-object
+  // pane; none: nowhere), with the clicked point in radians.
+  void SetMapClickSink(std::function<void(double latitude, double longitude)> sink) { m_mapClick = std::move(sink); }
+  void OnMapClick(const GeodGeoPoint& point) {
+    if (m_mapClick && !IsEditModeActive()) m_mapClick(point.lat, point.lon);
+  }
   // Where console lines go while a console pane exists (none: nowhere).
   void SetConsole(std::function<void(const std::string&)> console) { m_console = std::move(console); }
   // Compiles the file on the script host and runs its entry (1 ran to completion).
@@ -517,6 +523,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
+  std::function<void(double, double)> m_mapClick;
   std::function<void(const std::string&)> m_recentFiles;
   DocumentDialogs m_noDialogs;
   DocumentDialogs* m_dialogs = &m_noDialogs;
