@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/found_list_pane.h"
+#include "app/torvane_tree.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "chart/model/chart_dictionaries.h"
@@ -180,6 +181,69 @@ TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
   ASSERT_GE(rows.GetItemCount(), 1);
   const QRect cell = rows.visualRect(rows.model()->index(0, 1)).translated(rows.viewport()->mapTo(&Pane(), QPoint(0, 0)));
   EXPECT_GT(ink(cell.adjusted(0, 0, -1, -1)), 5);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+std::vector<int> Commands(const std::vector<CtxMenuItem>& items) {
+  std::vector<int> ids;
+  for (const CtxMenuItem& item : items) ids.push_back(item.command);
+  return ids;
+}
+
+// A view that counts the selection hints.
+struct SelectionHints : platform::ui::View {
+  platform::ui::Rect GetClientRect() const override { return {}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override {
+    if (hint == kHintSelectionChanged) ++count;
+  }
+  int count = 0;
+};
+
+TEST_F(FoundPaneTest, TheTreeMenuFollowsTheCaretItemsKind) {
+  _chart_* chart = PaperChart("tree.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), chart);
+  const std::vector<int> actions{1667, 1642, 1643, 0, 1644, 0, 1645};
+  // Test items that carry the data words the tree gives its elements.
+  const QModelIndex feature = tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1);
+  const QModelIndex area = tree.InsertLeafItem(u"area", {}, ctx_tree::Data(ctx_tree::kAreas, 1), 0, -1);
+  const QModelIndex gone = tree.InsertLeafItem(u"gone", {}, ctx_tree::Data(ctx_tree::kAreas, 99), 0, -1);
+  tree.SelectItem(feature);
+  std::vector<int> ids = Commands(tree.ContextMenuItems());
+  ASSERT_GE(ids.size(), 14u);
+  EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 7), actions);
+  EXPECT_EQ(std::vector<int>(ids.begin() + 7, ids.begin() + 13), (std::vector<int>{0, 702, 703, 996, 706, 0}));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), 29400), ids.end());
+  tree.SelectItem(area);
+  ids = Commands(tree.ContextMenuItems());
+  EXPECT_EQ(ids.back(), 705);
+  EXPECT_EQ(*(ids.end() - 2), 704);
+  EXPECT_EQ(*(ids.end() - 4), 701);
+  // An element beyond its table gives no menu; a deleted feature neither.
+  tree.SelectItem(gone);
+  EXPECT_TRUE(tree.ContextMenuItems().empty());
+  ASSERT_EQ(ch_DeleteFeature(chart, m_row), 0);
+  tree.SelectItem(feature);
+  EXPECT_TRUE(tree.ContextMenuItems().empty());
+}
+
+TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
+  _chart_* chart = PaperChart("hint.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  SelectionHints hints;
+  hints.SetDocument(&document());
+  const QModelIndex area = tree.InsertLeafItem(u"area", {}, ctx_tree::Data(ctx_tree::kAreas, 1), 0, -1);
+  tree.OnSelectionChanged(area);
+  tree.OnSelectionChanged(area);
+  EXPECT_EQ(hints.count, 1);
+  hints.SetDocument(nullptr);
 }
 
 }  // namespace
