@@ -545,7 +545,7 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 // "Testing finished" sorted by their value, largest first, when there are
 // more than two and the lines framing them (one after the start, one before
 // the finish) have the value 0; the order of equal values is not kept.
-void SortTopologyFindings(std::vector<CtxResultMessage>& messages);
+void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
 
 // The converter job of an export for the document: its messages and
 // progress, the rules-script hook and the chart close and reopen pair.

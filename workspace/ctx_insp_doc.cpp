@@ -1,7 +1,7 @@
 #include "workspace/ctx_insp_doc.h"
 
 void CtxInspDoc::ShowMessages() {
-  for (const CtxResultMessage& message : m_messages.messages) PrintMessage(message.text);
+  for (const CtxResultMessager& message : m_messages.messages) PrintMessage(message.text);
 }
 
 void CtxInspDoc::ShowMessageReport() {
@@ -11,5 +11,5 @@ void CtxInspDoc::ShowMessageReport() {
 
 void CtxInspDoc::AppendToMessageList(void* messageList, int code, const char* text, int refA, int refB, int extra) {
   if (messageList && text)
-    static_cast<CtxMessageList*>(messageList)->messages.push_back({code, text, refA, refB, extra});
+    static_cast<CtxMessageList*>(messageList)->messages.push_back({refA, refB, extra, 0, 0, text, code});
 }

@@ -380,15 +380,20 @@ TEST(TopologyTest, TheSkipFilterAnswersForItsCodesOnly) {
     EXPECT_EQ(TorvaneDoc::TestTopologySkipFilter(code), 0) << code;
 }
 
-std::vector<CtxResultMessage> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
-  std::vector<CtxResultMessage> messages;
-  for (const auto& [code, text] : entries) messages.push_back({code, text});
+std::vector<CtxResultMessager> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
+  std::vector<CtxResultMessager> messages;
+  for (const auto& [code, text] : entries) {
+    CtxResultMessager message;
+    message.code = code;
+    message.text = text;
+    messages.push_back(message);
+  }
   return messages;
 }
 
-std::vector<int> codesOf(const std::vector<CtxResultMessage>& messages) {
+std::vector<int> codesOf(const std::vector<CtxResultMessager>& messages) {
   std::vector<int> codes;
-  for (const CtxResultMessage& m : messages) codes.push_back(m.code);
+  for (const CtxResultMessager& m : messages) codes.push_back(m.code);
   return codes;
 }
 
@@ -412,7 +417,7 @@ TEST(TopologyTest, FindingsBetweenTheFramingLinesAreSortedLargestFirst) {
        {0, 0, 3, 2, 1, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    std::vector<CtxResultMessage> messages = messagesOf(c.report);
+    std::vector<CtxResultMessager> messages = messagesOf(c.report);
     SortTopologyFindings(messages);
     EXPECT_EQ(codesOf(messages), c.expected) << c.name;
   }
@@ -460,7 +465,7 @@ TEST_F(ChartMaintenance, TestTopologyFlagsOptionAndFilter) {
   const auto& messages = document->GetMessageList()->messages;
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                         [](const CtxResultMessage& m) {
+                         [](const CtxResultMessager& m) {
                            return m.text == "Incorrect internal right border: 500 (1001 expected), *** fixed ***";
                          }),
             messages.end());
