@@ -214,20 +214,20 @@ void TorvaneDoc::OnTestTopology() {
   if (!chart) return;
   WaitCursorScope wait(*this);
   if (m_consoleClear) m_consoleClear();
-  std::vector<CtxResultMessager>& messages = GetMessageList()->messages;
+  std::vector<CtxResultMessager>& messages = GetTestList()->messages;
   messages.clear();
   const std::uint32_t flags = TopologyTestFlags(chart);
   Tool_SetCallback(TOOL_SLOT_FILTER, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter));
   const int format = Tool_GetOption(kOptionCoordinateFormat);
   Tool_SetOption(kOptionCoordinateFormat, kTestCoordinateFormat);
   m_lastTestFlags = flags;
-  const int repaired = TestDatasetGeometry(chart, flags, GetMessageList());
+  const int repaired = TestDatasetGeometry(chart, flags, GetTestList());
   Tool_SetOption(kOptionCoordinateFormat, format);
   if (repaired) SetModifiedFlag(true);
   SortTopologyFindings(messages);
   UpdateChartPresentation(chart);
   UpdateViews(1);
-  ShowMessages();
+  ShowMessages(*GetTestList(), false);
 }
 
 // --- Reassemble ------------------------------------------------------------------------------

@@ -22,6 +22,9 @@
 #include "app/status_texts.h"
 #include "app/torvane_tree.h"
 #include "app/torvane_view.h"
+#include "app/visual_rule_dialogs.h"
+#include "app/visual_tables.h"
+#include "script/win32/list_dialogs.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
@@ -148,7 +151,10 @@ void WindowedSession::AddDocumentCommands() {
   m_document->SetFunctionChooser(
       [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   m_documentLayerCommands.SetTarget(m_document.get());
-  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+  // The main document's own commands first, then those of the layers it is
+  // built on (the editor's, the sheet's): a command both know is the main
+  // document's, as a derived class's handler wins over its base's.
+  m_window->SetDocumentTargets({&m_documentCommands, &m_documentLayerCommands});
 }
 
 // File commands of the document, with the enabling rules of the window: no
@@ -172,6 +178,7 @@ void WindowedSession::AddFileCommands() {
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
   AddMaintenanceCommands();
+  AddVisualTableCommands();
   AddDisplayCommands();
   document.SetRecentFileSink([this](const std::string& path) {
     m_recentFiles.Add(path);
@@ -198,6 +205,26 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
   m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
+}
+
+// Visual tables: created, loaded and applied; their rules edited in the
+// rules dialog; tables and dictionaries chosen in the list dialog.
+void WindowedSession::AddVisualTableCommands() {
+  TorvaneDoc& document = *m_document;
+  m_documentCommands.Add(ids::kCmdCreateVisualTable, [&document](int) { document.OnCreateVisualTable(); });
+  m_documentCommands.Add(ids::kCmdLoadVisualTable, [&document](int) { document.OnLoadVisualTable(); });
+  m_documentCommands.Add(ids::kCmdApplyVisualTable, [&document](int) { document.OnApplyVisualTable(); },
+                         [&document](int, CommandState& state) { state.enabled = document.CanApplyVisualTable(); });
+  document.SetRulesDialog([this, &document](RuleContainer& rules) {
+    DraskVisualDlg dialog(document, rules, m_window.get());
+    dialog.exec();
+  });
+  document.SetListChooser([this](const std::string& caption, const std::string& items) {
+    if (!platform::ui::isInteractive()) return -1;
+    script::win32::ListDlg dialog(QString::fromStdString(caption), QString::fromStdString(items).toStdU16String(),
+                                  m_window.get());
+    return dialog.exec() == QDialog::Accepted ? dialog.Selected() : -1;
+  });
 }
 
 // The marker, hair-cross, display switches and the measuring tool.
@@ -330,6 +357,7 @@ void WindowedSession::AddConsole() {
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
   });
+  m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
 
 void WindowedSession::LoadScriptMenus() {
@@ -373,7 +401,7 @@ bool WindowedSession::Start() {
 
   InteractiveSteps steps;
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
-  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxReportMessage); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
   steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {

@@ -54,6 +54,7 @@ class WindowedSession {
   void AddDocumentCommands();
   void AddFileCommands();
   void AddMaintenanceCommands();
+  void AddVisualTableCommands();
   void AddDisplayCommands();
   void LoadScriptMenus();
   void AddConsole();

@@ -207,6 +207,14 @@ class ScriptDocument {
     return nullptr;
   }
 
+  // Visual tables: the open table of that name (its path or file name), the
+  // user's choice among the tables the active chart can take (null when
+  // none or cancelled), and a table applied to a chart (1, or 0 when the
+  // chart has no dictionary the table presents).
+  virtual _chart_* FindVisualTable(const std::string& name) { (void)name; return nullptr; }
+  virtual _chart_* ChooseVisualTable() { return nullptr; }
+  virtual int ApplyVisualTable(_chart_* chart, _chart_* table) { (void)chart; (void)table; return 0; }
+
   // --- Conversions the built-ins run themselves ----------------------------------
   // A conversion job that reports the converters' progress and messages to
   // this document.

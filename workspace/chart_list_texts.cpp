@@ -16,11 +16,6 @@ namespace {
 
 std::string_view PathOf(const _chart_* chart) { return chart && chart->name ? chart->name : ""; }
 
-std::string Utf8(const CUniString& text) {
-  const std::u16string_view view = text.Text();
-  return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())).toStdString();
-}
-
 std::string DictionaryTitle(const DictHandle* dictionary) {
   const char* title = dictionary ? Dict_GetTitle(dictionary) : nullptr;
   return title ? title : "";
@@ -93,13 +88,13 @@ std::string ChartScaleText(double scale) {
 std::string LatitudeText(double angle) {
   CUniStringEx text;
   text.FormatLatitude(angle, -1, -1);
-  return Utf8(text);
+  return text.ToUtf8();
 }
 
 std::string LongitudeText(double angle) {
   CUniStringEx text;
   text.FormatLongitude(angle, -1, -1, false);
-  return Utf8(text);
+  return text.ToUtf8();
 }
 
 bool ChartHasUnsavedChanges(const _chart_* chart) {

@@ -71,7 +71,11 @@ class WorkbenchDocument {
     (void)chart;
     (void)table;
   }
-  virtual void EditVisualTable(_chart_* table) { (void)table; }
+  // The rules dialog over the table: 1 when shown, else 0.
+  virtual int EditVisualTable(_chart_* table) {
+    (void)table;
+    return 0;
+  }
   // Takes the table (its last occurrence) out of the list and releases it. 1, or 0.
   virtual int CloseVisualTable(_chart_* table) {
     (void)table;

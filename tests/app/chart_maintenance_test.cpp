@@ -45,7 +45,7 @@ class ChartMaintenance : public app_test::AppTest {
     document->SetConsole([this](const std::string& line) { console.push_back(line); });
     ASSERT_EQ(document->OnNewDocument(), 1);
     document->ScriptHost().SetErrorMode(1);
-    m_messageSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxInspDoc::AppendToMessageList));
+    m_messageSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
     ui::setMessageBoxPresenter([this](const ui::MessageBoxRequest& request) {
       asked.push_back(request.text);
       if (answers.empty()) {
@@ -382,12 +382,7 @@ TEST(TopologyTest, TheSkipFilterAnswersForItsCodesOnly) {
 
 std::vector<CtxResultMessager> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
   std::vector<CtxResultMessager> messages;
-  for (const auto& [code, text] : entries) {
-    CtxResultMessager message;
-    message.code = code;
-    message.text = text;
-    messages.push_back(message);
-  }
+  for (const auto& [code, text] : entries) messages.push_back({code, text});
   return messages;
 }
 
@@ -462,7 +457,7 @@ TEST_F(ChartMaintenance, TestTopologyFlagsOptionAndFilter) {
   document->SetActiveChartReadOnly(false);
   const auto filter = Tool_SetCallback(TOOL_SLOT_FILTER, nullptr);
   EXPECT_EQ(filter, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter)) << "the filter stays";
-  const auto& messages = document->GetMessageList()->messages;
+  const auto& messages = document->GetTestList()->messages;
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),
                          [](const CtxResultMessager& m) {

@@ -91,7 +91,10 @@ class ListDocument : public CtxSheetDoc, public WorkbenchDocument {
   void ApplyVisualTableTo(_chart_* chart, _chart_* table) override {
     calls.push_back(std::string("apply ") + table->name + " to " + chart->name);
   }
-  void EditVisualTable(_chart_* table) override { calls.push_back(std::string("edit ") + table->name); }
+  int EditVisualTable(_chart_* table) override {
+    calls.push_back(std::string("edit ") + table->name);
+    return 1;
+  }
   int CloseVisualTable(_chart_* table) override {
     const auto last = std::find(tables.rbegin(), tables.rend(), table);
     if (last == tables.rend()) return 0;

@@ -1,4 +1,4 @@
-#include "workspace/widgets/ctx_text_view.h"
+#include "workspace/widgets/ctx_text_pane.h"
 
 #include <QFile>
 #include <algorithm>
@@ -55,15 +55,15 @@ std::int32_t FirstUser(CtxSheetDoc& document, _chart_* chart, std::uint32_t kind
 
 }  // namespace
 
-CtxTextView::CtxTextView(QWidget* parent) : QPlainTextEdit(parent) {
+CtxTextPane::CtxTextPane(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
-CtxSheetDoc* CtxTextView::Document() const { return dynamic_cast<CtxSheetDoc*>(GetDocument()); }
+CtxSheetDoc* CtxTextPane::Document() const { return dynamic_cast<CtxSheetDoc*>(GetDocument()); }
 
-CtxTreeView* CtxTextView::GetTreeView() const {
+CtxTreeView* CtxTextPane::GetTreeView() const {
   platform::ui::Document* document = GetDocument();
   if (!document) return nullptr;
   for (platform::ui::View* view : document->Views())
@@ -71,7 +71,7 @@ CtxTreeView* CtxTextView::GetTreeView() const {
   return nullptr;
 }
 
-void CtxTextView::OnInitialUpdate() {
+void CtxTextPane::OnInitialUpdate() {
   if (CtxSheetDoc* document = Document()) {
     document->CreateTextFont(nullptr);
     if (platform::gdi::HFONT font = document->GetTextFont()) setFont(FontOfTextHandle(font));
@@ -80,12 +80,12 @@ void CtxTextView::OnInitialUpdate() {
   Clear();
 }
 
-void CtxTextView::SetTextLimit(int limit) {
+void CtxTextPane::SetTextLimit(int limit) {
   m_textLimit = limit;
   m_fillLimit = limit - kNoticeReserve;
 }
 
-void CtxTextView::Clear() {
+void CtxTextPane::Clear() {
   m_references.clear();
   m_text.clear();
   m_full = false;
@@ -94,7 +94,7 @@ void CtxTextView::Clear() {
   viewport()->repaint();
 }
 
-void CtxTextView::Append(const std::string& text) {
+void CtxTextPane::Append(const std::string& text) {
   m_text += text;
   std::string shown = text;
   shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
@@ -105,14 +105,14 @@ void CtxTextView::Append(const std::string& text) {
   ensureCursorVisible();
 }
 
-std::string CtxTextView::CodePrefix(int code) {
+std::string CtxTextPane::CodePrefix(int code) {
   if (code == 0) return {};
   const int magnitude = std::abs(code);
   const char* letters = magnitude <= 200 ? "LG" : magnitude < 5001 ? "GG" : "TG";
   return code > 0 ? TextPrintf(" ERROR %s%04d: ", letters, magnitude) : TextPrintf(" Warning %s%04d: ", letters, magnitude);
 }
 
-std::string CtxTextView::DescribeElement(int kind, int index, int extra) {
+std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
   CtxSheetDoc* document = Document();
   _chart_* chart = document ? document->GetActiveChart() : nullptr;
   if (kind == -1) return {};
@@ -191,7 +191,7 @@ std::string CtxTextView::DescribeElement(int kind, int index, int extra) {
   }
 }
 
-void CtxTextView::AddMessage(int code, const std::string& text, int kind, int index, int extra) {
+void CtxTextPane::AddMessage(int code, const std::string& text, int kind, int index, int extra) {
   if (m_full) return;
   CtxSheetDoc* document = Document();
   // Showing a message is no change of the document.
@@ -215,7 +215,7 @@ void CtxTextView::AddMessage(int code, const std::string& text, int kind, int in
   restore();
 }
 
-int CtxTextView::LineFromPoint(int x, int y) {
+int CtxTextPane::LineFromPoint(int x, int y) {
   const QTextCursor at = cursorForPosition(QPoint(x, y));
   const int line = at.blockNumber();
   if (line >= document()->blockCount() - 1 || line >= static_cast<int>(m_references.size())) return -1;
@@ -226,7 +226,7 @@ int CtxTextView::LineFromPoint(int x, int y) {
   return line;
 }
 
-int CtxTextView::GetSelectedGeoPoint(GeodGeoPoint& point) {
+int CtxTextPane::GetSelectedGeoPoint(GeodGeoPoint& point) {
   const QString selected = textCursor().selectedText();
   if (selected.isEmpty()) return 0;
   const std::string text = selected.left(kLongestPositionText).toStdString();
@@ -260,7 +260,7 @@ int CtxTextView::GetSelectedGeoPoint(GeodGeoPoint& point) {
   return 0;
 }
 
-int CtxTextView::SaveToFile(const std::string& path) {
+int CtxTextPane::SaveToFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
@@ -277,7 +277,7 @@ int CtxTextView::SaveToFile(const std::string& path) {
   return 1;
 }
 
-int CtxTextView::PrintToPdf(const std::string& path) {
+int CtxTextPane::PrintToPdf(const std::string& path) {
   if (m_references.empty() &&
       platform::ui::messageBox("There are no test results at all", {},
                                platform::ui::kOkCancel | platform::ui::kIconWarning) == platform::ui::kIdCancel)
@@ -289,7 +289,7 @@ int CtxTextView::PrintToPdf(const std::string& path) {
   return 1;
 }
 
-void CtxTextView::MarkPosition(const GeodGeoPoint& point) {
+void CtxTextPane::MarkPosition(const GeodGeoPoint& point) {
   CtxSheetDoc* document = Document();
   SheetView* sheet = document ? document->GetSheetView() : nullptr;
   _xy_ pixel{};
@@ -307,7 +307,7 @@ void CtxTextView::MarkPosition(const GeodGeoPoint& point) {
   sheet->ReleaseClientDC(dc);
 }
 
-void CtxTextView::OnLineDoubleClick(int line) {
+void CtxTextPane::OnLineDoubleClick(int line) {
   CtxSheetDoc* document = Document();
   if (!document || line < 0 || line >= static_cast<int>(m_references.size())) return;
   const CtxLineReference reference = m_references[static_cast<std::size_t>(line)];
@@ -376,7 +376,7 @@ void CtxTextView::OnLineDoubleClick(int line) {
   if (tree) tree->ApplyActionToElement(reference.kind, reference.index, reference.extra, show);
 }
 
-void CtxTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+void CtxTextPane::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   const int line = LineFromPoint(at.x(), at.y());
   if (line >= 0) OnLineDoubleClick(line);

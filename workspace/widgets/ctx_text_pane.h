@@ -1,6 +1,7 @@
 #pragma once
-// CtxTextView: the read-only pane of message lists (loader, update, test and
-// converter messages). Every message is one line — a description of the
+// CtxTextPane: the window of the message view (CtxTextView): the read-only
+// pane of message lists (loader, update, test and converter messages).
+// Every message is one line — a description of the
 // element it is about, a code prefix and the text — and the view remembers
 // each line's element, so a double click finds the element in the tree,
 // highlights it and marks the position the line names with an inverting
@@ -13,6 +14,7 @@
 
 #include "platform/ui/doc_view.h"
 #include "support/geodesy/geod_types.h"
+#include "workspace/ctx_text_view.h"
 
 class CtxSheetDoc;
 class CtxTreeView;
@@ -27,7 +29,7 @@ struct CtxLineReference {
   bool operator==(const CtxLineReference&) const = default;
 };
 
-class CtxTextView : public QPlainTextEdit, public platform::ui::View {
+class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::ui::View {
  public:
   // The text the view holds at most (the control has no limit of its own),
   // and the room kept for the notice that ends a full view.
@@ -40,7 +42,7 @@ class CtxTextView : public QPlainTextEdit, public platform::ui::View {
   // A longer selection is read only this far for a position.
   static constexpr int kLongestPositionText = 495;
 
-  explicit CtxTextView(QWidget* parent = nullptr);
+  explicit CtxTextPane(QWidget* parent = nullptr);
 
   // The document's font; the text emptied and the limit set.
   virtual void OnInitialUpdate();
@@ -50,9 +52,9 @@ class CtxTextView : public QPlainTextEdit, public platform::ui::View {
   // 2. 1 with the position the selected text names (" -- lat : lon"), else 0.
   virtual int GetSelectedGeoPoint(GeodGeoPoint& point);
   // 3. Text, references and the full state emptied.
-  virtual void Clear();
+  void Clear() override;
   // 4. One message line.
-  virtual void AddMessage(int code, const std::string& text, int kind, int index, int extra);
+  void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
   // 5. The text as shown (lines end in "\r\n"), UTF-8, then one zero byte.
   // 1, or 0 after "Error writing file: " and the system's reason.
   virtual int SaveToFile(const std::string& path);

@@ -22,7 +22,7 @@
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_insp_dialogs.h"
 #include "workspace/widgets/ctx_sheet_view.h"
-#include "workspace/widgets/ctx_text_view.h"
+#include "workspace/widgets/ctx_text_pane.h"
 
 namespace workspace_test {
 namespace {
@@ -80,7 +80,7 @@ class TextViewTest : public ChartListTest {
 
   _chart_* m_chart = nullptr;
   ChFeatureTable* m_table = nullptr;
-  CtxTextView m_view;
+  CtxTextPane m_view;
   QTemporaryDir m_folder;
 };
 
@@ -117,11 +117,11 @@ TEST_F(TextViewTest, EveryKindIsDescribedAsTheLineStarts) {
 }
 
 TEST_F(TextViewTest, CodePrefixesAndPlainTextsAndTheModifiedFlag) {
-  EXPECT_EQ(CtxTextView::CodePrefix(-5001), " Warning TG5001: ");
-  EXPECT_EQ(CtxTextView::CodePrefix(200), " ERROR LG0200: ");
-  EXPECT_EQ(CtxTextView::CodePrefix(1004), " ERROR GG1004: ");
-  EXPECT_EQ(CtxTextView::CodePrefix(-201), " Warning GG0201: ");
-  EXPECT_EQ(CtxTextView::CodePrefix(0), "");
+  EXPECT_EQ(CtxTextPane::CodePrefix(-5001), " Warning TG5001: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(200), " ERROR LG0200: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(1004), " ERROR GG1004: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(-201), " Warning GG0201: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(0), "");
   const std::int32_t areaFeature = Feature(chMakeRef(1, 8));
   m_document.SetModifiedFlag(false);
   m_view.AddMessage(1004, "x", 8, 1, 1);
@@ -140,15 +140,15 @@ TEST_F(TextViewTest, CodePrefixesAndPlainTextsAndTheModifiedFlag) {
 }
 
 TEST_F(TextViewTest, AFullViewAddsTheNoticeOnceUntilCleared) {
-  m_view.SetTextLimit(CtxTextView::kNoticeReserve + 40);
+  m_view.SetTextLimit(CtxTextPane::kNoticeReserve + 40);
   for (int i = 0; i < 10; ++i) m_view.AddMessage(0, "message number " + std::to_string(i), -1, -1, 0);
   EXPECT_TRUE(m_view.IsFull());
   const std::string text = m_view.Text();
-  EXPECT_EQ(text.find(CtxTextView::kFullNotice), text.rfind(CtxTextView::kFullNotice));
-  EXPECT_NE(text.find(CtxTextView::kFullNotice), std::string::npos);
+  EXPECT_EQ(text.find(CtxTextPane::kFullNotice), text.rfind(CtxTextPane::kFullNotice));
+  EXPECT_NE(text.find(CtxTextPane::kFullNotice), std::string::npos);
   // Each line kept its reference; the notice has none.
   EXPECT_EQ(m_view.References().size(), 3u);
-  EXPECT_EQ(text.substr(text.size() - std::strlen(CtxTextView::kFullNotice)), CtxTextView::kFullNotice);
+  EXPECT_EQ(text.substr(text.size() - std::strlen(CtxTextPane::kFullNotice)), CtxTextPane::kFullNotice);
   m_view.Clear();
   EXPECT_FALSE(m_view.IsFull());
   EXPECT_TRUE(m_view.Text().empty());
@@ -213,7 +213,7 @@ TEST_F(TextViewTest, PrintingWithoutResultsAsksFirst) {
 }
 
 TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
-  m_view.SetTextLimit(CtxTextView::kNoticeReserve + 45);
+  m_view.SetTextLimit(CtxTextPane::kNoticeReserve + 45);
   m_view.show();
   for (const char* text : {"first message", "second message", "third message"}) m_view.AddMessage(0, text, -1, -1, 0);
   m_view.AddMessage(0, "dropped", -1, -1, 0);
