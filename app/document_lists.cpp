@@ -4,6 +4,7 @@
 
 #include "app/list_columns.h"
 #include "app/torvane_doc.h"
+#include "editor/editor_tree.h"
 #include "formats/registry/load_library.h"
 #include "presentation/draw/views.h"
 #include "script/win32/main_window.h"
@@ -40,6 +41,35 @@ int TorvaneDoc::RunChartListDialog() {
   CtxChartListDlg dialog(this, CtxChartListDlg::kTemplate, script::win32::mainWindow());
   dialog.OnInitDialog();
   return dialog.exec();
+}
+
+bool TorvaneDoc::ShowInTree(std::uint32_t kind, std::int32_t number) {
+  DraskEditorTree* tree = GetEditorTree();
+  if (!tree) return false;
+  switch (kind) {
+    case 1: tree->LocateNode(number); break;
+    case 2: tree->LocateEdge(number, -1); break;
+    case 4: tree->LocateContour(number, -1); break;
+    case 8: tree->LocateArea(number, -1); break;
+    case 64: tree->ShowFeatureItem(number); break;
+    default: return false;
+  }
+  return tree->GetSelectedItem().isValid() &&
+         static_cast<std::int32_t>(ctx_tree::IndexOf(tree->ItemData(tree->GetSelectedItem()))) == number;
+}
+
+bool TorvaneDoc::UpdateInTree(std::uint32_t kind, std::int32_t number) {
+  DraskEditorTree* tree = GetEditorTree();
+  if (!tree) return false;
+  switch (kind) {
+    case 1: tree->NotifyNodeChanged(number); break;
+    case 2: tree->NotifyEdgeChanged(number); break;
+    case 4: tree->NotifyContourChanged(number); break;
+    case 8: tree->NotifyAreaChanged(number); break;
+    case 64: tree->NotifyFeatureChanged(number); break;
+    default: return false;
+  }
+  return true;
 }
 
 int TorvaneDoc::RunFoundListDialog(double latitude, double longitude) {

@@ -381,6 +381,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.
   void ToggleHighlight(const ElementMark& mark) override;
+  // The Active Chart Tree locates the element (kind 1, 2, 4, 8 or 64 with the
+  // feature's row); false without a tree or when no item was selected.
+  bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
+  // The tree relabels the element and tells the other panes; false without a tree.
+  bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <fstream>
 
 #include "app/found_list_pane.h"
 #include "app/torvane_tree.h"
@@ -244,6 +245,40 @@ TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
   tree.OnSelectionChanged(area);
   EXPECT_EQ(hints.count, 1);
   hints.SetDocument(nullptr);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ScriptsSelectElementsInTheTreeAndRelabelThem) {
+  _chart_* chart = PaperChart("script.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const std::string path = m_folder.file("tree.d");
+  std::ofstream(path) << "global main() { return ShowFeatureInTree(" << m_row + 1 << "); }\n";
+  kwxVariant result;
+  ASSERT_EQ(document().RunScriptFile(path, &result, "main"), 1) << document().ScriptHost().Message();
+  EXPECT_EQ(result.ToDouble(), 1);
+  EXPECT_EQ(tree.ItemData(tree.GetSelectedItem()), ctx_tree::Data(ctx_tree::kFeature, m_row));
+  // A feature the chart lacks selects nothing.
+  std::ofstream(path) << "global main() { return ShowFeatureInTree(9999); }\n";
+  ASSERT_EQ(document().RunScriptFile(path, &result, "main"), 1);
+  EXPECT_EQ(result.ToDouble(), 0);
+  // "chUpdateFeature*2" goes through the tree, which tells the panes (hint 2).
+  struct ChangeHints : platform::ui::View {
+    platform::ui::Rect GetClientRect() const override { return {}; }
+    void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override {
+      if (hint == kHintElementsChanged) ++count;
+    }
+    int count = 0;
+  } changes;
+  changes.SetDocument(&document());
+  EXPECT_TRUE(document().UpdateInTree(64, m_row));
+  EXPECT_EQ(changes.count, 1);
+  changes.SetDocument(nullptr);
 }
 
 }  // namespace
