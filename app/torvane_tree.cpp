@@ -218,6 +218,42 @@ void TorvaneTree::OnSelectionChanged(const QModelIndex& item) {
   }
 }
 
+QModelIndex TorvaneTree::RootItem(std::uint32_t data) const {
+  for (int row = 0; row < Model().rowCount(); ++row)
+    if (ItemData(Model().index(row, 0)) == data) return Model().index(row, 0);
+  return {};
+}
+
+void TorvaneTree::RefreshPaperChartGroup() {
+  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+  ChFeatureTable* table = GetFeatureTable();
+  if (!document || !table) return;
+  if (!document->Settings().editAll) {
+    CollapseAll();
+    return;
+  }
+  int position = -1;
+  for (int i = table->dictionaryCount - 1; i >= 0 && position < 0; --i)
+    if (Dict_GetVersion(ch_ChartDictionary(table, i)) == kPaperDictionaryCode) position = i;
+  if (position < 0) return;
+  const std::uint32_t index = static_cast<std::uint32_t>(position + 1);
+  const QModelIndex group = RootItem(Data(kFeatureObjects, index));
+  if (group.isValid()) {
+    CollapseItem(group);
+    return;
+  }
+  int row = Model().rowCount();
+  for (int earlier = position; earlier >= 1; --earlier) {
+    const QModelIndex before = RootItem(Data(kFeatureObjects, static_cast<std::uint32_t>(earlier)));
+    if (before.isValid()) {
+      row = before.row() + 1;
+      break;
+    }
+  }
+  constexpr int kDictionaryImage = 5;
+  InsertExpandableItem(GetDictionaryText(position), {}, row, Data(kFeatureObjects, index), kDictionaryImage);
+}
+
 void TorvaneTree::OnLoadLinkedChart() {
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
   const std::uint32_t data = ItemData(GetSelectedItem());

@@ -40,6 +40,11 @@ class TorvaneTree : public DraskEditorTree {
   // The script, visual table and linked-chart commands need no edit mode, no
   // busy editor and no running Java program.
   bool CanRunElementCommand() const;
+  // After a visual table or a new object: the paper-chart dictionary's
+  // object group is collapsed (refilled when opened) or inserted after the
+  // nearest earlier dictionary's group; with "EditAll" off the whole tree is
+  // collapsed instead.
+  void RefreshPaperChartGroup();
   // "Load Source Chart" / "Load Inset PC": the chart the feature's attribute
   // 1655 names, in the folder of the tree's chart.
   void OnLoadLinkedChart();
@@ -50,6 +55,8 @@ class TorvaneTree : public DraskEditorTree {
   void SendElementChanged(ChElementRef ref);
   // The caret item's script kind (64, 1, 2, 4, 8) and index; 0 for none.
   int CaretScriptKind(std::int32_t& index) const;
+  // The root item with the data word, invalid when none has it.
+  QModelIndex RootItem(std::uint32_t data) const;
 
   QPersistentModelIndex m_lastSelection;
 };

@@ -283,3 +283,30 @@ TEST_F(FoundPaneTest, ScriptsSelectElementsInTheTreeAndRelabelThem) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDictionaries) {
+  _chart_* chart = PaperChart("group.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(group.isValid());
+  tree.ExpandItem(group);
+  ASSERT_GT(tree.Model().rowCount(group), 0);
+  tree.RefreshPaperChartGroup();
+  EXPECT_EQ(tree.Model().rowCount(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1))), 0);  // refilled when opened
+  // A missing group comes back, last when no earlier dictionary has one.
+  const int roots = tree.Model().rowCount();
+  tree.Model().DeleteItem(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1)));
+  tree.RefreshPaperChartGroup();
+  const QModelIndex back = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(back.isValid());
+  EXPECT_EQ(tree.Model().rowCount(), roots);
+  EXPECT_EQ(back.row(), roots - 1);
+  EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+}
+
+}  // namespace
+}  // namespace app
