@@ -238,10 +238,7 @@ std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item)
     menu.push_back({});
     const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
     const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
-    const bool tableFor = std::any_of(doc->VisualTables().begin(), doc->VisualTables().end(), [&](_chart_* table) {
-      return table->featureTable && ch_ChartDictionary(table->featureTable, 0) == dictionary;
-    });
-    if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && tableFor) {
+    if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && doc->HasVisualTableFor(dictionary)) {
       menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
       menu.push_back({});
     }
@@ -394,6 +391,9 @@ void CFoundList::OnFoundCommand(int command) {
       if (moved) doc->UpdateViews(0);
       return;
     }
+    case kCmdApplyVisualTable:
+      if (object && IsFeature(reference) && IsReady(chart)) doc->ApplyVisualTableToFeature(chart, index);
+      return;
     case kCmdCopyCoordinate:
       doc->CopyCoordinateToClipboard(SearchPoint().lat, SearchPoint().lon);
       return;

@@ -443,6 +443,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the hint 0x20001 with the chart.
   int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
   std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The table's target dictionary identifier and file name; false for a chart that is no table.
+  bool VisualTableDictionary(_chart_* table, int& dictionaryId, std::string& name) override;
+  // The table applied to the chart; the Active Chart Tree's paper-chart group follows.
+  void ApplyVisualTableTo(_chart_* chart, _chart_* table) override;
+  // 32878 of the tree and the found pane: the table held for the object's
+  // dictionary (asked among several) applied to the object. 1, or 0.
+  int ApplyVisualTableToFeature(_chart_* chart, std::int32_t row);
+  // Whether a visual table is held for the dictionary.
+  bool HasVisualTableFor(const DictHandle* dictionary);
   // The last occurrence leaves the list and is released.
   int CloseVisualTable(_chart_* table) override;
   bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;

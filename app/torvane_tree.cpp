@@ -67,6 +67,18 @@ TorvaneTree::TorvaneTree() {
     if (kind && document && CanRunElementCommand()) document->OnElementScript(command, kind, index);
   }, enabledWhenReady);
   AddCommand(kCmdLoadLinkedChart, [this](int) { OnLoadLinkedChart(); });
+  AddCommand(kCmdApplyVisualTable, [this](int) {
+    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (!document || !CanRunElementCommand() || GetChart() != document->GetActiveChart()) return;
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary)
+      document->ApplyVisualTableToFeature(GetChart(), static_cast<std::int32_t>(IndexOf(data)));
+  }, [this](int, platform::ui::CommandState& state) {
+    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    state.enabled = document && CanRunElementCommand() && document->GetActiveChart() && TagOf(data) == kFeature &&
+                    IndexOf(data) != kSummary;
+  });
   AddCommand(kCmdCollapseAll, [this](int) { CollapseAll(); });
 }
 
@@ -124,11 +136,7 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     }
     menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
     menu.push_back({});
-    const bool tableFor = document && std::any_of(document->VisualTables().begin(), document->VisualTables().end(),
-                                                  [&](_chart_* t) {
-                                                    return t->featureTable && ch_ChartDictionary(t->featureTable, 0) == dictionary;
-                                                  });
-    if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && tableFor) {
+    if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
       menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
       menu.push_back({});
     }
