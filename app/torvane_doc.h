@@ -259,6 +259,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // Where a plain click on the map outside an edit mode goes (the found-object
+  // pane; none: nowhere), with the clicked point in radians.
+  void SetMapClickSink(std::function<void(double latitude, double longitude)> sink) { m_mapClick = std::move(sink); }
+  void OnMapClick(const GeodGeoPoint& point) {
+    if (m_mapClick && !IsEditModeActive()) m_mapClick(point.lat, point.lon);
+  }
   // The console pane when there is one; else message lists go out as printed lines.
   CtxTextView* GetTextView() override;
   // Where console lines go while a console pane exists (none: nowhere).
@@ -375,6 +381,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.
   void ToggleHighlight(const ElementMark& mark) override;
+  // The Active Chart Tree locates the element (kind 1, 2, 4, 8 or 64 with the
+  // feature's row); false without a tree or when no item was selected.
+  bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
+  // The tree relabels the element and tells the other panes; false without a tree.
+  bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.
@@ -432,6 +443,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the hint 0x20001 with the chart.
   int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
   std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The table's target dictionary identifier and file name; false for a chart that is no table.
+  bool VisualTableDictionary(_chart_* table, int& dictionaryId, std::string& name) override;
+  // The table applied to the chart; the Active Chart Tree's paper-chart group follows.
+  void ApplyVisualTableTo(_chart_* chart, _chart_* table) override;
+  // 32878 of the tree and the found pane: the table held for the object's
+  // dictionary (asked among several) applied to the object. 1, or 0.
+  int ApplyVisualTableToFeature(_chart_* chart, std::int32_t row);
+  // Whether a visual table is held for the dictionary.
+  bool HasVisualTableFor(const DictHandle* dictionary);
   // The last occurrence leaves the list and is released.
   int CloseVisualTable(_chart_* table) override;
   bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;
@@ -577,6 +597,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
+  std::function<void(double, double)> m_mapClick;
   std::function<void(const std::string&)> m_recentFiles;
   DocumentDialogs m_noDialogs;
   DocumentDialogs* m_dialogs = &m_noDialogs;

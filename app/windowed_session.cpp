@@ -335,6 +335,13 @@ void WindowedSession::AddListPanes() {
   m_visualTables->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
   m_visualTables->OnInitialUpdate();
+  m_foundList = new CFoundList;
+  m_foundList->setObjectName("FoundListPane");
+  m_foundList->Create(nullptr, m_document.get());
+  m_window->SetPaneView(ids::kFoundListPane, m_foundList);
+  m_document->SetMapClickSink([this](double latitude, double longitude) {
+    if (m_foundList) m_foundList->SetSearch(m_document.get(), latitude, longitude);
+  });
 }
 
 void WindowedSession::AddConsole() {
@@ -474,8 +481,10 @@ void WindowedSession::Shutdown() {
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.
+  m_document->SetMapClickSink({});
   delete m_chartList;
   delete m_visualTables;
+  delete m_foundList;
   settings.sync();
   m_window.reset();
   m_tree.reset();
