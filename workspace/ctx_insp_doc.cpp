@@ -20,6 +20,7 @@
 #include "platform/ui/qt_support.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/host_callbacks.h"
+#include "workspace/ctx_options.h"
 #include "workspace/ctx_text_view.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/ctx_upd_view.h"
@@ -206,6 +207,7 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
         }
     }
     SetChartPriority(chart, ++m_chartCounter);
+    SetPalette(CtxProgramOptions().palette);
     if (table) ch_SetEditCallback(table, 1, &ch_RecordFeatureEdit);
   }
   SetMagnify(1);
