@@ -312,6 +312,136 @@ TEST_F(DatasetGeometry, AContourTouchingItselfAtAnInnerVertexIsAnError) {
   EXPECT_TRUE(withCode(1019).empty());
 }
 
+TEST_F(DatasetGeometry, GeographicBordersThatMissTheDataAreReportedAndRepaired) {
+  for (const _xy_ p : {_xy_{0, 0}, _xy_{100, 0}, _xy_{100, 100}, _xy_{0, 100}}) node(p.x, p.y);
+  chart->projection->geoBounds = {1.0, -3.1, -1.5, 3.1};  // north lies south of the data
+  EXPECT_EQ(run(), 0);
+  std::vector<std::string> borders;
+  for (const std::string& text : texts())
+    if (text.rfind("Incorrect ", 0) == 0) borders.push_back(text);
+  ASSERT_EQ(borders.size(), 1u);
+  EXPECT_EQ(borders[0].rfind("Incorrect north border: N57", 0), 0u) << borders[0];
+  EXPECT_EQ(borders[0].substr(borders[0].size() - 10), " expected)");
+  EXPECT_EQ(summary(), "ERRORS: 1, Warnings: 0");
+  EXPECT_EQ(run(kGeometryTestSkipNames | kGeometryTestRepair), 1);
+  EXPECT_GT(chart->projection->geoBounds[0], 1.0);
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(summary(), "ERRORS: 0, Warnings: 0");
+
+  chart->projection->geoBounds = {0, 0, 0, 0};  // south not below north
+  run();
+  const std::vector<std::string> lines = texts();
+  const auto at = std::find(lines.begin(), lines.end(), "Incorrect chart borders: ");
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 5);
+  EXPECT_EQ(at[1].rfind("North:\t", 0), 0u);
+  EXPECT_EQ(at[2].rfind("West:\t ", 0), 0u);
+  EXPECT_EQ(at[3].rfind("South:\t", 0), 0u);
+  EXPECT_EQ(at[4].rfind("East:\t ", 0), 0u);
+  EXPECT_EQ(summary(), "ERRORS: 1, Warnings: 0");
+  EXPECT_EQ(run(kGeometryTestSkipNames | kGeometryTestRepair), 1);
+  const std::vector<std::string> repaired = texts();
+  const auto head = std::find(repaired.begin(), repaired.end(), "Incorrect chart borders: ");
+  ASSERT_GE(repaired.end() - head, 6);
+  EXPECT_EQ(head[5], "*** fixed ***");
+  EXPECT_GT(chart->projection->geoBounds[0], chart->projection->geoBounds[2]);
+  run();
+  EXPECT_EQ(summary(), "ERRORS: 0, Warnings: 0");
+}
+
+TEST_F(DatasetGeometry, PositionAccuracyGivenAgainByAnAccuracyAreaIsRedundant) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t ring = squareLine(0, 0, 100);
+  const std::int32_t accuracy = b.areaFeature(300, b.area({ring}));  // M_ACCY
+  b.setDouble(accuracy, 401, 5.0);
+  b.setByte(accuracy, 402, 4);
+  const std::int32_t inside = b.node(50, 50), outside = b.node(500, 500);
+  const double posacc = 5.0;
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, &posacc, 8);
+  const std::uint8_t quapos = 4;
+  for (std::int32_t n : {inside, outside}) {
+    ASSERT_EQ(ch_SetCompactAttr(&chart->topology, kChKindNode, n, 401, bytes), 0);
+    ASSERT_EQ(ch_SetCompactAttr(&chart->topology, kChKindNode, n, 402, &quapos), 0);
+  }
+  run();
+  const auto found = withCode(1095);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].text, "(T1542) redundant 'posacc' is defined by 'm_accy'");
+  EXPECT_EQ(found[1].text, "(T1543) redundant 'quapos' is defined by 'm_accy'");
+  for (const CtxResultMessager& m : found) EXPECT_EQ(m.index, inside);
+  // Another value says something of its own.
+  const std::uint8_t other = 2;
+  ASSERT_EQ(ch_SetCompactAttr(&chart->topology, kChKindNode, inside, 402, &other), 0);
+  run();
+  EXPECT_EQ(withCode(1095).size(), 1u);
+}
+
+TEST_F(DatasetGeometry, LineObjectsCrossingThemselvesAndLinePrimitivesWithGapsAreWarned) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t n1 = b.node(0, 0), n2 = b.node(100, 100), n3 = b.node(100, 0), n4 = b.node(0, 100);
+  const std::int32_t crossing = b.line({b.edge(n1, n2), b.edge(n2, n3), b.edge(n3, n4)});
+  const std::int32_t row = b.lineFeature(kCoastline, crossing);
+  const std::int32_t m1 = b.node(200, 0), m2 = b.node(300, 0), m3 = b.node(400, 0), m4 = b.node(500, 0);
+  const std::int32_t gap = b.line({b.edge(m1, m2), b.edge(m3, m4)});
+  b.lineFeature(kCoastline, gap);
+  run();
+  const auto crosses = withCode(-1005);
+  ASSERT_EQ(crosses.size(), 1u);
+  EXPECT_EQ(crosses[0].text.rfind("(T0079) linear object crosses itself -- ", 0), 0u) << crosses[0].text;
+  EXPECT_EQ(crosses[0].kind, 64);
+  EXPECT_EQ(crosses[0].index, row);
+  const auto gaps = withCode(-1013);
+  ASSERT_EQ(gaps.size(), 1u);
+  EXPECT_EQ(gaps[0].text.rfind("(T0013) line primitive contains gap", 0), 0u);
+  EXPECT_EQ(gaps[0].kind, 4);
+  EXPECT_EQ(gaps[0].index, gap);
+  // Warnings are shown at high verbosity only, and counted always.
+  Tool_SetOption(TOOL_OPT_VERBOSITY, 1);
+  run();
+  EXPECT_TRUE(withCode(-1005).empty());
+  EXPECT_EQ(summary().substr(summary().find("Warnings")), "Warnings: 2");
+}
+
+TEST_F(DatasetGeometry, AnAreaUsingAnEdgeTwiceIsReportedForEachPair) {
+  const std::int32_t ring = squareLine(0, 0, 100);
+  export_kit::ChartBuilder b = builder();
+  b.areaFeature(kLandArea, b.area({ring, ring}));
+  run();
+  const auto found = withCode(1018);
+  ASSERT_EQ(found.size(), 4u);  // each of the four edges once more in the second ring
+  for (const CtxResultMessager& m : found) {
+    EXPECT_EQ(m.kind, 2);
+    EXPECT_NE(m.text.find("LNDARE"), std::string::npos);
+  }
+}
+
+TEST_F(DatasetGeometry, AContourPassingItsNodeTwiceTouchesItselfInTheNode) {
+  export_kit::ChartBuilder b = builder();
+  const std::int32_t n1 = b.node(0, 0), n2 = b.node(50, 50), n3 = b.node(100, 0);
+  const std::int32_t line =
+      b.line({b.edge(n2, n1, {{0, 80}}), b.edge(n1, n2), b.edge(n2, n3, {{100, 80}}), b.edge(n3, n2)});
+  b.areaFeature(kLandArea, b.area({line}));
+  run();
+  const auto found = withCode(-1106);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].text.rfind("contour touches itself in the node -- ", 0), 0u) << found[0].text;
+  EXPECT_EQ(found[0].index, line);
+  EXPECT_TRUE(withCode(1019).empty());
+}
+
+TEST_F(DatasetGeometry, MarkedElementsArePurgedAndTheStrictBitIsPutBack) {
+  const std::int32_t kept = node(0, 0), marked = node(10, 10);
+  chart->topology.tables->nodes.records[marked].flags |= kChNodeMarked;
+  for (const std::uint32_t strict : {0u, static_cast<std::uint32_t>(kChTopoReportTouches)}) {
+    chart->topology.flags = (chart->topology.flags & ~kChTopoReportTouches) | strict;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(chart->topology.flags & kChTopoReportTouches, strict);
+  }
+  EXPECT_TRUE(chart->topology.tables->nodes.records[kept].flags & kChNodeLive);
+  EXPECT_FALSE(chart->topology.tables->nodes.records[marked].flags & kChNodeLive);
+}
+
 // ---- The record-name section -------------------------------------------------------------------
 
 TEST_F(DatasetGeometry, AConnectedNodeNamedIsolatedIsRenamedToAFreeName) {
