@@ -88,6 +88,16 @@ void CtxInspDoc::RegisterInspectionCommands() {
         state.enabled = chart && chart->featureTable && !IsModified() &&
                         (ch_UpdateCount(chart) == 0 || ChartFormatType(chart) != kChFormatOwn);
       });
+  AddCommand(kCmdSaveLog, [this](int) {
+    if (!m_showingMessages) OnSaveLog();
+  });
+  AddCommand(
+      kCmdSaveTreeText, [this](int) {
+        if (!m_showingMessages) OnSaveTreeText();
+      },
+      [this](int, platform::ui::CommandState& state) {
+        state.enabled = GetActiveChart() && GetActiveChart()->featureTable;
+      });
   AddCommand(
       kCmdWriteExchangeSet, [this](int) {
         if (!m_showingMessages) OnWriteExchangeSet();

@@ -117,6 +117,12 @@ class CtxInspDoc : public CtxSheetDoc {
   // catalogue is the given "CATALOG.030". True when the catalogue was written.
   void OnWriteExchangeSet();
   bool WriteExchangeSet(const std::string& catalogPath);
+  // Command 1136: the message view's text into a log file the user names.
+  void OnSaveLog();
+  // Command 1138: the dataset tree's content as text, named after the chart.
+  void OnSaveTreeText();
+  // The proposed name of 1138: the chart's name up to its last dot, then "txt".
+  static std::string TreeTextFileName(const std::string& chartName);
   // Highlights the element when it exists; with show brings it into view.
   void ShowFoundElement(int kind, int index, int subIndex, bool show);
   // Clears the deletion mark of live nodes and edges that kept it and lists

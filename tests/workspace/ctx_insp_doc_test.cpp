@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "chart/model/element_users.h"
 #include "chart/updates/update_files.h"
+#include "support/dictionary/dict_compiler.h"
+#include "support/dictionary/dict_tree.h"
+#include "workspace/ctx_tree_view.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
 
@@ -124,6 +128,105 @@ TEST_F(InspectionDocument, ShowingAListClearsTheViewOnlyWhenAsked) {
   ASSERT_TRUE(document.OnCommand(kCmdShowTestOutput));  // the test list is empty
   EXPECT_EQ(text.clears, 1);
   EXPECT_TRUE(text.lines.empty());
+}
+
+// A dictionary of the catalogue's content under another version number.
+DictHandle* dictionaryOfVersion(int version) {
+  std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
+  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  source.replace(source.find("int4 version 3;"), 15, "int4 version " + std::to_string(version) + ";");
+  char error[DICT_ERROR_TEXT_SIZE] = "";
+  DictTree* tree = Dict_CompileText(source.c_str(), error);
+  EXPECT_TRUE(tree) << error;
+  if (!tree) return nullptr;
+  std::snprintf(tree->title, sizeof tree->title, "names%d", version);
+  return Dict_OpenTree(tree, nullptr);
+}
+
+TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
+  struct Case {
+    int version;
+    int style;
+  };
+  for (const Case c : {Case{2, 0x20}, Case{3, 0x40}, Case{13, 0x40}, Case{33, 0x40}, Case{23, 0}, Case{64003, 0}}) {
+    CtxInspDoc inspection;
+    ASSERT_EQ(inspection.CreateDefaultView(), 1);
+    DictHandle* dictionary = dictionaryOfVersion(c.version);
+    ASSERT_NE(dictionary, nullptr);
+    _chart_* chart = emptyChart("names");
+    chart->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(chart->featureTable, dictionary);
+    ASSERT_EQ(inspection.AddChart(chart, nullptr), 1);
+    inspection.SetActiveChart(chart);
+    EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
+    // Computed once: a newer dictionary later changes nothing.
+    DictHandle* newer = dictionaryOfVersion(c.version == 2 ? 3 : 2);
+    ch_AddChartDictionary(chart->featureTable, newer);
+    EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
+    inspection.OnCloseDocument();
+    Dict_Close(newer);
+    Dict_Close(dictionary);
+  }
+  CtxInspDoc empty;
+  EXPECT_EQ(empty.GetNameStyle(), 0);
+}
+
+TEST_F(InspectionDocument, SpatialsStillMarkedForDeletionAreListedNineAtMostAndUnmarked) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  ChTopology* topology = &document.GetActiveChart()->topology;
+  ChElementTables& t = *topology->tables;
+  std::vector<std::int32_t> marked;
+  for (std::int32_t n = t.nodes.count - 1; n >= 1 && marked.size() < 8; --n)
+    if (t.nodes.records[n].flags & kChNodeLive) marked.push_back(n);
+  for (std::int32_t e = t.edges.count - 1; e >= 1 && marked.size() < 11; --e)
+    if (t.edges.records[e].flags & kChElemLive) {
+      t.edges.records[e].flags |= kChElemMarked;
+      marked.push_back(-e);
+    }
+  for (std::int32_t n : marked)
+    if (n > 0) t.nodes.records[n].flags |= kChNodeMarked;
+  const std::string text = document.ReportUndeletableSpatials(topology, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], text);
+  EXPECT_EQ(text.rfind("Spatials cannot be really deleted:\r\n", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);  // heading, nine names, "..."
+  EXPECT_EQ(text.substr(text.size() - 5), "...\r\n");
+  for (std::int32_t n : marked) {
+    if (n > 0) EXPECT_FALSE(t.nodes.records[n].flags & kChNodeMarked);
+    else EXPECT_FALSE(t.edges.records[-n].flags & kChElemMarked);
+  }
+  EXPECT_EQ(document.ReportUndeletableSpatials(topology, 0), "");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A dataset tree that counts what the document asks of it.
+class CountingTree : public CtxTreeView {
+ public:
+  void ReexpandItems() override { ++reexpanded; }
+  void CollapseAll() override { ++collapsed; }
+  int reexpanded = 0;
+  int collapsed = 0;
+};
+
+TEST_F(InspectionDocument, APresentTreeIsReexpandedAndCollapsedOnRequest) {
+  document.RefreshTree();  // no tree: nothing happens
+  CountingTree tree;
+  tree.SetDocument(&document);
+  document.RefreshTree();
+  EXPECT_EQ(tree.reexpanded, 1);
+  ASSERT_TRUE(document.OnCommand(kCmdCollapseTree));
+  EXPECT_EQ(tree.collapsed, 1);
+  tree.SetDocument(nullptr);
+}
+
+TEST_F(InspectionDocument, ARasterWithoutFeatureTableOpensWithUpdatesPendingButNothingToApply) {
+  const std::filesystem::path raster = kwtest::testDataDir() / "geotiff" / "utm33n.tif";
+  ASSERT_EQ(document.OnOpenDocument(raster.string()), 1);
+  EXPECT_EQ(document.GetActiveChart()->featureTable, nullptr);
+  EXPECT_TRUE(document.AreUpdatesPending());
+  EXPECT_FALSE(enabled(kCmdStepUpdate));
+  EXPECT_FALSE(enabled(kCmdSaveTreeText));
+  EXPECT_FALSE(enabled(kCmdWriteExchangeSet));
 }
 
 TEST(ReportMessage, KeepsTheVertexOnlyForVerticesAndIgnoresANullList) {
