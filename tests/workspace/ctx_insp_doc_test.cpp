@@ -108,6 +108,32 @@ TEST_F(InspectionDocument, StepsThenOneUpdateThenAllLeaveTheCellAsTheUpdatesMake
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(InspectionDocument, AnUpdateIsCompleteAfterAStepPerRecord) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  const std::uint32_t records = ch_FindUpdate(document.GetActiveChart(), 1)->recordCount;
+  ASSERT_GT(records, 1u);
+  for (std::uint32_t step = 1; step <= records; ++step) {
+    EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, -1)), 0) << step;
+    ASSERT_TRUE(document.OnCommand(kCmdStepUpdate));
+  }
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, -1)), 1);
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(2, 0)), 0);
+  EXPECT_TRUE(document.AreUpdatesPending());
+  int applied = -1;
+  EXPECT_EQ(updates.FindNextUpdateToApply(applied), ch_FindUpdate(document.GetActiveChart(), 2));
+}
+
+TEST_F(InspectionDocument, ADamagedUpdateFileStopsTheLoadingWithAWarning) {
+  const std::string path = copyCell({1});
+  std::ofstream(folder.file("US5WA22M.002"), std::ios::binary) << "not an update file";
+  ASSERT_EQ(document.OnOpenDocument(path), 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), "Error loading updating");
+  // What was loaded before stays, and is pending.
+  EXPECT_EQ(ch_UpdateCount(document.GetActiveChart()), 1);
+  EXPECT_TRUE(document.AreUpdatesPending());
+}
+
 TEST_F(InspectionDocument, StepCommandsWithoutAnUpdateTreeDoNothing) {
   updates.SetDocument(nullptr);
   ASSERT_EQ(document.OnOpenDocument(copyCell({1})), 1);
