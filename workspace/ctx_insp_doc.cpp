@@ -389,6 +389,14 @@ void CtxInspDoc::OnCollapseAll() {
   if (CtxTreeView* tree = GetTreeView()) tree->CollapseAll();
 }
 
+_chart_* CtxInspDoc::SetActiveChart(_chart_* chart) {
+  if (chart && chart == GetActiveChart()) return nullptr;
+  _chart_* previous = CtxSheetDoc::SetActiveChart(chart);
+  // The tree's items name updates of the chart that was active.
+  if (CtxUpdView* view = GetUpdateView()) view->FillUpdates();
+  return previous;
+}
+
 void CtxInspDoc::OnCloseDocument() {
   if (GetActiveChart()) OnCollapseAll();
   CtxSheetDoc::OnCloseDocument();

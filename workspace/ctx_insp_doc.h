@@ -134,6 +134,9 @@ class CtxInspDoc : public CtxSheetDoc {
   void OnCollapseAll();
 
   void OnCloseDocument() override;
+  // Null when the chart is already the active one; otherwise the chart that
+  // was active, and the update tree shows the new chart's updates.
+  _chart_* SetActiveChart(_chart_* chart) override;
 
  protected:
   // Processes pending window events while messages are added.

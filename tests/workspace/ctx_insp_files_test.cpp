@@ -177,6 +177,20 @@ TEST_F(InspectionFiles, AChartAlreadyInTheDocumentIsNotOpenedAgain) {
   EXPECT_EQ(boxes.back(), "Cannot load file " + folder.file("missing.000"));
 }
 
+TEST_F(InspectionFiles, TheUpdateTreeFollowsTheActiveChart) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  _chart_* cell = document.GetActiveChart();
+  _chart_* raster = document.LoadBackgroundChart((kwtest::testDataDir() / "geotiff" / "utm33n.tif").string(), 5);
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(document.GetActiveChart(), cell);
+  EXPECT_EQ(document.SetActiveChart(cell), nullptr);  // already active
+  EXPECT_EQ(updates.Model().rowCount(updates.FindUpdateRecordItem(-1, -1)), 2);
+  EXPECT_EQ(document.SetActiveChart(raster), cell);
+  EXPECT_FALSE(updates.FindUpdateRecordItem(-1, -1).isValid());
+  document.SetActiveChart(cell);
+  EXPECT_EQ(updates.Model().rowCount(updates.FindUpdateRecordItem(-1, -1)), 2);
+}
+
 TEST_F(InspectionFiles, ARasterOfAnotherProjectionThanALoadedRasterIsRefused) {
   ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
   const std::filesystem::path rasters = kwtest::testDataDir() / "geotiff";
