@@ -1,4 +1,5 @@
 #include "app/torvane_doc.h"
+#include "app/visual_tables.h"
 #include "editor/editor_settings.h"
 
 #include <algorithm>
@@ -99,6 +100,9 @@ TorvaneDoc::~TorvaneDoc() {
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
   store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
   store.writeInt(kHairCrossSection, "Color", m_hairCross.colour);
+  // Tables not closed with the document would stay registered under their names.
+  for (auto it = m_visualTables.rbegin(); it != m_visualTables.rend(); ++it) Load_CloseChart(*it);
+  m_visualTables.clear();
   // The contexts release their charts; what the document attached goes with them.
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     GraphDict_t* dictionary = nullptr;
@@ -413,6 +417,8 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
     platform::ui::messageBox("Cannot load " + path, {}, platform::ui::kIconError);
     return nullptr;
   }
+  if (appcore::EndsWithNoCase(path, ".vis.dcf") && ParseVisualTableDescriptor(chart, nullptr) != 0)
+    return TakeVisualTable(chart);
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }
 

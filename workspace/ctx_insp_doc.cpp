@@ -33,7 +33,6 @@ constexpr int kRedrawCharts = 2000;
 // Spatials listed by name when updates could not delete them.
 constexpr int kListedUndeletable = 9;
 
-std::string Utf8(const CUniString& text) { return QString::fromStdU16String(std::u16string(text.Text())).toStdString(); }
 
 }  // namespace
 
@@ -356,7 +355,7 @@ std::string CtxInspDoc::ReportUndeletableSpatials(ChTopology* topology, int name
   int found = 0;
   const auto note = [&](CUniString& name) {
     ++found;
-    if (found <= kListedUndeletable) lines += Utf8(name) + "\r\n";
+    if (found <= kListedUndeletable) lines += name.ToUtf8() + "\r\n";
     else if (found == kListedUndeletable + 1) lines += "...\r\n";
   };
   for (std::int32_t n = tables->nodes.count - 1; n >= 1; --n) {
