@@ -33,7 +33,6 @@ constexpr int kRedrawCharts = 2000;
 // Spatials listed by name when updates could not delete them.
 constexpr int kListedUndeletable = 9;
 
-
 }  // namespace
 
 std::uint32_t ChartFormatType(const _chart_* chart) {
