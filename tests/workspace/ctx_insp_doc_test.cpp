@@ -11,8 +11,7 @@
 
 #include "chart/model/element_users.h"
 #include "chart/updates/update_files.h"
-#include "support/dictionary/dict_compiler.h"
-#include "support/dictionary/dict_tree.h"
+#include "tests/workspace/dictionary_versions.h"
 #include "workspace/ctx_tree_view.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
@@ -156,19 +155,6 @@ TEST_F(InspectionDocument, ShowingAListClearsTheViewOnlyWhenAsked) {
   EXPECT_TRUE(text.lines.empty());
 }
 
-// A dictionary of the catalogue's content under another version number.
-DictHandle* dictionaryOfVersion(int version) {
-  std::ifstream in(kwtest::s57CatalogueSource(), std::ios::binary);
-  std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  source.replace(source.find("int4 version 3;"), 15, "int4 version " + std::to_string(version) + ";");
-  char error[DICT_ERROR_TEXT_SIZE] = "";
-  DictTree* tree = Dict_CompileText(source.c_str(), error);
-  EXPECT_TRUE(tree) << error;
-  if (!tree) return nullptr;
-  std::snprintf(tree->title, sizeof tree->title, "names%d", version);
-  return Dict_OpenTree(tree, nullptr);
-}
-
 TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
   struct Case {
     int version;
@@ -177,7 +163,7 @@ TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
   for (const Case c : {Case{2, 0x20}, Case{3, 0x40}, Case{13, 0x40}, Case{33, 0x40}, Case{23, 0}, Case{64003, 0}}) {
     CtxInspDoc inspection;
     ASSERT_EQ(inspection.CreateDefaultView(), 1);
-    DictHandle* dictionary = dictionaryOfVersion(c.version);
+    DictHandle* dictionary = workspace_test::catalogueOfVersion(c.version);
     ASSERT_NE(dictionary, nullptr);
     _chart_* chart = emptyChart("names");
     chart->featureTable = ch_CreateFeatureTable();
@@ -186,7 +172,7 @@ TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
     inspection.SetActiveChart(chart);
     EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
     // Computed once: a newer dictionary later changes nothing.
-    DictHandle* newer = dictionaryOfVersion(c.version == 2 ? 3 : 2);
+    DictHandle* newer = workspace_test::catalogueOfVersion(c.version == 2 ? 3 : 2);
     ch_AddChartDictionary(chart->featureTable, newer);
     EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
     inspection.OnCloseDocument();

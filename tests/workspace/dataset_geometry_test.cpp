@@ -19,6 +19,7 @@
 #include "tests/export/kit/export_kit.h"
 #include "formats/opener/chart_opener.h"
 #include "tests/formats/s57/s57_loading_fixture.h"
+#include "tests/workspace/dictionary_versions.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/dataset_geometry_check.h"
 
@@ -498,6 +499,52 @@ TEST_F(DatasetGeometry, ThreeNodesOfOneNameAreOneGroupCountedTwice) {
   for (std::int32_t n : nodes) EXPECT_EQ(chart->topology.tables->nodes.records[n].flags & kChNodeMarked, 0);
   EXPECT_EQ(run(kGeometryTestSkipNames), 0);
   EXPECT_TRUE(withCode(1012).empty());
+}
+
+TEST_F(DatasetGeometry, TheRecordNameSectionHeadsByVersionAndChecksKindsOnlyForEdition3) {
+  struct Case {
+    int version;
+    const char* header;
+    bool kindChecked;
+  };
+  const Case cases[] = {{2, "Start testing geometry identifiers according to S57 ver.2", false},
+                        {3, "Start testing S-57/3 vector record names", true},
+                        {13, "Start testing CM-93/3 vector record names", true},
+                        {33, "Start testing S-57/3.1 vector record names", true},
+                        {43, "Start testing S-57/3.x vector record names", true},
+                        {40, nullptr, false}};
+  const std::int32_t n = node(0, 0);
+  setName(kChKindNode, n, 77, 1);
+  for (const Case& c : cases) {
+    DictHandle* versioned = workspace_test::catalogueOfVersion(c.version);
+    ASSERT_NE(versioned, nullptr);
+    ch_DestroyFeatureTable(chart->featureTable);
+    chart->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(chart->featureTable, versioned);
+    run(0);
+    std::vector<std::string> lines = texts();
+    const bool headed = c.header && std::find(lines.begin(), lines.end(), c.header) != lines.end();
+    EXPECT_EQ(headed, c.header != nullptr) << c.version;
+    EXPECT_EQ(withCode(1010).size(), c.kindChecked ? 1u : 0u) << c.version;
+    // The caller's flag leaves the section out.
+    run(kGeometryTestSkipNames);
+    lines = texts();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Testing finished"), 1) << c.version;
+    ch_DestroyFeatureTable(chart->featureTable);
+    chart->featureTable = nullptr;
+    Dict_Close(versioned);
+  }
+  chart->featureTable = ch_CreateFeatureTable();  // no dictionary: version 0
+  run(0);
+  EXPECT_TRUE(withCode(1010).empty());
+  // A chart of the header-record type gets no section either.
+  ch_AddChartDictionary(chart->featureTable, dictionary);
+  chart->featureTable->flags = (chart->featureTable->flags & ~kChFormatTypeMask) | 11;
+  run(0);
+  EXPECT_TRUE(withCode(1010).empty());
+  chart->featureTable->flags &= ~kChFormatTypeMask;
+  run(0);
+  EXPECT_EQ(withCode(1010).size(), 1u);
 }
 
 TEST_F(DatasetGeometry, BadNameKindsOfNodesAndEdgesAreReported) {
