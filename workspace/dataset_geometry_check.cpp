@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/geometry/edge_crossing.h"
@@ -455,14 +456,7 @@ class GeometryTest {
       for (std::int32_t row : features)
         m_report.Finding(-1005, "(T0079) linear object crosses itself" + location, kFeatureKind, row, 0, kReportedHigh);
     }
-    if (!Report::Skipped(1018)) {
-      for (std::int32_t row : features)
-        for (std::int32_t i = 1; i < line.refCount; ++i)
-          for (std::int32_t j = 0; j < i; ++j)
-            if (chRefIndex(line.refs[i]) == chRefIndex(line.refs[j]))
-              m_report.Finding(1018, "(T0082) edge is used more than once in " + DescribeFeature(table, row),
-                               kChKindEdge, chRefIndex(line.refs[i]), 0, kReportedLow);
-    }
+    if (!Report::Skipped(1018)) RepeatedEdges(line.refs, line.refCount, features);
     if (!Report::Skipped(1017)) {
       for (std::int32_t row : features)
         for (std::int32_t i = 0; i < line.refCount; ++i)
@@ -513,13 +507,25 @@ class GeometryTest {
     std::int32_t count = 0;
     ChElementRef* refs = ch_GetEdgeRefs(m_topology, area, -1, nullptr, &count);
     if (!refs) return;
-    for (std::int32_t row : features)
-      for (std::int32_t i = 1; i < count; ++i)
-        for (std::int32_t j = 0; j < i; ++j)
-          if (chRefIndex(refs[i]) == chRefIndex(refs[j]))
-            m_report.Finding(1018, "(T0082) edge is used more than once in " + DescribeFeature(m_chart->featureTable, row),
-                             kChKindEdge, chRefIndex(refs[i]), 0, kReportedLow);
+    RepeatedEdges(refs, count, features);
     Tool_HeapFree(Tool_ProcessHeap(), refs);
+  }
+
+  // One message per feature for every pair of references to the same edge:
+  // a reference meets as many pairs as the edge had references before it
+  // (counted, rather than compared with each of them, for long rings).
+  void RepeatedEdges(const ChElementRef* refs, std::int32_t count, const std::vector<std::int32_t>& features) {
+    std::unordered_map<std::int32_t, int> earlier;
+    std::vector<std::pair<std::int32_t, int>> repeats;  // edge, pairs it closes
+    for (std::int32_t i = 0; i < count; ++i) {
+      const int before = earlier[chRefIndex(refs[i])]++;
+      if (before > 0) repeats.emplace_back(chRefIndex(refs[i]), before);
+    }
+    for (std::int32_t row : features) {
+      const std::string text = "(T0082) edge is used more than once in " + DescribeFeature(m_chart->featureTable, row);
+      for (const auto& [edge, pairs] : repeats)
+        for (int p = 0; p < pairs; ++p) m_report.Finding(1018, text, kChKindEdge, edge, 0, kReportedLow);
+    }
   }
 
   // Rows of one ring, the first that holds applies.

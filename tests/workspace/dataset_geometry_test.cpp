@@ -415,6 +415,10 @@ TEST_F(DatasetGeometry, AnAreaUsingAnEdgeTwiceIsReportedForEachPair) {
     EXPECT_EQ(m.kind, 2);
     EXPECT_NE(m.text.find("LNDARE"), std::string::npos);
   }
+  // Three uses of an edge are three pairs.
+  builder().areaFeature(kLandArea, builder().area({ring, ring, ring}));
+  run();
+  EXPECT_EQ(withCode(1018).size(), 4u + 12u);
 }
 
 TEST_F(DatasetGeometry, AContourPassingItsNodeTwiceTouchesItselfInTheNode) {
