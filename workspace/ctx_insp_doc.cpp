@@ -1,6 +1,7 @@
 #include "workspace/ctx_insp_doc.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include "appcore/uni_string.h"
@@ -110,7 +111,8 @@ void CtxInspDoc::RegisterInspectionCommands() {
 // ---- Messages ------------------------------------------------------------------------------
 
 void CtxInspDoc::PumpMessages() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  // The window stays painted; user input waits, so no command runs in between.
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CtxInspDoc::ShowMessages(const CtxMessageList& list, bool clear) {

@@ -73,7 +73,8 @@ class CtxInspDoc : public CtxSheetDoc {
   CtxMessageList* GetTestList() { return &m_testList; }
   CtxMessageList* GetConversionList() { return &m_conversionList; }
   // Hands every message of the list to the message view (emptied first when
-  // asked), with window events processed between them. Nothing without a view.
+  // asked), with the window kept painted between them (user input waits).
+  // Nothing without a view.
   void ShowMessages(const CtxMessageList& list, bool clear);
   // True while ShowMessages processes window events: commands wait.
   bool IsShowingMessages() const { return m_showingMessages; }
