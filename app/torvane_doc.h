@@ -611,6 +611,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
     explicit PrintedMessages(TorvaneDoc& document) : m_document(document) {}
     void Clear() override {}
     void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
+    // Printed lines are kept nowhere to save.
+    bool SaveToFile(const std::string&) override { return false; }
 
    private:
     TorvaneDoc& m_document;

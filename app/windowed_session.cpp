@@ -29,6 +29,7 @@
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/found_list_settings.h"
+#include "workspace/widgets/ctx_options_dlg.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -121,6 +122,10 @@ void WindowedSession::AddApplicationCommands() {
     about.exec();
   });
   commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
+  commands.Add(ids::kCmdOptions, [this](int) {
+    CtxOptionsDlg options(CtxProgramOptions(), m_window.get());
+    options.exec();
+  });
   commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
     RecentHost host(*this);
     OpenRecentFile(host, m_recentFiles, id);
