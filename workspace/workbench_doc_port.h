@@ -52,8 +52,8 @@ class WorkbenchDocPort {
   virtual int PushUndo() = 0;
   virtual void DropUnchangedUndo() = 0;
   // Commands 723 and 724.
-  virtual void Undo() = 0;
-  virtual void Redo() = 0;
+  virtual void UndoCommand() = 0;
+  virtual void RedoCommand() = 0;
 
   // --- After an edit ----------------------------------------------------------------
   // The chart's logged changes told to every view of the document.

@@ -39,8 +39,8 @@ class FakePort : public WorkbenchDocPort {
     if (!pending.empty() && pending.back() == ch_ChartFingerprint(m_document.GetActiveChart())) pending.pop_back();
     undoSteps = static_cast<int>(pending.size());
   }
-  void Undo() override { ++undos; }
-  void Redo() override { ++redos; }
+  void UndoCommand() override { ++undos; }
+  void RedoCommand() override { ++redos; }
   void AnnounceChanges(_chart_* chart) override {
     ++announced;
     const ChElementTables* t = chart ? chart->topology.tables : nullptr;

@@ -381,10 +381,10 @@ bool CGeometrySheetView::RunCommand(int id) {
     case kCmdCopyCoordinate: m_sheet.CopyCoordinate(row); break;
     case kCmdPasteCoordinate: m_sheet.PasteCoordinate(row); break;
     case kCmdUndo:
-      if (m_port) m_port->Undo();
+      if (m_port) m_port->UndoCommand();
       break;
     case kCmdRedo:
-      if (m_port) m_port->Redo();
+      if (m_port) m_port->RedoCommand();
       break;
     case kCmdSheetOptions:
       if (optionsHandler()) {
@@ -468,6 +468,14 @@ platform::ui::Rect CGeometrySheetView::GetClientRect() const { return {0, 0, wid
 
 void CGeometrySheetView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
   (void)sender;
+  // A pane made before the document had its display projection chooses the datum once it has one.
+  if (m_initialised && m_datum->currentIndex() < 0) {
+    const int display = FindDatumItem(m_datums, GeometrySheet::DisplayDatumCode(m_doc));
+    if (display >= 0) {
+      m_datum->setCurrentIndex(display);
+      ApplyDatum();
+    }
+  }
   if ((hint & 0xFFFF) == 5) SetupGrid();
   if (m_sheet.OnUpdate(hint, object)) {
     ++m_busy;

@@ -20,8 +20,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// Control numbers of the sheet.
-inline constexpr int kCmdOptions = 32862;
+// The sheet's "Apply" button.
 inline constexpr int kIdApplyNow = 12321;
 
 // A colour button with a menu of "Other..." (a colour dialog) and an
