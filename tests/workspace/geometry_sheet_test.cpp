@@ -627,6 +627,40 @@ TEST_F(SheetTest, DeletingTheFirstNodeOfAnOpenContourClosesItThroughItsLastNode)
   EXPECT_EQ(m_port.undoSteps, 1);
 }
 
+TEST_F(SheetTest, DeletingTheEndNodeJoinsForwardsAndBackwardsEdgesTakeTheirIndices) {
+  std::int32_t a = 0, b = 0, c = 0, first = 0, second = 0, line = 0;
+  ASSERT_EQ(ch_CreateNode(Topo(), &a, {micro(11.0), micro(59.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &b, {micro(11.01), micro(59.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &c, {micro(11.01), micro(59.01)}), 0);
+  const _xy_ inner[] = {{micro(11.003), micro(59.0)}, {micro(11.006), micro(59.0)}};
+  ASSERT_EQ(ch_CreateEdge(Topo(), &first, a, b, 2, inner, nullptr), 0);
+  ASSERT_EQ(ch_CreateEdge(Topo(), &second, b, c, 0, nullptr, nullptr), 0);
+  // The chain runs c -> b -> a: both edges backwards.
+  const ChElementRef edges[] = {chMakeRef(second, kChRefReversed), chMakeRef(first, kChRefReversed)};
+  ASSERT_EQ(ch_CreateLine(Topo(), &line, 2, edges), 0);
+  Show(chMakeRef(line, kChKindLine));
+  ASSERT_EQ(Kinds(), (std::vector<std::uint32_t>{kRowFirst, kRowNode, kRowVertex, kRowVertex, kRowEnd}));
+  // Row 2 is vertex 2 of the first edge; after it in traversal order is storage segment 1.
+  EXPECT_EQ(m_sheet.Row(2)->PointIndex(), 2);
+  m_sheet.InsertVertexAfter(2);
+  const ChEdgeRecord& edge = m_chart->topology.tables->edges.records[first];
+  ASSERT_EQ(edge.vertexCount, 5);
+  EXPECT_EQ(edge.vertices[2], inner[1]);
+  EXPECT_EQ(edge.vertices[3], inner[1]);
+  EXPECT_EQ(edge.vertices[1], inner[0]);
+  // Before the end row (node a, point 0 of the backwards edge): segment 0.
+  m_sheet.InsertVertexBefore(m_sheet.RowCount() - 1);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].vertexCount, 6);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].vertices[1], NodePoint(a));
+  // Deleting the end node joins forwards through the contour's first edge: a ring through c.
+  m_sheet.DeletePoint(m_sheet.RowCount() - 1);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].beginNode, c);
+  EXPECT_FALSE(m_chart->topology.tables->nodes.records[a].flags & kChNodeLive);
+  EXPECT_EQ(Kinds().front(), kRowRingFirst);
+  EXPECT_EQ(Kinds().back(), kRowRingEnd);
+  EXPECT_EQ(m_port.undoSteps, 3);
+}
+
 TEST_F(SheetTest, AJoinedNodeStillUsedElsewhereStays) {
   // Node 1 also ends edge 4 of the closed contour: the join happens, the node stays, no error.
   Show(chMakeRef(1, kChKindLine));
