@@ -312,6 +312,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The pane-font command of the window (a font dialog); false without one.
   bool ChoosePaneFont() override { return m_paneFontChooser && m_paneFontChooser(); }
   void SetPaneFontChooser(std::function<bool()> chooser) { m_paneFontChooser = std::move(chooser); }
+  // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
+  void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
+  bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
   // The edit chart is the document's scratch chart; no view draws it yet.
   bool RegisterEditChart(_chart_*) override { return true; }
 
@@ -504,6 +507,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   DocumentSettings m_settings;
   HairCross m_hairCross;
   std::function<bool()> m_paneFontChooser;
+  std::function<bool()> m_userEditOptions;
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;

@@ -236,6 +236,10 @@ void WindowedSession::AddDisplayCommands() {
     COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kAll, m_window.get());
     sheet.exec();
   });
+  document.SetUserEditOptions([this, &document] {
+    COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kUserEdit, m_window.get());
+    return sheet.exec() == QDialog::Accepted;
+  });
   m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
                          ticked([&document] { return document.ShowsEdition2(); }));
   m_documentCommands.Add(TorvaneDoc::kCmdShowEnc, [&document](int id) { document.OnToggleS57Display(id); },

@@ -140,5 +140,28 @@ TEST_F(CoordinateTableWindow, OptionsStoreWhatANewDocumentReadsBack) {
   next.OnCloseDocument();
 }
 
+TEST_F(CoordinateTableWindow, AUserEditWithoutAScriptAsksUntilCancelled) {
+  document().Settings().userEdiObj1.clear();
+  std::vector<QStringList> shown;
+  const auto record = [&](QDialog& dialog) {
+    QStringList captions;
+    auto* tabs = dialog.findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i) captions << tabs->tabText(i);
+    shown.push_back(captions);
+  };
+  // OK without a script chosen shows the sheet again; Cancel then gives up.
+  whenDialogShows([&](QDialog& first) {
+    record(first);
+    whenDialogShows([&](QDialog& second) {
+      record(second);
+      second.findChild<QPushButton*>("2")->click();
+    });
+    first.findChild<QPushButton*>("1")->click();
+  });
+  document().SetEditMode(594);
+  EXPECT_EQ(shown, (std::vector<QStringList>{{"User Edit"}, {"User Edit"}}));
+  EXPECT_EQ(document().GetEditMode(), 0) << "cancelled: the edit does not start";
+}
+
 }  // namespace
 }  // namespace app
