@@ -343,4 +343,13 @@ TEST_F(SheetPane, AFocusChangeInHighlightModeHighlightsTheRowsPoint) {
   EXPECT_EQ(m_document.GetSelection(0).index, b);
 }
 
+TEST_F(SheetPane, ANewPaneFontSetsTheGridUpAgain) {
+  m_port.fontFace = "Liberation Serif";
+  m_port.fontPoints = 14;
+  m_document.UpdateAllViews(nullptr, kHintInterfaceFont, nullptr);
+  EXPECT_EQ(Grid()->font().family(), "Liberation Serif");
+  EXPECT_EQ(Grid()->font().pointSize(), 14);
+  EXPECT_EQ(Grid()->columnCount(), 6);
+}
+
 }  // namespace

@@ -250,10 +250,10 @@ void CGeometrySheetView::SetupGrid() {
   m_grid->clear();
   m_grid->setRowCount(0);
   m_grid->setColumnCount(kColumns);
-  if (m_doc) {
-    QFont font = m_grid->font();
-    m_grid->setFont(font);
-  }
+  // The grid writes in the document's pane font.
+  std::string face;
+  int points = 0;
+  if (m_port && m_port->PaneFont(face, points) && points > 0) m_grid->setFont(QFont(QString::fromStdString(face), points));
   m_grid->setHorizontalHeaderLabels({QString(), "Latitude", "Longitude", "Bearing", "Range", "Height"});
   QHeaderView* header = m_grid->horizontalHeader();
   header->setSectionResizeMode(0, QHeaderView::Fixed);
