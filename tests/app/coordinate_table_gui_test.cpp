@@ -84,6 +84,9 @@ TEST_F(CoordinateTableWindow, AnEdgeOfTheCellIsEditedInThePaneAndUndoneInOneStep
   // The pane was made with the frame, before the document's display projection: it chose the datum since.
   EXPECT_NE(Pane()->DatumCombo()->currentText().indexOf("WGS"), -1) << Pane()->DatumCombo()->currentText().toStdString();
   EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QString::asprintf("Edge [%05d]", edge));
+  window().Pane(ids::kCoordinateTablePane)->raise();
+  QApplication::processEvents();
+  window().grab().save(QString::fromStdString((kwtest::binaryDir() / "coordinate_table_cell.png").string()));
 
   const ChEdgeRecord& record = chart->topology.tables->edges.records[edge];
   const std::vector<_xy_> loaded(record.vertices, record.vertices + record.vertexCount);

@@ -29,8 +29,6 @@ constexpr int kImageHeight = 15;
 constexpr int kImageCount = 8;
 constexpr int kColumns = 6;
 constexpr int kCatalogueVersion = 33;  // "S57_3Eng1", the catalogue with the horizontal datums
-// The form's design size and its controls' places, in pixels.
-constexpr QSize kDesignSize{430, 150};
 
 std::vector<CGeometrySheetView*>& paneList() {
   static std::vector<CGeometrySheetView*> panes;
@@ -126,27 +124,35 @@ CGeometrySheetView::~CGeometrySheetView() {
 }
 
 void CGeometrySheetView::BuildForm() {
-  const auto button = [this](int id, const char* text, QRect place) {
+  // The top row from left to right, each control as wide as its text needs;
+  // the grid fills the row's width below it.
+  constexpr int kMargin = 4, kGap = 4, kRowHeight = 22, kGridHeight = 116;
+  int x = kMargin;
+  const auto place = [&](QWidget* control, int width) {
+    control->setGeometry(x, kMargin, width, kRowHeight);
+    x += width + kGap;
+  };
+  const auto button = [&](int id, const char* text) {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
     b->setObjectName(idName(id));
-    b->setGeometry(place);
     b->setToolTip(QString());
     connect(b, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
-    return b;
+    place(b, std::max(b->fontMetrics().horizontalAdvance(b->text()) + 14, 26));
   };
-  button(kCtlTreeButton, "Tree", {4, 4, 44, 22});
+  button(kCtlTreeButton, "Tree");
   m_datum = new QComboBox(this);
   m_datum->setObjectName(idName(kCtlDatumCombo));
-  m_datum->setGeometry(52, 4, 150, 22);
+  place(m_datum, 150);
   m_unit = new QComboBox(this);
   m_unit->setObjectName(idName(kCtlUnitCombo));
-  m_unit->setGeometry(206, 4, 62, 22);
-  button(kCtlNewVertex, "New vertex", {272, 4, 66, 22});
-  button(kCtlNewNode, "New node", {340, 4, 58, 22});
-  button(kCtlDelete, "Del", {400, 4, 26, 22});
+  place(m_unit, 62);
+  button(kCtlNewVertex, "New vertex");
+  button(kCtlNewNode, "New node");
+  button(kCtlDelete, "Del");
+  m_designSize = QSize(x - kGap + kMargin, kMargin + kRowHeight + kGap + kGridHeight + kMargin);
   m_grid = new CGSGridCtrl(this);
   m_grid->setObjectName(idName(kCtlGrid));
-  m_grid->setGeometry(4, 30, 422, 116);
+  m_grid->setGeometry(kMargin, kMargin + kRowHeight + kGap, m_designSize.width() - 2 * kMargin, kGridHeight);
   m_grid->setItemDelegate(new GeometryCellDelegate(*this));
   m_grid->verticalHeader()->hide();
   m_grid->setWordWrap(false);
@@ -154,7 +160,7 @@ void CGeometrySheetView::BuildForm() {
   m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
   m_grid->setIconSize(QSize(kImageWidth, kImageHeight));
-  resize(kDesignSize);
+  resize(m_designSize);
   connect(m_grid, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { OnCurrentCellChanged(row); });
   connect(m_datum, &QComboBox::activated, this, [this] { ApplyDatum(); });
@@ -206,17 +212,17 @@ void CGeometrySheetView::OnInitialUpdate() {
     FillUnitCombo();
     m_layout = std::make_unique<CSizingControlsManager>();
     const QSize grown = size();
-    resize(kDesignSize);
-    m_layout->Attach(this, false, kDesignSize);
+    resize(m_designSize);
+    m_layout->Attach(this, false, m_designSize);
     m_layout->AddControl(m_grid, 1, 1);
     m_layout->AddControl(m_datum, 1, 0);
     for (QWidget* moving : {static_cast<QWidget*>(m_unit), static_cast<QWidget*>(Button(kCtlNewVertex)),
                             static_cast<QWidget*>(Button(kCtlNewNode)), static_cast<QWidget*>(Button(kCtlDelete))})
       m_layout->AddControl(moving, 2, 0);
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(4096, 4096);
-    m_layout->SetMinMaxSize(kDesignSize, screen, false);
+    m_layout->SetMinMaxSize(m_designSize, screen, false);
     // The frame keeps the size it had before the form was fitted.
-    resize(grown.expandedTo(kDesignSize));
+    resize(grown.expandedTo(m_designSize));
     m_initialised = true;
   }
   SetupGrid();
@@ -258,7 +264,9 @@ void CGeometrySheetView::SetupGrid() {
   QHeaderView* header = m_grid->horizontalHeader();
   header->setSectionResizeMode(0, QHeaderView::Fixed);
   m_grid->setColumnWidth(0, m_grid->fontMetrics().horizontalAdvance("[xxxxx]: [xxxxx]") + 16 + kImageWidth);
-  for (int c = 1; c < kColumns; ++c) header->setSectionResizeMode(c, QHeaderView::Stretch);
+  // The coordinates, bearing and range keep their whole texts; the height takes what is left.
+  for (int c = 1; c < kColumns; ++c)
+    header->setSectionResizeMode(c, c == kColumns - 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
   --m_busy;
 }
 

@@ -122,6 +122,7 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   std::vector<DatumItem> m_datums;
   std::unique_ptr<CSizingControlsManager> m_layout;
   QPixmap m_images;
+  QSize m_designSize;  // the form as made, the smallest it lays out
   int m_busy = 0;
   int m_lastRow = -1;
   bool m_initialised = false;
