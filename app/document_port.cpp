@@ -26,7 +26,7 @@ void TorvaneDoc::AnnounceChanges(_chart_* chart) {
   RefreshTree();
 }
 
-bool TorvaneDoc::IsFullTopology() const { return editor::Settings().fullTopology; }
+bool TorvaneDoc::IsFullTopology() { return editor::Settings().fullTopology; }
 
 std::string TorvaneDoc::ObjectLabel(_chart_* chart, std::int32_t row, std::uint32_t flags) {
   std::u16string label;

@@ -17,7 +17,7 @@
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/sizing_controls_manager.h"
-#include "workspace/workbench_doc_port.h"
+#include "workspace/workbench_document.h"
 
 Q_DECLARE_METATYPE(velgrid::GeometryRow)
 
@@ -194,7 +194,7 @@ void CGeometrySheetView::BuildShortcuts() {
 
 QPushButton* CGeometrySheetView::Button(int id) const { return findChild<QPushButton*>(idName(id)); }
 
-void CGeometrySheetView::Attach(CtxSheetDoc* document, WorkbenchDocPort* port) {
+void CGeometrySheetView::Attach(CtxSheetDoc* document, WorkbenchDocument* port) {
   m_doc = document;
   m_port = port;
   SetDocument(document);

@@ -63,7 +63,7 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   ~CGeometrySheetView() override;
 
   // Attaches the pane to the document and gives it its first update.
-  void Attach(CtxSheetDoc* document, WorkbenchDocPort* port);
+  void Attach(CtxSheetDoc* document, WorkbenchDocument* port);
   void OnInitialUpdate();
 
   GeometrySheet& Sheet() { return m_sheet; }
@@ -115,7 +115,7 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
 
   GeometrySheet m_sheet;
   CtxSheetDoc* m_doc = nullptr;
-  WorkbenchDocPort* m_port = nullptr;
+  WorkbenchDocument* m_port = nullptr;
   CGSGridCtrl* m_grid = nullptr;
   QComboBox* m_datum = nullptr;
   QComboBox* m_unit = nullptr;

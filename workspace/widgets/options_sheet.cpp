@@ -128,7 +128,7 @@ std::optional<int> OptionsPage::ReadInteger(QLineEdit* edit, int low, int high) 
 
 // ---- The sheet ------------------------------------------------------------------------------
 
-COptionsPropertySheet::COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocPort* port, Pages pages,
+COptionsPropertySheet::COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocument* port, Pages pages,
                                              QWidget* parent)
     : QDialog(parent), m_document(document), m_port(port) {
   setObjectName("Options");
