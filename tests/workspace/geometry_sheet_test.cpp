@@ -239,6 +239,22 @@ TEST_F(SheetTest, RangesInEachUnitAndPlainPoints) {
   }
 }
 
+TEST_F(SheetTest, AGeodesicThatDoesNotSettleCountsAsNoDistance) {
+  std::int32_t a = 0, b = 0, edge = 0;
+  ASSERT_EQ(ch_CreateNode(Topo(), &a, {micro(0.0), micro(0.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &b, {micro(179.9), micro(0.2)}), 0);  // nearly antipodal
+  ASSERT_EQ(ch_CreateEdge(Topo(), &edge, a, b, 0, nullptr, nullptr), 0);
+  GeodEllipsoid wgs;
+  Geod_GetEllipsoid(2, &wgs);
+  double azimuth = 0, back = 0, nm = 0;
+  const int settled = Geod_GeodesicInverse(wgs, {0, 0}, {0.2 * kDeg, 179.9 * kDeg}, &azimuth, &back, &nm);
+  Show(chMakeRef(edge, kChKindEdge));
+  const RowTexts t = m_sheet.Texts(1);
+  ASSERT_NE(settled, 0) << "the points must be ones the iteration cannot settle for";
+  EXPECT_EQ(t.range, "0.000000 NM");
+  EXPECT_EQ(t.bearing.substr(0, 8), "   0.000");
+}
+
 TEST_F(SheetTest, BearingPrecisionFollowsTheSetting) {
   Show(chMakeRef(1, kChKindEdge));
   m_sheet.UpdateDatum("W84", kUnitPoints);
