@@ -137,6 +137,19 @@ TEST_F(OptionsSheet, FormatRadiosSetBothOptionsAndHintOnlyOnAChange) {
   Tool_SetOption(TOOL_OPT_COORD_DECIMALS, 2);
   auto sheet = Open(COptionsPropertySheet::Pages::kCoordinateTable);
   Show(*sheet, "106");
+  QCoreApplication::processEvents();
+  // The grabbed page shows the stored format's radio checked and another not.
+  {
+    const QImage page = sheet->findChild<QWidget*>("106")->grab().toImage();
+    page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_format_page.png").string()));
+    const auto indicator = [&](const char* id) {
+      QWidget* radio = Control<QRadioButton>(*sheet, "106", id);
+      const QPoint at = radio->mapTo(sheet->findChild<QWidget*>("106"), QPoint(0, 0));
+      return page.copy(QRect(at, QSize(radio->height(), radio->height())));
+    };
+    EXPECT_NE(indicator("1055"), indicator("1056"));
+    EXPECT_EQ(indicator("1056"), indicator("1057"));
+  }
   for (const auto& c : cases) {
     Control<QRadioButton>(*sheet, "106", c.radio)->click();
     QRadioButton* middle = Control<QRadioButton>(*sheet, "106", "1059");
@@ -172,6 +185,7 @@ TEST_F(OptionsSheet, DrawAppliesOnlyChangedValuesWithTheirHints) {
 
   // The grabbed page shows each swatch in its colour.
   const QImage page = sheet->findChild<QWidget*>("102")->grab().toImage();
+  page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_draw_page.png").string()));
   const auto swatch = [&](ColourButton* button) {
     const QPoint at = button->mapTo(sheet->findChild<QWidget*>("102"), QPoint(10, button->height() / 2));
     return page.pixelColor(at);
@@ -252,6 +266,7 @@ TEST_F(OptionsSheet, ExternalResourcesStoreTheirFourPathsAndACancelledBrowseChan
   EXPECT_EQ(asked[0].defaultExtension, "so");
   EXPECT_EQ(Control<QLineEdit>(*sheet, "29011", "1073")->text(), "/usr/lib/jvm/libjvm.so");
   Control<QLineEdit>(*sheet, "29011", "1071")->setText("draw.da");
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_external_page.png").string()));
   sheet->accept();
   EXPECT_EQ(m_port.storedTexts.size(), 4u);
   EXPECT_EQ(m_port.texts[DocText::kJvmPath], "/usr/lib/jvm/libjvm.so");
@@ -300,6 +315,7 @@ TEST_F(OptionsSheet, MiscStoresItsValuesAndKeepsUndoStepsWhileStepsExist) {
   m_port.nextFont = std::make_pair(std::string("DejaVu Sans"), 11);
   Control<QPushButton>(*sheet, "29014", "32805")->click();
   EXPECT_EQ(Control<QLabel>(*sheet, "29014", "32806")->text(), "DejaVu Sans -- 11");
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_misc_page.png").string()));
   Control<QRadioButton>(*sheet, "29014", "1065")->click();
   Control<QCheckBox>(*sheet, "29014", "1075")->setChecked(true);
   Control<QCheckBox>(*sheet, "29014", "1076")->setChecked(true);

@@ -17,6 +17,7 @@
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/sizing_controls_manager.h"
+#include "workspace/widgets/view_docking_bar.h"
 #include "workspace/workbench_document.h"
 
 Q_DECLARE_METATYPE(velgrid::GeometryRow)
@@ -443,6 +444,9 @@ QMenu* CGeometrySheetView::BuildContextMenu() {
 void CGeometrySheetView::ShowContextMenuAt(const QPoint& global) {
   QMenu* menu = BuildContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The docking bar around the pane closes the menu on Alt.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* bar = dynamic_cast<CViewDockingControlBar*>(w)) bar->SetOpenMenu(menu);
   menu->popup(global);
 }
 

@@ -134,6 +134,7 @@ COptionsPropertySheet::COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDoc
   setObjectName("Options");
   setWindowTitle("Options");
   m_tabs = new QTabWidget(this);
+  m_tabs->setUsesScrollButtons(false);  // every page's tab in sight
   // Pages read their values as they are made, before the sheet shows.
   if (pages == Pages::kAll) {
     m_pages = {new COptionsDraw(*this),   new COptionsConnections(*this), new velgrid::CGeometrySheetPropertyDlg(),
