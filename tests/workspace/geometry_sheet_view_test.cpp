@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "appcore/shell/settings_store.h"
 #include "chart/model/element_edit.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
@@ -52,6 +53,10 @@ class SheetPane : public ::testing::Test {
     }
   }
   void SetUp() override {
+    // The panes read and write their settings in a store of the test's own.
+    m_ini = std::filesystem::temp_directory_path() / "geometry_sheet_view_test.ini";
+    std::filesystem::remove(m_ini);
+    m_previousStore = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(m_ini.string()));
     m_previousScreen = platform::ui::setScreenMetricsProvider([] {
       platform::ui::ScreenMetrics screen;
       screen.widthPixels = 440;
@@ -90,6 +95,8 @@ class SheetPane : public ::testing::Test {
     Tool_SetOption(TOOL_OPT_COORD_FORMAT, m_format);
     Tool_SetOption(TOOL_OPT_COORD_DECIMALS, m_decimals);
     platform::ui::setScreenMetricsProvider(m_previousScreen);
+    appcore::SetAppSettings(std::move(m_previousStore));
+    std::filesystem::remove(m_ini);
   }
 
   // A node at the view pixel.
@@ -133,6 +140,8 @@ class SheetPane : public ::testing::Test {
     return QRect(Grid()->viewport()->mapTo(m_pane.get(), cell.topLeft()), cell.size());
   }
 
+  std::filesystem::path m_ini;
+  std::unique_ptr<appcore::SettingsStore> m_previousStore;
   platform::ui::ScreenMetricsProvider m_previousScreen;
   int m_format = 0;
   int m_decimals = 0;
