@@ -12,6 +12,7 @@
 #include "support/geodesy/geodesic.h"
 #include "support/tool/options.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
+#include "workspace/ctx_tree_view.h"
 
 namespace {
 
@@ -739,6 +740,34 @@ TEST_F(SheetTest, CopyHandsTheChartDatumPointAndPasteMovesIt) {
   m_sheet.PasteCoordinate(1);
   EXPECT_EQ(m_chart->topology.tables->edges.records[1].vertices[1].x, micro(10.004));
   EXPECT_EQ(m_port.pushes, 1);
+}
+
+// A view that keeps what the trees are asked to show.
+class TreeHints : public platform::ui::View {
+ public:
+  platform::ui::Rect GetClientRect() const override { return {0, 0, 10, 10}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void* object) override {
+    if (hint == kHintTreeLocate) located.push_back(static_cast<CtxTreeObjector*>(object)->ref);
+  }
+  std::vector<ChElementRef> located;
+};
+
+TEST_F(SheetTest, TreeShowsTheElementAndWaitsForFullTopologyForContoursAndAreas) {
+  TreeHints trees;
+  trees.SetDocument(&m_document);
+  Show(chMakeRef(1, kChKindEdge));
+  EXPECT_TRUE(m_sheet.CanLocateInTree());
+  m_sheet.LocateInTree();
+  Show(chMakeRef(1, kChKindLine));
+  m_port.fullTopology = false;
+  EXPECT_FALSE(m_sheet.CanLocateInTree());
+  m_sheet.LocateInTree();
+  m_port.fullTopology = true;
+  m_sheet.LocateInTree();
+  EXPECT_EQ(trees.located, (std::vector<ChElementRef>{chMakeRef(1, kChKindEdge), chMakeRef(1, kChKindLine)}));
+  m_sheet.ClearElement();
+  EXPECT_FALSE(m_sheet.CanLocateInTree());
+  trees.SetDocument(nullptr);
 }
 
 }  // namespace

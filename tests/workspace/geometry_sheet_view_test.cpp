@@ -350,6 +350,15 @@ TEST_F(SheetPane, AFocusChangeInHighlightModeHighlightsTheRowsPoint) {
   ASSERT_EQ(m_document.GetSelectionCount(), 1);
   EXPECT_EQ(m_document.GetSelection(0).type, kElemNode);
   EXPECT_EQ(m_document.GetSelection(0).index, b);
+  // Overview brings the point into the middle of the view too.
+  m_pane->RunCommand(kCmdFollowOverview);
+  EXPECT_EQ(m_pane->Sheet().FollowMode(), 2);
+  EXPECT_EQ(Pixel(m_chart->topology.tables->edges.records[edge].vertices[2]), QPoint(200, 150));
+  ASSERT_EQ(m_document.GetSelectionCount(), 1);
+  // The mode switched off again: moving the focus only clears the highlight.
+  m_pane->RunCommand(kCmdFollowOverview);
+  m_pane->SetCurrentRow(0);
+  EXPECT_EQ(m_document.GetSelectionCount(), 0);
 }
 
 TEST_F(SheetPane, ANewPaneFontSetsTheGridUpAgain) {
