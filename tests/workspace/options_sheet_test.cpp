@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -205,6 +207,14 @@ TEST_F(OptionsSheet, DrawAppliesOnlyChangedValuesWithTheirHints) {
   ColourButton::SetChooser([](std::uint32_t) { return std::optional<std::uint32_t>(0x808080); });
   Control<ColourButton>(*sheet, "102", "1047")->ChooseOther();  // the grid's own default: stays automatic
   EXPECT_TRUE(Control<ColourButton>(*sheet, "102", "1047")->IsAutomatic());
+  // The palette: black for the editing colour, then its own default red turns it back to "Default".
+  auto* editing = Control<ColourButton>(*sheet, "102", "1045");
+  editing->menu()->findChild<QToolButton*>("000000")->click();
+  EXPECT_FALSE(editing->IsAutomatic());
+  EXPECT_EQ(editing->Colour(), 0x000000u);
+  editing->menu()->findChild<QToolButton*>("0000FF")->click();
+  EXPECT_TRUE(editing->IsAutomatic());
+  EXPECT_EQ(editing->menu()->findChild<QWidget*>("Palette")->findChildren<QToolButton*>().size(), 20);
   Control<QLineEdit>(*sheet, "102", "1252")->setText("45");
   Control<QCheckBox>(*sheet, "102", "1254")->setChecked(false);
   ASSERT_TRUE(sheet->findChild<QPushButton*>("12321")->isEnabled());
