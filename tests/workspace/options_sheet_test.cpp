@@ -364,6 +364,7 @@ TEST_F(OptionsSheet, CoordinateTablePageKeepsDefaultsAndRefusesAPrecisionOutside
   velgrid::SheetSettings().endBkColor = 0x00112233;
   auto sheet = Open(COptionsPropertySheet::Pages::kCoordinateTable);
   auto* page = static_cast<velgrid::CGeometrySheetPropertyDlg*>(sheet->Page(0));
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_table_page.png").string()));
   EXPECT_TRUE(page->Button(velgrid::kCtlNodeColour)->IsAutomatic());
   EXPECT_FALSE(page->Button(velgrid::kCtlLastNodeColour)->IsAutomatic());
   EXPECT_TRUE(page->Button(velgrid::kCtlVertexColour)->IsAutomatic());
