@@ -8,12 +8,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -368,6 +372,36 @@ TEST_F(SheetPane, ANewPaneFontSetsTheGridUpAgain) {
   EXPECT_EQ(Grid()->font().family(), "Liberation Serif");
   EXPECT_EQ(Grid()->font().pointSize(), 14);
   EXPECT_EQ(Grid()->columnCount(), 6);
+}
+
+TEST_F(SheetPane, OptionsOpensTheCoordinateTableAndFormatPages) {
+  QStringList captions;
+  QTimer::singleShot(0, [&captions] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i) captions << tabs->tabText(i);
+    dialog->reject();
+  });
+  m_pane->RunCommand(kCmdSheetOptions);
+  EXPECT_EQ(captions, QStringList({"Coordinate table", "Format"}));
+}
+
+TEST_F(SheetPane, TheKeyboardOpensTheMenuBesideTheFocusCell) {
+  const std::int32_t a = NodeAt({60, 150}), b = NodeAt({340, 150});
+  Select(chMakeRef(EdgeThrough(a, b, {{200, 150}}), kChKindEdge));
+  Grid()->setFocus();
+  m_pane->SetCurrentRow(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Grid()->hasFocus());
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1));
+  QApplication::sendEvent(m_pane.get(), &key);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "156");
+  const QRect cell = Grid()->visualRect(Grid()->model()->index(1, 1));
+  EXPECT_EQ(menu->pos(), Grid()->viewport()->mapToGlobal(cell.topLeft() + QPoint(5, 5)));
+  menu->close();
 }
 
 }  // namespace
