@@ -349,8 +349,33 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // current format; pasting reads at most 128 bytes and up to three words
   // ("a : b" takes b). 1 when both were read.
   std::string CoordinateText(double latitude, double longitude);
-  bool CopyCoordinateToClipboard(double latitude, double longitude);
-  int PasteCoordinateFromClipboard(double* latitude, double* longitude);
+  bool CopyCoordinateToClipboard(double latitude, double longitude) override;
+  int PasteCoordinateFromClipboard(double* latitude, double* longitude) override;
+
+  // --- What the workspace's panes and the "Options" sheet ask of the document --------
+  int PushUndo() override;
+  void DropUnchangedUndo() override;
+  void UndoCommand() override { OnUndo(); }
+  void RedoCommand() override { OnRedo(); }
+  void AnnounceChanges(_chart_* chart) override;
+  bool IsFullTopology() override;
+  std::string ObjectLabel(_chart_* chart, std::int32_t row, std::uint32_t flags) override;
+  bool CanPasteCoordinate() override;
+  std::int32_t SettingValue(DocSetting which) override;
+  void SetSettingValue(DocSetting which, std::int32_t value) override;
+  std::string SettingText(DocText which) override;
+  void SetSettingText(DocText which, const std::string& value) override;
+  HairCrossSetting HairCrossValues() override;
+  void SetHairCrossValues(const HairCrossSetting& values) override;
+  bool HasUndoOrRedo() override { return HasUndo() || HasRedo(); }
+  std::vector<std::string> UserEditScripts(bool batch) override;
+  bool PaneFont(std::string& face, int& points) override;
+  // The pane-font command of the window (a font dialog); false without one.
+  bool ChoosePaneFont() override { return m_paneFontChooser && m_paneFontChooser(); }
+  void SetPaneFontChooser(std::function<bool()> chooser) { m_paneFontChooser = std::move(chooser); }
+  // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
+  void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
+  bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
   // The edit chart is the document's scratch chart; no view draws it yet.
   bool RegisterEditChart(_chart_*) override { return true; }
 
@@ -580,6 +605,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
   HairCross m_hairCross;
+  std::function<bool()> m_paneFontChooser;
+  std::function<bool()> m_userEditOptions;
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;
