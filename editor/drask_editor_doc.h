@@ -618,15 +618,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnMoveEdgeInObject(platform::ui::View* view, int x, int y);
   virtual void OnClickEdgeInObject(const _xy_& point, int message);
   virtual void OnClickReverseObject(const _xy_& point, int message);
-  virtual void OnMoveShifts(platform::ui::View*, int, int) {}
-  virtual void OnClickShifts(const _xy_&, int) {}
+  virtual void OnMoveShifts(platform::ui::View* view, int x, int y);
+  virtual void OnClickShifts(const _xy_& point, int message);
   virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
   virtual void OnClickOrientation(const _xy_&, int) {}
   virtual void OnClickShiftsOrientation(const _xy_&, int) {}
   virtual void OnMoveOffsets(platform::ui::View*, int, int) {}
-  virtual void OnMoveSpacing(platform::ui::View*, int, int) {}
-  virtual void OnClickSpacing(const _xy_&, int) {}
-  virtual void OnClickHideShow(const _xy_&, int) {}
+  virtual void OnMoveSpacing(platform::ui::View* view, int x, int y);
+  virtual void OnClickSpacing(const _xy_& point, int message);
+  virtual void OnClickHideShow(const _xy_& point, int message);
   virtual void OnClickEditObject(const _xy_&, int) {}
   virtual void OnMoveCutHide(platform::ui::View*, int, int) {}
   virtual void OnClickCutHide(const _xy_&, int) {}
@@ -636,7 +636,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickMoveInset(const _xy_& point, int message);
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
-  virtual void OnClickMirroring(const _xy_&, int) {}
+  virtual void OnClickMirroring(const _xy_& point, int message);
   virtual void OnClickMoveCopy(const _xy_& point, int message);
   virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
   virtual void OnClickCurveAnnotation(const _xy_&, int) {}
@@ -766,6 +766,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // The paper-chart parameter modes.
+  std::vector<std::int32_t> parameterCandidates(const _xy_& point);
+  bool pickParameterObjects(const _xy_& point);
+  void writeDragStarts(const _xy_& point);
+  double slantAt(const ChFeature* copy, const _xy_& anchor, const _xy_& cursor);
+  _xy_ viewCentreChartPoint();
+  void clickParameterMode(const _xy_& point, int message);
+  void acceptParameterValues();
+  void toggleByteAttribute(const _xy_& point, int message, std::int16_t code);
   // Inset charts and Move Inset PC.
   bool isOpenChart(const _chart_* chart);
   _chart_* insetAt(const GeodGeoPoint& geo);

@@ -43,15 +43,6 @@ bool shiftedBoxInside(const ChExtent& box, std::int64_t dx, std::int64_t dy, con
   return box.xmin + dx >= t->xmin && box.xmax + dx <= t->xmax && box.ymin + dy >= t->ymin && box.ymax + dy <= t->ymax;
 }
 
-std::vector<std::int32_t>& memoOf(ShiftMemo& memo, std::uint32_t kind) {
-  switch (kind) {
-    case kChKindNode: return memo.nodes;
-    case kChKindEdge: return memo.edges;
-    case kChKindLine: return memo.lines;
-    default: return memo.areas;
-  }
-}
-
 std::vector<std::int32_t> sized(std::int32_t count) { return std::vector<std::int32_t>(static_cast<std::size_t>(std::max(count, 1)), 0); }
 
 }  // namespace

@@ -249,4 +249,15 @@ _xy_* DrawnLinePoints(double along, double side, double startOffset, double endO
   return points;
 }
 
+double SlantOfDirection(double directionDegrees, double orientationDegrees) {
+  double s = std::fmod(directionDegrees + 450 - orientationDegrees, 360.0);
+  if (s < 0) s += 360;
+  if (s > 180) s -= 360;
+  if (s <= -135) return -180 - s;
+  if (s < -45) return -45;
+  if (s >= 135) return 180 - s;
+  if (s > 45) return 45;
+  return s;
+}
+
 }  // namespace editor::paper

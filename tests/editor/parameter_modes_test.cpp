@@ -1,0 +1,217 @@
+// The paper-chart parameter modes as a cartographer uses them: a click
+// picks a symbol, moves drag its copy, a second click writes the value;
+// hide/show and mirroring act in one click.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "editor/editor_settings.h"
+#include "editor/paper_geometry.h"
+#include "tests/editor/edge_input_fixture.h"
+
+namespace editor_test {
+namespace {
+
+class ParameterDoc : public EdgeInputDoc {
+ public:
+  std::vector<std::int32_t> under;
+  int FindObjectsAtPoint(_chart_*, const _xy_&, std::vector<std::uint32_t>& out) override {
+    for (const std::int32_t row : under) out.push_back(chMakeRef(row, kChObjectFeature));
+    return static_cast<int>(out.size());
+  }
+};
+
+class ParameterModesTest : public EdgeInputTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<ParameterDoc>(); }
+  void SetUp() override {
+    EdgeInputTest::SetUp();
+    params = static_cast<ParameterDoc*>(doc.get());
+    editor::Settings().wysiwyg = true;  // paper values are chart lengths
+  }
+  void TearDown() override {
+    editor::ResetSettings();
+    EdgeInputTest::TearDown();
+  }
+  DictHandle* paper() { return ch_ChartDictionary(chart->featureTable, DraskEditorDoc::FindPCDictionary(chart)); }
+  // A feature of the paper-chart dictionary on a new node.
+  std::int32_t symbol(std::int32_t x, std::int32_t y, int classCode = 1651) {
+    ChFeature* record = ch_CreateFeature(static_cast<std::uint16_t>(classCode), chart->featureTable, paper());
+    EXPECT_NE(record, nullptr);
+    const ChElementRef geometry = chMakeRef(node(x, y), kChKindNode);
+    EXPECT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+    return ch_FeatureRow(chart->featureTable, record);
+  }
+  void setReal(std::int32_t row, std::int16_t code, double value) {
+    ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, row), code, &value, paper(), chart->featureTable,
+                             kChSetReplace),
+              0);
+  }
+  void setByte(std::int32_t row, std::int16_t code, std::uint8_t value) {
+    ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, row), code, &value, paper(), chart->featureTable,
+                             kChSetReplace),
+              0);
+  }
+  // The value, or NaN when absent.
+  double valueOf(std::int32_t row, std::int16_t code, _chart_* in = nullptr) {
+    _chart_* c = in ? in : chart;
+    std::uint8_t type = 0;
+    const ChFeature* f = ch_FeatureAt(c->featureTable, row);
+    const std::uint8_t* v = f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+    if (!v) return std::nan("");
+    if (type == kChAttrReal) {
+      double d = 0;
+      std::memcpy(&d, v, sizeof d);
+      return d;
+    }
+    return v[0];
+  }
+  std::string dragStart() {
+    std::uint8_t type = 0;
+    const ChFeature* f = ch_FeatureAt(doc->GetDragChart()->featureTable, 0);
+    const std::uint8_t* v = ch_FindAttrValue(f->block->list, 102, &type);
+    return v ? reinterpret_cast<const char*>(v) : "";
+  }
+  ParameterDoc* params = nullptr;
+};
+
+TEST_F(ParameterModesTest, HorizontalShiftChangesOnlyTheHorizontalShift) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  setReal(buoy, 1659, 50);
+  params->under = {buoy};
+  command(570);
+  leftClick(300, 300);
+  ASSERT_NE(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(dragStart(), "3000 2950");  // the click less the present shift
+  moveTo(320, 310);
+  leftClick(320, 310);
+  EXPECT_EQ(valueOf(buoy, 1658), 200);
+  EXPECT_EQ(valueOf(buoy, 1659), 50);
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(doc->GetPickState(), 0u);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(ParameterModesTest, ShiftsFollowTheCursorFromWhereTheClickFoundThem) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  setReal(buoy, 1658, 100);
+  setReal(buoy, 1659, -100);
+  params->under = {buoy};
+  command(567);
+  leftClick(300, 300);
+  EXPECT_EQ(dragStart(), "2900 3100");
+  moveTo(305, 290);  // 50 right, 100 down of the click
+  EXPECT_EQ(valueOf(0, 1658, doc->GetDragChart()), 150);  // the copy while dragging
+  EXPECT_EQ(valueOf(0, 1659, doc->GetDragChart()), -200);
+  EXPECT_EQ(valueOf(buoy, 1658), 100);  // the source until the accept
+  leftClick(305, 290);
+  EXPECT_EQ(valueOf(buoy, 1658), 150);
+  EXPECT_EQ(valueOf(buoy, 1659), -200);
+}
+
+TEST_F(ParameterModesTest, SlantFoldsTheDirectionFromTheOrientation) {
+  const struct {
+    double direction, expected;
+  } table[] = {{10, 45}, {110, -20}, {-90, 0}, {-60, 30}, {170, -45}, {20, 45}, {60, 30}, {-120, -30}};
+  for (const auto& c : table)
+    EXPECT_NEAR(editor::paper::SlantOfDirection(c.direction, 0), c.expected, 1e-9) << c.direction;
+  EXPECT_NEAR(editor::paper::SlantOfDirection(40, 30), 45, 1e-9);  // 100 degrees from an orientation of 30
+
+  const std::int32_t buoy = symbol(3000, 3000);
+  params->under = {buoy};
+  command(578);
+  leftClick(300, 300);
+  moveTo(399, 317);  // 9.7 degrees: 99.7 from the orientation
+  leftClick(399, 317);
+  EXPECT_NEAR(valueOf(buoy, 1677), 45, 1e-9);
+  leftClick(300, 300);
+  moveTo(266, 394);  // 109.9 degrees: 199.9 from the orientation
+  leftClick(266, 394);
+  EXPECT_NEAR(valueOf(buoy, 1677), -19.9, 0.1);
+}
+
+TEST_F(ParameterModesTest, RadiusAndSpacingAreTheDraggedDistances) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  params->under = {buoy};
+  command(589);
+  leftClick(300, 300);
+  moveTo(330, 340);
+  leftClick(330, 340);
+  EXPECT_EQ(valueOf(buoy, 127), 500);
+  command(574);
+  setReal(buoy, 1662, 100);
+  leftClick(300, 300);
+  EXPECT_EQ(dragStart(), "2900 2900");
+  moveTo(320, 300);
+  leftClick(320, 300);
+  EXPECT_EQ(valueOf(buoy, 1662), 300);
+}
+
+TEST_F(ParameterModesTest, ARightClickCancelsTheDragOrLeavesTheMode) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  params->under = {buoy};
+  command(570);
+  leftClick(300, 300);
+  moveTo(320, 300);
+  rightClick(320, 300);
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  EXPECT_TRUE(std::isnan(valueOf(buoy, 1658)));
+  EXPECT_EQ(doc->GetEditMode(), 570);
+  rightClick(320, 300);
+  EXPECT_EQ(doc->GetEditMode(), 0);
+}
+
+TEST_F(ParameterModesTest, ManyCandidatesAskFirstAndNoLeavesNothingPicked) {
+  for (int i = 0; i < 256; ++i) params->under.push_back(symbol(100 + 30 * (i % 50), 100 + 30 * (i / 50)));
+  doc->AddRemoveQueried(0, params->under);
+  doc->SetActiveQuerySet(1);
+  command(567);
+  answers = {platform::ui::kIdNo};
+  leftClick(300, 300);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Too many objects may slow down operation... Do you wish to continue?");
+  EXPECT_EQ(doc->GetPickState(), 0u);
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+}
+
+TEST_F(ParameterModesTest, HideShowRemovesAOneAndSetsOneOtherwise) {
+  const struct {
+    int value;  // -1 absent
+    double expected;  // NaN absent
+  } table[] = {{1, std::nan("")}, {0, 1}, {2, 1}, {-1, 1}};
+  for (const auto& c : table) {
+    const std::int32_t buoy = symbol(3000, 3000);
+    if (c.value >= 0) setByte(buoy, 1675, static_cast<std::uint8_t>(c.value));
+    params->under = {buoy};
+    command(576);
+    const std::size_t undo = doc->UndoCount();
+    leftClick(300, 300);
+    const double now = valueOf(buoy, 1675);
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(now)) << c.value;
+    } else {
+      EXPECT_EQ(now, c.expected) << c.value;
+    }
+    EXPECT_EQ(doc->UndoCount(), undo + 1) << c.value;
+    rightClick(300, 300);
+    EXPECT_EQ(doc->GetEditMode(), 0);
+  }
+}
+
+TEST_F(ParameterModesTest, MirroringTogglesSymbolsOnly) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  const std::int32_t area = symbol(3000, 3000, 1653);
+  params->under = {area, buoy};
+  command(584);
+  leftClick(300, 300);  // the area is no candidate: the symbol is taken directly
+  EXPECT_EQ(valueOf(buoy, 1678), 1);
+  EXPECT_TRUE(std::isnan(valueOf(area, 1678)));
+  leftClick(300, 300);
+  EXPECT_TRUE(std::isnan(valueOf(buoy, 1678)));
+}
+
+}  // namespace
+}  // namespace editor_test
