@@ -111,6 +111,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetStartNode() const { return m_startNode; }
   void SetStartNode(std::int32_t node) { m_startNode = node; }
   std::int32_t GetEdgeInProgress() const { return m_edgeInProgress; }
+  std::int32_t GetFirstCutNode() const { return m_firstCutNode; }
   void SetEdgeInProgress(std::int32_t edge) { m_edgeInProgress = edge; }
   std::int32_t GetLinkFirstObject() const { return m_linkFirstObject; }
   void SetLinkFirstObject(std::int32_t rowPlusOne) { m_linkFirstObject = rowPlusOne; }
@@ -628,8 +629,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickSpacing(const _xy_& point, int message);
   virtual void OnClickHideShow(const _xy_& point, int message);
   virtual void OnClickEditObject(const _xy_&, int) {}
-  virtual void OnMoveCutHide(platform::ui::View*, int, int) {}
-  virtual void OnClickCutHide(const _xy_&, int) {}
+  virtual void OnMoveCutHide(platform::ui::View* view, int x, int y);
+  virtual void OnClickCutHide(const _xy_& point, int message);
   virtual void OnClickStartEndOffset(const _xy_&, int) {}
   virtual void OnClickPriority(const _xy_&, int) {}
   virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
@@ -766,6 +767,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // Cut and Hide Contour.
+  std::int32_t cutHideRow() const;
+  void pickLineToCut(const _xy_& point);
+  std::int32_t bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset);
+  void copyBearingLinks(std::int32_t bearing, std::int32_t line);
+  bool reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo);
+  std::int32_t edgeJoining(std::int32_t a, std::int32_t b);
+  void cutAtHighlight(const _xy_& point);
+  bool splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point, std::int32_t& node);
   // The paper-chart parameter modes.
   std::vector<std::int32_t> parameterCandidates(const _xy_& point);
   bool pickParameterObjects(const _xy_& point);
@@ -817,6 +827,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
+  std::int32_t m_firstCutNode = 0;  // Cut and Hide Contour: the first cut's node
   _xy_ m_lastCursor{};
   bool m_cursorSeen = false;
   int m_cursorNumber = 0;

@@ -87,6 +87,10 @@ inline std::vector<std::int32_t> EdgesAtNode(const ChTopology* t, std::int32_t n
 // (both lists have count entries); 0 when both name the same lines.
 int RefListsDiffer(const std::uint32_t* a, std::int32_t count, const std::uint32_t* b);
 
+// Takes every reference to the edge out of the lines that hold it (each
+// line rewritten), then deletes the edge; the deletion's code.
+int RemoveEdgeFromLines(ChTopology* topology, std::int32_t edge);
+
 // The change log of a chart runs while a step changes it, and stops however
 // the step ends.
 class ChangeLogBracket {
