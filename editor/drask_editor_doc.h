@@ -587,6 +587,10 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
   // the chosen object (its position in chosen), 2 cancelled.
   virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // The width of a depth figure's text in the font (name, size in points)
+  // at the screen's vertical resolution, in hundredths of a millimetre; -1
+  // when it cannot be measured.
+  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
   // A view point in the drag chart's coordinates (its own, re-centred projection).
   virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
@@ -639,8 +643,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_& point, int message);
   virtual void OnClickMoveCopy(const _xy_& point, int message);
-  virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
-  virtual void OnClickCurveAnnotation(const _xy_&, int) {}
+  virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
+  virtual void OnClickCurveAnnotation(const _xy_& point, int message);
   virtual void OnClickQueried(const _xy_&, int) {}
   virtual void OnMovePatternOffset(platform::ui::View*, int, int) {}
   virtual void OnClickLink(const _xy_&, int) {}
@@ -767,6 +771,17 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // Drag curve annotation.
+  void pickSounding(const _xy_& point);
+  std::int32_t soundingCopyRow();
+  void reduceCopyToOneEdge(std::int32_t copy);
+  std::int32_t soundingCopyEdge();
+  double soundingHalfLength();
+  void acceptSoundingPlace(const _xy_& point);
+  bool undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept);
+  void setHiddenInContours(std::int32_t edge, bool hidden);
+  std::vector<ChElementRef> cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last);
+  std::vector<ChElementRef> piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines);
   // Cut and Hide Contour.
   std::int32_t cutHideRow() const;
   void pickLineToCut(const _xy_& point);

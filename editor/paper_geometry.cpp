@@ -260,4 +260,15 @@ double SlantOfDirection(double directionDegrees, double orientationDegrees) {
   return s;
 }
 
+int FigureDigits(double value) {
+  double whole = std::floor(std::fabs(value));
+  if (!std::isfinite(whole)) return 1;
+  int digits = 1;
+  while (whole >= 10) {
+    whole = std::floor(whole / 10);
+    ++digits;
+  }
+  return digits;
+}
+
 }  // namespace editor::paper
