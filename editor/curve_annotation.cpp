@@ -16,6 +16,7 @@
 
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/algorithms/line_masking.h"
 #include "chart/geometry/ring_assembly.h"
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr std::int16_t kAttrFigureValue = 1669;
 constexpr std::int16_t kAttrFigureFont = 1670;
 constexpr std::int16_t kAttrFigureSize = 1661;
-constexpr std::uint32_t kHiddenRef = 0x40;
 constexpr double kDigitHalfLength = 75;
 constexpr double kHalfHeight = 50;
 
@@ -364,8 +364,7 @@ bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start
       if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
   }
   EnsureCrossRefs(active);
-  for (const std::int32_t node : nodes)
-    if (IsLiveElement(at, kChKindNode, node)) ch_MergeEdgesAtNode(active, node);
+  MergeEdgesAtNodes(active, nodes);
   // Merging may have joined kept pieces: keep only references still live.
   kept.erase(std::remove_if(kept.begin(), kept.end(),
                             [&](ChElementRef r) { return !IsLiveElement(at, kChKindEdge, chRefIndex(r)); }),
@@ -387,15 +386,7 @@ void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
   for (const std::int32_t row : rows) {
     const ChFeature* f = liveFeature(active, row);
     if (!f || ch_GetFeatureCode(f) != kPcLineObject || !lineGeometry(f)) continue;
-    const std::int32_t line = chRefIndex(f->geomRef);
-    std::vector<ChElementRef> refs = lineReferences(at, line);
-    bool changed = false;
-    for (ChElementRef& r : refs) {
-      if (chRefIndex(r) != edge || ((r & kHiddenRef) != 0) == hidden) continue;
-      r ^= kHiddenRef;
-      changed = true;
-    }
-    if (changed) ch_EditLine(at, line, static_cast<std::int32_t>(refs.size()), refs.data());
+    SetEdgesHiddenInLine(at, chRefIndex(f->geomRef), [edge](std::int32_t e) { return e == edge; }, hidden);
   }
 }
 
