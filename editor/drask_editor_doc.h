@@ -591,6 +591,13 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // at the screen's vertical resolution, in hundredths of a millimetre; -1
   // when it cannot be measured.
   virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
+  // The value dialog (the spinner) of the feature's attribute; the bare
+  // document has none.
+  virtual void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
+    (void)row;
+    (void)code;
+    (void)flag;
+  }
   // A view point in the drag chart's coordinates (its own, re-centred projection).
   virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
@@ -625,18 +632,18 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickReverseObject(const _xy_& point, int message);
   virtual void OnMoveShifts(platform::ui::View* view, int x, int y);
   virtual void OnClickShifts(const _xy_& point, int message);
-  virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
-  virtual void OnClickOrientation(const _xy_&, int) {}
-  virtual void OnClickShiftsOrientation(const _xy_&, int) {}
-  virtual void OnMoveOffsets(platform::ui::View*, int, int) {}
+  virtual void OnMoveOrientation(platform::ui::View* view, int x, int y);
+  virtual void OnClickOrientation(const _xy_& point, int message);
+  virtual void OnClickShiftsOrientation(const _xy_& point, int message);
+  virtual void OnMoveOffsets(platform::ui::View* view, int x, int y);
   virtual void OnMoveSpacing(platform::ui::View* view, int x, int y);
   virtual void OnClickSpacing(const _xy_& point, int message);
   virtual void OnClickHideShow(const _xy_& point, int message);
   virtual void OnClickEditObject(const _xy_&, int) {}
   virtual void OnMoveCutHide(platform::ui::View* view, int x, int y);
   virtual void OnClickCutHide(const _xy_& point, int message);
-  virtual void OnClickStartEndOffset(const _xy_&, int) {}
-  virtual void OnClickPriority(const _xy_&, int) {}
+  virtual void OnClickStartEndOffset(const _xy_& point, int message);
+  virtual void OnClickPriority(const _xy_& point, int message);
   virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
   virtual void OnClickMoveInset(const _xy_& point, int message);
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
@@ -646,7 +653,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
   virtual void OnClickCurveAnnotation(const _xy_& point, int message);
   virtual void OnClickQueried(const _xy_&, int) {}
-  virtual void OnMovePatternOffset(platform::ui::View*, int, int) {}
+  virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
   virtual void OnClickLink(const _xy_&, int) {}
   virtual void OnClickUserEdit(const _xy_&, int) {}
   virtual void OnClickCycleVariant(const _xy_&, int) {}
@@ -800,6 +807,16 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void clickParameterMode(const _xy_& point, int message);
   void acceptParameterValues();
   void toggleByteAttribute(const _xy_& point, int message, std::int16_t code);
+  std::int16_t offsetOrSpacingAttribute() const;
+  int bearingFlag();
+  double bearingFromShiftedAnchor(const ChFeature* copy, const _xy_& point);
+  void setRotationCentre(const _xy_& centre);
+  void turnShifts(const _xy_& cursor);
+  int offsetEndAt(std::int32_t row, const _xy_& click);
+  std::int32_t lineOffsetAt(const std::vector<_xy_>& points, const _xy_& cursor, bool end);
+  // The objects of the mode's attribute among those given: the chosen one's
+  // value dialog opens (1); 0 when none or cancelled.
+  int ChooseObjectAndEditValue(const std::vector<std::uint32_t>& objects, int flag);
   // Inset charts and Move Inset PC.
   bool isOpenChart(const _chart_* chart);
   _chart_* insetAt(const GeodGeoPoint& geo);

@@ -18,6 +18,11 @@ namespace {
 class ParameterDoc : public EdgeInputDoc {
  public:
   std::vector<std::int32_t> under;
+  std::vector<std::string> valueDialogs;
+  void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override {
+    valueDialogs.push_back(std::to_string(row) + " " + std::to_string(code) + " " + std::to_string(flag));
+  }
+  void OnMovePatternOffset(platform::ui::View* v, int x, int y) override { DraskEditorDoc::OnMovePatternOffset(v, x, y); }
   int FindObjectsAtPoint(_chart_*, const _xy_&, std::vector<std::uint32_t>& out) override {
     for (const std::int32_t row : under) out.push_back(chMakeRef(row, kChObjectFeature));
     return static_cast<int>(out.size());
@@ -211,6 +216,98 @@ TEST_F(ParameterModesTest, MirroringTogglesSymbolsOnly) {
   EXPECT_TRUE(std::isnan(valueOf(area, 1678)));
   leftClick(300, 300);
   EXPECT_TRUE(std::isnan(valueOf(buoy, 1678)));
+}
+
+TEST_F(ParameterModesTest, OrientationFollowsTheBearingFromTheAnchorLessWhereTheClickWas) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  setReal(buoy, 117, 30);
+  params->under = {buoy};
+  command(568);
+  leftClick(300, 310);  // bearing 180 from the anchor: 150 beyond the orientation
+  EXPECT_EQ(dragStart(), "150");
+  moveTo(310, 300);  // bearing 90
+  leftClick(310, 300);
+  EXPECT_EQ(valueOf(buoy, 117), 300);
+}
+
+TEST_F(ParameterModesTest, ShiftsAndOrientationTurnAboutTheCentreSetFirst) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  setReal(buoy, 1658, 100);
+  setReal(buoy, 1659, 0);
+  setReal(buoy, 117, 0);
+  params->under = {buoy};
+  command(569);
+  leftClick(310, 300);
+  EXPECT_EQ(doc->GetPrompt(), "L - Set center of rotation;  R - Cancel;");
+  leftClick(300, 300);  // the centre: the anchor itself
+  EXPECT_EQ(doc->GetPrompt(), "L - Accept new value;  R - Cancel;");
+  moveTo(400, 300);  // a quarter turn
+  leftClick(400, 300);
+  EXPECT_NEAR(valueOf(buoy, 1658), 0, 1e-9);
+  EXPECT_NEAR(valueOf(buoy, 1659), 100, 1e-9);
+  EXPECT_NEAR(valueOf(buoy, 117), 90, 1e-9);
+}
+
+TEST_F(ParameterModesTest, EndOffsetsFollowTheCursorAlongOrBeyondTheLine) {
+  struct Case {
+    const char* what;
+    int pickX, dragX;
+    std::int16_t code;
+    double expected;
+  } cases[] = {
+      {"start dragged past the first point", 150, 50, 1664, -500},
+      {"start dragged along the line", 150, 300, 1664, 2000},
+      {"end clicked nearer the end, dragged beyond", 800, 950, 1665, 500},
+      {"end dragged inside the line", 800, 700, 1665, -2000},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    std::int32_t line = 0;
+    const ChElementRef ref = chMakeRef(edge(node(1000, 5000), node(9000, 5000)), 0);
+    ASSERT_EQ(ch_CreateLine(active(), &line, 1, &ref), CH_OK);
+    ChFeature* record = ch_CreateFeature(1652, chart->featureTable, paper());
+    const ChElementRef geometry = chMakeRef(line, kChKindLine);
+    ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+    const std::int32_t row = ch_FeatureRow(chart->featureTable, record);
+    params->under = {row};
+    command(580);
+    leftClick(c.pickX, 500);
+    ASSERT_EQ(doc->GetPickState() & 0xFF, c.code == 1664 ? 65u : 66u) << c.what;
+    moveTo(c.dragX, 501);
+    leftClick(c.dragX, 501);
+    EXPECT_EQ(valueOf(row, c.code), c.expected) << c.what;
+    EXPECT_TRUE(std::isnan(valueOf(row, c.code == 1664 ? 1665 : 1664))) << c.what;
+  }
+}
+
+TEST_F(ParameterModesTest, ThePatternOffsetMovesWithTheCursorAlongTheLine) {
+  std::int32_t line = 0;
+  const ChElementRef ref = chMakeRef(edge(node(1000, 5000), node(9000, 5000)), 0);
+  ASSERT_EQ(ch_CreateLine(active(), &line, 1, &ref), CH_OK);
+  ChFeature* record = ch_CreateFeature(1652, chart->featureTable, paper());
+  const ChElementRef geometry = chMakeRef(line, kChKindLine);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  const std::int32_t row = ch_FeatureRow(chart->featureTable, record);
+  setReal(row, 1685, 40);
+  params->under = {row};
+  command(590);
+  leftClick(300, 500);
+  EXPECT_EQ(dragStart(), "2000 40");
+  moveTo(350, 503);
+  leftClick(350, 503);
+  EXPECT_EQ(valueOf(row, 1685), 540);
+}
+
+TEST_F(ParameterModesTest, PriorityOpensTheValueDialogOfTheChosenObject) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  params->under = {buoy};
+  command(581);
+  leftClick(300, 300);
+  ASSERT_EQ(params->valueDialogs.size(), 1u);
+  EXPECT_EQ(params->valueDialogs[0], std::to_string(buoy) + " 1653 1");
+  rightClick(300, 300);
+  EXPECT_EQ(doc->GetEditMode(), 0);
 }
 
 }  // namespace
