@@ -55,6 +55,9 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdCutHole, kCmdCutMargins, [this](int id) { OnCutCommand(id); },
       [this](int, platform::ui::CommandState& state) { OnUpdateCutCommand(state); });
+  AddCommand(
+      kCmdCreateObject, [this](int) { OnCreateObject(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();
   AddCommand(
       1923, [this](int) { OnEditSignDistance(); },

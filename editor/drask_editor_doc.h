@@ -35,6 +35,8 @@ class DraskEditorTree;
 namespace editor {
 struct ShiftMemo;
 }
+class kwxProc;
+class DictHandle;
 
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
@@ -604,6 +606,29 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void ShowEngineCode(int code);
   // The object dialog (resource 501) and the link dialog of a feature row.
   virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  // The object dialog for a new object of the class item of the dictionary.
+  virtual void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) {
+    (void)dictionary;
+    (void)classItem;
+  }
+  // The add-object dialog: true with the chosen dictionary and class item.
+  virtual bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
+    (void)dictionary;
+    (void)classItem;
+    return false;
+  }
+  // --- User edit scripts -------------------------------------------------------
+  // The script host whose variables and arrays the user edit scripts see
+  // (null: scripts do not run).
+  virtual kwxProc* UserScriptHost() { return nullptr; }
+  // Compiles the script file; false after printing the compiler's message.
+  virtual bool CompileUserScript(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Runs the compiled script; a batch run is one undo step that sets the
+  // modified flag when the chart changed.
+  virtual void RunUserScript(bool batch) { (void)batch; }
   virtual void RunLinkDialog(std::int32_t row) { (void)row; }
   // The frame's colour dialog starting at colour: true with the chosen colour.
   bool ChooseColour(std::int32_t& colour);
@@ -639,7 +664,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnMoveSpacing(platform::ui::View* view, int x, int y);
   virtual void OnClickSpacing(const _xy_& point, int message);
   virtual void OnClickHideShow(const _xy_& point, int message);
-  virtual void OnClickEditObject(const _xy_&, int) {}
   virtual void OnMoveCutHide(platform::ui::View* view, int x, int y);
   virtual void OnClickCutHide(const _xy_& point, int message);
   virtual void OnClickStartEndOffset(const _xy_& point, int message);
@@ -652,13 +676,30 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickMoveCopy(const _xy_& point, int message);
   virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
   virtual void OnClickCurveAnnotation(const _xy_& point, int message);
-  virtual void OnClickQueried(const _xy_&, int) {}
   virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
-  virtual void OnClickLink(const _xy_&, int) {}
-  virtual void OnClickUserEdit(const _xy_&, int) {}
-  virtual void OnClickCycleVariant(const _xy_&, int) {}
-  virtual void OnClickBatchUserEdit(const _xy_&, int) {}
-  virtual void OnClickDeleteObject(const _xy_&, int) {}
+
+  // --- Object-level modes -------------------------------------------------------------
+  // Modes 577, 588, 591/592, 594 to 596, 597, 598 and 600: a left release
+  // picks an object at the chart point, a right release leaves the mode
+  // (in a link mode it first releases a chosen first object).
+  virtual void OnClickEditObject(const _xy_& point, int message);
+  virtual void OnClickQueried(const _xy_& point, int message);
+  virtual void OnClickLink(const _xy_& point, int message);
+  virtual void OnClickUserEdit(const _xy_& point, int message);
+  virtual void OnClickCycleVariant(const _xy_& point, int message);
+  virtual void OnClickBatchUserEdit(const _xy_& point, int message);
+  virtual void OnClickDeleteObject(const _xy_& point, int message);
+  // The rubber band of modes 588 and 598 ended (view corners): the
+  // unprotected features inside are toggled in the queried set or handed to
+  // the batch script.
+  void OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherCorner);
+  // Command 7011: the class through the add-object dialog, the dictionary
+  // added to the chart when it lacks it (after asking), then the object
+  // dialog for a new object of that class, one undo step.
+  void OnCreateObject();
+  // The objects at the point without features whose class is unknown or
+  // not editable (no group-D attribute list); the number added.
+  int FindEditableObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out);
 
  private:
   void closeEditChartNow();
@@ -834,6 +875,24 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
                     bool move);
   void deleteDuplicatedSources(const editor::ShiftMemo& memo);
   void toggleEdgeReference(std::int32_t row, std::int32_t edge);
+  // The object-level modes.
+  struct ScriptInteger {
+    const char* name;
+    std::int32_t value;
+  };
+  // The chosen position among entries, -1 for none or cancelled; one entry
+  // is taken without asking unless alwaysAsk.
+  int chooseObject(const std::vector<std::uint32_t>& entries, bool alwaysAsk);
+  std::vector<std::uint32_t> featuresAtPoint(const _xy_& point);
+  std::vector<std::uint32_t> deletableAtPoint(const _xy_& point);
+  void deleteFeatureWithGeometry(std::int32_t row);
+  void linkOrUnlink(std::int32_t first, std::int32_t second);
+  std::string userEditClassFilter(int mode) const;
+  bool passesClassFilter(const std::string& filter, std::int32_t row);
+  std::string userScriptFile(int mode) const;
+  void runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
+                     const std::vector<std::int32_t>* objectList, bool batch);
+  void runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click);
 
   std::string m_recentSaveFolder;
 
