@@ -171,7 +171,7 @@ std::int32_t DraskEditorDoc::soundingCopyRow() {
 void DraskEditorDoc::pickSounding(const _xy_& point) {
   _chart_* active = GetActiveChart();
   std::vector<std::uint32_t> found, offered;
-  FindObjectsAtPoint(active, point, found);
+  FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = liveFeature(active, chRefIndex(entry));
     if (f && ch_GetFeatureCode(f) == kPcAnnotationLine && lineGeometry(f))

@@ -140,7 +140,7 @@ void DraskEditorDoc::OnClickCutHide(const _xy_& point, int message) {
 void DraskEditorDoc::pickLineToCut(const _xy_& point) {
   _chart_* active = GetActiveChart();
   std::vector<std::uint32_t> found, offered;
-  FindObjectsAtPoint(active, point, found);
+  FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found) {
     const ChFeature* f = ch_FeatureAt(active->featureTable, chRefIndex(entry));
     const int code = f ? ch_GetFeatureCode(f) : 0;

@@ -178,7 +178,7 @@ std::int32_t roundHalfAway(double v) { return static_cast<std::int32_t>(v < 0 ? 
 std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point) {
   _chart_* active = GetActiveChart();
   std::vector<std::uint32_t> found, offered;
-  FindObjectsAtPoint(active, point, found);
+  FindEditableObjectsAtPoint(active, point, found);
   for (const std::uint32_t entry : found)
     if (passesRule(m_editMode, active, featureOf(active, chRefIndex(entry))))
       offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
@@ -692,7 +692,7 @@ void DraskEditorDoc::OnClickPriority(const _xy_& point, int message) {
   }
   if (message == kLeftButtonUp) {
     std::vector<std::uint32_t> found;
-    FindObjectsAtPoint(GetActiveChart(), point, found);
+    FindEditableObjectsAtPoint(GetActiveChart(), point, found);
     ChooseObjectAndEditValue(found, 1);
   }
   UpdatePrompt();

@@ -206,6 +206,15 @@ TEST_F(ParameterModesTest, HideShowRemovesAOneAndSetsOneOtherwise) {
   }
 }
 
+TEST_F(ParameterModesTest, ObjectsThatAreNeverDrawnAreNotPicked) {
+  const std::int32_t zone = symbol(3000, 3000, 1660);  // a source zone: no drawing list, not editable
+  params->under = {zone};
+  command(576);
+  leftClick(300, 300);
+  EXPECT_TRUE(std::isnan(valueOf(zone, 1675)));
+  EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(ParameterModesTest, MirroringTogglesSymbolsOnly) {
   const std::int32_t buoy = symbol(3000, 3000);
   const std::int32_t area = symbol(3000, 3000, 1653);
