@@ -26,6 +26,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -68,13 +69,7 @@ bool realValue(const ChFeature* f, std::int16_t code, double& out) {
   std::uint8_t type = 0;
   const std::uint8_t* v = figureValue(f, code, &type);
   if (!v) return false;
-  if (type == kChAttrReal) {
-    std::memcpy(&out, v, sizeof out);
-  } else if (type == kChAttrText) {
-    out = std::atof(reinterpret_cast<const char*>(v));
-  } else {
-    out = v[0];
-  }
+  out = DecodeAttrNumber(v, type);
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
+#include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -58,13 +59,7 @@ double realOf(const ChFeature* f, std::int16_t code, bool* present = nullptr) {
   std::uint8_t type = 0;
   const std::uint8_t* v = valueOf(f, code, &type);
   if (present) *present = v != nullptr;
-  if (!v) return 0;
-  if (type == kChAttrReal) {
-    double d = 0;
-    std::memcpy(&d, v, sizeof d);
-    return d;
-  }
-  return v[0];
+  return DecodeAttrNumber(v, type);
 }
 
 std::int32_t truncated(double v) { return static_cast<std::int32_t>(v); }

@@ -648,8 +648,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickSplitEdge(const _xy_& point, int message);
   virtual void OnMoveRemoveEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickRemoveEdge(const _xy_& point, int message);
-  virtual void OnMoveDistanceDirection(platform::ui::View*, int, int) {}
-  virtual void OnClickDistanceDirection(const _xy_&, int) {}
+  virtual void OnMoveDistanceDirection(platform::ui::View* view, int x, int y);
+  virtual void OnClickDistanceDirection(const _xy_& point, int message);
   virtual void OnMoveEditVertex(platform::ui::View* view, int x, int y);
   virtual void OnClickEditVertex(const _xy_& point, int message);
   virtual void OnMoveEdgeInObject(platform::ui::View* view, int x, int y);
@@ -852,6 +852,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int bearingFlag();
   double bearingFromShiftedAnchor(const ChFeature* copy, const _xy_& point);
   void setRotationCentre(const _xy_& centre);
+  void acceptDistanceDirection(const _xy_& point);
   void turnShifts(const _xy_& cursor);
   int offsetEndAt(std::int32_t row, const _xy_& click);
   std::int32_t lineOffsetAt(const std::vector<_xy_>& points, const _xy_& cursor, bool end);

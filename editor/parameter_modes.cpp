@@ -18,6 +18,7 @@
 #include "chart/model/change_log.h"
 #include "chart/model/feature_table.h"
 #include "chart/geometry/predicates.h"
+#include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
@@ -37,6 +38,11 @@ namespace {
 constexpr int kMostParameterObjects = 255;
 constexpr const char* kTooManyParameterObjects = "Too many objects may slow down operation... Do you wish to continue?";
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// Direction and distance of city-plan objects (whole degrees, whole metres), and their second pair.
+constexpr std::int16_t kAttrDirection = 1705;
+constexpr std::int16_t kAttrDistance = 1706;
+constexpr std::int16_t kAttrSecondDirection = 1707;
+constexpr std::int16_t kAttrSecondDistance = 1708;
 
 bool isQueriedShiftMode(int mode) { return mode == 567 || mode == 570 || mode == 571; }
 // Modes that also pick the queried objects, and write every copy back.
@@ -65,33 +71,20 @@ bool hasValue(const ChFeature* f, std::int16_t code) {
   return f && f->block && ch_FindAttrValue(f->block->list, code, &type) != nullptr;
 }
 
-// A number attribute as a double (reals, and the integer types), 0 when absent.
+// A number attribute as a double, 0 when absent.
 double numberOf(const ChFeature* f, std::int16_t code) {
   std::uint8_t type = 0;
   const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
-  if (!value) return 0;
-  if (type == kChAttrReal) {
-    double d = 0;
-    std::memcpy(&d, value, sizeof d);
-    return d;
-  }
-  if (type == kChAttrText) return std::atof(reinterpret_cast<const char*>(value));
-  return value[0];
+  return DecodeAttrNumber(value, type);
 }
 
 int setNumber(_chart_* chart, std::int32_t row, std::int16_t code, double value) {
   ChFeature* f = featureOf(chart, row);
   if (!f) return 1;
   DictHandle* dictionary = FeatureDictionary(chart->featureTable, f);
-  const std::uint8_t type = static_cast<std::uint8_t>(Dict_GetAttrType(Dict_AttrItemByCode(code, dictionary), dictionary));
-  if (type == kChAttrReal) return ch_EditSetAttr(f, code, &value, dictionary, chart->featureTable, kChSetReplace);
-  if (type == kChAttrText) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return ch_EditSetAttr(f, code, text, dictionary, chart->featureTable, kChSetReplace);
-  }
-  const auto whole = static_cast<std::int32_t>(std::lround(value));
-  return ch_EditSetAttr(f, code, &whole, dictionary, chart->featureTable, kChSetReplace);
+  const std::vector<std::uint8_t> bytes =
+      EncodeAttrNumber(value, Dict_GetAttrType(Dict_AttrItemByCode(code, dictionary), dictionary));
+  return ch_EditSetAttr(f, code, bytes.data(), dictionary, chart->featureTable, kChSetReplace);
 }
 
 int setParameterText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
@@ -157,6 +150,10 @@ bool passesRule(int mode, _chart_* chart, const ChFeature* f) {
       return (geometryKind(f) == kChKindLine || geometryKind(f) == kChKindEdge || code == 1656) &&
              classHas(chart, f, kPcAttrStartOffset) && classHas(chart, f, kPcAttrEndOffset);
     case 581: return classHas(chart, f, kPcAttrPriority);
+    case 544:
+      return geometryKind(f) == kChKindNode &&
+             ((classHas(chart, f, kAttrDirection) && classHas(chart, f, kAttrDistance)) ||
+              (classHas(chart, f, kPcAttrOrientation) && classHas(chart, f, kPcAttrRadius)));
     case 576: return classHas(chart, f, kPcAttrVisibility);
     case 584: return code == 1651;
     default: return false;
@@ -264,6 +261,8 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
       } else {
         std::snprintf(text, sizeof text, "%d %d", point.x - sx, point.y - sy);
       }
+    } else if (m_editMode == 544) {
+      continue;  // no start text: the distance is measured from the anchor
     } else if (m_editMode == 568) {
       if (geometryKind(f) != kChKindNode) continue;
       std::snprintf(text, sizeof text, "%g", bearingFromShiftedAnchor(f, point) - numberOf(f, kPcAttrOrientation));
@@ -396,6 +395,8 @@ void DraskEditorDoc::clickParameterMode(const _xy_& point, int message) {
       pickParameterObjects(point);
     } else if (m_editMode == 569 && (m_pickState & 1)) {
       setRotationCentre(point);
+    } else if (m_editMode == 544) {
+      acceptDistanceDirection(point);
     } else {
       acceptParameterValues();
     }
@@ -718,4 +719,72 @@ int DraskEditorDoc::ChooseObjectAndEditValue(const std::vector<std::uint32_t>& o
   m_selection.ClearAll();
   OpenValueDialog(static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8), code, flag);
   return 1;
+}
+
+// ---- Distance and direction (544) ------------------------------------------------------------
+
+void DraskEditorDoc::OnClickDistanceDirection(const _xy_& point, int message) { clickParameterMode(point, message); }
+
+void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+    if (geometryKind(f) != kChKindNode) {
+      setNumber(m_editChart, row, kPcAttrOrientation, paper::BearingDegrees(0, 0, bearingFlag()));
+      continue;
+    }
+    const _xy_ a = anchorOf(m_editChart, f);
+    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y)));
+    ChartToPaperLength(cursor, &distance);
+    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
+    if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
+  }
+  RedrawViews(0);
+}
+
+// Each copy with a radius gives its source a direction and a distance: the
+// pair 1705/1706 or, nearer the new direction, 1707/1708; objects without
+// them take the copy's 117 and 127.
+void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* copy = featureOf(m_editChart, row);
+    if (!copy || !hasValue(copy, kPcAttrSourceRow) || numberOf(copy, kPcAttrRadius) == 0) continue;
+    const std::int32_t source = std::atoi(parameterText(copy, kPcAttrSourceRow).c_str());
+    const ChFeature* f = featureOf(active, source);
+    if (!f) continue;
+    if (!classHas(active, f, kAttrDirection) || !classHas(active, f, kAttrDistance)) {
+      setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+      setNumber(active, source, kPcAttrRadius, numberOf(copy, kPcAttrRadius));
+      continue;
+    }
+    int direction = static_cast<int>(std::floor(numberOf(copy, kPcAttrOrientation) + 0.5));
+    if (direction < 0) direction += 360;
+    bool second = false;
+    if (classHas(active, f, kAttrSecondDirection) && classHas(active, f, kAttrSecondDistance)) {
+      const bool first = hasValue(f, kAttrDirection), other = hasValue(f, kAttrSecondDirection);
+      const int toFirst = paper::AngleDifference(direction, static_cast<int>(numberOf(f, kAttrDirection)));
+      const int toSecond = paper::AngleDifference(direction, static_cast<int>(numberOf(f, kAttrSecondDirection)));
+      if (first && other) second = toSecond < toFirst;
+      else if (first) second = toFirst > 45;
+      else if (other) second = toSecond <= 45;
+    }
+    if (geometryKind(f) == kChKindNode && active->projection && active->projection->unitsPerMm > 0) {
+      const _xy_ node = anchorOf(active, f);
+      const double chartDistance = std::hypot(double{node.x} - point.x, double{node.y} - point.y);
+      const double metres = chartDistance * active->projection->scale / (active->projection->unitsPerMm * 1000);
+      setNumber(active, source, second ? kAttrSecondDistance : kAttrDistance, std::floor(metres + 0.5));
+    }
+    setNumber(active, source, second ? kAttrSecondDirection : kAttrDirection, direction);
+  }
+  SetModifiedFlag(true);
+  m_pickState = 0;
+  DropEditChart();
+  UpdateChartPresentation(active);
+  RedrawViews(1);
+  PushUndo();
 }

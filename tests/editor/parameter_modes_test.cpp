@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "chart/model/attr_list.h"
+#include "editor/attr_numbers.h"
 #include "editor/editor_settings.h"
+#include "support/dictionary/dict_handle.h"
 #include "editor/paper_geometry.h"
 #include "tests/editor/edge_input_fixture.h"
 
@@ -50,8 +52,11 @@ class ParameterModesTest : public EdgeInputTest {
     EXPECT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
     return ch_FeatureRow(chart->featureTable, record);
   }
+  // A number in the stored form of the attribute's type.
   void setReal(std::int32_t row, std::int16_t code, double value) {
-    ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, row), code, &value, paper(), chart->featureTable,
+    const int type = Dict_GetAttrType(Dict_AttrItemByCode(code, paper()), paper());
+    const std::vector<std::uint8_t> bytes = editor::EncodeAttrNumber(value, type);
+    ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, row), code, bytes.data(), paper(), chart->featureTable,
                              kChSetReplace),
               0);
   }
@@ -67,12 +72,7 @@ class ParameterModesTest : public EdgeInputTest {
     const ChFeature* f = ch_FeatureAt(c->featureTable, row);
     const std::uint8_t* v = f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
     if (!v) return std::nan("");
-    if (type == kChAttrReal) {
-      double d = 0;
-      std::memcpy(&d, v, sizeof d);
-      return d;
-    }
-    return v[0];
+    return editor::DecodeAttrNumber(v, type);
   }
   std::string dragStart() {
     std::uint8_t type = 0;
@@ -317,6 +317,52 @@ TEST_F(ParameterModesTest, PriorityOpensTheValueDialogOfTheChosenObject) {
   EXPECT_EQ(params->valueDialogs[0], std::to_string(buoy) + " 1653 1");
   rightClick(300, 300);
   EXPECT_EQ(doc->GetEditMode(), 0);
+}
+
+TEST_F(ParameterModesTest, DistanceAndDirectionGoToThePairNearerTheNewDirection) {
+  struct Case {
+    const char* what;
+    double first, second;  // present values of 1705 and 1707, NaN absent
+    int x, y;              // the cursor (view), the anchor at 300, 300
+    std::int16_t direction, distance;
+    double expectedDirection;
+  } cases[] = {
+      {"only the first, near it", 90, NAN, 310, 300, 1705, 1706, 90},
+      {"only the first, far from it", 90, NAN, 300, 310, 1707, 1708, 180},
+      {"both, nearer the second", 0, 170, 300, 310, 1707, 1708, 180},
+      {"both, nearer the first", 170, 0, 300, 310, 1705, 1706, 180},
+      {"only the second, far from it", NAN, 0, 300, 310, 1705, 1706, 180},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::int32_t sign = symbol(3000, 3000);
+    if (!std::isnan(c.first)) setReal(sign, 1705, c.first);
+    if (!std::isnan(c.second)) setReal(sign, 1707, c.second);
+    params->under = {sign};
+    command(544);
+    leftClick(300, 300);
+    moveTo(c.x, c.y);
+    leftClick(c.x, c.y);
+    EXPECT_EQ(valueOf(sign, c.direction), c.expectedDirection) << c.what;
+    const GeodProjection& p = *chart->projection;
+    EXPECT_EQ(valueOf(sign, c.distance), std::floor(100 * p.scale / (p.unitsPerMm * 1000) + 0.5)) << c.what;
+  }
+}
+
+TEST(AttrNumbers, EveryTypeKeepsItsNumberAndItsStoredSize) {
+  const struct {
+    int type;
+    double value;
+    std::size_t bytes;
+  } table[] = {{1, 200, 1}, {4, 1, 1}, {5, -300, 2}, {6, -70000, 4}, {6, 2000000000, 4}, {7, 4000000000.0, 4},
+               {14, 65000, 2}, {3, -12.25, 8}, {8, 45, 3}, {8, 2.5, 4}, {12, 17, 6}};
+  for (const auto& c : table) {
+    const std::vector<std::uint8_t> bytes = editor::EncodeAttrNumber(c.value, c.type);
+    EXPECT_EQ(bytes.size(), c.bytes) << c.type << " " << c.value;
+    if (c.type != 12) EXPECT_EQ(editor::DecodeAttrNumber(bytes.data(), c.type), c.value) << c.type << " " << c.value;
+  }
+  EXPECT_EQ(editor::DecodeAttrNumber(nullptr, 6), 0);
 }
 
 }  // namespace
