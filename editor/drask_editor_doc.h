@@ -257,6 +257,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void OnAutoInset();
   void OnUpdateAutoInset(platform::ui::CommandState& state);
 
+  // The objects of the mode's attribute among those given: the chosen one's
+  // value dialog opens (1); 0 when none or cancelled.
+  int ChooseObjectAndEditValue(const std::vector<std::uint32_t>& objects, int flag);
   // Cut Hole (32798) and Cut Margins (32799): an area is drawn as in
   // Create Area, and accepting it cuts the chart's features by it.
   void OnCutCommand(int id);
@@ -856,9 +859,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void turnShifts(const _xy_& cursor);
   int offsetEndAt(std::int32_t row, const _xy_& click);
   std::int32_t lineOffsetAt(const std::vector<_xy_>& points, const _xy_& cursor, bool end);
-  // The objects of the mode's attribute among those given: the chosen one's
-  // value dialog opens (1); 0 when none or cancelled.
-  int ChooseObjectAndEditValue(const std::vector<std::uint32_t>& objects, int flag);
   // Inset charts and Move Inset PC.
   bool isOpenChart(const _chart_* chart);
   _chart_* insetAt(const GeodGeoPoint& geo);
