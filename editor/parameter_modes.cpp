@@ -27,6 +27,7 @@
 #include "editor/editor_settings.h"
 #include "editor/element_access.h"
 #include "editor/paper_geometry.h"
+#include "workspace/ctx_tree_view.h"
 #include "platform/ui/message_box.h"
 #include "support/tool/tool_heap.h"
 #include "support/dictionary/dict_handle.h"
@@ -421,6 +422,9 @@ void DraskEditorDoc::acceptParameterValues() {
       setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
     } else if (m_editMode == 590) {
       setNumber(active, source, kPcAttrPatternOffset, numberOf(copy, kPcAttrPatternOffset));
+    }
+    if (picksQueried(m_editMode)) {
+      if (CtxTreeView* tree = GetTreeView()) tree->NotifyFeatureChanged(source);
     } else {
       setNumber(active, source, offsetOrSpacingAttribute(), numberOf(copy, offsetOrSpacingAttribute()));
       break;  // the single copy

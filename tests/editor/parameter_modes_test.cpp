@@ -13,12 +13,22 @@
 #include "support/dictionary/dict_handle.h"
 #include "editor/paper_geometry.h"
 #include "tests/editor/edge_input_fixture.h"
+#include "workspace/ctx_tree_view.h"
 
 namespace editor_test {
 namespace {
 
+// The tree view told of changed rows.
+class RecordingTree : public CtxTreeView {
+ public:
+  std::vector<std::int32_t> changed;
+  void NotifyFeatureChanged(std::int32_t row) override { changed.push_back(row); }
+};
+
 class ParameterDoc : public EdgeInputDoc {
  public:
+  RecordingTree tree;
+  CtxTreeView* GetTreeView() override { return &tree; }
   std::vector<std::int32_t> under;
   std::vector<std::string> valueDialogs;
   void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override {
@@ -115,6 +125,7 @@ TEST_F(ParameterModesTest, ShiftsFollowTheCursorFromWhereTheClickFoundThem) {
   leftClick(305, 290);
   EXPECT_EQ(valueOf(buoy, 1658), 150);
   EXPECT_EQ(valueOf(buoy, 1659), -200);
+  EXPECT_EQ(params->tree.changed, std::vector<std::int32_t>{buoy});  // the tree shows the new values
 }
 
 TEST_F(ParameterModesTest, SlantFoldsTheDirectionFromTheOrientation) {
