@@ -12,6 +12,7 @@
 #include "editor/editor_settings.h"
 #include "editor/paper_geometry.h"
 #include "tests/editor/edge_input_fixture.h"
+#include "tests/editor/output_probe.h"
 
 namespace editor_test {
 namespace {
@@ -114,6 +115,8 @@ class CurveAnnotationTest : public EdgeInputTest {
 
 TEST_F(CurveAnnotationTest, AFigureDraggedOntoAnotherContourMovesItsGap) {
   contours();
+  EXPECT_EQ(RedPixels(DrawnLine(chart, lower), 405, 425, 500), 0);  // the gap under the figure
+  EXPECT_GT(RedPixels(DrawnLine(chart, upper), 490, 510, 700), 0);
   command(587);
   leftClick(415, 500);
   ASSERT_NE(doc->GetDragChart(), nullptr);
@@ -129,6 +132,12 @@ TEST_F(CurveAnnotationTest, AFigureDraggedOntoAnotherContourMovesItsGap) {
   EXPECT_EQ(pieces(figure), "4850-5150@7000");
   EXPECT_EQ(pieces(lower), "1000-9000@5000");  // shown again and merged back
   EXPECT_EQ(doc->UndoCount(), undo + 1);
+  // As drawn: the old place shows the contour again, the new one has the gap.
+  EXPECT_GT(RedPixels(DrawnLine(chart, lower), 405, 425, 500), 0);
+  const QImage upperDrawn = DrawnLine(chart, upper);
+  EXPECT_EQ(RedPixels(upperDrawn, 490, 510, 700), 0);
+  EXPECT_GT(RedPixels(upperDrawn, 400, 480, 700), 0);
+  EXPECT_GT(RedPixels(upperDrawn, 520, 600, 700), 0);
 }
 
 TEST_F(CurveAnnotationTest, OnlyTheRunUnderThePickingClickMoves) {

@@ -8,6 +8,7 @@
 #include "chart/model/attr_list.h"
 #include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"
+#include "tests/editor/output_probe.h"
 
 namespace editor_test {
 namespace {
@@ -101,6 +102,21 @@ TEST_F(CutHideTest, TwoCutsOnOneEdgeHideExactlyThePieceBetween) {
   EXPECT_FALSE(doc->IsObjectInEdit());
   rightClick(0, 0);
   EXPECT_EQ(doc->GetEditMode(), 0);
+}
+
+// The line as the output engine draws it after the cuts: a gap between
+// them and the line's colour on both sides.
+TEST_F(CutHideTest, TheOutputLeavesAGapBetweenTheCuts) {
+  const std::int32_t row = straightLine();
+  command(579);
+  clickAtView(200, 500);
+  clickAtView(300, 501);
+  clickAtView(600, 502);
+  const QImage image = DrawnLine(chart, row);
+  auto redIn = [&](int x0, int x1) { return RedPixels(image, x0, x1, 500); };
+  EXPECT_GT(redIn(150, 250), 0);   // before the first cut
+  EXPECT_EQ(redIn(320, 580), 0);   // the hidden piece
+  EXPECT_GT(redIn(650, 850), 0);   // after the second cut
 }
 
 TEST_F(CutHideTest, ACutAtAnExistingNodeSplitsNothing) {
