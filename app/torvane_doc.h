@@ -253,6 +253,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   using ListChooser = std::function<int(const std::string& caption, const std::string& items)>;
   void SetListChooser(ListChooser chooser) { m_listChooser = std::move(chooser); }
   int ChooseFromList(const std::string& caption, const std::string& items) override;
+  // The spinner popup of a paper-chart parameter (mode 581's priority).
+  void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override;
 
   // --- Messages and scripts -----------------------------------------------------
   // The log file of the document's script messages, none for the window's document.
