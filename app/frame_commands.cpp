@@ -30,8 +30,8 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {ids::kCmdSaveAll, {"Save All", "Save every changed paper chart", "Save All", nullptr}},
       {57665, {"E&xit", "Quit the application", "Exit", nullptr}},
       {57664, {"&About program...", "Display program information, version number and copyright", "About", nullptr}},
-      {57643, {"&Undo\tCtrl+Z", "Undo the last action", "Undo", nullptr}},
-      {57644, {"&Redo\tCtrl+Y", "Redo the previously undone action", "Redo", nullptr}},
+      {723, {"&Undo\tCtrl+Z", "Undo the last action", "Undo", nullptr}},
+      {724, {"&Redo\tCtrl+Y", "Redo the previously undone action", "Redo", nullptr}},
       {657, {"Close All", "Close all datasets", "Close All", nullptr}},
       {659, {"Clear All", "Close all datasets without saving", "Clear All", nullptr}},
       {511, {"Create Node", "Create new node", "Create Node", "N"}},
@@ -94,6 +94,9 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {905, {"Reassemble Contours && Areas", "Reassemble Contours and Areas", "Reassemble Contours and Areas", nullptr}},
       {32891, {"Find Crossed Edges", "Find Crossed Edges", "Find Crossed Edges", nullptr}},
       {32890, {"Compact Chart", "Compact Chart", "Compact Chart", nullptr}},
+      {32876, {"Create New Visual Table", "Create New Visual Table", "Create New Visual Table", nullptr}},
+      {32875, {"Load Visual Table...", "Load Visual Table", "Load Visual Table", nullptr}},
+      {32783, {"Apply Visual Table", "Apply Visual Table", "Apply Visual Table", nullptr}},
       {32892, {"Make Planar Graph", "Make Planar Graph Topology", "Make Planar Graph", nullptr}},
       {ids::kCmdRunExternalScript, {"Run External Script...", "Run a script file", "Run External Script", nullptr}},
       {32775, {"Clear Message Pane", "Clear the message pane", "Clear Message Pane", nullptr}},
@@ -153,8 +156,8 @@ QIcon FrameCommandIcon(int id, const QStyle* style) {
   switch (id) {
     case 57601: return style->standardIcon(QStyle::SP_DialogOpenButton);
     case 57603: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case 57643: return style->standardIcon(QStyle::SP_ArrowBack);
-    case 57644: return style->standardIcon(QStyle::SP_ArrowForward);
+    case 723: return style->standardIcon(QStyle::SP_ArrowBack);
+    case 724: return style->standardIcon(QStyle::SP_ArrowForward);
     case 57664: return style->standardIcon(QStyle::SP_MessageBoxInformation);
     default: break;
   }

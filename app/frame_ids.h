@@ -40,8 +40,6 @@ inline constexpr int kCmdFirstRecentFile = 57616;
 inline constexpr int kCmdLastRecentFile = 57631;
 inline constexpr int kCmdAppExit = 57665;
 inline constexpr int kCmdAppAbout = 57664;
-inline constexpr int kCmdUndo = 57643;
-inline constexpr int kCmdRedo = 57644;
 inline constexpr int kCmdOptions = 1132;
 inline constexpr int kCmdToggleEditToolBar = 141;
 inline constexpr int kCmdTogglePanelsToolBar = 32852;
@@ -70,6 +68,11 @@ inline constexpr int kCmdFindCrossedEdges = 32891;
 inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
 inline constexpr int kCmdRemoveCollinearVertices = 32893;
+
+// Visual tables.
+inline constexpr int kCmdCreateVisualTable = 32876;
+inline constexpr int kCmdLoadVisualTable = 32875;
+inline constexpr int kCmdApplyVisualTable = 32783;
 
 // The marker, the display switches and the measuring tool.
 inline constexpr int kCmdSetMarker = 1919;

@@ -54,7 +54,7 @@ constexpr PaneDefinition kPanes[] = {
 
 // The buttons of the three toolbars (0: a separator); the main toolbar's
 // scale box stands at 1506.
-const std::vector<int> kMainButtons = {57601, 57603, kSeparator, 57643, 57644, kSeparator, 1609, 1610, 1605, kSeparator,
+const std::vector<int> kMainButtons = {57601, 57603, kSeparator, 723, 724, kSeparator, 1609, 1610, 1605, kSeparator,
                                        ids::kCmdCustomScale, kSeparator, 1919, 1921, 32863, kSeparator, 32812, 32813,
                                        32814, 32815, 32816, kSeparator, 1922, 57664};
 const std::vector<int> kPanelsButtons = {32825, 32818, 32829, 32828, 32855, 32877};
@@ -248,6 +248,8 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   for (const int id : {657, 659}) file->addAction(CommandAction(id));
   file->addSeparator();
+  for (const int id : {ids::kCmdCreateVisualTable, ids::kCmdLoadVisualTable}) file->addAction(CommandAction(id));
+  file->addSeparator();
   for (int id = ids::kCmdFirstRecentFile; id <= ids::kCmdLastRecentFile; ++id) {
     QAction* recent = CommandAction(id);
     recent->setVisible(false);
@@ -257,7 +259,7 @@ void MainWindow::BuildMenus() {
   file->addAction(CommandAction(ids::kCmdAppExit));
 
   QMenu* edit = menuBar()->addMenu("&Edit");
-  addItems(edit, {57643, 57644, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
+  addItems(edit, {723, 724, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
                   566, 583, kSeparator, 585, 586, 577, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
                   ids::kCmdUserEdit3, ids::kCmdBatchUserEdit});
 
@@ -280,7 +282,7 @@ void MainWindow::BuildMenus() {
           [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
 
   QMenu* tools = menuBar()->addMenu("&Tools");
-  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, 1922, 32775, 725, 726, kSeparator,
+  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, ids::kCmdApplyVisualTable, kSeparator, 1922, 32775, 725, 726, kSeparator,
                    32862, ids::kCmdOptions});
 
   QMenu* help = menuBar()->addMenu("&Help");

@@ -46,6 +46,15 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  AddCommandRange(
+      kCmdShrinkChart, kCmdCheckAllEdges, [this](int id) { OnRepairCommand(id); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateRepairCommand(state); });
+  AddCommand(
+      kCmdAutoInset, [this](int) { OnAutoInset(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateAutoInset(state); });
+  AddCommandRange(
+      kCmdCutHole, kCmdCutMargins, [this](int id) { OnCutCommand(id); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateCutCommand(state); });
   AddCommand(
       kCmdCreateObject, [this](int) { OnCreateObject(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
@@ -58,6 +67,13 @@ void DraskEditorDoc::registerEditCommands() {
 editor::EditorUiPort& DraskEditorDoc::ui() {
   static EditorUiPort silent;
   return m_ui ? *m_ui : silent;
+}
+
+bool DraskEditorDoc::ChooseColour(std::int32_t& colour) {
+  std::uint32_t chosen = static_cast<std::uint32_t>(colour);
+  if (!ui().ChooseColour(chosen)) return false;
+  colour = static_cast<std::int32_t>(chosen);
+  return true;
 }
 
 void DraskEditorDoc::OnCloseDocument() {

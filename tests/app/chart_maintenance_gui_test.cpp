@@ -160,6 +160,45 @@ TEST_F(MaintenanceWindowTest, ReassembleFromTheMenuFillsTheBrokenArea) {
   EXPECT_TRUE(document().IsModified());
 }
 
+// A repair is one undo step: Undo in the Edit menu (or Ctrl+Z in the map
+// view) brings the broken area back, Redo (Ctrl+Y) the filled one.
+TEST_F(MaintenanceWindowTest, UndoAndRedoFromTheMenuAndTheKeysTakeTheRepairBackAndAgain) {
+  paperChartWithBrokenArea();
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  const int brokenFill = pixelsOf(grabView(), kAreaColour);
+  EXPECT_FALSE(enabled(723)) << "nothing to undo yet";
+  EXPECT_FALSE(enabled(724));
+
+  answers = {ui::kIdYes};
+  menuItem(ids::kCmdReassemble)->trigger();
+  const int repairedFill = pixelsOf(grabView(), kAreaColour);
+  ASSERT_GT(repairedFill, brokenFill * 3 / 2);
+  ASSERT_EQ(document().UndoCount(), 1u);
+
+  ASSERT_TRUE(enabled(723));
+  EXPECT_TRUE(menuItem(723)->text().startsWith("&Undo"));
+  EXPECT_EQ(menuItem(723)->shortcut(), QKeySequence("Ctrl+Z"));
+  menuItem(723)->trigger();
+  EXPECT_EQ(pixelsOf(grabView(), kAreaColour), brokenFill);
+  EXPECT_EQ(document().UndoCount(), 0u);
+  ASSERT_TRUE(enabled(724));
+  menuItem(724)->trigger();
+  EXPECT_EQ(pixelsOf(grabView(), kAreaColour), repairedFill);
+
+  window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  QWidget* view = m_session->MapView();
+  view->setFocus();
+  QApplication::processEvents();
+  window().UpdateCommandUi();
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(pixelsOf(grabView(), kAreaColour), brokenFill) << "Ctrl+Z";
+  window().UpdateCommandUi();
+  QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(pixelsOf(grabView(), kAreaColour), repairedFill) << "Ctrl+Y";
+}
+
 TEST_F(MaintenanceWindowTest, ClearAllAndFindCrossedEdgesFromTheMenus) {
   paperChartWithBrokenArea();
   window().UpdateCommandUi();

@@ -46,6 +46,12 @@ class RecordingUi : public editor::EditorUiPort {
   }
   std::string IdleText() override { return "Ready"; }
   void ShowFoundAt(const GeodGeoPoint&) override { ++foundLists; }
+  bool ChooseColour(std::uint32_t& colour) override {
+    ++colourDialogs;
+    if (chosenColour < 0) return false;
+    colour = static_cast<std::uint32_t>(chosenColour);
+    return true;
+  }
 
   std::map<int, std::string> messages{{511, "Create new node"}, {521, "Create new edge"}, {542, "Add edge to object"},
                                       {543, "Remove edge from object"}, {563, "Edit vertex"}};
@@ -53,6 +59,8 @@ class RecordingUi : public editor::EditorUiPort {
   std::vector<int> cursors;
   std::vector<std::string> statuses;
   int foundLists = 0;
+  int colourDialogs = 0;
+  std::int64_t chosenColour = -1;  // what the colour dialog gives; -1: cancelled
 };
 
 // The editor document with the main document's hooks recorded and answered

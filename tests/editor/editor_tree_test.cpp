@@ -492,18 +492,11 @@ class DialogDoc : public HarnessDoc {
   void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int) override {
     calls.push_back("EditOnChart " + std::to_string(kind) + " " + std::to_string(index));
   }
-  bool ChooseColour(std::int32_t& colour) override {
-    calls.push_back("Colour");
-    colour = chosen;
-    return chosen != -1;
-  }
-  std::int32_t chosen = -1;
 };
 
 class EditorTreeDialogTest : public EditorTreeTest {
  protected:
   std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<DialogDoc>(); }
-  DialogDoc& ddoc() { return static_cast<DialogDoc&>(*doc); }
 };
 
 TEST_F(EditorTreeDialogTest, CommandsReachTheDialogsAndTheHighlighting) {
@@ -532,8 +525,9 @@ TEST_F(EditorTreeDialogTest, CommandsReachTheDialogsAndTheHighlighting) {
   EXPECT_EQ(marks[0].kind, 64u);
 
   treeCommand(kCmdTreeColourQueried);
+  EXPECT_EQ(ui.colourDialogs, 1) << "the frame's colour dialog";
   EXPECT_EQ(doc->QueriedSet(0).colour, -1) << "the colour dialog was cancelled";
-  ddoc().chosen = 0x0000FF;
+  ui.chosenColour = 0x0000FF;
   treeCommand(kCmdTreeColourQueried);
   EXPECT_EQ(doc->QueriedSet(0).colour, 0x0000FF);
   EXPECT_EQ(doc->GetQueriedSetOf(a), 0x0000FF);
