@@ -33,6 +33,7 @@ inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorTree;
 class EdiObjectDlg;
+class EdiLinkDlg;
 namespace editor {
 struct ShiftMemo;
 }
@@ -44,6 +45,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   friend class DraskEditorTree;
   // The object dialog writes through the document's undo and presentation steps.
   friend class EdiObjectDlg;
+  friend class EdiLinkDlg;
 
  public:
   DraskEditorDoc();

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cstring>
 
@@ -18,6 +19,7 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/index_build.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/object_dialog.h"
 #include "support/tool/options.h"
 #include "tests/editor/editor_harness.h"
@@ -57,8 +59,8 @@ class ObjectDialogTest : public EditorTest {
   void SetUp() override {
     EditorTest::SetUp();
     dialogDoc = static_cast<DialogDoc*>(doc.get());
-    static DictHandle* shared = addDictionary(kObjectsSource);
-    objects = shared;
+    // Each suite starts the libraries afresh: the dictionary is compiled for every test.
+    objects = addDictionary(kObjectsSource);
     ASSERT_NE(objects, nullptr);
     ch_AddChartDictionary(chart->featureTable, objects);  // as Create Object does first
     ASSERT_EQ(ch_BuildIndexes(chart), 0);
@@ -256,6 +258,116 @@ TEST_F(ObjectDialogTest, AValueTypedIntoTheSheetIsWrittenByOkAndShownInItsCell) 
   EXPECT_EQ(value, 37);
   EXPECT_TRUE(hasGeometry(row));
   EXPECT_NE(EdiObjectDlg::LastPosition(), QPoint(-32000, -32000));
+}
+
+// ---- The link dialog --------------------------------------------------------------------------
+
+class LinkDialogTest : public ObjectDialogTest {
+ protected:
+  void SetUp() override {
+    ObjectDialogTest::SetUp();
+    a = feature(91);
+    b = feature(91);
+    c = feature(92);
+  }
+  QTreeWidgetItem* treeItemOf(EdiLinkDlg& dialog, std::int32_t row) {
+    QTreeWidget* tree = dialog.Tree();
+    for (int g = 0; g < tree->topLevelItemCount(); ++g)
+      for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+        if (tree->topLevelItem(g)->child(i)->data(0, Qt::UserRole).toInt() == row + 1)
+          return tree->topLevelItem(g)->child(i);
+    return nullptr;
+  }
+  std::int32_t a = -1, b = -1, c = -1;
+};
+
+TEST_F(LinkDialogTest, ARoleChangeIsOneRemovalAndOneAdditionInOneUndoStep) {
+  ASSERT_EQ(ch_AddFeatureLink(a, b, 2, chart->featureTable), 0);
+  EdiLinkDlg dialog(doc.get(), a);
+  dialog.show();
+  TVLink* list = dialog.List();
+  ASSERT_EQ(list->RowCount(), 1);
+  list->setFocus();
+  ASSERT_TRUE(list->SetCurrentCell(0, 1));
+  QComboBox* roles = list->RoleCombo();
+  ASSERT_EQ(list->ActiveEditor(), roles);
+  EXPECT_EQ(roles->currentText(), " as slave");
+  QTest::keyClick(roles, Qt::Key_Up);
+  EXPECT_EQ(roles->currentText(), " as peer");
+  const std::size_t undoBefore = doc->UndoCount();
+  QTest::mouseClick(control<QPushButton>(&dialog, 12321), Qt::LeftButton);
+  EXPECT_EQ(ch_GetLinkRole(a, b, 0, chart->featureTable), 1);
+  EXPECT_EQ(ch_GetLinkRole(b, a, 0, chart->featureTable), 1);
+  EXPECT_EQ(ch_FeatureAt(chart->featureTable, a)->linkCount, 1u);
+  EXPECT_EQ(doc->UndoCount(), undoBefore + 1);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(ch_GetLinkRole(a, b, 0, chart->featureTable), 2);
+}
+
+TEST_F(LinkDialogTest, RemovingAMasterLinkEditsTheMasterAndUndoRestoresBoth) {
+  ASSERT_EQ(ch_AddFeatureLink(b, a, 2, chart->featureTable), 0);  // b is a's master
+  ASSERT_EQ(ch_GetLinkRole(a, b, 0, chart->featureTable), 4);
+  EdiLinkDlg dialog(doc.get(), a);
+  dialog.show();
+  EXPECT_TRUE(control<QPushButton>(&dialog, 912)->isEnabled());
+  QTest::mouseClick(control<QPushButton>(&dialog, 912), Qt::LeftButton);
+  EXPECT_FALSE(control<QPushButton>(&dialog, 912)->isEnabled());
+  QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(ch_GetLinkRole(a, b, 0, chart->featureTable), 0);
+  EXPECT_EQ(ch_GetLinkRole(b, a, 0, chart->featureTable), 0);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(ch_GetLinkRole(a, b, 0, chart->featureTable), 4);
+  EXPECT_EQ(ch_GetLinkRole(b, a, 0, chart->featureTable), 2);
+}
+
+TEST_F(LinkDialogTest, AddStaysDisabledForAListedObjectAndAddsAsSlave) {
+  ASSERT_EQ(ch_AddFeatureLink(a, b, 1, chart->featureTable), 0);
+  EdiLinkDlg dialog(doc.get(), a);
+  dialog.show();
+  QPushButton* add = control<QPushButton>(&dialog, 910);
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(treeItemOf(dialog, a), nullptr);  // the edited object is not offered
+  dialog.Tree()->setCurrentItem(treeItemOf(dialog, b));
+  EXPECT_FALSE(add->isEnabled());
+  dialog.Tree()->setCurrentItem(treeItemOf(dialog, c));
+  EXPECT_TRUE(add->isEnabled());
+  QTest::mouseClick(add, Qt::LeftButton);
+  EXPECT_FALSE(add->isEnabled());
+  ASSERT_EQ(dialog.List()->Links().size(), 2u);
+  EXPECT_EQ(dialog.List()->Links()[1], static_cast<std::uint32_t>(c) << 8 | 2);
+  dialog.Tree()->setCurrentItem(treeItemOf(dialog, b));
+  EXPECT_FALSE(add->isEnabled());
+
+  // What is drawn: both rows show text in both columns; the arrow marks the
+  // current (new) row's header only.
+  const QImage shot = dialog.List()->viewport()->grab().toImage();
+  auto ink = [&](const QRect& r, QRgb colour, bool equal) {
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) count += (shot.pixel(x, y) == colour) == equal ? 1 : 0;
+    return count;
+  };
+  const QRgb window = shot.pixel(dialog.List()->CellRect(0, 1).right() - 2, dialog.List()->CellRect(0, 1).top() + 2);
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 2; ++column)
+      EXPECT_GT(ink(dialog.List()->CellRect(row, column).adjusted(2, 2, -2, -2), window, false), 5) << row << column;
+}
+
+TEST_F(LinkDialogTest, AnEngineFailureKeepsTheDialogOpenAfterOk) {
+  EdiLinkDlg dialog(doc.get(), a);
+  dialog.show();
+  dialog.Tree()->setCurrentItem(treeItemOf(dialog, c));
+  QTest::mouseClick(control<QPushButton>(&dialog, 910), Qt::LeftButton);
+  // As master, the link is written on the other object, which is gone before OK.
+  ASSERT_TRUE(dialog.List()->SetCurrentCell(0, 1));
+  QTest::keyClick(dialog.List()->RoleCombo(), Qt::Key_Down);
+  EXPECT_EQ(dialog.List()->RoleCombo()->currentText(), " as master");
+  ASSERT_EQ(ch_DeleteFeature(chart, c), 0);
+  QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(questions.size(), 1u);  // the engine's message
+  EXPECT_EQ(ch_FeatureAt(chart->featureTable, a)->linkCount, 0u);
 }
 
 }  // namespace
