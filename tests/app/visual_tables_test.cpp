@@ -538,6 +538,31 @@ TEST_F(ApplyingTables, ScriptsApplyTablesByNameOrByChoice) {
   EXPECT_EQ(outcomeOf(host, "Visualization*1", {num(handle)}), "int -1") << "unattended, the choice is cancelled";
 }
 
+TEST_F(VisualTables, BulkInsertTakesFreeRecordsInOrderAndGrowsByAThousandAndTwentyFour) {
+  _chart_* chart = plan("bulk.dcf");
+  ChFeatureTable* table = chart->featureTable;
+  for (int k = 0; k < 3; ++k) object(chart, 502, node(chart, 100 * k, 100), "stop");
+  ch_DeleteFeature(chart, 1);  // a free record inside the table
+  const std::int32_t rows = table->rowCount;
+  const std::uint32_t flags = table->flags;
+  BeginBulkInsert(chart);
+  EXPECT_NE(table->flags & 0x40000000u, 0u);
+  std::vector<std::int32_t> made;
+  for (std::int32_t k = 0; k < rows + 5; ++k) {
+    ChFeature* record = BulkCreateFeature(kVisSymbolClass);
+    ASSERT_NE(record, nullptr);
+    made.push_back(ch_FeatureRow(table, record));
+  }
+  document->EndBulkInsert();
+  EXPECT_EQ(table->flags, flags);
+  EXPECT_EQ(made.front(), rows) << "fewer than 1024 free records are no run: the table grows";
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+  EXPECT_EQ(table->rowCount, rows + 1024) << "one step of growth";
+  EXPECT_EQ(ch_FeatureCount(table), 2 + rows + 5);
+  EXPECT_TRUE(ch_IsRowFree(table, 1));
+  EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table, made.back())), kVisSymbolClass);
+}
+
 TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingTheChart) {
   std::string error;
   _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
