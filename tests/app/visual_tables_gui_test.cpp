@@ -20,6 +20,7 @@
 #include "app/torvane_view.h"
 #include "app/visual_rule_dialogs.h"
 #include "app/visual_tables.h"
+#include "editor/dialogs/query_view.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
@@ -273,6 +274,38 @@ TEST_F(VisualTablesWindow, APrimitiveIsAddedThroughItsClassAndItsAttributesButNo
   dialog.findChild<QPushButton*>("29520")->click();
   EXPECT_EQ(dialog.Primitives()->count(), 1);
   EXPECT_TRUE(ch_IsRowFree(table->featureTable, added));
+  dialog.reject();
+}
+
+TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
+  _chart_* table = threeRuleTable();
+  RuleContainer rules(&document(), table, nullptr);
+  DraskVisualDlg dialog(document(), rules, &window());
+  dialog.show();
+  QApplication::processEvents();
+  TVQuery* items = dialog.Items();
+  dialog.findChild<QPushButton*>("17342")->click();
+  ASSERT_EQ(items->rowCount(), 1) << "a first item, on the object class";
+  auto* attribute = qobject_cast<QComboBox*>(items->cellWidget(0, 1));
+  ASSERT_NE(attribute, nullptr);
+  const int minimumScale = attribute->findData(133);
+  ASSERT_GE(minimumScale, 0);
+  attribute->setCurrentIndex(minimumScale);
+  items->item(0, 3)->setText("many");
+  auto* ruleBox = dialog.findChild<QComboBox*>("29015");
+  dialog.findChild<QPushButton*>("29013")->click();
+  EXPECT_EQ(ruleBox->count(), 3) << "New waited for the edit, which was refused";
+  ruleBox->setCurrentIndex(2);
+  ruleBox->activated(2);
+  EXPECT_EQ(ruleBox->currentIndex(), 0) << "the rule box went back";
+  EXPECT_EQ(rules.CurrentIndex(), 0);
+
+  items->item(0, 3)->setText("5000");
+  dialog.findChild<QPushButton*>("29013")->click();
+  EXPECT_EQ(ruleBox->count(), 4);
+  const editor::DraskQueryItem& taken = rules.Queries()[0]->items[0];
+  EXPECT_EQ(taken.attribute, 133);
+  EXPECT_EQ(taken.ValueText(), "5000");
   dialog.reject();
 }
 
