@@ -456,6 +456,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
                         std::vector<int>& counts);
 
+  // --- Picking paper-chart objects ----------------------------------------------------
+  // The sheet's search (paper-chart objects only on the active chart under
+  // "EditPCOnly"), then the paper-chart objects as the output engine draws
+  // them within 5 pixels of the point (lines with 4 more), the one drawn on
+  // top first. Entries row << 8 | 64; the number of entries in out.
+  int FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) override;
+  // The editor's lasso on the active chart: the count, then the feature
+  // rows (touching, or wholly inside under "StrictLasso"); empty without an
+  // active chart.
+  std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863
   void ToggleShowMask(std::int32_t bit);     // 32812-32816: the paper-chart kinds drawn
