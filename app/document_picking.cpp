@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "chart/model/topology.h"
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
+#include "output/core/attr_values.h"
 #include "output/engine/application_output.h"
+#include "output/engine/pc_drawer.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_heap.h"
 
@@ -339,5 +342,77 @@ std::vector<std::int32_t> TorvaneDoc::SelectObjectsInRect(const CtxChartRect& re
   return rows;
 }
 
+
+// --- Highlighting paper-chart objects -------------------------------------------------------------
+
+void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,
+                             _chart_* chart) {
+  _chart_* owner = chart ? chart : GetActiveChart();
+  ChFeatureTable* table = owner ? owner->featureTable : nullptr;
+  const int kind = type & 0xFFFF;
+  const int paper = paperDictionaryIndex(table);
+  const bool paperObject = (kind == 0 || kind == kChObjectFeature) && paper >= 0 && index >= 0 &&
+                           !ch_IsRowFree(table, index) && ch_GetFeatureDictIndex(ch_FeatureAt(table, index)) == paper;
+  if (!dc || GetInvertingHighlights() || !paperObject) {
+    DraskEditorDoc::DrawElement(dc, type, index, subIndex, topology, chart);
+    return;
+  }
+  ChFeature* feature = ch_FeatureAt(table, index);
+  const int colour = static_cast<int>(GetHighlightColour());
+  const int objectClass = ch_GetFeatureCode(feature);
+  const bool styledArea = objectClass == output::kClassArea && output::FindFeatureAttr(feature, output::kAttrStyleName);
+  // The object with its own presentation, in the highlight colour.
+  output::ApplicationOutput engine(&m_outputDocument, owner);
+  const std::unique_ptr<output::PCDrawer> drawer(engine.CreateDrawer());
+  if (drawer) {
+    drawer->BeginChart(dc, owner);
+    engine.BeginViewTransform();
+    switch (objectClass) {
+      case output::kClassSymbol: drawer->DrawSymbol(dc, owner, feature, colour, nullptr); break;
+      case output::kClassLine: drawer->DrawLineParts(dc, owner, feature, colour, nullptr); break;
+      case output::kClassString: drawer->DrawString(dc, owner, feature, colour, nullptr); break;
+      case output::kClassSounding: drawer->DrawSoundingFeature(dc, owner, feature, colour, nullptr); break;
+      case output::kClassBearingLine: drawer->DrawBline(dc, owner, feature, colour, nullptr); break;
+      case output::kClassSector: drawer->DrawSector(dc, owner, feature, colour, nullptr); break;
+      case output::kClassParagraph: drawer->DrawParagraph(dc, owner, feature, colour, nullptr); break;
+      case output::kClassImage: drawer->DrawImage(dc, owner, feature, colour); break;
+      case output::kClassExternalObject: drawer->DrawExtObject(dc, owner, feature, colour); break;
+      default: break;
+    }
+    if (styledArea && ch_FeatureHasGeometry(feature)) {
+      std::vector<platform::gdi::POINT> points;
+      std::vector<int> counts;
+      const int rings = BuildAreaPolygons(&owner->topology, chRefIndex(feature->geomRef), points, counts);
+      if (rings > 0) {
+        const std::vector<std::int32_t> sizes(counts.begin(), counts.end());
+        drawer->DrawRegion(dc, owner, feature, nullptr, points.data(), sizes.data(), rings, colour, 0);
+      }
+    }
+    engine.EndViewTransform();
+  }
+  // Then its geometry.
+  if (!ch_FeatureHasGeometry(feature)) return;
+  const ChElementRef geometry = feature->geomRef;
+  const std::int32_t element = chRefIndex(geometry);
+  switch (geometry & 0x0F) {
+    case kChKindNode: DrawNode(dc, element, topology, owner); break;
+    case kChKindEdge: DrawEdge(dc, element, topology, owner); break;
+    case kChKindLine: DrawContour(dc, element, topology, owner); break;
+    case kChKindArea:
+      if (!styledArea) {
+        DrawArea(dc, element, topology, owner);
+        break;
+      }
+      if (ChElementTables* tables = owner->topology.tables; element < tables->areas.count) {
+        const ChAreaRecord& area = tables->areas.records[element];
+        for (std::int32_t k = 0; k < area.refCount; ++k) {
+          if (area.refs[k] & 2) DrawEdge(dc, chRefIndex(area.refs[k]), topology, owner);
+          else DrawContour(dc, chRefIndex(area.refs[k]), topology, owner);
+        }
+      }
+      break;
+    default: break;
+  }
+}
 
 }  // namespace app

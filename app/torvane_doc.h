@@ -466,6 +466,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // rows (touching, or wholly inside under "StrictLasso"); empty without an
   // active chart.
   std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+  // A paper-chart object is highlighted with its own presentation in the
+  // highlight colour and then its geometry (unless highlights invert);
+  // other elements as the editor draws them.
+  void DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,
+                   _chart_* chart) override;
 
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863

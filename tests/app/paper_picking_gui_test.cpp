@@ -8,6 +8,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
 #include "tests/app/window_session_fixture.h"
+#include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace app {
@@ -146,6 +149,28 @@ TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {
   EXPECT_NE(std::find(strict.begin(), strict.end(), text), strict.end());
   EXPECT_NE(std::find(strict.begin(), strict.end(), area), strict.end());
   EXPECT_EQ(std::find(strict.begin(), strict.end(), external), strict.end());
+}
+
+TEST_F(PaperPicking, AHighlightedTextIsDrawnWithItsLettersInTheHighlightColour) {
+  document().SetInvertingHighlights(0);
+  document().SetHighlightColour(0x0000FF);  // red
+  const QRgb red = 0xFF0000;
+  const _xy_ anchor = pixel(8000, 8000);
+  const auto redAwayFromTheNode = [&] {
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    const QImage image = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = anchor.y - 20; y <= anchor.y + 20; ++y)
+      for (int x = anchor.x - 60; x <= anchor.x + 60; ++x)
+        if (std::abs(x - anchor.x) > 8 && image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == red) ++count;
+    return std::make_pair(count, image);
+  };
+  EXPECT_EQ(redAwayFromTheNode().first, 0);
+  document().AddSelection(kChObjectFeature, text, 0, &chart->topology, chart);
+  const auto [count, image] = redAwayFromTheNode();
+  image.save(QString::fromStdString((kwtest::binaryDir() / "paper_text_highlight.png").string()));
+  EXPECT_GT(count, 20) << "the letters, not only the node's mark";
 }
 
 }  // namespace
