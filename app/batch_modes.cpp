@@ -20,6 +20,7 @@
 #include "formats/registry/load_library.h"
 #include "platform/win/codepage.h"
 #include "support/dictionary/dict_compiler.h"
+#include "support/tool/host_callbacks.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 
@@ -47,6 +48,9 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 // Unattended runs have no console pane: standard error stands in for it.
 void prepareUnattendedHosts(TorvaneDoc& document) {
   document.SetConsole([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  // The readers' message lines (a damaged record with its file and offset)
+  // reach the document's message list, which the log then shows.
+  Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
   document.ScriptHost().SetIndicatorSwitch(false);
   document.ScriptHost().SetErrorMode(kScriptErrorModeDump);
   document.DrawingHost().SetErrorMode(kScriptErrorModeDump);

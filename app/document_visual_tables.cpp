@@ -210,7 +210,7 @@ _chart_* TorvaneDoc::LoadVisualTable(const std::string& path) {
     ui::messageBox(path + " is already loaded as plain chart", {}, ui::kIconWarning);
     return nullptr;
   }
-  _chart_* chart = DraskEditorDoc::OpenChartFile(path.c_str(), GetMessageList(), 0);
+  _chart_* chart = DraskEditorDoc::OpenChartFile(path.c_str(), GetDatasetLoaderList(), 0);
   if (!chart) {
     ui::messageBox("Cannot load " + path, {}, ui::kIconError);
     return nullptr;

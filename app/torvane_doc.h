@@ -24,6 +24,8 @@
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
+#include "workspace/ctx_text_view.h"
+#include "workspace/workbench_document.h"
 #include "support/geodesy/projection.h"
 
 struct DictTree;
@@ -42,7 +44,7 @@ struct HairCross {
   std::int32_t colour = 0;
 };
 
-class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
+class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public WorkbenchDocument {
  public:
   // The rules write into the table and redraw it as the document does.
   friend class RuleContainer;
@@ -116,7 +118,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void OnFileOpen();
   // Opens the file into the document, shows the chart and lists the file
   // among the recent ones: 1, or 0.
-  int OnOpenDocument(const std::string& path);
+  int OnOpenDocument(const std::string& path) override;
   // The rectangle (north, west, south, east in radians) becomes the active
   // chart's extent widened by the loaded sheets its inset references name;
   // an unloaded sheet is offered for loading when ask is set. 1, or 0 (no
@@ -216,7 +218,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* CreateVisualTable();
   // The rules dialog over the table with the table shown in the main view: 1
   // when shown, 0 without a target dictionary.
-  int EditVisualTable(_chart_* table);
+  int EditVisualTable(_chart_* table) override;
   // A ".vis.dcf" file as a visual table (warned and null when it is open).
   _chart_* LoadVisualTable(const std::string& path);
   // A table of the identifier (-1: any whose target the active chart has),
@@ -257,6 +259,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // The console pane when there is one; else message lists go out as printed lines.
+  CtxTextView* GetTextView() override;
   // Where console lines go while a console pane exists (none: nowhere).
   void SetConsole(std::function<void(const std::string&)> console) { m_console = std::move(console); }
   // Compiles the file on the script host and runs its entry (1 ran to completion).
@@ -333,8 +337,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   static int PaperChartEditCallback(std::uint32_t operation, void* first, void* second);
   // Chart visibility: the two scale limits of its drawing-context entry
   // swapped; the new visibility, 0 for a chart in neither context.
-  int ToggleChartVisibility(_chart_* chart);
-  int IsChartVisible(_chart_* chart);
+  int ToggleChartVisibility(_chart_* chart) override;
+  int IsChartVisible(_chart_* chart) override;
   // Coordinates on the clipboard: latitude, a blank, longitude in the
   // current format; pasting reads at most 128 bytes and up to three words
   // ("a : b" takes b). 1 when both were read.
@@ -417,6 +421,26 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   double DrawScale() override { return GetScale(); }
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
+
+  // --- The list panes and the chart list dialog --------------------------------------
+  bool EditAllCharts() override { return m_settings.editAll; }
+  bool IsPaperChartHandle(const _chart_* chart) override { return IsPCChart(chart); }
+  bool EditModeRunning() override { return IsEditModeActive(); }
+  bool ChartIsReadOnly(_chart_* chart) override { return !CanSaveChart(chart); }
+  int SaveChartFile(_chart_* chart) override { return SaveChart(chart); }
+  // The chart moved in its own context (the others shifted); the views get
+  // the hint 0x20001 with the chart.
+  int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
+  std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The last occurrence leaves the list and is released.
+  int CloseVisualTable(_chart_* table) override;
+  bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;
+  bool RestoreListColumnState(QHeaderView* header, const std::string& section) override;
+  // "ChartListDlg*0": the chart list dialog over this document, modal over
+  // the main window; 0 (nothing shown) when nobody can be asked.
+  int RunChartListDialog() override;
+  // "FoundListDlg*2": the found list dialog for the point (radians), the same way.
+  int RunFoundListDialog(double latitude, double longitude) override;
 
   // The interface font chosen: stored as "face;points" in "FontName", the
   // views told with hint 5 and the new font. False for an empty choice.
@@ -576,6 +600,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   FunctionChooser m_chooser;
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
+  // Message lists shown without a console pane: each message's text one printed line.
+  class PrintedMessages : public CtxTextView {
+   public:
+    explicit PrintedMessages(TorvaneDoc& document) : m_document(document) {}
+    void Clear() override {}
+    void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
+
+   private:
+    TorvaneDoc& m_document;
+  };
+  PrintedMessages m_printedMessages{*this};
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
   std::vector<_chart_*> m_hintCharts;
@@ -592,7 +627,7 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 // "Testing finished" sorted by their value, largest first, when there are
 // more than two and the lines framing them (one after the start, one before
 // the finish) have the value 0; the order of equal values is not kept.
-void SortTopologyFindings(std::vector<CtxResultMessage>& messages);
+void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
 
 // The converter job of an export for the document: its messages and
 // progress, the rules-script hook and the chart close and reopen pair.

@@ -27,6 +27,8 @@
 #include "script/win32/list_dialogs.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/chart_list_texts.h"
+#include "workspace/found_list_settings.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -149,7 +151,10 @@ void WindowedSession::AddDocumentCommands() {
   m_document->SetFunctionChooser(
       [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   m_documentLayerCommands.SetTarget(m_document.get());
-  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+  // The main document's own commands first, then those of the layers it is
+  // built on (the editor's, the sheet's): a command both know is the main
+  // document's, as a derived class's handler wins over its base's.
+  m_window->SetDocumentTargets({&m_documentCommands, &m_documentLayerCommands});
 }
 
 // File commands of the document, with the enabling rules of the window: no
@@ -319,6 +324,19 @@ void WindowedSession::AddActiveChartTree() {
   m_tree->OnInitialUpdate();
 }
 
+void WindowedSession::AddListPanes() {
+  m_chartList = new CChartListView;
+  m_chartList->setObjectName("ChartList");
+  m_chartList->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kChartListPane, m_chartList);
+  m_chartList->OnInitialUpdate();
+  m_visualTables = new CVisualTableView;
+  m_visualTables->setObjectName("VisualTableList");
+  m_visualTables->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
+  m_visualTables->OnInitialUpdate();
+}
+
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
@@ -332,6 +350,7 @@ void WindowedSession::AddConsole() {
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
   });
+  m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
 
 void WindowedSession::LoadScriptMenus() {
@@ -368,12 +387,14 @@ bool WindowedSession::Start() {
   AddDocumentCommands();
   AddConsole();
   m_recentFiles.Load(settings);
+  LoadChartListSettings(nullptr);
+  LoadFoundListSettings(nullptr);
   MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
   InteractiveSteps steps;
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
-  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxReportMessage); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
   steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {
@@ -381,6 +402,7 @@ bool WindowedSession::Start() {
     m_document->SetWritesSettingsOnClose(true);
     AddMapView();
     AddActiveChartTree();
+    AddListPanes();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
     if (!OpenFile(file)) return false;
@@ -432,6 +454,8 @@ void WindowedSession::Shutdown() {
   if (m_window->isVisible()) m_window->close();
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
+  SaveChartListSettings(nullptr);
+  SaveFoundListSettings(nullptr);
   settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
   settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
@@ -449,6 +473,9 @@ void WindowedSession::Shutdown() {
   platform::ui::setFileDialogPresenter({});
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
+  // The list panes keep their columns while the document still exists.
+  delete m_chartList;
+  delete m_visualTables;
   settings.sync();
   m_window.reset();
   m_tree.reset();

@@ -208,8 +208,8 @@ class ApplicationProc : public kwxComAuto {
   void logZipFailure(std::string_view builtin, const std::string& otherwise);
   // "AddToZip*3": 1 when every file of the array went into the archive.
   int AddToZip(const char* archive, std::int32_t array, bool deleteFiles);
-  // "SplitFile*2": the number of parts "<name up to its last dot>.<n>"
-  // written, 0 when the file is not larger than a part or cannot be split.
+  // "SplitFile*2": the number of parts "<file name up to its last dot>.<n>"
+  // written beside the file, 0 when the file is not larger than a part or cannot be split.
   int SplitFile(const char* path, std::int32_t partSize);
   // "SavePC*2": the dataset saved under the name (empty: its own); 0 for a
   // name in the program's "Tmp" folder or a failed save.

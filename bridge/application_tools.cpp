@@ -77,6 +77,18 @@ std::string folderPartOf(std::string_view path) {
   return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
 }
 
+// The parts of a split file are "<base><n>": the path up to the last dot of
+// its file name (a dot in a folder name does not count), or the path and a
+// dot when the name has none; so every part lands beside the file.
+std::string splitPartBase(const std::string& path) {
+  const std::size_t nameStart = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart)) return path + ".";
+  return path.substr(0, dot + 1);
+}
+
+constexpr std::uint64_t kSplitBufferBytes = 1u << 20;
+
 // Reads a run-time chart file or a DCF chart file and writes it as a run-time
 // chart file: 0, the reader's code, 3 when the target cannot be created, or
 // the writer's code. The writer value is taken for the interface's sake:
@@ -439,25 +451,29 @@ int ApplicationProc::RunUnZipText() {
 // --- Files ---------------------------------------------------------------------------------
 
 int ApplicationProc::SplitFile(const char* path, std::int32_t partSize) {
-  std::ifstream in(platform::win::pathFromText(path), std::ios::binary);
+  const std::filesystem::path source = platform::win::pathFromText(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(source, error)) return 0;
+  std::ifstream in(source, std::ios::binary);
   if (!in) return 0;
-  std::string base = path;
-  const std::size_t dot = base.rfind('.');
-  base = dot == std::string::npos ? base + "." : base.substr(0, dot + 1);
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<std::uint64_t>(in.tellg());
-  in.seekg(0);
+  const std::string base = splitPartBase(path);
+  const std::uint64_t size = std::filesystem::file_size(source, error);
+  if (error) return 0;
   // A part size of 0 (or one taken as unsigned that is not below the size)
   // writes nothing.
   const auto part = static_cast<std::uint64_t>(static_cast<std::uint32_t>(partSize));
   if (part == 0 || part >= size) return 0;
   const std::uint64_t parts = (size + part - 1) / part;
-  std::vector<char> buffer(static_cast<std::size_t>(part));
+  // Copied through a bounded buffer: a part may be gigabytes.
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(part, kSplitBufferBytes)));
   for (std::uint64_t i = 1; i <= parts; ++i) {
-    const std::uint64_t bytes = std::min(part, size - (i - 1) * part);
-    if (!in.read(buffer.data(), static_cast<std::streamsize>(bytes))) return 0;
     std::ofstream out(platform::win::pathFromText(base + std::to_string(i)), std::ios::binary | std::ios::trunc);
-    out.write(buffer.data(), static_cast<std::streamsize>(bytes));
+    for (std::uint64_t left = std::min(part, size - (i - 1) * part); left > 0;) {
+      const std::uint64_t bytes = std::min<std::uint64_t>(left, buffer.size());
+      if (!in.read(buffer.data(), static_cast<std::streamsize>(bytes))) return 0;
+      out.write(buffer.data(), static_cast<std::streamsize>(bytes));
+      left -= bytes;
+    }
     out.close();
     if (!out) return 0;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kwlib/cell/cell_params.h"
+#include "kwlib/files/os_path.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/map/map_tables.h"
 #include "kwlib/maptool/cell/bcm_build.h"
@@ -67,6 +68,42 @@ bool memberRecord(const mtk::QnmMap& map, const char* name, kwlib::catalog::QnmC
   }
   return false;
 }
+
+// An older output moved aside while a new container under its name is
+// checked: dropped when the check passes, put back when it fails.
+class OlderOutput {
+ public:
+  OlderOutput() = default;
+  OlderOutput(const OlderOutput&) = delete;
+  OlderOutput& operator=(const OlderOutput&) = delete;
+
+  // True when there is none or it was moved.
+  bool moveAside(const std::string& outputPath) {
+    const std::filesystem::path path = kwlib::detail::resolveForWrite(outputPath);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return true;
+    std::filesystem::path aside = path;
+    aside += ".older";
+    std::filesystem::rename(path, aside, error);
+    if (error) return false;
+    m_path = path;
+    m_aside = aside;
+    return true;
+  }
+  void drop() {
+    std::error_code ignored;
+    if (!m_aside.empty()) std::filesystem::remove(m_aside, ignored);
+    m_aside.clear();
+  }
+  void putBack() {
+    std::error_code ignored;
+    if (!m_aside.empty()) std::filesystem::rename(m_aside, m_path, ignored);
+    m_aside.clear();
+  }
+
+ private:
+  std::filesystem::path m_path, m_aside;
+};
 
 class MapConversionRun {
  public:
@@ -509,7 +546,9 @@ class MapConversionRun {
     m_context->message += messages;
     // Everything of the source map has been read.
     ok = ok && intact();
-    if (ok && m_net) ok = addEntryExits();
+    // The entry and exit points are added to the container under the
+    // output's name: an older output waits aside until the conversion is done.
+    if (ok && m_net) ok = m_older.moveAside(m_outputPath) && addEntryExits();
     return ok && mtk::WriteContainerChecksum(&m_file);
   }
 
@@ -558,7 +597,9 @@ class MapConversionRun {
 
   // The container is written under a temporary name and takes the output's
   // name only once it is whole, so an older output stays until then and a
-  // failed one leaves nothing under the name.
+  // failed one leaves nothing under the name. A navigation container takes
+  // the name earlier, to get its entry and exit points and to be checked in
+  // place: the older output then waits aside and comes back when it fails.
   bool finish(bool written) {
     const bool opened = m_outputPath.size() != 0;
     if (opened && written) written = cStdFile_Close(&m_file);  // a failed move keeps the older output
@@ -574,6 +615,7 @@ class MapConversionRun {
     if (!ok) intact();
     if (m_index >= 0) m_context->catalog.ReleaseMap(m_index, true);
     if (ok) {
+      m_older.drop();
       if (!m_allCells) error("\tWarning! In map '%s' not all the cells have been converted in KWMap format.\n");
       return true;
     }
@@ -583,8 +625,9 @@ class MapConversionRun {
     // is still there.
     if (opened && written) {
       std::error_code ignored;
-      std::filesystem::remove(platform::win::pathFromText(m_outputPath), ignored);
+      std::filesystem::remove(kwlib::detail::resolveExisting(m_outputPath), ignored);
     }
+    m_older.putBack();
     return false;
   }
 
@@ -617,6 +660,7 @@ class MapConversionRun {
   cStdFile m_file{};
   std::string m_outputPath;
   bool m_allCells = true;
+  OlderOutput m_older;
   bool m_damageReported = false;
 };
 

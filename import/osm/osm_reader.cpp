@@ -17,6 +17,14 @@ namespace {
 constexpr int kParseBlock = 51200;
 constexpr std::size_t kFirstListCapacity = 2048;
 
+// The parser scans a token it holds unfinished (a long attribute value)
+// again from its start whenever more bytes come: feeding at least as many
+// bytes as it holds keeps the scans of one token linear in its length.
+int nextParseBlock(std::uint64_t held) {
+  constexpr std::uint64_t kLargestBlock = 1u << 30;
+  return static_cast<int>(std::clamp<std::uint64_t>(held, kParseBlock, kLargestBlock));
+}
+
 // Entity declarations can make a small file expand without limit or read
 // other files: an OpenStreetMap file needs none, so any is refused.
 void XMLCALL refuseEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
@@ -91,15 +99,19 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, startHandler, endHandler);
   XML_SetEntityDeclHandler(parser, refuseEntity);
+  std::uint64_t fed = 0;
+  int block = kParseBlock;
   for (;;) {
-    void* buffer = XML_GetBuffer(parser, kParseBlock);
+    void* buffer = XML_GetBuffer(parser, block);
     if (!buffer) {
       ConvPrint("***** OSM parser error: cannot allocate buffer");
       return false;
     }
-    const std::size_t n = std::fread(buffer, 1, kParseBlock, file);
-    const bool last = n < static_cast<std::size_t>(kParseBlock);
+    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(block), file);
+    const bool last = n < static_cast<std::size_t>(block);
     const XML_Status status = XML_ParseBuffer(parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
+    fed += n;
+    block = nextParseBlock(fed - byteIndex());
     if (failure) std::rethrow_exception(failure);
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;

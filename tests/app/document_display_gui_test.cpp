@@ -273,5 +273,66 @@ TEST_F(DisplayWindowTest, HighlightsDrawEdgesWithVertexCirclesAndAreasHatched) {
   EXPECT_EQ(beside, 0);
 }
 
+// A queried set given a colour shows its objects in that colour on the map;
+// objects outside the set keep their own.
+TEST_F(DisplayWindowTest, AQueriedSetsColourPaintsItsObjectsAndNoOthers) {
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                       m_folder.file("queried.pc.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(20000, 20000);
+  // Two squares side by side, drawn in the same colour.
+  std::int32_t squares[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::int32_t left = 2000 + i * 9000, right = left + 7000;
+    const std::int32_t a = build.node(left, 6000), b = build.node(right, 6000);
+    const std::int32_t c = build.node(right, 14000), d = build.node(left, 14000);
+    const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+    squares[i] = build.areaFeature(1653, build.area({ring}));
+    build.setText(squares[i], 1656, "#4080C0");
+  }
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  const auto grabView = [this] {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // Pixels of the colour left and right of the gap between the squares.
+  const auto count = [this, chart](const QImage& image, QRgb colour) {
+    GeodGeoPoint geo{};
+    _xy_ gap{};
+    EXPECT_EQ(document().ChartToGeo(_xy_{10000, 10000}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, gap), 1);
+    std::pair<int, int> sides{0, 0};
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == colour) (x < gap.x ? sides.first : sides.second)++;
+    return sides;
+  };
+  constexpr QRgb kOwn = 0x4080C0, kSetRed = 0xFF0000;
+  const auto before = count(grabView(), kOwn);
+  ASSERT_GT(before.first, 100);
+  ASSERT_GT(before.second, 100);
+
+  document().AddRemoveQueried(0, {squares[0]});
+  document().QueriedSet(0).colour = 0x0000FF;  // BGR: red
+  document().ResetQueriedSetCache(-1);
+  const QImage queried = grabView();
+  queried.save(QString::fromStdString((kwtest::binaryDir() / "queried_set_colour.png").string()));
+  const auto red = count(queried, kSetRed);
+  EXPECT_GT(red.first, 100) << "the queried square in its set's colour";
+  EXPECT_EQ(red.second, 0) << "the other square is not in the set";
+  EXPECT_GT(count(queried, kOwn).second, before.second * 9 / 10) << "and keeps its own colour";
+}
+
 }  // namespace
 }  // namespace app

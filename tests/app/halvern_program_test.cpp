@@ -213,6 +213,49 @@ TEST_F(HalvernProgram, ScriptLoadsAnS57CellWithItsUpdates) {
   }
 }
 
+// A damaged cell is no dataset for the script, and the log says why: the
+// file, the offset of the record where reading stopped and the reason.
+TEST_F(HalvernProgram, ADamagedS57CellFailsToLoadWithItsReasonInTheLog) {
+  const std::string job = script("damaged.d",
+                                 "global main() {\n"
+                                 "  puts(\"dataset \" + LoadDataset(SrcPath));\n"
+                                 "  return 0;\n"
+                                 "}\n");
+  const std::string whole = readText((kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string());
+  // The second data record: after the leading record (its length in the
+  // first five bytes) and the dataset's first data record.
+  const std::size_t first = std::stoul(whole.substr(0, 5));
+  const std::size_t second = first + std::stoul(whole.substr(first, 5));
+  std::string leader = whole;
+  leader[second] = 'x';
+  char at[16];
+  std::snprintf(at, sizeof at, "hex%08zX", second);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"cut at 10 %", whole.substr(0, whole.size() / 10), ", DR starting at hex"},
+      {"cut at 50 %", whole.substr(0, whole.size() / 2), ": ERROR LL0002: Error reading data file"},
+      {"cut at 90 %", whole.substr(0, whole.size() * 9 / 10), ": ERROR LL0002: Error reading data file"},
+      {"a record length that is no number", leader,
+       "US5WA22M.000, DR starting at " + std::string(at) + " : ERROR LL0030: Illegal Leader Format of DR"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    iso8211_test::TempFolder cell;
+    std::ofstream(cell.file("US5WA22M.000"), std::ios::binary) << c.bytes;
+    const std::string log = m_folder.file("damaged.log");
+    const auto result = halvern({"-script:" + job, "-log:" + log, "-srcpath:" + cell.file("US5WA22M.000")});
+    const std::string text = readText(log);
+    EXPECT_EQ(result.exitCode, 0) << result.output << text;
+    EXPECT_NE(text.find("dataset 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("US5WA22M.000, DR starting at hex"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    std::filesystem::remove(log);
+  }
+}
+
 TEST_F(HalvernProgram, ScriptModeFinalizesAnImportAndPacksFiles) {
   const std::string osm = m_folder.file("town.osm");
   std::ofstream(osm) << "<?xml version='1.0'?>\n<osm version='0.6'>\n"

@@ -17,8 +17,13 @@
 #include "appcore/dataset_handles.h"
 #include "bridge/application_proc.h"
 #include "export/runtime/run_chart.h"
+#include "formats/dcf/dcf_file.h"
 #include "kwlib/container/zip_rewrite.h"
+#include "tests/common/program_run.h"
+#include "tests/export/kit/export_kit.h"
+#include "tests/export/runtime/router_package.h"
 #include "tests/kwlib/kit/cell_kit.h"
+#include "tests/kwlib/test_support.h"
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/script/core/test_proc.h"
 
@@ -99,6 +104,13 @@ TEST_F(ApplicationTools, ZipArchivesAreFilledListedAndUnpacked) {
   const std::string a2 = file("a.txt", "replaced");
   EXPECT_EQ(outcomeOf(proc, "AddToZip*3", {ansiText(zip), num(textArray({a2})), num(0)}), "int 1");
   EXPECT_TRUE(fs::exists(a2));
+
+  // Info-ZIP's own tools read the archive: members named without folder,
+  // the replaced one holding its new bytes.
+  EXPECT_EQ(kwtest::runProgramAt("unzip", {"-tq", zip}).exitCode, 0);
+  const kwtest::ProgramResult listed = kwtest::runProgramAt("unzip", {"-Z1", zip});
+  EXPECT_EQ(listed.output, "b.txt\na.txt\n");
+  EXPECT_EQ(kwtest::runProgramAt("unzip", {"-p", zip, "a.txt"}).output, "replaced");
 
   const auto list = callBuiltin(proc, "ZipList*1", {ansiText(zip)});
   ASSERT_EQ(list.code, 0);
@@ -299,7 +311,8 @@ TEST_F(ApplicationTools, FinalizeOsmRefusesWhatIsNoChartOfTheDocument) {
   ForgetDatasetHandle(&stranger);
 }
 
-TEST_F(ApplicationTools, FilesAreSplitIntoNumberedParts) {
+TEST_F(ApplicationTools, FilesAreSplitIntoNumberedPartsBesideThem) {
+  fs::create_directories(folder / "in.d");
   struct Case {
     const char* name;
     int partSize;
@@ -309,6 +322,9 @@ TEST_F(ApplicationTools, FilesAreSplitIntoNumberedParts) {
   const Case cases[] = {
       {"data.bin", 4, 3, {"data.1", "0123", "data.2", "4567", "data.3", "89"}},
       {"plain", 4, 3, {"plain.1", "0123", "plain.2", "4567", "plain.3", "89"}},
+      // A dot of the folder is no extension of the name.
+      {"in.d/data", 4, 3, {"in.d/data.1", "0123", "in.d/data.2", "4567", "in.d/data.3", "89"}},
+      {"in.d/data.bin", 5, 2, {"in.d/data.1", "01234", "in.d/data.2", "56789"}},
       {"whole.bin", 10, 0, {}},
       {"negative.bin", -1, 0, {}},
       {"zero.bin", 0, 0, {}},
@@ -321,7 +337,10 @@ TEST_F(ApplicationTools, FilesAreSplitIntoNumberedParts) {
       EXPECT_EQ(readText((folder / c.expected[k]).string()), c.expected[k + 1]);
   }
   EXPECT_FALSE(fs::exists(folder / "whole.1"));
+  for (const char* outside : {"in.1", "in.2", "in.3"}) EXPECT_FALSE(fs::exists(folder / outside)) << outside;
   EXPECT_EQ(outcomeOf(proc, "SplitFile*2", {ansiText(file("missing.bin")), num(4)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "SplitFile*2", {ansiText((folder / "in.d").string()), num(4)}), "int 0")
+      << "a folder is no file to split";
 }
 
 TEST_F(ApplicationTools, SimpleGlyphsAndTheMapViewsSize) {
@@ -340,6 +359,76 @@ TEST_F(ApplicationTools, SimpleGlyphsAndTheMapViewsSize) {
   ASSERT_EQ(proc.CallBuiltin(proc.LookupBuiltin("GetMapPixRes*2")), 0);
   EXPECT_EQ(proc.ValueStack().Pop().value.ToInt(), 0);
   EXPECT_EQ(proc.VariableValue("w")->ToInt(), -1);
+}
+
+// The conversions on real files: a DCF chart the workbench writes, and a
+// package whose router cell gets its route index.
+class RunChartConversions : public export_kit::ExportKit {
+ protected:
+  void SetUp() override {
+    export_kit::ExportKit::SetUp();
+    proc.SetDocument(&document);
+  }
+  std::string path(const std::string& name) const { return (folder.path() / name).string(); }
+
+  kwtest::TempFolder folder;
+  ToolsDocument document;
+  Recording<ApplicationProc> proc;
+};
+
+TEST_F(RunChartConversions, DcfChartsBecomeRunTimeChartsWithTheirTopology) {
+  _chart_* chart = workChart(export_kit::kPaperChartId, path("roads.dcf"));
+  export_kit::ChartBuilder b(chart, paperChart());
+  const std::int32_t a = b.node(0, 0), c = b.node(1000, 0), d = b.node(1000, 1000);
+  const std::int32_t e1 = b.edge(a, c), e2 = b.edge(c, d, {{1200, 500}});
+  b.lineFeature(1652, b.line({e1, e2}));
+  b.pointFeature(1651, a);
+  const std::string dcf = path("roads.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(chart, dcf.c_str()), 0);
+  jChart source;
+  ASSERT_EQ(source.Load(dcf.c_str()), 0);
+  ASSERT_GT(source.EdgeCount(), 2u);
+
+  const std::string target = path("roads.qnm");
+  EXPECT_EQ(outcomeOf(proc, "dcf2qnm*3", {ansiText(dcf), ansiText(target), num(0)}), "int 0");
+  jChart written;
+  ASSERT_EQ(written.Load(target.c_str()), 0);
+  EXPECT_EQ(written.NodeCount(), source.NodeCount());
+  EXPECT_EQ(written.EdgeCount(), source.EdgeCount());
+  EXPECT_EQ(written.FeatureCount(), source.FeatureCount());
+
+  struct Case {
+    const char* what;
+    std::string source, target;
+    int code;
+  };
+  const Case cases[] = {
+      {"a target in a missing folder", dcf, path("no/such.qnm"), 3},
+      {"a file that is no DCF chart", folder.write("text.dcf", "not a chart").string(), path("t.qnm"), 1},
+      {"a DCF chart cut short", folder.write("cut.dcf", kwtest::readFile(dcf).substr(0, 100)).string(), path("t.qnm"), 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(outcomeOf(proc, "dcf2qnm*3", {ansiText(k.source), ansiText(k.target), num(0)}),
+              "int " + std::to_string(k.code));
+  }
+}
+
+TEST_F(RunChartConversions, TheRouteIndexJoinsThePackage) {
+  const kwtest::KitCell cell = routerpackage::routerCell({{{{0, 0}, {100, 0}}, 1, 5}, {{{100, 0}, {100, 100}}, 2, 6}});
+  const std::string package = path("area.qnm");
+  ASSERT_TRUE(routerpackage::writePackage(package, routerpackage::catalog(), {{"rt.qnm", cell.bytes()}}));
+  EXPECT_EQ(outcomeOf(proc, "AddRouterNdxToQNM*1", {ansiText(package)}), "int 0");
+  EXPECT_EQ(kwtest::runProgramAt("unzip", {"-tq", package}).exitCode, 0);
+  EXPECT_EQ(kwtest::runProgramAt("unzip", {"-Z1", package}).output, "Catalog\nrt.qnm\nRouter.ndx\n");
+  EXPECT_FALSE(fs::exists(folder.path() / "Router.ndx")) << "the loose index is deleted";
+
+  const std::string plain = path("plain.qnm");
+  ASSERT_TRUE(routerpackage::writePackage(plain, routerpackage::catalog({"rt.qnm"}), {{"rt.qnm", cell.bytes()}}));
+  const std::string before = kwtest::readFile(plain);
+  EXPECT_EQ(outcomeOf(proc, "AddRouterNdxToQNM*1", {ansiText(plain)}), "int 3") << "no router cell";
+  EXPECT_EQ(kwtest::readFile(plain), before);
+  EXPECT_EQ(outcomeOf(proc, "AddRouterNdxToQNM*1", {ansiText(path("none.qnm"))}), "int 2");
 }
 
 }  // namespace application_tools_test

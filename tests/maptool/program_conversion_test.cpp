@@ -304,6 +304,41 @@ TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) 
   }
 }
 
+// A navigation container takes the output's name before it is finished (its
+// entry and exit points are added and its searches checked in place): the
+// older output waits aside meanwhile, comes back when a later step fails and
+// goes when all pass.
+TEST_F(MapToolConversion, ANavigationContainerFailingInPlaceGivesTheOlderOutputBack) {
+  KitMap oldAtlas;
+  oldAtlas.coverage = true;
+  oldAtlas.extraKeys = {"#roads:m.ist", "#codepage:1251", "#searchGlobalTowns:m.sdt"};
+  oldAtlas.extraMembers = {{"m.ist", oldSearch(kSearchKindStreet, 5)}, {"m.sdt", oldSearch(kSearchKindTown, 6)}};
+  KitMap passing = oldAtlas;
+  passing.extraKeys.pop_back();
+  passing.extraMembers.pop_back();
+  const struct {
+    const char* name;
+    KitMap map;
+    int exitCode;
+  } cases[] = {{"fails the search check", oldAtlas, 1},
+               {"fails the entry and exit points", KitMap(), 1},
+               {"passes", passing, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kwtest::TempFolder folder, target;
+    const std::string map = c.map.write(folder.path());
+    target.write("m.kwnet", "older output");
+    const auto result = convert("CrtKWNet", map, target.path());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    const std::string left = kwtest::readFile(target.path() / "m.kwnet");
+    if (c.exitCode != 0) EXPECT_EQ(left, "older output");
+    else EXPECT_EQ(left.substr(0, 4), "PMWK");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target.path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"m.kwnet"});
+  }
+}
+
 constexpr std::uint32_t kStreetsKind = 56, kEntriesKind = 107;
 
 TEST_F(MapToolConversion, KwnetCarriesEntryExitPointsAndTheRebuiltStreetSearch) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "chart/model/attr_list.h"
@@ -72,6 +73,18 @@ TEST_F(OsmFileTest, StructureErrors) {
       EXPECT_NE(fatal.find("]: " + c.error), std::string::npos) << c.name << ": " << fatal;
     }
   }
+}
+
+// A tag value of many megabytes is read in time linear in its length: the
+// parser used to scan it again from its start for every block read (a 20 MB
+// value took 25 to 86 s; now about one).
+TEST_F(OsmFileTest, AHugeTagValueIsReadInLinearTime) {
+  const std::string value(16u << 20, 'x');
+  const std::string text = osmFile(node(1, 47, 9, tag("name", value) + tag("amenity", "cafe")) + node(2, 47.001, 9.001));
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(load(text, kAllLoaded), 1) << fatalLine();
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_LT(seconds, 8.0) << "a scan per block takes about 15 s for this value";
 }
 
 TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
