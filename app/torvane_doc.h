@@ -480,6 +480,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
                         std::vector<int>& counts);
 
+  // The foreground context's projection built from the chart's own (UTM,
+  // Gauss-Krüger, Mercator by its kind; any other copied), at the current
+  // view scale and centred on the chart. 0 when the chart offers none.
+  int SetScreenProjectionFromChart(_chart_* chart);
+
   // --- Picking paper-chart objects ----------------------------------------------------
   // The sheet's search (paper-chart objects only on the active chart under
   // "EditPCOnly"), then the paper-chart objects as the output engine draws
@@ -619,6 +624,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   RulesDialog m_rulesDialog;
   ListChooser m_listChooser;
 };
+
+// The screen projection a chart's own projection gives, at the scale and
+// centre: UTM (MU) from its first parameter and its fourth × 0.9996,
+// Gauss-Krüger (Sg) from its first and fourth, Mercator for Mc and Sd (main
+// latitude half-way between its latitude limits) and Rm (its second
+// parameter), any other code copied with scale and centre written in; the
+// chart's datum. False when the record cannot be made.
+bool ScreenProjectionFor(const GeodProjection& own, const GeodGeoPoint& centre, double scale, double unitsPerMm,
+                         GeodProjection* out);
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.
 bool ReadCoordinatePair(const std::string& text, double* latitude, double* longitude);
