@@ -486,7 +486,9 @@ TEST_F(ApplyingTables, TheFirstRuleInOrderPresentsEachObject) {
   int lines = 0;
   for (std::int32_t row : onPark) {
     if (classOf(row) == kVisLineClass) ++lines;
-    if (classOf(row) == kVisSymbolClass) EXPECT_EQ(FeatureInt(chart, row, kVisAttrSize), 5000) << "-50 % of 1:10000";
+    if (classOf(row) == kVisSymbolClass) {
+      EXPECT_EQ(FeatureInt(chart, row, kVisAttrSize), 5000) << "-50 % of 1:10000";
+    }
     if (classOf(row) == kVisTextClass && FeatureText(chart, row, kVisAttrFont)) {
       EXPECT_FALSE(FeatureText(chart, row, kVisAttrLabel)) << "the park has no OBJNAM";
     } else if (classOf(row) == kVisTextClass) {

@@ -94,7 +94,9 @@ TEST_F(EdgeOperationsTest, MergeIsOfferedOnlyWhereTheTwoEdgesBelongToTheSameLine
     command(522);
     moveTo(300, 101);
     EXPECT_EQ(!highlight().empty(), c.offered) << c.what << ": " << highlight();
-    if (c.offered) EXPECT_EQ(highlight().substr(0, highlight().find(' ')), "1:" + std::to_string(at) + ":0:A");
+    if (c.offered) {
+      EXPECT_EQ(highlight().substr(0, highlight().find(' ')), "1:" + std::to_string(at) + ":0:A");
+    }
   }
 }
 
@@ -117,13 +119,17 @@ TEST_F(EdgeOperationsTest, AMergedNodeAndEdgeGoAndTheLineKeepsOneEdge) {
 }
 
 TEST_F(EdgeOperationsTest, EdgesThatDifferInAttributesAreMergedOnlyAfterYes) {
-  if (!(tables()->presence & kChHasIdAttrs)) ASSERT_EQ(ch_LoadElementAttrs(active(), nullptr, 0), CH_OK);
+  if (!(tables()->presence & kChHasIdAttrs)) {
+    ASSERT_EQ(ch_LoadElementAttrs(active(), nullptr, 0), CH_OK);
+  }
   if (!(tables()->presence & kChHasIdAttrs)) GTEST_SKIP() << "this chart keeps no element attributes";
   for (const int answer : {platform::ui::kIdNo, platform::ui::kIdYes}) {
     TearDown();
     questions.clear();
     SetUp();
-    if (!(tables()->presence & kChHasIdAttrs)) ASSERT_EQ(ch_LoadElementAttrs(active(), nullptr, 0), CH_OK);
+    if (!(tables()->presence & kChHasIdAttrs)) {
+      ASSERT_EQ(ch_LoadElementAttrs(active(), nullptr, 0), CH_OK);
+    }
     const Pair p = pairAtMiddle();
     const std::uint8_t value = 7;
     ASSERT_EQ(ch_SetElementAttr(active(), kChKindEdge, p.first, 400, &value, 1), CH_OK);

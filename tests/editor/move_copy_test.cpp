@@ -279,8 +279,12 @@ class InsetChartsTest : public MoveCopyTest {
     ChFeature* record = ch_CreateFeature(1661, c->featureTable, paper);
     EXPECT_NE(record, nullptr);
     EXPECT_EQ(ch_EditSetAttr(record, 1655, file.c_str(), paper, c->featureTable, kChSetReplace), 0);
-    if (lat) EXPECT_EQ(ch_EditSetAttr(record, 1659, lat, paper, c->featureTable, kChSetReplace), 0);
-    if (lon) EXPECT_EQ(ch_EditSetAttr(record, 1658, lon, paper, c->featureTable, kChSetReplace), 0);
+    if (lat) {
+      EXPECT_EQ(ch_EditSetAttr(record, 1659, lat, paper, c->featureTable, kChSetReplace), 0);
+    }
+    if (lon) {
+      EXPECT_EQ(ch_EditSetAttr(record, 1658, lon, paper, c->featureTable, kChSetReplace), 0);
+    }
     return ch_FeatureRow(c->featureTable, record);
   }
   // A paper chart added to the document (closed at the end of the test).

@@ -602,7 +602,7 @@ TEST_F(ChartListPaneTest, OverAnotherDocumentEveryCommandDoesNothing) {
 
 TEST_F(ChartListPaneTest, TheActiveRowShowsItsImageAndADragSwapsTheRowsOnScreen) {
   _chart_* first = AddChart("first");
-  _chart_* second = AddChart("second");
+  AddChart("second");
   m_document.SetActiveChart(first);
   CChartListView pane;
   Attach(pane);

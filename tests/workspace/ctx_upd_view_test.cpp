@@ -213,7 +213,7 @@ TEST_F(UpdateTree, LinesNameNodesEdgesFeaturesAndPositions) {
       {"Delete EDGE [" + recordNameText(edgeId) + "]", kObjectReferenceElement, ref(7, 2)},
       {"edge [" + recordNameText(nodeId) + "]", kObjectReferenceNone, 0},  // a node's name is no edge
       {"Object [FE-" + std::to_string(ch_GetFeatureUserValue(table, row)) + "]", kObjectReferenceElement, ref(row, 64)},
-      {"Object [??-" + std::to_string(id->number) + "-" + std::to_string(id->subdivision) + "]", kObjectReferenceNone, 0},
+      {"Object [?\?-" + std::to_string(id->number) + "-" + std::to_string(id->subdivision) + "]", kObjectReferenceNone, 0},
       {featureText, kObjectReferenceElement, ref(row, 64)},
       {"[XX-1-1] unknown agency", kObjectReferenceNone, 0},
       {"no marker at all", kObjectReferenceNone, 0},
