@@ -13,6 +13,12 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/element_users.h"
+#include "chart/model/topology.h"
+#include "support/tool/tool_heap.h"
+#include "editor/editor_settings.h"
+#include "editor/editor_tree.h"
+#include "editor/object_label.h"
 
 namespace app {
 namespace {
@@ -73,32 +79,66 @@ void ConsoleView::AppendMessage(std::int32_t code, const std::string& text, int 
 std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const {
   _chart_* chart = m_document ? m_document->GetActiveChart() : nullptr;
   const auto index = static_cast<std::int32_t>(message.reference);
+  if (message.kind == -1) return {};
+  if (!chart) return message.kind == 0 || message.kind == 64 ? "Deleted object" : std::string();
+  // Labels as the document's tree shows its features.
+  const DraskEditorTree* tree = m_document->GetEditorTree();
+  const std::uint32_t flags = tree ? tree->LabelFlags() : editor::Settings().objectLabelFlags;
+  const auto label = [&](std::int32_t row) {
+    std::u16string text;
+    editor::FormatObjectLabel(text, chart, row, flags);
+    return QString::fromStdU16String(text).toStdString();
+  };
+  ChTopology* topology = &chart->topology;
   CUniString name;
   switch (message.kind) {
-    case -1:
-      return {};
     case 0:
     case 64:
-      // Live features get their label once object labels are built.
-      if (!chart || !chart->featureTable || ch_IsRowFree(chart->featureTable, index)) return "Deleted object";
-      return {};
+      if (!chart->featureTable || ch_IsRowFree(chart->featureTable, index)) return "Deleted object";
+      return label(index);
     case 1:
-      if (!chart) return {};
-      return FormatNodeName(name, index, &chart->topology, 0).ToCString();
+      return FormatNodeName(name, index, topology, 0).ToCString();
     case 2:
-    case 4:
-    case 8:
-      if (!chart) return {};
-      return FormatElementName(name, static_cast<std::uint32_t>(message.kind), index, &chart->topology, 0).ToCString();
-    case 258:
-      if (!chart) return {};
-      return FormatEdgeName(name, index, &chart->topology, 0).ToCString() +
-             (message.subIndex == 0 ? " start node" : message.subIndex > 0 ? " vertex[" + std::to_string(message.subIndex) + "]" : "");
+      return FormatEdgeName(name, index, topology, 0).ToCString();
+    case 4: {
+      if (tree && tree->FindContoursGroup().isValid()) return FormatContourName(name, index, topology, 0).ToCString();
+      const std::int32_t owner = OwningFeature(chart, kChKindLine, index);
+      return owner >= 0 ? label(owner) : "Contour";
+    }
+    case 8: {
+      if (tree && tree->FindAreasGroup().isValid()) return FormatAreaName(name, index, topology, 0).ToCString();
+      const std::int32_t owner = OwningFeature(chart, kChKindArea, index);
+      if (owner < 0) return "Area";
+      if (message.subIndex == 1) return label(owner) + " external contour";
+      if (message.subIndex > 1) return label(owner) + " internal contour #" + std::to_string(message.subIndex - 1);
+      return label(owner);
+    }
+    case 258: {
+      const std::string edge = FormatEdgeName(name, index, topology, 0).ToCString();
+      const ChElementTables* tables = topology->tables;
+      if (!tables || index <= 0 || index >= tables->edges.count) return edge;
+      const ChEdgeRecord& record = tables->edges.records[index];
+      if (record.flags & kChEdge3D) return edge + " sounding[" + std::to_string(message.subIndex + 1) + "]";
+      if (message.subIndex == 0) return edge + " start node";
+      if (message.subIndex + 1 == record.vertexCount) return edge + " end node";
+      if (message.subIndex > 0) return edge + " vertex[" + std::to_string(message.subIndex) + "]";
+      return edge;
+    }
     case 128:
       return {};
     default:
       return "[" + std::to_string(message.kind) + "???]";
   }
+}
+
+// The first feature using a contour or an area, through the areas a contour
+// makes too; -1 without one.
+std::int32_t ConsoleView::OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index) {
+  std::uint32_t* users = ch_GetElementFeatures(chart, kind, index);
+  if (!users) return -1;
+  const std::int32_t owner = users[0] > 0 ? static_cast<std::int32_t>(users[1]) : -1;
+  Tool_HeapFree(Tool_ProcessHeap(), users);
+  return owner;
 }
 
 void ConsoleView::ClearConsole() {

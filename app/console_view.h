@@ -59,6 +59,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
  private:
   void AppendText(const std::string& text, const ConsoleMessage& message);
   std::string ElementDescription(const ConsoleMessage& message) const;
+  static std::int32_t OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index);
   bool HandleUpdateLine(int line);
   void HandlePlainLine(int line);
   void SelectLine(int line);
