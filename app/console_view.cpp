@@ -6,10 +6,13 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cstdio>
 #include <vector>
 
 #include "app/console_links.h"
 #include "app/torvane_doc.h"
+#include "app/visual_tables.h"
+#include "chart/geometry/spatial_search.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
@@ -192,8 +195,56 @@ bool ConsoleView::HandleUpdateLine(int line) {
   if (!link) return true;
   if (m_document->ShowElement(link->kind, link->index, 0, chart)) m_document->UpdateViews(1);
   m_document->ClearSelection(0);
+  if (link->kind == kElementNode) {
+    // The features at the node lead to their source objects; the node's
+    // edges are shown with it.
+    if (std::uint32_t* users = ch_GetElementFeatures(chart, kChKindNode, link->index)) {
+      for (std::uint32_t k = users[0]; k >= 1; --k)
+        HighlightSourceLinks(chart, static_cast<std::int32_t>(users[k]), *source, false);
+      Tool_HeapFree(Tool_ProcessHeap(), users);
+    }
+    if (std::uint32_t* edges = ch_GetNodeEdges(&chart->topology, link->index)) {
+      for (std::uint32_t k = edges[0]; k >= 1; --k)
+        m_document->AddSelection(kElementEdge, static_cast<int>(edges[k]), 0, &chart->topology, chart);
+      Tool_HeapFree(Tool_ProcessHeap(), edges);
+    }
+  } else if (link->kind == kElementFeature) {
+    HighlightSourceLinks(chart, link->index, *source, true);
+  }
   m_document->AddSelection(link->kind, link->index, 0, &chart->topology, chart);
   return true;
+}
+
+std::int32_t ConsoleView::HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName,
+                                               bool moveTree) {
+  _chart_* active = m_document->GetActiveChart();
+  const ChFeatureId* id = updated->featureTable ? ch_GetFeatureId(updated->featureTable, row) : nullptr;
+  if (!active || !active->featureTable || !id) return -1;
+  char identity[48];
+  std::snprintf(identity, sizeof identity, "%.2s-%010u-%05d", ch_AgencyAcronym(id->agency), id->number,
+                static_cast<int>(id->subdivision));
+  const std::size_t slash = sourceName.find_last_of("\\/");
+  const QString folder = QString::fromStdString(slash == std::string::npos ? std::string() : sourceName.substr(0, slash + 1));
+  const QString ending = QString::fromLatin1(identity);
+  const auto names = [&](std::int32_t feature, std::int16_t code) {
+    const std::optional<std::string> text = FeatureText(active, feature, code);
+    if (!text) return false;
+    const QString value = QString::fromStdString(*text);
+    return value.startsWith(folder, Qt::CaseInsensitive) && value.endsWith(ending, Qt::CaseInsensitive);
+  };
+  ChFeatureTable* table = active->featureTable;
+  std::int32_t linkObject = -1;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    const std::int32_t feature = ch_FeatureRow(table, record);
+    if (ch_GetFeatureCode(record) == kVisRuleClass) {
+      if (linkObject < 0 && names(feature, kVisAttrName)) linkObject = feature;
+    } else if (names(feature, kSourceTagsAttribute)) {
+      m_document->AddSelection(kElementFeature, feature, 0, &active->topology, active);
+    }
+  }
+  if (linkObject >= 0 && moveTree && m_document->GetEditorTree())
+    m_document->GetEditorTree()->RequestLocateFeature(linkObject);
+  return linkObject;
 }
 
 // Other lines: the element the line was printed with, in the active chart.
@@ -207,6 +258,25 @@ void ConsoleView::HandlePlainLine(int line) {
   if (kind == 258) kind = kElementEdge;
   if (kind != kElementNode && kind != kElementEdge && kind != 4 && kind != 8 && kind != kElementFeature) return;
   if (!m_document->ElementExists(kind, index, 0, chart)) return;
+  // The tree finds the element (a contour or an area by its feature when the
+  // tree has no group of them).
+  if (DraskEditorTree* tree = m_document->GetEditorTree()) {
+    const std::uint32_t elementKind = kind == 4 ? kChKindLine : kChKindArea;
+    switch (message->kind) {
+      case kElementNode: tree->RequestLocateNode(index); break;
+      case kElementEdge: tree->RequestLocateEdge(index, -1); break;
+      case 258: tree->RequestLocateEdge(index, message->subIndex); break;
+      case 4:
+      case 8: {
+        const bool grouped = kind == 4 ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid();
+        const std::int32_t owner = OwningFeature(chart, elementKind, index);
+        if (grouped) (kind == 4 ? tree->RequestLocateContour(index, -1) : tree->RequestLocateArea(index, -1));
+        else if (owner >= 0) tree->RequestLocateFeature(owner);
+        break;
+      }
+      default: tree->RequestLocateFeature(index); break;
+    }
+  }
   m_document->ShowElement(kind, index, 0, chart);
   m_document->AddSelection(kind, index, 0, &chart->topology, chart);
 }

@@ -18,6 +18,7 @@
 #include "chart/model/topology.h"
 #include "convert/work_chart.h"
 #include "tests/app/app_fixture.h"
+#include "tests/export/kit/export_kit.h"
 
 namespace app {
 namespace {
@@ -113,6 +114,64 @@ TEST_F(ConsoleDescriptions, LinesBeginWithTheElementTheyAreAbout) {
       {"an unknown kind", 77, 1, 0, "[77???]"},
   };
   for (const auto& c : cases) EXPECT_EQ(printed(c.kind, c.reference, c.subIndex), c.wanted) << c.name;
+}
+
+TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToItsEdges) {
+  // The updated chart: a feature of user value 12 and identity ??-12-1, and a
+  // node with two edges.
+  _chart_* updated = app_test::makeCityPlanChart(m_folder.file("cell.000"));
+  updated->featureTable->flags &= ~kConvLoadingTableMark;
+  updated->topology.flags &= ~kConvLoadingTopologyMark;
+  ASSERT_EQ(document->AddChart(updated, nullptr), 1);
+  std::int32_t centre = 0, a = 0, b = 0, e1 = 0, e2 = 0;
+  ch_CreateNode(&updated->topology, &centre, _xy_{0, 0});
+  ch_CreateNode(&updated->topology, &a, _xy_{100, 0});
+  ch_CreateNode(&updated->topology, &b, _xy_{0, 100});
+  ASSERT_EQ(ch_CreateEdge(&updated->topology, &e1, centre, a, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(ch_CreateEdge(&updated->topology, &e2, centre, b, 0, nullptr, nullptr), 0);
+  ChFeature* record = ch_CreateFeature(502, updated->featureTable, ch_DictionaryById(app_test::kCityPlan));
+  const std::int32_t buoy = ch_FeatureRow(updated->featureTable, record);
+  ch_SetFeatureUserValue(record, updated->featureTable, 12);
+  *ch_GetFeatureId(updated->featureTable, buoy) = ChFeatureId{65000, 12, 1, 0};  // an agency without acronym
+
+  // The active chart holds the source objects: a link object and two copies, one of another source.
+  std::string error;
+  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                       m_folder.file("sheet.pc.dcf").c_str(), error);
+  ASSERT_NE(sheet, nullptr) << error;
+  ASSERT_EQ(document->AddChart(sheet, nullptr), 1);
+  document->SetActiveChart(sheet);
+  const std::string folder = m_folder.path().string() + "/";
+  const auto paperFeature = [&](std::uint16_t classCode, std::int16_t code, const std::string& text) {
+    ChFeature* made = ch_CreateFeature(classCode, sheet->featureTable, ch_DictionaryById(kPaperChartDictionaryId));
+    const std::int32_t row = ch_FeatureRow(sheet->featureTable, made);
+    SetFeatureText(sheet, row, code, text);
+    return row;
+  };
+  paperFeature(kVisRuleClass, kVisAttrName, folder + "??-0000000012-00001");
+  const std::int32_t copy = paperFeature(1651, 148, folder + "cell.000 ??-0000000012-00001");
+  paperFeature(1651, 148, "/elsewhere/cell.000 ??-0000000012-00001");
+
+  console.Print("Update #1 of <" + std::string(updated->name) + ">");
+  console.Print("  [fe-12] depth changed");
+  const ChElementTables* tables = updated->topology.tables;
+  ASSERT_TRUE(tables->nodes.idAttrs) << "nodes carry identities";
+  const std::uint8_t* id = tables->nodes.idAttrs[centre].id;
+  const std::uint32_t number = id[1] | id[2] << 8 | id[3] << 16 | static_cast<std::uint32_t>(id[4]) << 24;
+  console.Print("  node [" + std::to_string(id[0]) + "-" + std::to_string(number) + "] moved");
+  console.Print("End of Update #1");
+  const auto selected = [&] {
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < document->GetSelectionCount(); ++i)
+      entries.emplace_back(document->GetSelection(i).type, document->GetSelection(i).index);
+    return entries;
+  };
+  console.OnLineDoubleClicked(1);
+  EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{64, copy}, {64, buoy}}))
+      << "the copy from this source's folder, then the feature itself";
+  console.OnLineDoubleClicked(2);
+  EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{2, e2}, {2, e1}, {1, centre}}))
+      << "the node's edges from the last, then the node";
 }
 
 }  // namespace
