@@ -278,7 +278,9 @@ void ConsoleView::HandlePlainLine(int line) {
     }
   }
   m_document->ShowElement(kind, index, 0, chart);
-  m_document->AddSelection(kind, index, 0, &chart->topology, chart);
+  // The tree's locating may have selected it already.
+  if (m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+    m_document->AddSelection(kind, index, 0, &chart->topology, chart);
 }
 
 }  // namespace app
