@@ -527,6 +527,27 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
                         std::vector<int>& counts);
 
+  // The foreground context's projection built from the chart's own (UTM,
+  // Gauss-Krüger, Mercator by its kind; any other copied), at the current
+  // view scale and centred on the chart. 0 when the chart offers none.
+  int SetScreenProjectionFromChart(_chart_* chart);
+
+  // --- Picking paper-chart objects ----------------------------------------------------
+  // The sheet's search (paper-chart objects only on the active chart under
+  // "EditPCOnly"), then the paper-chart objects as the output engine draws
+  // them within 5 pixels of the point (lines with 4 more), the one drawn on
+  // top first. Entries row << 8 | 64; the number of entries in out.
+  int FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) override;
+  // The editor's lasso on the active chart: the count, then the feature
+  // rows (touching, or wholly inside under "StrictLasso"); empty without an
+  // active chart.
+  std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+  // A paper-chart object is highlighted with its own presentation in the
+  // highlight colour and then its geometry (unless highlights invert);
+  // other elements as the editor draws them.
+  void DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,
+                   _chart_* chart) override;
+
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863
   void ToggleShowMask(std::int32_t bit);     // 32812-32816: the paper-chart kinds drawn
@@ -655,6 +676,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   RulesDialog m_rulesDialog;
   ListChooser m_listChooser;
 };
+
+// The screen projection a chart's own projection gives, at the scale and
+// centre: UTM (MU) from its first parameter and its fourth × 0.9996,
+// Gauss-Krüger (Sg) from its first and fourth, Mercator for Mc and Sd (main
+// latitude half-way between its latitude limits) and Rm (its second
+// parameter), any other code copied with scale and centre written in; the
+// chart's datum. False when the record cannot be made.
+bool ScreenProjectionFor(const GeodProjection& own, const GeodGeoPoint& centre, double scale, double unitsPerMm,
+                         GeodProjection* out);
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.
 bool ReadCoordinatePair(const std::string& text, double* latitude, double* longitude);
