@@ -467,7 +467,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   std::uint32_t TopologyTestFlags(_chart_* chart);
   void RepairAreas(_chart_* chart, const std::vector<std::int32_t>& bad);
   void NoteChartChange(_chart_* chart, bool changed);
-  void UpdateChartPresentation(_chart_* chart);
+  using DraskEditorDoc::UpdateChartPresentation;
+  void UpdateChartPresentation(_chart_* chart) override;
   _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();

@@ -502,7 +502,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
-  // The chart's drawing objects follow its changed features.
+  // The chart's drawing objects follow its changed features (the caller
+  // redraws the views).
   virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
   virtual void RelabelTree() {}
@@ -551,8 +552,11 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void RunLinkDialog(std::int32_t row) { (void)row; }
   // The frame's colour dialog starting at colour: true with the chosen colour.
   bool ChooseColour(std::int32_t& colour);
-  // The chart presented again and the views redrawn.
-  virtual void UpdateChartPresentation() { RedrawViews(1); }
+  // The active chart presented again and the views redrawn.
+  void UpdateChartPresentation() {
+    UpdateChartPresentation(GetActiveChart());
+    RedrawViews(1);
+  }
 
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----

@@ -10,6 +10,7 @@
 #include "chart/model/feature_table_copy.h"
 #include "chart/model/index_build.h"
 #include "chart/model/topology_form.h"
+#include "chart/updates/change_tracking.h"
 #include "output/engine/pc_output.h"
 
 namespace editor {
@@ -152,11 +153,17 @@ bool UndoSnapshot::Restore(_chart_* chart) {
     m_featureTable = nullptr;
   }
   if (!m_topologyBlock.empty() || !m_elementAttrBlock.empty()) {
+    // A tracked chart stays tracked: its record and applied updates move to
+    // the reloaded topology's heap (its recorded edits are held updates of
+    // the feature table, restored above with the table).
+    ChTrackingCarry tracking;
+    ch_DetachTracking(chart, tracking);
     ch_FreeTopology(&chart->topology);
     const int code = ch_LoadTopology(&chart->topology, m_topologyBlock.data(), m_topologyBlock.size(),
                                      m_elementAttrBlock.empty() ? nullptr : m_elementAttrBlock.data(),
                                      m_elementAttrBlock.size());
     if (code != 0) restored = false;
+    ch_ReattachTracking(chart, tracking);
     m_topologyBlock.clear();
     m_elementAttrBlock.clear();
     if (chart->topology.tables) ch_BuildIndexes(chart);

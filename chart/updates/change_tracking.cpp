@@ -2,6 +2,7 @@
 
 #include "chart/updates/change_tracking.h"
 
+#include <cstring>
 #include <new>
 
 #include "chart/model/chart_handle.h"
@@ -98,4 +99,79 @@ void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update) {
   Tool_HeapFree(heap, update->records);
   update->records = nullptr;
   update->recordCount = 0;
+}
+
+void ch_DetachTracking(_chart_* chart, ChTrackingCarry& carry) {
+  carry = ChTrackingCarry{};
+  if (!chart || !chart->topology.tracking) return;
+  ChTopology& topology = chart->topology;
+  const ChTrackingRecord& record = *topology.tracking;
+  carry.present = true;
+  carry.recording = (topology.flags & kChTopoRecordUpdates) != 0;
+  carry.owner = topology.owner;
+  carry.record = record;
+  if (record.journal && record.journalLength > 0)
+    carry.journal.assign(record.journal, record.journal + record.journalLength);
+  for (const ChAppliedUpdate* node = record.appliedUpdates; node; node = node->next) {
+    const auto* head = reinterpret_cast<const std::uint8_t*>(node);
+    std::vector<std::uint8_t> bytes(head, head + sizeof(ChAppliedUpdate));
+    if (node->payload && node->payloadLength > 0) bytes.insert(bytes.end(), node->payload, node->payload + node->payloadLength);
+    carry.appliedUpdates.push_back(std::move(bytes));
+  }
+  // The old heap goes with the topology; only the duplicate must outlive it.
+  topology.tracking = nullptr;
+}
+
+namespace {
+
+bool restoreAppliedUpdates(ChTopology& topology, ChTrackingRecord& record, const ChTrackingCarry& carry) {
+  ChAppliedUpdate** tail = &record.appliedUpdates;
+  for (const std::vector<std::uint8_t>& bytes : carry.appliedUpdates) {
+    void* block = Tool_HeapAllocFlags(topology.elementHeap, bytes.size(), TOOL_HEAP_ZERO_MEMORY);
+    if (!block) return false;
+    std::memcpy(block, bytes.data(), bytes.size());
+    auto* node = static_cast<ChAppliedUpdate*>(block);
+    node->payload = node->payloadLength > 0 ? reinterpret_cast<std::uint8_t*>(node + 1) : nullptr;
+    node->next = nullptr;
+    *tail = node;
+    tail = &node->next;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ch_ReattachTracking(_chart_* chart, ChTrackingCarry& carry) {
+  if (!carry.present) return CH_OK;
+  carry.present = false;
+  if (!chart || !chart->topology.elementHeap) {
+    if (carry.record.duplicate) ch_CloseChart(carry.record.duplicate);
+    return CH_NO_MEMORY;
+  }
+  ChTopology& topology = chart->topology;
+  void* block = Tool_HeapAllocFlags(topology.elementHeap, sizeof(ChTrackingRecord), TOOL_HEAP_ZERO_MEMORY);
+  if (!block) {
+    if (carry.record.duplicate) ch_CloseChart(carry.record.duplicate);
+    return CH_NO_MEMORY;
+  }
+  auto* record = new (block) ChTrackingRecord(carry.record);
+  record->journal = nullptr;
+  record->appliedUpdates = nullptr;
+  topology.tracking = record;
+  topology.owner = carry.owner;
+  if (carry.recording) topology.flags |= kChTopoRecordUpdates;
+  bool complete = restoreAppliedUpdates(topology, *record, carry);
+  if (complete && !carry.journal.empty()) {
+    record->journal = static_cast<std::uint8_t*>(Tool_HeapAllocFlags(topology.elementHeap, carry.journal.size(), 0));
+    complete = record->journal != nullptr;
+    if (complete) std::memcpy(record->journal, carry.journal.data(), carry.journal.size());
+  }
+  if (complete) return CH_OK;
+  // Half a record would write wrong updates: tracking ends as a whole, and
+  // ch_DropTracking frees what was made.
+  ChFeatureTable* table = chart->featureTable;
+  chart->featureTable = nullptr;  // the held updates belong to the restored table
+  ch_DropTracking(chart);
+  chart->featureTable = table;
+  return CH_NO_MEMORY;
 }

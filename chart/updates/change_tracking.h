@@ -4,6 +4,7 @@
 // its journal (update-recording mode, topology flag 2).
 
 #include <cstdint>
+#include <vector>
 
 #include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
@@ -45,3 +46,26 @@ void ch_DropTracking(_chart_* chart);
 // Frees every record of a held update (attribute values and arrays,
 // pointers, links, coordinates, depths) and its record array.
 void ch_FreeHeldUpdate(ChFeatureTable* table, ChUpdateFile* update);
+
+// A chart's tracking record taken out of its topology while the topology is
+// freed and loaded again (an undo step): the record lives on the element
+// heap, so without this the reload would end tracking and lose the chain of
+// applied updates. The duplicate stays open and moves with the carry.
+struct ChTrackingCarry {
+  bool present = false;
+  bool recording = false;  // update-recording mode was on
+  _chart_* owner = nullptr;
+  ChTrackingRecord record{};  // journal and applied updates not valid here
+  std::vector<std::uint8_t> journal;
+  std::vector<std::vector<std::uint8_t>> appliedUpdates;  // node head, then its payload
+};
+
+// Copies the tracking record into carry and takes it from the topology, so
+// that freeing the topology leaves the duplicate open. Nothing to carry: the
+// carry stays empty.
+void ch_DetachTracking(_chart_* chart, ChTrackingCarry& carry);
+
+// Puts a detached record back on the chart's (new) element heap: 0, or
+// CH_NO_MEMORY, when tracking ends as by ch_DropTracking. Without an element
+// heap (the reload failed) the duplicate is closed and tracking ends.
+int ch_ReattachTracking(_chart_* chart, ChTrackingCarry& carry);

@@ -53,7 +53,7 @@ class QueryDoc : public HarnessDoc {
     calls.push_back("TreeLog");
     loggedChanges = GetActiveChart()->topology.tables->changeLogCount;
   }
-  void UpdateChartPresentation() override { calls.push_back("Presentation"); }
+  void UpdateChartPresentation(_chart_*) override { calls.push_back("Presentation"); }
   void RedrawViews(int rebuild) override { calls.push_back("Redraw " + std::to_string(rebuild)); }
   // Real snapshots, recorded.
   int PushUndo() override {
@@ -112,7 +112,7 @@ TEST_F(QueriedSetsTest, TogglingTakesRowsOutAndPutsRowsIn) {
   EXPECT_EQ(doc->QueriedSet(2).colour, -1);
   doc->QueriedSet(3).queriedPresentation = true;
   doc->AddRemoveQueried(3, {1});
-  EXPECT_EQ(doc->calls, (std::vector<std::string>{"Group 2", "Redraw 0", "Group 3", "Presentation"}));
+  EXPECT_EQ(doc->calls, (std::vector<std::string>{"Group 2", "Redraw 0", "Group 3", "Presentation", "Redraw 1"}));
 }
 
 TEST_F(QueriedSetsTest, TheFreeSetIsTheActiveOneElseTheFirstNotInUse) {
@@ -140,8 +140,9 @@ TEST_F(QueriedSetsTest, TheFreeSetIsTheActiveOneElseTheFirstNotInUse) {
   for (int set = 0; set < 8; ++set) EXPECT_FALSE(doc->QueriedSet(set).inUse) << set;
   EXPECT_EQ(doc->QueriedSet(4).colour, -1);
   EXPECT_FALSE(doc->QueriedSet(1).queriedPresentation);
-  EXPECT_EQ(callsFrom(1), (std::vector<std::string>{"Group 7", "Group 6", "Group 5", "Presentation", "Group 4",
-                                                     "Group 3", "Group 2", "Presentation", "Group 1", "Group 0"}));
+  EXPECT_EQ(callsFrom(1),
+            (std::vector<std::string>{"Group 7", "Group 6", "Group 5", "Presentation", "Redraw 1", "Group 4", "Group 3",
+                                      "Group 2", "Presentation", "Redraw 1", "Group 1", "Group 0"}));
 }
 
 TEST_F(QueriedSetsTest, ThePresentedSetIsTheHighestInUseWithQueriedPresentation) {
@@ -452,7 +453,7 @@ TEST_F(DeleteQueriedTest, BulkAndLoggedDeletionLeaveTheSameChart) {
     if (tree) expected.push_back("Collapse");
     expected.insert(expected.end(), {"PushUndo", "Group 0"});
     if (!tree) expected.push_back("TreeLog");
-    expected.insert(expected.end(), {"DropUnchangedUndo", "Presentation"});
+    expected.insert(expected.end(), {"DropUnchangedUndo", "Presentation", "Redraw 1"});
     EXPECT_EQ(doc->calls, expected) << (tree ? "bulk" : "logged");
     EXPECT_FALSE(doc->QueriedSet(0).inUse);
     EXPECT_TRUE(doc->IsModified());

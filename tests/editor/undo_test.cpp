@@ -13,6 +13,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/updates/change_tracking.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -163,6 +164,35 @@ TEST_F(UndoTest, UndoingAllGivesTheStartAndRedoingAllTheEnd) {
   ASSERT_GT(doc->RedoCount(), 0u);
   undo->push();
   EXPECT_EQ(doc->RedoCount(), 0u) << "a new edit after Undo empties the redo list";
+}
+
+// Undo and Redo reload the topology; a chart whose edits are being recorded
+// for an update stays so, and what it recorded follows the chart back.
+TEST_F(UndoTest, ATrackedChartStaysTrackedThroughUndoAndRedo) {
+  ASSERT_NE(ch_StartChangeTracking(chart), nullptr);
+  const ChTrackingRecord before = *chart->topology.tracking;
+  const std::int32_t heldBefore = chart->featureTable->heldUpdateCount;
+  std::mt19937 random(11);
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(undo->push(), 1);
+    randomEdit(random);
+    undo->drop();
+  }
+  ASSERT_GT(doc->UndoCount(), 0u);
+  while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
+  for (int step = 0; step < 2; ++step) {
+    const ChTrackingRecord* tracking = chart->topology.tracking;
+    ASSERT_NE(tracking, nullptr) << (step ? "after Redo" : "after Undo");
+    EXPECT_EQ(tracking->state, before.state);
+    EXPECT_EQ(tracking->duplicate, before.duplicate);
+    EXPECT_EQ(tracking->coordinateFactor, before.coordinateFactor);
+    EXPECT_NE(chart->topology.flags & kChTopoRecordUpdates, 0u);
+    if (step == 0) {
+      EXPECT_EQ(chart->featureTable->heldUpdateCount, heldBefore) << "undone edits leave nothing recorded";
+      while (doc->RedoCount() > 0) ASSERT_EQ(doc->Redo(), 1);
+    }
+  }
+  ch_DropTracking(chart);
 }
 
 TEST_F(UndoTest, AnEditThatChangesNothingLeavesTheList) {

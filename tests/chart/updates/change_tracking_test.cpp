@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "chart/model/feature_links.h"
 #include "chart/updates/change_recorders.h"
+#include "chart/updates/update_application.h"
 #include "chart/updates/update_files.h"
+#include "chart/model/topology_form.h"
 #include "chart/model/edit_recorders.h"
 #include "chart/model/element_edit.h"
 #include "support/tool/handler_chain.h"
@@ -160,6 +165,71 @@ TEST_F(ChangeTrackingTest, HandlerAnswersByMessage) {
   EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_JOIN, 0, nullptr), 0);
   EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, TOOL_CHAIN_LEAVE, 0, nullptr), 0);
   EXPECT_EQ(ch_DuplicateHandler(nullptr, chart, 1234, 0, nullptr), kChErrLoadFailed);
+}
+
+// An undo step frees the topology and loads it again from a saved block: the
+// chart stays tracked, with the same baseline and its applied updates.
+TEST_F(ChangeTrackingTest, TrackingOutlivesAReloadOfTheTopology) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  ASSERT_NE(record, nullptr);
+  _chart_* duplicate = record->duplicate;
+  ch_SetTrackingFactor(chart, 5);
+  const char payload[] = "record bytes";
+  void* block = Tool_HeapAllocFlags(topology()->elementHeap, sizeof(ChAppliedUpdate) + sizeof payload,
+                                    TOOL_HEAP_ZERO_MEMORY);
+  auto* applied = new (block) ChAppliedUpdate{};
+  applied->number = 3;
+  applied->payload = reinterpret_cast<std::uint8_t*>(applied + 1);
+  applied->payloadLength = sizeof payload;
+  std::memcpy(applied->payload, payload, sizeof payload);
+  record->appliedUpdates = applied;
+  std::size_t length = 0;
+  std::uint8_t* saved = ch_SaveTopology(topology(), &length);
+  ASSERT_NE(saved, nullptr);
+
+  ChTrackingCarry carry;
+  ch_DetachTracking(chart, carry);
+  ch_FreeTopology(topology());
+  EXPECT_EQ(duplicate->useCount, 1) << "the baseline stays open while the topology is away";
+  ASSERT_EQ(ch_LoadTopology(topology(), saved, length, nullptr, 0), 0);
+  Tool_HeapFree(Tool_ProcessHeap(), saved);
+  ASSERT_EQ(ch_ReattachTracking(chart, carry), CH_OK);
+
+  const ChTrackingRecord* again = chart->topology.tracking;
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->duplicate, duplicate);
+  EXPECT_EQ(again->state, kChTrackingStarted);
+  EXPECT_EQ(again->coordinateFactor, 5);
+  EXPECT_NE(chart->topology.flags & kChTopoRecordUpdates, 0u);
+  EXPECT_EQ(chart->topology.owner, chart);
+  ASSERT_NE(again->appliedUpdates, nullptr);
+  EXPECT_EQ(again->appliedUpdates->number, 3);
+  EXPECT_EQ(again->appliedUpdates->next, nullptr);
+  ASSERT_EQ(again->appliedUpdates->payloadLength, sizeof payload);
+  EXPECT_STREQ(reinterpret_cast<const char*>(again->appliedUpdates->payload), payload);
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(again->appliedUpdates->payload),
+            reinterpret_cast<const std::uint8_t*>(again->appliedUpdates + 1))
+      << "the payload lives behind its node on the new heap";
+  ch_DropTracking(chart);
+}
+
+TEST_F(ChangeTrackingTest, AReloadThatFailedEndsTrackingAndClosesTheBaseline) {
+  ChTrackingRecord* record = ch_StartChangeTracking(chart);
+  ASSERT_NE(record, nullptr);
+  _chart_* duplicate = record->duplicate;
+  ASSERT_EQ(ch_CreateDuplicate(nullptr, chart), duplicate);  // a second use, to watch the count
+  ChTrackingCarry carry;
+  ch_DetachTracking(chart, carry);
+  ch_FreeTopology(topology());
+  EXPECT_EQ(ch_ReattachTracking(chart, carry), CH_NO_MEMORY);
+  EXPECT_EQ(chart->topology.tracking, nullptr);
+  EXPECT_EQ(duplicate->useCount, 1) << "the carried use is closed";
+  EXPECT_EQ(ch_CloseChart(duplicate), 0);
+
+  ChTrackingCarry none;
+  ch_DetachTracking(chart, none);
+  EXPECT_FALSE(none.present);
+  EXPECT_EQ(ch_ReattachTracking(chart, none), CH_OK);
 }
 
 }  // namespace
