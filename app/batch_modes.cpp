@@ -50,7 +50,7 @@ void prepareUnattendedHosts(TorvaneDoc& document) {
   document.SetConsole([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
   // The readers' message lines (a damaged record with its file and offset)
   // reach the document's message list, which the log then shows.
-  Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxInspDoc::AppendToMessageList));
+  Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
   document.ScriptHost().SetIndicatorSwitch(false);
   document.ScriptHost().SetErrorMode(kScriptErrorModeDump);
   document.DrawingHost().SetErrorMode(kScriptErrorModeDump);

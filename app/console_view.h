@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/console_text.h"
+#include "workspace/ctx_text_view.h"
 
 struct _chart_;
 
@@ -26,7 +27,7 @@ struct ConsoleMessage {
   std::int32_t subIndex = 0;
 };
 
-class ConsoleView : public QPlainTextEdit {
+class ConsoleView : public QPlainTextEdit, public CtxTextView {
  public:
   // The text limit: the edit's largest text less a reserve.
   static constexpr std::size_t kTextLimit = 0x7FFFFFFE - 7168;
@@ -41,6 +42,11 @@ class ConsoleView : public QPlainTextEdit {
   void AppendMessage(std::int32_t code, const std::string& text, int kind = -1, std::uint32_t reference = 0xFFFFFFFF,
                      std::int32_t subIndex = 0);
   void ClearConsole();
+  // The document's message lists arrive here.
+  void Clear() override { ClearConsole(); }
+  void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
+    AppendMessage(code, text, kind, static_cast<std::uint32_t>(index), extra);
+  }
   // The element of a line (from 0); none for plain lines and past the end.
   std::optional<ConsoleMessage> MessageAt(int line) const;
   // What a double click on the line does: the element it names is shown and

@@ -91,7 +91,7 @@ _chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
   if (old && old->featureTable) old->featureTable->changeCounter = IsModified() ? 1 : 0;
   DraskEditorDoc::SetActiveChart(chart);
   m_activeChartReadOnly = chart && !CanSaveChart(chart);
-  GetMessageList()->messages.clear();
+  GetTestList()->messages.clear();
   InstallEditCallbacks(chart);
   SetTitle(chart && chart->name ? fileNameOf(chart->name) : kNoActiveChartTitle);
   SetModifiedFlag(chart && chart->featureTable && chart->featureTable->changeCounter != 0);

@@ -89,18 +89,18 @@ bool boxesTouch(const ChExtent& a, const ChExtent& b) {
 
 }  // namespace
 
-void SortTopologyFindings(std::vector<CtxResultMessage>& messages) {
+void SortTopologyFindings(std::vector<CtxResultMessager>& messages) {
   const auto start = std::find_if(messages.begin(), messages.end(),
-                                  [](const CtxResultMessage& m) { return m.text == "Start testing geometry"; });
+                                  [](const CtxResultMessager& m) { return m.text == "Start testing geometry"; });
   const auto finish = std::find_if(messages.rbegin(), messages.rend(),
-                                   [](const CtxResultMessage& m) { return m.text == "Testing finished"; });
+                                   [](const CtxResultMessager& m) { return m.text == "Testing finished"; });
   if (start == messages.end() || finish == messages.rend()) return;
   const std::ptrdiff_t s = start - messages.begin();
   const std::ptrdiff_t f = static_cast<std::ptrdiff_t>(messages.size()) - 1 - (finish - messages.rbegin());
   if (f - s <= 3 || messages[static_cast<std::size_t>(s + 1)].code != 0 || messages[static_cast<std::size_t>(f - 1)].code != 0)
     return;
   std::sort(messages.begin() + s + 2, messages.begin() + f - 1,
-            [](const CtxResultMessage& a, const CtxResultMessage& b) { return a.code > b.code; });
+            [](const CtxResultMessager& a, const CtxResultMessager& b) { return a.code > b.code; });
 }
 
 namespace {
@@ -214,20 +214,20 @@ void TorvaneDoc::OnTestTopology() {
   if (!chart) return;
   WaitCursorScope wait(*this);
   if (m_consoleClear) m_consoleClear();
-  std::vector<CtxResultMessage>& messages = GetMessageList()->messages;
+  std::vector<CtxResultMessager>& messages = GetTestList()->messages;
   messages.clear();
   const std::uint32_t flags = TopologyTestFlags(chart);
   Tool_SetCallback(TOOL_SLOT_FILTER, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter));
   const int format = Tool_GetOption(kOptionCoordinateFormat);
   Tool_SetOption(kOptionCoordinateFormat, kTestCoordinateFormat);
   m_lastTestFlags = flags;
-  const int repaired = TestDatasetGeometry(chart, flags, GetMessageList());
+  const int repaired = TestDatasetGeometry(chart, flags, GetTestList());
   Tool_SetOption(kOptionCoordinateFormat, format);
   if (repaired) SetModifiedFlag(true);
   SortTopologyFindings(messages);
   UpdateChartPresentation(chart);
   UpdateViews(1);
-  ShowMessages();
+  ShowMessages(*GetTestList(), false);
 }
 
 // --- Reassemble ------------------------------------------------------------------------------

@@ -69,6 +69,11 @@ inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
 inline constexpr int kCmdRemoveCollinearVertices = 32893;
 
+// Visual tables.
+inline constexpr int kCmdCreateVisualTable = 32876;
+inline constexpr int kCmdLoadVisualTable = 32875;
+inline constexpr int kCmdApplyVisualTable = 32783;
+
 // The marker, the display switches and the measuring tool.
 inline constexpr int kCmdSetMarker = 1919;
 inline constexpr int kCmdGoToMarker = 1920;

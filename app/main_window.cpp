@@ -248,6 +248,8 @@ void MainWindow::BuildMenus() {
   file->addSeparator();
   for (const int id : {657, 659}) file->addAction(CommandAction(id));
   file->addSeparator();
+  for (const int id : {ids::kCmdCreateVisualTable, ids::kCmdLoadVisualTable}) file->addAction(CommandAction(id));
+  file->addSeparator();
   for (int id = ids::kCmdFirstRecentFile; id <= ids::kCmdLastRecentFile; ++id) {
     QAction* recent = CommandAction(id);
     recent->setVisible(false);
@@ -280,7 +282,7 @@ void MainWindow::BuildMenus() {
           [this, external] { FillDocumentMenu(external, ids::kCmdExternalScripts, m_scriptSource); });
 
   QMenu* tools = menuBar()->addMenu("&Tools");
-  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, 1922, 32775, 725, 726, kSeparator,
+  addItems(tools, {1101, 905, 32891, 32890, 32892, kSeparator, ids::kCmdApplyVisualTable, kSeparator, 1922, 32775, 725, 726, kSeparator,
                    32862, ids::kCmdOptions});
 
   QMenu* help = menuBar()->addMenu("&Help");

@@ -24,6 +24,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/projection.h"
 #include "support/geodesy/projection_ops.h"
+#include "workspace/chart_raster_extent.h"
 
 namespace app {
 namespace {
@@ -36,7 +37,6 @@ constexpr int kDeepestPaletteDepth = 8;
 // The system's "not enough memory" code, shown when the picture cannot be made.
 constexpr unsigned kNotEnoughMemory = 8;
 
-enum BorderSide { kNorth = 0, kWest = 1, kSouth = 2, kEast = 3 };
 
 std::uint32_t paletteColour(const std::uint8_t* entry) {
   return static_cast<std::uint32_t>(entry[2]) << 16 | static_cast<std::uint32_t>(entry[1]) << 8 | entry[0];
@@ -82,38 +82,6 @@ class PixelMapper {
   std::unordered_map<std::uint32_t, std::uint32_t> m_indices;
 };
 
-// The chart list of the context narrowed to one chart for as long as the
-// object lives, the projection put back afterwards.
-class SoleChartScope {
- public:
-  SoleChartScope(ZizEdovive* view, _chart_* chart) : m_view(view), m_projection(view->projection) {
-    for (std::size_t i = 0; i < view->charts.size(); ++i) {
-      if (view->charts[i]->chart == chart) m_position = i;
-    }
-    if (m_position == kAbsent) return;
-    m_others.swap(view->charts);
-    view->charts.push_back(std::move(m_others[m_position]));
-  }
-  ~SoleChartScope() {
-    if (m_position != kAbsent) {
-      m_others[m_position] = std::move(m_view->charts.front());
-      m_view->charts.swap(m_others);
-    }
-    m_view->projection = m_projection;
-    Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD);
-  }
-  SoleChartScope(const SoleChartScope&) = delete;
-  SoleChartScope& operator=(const SoleChartScope&) = delete;
-  bool HasChart() const { return m_position != kAbsent; }
-
- private:
-  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
-  ZizEdovive* m_view;
-  GeodProjection m_projection;
-  std::vector<std::unique_ptr<ViewChartEntry>> m_others;
-  std::size_t m_position = kAbsent;
-};
-
 int screenDpi() {
   const gdi::HDC screen = gdi::createScreenDC();
   const int dpi = gdi::GetDeviceCaps(screen, gdi::LOGPIXELSY);
@@ -156,23 +124,14 @@ int TorvaneDoc::SaveRaster(_chart_* chart, const std::string& path, int dpi, int
   ZizEdovive* view = GetForegroundContext();
   if (!chart || !view) return 0;
   const std::string base = appcore::WithoutEnding(path, "._bp");
-  double border[4] = {};
-  if (Load_GetChartGeoBorder(chart, border) != 0) return 0;
   const double chartScale = Geod_GetScale(*chart->projection);
 
   SoleChartScope sole(view, chart);
   // A chart moved to the background has no entry here to draw.
   if (!sole.HasChart()) return 0;
   if (dpi < 1) dpi = screenDpi();
-  Geod_SetUnits(dpi / kMillimetresPerInch, &view->projection);
-  Draw_SetViewScale(view, chartScale);
-  const GeodGeoPoint northWest{border[kNorth], border[kWest]};
-  Draw_SetViewExtent(view, {border[kNorth], border[kWest], border[kSouth], border[kEast]}, &northWest);
-  GeodXY corner;
-  if (Geod_GeoToPlane({border[kSouth], border[kEast]}, &corner, view->projection) != 0) return 0;
-  const double lastColumn = std::lround(corner.x);
-  const double lastRow = std::lround(corner.y);
-  if (lastColumn < 0 || lastRow < 0 || lastColumn >= INT32_MAX || lastRow >= INT32_MAX) return 0;
+  int lastColumn = 0, lastRow = 0;
+  if (!FitViewToChartRaster(view, chart, dpi, lastColumn, lastRow)) return 0;
   const PixelRect bitmap{0, 0, static_cast<std::int32_t>(lastColumn), static_cast<std::int32_t>(lastRow)};
   // What the chart draws depends on the scale and extent just set.
   Draw_DrawView(view, nullptr, DRAW_MESSAGE_REBUILD);

@@ -1,4 +1,5 @@
 #include "app/torvane_doc.h"
+#include "app/visual_tables.h"
 #include "editor/editor_settings.h"
 
 #include <algorithm>
@@ -99,6 +100,9 @@ TorvaneDoc::~TorvaneDoc() {
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
   store.writeInt(kHairCrossSection, "Width", m_hairCross.width);
   store.writeInt(kHairCrossSection, "Color", m_hairCross.colour);
+  // Tables not closed with the document would stay registered under their names.
+  for (auto it = m_visualTables.rbegin(); it != m_visualTables.rend(); ++it) Load_CloseChart(*it);
+  m_visualTables.clear();
   // The contexts release their charts; what the document attached goes with them.
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
     GraphDict_t* dictionary = nullptr;
@@ -352,11 +356,10 @@ int TorvaneDoc::ApplyHeldUpdates(_chart_* chart) {
     // Records are described and applied one at a time until the update
     // reports it is complete (or a record fails).
     for (std::uint32_t record = 0;; ++record) {
-      std::string text;
-      status = ch_LogUpdateRecord(chart, update, record, text, 1);
-      if (!text.empty()) WriteMessageLine(indentedDescription(text));
-      if (status != 0) break;
-      status = record == 0 ? ch_ApplyUpdate(chart, update, kChApplyStop) : ch_ApplyUpdateStep(chart, update, kChApplyStop);
+      const CtxUpdateStep step = ApplyUpdateRecordStep(chart, update, record);
+      if (!step.description.empty()) WriteMessageLine(indentedDescription(step.description));
+      // A record that does not fit the chart ends the unattended run.
+      status = step.describedErrors ? 1 : step.result;
       if (status != 0) break;
     }
     WriteMessageLine("End of Update #" + std::to_string(number));
@@ -403,14 +406,18 @@ _chart_* TorvaneDoc::OpenChartFile(const std::string& path) {
   if (appcore::EndsWithNoCase(path, ".mp")) return OpenPolishFile(path, lowest);
   const int savedOption11 = Tool_GetOption(11);
   const int savedOption29 = Tool_GetOption(kOptionS57IdAttrs);
-  _chart_* chart = OpenChartFile(path.c_str(), GetMessageList(), 1);
-  if (!GetMessageList()->messages.empty()) ShowMessageReport();
+  CtxMessageList& loaderMessages = *GetDatasetLoaderList();
+  loaderMessages.messages.clear();
+  _chart_* chart = OpenChartFile(path.c_str(), &loaderMessages, 1);
+  if (!loaderMessages.messages.empty()) ShowMessages(loaderMessages, false);
   Tool_SetOption(kOptionS57IdAttrs, savedOption29);
   Tool_SetOption(11, savedOption11);
   if (!chart) {
     platform::ui::messageBox("Cannot load " + path, {}, platform::ui::kIconError);
     return nullptr;
   }
+  if (appcore::EndsWithNoCase(path, ".vis.dcf") && ParseVisualTableDescriptor(chart, nullptr) != 0)
+    return TakeVisualTable(chart);
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }
 
@@ -522,6 +529,15 @@ void TorvaneDoc::WriteMessageLine(std::string_view text) {
 }
 
 void TorvaneDoc::PrintMessage(const std::string& text) { WriteMessageLine(text); }
+
+CtxTextView* TorvaneDoc::GetTextView() {
+  if (CtxTextView* view = DraskEditorDoc::GetTextView()) return view;
+  return &m_printedMessages;
+}
+
+void TorvaneDoc::PrintedMessages::AddMessage(int, const std::string& text, int, int, int) {
+  m_document.PrintMessage(!text.empty() && text.front() == '\x01' ? text.substr(1) : text);
+}
 
 
 // --- Highlighted elements and queried features ----------------------------------------

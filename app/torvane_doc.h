@@ -24,6 +24,8 @@
 #include "bridge/application_proc.h"
 #include "bridge/script_document.h"
 #include "editor/drask_editor_doc.h"
+#include "workspace/ctx_text_view.h"
+#include "workspace/workbench_document.h"
 #include "support/geodesy/projection.h"
 
 struct DictTree;
@@ -32,6 +34,8 @@ struct DictNode;
 namespace app {
 
 class CDialogMeas;
+class RuleContainer;
+class DraskVisualDlg;
 
 // Hair-cross values of the docking workspace's "HairCross" section.
 struct HairCross {
@@ -40,8 +44,11 @@ struct HairCross {
   std::int32_t colour = 0;
 };
 
-class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
+class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public WorkbenchDocument {
  public:
+  // The rules write into the table and redraw it as the document does.
+  friend class RuleContainer;
+  friend class DraskVisualDlg;
   TorvaneDoc();
   ~TorvaneDoc() override;
 
@@ -111,7 +118,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void OnFileOpen();
   // Opens the file into the document, shows the chart and lists the file
   // among the recent ones: 1, or 0.
-  int OnOpenDocument(const std::string& path);
+  int OnOpenDocument(const std::string& path) override;
   // The rectangle (north, west, south, east in radians) becomes the active
   // chart's extent widened by the loaded sheets its inset references name;
   // an unloaded sheet is offered for loading when ask is set. 1, or 0 (no
@@ -199,11 +206,61 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
 
+  // --- Visual tables ------------------------------------------------------------------
+  // The target dictionary identifier of a chart of the visual-table list (0
+  // for any other chart), its dictionary file when asked.
+  std::int32_t GetVisualTableDictionary(_chart_* chart, std::string* dictionaryFile);
+  // The table's target dictionary: loaded, or from the program folder; null.
+  DictHandle* VisualTableTarget(_chart_* table);
+  void OnCreateVisualTable();  // 32876: a new table, then its rules dialog
+  void OnLoadVisualTable();    // 32875
+  // A new empty table for the target dictionary (asked among several); null.
+  _chart_* CreateVisualTable();
+  // The rules dialog over the table with the table shown in the main view: 1
+  // when shown, 0 without a target dictionary.
+  int EditVisualTable(_chart_* table) override;
+  // A ".vis.dcf" file as a visual table (warned and null when it is open).
+  _chart_* LoadVisualTable(const std::string& path);
+  // A table of the identifier (-1: any whose target the active chart has),
+  // asked among several when the dialog is allowed; null.
+  _chart_* SelectVisualTable(std::int32_t identifier, bool allowDialog);
+  _chart_* FindVisualTable(const std::string& name) override;
+  _chart_* ChooseVisualTable() override;
+  // 32783: update rule and command.
+  bool CanApplyVisualTable();
+  void OnApplyVisualTable();
+  int ApplyVisualTable(_chart_* chart, _chart_* table) override;
+  // 32878: the table applied to one object (its old primitives replaced).
+  int ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart, _chart_* table);
+  // The primitive copies of an object by the primitive's class; how many.
+  int CreatePrimitiveForObject(ChElementRef objectGeometry, _chart_* chart, std::int32_t objectRow, _chart_* table,
+                               std::int32_t primitiveRow, int primitiveIndex);
+  std::int32_t CreatePrimitiveCopy(ChElementRef geometry, _chart_* chart, std::int32_t objectRow, _chart_* table,
+                                   std::int32_t primitiveRow, int primitiveIndex);
+  // A primitive's text: "%ACRONYM" becomes the object's value of that
+  // attribute (empty: not copied); other texts and unknown acronyms stay.
+  static std::optional<std::string> SubstituteObjectAttribute(const std::string& text, _chart_* chart,
+                                                              std::int32_t objectRow);
+  // The paper-chart texts' display forms brought up to date (no change of
+  // the chart counted). 0 without the paper-chart dictionary.
+  int RefreshPaperChartPrimitives(_chart_* chart);
+  // Leaves the bulk-insert mode (texts refreshed, callbacks and flag back).
+  void EndBulkInsert();
+  // The rules dialog run over a table's rules (none: the rules are saved
+  // as they are), and the list choices ("|" between items): the index, -1.
+  using RulesDialog = std::function<void(RuleContainer&)>;
+  void SetRulesDialog(RulesDialog dialog) { m_rulesDialog = std::move(dialog); }
+  using ListChooser = std::function<int(const std::string& caption, const std::string& items)>;
+  void SetListChooser(ListChooser chooser) { m_listChooser = std::move(chooser); }
+  int ChooseFromList(const std::string& caption, const std::string& items) override;
+
   // --- Messages and scripts -----------------------------------------------------
   // The log file of the document's script messages, none for the window's document.
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // The console pane when there is one; else message lists go out as printed lines.
+  CtxTextView* GetTextView() override;
   // Where console lines go while a console pane exists (none: nowhere).
   void SetConsole(std::function<void(const std::string&)> console) { m_console = std::move(console); }
   // Compiles the file on the script host and runs its entry (1 ran to completion).
@@ -280,8 +337,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   static int PaperChartEditCallback(std::uint32_t operation, void* first, void* second);
   // Chart visibility: the two scale limits of its drawing-context entry
   // swapped; the new visibility, 0 for a chart in neither context.
-  int ToggleChartVisibility(_chart_* chart);
-  int IsChartVisible(_chart_* chart);
+  int ToggleChartVisibility(_chart_* chart) override;
+  int IsChartVisible(_chart_* chart) override;
   // Coordinates on the clipboard: latitude, a blank, longitude in the
   // current format; pasting reads at most 128 bytes and up to three words
   // ("a : b" takes b). 1 when both were read.
@@ -364,6 +421,26 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   double DrawScale() override { return GetScale(); }
   bool WindowToGeo(double x, double y, GeodGeoPoint* position) override;
   bool GeoToWindow(const GeodGeoPoint& position, double* x, double* y) override;
+
+  // --- The list panes and the chart list dialog --------------------------------------
+  bool EditAllCharts() override { return m_settings.editAll; }
+  bool IsPaperChartHandle(const _chart_* chart) override { return IsPCChart(chart); }
+  bool EditModeRunning() override { return IsEditModeActive(); }
+  bool ChartIsReadOnly(_chart_* chart) override { return !CanSaveChart(chart); }
+  int SaveChartFile(_chart_* chart) override { return SaveChart(chart); }
+  // The chart moved in its own context (the others shifted); the views get
+  // the hint 0x20001 with the chart.
+  int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
+  std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The last occurrence leaves the list and is released.
+  int CloseVisualTable(_chart_* table) override;
+  bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;
+  bool RestoreListColumnState(QHeaderView* header, const std::string& section) override;
+  // "ChartListDlg*0": the chart list dialog over this document, modal over
+  // the main window; 0 (nothing shown) when nobody can be asked.
+  int RunChartListDialog() override;
+  // "FoundListDlg*2": the found list dialog for the point (radians), the same way.
+  int RunFoundListDialog(double latitude, double longitude) override;
 
   // The interface font chosen: stored as "face;points" in "FontName", the
   // views told with hint 5 and the new font. False for an empty choice.
@@ -457,6 +534,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   _chart_* OpenOsmFile(const std::string& path, std::int32_t lowest);
   _chart_* OpenPolishFile(const std::string& path, std::int32_t lowest);
   // The charts a Polish map gives with the scheme, each below the last; the first added.
+  _chart_* TakeVisualTable(_chart_* chart);
   _chart_* TakePolishCharts(const std::string& path, DictTree* scheme, double scale, std::uint32_t flags,
                             std::int32_t lowest);
   void ReloadSourceChart(const std::string& source, const std::string& library);
@@ -469,6 +547,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   void NoteChartChange(_chart_* chart, bool changed);
   using DraskEditorDoc::UpdateChartPresentation;
   void UpdateChartPresentation(_chart_* chart) override;
+  // A visual table's drawing rebuilt (it is no dataset of the script host).
+  void UpdateTablePresentation();
+  void ShowRuleCircles(_chart_* table);
   _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();
@@ -503,11 +584,24 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument {
   FunctionChooser m_chooser;
   BusyCheck m_javaBusy;
   std::function<void()> m_consoleClear;
+  // Message lists shown without a console pane: each message's text one printed line.
+  class PrintedMessages : public CtxTextView {
+   public:
+    explicit PrintedMessages(TorvaneDoc& document) : m_document(document) {}
+    void Clear() override {}
+    void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
+
+   private:
+    TorvaneDoc& m_document;
+  };
+  PrintedMessages m_printedMessages{*this};
   bool m_activeChartReadOnly = false;
   std::uint32_t m_lastTestFlags = 0;
   std::vector<_chart_*> m_hintCharts;
   bool m_showEdition2 = true;
   bool m_showEnc = true;
+  RulesDialog m_rulesDialog;
+  ListChooser m_listChooser;
 };
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.
@@ -517,7 +611,7 @@ bool ReadCoordinatePair(const std::string& text, double* latitude, double* longi
 // "Testing finished" sorted by their value, largest first, when there are
 // more than two and the lines framing them (one after the start, one before
 // the finish) have the value 0; the order of equal values is not kept.
-void SortTopologyFindings(std::vector<CtxResultMessage>& messages);
+void SortTopologyFindings(std::vector<CtxResultMessager>& messages);
 
 // The converter job of an export for the document: its messages and
 // progress, the rules-script hook and the chart close and reopen pair.

@@ -22,8 +22,13 @@
 #include "app/status_texts.h"
 #include "app/torvane_tree.h"
 #include "app/torvane_view.h"
+#include "app/visual_rule_dialogs.h"
+#include "app/visual_tables.h"
+#include "script/win32/list_dialogs.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
+#include "workspace/chart_list_texts.h"
+#include "workspace/found_list_settings.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
@@ -146,7 +151,10 @@ void WindowedSession::AddDocumentCommands() {
   m_document->SetFunctionChooser(
       [this](const std::vector<std::string>& names) { return ChooseScriptFunction(names, m_window.get()); });
   m_documentLayerCommands.SetTarget(m_document.get());
-  m_window->SetDocumentTargets({&m_documentLayerCommands, &m_documentCommands});
+  // The main document's own commands first, then those of the layers it is
+  // built on (the editor's, the sheet's): a command both know is the main
+  // document's, as a derived class's handler wins over its base's.
+  m_window->SetDocumentTargets({&m_documentCommands, &m_documentLayerCommands});
 }
 
 // File commands of the document, with the enabling rules of the window: no
@@ -170,6 +178,7 @@ void WindowedSession::AddFileCommands() {
       ids::kCmdSaveAll, [&document](int) { document.OnSaveAll(); },
       [&document, idle](int, CommandState& state) { state.enabled = idle() && document.HasChangedPaperChart(); });
   AddMaintenanceCommands();
+  AddVisualTableCommands();
   AddDisplayCommands();
   document.SetRecentFileSink([this](const std::string& path) {
     m_recentFiles.Add(path);
@@ -196,6 +205,26 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
   m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
+}
+
+// Visual tables: created, loaded and applied; their rules edited in the
+// rules dialog; tables and dictionaries chosen in the list dialog.
+void WindowedSession::AddVisualTableCommands() {
+  TorvaneDoc& document = *m_document;
+  m_documentCommands.Add(ids::kCmdCreateVisualTable, [&document](int) { document.OnCreateVisualTable(); });
+  m_documentCommands.Add(ids::kCmdLoadVisualTable, [&document](int) { document.OnLoadVisualTable(); });
+  m_documentCommands.Add(ids::kCmdApplyVisualTable, [&document](int) { document.OnApplyVisualTable(); },
+                         [&document](int, CommandState& state) { state.enabled = document.CanApplyVisualTable(); });
+  document.SetRulesDialog([this, &document](RuleContainer& rules) {
+    DraskVisualDlg dialog(document, rules, m_window.get());
+    dialog.exec();
+  });
+  document.SetListChooser([this](const std::string& caption, const std::string& items) {
+    if (!platform::ui::isInteractive()) return -1;
+    script::win32::ListDlg dialog(QString::fromStdString(caption), QString::fromStdString(items).toStdU16String(),
+                                  m_window.get());
+    return dialog.exec() == QDialog::Accepted ? dialog.Selected() : -1;
+  });
 }
 
 // The marker, hair-cross, display switches and the measuring tool.
@@ -295,6 +324,19 @@ void WindowedSession::AddActiveChartTree() {
   m_tree->OnInitialUpdate();
 }
 
+void WindowedSession::AddListPanes() {
+  m_chartList = new CChartListView;
+  m_chartList->setObjectName("ChartList");
+  m_chartList->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kChartListPane, m_chartList);
+  m_chartList->OnInitialUpdate();
+  m_visualTables = new CVisualTableView;
+  m_visualTables->setObjectName("VisualTableList");
+  m_visualTables->SetDocument(m_document.get());
+  m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
+  m_visualTables->OnInitialUpdate();
+}
+
 void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
@@ -308,6 +350,7 @@ void WindowedSession::AddConsole() {
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
   });
+  m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
 
 void WindowedSession::LoadScriptMenus() {
@@ -344,12 +387,14 @@ bool WindowedSession::Start() {
   AddDocumentCommands();
   AddConsole();
   m_recentFiles.Load(settings);
+  LoadChartListSettings(nullptr);
+  LoadFoundListSettings(nullptr);
   MeasWindowPlace() = {settings.readInt(kMeasSection, "Left", 0), settings.readInt(kMeasSection, "Top", 0)};
   m_window->SetRecentFileTexts(m_recentFiles.Entries());
 
   InteractiveSteps steps;
   steps.switchProgressOff = [] { SetProgressEnabled(0); };
-  steps.installHostHooks = [] { InstallStatusHooks(&CtxInspDoc::AppendToMessageList); };
+  steps.installHostHooks = [] { InstallStatusHooks(&CtxReportMessage); };
   steps.loadWindowSettings = [this] { m_window->RestoreLayout(); };
   steps.disableSplash = [] { CSplashWnd::EnableSplashScreen(false); };
   steps.openDocument = [this] {
@@ -357,6 +402,7 @@ bool WindowedSession::Start() {
     m_document->SetWritesSettingsOnClose(true);
     AddMapView();
     AddActiveChartTree();
+    AddListPanes();
     const std::string& file = m_commandLine.fileToOpen;
     if (file.empty()) return true;
     if (!OpenFile(file)) return false;
@@ -408,6 +454,8 @@ void WindowedSession::Shutdown() {
   if (m_window->isVisible()) m_window->close();
   m_window->SaveLayout();
   m_recentFiles.Save(settings);
+  SaveChartListSettings(nullptr);
+  SaveFoundListSettings(nullptr);
   settings.writeInt(kMeasSection, "Left", MeasWindowPlace().left);
   settings.writeInt(kMeasSection, "Top", MeasWindowPlace().top);
   m_window->SetViewTarget(nullptr);
@@ -425,6 +473,9 @@ void WindowedSession::Shutdown() {
   platform::ui::setFileDialogPresenter({});
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
+  // The list panes keep their columns while the document still exists.
+  delete m_chartList;
+  delete m_visualTables;
   settings.sync();
   m_window.reset();
   m_tree.reset();

@@ -3,6 +3,7 @@
 // the interactive start wires between them, the library hooks and the
 // settings. main() and the tests run it the same way.
 
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "app/recent_files.h"
 #include "app/import_dialogs.h"
 #include "app/torvane_doc.h"
+#include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/sheet_dialogs_qt.h"
 
 namespace app {
@@ -35,6 +37,8 @@ class WindowedSession {
   MainWindow& Window() { return *m_window; }
   TorvaneView* MapView() { return m_view; }
   TorvaneTree* ActiveChartTree() { return m_tree.get(); }
+  CChartListView* ChartListView() const { return m_chartList; }
+  CVisualTableView* VisualTableView() const { return m_visualTables; }
   TorvaneDoc& Document() { return *m_document; }
   WorkbenchEditorUi* EditorUi() { return m_editorUi.get(); }
   RecentFileList& RecentFiles() { return m_recentFiles; }
@@ -48,11 +52,14 @@ class WindowedSession {
   void AddDocumentCommands();
   void AddFileCommands();
   void AddMaintenanceCommands();
+  void AddVisualTableCommands();
   void AddDisplayCommands();
   void LoadScriptMenus();
   void AddConsole();
   void AddMapView();
   void AddActiveChartTree();
+  // The "Chart List" and "Visual Table List" panes over the document.
+  void AddListPanes();
   std::string CursorPositionPaneText();
   void Shutdown();
 
@@ -66,6 +73,8 @@ class WindowedSession {
   TorvaneView* m_view = nullptr;
   // The tree outlives its pane, which the window owns.
   std::unique_ptr<TorvaneTree> m_tree;
+  QPointer<CChartListView> m_chartList;
+  QPointer<CVisualTableView> m_visualTables;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;
   LayerCommandTarget m_viewCommands;

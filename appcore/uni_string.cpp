@@ -352,6 +352,8 @@ std::string CUniString::ToCString() const {
   return bytes;
 }
 
+std::string CUniString::ToUtf8() const { return platform::win::utf16ToUtf8(Text()); }
+
 void CUniString::FormatAngle(double angleRad, int format, int decimals, int kind) {
   if (format == -1) format = Tool_GetOption(kOptionCoordinateFormat);
   if (decimals == -1) decimals = Tool_GetOption(kOptionCoordinateDecimals);

@@ -91,6 +91,8 @@ class CUniString {
   // The text in the ANSI page (room for two bytes a character; empty when it
   // does not fit).
   std::string ToCString() const;
+  // The text in UTF-8, for Qt widgets and logs.
+  std::string ToUtf8() const;
 
   // ---- Chart values ----
 

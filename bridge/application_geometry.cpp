@@ -4,6 +4,7 @@
 // own, and the routing entry and exit points of a map.
 
 #include <cmath>
+#include <strings.h>
 #include <limits>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "export/chart_cleanup.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
 #include "import/polish/map_entry_exit.h"
 #include "platform/ui/message_box.h"
 #include "support/geodesy/gauss_kruger.h"
@@ -306,6 +309,42 @@ int ApplicationProc::CompactDataset(std::uint32_t dataset, std::int32_t mode) {
   _chart_* chart = DatasetOf(dataset);
   if (!chart || !GetDocument()) return 0;
   GetDocument()->CompactChart(chart, mode);
+  return 0;
+}
+
+int ApplicationProc::ApplyVisualTable(std::uint32_t dataset, const std::string& name) {
+  _chart_* chart = DatasetOf(dataset);
+  ScriptDocument* document = GetDocument();
+  if (!chart || !document) return 0;
+  if (_chart_* table = document->FindVisualTable(name)) return document->ApplyVisualTable(chart, table);
+  for (_chart_* other = document->NextChart(nullptr); other; other = document->NextChart(other))
+    if (other->name && strcasecmp(other->name, name.c_str()) == 0) return document->ApplyVisualTable(chart, other);
+  // A table file that is not open is opened for the call only.
+  _chart_* opened = Load_OpenChartFile(name.c_str());
+  if (!opened) return 0;
+  const int applied = opened->lastError == 0 ? document->ApplyVisualTable(chart, opened) : 0;
+  Load_CloseChart(opened);
+  return applied;
+}
+
+int ApplicationProc::Visualization(std::uint32_t dataset) {
+  _chart_* chart = dataset ? DatasetOf(dataset) : nullptr;
+  ScriptDocument* document = GetDocument();
+  if (!chart || !document) return -1;
+  _chart_* table = document->ChooseVisualTable();
+  if (!table) return -1;
+  document->ApplyVisualTable(chart, table);
+  return 0;
+}
+
+int ApplicationProc::RunApplyVisTable() {
+  const std::string name = PopText();
+  PushInt(ApplyVisualTable(static_cast<std::uint32_t>(PopInt()), name));
+  return 0;
+}
+
+int ApplicationProc::RunVisualization() {
+  PushInt(Visualization(static_cast<std::uint32_t>(PopInt())));
   return 0;
 }
 

@@ -217,6 +217,13 @@ class ApplicationProc : public kwxComAuto {
   // "chCompact*2": the document's compaction of the chart by the mode,
   // without progress; 0.
   int CompactDataset(std::uint32_t dataset, std::int32_t mode);
+  // "chApplyVisTable*2": the document's visual table of that name (else a
+  // chart of the document, else a chart file opened for the call) applied
+  // to the dataset: 1, or 0 when nothing was found or applied.
+  int ApplyVisualTable(std::uint32_t dataset, const std::string& name);
+  // "Visualization*1": the table the user chooses applied to the dataset:
+  // 0, or -1 for handle 0 or no table chosen.
+  int Visualization(std::uint32_t dataset);
   // "CutSourceZone*2": the handle of the document's cut copy, or 0.
   std::uint32_t CutSourceZone(std::uint32_t dataset, std::int32_t feature);
   // "LoadToEditor*1": the dataset (0: none) becomes the active chart; the
@@ -332,6 +339,8 @@ class ApplicationProc : public kwxComAuto {
   int RunSplitFile();
   int RunSavePC();
   int RunCompact();
+  int RunApplyVisTable();
+  int RunVisualization();
   int RunReassembleLine();
   int RunPreparePlanarGraph();
   int RunCutSourceZone();

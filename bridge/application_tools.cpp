@@ -229,6 +229,8 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"Load2Editor*1", &ApplicationProc::RunLoadToEditor},
       {"GetMapPixRes*2", &ApplicationProc::RunGetMapPixRes},
       {"chCompact*2", &ApplicationProc::RunCompact},
+      {"chApplyVisTable*2", &ApplicationProc::RunApplyVisTable},
+      {"Visualization*1", &ApplicationProc::RunVisualization},
       {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
       {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
       {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},

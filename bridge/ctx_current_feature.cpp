@@ -2,11 +2,9 @@
 // dataset's dictionary and on its current feature: choosing and stepping
 // through features, dictionary look-ups, the current feature's attributes
 // by acronym, its identifier and links, a rectangle search and the two
-// list dialogs. The attribute and link built-ins run the operations of the
-// matching handle built-ins on the active dataset and the current feature.
-
-#include <QDialog>
-#include <QString>
+// dialogs the document shows (chart list, found list). The attribute and
+// link built-ins run the operations of the matching handle built-ins on the
+// active dataset and the current feature.
 
 #include <algorithm>
 #include <cstring>
@@ -18,8 +16,6 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
-#include "script/win32/list_dialogs.h"
-#include "script/win32/main_window.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_keys.h"
 #include "support/dictionary/dict_values.h"
@@ -674,49 +670,15 @@ int CtxProc::RunFindFeaturesGeo() {
   return 0;
 }
 
-namespace {
-
-// A list dialog that only shows (its choice changes nothing); unattended
-// runs show nothing.
-void showListDialog(const char* caption, const std::u16string& items) {
-  if (!script::win32::canAskUser()) return;
-  const bool waitCursor = script::win32::waitCursorShown();
-  script::win32::ListDlg dialog(QString::fromUtf8(caption), items, script::win32::mainWindow());
-  dialog.exec();
-  script::win32::restoreWaitCursor(waitCursor);
-}
-
-void appendListItem(std::u16string& items, const std::string& text) {
-  if (!items.empty()) items += u'|';
-  items += QString::fromUtf8(text.c_str()).toStdU16String();
-}
-
-}  // namespace
 
 int CtxProc::RunChartListDlg() {
-  std::u16string items;
-  for (_chart_* chart = NextDocDataset(nullptr); chart; chart = NextDocDataset(chart))
-    appendListItem(items, chart->name ? chart->name : "");
-  showListDialog("Charts", items);
-  PushInt(0);
+  PushInt(m_document ? m_document->RunChartListDialog() : 0);
   return 0;
 }
 
 int CtxProc::RunFoundListDlg() {
+  constexpr double kRadiansPerDegree = 0.017453292519943295;
   const double lon = PopDouble(), lat = PopDouble();
-  _chart_* chart = ActiveDataset();
-  _xy_ point{};
-  std::u16string items;
-  if (chart && chart->featureTable && GeoToChartPoint(lat, lon, &point, false, chart)) {
-    std::vector<std::int32_t> rows;
-    for (std::int32_t row : FeaturesInRect(chart, point, point, 1 | 0x22 | 4 | 8))
-      if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
-    for (std::int32_t row : rows) {
-      const char* acronym = ClassAcronymOf(chart, ch_FeatureAt(chart->featureTable, row - 1));
-      appendListItem(items, std::string(acronym ? acronym : "?") + " (" + std::to_string(row) + ")");
-    }
-  }
-  showListDialog("Found objects", items);
-  PushInt(0);
+  PushInt(m_document ? m_document->RunFoundListDialog(lat * kRadiansPerDegree, lon * kRadiansPerDegree) : 0);
   return 0;
 }

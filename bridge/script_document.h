@@ -207,6 +207,14 @@ class ScriptDocument {
     return nullptr;
   }
 
+  // Visual tables: the open table of that name (its path or file name), the
+  // user's choice among the tables the active chart can take (null when
+  // none or cancelled), and a table applied to a chart (1, or 0 when the
+  // chart has no dictionary the table presents).
+  virtual _chart_* FindVisualTable(const std::string& name) { (void)name; return nullptr; }
+  virtual _chart_* ChooseVisualTable() { return nullptr; }
+  virtual int ApplyVisualTable(_chart_* chart, _chart_* table) { (void)chart; (void)table; return 0; }
+
   // --- Conversions the built-ins run themselves ----------------------------------
   // A conversion job that reports the converters' progress and messages to
   // this document.
@@ -246,6 +254,16 @@ class ScriptDocument {
   // Tells the chart tree that the element changed, so the views refresh
   // what shows it; false without a tree.
   virtual bool UpdateInTree(std::uint32_t kind, std::int32_t number) { (void)kind; (void)number; return false; }
+  // "ChartListDlg*0": the document's chart list dialog, run modally (nothing
+  // when nobody can be asked). The dialog's answer, 0 without one.
+  virtual int RunChartListDialog() { return 0; }
+  // "FoundListDlg*2": the found list dialog for the point (radians), run
+  // modally (nothing when nobody can be asked). The dialog's answer, 0 without one.
+  virtual int RunFoundListDialog(double latitude, double longitude) {
+    (void)latitude;
+    (void)longitude;
+    return 0;
+  }
   // The chart tree's reset before a presentation update: the highlight list
   // emptied and the tree's roots collapsed; nothing without a tree.
   virtual void ResetChartTree() {}

@@ -46,6 +46,18 @@ void DraskEditorDoc::registerEditCommands() {
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });
+  AddCommandRange(
+      kCmdShrinkChart, kCmdCheckAllEdges, [this](int id) { OnRepairCommand(id); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateRepairCommand(state); });
+  AddCommand(
+      kCmdAutoInset, [this](int) { OnAutoInset(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateAutoInset(state); });
+  AddCommandRange(
+      kCmdCutHole, kCmdCutMargins, [this](int id) { OnCutCommand(id); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateCutCommand(state); });
+  AddCommand(
+      kCmdCreateObject, [this](int) { OnCreateObject(); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();
   AddCommand(
       1923, [this](int) { OnEditSignDistance(); },

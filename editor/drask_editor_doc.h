@@ -32,6 +32,11 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorTree;
+namespace editor {
+struct ShiftMemo;
+}
+class kwxProc;
+class DictHandle;
 
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
@@ -233,6 +238,37 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void RunAlongEdges();
   // Redraws the views and replays the cursor's move, rebuilding highlight and band.
   virtual void RefreshAtCursor();
+  // --- Inset charts ---------------------------------------------------------------------
+  // The row of the chart's (the active chart's when null) first class-1661
+  // feature naming the path's file (after the last "\" or "/", letter case
+  // ignored); -1 when none.
+  std::int32_t FindInsetFeature(const char* path, _chart_* chart = nullptr);
+  // A paper chart the active chart names as an inset.
+  bool IsChartInset(_chart_* chart);
+  // Opens the active chart's insets from its folder (each once), under every
+  // other chart, placed. 0 without an active chart.
+  int LoadInsetCharts();
+  // Centres an inset at its place in the active chart, or a parent so that
+  // the active inset lies at its place (the parent's other insets follow).
+  // 1 when placed.
+  int PlaceInsetChart(_chart_* chart);
+  // Command 32820: "AutoInset" toggled; switched on, the insets load at once.
+  void OnAutoInset();
+  void OnUpdateAutoInset(platform::ui::CommandState& state);
+
+  // Cut Hole (32798) and Cut Margins (32799): an area is drawn as in
+  // Create Area, and accepting it cuts the chart's features by it.
+  void OnCutCommand(int id);
+  // Whether an accepted area cuts (the hole-cut or cut-around switch is on).
+  static bool IsCutting();
+  // The repairs 902 to 907 of the active chart: shrink, reassemble every
+  // contour and area, split all crossings, check every edge.
+  void OnRepairCommand(int id);
+  void OnUpdateRepairCommand(platform::ui::CommandState& state);
+  // One end of an active-chart edge re-attached to the node (selector above
+  // 0 the begin, else the end); the areas using the edge are rebuilt and
+  // checked. The engine's code, shown when not 0.
+  int SetNodeOfEdge(std::int32_t edge, int selector, std::int32_t node);
   const _xy_& GetArcCentre() const { return m_arcCentre; }
   int GetChooserStyle() const { return m_chooserStyle; }
   void SetChooserStyle(int style) { m_chooserStyle = style; }
@@ -494,8 +530,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void RedrawViews(int rebuild) { UpdateViews(rebuild); }
   // The view point as a chart point of the active chart: false when it fails.
   virtual bool ViewPointToChart(const _xy_& view, _xy_& chart);
-  // A picked mirror back to the geometry of its source (vertex editing's).
-  virtual void RestoreMirror() {}
+  // A picked mirror back to the geometry of its source (vertex editing's);
+  // nothing picked afterwards.
+  virtual void RestoreMirror();
   // The found-object chooser over element references (index << 8 | kind)
   // with the caption (empty: the popup form): the chosen position, or -1
   // when cancelled. One entry is taken without asking.
@@ -509,10 +546,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void RelabelTree() {}
   virtual void RebuildTreeGroups() {}
   virtual void CollapseTree() { CollapseEditorTree(); }
-  // The cursor's last view point, for replaying a move (false when unknown).
+  // The cursor's last view point, for replaying a move (false when unknown):
+  // where the last move in an edit mode was seen.
   virtual bool CursorViewPoint(_xy_& point) {
-    (void)point;
-    return false;
+    if (!m_cursorSeen) return false;
+    point = m_lastCursor;
+    return true;
   }
 
   // --- Hooks of the query commands and the editor tree ----------------------------
@@ -545,10 +584,39 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)kind;
     (void)index;
   }
+  // The object-selection dialog of Move and Copy Object with the extra
+  // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
+  // the chosen object (its position in chosen), 2 cancelled.
+  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // A view point in the drag chart's coordinates (its own, re-centred projection).
+  virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
   virtual void ShowEngineCode(int code);
   // The object dialog (resource 501) and the link dialog of a feature row.
   virtual void RunObjectDialog(std::int32_t row) { (void)row; }
+  // The object dialog for a new object of the class item of the dictionary.
+  virtual void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) {
+    (void)dictionary;
+    (void)classItem;
+  }
+  // The add-object dialog: true with the chosen dictionary and class item.
+  virtual bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
+    (void)dictionary;
+    (void)classItem;
+    return false;
+  }
+  // --- User edit scripts -------------------------------------------------------
+  // The script host whose variables and arrays the user edit scripts see
+  // (null: scripts do not run).
+  virtual kwxProc* UserScriptHost() { return nullptr; }
+  // Compiles the script file; false after printing the compiler's message.
+  virtual bool CompileUserScript(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Runs the compiled script; a batch run is one undo step that sets the
+  // modified flag when the chart changed.
+  virtual void RunUserScript(bool batch) { (void)batch; }
   virtual void RunLinkDialog(std::int32_t row) { (void)row; }
   // The frame's colour dialog starting at colour: true with the chosen colour.
   bool ChooseColour(std::int32_t& colour);
@@ -560,21 +628,21 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
 
  public:
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
-  virtual void OnMoveCreateNode(platform::ui::View*, int, int) {}
-  virtual void OnClickCreateNode(const _xy_&, int) {}
-  virtual void OnMoveMergeEdges(platform::ui::View*, int, int) {}
-  virtual void OnClickMergeEdges(const _xy_&, int) {}
-  virtual void OnMoveSplitEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickSplitEdge(const _xy_&, int) {}
-  virtual void OnMoveRemoveEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickRemoveEdge(const _xy_&, int) {}
+  virtual void OnMoveCreateNode(platform::ui::View* view, int x, int y);
+  virtual void OnClickCreateNode(const _xy_& point, int message);
+  virtual void OnMoveMergeEdges(platform::ui::View* view, int x, int y);
+  virtual void OnClickMergeEdges(const _xy_& point, int message);
+  virtual void OnMoveSplitEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickSplitEdge(const _xy_& point, int message);
+  virtual void OnMoveRemoveEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickRemoveEdge(const _xy_& point, int message);
   virtual void OnMoveDistanceDirection(platform::ui::View*, int, int) {}
   virtual void OnClickDistanceDirection(const _xy_&, int) {}
-  virtual void OnMoveEditVertex(platform::ui::View*, int, int) {}
-  virtual void OnClickEditVertex(const _xy_&, int) {}
-  virtual void OnMoveEdgeInObject(platform::ui::View*, int, int) {}
-  virtual void OnClickEdgeInObject(const _xy_&, int) {}
-  virtual void OnClickReverseObject(const _xy_&, int) {}
+  virtual void OnMoveEditVertex(platform::ui::View* view, int x, int y);
+  virtual void OnClickEditVertex(const _xy_& point, int message);
+  virtual void OnMoveEdgeInObject(platform::ui::View* view, int x, int y);
+  virtual void OnClickEdgeInObject(const _xy_& point, int message);
+  virtual void OnClickReverseObject(const _xy_& point, int message);
   virtual void OnMoveShifts(platform::ui::View*, int, int) {}
   virtual void OnClickShifts(const _xy_&, int) {}
   virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
@@ -584,26 +652,42 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnMoveSpacing(platform::ui::View*, int, int) {}
   virtual void OnClickSpacing(const _xy_&, int) {}
   virtual void OnClickHideShow(const _xy_&, int) {}
-  virtual void OnClickEditObject(const _xy_&, int) {}
   virtual void OnMoveCutHide(platform::ui::View*, int, int) {}
   virtual void OnClickCutHide(const _xy_&, int) {}
   virtual void OnClickStartEndOffset(const _xy_&, int) {}
   virtual void OnClickPriority(const _xy_&, int) {}
-  virtual void OnMoveDragChart(platform::ui::View*, int, int) {}
-  virtual void OnClickMoveInset(const _xy_&, int) {}
-  virtual void OnMoveNodeOfEdge(platform::ui::View*, int, int) {}
-  virtual void OnClickNodeOfEdge(const _xy_&, int) {}
+  virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
+  virtual void OnClickMoveInset(const _xy_& point, int message);
+  virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
+  virtual void OnClickNodeOfEdge(const _xy_& point, int message);
   virtual void OnClickMirroring(const _xy_&, int) {}
-  virtual void OnClickMoveCopy(const _xy_&, int) {}
+  virtual void OnClickMoveCopy(const _xy_& point, int message);
   virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
   virtual void OnClickCurveAnnotation(const _xy_&, int) {}
-  virtual void OnClickQueried(const _xy_&, int) {}
   virtual void OnMovePatternOffset(platform::ui::View*, int, int) {}
-  virtual void OnClickLink(const _xy_&, int) {}
-  virtual void OnClickUserEdit(const _xy_&, int) {}
-  virtual void OnClickCycleVariant(const _xy_&, int) {}
-  virtual void OnClickBatchUserEdit(const _xy_&, int) {}
-  virtual void OnClickDeleteObject(const _xy_&, int) {}
+
+  // --- Object-level modes -------------------------------------------------------------
+  // Modes 577, 588, 591/592, 594 to 596, 597, 598 and 600: a left release
+  // picks an object at the chart point, a right release leaves the mode
+  // (in a link mode it first releases a chosen first object).
+  virtual void OnClickEditObject(const _xy_& point, int message);
+  virtual void OnClickQueried(const _xy_& point, int message);
+  virtual void OnClickLink(const _xy_& point, int message);
+  virtual void OnClickUserEdit(const _xy_& point, int message);
+  virtual void OnClickCycleVariant(const _xy_& point, int message);
+  virtual void OnClickBatchUserEdit(const _xy_& point, int message);
+  virtual void OnClickDeleteObject(const _xy_& point, int message);
+  // The rubber band of modes 588 and 598 ended (view corners): the
+  // unprotected features inside are toggled in the queried set or handed to
+  // the batch script.
+  void OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherCorner);
+  // Command 7011: the class through the add-object dialog, the dictionary
+  // added to the chart when it lacks it (after asking), then the object
+  // dialog for a new object of that class, one undo step.
+  void OnCreateObject();
+  // The objects at the point without features whose class is unknown or
+  // not editable (no group-D attribute list); the number added.
+  int FindEditableObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out);
 
  private:
   void closeEditChartNow();
@@ -696,6 +780,68 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   bool markLineEdges(_chart_* chart, std::int32_t line, std::vector<std::uint8_t>& marks,
                      const platform::gdi::RECT& clip);
   void finishAccepted(std::uint32_t kind, std::int32_t object, const std::vector<std::int32_t>& made);
+  // Single nodes, vertices and edges (the modes 511, 522, 523, 543, 563 to 566, 583).
+  std::int32_t viewPixelLength(const _xy_& point);
+  bool chartPointOf(int x, int y, _xy_& point);
+  void highlightOnly(const CtxSelectionSet::Entry& entry);
+  void clearHighlight();
+  void afterElementEdit(bool snapshot);
+  int restoreMirror(std::uint32_t& word);
+  bool placePointObject(std::int32_t node);
+  void hoverElement(const _xy_& point, std::int32_t tolerance);
+  void findEditVertex(const std::vector<std::int32_t>& edges, bool withNodes, std::uint32_t& word,
+                      const _xy_& point, std::int32_t tolerance);
+  void dragVertex(_xy_ point);
+  void dragNode(_xy_ point, std::int32_t tolerance);
+  void pickForEditing(const _xy_& point);
+  void applyNodeMove();
+  int mergeNodeInto(std::int32_t node, std::int32_t target);
+  void clickPickedEdge();
+  void rightClickEditVertex(const _xy_& point);
+  void pickEdgeEnd(const _xy_& point);
+  void detachMovingEnd(std::int32_t mirror);
+  std::vector<std::int32_t> areasUsingEdge(std::int32_t edge);
+  // Features of changed edges or lines logged while "FullTopology" is off.
+  void logUsersUnlessFullTopology(std::uint32_t kind, std::int32_t index);
+  std::vector<std::int32_t> mergeCandidate(const _xy_& point, std::int32_t tolerance);
+  // The cut by the accepted areas and the end of the cutting mode.
+  void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
+  static std::int32_t pickIndexOf(std::uint32_t word);
+  // Inset charts and Move Inset PC.
+  bool isOpenChart(const _chart_* chart);
+  _chart_* insetAt(const GeodGeoPoint& geo);
+  void pickInset(const _xy_& point);
+  std::vector<ChElementRef> copyInsetOutline(_chart_* inset);
+  void acceptInsetMove();
+  // Field 0, 1 or 2 of the drag start text ("%d %d %d") of the drag chart's row 0.
+  int readDragStartField(int which);
+  // Move and Copy Object.
+  std::vector<std::int32_t> queriedCandidates();
+  void pickToMove(const _xy_& point);
+  std::vector<std::int32_t> dragSourceRows();
+  void acceptMoveCopy(const _xy_& point);
+  void placeShifted(std::int32_t row, ChElementRef ref, std::int32_t dx, std::int32_t dy, editor::ShiftMemo& memo,
+                    bool move);
+  void deleteDuplicatedSources(const editor::ShiftMemo& memo);
+  void toggleEdgeReference(std::int32_t row, std::int32_t edge);
+  // The object-level modes.
+  struct ScriptInteger {
+    const char* name;
+    std::int32_t value;
+  };
+  // The chosen position among entries, -1 for none or cancelled; one entry
+  // is taken without asking unless alwaysAsk.
+  int chooseObject(const std::vector<std::uint32_t>& entries, bool alwaysAsk);
+  std::vector<std::uint32_t> featuresAtPoint(const _xy_& point);
+  std::vector<std::uint32_t> deletableAtPoint(const _xy_& point);
+  void deleteFeatureWithGeometry(std::int32_t row);
+  void linkOrUnlink(std::int32_t first, std::int32_t second);
+  std::string userEditClassFilter(int mode) const;
+  bool passesClassFilter(const std::string& filter, std::int32_t row);
+  std::string userScriptFile(int mode) const;
+  void runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
+                     const std::vector<std::int32_t>* objectList, bool batch);
+  void runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click);
 
   std::string m_recentSaveFolder;
 
@@ -721,6 +867,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
+  _xy_ m_lastCursor{};
+  bool m_cursorSeen = false;
   int m_cursorNumber = 0;
   std::string m_prompt;
   CtxSelectionSet m_selection;

@@ -11,6 +11,7 @@
 #include "workspace/ctx_selection_set.h"  // SnapToAxisOrDiagonal
 
 struct _chart_;
+struct ChTopology;
 
 namespace editor {
 
@@ -33,6 +34,11 @@ _xy_ NearestPointOnSegment(const _xy_& p, const _xy_& a, const _xy_& b);
 // "Coordinate is out of chart... Set <word> on chart border?" is answered
 // Yes, else refused.
 bool ConfirmPointInChart(const _chart_* chart, _xy_& point, const char* word);
+
+// How far the point is from the edge: twice the tolerance when it lies
+// outside the edge's box grown by the tolerance, else the distance to the
+// nearest segment.
+std::int32_t EdgeDistance(const ChTopology* topology, std::int32_t edge, std::int32_t tolerance, const _xy_& point);
 
 // Shows the text of a chart engine code (nothing for 0) and returns the code.
 int ShowChartError(int code);

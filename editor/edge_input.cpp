@@ -16,28 +16,14 @@
 #include "chart/model/index_build.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
+#include "editor/edit_step_support.h"
+#include "editor/element_access.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "support/tool/tool_heap.h"
 
 using namespace editor;
 using SelEntry = CtxSelectionSet::Entry;
-
-// A node (kind 1), a vertex (258) or a segment (258, its first vertex, two
-// entries) under the cursor.
-struct DraskEditorDoc::SnapTarget {
-  int kind = 0;
-  std::int32_t index = 0;
-  std::int32_t vertex = 0;
-  bool segment = false;
-  _chart_* chart = nullptr;
-  explicit operator bool() const { return kind != 0; }
-  std::vector<SelEntry> entries() const {
-    std::vector<SelEntry> list{{kind, index, vertex, chart}};
-    if (segment) list.push_back({kind, index, vertex + 1, chart});
-    return list;
-  }
-};
 
 namespace {
 
@@ -79,29 +65,11 @@ bool withinSquare(const _xy_& a, const _xy_& b, std::int32_t tolerance) {
 
 const ChEdgeRecord& edgeRecord(const ChTopology* t, std::int32_t edge) { return t->tables->edges.records[edge]; }
 
-void ensureCrossRefs(_chart_* chart) {
-  if (chart && chart->topology.tables && !(chart->topology.tables->presence & kChHasCrossRefs)) ch_BuildIndexes(chart);
-}
 
 }  // namespace
 
 // ---- Shared services ------------------------------------------------------------------------
 
-class DraskEditorDoc::RepaintBatch {
- public:
-  explicit RepaintBatch(DraskEditorDoc& document) : m_document(document) { ++m_document.m_repaintBatches; }
-  ~RepaintBatch() {
-    if (--m_document.m_repaintBatches == 0 && m_document.m_repaintPending) {
-      m_document.m_repaintPending = false;
-      m_document.RedrawViews(0);
-    }
-  }
-  RepaintBatch(const RepaintBatch&) = delete;
-  RepaintBatch& operator=(const RepaintBatch&) = delete;
-
- private:
-  DraskEditorDoc& m_document;
-};
 
 void DraskEditorDoc::viewsChanged() {
   if (m_repaintBatches > 0) {
@@ -376,8 +344,8 @@ void DraskEditorDoc::OnClickEdgeInput(const _xy_& point, int message) {
   }
   if (!m_editChart && !PrepareEditChart(GetActiveChart())) return;
   dropDeadInput();
-  ensureCrossRefs(m_editChart);
-  ensureCrossRefs(GetActiveChart());
+  EnsureCrossRefs(m_editChart);
+  EnsureCrossRefs(GetActiveChart());
   const SnapTarget target = highlightedTarget();
   if (m_edgeInProgress) {
     clickWithEdge(point, target);

@@ -292,6 +292,10 @@ void DraskEditorDoc::OnEditRButtonUp(const _xy_& viewPoint, bool shift) {
 
 void DraskEditorDoc::OnEditMouseMove(platform::ui::View* view, const _xy_& viewPoint) {
   if (m_editMode < kFirstEditMode || m_editMode > kModeLastWithMoves) return;
+  if (view) {  // a replay (no view) keeps the place it replays
+    m_lastCursor = viewPoint;
+    m_cursorSeen = true;
+  }
   const EditModeHandlers& handlers = HandlersOf(m_editMode);
   if (handlers.pointMove) {
     (this->*handlers.pointMove)(view, viewPoint);

@@ -56,6 +56,14 @@ inline constexpr int kCmdClearQueried = 2916;
 inline constexpr int kCmdEditQueried = 2917;
 inline constexpr int kCmdDeleteQueried = 2918;
 inline constexpr int kCmdRedo = 724;
+// Cutting by a drawn area, and the chart-wide repairs.
+inline constexpr int kCmdCutHole = 32798;
+inline constexpr int kCmdCutMargins = 32799;
+inline constexpr int kCmdShrinkChart = 902;
+inline constexpr int kCmdReassembleAll = 905;
+inline constexpr int kCmdSplitAllCrossings = 906;
+inline constexpr int kCmdCheckAllEdges = 907;
+inline constexpr int kCmdAutoInset = 32820;
 
 using MoveHandler = void (DraskEditorDoc::*)(platform::ui::View* view, int x, int y);
 using ClickHandler = void (DraskEditorDoc::*)(const _xy_& point, int message);

@@ -80,7 +80,7 @@ class DraskEditorTree : public CtxTreeView {
   std::vector<std::string> DescriptionLines();
   // After Undo and Redo: every expanded root item but the queried groups is
   // filled again in place (collapsed and expanded), the selection kept.
-  void ReexpandItems();
+  void ReexpandItems() override;
 
   // ---- Commands on the selected item ----
   void OnDeleteElement();

@@ -338,6 +338,10 @@ void DraskEditorDoc::acceptObject() {
     if (keepMode) return;
   }
   if (ShowChartError(status) != CH_OK) return;
+  if (kind == kChKindArea && IsCutting()) {
+    cutByAcceptedAreas(made);
+    return;
+  }
   finishAccepted(kind, object, made);
 }
 

@@ -1,42 +1,160 @@
 #pragma once
 // CtxInspDoc: the inspection document between the base document and the
-// editor document. So far it keeps the message list that chart opening
-// fills (the S-57 log reaches it through the tool library's message slot)
-// and shows it as a report.
+// editor document. It opens its chart with the update files beside it,
+// holds them pending until the user applies them (record by record, update
+// by update or all at once, reported to the update tree), and keeps four
+// message lists (chart loaders, update loader, tests, converters) that the
+// tool library's message slot fills and the message view shows.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "workspace/ctx_sheet_doc.h"
 
-// One message of a test or of a chart-opening run: its code (positive an
-// error, negative a warning, 0 a plain line), its text and the element it is
-// about (kind, index, extra; -1 for none).
-struct CtxResultMessage {
+class CtxTextView;
+class CtxTreeView;
+class CtxUpdView;
+struct ChUpdateFile;
+struct S57Catalog;
+
+// One message of a loader, a test or a converter: the element it is about
+// (kind -1 none, 0 or 64 feature, 1 node, 2 edge, 4 line, 8 area, 128 update
+// record with the update number in the high and the record in the low 16
+// bits of index, 258 a vertex of an edge with the vertex in extra), its text
+// (a first byte 1 shows it without the element's description) and its code
+// (positive an error, negative a warning, 0 a plain line).
+struct CtxResultMessager {
   int code = 0;
   std::string text;
-  int kind = -1;
+  int kind = 0;
   int index = -1;
   int extra = 0;
+  int reserved[2] = {0, 0};
 };
 
-// The messages a run reported; passed to the opener and the geometry test
-// as their message list.
+// The messages a run reported; passed to loaders and tests as their list.
 struct CtxMessageList {
-  std::vector<CtxResultMessage> messages;
+  std::vector<CtxResultMessager> messages;
 };
+
+// The tool library's message slot: appends the message to the list given as
+// context (null: ignored). extra is kept only for a vertex (kind 258).
+void CtxReportMessage(void* list, int code, const char* text, int kind, int index, int extra);
+
+// One step of applying a held update: record `applied` (counted from 0) is
+// described and checked against the chart, then applied (record 0 starts the
+// update). The result is the engine's: 0 more records follow, 255 the update
+// is complete, anything else a failure.
+struct CtxUpdateStep {
+  int result = 0;
+  bool describedErrors = false;
+  std::string description;
+};
+CtxUpdateStep ApplyUpdateRecordStep(_chart_* chart, ChUpdateFile* update, std::uint32_t applied);
+
+// The format type of the chart's feature table (3 S-57 cell, 10 the engine's
+// own charts), 0 without one.
+std::uint32_t ChartFormatType(const _chart_* chart);
+
+// Record-name styles of the document's dictionary.
+inline constexpr int kNameStyleUnknown = -1;
+inline constexpr int kNameStyleEdition2 = 0x20;
+inline constexpr int kNameStyleEdition3 = 0x40;
 
 class CtxInspDoc : public CtxSheetDoc {
  public:
-  CtxMessageList* GetMessageList() { return &m_messages; }
-  // Shows the collected lines (through PrintMessage) and empties the list.
-  virtual void ShowMessageReport();
-  // Shows the collected lines and keeps them.
-  void ShowMessages();
+  CtxInspDoc();
 
-  // The tool library's message slot for charts opened with a CtxMessageList.
-  static void AppendToMessageList(void* messageList, int code, const char* text, int refA, int refB, int extra);
+  // --- Message lists ---------------------------------------------------------------
+  CtxMessageList* GetDatasetLoaderList() { return &m_datasetLoaderList; }
+  CtxMessageList* GetUpdateLoaderList() { return &m_updateLoaderList; }
+  CtxMessageList* GetTestList() { return &m_testList; }
+  CtxMessageList* GetConversionList() { return &m_conversionList; }
+  // Hands every message of the list to the message view (emptied first when
+  // asked), with window events processed between them. Nothing without a view.
+  void ShowMessages(const CtxMessageList& list, bool clear);
+  // True while ShowMessages processes window events: commands wait.
+  bool IsShowingMessages() const { return m_showingMessages; }
+
+  // --- Companion views (null when absent) ----------------------------------------------
+  virtual CtxTreeView* GetTreeView();
+  // The view set by the window, else the first view of the document that is one.
+  virtual CtxTextView* GetTextView();
+  CtxUpdView* GetUpdateView();
+  // Where the window's message view is found (it may come and go).
+  void SetTextViewSource(std::function<CtxTextView*()> source) { m_textViewSource = std::move(source); }
+
+  // 0 none, 0x20 edition 2 or 0x40 edition 3 record names, from the newest
+  // dictionary's version; computed once.
+  virtual int GetNameStyle();
+  void SetNameStyle(int style) { m_nameStyle = style; }
+
+  // --- Opening and updates -------------------------------------------------------------
+  bool AreUpdatesPending() const { return m_updatesPending != 0; }
+  int GetChartCounter() const { return m_chartCounter; }
+  // Opens the chart with its update files held (not applied). 1, or 0.
+  virtual int OnOpenDocument(const std::string& path);
+  // The chart opened into new chart contexts by its type's rules. 1, or 0.
+  int OpenChartDocument(const std::string& path);
+  // Reads the active chart's update files into held updates.
+  void LoadUpdateFiles();
+  // Commands 1660, 1661 and 1662: one record, the rest of one update, every update.
+  void OnStepUpdate();
+  void OnApplyUpdate();
+  void OnApplyAllUpdates();
+  // Command 1131: the chosen S-57 update files loaded in number order from
+  // the chart's next update number (files that do not follow are left).
+  void OnLoadUpdates();
+  void LoadChosenUpdates(std::vector<std::string> paths);
+  // Command 1130: a further chart beside the document's; the filter index is
+  // the open dialog's (from 1). The chart, or null.
+  void OnLoadBackgroundChart();
+  _chart_* LoadBackgroundChart(const std::string& path, int filterIndex);
+  // Command 1137: the S-57 cells of the document and, by the library's
+  // options, their updates and a "README.TXT", as an exchange set whose
+  // catalogue is the given "CATALOG.030". True when the catalogue was written.
+  void OnWriteExchangeSet();
+  bool WriteExchangeSet(const std::string& catalogPath);
+  // Highlights the element when it exists; with show brings it into view.
+  void ShowFoundElement(int kind, int index, int subIndex, bool show);
+  // Clears the deletion mark of live nodes and edges that kept it and lists
+  // the first nine of them in a warning. The text shown ("" when none).
+  std::string ReportUndeletableSpatials(ChTopology* topology, int nameStyle);
+  // The tree's expanded roots built anew (after undo and redo).
+  void RefreshTree();
+  // Command 1645.
+  void OnCollapseAll();
+
+  void OnCloseDocument() override;
+
+ protected:
+  // Processes pending window events while messages are added.
+  virtual void PumpMessages();
+  void SetUpdatesPending(bool pending) { m_updatesPending = pending ? 1 : 0; }
 
  private:
-  CtxMessageList m_messages;
+  void RegisterInspectionCommands();
+  // Copies the chart's cell (unless it is already there) and its held
+  // updates into the folder and enters them; false after a reported stop.
+  bool EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder);
+  // Goes to the chart at its own scale.
+  void ShowChartAtItsScale(_chart_* chart);
+  bool CanApplyUpdates();
+  // Applies records of the next pending update until it completes (or, with
+  // single, one record). The engine's result of the last step, -1 when none is left.
+  int ApplyPendingRecords(bool single, ChElementRef* touched);
+  void FinishUpdating();
+  void RedrawAfterUpdating();
+
+  int m_updatesPending = 0;
+  int m_chartCounter = 0;
+  int m_nameStyle = kNameStyleUnknown;
+  CtxMessageList m_datasetLoaderList;
+  CtxMessageList m_updateLoaderList;
+  CtxMessageList m_testList;
+  CtxMessageList m_conversionList;
+  std::function<CtxTextView*()> m_textViewSource;
+  bool m_showingMessages = false;
 };

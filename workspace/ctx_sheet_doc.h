@@ -366,6 +366,12 @@ class CtxSheetDoc : public platform::ui::Document {
   int GetMercatorRefinement() const { return m_mercatorRefinement; }
   void SetMercatorRefinement(int on) { m_mercatorRefinement = on; }
   int GetScreenResolution() const { return m_screenResolution; }
+  // The found list's wrap width for attribute texts (characters) and its
+  // switch that adds a node's coordinates to the attribute rows.
+  int GetFoundWrapWidth() const { return m_foundWrapWidth; }
+  void SetFoundWrapWidth(int width) { m_foundWrapWidth = width; }
+  int GetFoundNodeCoordinates() const { return m_foundNodeCoordinates; }
+  void SetFoundNodeCoordinates(int on) { m_foundNodeCoordinates = on; }
   int GetPickDistance() const { return m_pickDistance; }
   int DisplaySetting(int index) const { return m_displaySettings[static_cast<std::size_t>(index)]; }
   _chart_* GetTransformChart() const { return m_transformChart; }

@@ -190,6 +190,10 @@ class CtxTreeView : public platform::ui::View {
   void CollapseItem(const QModelIndex& item);
   // The description root keeps its children; the other roots lose theirs.
   virtual void CollapseAll();
+  // The expanded roots built anew, the first visible and the selected item
+  // kept (after undo, redo and applied updates). The dataset tree itself
+  // keeps nothing to renew; the editor's tree does.
+  virtual void ReexpandItems() {}
   // The previous mode; feature items get new texts when it changes.
   std::uint32_t SetDescriptionMode(std::uint32_t mode);
   // Renews the texts of the nodes and edges listed directly under their roots.

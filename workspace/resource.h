@@ -80,6 +80,21 @@ inline constexpr int kCmdCloseChart = 1635;
 inline constexpr int kCmdChartTransparency = 1636;
 inline constexpr int kCmdChartVisibility = 32874;
 
+// --- Commands of the inspection document and its update tree ----------------------------
+inline constexpr int kCmdShowDatasetLoaderOutput = 1113;
+inline constexpr int kCmdShowUpdateLoaderOutput = 1114;
+inline constexpr int kCmdShowTestOutput = 1115;
+inline constexpr int kCmdShowConversionOutput = 1116;
+inline constexpr int kCmdLoadBackgroundChart = 1130;
+inline constexpr int kCmdLoadUpdates = 1131;
+inline constexpr int kCmdWriteExchangeSet = 1137;
+inline constexpr int kCmdCollapseTree = 1645;
+inline constexpr int kCmdStepUpdate = 1660;
+inline constexpr int kCmdApplyUpdate = 1661;
+inline constexpr int kCmdApplyAllUpdates = 1662;
+inline constexpr int kCmdUpdateTreeSaveToFile = 1664;
+inline constexpr int kCmdUpdateTreeCollapse = 1666;
+
 // --- Window messages -----------------------------------------------------------------
 inline constexpr int kMsgMeasClosed = 1033;
 inline constexpr int kMsgTileThread = 1453;

@@ -41,7 +41,7 @@ int readOwnUpdateFiles(_chart_* chart, const char* folder) {
   return error;
 }
 
-int readS57UpdateFiles(_chart_* chart, const char* folder) {
+int readS57UpdateFiles(_chart_* chart, const char* folder, void* messageList) {
   const std::string name = chart->name ? chart->name : "";
   std::string directory = folder ? folder : std::filesystem::path(name).parent_path().string();
   if (!directory.empty() && directory.back() != '/' && directory.back() != '\\') directory += '/';
@@ -51,14 +51,14 @@ int readS57UpdateFiles(_chart_* chart, const char* folder) {
     char path[1200];
     std::snprintf(path, sizeof path, "%s%s.%03d", directory.c_str(), base.c_str(), number);
     if (!fileExists(path)) break;
-    if (const int result = S57_LoadNextUpdates(path, chart, nullptr); result != 0) return result;
+    if (const int result = S57_LoadNextUpdates(path, chart, messageList); result != 0) return result;
   }
   return 0;
 }
 
 }  // namespace
 
-int Load_LoadChartUpdates(_chart_* chart, const char* folder) {
+int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList) {
   if (!chart || !chart->featureTable) return 0;
   if (chart->useCount > 1) return 0;
   ChFeatureTable* table = chart->featureTable;
@@ -72,7 +72,7 @@ int Load_LoadChartUpdates(_chart_* chart, const char* folder) {
   if (type == kTypeS57 && topology->tables->edition == 0) topology->tables->edition = -1;
 
   if (type == kTypeOwn) return readOwnUpdateFiles(chart, folder);
-  if (type == kTypeS57) return readS57UpdateFiles(chart, folder);
+  if (type == kTypeS57) return readS57UpdateFiles(chart, folder, messageList);
   return 0;
 }
 

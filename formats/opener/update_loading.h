@@ -11,5 +11,6 @@
 int Load_ApplyUpdateFiles(_chart_* chart, const char* folder);
 // The first half of it: the update files read into the chart's held updates
 // (S-57 update files numbered from the chart's update number plus one while
-// they exist), none applied. 0, or the first error of the readers.
-int Load_LoadChartUpdates(_chart_* chart, const char* folder);
+// they exist), none applied. 0, or the first error of the readers. The S-57
+// update loader reports into the message list (null: nowhere).
+int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList = nullptr);

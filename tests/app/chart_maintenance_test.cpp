@@ -45,7 +45,7 @@ class ChartMaintenance : public app_test::AppTest {
     document->SetConsole([this](const std::string& line) { console.push_back(line); });
     ASSERT_EQ(document->OnNewDocument(), 1);
     document->ScriptHost().SetErrorMode(1);
-    m_messageSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxInspDoc::AppendToMessageList));
+    m_messageSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
     ui::setMessageBoxPresenter([this](const ui::MessageBoxRequest& request) {
       asked.push_back(request.text);
       if (answers.empty()) {
@@ -380,15 +380,15 @@ TEST(TopologyTest, TheSkipFilterAnswersForItsCodesOnly) {
     EXPECT_EQ(TorvaneDoc::TestTopologySkipFilter(code), 0) << code;
 }
 
-std::vector<CtxResultMessage> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
-  std::vector<CtxResultMessage> messages;
+std::vector<CtxResultMessager> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
+  std::vector<CtxResultMessager> messages;
   for (const auto& [code, text] : entries) messages.push_back({code, text});
   return messages;
 }
 
-std::vector<int> codesOf(const std::vector<CtxResultMessage>& messages) {
+std::vector<int> codesOf(const std::vector<CtxResultMessager>& messages) {
   std::vector<int> codes;
-  for (const CtxResultMessage& m : messages) codes.push_back(m.code);
+  for (const CtxResultMessager& m : messages) codes.push_back(m.code);
   return codes;
 }
 
@@ -412,7 +412,7 @@ TEST(TopologyTest, FindingsBetweenTheFramingLinesAreSortedLargestFirst) {
        {0, 0, 3, 2, 1, 0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    std::vector<CtxResultMessage> messages = messagesOf(c.report);
+    std::vector<CtxResultMessager> messages = messagesOf(c.report);
     SortTopologyFindings(messages);
     EXPECT_EQ(codesOf(messages), c.expected) << c.name;
   }
@@ -457,10 +457,10 @@ TEST_F(ChartMaintenance, TestTopologyFlagsOptionAndFilter) {
   document->SetActiveChartReadOnly(false);
   const auto filter = Tool_SetCallback(TOOL_SLOT_FILTER, nullptr);
   EXPECT_EQ(filter, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter)) << "the filter stays";
-  const auto& messages = document->GetMessageList()->messages;
+  const auto& messages = document->GetTestList()->messages;
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),
-                         [](const CtxResultMessage& m) {
+                         [](const CtxResultMessager& m) {
                            return m.text == "Incorrect internal right border: 500 (1001 expected), *** fixed ***";
                          }),
             messages.end());

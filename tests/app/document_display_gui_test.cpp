@@ -77,6 +77,34 @@ class DisplayWindowTest : public app_test::WindowSessionTest {
     QAction* item = window().CommandAction(id);
     return item && item->isChecked();
   }
+  // A paper chart 20 x 20 mm at 1:10000 filled by the step, added, made
+  // active and shown at its own scale; null when it could not be made.
+  _chart_* showPaperChart(const char* file, const std::function<void(export_kit::ChartBuilder&)>& fill) {
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                         m_folder.file(file).c_str(), error);
+    EXPECT_NE(chart, nullptr) << error;
+    if (!chart) return nullptr;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(20000, 20000);
+    fill(build);
+    ch_FitBorder(&chart->topology);
+    EXPECT_EQ(document().AddChart(chart, nullptr), 1);
+    document().SetActiveChart(chart);
+    EXPECT_TRUE(document().ZoomToChart(nullptr));
+    EXPECT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+    return chart;
+  }
+  // The map view drawn anew, its charts' drawing rebuilt first.
+  QImage grabView() {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
   // Runs the step once the modal dialog is up.
   void whenDialogShows(std::function<void(QDialog&)> step) {
     QTimer::singleShot(0, [step = std::move(step)] {
@@ -161,29 +189,12 @@ TEST_F(DisplayWindowTest, TheShowMaskCommandsTickAndUntick) {
 }
 
 TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("texts.pc.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
-  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-  build.node(0, 0);
-  build.node(20000, 20000);
-  const std::int32_t row = build.pointFeature(output::kClassString, build.node(8000, 10000));
-  build.setText(row, output::kAttrFontName, "DejaVu Sans");
-  build.setText(row, output::kAttrText, "HARBOUR HARBOUR");
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
-  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
-  const auto grabView = [this] {
-    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-    document().UpdateViews(1);
-    QApplication::processEvents();
-    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  };
+  _chart_* chart = showPaperChart("texts.pc.dcf", [](export_kit::ChartBuilder& build) {
+    const std::int32_t row = build.pointFeature(output::kClassString, build.node(8000, 10000));
+    build.setText(row, output::kAttrFontName, "DejaVu Sans");
+    build.setText(row, output::kAttrText, "HARBOUR HARBOUR");
+  });
+  ASSERT_NE(chart, nullptr);
   const auto inked = [](const QImage& image) {
     const QRgb background = image.pixel(2, 2);
     int count = 0;
@@ -271,6 +282,50 @@ TEST_F(DisplayWindowTest, HighlightsDrawEdgesWithVertexCirclesAndAreasHatched) {
   EXPECT_GT(inside, surface / 10) << "hatched";
   EXPECT_LT(inside, surface * 9 / 10) << "a hatch, not a fill";
   EXPECT_EQ(beside, 0);
+}
+
+// A queried set given a colour shows its objects in that colour on the map;
+// objects outside the set keep their own.
+TEST_F(DisplayWindowTest, AQueriedSetsColourPaintsItsObjectsAndNoOthers) {
+  // Two squares side by side, drawn in the same colour.
+  std::int32_t squares[2] = {};
+  _chart_* chart = showPaperChart("queried.pc.dcf", [&squares](export_kit::ChartBuilder& build) {
+    for (int i = 0; i < 2; ++i) {
+      const std::int32_t left = 2000 + i * 9000, right = left + 7000;
+      const std::int32_t a = build.node(left, 6000), b = build.node(right, 6000);
+      const std::int32_t c = build.node(right, 14000), d = build.node(left, 14000);
+      const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+      squares[i] = build.areaFeature(1653, build.area({ring}));
+      build.setText(squares[i], 1656, "#4080C0");
+    }
+  });
+  ASSERT_NE(chart, nullptr);
+  // Pixels of the colour left and right of the gap between the squares.
+  const auto count = [this, chart](const QImage& image, QRgb colour) {
+    GeodGeoPoint geo{};
+    _xy_ gap{};
+    EXPECT_EQ(document().ChartToGeo(_xy_{10000, 10000}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, gap), 1);
+    std::pair<int, int> sides{0, 0};
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == colour) (x < gap.x ? sides.first : sides.second)++;
+    return sides;
+  };
+  constexpr QRgb kOwn = 0x4080C0, kSetRed = 0xFF0000;
+  const auto before = count(grabView(), kOwn);
+  ASSERT_GT(before.first, 100);
+  ASSERT_GT(before.second, 100);
+
+  document().AddRemoveQueried(0, {squares[0]});
+  document().QueriedSet(0).colour = 0x0000FF;  // BGR: red
+  document().ResetQueriedSetCache(-1);
+  const QImage queried = grabView();
+  queried.save(QString::fromStdString((kwtest::binaryDir() / "queried_set_colour.png").string()));
+  const auto red = count(queried, kSetRed);
+  EXPECT_GT(red.first, 100) << "the queried square in its set's colour";
+  EXPECT_EQ(red.second, 0) << "the other square is not in the set";
+  EXPECT_GT(count(queried, kOwn).second, before.second * 9 / 10) << "and keeps its own colour";
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(Automation, IdsFollowTheChain) {
   EXPECT_EQ(m_proc.LookupBuiltin("dbExecute*2"), 0x100318);
   EXPECT_EQ(m_proc.LookupBuiltin("LoadOSM*9"), 0x103454);
   EXPECT_EQ(m_proc.LookupBuiltin("jinit*2"), 0x103474);
-  EXPECT_EQ(m_proc.LookupBuiltin("chApplyVisTable*2"), -1);  // named in the table, not offered
+  EXPECT_EQ(m_proc.LookupBuiltin("chApplyVisTable*2"), 0x103469);  // offered once it has a runner
   // The application's own "GetStartPath*0" replaces the base built-in.
   EXPECT_EQ(m_proc.LookupBuiltin("GetStartPath*0"), 0x103438);
   EXPECT_NE(m_proc.LookupBuiltin("GetStartPath*0"), kwxProc::BuiltinId(kwxBaseBuiltin::GetStartPath_0));

@@ -35,6 +35,8 @@ class ViewDoc : public HarnessDoc {
   bool ViewPointToChart(const _xy_& view, _xy_& chart) override { return DraskEditorDoc::ViewPointToChart(view, chart); }
   void OnMoveEdgeInput(platform::ui::View* view, const _xy_& p) override { DraskEditorDoc::OnMoveEdgeInput(view, p); }
   void OnClickEdgeInput(const _xy_& p, int message) override { DraskEditorDoc::OnClickEdgeInput(p, message); }
+  void OnMoveEditVertex(platform::ui::View* v, int x, int y) override { DraskEditorDoc::OnMoveEditVertex(v, x, y); }
+  void OnClickEditVertex(const _xy_& p, int message) override { DraskEditorDoc::OnClickEditVertex(p, message); }
 
  protected:
   int PushUndo() override { return DraskEditorDoc::PushUndo(); }
@@ -332,6 +334,39 @@ TEST_F(EditorViewTest, AnAreaDrawnByClicksShowsInTheOverlayColourAlongItsSides) 
   EXPECT_EQ(countColour(picture, kSpatialRgb, all), countColour(picture, kSpatialRgb, around));
   command(542);  // leave the mode: one undo step
   EXPECT_EQ(doc->UndoCount(), 1u);
+}
+
+TEST_F(EditorViewTest, AVertexDraggedInEditVertexShowsItsPreviewAndThenTheEdgeThere) {
+  constexpr QRgb kEditRgb = 0xFF00FF00;
+  std::int32_t a = 0, b = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {2000, 5000}), CH_OK);
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &b, {8000, 5000}), CH_OK);
+  const _xy_ inner{5000, 5000};
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &e, a, b, 1, &inner, nullptr), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  doc->SetShowMode(DraskEditorDoc::kShowEdgesBase | DraskEditorDoc::kShowEdges);
+  doc->UpdateViews(1);
+  command(563);
+  click(toView(3500, 5000));  // picks the edge
+  ASSERT_EQ(doc->GetPickState() & 0xFF, 2u);
+  click(toView(5000, 5000));  // on its vertex: the drag starts
+  ASSERT_EQ(doc->GetPickedVertex(), 1);
+  const QPoint cursor = toView(5000, 3000);
+  move(cursor);
+  const QImage dragging = grab();
+  // The preview runs from the begin node through the cursor in the editing colour.
+  const QPoint way = (toView(2000, 5000) + cursor) / 2;
+  EXPECT_GT(countColour(dragging, kEditRgb, QRect(way - QPoint(2, 2), QSize(5, 5))), 0);
+  EXPECT_GT(countColour(dragging, kEditRgb, QRect(cursor - QPoint(2, 2), QSize(5, 5))), 0);
+  // The chart itself is unchanged until the release.
+  EXPECT_EQ(chart->topology.tables->edges.records[e].vertices[1].y, 5000);
+  click(cursor);
+  EXPECT_NEAR(chart->topology.tables->edges.records[e].vertices[1].y, 3000, 40);  // a pixel's rounding
+  doc->UpdateViews(1);
+  const QImage released = grab();
+  EXPECT_GT(countColour(released, kSpatialRgb, QRect(way - QPoint(2, 2), QSize(5, 5))), 0);
+  const QPoint oldWay = toView(3500, 5000);
+  EXPECT_EQ(countColour(released, kSpatialRgb, QRect(oldWay - QPoint(2, 2), QSize(5, 5))), 0);
 }
 
 // ---- The overlay and its switches --------------------------------------------------------------

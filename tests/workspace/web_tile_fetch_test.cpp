@@ -215,13 +215,16 @@ TEST_F(TileFetchTest, NothingIsLaidOutOrFetchedBelowLevelSixOrForTheDegreeGrid) 
   Pump(300);
   EXPECT_TRUE(m_document.Tiles().empty());
 
-  ASSERT_EQ(m_document.SetScaleAtCenter(20000), 1);
+  // The degree grid's provider is chosen before the scale reaches tile
+  // levels: at 1:20000 with "osm" still chosen the scale change itself would
+  // lay out and fetch that provider's tiles.
   m_document.WebMapCommand("yandex static");
+  ASSERT_EQ(m_document.SetScaleAtCenter(20000), 1);
   ASSERT_TRUE(WaitFor([&] { return !m_document.Tiles().empty(); }));
   Pump(300);
   const std::vector<int> states = States(m_document);
   EXPECT_TRUE(std::all_of(states.begin(), states.end(), [](int s) { return s == WebTile::kLoading; }));
-  EXPECT_TRUE(m_server.requests.empty());
+  EXPECT_TRUE(m_server.requests.empty()) << m_server.requests.front();
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QSizeGrip>
 #include <cstdint>
 #include <list>
 #include <optional>
 #include <vector>
 
-class QSizeGrip;
+
 class QWidget;
 
 // A rectangle with exclusive right and bottom edges.

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "chart/model/change_log.h"
+#include "chart/model/edge_ref_lists.h"
 #include "chart/model/feature_table.h"
+#include "support/tool/tool_heap.h"
 #include "tests/chart/algorithms/algorithm_fixture.h"
 
 namespace {
@@ -81,6 +86,86 @@ TEST_F(AreaReassembly, NoRingLeavesTheAreaAsItWas) {
   EXPECT_EQ(t().areas.records[area].refs[0] >> 8, static_cast<std::uint32_t>(point));
   EXPECT_EQ(ReassembleArea(chart, 0), 0);
   EXPECT_EQ(ReassembleArea(nullptr, area), 0);
+}
+
+// Two edges of one ring that cross each other (a bow tie of two edges)
+// are split at the crossing first, so the ring falls into two areas.
+TEST_F(AreaReassembly, EdgesOfTheAreaThatCrossEachOtherAreSplitThere) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({0, 1000});
+  const std::int32_t first = makeEdge(a, b, {{1000, 0}});
+  const std::int32_t second = makeEdge(b, a, {{1000, 1000}});
+  const std::int32_t ring = makeLine({chMakeRef(first, 0), chMakeRef(second, 0)});
+  const std::int32_t area = makeArea({chMakeRef(ring, 0)});
+  featureOn(chart::test::kLand, chMakeRef(area, kChKindArea));
+  ASSERT_EQ(ReassembleArea(chart, area), 2);
+  bool crossingNode = false;
+  for (std::int32_t n = 1; n < t().nodes.count; ++n)
+    crossingNode |= live(kChKindNode, n) && t().nodes.records[n].x == 500 && t().nodes.records[n].y == 500;
+  EXPECT_TRUE(crossingNode);
+}
+
+TEST_F(AreaReassembly, EdgesWithoutExtentLeaveTheRing) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({1000, 0}), c = makeNode({1000, 1000}),
+                     d = makeNode({0, 1000});
+  const std::int32_t point = makeEdge(c, c);
+  const std::int32_t ab = makeEdge(a, b), bc = makeEdge(b, c), cd = makeEdge(c, d), da = makeEdge(d, a);
+  const std::int32_t ring = makeLine({chMakeRef(ab, 0), chMakeRef(bc, 0), chMakeRef(point, 0), chMakeRef(cd, 0),
+                                      chMakeRef(da, 0)});
+  const std::int32_t area = makeArea({chMakeRef(ring, 0)});
+  ASSERT_EQ(ReassembleArea(chart, area), 1);
+  std::int32_t count = 0;
+  ChElementRef* refs = ch_GetEdgeRefs(topo(), area, -1, nullptr, &count);
+  ASSERT_NE(refs, nullptr);
+  EXPECT_EQ(count, 4);
+  for (std::int32_t i = 0; i < count; ++i) EXPECT_NE(chRefIndex(refs[i]), point);
+  Tool_HeapFree(Tool_ProcessHeap(), refs);
+}
+
+// The old ring line goes only when nothing else uses it; the copies of the
+// area's features on further areas are logged as changed features.
+TEST_F(AreaReassembly, AnOldRingStaysWhileUsedAndCopiesAreLogged) {
+  const std::int32_t start = makeNode({0, 0});
+  const std::int32_t bowTie = makeEdge(start, start, {{1000, 1000}, {1000, 0}, {0, 1000}});
+  const std::int32_t ring = makeLine({chMakeRef(bowTie, 0)});
+  const std::int32_t area = makeArea({chMakeRef(ring, 0)});
+  featureOn(chart::test::kLand, chMakeRef(area, kChKindArea));
+  featureOn(chart::test::kLand, chMakeRef(ring, kChKindLine));  // the ring is a line object too
+  std::vector<bool> before;
+  for (std::int32_t r = 0; r < table->rowCount; ++r) before.push_back(featureLive(r));
+  ch_StartChangeLog(topo());
+  ASSERT_EQ(ReassembleArea(chart, area), 2);
+  EXPECT_TRUE(live(kChKindLine, ring));
+  std::vector<std::uint32_t> log(t().changeLog, t().changeLog + std::max(0, t().changeLogCount));
+  ch_StopChangeLog(topo());
+  std::int32_t copies = 0;
+  for (std::int32_t r = 0; r < table->rowCount; ++r) {
+    if (!featureLive(r) || (r < static_cast<std::int32_t>(before.size()) && before[static_cast<std::size_t>(r)]))
+      continue;
+    ++copies;
+    EXPECT_NE(std::find(log.begin(), log.end(), chMakeRef(r, 64)), log.end()) << r;
+  }
+  EXPECT_EQ(copies, 1);
+}
+
+// Duplicates join the same two nodes, in either order, with the same
+// vertices either way round (the way back along a slit is the reverse).
+TEST_F(AreaReassembly, DuplicateEdgesJoinTheSameNodesWithTheSameVerticesEitherWay) {
+  const std::int32_t a = makeNode({0, 0}), b = makeNode({1000, 0}), c = makeNode({2000, 0});
+  const std::int32_t base = makeEdge(a, b, {{500, 300}});
+  struct Case {
+    const char* what;
+    std::int32_t other;
+    int expected;
+  } cases[] = {
+      {"same order", makeEdge(a, b, {{500, 300}}), 1},
+      {"reversed", makeEdge(b, a, {{500, 300}}), 1},
+      {"another inner vertex", makeEdge(a, b, {{500, 400}}), 0},
+      {"another end node", makeEdge(a, c, {{500, 300}}), 0},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(IsDuplicateEdge(topo(), base, k.other), k.expected) << k.what;
+    EXPECT_EQ(IsDuplicateEdge(topo(), k.other, base), k.expected) << k.what;
+  }
 }
 
 }  // namespace

@@ -94,3 +94,23 @@ selected() {
     echo "$1 $2 $3 $4 $(selected IGNORE "$@") $(selected APPLY "$@")"
   done
 } > "$data/query_counts.txt"
+
+# Lines "<RCID> <begin node> <end node> <vertices>": the position of an edge
+# primitive's two connected nodes and of its own points (longitude, latitude)
+# as GDAL returns them.
+primitive() {
+  ogrinfo -ro -oo RETURN_PRIMITIVES=ON -oo UPDATES=IGNORE "$data/US5WA22M/US5WA22M.000" "$1" -where "RCID = $2" 2>/dev/null
+}
+nodePoint() {
+  primitive ConnectedNode "$1" | awk '/^  POINT/ { gsub(/[()]/, ""); print $2, $3 }'
+}
+{
+  echo "# <edge RCID> <begin node lon lat> <end node lon lat> <vertex lon lat> ... of US5WA22M/US5WA22M.000's edge primitives, as GDAL's ogrinfo reads them (tests/data/make/make_s57_fixtures.sh)"
+  for rcid in 5 75; do
+    edge=$(primitive Edge "$rcid")
+    begin=$(echo "$edge" | awk '/NAME_RCID_0 \(Integer\)/ { print $4 }')
+    end=$(echo "$edge" | awk '/NAME_RCID_1 \(Integer\)/ { print $4 }')
+    points=$(echo "$edge" | awk '/^  LINESTRING/ { s = $0; sub(/^[^(]*\(/, "", s); sub(/\).*$/, "", s); gsub(/,/, " ", s); print s }')
+    echo "$rcid $(nodePoint "$begin") $(nodePoint "$end") $points"
+  done
+} > "$data/edge_points.txt"

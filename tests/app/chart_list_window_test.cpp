@@ -1,0 +1,144 @@
+// The chart lists in the workbench: the docked "Chart List" and "Visual
+// Table List" panes over the window's document, and the chart list dialog
+// a script opens.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDockWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <fstream>
+
+#include "app/frame_ids.h"
+#include "chart/model/feature_types.h"
+#include "tests/app/window_session_fixture.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/ctx_found_list_dlg.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+class ChartListWindowTest : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    StartSession([this](const ui::MessageBoxRequest& request) {
+      if (answers.empty()) return ui::defaultAnswer(request.style);
+      const int answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    window().resize(1000, 700);
+    QApplication::processEvents();
+  }
+  _chart_* addChart(const std::string& name) {
+    _chart_* chart = app_test::makeCityPlanChart(m_folder.file(name));
+    chart->featureTable->flags = (chart->featureTable->flags & ~kChFormatTypeMask) | 10;
+    EXPECT_EQ(document().AddChart(chart, nullptr), 1);
+    return chart;
+  }
+  int runScript(const std::string& body) {
+    const std::string path = m_folder.file("lists.d");
+    std::ofstream(path) << "global main() { " << body << " }\n";
+    kwxVariant result;
+    EXPECT_EQ(document().RunScriptFile(path, &result, "main"), 1) << document().ScriptHost().Message();
+    return static_cast<int>(result.ToDouble());
+  }
+  std::vector<int> answers;
+};
+
+TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
+  CChartListView* charts = m_session->ChartListView();
+  CVisualTableView* tables = m_session->VisualTableView();
+  ASSERT_NE(charts, nullptr);
+  ASSERT_NE(tables, nullptr);
+  EXPECT_EQ(window().Pane(ids::kChartListPane)->widget(), charts);
+  EXPECT_EQ(window().Pane(ids::kVisualTableListPane)->widget(), tables);
+  EXPECT_EQ(charts->rowCount(), 0);
+
+  _chart_* first = addChart("first.dcf");
+  _chart_* second = addChart("second.dcf");
+  ASSERT_EQ(charts->rowCount(), 2);
+  EXPECT_EQ(charts->ChartOfRow(1), first);  // the higher priority last
+  // "Set Active" makes the chart the document's active chart; the row shows it.
+  charts->setCurrentCell(charts->FindChartRow(second), 1);
+  charts->OnCommand(CChartListView::kCmdOpen);
+  EXPECT_EQ(document().GetActiveChart(), second);
+  EXPECT_GE(charts->RowImage(charts->FindChartRow(second)), 5);
+  EXPECT_NE(charts->item(charts->FindChartRow(second), 9)->text().toStdString().find("Active; "), std::string::npos);
+
+  // A drop in the main document moves the chart in its context and tells the views.
+  charts->DropChart(first, second);
+  EXPECT_EQ(charts->ChartOfRow(0), first);
+  EXPECT_LT(document().GetChartPriority(first), document().GetChartPriority(second));
+
+  // A visual table of the document is listed; closing it without its changes answers No.
+  _chart_* table = app_test::makeCityPlanChart(m_folder.file("rules.dcf"));
+  document().AddVisualTable(table);
+  document().UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
+  ASSERT_EQ(tables->rowCount(), 1);
+  tables->setCurrentCell(0, 1);
+  answers = {ui::kIdNo};
+  tables->OnCommand(CVisualTableView::kCmdClose);
+  EXPECT_TRUE(document().VisualTables().empty());
+  EXPECT_EQ(tables->rowCount(), 0);
+  EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");
+}
+
+TEST_F(ChartListWindowTest, AScriptOpensTheChartListDialogOverTheDocument) {
+  addChart("one.dcf");
+  addChart("two.dcf");
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->objectName(), "1629");
+    EXPECT_EQ(dialog->windowTitle(), "Chart List");
+    auto* list = dialog->findChild<QTableWidget*>("1630");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_NE(dialog->findChild<QPushButton*>("1635"), nullptr);
+    dialog->reject();
+  });
+  EXPECT_EQ(runScript("return ChartListDlg();"), 0);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(ChartListWindowTest, AScriptOpensTheFoundListDialogAtItsPointInRadians) {
+  addChart("one.dcf");
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dialog = dynamic_cast<CtxFoundListDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->objectName(), "1637");
+    EXPECT_NEAR(dialog->FoundList()->SearchPoint().lat, 47.05 * 0.017453292519943295, 1e-12);
+    EXPECT_NEAR(dialog->FoundList()->SearchPoint().lon, 9.55 * 0.017453292519943295, 1e-12);
+    dialog->reject();
+  });
+  EXPECT_EQ(runScript("return FoundListDlg(47.05, 9.55);"), 0);
+  EXPECT_TRUE(shown);
+}
+
+using UnattendedChartListTest = app_test::AppTest;
+
+TEST_F(UnattendedChartListTest, ScriptsGetZeroAndNoDialog) {
+  TorvaneDoc document;
+  document.SetConsole([](const std::string&) {});
+  ASSERT_EQ(document.OnNewDocument(), 1);
+  const std::string path = m_folder.file("unattended.d");
+  std::ofstream(path) << "global main() { return ChartListDlg() + FoundListDlg(47.05, 9.55); }\n";
+  kwxVariant result;
+  ASSERT_EQ(document.RunScriptFile(path, &result, "main"), 1) << document.ScriptHost().Message();
+  EXPECT_EQ(result.ToDouble(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace app

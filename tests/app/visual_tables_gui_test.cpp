@@ -1,0 +1,274 @@
+// Visual tables in the main window: the rules dialog driven by clicks while
+// the map view shows the rule circles, the "Sorted rules" and "Create Object"
+// dialogs, and a table applied to a chart drawing its primitives.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "app/frame_ids.h"
+#include "app/torvane_view.h"
+#include "app/visual_rule_dialogs.h"
+#include "app/visual_tables.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "convert/work_chart.h"
+#include "presentation/draw/draw_codes.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/common/test_paths.h"
+#include "workspace/resource.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr QRgb kLineColour = 0xFF0000;  // the rules' line primitives, red
+constexpr QRgb kTextColour = 0x0000FF;  // the applied label, blue
+
+QImage grabbed(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// The smallest rectangle holding every pixel that differs between the images.
+QRect changedRect(const QImage& before, const QImage& after) {
+  QRect changed;
+  for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+    for (int x = 0; x < std::min(before.width(), after.width()); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+  return changed;
+}
+
+void save(const QImage& image, const char* name) {
+  image.save(QString::fromStdString((kwtest::binaryDir() / name).string()));
+}
+
+class VisualTablesWindow : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
+    plan = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
+    plan->featureTable->flags &= ~kConvLoadingTableMark;
+    plan->topology.flags &= ~kConvLoadingTopologyMark;
+    ASSERT_EQ(document().AddChart(plan, nullptr), 1);
+    document().SetActiveChart(plan);
+    QApplication::processEvents();
+  }
+  void whenDialogShows(std::function<void(QDialog&)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      step(*dialog);
+    });
+  }
+  // A table of three rules, each with a red line primitive on its circle.
+  _chart_* threeRuleTable() {
+    _chart_* table = document().CreateVisualTable();
+    EXPECT_NE(table, nullptr);
+    RuleContainer rules(&document(), table, nullptr);
+    rules.NewQuery();
+    rules.NewQuery();
+    for (int rule = 0; rule < 3; ++rule) {
+      ChFeature* record = ch_CreateFeature(kVisLineClass, table->featureTable, ch_DictionaryById(1650));
+      const std::int32_t row = ch_FeatureRow(table->featureTable, record);
+      SetFeatureText(table, row, kVisAttrColour, "#FF0000");
+      EXPECT_EQ(rules.AttachPrimitive(rule, row, kChKindLine), 1);
+    }
+    rules.SaveRules();
+    return table;
+  }
+  _xy_ pixelOf(_chart_* chart, std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ view{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, view), 1);
+    return view;
+  }
+  static int countColour(const QImage& image, _xy_ at, int radius, QRgb colour) {
+    int count = 0;
+    for (int y = at.y - radius; y <= at.y + radius; ++y)
+      for (int x = at.x - radius; x <= at.x + radius; ++x)
+        if (image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == colour) ++count;
+    return count;
+  }
+
+  _chart_* plan = nullptr;
+};
+
+TEST_F(VisualTablesWindow, TheRulesDialogEditsRulesWhileTheViewShowsTheirCircles) {
+  _chart_* table = threeRuleTable();
+  document().SetHighlightColour(0x00FF00);
+  bool ran = false;
+  whenDialogShows([&](QDialog& dialog) {
+    ran = true;
+    EXPECT_EQ(dialog.objectName(), "29517");
+    auto* rules = dialog.findChild<QComboBox*>("29015");
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->count(), 3);
+
+    // The circles of the three rules, drawn by their line primitives.
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    const QImage view = grabbed(*m_session->MapView());
+    save(view, "visual_rules_view.png");
+    for (int cell = 1; cell <= 3; ++cell) {
+      const std::int32_t cx = 2500 * cell, cy = 2500;
+      EXPECT_GT(countColour(view, pixelOf(table, cx + 500, cy), 2, kLineColour), 0) << "on circle " << cell;
+      EXPECT_GT(countColour(view, pixelOf(table, cx, cy - 500), 2, kLineColour), 0) << "on circle " << cell;
+      EXPECT_EQ(countColour(view, pixelOf(table, cx, cy), 3, kLineColour), 0) << "inside circle " << cell;
+    }
+
+    // New, Copy and Delete; the last rule cannot go.
+    dialog.findChild<QPushButton*>("29013")->click();
+    EXPECT_EQ(rules->count(), 4);
+    EXPECT_EQ(rules->currentIndex(), 3);
+    rules->setCurrentIndex(0);
+    rules->activated(0);
+    dialog.findChild<QPushButton*>("32894")->click();
+    ASSERT_EQ(rules->count(), 5);
+    EXPECT_EQ(rules->currentText(), "Copy of Rule #000");
+    auto* primitives = dialog.findChild<QListWidget*>("29518");
+    EXPECT_EQ(primitives->count(), 1) << "the copy has the source's primitive";
+    auto* remove = dialog.findChild<QPushButton*>("29014");
+    for (int k = 0; k < 6; ++k) remove->click();
+    EXPECT_EQ(rules->count(), 1) << "the last rule stays";
+    dialog.findChild<QPushButton*>("29013")->click();
+    dialog.findChild<QPushButton*>("29013")->click();
+    ASSERT_EQ(rules->count(), 3);
+
+    // "Sorted rules": the first rule moved down twice, then OK.
+    whenDialogShows([&](QDialog& sort) {
+      EXPECT_EQ(sort.objectName(), "161");
+      auto* list = sort.findChild<QListWidget*>("1011");
+      ASSERT_EQ(list->count(), 3);
+      const QString first = list->item(0)->text();
+      const QImage before = grabbed(sort);
+      sort.findChild<QPushButton*>("1067")->click();
+      const QImage after = grabbed(sort);
+      save(before, "sorted_rules_before.png");
+      save(after, "sorted_rules_after.png");
+      const QRect changed = changedRect(before, after);
+      EXPECT_FALSE(changed.isEmpty());
+      EXPECT_TRUE(list->geometry().contains(changed)) << "only the list changed";
+      sort.findChild<QPushButton*>("1067")->click();
+      sort.findChild<QPushButton*>("1067")->click();  // already at the bottom: nothing
+      EXPECT_EQ(list->item(2)->text(), first);
+      sort.findChild<QPushButton*>("1066")->click();
+      sort.findChild<QPushButton*>("1067")->click();
+      sort.findChild<QPushButton*>("1")->click();
+    });
+    dialog.findChild<QPushButton*>("1011")->click();
+    dialog.findChild<QPushButton*>("2")->click();
+  });
+  ASSERT_EQ(document().EditVisualTable(table), 1);
+  ASSERT_TRUE(ran);
+  // The order written: 1, 2, 3 from the top, the first rule last.
+  std::vector<std::pair<std::int32_t, std::string>> order;
+  for (std::int32_t row : RuleRows(table)) order.emplace_back(RuleOrder(table, row), *FeatureText(table, row, kVisAttrName));
+  std::sort(order.begin(), order.end());
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].first, 1);
+  EXPECT_EQ(order[1].first, 2);
+  EXPECT_EQ(order[2].first, 3);
+  EXPECT_EQ(order[2].second, "Rule #000");
+  EXPECT_EQ(document().GetNextChart(nullptr), plan) << "the table left the view again";
+  EXPECT_EQ(document().GetNextChart(plan), nullptr);
+}
+
+TEST_F(VisualTablesWindow, ListsOfTheDialogsAreTheOnlyPartsAnActionChanges) {
+  _chart_* table = threeRuleTable();
+  RuleContainer rules(&document(), table, nullptr);
+  // A second primitive on the first rule, to choose between.
+  ChFeature* record = ch_CreateFeature(kVisSymbolClass, table->featureTable, ch_DictionaryById(1650));
+  rules.AttachPrimitive(0, ch_FeatureRow(table->featureTable, record), kChKindNode);
+  DraskVisualDlg dialog(document(), rules, &window());
+  dialog.show();
+  QApplication::processEvents();
+  ASSERT_EQ(dialog.Primitives()->count(), 2);
+  const QImage before = grabbed(dialog);
+  dialog.Primitives()->setCurrentRow(1);
+  QApplication::processEvents();
+  const QImage after = grabbed(dialog);
+  save(after, "visual_rules_dialog.png");
+  const QRect changed = changedRect(before, after);
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_TRUE(dialog.Primitives()->geometry().translated(dialog.Primitives()->parentWidget()->pos()).contains(changed))
+      << "only the primitive list changed";
+  dialog.reject();
+
+  DraskNewVisualObjectDlg create(&window());
+  create.show();
+  QApplication::processEvents();
+  auto* classes = create.findChild<QListWidget*>("1011");
+  ASSERT_GE(classes->count(), 5);
+  EXPECT_EQ(classes->item(3)->data(Qt::UserRole).toInt(), kVisTextClass);
+  const QImage first = grabbed(create);
+  classes->setCurrentRow(3);
+  QApplication::processEvents();
+  const QImage chosen = grabbed(create);
+  save(chosen, "create_object_dialog.png");
+  const QRect moved = changedRect(first, chosen);
+  EXPECT_FALSE(moved.isEmpty());
+  EXPECT_TRUE(classes->geometry().contains(moved));
+  create.findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(create.ChosenClass(), kVisTextClass);
+}
+
+TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
+  // A point object with a text, and a table whose rule labels it with that text.
+  std::int32_t node = 0;
+  ASSERT_EQ(ch_CreateNode(&plan->topology, &node, _xy_{5000, 5000}), 0);
+  ch_CreateNode(&plan->topology, &node, _xy_{0, 0});
+  ch_CreateNode(&plan->topology, &node, _xy_{10000, 10000});
+  ch_FitBorder(&plan->topology);
+  ChFeature* stopRecord = ch_CreateFeature(502, plan->featureTable, ch_DictionaryById(app_test::kCityPlan));
+  const std::int32_t stop = ch_FeatureRow(plan->featureTable, stopRecord);
+  const ChElementRef at = chMakeRef(1, kChKindNode);
+  ch_SetFeatureGeometry(stopRecord, 1, &at, plan);
+  SetFeatureText(plan, stop, 102, "HARBOUR");
+  _chart_* table = document().CreateVisualTable();
+  {
+    RuleContainer rules(&document(), table, nullptr);
+    editor::DraskQueryItem item(rules.Queries()[0]->DictionarySlot());
+    item.SetAttribute(102);
+    item.SetText(u"HARBOUR");
+    rules.Queries()[0]->items = {item};
+    ChFeature* record = ch_CreateFeature(kVisTextClass, table->featureTable, ch_DictionaryById(1650));
+    const std::int32_t text = ch_FeatureRow(table->featureTable, record);
+    SetFeatureText(table, text, kVisAttrLabel, "%INFORM");
+    SetFeatureText(table, text, kVisAttrFont, "DejaVu Sans");
+    SetFeatureText(table, text, kVisAttrColour, "#0000FF");
+    const double size = 14.0;
+    SetFeatureValue(table, text, kVisAttrFontSize, &size);
+    rules.AttachPrimitive(0, text, kChKindNode);
+    rules.SaveRules();
+  }
+  ASSERT_TRUE(document().ZoomToChart(plan));
+  const auto draw = [&] {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return grabbed(*m_session->MapView());
+  };
+  const _xy_ place = pixelOf(plan, 5000, 5000);
+  const QImage before = draw();
+  EXPECT_EQ(countColour(before, place, 40, kTextColour), 0) << "no label before";
+  window().UpdateCommandUi();
+  menuItem(ids::kCmdApplyVisualTable)->trigger();
+  const QImage after = draw();
+  save(after, "visual_table_applied.png");
+  EXPECT_GT(countColour(after, place, 60, kTextColour), 10) << "the label's text pixels at the object";
+}
+
+}  // namespace
+}  // namespace app

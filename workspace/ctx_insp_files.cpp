@@ -1,0 +1,258 @@
+// The inspection document's file commands: update files chosen by the user,
+// a further chart beside the document's, and S-57 exchange sets.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "appcore/app_paths.h"
+#include "chart/model/chart_digests.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_table.h"
+#include "chart/updates/change_tracking.h"
+#include "chart/updates/update_files.h"
+#include "formats/raster_view/raster_charts.h"
+#include "formats/registry/load_library.h"
+#include "formats/s57/update_loader.h"
+#include "formats/s57catalog/s57_catalog.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/qt_support.h"
+#include "presentation/draw/views.h"
+#include "support/geodesy/projection_ops.h"
+#include "support/tool/options.h"
+#include "workspace/ctx_insp_doc.h"
+#include "workspace/ctx_upd_view.h"
+
+namespace {
+
+constexpr std::uint32_t kTypeS57 = 3;
+// Option 11 tells the opener which format a ".000" file is in.
+constexpr int kOptionCellFormat = 11;
+constexpr int kFilterS57 = 2;
+constexpr int kFilterDx90 = 4;
+constexpr int kFilterRaster = 5;
+// Exchange sets copy the cells' updates (19) and enter a README.TXT (20).
+constexpr int kOptionCopyUpdates = 19;
+constexpr int kOptionReadme = 20;
+// Projection differences that do not hinder showing rasters together.
+constexpr int kIgnoredProjectionBits = 0x30;
+constexpr const char* kCatalogName = "CATALOG.030";
+
+const char* const kUpdateFilter =
+    "S57 Update   (*.###)|*.0??; *.1??; *.2??; *.3??; *.4??; *.5??; *.6??; *.7??; *.8??; *.9??|All files    (*.*)|*.*||";
+const char* const kChartFilter =
+    "Digital Charts     (*.dcf)|*.dcf|S57 Charts         (*.000)|*.000|S57 v.2 Data Set   (ct*.ddf)|ct*.ddf|"
+    "DX90 Cell          (*.000)|*.000|Raster             (*._bp)|*._BP|All files          (*.*)|*.*||";
+
+// The filter index of the background-chart dialog, kept for the program's life.
+int s_backgroundFilter = 1;
+
+bool SamePathNoCase(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string FileNamePart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtensionPart(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+// The last three characters read as a decimal number, -1 when they are not digits.
+int NumberExtension(const std::string& path) {
+  if (path.size() < 3) return -1;
+  const std::string tail = path.substr(path.size() - 3);
+  if (!std::all_of(tail.begin(), tail.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+  return std::atoi(tail.c_str());
+}
+
+std::string WithNumber(const std::string& path, std::uint32_t number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%03u", number);
+  return path.substr(0, path.size() - 3) + digits;
+}
+
+// Copies, replacing the target; the system's text of a failure, empty on success.
+std::string CopyFile(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+  return error ? error.message() : std::string();
+}
+
+}  // namespace
+
+// ---- Update files the user chooses --------------------------------------------------------
+
+void CtxInspDoc::OnLoadUpdates() {
+  _chart_* chart = GetActiveChart();
+  if (ChartFormatType(chart) != kTypeS57) return;
+  platform::ui::CFileDialogEx dialog(true, "", "", kUpdateFilter);
+  dialog.Request().multiSelect = true;
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  platform::ui::WaitCursor wait;
+  LoadChosenUpdates(dialog.GetPaths());
+}
+
+void CtxInspDoc::LoadChosenUpdates(std::vector<std::string> paths) {
+  _chart_* chart = GetActiveChart();
+  if (ChartFormatType(chart) != kTypeS57) return;
+  while (!paths.empty()) {
+    const auto next = static_cast<int>(ch_NextUpdateNumber(chart->featureTable));
+    auto found = std::find_if(paths.rbegin(), paths.rend(), [&](const std::string& p) { return NumberExtension(p) == next; });
+    if (found == paths.rend()) break;  // the rest does not follow the chart's updates
+    // A failing load reports into the update-loader list.
+    S57_LoadUpdatesFrom(found->c_str(), chart, &m_updateLoaderList, 1);
+    if (chart->topology.tables) chart->topology.tables->edition = -1;
+    paths.erase(std::next(found).base());
+  }
+  ShowMessages(m_updateLoaderList, true);
+  if (ch_GetChartEdition(chart) == 0) return;
+  ch_StartChangeTracking(chart);
+  m_updatesPending = ch_UpdateCount(chart) > 0 ? 1 : 0;
+  if (CtxUpdView* view = GetUpdateView()) view->RefreshUpdates();
+}
+
+// ---- A further chart ------------------------------------------------------------------------
+
+void CtxInspDoc::OnLoadBackgroundChart() {
+  platform::ui::CFileDialogEx dialog(true, "", "", kChartFilter);
+  dialog.Request().filterIndex = s_backgroundFilter;
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  s_backgroundFilter = dialog.GetFilterIndex();
+  platform::ui::WaitCursor wait;
+  LoadBackgroundChart(dialog.GetPathName(), s_backgroundFilter);
+}
+
+_chart_* CtxInspDoc::LoadBackgroundChart(const std::string& path, int filterIndex) {
+  for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart)) {
+    if (chart->name && SamePathNoCase(chart->name, path)) {
+      ShowChartAtItsScale(chart);
+      return chart;
+    }
+  }
+  const int savedFormat = Tool_GetOption(kOptionCellFormat);
+  if (filterIndex == kFilterDx90) Tool_SetOption(kOptionCellFormat, 2);
+  if (filterIndex == kFilterS57) Tool_SetOption(kOptionCellFormat, 3);
+  _chart_* chart = filterIndex == kFilterRaster ? Pic_OpenChart(path.c_str()) : OpenChartFile(path.c_str(), nullptr, 1);
+  Tool_SetOption(kOptionCellFormat, savedFormat);
+  if (!chart) {
+    platform::ui::messageBox("Cannot load file " + path, {}, platform::ui::kIconError);
+    return nullptr;
+  }
+  const bool raster = filterIndex == kFilterRaster || appcore::EndsWithNoCase(path, ".tif") ||
+                      appcore::EndsWithNoCase(path, ".tiff") || appcore::EndsWithNoCase(path, "._bp");
+  if (raster && chart->projection) {
+    const GeodProjection projection = *chart->projection;
+    const std::string extension = ExtensionPart(path);
+    for (_chart_* other = GetNextChart(nullptr); other; other = GetNextChart(other)) {
+      if (!other->name || !other->projection || !SamePathNoCase(ExtensionPart(other->name), extension)) continue;
+      if ((Geod_CompareProjections(*other->projection, projection) & ~kIgnoredProjectionBits) == 0) continue;
+      platform::ui::messageBox(
+          "The chart you want to load cannot be transformed\nto the current view due to geodetic conflict.\n"
+          "Probably you have already loaded a raster chart\nof a different projection. Try to remove it first\n"
+          "and then reload the chart.",
+          {}, platform::ui::kIconError);
+      Load_CloseChart(chart);
+      return nullptr;
+    }
+    ZizEdovive* foreground = GetForegroundContext();
+    if (foreground &&
+        (Geod_CompareProjections(foreground->projection, projection) & ~kIgnoredProjectionBits) != 0) {
+      SetDisplayProjection(projection);
+      platform::ui::messageBox(
+          "Screen projection has been changed according to\nprojection of the raster chart.", {},
+          platform::ui::kIconInformation);
+    }
+  }
+  if (!AddChart(chart, nullptr)) {
+    Load_CloseChart(chart);
+    return nullptr;
+  }
+  SetChartPriority(chart, ++m_chartCounter);
+  ShowChartAtItsScale(chart);
+  return chart;
+}
+
+void CtxInspDoc::ShowChartAtItsScale(_chart_* chart) {
+  CtxGeoRect extent;
+  if (!chart || !chart->projection || !GetChartGeoExtent(extent, 0.01, chart)) return;
+  const GeodGeoPoint corner{extent.north, extent.west};
+  if (SetScale(Geod_GetScale(*chart->projection), &corner, 0, 0)) UpdateViews(1);
+}
+
+// ---- Exchange sets -------------------------------------------------------------------------
+
+void CtxInspDoc::OnWriteExchangeSet() {
+  platform::ui::WaitCursor wait;
+  platform::ui::CFileDialogEx dialog(false, "", kCatalogName, "Exchange set     |CATALOG.030| All Files (*.*) |*.*||");
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(dialog.GetPathName(), error);
+  WriteExchangeSet(error ? dialog.GetPathName() : absolute.string());
+}
+
+bool CtxInspDoc::WriteExchangeSet(const std::string& catalogPath) {
+  // Exchange sets name their catalogue in capitals; anything else is refused.
+  if (catalogPath.find(kCatalogName) == std::string::npos) {
+    platform::ui::messageBox("Catalog file name must be CATALOG.030", {}, platform::ui::kIconWarning);
+    return false;
+  }
+  const std::size_t slash = catalogPath.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string(".") : catalogPath.substr(0, slash);
+  S57Catalog* catalog = S57Cat_CreateExchangeSet30(catalogPath.c_str());
+  if (!catalog) {
+    platform::ui::messageBox("Cannot create exchange set", {}, platform::ui::kIconWarning);
+    return false;
+  }
+  bool complete = true;
+  for (_chart_* chart = GetNextChart(nullptr); chart && complete; chart = GetNextChart(chart))
+    if (ChartFormatType(chart) == kTypeS57) complete = EnterExchangeSetCell(catalog, chart, folder);
+  if (complete && Tool_GetOption(kOptionReadme) != 0 &&
+      S57Cat_AddFile(catalog, (folder + "/README.TXT").c_str(), S57CAT_FILE_TEXT, nullptr, nullptr) != 0) {
+    platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
+    complete = false;
+  }
+  if (complete) complete = S57Cat_Write(catalog) == 0;
+  S57Cat_Free(catalog);
+  return complete;
+}
+
+bool CtxInspDoc::EnterExchangeSetCell(S57Catalog* catalog, _chart_* chart, const std::string& folder) {
+  const std::string source = chart->name ? chart->name : "";
+  const std::string target = folder + "/" + FileNamePart(source);
+  bool copied = false;
+  if (!SamePathNoCase(source, target)) {
+    if (const std::string failure = CopyFile(source, target); !failure.empty()) {
+      platform::ui::messageBox(failure, "Copy file error", platform::ui::kIconInformation);
+      return false;
+    }
+    copied = true;
+  }
+  double corners[4] = {};
+  ch_GetGeoBounds(chart, corners);
+  const double bounds[4] = {std::min(corners[0], corners[2]), std::min(corners[1], corners[3]),
+                            std::max(corners[0], corners[2]), std::max(corners[1], corners[3])};
+  if (S57Cat_AddFile(catalog, target.c_str(), S57CAT_FILE_CELL, nullptr, bounds) != 0) {
+    platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
+    return false;
+  }
+  if (!copied || Tool_GetOption(kOptionCopyUpdates) == 0) return true;
+  for (std::int32_t n = 1; n <= ch_UpdateCount(chart); ++n) {
+    const auto number = static_cast<std::uint32_t>(n);
+    if (!CopyFile(WithNumber(source, number), WithNumber(target, number)).empty()) {
+      platform::ui::messageBox("Cannot copy updates for " + source, {}, platform::ui::kIconError);
+      return false;
+    }
+    if (S57Cat_AddFile(catalog, WithNumber(target, number).c_str(), S57CAT_FILE_DATA, nullptr, bounds) != 0) {
+      platform::ui::messageBox("Cannot add file to exchange set", {}, platform::ui::kIconWarning);
+      return false;
+    }
+  }
+  return true;
+}
