@@ -35,8 +35,6 @@ using platform::ui::UniTreeModel;
 constexpr int kFeatureSelection = 0x40;
 constexpr std::uint16_t kPaperDictionaryCode = 1650;
 
-std::u16string Wide(const std::string& text) { return QString::fromLatin1(text.c_str()).toStdU16String(); }
-
 bool IsFeature(std::uint32_t reference) { return (reference & 0xFF) == 0 || (reference & 0xFF) == 0x40; }
 int SelectionType(std::uint32_t reference) {
   return IsFeature(reference) ? kFeatureSelection : static_cast<int>(reference & 0xFF);

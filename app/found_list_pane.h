@@ -23,7 +23,7 @@ struct FoundMenuItem {
   std::string text;
   bool enabled = true;
   bool isDefault = false;
-  std::vector<FoundMenuItem> children;
+  std::vector<FoundMenuItem> children{};
   bool operator==(const FoundMenuItem&) const = default;
 };
 

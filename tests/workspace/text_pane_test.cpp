@@ -181,18 +181,18 @@ TEST_F(TextViewTest, TheSelectedTextNamesAPositionOnlyWithItsColon) {
 
 TEST_F(TextViewTest, SavingWritesTheTextAndAZeroOrTellsWhy) {
   const std::string empty = (m_folder.path() + "/empty.txt").toStdString();
-  ASSERT_EQ(m_view.SaveToFile(empty), 1);
+  ASSERT_TRUE(m_view.SaveToFile(empty));
   QFile file(QString::fromStdString(empty));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QByteArray(1, '\0'));
   file.close();
   m_view.AddMessage(0, "first", -1, -1, 0);
   const std::string full = (m_folder.path() + "/full.txt").toStdString();
-  ASSERT_EQ(m_view.SaveToFile(full), 1);
+  ASSERT_TRUE(m_view.SaveToFile(full));
   QFile saved(QString::fromStdString(full));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("first\r\n", 8));
-  EXPECT_EQ(m_view.SaveToFile((m_folder.path() + "/missing/folder/x.txt").toStdString()), 0);
+  EXPECT_FALSE(m_view.SaveToFile((m_folder.path() + "/missing/folder/x.txt").toStdString()));
   ASSERT_EQ(m_boxes.size(), 1u);
   EXPECT_EQ(m_boxes[0].rfind("Error writing file: ", 0), 0u);
   EXPECT_GT(m_boxes[0].size(), std::strlen("Error writing file: "));

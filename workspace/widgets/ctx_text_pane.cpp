@@ -260,21 +260,21 @@ int CtxTextPane::GetSelectedGeoPoint(GeodGeoPoint& point) {
   return 0;
 }
 
-int CtxTextPane::SaveToFile(const std::string& path) {
+bool CtxTextPane::SaveToFile(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
                              platform::ui::kOk | platform::ui::kIconWarning);
-    return 0;
+    return false;
   }
   QByteArray bytes(m_text.data(), static_cast<qsizetype>(m_text.size()));
   bytes.append('\0');
   if (file.write(bytes) != bytes.size()) {
     platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
                              platform::ui::kOk | platform::ui::kIconWarning);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 int CtxTextPane::PrintToPdf(const std::string& path) {

@@ -57,7 +57,7 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
   // 5. The text as shown (lines end in "\r\n"), UTF-8, then one zero byte.
   // 1, or 0 after "Error writing file: " and the system's reason.
-  virtual int SaveToFile(const std::string& path);
+  bool SaveToFile(const std::string& path) override;
 
   // The whole text in the form the lists write it ("\r\n" line ends).
   std::string Text() const { return m_text; }
