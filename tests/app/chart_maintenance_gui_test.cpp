@@ -83,13 +83,6 @@ class MaintenanceWindowTest : public app_test::WindowSessionTest {
     return chart;
   }
 
-  // The view drawn anew, its charts' drawing rebuilt first.
-  QImage grabView() {
-    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-    document().UpdateViews(1);
-    QApplication::processEvents();
-    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  }
   static int pixelsOf(const QImage& image, QRgb colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -98,13 +98,6 @@ class DisplayWindowTest : public app_test::WindowSessionTest {
     EXPECT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
     return chart;
   }
-  // The map view drawn anew, its charts' drawing rebuilt first.
-  QImage grabView() {
-    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-    document().UpdateViews(1);
-    QApplication::processEvents();
-    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  }
   // Runs the step once the modal dialog is up.
   void whenDialogShows(std::function<void(QDialog&)> step) {
     QTimer::singleShot(0, [step = std::move(step)] {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "app/torvane_view.h"
 #include "app/windowed_session.h"
 #include "platform/ui/message_box.h"
+#include "presentation/draw/draw_codes.h"
 #include "tests/app/app_fixture.h"
 
 namespace app_test {
@@ -48,6 +51,14 @@ class WindowSessionTest : public AppTest {
         if (item->objectName() == name) return item;
     }
     return nullptr;
+  }
+
+  // The map view drawn anew, its charts' drawing rebuilt first.
+  QImage grabView() {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
   std::unique_ptr<app::WindowedSession> m_session;
