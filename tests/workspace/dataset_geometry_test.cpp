@@ -482,6 +482,12 @@ TEST_F(DatasetGeometry, AConnectedNodeNamedIsolatedIsRenamedToAFreeName) {
   setName(kChKindEdge, b.edge(taken, other), 130, 2);
   setName(kChKindNode, taken, 120, 7);
   setName(kChKindNode, other, 120, 10);
+  // A sounding set of the name n3 would take as an isolated node.
+  const _xy_ sounding{80, 20};
+  const std::int32_t depth = 100;
+  std::int32_t soundings = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &soundings, 1, &sounding, &depth), 0);
+  setName(kChKindEdge, soundings, 110, 9);
   EXPECT_EQ(run(0), 0);
   const std::vector<std::string> lines = texts();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start testing S-57/3.1 vector record names"), lines.end());
@@ -497,8 +503,11 @@ TEST_F(DatasetGeometry, AConnectedNodeNamedIsolatedIsRenamedToAFreeName) {
   std::uint8_t id[kChElementIdSize] = {};
   ASSERT_EQ(ch_GetElementId(&chart->topology, kChKindNode, n1, id), 0);
   EXPECT_EQ(id[0], 120);
-  EXPECT_EQ(id[1], 9);  // 7 and 8 are taken; n3 left 9 for VI-9 before
+  EXPECT_EQ(id[1], 9);  // 7 and 8 are taken; n3 left 9 for VI-10 before
   EXPECT_EQ(ch_FindNodeById(&chart->topology, id), n1);
+  ASSERT_EQ(ch_GetElementId(&chart->topology, kChKindNode, n3, id), 0);
+  EXPECT_EQ(id[0], 110);
+  EXPECT_EQ(id[1], 10);  // VI-9 names the sounding set
   EXPECT_EQ(run(kGeometryTestRepair), 0);
   EXPECT_TRUE(withCode(1011).empty());
 }
