@@ -13,6 +13,7 @@
 #include "chart/updates/update_files.h"
 #include "tests/workspace/dictionary_versions.h"
 #include "workspace/ctx_tree_view.h"
+#include "presentation/draw/views.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
 
@@ -229,6 +230,29 @@ TEST_F(InspectionDocument, APresentTreeIsReexpandedAndCollapsedOnRequest) {
   ASSERT_TRUE(document.OnCommand(kCmdCollapseTree));
   EXPECT_EQ(tree.collapsed, 1);
   tree.SetDocument(nullptr);
+}
+
+TEST_F(InspectionDocument, TheDisplaySwitchesOfTheActiveChartFlipWithTheirChecks) {
+  const auto checked = [this](int command) {
+    platform::ui::CommandState state;
+    document.OnUpdateCommand(command, state);
+    return state.checked;
+  };
+  EXPECT_FALSE(enabled(kCmdShowEdition2Objects));
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  ViewChartEntry* entry = document.FindChartEntry(nullptr);
+  ASSERT_NE(entry, nullptr);
+  for (int command : {kCmdShowEdition2Objects, kCmdShowEncObjects}) {
+    EXPECT_TRUE(enabled(command));
+    EXPECT_TRUE(checked(command));
+    ASSERT_TRUE(document.OnCommand(command));
+    EXPECT_FALSE(checked(command));
+  }
+  EXPECT_EQ(entry->presentation.edition2, 0);
+  EXPECT_EQ(entry->presentation.edition3, 0);
+  ASSERT_TRUE(document.OnCommand(kCmdShowEncObjects));
+  EXPECT_EQ(entry->presentation.edition3, 1);
+  EXPECT_EQ(entry->presentation.edition2, 0);
 }
 
 TEST_F(InspectionDocument, ARasterWithoutFeatureTableOpensWithUpdatesPendingButNothingToApply) {
