@@ -15,6 +15,7 @@
 #include "chart/updates/update_files.h"
 #include "formats/s57/update_loader.h"
 #include "platform/ui/file_dialog.h"
+#include "tests/workspace/dictionary_versions.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
 #include "workspace/object_reference.h"
@@ -206,6 +207,26 @@ TEST_F(UpdateTree, TheSelectedBranchIsSavedAsIndentedText) {
   EXPECT_EQ(text.substr(0, head.size()), head);
   EXPECT_NE(text.find("\r\n    Update number [UPDN]: 2\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n  " + updates.ItemText(updates.FindUpdateRecordItem(2, 0)) + "\r\n"), std::string::npos);
+}
+
+TEST_F(UpdateTree, WithTheEdition2DictionaryABracketHoldsATenCharacterIdentifier) {
+  DictHandle* edition2 = workspace_test::catalogueOfVersion(2);
+  ASSERT_NE(edition2, nullptr);
+  ASSERT_EQ(ch_AddDictionary(edition2), edition2);
+  ChFeatureTable* table = chart->featureTable;
+  const std::int32_t row = ch_FeatureRow(table, ch_NextFeature(table, nullptr));
+  ChFeatureId* id = ch_GetFeatureId(table, row);
+  ASSERT_NE(id, nullptr);
+  // "ABCDEFGHIJ" as the identifier's ten bytes.
+  id->agency = 'A' | 'B' << 8;
+  id->number = static_cast<std::uint32_t>('C' | 'D' << 8 | 'E' << 16) | static_cast<std::uint32_t>('F') << 24;
+  id->subdivision = 'G' | 'H' << 8;
+  id->extra = 'I' | 'J' << 8;
+  ChElementRef element = 0;
+  EXPECT_EQ(ParseObjectReference("Modify [abcdefghij] BOYLAT", nullptr, chart, &element), kObjectReferenceElement);
+  EXPECT_EQ(element, static_cast<ChElementRef>(row) << 8 | 64);
+  EXPECT_EQ(ParseObjectReference("Modify [ABCDEFGHIK]", nullptr, chart, &element), kObjectReferenceNone);
+  EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
 }
 
 std::string recordNameText(const std::uint8_t* id) {
