@@ -123,6 +123,17 @@ TEST_F(InspectionDocument, AnUpdateIsCompleteAfterAStepPerRecord) {
   EXPECT_EQ(updates.FindNextUpdateToApply(applied), ch_FindUpdate(document.GetActiveChart(), 2));
 }
 
+TEST_F(InspectionDocument, AStepTheEngineRefusesIsReportedAndLeavesTheTreeAsItWas) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  // The cell now claims to have applied update 3: update 1 no longer follows it.
+  document.GetActiveChart()->topology.tables->lastUpdate = 3;
+  ASSERT_TRUE(document.OnCommand(kCmdStepUpdate));
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error applying updating");
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, 0)), 0);
+  EXPECT_TRUE(document.AreUpdatesPending());
+}
+
 TEST_F(InspectionDocument, ADamagedUpdateFileStopsTheLoadingWithAWarning) {
   const std::string path = copyCell({1});
   std::ofstream(folder.file("US5WA22M.002"), std::ios::binary) << "not an update file";
