@@ -222,7 +222,9 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
         }
         break;
       case kChFormatOwn:
-        if (tables && tables->modifications != 0) SetModifiedFlag(true);
+        // The chart's own change counter tells an edited chart; the element
+        // tables count their loading too, so theirs would mark every chart.
+        if (table->changeCounter != 0) SetModifiedFlag(true);
         if (ch_GetChartEdition(chart) != 0) m_updatesPending = 1;
         break;
       default:

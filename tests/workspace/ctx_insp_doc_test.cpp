@@ -10,7 +10,9 @@
 #include <fstream>
 
 #include "chart/model/element_users.h"
+#include "chart/model/element_edit.h"
 #include "chart/updates/update_files.h"
+#include "formats/dcf/dcf_file.h"
 #include "tests/workspace/dictionary_versions.h"
 #include "workspace/ctx_tree_view.h"
 #include "presentation/draw/views.h"
@@ -132,6 +134,31 @@ TEST_F(InspectionDocument, AStepTheEngineRefusesIsReportedAndLeavesTheTreeAsItWa
   EXPECT_EQ(boxes.back(), "Error applying updating");
   EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, 0)), 0);
   EXPECT_TRUE(document.AreUpdatesPending());
+}
+
+TEST_F(InspectionDocument, ADcfChartOpensUnchangedWithUpdatesPendingWhenItHasAnEdition) {
+  for (const std::int32_t edition : {0, 4711}) {
+    _chart_* made = emptyChart(folder.file("own.dcf"));
+    made->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(made->featureTable, ch_DictionaryById(33));
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(&made->topology, &node, {10, 10}), 0);
+    made->topology.tables->edition = edition;
+    ASSERT_EQ(Load_SaveChartDcf(made, folder.file("own.dcf").c_str()), 0);
+    closeLoaded(made);
+    CtxInspDoc own;
+    ASSERT_EQ(own.OpenChartDocument(folder.file("own.dcf")), 1) << edition;
+    EXPECT_EQ(ChartFormatType(own.GetActiveChart()), 10u);
+    EXPECT_EQ(own.AreUpdatesPending(), edition != 0) << edition;
+    EXPECT_FALSE(own.IsModified()) << "an unchanged chart opens unchanged";
+    own.OnCloseDocument();
+    // Opened as the document's chart, its update files are looked for: none.
+    CtxInspDoc opened;
+    ASSERT_EQ(opened.OnOpenDocument(folder.file("own.dcf")), 1) << edition;
+    EXPECT_FALSE(opened.AreUpdatesPending());
+    EXPECT_FALSE(opened.IsModified());
+    opened.OnCloseDocument();
+  }
 }
 
 TEST_F(InspectionDocument, ADamagedUpdateFileStopsTheLoadingWithAWarning) {
