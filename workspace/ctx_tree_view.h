@@ -100,6 +100,13 @@ std::vector<std::string> DatasetDssiLines(const ChDatasetParams& params);
 // are left out); the report writes COMF as a plain number.
 std::vector<std::string> DatasetDspmLines(const ChDatasetParams& params, const DictHandle* dictionary, bool report);
 
+// The trees' "Save to file" (1664): the item's text and those of its
+// descendants (two blanks further in per level) into a text file the user
+// names, headed by the chart's name; a closed branch only after the user agrees.
+void SaveTreeBranchToFile(const platform::ui::UniTreeModel& model, const QModelIndex& item, _chart_* chart);
+void AppendTreeBranchText(const platform::ui::UniTreeModel& model, std::u16string& text, const QModelIndex& item,
+                          int level);
+
 // The hint object of the locate (101) and change (102) hints: an element
 // reference (index << 8 | kind), a position within the element (-1: none)
 // and the sending tree's chart. It lives only during the update call.
