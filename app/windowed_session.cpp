@@ -29,6 +29,7 @@
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/found_list_settings.h"
+#include "workspace/widgets/ctx_options_dlg.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 #include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/options_sheet.h"
@@ -123,6 +124,10 @@ void WindowedSession::AddApplicationCommands() {
     about.exec();
   });
   commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
+  commands.Add(ids::kCmdOptions, [this](int) {
+    CtxOptionsDlg options(CtxProgramOptions(), m_window.get());
+    options.exec();
+  });
   commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
     RecentHost host(*this);
     OpenRecentFile(host, m_recentFiles, id);
@@ -348,6 +353,13 @@ void WindowedSession::AddListPanes() {
   m_visualTables->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
   m_visualTables->OnInitialUpdate();
+  m_foundList = new CFoundList;
+  m_foundList->setObjectName("FoundListPane");
+  m_foundList->Create(nullptr, m_document.get());
+  m_window->SetPaneView(ids::kFoundListPane, m_foundList);
+  m_document->SetMapClickSink([this](double latitude, double longitude) {
+    if (m_foundList) m_foundList->SetSearch(m_document.get(), latitude, longitude);
+  });
 }
 
 void WindowedSession::AddConsole() {
@@ -487,8 +499,10 @@ void WindowedSession::Shutdown() {
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.
+  m_document->SetMapClickSink({});
   delete m_chartList;
   delete m_visualTables;
+  delete m_foundList;
   settings.sync();
   m_window.reset();
   m_tree.reset();

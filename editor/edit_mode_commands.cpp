@@ -140,6 +140,7 @@ void DraskEditorDoc::ResetEditState() {
   m_linkFirstObject = 0;
   m_featureSpatialKind = 0;
   m_pickedVertex = -1;
+  m_firstCutNode = 0;
 }
 
 std::string DraskEditorDoc::userEditScriptPath(int mode) const {

@@ -394,7 +394,7 @@ TEST_F(SheetPane, TheKeyboardOpensTheMenuBesideTheFocusCell) {
   m_pane->SetCurrentRow(1);
   QCoreApplication::processEvents();
   ASSERT_TRUE(Grid()->hasFocus());
-  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1));
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
   QApplication::sendEvent(m_pane.get(), &key);
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   ASSERT_NE(menu, nullptr);
