@@ -16,6 +16,7 @@
 #include "editor/editor_settings.h"
 #include "formats/registry/load_library.h"
 #include "editor/move_copy.h"
+#include "support/dictionary/dict_handle.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
@@ -118,6 +119,33 @@ TEST_F(MoveCopyTest, TwoFeaturesSharingAnEdgeMoveOntoOneNewEdgeAndTheOldGoes) {
   EXPECT_NEAR(r.vertices[1].y, 2500 + (b.y - a.y), 2);
   EXPECT_EQ(doc->UndoCount(), undo + 1);
   EXPECT_EQ(doc->GetEditMode(), 585);
+}
+
+TEST_F(MoveCopyTest, WithEditPCOnlyQueriedObjectsOfOtherDictionariesStay) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* s57 = ch_DictionaryById(3);  // a second dictionary in the chart
+  ASSERT_NE(s57, nullptr);
+  ChFeature* otherRecord =
+      ch_CreateFeature(static_cast<std::uint16_t>(Dict_GetItemCode(Dict_GetObjectItem(0, s57), s57)), table, s57);
+  ASSERT_NE(otherRecord, nullptr);
+  const ChElementRef otherNode = chMakeRef(node(3000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(otherRecord, 1, &otherNode, chart), 0);
+  const std::int32_t other = ch_FeatureRow(table, otherRecord);
+  ChFeature* paperRecord =
+      ch_CreateFeature(1651, table, ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart)));
+  const ChElementRef paperNode = chMakeRef(node(4000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(paperRecord, 1, &paperNode, chart), 0);
+  const std::int32_t paper = ch_FeatureRow(table, paperRecord);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  doc->AddRemoveQueried(0, {other, paper});
+  doc->SetActiveQuerySet(1);
+  editor::Settings().editPcOnly = true;
+  command(585);
+  clickView(viewOf(3500, 3000));
+  clickView(viewOf(3500, 3000) + QPointF(0, 30));
+  editor::Settings().editPcOnly = false;
+  EXPECT_EQ(nodeXY(chRefIndex(geometryOf(other))).y, 3000);
+  EXPECT_GT(std::abs(nodeXY(chRefIndex(geometryOf(paper))).y - 3000), 100);
 }
 
 TEST_F(MoveCopyTest, APointFeatureLeavesTheNodeAnotherFeatureUses) {
@@ -331,6 +359,42 @@ TEST_F(InsetChartsTest, AnInsetIsPlacedAtItsFeaturesCentreOrAtItsOwnWhenOneIsMis
   EXPECT_NEAR(centreOf(inset).lon, lon, 1e-9);
   _chart_* stranger = openInset("stranger.dcf", 6);
   EXPECT_EQ(doc->PlaceInsetChart(stranger), 0);
+}
+
+// The active chart is an inset of a parent just opened: the parent is
+// centred so that the active chart lies at its place in it, and the
+// parent's other insets follow, except those the active chart names too.
+TEST_F(InsetChartsTest, AParentIsPlacedAroundTheActiveInsetAndItsOtherInsetsFollow) {
+  _chart_* parent = openInset("parent_of_active.dcf", 4);
+  _chart_* sibling = openInset("sibling.dcf", 5);
+  _chart_* shared = openInset("shared.dcf", 6);
+  _chart_* active = openInset("active_inset.dcf", 1);  // the parent names it by this file
+  doc->SetActiveChart(active);
+  const GeodGeoPoint activeCentre = centreOf(active);
+  const double activeLat = activeCentre.lat + 0.002, activeLon = activeCentre.lon + 0.003;
+  const double siblingLat = activeCentre.lat - 0.001, siblingLon = activeCentre.lon - 0.004;
+  insetFeature("active_inset.dcf", &activeLat, &activeLon, parent);
+  insetFeature("sibling.dcf", &siblingLat, &siblingLon, parent);
+  insetFeature("shared.dcf", &siblingLat, &siblingLon, parent);
+  insetFeature("shared.dcf", nullptr, nullptr, active);  // the active chart names it itself
+  const GeodGeoPoint sharedBefore = centreOf(shared);
+  // Where the active chart and the sibling lie in the parent's plane before.
+  GeodXY q{}, q2{};
+  ASSERT_EQ(Geod_GeoToPlane({activeLat, activeLon}, &q, *parent->projection), 0);
+  ASSERT_EQ(Geod_GeoToPlane({siblingLat, siblingLon}, &q2, *parent->projection), 0);
+  ASSERT_EQ(doc->PlaceInsetChart(parent), 1);
+  // The parent's place of the active chart is now the active chart's centre.
+  GeodGeoPoint at{};
+  ASSERT_EQ(Geod_PlaneToGeo(q, &at, *parent->projection), 0);
+  EXPECT_NEAR(at.lat, activeCentre.lat, 1e-6);
+  EXPECT_NEAR(at.lon, activeCentre.lon, 1e-6);
+  // The sibling sits where the parent now puts it.
+  GeodGeoPoint siblingThere{};
+  ASSERT_EQ(Geod_PlaneToGeo(q2, &siblingThere, *parent->projection), 0);
+  EXPECT_NEAR(centreOf(sibling).lat, siblingThere.lat, 1e-6);
+  EXPECT_NEAR(centreOf(sibling).lon, siblingThere.lon, 1e-6);
+  EXPECT_EQ(centreOf(shared).lat, sharedBefore.lat);
+  EXPECT_EQ(centreOf(shared).lon, sharedBefore.lon);
 }
 
 TEST_F(InsetChartsTest, MoveInsetTakesTheSmallerPriorityAndWritesTheNewCentreOnAccept) {
