@@ -297,7 +297,10 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
   ChFeatureTable* copies = m_editChart->featureTable;
   for (std::int32_t row = 0; row < copies->rowCount; ++row)
     if (!ch_IsRowFree(copies, row)) setCopyText(m_editChart, row, kPcAttrDragStart, text);
-  if (m_editMode != kModeMoveObject) RestoreDraggedSources(active);
+  if (m_editMode != kModeMoveObject) {
+    RestoreDraggedSources(active);
+    PresentEditChart();
+  }
   m_selection.ClearAll();
   RedrawViews(0);
 }
