@@ -1,0 +1,116 @@
+// Cut and Hide Contour in the real main window: a paper chart's line drawn
+// by the output engine, picked and cut twice with the mouse on the map
+// view; the grab shows the gap between the cuts.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <deque>
+#include <string>
+
+#include "app/torvane_view.h"
+#include "app/windowed_session.h"
+#include "chart/model/chart_dictionaries.h"
+#include "convert/work_chart.h"
+#include "platform/ui/message_box.h"
+#include "presentation/draw/draw_codes.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/export/kit/export_kit.h"
+#include "workspace/resource.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr QRgb kCutLineColour = 0xC04080;
+
+class PaperLineEditTest : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    settings().writeInt("Settings", "EditAll", 0);
+    StartSession([this](const ui::MessageBoxRequest& request) {
+      messages.push_back(request.text);
+      return ui::defaultAnswer(request.style);
+    });
+    window().resize(900, 700);
+    QApplication::processEvents();
+  }
+
+  // A paper chart 20 × 20 mm with one line object across its middle.
+  void paperChartWithLine() {
+    std::string error;
+    chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                m_folder.file("lines.pc.dcf").c_str(), error);
+    ASSERT_NE(chart, nullptr) << error;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(20000, 20000);
+    const std::int32_t a = build.node(2000, 10000), b = build.node(18000, 10000);
+    line = build.lineFeature(1652, build.line({build.edge(a, b)}));
+    build.setText(line, 1656, "#C04080");
+    ch_FitBorder(&chart->topology);
+    ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+    document().SetActiveChart(chart);
+    ASSERT_TRUE(document().ZoomToChart(nullptr));
+  }
+
+  QPoint viewOf(std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ pixel{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, pixel), 1);
+    return {pixel.x, pixel.y};
+  }
+  QImage grabView() {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  static int linePixels(const QImage& image, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+      for (int r = y - 4; r <= y + 4; ++r)
+        if ((image.pixel(x, r) & 0xFFFFFF) == kCutLineColour) ++n;
+    return n;
+  }
+  void clickAt(QPoint at) {
+    QWidget* view = m_session->MapView();
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+  }
+
+  _chart_* chart = nullptr;
+  std::int32_t line = 0;
+  std::deque<std::string> messages;
+};
+
+TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
+  paperChartWithLine();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const QPoint left = viewOf(6000, 10000), right = viewOf(12000, 10000);
+  const int y = left.y();
+  const QImage before = grabView();
+  ASSERT_GT(linePixels(before, left.x() + 5, right.x() - 5, y), 0) << "the line is drawn";
+
+  document().OnEditModeCommand(579);
+  clickAt(viewOf(4000, 10000));  // picks the line
+  ASSERT_TRUE(document().IsObjectInEdit());
+  clickAt(left);
+  clickAt(right);
+  EXPECT_EQ(document().GetFirstCutNode(), 0);
+  const QImage after = grabView();
+  EXPECT_EQ(linePixels(after, left.x() + 5, right.x() - 5, y), 0) << "the piece between the cuts is hidden";
+  EXPECT_GT(linePixels(after, viewOf(3000, 10000).x(), left.x() - 5, y), 0);
+  EXPECT_GT(linePixels(after, right.x() + 5, viewOf(17000, 10000).x(), y), 0);
+}
+
+}  // namespace
+}  // namespace app
