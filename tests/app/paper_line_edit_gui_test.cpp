@@ -14,6 +14,8 @@
 #include "app/windowed_session.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/work_chart.h"
+#include "editor/editor_settings.h"
+#include "tests/common/test_paths.h"
 #include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/app/window_session_fixture.h"
@@ -110,6 +112,61 @@ TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
   EXPECT_EQ(linePixels(after, left.x() + 5, right.x() - 5, y), 0) << "the piece between the cuts is hidden";
   EXPECT_GT(linePixels(after, viewOf(3000, 10000).x(), left.x() - 5, y), 0);
   EXPECT_GT(linePixels(after, right.x() + 5, viewOf(17000, 10000).x(), y), 0);
+}
+
+// Move Object: the dragged copy is drawn at the cursor's displacement in the
+// editing colour, the source hidden while "HideDragged" is on; after the
+// accept the object is drawn at its new place only.
+TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThere) {
+  std::string error;
+  chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                              m_folder.file("area.pc.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(40000, 20000);
+  const std::int32_t a = build.node(4000, 6000), b = build.node(12000, 6000);
+  const std::int32_t c = build.node(12000, 14000), d = build.node(4000, 14000);
+  const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+  build.setText(build.areaFeature(1653, build.area({ring})), 1656, "#4080C0");
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  editor::Settings().hideDragged = true;
+  constexpr QRgb kArea = 0x4080C0;
+  auto count = [](const QImage& image, QPoint centre, QRgb colour) {
+    int n = 0;
+    for (int y = centre.y() - 5; y <= centre.y() + 5; ++y)
+      for (int x = centre.x() - 5; x <= centre.x() + 5; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == colour) ++n;
+    return n;
+  };
+  const QPoint source = viewOf(8000, 10000), target = viewOf(28000, 10000);
+  ASSERT_GT(count(grabView(), source, kArea), 0);
+  document().OnEditModeCommand(585);
+  clickAt(source);
+  ASSERT_NE(document().GetDragChart(), nullptr);
+  QTest::mouseMove(m_session->MapView(), target);
+  QApplication::processEvents();
+  const QImage dragging = grabView();
+  dragging.save(QString::fromStdString((kwtest::binaryDir() / "move_object_dragging.png").string()));
+  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
+  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  // The copy's outline at the cursor's displacement (its left side), in the editing colour.
+  EXPECT_GT(count(dragging, viewOf(24000, 10000), editRgb), 0) << "the copy at the cursor in the editing colour";
+  EXPECT_EQ(count(dragging, viewOf(4000, 10000), editRgb), 0) << "nothing of it at the source's place";
+  EXPECT_EQ(count(dragging, source, kArea), 0) << "the source hidden while dragged";
+  clickAt(target);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QImage placed = grabView();
+  placed.save(QString::fromStdString((kwtest::binaryDir() / "move_object_placed.png").string()));
+  EXPECT_GT(count(placed, target, kArea), 0);
+  EXPECT_EQ(count(placed, source, kArea), 0);
+  editor::Settings().hideDragged = false;
 }
 
 }  // namespace
