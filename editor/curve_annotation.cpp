@@ -256,7 +256,7 @@ void DraskEditorDoc::OnMoveCurveAnnotation(platform::ui::View*, int x, int y) {
   if (edge) {
     const ChEdgeRecord& e = EdgeAt(&active->topology, edge);
     const _xy_ a = e.vertices[segment], b = e.vertices[segment + 1];
-    const double length = std::hypot(double{b.x} - a.x, double{b.y} - a.y);
+    const double length = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
     if (length == 0) return;
     const _xy_ q = NearestPointOnSegment(point, a, b);
     const double k = (Settings().sndgCurveGap + soundingHalfLength()) / length;
@@ -390,7 +390,7 @@ void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
 std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last) {
   _chart_* active = GetActiveChart();
   ChTopology* at = &active->topology;
-  const double a = std::atan2(double{last.y} - first.y, double{last.x} - first.x) - std::numbers::pi / 2;
+  const double a = std::atan2(static_cast<double>(last.y) - first.y, static_cast<double>(last.x) - first.x) - std::numbers::pi / 2;
   const auto k = static_cast<std::int32_t>(kHalfHeight * std::cos(a));
   const auto l = static_cast<std::int32_t>(kHalfHeight * std::sin(a));
   const _xy_ corners[4] = {{first.x + k, first.y + l}, {last.x + k, last.y + l}, {last.x - k, last.y - l},
