@@ -114,6 +114,54 @@ TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
   EXPECT_GT(linePixels(after, right.x() + 5, viewOf(17000, 10000).x(), y), 0);
 }
 
+// Drag curve annotation: a depth figure written into a contour is dragged
+// onto another; the grab shows the first contour whole again and the gap
+// under the figure on the second.
+TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
+  std::string error;
+  chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                              m_folder.file("contours.pc.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(20000, 20000);
+  const std::int32_t a = build.node(2000, 6000), m1 = build.node(9000, 6000), m2 = build.node(11000, 6000);
+  const std::int32_t b = build.node(18000, 6000);
+  const std::int32_t e1 = build.edge(a, m1), e2 = build.edge(m1, m2), e3 = build.edge(m2, b);
+  const std::int32_t lowerLine = build.line({e1, e2, e3});
+  chart->topology.tables->lines.records[lowerLine].refs[1] |= 0x40;  // hidden under the figure
+  build.setText(build.lineFeature(1652, lowerLine), 1656, "#C04080");
+  const std::int32_t upper = build.lineFeature(1652, build.line({build.edge(build.node(2000, 14000), build.node(18000, 14000))}));
+  build.setText(upper, 1656, "#C04080");
+  const std::int32_t figure = build.lineFeature(1655, build.line({e2}));
+  build.setDouble(figure, 1669, 12345);  // five digits: a gap of some pixels
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const int lowerY = viewOf(10000, 6000).y(), upperY = viewOf(10000, 14000).y();
+  const int gapX = viewOf(10000, 6000).x();
+  const QImage before = grabView();
+  ASSERT_EQ(linePixels(before, gapX - 2, gapX + 2, lowerY), 0) << "the gap under the figure";
+  ASSERT_GT(linePixels(before, gapX - 2, gapX + 2, upperY), 0);
+
+  document().OnEditModeCommand(587);
+  clickAt(viewOf(10000, 6000));  // picks the figure
+  ASSERT_NE(document().GetDragChart(), nullptr) << "the figure was not picked";
+  const QPoint onUpper = viewOf(10000, 14000);
+  QTest::mouseMove(m_session->MapView(), onUpper);
+  QApplication::processEvents();
+  clickAt(onUpper);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QImage after = grabView();
+  EXPECT_GT(linePixels(after, gapX - 2, gapX + 2, lowerY), 0) << "the first contour is whole again";
+  EXPECT_EQ(linePixels(after, gapX - 2, gapX + 2, upperY), 0) << "the gap under the figure on the second";
+  EXPECT_GT(linePixels(after, viewOf(4000, 14000).x() - 2, viewOf(4000, 14000).x() + 2, upperY), 0);
+}
+
 // Move Object: the dragged copy is drawn at the cursor's displacement in the
 // editing colour, the source hidden while "HideDragged" is on; after the
 // accept the object is drawn at its new place only.
