@@ -370,14 +370,21 @@ void DraskEditorDoc::dragNode(_xy_ point, std::int32_t tolerance) {
   point = clampToExtent(point, *at);
   ch_MoveNode(edit, mirror, point);
   viewsChanged();
-  std::int32_t target = 0;
-  std::int64_t best = tolerance;
-  for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
-    if (n == source || !IsLiveElement(at, kChKindNode, n)) continue;
-    const std::int64_t d = distance(NodePosition(at, n), point);
-    if (d < best) {
-      target = n;
-      best = d;
+  // The nearest node is the target unless it is the dragged node's source
+  // itself; only then are all nodes looked at.
+  std::int32_t target = ch_NearestVertex(at, point, kChKindNode, nullptr, nullptr);
+  if (target && target != source) {
+    if (distance(NodePosition(at, target), point) >= tolerance) target = 0;
+  } else {
+    target = 0;
+    std::int64_t best = tolerance;
+    for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
+      if (n == source || !IsLiveElement(at, kChKindNode, n)) continue;
+      const std::int64_t d = distance(NodePosition(at, n), point);
+      if (d < best) {
+        target = n;
+        best = d;
+      }
     }
   }
   if (target && !IsElementProtected(active, kChKindNode, target)) {
