@@ -84,9 +84,11 @@ TEST_F(MoveCopyTest, AMoveAcceptedWhereItWasPickedChangesNothingAndTakesNoUndoSt
   clickView(at);
   ASSERT_NE(doc->GetDragChart(), nullptr);
   EXPECT_EQ(doc->GetPrompt(), "L - Set new position;  R - Release object;");
+  EXPECT_FALSE(update(586).enabled);  // not while dragging
   clickView(at);
   EXPECT_EQ(doc->GetDragChart(), nullptr);
   EXPECT_EQ(doc->GetPrompt(), "L - Select object to move;  R - Cancel;");  // the edit chart stays open, the drag is over
+  EXPECT_TRUE(update(586).enabled);  // and other modes may be chosen again
   EXPECT_EQ(chartPrint(active()), before);
   EXPECT_EQ(doc->UndoCount(), undo);
 }
