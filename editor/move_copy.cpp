@@ -222,11 +222,18 @@ void DraskEditorDoc::OnMoveDragChart(platform::ui::View*, int x, int y) {
 
 // ---- Move Object and Copy Object ------------------------------------------------------------------
 
-int DraskEditorDoc::ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen) {
+int DraskEditorDoc::ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
+                                          int& chosen) {
   (void)entries;
-  (void)queried;
+  (void)queriedEntry;
   chosen = 0;
   return 0;  // without the object-selection dialog every queried object is taken
+}
+
+std::string DraskEditorDoc::QueriedEntryText(int queried) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[[ edit %d queried objects ]]", queried);
+  return text;
 }
 
 void DraskEditorDoc::OnClickMoveCopy(const _xy_& point, int message) {
@@ -277,7 +284,7 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
     candidates.push_back(static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8));
   } else {
     int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, static_cast<int>(candidates.size()), chosen);
+    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(candidates.size())), chosen);
     if (result == 2) return;
     if (result == 1) {
       if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;

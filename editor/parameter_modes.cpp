@@ -197,7 +197,7 @@ std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point)
   }
   if (!queried.empty()) {
     int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, static_cast<int>(queried.size()), chosen);
+    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(queried.size())), chosen);
     if (result == 2) return {};
     if (result == 1) {
       if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return {};

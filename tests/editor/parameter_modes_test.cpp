@@ -31,6 +31,13 @@ class ParameterDoc : public EdgeInputDoc {
   CtxTreeView* GetTreeView() override { return &tree; }
   std::vector<std::int32_t> under;
   std::vector<std::string> valueDialogs;
+  std::vector<std::string> queriedEntries;  // the extra entries the chooser offered
+  int queriedAnswer = 0;
+  int ChooseObjectOrQueried(const std::vector<std::uint32_t>&, const std::string& entry, int& chosen) override {
+    queriedEntries.push_back(entry);
+    chosen = 0;
+    return queriedAnswer;
+  }
   void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override {
     valueDialogs.push_back(std::to_string(row) + " " + std::to_string(code) + " " + std::to_string(flag));
   }
@@ -187,10 +194,36 @@ TEST_F(ParameterModesTest, ManyCandidatesAskFirstAndNoLeavesNothingPicked) {
   command(567);
   answers = {platform::ui::kIdNo};
   leftClick(300, 300);
+  ASSERT_EQ(params->queriedEntries.size(), 1u);
+  EXPECT_EQ(params->queriedEntries[0], "[[ edit 256 queried objects ]]");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "Too many objects may slow down operation... Do you wish to continue?");
   EXPECT_EQ(doc->GetPickState(), 0u);
   EXPECT_EQ(doc->GetDragChart(), nullptr);
+}
+
+TEST_F(ParameterModesTest, TheQueriedEntryTakesAllQueriedObjectsAndACancelNone) {
+  const std::int32_t first = symbol(3000, 3000), second = symbol(6000, 6000);
+  doc->AddRemoveQueried(0, {first, second});
+  doc->SetActiveQuerySet(1);
+  params->under = {first};
+  command(570);
+  params->queriedAnswer = 2;  // cancelled
+  leftClick(300, 300);
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  params->queriedAnswer = 0;  // every queried object
+  leftClick(300, 300);
+  ASSERT_EQ(params->queriedEntries.back(), "[[ edit 2 queried objects ]]");
+  moveTo(310, 300);
+  leftClick(310, 300);
+  EXPECT_EQ(valueOf(first, 1658), 100);
+  EXPECT_EQ(valueOf(second, 1658), 100);
+  params->queriedAnswer = 1;  // only the object chosen under the cursor
+  leftClick(300, 300);
+  moveTo(320, 300);
+  leftClick(320, 300);
+  EXPECT_EQ(valueOf(first, 1658), 300);  // picked with its shift of 100, dragged 200 further
+  EXPECT_EQ(valueOf(second, 1658), 100);
 }
 
 TEST_F(ParameterModesTest, HideShowRemovesAOneAndSetsOneOtherwise) {
