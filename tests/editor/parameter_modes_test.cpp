@@ -7,12 +7,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "appcore/chart_attachments.h"
 #include "chart/model/attr_list.h"
 #include "editor/attr_numbers.h"
 #include "editor/editor_settings.h"
-#include "support/dictionary/dict_handle.h"
 #include "editor/paper_geometry.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_handle.h"
+#include "tests/common/test_paths.h"
 #include "tests/editor/edge_input_fixture.h"
+#include "tests/editor/output_probe.h"
+#include "tests/platform/gdi/support/recording_dc.h"
 #include "workspace/ctx_tree_view.h"
 
 namespace editor_test {
@@ -281,6 +286,60 @@ TEST_F(ParameterModesTest, OrientationFollowsTheBearingFromTheAnchorLessWhereThe
   moveTo(310, 300);  // bearing 90
   leftClick(310, 300);
   EXPECT_EQ(valueOf(buoy, 117), 300);
+}
+
+// A drawer that notes the angles of the characters symbols are drawn with.
+class AngleProbe : public output::PCDrawer {
+ public:
+  using PCDrawer::PCDrawer;
+  int DrawCharAt(platform::gdi::HDC, const char*, double, double angle, int, double, int, const output::PointD&,
+                 const GraphColour*, char16_t, output::StringBorders*) override {
+    angles.push_back(angle);
+    return 1;
+  }
+  std::vector<double> angles;
+};
+
+// The symbol's angle as the paper-chart output draws the feature of the chart.
+double drawnAngle(_chart_* chart, std::int32_t row) {
+  TenthEngine engine(chart);
+  AngleProbe drawer(&engine);
+  kwtest::gdi::RecordingDC dc(1000, 1000);
+  drawer.DrawSymbol(dc.dc(), chart, ch_FeatureAt(chart->featureTable, row), -1, nullptr);
+  return drawer.angles.size() == 1 ? drawer.angles[0] : -1;
+}
+
+TEST_F(ParameterModesTest, TheDraggedCopyIsDrawnTurnedAsTheOrientationIsWritten) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, buoy), 1655, "#fArial:10 s65", paper(),
+                           chart->featureTable, kChSetReplace),
+            0);  // one character of a font
+  setReal(buoy, 117, 30);
+  params->under = {buoy};
+  command(568);
+  leftClick(300, 310);
+  moveTo(310, 300);  // the orientation becomes 300
+  _chart_* drag = doc->GetDragChart();
+  ASSERT_NE(drag, nullptr);
+  std::int32_t copy = -1;
+  for (std::int32_t row = 0; row < drag->featureTable->rowCount; ++row)
+    if (!ch_IsRowFree(drag->featureTable, row) && ch_GetFeatureCode(ch_FeatureAt(drag->featureTable, row)) == 1651)
+      copy = row;
+  ASSERT_GE(copy, 0);
+  // The engine tests' graphic library draws the symbols of both charts.
+  char message[DICT_ERROR_TEXT_SIZE] = "";
+  GraphDict_t* library = GraphDict_Open((kwtest::testDataDir() / "output" / "output_graphlib.shm").string().c_str(),
+                                        GRAPHDICT_POINT_SCALE, message);
+  ASSERT_NE(library, nullptr) << message;
+  SetChartOutputObject(drag, library);
+  SetChartOutputObject(chart, library);
+  EXPECT_EQ(drawnAngle(drag, copy), 60);    // turned as written: 360 - 300
+  EXPECT_EQ(drawnAngle(chart, buoy), 330);  // the source keeps its orientation until the accept
+  leftClick(310, 300);
+  EXPECT_EQ(drawnAngle(chart, buoy), 60);
+  SetChartOutputObject(drag, nullptr);
+  SetChartOutputObject(chart, nullptr);
+  GraphDict_Close(library);
 }
 
 TEST_F(ParameterModesTest, ShiftsAndOrientationTurnAboutTheCentreSetFirst) {
