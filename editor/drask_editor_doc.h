@@ -32,6 +32,8 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorTree;
+class EdiObjectDlg;
+class EdiLinkDlg;
 namespace editor {
 struct ShiftMemo;
 }
@@ -41,6 +43,9 @@ class DictHandle;
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
   friend class DraskEditorTree;
+  // The object dialog writes through the document's undo and presentation steps.
+  friend class EdiObjectDlg;
+  friend class EdiLinkDlg;
 
  public:
   DraskEditorDoc();
@@ -580,11 +585,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void CollapseEditorTree();
   virtual void RefreshTreeFromChangeLog();
   // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
-  // 8 or 64 and its index).
-  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index) {
-    (void)kind;
-    (void)index;
-  }
+  // 8, or 0 or 64 for a feature row, and its index); a feature without
+  // geometry gets one of the wanted kind (1, 4 or 8).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
   // The object-selection dialog over the objects under the cursor with the
   // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
   // chosen object (its position in chosen), 2 cancelled.
@@ -907,6 +910,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
                      const std::vector<std::int32_t>* objectList, bool batch);
   void runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click);
+  void editFeatureOnChart(std::int32_t row, int wantedKind);
 
   std::string m_recentSaveFolder;
 

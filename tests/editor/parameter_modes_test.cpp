@@ -463,7 +463,9 @@ TEST(AttrNumbers, EveryTypeKeepsItsNumberAndItsStoredSize) {
   for (const auto& c : table) {
     const std::vector<std::uint8_t> bytes = editor::EncodeAttrNumber(c.value, c.type);
     EXPECT_EQ(bytes.size(), c.bytes) << c.type << " " << c.value;
-    if (c.type != 12) EXPECT_EQ(editor::DecodeAttrNumber(bytes.data(), c.type), c.value) << c.type << " " << c.value;
+    if (c.type != 12) {
+      EXPECT_EQ(editor::DecodeAttrNumber(bytes.data(), c.type), c.value) << c.type << " " << c.value;
+    }
   }
   EXPECT_EQ(editor::DecodeAttrNumber(nullptr, 6), 0);
 }
