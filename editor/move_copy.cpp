@@ -60,10 +60,12 @@ int RecentreChartProjection(GeodProjection* record, double latitude, double long
     const bool utm = r.code == kGeodCodeMU;
     // The stored UTM easting is held at scale 1; the set-up divides it out again.
     const double easting = r.params.f64(geod_slot::kTmFalseEasting) * (utm ? kUtmScaleFactor : 1.0);
-    result = utm ? Geod_InitUTM(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale, r.unitsPerMm,
-                                datumCode, 0, 0, &fresh)
-                 : Geod_InitGaussKruger(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale, r.unitsPerMm,
-                                        datumCode, 0, 0, &fresh);
+    // A southern record keeps its false northing.
+    const int north = r.params.f64(geod_slot::kTmFalseNorthing) > 0 ? 0 : 1;
+    result = utm ? Geod_InitUTMHemisphere(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale,
+                                          r.unitsPerMm, datumCode, 0, 0, north, &fresh)
+                 : Geod_InitGaussKrugerHemisphere(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale,
+                                                  r.unitsPerMm, datumCode, 0, 0, north, &fresh);
   } else if (r.code == kGeodCodeRm) {
     result = Geod_InitMercator(latitude, longitude, r.params.f64(geod_slot::kMercatorMainLatitude), r.scale,
                                r.unitsPerMm, datumCode, r.params.f64(geod_slot::kMercatorAxis), 0, &fresh);

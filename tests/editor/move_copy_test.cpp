@@ -243,6 +243,9 @@ TEST(RecentreChartProjection, RebuildsUtmMercatorAndGaussKrugerAndMovesOnlyTheCe
       {"Gauss-Krüger", [&](double a, double o, GeodProjection* r) {
          return Geod_InitGaussKruger(a, o, &meridian, &zone, &easting, 25000, 100, "W84", 0, 0, r);
        }},
+      {"UTM south", [&](double a, double o, GeodProjection* r) {
+         return Geod_InitUTMHemisphere(a, o, &meridian, &zone, &easting, 25000, 100, "W84", 0, 0, 0, r);
+       }},
   };
   for (const Case& c : cases) {
     GeodProjection record, expected;
