@@ -192,6 +192,7 @@ void DraskEditorDoc::OnClickCreateNode(const _xy_&, int message) {
 bool DraskEditorDoc::placePointObject(std::int32_t node) {
   _chart_* active = GetActiveChart();
   std::int32_t row = static_cast<std::int32_t>(m_objectInEdit >> 8) - 1;
+  if (row < 0 || row >= active->featureTable->rowCount || ch_IsRowFree(active->featureTable, row)) return false;
   ChFeature* feature = ch_FeatureAt(active->featureTable, row);
   if (!feature) return false;
   if (feature->flags & kChFeatureGeomKindMask) {
