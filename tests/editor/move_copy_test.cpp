@@ -185,6 +185,34 @@ TEST_F(MoveCopyTest, CopiesAreClonesWithNewIdentifiersAndTheSourcesStay) {
   }
 }
 
+TEST_F(MoveCopyTest, PaperChartCopiesLeaveTheirDrawingObjectsBehind) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* paper = ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart));
+  ChFeature* record = ch_CreateFeature(1651, table, paper);
+  const ChElementRef geometry = chMakeRef(node(3000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  const std::int32_t source = ch_FeatureRow(table, record);
+  const std::int32_t object = 77;
+  ASSERT_EQ(ch_EditSetAttr(record, 1681, &object, paper, table, kChSetReplace), 0);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(table, source), 1688, "mask", paper, table, kChSetReplace), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  mover->under = {source};
+  command(586);
+  clickView(viewOf(3000, 3000));
+  clickView(viewOf(3000, 3000) + QPointF(40, 0));
+  std::int32_t clone = -1;
+  for (std::int32_t row = 0; row < table->rowCount; ++row)
+    if (row != source && !ch_IsRowFree(table, row)) clone = row;
+  ASSERT_GE(clone, 0);
+  std::uint8_t type = 0;
+  const ChFeature* copy = ch_FeatureAt(table, clone);
+  EXPECT_EQ(ch_FindAttrValue(copy->block->list, 1681, &type), nullptr);
+  EXPECT_EQ(ch_FindAttrValue(copy->block->list, 1688, &type), nullptr);
+  const ChFeature* original = ch_FeatureAt(table, source);
+  EXPECT_NE(ch_FindAttrValue(original->block->list, 1681, &type), nullptr);
+  EXPECT_NE(ch_FindAttrValue(original->block->list, 1688, &type), nullptr);
+}
+
 TEST_F(MoveCopyTest, AMoveOutOfTheChartIsRefusedAndTheDragStays) {
   const std::int32_t buoy = featureOn(chMakeRef(node(9500, 5000), kChKindNode), 1651);
   ASSERT_EQ(ch_BuildIndexes(chart), 0);
