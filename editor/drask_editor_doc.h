@@ -588,10 +588,13 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // 8, or 0 or 64 for a feature row, and its index); a feature without
   // geometry gets one of the wanted kind (1, 4 or 8).
   virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
-  // The object-selection dialog of Move and Copy Object with the extra
-  // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
-  // the chosen object (its position in chosen), 2 cancelled.
-  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // The object-selection dialog over the objects under the cursor with the
+  // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
+  // chosen object (its position in chosen), 2 cancelled.
+  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
+                                    int& chosen);
+  // "[[ edit %d queried objects ]]" with the number of queried candidates.
+  static std::string QueriedEntryText(int queried);
   // The width of a depth figure's text in the font (name, size in points)
   // at the screen's vertical resolution, in hundredths of a millimetre; -1
   // when it cannot be measured.

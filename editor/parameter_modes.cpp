@@ -197,7 +197,7 @@ std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point)
   }
   if (!queried.empty()) {
     int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, static_cast<int>(queried.size()), chosen);
+    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(queried.size())), chosen);
     if (result == 2) return {};
     if (result == 1) {
       if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return {};
@@ -345,7 +345,7 @@ void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
       ChartToPaperLength(cursor, &v);
       value = v;
     } else if (m_editMode == 589) {
-      auto v = static_cast<std::int32_t>(std::lround(std::hypot(double{anchor.x} - cursor.x, double{anchor.y} - cursor.y)));
+      auto v = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(anchor.x) - cursor.x, static_cast<double>(anchor.y) - cursor.y)));
       ChartToPaperLength(cursor, &v);
       value = v;
     } else if (m_editMode == 578) {
@@ -365,7 +365,7 @@ double DraskEditorDoc::slantAt(const ChFeature* copy, const _xy_& anchor, const 
   } else {
     reference = viewCentreChartPoint();
   }
-  const double wx = double{cursor.x} - reference.x, wy = double{cursor.y} - reference.y;
+  const double wx = static_cast<double>(cursor.x) - reference.x, wy = static_cast<double>(cursor.y) - reference.y;
   if (wx == 0 && wy == 0) return 0;
   return paper::SlantOfDirection(std::atan2(wy, wx) * kDegreesPerRadian, numberOf(copy, kPcAttrOrientation));
 }
@@ -468,8 +468,7 @@ void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::in
     if (hasValue(f, code) && numberOf(f, code) == 1) {
       ch_EditDeleteAttr(f, code, dictionary, active->featureTable);
     } else {
-      const std::uint8_t one = 1;
-      ch_EditSetAttr(f, code, &one, dictionary, active->featureTable, kChSetReplace);
+      setNumber(active, row, code, 1);  // in the dictionary's type of the attribute
     }
     ch_LogChange(&active->topology, kChObjectFeature, row);
     SetModifiedFlag(true);
@@ -497,7 +496,7 @@ double DraskEditorDoc::bearingFromShiftedAnchor(const ChFeature* copy, const _xy
   const _xy_ anchor = anchorOf(m_editChart, copy);
   std::int32_t sx = roundHalfAway(numberOf(copy, kPcAttrShiftX)), sy = roundHalfAway(numberOf(copy, kPcAttrShiftY));
   PaperToChartOffset(anchor, &sx, &sy);
-  return paper::BearingDegrees(double{point.x} - (anchor.x + sx), double{point.y} - (anchor.y + sy), bearingFlag());
+  return paper::BearingDegrees(static_cast<double>(point.x) - (anchor.x + sx), static_cast<double>(point.y) - (anchor.y + sy), bearingFlag());
 }
 
 void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
@@ -512,7 +511,7 @@ void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
       bearing = bearingFromShiftedAnchor(f, cursor);
     } else if (geometryKind(f) == kChKindArea) {
       const _xy_ centre = viewCentreChartPoint();
-      bearing = paper::BearingDegrees(double{cursor.x} - centre.x, double{cursor.y} - centre.y, bearingFlag());
+      bearing = paper::BearingDegrees(static_cast<double>(cursor.x) - centre.x, static_cast<double>(cursor.y) - centre.y, bearingFlag());
     }
     const std::string start = parameterText(f, kPcAttrDragStart);
     const double stored = start.empty() ? 0 : std::atof(start.c_str());
@@ -599,8 +598,8 @@ int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
   }
   double total = 0, atNearest = 0, best = INFINITY;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) total += std::hypot(double{points[i].x} - points[i - 1].x, double{points[i].y} - points[i - 1].y);
-    const double d = std::hypot(double{points[i].x} - click.x, double{points[i].y} - click.y);
+    if (i > 0) total += std::hypot(static_cast<double>(points[i].x) - points[i - 1].x, static_cast<double>(points[i].y) - points[i - 1].y);
+    const double d = std::hypot(static_cast<double>(points[i].x) - click.x, static_cast<double>(points[i].y) - click.y);
     if (d < best) {
       best = d;
       atNearest = total;
@@ -630,7 +629,7 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
     value = lineOffsetAt(p, cursor, end);
   } else {
     const _xy_ a = anchorOf(m_editChart, f);
-    const double d = std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y);
+    const double d = std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y);
     if (!end) {
       value = static_cast<std::int32_t>(std::lround(d));
     } else if (hasValue(f, kPcAttrRadius)) {
@@ -647,7 +646,7 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
 // The starting (or ending) offset that puts the line's drawn start (end) at
 // the cursor: negative beyond the first point, positive along the line.
 std::int32_t DraskEditorDoc::lineOffsetAt(const std::vector<_xy_>& p, const _xy_& c, bool end) {
-  auto dist = [](const _xy_& a, const _xy_& b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); };
+  auto dist = [](const _xy_& a, const _xy_& b) { return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y); };
   const std::int32_t tolerance = pickTolerance(c);
   const std::size_t segments = p.size() - 1;
   std::size_t nearest = segments;
@@ -741,7 +740,7 @@ void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) 
       continue;
     }
     const _xy_ a = anchorOf(m_editChart, f);
-    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y)));
+    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y)));
     ChartToPaperLength(cursor, &distance);
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
     if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
@@ -779,7 +778,7 @@ void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
     }
     if (geometryKind(f) == kChKindNode && active->projection && active->projection->unitsPerMm > 0) {
       const _xy_ node = anchorOf(active, f);
-      const double chartDistance = std::hypot(double{node.x} - point.x, double{node.y} - point.y);
+      const double chartDistance = std::hypot(static_cast<double>(node.x) - point.x, static_cast<double>(node.y) - point.y);
       const double metres = chartDistance * active->projection->scale / (active->projection->unitsPerMm * 1000);
       setNumber(active, source, second ? kAttrSecondDistance : kAttrDistance, std::floor(metres + 0.5));
     }
