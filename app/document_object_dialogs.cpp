@@ -4,6 +4,7 @@
 #include "app/torvane_doc.h"
 #include "chart/model/chart_dictionaries.h"
 #include "editor/dialogs/add_object_dialog.h"
+#include "editor/dialogs/filtered_dialog.h"
 #include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/metric_layers_dialog.h"
 #include "editor/dialogs/object_dialog.h"
@@ -39,6 +40,12 @@ bool TorvaneDoc::ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
 void TorvaneDoc::RunLinkDialog(std::int32_t row) {
   if (!script::win32::canAskUser() || !GetActiveChart()) return;
   EdiLinkDlg dialog(this, row, script::win32::mainWindow());
+  dialog.exec();
+}
+
+void TorvaneDoc::RunBatchEdit(int set) {
+  if (!script::win32::canAskUser() || !GetActiveChart()) return;
+  EdiFilteredDlg dialog(this, set, script::win32::mainWindow());
   dialog.exec();
 }
 

@@ -520,6 +520,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) override;
   bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
   void RunLinkDialog(std::int32_t row) override;
+  void RunBatchEdit(int set) override;
   bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) override;
   kwxProc* UserScriptHost() override;
   bool CompileUserScript(const std::string& path) override;
