@@ -5,6 +5,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "editor/dialogs/add_object_dialog.h"
 #include "editor/dialogs/filtered_dialog.h"
+#include "editor/dialogs/found_dialog.h"
 #include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/metric_layers_dialog.h"
 #include "editor/dialogs/object_dialog.h"
@@ -41,6 +42,16 @@ void TorvaneDoc::RunLinkDialog(std::int32_t row) {
   if (!script::win32::canAskUser() || !GetActiveChart()) return;
   EdiLinkDlg dialog(this, row, script::win32::mainWindow());
   dialog.exec();
+}
+
+int TorvaneDoc::ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) {
+  if (entries.empty()) return -1;
+  // Unattended runs take the first entry, as a click on one object would.
+  if (!script::win32::canAskUser()) return 0;
+  const bool popup = !caption || !*caption;
+  DraskEdiFoundDlg chooser(this, popup ? nullptr : caption, entries, 0, nullptr, false, false,
+                           script::win32::mainWindow());
+  return chooser.exec() == 1 ? chooser.ChosenPosition() : -1;
 }
 
 void TorvaneDoc::RunBatchEdit(int set) {

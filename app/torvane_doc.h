@@ -521,6 +521,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
   void RunLinkDialog(std::int32_t row) override;
   void RunBatchEdit(int set) override;
+  int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
   bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) override;
   kwxProc* UserScriptHost() override;
   bool CompileUserScript(const std::string& path) override;

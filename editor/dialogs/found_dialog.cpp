@@ -152,7 +152,22 @@ QString DraskEdiFoundDlg::lineText(const Entry& entry) const {
   }
 }
 
+void DraskEdiFoundDlg::AppendEntries(std::uint32_t kind, const std::vector<std::int32_t>& indexes,
+                                     bool protectionFilter) {
+  _chart_* chart = m_document->GetActiveChart();
+  for (const std::int32_t index : indexes) {
+    if (protectionFilter && editor::IsElementProtected(chart, kind & 0xFF, index)) continue;
+    m_entries.push_back({kind, index, 0, chart, chart ? &chart->topology : nullptr});
+  }
+  fillLines();
+}
+
 void DraskEdiFoundDlg::fillLines() {
+  m_list->blockSignals(true);
+  m_list->clear();
+  m_list->setEnabled(true);
+  if (m_ok) m_ok->setEnabled(true);
+  m_list->blockSignals(false);
   int widest = 0;
   const QFontMetrics metrics(m_list->font());
   for (const Entry& entry : m_entries) {

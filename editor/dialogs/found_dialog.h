@@ -51,6 +51,9 @@ class DraskEdiFoundDlg : public QDialog {
                    int cursor, const char* extraItem, bool createNew, bool protectionFilter, QWidget* parent = nullptr);
   ~DraskEdiFoundDlg() override;
 
+  // Appends entries of one kind (also kinds beyond a reference's byte, such
+  // as 258, an edge vertex split) and shows the lines anew.
+  void AppendEntries(std::uint32_t kind, const std::vector<std::int32_t>& indexes, bool protectionFilter);
   // 1 (a line chosen), 2 (cancelled), 0 (the extra line or "&Create new").
   int exec() override;
   int ChosenPosition() const { return m_chosen; }
