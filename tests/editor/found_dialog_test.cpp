@@ -221,5 +221,33 @@ TEST_F(FoundDialogTest, ThePopupNearTheRightEdgeOpensLeftOfTheCursor) {
   EXPECT_EQ(at.x(), 1150 - dialog.width() - 50);
 }
 
+TEST_F(FoundDialogTest, TheDialogsButtonsZoomAndPanTheView) {
+  const std::vector<std::uint32_t> entries = threeEntries();
+  DraskEdiFoundDlg dialog(doc.get(), "Select", entries, 0, nullptr, false, false);
+  auto centre = [&] {
+    const platform::ui::Rect r = doc->GetViewRect();
+    GeodGeoPoint geo{};
+    doc->ViewToGeo({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, geo);
+    return geo;
+  };
+  const double scale = doc->GetScale();
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1609"), Qt::LeftButton);
+  EXPECT_NEAR(doc->GetScale(), scale / 2, scale * 1e-9) << "zoom in halves the scale";
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1610"), Qt::LeftButton);
+  EXPECT_NEAR(doc->GetScale(), scale, scale * 1e-9);
+  struct Pan {
+    int id;
+    int dLon, dLat;  // the sign of the centre's move
+  };
+  for (const Pan pan : {Pan{1618, -1, 0}, Pan{1620, 1, 0}, Pan{1619, 0, 1}, Pan{1621, 0, -1}}) {
+    const GeodGeoPoint before = centre();
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(pan.id)), Qt::LeftButton);
+    const GeodGeoPoint after = centre();
+    if (pan.dLon) EXPECT_EQ(after.lon > before.lon, pan.dLon > 0) << pan.id;
+    if (pan.dLat) EXPECT_EQ(after.lat > before.lat, pan.dLat > 0) << pan.id;
+    EXPECT_TRUE(after.lon != before.lon || after.lat != before.lat) << pan.id;
+  }
+}
+
 }  // namespace
 }  // namespace editor_test
