@@ -1,6 +1,7 @@
 #include "editor/address_matching.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace editor {
 namespace {
@@ -142,6 +143,28 @@ std::vector<RankedStreet> RankStreets(const std::vector<std::u16string>& candida
   const auto firstZero = std::find_if(ranked.begin(), ranked.end(), [](const RankedStreet& r) { return r.score == 0; });
   ranked.erase(firstZero, ranked.end());
   return ranked;
+}
+
+bool StreetInRange(const UnitBox* group, const UnitBox& street, double unitLength, int range, bool sameName) {
+  if (range == 0 || sameName || !group) return true;
+  const double dx = (static_cast<double>(group->x0) + group->x1) / 2 - (static_cast<double>(street.x0) + street.x1) / 2;
+  const double dy = (static_cast<double>(group->y0) + group->y1) / 2 - (static_cast<double>(street.y0) + street.y1) / 2;
+  const double spread = (static_cast<double>(group->x1) - group->x0 + group->y1 - group->y0) +
+                        (static_cast<double>(street.x1) - street.x0 + street.y1 - street.y0);
+  return (std::hypot(dx, dy) - spread) * unitLength <= range;
+}
+
+std::int32_t PackToolPosition(int x, int y) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(x) << 16) + y;
+}
+
+void UnpackToolPosition(std::int32_t value, int width, int height, int screenWidth, int screenHeight, int& x, int& y) {
+  // y was added as a signed number: a negative y borrows from x.
+  const auto low = static_cast<std::int16_t>(value & 0xFFFF);
+  x = static_cast<std::int16_t>((value - low) >> 16);
+  y = low;
+  x = std::clamp(x, 0, std::max(0, screenWidth - width));
+  y = std::clamp(y, 0, std::max(0, screenHeight - height));
 }
 
 }  // namespace editor

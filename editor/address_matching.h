@@ -48,4 +48,25 @@ struct RankedStreet {
 std::vector<RankedStreet> RankStreets(const std::vector<std::u16string>& candidates, const std::u16string& groupName,
                                       bool allStreets);
 
+// A chart-unit box.
+struct UnitBox {
+  std::int32_t x0, y0, x1, y1;
+};
+// Whether a street lies within the range (metres; 0 is everywhere) of the
+// group: (d - s) x unitLength <= range, d the distance of the boxes'
+// centres, s the sum of both boxes' width + height. A street named like the
+// group (sameName) always is; so is every street when the group has no box.
+bool StreetInRange(const UnitBox* group, const UnitBox& street, double unitLength, int range, bool sameName);
+
+// The stored window position ("AddrToolXY": x in the upper 16 bits, signed,
+// y in the lower) and its reading, clamped to the screen.
+std::int32_t PackToolPosition(int x, int y);
+void UnpackToolPosition(std::int32_t value, int width, int height, int screenWidth, int screenHeight, int& x, int& y);
+// "AddrToolOpts": the auto-ignore flag + 2 x the range choice.
+inline std::int32_t PackToolOptions(bool autoIgnore, int range) { return (autoIgnore ? 1 : 0) + 2 * range; }
+inline void UnpackToolOptions(std::int32_t value, bool& autoIgnore, int& range) {
+  autoIgnore = (value & 1) != 0;
+  range = value / 2;
+}
+
 }  // namespace editor

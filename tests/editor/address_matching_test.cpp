@@ -88,5 +88,36 @@ TEST(AddressMatching, StreetsAreRankedByScoreThenNameAndCutAtTheFirstZero) {
   EXPECT_TRUE(RankStreets(streets, u"улица", false).empty());
 }
 
+TEST(AddressMatching, StreetsFarFromTheGroupAreLeftOutUnlessNamedAlike) {
+  const UnitBox group{0, 0, 100, 100};
+  const UnitBox near{300, 0, 400, 100};   // centres 300 apart, spreads 400: inside
+  const UnitBox far{5000, 0, 5100, 100};  // 5000 apart: 4600 x 0.1 = 460 m
+  EXPECT_TRUE(StreetInRange(&group, near, 0.1, 100, false));
+  EXPECT_FALSE(StreetInRange(&group, far, 0.1, 100, false));
+  EXPECT_TRUE(StreetInRange(&group, far, 0.1, 500, false));
+  EXPECT_TRUE(StreetInRange(&group, far, 0.1, 100, true)) << "named like the group";
+  EXPECT_TRUE(StreetInRange(&group, far, 0.1, 0, false)) << "everywhere";
+  EXPECT_TRUE(StreetInRange(nullptr, far, 0.1, 100, false)) << "a group without coordinates filters nothing";
+}
+
+TEST(AddressMatching, TheToolsSettingsRoundTripAndThePositionStaysOnTheScreen) {
+  int x = 0, y = 0;
+  UnpackToolPosition(PackToolPosition(120, 340), 200, 260, 1280, 1024, x, y);
+  EXPECT_EQ(x, 120);
+  EXPECT_EQ(y, 340);
+  UnpackToolPosition(PackToolPosition(1200, 900), 200, 260, 1280, 1024, x, y);
+  EXPECT_EQ(x, 1080);
+  EXPECT_EQ(y, 764);
+  UnpackToolPosition(PackToolPosition(-50, -20), 200, 260, 1280, 1024, x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  bool autoIgnore = false;
+  int range = 0;
+  UnpackToolOptions(PackToolOptions(true, 3), autoIgnore, range);
+  EXPECT_TRUE(autoIgnore);
+  EXPECT_EQ(range, 3);
+  EXPECT_EQ(PackToolOptions(false, 1), 2);
+}
+
 }  // namespace
 }  // namespace editor
