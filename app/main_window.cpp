@@ -261,7 +261,7 @@ void MainWindow::BuildMenus() {
 
   QMenu* edit = menuBar()->addMenu("&Edit");
   addItems(edit, {723, 724, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
-                  566, 583, kSeparator, 585, 586, 577, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
+                  566, 583, kSeparator, 585, 586, 577, 7011, 600, 588, 591, 592, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
                   ids::kCmdUserEdit3, ids::kCmdBatchUserEdit});
 
   QMenu* view = menuBar()->addMenu("&View");
@@ -272,7 +272,7 @@ void MainWindow::BuildMenus() {
   toolbars->addSeparator();
   toolbars->addAction(CommandAction(ids::kCmdCustomize));
   addItems(view, {32825, 32818, 32829, 32828, 32855, 32877, kSeparator, 32780, 32812, 32813, 32814, 32815, kSeparator,
-                  2910, 2911, 2912, 2913, 2914, 2915, 629, kSeparator, 32810, 32811, kSeparator, 1919, 1920, 1921, kSeparator,
+                  2910, 2911, 2912, 2913, 2914, 2915, 629, 656, kSeparator, 32810, 32811, kSeparator, 1919, 1920, 1921, kSeparator,
                   1609, 1610, 1605, kSeparator, ids::kCmdToggleFullScreen});
 
   QMenu* scripts = menuBar()->addMenu("&Scripts");

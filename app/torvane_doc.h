@@ -583,6 +583,17 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool RunScriptFunction(const std::string& path, const char* function, double* result) override;
   std::string UserEditScript(int mode) const override;
   std::string& RecentSaveFolder() override { return m_settings.recentFileSavePath; }
+  // The editor's object dialogs and user edit scripts in the workbench.
+  void RunObjectDialog(std::int32_t row) override;
+  void RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) override;
+  bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
+  void RunLinkDialog(std::int32_t row) override;
+  void RunBatchEdit(int set) override;
+  int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
+  bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) override;
+  kwxProc* UserScriptHost() override;
+  bool CompileUserScript(const std::string& path) override;
+  void RunUserScript(bool batch) override;
 
  private:
   // The wait cursor for the length of a scope.

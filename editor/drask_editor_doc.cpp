@@ -53,6 +53,9 @@ void DraskEditorDoc::registerEditCommands() {
       kCmdCutHole, kCmdCutMargins, [this](int id) { OnCutCommand(id); },
       [this](int, platform::ui::CommandState& state) { OnUpdateCutCommand(state); });
   AddCommand(
+      kCmdSpatialLayers, [this](int) { OnSpatialLayers(); },
+      [this](int, platform::ui::CommandState& state) { state.enabled = true; });
+  AddCommand(
       kCmdCreateObject, [this](int) { OnCreateObject(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateCreateObject(state); });
   registerDisplayCommands();

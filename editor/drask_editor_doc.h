@@ -34,6 +34,7 @@ inline constexpr const char* kEditChartName = ",,,";
 class DraskEditorTree;
 class EdiObjectDlg;
 class EdiLinkDlg;
+class EdiFilteredDlg;
 namespace editor {
 struct ShiftMemo;
 }
@@ -46,6 +47,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The object dialog writes through the document's undo and presentation steps.
   friend class EdiObjectDlg;
   friend class EdiLinkDlg;
+  friend class EdiFilteredDlg;
 
  public:
   DraskEditorDoc();
@@ -617,6 +619,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)dictionary;
     (void)classItem;
   }
+  // The spatial-layers dialog on the display word: true with the new word.
+  virtual bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) {
+    (void)word;
+    (void)linesAndAreas;
+    return false;
+  }
   // The add-object dialog: true with the chosen dictionary and class item.
   virtual bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
     (void)dictionary;
@@ -712,6 +720,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // unprotected features inside are toggled in the queried set or handed to
   // the batch script.
   void OnSelectRect(const _xy_& viewCorner, const _xy_& viewOtherCorner);
+  // Command 656: the spatial layers drawn over the chart ("ShowMode").
+  void OnSpatialLayers();
   // Command 7011: the class through the add-object dialog, the dictionary
   // added to the chart when it lacks it (after asking), then the object
   // dialog for a new object of that class, one undo step.

@@ -14,6 +14,7 @@ namespace editor {
 inline constexpr int kFirstEditMode = 511;
 inline constexpr int kLastEditMode = 600;
 inline constexpr int kCmdCreateObject = 7011;
+inline constexpr int kCmdSpatialLayers = 656;
 
 // Mode ids the state machine treats apart.
 inline constexpr int kModeCreateNode = 511;

@@ -585,3 +585,12 @@ void DraskEditorDoc::editFeatureOnChart(std::int32_t row, int wantedKind) {
     m_featureSpatialKind = wantedKind;
   }
 }
+
+// ---- Spatial layers (656) --------------------------------------------------------------------
+
+void DraskEditorDoc::OnSpatialLayers() {
+  std::uint32_t word = GetShowMode();
+  if (!ChooseSpatialLayers(word, Settings().fullTopology)) return;
+  SetShowMode(word);
+  RedrawViews(1);
+}

@@ -79,9 +79,12 @@ MetricLayersDialog::MetricLayersDialog(std::uint32_t word, bool linesAndAreas, Q
   connect(none, &QPushButton::clicked, this, [this] { UnselectAll(); });
   // A selection change toggles the newly selected line; a click on the
   // line already selected toggles it too.
+  // The focus alone makes a line current without selecting it: only a
+  // selected line toggles.
   connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row < 0 || !m_list->item(row)->isSelected()) return;
     m_rowJustChanged = true;
-    if (row >= 0) ToggleLine(row);
+    ToggleLine(row);
   });
   connect(m_list, &QListWidget::itemPressed, this, [this](QListWidgetItem*) {
     m_pressChangedRow = m_rowJustChanged;

@@ -229,6 +229,15 @@ void DraskEditorView::leftRelease(const QPoint& at, bool ctrl) {
     if (pressedHere) editorDocument->OnSignDistanceClick({at.x(), at.y()});
     return;
   }
+  // In the queried-set and batch modes the left drag selects instead of zooming.
+  const int mode = editorDocument ? editorDocument->GetEditMode() : 0;
+  if (IsZoomDragActive() && !ctrl && (mode == editor::kModeQueried || mode == editor::kModeBatchUserEdit)) {
+    _xy_ start{}, end{};
+    if (TakeZoomRect(at.x(), at.y(), start, end)) {
+      editorDocument->OnSelectRect(start, end);
+      return;
+    }
+  }
   if (EndZoomDrag(at.x(), at.y()) || !pressedHere) return;
   DraskEditorDoc* document = GetEditorDocument();
   if (document && insideBorder(at) && document->IsEditModeActive() && !ctrl) {

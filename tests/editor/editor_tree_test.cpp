@@ -3,6 +3,7 @@
 // synchronisation, contour texts and the commands on the selected item.
 
 #include "editor/editor_tree.h"
+#include "editor/object_label.h"
 
 #include <gtest/gtest.h>
 

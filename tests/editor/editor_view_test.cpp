@@ -407,6 +407,30 @@ TEST_F(EditorViewTest, AnObjectDraggedInMoveObjectIsDrawnAtTheCursorAndLandsTher
   EXPECT_EQ(countColour(placed, kEditRgb, atCursor), 0);
 }
 
+TEST_F(EditorViewTest, ALeftDragInTheQueriedModeTogglesTheObjectsInsideInsteadOfZooming) {
+  ChFeatureTable* table = chart->featureTable;
+  std::vector<std::int32_t> rows;
+  for (const _xy_ at : {_xy_{4000, 4000}, _xy_{5000, 5000}, _xy_{9000, 9000}}) {
+    std::int32_t n = 0;
+    ASSERT_EQ(ch_CreateNode(&chart->topology, &n, at), CH_OK);
+    ChFeature* symbol = ch_CreateFeature(1651, table, ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart)));
+    const ChElementRef geometry = chMakeRef(n, kChKindNode);
+    ASSERT_EQ(ch_SetFeatureGeometry(symbol, 1, &geometry, chart), 0);
+    rows.push_back(ch_FeatureRow(table, symbol));
+  }
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  command(588);
+  const double scale = doc->GetScale();
+  const QPoint from = toView(3000, 6000), to = toView(6000, 3000);
+  move(from);
+  send(QEvent::MouseButtonPress, Qt::LeftButton, from);
+  move(to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::LeftButton, to);
+  EXPECT_EQ(doc->QueriedRows(0), (std::vector<std::int32_t>{rows[0], rows[1]}));
+  EXPECT_EQ(doc->GetScale(), scale) << "no zoom";
+  EXPECT_EQ(doc->GetEditMode(), 588);
+}
+
 // ---- The overlay and its switches --------------------------------------------------------------
 
 TEST_F(EditorViewTest, TheGridStepDrawsThePaperGridInTheGridColour) {

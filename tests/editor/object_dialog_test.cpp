@@ -22,6 +22,10 @@
 #include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/object_dialog.h"
 #include "support/tool/options.h"
+#include "appcore/chart_attachments.h"
+#include "platform/win/files.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_compiler.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -258,6 +262,73 @@ TEST_F(ObjectDialogTest, AValueTypedIntoTheSheetIsWrittenByOkAndShownInItsCell) 
   EXPECT_EQ(value, 37);
   EXPECT_TRUE(hasGeometry(row));
   EXPECT_NE(EdiObjectDlg::LastPosition(), QPoint(-32000, -32000));
+}
+
+TEST_F(ObjectDialogTest, AChosenStyleSetsTheCheckedRowsAndEmptyMakesOneAbsent) {
+  char message[DICT_ERROR_TEXT_SIZE] = {};
+  DictTree* tree = Dict_CompileText(R"(
+styles {
+  POINTY {
+    red { string title "Red buoy"; string NOTE "red"; int4 DEPTH 5; }
+    clear { string title "Clear"; string NOTE; }
+  }
+}
+)", message);
+  ASSERT_NE(tree, nullptr) << message;
+  GraphDict_t* library = GraphDict_Build(tree, GRAPHDICT_POINT_SCALE, message);
+  ASSERT_NE(library, nullptr) << message;
+  SetChartOutputObject(chart, library);
+  {
+    EdiObjectDlg dialog(doc.get(), objects, item(91), nullptr);
+    ASSERT_TRUE(dialog.Initialise());
+    QComboBox* styles = control<QComboBox>(&dialog, 1043);
+    ASSERT_TRUE(styles->isEnabled());
+    ASSERT_EQ(styles->count(), 3);
+    EXPECT_EQ(styles->itemText(0), "--- Set Style ---");
+    EXPECT_EQ(styles->itemText(1), "Clear");  // from the last entry to the first
+    EXPECT_EQ(styles->itemText(2), "Red buoy");
+    auto& rows = dialog.Sheet()->Rows();
+    rows[static_cast<std::size_t>(rowOf(dialog, 42))].checked = 0;  // DEPTH is left alone
+    styles->setCurrentIndex(2);
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(dialog, 41))].text, "red");
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(dialog, 41))].modified, 1);
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(dialog, 42))].text, "");
+    styles->setCurrentIndex(1);
+    std::vector<std::uint8_t> value;
+    EXPECT_FALSE(rows[static_cast<std::size_t>(rowOf(dialog, 41))].GetValue(value)) << "<empty> makes it absent";
+  }
+  SetChartOutputObject(chart, nullptr);
+  GraphDict_Close(library);
+}
+
+TEST_F(ObjectDialogTest, CopyAndPasteCarryValuesBetweenObjectsThroughTheExchangeFile) {
+  platform::win::setProgramFolderForTesting(std::filesystem::temp_directory_path());
+  const std::int32_t source = feature(91);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, source), 41, "pasted", objects, chart->featureTable, 2), 0);
+  const std::int32_t target = feature(91);
+  {
+    EdiObjectDlg dialog(doc.get(), source, nullptr);
+    ASSERT_TRUE(dialog.Initialise());
+    dialog.show();
+    QTest::mouseClick(control<QPushButton>(&dialog, 1041), Qt::LeftButton);
+    dialog.OnCancel();
+  }
+  EdiObjectDlg dialog(doc.get(), target, nullptr);
+  ASSERT_TRUE(dialog.Initialise());
+  dialog.show();
+  QTest::mouseClick(control<QPushButton>(&dialog, 1042), Qt::LeftButton);
+  QTest::mouseClick(control<QPushButton>(&dialog, 1), Qt::LeftButton);
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+  const std::uint8_t* stored = attr(target, 41);
+  ASSERT_NE(stored, nullptr);
+  // The national text may be stored plain or in its wide form (27, 2, UTF-16 units).
+  std::string text;
+  if (stored[0] == 27 && stored[1] == 2) {
+    for (const std::uint8_t* unit = stored + 2; unit[0] || unit[1]; unit += 2) text.push_back(static_cast<char>(unit[0]));
+  } else {
+    text = reinterpret_cast<const char*>(stored);
+  }
+  EXPECT_EQ(text, "pasted");
 }
 
 // ---- The link dialog --------------------------------------------------------------------------

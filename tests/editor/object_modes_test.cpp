@@ -44,6 +44,7 @@ class ObjectModesDoc : public HarnessDoc {
   std::int32_t GetPickTolerance(const _xy_&) override { return kObjectPickTolerance; }
   void UpdateChartPresentation(_chart_*) override { ++presentations; }
   using DraskEditorDoc::OnClickDeleteObject;
+  using DraskEditorDoc::EditObjectOnChart;
   void OnClickDeleteObject(const _xy_& p, int message) override { DraskEditorDoc::OnClickDeleteObject(p, message); }
 
  protected:
@@ -495,6 +496,42 @@ NOTE { uint2 dx90code 41; byte type 8; }
   modes->newClassItem = 40000;
   command(7011);
   EXPECT_EQ(modes->newObjects.size(), 2u);
+}
+
+TEST_F(ObjectModesTest, EditingOnTheChartEntersTheModeForTheGeometry) {
+  const std::int32_t n = node(1000, 1000);
+  const std::int32_t point = feature(1651, chMakeRef(n, kChKindNode));
+  modes->EditObjectOnChart(64, point, 0);
+  EXPECT_EQ(doc->GetEditMode(), 563);
+  EXPECT_EQ(doc->GetPickState() & 0xFF, kChKindNode);
+  EXPECT_EQ(static_cast<std::int32_t>(doc->GetPickState() >> 8), doc->FindMirror(kChKindNode, n));
+  EXPECT_NE(doc->GetPickState() >> 8, 0u);
+  command(563);
+
+  const std::int32_t area = squareArea(3000, 3000);
+  const std::int32_t shore = feature(1653, chMakeRef(area, kChKindArea));
+  modes->EditObjectOnChart(64, shore, 0);
+  EXPECT_EQ(doc->GetEditMode(), 563);
+  EXPECT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(shore + 1) << 8 | 64);
+  command(563);
+
+  // Without geometry the wanted kind decides.
+  const std::int32_t bare = feature(1653, 0);
+  modes->EditObjectOnChart(64, bare, 8);
+  EXPECT_EQ(doc->GetEditMode(), 542);
+  EXPECT_EQ(doc->GetFeatureSpatialKind(), 8);
+  EXPECT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(bare + 1) << 8 | 64);
+  command(542);
+  const std::int32_t symbol = feature(1651, 0);
+  modes->EditObjectOnChart(64, symbol, 1);
+  EXPECT_EQ(doc->GetEditMode(), 511);
+  EXPECT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(symbol + 1) << 8 | 64);
+  ChFeature* copy = ch_FeatureAt(doc->GetEditChart()->featureTable, 0);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(copy->flags & kChFeatureGeomKindMask, kChGeomPoint);
+  const ChNodeRecord& made = doc->GetEditChart()->topology.tables->nodes.records[chRefIndex(copy->geomRef)];
+  EXPECT_EQ(made.x, chart->topology.xmin);
+  EXPECT_EQ(made.y, chart->topology.ymin);
 }
 
 }  // namespace

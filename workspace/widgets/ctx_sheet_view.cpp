@@ -516,6 +516,17 @@ void CtxSheetView::mouseReleaseEvent(QMouseEvent* event) {
     GetDocument()->UpdateViews(0);
 }
 
+bool CtxSheetView::TakeZoomRect(int x, int y, _xy_& start, _xy_& end) {
+  if (!m_zoom.active) return false;
+  m_zoom.active = false;
+  if (!m_zoom.captured) return false;
+  m_zoom.captured = false;
+  DrawZoomBand();
+  end = ClampToClient(x, y);
+  start = m_zoom.start;
+  return std::abs(end.x - start.x) > kClickSlack && std::abs(end.y - start.y) > kClickSlack;
+}
+
 int CtxSheetView::EndZoomDrag(int x, int y) {
   if (!m_zoom.active) return 0;
   m_zoom.active = false;

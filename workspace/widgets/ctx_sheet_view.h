@@ -82,6 +82,9 @@ class CtxSheetView : public QWidget, public SheetView {
   int ContextPaints() const { return m_contextPaints; }
   // While the left button drags a zoom rectangle.
   bool IsZoomDragActive() const { return m_zoom.active; }
+  // Ends the left-button drag without zooming (the band erased): true with
+  // its corners (view pixels) when it spans a rectangle, as a zoom needs.
+  bool TakeZoomRect(int x, int y, _xy_& start, _xy_& end);
 
  protected:
   // The framework's draw: the picture, then the document's selection.

@@ -1,0 +1,90 @@
+// The editor's object dialogs and user edit scripts in the workbench: the
+// document's hooks answered by the real dialogs and the script host.
+
+#include "app/torvane_doc.h"
+#include "chart/model/chart_dictionaries.h"
+#include "editor/dialogs/add_object_dialog.h"
+#include "editor/dialogs/filtered_dialog.h"
+#include "editor/dialogs/found_dialog.h"
+#include "editor/dialogs/link_dialog.h"
+#include "editor/dialogs/metric_layers_dialog.h"
+#include "editor/dialogs/object_dialog.h"
+#include "script/win32/main_window.h"
+#include "support/dictionary/dict_handle.h"
+
+namespace app {
+
+void TorvaneDoc::RunObjectDialog(std::int32_t row) {
+  if (!script::win32::canAskUser()) return;
+  EdiObjectDlg dialog(this, row, nullptr, kObjectDialogId, script::win32::mainWindow());
+  dialog.exec();
+}
+
+void TorvaneDoc::RunNewObjectDialog(DictHandle* dictionary, std::int16_t classItem) {
+  if (!script::win32::canAskUser()) return;
+  EdiObjectDlg dialog(this, dictionary, static_cast<std::uint16_t>(classItem), nullptr, kObjectDialogId,
+                      script::win32::mainWindow());
+  dialog.exec();
+}
+
+bool TorvaneDoc::ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
+  if (!script::win32::canAskUser()) return false;
+  _chart_* active = GetActiveChart();
+  const DictHandle* own = active ? ch_ChartDictionary(active->featureTable, 0) : nullptr;
+  DraskAddObjectDlg dialog(own ? Dict_GetVersion(own) : 0, script::win32::mainWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  dictionary = dialog.ChosenDictionary();
+  classItem = dialog.ChosenClassItem();
+  return true;
+}
+
+void TorvaneDoc::RunLinkDialog(std::int32_t row) {
+  if (!script::win32::canAskUser() || !GetActiveChart()) return;
+  EdiLinkDlg dialog(this, row, script::win32::mainWindow());
+  dialog.exec();
+}
+
+int TorvaneDoc::ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) {
+  if (entries.empty()) return -1;
+  // Unattended runs take the first entry, as a click on one object would.
+  if (!script::win32::canAskUser()) return 0;
+  const bool popup = !caption || !*caption;
+  DraskEdiFoundDlg chooser(this, popup ? nullptr : caption, entries, 0, nullptr, false, false,
+                           script::win32::mainWindow());
+  return chooser.exec() == 1 ? chooser.ChosenPosition() : -1;
+}
+
+void TorvaneDoc::RunBatchEdit(int set) {
+  if (!script::win32::canAskUser() || !GetActiveChart()) return;
+  EdiFilteredDlg dialog(this, set, script::win32::mainWindow());
+  dialog.exec();
+}
+
+bool TorvaneDoc::ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) {
+  if (!script::win32::canAskUser()) return false;
+  MetricLayersDialog dialog(word, linesAndAreas, script::win32::mainWindow());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  word = dialog.Word();
+  return true;
+}
+
+kwxProc* TorvaneDoc::UserScriptHost() { return &ScriptHost(); }
+
+bool TorvaneDoc::CompileUserScript(const std::string& path) {
+  if (ScriptHost().CompileFile(path) == 0) return true;
+  WriteMessageLine(ScriptHost().Message());
+  return false;
+}
+
+void TorvaneDoc::RunUserScript(bool batch) {
+  if (!batch) {
+    RunCompiledScript(1, nullptr, nullptr);
+    return;
+  }
+  // A batch run is one undo step, dropped when it changed nothing.
+  PushUndo();
+  RunScriptWithUndo(nullptr, nullptr);
+  DropUnchangedUndo();
+}
+
+}  // namespace app

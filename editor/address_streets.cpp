@@ -1,0 +1,109 @@
+#include "editor/address_streets.h"
+
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_table.h"
+
+namespace editor {
+namespace {
+
+// At most this many bytes of a text are read.
+constexpr std::size_t kLongestText = 512;
+
+DictHandle* dictionaryOf(_chart_* chart, const ChFeature* record) {
+  return ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
+}
+
+// Attribute codes above 32767 travel as the engine's signed 16-bit codes.
+std::int16_t engineCode(std::uint16_t code) { return static_cast<std::int16_t>(code); }
+
+const std::uint8_t* valueOf(_chart_* chart, const ChFeature* record, std::uint16_t code) {
+  return ch_GetFeatureAttr(record, engineCode(code), dictionaryOf(chart, record), nullptr, nullptr);
+}
+
+std::string textOf(const std::uint8_t* value) {
+  if (!value) return {};
+  const auto* text = reinterpret_cast<const char*>(value);
+  return std::string(text, strnlen(text, kLongestText));
+}
+
+ChFeature* liveRecord(_chart_* chart, std::int32_t row) {
+  if (!chart || ch_IsRowFree(chart->featureTable, row)) return nullptr;
+  ChFeature* record = ch_FeatureAt(chart->featureTable, row);
+  return record && record->block ? record : nullptr;
+}
+
+// The stored form of a text value: its bytes and the terminator.
+std::vector<std::uint8_t> storedText(const std::uint8_t* value) {
+  const std::string text = textOf(value);
+  std::vector<std::uint8_t> out(text.begin(), text.end());
+  out.push_back(0);
+  return out;
+}
+
+}  // namespace
+
+std::string AddressDisplayName(_chart_* chart, std::int32_t row) {
+  ChFeature* record = liveRecord(chart, row);
+  if (!record) return {};
+  const std::uint8_t* name = valueOf(chart, record, kStreetTextAttr);
+  if (!name && record->block->classCode == kStreetClass) name = valueOf(chart, record, kStreetNameAttr);
+  if (!name) return {};
+  std::string display = textOf(name);
+  if (const std::uint8_t* place = valueOf(chart, record, kPlaceAttr)) {
+    display += " (" + textOf(place);
+    for (const std::uint16_t detail : kPlaceDetailAttrs) {
+      if (const std::uint8_t* value = valueOf(chart, record, detail)) {
+        display += " " + textOf(value);
+        break;
+      }
+    }
+    display += ")";
+  }
+  return display;
+}
+
+std::vector<std::int32_t> ObjectsNamed(_chart_* chart, std::uint16_t classCode, const std::string& name) {
+  std::vector<std::int32_t> rows;
+  if (!chart || name.empty()) return rows;
+  for (std::int32_t row = 0; row < chart->featureTable->rowCount; ++row) {
+    ChFeature* record = liveRecord(chart, row);
+    if (record && record->block->classCode == classCode && AddressDisplayName(chart, row) == name) rows.push_back(row);
+  }
+  return rows;
+}
+
+bool CopyStreetToAddresses(_chart_* chart, std::int32_t street, const std::vector<std::int32_t>& addresses) {
+  ChFeature* source = liveRecord(chart, street);
+  if (!source) return false;
+  const std::uint8_t* name = valueOf(chart, source, kStreetTextAttr);
+  if (!name) name = valueOf(chart, source, kStreetNameAttr);
+  if (!name) return false;
+  const std::vector<std::uint8_t> nameText = storedText(name);
+  const std::uint8_t* place = valueOf(chart, source, kPlaceAttr);
+  ChFeatureTable* table = chart->featureTable;
+  for (const std::int32_t row : addresses) {
+    ChFeature* record = liveRecord(chart, row);
+    if (!record) continue;
+    // The address's own dictionary (in a city-plan chart the chart's first).
+    DictHandle* dictionary = dictionaryOf(chart, record);
+    ch_EditSetAttr(record, engineCode(kStreetTextAttr), nameText.data(), dictionary, table, 2);
+    if (!place) {
+      ch_EditDeleteAttr(record, engineCode(kPlaceAttr), dictionary, table);
+      continue;
+    }
+    ch_EditSetAttr(record, engineCode(kPlaceAttr), storedText(place).data(), dictionary, table, 2);
+    for (const std::uint16_t detail : kPlaceDetailAttrs) {
+      if (const std::uint8_t* value = valueOf(chart, source, detail))
+        ch_EditSetAttr(record, engineCode(detail), storedText(value).data(), dictionary, table, 2);
+      else
+        ch_EditDeleteAttr(record, engineCode(detail), dictionary, table);
+    }
+  }
+  return true;
+}
+
+}  // namespace editor

@@ -1,0 +1,104 @@
+// The address tool's chart side: display names with their place suffix,
+// the group of addresses sharing a name, and Accept's copy of a street's
+// name and place attributes.
+
+#include <cstring>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "editor/address_streets.h"
+#include "tests/editor/editor_harness.h"
+
+namespace editor_test {
+namespace {
+
+constexpr const char* kCityPlanSource = R"(
+string title "address_objects";
+idcode ListOfAllObjects { ADDRPT ROADS };
+idcode ListOfAllAttributes { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM };
+ADDRPT { uint2 dx90code 60020; idcode group_A { STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
+ROADS { uint2 dx90code 60160; idcode group_A { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
+NAME { uint2 dx90code 60010; byte type 8; }
+STRNAM { uint2 dx90code 60030; byte type 8; }
+DSTNAM { uint2 dx90code 61062; byte type 8; }
+TWNNAM { uint2 dx90code 61063; byte type 8; }
+TERNAM { uint2 dx90code 61064; byte type 8; }
+REGNAM { uint2 dx90code 61065; byte type 8; }
+)";
+
+class AddressStreetsTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    plan = addDictionary(kCityPlanSource);
+    ASSERT_NE(plan, nullptr);
+  }
+  // An object of the class with the attributes (code, text).
+  std::int32_t object(std::uint16_t classCode, std::vector<std::pair<int, const char*>> texts) {
+    ChFeature* record = ch_CreateFeature(classCode, chart->featureTable, plan);
+    EXPECT_NE(record, nullptr);
+    for (const auto& [code, text] : texts)
+      EXPECT_EQ(ch_EditSetAttr(record, static_cast<std::int16_t>(code), text, plan, chart->featureTable, 2), 0) << code;
+    return ch_FeatureRow(chart->featureTable, record);
+  }
+  std::string text(std::int32_t row, int code) {
+    const std::uint8_t* value =
+        ch_GetFeatureAttr(ch_FeatureAt(chart->featureTable, row), static_cast<std::int16_t>(code), plan, nullptr, nullptr);
+    return value ? reinterpret_cast<const char*>(value) : "<absent>";
+  }
+  DictHandle* plan = nullptr;
+};
+
+TEST_F(AddressStreetsTest, DisplayNamesCarryThePlaceAndItsFirstDetail) {
+  struct Case {
+    std::uint16_t classCode;
+    std::vector<std::pair<int, const char*>> texts;
+    const char* name;
+  };
+  const Case cases[] = {
+      {editor::kAddressClass, {{60030, "Landstrasse"}}, "Landstrasse"},
+      {editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}}, "Landstrasse (Vaduz)"},
+      {editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}, {61064, "FL"}, {61062, "Mitte"}},
+       "Landstrasse (Vaduz Mitte)"},
+      {editor::kAddressClass, {{60010, "Only a name"}}, ""},  // addresses are named by 60030 only
+      {editor::kStreetClass, {{60010, "Aeulestrasse"}}, "Aeulestrasse"},
+      {editor::kStreetClass, {{60010, "Other"}, {60030, "Aeulestrasse"}}, "Aeulestrasse"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(editor::AddressDisplayName(chart, object(c.classCode, c.texts)), c.name);
+}
+
+TEST_F(AddressStreetsTest, AGroupIsEveryAddressOfTheSameName) {
+  const std::int32_t a = object(editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  object(editor::kAddressClass, {{60030, "Landstrasse"}});
+  const std::int32_t b = object(editor::kAddressClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  object(editor::kStreetClass, {{60030, "Landstrasse"}, {61063, "Vaduz"}});
+  EXPECT_EQ(editor::ObjectsNamed(chart, editor::kAddressClass, "Landstrasse (Vaduz)"), (std::vector<std::int32_t>{a, b}));
+  EXPECT_TRUE(editor::ObjectsNamed(chart, editor::kAddressClass, "").empty());
+}
+
+TEST_F(AddressStreetsTest, AcceptCopiesTheNameAndPlaceOrRemovesThePlace) {
+  const std::int32_t address = object(editor::kAddressClass, {{60030, "Landstr."}, {61063, "Schaan"}, {61065, "Oberland"},
+                                                              {61064, "FL"}});
+  const std::int32_t placed = object(editor::kStreetClass, {{60010, "Landstrasse"}, {61063, "Vaduz"}, {61062, "Mitte"}});
+  ASSERT_TRUE(editor::CopyStreetToAddresses(chart, placed, {address}));
+  EXPECT_EQ(text(address, 60030), "Landstrasse");  // 60010 when the street has no 60030
+  EXPECT_EQ(text(address, 61063), "Vaduz");
+  EXPECT_EQ(text(address, 61062), "Mitte");
+  EXPECT_EQ(text(address, 61065), "<absent>");  // the street lacks it
+  EXPECT_EQ(text(address, 61064), "<absent>");
+
+  const std::int32_t other = object(editor::kAddressClass, {{60030, "Au"}, {61063, "Schaan"}, {61065, "Oberland"}});
+  const std::int32_t bare = object(editor::kStreetClass, {{60030, "Austrasse"}});
+  ASSERT_TRUE(editor::CopyStreetToAddresses(chart, bare, {other}));
+  EXPECT_EQ(text(other, 60030), "Austrasse");
+  EXPECT_EQ(text(other, 61063), "<absent>");
+  EXPECT_EQ(text(other, 61065), "Oberland");  // details stay without a place on the street
+
+  const std::int32_t nameless = object(editor::kStreetClass, {});
+  EXPECT_FALSE(editor::CopyStreetToAddresses(chart, nameless, {other}));
+  EXPECT_EQ(text(other, 60030), "Austrasse");
+}
+
+}  // namespace
+}  // namespace editor_test
