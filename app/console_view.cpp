@@ -247,40 +247,71 @@ std::int32_t ConsoleView::HighlightSourceLinks(_chart_* updated, std::int32_t ro
   return linkObject;
 }
 
-// Other lines: the element the line was printed with, in the active chart.
+// Other lines: the element the line was printed with, in the active chart,
+// and a position the line names.
 void ConsoleView::HandlePlainLine(int line) {
   const std::optional<ConsoleMessage> message = MessageAt(line);
+  if (!message) return;
   _chart_* chart = m_document->GetActiveChart();
-  if (!message || message->kind < 0 || !chart) return;
+  const std::string text = document()->findBlockByNumber(line).text().toStdString();
   const auto index = static_cast<int>(message->reference);
-  int kind = message->kind;
-  if (kind == 0) kind = kElementFeature;
-  if (kind == 258) kind = kElementEdge;
-  if (kind != kElementNode && kind != kElementEdge && kind != 4 && kind != 8 && kind != kElementFeature) return;
-  if (!m_document->ElementExists(kind, index, 0, chart)) return;
-  // The tree finds the element (a contour or an area by its feature when the
-  // tree has no group of them).
-  if (DraskEditorTree* tree = m_document->GetEditorTree()) {
-    const std::uint32_t elementKind = kind == 4 ? kChKindLine : kChKindArea;
-    switch (message->kind) {
-      case kElementNode: tree->RequestLocateNode(index); break;
-      case kElementEdge: tree->RequestLocateEdge(index, -1); break;
-      case 258: tree->RequestLocateEdge(index, message->subIndex); break;
-      case 4:
-      case 8: {
-        const bool grouped = kind == 4 ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid();
-        const std::int32_t owner = OwningFeature(chart, elementKind, index);
-        if (grouped) (kind == 4 ? tree->RequestLocateContour(index, -1) : tree->RequestLocateArea(index, -1));
-        else if (owner >= 0) tree->RequestLocateFeature(owner);
-        break;
-      }
-      default: tree->RequestLocateFeature(index); break;
+  int kind = message->kind == 0 ? kElementFeature : message->kind == 258 ? kElementEdge : message->kind;
+  const bool element = chart && (kind == kElementNode || kind == kElementEdge || kind == 4 || kind == 8 ||
+                                 kind == kElementFeature) &&
+                       m_document->ElementExists(kind, index, 0, chart);
+  // An element the view moved to is moved back before a position is shown.
+  bool stepBack = true;
+  bool lookForPosition = text.find(" -- ", 1) != std::string::npos;
+  if (element) {
+    lookForPosition = true;
+    LocateInTree(*message, chart);
+    if (kind == kElementEdge && message->kind == kElementEdge) {
+      m_document->ShowElement(kind, index, 0, chart);
+      stepBack = false;
+    } else if (kind == 4 || (kind == 8 && message->subIndex >= 1)) {
+      m_document->ShowElement(kind, index, 0, chart);
+      stepBack = false;
+    } else if (kind == kElementFeature) {
+      const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
+      if (record && ch_FeatureHasGeometry(record) && (record->geomRef & 0x0F) == kChKindNode) lookForPosition = false;
     }
   }
-  m_document->ShowElement(kind, index, 0, chart);
+  const std::optional<GeodGeoPoint> position = lookForPosition ? LinePosition(text) : std::nullopt;
+  if (position) {
+    if (!stepBack) m_document->DoViewCommand(kCmdStepBack, nullptr);
+    m_document->CentreViewOn(*position);
+  } else if (element && stepBack) {
+    m_document->ShowElement(kind, index, 0, chart);
+  }
   // The tree's locating may have selected it already.
-  if (m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+  if (element && m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
     m_document->AddSelection(kind, index, 0, &chart->topology, chart);
+}
+
+// The tree finds the element (a contour or an area by its feature when the
+// tree has no group of them).
+void ConsoleView::LocateInTree(const ConsoleMessage& message, _chart_* chart) {
+  DraskEditorTree* tree = m_document->GetEditorTree();
+  if (!tree) return;
+  const auto index = static_cast<std::int32_t>(message.reference);
+  switch (message.kind) {
+    case kElementNode: tree->RequestLocateNode(index); break;
+    case kElementEdge: tree->RequestLocateEdge(index, -1); break;
+    case 258: tree->RequestLocateEdge(index, message.subIndex); break;
+    case 4:
+    case 8: {
+      const bool contour = message.kind == 4;
+      if (contour ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid()) {
+        if (contour) tree->RequestLocateContour(index, -1);
+        else tree->RequestLocateArea(index, -1);
+      } else if (const std::int32_t owner = OwningFeature(chart, contour ? kChKindLine : kChKindArea, index);
+                 owner >= 0) {
+        tree->RequestLocateFeature(owner);
+      }
+      break;
+    }
+    default: tree->RequestLocateFeature(index); break;
+  }
 }
 
 }  // namespace app

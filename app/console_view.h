@@ -18,6 +18,9 @@ namespace app {
 
 class TorvaneDoc;
 
+// "Step Back" of the view.
+inline constexpr int kCmdStepBack = 1605;
+
 // Source tags of features copied from source charts.
 inline constexpr std::int16_t kSourceTagsAttribute = 148;
 
@@ -71,6 +74,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   std::int32_t HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName, bool moveTree);
   bool HandleUpdateLine(int line);
   void HandlePlainLine(int line);
+  void LocateInTree(const ConsoleMessage& message, _chart_* chart);
   void SelectLine(int line);
 
   ConsoleText m_text;
