@@ -355,6 +355,12 @@ int TorvaneDoc::MoveChartToForeground(_chart_* chart) {
   return moved;
 }
 
+int TorvaneDoc::ProjectPoints(const _xy_* points, _xy_* view, int count) {
+  int projected = 0;
+  for (int k = 0; k < count; ++k) projected += ProjectPointInt(points[k], view[k]) ? 1 : 0;
+  return projected;
+}
+
 void TorvaneDoc::NoteChartMoved(_chart_* chart) {
   m_hintCharts = {chart};
   UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);

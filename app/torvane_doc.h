@@ -450,6 +450,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the change was made.
   std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority) override;
   int MoveChartToBackground(_chart_* chart) override;
+  // Chart points to view pixels, one by one; how many were projected.
+  int ProjectPoints(const _xy_* points, _xy_* view, int count);
   int MoveChartToForeground(_chart_* chart) override;
   // 1 in WYSIWYG mode, else the view's scale over the scale of the chart's
   // projection (the given chart, the active one, else the foreground context's).

@@ -151,6 +151,17 @@ TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {
   EXPECT_EQ(std::find(strict.begin(), strict.end(), external), strict.end());
 }
 
+TEST_F(PaperPicking, ChartPointsAreProjectedToTheViewOneByOne) {
+  const _xy_ points[2] = {{8000, 8000}, {16000, 16000}};
+  _xy_ view[2] = {};
+  ASSERT_EQ(document().ProjectPoints(points, view, 2), 2);
+  for (int k = 0; k < 2; ++k) {
+    const _xy_ one = pixel(points[k].x, points[k].y);
+    EXPECT_NEAR(view[k].x, one.x, 1) << k;
+    EXPECT_NEAR(view[k].y, one.y, 1) << k;
+  }
+}
+
 TEST_F(PaperPicking, AHighlightedTextIsDrawnWithItsLettersInTheHighlightColour) {
   document().SetInvertingHighlights(0);
   document().SetHighlightColour(0x0000FF);  // red
