@@ -189,7 +189,11 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
 }
 
 _chart_* TorvaneDoc::TakeVisualTable(_chart_* chart) {
-  if (std::find(m_visualTables.begin(), m_visualTables.end(), chart) != m_visualTables.end()) return chart;
+  if (std::find(m_visualTables.begin(), m_visualTables.end(), chart) != m_visualTables.end()) {
+    // Opened again: the list keeps its one reference.
+    Load_CloseChart(chart);
+    return chart;
+  }
   m_visualTables.push_back(chart);
   if (!VisualTableTarget(chart)) {
     std::string file;

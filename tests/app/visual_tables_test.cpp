@@ -404,6 +404,8 @@ TEST_F(VisualTables, LoadingRefusesOpenTablesAndReportsWhatIsMissing) {
   EXPECT_NE(document->OpenChartFile(gonePath), nullptr);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find dictionary gone.dic"}));
   EXPECT_EQ(document->VisualTables().size(), 3u);
+  EXPECT_EQ(document->OpenChartFile(gonePath), document->VisualTables()[2]) << "opened again: the same table";
+  EXPECT_EQ(document->VisualTables().size(), 3u);
   EXPECT_EQ(document->EditVisualTable(document->VisualTables()[2]), 0);
   EXPECT_EQ(boxes.back(), "gone.dic is not found");
 }
