@@ -450,6 +450,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the change was made.
   std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority) override;
   int MoveChartToBackground(_chart_* chart) override;
+  // Set Graphic Library (725): a scheme chosen in the file dialog becomes the
+  // active chart's library (its folder remembered for the run). Refresh
+  // Graphic Library (726) sets the chart's library again from its file.
+  void OnSetGraphicLibrary();
+  void OnRefreshGraphicLibrary();
+  bool CanRefreshGraphicLibrary();
   // Chart points to view pixels, one by one; how many were projected.
   int ProjectPoints(const _xy_* points, _xy_* view, int count);
   int MoveChartToForeground(_chart_* chart) override;
@@ -624,6 +630,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool m_showEdition2 = true;
   bool m_showEnc = true;
   RulesDialog m_rulesDialog;
+  std::string m_graphLibFolder;
   ListChooser m_listChooser;
 };
 

@@ -205,6 +205,9 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
   m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
+  m_documentCommands.Add(ids::kCmdSetGraphicLibrary, run(&TorvaneDoc::OnSetGraphicLibrary), repair);
+  m_documentCommands.Add(ids::kCmdRefreshGraphicLibrary, run(&TorvaneDoc::OnRefreshGraphicLibrary),
+                         rule(&TorvaneDoc::CanRefreshGraphicLibrary));
 }
 
 // Visual tables: created, loaded and applied; their rules edited in the
