@@ -126,8 +126,11 @@ _chart_* TorvaneDoc::CreateVisualTable() {
 
 // The view frames the rules' circles (the table's own extent is a quarter
 // of the globe, where the circles would be dots).
-void TorvaneDoc::ShowRuleCircles(_chart_* table) {
-  const std::vector<std::int32_t> rules = RuleRows(table);
+void TorvaneDoc::ShowRuleCircles(RuleContainer& container) {
+  _chart_* table = container.Table();
+  std::vector<std::int32_t> rules;
+  for (int k = 0; k < static_cast<int>(container.Queries().size()); ++k)
+    if (container.RuleRow(k) >= 0) rules.push_back(container.RuleRow(k));
   if (rules.empty()) {
     ZoomToChart(table);
     return;
@@ -172,12 +175,13 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
   // Added as a paper chart is, so that its primitives draw with the library.
   const bool added = reference == table && AddChart(table, nullptr);
   if (!added && reference) Load_CloseChart(reference);
-  if (added) {
-    ShowRuleCircles(table);
-    UpdateTablePresentation();
-  }
   {
+    // The container makes an empty table's first rule: the view frames the circles after it.
     RuleContainer rules(this, table, target);
+    if (added) {
+      ShowRuleCircles(rules);
+      UpdateTablePresentation();
+    }
     if (m_rulesDialog) m_rulesDialog(rules);
     else rules.SaveRules();
   }

@@ -578,7 +578,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void UpdateChartPresentation(_chart_* chart) override;
   // A visual table's drawing rebuilt (it is no dataset of the script host).
   void UpdateTablePresentation();
-  void ShowRuleCircles(_chart_* table);
+  void ShowRuleCircles(RuleContainer& container);
   _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();
