@@ -6,11 +6,15 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <cstdio>
 #include <vector>
 
 #include "app/console_links.h"
 #include "app/torvane_doc.h"
+#include "platform/ui/message_box.h"
 #include "app/visual_tables.h"
 #include "chart/geometry/spatial_search.h"
 #include "appcore/uni_string.h"
@@ -132,6 +136,18 @@ std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const
     default:
       return "[" + std::to_string(message.kind) + "???]";
   }
+}
+
+bool ConsoleView::SaveToFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = toPlainText().toStdString();
+  if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));  // with its zero byte
+  if (out) out.close();
+  if (!out) {
+    platform::ui::messageBox("Error writing file: " + std::string(std::strerror(errno)), {}, platform::ui::kIconWarning);
+    return false;
+  }
+  return true;
 }
 
 // The first feature using a contour or an area, through the areas a contour

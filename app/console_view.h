@@ -53,6 +53,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
     AppendMessage(code, text, kind, static_cast<std::uint32_t>(index), extra);
   }
+  bool SaveToFile(const std::string& path) override;
   // The element of a line (from 0); none for plain lines and past the end.
   std::optional<ConsoleMessage> MessageAt(int line) const;
   // What a double click on the line does: the element it names is shown and

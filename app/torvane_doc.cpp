@@ -343,7 +343,8 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
 
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
-  if (Load_LoadChartUpdates(chart, folder) != 0) return 0;
+  // The update loader reports into the loader list the opening shows.
+  if (Load_LoadChartUpdates(chart, folder, GetDatasetLoaderList()) != 0) return 0;
   return ApplyHeldUpdates(chart);
 }
 

@@ -148,6 +148,10 @@ class MapConversionRun {
     }
     m_map = m_context->catalog.OpenMap(m_index);
     if (m_map == nullptr) return false;
+    // Every member is tested before anything is converted: a damaged one
+    // that no step reads would otherwise pass unnoticed.
+    if (kwlib::maptool::KwDataReader* reader = m_map->reader()) reader->TestMembers();
+    if (!intact()) return false;
     m_osm = std::filesystem::path(m_input).filename().string().find("-OSM-") != std::string::npos;
     return extractRelief() && convertInfRouter() && checkIdentity() && loadRouteCache() && convertStreets() &&
            convertNavigationSearches() && buildRouteData();

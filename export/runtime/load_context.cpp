@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -22,6 +23,7 @@ constexpr std::uint8_t kNationalWide = 2;
 constexpr std::uint8_t kNationalCyrillicUpper = 'R';
 constexpr std::uint8_t kNationalCyrillicLower = 'r';
 constexpr std::size_t kZipSkipPiece = 256;
+constexpr std::size_t kZipRestPiece = 1 << 16;
 constexpr unsigned kZipReadPiece = 1u << 30;
 
 // DOS Cyrillic (code page 866) as the run-time reads it: only the letters.
@@ -217,6 +219,19 @@ void ZipLoadContext::Skip(std::uint64_t n) {
     Read(piece, discard);
     n -= piece;
   }
+}
+
+bool ZipLoadContext::FinishIntact() {
+  if (!m_zip) return false;
+  auto* zip = static_cast<unzFile>(m_zip);
+  m_zip = nullptr;
+  std::vector<std::uint8_t> rest(kZipRestPiece);
+  std::uint64_t total = m_position;
+  int got = 0;
+  while ((got = unzReadCurrentFile(zip, rest.data(), static_cast<unsigned>(rest.size()))) > 0) total += got;
+  // The CRC-32 is checked only when the data is as long as the headers say.
+  const int closed = unzCloseCurrentFile(zip);
+  return got == 0 && total == m_size && closed == UNZ_OK;
 }
 
 void ZipLoadContext::SeekTo(std::uint64_t position) {

@@ -140,6 +140,9 @@ class ZipLoadContext : public ChartLoadContext {
   void Skip(std::uint64_t n) override;
   void SeekTo(std::uint64_t position) override;
   bool IsOpen() const override { return m_zip != nullptr; }
+  // Reads what the load left of the member and closes it: true when the
+  // whole member inflated and matched its CRC-32.
+  bool FinishIntact();
 
  private:
   void* m_zip = nullptr;

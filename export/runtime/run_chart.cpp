@@ -272,7 +272,13 @@ int jChart::Load(const char* path) {
 
 int jChart::LoadMember(void* zip, const char* member) {
   ZipLoadContext context(zip, member);
-  return guardedLoad(*this, context, loadChartEntry);
+  const int loaded = guardedLoad(*this, context, loadChartEntry);
+  // A member that fails its CRC-32 is damaged however well its bytes parse.
+  if (loaded == kChartLoadOk && !context.FinishIntact()) {
+    Free();
+    return kChartLoadReadFailure;
+  }
+  return loaded;
 }
 
 int jChart::LoadForEdit(const char* path) {

@@ -132,7 +132,19 @@ bool readRgba(TIFF* tiff, RasterPicture& picture) {
   return true;
 }
 
-RasterPicture* readImage(TIFF* tiff) {
+// Uncompressed strips or tiles carry every pixel, so their picture cannot be
+// larger than the file: a header claiming more is refused before any room is
+// made for it.
+bool uncompressedPixelsFit(TIFF* tiff, std::uint32_t width, std::uint32_t height, std::uint16_t bits,
+                           std::uint16_t samples, std::size_t fileSize) {
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  if (compression != COMPRESSION_NONE) return true;
+  const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * bits * samples;
+  return rowBits / 8 * height <= fileSize;
+}
+
+RasterPicture* readImage(TIFF* tiff, std::size_t fileSize) {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint16_t bits = 1;
@@ -146,6 +158,7 @@ RasterPicture* readImage(TIFF* tiff) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  if (!uncompressedPixelsFit(tiff, width, height, bits, samples, fileSize)) return nullptr;
   if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISBLACK;
   const bool scanlines = !TIFFIsTiled(tiff) && planar == PLANARCONFIG_CONTIG;
   const bool indexed = scanlines && samples == 1 && (bits == 1 || bits == 4 || bits == 8) &&
@@ -212,7 +225,7 @@ int Pic_SaveGeoTiff(const char* path, const RasterPicture* picture, const GeodPr
 RasterPicture* Pic_DecodeGeoTiff(std::span<const std::uint8_t> block) {
   PicTiff tiff(block);
   if (!tiff.get()) return nullptr;
-  RasterPicture* picture = readImage(tiff.get());
+  RasterPicture* picture = readImage(tiff.get(), block.size());
   if (!picture) return nullptr;
   std::int32_t width = picture->width;
   std::int32_t height = picture->height;

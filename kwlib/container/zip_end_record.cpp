@@ -44,4 +44,31 @@ bool zipReadEndRecord(const std::string& path, ZipEndRecord* out) {
   return false;
 }
 
+bool zipDirectoryMatchesEndRecord(const std::string& path, const ZipEndRecord& end) {
+  if (end.zip64Locator) return true;
+  constexpr std::uint32_t kCentralSignature = 0x02014b50u;
+  constexpr std::uint32_t kCentralHeaderBytes = 46;
+  if (end.directoryOffset > end.at || end.directorySize > end.at - end.directoryOffset) return false;
+  std::FILE* file = std::fopen(resolveExisting(path.c_str()).c_str(), "rb");
+  if (!file) return false;
+  std::vector<std::uint8_t> bytes(end.directorySize);
+  const bool read = std::fseek(file, static_cast<long>(end.directoryOffset), SEEK_SET) == 0 &&
+                    std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  if (!read) return false;
+  std::uint32_t entries = 0;
+  std::size_t at = 0;
+  while (at + kCentralHeaderBytes <= bytes.size() && platform::bytes::loadU32le(bytes.data() + at) == kCentralSignature) {
+    const std::uint8_t* header = bytes.data() + at;
+    at += kCentralHeaderBytes + platform::bytes::loadU16le(header + 28) + platform::bytes::loadU16le(header + 30) +
+          platform::bytes::loadU16le(header + 32);
+    ++entries;
+  }
+  // A writer that knows no zip64 records keeps the count's low 16 bits, or
+  // (minizip's) stops it at 0xFFFF.
+  const bool counted =
+      static_cast<std::uint16_t>(entries) == end.entries || (end.entries == 0xFFFF && entries >= 0xFFFF);
+  return at == bytes.size() && counted;
+}
+
 }  // namespace kwlib::detail

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kwlib/array/array_ops.h"
 #include "kwlib/container/detail/member_copy.h"
@@ -79,6 +80,13 @@ bool ZipArchiveReader::reopen() {
     m_handle = nullptr;
     std::error_code error;
     m_faults.RecordFault(FaultKind::kTruncated, std::filesystem::file_size(resolved, error), stored);
+    return false;
+  }
+  // An end record that miscounts the directory would hide members.
+  if (m_handle && !zipDirectoryMatchesEndRecord(resolved, end)) {
+    unzClose(asUnz(m_handle));
+    m_handle = nullptr;
+    m_faults.RecordFault(FaultKind::kBadSize, end.at, stored);
     return false;
   }
   if (!m_handle && std::filesystem::is_regular_file(resolved)) m_faults.RecordFault(FaultKind::kBadMagic, 0, stored);
@@ -191,7 +199,10 @@ bool ZipArchiveReader::readMember(const char* name, cArray* array, bool terminat
     const std::uint32_t piece = std::min(size - done, kMemberCopyPiece);
     auto* data = static_cast<std::uint8_t*>(arrayAddMany(array, piece, nullptr, nullptr));
     std::uint32_t got = 0;
-    ok = data && readCurrent(data, piece, &got) && got == piece;
+    const bool read = data && readCurrent(data, piece, &got);
+    // Data that ends before the size the headers give is damage too.
+    if (read && got != piece) recordMemberFault(FaultKind::kBadSize, done + got);
+    ok = read && got == piece;
     done += piece;
   }
   if (ok && terminate) ok = arrayAddMany(array, 2, "\0\0", nullptr) != nullptr;
@@ -223,6 +234,38 @@ bool ZipArchiveReader::copyMember(const char* name, cStdFile* destination) {
   m_memberOpen = false;
   if (ok && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, reached < 0 ? 0 : reached);
   return ok && closed == UNZ_OK;
+}
+
+bool ZipArchiveReader::testMembers() {
+  std::vector<std::string> names;
+  const char* name = nullptr;
+  for (bool more = firstName(&name); more && name; more = nextName(&name)) names.emplace_back(name);
+  std::vector<std::uint8_t> piece(kMemberCopyPiece);
+  bool intact = true;
+  for (const std::string& member : names) {
+    std::uint32_t size = 0;
+    if (!select(member.c_str())) {
+      recordMemberFault(FaultKind::kReadError, 0);
+      intact = false;
+      continue;
+    }
+    if (!currentSize(&size)) {  // the fault is recorded
+      closeMember();
+      intact = false;
+      continue;
+    }
+    std::uint64_t total = 0;
+    std::uint32_t got = 0;
+    bool read = true;
+    while ((read = readCurrent(piece.data(), kMemberCopyPiece, &got)) && got > 0) total += got;
+    if (read && total != size) recordMemberFault(FaultKind::kBadSize, total);
+    // Closing checks the CRC-32 once all data was read.
+    const int closed = m_memberOpen && handle() ? unzCloseCurrentFile(asUnz(m_handle)) : UNZ_OK;
+    m_memberOpen = false;
+    if (read && total == size && closed == UNZ_CRCERROR) recordMemberFault(FaultKind::kBadChecksum, total);
+    intact = intact && read && total == size && closed == UNZ_OK;
+  }
+  return intact;
 }
 
 bool ZipArchiveReader::currentName(const char** outName) {

@@ -59,6 +59,10 @@ class ZipArchiveReader {
   bool readMember(const char* name, cArray* array, bool terminate, std::uint32_t* outSize);
   // The member into a file opened for writing, in pieces of 1 MiB.
   bool copyMember(const char* name, cStdFile* destination);
+  // Reads every member once to its end: a member whose data does not inflate,
+  // fails its CRC-32 or is not the size it claims is recorded as a fault, also
+  // when no one else ever reads it. True when all are intact.
+  bool testMembers();
 
   // Member names in the order of the zip directory; valid until the next call.
   bool firstName(const char** outName);

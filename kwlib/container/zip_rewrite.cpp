@@ -39,16 +39,18 @@ struct UnzipHandle {
 bool zipFail(std::string text);
 
 // Opens the archive for reading; null, with zipLastError saying why, when it
-// is no zip archive or its end record is cut short (minizip would take such
-// an archive as whole, and a rewrite would then carry the damage on).
+// is no zip archive, its end record is cut short or it miscounts the members
+// (minizip would take such an archive as whole, and a rewrite would then
+// carry the damage on or drop the members the count hides).
 unzFile openWholeArchive(const char* archivePath) {
   const std::string path = kwlib::detail::resolveExisting(archivePath).string();
   unzFile archive = unzOpen64(path.c_str());
   kwlib::detail::ZipEndRecord end;
-  if (archive && kwlib::detail::zipReadEndRecord(path, &end)) return archive;
+  const bool whole = archive && kwlib::detail::zipReadEndRecord(path, &end);
+  if (whole && kwlib::detail::zipDirectoryMatchesEndRecord(path, end)) return archive;
   if (archive) unzClose(archive);
   zipFail(std::string("'") + archivePath + "' is no readable zip archive" +
-          (archive ? " (its end record is cut short)" : ""));
+          (!archive ? "" : whole ? " (its end record miscounts the members)" : " (its end record is cut short)"));
   return nullptr;
 }
 

@@ -58,6 +58,9 @@ class KwDataReader : public MemberSource {
   virtual bool GetEntryPos(ZipEntryPos*) { return false; }
   virtual bool SetEntryPos(const ZipEntryPos&) { return false; }
   virtual cStdFile* GetFile() { return nullptr; }
+  // Every member read once to its end, its damage recorded as a fault; true
+  // when all are intact. A reader that cannot test answers true.
+  virtual bool TestMembers() { return true; }
 
   // The flag member streams consult: always 1 for zip (its members cannot be
   // positioned), the selected member's packed flag for the own container.
@@ -109,6 +112,7 @@ class KwDataReaderZip final : public KwDataReader {
   bool NextEntry(const char** name) override { return m_zip.nextName(name); }
   bool GetEntryPos(ZipEntryPos* out) override { return m_zip.entryPos(out); }
   bool SetEntryPos(const ZipEntryPos& position) override { return m_zip.setEntryPos(position); }
+  bool TestMembers() override { return m_zip.testMembers(); }
   std::uint32_t PackedFlag() override { return 1; }
 
  private:

@@ -148,9 +148,9 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
     SetFeatureText(sheet, row, code, text);
     return row;
   };
-  paperFeature(kVisRuleClass, kVisAttrName, folder + "??-0000000012-00001");
-  const std::int32_t copy = paperFeature(1651, 148, folder + "cell.000 ??-0000000012-00001");
-  paperFeature(1651, 148, "/elsewhere/cell.000 ??-0000000012-00001");
+  paperFeature(kVisRuleClass, kVisAttrName, folder + "?\?-0000000012-00001");
+  const std::int32_t copy = paperFeature(1651, 148, folder + "cell.000 ?\?-0000000012-00001");
+  paperFeature(1651, 148, "/elsewhere/cell.000 ?\?-0000000012-00001");
 
   console.Print("Update #1 of <" + std::string(updated->name) + ">");
   console.Print("  [fe-12] depth changed");

@@ -580,7 +580,9 @@ TEST_F(VisualTables, ObjectValuesFillThePrimitivesTexts) {
       value.insert(value.end(), colours.begin(), colours.end());
       EXPECT_EQ(SetFeatureValue(chart, row, 75, value.data()), 0);
     }
-    if (height) EXPECT_EQ(SetFeatureValue(chart, row, 95, height), 0);
+    if (height) {
+      EXPECT_EQ(SetFeatureValue(chart, row, 95, height), 0);
+    }
     const ChElementRef at = node(chart, x, 100);
     ch_SetFeatureGeometry(ch_FeatureAt(chart->featureTable, row), 1, &at, chart);
     return row;

@@ -274,7 +274,8 @@ TEST_F(MapToolConversion, FailuresNameTheMapAndLeaveNoOutput) {
 }
 
 // A member that fails its CRC-32 fails the conversion, whichever member it
-// is; an older output stays as it was and no new one takes its name.
+// is (also one that no step of the conversion reads); an older output stays
+// as it was and no new one takes its name.
 TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) {
   const struct {
     const char* type;
@@ -284,12 +285,15 @@ TEST_F(MapToolConversion, DamagedMembersFailTheConversionAndKeepTheOlderOutput) 
       {"CrtKWMap", "a.qnm", "m.kwmap"},
       {"CrtKWNet", "a.qnm", "m.kwnet"},
       {"CrtKWNet", "m.nch", "m.kwnet"},
+      {"CrtKWMap", "Readme.txt", "m.kwmap"},
+      {"CrtKWNet", "Readme.txt", "m.kwnet"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.member);
     kwtest::TempFolder folder, target;
     KitMap kit;
     kit.coverage = true;
+    kit.extraMembers = {{"Readme.txt", "a member no conversion reads"}};
     const std::string map = kit.write(folder.path());
     folder.write("m.qnm", kwtest::withWrongCrc(kwtest::readFile(map), c.member));
     target.write(c.output, "older output");

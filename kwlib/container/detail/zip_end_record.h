@@ -22,4 +22,10 @@ struct ZipEndRecord {
 // end); false when the file has none or cannot be read.
 bool zipReadEndRecord(const std::string& path, ZipEndRecord* out);
 
+// True when the central directory the end record names holds exactly the
+// entries it counts (in its 16 bits), one header after the other. An end record that counts
+// fewer hides the last members from every reader. (Not checked for archives
+// with zip64 end records, whose 16-bit count may be a placeholder.)
+bool zipDirectoryMatchesEndRecord(const std::string& path, const ZipEndRecord& end);
+
 }  // namespace kwlib::detail

@@ -200,6 +200,19 @@ TEST_F(RouterNdxPackage, ResultsOfTheBuild) {
   EXPECT_TRUE(member(noRouter, "Router.ndx").empty());
   const std::string noChart = writePackage(routerpackage::catalog({"@other.qnm"}), cell, "nochart.qnm");
   EXPECT_EQ(AddRouterNdxToQNM(noChart.c_str()), kRouterNdxChartNotLoaded);
+  // A router cell whose bytes parse but fail their CRC-32 is no chart to index.
+  const std::string badCrc = writePackage(routerpackage::catalog(), cell, "badcrc.qnm");
+  const std::string damaged = kwtest::withWrongCrc(kwtest::readFile(badCrc), "rt.qnm");
+  std::ofstream(badCrc, std::ios::binary) << damaged;
+  EXPECT_EQ(AddRouterNdxToQNM(badCrc.c_str()), kRouterNdxChartNotLoaded);
+  EXPECT_TRUE(member(badCrc, "Router.ndx").empty());
+  // Nor one whose headers claim more data than it holds (the CRC-32 is then
+  // never checked by the zip library).
+  const fs::path longer = folder.path() / "longer.qnm";
+  ASSERT_TRUE(kwtest::makeZip(longer.string(), {{"rt.qnm", cell.bytes()}, {"Catalog", routerpackage::catalog().text()}}));
+  const std::string claimed = kwtest::withClaimedSize(kwtest::readFile(longer), 2 * cell.bytes().size());
+  std::ofstream(longer, std::ios::binary) << claimed;
+  EXPECT_EQ(AddRouterNdxToQNM(longer.string().c_str()), kRouterNdxChartNotLoaded);
   // An old "Router.ndx" to replace beside a member whose name is too long for
   // the rewrite: nothing is added.
   const fs::path longName = folder.path() / "long.qnm";

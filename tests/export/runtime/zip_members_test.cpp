@@ -80,6 +80,21 @@ TEST_F(ZipMembersTest, AMissingFileLeavesTheArchiveByteForByte) {
   EXPECT_FALSE(fs::exists(archive + ".~.zip"));
 }
 
+// An end record counting fewer members than its directory holds hides the
+// last ones from the zip library: a rewrite would drop them. It is refused.
+TEST_F(ZipMembersTest, AnEndRecordThatMiscountsTheMembersIsNotRewritten) {
+  ASSERT_TRUE(zipmembers::writeArchive(archive, {{"a.bin", "A"}, {"b.bin", "B"}, {"c.bin", "C"}}));
+  std::string bytes = zipmembers::fileText(archive);
+  const std::size_t end = bytes.rfind("PK\x05\x06");
+  ASSERT_NE(end, std::string::npos);
+  bytes[end + 8] = bytes[end + 10] = 2;
+  zipmembers::writeText(archive, bytes);
+  const std::string b = file("b.bin", "new B");
+  const char* files[] = {b.c_str()};
+  EXPECT_EQ(ZipReplaceFiles(archive.c_str(), 1, files), 0);
+  EXPECT_EQ(zipmembers::fileText(archive), bytes);
+}
+
 TEST_F(ZipMembersTest, NothingToReplaceAppendsToACopy) {
   ASSERT_TRUE(zipmembers::writeArchive(archive, {{"a.bin", "A"}, {"b.bin", "B", true}}));
   const std::vector<RawMember> before = zipmembers::readArchive(archive);

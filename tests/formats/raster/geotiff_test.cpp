@@ -4,6 +4,7 @@
 // pictures surviving a save and a load.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <geotiffio.h>
@@ -162,6 +163,38 @@ std::vector<std::uint8_t> tinyTiff(const std::function<void(TIFF*)>& tags) {
   std::uint8_t pixel = 0;
   TIFFWriteScanline(tiff.get(), &pixel, 0, 0);
   return tiff.finish();
+}
+
+// Sets a SHORT or LONG tag of the first directory of a little-endian TIFF.
+void setTagValue(std::vector<std::uint8_t>& tiff, std::uint16_t tag, std::uint32_t value) {
+  auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(tiff[at] | tiff[at + 1] << 8); };
+  const std::size_t directory = tiff[4] | tiff[5] << 8 | tiff[6] << 16 | static_cast<std::size_t>(tiff[7]) << 24;
+  for (std::size_t k = 0; k < u16(directory); ++k) {
+    const std::size_t entry = directory + 2 + 12 * k;
+    if (u16(entry) != tag) continue;
+    const int bytes = u16(entry + 2) == 3 ? 2 : 4;
+    for (int b = 0; b < bytes; ++b) tiff[entry + 8 + b] = static_cast<std::uint8_t>(value >> (8 * b));
+  }
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Uncompressed pixels are all in the file: a header claiming 39208 × 2072
+// of them (81 MB) in a file of a few hundred bytes is refused before the
+// picture's room is made and cleared.
+TEST_F(GeoTiff, AnUncompressedPictureLargerThanItsFileIsRefusedBeforeItsRoomIsMade) {
+  std::vector<std::uint8_t> bytes = tinyTiff([](TIFF*) {});
+  ASSERT_EQ(bytes[0], 'I');
+  ASSERT_TRUE(PicturePtr(Pic_DecodeGeoTiff(bytes)));
+  setTagValue(bytes, TIFFTAG_IMAGEWIDTH, 39208);
+  setTagValue(bytes, TIFFTAG_IMAGELENGTH, 2072);
+  const long before = peakKilobytes();
+  EXPECT_FALSE(PicturePtr(Pic_DecodeGeoTiff(bytes)));
+  EXPECT_LT(peakKilobytes() - before, 40 * 1024) << "no room for 81 MB of pixels";
 }
 
 TEST_F(GeoTiff, ResolutionsAndTiePointCounts) {

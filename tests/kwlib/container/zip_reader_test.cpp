@@ -65,6 +65,62 @@ TEST_F(ZipReaderTest, AFailedReadLeavesTheArrayEmpty) {
   cArray_Free(&array);
 }
 
+TEST_F(ZipReaderTest, AMemberShorterThanItClaimsIsRecordedAsDamaged) {
+  const std::string path = archive(withClaimedSize(made(kwtest::noiseBytes(65536)), 10u << 20));
+  cArray array;
+  cArray_Init(&array, 1, 4096);
+  ASSERT_TRUE(reader.open(path.c_str()));
+  EXPECT_FALSE(reader.readMember("m.bin", &array, false, nullptr));
+  EXPECT_EQ(faults.LastFault().kind, FaultKind::kBadSize);
+  EXPECT_EQ(faults.LastFault().offset, 65536u) << "where the data ended";
+  cArray_Free(&array);
+}
+
+// Every member read once, whether anyone else reads it or not: each kind of
+// damage is named with its member.
+TEST_F(ZipReaderTest, TestingMembersFindsTheDamagedOne) {
+  const std::string sound = (folder.path() / "sound.zip").string();
+  ASSERT_TRUE(kwtest::makeZip(sound, {{"a.txt", kwtest::textBytes(5000)}, {"b.bin", kwtest::noiseBytes(3000)}}));
+  const std::string bytes = kwtest::readFile(sound);
+  const struct {
+    const char* name;
+    std::string archive;
+    FaultKind kind;
+  } cases[] = {
+      {"a wrong CRC-32", kwtest::withWrongCrc(bytes, "b.bin"), FaultKind::kBadChecksum},
+      {"a size twice the data", withClaimedSize(bytes, 10000), FaultKind::kBadSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    faults.ClearFault();
+    ASSERT_TRUE(reader.open(archive(c.archive).c_str()));
+    EXPECT_FALSE(reader.testMembers());
+    EXPECT_EQ(faults.LastFault().kind, c.kind);
+  }
+  faults.ClearFault();
+  ASSERT_TRUE(reader.open(sound.c_str()));
+  EXPECT_TRUE(reader.testMembers());
+  EXPECT_FALSE(faults.HasFault());
+}
+
+TEST_F(ZipReaderTest, AnEndRecordThatMiscountsTheDirectoryDoesNotOpen) {
+  const std::string sound = (folder.path() / "three.zip").string();
+  ASSERT_TRUE(kwtest::makeZip(sound, {{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+  const std::string bytes = kwtest::readFile(sound);
+  const std::size_t end = bytes.rfind("PK\x05\x06");
+  ASSERT_NE(end, std::string::npos);
+  for (const std::uint16_t count : {2, 4}) {
+    std::string changed = bytes;
+    for (std::size_t at : {end + 8, end + 10}) {
+      changed[at] = static_cast<char>(count & 0xFF);
+      changed[at + 1] = static_cast<char>(count >> 8);
+    }
+    EXPECT_FALSE(reader.open(archive(changed).c_str())) << count << " members counted: the last would be hidden";
+    EXPECT_EQ(faults.LastFault().kind, FaultKind::kBadSize) << count;
+  }
+  EXPECT_TRUE(reader.open(sound.c_str()));
+}
+
 TEST_F(ZipReaderTest, AnArchiveWithoutAWholeEndRecordDoesNotOpen) {
   const std::string whole = made("content");
   const struct {

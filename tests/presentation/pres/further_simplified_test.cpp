@@ -19,6 +19,7 @@ using pres_test::Attr;
 using pres_test::enumerated;
 using pres_test::list;
 using pres_test::real;
+using pres_test::recordOf;
 using pres_test::textValue;
 
 constexpr std::int16_t kSymbolCode = 155;
@@ -153,7 +154,7 @@ TEST_F(FurtherClasses, CartographicTexts) {
                               enumerated(kHorizontal, 1), enumerated(kSpacing, 3), list(A::COLOUR, {3})}),
       &context);
   ASSERT_NE(words, nullptr);
-  const auto& record = *static_cast<const LabelTextRecord*>(Draw_GetRecord(&holder.tables, words[0]));
+  const auto record = recordOf<LabelTextRecord>(&holder.tables, words[0]);
   EXPECT_EQ(record.colour, 5u);
   EXPECT_EQ(record.layout & 7, 3);
   EXPECT_EQ((holder.item.flags & PRES_ITEM_GEOMETRY_KIND_MASK), 0u);
@@ -167,7 +168,7 @@ TEST_F(FurtherClasses, CartographicTexts) {
     startItem();
     words = Pres_PresentFeature(feature(504, point(), attrs), &context);
     ASSERT_NE(words, nullptr);
-    EXPECT_EQ(static_cast<const LabelTextRecord*>(Draw_GetRecord(&holder.tables, words[0]))->colour, c.colour);
+    EXPECT_EQ(recordOf<LabelTextRecord>(&holder.tables, words[0]).colour, c.colour);
   }
 }
 
@@ -175,7 +176,7 @@ TEST_F(FurtherClasses, CodedTextControlBytes) {
   const std::uint8_t plain[3] = {0x01, 0, 0};
   Pres_SetOrder(&context, 9600, "Texts");
   ASSERT_NE(Pres_CartoText(&context, "NORTH-east", plain), nullptr);
-  const auto& record = *static_cast<const LabelTextRecord*>(Draw_GetRecord(&holder.tables, context.words[0]));
+  const auto record = recordOf<LabelTextRecord>(&holder.tables, context.words[0]);
   EXPECT_EQ(record.colour, 8u);
   EXPECT_EQ(record.dx, 12 / -8);
   EXPECT_STREQ(Draw_GetTextString(&holder.tables, record.stringWord), "North-East");

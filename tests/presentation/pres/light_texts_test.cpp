@@ -104,11 +104,11 @@ TEST_F(LightTextsTest, TheThirdLightAtANodeGoesBelowTheLinesBeforeIt) {
   EXPECT_EQ(before, 3);
   ASSERT_EQ(Pres_LightDescriptionText(third, &m_context), m_context.words);
   ASSERT_EQ(m_context.wordCount, 1);
-  const auto* record = static_cast<const LabelTextRecord*>(Draw_GetRecord(&m_tables, m_context.words[0]));
-  EXPECT_EQ(record->dy, 3);
-  EXPECT_EQ(record->dx, 2);
-  EXPECT_EQ(record->colour, 2u);
-  EXPECT_STREQ(Draw_GetTextString(&m_tables, record->stringWord), "Q.G");
+  const auto record = pres_test::recordOf<LabelTextRecord>(&m_tables, m_context.words[0]);
+  EXPECT_EQ(record.dy, 3);
+  EXPECT_EQ(record.dx, 2);
+  EXPECT_EQ(record.colour, 2u);
+  EXPECT_STREQ(Draw_GetTextString(&m_tables, record.stringWord), "Q.G");
 
   // Not on a node: not described.
   ChFeature* loose = light({{107, 1, {1}}});

@@ -4,11 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <type_traits>
+
 #include "formats/registry/display_groups.h"
+#include "presentation/draw/label_placement.h"
+#include "presentation/draw/pres_words.h"
 #include "presentation/pres/pres_framework.h"
 #include "support/tool/tool_heap.h"
 
 namespace pres_test {
+
+// A copy of a word's record, as the drawing takes it: a pool keeps its
+// records one after the other (text records 22 bytes apart, the last two
+// bytes of their structure not kept), so they are never read in place.
+template <typename Record>
+Record recordOf(PresTables* tables, PresWord word) {
+  Record record;
+  const std::size_t stored = std::is_same_v<Record, LabelTextRecord> ? PRES_TEXT_SIZE : sizeof record;
+  std::memcpy(static_cast<void*>(&record), Draw_GetRecord(tables, word), stored);
+  return record;
+}
 
 class PresContextHolder {
  public:

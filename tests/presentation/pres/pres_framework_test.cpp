@@ -50,8 +50,8 @@ class PresFrameworkTest : public chart::test::FeatureFixture {
   }
 
   template <typename Record>
-  const Record& recordOf(int word) const {
-    return *static_cast<const Record*>(Draw_GetRecord(const_cast<PresTables*>(&m_tables), m_context.words[word]));
+  Record recordOf(int word) const {
+    return pres_test::recordOf<Record>(const_cast<PresTables*>(&m_tables), m_context.words[word]);
   }
 
   pres_test::PresContextHolder m_holder{chart};

@@ -94,7 +94,7 @@ inline std::string describeWord(PresTables* tables, PresWord word) {
     case PRES_KIND_VALUE:
       return "val(" + std::to_string(static_cast<std::int32_t>(word) >> 8) + ")";
     case PRES_KIND_TEXT: {
-      const auto& text = *static_cast<const LabelTextRecord*>(record);
+      const auto text = recordOf<LabelTextRecord>(tables, word);
       return "text(\"" + std::string(Draw_GetTextString(tables, text.stringWord)) + "\" " + std::to_string(text.dx) +
              " " + std::to_string(text.dy) + ")";
     }
