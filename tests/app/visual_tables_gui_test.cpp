@@ -301,6 +301,8 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
   ruleBox->activated(2);
   EXPECT_EQ(ruleBox->currentIndex(), 0) << "the rule box went back";
   EXPECT_EQ(rules.CurrentIndex(), 0);
+  dialog.findChild<QPushButton*>("2")->click();
+  EXPECT_TRUE(dialog.isVisible()) << "Close waits for the edit too";
 
   items->item(0, 3)->setText("5000");
   dialog.findChild<QPushButton*>("29013")->click();
