@@ -550,6 +550,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // rows (touching, or wholly inside under "StrictLasso"); empty without an
   // active chart.
   std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+  // The rectangle search the editor's lasso runs (mode 1 strict): on the
+  // active chart SelectObjectsInRect's rows (row << 8), elsewhere the sheet's.
+  int FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) override;
   // A paper-chart object is highlighted with its own presentation in the
   // highlight colour and then its geometry (unless highlights invert);
   // other elements as the editor draws them.

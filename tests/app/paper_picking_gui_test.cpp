@@ -151,6 +151,14 @@ TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {
   EXPECT_NE(std::find(strict.begin(), strict.end(), text), strict.end());
   EXPECT_NE(std::find(strict.begin(), strict.end(), area), strict.end());
   EXPECT_EQ(std::find(strict.begin(), strict.end(), external), strict.end());
+
+  // The editor's lasso asks through the rectangle search, strict or not by its mode.
+  std::vector<std::uint32_t> lasso;
+  document().FindObjectsInRect(chart, half, 0, lasso);
+  EXPECT_NE(std::find(lasso.begin(), lasso.end(), static_cast<std::uint32_t>(text) << 8), lasso.end());
+  lasso.clear();
+  document().FindObjectsInRect(chart, half, 1, lasso);
+  EXPECT_EQ(std::find(lasso.begin(), lasso.end(), static_cast<std::uint32_t>(text) << 8), lasso.end());
 }
 
 TEST_F(PaperPicking, TheActiveChartsGraphicLibraryIsChosenAndRefreshedFromTheToolsMenu) {
