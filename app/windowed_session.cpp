@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QCursor>
+#include <QFont>
 #include <QFontDialog>
 #include <QPointer>
 #include <QTimer>
@@ -377,6 +378,9 @@ void WindowedSession::AddConsole() {
   });
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
+  });
+  m_document->SetConsoleFontSink([console](const std::string& face, int points) {
+    if (console) console->setFont(QFont(QString::fromStdString(face), points));
   });
   m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }

@@ -877,6 +877,11 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   ASSERT_EQ(document.ViewToGeo({(view.left + view.right) / 2, (view.top + view.bottom) / 2}, middle), 1);
   EXPECT_NEAR(middle.lat, 47 * M_PI / 180, 0.001);
   EXPECT_NEAR(middle.lon, 9 * M_PI / 180, 0.001);
+
+  // The interface font reaches the console.
+  ASSERT_TRUE(document.SetInterfaceFont("DejaVu Sans", 13));
+  EXPECT_EQ(console->font().family(), "DejaVu Sans");
+  EXPECT_EQ(console->font().pointSize(), 13);
 }
 
 TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {
