@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <strings.h>
 
 #include "app/torvane_doc.h"
@@ -165,11 +166,13 @@ void TorvaneDoc::OnCreateVisualTable() {
 }
 
 int TorvaneDoc::EditVisualTable(_chart_* table) {
-  WaitCursorScope wait(*this);
+  // The wait cursor while the table is prepared, not over a message or the dialog.
+  std::optional<WaitCursorScope> wait(std::in_place, *this);
   std::string file;
   if (GetVisualTableDictionary(table, &file) == 0) return 0;
   DictHandle* target = VisualTableTarget(table);
   if (!target) {
+    wait.reset();
     ui::messageBox(file + " is not found", {}, ui::kIconWarning);
     return 0;
   }
@@ -189,6 +192,7 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
       ShowRuleCircles(rules);
       UpdateTablePresentation();
     }
+    wait.reset();
     if (m_rulesDialog) m_rulesDialog(rules);
     else rules.SaveRules();
   }

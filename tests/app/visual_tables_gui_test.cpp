@@ -320,6 +320,7 @@ TEST_F(VisualTablesWindow, TheFileMenuCreatesATableIntoItsRulesDialogAndLoadsASa
   whenDialogShows([&](QDialog& dialog) {
     shown = dialog.objectName() == "29517";
     EXPECT_NE(document().GetNextChart(plan), nullptr) << "the table is shown while the dialog is open";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor over the dialog";
     EXPECT_LT(document().GetScale(), 5e6) << "framing the new table's first rule (the whole table: 1 : 72 000 000)";
     dialog.findChild<QPushButton*>("29013")->click();
     dialog.findChild<QPushButton*>("2")->click();
