@@ -20,7 +20,9 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
 #include "support/tool/tool_heap.h"
 #include "editor/editor_settings.h"
@@ -132,7 +134,7 @@ std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const
       return edge;
     }
     case 128:
-      return {};
+      return UpdateRecordDescription(chart, message.reference);
     default:
       return "[" + std::to_string(message.kind) + "???]";
   }
@@ -148,6 +150,43 @@ bool ConsoleView::SaveToFile(const std::string& path) {
     return false;
   }
   return true;
+}
+
+// An update record of the chart's held updates: "Update %d  paragraph %d  "
+// and the record's identity; the update number sits in the reference's high
+// 16 bits, the paragraph (from 1) in its low 16.
+std::string ConsoleView::UpdateRecordDescription(_chart_* chart, std::uint32_t reference) {
+  const int update = static_cast<int>(reference >> 16);
+  const int paragraph = static_cast<int>(reference & 0xFFFF);
+  const ChFeatureTable* table = chart->featureTable;
+  if (!table || update < 1 || update > table->heldUpdateCount || paragraph == 0) return {};
+  const ChUpdateFile& file = table->heldUpdates[update - 1];
+  char text[128];
+  int length = std::snprintf(text, sizeof text, "Update %d  paragraph %d  ", file.number, paragraph);
+  if (static_cast<std::uint32_t>(paragraph) > file.recordCount || !file.records) return std::string(text, length);
+  const ChUpdateRecord& record = file.records[paragraph - 1];
+  const std::size_t room = sizeof text - static_cast<std::size_t>(length);
+  switch (record.kind) {
+    case 1:
+    case 2:
+    case 18:
+    case 34: {
+      const char* prefix = record.recordName.kind == 110 ? "VI" : record.recordName.kind == 120 ? "VC"
+                           : record.recordName.kind == 130 ? "VE" : nullptr;
+      length += prefix ? std::snprintf(text + length, room, "[%s-%010u]", prefix, record.recordName.number)
+                       : std::snprintf(text + length, room, "[%u-%010u]", record.recordName.kind,
+                                       record.recordName.number);
+      break;
+    }
+    case 64:
+      length += std::snprintf(text + length, room, "[%.2s-%010u-%05d]", ch_AgencyAcronym(record.featureId.agency),
+                              record.featureId.number, static_cast<int>(record.featureId.subdivision));
+      break;
+    default:
+      length += std::snprintf(text + length, room, "???");
+      break;
+  }
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 // The first feature using a contour or an area, through the areas a contour

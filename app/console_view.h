@@ -67,6 +67,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   void AppendText(const std::string& text, const ConsoleMessage& message);
   std::string ElementDescription(const ConsoleMessage& message) const;
   static std::int32_t OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  static std::string UpdateRecordDescription(_chart_* chart, std::uint32_t reference);
   // The updated feature's source objects in the active chart: the features
   // whose source tags (148) begin with the source's folder and end with the
   // feature's identity are selected; the first visual-table rule class
