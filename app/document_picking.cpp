@@ -343,6 +343,25 @@ std::vector<std::int32_t> TorvaneDoc::SelectObjectsInRect(const CtxChartRect& re
 }
 
 
+// The editor's lasso on the active chart takes what is drawn there; other
+// charts are searched by their geometry.
+int TorvaneDoc::FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) {
+  if (!chart || chart != GetActiveChart()) return DraskEditorDoc::FindObjectsInRect(chart, rect, mode, out);
+  bool& strict = editor::Settings().strictLasso;
+  const bool saved = strict;
+  strict = mode != 0;
+  const std::vector<std::int32_t> rows = SelectObjectsInRect(rect);
+  strict = saved;
+  int added = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::uint32_t entry = static_cast<std::uint32_t>(rows[k]) << 8;
+    if (std::find(out.begin(), out.end(), entry) != out.end()) continue;
+    out.push_back(entry);
+    ++added;
+  }
+  return added;
+}
+
 // --- Highlighting paper-chart objects -------------------------------------------------------------
 
 void TorvaneDoc::DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,

@@ -404,6 +404,8 @@ TEST_F(VisualTables, LoadingRefusesOpenTablesAndReportsWhatIsMissing) {
   EXPECT_NE(document->OpenChartFile(gonePath), nullptr);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find dictionary gone.dic"}));
   EXPECT_EQ(document->VisualTables().size(), 3u);
+  EXPECT_EQ(document->OpenChartFile(gonePath), document->VisualTables()[2]) << "opened again: the same table";
+  EXPECT_EQ(document->VisualTables().size(), 3u);
   EXPECT_EQ(document->EditVisualTable(document->VisualTables()[2]), 0);
   EXPECT_EQ(boxes.back(), "gone.dic is not found");
 }
@@ -669,6 +671,11 @@ TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingThe
   for (const std::uint8_t* at = shown + 2; at[0] || at[1]; at += 2) text.push_back(static_cast<char16_t>(at[0] | at[1] << 8));
   EXPECT_EQ(text, u"\u05DD\u05D5\u05DC\u05E9") << "right to left";
   EXPECT_EQ(document->RefreshPaperChartPrimitives(nullptr), 0);
+
+  // Compaction redoes the display forms too.
+  ASSERT_EQ(ch_EditDeleteAttr(ch_FeatureAt(sheet->featureTable, row), 1689, paper(), sheet->featureTable), 0);
+  ASSERT_EQ(document->CompactChart(sheet, 2, false), 0);
+  EXPECT_NE(ch_GetFeatureAttr(ch_FeatureAt(sheet->featureTable, row), 1689, paper(), &type, nullptr), nullptr);
   Load_CloseChart(sheet);
 }
 
