@@ -6,13 +6,26 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <cstdio>
 #include <vector>
 
 #include "app/console_links.h"
 #include "app/torvane_doc.h"
+#include "platform/ui/message_box.h"
+#include "app/visual_tables.h"
+#include "chart/geometry/spatial_search.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/element_users.h"
+#include "chart/model/topology.h"
+#include "support/tool/tool_heap.h"
+#include "editor/editor_settings.h"
+#include "editor/editor_tree.h"
+#include "editor/object_label.h"
 
 namespace app {
 namespace {
@@ -73,32 +86,78 @@ void ConsoleView::AppendMessage(std::int32_t code, const std::string& text, int 
 std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const {
   _chart_* chart = m_document ? m_document->GetActiveChart() : nullptr;
   const auto index = static_cast<std::int32_t>(message.reference);
+  if (message.kind == -1) return {};
+  if (!chart) return message.kind == 0 || message.kind == 64 ? "Deleted object" : std::string();
+  // Labels as the document's tree shows its features.
+  const DraskEditorTree* tree = m_document->GetEditorTree();
+  const std::uint32_t flags = tree ? tree->LabelFlags() : editor::Settings().objectLabelFlags;
+  const auto label = [&](std::int32_t row) {
+    std::u16string text;
+    editor::FormatObjectLabel(text, chart, row, flags);
+    return QString::fromStdU16String(text).toStdString();
+  };
+  ChTopology* topology = &chart->topology;
   CUniString name;
   switch (message.kind) {
-    case -1:
-      return {};
     case 0:
     case 64:
-      // Live features get their label once object labels are built.
-      if (!chart || !chart->featureTable || ch_IsRowFree(chart->featureTable, index)) return "Deleted object";
-      return {};
+      if (!chart->featureTable || ch_IsRowFree(chart->featureTable, index)) return "Deleted object";
+      return label(index);
     case 1:
-      if (!chart) return {};
-      return FormatNodeName(name, index, &chart->topology, 0).ToCString();
+      return FormatNodeName(name, index, topology, 0).ToCString();
     case 2:
-    case 4:
-    case 8:
-      if (!chart) return {};
-      return FormatElementName(name, static_cast<std::uint32_t>(message.kind), index, &chart->topology, 0).ToCString();
-    case 258:
-      if (!chart) return {};
-      return FormatEdgeName(name, index, &chart->topology, 0).ToCString() +
-             (message.subIndex == 0 ? " start node" : message.subIndex > 0 ? " vertex[" + std::to_string(message.subIndex) + "]" : "");
+      return FormatEdgeName(name, index, topology, 0).ToCString();
+    case 4: {
+      if (tree && tree->FindContoursGroup().isValid()) return FormatContourName(name, index, topology, 0).ToCString();
+      const std::int32_t owner = OwningFeature(chart, kChKindLine, index);
+      return owner >= 0 ? label(owner) : "Contour";
+    }
+    case 8: {
+      if (tree && tree->FindAreasGroup().isValid()) return FormatAreaName(name, index, topology, 0).ToCString();
+      const std::int32_t owner = OwningFeature(chart, kChKindArea, index);
+      if (owner < 0) return "Area";
+      if (message.subIndex == 1) return label(owner) + " external contour";
+      if (message.subIndex > 1) return label(owner) + " internal contour #" + std::to_string(message.subIndex - 1);
+      return label(owner);
+    }
+    case 258: {
+      const std::string edge = FormatEdgeName(name, index, topology, 0).ToCString();
+      const ChElementTables* tables = topology->tables;
+      if (!tables || index <= 0 || index >= tables->edges.count) return edge;
+      const ChEdgeRecord& record = tables->edges.records[index];
+      if (record.flags & kChEdge3D) return edge + " sounding[" + std::to_string(message.subIndex + 1) + "]";
+      if (message.subIndex == 0) return edge + " start node";
+      if (message.subIndex + 1 == record.vertexCount) return edge + " end node";
+      if (message.subIndex > 0) return edge + " vertex[" + std::to_string(message.subIndex) + "]";
+      return edge;
+    }
     case 128:
       return {};
     default:
       return "[" + std::to_string(message.kind) + "???]";
   }
+}
+
+bool ConsoleView::SaveToFile(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  const std::string text = toPlainText().toStdString();
+  if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));  // with its zero byte
+  if (out) out.close();
+  if (!out) {
+    platform::ui::messageBox("Error writing file: " + std::string(std::strerror(errno)), {}, platform::ui::kIconWarning);
+    return false;
+  }
+  return true;
+}
+
+// The first feature using a contour or an area, through the areas a contour
+// makes too; -1 without one.
+std::int32_t ConsoleView::OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index) {
+  std::uint32_t* users = ch_GetElementFeatures(chart, kind, index);
+  if (!users) return -1;
+  const std::int32_t owner = users[0] > 0 ? static_cast<std::int32_t>(users[1]) : -1;
+  Tool_HeapFree(Tool_ProcessHeap(), users);
+  return owner;
 }
 
 void ConsoleView::ClearConsole() {
@@ -152,8 +211,56 @@ bool ConsoleView::HandleUpdateLine(int line) {
   if (!link) return true;
   if (m_document->ShowElement(link->kind, link->index, 0, chart)) m_document->UpdateViews(1);
   m_document->ClearSelection(0);
+  if (link->kind == kElementNode) {
+    // The features at the node lead to their source objects; the node's
+    // edges are shown with it.
+    if (std::uint32_t* users = ch_GetElementFeatures(chart, kChKindNode, link->index)) {
+      for (std::uint32_t k = users[0]; k >= 1; --k)
+        HighlightSourceLinks(chart, static_cast<std::int32_t>(users[k]), *source, false);
+      Tool_HeapFree(Tool_ProcessHeap(), users);
+    }
+    if (std::uint32_t* edges = ch_GetNodeEdges(&chart->topology, link->index)) {
+      for (std::uint32_t k = edges[0]; k >= 1; --k)
+        m_document->AddSelection(kElementEdge, static_cast<int>(edges[k]), 0, &chart->topology, chart);
+      Tool_HeapFree(Tool_ProcessHeap(), edges);
+    }
+  } else if (link->kind == kElementFeature) {
+    HighlightSourceLinks(chart, link->index, *source, true);
+  }
   m_document->AddSelection(link->kind, link->index, 0, &chart->topology, chart);
   return true;
+}
+
+std::int32_t ConsoleView::HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName,
+                                               bool moveTree) {
+  _chart_* active = m_document->GetActiveChart();
+  const ChFeatureId* id = updated->featureTable ? ch_GetFeatureId(updated->featureTable, row) : nullptr;
+  if (!active || !active->featureTable || !id) return -1;
+  char identity[48];
+  std::snprintf(identity, sizeof identity, "%.2s-%010u-%05d", ch_AgencyAcronym(id->agency), id->number,
+                static_cast<int>(id->subdivision));
+  const std::size_t slash = sourceName.find_last_of("\\/");
+  const QString folder = QString::fromStdString(slash == std::string::npos ? std::string() : sourceName.substr(0, slash + 1));
+  const QString ending = QString::fromLatin1(identity);
+  const auto names = [&](std::int32_t feature, std::int16_t code) {
+    const std::optional<std::string> text = FeatureText(active, feature, code);
+    if (!text) return false;
+    const QString value = QString::fromStdString(*text);
+    return value.startsWith(folder, Qt::CaseInsensitive) && value.endsWith(ending, Qt::CaseInsensitive);
+  };
+  ChFeatureTable* table = active->featureTable;
+  std::int32_t linkObject = -1;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    const std::int32_t feature = ch_FeatureRow(table, record);
+    if (ch_GetFeatureCode(record) == kVisRuleClass) {
+      if (linkObject < 0 && names(feature, kVisAttrName)) linkObject = feature;
+    } else if (names(feature, kSourceTagsAttribute)) {
+      m_document->AddSelection(kElementFeature, feature, 0, &active->topology, active);
+    }
+  }
+  if (linkObject >= 0 && moveTree && m_document->GetEditorTree())
+    m_document->GetEditorTree()->RequestLocateFeature(linkObject);
+  return linkObject;
 }
 
 // Other lines: the element the line was printed with, in the active chart.
@@ -167,8 +274,29 @@ void ConsoleView::HandlePlainLine(int line) {
   if (kind == 258) kind = kElementEdge;
   if (kind != kElementNode && kind != kElementEdge && kind != 4 && kind != 8 && kind != kElementFeature) return;
   if (!m_document->ElementExists(kind, index, 0, chart)) return;
+  // The tree finds the element (a contour or an area by its feature when the
+  // tree has no group of them).
+  if (DraskEditorTree* tree = m_document->GetEditorTree()) {
+    const std::uint32_t elementKind = kind == 4 ? kChKindLine : kChKindArea;
+    switch (message->kind) {
+      case kElementNode: tree->RequestLocateNode(index); break;
+      case kElementEdge: tree->RequestLocateEdge(index, -1); break;
+      case 258: tree->RequestLocateEdge(index, message->subIndex); break;
+      case 4:
+      case 8: {
+        const bool grouped = kind == 4 ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid();
+        const std::int32_t owner = OwningFeature(chart, elementKind, index);
+        if (grouped) (kind == 4 ? tree->RequestLocateContour(index, -1) : tree->RequestLocateArea(index, -1));
+        else if (owner >= 0) tree->RequestLocateFeature(owner);
+        break;
+      }
+      default: tree->RequestLocateFeature(index); break;
+    }
+  }
   m_document->ShowElement(kind, index, 0, chart);
-  m_document->AddSelection(kind, index, 0, &chart->topology, chart);
+  // The tree's locating may have selected it already.
+  if (m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+    m_document->AddSelection(kind, index, 0, &chart->topology, chart);
 }
 
 }  // namespace app

@@ -18,6 +18,9 @@ namespace app {
 
 class TorvaneDoc;
 
+// Source tags of features copied from source charts.
+inline constexpr std::int16_t kSourceTagsAttribute = 148;
+
 // The element a console line is about: its kind (-1 none, 0 or 64 feature
 // row, 1 node, 2 edge, 4 contour, 8 area, 128 update record, 258 vertex of
 // an edge), index and sub-index, in the active chart.
@@ -47,6 +50,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
     AppendMessage(code, text, kind, static_cast<std::uint32_t>(index), extra);
   }
+  bool SaveToFile(const std::string& path) override;
   // The element of a line (from 0); none for plain lines and past the end.
   std::optional<ConsoleMessage> MessageAt(int line) const;
   // What a double click on the line does: the element it names is shown and
@@ -59,6 +63,13 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
  private:
   void AppendText(const std::string& text, const ConsoleMessage& message);
   std::string ElementDescription(const ConsoleMessage& message) const;
+  static std::int32_t OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  // The updated feature's source objects in the active chart: the features
+  // whose source tags (148) begin with the source's folder and end with the
+  // feature's identity are selected; the first visual-table rule class
+  // feature (1659) whose 1655 reads so is the link object (the tree moves
+  // to it when asked). Its row, or -1.
+  std::int32_t HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName, bool moveTree);
   bool HandleUpdateLine(int line);
   void HandlePlainLine(int line);
   void SelectLine(int line);

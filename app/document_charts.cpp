@@ -29,6 +29,8 @@
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/geodesy/gauss_kruger.h"
+#include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
 #include "workspace/resource.h"
@@ -370,6 +372,70 @@ double TorvaneDoc::GetPresentationScale(_chart_* chart) {
 
 void TorvaneDoc::WriteConsole(const std::string& text) {
   if (m_console) m_console(text);
+}
+
+// --- The screen projection from a chart -------------------------------------------------------------
+
+namespace {
+
+// The n-th parameter of a projection record (the doubles of its parameter area).
+double projectionParameter(const GeodProjection& record, int n) { return record.params.f64(48 + 8 * (n - 1)); }
+
+}  // namespace
+
+bool ScreenProjectionFor(const GeodProjection& own, const GeodGeoPoint& centre, double scale, double unitsPerMm,
+                         GeodProjection* out) {
+  const std::string datum(geodDatumText(own));
+  GeodProjection record{};
+  int failed = 0;
+  switch (own.code) {
+    case kGeodCodeMU: {
+      const double meridian = projectionParameter(own, 1);
+      const double easting = projectionParameter(own, 4) * 0.9996;
+      failed = Geod_InitUTM(centre.lat, centre.lon, &meridian, nullptr, &easting, scale, unitsPerMm, datum.c_str(), 0,
+                            0, &record);
+      break;
+    }
+    case kGeodCodeSg: {
+      const double meridian = projectionParameter(own, 1);
+      const double easting = projectionParameter(own, 4);
+      failed = Geod_InitGaussKruger(centre.lat, centre.lon, &meridian, nullptr, &easting, scale, unitsPerMm,
+                                    datum.c_str(), 0, 0, &record);
+      break;
+    }
+    case kGeodCodeMc:
+    case kGeodCodeSd:
+      failed = Geod_InitMercator(centre.lat, centre.lon, (own.geoBounds[0] + own.geoBounds[2]) / 2, scale,
+                                 unitsPerMm, datum.c_str(), 0, 0, &record);
+      break;
+    case kGeodCodeRm:
+      failed = Geod_InitMercator(centre.lat, centre.lon, projectionParameter(own, 2), scale, unitsPerMm,
+                                 datum.c_str(), 0, 0, &record);
+      break;
+    default:
+      record = own;
+      failed = Geod_SetScale(scale, &record) != 0 || Geod_SetCentre(centre, &record) != 0;
+      break;
+  }
+  if (failed != 0) return false;
+  *out = record;
+  return true;
+}
+
+int TorvaneDoc::SetScreenProjectionFromChart(_chart_* chart) {
+  if (!chart || !chart->projection || chart->projection->code == 0 || !GetForegroundContext()) return 0;
+  CtxGeoRect extent;
+  if (!GetChartGeoExtent(extent, chart)) return 0;
+  const GeodGeoPoint centre{(extent.north + extent.south) / 2, (extent.west + extent.east) / 2};
+  const double current = GetScale();
+  GeodProjection record{};
+  if (!ScreenProjectionFor(*chart->projection, centre, current > 0 ? current : Geod_GetScale(*chart->projection),
+                           GetScreenPixelsPerMm(), &record) ||
+      !SetDisplayProjection(record))
+    return 0;
+  CentreViewOn(centre);
+  UpdateViews(1);
+  return 1;
 }
 
 }  // namespace app

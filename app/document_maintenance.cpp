@@ -92,15 +92,18 @@ bool boxesTouch(const ChExtent& a, const ChExtent& b) {
 void SortTopologyFindings(std::vector<CtxResultMessager>& messages) {
   const auto start = std::find_if(messages.begin(), messages.end(),
                                   [](const CtxResultMessager& m) { return m.text == "Start testing geometry"; });
-  const auto finish = std::find_if(messages.rbegin(), messages.rend(),
+  if (start == messages.end()) return;
+  // The geometry section ends at its own "Testing finished"; the record-name
+  // section after it keeps its order.
+  const auto finish = std::find_if(start, messages.end(),
                                    [](const CtxResultMessager& m) { return m.text == "Testing finished"; });
-  if (start == messages.end() || finish == messages.rend()) return;
+  if (finish == messages.end()) return;
   const std::ptrdiff_t s = start - messages.begin();
-  const std::ptrdiff_t f = static_cast<std::ptrdiff_t>(messages.size()) - 1 - (finish - messages.rbegin());
+  const std::ptrdiff_t f = finish - messages.begin();
   if (f - s <= 3 || messages[static_cast<std::size_t>(s + 1)].code != 0 || messages[static_cast<std::size_t>(f - 1)].code != 0)
     return;
-  std::sort(messages.begin() + s + 2, messages.begin() + f - 1,
-            [](const CtxResultMessager& a, const CtxResultMessager& b) { return a.code > b.code; });
+  std::stable_sort(messages.begin() + s + 2, messages.begin() + f - 1,
+                   [](const CtxResultMessager& a, const CtxResultMessager& b) { return a.code > b.code; });
 }
 
 namespace {
@@ -202,8 +205,9 @@ int TorvaneDoc::TestTopologySkipFilter(int code) {
 }
 
 std::uint32_t TorvaneDoc::TopologyTestFlags(_chart_* chart) {
-  std::uint32_t flags = 0;
-  if (Tool_GetOption(kOptionFixProblems) != 0 && !IsActiveChartReadOnly()) flags |= kGeometryTestRepair;
+  std::uint32_t flags = static_cast<std::uint32_t>(GetNameStyle());
+  if (Tool_GetOption(kOptionFixProblems) != 0 && !IsActiveChartReadOnly() && !AreUpdatesPending())
+    flags |= kGeometryTestRepair;
   const DictHandle* first = chart->featureTable ? ch_ChartDictionary(chart->featureTable, 0) : nullptr;
   if (first && Dict_GetVersion(first) == kCityPlanVersion) flags |= kGeometryTestSkipNames;
   return flags;
@@ -217,12 +221,16 @@ void TorvaneDoc::OnTestTopology() {
   std::vector<CtxResultMessager>& messages = GetTestList()->messages;
   messages.clear();
   const std::uint32_t flags = TopologyTestFlags(chart);
-  Tool_SetCallback(TOOL_SLOT_FILTER, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter));
+  // The command's filter holds for its own run only: other callers of the
+  // test get every family.
+  const ToolCallback filter =
+      Tool_SetCallback(TOOL_SLOT_FILTER, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter));
   const int format = Tool_GetOption(kOptionCoordinateFormat);
   Tool_SetOption(kOptionCoordinateFormat, kTestCoordinateFormat);
   m_lastTestFlags = flags;
   const int repaired = TestDatasetGeometry(chart, flags, GetTestList());
   Tool_SetOption(kOptionCoordinateFormat, format);
+  Tool_SetCallback(TOOL_SLOT_FILTER, filter);
   if (repaired) SetModifiedFlag(true);
   SortTopologyFindings(messages);
   UpdateChartPresentation(chart);

@@ -7,6 +7,7 @@
 
 #include "app/torvane_doc.h"
 #include "app/visual_tables.h"
+#include "editor/dialogs/text_popups.h"
 #include "appcore/app_paths.h"
 #include "appcore/shell/settings_store.h"
 #include "chart/model/chart_dictionaries.h"
@@ -68,6 +69,12 @@ DictHandle* TorvaneDoc::VisualTableTarget(_chart_* table) {
 int TorvaneDoc::ChooseFromList(const std::string& caption, const std::string& items) {
   if (m_listChooser) return m_listChooser(caption, items);
   return DraskEditorDoc::ChooseFromList(caption, items);
+}
+
+void TorvaneDoc::OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
+  // The popup deletes itself when it closes; every change is written at once.
+  auto* popup = new ShiftsDlg(this, row, code, flag != 0);
+  popup->show();
 }
 
 _chart_* TorvaneDoc::CreateVisualTable() {

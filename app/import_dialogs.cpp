@@ -25,6 +25,8 @@
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 
+#include "workspace/widgets/raster_def_dialog.h"
+
 namespace app {
 namespace {
 
@@ -493,6 +495,14 @@ bool WindowedDocumentDialogs::Save2QNM(Save2QNMChoice& choice) {
   DraskSave2QNMDlg dialog(choice, m_parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   choice = dialog.Choice();
+  return true;
+}
+
+bool WindowedDocumentDialogs::DefineRaster(RasterDefChoice& choice) {
+  CRasterDefDlg dialog(m_parent, choice.chart, m_document, choice.geoTiff);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  choice.dpi = dialog.m_resolution;
+  choice.depth = dialog.m_depth;
   return true;
 }
 

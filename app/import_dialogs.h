@@ -12,6 +12,7 @@
 #include "app/document_dialogs.h"
 #include "app/import_options.h"
 
+class CtxSheetDoc;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -134,14 +135,18 @@ std::vector<std::string> LoadedRoadClassNames();
 // The dialogs of the windowed run, over the main window.
 class WindowedDocumentDialogs : public DocumentDialogs {
  public:
-  explicit WindowedDocumentDialogs(QWidget* parent) : m_parent(parent) {}
+  // The document is the one whose charts the raster dialog measures.
+  explicit WindowedDocumentDialogs(QWidget* parent, CtxSheetDoc* document = nullptr)
+      : m_parent(parent), m_document(document) {}
   bool LoadPolish(LoadPolishChoice& choice) override;
   bool LoadOSM(LoadOsmChoice& choice) override;
   bool FinalizeOSM(FinalizeOsmChoice& choice) override;
   bool Save2QNM(Save2QNMChoice& choice) override;
+  bool DefineRaster(RasterDefChoice& choice) override;
 
  private:
   QWidget* m_parent;
+  CtxSheetDoc* m_document;
 };
 
 }  // namespace app

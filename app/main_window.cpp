@@ -27,6 +27,7 @@
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
+#include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/scale_controls.h"
 #include "workspace/widgets/splash_window.h"
 
@@ -378,13 +379,16 @@ void MainWindow::ToggleToolBar(QToolBar* bar) {
 
 void MainWindow::BuildPanes() {
   for (const PaneDefinition& definition : kPanes) {
-    auto* pane = new QDockWidget(definition.title, this);
-    pane->setObjectName(QString::number(definition.id));
+    QDockWidget* pane = MakeViewPane(definition.id, definition.title);
+    if (!pane) {
+      pane = new QDockWidget(definition.title, this);
+      pane->setObjectName(QString::number(definition.id));
+      pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+      auto* empty = new QWidget(pane);
+      empty->setMinimumSize(200, 120);
+      pane->setWidget(empty);
+    }
     pane->setWindowIcon(FramePaneIcon(definition.id));
-    pane->setAllowedAreas(Qt::AllDockWidgetAreas);
-    auto* empty = new QWidget(pane);
-    empty->setMinimumSize(200, 120);
-    pane->setWidget(empty);
     m_panes[definition.id] = pane;
   }
   addDockWidget(Qt::LeftDockWidgetArea, Pane(ids::kActiveChartTreePane));
@@ -399,9 +403,28 @@ void MainWindow::BuildPanes() {
   resizeDocks({Pane(ids::kOutputPane)}, {200}, Qt::Vertical);
 }
 
+QDockWidget* MainWindow::MakeViewPane(int controlId, const char* title) {
+  if (controlId != ids::kCoordinateTablePane || !m_document) return nullptr;
+  TorvaneDoc* document = m_document;
+  ViewCreationContext context;
+  context.document = document;
+  context.viewClass = [document](QWidget* parent) -> QWidget* {
+    auto* table = new velgrid::CGeometrySheetView(parent);
+    table->Attach(document, document);
+    return table;
+  };
+  auto* bar = new CViewDockingControlBar;
+  if (bar->Create(this, context, title, controlId)) return bar;
+  delete bar;
+  return nullptr;
+}
+
 void MainWindow::SetMapView(QWidget* view) {
   delete takeCentralWidget();
   setCentralWidget(view);
+  // Escape in a view pane hands the focus back to this view.
+  for (const auto& [id, pane] : m_panes)
+    if (auto* bar = dynamic_cast<CViewDockingControlBar*>(pane)) bar->SetActiveView(view);
 }
 
 QDockWidget* MainWindow::Pane(int controlId) const {

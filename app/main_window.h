@@ -17,6 +17,7 @@
 #include "app/command_routing.h"
 #include "app/menu_entry.h"
 #include "workspace/map_scale_target.h"
+#include "workspace/widgets/view_docking_bar.h"
 
 class QAction;
 class QComboBox;
@@ -69,6 +70,7 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   QDockWidget* Pane(int controlId) const;
   // Puts a view into a pane (the pane keeps the widget).
   void SetPaneView(int controlId, QWidget* view);
+
   QToolBar* ToolBar(int controlId) const;
   QComboBox* ScaleBox() const { return m_scaleBox; }
   MainStatusBar* StatusBar() const { return m_statusBar; }
@@ -128,6 +130,8 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   void BuildMenus();
   void BuildToolBars();
   void BuildPanes();
+  // The pane as a docking bar over its document view, for panes that have one; else null.
+  QDockWidget* MakeViewPane(int controlId, const char* title);
   void BuildScaleBox(QToolBar* bar);
   void AddFrameHandlers();
   void RebuildRoute();

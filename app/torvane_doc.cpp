@@ -251,6 +251,7 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
     return 0;
   }
   Load_CloseChart(chart);  // the context holds the chart now
+  if (chart == m_projectionChart) SetScreenProjectionFromChart(chart);
 
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
     // A library that does not attach is no error of the intake.
@@ -321,7 +322,13 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
   delete script;
   ForgetDatasetHandle(chart);
   m_attachedLibraries.erase(chart);
-  if (chart == m_projectionChart) m_projectionChart = nullptr;
+  if (chart == m_projectionChart) {
+    // The view takes the active chart's own projection, else the default one.
+    m_projectionChart = nullptr;
+    _chart_* active = GetActiveChart();
+    if (!(active && active != chart && SetScreenProjectionFromChart(active)) && m_haveDefaultProjection)
+      SetDisplayProjection(m_defaultProjection);
+  }
   if (chart == GetActiveChart()) SetActiveChart(nullptr);
   const int removed = DraskEditorDoc::RemoveChart(chart);
   if (!removed) return 0;
@@ -336,7 +343,8 @@ int TorvaneDoc::RemoveChart(_chart_* chart) {
 
 int TorvaneDoc::ApplyUpdates(_chart_* chart, const char* folder) {
   if (Tool_GetOption(kOptionS57IdAttrs) == 0 || IsPCChart(chart)) return 1;
-  if (Load_LoadChartUpdates(chart, folder) != 0) return 0;
+  // The update loader reports into the loader list the opening shows.
+  if (Load_LoadChartUpdates(chart, folder, GetDatasetLoaderList()) != 0) return 0;
   return ApplyHeldUpdates(chart);
 }
 

@@ -253,12 +253,20 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   using ListChooser = std::function<int(const std::string& caption, const std::string& items)>;
   void SetListChooser(ListChooser chooser) { m_listChooser = std::move(chooser); }
   int ChooseFromList(const std::string& caption, const std::string& items) override;
+  // The spinner popup of a paper-chart parameter (mode 581's priority).
+  void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override;
 
   // --- Messages and scripts -----------------------------------------------------
   // The log file of the document's script messages, none for the window's document.
   virtual std::optional<std::string> GetLogFilePath() const { return std::nullopt; }
   void WriteMessageLine(std::string_view text) override;
   void PrintMessage(const std::string& text) override;
+  // Where a plain click on the map outside an edit mode goes (the found-object
+  // pane; none: nowhere), with the clicked point in radians.
+  void SetMapClickSink(std::function<void(double latitude, double longitude)> sink) { m_mapClick = std::move(sink); }
+  void OnMapClick(const GeodGeoPoint& point) {
+    if (m_mapClick && !IsEditModeActive()) m_mapClick(point.lat, point.lon);
+  }
   // The console pane when there is one; else message lists go out as printed lines.
   CtxTextView* GetTextView() override;
   // Where console lines go while a console pane exists (none: nowhere).
@@ -343,8 +351,33 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // current format; pasting reads at most 128 bytes and up to three words
   // ("a : b" takes b). 1 when both were read.
   std::string CoordinateText(double latitude, double longitude);
-  bool CopyCoordinateToClipboard(double latitude, double longitude);
-  int PasteCoordinateFromClipboard(double* latitude, double* longitude);
+  bool CopyCoordinateToClipboard(double latitude, double longitude) override;
+  int PasteCoordinateFromClipboard(double* latitude, double* longitude) override;
+
+  // --- What the workspace's panes and the "Options" sheet ask of the document --------
+  int PushUndo() override;
+  void DropUnchangedUndo() override;
+  void UndoCommand() override { OnUndo(); }
+  void RedoCommand() override { OnRedo(); }
+  void AnnounceChanges(_chart_* chart) override;
+  bool IsFullTopology() override;
+  std::string ObjectLabel(_chart_* chart, std::int32_t row, std::uint32_t flags) override;
+  bool CanPasteCoordinate() override;
+  std::int32_t SettingValue(DocSetting which) override;
+  void SetSettingValue(DocSetting which, std::int32_t value) override;
+  std::string SettingText(DocText which) override;
+  void SetSettingText(DocText which, const std::string& value) override;
+  HairCrossSetting HairCrossValues() override;
+  void SetHairCrossValues(const HairCrossSetting& values) override;
+  bool HasUndoOrRedo() override { return HasUndo() || HasRedo(); }
+  std::vector<std::string> UserEditScripts(bool batch) override;
+  bool PaneFont(std::string& face, int& points) override;
+  // The pane-font command of the window (a font dialog); false without one.
+  bool ChoosePaneFont() override { return m_paneFontChooser && m_paneFontChooser(); }
+  void SetPaneFontChooser(std::function<bool()> chooser) { m_paneFontChooser = std::move(chooser); }
+  // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
+  void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
+  bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
   // The edit chart is the document's scratch chart; no view draws it yet.
   bool RegisterEditChart(_chart_*) override { return true; }
 
@@ -375,6 +408,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The highlight list and the queried sets are kept without views too;
   // nothing is shown, no tree selects.
   void ToggleHighlight(const ElementMark& mark) override;
+  // The Active Chart Tree locates the element (kind 1, 2, 4, 8 or 64 with the
+  // feature's row); false without a tree or when no item was selected.
+  bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
+  // The tree relabels the element and tells the other panes; false without a tree.
+  bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.
@@ -432,6 +470,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the hint 0x20001 with the chart.
   int SetContextChartPriority(ZizEdovive* context, _chart_* chart, std::int32_t priority) override;
   std::vector<_chart_*> VisualTableList() override { return m_visualTables; }
+  // The table's target dictionary identifier and file name; false for a chart that is no table.
+  bool VisualTableDictionary(_chart_* table, int& dictionaryId, std::string& name) override;
+  // The table applied to the chart; the Active Chart Tree's paper-chart group follows.
+  void ApplyVisualTableTo(_chart_* chart, _chart_* table) override;
+  // 32878 of the tree and the found pane: the table held for the object's
+  // dictionary (asked among several) applied to the object. 1, or 0.
+  int ApplyVisualTableToFeature(_chart_* chart, std::int32_t row);
+  // Whether a visual table is held for the dictionary.
+  bool HasVisualTableFor(const DictHandle* dictionary);
   // The last occurrence leaves the list and is released.
   int CloseVisualTable(_chart_* table) override;
   bool SaveListColumnState(const QHeaderView* header, const std::string& section) override;
@@ -479,6 +526,27 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // left out, reversed edges turned): the number of rings, 0 for a dead area.
   int BuildAreaPolygons(ChTopology* topology, int area, std::vector<platform::gdi::POINT>& points,
                         std::vector<int>& counts);
+
+  // The foreground context's projection built from the chart's own (UTM,
+  // Gauss-Krüger, Mercator by its kind; any other copied), at the current
+  // view scale and centred on the chart. 0 when the chart offers none.
+  int SetScreenProjectionFromChart(_chart_* chart);
+
+  // --- Picking paper-chart objects ----------------------------------------------------
+  // The sheet's search (paper-chart objects only on the active chart under
+  // "EditPCOnly"), then the paper-chart objects as the output engine draws
+  // them within 5 pixels of the point (lines with 4 more), the one drawn on
+  // top first. Entries row << 8 | 64; the number of entries in out.
+  int FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vector<std::uint32_t>& out) override;
+  // The editor's lasso on the active chart: the count, then the feature
+  // rows (touching, or wholly inside under "StrictLasso"); empty without an
+  // active chart.
+  std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+  // A paper-chart object is highlighted with its own presentation in the
+  // highlight colour and then its geometry (unless highlights invert);
+  // other elements as the editor draws them.
+  void DrawElement(platform::gdi::HDC dc, int type, int index, int subIndex, ChTopology* topology,
+                   _chart_* chart) override;
 
   // --- Display switches -------------------------------------------------------------
   void OnToggleHairCross();                  // 32863
@@ -560,6 +628,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   ScriptTree m_scriptTrees[kScriptFolderCount];
   DocumentSettings m_settings;
   HairCross m_hairCross;
+  std::function<bool()> m_paneFontChooser;
+  std::function<bool()> m_userEditOptions;
   std::string m_graphLibName;
   std::string m_startScript;
   std::string m_userDraw;
@@ -577,6 +647,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   CDialogMeas* m_measuringTool = nullptr;
   bool m_writeSettingsOnClose = false;
   std::function<void(const std::string&)> m_console;
+  std::function<void(double, double)> m_mapClick;
   std::function<void(const std::string&)> m_recentFiles;
   DocumentDialogs m_noDialogs;
   DocumentDialogs* m_dialogs = &m_noDialogs;
@@ -590,6 +661,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
     explicit PrintedMessages(TorvaneDoc& document) : m_document(document) {}
     void Clear() override {}
     void AddMessage(int code, const std::string& text, int kind, int index, int extra) override;
+    // Printed lines are kept nowhere to save.
+    bool SaveToFile(const std::string&) override { return false; }
 
    private:
     TorvaneDoc& m_document;
@@ -603,6 +676,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   RulesDialog m_rulesDialog;
   ListChooser m_listChooser;
 };
+
+// The screen projection a chart's own projection gives, at the scale and
+// centre: UTM (MU) from its first parameter and its fourth × 0.9996,
+// Gauss-Krüger (Sg) from its first and fourth, Mercator for Mc and Sd (main
+// latitude half-way between its latitude limits) and Rm (its second
+// parameter), any other code copied with scale and centre written in; the
+// chart's datum. False when the record cannot be made.
+bool ScreenProjectionFor(const GeodProjection& own, const GeodGeoPoint& centre, double scale, double unitsPerMm,
+                         GeodProjection* out);
 
 // Two coordinate words of a text, "a : b" taking b: true when both read.
 bool ReadCoordinatePair(const std::string& text, double* latitude, double* longitude);

@@ -2,11 +2,22 @@
 
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+
+#include "app/torvane_doc.h"
 #include "appcore/area_soundness.h"
 #include "appcore/uni_string.h"
 #include "chart/model/topology.h"
 #include "workspace/ctx_sheet_doc.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "support/dictionary/dict_handle.h"
+#include "workspace/chart_list_texts.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
 
 namespace {
 
@@ -23,6 +34,262 @@ constexpr std::uint32_t kRingIsEdge = 0x02;
 }  // namespace
 
 namespace app {
+
+using namespace ctx_tree;
+
+namespace {
+
+constexpr std::uint16_t kPaperDictionaryCode = 1650;
+constexpr std::uint16_t kSourceZoneClass = 1660;
+constexpr std::uint16_t kInsetClass = 1661;
+constexpr std::int16_t kLinkedChartAttribute = 1655;
+
+std::vector<CtxMenuItem> Flatten(const std::vector<MenuEntry>& entries, bool enabled) {
+  std::vector<CtxMenuItem> items;
+  for (const MenuEntry& entry : entries) {
+    if (entry.children.empty()) {
+      items.push_back({entry.id, entry.text, false, enabled});
+      continue;
+    }
+    for (CtxMenuItem& child : Flatten(entry.children, enabled)) items.push_back(child);
+  }
+  return items;
+}
+
+}  // namespace
+
+TorvaneTree::TorvaneTree() {
+  const auto enabledWhenReady = [this](int, platform::ui::CommandState& state) { state.enabled = CanRunElementCommand(); };
+  AddCommandRange(kCmdRunScript, kCmdLastScript, [this](int command) {
+    std::int32_t index = 0;
+    const int kind = CaretScriptKind(index);
+    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+    if (kind && document && CanRunElementCommand()) document->OnElementScript(command, kind, index);
+  }, enabledWhenReady);
+  AddCommand(kCmdLoadLinkedChart, [this](int) { OnLoadLinkedChart(); });
+  AddCommand(kCmdApplyVisualTable, [this](int) {
+    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    if (!document || !CanRunElementCommand() || GetChart() != document->GetActiveChart()) return;
+    if (TagOf(data) == kFeature && IndexOf(data) != kSummary)
+      document->ApplyVisualTableToFeature(GetChart(), static_cast<std::int32_t>(IndexOf(data)));
+  }, [this](int, platform::ui::CommandState& state) {
+    auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+    const std::uint32_t data = ItemData(GetSelectedItem());
+    state.enabled = document && CanRunElementCommand() && document->GetActiveChart() && TagOf(data) == kFeature &&
+                    IndexOf(data) != kSummary;
+  });
+  AddCommand(kCmdCollapseAll, [this](int) { CollapseAll(); });
+}
+
+bool TorvaneTree::CanRunElementCommand() const {
+  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+  return document && !document->IsEditModeActive() && !document->IsJavaBusy();
+}
+
+int TorvaneTree::CaretScriptKind(std::int32_t& index) const {
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  index = static_cast<std::int32_t>(IndexOf(data));
+  if (TagOf(data) == kFeature && IndexOf(data) != kSummary) return 64;
+  if (index == 0 || IndexOf(data) == kSummary) return 0;
+  switch (TagOf(data)) {
+    case kNodes: return 1;
+    case kEdges: return 2;
+    case kContours: return 4;
+    case kAreas: return 8;
+    default: return 0;
+  }
+}
+
+std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
+  std::vector<CtxMenuItem> menu{{kCmdTreeOverviewThenHighlight, "Overview then Highlight"},
+                                {kCmdTreeHighlight, "&Highlight", GetAction() == kCmdTreeHighlight},
+                                {kCmdTreeOverview, "&Overview", GetAction() == kCmdTreeOverview},
+                                {},
+                                {kCmdTreePreviousObject, "Previous Object"},
+                                {},
+                                {kCmdCollapseAll, "Collapse All"}};
+  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+  const QModelIndex caret = GetSelectedItem();
+  const std::uint32_t data = ItemData(caret);
+  const std::uint32_t tag = TagOf(data);
+  const std::int32_t index = static_cast<std::int32_t>(IndexOf(data));
+  const ChElementTables* tables = Tables();
+  ChFeatureTable* table = GetFeatureTable();
+  const bool scriptsEnabled = CanRunElementCommand();
+  const auto addScripts = [&](int kind, const std::string* filter) {
+    std::vector<MenuEntry> scripts;
+    if (document) document->InsertElementScripts(kind, scripts, filter);
+    if (scripts.empty()) scripts.push_back({"Run Script...", kCmdRunScript, {}});
+    for (CtxMenuItem& item : Flatten(scripts, scriptsEnabled)) menu.push_back(item);
+  };
+  const auto live = [](std::uint8_t flags) { return (flags & kChNodeLive) != 0; };
+  if (caret.isValid() && tag == kFeature && IndexOf(data) != kSummary) {
+    if (!table || ch_IsRowFree(table, index)) return {};
+    ChFeature* record = ch_FeatureAt(table, index);
+    const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+    menu.push_back({});
+    menu.push_back({kCmdTreeEditAttributes, "Edit &Attributes"});
+    if (ch_GetFeatureGeomRef(record)) {
+      menu.push_back({kCmdTreeEditGeometry, "Edit &Geometry"});
+      menu.push_back({kCmdTreeEditCoordinates, "Edit &Coordinates"});
+    }
+    menu.push_back({kCmdTreeEditLinks, "Edit &Links"});
+    menu.push_back({});
+    if (document && Dict_GetVersion(dictionary) != kPaperDictionaryCode && document->HasVisualTableFor(dictionary)) {
+      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
+      menu.push_back({});
+    }
+    if (document) {
+      const int set = document->FindFreeQuerySet(false);
+      if (set >= 0) {
+        const std::vector<std::int32_t> rows = document->QueriedRows(set);
+        const bool member = std::find(rows.begin(), rows.end(), index) != rows.end();
+        menu.push_back({kCmdTreeToggleQueried, member ? "Remove from Queried Objects" : "Add to Queried Objects",
+                        false, scriptsEnabled});
+        menu.push_back({});
+      }
+    }
+    const std::int16_t classItem = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
+    const std::string acronym = classItem >= 0 ? Dict_GetItemAcronym(classItem, dictionary) : "";
+    std::string filter = acronym.substr(0, 3);
+    std::transform(filter.begin(), filter.end(), filter.begin(), [](unsigned char c) { return std::tolower(c); });
+    addScripts(64, filter.empty() ? nullptr : &filter);
+    const int code = ch_GetFeatureCode(record);
+    if (code == kInsetClass || code == kSourceZoneClass) {
+      menu.push_back({});
+      menu.push_back({kCmdLoadLinkedChart, code == kInsetClass ? "Load Inset PC" : "Load Source Chart"});
+    }
+  } else if (caret.isValid() && (tag == kNodes || tag == kEdges || tag == kContours || tag == kAreas) && index != 0 &&
+             IndexOf(data) != kSummary) {
+    if (!tables) return {};
+    const auto inTable = [&](std::int32_t count) { return index > 0 && index < count; };
+    if (tag == kNodes) {
+      if (!inTable(tables->nodes.count) || !live(tables->nodes.records[index].flags)) return {};
+      menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
+      addScripts(1, nullptr);
+      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Node"}});
+    } else if (tag == kEdges) {
+      if (!inTable(tables->edges.count) || !(tables->edges.records[index].flags & kChElemLive)) return {};
+      menu.push_back({});
+      if (!(tables->edges.records[index].flags & 0x20))
+        menu.insert(menu.end(), {{kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
+      addScripts(2, nullptr);
+      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, "&Delete Edge"}});
+    } else {
+      const bool contour = tag == kContours;
+      const std::int32_t count = contour ? tables->lines.count : tables->areas.count;
+      const std::uint16_t flags = !inTable(count) ? 0
+                                  : contour       ? tables->lines.records[index].flags
+                                                  : tables->areas.records[index].flags;
+      if (!inTable(count) || !(flags & kChElemLive)) return {};
+      menu.insert(menu.end(), {{}, {kCmdTreeEditGeometry, "Edit &Geometry"}, {kCmdTreeEditCoordinates, "Edit &Coordinates"}, {}});
+      addScripts(contour ? 4 : 8, nullptr);
+      menu.insert(menu.end(), {{}, {kCmdTreeDeleteElement, contour ? "&Delete Contour" : "&Delete Area"}, {},
+                               {kCmdTreeReassemble, "&Reassemble"}, {kCmdTreeTest, "&Test"}});
+    }
+  } else if (caret.isValid() && tag == kTreeQueriedGroup && document) {
+    const int set = index - 1;
+    const editor::Filter& filter = document->QueriedSet(set);
+    menu.insert(menu.end(), {{},
+                             {editor::kCmdEditQueried, "Edit Queried Objects..."},
+                             {editor::kCmdDeleteQueried, "Delete Queried Objects"},
+                             {kCmdTreeChangeQueriedClass, "Change Objects Class..."},
+                             {},
+                             {kCmdTreeQueriedPresentation, "Queried Presentation", filter.queriedPresentation},
+                             filter.colour != -1 ? CtxMenuItem{kCmdTreeColourQueried, "Colored Queried Objects", true}
+                                                 : CtxMenuItem{kCmdTreeColourQueried, "Coloring Queried Objects..."},
+                             {kCmdTreeHighlightQueried, "Highlight Queried Objects"},
+                             {editor::kCmdClearQueried, "Clear Queried Objects"},
+                             {},
+                             {kCmdTreeActiveQueried, "Active Queried Objects", document->GetActiveQuerySet() == set + 1}});
+  }
+  if (caret.isValid() && HasChildItems(caret)) {
+    menu.push_back({});
+    menu.push_back({kCmdTreeSaveToFile, "Save to File..."});
+  }
+  return menu;
+}
+
+void TorvaneTree::OnSelectionChanged(const QModelIndex& item) {
+  if (item == m_lastSelection) return;
+  m_lastSelection = item;
+  // The base takes the item as the selection first: the element is read from it.
+  DraskEditorTree::OnSelectionChanged(item);
+  CtxSheetDoc* document = GetDocument();
+  const ChElementRef reference = GetSelectedElementRef();
+  if (document && reference != 0 && GetChart()) {
+    const std::uint32_t kind = chRefBits(reference);
+    std::vector<CtxObjSelection> selected{
+        {static_cast<int>(kind), chRefIndex(reference), 0, GetChart(), &GetChart()->topology}};
+    document->UpdateAllViews(this, kHintSelectionChanged, &selected);
+  }
+}
+
+QModelIndex TorvaneTree::RootItem(std::uint32_t data) const {
+  for (int row = 0; row < Model().rowCount(); ++row)
+    if (ItemData(Model().index(row, 0)) == data) return Model().index(row, 0);
+  return {};
+}
+
+void TorvaneTree::RefreshPaperChartGroup() {
+  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+  ChFeatureTable* table = GetFeatureTable();
+  if (!document || !table) return;
+  if (!document->Settings().editAll) {
+    CollapseAll();
+    return;
+  }
+  int position = -1;
+  for (int i = table->dictionaryCount - 1; i >= 0 && position < 0; --i)
+    if (Dict_GetVersion(ch_ChartDictionary(table, i)) == kPaperDictionaryCode) position = i;
+  if (position < 0) return;
+  const std::uint32_t index = static_cast<std::uint32_t>(position + 1);
+  const QModelIndex group = RootItem(Data(kFeatureObjects, index));
+  if (group.isValid()) {
+    CollapseItem(group);
+    return;
+  }
+  int row = Model().rowCount();
+  for (int earlier = position; earlier >= 1; --earlier) {
+    const QModelIndex before = RootItem(Data(kFeatureObjects, static_cast<std::uint32_t>(earlier)));
+    if (before.isValid()) {
+      row = before.row() + 1;
+      break;
+    }
+  }
+  constexpr int kDictionaryImage = 5;
+  InsertExpandableItem(GetDictionaryText(position), {}, row, Data(kFeatureObjects, index), kDictionaryImage);
+}
+
+void TorvaneTree::OnLoadLinkedChart() {
+  auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
+  const std::uint32_t data = ItemData(GetSelectedItem());
+  ChFeatureTable* table = GetFeatureTable();
+  if (!document || !table || TagOf(data) != kFeature || IndexOf(data) == kSummary) return;
+  const std::int32_t row = static_cast<std::int32_t>(IndexOf(data));
+  if (ch_IsRowFree(table, row)) return;
+  ChFeature* record = ch_FeatureAt(table, row);
+  const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
+  std::uint8_t type = 0;
+  const std::uint8_t* value = ch_GetFeatureAttr(record, kLinkedChartAttribute, dictionary, &type, nullptr);
+  if (!value || !*value) return;
+  const std::string name(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), 256));
+  const std::string path = ChartFolderText(GetChart()) + name;
+  // The chart list is not refreshed chart by chart while the file loads.
+  std::vector<CChartListView*> lists;
+  for (platform::ui::View* view : std::vector<platform::ui::View*>(document->Views()))
+    if (auto* list = dynamic_cast<CChartListView*>(view)) {
+      list->SetDocument(nullptr);
+      lists.push_back(list);
+    }
+  _chart_* opened = document->OpenChartFile(path);
+  for (CChartListView* list : lists) {
+    list->SetDocument(document);
+    list->Refill();
+  }
+  if (opened) document->UpdateViews(1);
+}
 
 std::u16string TorvaneTree::GetAreaText(std::int32_t n) {
   const ChElementTables* tables = Tables();

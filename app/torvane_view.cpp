@@ -267,6 +267,7 @@ void TorvaneView::mousePressEvent(QMouseEvent* event) {
       BeginPan(at);
       return;
     case Qt::LeftButton:
+      m_leftPressAt = at;
       if (GetMouseState() == kMouseStatePan) {
         BeginPan(at);
         return;
@@ -294,9 +295,18 @@ void TorvaneView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   if (event->button() == Qt::LeftButton) {
+    // A plain click outside an edit mode also asks the found list what lies there.
+    TorvaneDoc* document = GetDocument();
+    const QPoint at = event->position().toPoint();
+    GeodGeoPoint clicked{};
+    const bool click = document && !document->IsEditModeActive() && !document->GetMeasuringTool() &&
+                       GetMouseState() != kMouseStatePan && (at - m_leftPressAt).manhattanLength() < 4 &&
+                       document->ViewToGeo({at.x(), at.y()}, clicked);
+    m_leftPressAt = {-100, -100};
     EndPan();
     DraskEditorView::mouseReleaseEvent(event);
     UpdateCursor();
+    if (click) document->OnMapClick(clicked);
     return;
   }
   DraskEditorView::mouseReleaseEvent(event);

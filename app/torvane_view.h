@@ -110,6 +110,8 @@ class TorvaneView : public DraskEditorView {
   QPoint m_wheelAt;
 
   QPoint m_hairCross{-1, -1};
+  // Where the left button went down: a release near it is a click.
+  QPoint m_leftPressAt{-100, -100};
   int m_mouseOverride = 0;
   int m_defaultMouseState = kMouseStateNormal;
   GeodGeoPoint m_panAnchor{};

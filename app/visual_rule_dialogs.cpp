@@ -19,6 +19,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "editor/dialogs/obj_attributes.h"
+#include "editor/dialogs/query_view.h"
 #include "editor/object_label.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/resource.h"
@@ -41,12 +42,6 @@ QString featureLabel(_chart_* chart, std::int32_t row) {
   std::u16string label;
   editor::FormatObjectLabel(label, chart, row, kPrimitiveLabelFlags);
   return QString::fromStdU16String(label);
-}
-
-QString itemText(const editor::DraskQueryItem& item) {
-  return QString::fromStdString(item.ConnectorText() + " " + item.AttributeText() + " " + item.OperatorText() + " " +
-                                item.ValueText())
-      .trimmed();
 }
 
 // The remembered place of a dialog, applied when one was kept.
@@ -84,8 +79,7 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   frame->setObjectName("17341");
   auto* frameLayout = new QHBoxLayout(frame);
   frameLayout->setContentsMargins(0, 0, 0, 0);
-  m_items = new QListWidget(frame);
-  m_items->setObjectName("17341list");
+  m_items = new TVQuery(frame);
   frameLayout->addWidget(m_items, 1);
   auto* itemButtons = new QVBoxLayout;
   QPushButton* addItem = button("&Add", 17342, frame);
@@ -117,18 +111,33 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   closeRow->addWidget(close);
   layout->addLayout(closeRow);
 
-  connect(newRule, &QPushButton::clicked, this, &DraskVisualDlg::OnNew);
-  connect(copyRule, &QPushButton::clicked, this, &DraskVisualDlg::OnCopy);
+  // These wait for the query view to take its edit; a refused edit drops them.
+  const auto committed = [this](void (DraskVisualDlg::*action)()) {
+    return [this, action] {
+      if (m_items->CommitEdit()) (this->*action)();
+    };
+  };
+  connect(newRule, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnNew));
+  connect(copyRule, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnCopy));
   connect(deleteRule, &QPushButton::clicked, this, &DraskVisualDlg::OnDelete);
-  connect(sort, &QPushButton::clicked, this, &DraskVisualDlg::OnSort);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(sort, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnSort));
+  connect(close, &QPushButton::clicked, this, [this] {
+    if (m_items->CommitEdit()) reject();
+  });
   connect(addItem, &QPushButton::clicked, this, [this] { OnAddItem(false); });
   connect(insertItem, &QPushButton::clicked, this, [this] { OnAddItem(true); });
   connect(deleteItem, &QPushButton::clicked, this, &DraskVisualDlg::OnDeleteItem);
   connect(addPrimitive, &QPushButton::clicked, this, &DraskVisualDlg::OnAddPrimitive);
   connect(m_edit, &QPushButton::clicked, this, &DraskVisualDlg::OnEditPrimitive);
   connect(m_deletePrimitive, &QPushButton::clicked, this, &DraskVisualDlg::OnDeletePrimitive);
-  connect(m_ruleBox, &QComboBox::activated, this, [this](int index) { SelectRule(index); });
+  connect(m_ruleBox, &QComboBox::activated, this, [this](int index) {
+    if (m_items->CommitEdit()) {
+      SelectRule(index);
+      return;
+    }
+    const QSignalBlocker block(m_ruleBox);
+    m_ruleBox->setCurrentIndex(m_rules.CurrentIndex());
+  });
 
   fillRules();
   SelectRule(std::max(0, m_rules.CurrentIndex()));
@@ -141,11 +150,7 @@ void DraskVisualDlg::fillRules() {
   for (const auto& query : m_rules.Queries()) m_ruleBox->addItem(QString::fromStdString(query->name));
 }
 
-void DraskVisualDlg::fillItems() {
-  m_items->clear();
-  if (const editor::DraskQuery* query = m_rules.Current())
-    for (const editor::DraskQueryItem& item : query->items) m_items->addItem(itemText(item));
-}
+void DraskVisualDlg::fillItems() { m_items->SetQuery(m_rules.Current()); }
 
 void DraskVisualDlg::SelectRule(int index, std::int32_t selectRow) {
   if (index < 0 || index >= static_cast<int>(m_rules.Queries().size())) return;
@@ -213,17 +218,17 @@ void DraskVisualDlg::OnSort() {
 
 void DraskVisualDlg::OnAddItem(bool insert) {
   editor::DraskQuery* query = m_rules.Current();
-  if (!query) return;
+  if (!query || !m_items->CommitEdit()) return;
   const int current = std::max(0, m_items->currentRow());
   const int position = insert ? current : static_cast<int>(query->items.size());
   query->InsertItem(position, -1);
   fillItems();
-  m_items->setCurrentRow(std::min(position, m_items->count() - 1));
+  m_items->setCurrentCell(std::min(position, m_items->rowCount() - 1), 3);
 }
 
 void DraskVisualDlg::OnDeleteItem() {
   editor::DraskQuery* query = m_rules.Current();
-  if (!query || m_items->currentRow() < 0) return;
+  if (!query || m_items->currentRow() < 0 || !m_items->CommitEdit()) return;
   query->DeleteItem(m_items->currentRow());
   fillItems();
 }

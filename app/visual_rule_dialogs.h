@@ -18,6 +18,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class TVObjAttributes;
+class TVQuery;
 
 namespace app {
 
@@ -31,7 +32,7 @@ class DraskVisualDlg : public QDialog {
   // primitive of selectRow selected, else the first), its circle highlighted.
   void SelectRule(int index, std::int32_t selectRow = -1);
   QListWidget* Primitives() const { return m_primitives; }
-  QListWidget* Items() const { return m_items; }
+  TVQuery* Items() const { return m_items; }
   QComboBox* Rules() const { return m_ruleBox; }
   void done(int result) override;
 
@@ -53,7 +54,7 @@ class DraskVisualDlg : public QDialog {
   TorvaneDoc& m_document;
   RuleContainer& m_rules;
   QComboBox* m_ruleBox = nullptr;
-  QListWidget* m_items = nullptr;
+  TVQuery* m_items = nullptr;
   QListWidget* m_primitives = nullptr;
   QPushButton* m_edit = nullptr;
   QPushButton* m_deletePrimitive = nullptr;

@@ -164,7 +164,7 @@ std::optional<std::string> TorvaneDoc::SubstituteObjectAttribute(const std::stri
     std::string names;
     for (int k = 0; k < listCount; ++k) {
       const int number = type == 2 ? value[1 + k] : (value[2 + 2 * k] | value[3 + 2 * k] << 8);
-      const char* name = Dict_GetValueName(number, item, dictionary);
+      const char* name = number >= 1 ? Dict_GetValueName(number - 1, item, dictionary) : nullptr;
       names += (k ? "; " : "") + std::string(name ? name : "");
     }
     return names;

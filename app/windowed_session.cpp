@@ -29,7 +29,10 @@
 #include "workspace/resource.h"
 #include "workspace/chart_list_texts.h"
 #include "workspace/found_list_settings.h"
+#include "workspace/widgets/ctx_options_dlg.h"
 #include "workspace/widgets/ctx_tree_pane.h"
+#include "workspace/widgets/geometry_sheet_view.h"
+#include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/splash_window.h"
 #include "appcore/app_paths.h"
 #include "appcore/progress_switch.h"
@@ -121,6 +124,10 @@ void WindowedSession::AddApplicationCommands() {
     about.exec();
   });
   commands.Add(ids::kCmdAppExit, [this](int) { m_window->close(); });
+  commands.Add(ids::kCmdOptions, [this](int) {
+    CtxOptionsDlg options(CtxProgramOptions(), m_window.get());
+    options.exec();
+  });
   commands.Add(ids::kCmdFirstRecentFile, ids::kCmdLastRecentFile, [this](int id) {
     RecentHost host(*this);
     OpenRecentFile(host, m_recentFiles, id);
@@ -248,13 +255,24 @@ void WindowedSession::AddDisplayCommands() {
     m_documentCommands.Add(id, [&document, bit](int) { document.ToggleShowMask(bit); },
                            ticked([&document, bit] { return document.ShowMaskBit(bit); }));
   }
-  m_documentCommands.Add(ids::kCmdInterfaceFont, [this, &document](int) {
+  // The pane-font command, also run by the "Misc." page of "Options".
+  const auto choosePaneFont = [this, &document] {
     const std::string setting = appcore::AppSettings().readString("Settings", "FontName", "");
     QFont current(QString::fromStdString(setting.substr(0, setting.find(';'))));
     bool chosen = false;
     const QFont font = QFontDialog::getFont(&chosen, current, m_window.get(), QStringLiteral("Font"),
                                             QFontDialog::DontUseNativeDialog);
-    if (chosen) document.SetInterfaceFont(font.family().toStdString(), font.pointSize());
+    return chosen && document.SetInterfaceFont(font.family().toStdString(), font.pointSize());
+  };
+  document.SetPaneFontChooser(choosePaneFont);
+  m_documentCommands.Add(ids::kCmdInterfaceFont, [choosePaneFont](int) { choosePaneFont(); });
+  m_documentCommands.Add(velgrid::kCmdSheetOptions, [this, &document](int) {
+    COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kAll, m_window.get());
+    sheet.exec();
+  });
+  document.SetUserEditOptions([this, &document] {
+    COptionsPropertySheet sheet(&document, &document, COptionsPropertySheet::Pages::kUserEdit, m_window.get());
+    return sheet.exec() == QDialog::Accepted;
   });
   m_documentCommands.Add(TorvaneDoc::kCmdShowEdition2, [&document](int id) { document.OnToggleS57Display(id); },
                          ticked([&document] { return document.ShowsEdition2(); }));
@@ -335,6 +353,13 @@ void WindowedSession::AddListPanes() {
   m_visualTables->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
   m_visualTables->OnInitialUpdate();
+  m_foundList = new CFoundList;
+  m_foundList->setObjectName("FoundListPane");
+  m_foundList->Create(nullptr, m_document.get());
+  m_window->SetPaneView(ids::kFoundListPane, m_foundList);
+  m_document->SetMapClickSink([this](double latitude, double longitude) {
+    if (m_foundList) m_foundList->SetSearch(m_document.get(), latitude, longitude);
+  });
 }
 
 void WindowedSession::AddConsole() {
@@ -378,7 +403,7 @@ bool WindowedSession::Start() {
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
   setSheetDialogs(m_sheetDialogs.get());
-  m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get());
+  m_importDialogs = std::make_unique<WindowedDocumentDialogs>(m_window.get(), m_document.get());
   m_document->SetDialogs(m_importDialogs.get());
   SetStatusDisplay(m_window->StatusBar());
   m_editorUi = std::make_unique<WorkbenchEditorUi>(m_window->StatusBar(), m_window.get());
@@ -474,8 +499,10 @@ void WindowedSession::Shutdown() {
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.
+  m_document->SetMapClickSink({});
   delete m_chartList;
   delete m_visualTables;
+  delete m_foundList;
   settings.sync();
   m_window.reset();
   m_tree.reset();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/editor_ui.h"
+#include "app/found_list_pane.h"
 #include "app/main_window.h"
 #include "appcore/command_line.h"
 #include "app/recent_files.h"
@@ -39,6 +40,7 @@ class WindowedSession {
   TorvaneTree* ActiveChartTree() { return m_tree.get(); }
   CChartListView* ChartListView() const { return m_chartList; }
   CVisualTableView* VisualTableView() const { return m_visualTables; }
+  CFoundList* FoundListPane() const { return m_foundList; }
   TorvaneDoc& Document() { return *m_document; }
   WorkbenchEditorUi* EditorUi() { return m_editorUi.get(); }
   RecentFileList& RecentFiles() { return m_recentFiles; }
@@ -75,6 +77,7 @@ class WindowedSession {
   std::unique_ptr<TorvaneTree> m_tree;
   QPointer<CChartListView> m_chartList;
   QPointer<CVisualTableView> m_visualTables;
+  QPointer<CFoundList> m_foundList;
   RecentFileList m_recentFiles;
   CommandTable m_documentCommands;
   LayerCommandTarget m_viewCommands;

@@ -15,6 +15,7 @@
 #include "bridge/application_proc.h"
 #include "chart/algorithms/edge_merging.h"
 #include "chart/algorithms/edge_splitting.h"
+#include "chart/algorithms/line_masking.h"
 #include "chart/geometry/rings.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr std::int32_t kClassMaskArea = 1659;
-constexpr ChElementRef kRefHidden = 0x40;
 constexpr ChElementRef kRefReversed = 0x10;
 constexpr std::string_view kBlack = "chblk";
 constexpr std::string_view kMagenta = "chmgd";
@@ -179,38 +179,16 @@ void ApplicationProc::HideLineUnderMasks(_chart_* chart, std::uint32_t dataset, 
                                          const std::vector<std::int32_t>& masks) {
   const ChElementRef* ref = ch_GetFeatureGeomRef(line);
   if (!ref || (*ref & 0xF) != kChKindLine) return;  // a lone edge has no entries to mark
-  const std::int32_t lineIndex = refIndex(*ref);
-  std::vector<ChElementRef> refs = LineRefs(chart->topology, lineIndex);
-  bool changed = false;
-  for (ChElementRef& element : refs) {
-    if (element & kRefHidden) continue;
-    const bool covered = std::any_of(masks.begin(), masks.end(), [&](std::int32_t mask) {
-      return EdgeAreaPosition(dataset, mask, refIndex(element)) == 1;
-    });
-    if (covered) {
-      element |= kRefHidden;
-      changed = true;
-    }
-  }
-  if (!changed) return;
   EnsureIndexes(chart);
-  ch_EditLine(&chart->topology, lineIndex, static_cast<std::int32_t>(refs.size()), refs.data());
+  SetEdgesHiddenInLine(&chart->topology, refIndex(*ref), [&](std::int32_t edge) {
+    return std::any_of(masks.begin(), masks.end(),
+                       [&](std::int32_t mask) { return EdgeAreaPosition(dataset, mask, edge) == 1; });
+  }, true);
 }
 
 void ApplicationProc::MergeLinePieces(_chart_* chart, ChFeature* line) {
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (const ChElementRef element : FeatureLineRefs(chart, line)) {
-      const ChEdgeRecord& edge = chart->topology.tables->edges.records[refIndex(element)];
-      if (!(edge.flags & kChEdgeConnected)) continue;
-      const std::int32_t node = (element & kRefReversed) ? edge.beginNode : edge.endNode;
-      EnsureIndexes(chart);
-      if (ch_MergeEdgesAtNode(chart, node) == 0) {
-        merged = true;
-        break;
-      }
-    }
-  }
+  const ChElementRef* ref = ch_GetFeatureGeomRef(line);
+  if (ref && (*ref & 0xF) == kChKindLine) ::MergeLinePieces(chart, refIndex(*ref));
 }
 
 int ApplicationProc::MaskLine(std::uint32_t dataset, std::int32_t feature) {

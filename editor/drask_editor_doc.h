@@ -32,6 +32,8 @@ inline constexpr int kPaperChartDictionaryId = 1650;
 inline constexpr const char* kEditChartName = ",,,";
 
 class DraskEditorTree;
+class EdiObjectDlg;
+class EdiLinkDlg;
 namespace editor {
 struct ShiftMemo;
 }
@@ -41,6 +43,9 @@ class DictHandle;
 class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The tree's commands run the document's own undo and presentation steps.
   friend class DraskEditorTree;
+  // The object dialog writes through the document's undo and presentation steps.
+  friend class EdiObjectDlg;
+  friend class EdiLinkDlg;
 
  public:
   DraskEditorDoc();
@@ -113,6 +118,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::int32_t GetStartNode() const { return m_startNode; }
   void SetStartNode(std::int32_t node) { m_startNode = node; }
   std::int32_t GetEdgeInProgress() const { return m_edgeInProgress; }
+  std::int32_t GetFirstCutNode() const { return m_firstCutNode; }
   void SetEdgeInProgress(std::int32_t edge) { m_edgeInProgress = edge; }
   std::int32_t GetLinkFirstObject() const { return m_linkFirstObject; }
   void SetLinkFirstObject(std::int32_t rowPlusOne) { m_linkFirstObject = rowPlusOne; }
@@ -256,6 +262,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void OnAutoInset();
   void OnUpdateAutoInset(platform::ui::CommandState& state);
 
+  // The objects of the mode's attribute among those given: the chosen one's
+  // value dialog opens (1); 0 when none or cancelled.
+  int ChooseObjectAndEditValue(const std::vector<std::uint32_t>& objects, int flag);
   // Cut Hole (32798) and Cut Margins (32799): an area is drawn as in
   // Create Area, and accepting it cuts the chart's features by it.
   void OnCutCommand(int id);
@@ -576,15 +585,24 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void CollapseEditorTree();
   virtual void RefreshTreeFromChangeLog();
   // The geometry edit of an element or feature on the chart (kind 1, 2, 4,
-  // 8 or 64 and its index).
-  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index) {
-    (void)kind;
-    (void)index;
-  }
+  // 8, or 0 or 64 for a feature row, and its index); a feature without
+  // geometry gets one of the wanted kind (1, 4 or 8).
+  virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
   // The object-selection dialog of Move and Copy Object with the extra
   // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
   // the chosen object (its position in chosen), 2 cancelled.
   virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // The width of a depth figure's text in the font (name, size in points)
+  // at the screen's vertical resolution, in hundredths of a millimetre; -1
+  // when it cannot be measured.
+  virtual double MeasureFigureWidth(const std::string& text, const std::string& font, double size);
+  // The value dialog (the spinner) of the feature's attribute; the bare
+  // document has none.
+  virtual void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) {
+    (void)row;
+    (void)code;
+    (void)flag;
+  }
   // A view point in the drag chart's coordinates (its own, re-centred projection).
   virtual bool ViewPointToDragChart(const _xy_& view, _xy_& point);
   // The message of a chart engine code other than 0.
@@ -646,35 +664,35 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual void OnClickSplitEdge(const _xy_& point, int message);
   virtual void OnMoveRemoveEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickRemoveEdge(const _xy_& point, int message);
-  virtual void OnMoveDistanceDirection(platform::ui::View*, int, int) {}
-  virtual void OnClickDistanceDirection(const _xy_&, int) {}
+  virtual void OnMoveDistanceDirection(platform::ui::View* view, int x, int y);
+  virtual void OnClickDistanceDirection(const _xy_& point, int message);
   virtual void OnMoveEditVertex(platform::ui::View* view, int x, int y);
   virtual void OnClickEditVertex(const _xy_& point, int message);
   virtual void OnMoveEdgeInObject(platform::ui::View* view, int x, int y);
   virtual void OnClickEdgeInObject(const _xy_& point, int message);
   virtual void OnClickReverseObject(const _xy_& point, int message);
-  virtual void OnMoveShifts(platform::ui::View*, int, int) {}
-  virtual void OnClickShifts(const _xy_&, int) {}
-  virtual void OnMoveOrientation(platform::ui::View*, int, int) {}
-  virtual void OnClickOrientation(const _xy_&, int) {}
-  virtual void OnClickShiftsOrientation(const _xy_&, int) {}
-  virtual void OnMoveOffsets(platform::ui::View*, int, int) {}
-  virtual void OnMoveSpacing(platform::ui::View*, int, int) {}
-  virtual void OnClickSpacing(const _xy_&, int) {}
-  virtual void OnClickHideShow(const _xy_&, int) {}
-  virtual void OnMoveCutHide(platform::ui::View*, int, int) {}
-  virtual void OnClickCutHide(const _xy_&, int) {}
-  virtual void OnClickStartEndOffset(const _xy_&, int) {}
-  virtual void OnClickPriority(const _xy_&, int) {}
+  virtual void OnMoveShifts(platform::ui::View* view, int x, int y);
+  virtual void OnClickShifts(const _xy_& point, int message);
+  virtual void OnMoveOrientation(platform::ui::View* view, int x, int y);
+  virtual void OnClickOrientation(const _xy_& point, int message);
+  virtual void OnClickShiftsOrientation(const _xy_& point, int message);
+  virtual void OnMoveOffsets(platform::ui::View* view, int x, int y);
+  virtual void OnMoveSpacing(platform::ui::View* view, int x, int y);
+  virtual void OnClickSpacing(const _xy_& point, int message);
+  virtual void OnClickHideShow(const _xy_& point, int message);
+  virtual void OnMoveCutHide(platform::ui::View* view, int x, int y);
+  virtual void OnClickCutHide(const _xy_& point, int message);
+  virtual void OnClickStartEndOffset(const _xy_& point, int message);
+  virtual void OnClickPriority(const _xy_& point, int message);
   virtual void OnMoveDragChart(platform::ui::View* view, int x, int y);
   virtual void OnClickMoveInset(const _xy_& point, int message);
   virtual void OnMoveNodeOfEdge(platform::ui::View* view, int x, int y);
   virtual void OnClickNodeOfEdge(const _xy_& point, int message);
-  virtual void OnClickMirroring(const _xy_&, int) {}
+  virtual void OnClickMirroring(const _xy_& point, int message);
   virtual void OnClickMoveCopy(const _xy_& point, int message);
-  virtual void OnMoveCurveAnnotation(platform::ui::View*, int, int) {}
-  virtual void OnClickCurveAnnotation(const _xy_&, int) {}
-  virtual void OnMovePatternOffset(platform::ui::View*, int, int) {}
+  virtual void OnMoveCurveAnnotation(platform::ui::View* view, int x, int y);
+  virtual void OnClickCurveAnnotation(const _xy_& point, int message);
+  virtual void OnMovePatternOffset(platform::ui::View* view, int x, int y);
 
   // --- Object-level modes -------------------------------------------------------------
   // Modes 577, 588, 591/592, 594 to 596, 597, 598 and 600: a left release
@@ -817,6 +835,43 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The cut by the accepted areas and the end of the cutting mode.
   void cutByAcceptedAreas(const std::vector<std::int32_t>& areas);
   static std::int32_t pickIndexOf(std::uint32_t word);
+  // Drag curve annotation.
+  void pickSounding(const _xy_& point);
+  std::int32_t soundingCopyRow();
+  void reduceCopyToOneEdge(std::int32_t copy);
+  std::int32_t soundingCopyEdge();
+  double soundingHalfLength();
+  void acceptSoundingPlace(const _xy_& point);
+  bool undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept);
+  void setHiddenInContours(std::int32_t edge, bool hidden);
+  std::vector<ChElementRef> cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last);
+  std::vector<ChElementRef> piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines);
+  // Cut and Hide Contour.
+  std::int32_t cutHideRow() const;
+  void pickLineToCut(const _xy_& point);
+  std::int32_t bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset);
+  void copyBearingLinks(std::int32_t bearing, std::int32_t line);
+  bool reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo);
+  std::int32_t edgeJoining(std::int32_t a, std::int32_t b);
+  void cutAtHighlight(const _xy_& point);
+  bool splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point, std::int32_t& node);
+  // The paper-chart parameter modes.
+  std::vector<std::int32_t> parameterCandidates(const _xy_& point);
+  bool pickParameterObjects(const _xy_& point);
+  void writeDragStarts(const _xy_& point);
+  double slantAt(const ChFeature* copy, const _xy_& anchor, const _xy_& cursor);
+  _xy_ viewCentreChartPoint();
+  void clickParameterMode(const _xy_& point, int message);
+  void acceptParameterValues();
+  void toggleByteAttribute(const _xy_& point, int message, std::int16_t code);
+  std::int16_t offsetOrSpacingAttribute() const;
+  int bearingFlag();
+  double bearingFromShiftedAnchor(const ChFeature* copy, const _xy_& point);
+  void setRotationCentre(const _xy_& centre);
+  void acceptDistanceDirection(const _xy_& point);
+  void turnShifts(const _xy_& cursor);
+  int offsetEndAt(std::int32_t row, const _xy_& click);
+  std::int32_t lineOffsetAt(const std::vector<_xy_>& points, const _xy_& cursor, bool end);
   // Inset charts and Move Inset PC.
   bool isOpenChart(const _chart_* chart);
   _chart_* insetAt(const GeodGeoPoint& geo);
@@ -852,6 +907,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void runUserScript(const std::string& path, const std::vector<ScriptInteger>& variables,
                      const std::vector<std::int32_t>* objectList, bool batch);
   void runBatchScript(const std::vector<std::int32_t>& rows, const _xy_* click);
+  void editFeatureOnChart(std::int32_t row, int wantedKind);
 
   std::string m_recentSaveFolder;
 
@@ -877,6 +933,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;
+  std::int32_t m_firstCutNode = 0;  // Cut and Hide Contour: the first cut's node
   _xy_ m_lastCursor{};
   bool m_cursorSeen = false;
   int m_cursorNumber = 0;

@@ -420,7 +420,7 @@ void DraskEditorDoc::toggleEdgeReference(std::int32_t row, std::int32_t edge) {
   *ref ^= hide ? kRefMasked : kChRefReversed;
   {
     ChangeLogBracket log(at);
-    if (hide && featureClass(active, row) == kPcLineObject) {
+    if (m_editMode == kModeHideShowEdge && featureClass(active, row) == kPcLineObject) {
       const std::uint32_t hidden = *ref & kRefMasked;
       for (const std::int32_t other : featuresOf(active, kChKindEdge, edge)) {
         if (featureClass(active, other) != kPcAnnotationLine) continue;

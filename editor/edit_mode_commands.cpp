@@ -140,6 +140,7 @@ void DraskEditorDoc::ResetEditState() {
   m_linkFirstObject = 0;
   m_featureSpatialKind = 0;
   m_pickedVertex = -1;
+  m_firstCutNode = 0;
 }
 
 std::string DraskEditorDoc::userEditScriptPath(int mode) const {
@@ -203,14 +204,17 @@ void DraskEditorDoc::SetEditMode(int mode) {
     case 594:
     case 595:
     case 596: {
-      if (UserEditScript(mode).empty() && !ShowUserEditOptions()) return;
+      // The options ask again until the mode has its script, or the user cancels.
+      while (UserEditScript(mode).empty())
+        if (!ShowUserEditOptions()) return;
       m_editMode = mode;
       double refused = 0;
       if (RunScriptFunction(userEditScriptPath(mode), kStartHook, &refused) && refused != 0) m_editMode = 0;
       break;
     }
     case kModeBatchUserEdit:
-      if (UserEditScript(mode).empty() && !ShowUserEditOptions()) return;
+      while (UserEditScript(mode).empty())
+        if (!ShowUserEditOptions()) return;
       m_editMode = mode;
       break;
     default:

@@ -223,7 +223,7 @@ void DraskEditorDoc::updateModePrompt() {
       set(pick ? Prompt{"L - Set new value;  R - Cancel;", kCursorPriority} : kSelectObjectToEdit);
       return;
     case 582:
-      set(m_editChart ? Prompt{"L - Accept current position;  R - Cancel;", 181}
+      set(m_dragChart ? Prompt{"L - Accept current position;  R - Cancel;", 181}
                       : Prompt{"L - Select incset chart;  R - Cancel;", 182});
       return;
     case 583:
@@ -239,11 +239,11 @@ void DraskEditorDoc::updateModePrompt() {
       return;
     case 584: case 597: set(kSelectObjectToEdit); return;
     case 585:
-      set(m_editChart ? Prompt{"L - Set new position;  R - Release object;", 201}
+      set(m_dragChart ? Prompt{"L - Set new position;  R - Release object;", 201}
                       : Prompt{"L - Select object to move;  R - Cancel;", 182});
       return;
     case 586:
-      set(m_editChart ? Prompt{"L - Set new position;  R - Release object;", 202}
+      set(m_dragChart ? Prompt{"L - Set new position;  R - Release object;", 202}
                       : Prompt{"L - Select object to copy;  R - Cancel;", 182});
       return;
     case 587:

@@ -29,6 +29,21 @@ inline constexpr std::int16_t kPcAttrCentreLat = 1659;   // an inset's centre la
 inline constexpr std::int16_t kPcAttrCentreLon = 1658;   // an inset's centre longitude (radians)
 inline constexpr std::int16_t kPcAttrDrawObject = 1681;  // run-time drawing-object references
 inline constexpr std::int16_t kPcAttrDrawObjectSecond = 1688;
+// Drawing parameters of paper-chart features.
+inline constexpr std::int16_t kPcAttrOrientation = 117;
+inline constexpr std::int16_t kPcAttrRadius = 127;
+inline constexpr std::int16_t kPcAttrPriority = 1653;
+inline constexpr std::int16_t kPcAttrText = 1655;
+inline constexpr std::int16_t kPcAttrShiftX = 1658;
+inline constexpr std::int16_t kPcAttrShiftY = 1659;
+inline constexpr std::int16_t kPcAttrSpaceX = 1662;
+inline constexpr std::int16_t kPcAttrSpaceY = 1663;
+inline constexpr std::int16_t kPcAttrStartOffset = 1664;
+inline constexpr std::int16_t kPcAttrEndOffset = 1665;
+inline constexpr std::int16_t kPcAttrVisibility = 1675;
+inline constexpr std::int16_t kPcAttrSlant = 1677;
+inline constexpr std::int16_t kPcAttrMirroring = 1678;
+inline constexpr std::int16_t kPcAttrPatternOffset = 1685;
 
 // The user lists of a chart are built when it has none yet.
 inline void EnsureCrossRefs(_chart_* chart) {
@@ -71,6 +86,10 @@ inline std::vector<std::int32_t> EdgesAtNode(const ChTopology* t, std::int32_t n
 // 1 when either user list holds an area or an index of a is missing from b
 // (both lists have count entries); 0 when both name the same lines.
 int RefListsDiffer(const std::uint32_t* a, std::int32_t count, const std::uint32_t* b);
+
+// Takes every reference to the edge out of the lines that hold it (each
+// line rewritten), then deletes the edge; the deletion's code.
+int RemoveEdgeFromLines(ChTopology* topology, std::int32_t edge);
 
 // The change log of a chart runs while a step changes it, and stops however
 // the step ends.

@@ -14,9 +14,11 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edge_geometry.h"
+#include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
@@ -488,4 +490,98 @@ void DraskEditorDoc::OnCreateObject() {
   }
   PushUndo();
   RunNewObjectDialog(dictionary, static_cast<std::int16_t>(classItem));
+}
+
+// ---- Geometry editing on the chart ------------------------------------------------------------
+
+namespace {
+constexpr int kModeCreateNodeForObject = 511;
+constexpr int kModeAddEdgeToObject = 542;
+constexpr int kModeEditVertexOfObject = 563;
+constexpr int kModeCurveAnnotation = 587;
+constexpr std::uint16_t kClassSounding = 1655;
+}  // namespace
+
+void DraskEditorDoc::EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind) {
+  _chart_* active = GetActiveChart();
+  if (!active) return;
+  if (kind == 0 || kind == kChObjectFeature) {
+    editFeatureOnChart(index, wantedKind);
+  } else {
+    SetEditMode(kModeEditVertexOfObject);
+    const std::uint32_t base = kind & 0x0F;
+    if (StartEditChart(base, index)) {
+      if (base == kChKindLine || base == kChKindArea) {
+        m_objectInEdit = static_cast<std::uint32_t>(index) << 8 | base;
+        m_pickedVertex = -1;
+      } else {
+        m_pickState = static_cast<std::uint32_t>(FindMirror(base, index)) << 8 | base;
+      }
+    } else {
+      m_pickState = 0;
+    }
+    if (ShowElement(static_cast<int>(kind), index, 0, active)) RedrawViews(1);
+  }
+  RedrawViews(0);
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::editFeatureOnChart(std::int32_t row, int wantedKind) {
+  _chart_* active = GetActiveChart();
+  ChFeature* record = ch_FeatureAt(active->featureTable, row);
+  if (!record) return;
+  const std::uint16_t code = record->block ? record->block->classCode : 0;
+  const std::uint32_t feature = static_cast<std::uint32_t>(row) << 8 | kChObjectFeature;
+  if (record->flags & kChFeatureGeomKindMask) {
+    const ChElementRef geometry = record->geomRef;
+    const std::uint32_t kind = chRefBits(geometry) & 0x0F;
+    if (kind == kChKindLine && code == kClassSounding) {
+      SetEditMode(kModeCurveAnnotation);
+      return;
+    }
+    SetEditMode(kModeEditVertexOfObject);
+    if (kind == kChKindNode) {
+      if (!StartEditChart(kChKindNode, chRefIndex(geometry))) return;
+      m_pickState = static_cast<std::uint32_t>(FindMirror(kChKindNode, chRefIndex(geometry))) << 8 | kChKindNode;
+      m_pickedVertex = -1;
+    } else if (StartEditChart(kChObjectFeature, row)) {
+      m_objectInEdit = static_cast<std::uint32_t>(row + 1) << 8 | kChObjectFeature;
+    }
+    return;
+  }
+  if (wantedKind == 1) {
+    SetEditMode(kModeCreateNodeForObject);
+    m_objectInEdit = feature;
+    if (!StartEditChart(kChObjectFeature, row)) {
+      m_objectInEdit = 0;
+      return;
+    }
+    std::int32_t node = 0;
+    ChFeature* copy = ch_FeatureAt(m_editChart->featureTable, 0);
+    if (ch_CreateNode(&m_editChart->topology, &node, {active->topology.xmin, active->topology.ymin}) == CH_OK && copy)
+      ReplaceFeatureGeometry(copy, chMakeRef(node, kChKindNode), m_editChart);
+    m_objectInEdit += 1u << 8;
+  } else if (wantedKind == 4 && code == kClassSounding) {
+    SetEditMode(kModeCurveAnnotation);
+    if (!StartEditChart(kChObjectFeature, row)) return;
+    const _xy_ corner{active->topology.xmin, active->topology.ymin};
+    std::int32_t a = 0, b = 0, edge = 0, line = 0;
+    ChTopology* edit = &m_editChart->topology;
+    ChFeature* copy = ch_FeatureAt(m_editChart->featureTable, 0);
+    if (ch_CreateNode(edit, &a, corner) == CH_OK && ch_CreateNode(edit, &b, corner) == CH_OK &&
+        ch_CreateEdge(edit, &edge, a, b, 0, nullptr, nullptr) == CH_OK) {
+      const ChElementRef part = chMakeRef(edge, 0);
+      if (ch_CreateLine(edit, &line, 1, &part) == CH_OK && copy)
+        ReplaceFeatureGeometry(copy, chMakeRef(line, kChKindLine), m_editChart);
+    }
+    m_pickState = feature;
+  } else if (wantedKind == 4 || wantedKind == 8) {
+    SetEditMode(kModeAddEdgeToObject);
+    m_objectInEdit = feature;
+    if (StartEditChart(kChObjectFeature, row))
+      m_objectInEdit += 1u << 8;
+    else
+      m_objectInEdit = 0;
+    m_featureSpatialKind = wantedKind;
+  }
 }

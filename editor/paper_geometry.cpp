@@ -249,4 +249,26 @@ _xy_* DrawnLinePoints(double along, double side, double startOffset, double endO
   return points;
 }
 
+double SlantOfDirection(double directionDegrees, double orientationDegrees) {
+  double s = std::fmod(directionDegrees + 450 - orientationDegrees, 360.0);
+  if (s < 0) s += 360;
+  if (s > 180) s -= 360;
+  if (s <= -135) return -180 - s;
+  if (s < -45) return -45;
+  if (s >= 135) return 180 - s;
+  if (s > 45) return 45;
+  return s;
+}
+
+int FigureDigits(double value) {
+  double whole = std::floor(std::fabs(value));
+  if (!std::isfinite(whole)) return 1;
+  int digits = 1;
+  while (whole >= 10) {
+    whole = std::floor(whole / 10);
+    ++digits;
+  }
+  return digits;
+}
+
 }  // namespace editor::paper

@@ -18,6 +18,15 @@ double BearingDegrees(double dx, double dy, int flag);
 // The smaller angle between two whole-degree directions.
 int AngleDifference(int a, int b);
 
+// The slant of a direction (degrees, atan2 of the chart vector) seen from a
+// feature of the orientation: (direction + 450 - orientation) modulo 360,
+// folded into -45 to 45 as the output engine slants.
+double SlantOfDirection(double directionDegrees, double orientationDegrees);
+
+// The digits of a depth figure: those of the integer part of |value|, at
+// least one (0, negative and huge values included).
+int FigureDigits(double value);
+
 // Point k of the edge at position i of the line's references, counted in
 // the line's direction (a reversed reference counts from the edge's end).
 _xy_ LineEdgePoint(const ChTopology& topology, const ChElementRef* refs, std::int32_t i, std::int32_t k);

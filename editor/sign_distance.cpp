@@ -12,6 +12,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "editor/attr_numbers.h"
 #include "editor/drask_editor_doc.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
@@ -23,36 +24,6 @@ namespace {
 constexpr std::int16_t kSignDistance = 1708;
 constexpr std::int16_t kSignDirection = 1707;
 constexpr double kMetresPerMinute = 1852;
-
-// A whole number in the stored form of the attribute's dictionary type.
-std::vector<std::uint8_t> encodedNumber(std::int32_t value, int type) {
-  std::vector<std::uint8_t> bytes;
-  const auto put = [&bytes](const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  };
-  const std::string text = std::to_string(value);
-  switch (type) {
-    case kChAttrText: put(text.c_str(), text.size() + 1); break;
-    case kChAttrWideText: {
-      for (const char c : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(c), 0});
-      bytes.insert(bytes.end(), {0, 0});
-      break;
-    }
-    case kChAttrReal:
-    case kChAttrRealOneDecimal: {
-      const double real = value;
-      put(&real, sizeof real);
-      break;
-    }
-    default: {
-      const std::size_t size = Dict_TypeSize(type);
-      for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
-      break;
-    }
-  }
-  return bytes;
-}
 
 // The node a feature's geometry is, or 0.
 std::int32_t signNode(ChFeature* record) {
@@ -141,7 +112,7 @@ void DraskEditorDoc::FinishSignDistance() {
   DictHandle* dictionary = editor::FeatureDictionary(active->featureTable, record);
   const std::int16_t item = Dict_AttrItemByCode(static_cast<std::uint16_t>(kSignDistance), dictionary);
   if (item < 0) return;
-  const std::vector<std::uint8_t> value = encodedNumber(metres, Dict_GetAttrType(item, dictionary));
+  const std::vector<std::uint8_t> value = editor::EncodeAttrNumber(metres, Dict_GetAttrType(item, dictionary));
   if (ch_EditSetAttr(record, kSignDistance, value.data(), dictionary, active->featureTable, kChSetReplace) != 0) return;
   ch_EditDeleteAttr(record, kSignDirection, dictionary, active->featureTable);
   UpdateChartPresentation(active);

@@ -677,9 +677,9 @@ void DraskEditorDoc::OnClickNodeOfEdge(const _xy_& point, int message) {
     std::int32_t node = 0;
     if (m_selection.Count() > 0 && m_selection.At(0).kind == kCtxSelectNode && m_selection.At(0).chart == active) {
       node = m_selection.At(0).index;
-    } else if (ShowChartError(ch_CreateNode(&active->topology, &node, clampToExtent(point, active->topology))) !=
-               CH_OK) {
-      return;
+    } else {
+      ChangeLogBracket log(&active->topology);
+      if (ShowChartError(ch_CreateNode(&active->topology, &node, point)) != CH_OK) return;
     }
     const std::int32_t source = sourceOf(&m_editChart->topology, kChKindEdge, pickIndex(m_objectInEdit));
     if (SetNodeOfEdge(source, m_pickedVertex, node) == CH_OK) {

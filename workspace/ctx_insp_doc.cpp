@@ -1,6 +1,7 @@
 #include "workspace/ctx_insp_doc.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QString>
 
 #include "appcore/uni_string.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/qt_support.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/host_callbacks.h"
+#include "workspace/ctx_options.h"
 #include "workspace/ctx_text_view.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/ctx_upd_view.h"
@@ -31,7 +33,6 @@ constexpr int kVertexKind = 258;
 constexpr int kRedrawCharts = 2000;
 // Spatials listed by name when updates could not delete them.
 constexpr int kListedUndeletable = 9;
-
 
 }  // namespace
 
@@ -86,6 +87,16 @@ void CtxInspDoc::RegisterInspectionCommands() {
         state.enabled = chart && chart->featureTable && !IsModified() &&
                         (ch_UpdateCount(chart) == 0 || ChartFormatType(chart) != kChFormatOwn);
       });
+  AddCommand(kCmdSaveLog, [this](int) {
+    if (!m_showingMessages) OnSaveLog();
+  });
+  AddCommand(
+      kCmdSaveTreeText, [this](int) {
+        if (!m_showingMessages) OnSaveTreeText();
+      },
+      [this](int, platform::ui::CommandState& state) {
+        state.enabled = GetActiveChart() && GetActiveChart()->featureTable;
+      });
   AddCommand(
       kCmdWriteExchangeSet, [this](int) {
         if (!m_showingMessages) OnWriteExchangeSet();
@@ -100,7 +111,8 @@ void CtxInspDoc::RegisterInspectionCommands() {
 // ---- Messages ------------------------------------------------------------------------------
 
 void CtxInspDoc::PumpMessages() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents();
+  // The window stays painted; user input waits, so no command runs in between.
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CtxInspDoc::ShowMessages(const CtxMessageList& list, bool clear) {
@@ -205,6 +217,7 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
         }
     }
     SetChartPriority(chart, ++m_chartCounter);
+    SetPalette(CtxProgramOptions().palette);
     if (table) ch_SetEditCallback(table, 1, &ch_RecordFeatureEdit);
   }
   SetMagnify(1);
@@ -374,6 +387,14 @@ void CtxInspDoc::RefreshTree() {
 
 void CtxInspDoc::OnCollapseAll() {
   if (CtxTreeView* tree = GetTreeView()) tree->CollapseAll();
+}
+
+_chart_* CtxInspDoc::SetActiveChart(_chart_* chart) {
+  if (chart && chart == GetActiveChart()) return nullptr;
+  _chart_* previous = CtxSheetDoc::SetActiveChart(chart);
+  // The tree's items name updates of the chart that was active.
+  if (CtxUpdView* view = GetUpdateView()) view->FillUpdates();
+  return previous;
 }
 
 void CtxInspDoc::OnCloseDocument() {

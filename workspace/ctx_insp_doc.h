@@ -73,7 +73,8 @@ class CtxInspDoc : public CtxSheetDoc {
   CtxMessageList* GetTestList() { return &m_testList; }
   CtxMessageList* GetConversionList() { return &m_conversionList; }
   // Hands every message of the list to the message view (emptied first when
-  // asked), with window events processed between them. Nothing without a view.
+  // asked), with the window kept painted between them (user input waits).
+  // Nothing without a view.
   void ShowMessages(const CtxMessageList& list, bool clear);
   // True while ShowMessages processes window events: commands wait.
   bool IsShowingMessages() const { return m_showingMessages; }
@@ -117,6 +118,12 @@ class CtxInspDoc : public CtxSheetDoc {
   // catalogue is the given "CATALOG.030". True when the catalogue was written.
   void OnWriteExchangeSet();
   bool WriteExchangeSet(const std::string& catalogPath);
+  // Command 1136: the message view's text into a log file the user names.
+  void OnSaveLog();
+  // Command 1138: the dataset tree's content as text, named after the chart.
+  void OnSaveTreeText();
+  // The proposed name of 1138: the chart's name up to its last dot, then "txt".
+  static std::string TreeTextFileName(const std::string& chartName);
   // Highlights the element when it exists; with show brings it into view.
   void ShowFoundElement(int kind, int index, int subIndex, bool show);
   // Clears the deletion mark of live nodes and edges that kept it and lists
@@ -128,6 +135,9 @@ class CtxInspDoc : public CtxSheetDoc {
   void OnCollapseAll();
 
   void OnCloseDocument() override;
+  // Null when the chart is already the active one; otherwise the chart that
+  // was active, and the update tree shows the new chart's updates.
+  _chart_* SetActiveChart(_chart_* chart) override;
 
  protected:
   // Processes pending window events while messages are added.

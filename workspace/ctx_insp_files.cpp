@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "appcore/app_paths.h"
@@ -26,6 +27,8 @@
 #include "support/geodesy/projection_ops.h"
 #include "support/tool/options.h"
 #include "workspace/ctx_insp_doc.h"
+#include "workspace/ctx_text_view.h"
+#include "workspace/ctx_tree_view.h"
 #include "workspace/ctx_upd_view.h"
 
 namespace {
@@ -184,6 +187,34 @@ void CtxInspDoc::ShowChartAtItsScale(_chart_* chart) {
   if (!chart || !chart->projection || !GetChartGeoExtent(extent, 0.01, chart)) return;
   const GeodGeoPoint corner{extent.north, extent.west};
   if (SetScale(Geod_GetScale(*chart->projection), &corner, 0, 0)) UpdateViews(1);
+}
+
+// ---- Texts ---------------------------------------------------------------------------------
+
+void CtxInspDoc::OnSaveLog() {
+  CtxTextView* view = GetTextView();
+  if (!view) return;
+  platform::ui::CFileDialogEx dialog(false, "log", "", "Log Files (*.log) |*.log| All Files (*.*) |*.*||");
+  if (dialog.DoModal() == platform::ui::kFileDialogOk) view->SaveToFile(dialog.GetPathName());
+}
+
+std::string CtxInspDoc::TreeTextFileName(const std::string& chartName) {
+  const std::size_t dot = chartName.rfind('.');
+  return (dot == std::string::npos ? std::string() : chartName.substr(0, dot + 1)) + "txt";
+}
+
+void CtxInspDoc::OnSaveTreeText() {
+  _chart_* chart = GetActiveChart();
+  CtxTreeView* tree = GetTreeView();
+  if (!chart || !chart->featureTable || !tree) return;
+  platform::ui::CFileDialogEx dialog(false, "txt", TreeTextFileName(chart->name ? chart->name : ""),
+                                     "Text Files (*.txt) |*.txt|All Files (*.*) |*.*||");
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  platform::ui::WaitCursor wait;
+  std::ofstream out(dialog.GetPathName(), std::ios::binary | std::ios::trunc);
+  if (out) tree->WriteDatasetReport(out);
+  if (out) out.close();
+  if (!out) platform::ui::messageBox("Cannot write the file " + dialog.GetPathName(), {}, platform::ui::kIconWarning);
 }
 
 // ---- Exchange sets -------------------------------------------------------------------------

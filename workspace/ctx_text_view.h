@@ -14,6 +14,9 @@ class CtxTextView {
   virtual void Clear() = 0;
   // Appends one message line about the element (kind, index, extra).
   virtual void AddMessage(int code, const std::string& text, int kind, int index, int extra) = 0;
+  // Writes the whole text and one zero byte into the file (replaced); a
+  // failure is reported to the user. True when written.
+  virtual bool SaveToFile(const std::string& path) = 0;
   // Hidden while a long list is added, shown again afterwards.
   virtual void SetShown(bool shown) { (void)shown; }
 };

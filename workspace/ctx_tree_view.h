@@ -158,7 +158,7 @@ class CtxTreeView : public platform::ui::View {
   // The window's own expansion or collapse of an item (after the tree declined it).
   void OnItemExpandedByControl(const QModelIndex& item, bool expanded);
   // The window's selection changed: ApplySelection.
-  void OnSelectionChanged(const QModelIndex& item);
+  virtual void OnSelectionChanged(const QModelIndex& item);
 
   // ---- Finding items (invalid when absent) ----
   QModelIndex FindChildItem(std::uint32_t tag, std::uint32_t index, const QModelIndex& parent) const;
@@ -200,7 +200,7 @@ class CtxTreeView : public platform::ui::View {
   void RefreshNodeAndEdgeTexts();
   ChFeatureTable* GetFeatureTable() const;
   // The items of the context menu (1646) for the current selection and action.
-  std::vector<CtxMenuItem> ContextMenuItems() const;
+  virtual std::vector<CtxMenuItem> ContextMenuItems() const;
 
   // ---- Virtual operations, in slot order ----
   virtual QModelIndex InsertExpandableItem(const std::u16string& text, const QModelIndex& parent, int position,

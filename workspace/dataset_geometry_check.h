@@ -6,10 +6,12 @@
 // ends with the error and warning counts. The host's message filter is
 // asked before each family of checks; a non-zero answer skips the family.
 //
-// This first form runs the stored-extent checks, the edge checks (degenerate
-// and overlapping edges) and the ring checks of areas (not closed,
-// degenerate, crossing itself, wrong nesting, crossing or touching other
-// rings).
+// Families in order: redundant QUAPOS, the stored and geographic borders and
+// the data's corners, spatial attributes (HORDAT, POSACC and QUAPOS given by
+// M_ACCY areas), edges, soundings, lines, areas and their rings, contours
+// touching themselves; then the S-57 record names of nodes and edges. Rows
+// of the stored and geographic borders, ring directions and record-name
+// kinds are repaired when the flags allow it.
 
 #include <cstdint>
 
@@ -18,6 +20,8 @@ struct _chart_;
 // Test flags.
 inline constexpr std::uint32_t kGeometryTestRepair = 0x8000;     // repairs allowed
 inline constexpr std::uint32_t kGeometryTestSkipNames = 0x4000;  // no record-name section
+inline constexpr std::uint32_t kGeometryTestEdition2Names = 0x20;  // record names of S-57 edition 2
+inline constexpr std::uint32_t kGeometryTestEdition3Names = 0x40;  // record names of S-57 edition 3
 
 // 1 when a repair changed the chart, else 0. messageList is what
 // Tool_ReportMessage gets (a CtxMessageList for the workbench's documents).

@@ -25,7 +25,7 @@
 #include "workspace/ctx_tree_view.h"
 #include "workspace/geo_sheet_labels.h"
 #include "workspace/resource.h"
-#include "workspace/workbench_doc_port.h"
+#include "workspace/workbench_document.h"
 
 namespace velgrid {
 namespace {
@@ -206,7 +206,7 @@ std::vector<std::uint32_t> ComputeChainFlags(const ChTopology& topology, const s
 GeometrySheet::GeometrySheet() { Geod_GetEllipsoid(kWgs84Ellipsoid, &m_ellipsoid); }
 GeometrySheet::~GeometrySheet() = default;
 
-void GeometrySheet::SetDocument(CtxSheetDoc* document, WorkbenchDocPort* port) {
+void GeometrySheet::SetDocument(CtxSheetDoc* document, WorkbenchDocument* port) {
   m_document = document;
   m_port = port;
   if (!document) ClearElement();

@@ -18,7 +18,7 @@
 
 class CtxSheetDoc;
 class DictHandle;
-class WorkbenchDocPort;
+class WorkbenchDocument;
 namespace appcore {
 class SettingsStore;
 }
@@ -144,9 +144,9 @@ class GeometrySheet {
   GeometrySheet(const GeometrySheet&) = delete;
   GeometrySheet& operator=(const GeometrySheet&) = delete;
 
-  void SetDocument(CtxSheetDoc* document, WorkbenchDocPort* port);
+  void SetDocument(CtxSheetDoc* document, WorkbenchDocument* port);
   CtxSheetDoc* Document() const { return m_document; }
-  WorkbenchDocPort* Port() const { return m_port; }
+  WorkbenchDocument* Port() const { return m_port; }
 
   // --- What is shown -------------------------------------------------------------------
   // Takes the element when it differs from the one shown; a feature shows its
@@ -234,7 +234,7 @@ class GeometrySheet {
   int NeighbourPosition(std::int32_t contour, std::int32_t position, int step) const;
 
   CtxSheetDoc* m_document = nullptr;
-  WorkbenchDocPort* m_port = nullptr;
+  WorkbenchDocument* m_port = nullptr;
   ChElementRef m_displayed = 0;
   ChElementRef m_geometry = 0;
   _chart_* m_chart = nullptr;

@@ -20,7 +20,7 @@
 #include "workspace/ctx_tree_view.h"
 #include "workspace/geo_sheet_labels.h"
 #include "workspace/geometry_sheet.h"
-#include "workspace/workbench_doc_port.h"
+#include "workspace/workbench_document.h"
 
 namespace velgrid {
 namespace {
@@ -82,17 +82,17 @@ void GeometrySheet::ReportChartError(int code) {
 
 bool GeometrySheet::CanInsertAfter(int row) const {
   const GeometryRow* r = Record(row);
-  return m_port && !m_port->IsEditModeRunning() && r && r->edgeRef >= 256 && !isEndKind(r->Kind());
+  return m_port && !m_port->EditModeRunning() && r && r->edgeRef >= 256 && !isEndKind(r->Kind());
 }
 
 bool GeometrySheet::CanInsertBefore(int row) const {
   const GeometryRow* r = Record(row);
-  return m_port && !m_port->IsEditModeRunning() && r && r->edgeRef >= 256 && !isFirstKind(r->Kind());
+  return m_port && !m_port->EditModeRunning() && r && r->edgeRef >= 256 && !isFirstKind(r->Kind());
 }
 
 bool GeometrySheet::CanDelete(int row) const {
   const GeometryRow* r = Record(row);
-  if (!m_port || m_port->IsEditModeRunning() || !r || !Record(row + 1)) return false;
+  if (!m_port || m_port->EditModeRunning() || !r || !Record(row + 1)) return false;
   if (r->Kind() == kRowVertex) return true;
   const std::uint32_t geometry = GeometryKind() & 0x0F;
   if (geometry != kChKindLine && geometry != kChKindArea) return false;
@@ -103,7 +103,7 @@ bool GeometrySheet::CanDelete(int row) const {
 
 bool GeometrySheet::CanNewNode(int row) const {
   const std::uint32_t geometry = GeometryKind() & 0x0F;
-  if (!m_port || m_port->IsEditModeRunning() || (geometry != kChKindLine && geometry != kChKindArea)) return false;
+  if (!m_port || m_port->EditModeRunning() || (geometry != kChKindLine && geometry != kChKindArea)) return false;
   if (const GeometryRow* r = Record(row)) return r->edgeRef >= 256;
   return geometry == kChKindArea;
 }
@@ -111,12 +111,12 @@ bool GeometrySheet::CanNewNode(int row) const {
 bool GeometrySheet::CanCopy() const { return chRefIndex(m_geometry) > 0; }
 
 bool GeometrySheet::CanPaste() const {
-  return chRefIndex(m_geometry) > 0 && m_port && !m_port->IsEditModeRunning() && m_port->CanPasteCoordinate();
+  return chRefIndex(m_geometry) > 0 && m_port && !m_port->EditModeRunning() && m_port->CanPasteCoordinate();
 }
 
 bool GeometrySheet::CanEditCell(int row, int column) const {
   const GeometryRow* r = Record(row);
-  if (!r || column < 1 || column > 5 || (m_port && m_port->IsEditModeRunning())) return false;
+  if (!r || column < 1 || column > 5 || (m_port && m_port->EditModeRunning())) return false;
   if (column == 5) return r->height != kNoHeight;
   if (column == 3 || column == 4) return Record(row - 1) != nullptr;
   return true;

@@ -20,7 +20,7 @@ bool offered(const DictHandle* dictionary) {
   return version > 1 && version % 10 != 2;
 }
 
-QString ansiText(const char* text) {
+QString addObjectText(const char* text) {
   return QString::fromStdU16String(platform::win::toUtf16(text ? text : "", platform::win::ansiCodePage()));
 }
 
@@ -63,7 +63,7 @@ DraskAddObjectDlg::DraskAddObjectDlg(std::int32_t chartVersion, QWidget* parent)
   for (int i = 0; i < ch_DictionaryCount(); ++i) {
     DictHandle* dictionary = ch_DictionaryAt(i);
     if (!dictionary || !offered(dictionary)) continue;
-    m_dictionaries->addItem(ansiText(Dict_GetTitle(dictionary)), i);
+    m_dictionaries->addItem(addObjectText(Dict_GetTitle(dictionary)), i);
     const int line = m_dictionaries->count() - 1;
     if (line == RememberedDictionary()) {
       m_dictionaries->setCurrentIndex(line);
@@ -96,7 +96,7 @@ void DraskAddObjectDlg::fillClasses(int position) {
   DictHandle* dictionary = line >= 0 ? ch_DictionaryAt(m_dictionaries->itemData(line).toInt()) : nullptr;
   for (int n = 0; dictionary && n < Dict_GetObjectCount(dictionary); ++n) {
     const std::int16_t item = Dict_GetObjectItem(n, dictionary);
-    m_classes->addItem(ansiText(Dict_GetItemTitle(item, dictionary)), static_cast<int>(item));
+    m_classes->addItem(addObjectText(Dict_GetItemTitle(item, dictionary)), static_cast<int>(item));
   }
   if (position >= m_classes->count()) position = 0;
   m_classes->setCurrentIndex(m_classes->count() > 0 ? position : -1);

@@ -27,7 +27,7 @@ bool lineOn(std::uint32_t word, int line) {
   }
 }
 
-QPushButton* button(const char* text, int id, QWidget* parent) {
+QPushButton* layersButton(const char* text, int id, QWidget* parent) {
   auto* made = new QPushButton(QString::fromLatin1(text), parent);
   made->setObjectName(QString::number(id));
   made->setAutoDefault(false);
@@ -62,11 +62,11 @@ MetricLayersDialog::MetricLayersDialog(std::uint32_t word, bool linesAndAreas, Q
   m_list->setObjectName(QString::number(kMetricLayersListId));
   for (int i = 0; i < lineCount(); ++i) m_list->addItem(QString());
   refreshTexts();
-  auto* ok = button("OK", 1, this);
+  auto* ok = layersButton("OK", 1, this);
   ok->setDefault(true);
-  auto* cancel = button("Cancel", 2, this);
-  auto* all = button("Select all", kMetricLayersSelectAllId, this);
-  auto* none = button("Unselect all", kMetricLayersUnselectAllId, this);
+  auto* cancel = layersButton("Cancel", 2, this);
+  auto* all = layersButton("Select all", kMetricLayersSelectAllId, this);
+  auto* none = layersButton("Unselect all", kMetricLayersUnselectAllId, this);
   auto* buttons = new QVBoxLayout;
   for (QPushButton* b : {ok, cancel, all, none}) buttons->addWidget(b);
   buttons->addStretch();

@@ -64,8 +64,11 @@ bool zipDirectoryMatchesEndRecord(const std::string& path, const ZipEndRecord& e
           platform::bytes::loadU16le(header + 32);
     ++entries;
   }
-  // A writer that knows no zip64 records keeps the count's low 16 bits.
-  return at == bytes.size() && static_cast<std::uint16_t>(entries) == end.entries;
+  // A writer that knows no zip64 records keeps the count's low 16 bits, or
+  // (minizip's) stops it at 0xFFFF.
+  const bool counted =
+      static_cast<std::uint16_t>(entries) == end.entries || (end.entries == 0xFFFF && entries >= 0xFFFF);
+  return at == bytes.size() && counted;
 }
 
 }  // namespace kwlib::detail

@@ -12,7 +12,10 @@
 #include <fstream>
 
 #include "app/frame_ids.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_types.h"
+#include "convert/work_chart.h"
+#include "support/dictionary/dict_handle.h"
 #include "tests/app/window_session_fixture.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
@@ -88,6 +91,26 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   EXPECT_TRUE(document().VisualTables().empty());
   EXPECT_EQ(tables->rowCount(), 0);
   EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");
+}
+
+TEST_F(ChartListWindowTest, ANewVisualTableIsListedWithItsTargetDictionary) {
+  _chart_* plan = addChart("plan.dcf");
+  plan->featureTable->flags &= ~kConvLoadingTableMark;
+  plan->topology.flags &= ~kConvLoadingTopologyMark;
+  document().SetActiveChart(plan);
+  _chart_* table = document().CreateVisualTable();
+  ASSERT_NE(table, nullptr);
+  document().UpdateAllViews(nullptr, kHintChartListChanged, nullptr);
+  CVisualTableView* tables = m_session->VisualTableView();
+  ASSERT_EQ(tables->rowCount(), 1);
+  std::string file;
+  const std::int32_t identifier = document().GetVisualTableDictionary(table, &file);
+  ASSERT_NE(identifier, 0);
+  const DictHandle* target = ch_DictionaryById(identifier);
+  const std::string expected = target && Dict_GetTitle(target) ? Dict_GetTitle(target) : file;
+  EXPECT_EQ(tables->item(0, 2)->text().toStdString(), expected);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_GE(tables->RowImage(0), 17);
 }
 
 TEST_F(ChartListWindowTest, AScriptOpensTheChartListDialogOverTheDocument) {

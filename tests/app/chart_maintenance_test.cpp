@@ -407,9 +407,11 @@ TEST(TopologyTest, FindingsBetweenTheFramingLinesAreSortedLargestFirst) {
       {"a framing line with a value", {{0, start}, {3, "x"}, {-5, "a"}, {7, "b"}, {9, "c"}, {0, ""}, {0, finish}},
        {0, 3, -5, 7, 9, 0, 0}},
       {"no finish line", {{0, start}, {0, ""}, {-5, "a"}, {7, "b"}, {9, "c"}, {0, ""}}, {0, 0, -5, 7, 9, 0}},
-      {"the last finish line counts",
-       {{0, start}, {0, ""}, {1, "a"}, {2, "b"}, {0, finish}, {0, ""}, {3, "c"}, {0, ""}, {0, finish}},
-       {0, 0, 3, 2, 1, 0, 0, 0, 0}},
+      {"the record-name section after the first finish line keeps its order",
+       {{0, start}, {0, ""}, {1, "a"}, {2, "b"}, {0, ""}, {0, finish}, {0, ""}, {3, "c"}, {4, "d"}, {0, ""}, {0, finish}},
+       {0, 0, 2, 1, 0, 0, 0, 3, 4, 0, 0}},
+      {"equal codes keep their order", {{0, start}, {0, ""}, {5, "a"}, {5, "b"}, {9, "c"}, {0, ""}, {0, finish}},
+       {0, 0, 9, 5, 5, 0, 0}},
   };
   for (const auto& c : cases) {
     std::vector<CtxResultMessager> messages = messagesOf(c.report);
@@ -455,8 +457,10 @@ TEST_F(ChartMaintenance, TestTopologyFlagsOptionAndFilter) {
   Tool_SetCallback(TOOL_SLOT_PROGRESS_BEGIN, reinterpret_cast<ToolCallback>(begin));
   Tool_SetOption(17, fixOption);
   document->SetActiveChartReadOnly(false);
+  // The command's filter holds for its run only: a later test of the chart
+  // by another caller checks every family.
   const auto filter = Tool_SetCallback(TOOL_SLOT_FILTER, nullptr);
-  EXPECT_EQ(filter, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter)) << "the filter stays";
+  EXPECT_NE(filter, reinterpret_cast<ToolCallback>(&TorvaneDoc::TestTopologySkipFilter));
   const auto& messages = document->GetTestList()->messages;
   ASSERT_FALSE(messages.empty());
   EXPECT_NE(std::find_if(messages.begin(), messages.end(),

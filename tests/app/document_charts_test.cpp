@@ -27,6 +27,9 @@
 #include "output/engine/object_cache.h"
 #include "support/tool/options.h"
 #include "appcore/dataset_handles.h"
+#include "presentation/draw/views.h"
+#include "support/geodesy/gauss_kruger.h"
+#include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
 #include "tests/app/app_fixture.h"
 #include "tests/script/core/test_proc.h"
@@ -137,6 +140,59 @@ TEST_F(DocumentCharts, LoadToEditorTakesTheSameWay) {
   EXPECT_EQ(document->GetActiveChart(), sheet);
   EXPECT_EQ(document->GetTitle(), "script.pc.dcf");
   EXPECT_EQ(ch_GetEditCallback(sheet->featureTable, 1), &TorvaneDoc::PaperChartEditCallback);
+}
+
+TEST(ScreenProjection, EachKindOfChartProjectionGivesItsScreenProjection) {
+  const auto parameter = [](const GeodProjection& record, int n) { return record.params.f64(48 + 8 * (n - 1)); };
+  GeodProjection utm{}, gauss{}, mercator{}, geographic{}, lambert{};
+  const double meridian = 9 * kDegree, easting = 500000;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 25000, 1000, "W84", 0, 0, &utm), 0);
+  ASSERT_EQ(Geod_InitGaussKruger(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 25000, 1000, "W84", 0, 0,
+                                 &gauss), 0);
+  ASSERT_EQ(Geod_InitMercator(47 * kDegree, 9.5 * kDegree, 30 * kDegree, 25000, 1000, "W84", 0, 0, &mercator), 0);
+  geographic = mercator;
+  geographic.code = kGeodCodeSd;
+  geographic.geoBounds = {46 * kDegree, 9 * kDegree, 48 * kDegree, 10 * kDegree};
+  lambert = mercator;
+  lambert.code = kGeodCodeBl;
+  const GeodGeoPoint centre{47.2 * kDegree, 9.6 * kDegree};
+  const struct {
+    const char* name;
+    const GeodProjection* own;
+    std::uint32_t code;
+    int slot;       // the parameter compared
+    double wanted;  // its value in the screen projection
+  } cases[] = {
+      {"UTM: the meridian", &utm, kGeodCodeMU, 1, meridian},
+      {"UTM: the easting kept through × 0.9996", &utm, kGeodCodeMU, 4, parameter(utm, 4)},
+      {"Gauss-Krüger: the meridian", &gauss, kGeodCodeSg, 1, meridian},
+      {"Mercator: its own main latitude", &mercator, kGeodCodeRm, 2, 30 * kDegree},
+      {"geographic: main latitude half-way", &geographic, kGeodCodeRm, 2, 47 * kDegree},
+      {"another code: copied", &lambert, kGeodCodeBl, 2, parameter(lambert, 2)},
+  };
+  for (const auto& c : cases) {
+    GeodProjection screen{};
+    ASSERT_TRUE(ScreenProjectionFor(*c.own, centre, 50000, 3.78, &screen)) << c.name;
+    EXPECT_EQ(screen.code, c.code) << c.name;
+    EXPECT_NEAR(parameter(screen, c.slot), c.wanted, 1e-6) << c.name;
+    EXPECT_NEAR(Geod_GetScale(screen), 50000, 1e-6) << c.name << ": the view's scale";
+    EXPECT_EQ(geodDatumText(screen), "W84") << c.name;
+  }
+}
+
+TEST_F(DocumentCharts, TheScreenTakesAChartsProjectionAtTheViewsScale) {
+  _chart_* plan = cityChart("plan.dcf");
+  const double scale = document->GetScale();
+  const double meridian = 9 * kDegree, easting = 500000;
+  const GeodProjection saved = *plan->projection;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 25000, 1000, "W84", 0, 0,
+                         plan->projection), 0);
+  ASSERT_EQ(document->SetScreenProjectionFromChart(plan), 1);
+  const GeodProjection& screen = document->GetForegroundContext()->projection;
+  EXPECT_EQ(screen.code, kGeodCodeMU);
+  EXPECT_NEAR(Geod_GetScale(screen), scale, scale * 1e-9);
+  *plan->projection = saved;
+  EXPECT_EQ(document->SetScreenProjectionFromChart(nullptr), 0);
 }
 
 TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "appcore/chart_attachments.h"
 #include "appcore/dataset_handles.h"
+#include "editor/dialogs/text_popups.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
@@ -242,6 +245,28 @@ TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
     ASSERT_EQ(document->AddChart(chart, nullptr), 1);
     EXPECT_EQ(GetChartOutputObject(chart) != nullptr, c.getsLibrary);
   }
+}
+
+TEST_F(TorvaneDocTest, ThePriorityModeOpensTheSpinnerOnTheChosenObject) {
+  auto document = newDocument();
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 1650, 1, 0, 0, 0,
+                                       m_folder.file("priority.dcf").c_str(), error);
+  ASSERT_NE(chart, nullptr) << error;
+  ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+  document->SetActiveChart(chart);
+  ChFeatureTable* table = chart->featureTable;
+  ChFeature* buoy = ch_CreateFeature(1651, table, ch_ChartDictionary(table, 0));
+  ASSERT_NE(buoy, nullptr);
+  const std::int32_t row = ch_FeatureRow(table, buoy);
+  document->SetEditMode(581);
+  ASSERT_EQ(document->ChooseObjectAndEditValue({static_cast<std::uint32_t>(row) << 8 | kChObjectFeature}, 1), 1);
+  QWidget* popup = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && dynamic_cast<ShiftsDlg*>(w)) popup = w;
+  ASSERT_NE(popup, nullptr);
+  popup->close();
+  QApplication::processEvents();
 }
 
 TEST_F(TorvaneDocTest, IntakeChecksEveryAreaWithoutCountingAChange) {

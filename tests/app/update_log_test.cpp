@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "support/dictionary/dict_compiler.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/dictionary/dict_tree.h"
+#include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
 #include "tests/formats/s57/noaa_fixture.h"
@@ -100,6 +102,33 @@ TEST_F(UpdateLogTest, EveryUpdateIsAppliedWithItsLog) {
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
   // A file opened once is not opened again.
   EXPECT_EQ(m_document->OpenChartFile(path), nullptr);
+}
+
+// A message view that keeps what the document shows it.
+class ShownMessages : public CtxTextView {
+ public:
+  void Clear() override { lines.clear(); }
+  void AddMessage(int, const std::string& text, int, int, int) override { lines.push_back(text); }
+  bool SaveToFile(const std::string&) override { return false; }
+  std::vector<std::string> lines;
+};
+
+TEST_F(UpdateLogTest, TheLoadersReportIntoTheLoaderListWhichTheMessageViewShows) {
+  const ToolCallback slot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
+  ShownMessages view;
+  m_document = std::make_unique<TorvaneDoc>();
+  m_document->SetTextViewSource([&view]() -> CtxTextView* { return &view; });
+  ASSERT_EQ(m_document->OnNewDocument(), 1);
+  ASSERT_NE(m_document->OpenChartFile(copyCell({1, 2})), nullptr);
+  const std::vector<CtxResultMessager>& loaded = m_document->GetDatasetLoaderList()->messages;
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_TRUE(std::any_of(loaded.begin(), loaded.end(), [](const CtxResultMessager& m) {
+    return m.text.find("Loading update number 2") != std::string::npos;
+  }));
+  ASSERT_EQ(view.lines.size(), loaded.size());
+  for (std::size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(view.lines[i], loaded[i].text);
+  m_document.reset();
+  Tool_SetCallback(TOOL_SLOT_MESSAGE, slot);
 }
 
 TEST_F(UpdateLogTest, AMissingUpdateFileEndsTheChainBeforeIt) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "app/torvane_view.h"
 #include "app/visual_rule_dialogs.h"
 #include "app/visual_tables.h"
+#include "editor/dialogs/query_view.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
@@ -222,6 +224,89 @@ TEST_F(VisualTablesWindow, ListsOfTheDialogsAreTheOnlyPartsAnActionChanges) {
   EXPECT_TRUE(classes->geometry().contains(moved));
   create.findChild<QPushButton*>("1")->click();
   EXPECT_EQ(create.ChosenClass(), kVisTextClass);
+}
+
+TEST_F(VisualTablesWindow, APrimitiveIsAddedThroughItsClassAndItsAttributesButNotInAnEditMode) {
+  _chart_* table = threeRuleTable();
+  RuleContainer rules(&document(), table, nullptr);
+  DraskVisualDlg dialog(document(), rules, &window());
+  dialog.show();
+  QApplication::processEvents();
+  ASSERT_EQ(dialog.Primitives()->count(), 1);
+  const std::int32_t features = ch_FeatureCount(table->featureTable);
+
+  // In an edit mode Add does nothing (no dialog shows).
+  document().SetEditMode(1);
+  dialog.findChild<QPushButton*>("29519")->click();
+  document().SetEditMode(0);
+  EXPECT_EQ(dialog.Primitives()->count(), 1);
+
+  // A text chosen in "Create Object", then an area in the attribute dialog.
+  whenDialogShows([&](QDialog& create) {
+    EXPECT_EQ(create.objectName(), "140");
+    create.findChild<QListWidget*>("1011")->setCurrentRow(3);
+    whenDialogShows([&](QDialog& attributes) {
+      EXPECT_EQ(attributes.objectName(), "29522");
+      ASSERT_NE(attributes.findChild<QWidget*>("1301"), nullptr) << "the attribute sheet";
+      attributes.findChild<QRadioButton*>("929")->setChecked(true);
+      attributes.findChild<QPushButton*>("1")->click();
+    });
+    create.findChild<QPushButton*>("1")->click();
+  });
+  dialog.findChild<QPushButton*>("29519")->click();
+  ASSERT_EQ(dialog.Primitives()->count(), 2);
+  EXPECT_EQ(ch_FeatureCount(table->featureTable), features + 1);
+  const std::int32_t added = dialog.Primitives()->currentItem()->data(Qt::UserRole).toInt();
+  EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table->featureTable, added)), kVisTextClass);
+  EXPECT_EQ(ch_FeatureAt(table->featureTable, added)->geomRef,
+            ch_FeatureAt(table->featureTable, rules.RuleRow(0))->geomRef) << "the rule's area";
+
+  // Cancelled in the attribute dialog: no feature is left behind.
+  whenDialogShows([&](QDialog& create) {
+    whenDialogShows([](QDialog& attributes) { attributes.findChild<QPushButton*>("2")->click(); });
+    create.findChild<QPushButton*>("1")->click();
+  });
+  dialog.findChild<QPushButton*>("29519")->click();
+  EXPECT_EQ(dialog.Primitives()->count(), 2);
+  EXPECT_EQ(ch_FeatureCount(table->featureTable), features + 1);
+
+  // Delete takes the selected primitive away.
+  dialog.findChild<QPushButton*>("29520")->click();
+  EXPECT_EQ(dialog.Primitives()->count(), 1);
+  EXPECT_TRUE(ch_IsRowFree(table->featureTable, added));
+  dialog.reject();
+}
+
+TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
+  _chart_* table = threeRuleTable();
+  RuleContainer rules(&document(), table, nullptr);
+  DraskVisualDlg dialog(document(), rules, &window());
+  dialog.show();
+  QApplication::processEvents();
+  TVQuery* items = dialog.Items();
+  dialog.findChild<QPushButton*>("17342")->click();
+  ASSERT_EQ(items->rowCount(), 1) << "a first item, on the object class";
+  auto* attribute = qobject_cast<QComboBox*>(items->cellWidget(0, 1));
+  ASSERT_NE(attribute, nullptr);
+  const int minimumScale = attribute->findData(133);
+  ASSERT_GE(minimumScale, 0);
+  attribute->setCurrentIndex(minimumScale);
+  items->item(0, 3)->setText("many");
+  auto* ruleBox = dialog.findChild<QComboBox*>("29015");
+  dialog.findChild<QPushButton*>("29013")->click();
+  EXPECT_EQ(ruleBox->count(), 3) << "New waited for the edit, which was refused";
+  ruleBox->setCurrentIndex(2);
+  ruleBox->activated(2);
+  EXPECT_EQ(ruleBox->currentIndex(), 0) << "the rule box went back";
+  EXPECT_EQ(rules.CurrentIndex(), 0);
+
+  items->item(0, 3)->setText("5000");
+  dialog.findChild<QPushButton*>("29013")->click();
+  EXPECT_EQ(ruleBox->count(), 4);
+  const editor::DraskQueryItem& taken = rules.Queries()[0]->items[0];
+  EXPECT_EQ(taken.attribute, 133);
+  EXPECT_EQ(taken.ValueText(), "5000");
+  dialog.reject();
 }
 
 TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {

@@ -28,6 +28,8 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
+#include "support/dictionary/dict_tree.h"
+#include "tests/common/test_paths.h"
 #include "tests/app/app_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
@@ -538,6 +540,111 @@ TEST_F(ApplyingTables, ScriptsApplyTablesByNameOrByChoice) {
   EXPECT_EQ(outcomeOf(host, "Visualization*1", {num(0)}), "int -1");
   document->CreateVisualTable();
   EXPECT_EQ(outcomeOf(host, "Visualization*1", {num(handle)}), "int -1") << "unattended, the choice is cancelled";
+}
+
+// The small harbour dictionary of the test data, listed once for the process.
+DictHandle* harbourDictionary() {
+  static DictHandle* dictionary = [] {
+    const std::string source = app_test::readText((kwtest::testDataDir() / "app" / "harbour_target.shm").string());
+    char error[DICT_ERROR_TEXT_SIZE] = "";
+    DictTree* tree = Dict_CompileText(source.c_str(), error);
+    EXPECT_TRUE(tree) << error;
+    if (!tree) return static_cast<DictHandle*>(nullptr);
+    std::snprintf(tree->title, sizeof tree->title, "%s", "harbour_target");
+    DictHandle* opened = Dict_OpenTree(tree, nullptr);
+    ch_AddDictionary(opened);
+    return opened;
+  }();
+  return dictionary;
+}
+
+TEST_F(VisualTables, ObjectValuesFillThePrimitivesTexts) {
+  DictHandle* harbour = harbourDictionary();
+  ASSERT_NE(harbour, nullptr);
+  std::string error;
+  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 64900, 1, 0, 0, 0, m_folder.file("harbour.dcf").c_str(),
+                                       error);
+  ASSERT_NE(chart, nullptr) << error;
+  chart->featureTable->flags &= ~kConvLoadingTableMark;
+  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  ASSERT_EQ(document->AddChart(chart, nullptr), 1);
+  document->SetActiveChart(chart);
+  const auto buoy = [&](std::int32_t x, const std::vector<std::uint8_t>& colours, const double* height) {
+    ChFeature* record = ch_CreateFeature(1, chart->featureTable, harbour);
+    const std::int32_t row = ch_FeatureRow(chart->featureTable, record);
+    SetFeatureText(chart, row, kInform, "buoy");
+    if (!colours.empty()) {
+      std::vector<std::uint8_t> value{static_cast<std::uint8_t>(colours.size())};
+      value.insert(value.end(), colours.begin(), colours.end());
+      EXPECT_EQ(SetFeatureValue(chart, row, 75, value.data()), 0);
+    }
+    if (height) {
+      EXPECT_EQ(SetFeatureValue(chart, row, 95, height), 0);
+    }
+    const ChElementRef at = node(chart, x, 100);
+    ch_SetFeatureGeometry(ch_FeatureAt(chart->featureTable, row), 1, &at, chart);
+    return row;
+  };
+  const double tall = 12.5;
+  const std::int32_t twoColours = buoy(1000, {1, 3}, &tall);
+  const std::int32_t oneColour = buoy(2000, {4}, nullptr);
+  const std::int32_t plain = buoy(3000, {}, nullptr);
+
+  _chart_* table = document->CreateVisualTable();
+  ASSERT_NE(table, nullptr);
+  std::string file;
+  EXPECT_EQ(document->GetVisualTableDictionary(table, &file), 64900);
+  EXPECT_EQ(file, "harbour_target.dic");
+  std::int32_t colourText = -1, heightText = -1;
+  {
+    RuleContainer rules(document.get(), table, nullptr);
+    matchInform(*rules.Queries()[0], u"buoy");
+    colourText = primitive(rules, 0, kVisTextClass, kChKindNode);
+    SetFeatureText(table, colourText, kVisAttrLabel, "%COLOUR");
+    heightText = primitive(rules, 0, kVisTextClass, kChKindNode);
+    SetFeatureText(table, heightText, kVisAttrLabel, "%HEIGHT");
+    SetFeatureText(table, heightText, kVisAttrFont, "Arial");  // tells the two apart
+    rules.SaveRules();
+  }
+  ASSERT_EQ(document->ApplyVisualTable(chart, table), 1);
+  const auto labelsOf = [&](std::int32_t row) {
+    std::string colour = "(none)", height = "(none)";
+    for (std::int32_t copy : LinkedRows(chart, row, kVisPrimitiveRole)) {
+      const std::string text = FeatureText(chart, copy, kVisAttrLabel).value_or("(none)");
+      (FeatureText(chart, copy, kVisAttrFont) ? height : colour) = text;
+    }
+    return std::make_pair(colour, height);
+  };
+  EXPECT_EQ(labelsOf(twoColours), std::make_pair(std::string("white; red"), std::string("12.500000")))
+      << "value names joined; a number as the dictionary formats it";
+  EXPECT_EQ(labelsOf(oneColour).first, "green") << "one entry: the dictionary's formatting";
+  EXPECT_EQ(labelsOf(oneColour).second, "(none)") << "no height: the text is not copied";
+  EXPECT_EQ(labelsOf(plain).first, "(none)");
+}
+
+TEST_F(VisualTables, BulkInsertTakesFreeRecordsInOrderAndGrowsByAThousandAndTwentyFour) {
+  _chart_* chart = plan("bulk.dcf");
+  ChFeatureTable* table = chart->featureTable;
+  for (int k = 0; k < 3; ++k) object(chart, 502, node(chart, 100 * k, 100), "stop");
+  ch_DeleteFeature(chart, 1);  // a free record inside the table
+  const std::int32_t rows = table->rowCount;
+  const std::uint32_t flags = table->flags;
+  BeginBulkInsert(chart);
+  EXPECT_NE(table->flags & 0x40000000u, 0u);
+  std::vector<std::int32_t> made;
+  for (std::int32_t k = 0; k < rows + 5; ++k) {
+    ChFeature* record = BulkCreateFeature(kVisSymbolClass);
+    ASSERT_NE(record, nullptr);
+    made.push_back(ch_FeatureRow(table, record));
+  }
+  document->EndBulkInsert();
+  EXPECT_EQ(table->flags, flags);
+  EXPECT_EQ(made.front(), rows) << "fewer than 1024 free records are no run: the table grows";
+  EXPECT_TRUE(std::is_sorted(made.begin(), made.end()));
+  EXPECT_EQ(table->rowCount, rows + 1024) << "one step of growth";
+  EXPECT_EQ(ch_FeatureCount(table), 2 + rows + 5);
+  EXPECT_TRUE(ch_IsRowFree(table, 1));
+  EXPECT_EQ(ch_GetFeatureCode(ch_FeatureAt(table, made.back())), kVisSymbolClass);
 }
 
 TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingTheChart) {

@@ -27,6 +27,7 @@ struct State {
   int band = 0;
   bool byRight = false;
   bool editChart = false;  // the edit chart is open
+  bool drag = false;       // a drag is under way in it
 };
 
 // A state built field by field: S(542).object(4).selected({V}).
@@ -43,6 +44,7 @@ struct S : State {
   S& band(int v) { State::band = v; return *this; }
   S& byRight(bool v) { State::byRight = v; return *this; }
   S& withEditChart() { editChart = true; return *this; }
+  S& dragging() { drag = true; return *this; }
 };
 
 struct PromptCase {
@@ -62,6 +64,9 @@ class PromptTest : public EditorTest {
     }
     if (s.mode != 0) command(s.mode);
     ASSERT_EQ(doc->GetEditMode(), s.mode);
+    if (s.drag) {
+      ASSERT_EQ(doc->StartEditChart(0, 0, chart), 1);
+    }
     doc->SetObjectInEdit(s.object);
     doc->SetPickState(s.pick);
     doc->SetPickedVertex(s.pickedVertex);
@@ -146,9 +151,12 @@ TEST_F(PromptTest, EveryStateHasItsPromptAndCursor) {
        "L - Set beg. node;  R - Cancel;", 180},
       {"583 object, end", S(583).object(2).vertex(0), "L - Create new end node;  R - Cancel;", 162},
       {"586", S(586), "L - Select object to copy;  R - Cancel;", 182},
-      {"586 dragging", S(586).withEditChart(), "L - Set new position;  R - Release object;", 202},
-      {"585 dragging", S(585).withEditChart(), "L - Set new position;  R - Release object;", 201},
-      {"582 dragging", S(582).withEditChart(), "L - Accept current position;  R - Cancel;", 181},
+      {"586 dragging", S(586).dragging(), "L - Set new position;  R - Release object;", 202},
+      {"585 dragging", S(585).dragging(), "L - Set new position;  R - Release object;", 201},
+      {"582 dragging", S(582).dragging(), "L - Accept current position;  R - Cancel;", 181},
+      // The edit chart stays open between drags: without a drag the pick is asked for.
+      {"585 after a drag", S(585).withEditChart(), "L - Select object to move;  R - Cancel;", 182},
+      {"582 after a drag", S(582).withEditChart(), "L - Select incset chart;  R - Cancel;", 182},
       {"587 pick without a drag copy", S(587).pick(0x40), "L - Select edge to set sounding;  R - Cancel;", 203},
       {"591 master chosen", S(591).link(3), "L - Select slave object;  R - Release master;", 208},
       {"592", S(592), "L - Select 1st peer object;  R - Cancel;", 209},

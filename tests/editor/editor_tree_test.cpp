@@ -489,7 +489,7 @@ class DialogDoc : public HarnessDoc {
   void RunObjectDialog(std::int32_t row) override { calls.push_back("Object " + std::to_string(row)); }
   void RunLinkDialog(std::int32_t row) override { calls.push_back("Links " + std::to_string(row)); }
   void RunBatchEdit(int set) override { calls.push_back("BatchEdit " + std::to_string(set)); }
-  void EditObjectOnChart(std::uint32_t kind, std::int32_t index) override {
+  void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int) override {
     calls.push_back("EditOnChart " + std::to_string(kind) + " " + std::to_string(index));
   }
 };

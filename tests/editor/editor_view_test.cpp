@@ -36,6 +36,13 @@ class ViewDoc : public HarnessDoc {
   void OnMoveEdgeInput(platform::ui::View* view, const _xy_& p) override { DraskEditorDoc::OnMoveEdgeInput(view, p); }
   void OnClickEdgeInput(const _xy_& p, int message) override { DraskEditorDoc::OnClickEdgeInput(p, message); }
   void OnMoveEditVertex(platform::ui::View* v, int x, int y) override { DraskEditorDoc::OnMoveEditVertex(v, x, y); }
+  // The objects the search finds under the cursor, when the test names them.
+  std::vector<std::int32_t> under;
+  int FindObjectsAtPoint(_chart_* c, const _xy_& p, std::vector<std::uint32_t>& out) override {
+    if (under.empty()) return DraskEditorDoc::FindObjectsAtPoint(c, p, out);
+    for (const std::int32_t row : under) out.push_back(chMakeRef(row, kChObjectFeature));
+    return static_cast<int>(out.size());
+  }
   void OnClickEditVertex(const _xy_& p, int message) override { DraskEditorDoc::OnClickEditVertex(p, message); }
 
  protected:
@@ -367,6 +374,37 @@ TEST_F(EditorViewTest, AVertexDraggedInEditVertexShowsItsPreviewAndThenTheEdgeTh
   EXPECT_GT(countColour(released, kSpatialRgb, QRect(way - QPoint(2, 2), QSize(5, 5))), 0);
   const QPoint oldWay = toView(3500, 5000);
   EXPECT_EQ(countColour(released, kSpatialRgb, QRect(oldWay - QPoint(2, 2), QSize(5, 5))), 0);
+}
+
+TEST_F(EditorViewTest, AnObjectDraggedInMoveObjectIsDrawnAtTheCursorAndLandsThere) {
+  constexpr QRgb kEditRgb = 0xFF00FF00;
+  std::int32_t n = 0;
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &n, {5000, 5000}), CH_OK);
+  ChFeatureTable* table = chart->featureTable;
+  ChFeature* buoy = ch_CreateFeature(1651, table, ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart)));
+  ASSERT_NE(buoy, nullptr);
+  const ChElementRef geometry = chMakeRef(n, kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(buoy, 1, &geometry, chart), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  static_cast<ViewDoc*>(doc.get())->under = {ch_FeatureRow(table, buoy)};
+  doc->SetShowMode(DraskEditorDoc::kShowNodes);
+  doc->UpdateViews(1);
+  command(585);
+  const QPoint source = toView(5000, 5000), cursor = source + QPoint(60, 40);
+  click(source);
+  ASSERT_NE(doc->GetDragChart(), nullptr);
+  move(cursor);
+  const QImage dragging = grab();
+  const QRect atCursor(cursor - QPoint(4, 4), QSize(9, 9)), atSource(source - QPoint(4, 4), QSize(9, 9));
+  EXPECT_GT(countColour(dragging, kEditRgb, atCursor), 0);  // the copy, displaced with the cursor
+  EXPECT_EQ(countColour(dragging, kEditRgb, atSource), 0);
+  click(cursor);
+  ASSERT_EQ(doc->GetDragChart(), nullptr);
+  doc->UpdateViews(1);
+  const QImage placed = grab();
+  EXPECT_GT(countColour(placed, kSpatialRgb, atCursor), 0);  // the node at its new place only
+  EXPECT_EQ(countColour(placed, kSpatialRgb, atSource), 0);
+  EXPECT_EQ(countColour(placed, kEditRgb, atCursor), 0);
 }
 
 // ---- The overlay and its switches --------------------------------------------------------------

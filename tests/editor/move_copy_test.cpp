@@ -82,8 +82,10 @@ TEST_F(MoveCopyTest, AMoveAcceptedWhereItWasPickedChangesNothingAndTakesNoUndoSt
   const QPointF at = viewOf(3000, 3000);
   clickView(at);
   ASSERT_NE(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(doc->GetPrompt(), "L - Set new position;  R - Release object;");
   clickView(at);
   EXPECT_EQ(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(doc->GetPrompt(), "L - Select object to move;  R - Cancel;");  // the edit chart stays open, the drag is over
   EXPECT_EQ(chartPrint(active()), before);
   EXPECT_EQ(doc->UndoCount(), undo);
 }

@@ -6,6 +6,7 @@
 
 #include "chart/model/change_log.h"
 #include "editor/edit_modes.h"
+#include "editor/editor_settings.h"
 #include "tests/editor/edge_input_fixture.h"
 
 namespace editor_test {
@@ -209,6 +210,66 @@ TEST_F(VertexEditTest, AnEngineFailureIsShownStopsTheLogAndKeepsThePick) {
   EXPECT_EQ(tables()->changeLogCount, 0);
   EXPECT_EQ(doc->GetPickState(), picked);
   EXPECT_EQ(NodeAt(a), "1000,1000");
+}
+
+TEST_F(VertexEditTest, EngineFailuresInCreateNodeAndSetNodeOfEdgeAreShownAndKeepThePick) {
+  // Create Node: the cursor node lies where the chart no longer reaches.
+  command(511);
+  moveTo(80, 80);
+  chart->topology.xmax = 500;
+  leftClick(80, 80);
+  ASSERT_FALSE(questions.empty());
+  EXPECT_EQ(questions.back(), "Coordinate is out of chart border");
+  EXPECT_EQ(liveCount(tables()->nodes), 0);
+  EXPECT_EQ(tables()->changeLogCount, 0);
+  EXPECT_EQ(doc->GetEditMode(), 511);
+  command(511);
+  chart->topology.xmax = 10000;
+  // Set Node of Edge: the new end node would lie outside.
+  const std::int32_t a = node(1000, 1000), b = node(3000, 1000);
+  const std::int32_t e = edge(a, b);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  command(583);
+  moveTo(250, 101);
+  leftClick(250, 101);
+  const std::uint32_t picked = doc->GetObjectInEdit();
+  ASSERT_NE(picked, 0u);
+  moveTo(800, 800);
+  chart->topology.xmax = 5000;
+  chart->topology.ymax = 5000;
+  questions.clear();
+  leftClick(800, 800);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Coordinate is out of chart border");
+  EXPECT_EQ(doc->GetObjectInEdit(), picked);
+  EXPECT_NE(doc->GetDragChart(), nullptr);
+  EXPECT_EQ(tables()->edges.records[e].endNode, b);
+  EXPECT_EQ(tables()->changeLogCount, 0);
+}
+
+TEST_F(VertexEditTest, SwitchingBackToAddEdgeRestoresThePreviewedEdge) {
+  const std::int32_t a = node(1000, 1000), b = node(3000, 1000), c = node(3000, 3000), d = node(1000, 3000);
+  std::vector<ChElementRef> refs;
+  for (const std::int32_t e : {edge(a, b), edge(b, c), edge(c, d), edge(d, a)}) refs.push_back(chMakeRef(e, 0));
+  std::int32_t line = 0, area = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 4, refs.data()), CH_OK);
+  const ChElementRef ring = chMakeRef(line, 0);
+  ASSERT_EQ(ch_CreateArea(active(), &area, 1, &ring), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  editor::Settings().fullTopology = true;
+  command(542);
+  leftClick(200, 200);  // picks the area
+  ASSERT_TRUE(doc->IsObjectInEdit());
+  command(563);
+  moveTo(200, 103);  // a new vertex previewed on the nearest side
+  ASSERT_EQ(doc->GetPickState() & 0xFF, 2u);
+  EXPECT_EQ(edgePrint(edit(), pickedMirror()), "1000,1000 2000,1030 3000,1000");
+  const std::int32_t mirror = pickedMirror();
+  command(542);
+  EXPECT_EQ(doc->GetEditMode(), 542);
+  EXPECT_EQ(doc->GetPickState(), 0u);
+  EXPECT_EQ(edgePrint(edit(), mirror), "1000,1000 3000,1000");
+  editor::Settings().fullTopology = false;
 }
 
 TEST_F(VertexEditTest, RightClickWithNothingPickedLeavesTheMode) {

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "chart/model/element_users.h"
 #include "chart/updates/update_files.h"
+#include "tests/workspace/dictionary_versions.h"
+#include "workspace/ctx_tree_view.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
 
@@ -104,6 +107,32 @@ TEST_F(InspectionDocument, StepsThenOneUpdateThenAllLeaveTheCellAsTheUpdatesMake
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+TEST_F(InspectionDocument, AnUpdateIsCompleteAfterAStepPerRecord) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  const std::uint32_t records = ch_FindUpdate(document.GetActiveChart(), 1)->recordCount;
+  ASSERT_GT(records, 1u);
+  for (std::uint32_t step = 1; step <= records; ++step) {
+    EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, -1)), 0) << step;
+    ASSERT_TRUE(document.OnCommand(kCmdStepUpdate));
+  }
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, -1)), 1);
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(2, 0)), 0);
+  EXPECT_TRUE(document.AreUpdatesPending());
+  int applied = -1;
+  EXPECT_EQ(updates.FindNextUpdateToApply(applied), ch_FindUpdate(document.GetActiveChart(), 2));
+}
+
+TEST_F(InspectionDocument, ADamagedUpdateFileStopsTheLoadingWithAWarning) {
+  const std::string path = copyCell({1});
+  std::ofstream(folder.file("US5WA22M.002"), std::ios::binary) << "not an update file";
+  ASSERT_EQ(document.OnOpenDocument(path), 1);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), "Error loading updating");
+  // What was loaded before stays, and is pending.
+  EXPECT_EQ(ch_UpdateCount(document.GetActiveChart()), 1);
+  EXPECT_TRUE(document.AreUpdatesPending());
+}
+
 TEST_F(InspectionDocument, StepCommandsWithoutAnUpdateTreeDoNothing) {
   updates.SetDocument(nullptr);
   ASSERT_EQ(document.OnOpenDocument(copyCell({1})), 1);
@@ -124,6 +153,92 @@ TEST_F(InspectionDocument, ShowingAListClearsTheViewOnlyWhenAsked) {
   ASSERT_TRUE(document.OnCommand(kCmdShowTestOutput));  // the test list is empty
   EXPECT_EQ(text.clears, 1);
   EXPECT_TRUE(text.lines.empty());
+}
+
+TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
+  struct Case {
+    int version;
+    int style;
+  };
+  for (const Case c : {Case{2, 0x20}, Case{3, 0x40}, Case{13, 0x40}, Case{33, 0x40}, Case{23, 0}, Case{64003, 0}}) {
+    CtxInspDoc inspection;
+    ASSERT_EQ(inspection.CreateDefaultView(), 1);
+    DictHandle* dictionary = workspace_test::catalogueOfVersion(c.version);
+    ASSERT_NE(dictionary, nullptr);
+    _chart_* chart = emptyChart("names");
+    chart->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(chart->featureTable, dictionary);
+    ASSERT_EQ(inspection.AddChart(chart, nullptr), 1);
+    inspection.SetActiveChart(chart);
+    EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
+    // Computed once: a newer dictionary later changes nothing.
+    DictHandle* newer = workspace_test::catalogueOfVersion(c.version == 2 ? 3 : 2);
+    ch_AddChartDictionary(chart->featureTable, newer);
+    EXPECT_EQ(inspection.GetNameStyle(), c.style) << c.version;
+    inspection.OnCloseDocument();
+    Dict_Close(newer);
+    Dict_Close(dictionary);
+  }
+  CtxInspDoc empty;
+  EXPECT_EQ(empty.GetNameStyle(), 0);
+}
+
+TEST_F(InspectionDocument, SpatialsStillMarkedForDeletionAreListedNineAtMostAndUnmarked) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  ChTopology* topology = &document.GetActiveChart()->topology;
+  ChElementTables& t = *topology->tables;
+  std::vector<std::int32_t> marked;
+  for (std::int32_t n = t.nodes.count - 1; n >= 1 && marked.size() < 8; --n)
+    if (t.nodes.records[n].flags & kChNodeLive) marked.push_back(n);
+  for (std::int32_t e = t.edges.count - 1; e >= 1 && marked.size() < 11; --e)
+    if (t.edges.records[e].flags & kChElemLive) {
+      t.edges.records[e].flags |= kChElemMarked;
+      marked.push_back(-e);
+    }
+  for (std::int32_t n : marked)
+    if (n > 0) t.nodes.records[n].flags |= kChNodeMarked;
+  const std::string text = document.ReportUndeletableSpatials(topology, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], text);
+  EXPECT_EQ(text.rfind("Spatials cannot be really deleted:\r\n", 0), 0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);  // heading, nine names, "..."
+  EXPECT_EQ(text.substr(text.size() - 5), "...\r\n");
+  for (std::int32_t n : marked) {
+    if (n > 0) EXPECT_FALSE(t.nodes.records[n].flags & kChNodeMarked);
+    else EXPECT_FALSE(t.edges.records[-n].flags & kChElemMarked);
+  }
+  EXPECT_EQ(document.ReportUndeletableSpatials(topology, 0), "");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A dataset tree that counts what the document asks of it.
+class CountingTree : public CtxTreeView {
+ public:
+  void ReexpandItems() override { ++reexpanded; }
+  void CollapseAll() override { ++collapsed; }
+  int reexpanded = 0;
+  int collapsed = 0;
+};
+
+TEST_F(InspectionDocument, APresentTreeIsReexpandedAndCollapsedOnRequest) {
+  document.RefreshTree();  // no tree: nothing happens
+  CountingTree tree;
+  tree.SetDocument(&document);
+  document.RefreshTree();
+  EXPECT_EQ(tree.reexpanded, 1);
+  ASSERT_TRUE(document.OnCommand(kCmdCollapseTree));
+  EXPECT_EQ(tree.collapsed, 1);
+  tree.SetDocument(nullptr);
+}
+
+TEST_F(InspectionDocument, ARasterWithoutFeatureTableOpensWithUpdatesPendingButNothingToApply) {
+  const std::filesystem::path raster = kwtest::testDataDir() / "geotiff" / "utm33n.tif";
+  ASSERT_EQ(document.OnOpenDocument(raster.string()), 1);
+  EXPECT_EQ(document.GetActiveChart()->featureTable, nullptr);
+  EXPECT_TRUE(document.AreUpdatesPending());
+  EXPECT_FALSE(enabled(kCmdStepUpdate));
+  EXPECT_FALSE(enabled(kCmdSaveTreeText));
+  EXPECT_FALSE(enabled(kCmdWriteExchangeSet));
 }
 
 TEST(ReportMessage, KeepsTheVertexOnlyForVerticesAndIgnoresANullList) {

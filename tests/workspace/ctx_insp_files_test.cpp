@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "chart/updates/update_files.h"
 #include "formats/s57catalog/s57_catalog.h"
 #include "platform/ui/file_dialog.h"
 #include "support/tool/options.h"
 #include "tests/workspace/inspection_fixture.h"
+#include "workspace/ctx_tree_view.h"
 #include "workspace/resource.h"
 
 namespace {
@@ -139,6 +141,29 @@ TEST_F(InspectionFiles, ACatalogueNotNamedInCapitalsOrAStoppedCopyWritesNoCatalo
   EXPECT_FALSE(std::filesystem::exists(target.path() / "CATALOG.030"));
 }
 
+TEST_F(InspectionFiles, TheLogAndTheTreeTextGoWhereTheUserSays) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  answerPaths = {folder.file("run.log")};
+  ASSERT_TRUE(document.OnCommand(kCmdSaveLog));
+  EXPECT_EQ(requests.back().defaultExtension, "log");
+  EXPECT_EQ(text.saved, (std::vector<std::string>{folder.file("run.log")}));
+
+  EXPECT_TRUE(enabled(kCmdSaveTreeText));
+  CtxTreeView tree;
+  tree.SetDocument(&document);
+  tree.ShowChart(document.GetActiveChart(), ctx_tree::kShowInitial);
+  answerPaths = {folder.file("tree.txt")};
+  ASSERT_TRUE(document.OnCommand(kCmdSaveTreeText));
+  EXPECT_EQ(requests.back().fileName, folder.file("US5WA22M.txt"));
+  EXPECT_EQ(requests.back().defaultExtension, "txt");
+  std::ifstream written(folder.file("tree.txt"), std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_GT(content.size(), 1000u);
+  tree.SetDocument(nullptr);
+  EXPECT_EQ(CtxInspDoc::TreeTextFileName("chart"), "txt");
+  EXPECT_EQ(CtxInspDoc::TreeTextFileName("a.b/cell.000"), "a.b/cell.txt");
+}
+
 TEST_F(InspectionFiles, AChartAlreadyInTheDocumentIsNotOpenedAgain) {
   const std::string path = copyCell({});
   ASSERT_EQ(document.OnOpenDocument(path), 1);
@@ -150,6 +175,20 @@ TEST_F(InspectionFiles, AChartAlreadyInTheDocumentIsNotOpenedAgain) {
   EXPECT_EQ(document.GetChartCounter(), 1);
   EXPECT_EQ(document.LoadBackgroundChart(folder.file("missing.000"), 2), nullptr);
   EXPECT_EQ(boxes.back(), "Cannot load file " + folder.file("missing.000"));
+}
+
+TEST_F(InspectionFiles, TheUpdateTreeFollowsTheActiveChart) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  _chart_* cell = document.GetActiveChart();
+  _chart_* raster = document.LoadBackgroundChart((kwtest::testDataDir() / "geotiff" / "utm33n.tif").string(), 5);
+  ASSERT_NE(raster, nullptr);
+  EXPECT_EQ(document.GetActiveChart(), cell);
+  EXPECT_EQ(document.SetActiveChart(cell), nullptr);  // already active
+  EXPECT_EQ(updates.Model().rowCount(updates.FindUpdateRecordItem(-1, -1)), 2);
+  EXPECT_EQ(document.SetActiveChart(raster), cell);
+  EXPECT_FALSE(updates.FindUpdateRecordItem(-1, -1).isValid());
+  document.SetActiveChart(cell);
+  EXPECT_EQ(updates.Model().rowCount(updates.FindUpdateRecordItem(-1, -1)), 2);
 }
 
 TEST_F(InspectionFiles, ARasterOfAnotherProjectionThanALoadedRasterIsRefused) {

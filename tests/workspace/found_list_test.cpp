@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "appcore/shell/settings_store.h"
@@ -25,6 +26,7 @@
 #include "workspace/found_list_settings.h"
 #include "workspace/widgets/ctx_found_list.h"
 #include "workspace/widgets/ctx_found_list_dlg.h"
+#include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/unicode_list.h"
 
 namespace workspace_test {
@@ -282,6 +284,31 @@ TEST_F(FoundListTest, APointNoChartHoldsGivesAnEmptyTree) {
   EXPECT_EQ(list->GetTreeView()->Model()->rowCount(), 0);
 }
 
+TEST_F(FoundListTest, MouseButtonsInTheTreeReachTheHostAsTheirCommands) {
+  Feature(17);
+  QWidget host;
+  auto list = std::make_unique<CtxFoundList>();
+  list->CreatePane(&host);
+  host.resize(500, 300);
+  list->resize(500, 300);
+  host.show();
+  list->SetSearch(&m_document, NodePoint());
+  QApplication::processEvents();
+  std::vector<int> commands;
+  list->SetCommandSink([&commands](int command) { commands.push_back(command); });
+  QWidget* viewport = list->GetTreeView()->viewport();
+  const QPoint at = list->GetTreeView()->visualRect(list->GetTreeView()->Model()->index(0, 0)).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+  QTest::mousePress(viewport, Qt::RightButton, {}, at);
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+  EXPECT_TRUE(commands.empty());  // posted: they arrive after the handling
+  QApplication::processEvents();
+  for (int command : {16003, 16005, 16001, 16004, 16006})
+    EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
+}
+
 // --- The dialog --------------------------------------------------------------------
 
 class FoundListDialogTest : public FoundListTest {
@@ -367,6 +394,41 @@ TEST_F(FoundListDialogTest, SelectingHighlightsObjectsAndACoverageForAChart) {
   auto again = Open();
   again->reject();
   EXPECT_EQ(m_document.GetSelectionCount(), 0);
+}
+
+TEST_F(FoundListDialogTest, SelectingAnObjectChangesTheChartViewOnlyAlongItsGeometry) {
+  const std::int32_t buoy = Feature(17);
+  Feature(17, 2);  // elsewhere, never highlighted
+  CtxSheetView view;
+  view.setAttribute(Qt::WA_DontShowOnScreen);
+  view.resize(400, 300);
+  view.SetDocument(&m_document);
+  view.show();
+  m_document.ZoomToChart(m_chart);
+  m_document.UpdateViews(1);
+  QApplication::processEvents();
+  auto dialog = Open();
+  m_document.ClearSelection(1);
+  QApplication::processEvents();
+  const QImage before = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  auto& model = *dialog->FoundList()->GetTreeView()->Model();
+  dialog->FoundList()->GetTreeView()->setCurrentIndex(model.index(0, 0, model.index(0, 0)));
+  QApplication::processEvents();
+  ASSERT_EQ(m_document.GetSelectionCount(), 1);
+  EXPECT_EQ(m_document.GetSelection(0).index, buoy);
+  const QImage after = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  _xy_ node{};
+  m_document.PushChartTransform(m_chart);
+  ASSERT_EQ(m_document.ProjectPointInt(_xy_{10500, 59500}, node), 1);
+  m_document.PopChartTransform();
+  int near = 0, far = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x)
+      if (before.pixel(x, y) != after.pixel(x, y)) (std::hypot(x - node.x, y - node.y) <= 20 ? near : far)++;
+  EXPECT_GT(near, 0);
+  EXPECT_EQ(far, 0);
+  dialog->reject();
+  view.SetDocument(nullptr);
 }
 
 TEST_F(FoundListDialogTest, TheDialogShowsButtonsTreeAndAttributeRows) {

@@ -19,14 +19,14 @@
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/geometry_sheet.h"
 #include "workspace/resource.h"
-#include "workspace/workbench_doc_port.h"
+#include "workspace/workbench_document.h"
 
 namespace geometry_sheet_test {
 
 // Millionths of a degree.
 inline std::int32_t micro(double degrees) { return static_cast<std::int32_t>(degrees * 1e6); }
 
-class FakePort : public WorkbenchDocPort {
+class FakePort : public WorkbenchDocument {
  public:
   explicit FakePort(CtxSheetDoc& document) : m_document(document) {}
   int PushUndo() override {
@@ -39,8 +39,8 @@ class FakePort : public WorkbenchDocPort {
     if (!pending.empty() && pending.back() == ch_ChartFingerprint(m_document.GetActiveChart())) pending.pop_back();
     undoSteps = static_cast<int>(pending.size());
   }
-  void Undo() override { ++undos; }
-  void Redo() override { ++redos; }
+  void UndoCommand() override { ++undos; }
+  void RedoCommand() override { ++redos; }
   void AnnounceChanges(_chart_* chart) override {
     ++announced;
     const ChElementTables* t = chart ? chart->topology.tables : nullptr;
@@ -49,8 +49,8 @@ class FakePort : public WorkbenchDocPort {
     m_document.UpdateAllViews(nullptr, kHintElementsChanged, &changed);
   }
   void UpdateChartPresentation(_chart_*) override { ++presented; }
-  bool IsEditModeRunning() const override { return editMode; }
-  bool IsFullTopology() const override { return fullTopology; }
+  bool EditModeRunning() override { return editMode; }
+  bool IsFullTopology() override { return fullTopology; }
   std::string ObjectLabel(_chart_*, std::int32_t row, std::uint32_t flags) override {
     labelFlags = flags;
     return "Buoy " + std::to_string(row);

@@ -12,6 +12,7 @@
 #include "support/geodesy/geodesic.h"
 #include "support/tool/options.h"
 #include "tests/workspace/geometry_sheet_fixture.h"
+#include "workspace/ctx_tree_view.h"
 
 namespace {
 
@@ -237,6 +238,22 @@ TEST_F(SheetTest, RangesInEachUnitAndPlainPoints) {
     // Due north; plain chart units take y as growing downwards, as the editing of points does.
     EXPECT_EQ(t.bearing.substr(0, 8), c.unit == kUnitPoints ? " 180.000" : "   0.000") << c.unit;
   }
+}
+
+TEST_F(SheetTest, AGeodesicThatDoesNotSettleCountsAsNoDistance) {
+  std::int32_t a = 0, b = 0, edge = 0;
+  ASSERT_EQ(ch_CreateNode(Topo(), &a, {micro(0.0), micro(0.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &b, {micro(179.9), micro(0.2)}), 0);  // nearly antipodal
+  ASSERT_EQ(ch_CreateEdge(Topo(), &edge, a, b, 0, nullptr, nullptr), 0);
+  GeodEllipsoid wgs;
+  Geod_GetEllipsoid(2, &wgs);
+  double azimuth = 0, back = 0, nm = 0;
+  const int settled = Geod_GeodesicInverse(wgs, {0, 0}, {0.2 * kDeg, 179.9 * kDeg}, &azimuth, &back, &nm);
+  Show(chMakeRef(edge, kChKindEdge));
+  const RowTexts t = m_sheet.Texts(1);
+  ASSERT_NE(settled, 0) << "the points must be ones the iteration cannot settle for";
+  EXPECT_EQ(t.range, "0.000000 NM");
+  EXPECT_EQ(t.bearing.substr(0, 8), "   0.000");
 }
 
 TEST_F(SheetTest, BearingPrecisionFollowsTheSetting) {
@@ -627,6 +644,40 @@ TEST_F(SheetTest, DeletingTheFirstNodeOfAnOpenContourClosesItThroughItsLastNode)
   EXPECT_EQ(m_port.undoSteps, 1);
 }
 
+TEST_F(SheetTest, DeletingTheEndNodeJoinsForwardsAndBackwardsEdgesTakeTheirIndices) {
+  std::int32_t a = 0, b = 0, c = 0, first = 0, second = 0, line = 0;
+  ASSERT_EQ(ch_CreateNode(Topo(), &a, {micro(11.0), micro(59.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &b, {micro(11.01), micro(59.0)}), 0);
+  ASSERT_EQ(ch_CreateNode(Topo(), &c, {micro(11.01), micro(59.01)}), 0);
+  const _xy_ inner[] = {{micro(11.003), micro(59.0)}, {micro(11.006), micro(59.0)}};
+  ASSERT_EQ(ch_CreateEdge(Topo(), &first, a, b, 2, inner, nullptr), 0);
+  ASSERT_EQ(ch_CreateEdge(Topo(), &second, b, c, 0, nullptr, nullptr), 0);
+  // The chain runs c -> b -> a: both edges backwards.
+  const ChElementRef edges[] = {chMakeRef(second, kChRefReversed), chMakeRef(first, kChRefReversed)};
+  ASSERT_EQ(ch_CreateLine(Topo(), &line, 2, edges), 0);
+  Show(chMakeRef(line, kChKindLine));
+  ASSERT_EQ(Kinds(), (std::vector<std::uint32_t>{kRowFirst, kRowNode, kRowVertex, kRowVertex, kRowEnd}));
+  // Row 2 is vertex 2 of the first edge; after it in traversal order is storage segment 1.
+  EXPECT_EQ(m_sheet.Row(2)->PointIndex(), 2);
+  m_sheet.InsertVertexAfter(2);
+  const ChEdgeRecord& edge = m_chart->topology.tables->edges.records[first];
+  ASSERT_EQ(edge.vertexCount, 5);
+  EXPECT_EQ(edge.vertices[2], inner[1]);
+  EXPECT_EQ(edge.vertices[3], inner[1]);
+  EXPECT_EQ(edge.vertices[1], inner[0]);
+  // Before the end row (node a, point 0 of the backwards edge): segment 0.
+  m_sheet.InsertVertexBefore(m_sheet.RowCount() - 1);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].vertexCount, 6);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].vertices[1], NodePoint(a));
+  // Deleting the end node joins forwards through the contour's first edge: a ring through c.
+  m_sheet.DeletePoint(m_sheet.RowCount() - 1);
+  EXPECT_EQ(m_chart->topology.tables->edges.records[first].beginNode, c);
+  EXPECT_FALSE(m_chart->topology.tables->nodes.records[a].flags & kChNodeLive);
+  EXPECT_EQ(Kinds().front(), kRowRingFirst);
+  EXPECT_EQ(Kinds().back(), kRowRingEnd);
+  EXPECT_EQ(m_port.undoSteps, 3);
+}
+
 TEST_F(SheetTest, AJoinedNodeStillUsedElsewhereStays) {
   // Node 1 also ends edge 4 of the closed contour: the join happens, the node stays, no error.
   Show(chMakeRef(1, kChKindLine));
@@ -689,6 +740,34 @@ TEST_F(SheetTest, CopyHandsTheChartDatumPointAndPasteMovesIt) {
   m_sheet.PasteCoordinate(1);
   EXPECT_EQ(m_chart->topology.tables->edges.records[1].vertices[1].x, micro(10.004));
   EXPECT_EQ(m_port.pushes, 1);
+}
+
+// A view that keeps what the trees are asked to show.
+class TreeHints : public platform::ui::View {
+ public:
+  platform::ui::Rect GetClientRect() const override { return {0, 0, 10, 10}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void* object) override {
+    if (hint == kHintTreeLocate) located.push_back(static_cast<CtxTreeObjector*>(object)->ref);
+  }
+  std::vector<ChElementRef> located;
+};
+
+TEST_F(SheetTest, TreeShowsTheElementAndWaitsForFullTopologyForContoursAndAreas) {
+  TreeHints trees;
+  trees.SetDocument(&m_document);
+  Show(chMakeRef(1, kChKindEdge));
+  EXPECT_TRUE(m_sheet.CanLocateInTree());
+  m_sheet.LocateInTree();
+  Show(chMakeRef(1, kChKindLine));
+  m_port.fullTopology = false;
+  EXPECT_FALSE(m_sheet.CanLocateInTree());
+  m_sheet.LocateInTree();
+  m_port.fullTopology = true;
+  m_sheet.LocateInTree();
+  EXPECT_EQ(trees.located, (std::vector<ChElementRef>{chMakeRef(1, kChKindEdge), chMakeRef(1, kChKindLine)}));
+  m_sheet.ClearElement();
+  EXPECT_FALSE(m_sheet.CanLocateInTree());
+  trees.SetDocument(nullptr);
 }
 
 }  // namespace

@@ -8,15 +8,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
+#include "appcore/shell/settings_store.h"
 #include "chart/model/element_edit.h"
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
@@ -52,6 +57,10 @@ class SheetPane : public ::testing::Test {
     }
   }
   void SetUp() override {
+    // The panes read and write their settings in a store of the test's own.
+    m_ini = std::filesystem::temp_directory_path() / "geometry_sheet_view_test.ini";
+    std::filesystem::remove(m_ini);
+    m_previousStore = appcore::SetAppSettings(appcore::SettingsStore::openIniFile(m_ini.string()));
     m_previousScreen = platform::ui::setScreenMetricsProvider([] {
       platform::ui::ScreenMetrics screen;
       screen.widthPixels = 440;
@@ -90,6 +99,8 @@ class SheetPane : public ::testing::Test {
     Tool_SetOption(TOOL_OPT_COORD_FORMAT, m_format);
     Tool_SetOption(TOOL_OPT_COORD_DECIMALS, m_decimals);
     platform::ui::setScreenMetricsProvider(m_previousScreen);
+    appcore::SetAppSettings(std::move(m_previousStore));
+    std::filesystem::remove(m_ini);
   }
 
   // A node at the view pixel.
@@ -133,6 +144,8 @@ class SheetPane : public ::testing::Test {
     return QRect(Grid()->viewport()->mapTo(m_pane.get(), cell.topLeft()), cell.size());
   }
 
+  std::filesystem::path m_ini;
+  std::unique_ptr<appcore::SettingsStore> m_previousStore;
   platform::ui::ScreenMetricsProvider m_previousScreen;
   int m_format = 0;
   int m_decimals = 0;
@@ -341,6 +354,54 @@ TEST_F(SheetPane, AFocusChangeInHighlightModeHighlightsTheRowsPoint) {
   ASSERT_EQ(m_document.GetSelectionCount(), 1);
   EXPECT_EQ(m_document.GetSelection(0).type, kElemNode);
   EXPECT_EQ(m_document.GetSelection(0).index, b);
+  // Overview brings the point into the middle of the view too.
+  m_pane->RunCommand(kCmdFollowOverview);
+  EXPECT_EQ(m_pane->Sheet().FollowMode(), 2);
+  EXPECT_EQ(Pixel(m_chart->topology.tables->edges.records[edge].vertices[2]), QPoint(200, 150));
+  ASSERT_EQ(m_document.GetSelectionCount(), 1);
+  // The mode switched off again: moving the focus only clears the highlight.
+  m_pane->RunCommand(kCmdFollowOverview);
+  m_pane->SetCurrentRow(0);
+  EXPECT_EQ(m_document.GetSelectionCount(), 0);
+}
+
+TEST_F(SheetPane, ANewPaneFontSetsTheGridUpAgain) {
+  m_port.fontFace = "Liberation Serif";
+  m_port.fontPoints = 14;
+  m_document.UpdateAllViews(nullptr, kHintInterfaceFont, nullptr);
+  EXPECT_EQ(Grid()->font().family(), "Liberation Serif");
+  EXPECT_EQ(Grid()->font().pointSize(), 14);
+  EXPECT_EQ(Grid()->columnCount(), 6);
+}
+
+TEST_F(SheetPane, OptionsOpensTheCoordinateTableAndFormatPages) {
+  QStringList captions;
+  QTimer::singleShot(0, [&captions] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    for (int i = 0; tabs && i < tabs->count(); ++i) captions << tabs->tabText(i);
+    dialog->reject();
+  });
+  m_pane->RunCommand(kCmdSheetOptions);
+  EXPECT_EQ(captions, QStringList({"Coordinate table", "Format"}));
+}
+
+TEST_F(SheetPane, TheKeyboardOpensTheMenuBesideTheFocusCell) {
+  const std::int32_t a = NodeAt({60, 150}), b = NodeAt({340, 150});
+  Select(chMakeRef(EdgeThrough(a, b, {{200, 150}}), kChKindEdge));
+  Grid()->setFocus();
+  m_pane->SetCurrentRow(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Grid()->hasFocus());
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+  QApplication::sendEvent(m_pane.get(), &key);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "156");
+  const QRect cell = Grid()->visualRect(Grid()->model()->index(1, 1));
+  EXPECT_EQ(menu->pos(), Grid()->viewport()->mapToGlobal(cell.topLeft() + QPoint(5, 5)));
+  menu->close();
 }
 
 }  // namespace

@@ -49,7 +49,12 @@ class RecordingTextView : public platform::ui::View, public CtxTextView {
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
     lines.push_back({code, text, kind, index, extra, {0, 0}});
   }
+  bool SaveToFile(const std::string& path) override {
+    saved.push_back(path);
+    return true;
+  }
   std::vector<CtxResultMessager> lines;
+  std::vector<std::string> saved;
   int clears = 0;
 };
 

@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QMenu>
+#include <QToolButton>
 
 #include <filesystem>
 
@@ -137,6 +139,19 @@ TEST_F(OptionsSheet, FormatRadiosSetBothOptionsAndHintOnlyOnAChange) {
   Tool_SetOption(TOOL_OPT_COORD_DECIMALS, 2);
   auto sheet = Open(COptionsPropertySheet::Pages::kCoordinateTable);
   Show(*sheet, "106");
+  QCoreApplication::processEvents();
+  // The grabbed page shows the stored format's radio checked and another not.
+  {
+    const QImage page = sheet->findChild<QWidget*>("106")->grab().toImage();
+    page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_format_page.png").string()));
+    const auto indicator = [&](const char* id) {
+      QWidget* radio = Control<QRadioButton>(*sheet, "106", id);
+      const QPoint at = radio->mapTo(sheet->findChild<QWidget*>("106"), QPoint(0, 0));
+      return page.copy(QRect(at, QSize(radio->height(), radio->height())));
+    };
+    EXPECT_NE(indicator("1055"), indicator("1056"));
+    EXPECT_EQ(indicator("1056"), indicator("1057"));
+  }
   for (const auto& c : cases) {
     Control<QRadioButton>(*sheet, "106", c.radio)->click();
     QRadioButton* middle = Control<QRadioButton>(*sheet, "106", "1059");
@@ -172,6 +187,7 @@ TEST_F(OptionsSheet, DrawAppliesOnlyChangedValuesWithTheirHints) {
 
   // The grabbed page shows each swatch in its colour.
   const QImage page = sheet->findChild<QWidget*>("102")->grab().toImage();
+  page.save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_draw_page.png").string()));
   const auto swatch = [&](ColourButton* button) {
     const QPoint at = button->mapTo(sheet->findChild<QWidget*>("102"), QPoint(10, button->height() / 2));
     return page.pixelColor(at);
@@ -191,6 +207,14 @@ TEST_F(OptionsSheet, DrawAppliesOnlyChangedValuesWithTheirHints) {
   ColourButton::SetChooser([](std::uint32_t) { return std::optional<std::uint32_t>(0x808080); });
   Control<ColourButton>(*sheet, "102", "1047")->ChooseOther();  // the grid's own default: stays automatic
   EXPECT_TRUE(Control<ColourButton>(*sheet, "102", "1047")->IsAutomatic());
+  // The palette: black for the editing colour, then its own default red turns it back to "Default".
+  auto* editing = Control<ColourButton>(*sheet, "102", "1045");
+  editing->menu()->findChild<QToolButton*>("000000")->click();
+  EXPECT_FALSE(editing->IsAutomatic());
+  EXPECT_EQ(editing->Colour(), 0x000000u);
+  editing->menu()->findChild<QToolButton*>("0000FF")->click();
+  EXPECT_TRUE(editing->IsAutomatic());
+  EXPECT_EQ(editing->menu()->findChild<QWidget*>("Palette")->findChildren<QToolButton*>().size(), 20);
   Control<QLineEdit>(*sheet, "102", "1252")->setText("45");
   Control<QCheckBox>(*sheet, "102", "1254")->setChecked(false);
   ASSERT_TRUE(sheet->findChild<QPushButton*>("12321")->isEnabled());
@@ -252,6 +276,7 @@ TEST_F(OptionsSheet, ExternalResourcesStoreTheirFourPathsAndACancelledBrowseChan
   EXPECT_EQ(asked[0].defaultExtension, "so");
   EXPECT_EQ(Control<QLineEdit>(*sheet, "29011", "1073")->text(), "/usr/lib/jvm/libjvm.so");
   Control<QLineEdit>(*sheet, "29011", "1071")->setText("draw.da");
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_external_page.png").string()));
   sheet->accept();
   EXPECT_EQ(m_port.storedTexts.size(), 4u);
   EXPECT_EQ(m_port.texts[DocText::kJvmPath], "/usr/lib/jvm/libjvm.so");
@@ -300,6 +325,7 @@ TEST_F(OptionsSheet, MiscStoresItsValuesAndKeepsUndoStepsWhileStepsExist) {
   m_port.nextFont = std::make_pair(std::string("DejaVu Sans"), 11);
   Control<QPushButton>(*sheet, "29014", "32805")->click();
   EXPECT_EQ(Control<QLabel>(*sheet, "29014", "32806")->text(), "DejaVu Sans -- 11");
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_misc_page.png").string()));
   Control<QRadioButton>(*sheet, "29014", "1065")->click();
   Control<QCheckBox>(*sheet, "29014", "1075")->setChecked(true);
   Control<QCheckBox>(*sheet, "29014", "1076")->setChecked(true);
@@ -338,6 +364,7 @@ TEST_F(OptionsSheet, CoordinateTablePageKeepsDefaultsAndRefusesAPrecisionOutside
   velgrid::SheetSettings().endBkColor = 0x00112233;
   auto sheet = Open(COptionsPropertySheet::Pages::kCoordinateTable);
   auto* page = static_cast<velgrid::CGeometrySheetPropertyDlg*>(sheet->Page(0));
+  sheet->grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "options_table_page.png").string()));
   EXPECT_TRUE(page->Button(velgrid::kCtlNodeColour)->IsAutomatic());
   EXPECT_FALSE(page->Button(velgrid::kCtlLastNodeColour)->IsAutomatic());
   EXPECT_TRUE(page->Button(velgrid::kCtlVertexColour)->IsAutomatic());

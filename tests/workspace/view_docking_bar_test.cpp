@@ -122,3 +122,31 @@ TEST_F(ViewDockingBar, ClicksEscapeAndAltFollowThePanesFocusRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document that handles one command.
+class CommandDocument : public platform::ui::Document {
+ public:
+  static constexpr int kCommand = 32870;
+  CommandDocument() {
+    AddCommand(kCommand, [this](int) { ++ran; }, [](int, platform::ui::CommandState& state) { state.checked = true; });
+  }
+  int ran = 0;
+};
+
+TEST_F(ViewDockingBar, CommandsOfTheHostedViewReachItsDocument) {
+  CommandDocument owner;
+  context.document = &owner;
+  auto* bar = new CViewDockingControlBar;
+  ASSERT_TRUE(bar->Create(&frame, context, "Coordinate Table", 59432));
+  auto* view = dynamic_cast<platform::ui::View*>(bar->View());
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(platform::ui::routeCommand(CommandDocument::kCommand, view, nullptr));
+  EXPECT_EQ(owner.ran, 1);
+  EXPECT_TRUE(platform::ui::routeUpdateCommand(CommandDocument::kCommand, view, nullptr).checked);
+  EXPECT_FALSE(platform::ui::routeCommand(CommandDocument::kCommand + 1, view, nullptr));
+  delete bar;  // the view leaves its document before the document goes
+}
+
+}  // namespace

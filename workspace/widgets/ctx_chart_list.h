@@ -123,7 +123,7 @@ class CtxChartListDlg : public QDialog, public CtxChartList {
 
   QWidget* GetControl(int id) override;
   // Fills the list, adds the five buttons and the menu, sizes the dialog.
-  int OnInitDialog();
+  virtual int OnInitDialog();
   // The remembered rectangle, or the size around the list and the buttons.
   void FitToContents();
   // The smallest outer width and height: 25 per button + 9 + the frame's height.

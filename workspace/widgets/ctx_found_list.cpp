@@ -423,8 +423,13 @@ void CtxFoundList::AddFeatureAttributes(CUnicodeListCtrl& list, _chart_* chart, 
   const DictHandle* dictionary = ch_ChartDictionary(table, ch_GetFeatureDictIndex(record));
   const std::int16_t classItem = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
   if (classItem >= 0) {
-    for (std::int16_t code : ch_ClassAttributeCodes(static_cast<std::uint16_t>(ch_GetFeatureCode(record)), dictionary))
+    // A code the class lists twice (own list and group) is one attribute: one row.
+    std::vector<std::int16_t> shown;
+    for (std::int16_t code : ch_ClassAttributeCodes(static_cast<std::uint16_t>(ch_GetFeatureCode(record)), dictionary)) {
+      if (std::find(shown.begin(), shown.end(), code) != shown.end()) continue;
+      shown.push_back(code);
       AddFeatureAttribute(list, chart, record, code);
+    }
     return;
   }
   const int count = ch_GetFeatureAttrCount(record);

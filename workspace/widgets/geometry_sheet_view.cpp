@@ -17,7 +17,8 @@
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/options_sheet.h"
 #include "workspace/widgets/sizing_controls_manager.h"
-#include "workspace/workbench_doc_port.h"
+#include "workspace/widgets/view_docking_bar.h"
+#include "workspace/workbench_document.h"
 
 Q_DECLARE_METATYPE(velgrid::GeometryRow)
 
@@ -29,8 +30,6 @@ constexpr int kImageHeight = 15;
 constexpr int kImageCount = 8;
 constexpr int kColumns = 6;
 constexpr int kCatalogueVersion = 33;  // "S57_3Eng1", the catalogue with the horizontal datums
-// The form's design size and its controls' places, in pixels.
-constexpr QSize kDesignSize{430, 150};
 
 std::vector<CGeometrySheetView*>& paneList() {
   static std::vector<CGeometrySheetView*> panes;
@@ -126,27 +125,35 @@ CGeometrySheetView::~CGeometrySheetView() {
 }
 
 void CGeometrySheetView::BuildForm() {
-  const auto button = [this](int id, const char* text, QRect place) {
+  // The top row from left to right, each control as wide as its text needs;
+  // the grid fills the row's width below it.
+  constexpr int kMargin = 4, kGap = 4, kRowHeight = 22, kGridHeight = 116;
+  int x = kMargin;
+  const auto place = [&](QWidget* control, int width) {
+    control->setGeometry(x, kMargin, width, kRowHeight);
+    x += width + kGap;
+  };
+  const auto button = [&](int id, const char* text) {
     auto* b = new QPushButton(QString::fromLatin1(text), this);
     b->setObjectName(idName(id));
-    b->setGeometry(place);
     b->setToolTip(QString());
     connect(b, &QPushButton::clicked, this, [this, id] { RunCommand(id); });
-    return b;
+    place(b, std::max(b->fontMetrics().horizontalAdvance(b->text()) + 14, 26));
   };
-  button(kCtlTreeButton, "Tree", {4, 4, 44, 22});
+  button(kCtlTreeButton, "Tree");
   m_datum = new QComboBox(this);
   m_datum->setObjectName(idName(kCtlDatumCombo));
-  m_datum->setGeometry(52, 4, 150, 22);
+  place(m_datum, 150);
   m_unit = new QComboBox(this);
   m_unit->setObjectName(idName(kCtlUnitCombo));
-  m_unit->setGeometry(206, 4, 62, 22);
-  button(kCtlNewVertex, "New vertex", {272, 4, 66, 22});
-  button(kCtlNewNode, "New node", {340, 4, 58, 22});
-  button(kCtlDelete, "Del", {400, 4, 26, 22});
+  place(m_unit, 62);
+  button(kCtlNewVertex, "New vertex");
+  button(kCtlNewNode, "New node");
+  button(kCtlDelete, "Del");
+  m_designSize = QSize(x - kGap + kMargin, kMargin + kRowHeight + kGap + kGridHeight + kMargin);
   m_grid = new CGSGridCtrl(this);
   m_grid->setObjectName(idName(kCtlGrid));
-  m_grid->setGeometry(4, 30, 422, 116);
+  m_grid->setGeometry(kMargin, kMargin + kRowHeight + kGap, m_designSize.width() - 2 * kMargin, kGridHeight);
   m_grid->setItemDelegate(new GeometryCellDelegate(*this));
   m_grid->verticalHeader()->hide();
   m_grid->setWordWrap(false);
@@ -154,7 +161,7 @@ void CGeometrySheetView::BuildForm() {
   m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
   m_grid->setIconSize(QSize(kImageWidth, kImageHeight));
-  resize(kDesignSize);
+  resize(m_designSize);
   connect(m_grid, &QTableWidget::currentCellChanged, this,
           [this](int row, int, int, int) { OnCurrentCellChanged(row); });
   connect(m_datum, &QComboBox::activated, this, [this] { ApplyDatum(); });
@@ -188,7 +195,7 @@ void CGeometrySheetView::BuildShortcuts() {
 
 QPushButton* CGeometrySheetView::Button(int id) const { return findChild<QPushButton*>(idName(id)); }
 
-void CGeometrySheetView::Attach(CtxSheetDoc* document, WorkbenchDocPort* port) {
+void CGeometrySheetView::Attach(CtxSheetDoc* document, WorkbenchDocument* port) {
   m_doc = document;
   m_port = port;
   SetDocument(document);
@@ -206,17 +213,17 @@ void CGeometrySheetView::OnInitialUpdate() {
     FillUnitCombo();
     m_layout = std::make_unique<CSizingControlsManager>();
     const QSize grown = size();
-    resize(kDesignSize);
-    m_layout->Attach(this, false, kDesignSize);
+    resize(m_designSize);
+    m_layout->Attach(this, false, m_designSize);
     m_layout->AddControl(m_grid, 1, 1);
     m_layout->AddControl(m_datum, 1, 0);
     for (QWidget* moving : {static_cast<QWidget*>(m_unit), static_cast<QWidget*>(Button(kCtlNewVertex)),
                             static_cast<QWidget*>(Button(kCtlNewNode)), static_cast<QWidget*>(Button(kCtlDelete))})
       m_layout->AddControl(moving, 2, 0);
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->size() : QSize(4096, 4096);
-    m_layout->SetMinMaxSize(kDesignSize, screen, false);
+    m_layout->SetMinMaxSize(m_designSize, screen, false);
     // The frame keeps the size it had before the form was fitted.
-    resize(grown.expandedTo(kDesignSize));
+    resize(grown.expandedTo(m_designSize));
     m_initialised = true;
   }
   SetupGrid();
@@ -250,15 +257,17 @@ void CGeometrySheetView::SetupGrid() {
   m_grid->clear();
   m_grid->setRowCount(0);
   m_grid->setColumnCount(kColumns);
-  if (m_doc) {
-    QFont font = m_grid->font();
-    m_grid->setFont(font);
-  }
+  // The grid writes in the document's pane font.
+  std::string face;
+  int points = 0;
+  if (m_port && m_port->PaneFont(face, points) && points > 0) m_grid->setFont(QFont(QString::fromStdString(face), points));
   m_grid->setHorizontalHeaderLabels({QString(), "Latitude", "Longitude", "Bearing", "Range", "Height"});
   QHeaderView* header = m_grid->horizontalHeader();
   header->setSectionResizeMode(0, QHeaderView::Fixed);
   m_grid->setColumnWidth(0, m_grid->fontMetrics().horizontalAdvance("[xxxxx]: [xxxxx]") + 16 + kImageWidth);
-  for (int c = 1; c < kColumns; ++c) header->setSectionResizeMode(c, QHeaderView::Stretch);
+  // The coordinates, bearing and range keep their whole texts; the height takes what is left.
+  for (int c = 1; c < kColumns; ++c)
+    header->setSectionResizeMode(c, c == kColumns - 1 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
   --m_busy;
 }
 
@@ -381,10 +390,10 @@ bool CGeometrySheetView::RunCommand(int id) {
     case kCmdCopyCoordinate: m_sheet.CopyCoordinate(row); break;
     case kCmdPasteCoordinate: m_sheet.PasteCoordinate(row); break;
     case kCmdUndo:
-      if (m_port) m_port->Undo();
+      if (m_port) m_port->UndoCommand();
       break;
     case kCmdRedo:
-      if (m_port) m_port->Redo();
+      if (m_port) m_port->RedoCommand();
       break;
     case kCmdSheetOptions:
       if (optionsHandler()) {
@@ -435,6 +444,9 @@ QMenu* CGeometrySheetView::BuildContextMenu() {
 void CGeometrySheetView::ShowContextMenuAt(const QPoint& global) {
   QMenu* menu = BuildContextMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The docking bar around the pane closes the menu on Alt.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* bar = dynamic_cast<CViewDockingControlBar*>(w)) bar->SetOpenMenu(menu);
   menu->popup(global);
 }
 
@@ -468,6 +480,14 @@ platform::ui::Rect CGeometrySheetView::GetClientRect() const { return {0, 0, wid
 
 void CGeometrySheetView::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
   (void)sender;
+  // A pane made before the document had its display projection chooses the datum once it has one.
+  if (m_initialised && m_datum->currentIndex() < 0) {
+    const int display = FindDatumItem(m_datums, GeometrySheet::DisplayDatumCode(m_doc));
+    if (display >= 0) {
+      m_datum->setCurrentIndex(display);
+      ApplyDatum();
+    }
+  }
   if ((hint & 0xFFFF) == 5) SetupGrid();
   if (m_sheet.OnUpdate(hint, object)) {
     ++m_busy;

@@ -63,7 +63,7 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
   ~CGeometrySheetView() override;
 
   // Attaches the pane to the document and gives it its first update.
-  void Attach(CtxSheetDoc* document, WorkbenchDocPort* port);
+  void Attach(CtxSheetDoc* document, WorkbenchDocument* port);
   void OnInitialUpdate();
 
   GeometrySheet& Sheet() { return m_sheet; }
@@ -115,13 +115,14 @@ class CGeometrySheetView : public QWidget, public platform::ui::View {
 
   GeometrySheet m_sheet;
   CtxSheetDoc* m_doc = nullptr;
-  WorkbenchDocPort* m_port = nullptr;
+  WorkbenchDocument* m_port = nullptr;
   CGSGridCtrl* m_grid = nullptr;
   QComboBox* m_datum = nullptr;
   QComboBox* m_unit = nullptr;
   std::vector<DatumItem> m_datums;
   std::unique_ptr<CSizingControlsManager> m_layout;
   QPixmap m_images;
+  QSize m_designSize;  // the form as made, the smallest it lays out
   int m_busy = 0;
   int m_lastRow = -1;
   bool m_initialised = false;

@@ -129,6 +129,8 @@ COptionsDraw::COptionsDraw(COptionsPropertySheet& sheet)
   hairColour->SetColour(static_cast<std::uint32_t>(hair.colour));
   hairColour->onPicked = [this] { SetModified(); };
   hairRow->addWidget(hairColour);
+  widthLabel->setBuddy(m_width);
+  colourLabel->setBuddy(hairColour);
   layout->addLayout(hairRow);
   layout->addStretch();
   connect(m_width, &QLineEdit::textChanged, this, [this] { SetModified(); });

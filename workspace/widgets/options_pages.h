@@ -33,7 +33,7 @@ class COptionsDraw : public OptionsPage {
 
  private:
   void EnableHairCross();
-  WorkbenchDocPort* m_port;
+  WorkbenchDocument* m_port;
   CtxSheetDoc* m_document;
   QLineEdit* m_transparency = nullptr;
   QLineEdit* m_width = nullptr;
@@ -59,7 +59,7 @@ class COptionsConnections : public OptionsPage {
 
  private:
   void Browse(const Group& group);
-  WorkbenchDocPort* m_port;
+  WorkbenchDocument* m_port;
 };
 
 class COptionsFormat : public OptionsPage {
@@ -82,7 +82,7 @@ class COptionsUserEdi : public OptionsPage {
   void Apply() override;
 
  private:
-  WorkbenchDocPort* m_port;
+  WorkbenchDocument* m_port;
   std::array<QComboBox*, 4> m_combos{};
 };
 
@@ -94,7 +94,7 @@ class COptionsMisc : public OptionsPage {
 
  private:
   void ShowFont();
-  WorkbenchDocPort* m_port;
+  WorkbenchDocument* m_port;
   QRadioButton* m_entire = nullptr;
   QRadioButton* m_part = nullptr;
   QLabel* m_font = nullptr;

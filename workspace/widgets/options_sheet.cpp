@@ -2,6 +2,8 @@
 
 #include <QColorDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QWidgetAction>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -14,6 +16,15 @@
 #include "workspace/widgets/options_pages.h"
 
 namespace {
+
+// The palette of the colour buttons (COLORREF values), five to a row.
+constexpr int kPaletteColumns = 5;
+constexpr std::uint32_t kPaletteColours[] = {
+    0x000000, 0x404040, 0x808080, 0xC0C0C0, 0xFFFFFF,  //
+    0x0000FF, 0x0080FF, 0x00FFFF, 0x00FF00, 0x008000,  //
+    0xFFFF00, 0xFF0000, 0x800000, 0xFF00FF, 0x800080,  //
+    0x000080, 0x004080, 0x808000, 0xB2BEB2, 0xE8E8FF,
+};
 
 ColourButton::Chooser& chooser() {
   static ColourButton::Chooser function;
@@ -47,6 +58,31 @@ ColourButton::ColourButton(int id, std::uint32_t defaultColour, QWidget* parent)
     SetAutomatic();
     if (onPicked) onPicked();
   });
+  // The palette: five columns of common colours.
+  auto* palette = new QWidget(menu);
+  palette->setObjectName("Palette");
+  auto* grid = new QGridLayout(palette);
+  grid->setSpacing(2);
+  grid->setContentsMargins(4, 4, 4, 4);
+  for (std::size_t i = 0; i < std::size(kPaletteColours); ++i) {
+    const std::uint32_t colour = kPaletteColours[i];
+    auto* swatch = new QToolButton(palette);
+    swatch->setObjectName(QString::asprintf("%06X", colour));
+    swatch->setAutoRaise(true);
+    swatch->setIconSize(QSize(14, 14));
+    QPixmap square(14, 14);
+    square.fill(ColourFromRef(colour));
+    swatch->setIcon(QIcon(square));
+    grid->addWidget(swatch, static_cast<int>(i) / kPaletteColumns, static_cast<int>(i) % kPaletteColumns);
+    connect(swatch, &QToolButton::clicked, this, [this, menu, colour] {
+      menu->close();
+      SetColour(colour);
+      if (onPicked) onPicked();
+    });
+  }
+  auto* paletteAction = new QWidgetAction(menu);
+  paletteAction->setDefaultWidget(palette);
+  menu->addAction(paletteAction);
   QAction* other = menu->addAction("Other...");
   other->setObjectName("Other");
   connect(other, &QAction::triggered, this, [this] { ChooseOther(); });
@@ -128,12 +164,13 @@ std::optional<int> OptionsPage::ReadInteger(QLineEdit* edit, int low, int high) 
 
 // ---- The sheet ------------------------------------------------------------------------------
 
-COptionsPropertySheet::COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocPort* port, Pages pages,
+COptionsPropertySheet::COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocument* port, Pages pages,
                                              QWidget* parent)
     : QDialog(parent), m_document(document), m_port(port) {
   setObjectName("Options");
   setWindowTitle("Options");
   m_tabs = new QTabWidget(this);
+  m_tabs->setUsesScrollButtons(false);  // every page's tab in sight
   // Pages read their values as they are made, before the sheet shows.
   if (pages == Pages::kAll) {
     m_pages = {new COptionsDraw(*this),   new COptionsConnections(*this), new velgrid::CGeometrySheetPropertyDlg(),

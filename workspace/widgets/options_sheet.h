@@ -13,15 +13,14 @@
 #include <optional>
 #include <vector>
 
-#include "workspace/workbench_doc_port.h"
+#include "workspace/workbench_document.h"
 
 class CtxSheetDoc;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
-// Control numbers of the sheet.
-inline constexpr int kCmdOptions = 32862;
+// The sheet's "Apply" button.
 inline constexpr int kIdApplyNow = 12321;
 
 // A colour button with a menu of "Other..." (a colour dialog) and an
@@ -90,10 +89,10 @@ class COptionsPropertySheet : public QDialog {
  public:
   // Which pages: the whole sheet of the main menu, the coordinate table's two, the user edits alone.
   enum class Pages { kAll, kCoordinateTable, kUserEdit };
-  COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocPort* port, Pages pages, QWidget* parent = nullptr);
+  COptionsPropertySheet(CtxSheetDoc* document, WorkbenchDocument* port, Pages pages, QWidget* parent = nullptr);
 
   CtxSheetDoc* Document() const { return m_document; }
-  WorkbenchDocPort* Port() const { return m_port; }
+  WorkbenchDocument* Port() const { return m_port; }
   QTabWidget* Tabs() const { return m_tabs; }
   OptionsPage* Page(int index) const;
   int PageCount() const;
@@ -105,7 +104,7 @@ class COptionsPropertySheet : public QDialog {
 
  private:
   CtxSheetDoc* m_document;
-  WorkbenchDocPort* m_port;
+  WorkbenchDocument* m_port;
   QTabWidget* m_tabs = nullptr;
   QPushButton* m_apply = nullptr;
   std::vector<OptionsPage*> m_pages;

@@ -6,11 +6,11 @@
 // the pane is open, Alt closes it.
 
 #include <QDockWidget>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 
 class QMainWindow;
-class QMenu;
 
 namespace platform::ui {
 class Document;
@@ -32,6 +32,8 @@ class CViewDockingControlBar : public QDockWidget {
   bool Create(QMainWindow* frame, const ViewCreationContext& context, const QString& title, int id);
   // The hosted view, or null.
   QWidget* View() const { return m_view; }
+  // The frame's active view, which Escape gives the focus back to.
+  void SetActiveView(QWidget* view) { m_context.activeView = view; }
   // The context menu open over the pane now (tests and key handling).
   void SetOpenMenu(QMenu* menu) { m_openMenu = menu; }
 

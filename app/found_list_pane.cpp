@@ -1,0 +1,496 @@
+#include "app/found_list_pane.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "app/list_columns.h"
+#include "app/torvane_doc.h"
+#include "appcore/shell/settings_store.h"
+#include "appcore/uni_string.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/feature_types.h"
+#include "chart/model/topology.h"
+#include "editor/editor_settings.h"
+#include "editor/editor_tree.h"
+#include "editor/object_label.h"
+#include "support/dictionary/dict_handle.h"
+#include "platform/ui/qt_support.h"
+#include "support/tool/options.h"
+#include "workspace/chart_list_texts.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/unicode_list.h"
+
+namespace app {
+namespace {
+
+using platform::ui::UniTreeItem;
+using platform::ui::UniTreeModel;
+
+constexpr int kFeatureSelection = 0x40;
+constexpr std::uint16_t kPaperDictionaryCode = 1650;
+
+bool IsFeature(std::uint32_t reference) { return (reference & 0xFF) == 0 || (reference & 0xFF) == 0x40; }
+int SelectionType(std::uint32_t reference) {
+  return IsFeature(reference) ? kFeatureSelection : static_cast<int>(reference & 0xFF);
+}
+std::int32_t IndexOf(std::uint32_t reference) { return static_cast<std::int32_t>(reference >> 8); }
+
+std::string ClassAcronym(_chart_* chart, std::int32_t row) {
+  const ChFeature* record = ch_FeatureAt(chart->featureTable, row);
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
+  const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary);
+  return item >= 0 ? Dict_GetItemAcronym(item, dictionary) : "";
+}
+
+FoundMenuItem FromEntry(const MenuEntry& entry, bool enabled) {
+  FoundMenuItem item{entry.id, entry.text, enabled};
+  for (const MenuEntry& child : entry.children) item.children.push_back(FromEntry(child, enabled));
+  return item;
+}
+
+}  // namespace
+
+CFoundList::CFoundList(QWidget* parent) : CtxFoundList(parent) {
+  SetCommandSink([this](int command) {
+    if (command == kCmdLeftDoubleClick) OnFoundCommand(kCmdOverviewIt);
+  });
+}
+
+CFoundList::~CFoundList() {
+  SaveLayout();
+  SetDocument(nullptr);
+}
+
+TorvaneDoc* CFoundList::Doc() const { return m_doc; }
+
+int CFoundList::Create(QWidget* parent, TorvaneDoc* document) {
+  m_doc = document;
+  SetDocument(document);
+  if (!CreatePane(parent)) return 0;
+  const int treeWidth = appcore::AppSettings().readInt(std::string(appcore::kWorkspaceSection) + "\\" + kSection,
+                                                       kTreeWidthKey, 150);
+  Splitter()->setSizes({treeWidth, std::max(50, width() - treeWidth)});
+  RestoreListColumns(GetAttributeList()->GetListCtrl().header(), kSection, kListColumnWidth);
+  GetTreeView()->installEventFilter(this);
+  GetTreeView()->viewport()->installEventFilter(this);
+  if (platform::gdi::HFONT font = document ? document->GetTextFont() : platform::gdi::HFONT{}) {
+    GetTreeView()->setFont(FontOfTextHandle(font));
+    GetAttributeList()->GetListCtrl().setFont(FontOfTextHandle(font));
+  }
+  return 1;
+}
+
+void CFoundList::SaveLayout() {
+  if (m_saved || !Splitter()) return;
+  m_saved = true;
+  const QList<int> sizes = Splitter()->sizes();
+  if (!sizes.isEmpty())
+    appcore::AppSettings().writeInt(std::string(appcore::kWorkspaceSection) + "\\" + kSection, kTreeWidthKey,
+                                    sizes.front());
+  SaveListColumns(GetAttributeList()->GetListCtrl().header(), kSection, kListColumnWidth);
+}
+
+int CFoundList::SetSearch(TorvaneDoc* document, double latitude, double longitude) {
+  m_doc = document;
+  if (GetDocument() != document) SetDocument(document);
+  return CtxFoundList::SetSearch(document, GeodGeoPoint{latitude, longitude});
+}
+
+void CFoundList::ClearAll() {
+  if (m_doc) m_doc->ClearSelection(1);
+  CtxFoundList::ClearAll();
+}
+
+void CFoundList::FillTree() {
+  platform::ui::WaitCursor wait;
+  UniTreeModel& model = *GetTreeView()->Model();
+  model.DeleteItem(QModelIndex());
+  TorvaneDoc* doc = m_doc;
+  if (!doc) return;
+  _xy_ view{};
+  GeodGeoPoint point = SearchPoint();
+  const bool inView = doc->GeoToView(point, view) != 0;
+  {
+    // The selection is announced once, for the first chart, below.
+    const QSignalBlocker quiet(GetTreeView()->selectionModel());
+    for (_chart_* chart = doc->GetNextChart(nullptr); inView && chart; chart = doc->GetNextChart(chart)) {
+      if (chart->name && std::string(chart->name) == kEditChartName) continue;
+      doc->PushChartTransform(chart);
+      _xy_ at{};
+      if (doc->UnprojectPointInt(view, at)) {
+        UniTreeItem item;
+        item.mask = platform::ui::TVIF_TEXT | platform::ui::TVIF_PARAM;
+        item.text = QString::fromStdString(ChartFileNameText(chart)).toUpper().toStdU16String();
+        const QModelIndex chartItem = model.InsertItem(QModelIndex(), QModelIndex(), item);
+        model.setData(chartItem, QVariant::fromValue(static_cast<void*>(chart)), kChartRole);
+        if (editor::Settings().foundHierarchy) {
+          AddChartObjects(chartItem, chart, at, 0);
+        } else {
+          // Flat: the objects of other classes first, then the source zones (class 1659).
+          std::vector<std::uint32_t> objects;
+          doc->FindObjectsAtPoint(chart, at, objects);
+          for (const bool zones : {false, true})
+            for (std::uint32_t reference : objects) {
+              if (!IsFeature(reference)) continue;
+              const ChFeature* record = ch_FeatureAt(chart->featureTable, IndexOf(reference));
+              if ((ch_GetFeatureCode(record) == 1659) == zones) AddObjectItem(chartItem, chart, 0, IndexOf(reference));
+            }
+        }
+        std::vector<std::uint32_t> elements;
+        doc->FindElementsAtPoint(chart, at, elements);
+        for (std::uint32_t reference : elements)
+          AddObjectItem(chartItem, chart, reference & 0xFF, static_cast<std::int32_t>(reference >> 8));
+        GetTreeView()->expand(chartItem);
+      }
+      doc->PopChartTransform();
+    }
+    const QModelIndex first = model.index(0, 0);
+    if (first.isValid()) GetTreeView()->setCurrentIndex(first);
+  }
+  if (model.index(0, 0).isValid()) OnSelectionChanged(model.index(0, 0));
+  UpdateAttributeList();
+  // The coordinate item heads the tree.
+  CUniString latitude, longitude;
+  int format = Tool_GetOption(24);
+  if (format & 0x200) format = 0x10 | (format & 0x400);
+  latitude.FormatLatitude(point.lat, format, Tool_GetOption(25));
+  longitude.FormatLongitude(point.lon, format, Tool_GetOption(25), false);
+  UniTreeItem coordinates;
+  coordinates.mask = platform::ui::TVIF_TEXT;
+  coordinates.text = std::u16string(latitude.Text()) + u" : " + std::u16string(longitude.Text());
+  const QSignalBlocker quiet(GetTreeView()->selectionModel());
+  model.InsertItemAt(QModelIndex(), 0, coordinates);
+}
+
+QModelIndex CFoundList::AddObjectItem(const QModelIndex& parent, _chart_* chart, std::uint32_t kind,
+                                      std::int32_t number) {
+  const QModelIndex item = CtxFoundList::AddObjectItem(parent, chart, kind, number);
+  if (kind == 0 || kind == 0x40) {
+    std::u16string label;
+    editor::FormatObjectLabel(label, chart, number, editor::Settings().objectLabelFlags | editor::kLabelTitle);
+    UniTreeItem text;
+    text.mask = platform::ui::TVIF_TEXT;
+    text.item = item;
+    text.text = label;
+    GetTreeView()->Model()->SetItem(text);
+  }
+  return item;
+}
+
+void CFoundList::OnSelectionChanged(const QModelIndex& item) {
+  UpdateAttributeList();
+  TorvaneDoc* doc = m_doc;
+  if (!doc) return;
+  _chart_* chart = nullptr;
+  std::uint32_t reference = 0;
+  if (!GetSelection(&chart, &reference, item)) {
+    doc->ClearSelection(1);
+    return;
+  }
+  const int type = SelectionType(reference);
+  if (doc->FindSelection(type, IndexOf(reference), 0, &chart->topology, chart) >= 0) return;
+  platform::ui::WaitCursor wait;
+  doc->ClearSelection(1);
+  doc->AddSelection(type, IndexOf(reference), 0, &chart->topology, chart);
+  std::vector<CtxObjSelection> selected{{type, IndexOf(reference), 0, chart, &chart->topology}};
+  doc->UpdateAllViews(nullptr, kHintSelectionChanged, &selected);
+}
+
+bool CFoundList::IsCoordinateItem(const QModelIndex& item) const {
+  return item.isValid() && !item.parent().isValid() && !item.data(kChartRole).value<void*>();
+}
+
+bool CFoundList::IsReady(_chart_* chart) const {
+  return m_doc && chart && chart == m_doc->GetActiveChart() && !m_doc->IsEditModeActive() && !m_doc->IsJavaBusy();
+}
+
+std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item) {
+  TorvaneDoc* doc = m_doc;
+  if (!doc || !item.isValid()) return {};
+  if (IsCoordinateItem(item)) return {{kCmdOverviewIt, "Overview It"}, {}, {kCmdCopyCoordinate, "Copy Coordinate"}};
+  _chart_* chart = nullptr;
+  std::uint32_t reference = 0;
+  const int object = GetSelection(&chart, &reference, item);
+  if (doc->IsEditModeActive() || !doc->GetActiveChart() || !chart) return {};
+  const bool java = doc->IsJavaBusy();
+  if (chart != doc->GetActiveChart()) {
+    if (object && IsFeature(reference) && !java) return {{kCmdConvertToPC, "Convert to PC"}};
+    return {};
+  }
+  std::vector<FoundMenuItem> menu{{kCmdOverviewIt, "Overview It", true, true}, {kCmdShowInTree, "Show in Tree"}};
+  if (!object) return menu;
+  const std::int32_t index = IndexOf(reference);
+  int scriptKind = static_cast<int>(reference & 0x0F);
+  std::string filter;
+  if (IsFeature(reference)) {
+    scriptKind = 64;
+    menu.push_back({kCmdEditAttributes, "Edit Attributes"});
+    menu.push_back({kCmdEditGeometry, "Edit Geometry"});
+    menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
+    menu.push_back({});
+    const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
+    const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
+    if (Dict_GetVersion(dictionary) != kPaperDictionaryCode && doc->HasVisualTableFor(dictionary)) {
+      menu.push_back({kCmdApplyVisualTable, "Apply Visual Table"});
+      menu.push_back({});
+    }
+    const int set = doc->FindFreeQuerySet(false);
+    if (set >= 0) {
+      const std::vector<std::int32_t> rows = doc->QueriedRows(set);
+      const bool member = std::find(rows.begin(), rows.end(), index) != rows.end();
+      menu.push_back({kCmdQueried, member ? "Remove from Queried Objects" : "Add to Queried Objects", !java});
+    }
+    filter = QString::fromStdString(ClassAcronym(chart, index)).toLower().toStdString();
+  } else if ((reference & 0x22) != 0x22) {
+    menu.push_back({kCmdEditGeometry, "Edit Geometry"});
+    menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
+  }
+  menu.push_back({});
+  std::vector<MenuEntry> scripts;
+  doc->InsertElementScripts(scriptKind, scripts, filter.empty() ? nullptr : &filter);
+  if (scripts.empty()) scripts.push_back({"Run Script...", kCmdRunScript, {}});
+  for (const MenuEntry& entry : scripts) menu.push_back(FromEntry(entry, !java));
+  return menu;
+}
+
+QMenu* CFoundList::BuildContextMenu(const QModelIndex& item) {
+  const std::vector<FoundMenuItem> items = ContextMenuItems(item);
+  if (items.empty()) return nullptr;
+  auto* menu = new QMenu(this);
+  const std::function<void(QMenu*, const std::vector<FoundMenuItem>&)> fill = [&](QMenu* into,
+                                                                                 const std::vector<FoundMenuItem>& list) {
+    for (const FoundMenuItem& entry : list) {
+      if (!entry.children.empty()) {
+        fill(into->addMenu(QString::fromStdString(entry.text)), entry.children);
+        continue;
+      }
+      if (entry.id == 0) {
+        into->addSeparator();
+        continue;
+      }
+      QAction* action = into->addAction(QString::fromStdString(entry.text));
+      action->setObjectName(QString::number(entry.id));
+      action->setEnabled(entry.enabled);
+      if (entry.isDefault) into->setDefaultAction(action);
+      const int id = entry.id;
+      connect(action, &QAction::triggered, this, [this, id] { OnFoundCommand(id); });
+    }
+  };
+  fill(menu, items);
+  return menu;
+}
+
+void CFoundList::ShowMenuAt(const QModelIndex& item, const QPoint& global) {
+  if (QMenu* menu = BuildContextMenu(item)) {
+    menu->exec(global);
+    delete menu;
+  }
+}
+
+bool CFoundList::eventFilter(QObject* watched, QEvent* event) {
+  CtxFoundTreeView* tree = GetTreeView();
+  if (event->type() == QEvent::KeyPress && watched == tree) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      OnFoundCommand(kCmdOverviewIt);
+      return true;
+    }
+  }
+  if (event->type() == QEvent::ContextMenu) {
+    const auto* request = static_cast<QContextMenuEvent*>(event);
+    QModelIndex item;
+    QPoint at;
+    if (request->reason() == QContextMenuEvent::Keyboard) {
+      item = tree->currentIndex();
+      if (!item.isValid()) return true;
+      at = tree->viewport()->mapToGlobal(tree->visualRect(item).topLeft() + QPoint(5, 5));
+    } else {
+      item = tree->indexAt(tree->viewport()->mapFromGlobal(request->globalPos()));
+      if (item.isValid()) tree->setCurrentIndex(item);
+      at = request->globalPos();
+    }
+    ShowMenuAt(item, at);
+    return true;
+  }
+  return CtxFoundList::eventFilter(watched, event);
+}
+
+void CFoundList::ShowInTree(_chart_* chart, std::uint32_t reference) {
+  DraskEditorTree* tree = m_doc->GetEditorTree();
+  if (!tree) return;
+  m_doc->ClearSelection(1);
+  const std::int32_t index = IndexOf(reference);
+  switch (reference & 0x0F) {
+    case 0: tree->RequestLocateFeature(index); break;
+    case 1: tree->RequestLocateNode(index); break;
+    case 4: tree->RequestLocateContour(index, -1); break;
+    case 8: tree->RequestLocateArea(index, -1); break;
+    case 2: {
+      std::int32_t sub = -1;
+      const ChElementTables* tables = chart->topology.tables;
+      const bool sounding = tables && index > 0 && index < tables->edges.count &&
+                            (tables->edges.records[index].flags & 0x20);
+      _xy_ point{};
+      GeodGeoPoint search = SearchPoint();
+      if (sounding && m_doc->GeoToChart(search, point, chart)) {
+        // The vertex nearest to the clicked point (the first of equals).
+        const ChEdgeRecord& edge = tables->edges.records[index];
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        for (std::int32_t v = 0; v < edge.vertexCount; ++v) {
+          const _xy_ vertex = edge.vertices[v];
+          const std::int64_t dx = vertex.x - point.x, dy = vertex.y - point.y;
+          if (dx * dx + dy * dy < best) {
+            best = dx * dx + dy * dy;
+            sub = v;
+          }
+        }
+      }
+      tree->RequestLocateEdge(index, sub);
+      break;
+    }
+    default: break;
+  }
+}
+
+void CFoundList::ConvertToPaperChart(_chart_* chart, std::int32_t row) {
+  const ChFeatureId* found = ch_GetFeatureId(chart->featureTable, row);
+  if (!found) return;
+  const ChFeatureId id = *found;
+  char identity[64];
+  std::snprintf(identity, sizeof identity, "%.2s-%010u-%05u", ch_AgencyAcronym(id.agency), id.number, id.subdivision);
+  const std::string argument = "convert " + ChartFolderText(chart) + "#" + ClassAcronym(chart, row) + "#" + identity;
+  m_doc->RunScriptWithArgument("Obj2PC.d", argument);
+}
+
+void CFoundList::OnFoundCommand(int command) {
+  TorvaneDoc* doc = m_doc;
+  if (!doc) return;
+  const QModelIndex item = GetTreeView()->currentIndex();
+  _chart_* chart = nullptr;
+  std::uint32_t reference = 0;
+  const int object = GetSelection(&chart, &reference, item);
+  const std::int32_t index = IndexOf(reference);
+  switch (command) {
+    case kCmdOverviewIt: {
+      bool moved = false;
+      GeodGeoPoint point = SearchPoint();
+      if (object)
+        moved = doc->ShowElement(SelectionType(reference), index, 0, chart) != 0;
+      else if (chart)
+        moved = doc->ZoomToChart(chart);
+      else
+        moved = doc->CentreOnGeoPoint(point) != 0;
+      if (moved) doc->UpdateViews(0);
+      return;
+    }
+    case kCmdApplyVisualTable:
+      if (object && IsFeature(reference) && IsReady(chart)) doc->ApplyVisualTableToFeature(chart, index);
+      return;
+    case kCmdCopyCoordinate:
+      doc->CopyCoordinateToClipboard(SearchPoint().lat, SearchPoint().lon);
+      return;
+    case kCmdShowInTree:
+      if (object) ShowInTree(chart, reference);
+      return;
+    case kCmdEditCoordinates:
+      if (object && chart == doc->GetActiveChart()) {
+        std::vector<ChElementRef> list{chMakeRef(index, reference & 0xFF)};
+        doc->UpdateAllViews(nullptr, kHintEditCoordinates, &list);
+      }
+      return;
+    case kCmdQueried:
+      if (object && IsFeature(reference) && chart == doc->GetActiveChart() && !doc->IsEditModeActive()) {
+        const int set = doc->FindFreeQuerySet(false);
+        if (set >= 0) doc->AddRemoveQueried(set, {index});
+      }
+      return;
+    case kCmdConvertToPC:
+      if (object && IsFeature(reference) && chart != doc->GetActiveChart() && !doc->IsEditModeActive())
+        ConvertToPaperChart(chart, index);
+      return;
+    default:
+      if (command >= kCmdRunScript && command <= kCmdLastScript && object && IsReady(chart))
+        doc->OnElementScript(command, static_cast<int>(IsFeature(reference) ? 64 : reference & 0x4F), index);
+      return;
+  }
+}
+
+void CFoundList::RefreshItemLabel(const QModelIndex& item, _chart_* chart) {
+  UniTreeModel& model = *GetTreeView()->Model();
+  for (int row = model.rowCount(item) - 1; row >= 0; --row) {
+    const QModelIndex child = model.index(row, 0, item);
+    const std::uint32_t data = child.data(UniTreeModel::DataWordRole).toUInt();
+    if (data == 0) continue;
+    const std::uint32_t kind = data & 0xFF;
+    const bool feature = kind == 0 || kind == 0x40;
+    const std::int32_t index = static_cast<std::int32_t>(data >> 8) - (feature ? 1 : 0);
+    const bool alive = feature ? chart->featureTable && !ch_IsRowFree(chart->featureTable, index)
+                               : m_doc->ElementExists(static_cast<int>(kind & 0x2F), index, 0, chart) != 0;
+    if (!alive) {
+      model.DeleteItem(child);
+      continue;
+    }
+    CUniString name;
+    std::u16string text;
+    if (feature) {
+      editor::FormatObjectLabel(text, chart, index, editor::Settings().objectLabelFlags | editor::kLabelTitle);
+    } else {
+      FormatElementName(name, kind, index, &chart->topology, 0);
+      text = std::u16string(name.Text());
+    }
+    UniTreeItem label;
+    label.mask = platform::ui::TVIF_TEXT;
+    label.item = child;
+    label.text = text;
+    model.SetItem(label);
+    RefreshItemLabel(child, chart);
+  }
+}
+
+void CFoundList::OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) {
+  (void)sender;
+  if (!m_doc || !GetTreeView()) return;
+  const int event = static_cast<int>(hint & 0xFFFF);
+  const int kind = static_cast<int>((hint >> 16) & 7);
+  UniTreeModel& model = *GetTreeView()->Model();
+  const auto dropClosedCharts = [&] {
+    bool dropped = false;
+    for (int row = model.rowCount() - 1; row >= 0; --row) {
+      const QModelIndex top = model.index(row, 0);
+      auto* chart = static_cast<_chart_*>(top.data(kChartRole).value<void*>());
+      if (chart && !m_doc->HasChart(chart)) {
+        model.DeleteItem(top);
+        dropped = true;
+      }
+    }
+    return dropped;
+  };
+  if (event == 1 && (kind == 1 || kind == 2 || kind == 4)) {
+    if (dropClosedCharts()) GetAttributeList()->GetListCtrl().DeleteAllItems();
+    return;
+  }
+  if (event == 2 && (kind == 0 || kind == 1 || kind == 2 || kind == 4 || kind == 7)) {
+    dropClosedCharts();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QModelIndex top = model.index(row, 0);
+      if (top.data(kChartRole).value<void*>() == m_doc->GetActiveChart()) RefreshItemLabel(top, m_doc->GetActiveChart());
+    }
+    UpdateAttributeList();
+    return;
+  }
+  if (event == 5 && object) {
+    const QFont font = FontOfTextHandle(*static_cast<platform::gdi::HFONT*>(object));
+    GetTreeView()->setFont(font);
+    GetAttributeList()->GetListCtrl().setFont(font);
+    return;
+  }
+  if (event == 6) ClearAll();
+}
+
+}  // namespace app

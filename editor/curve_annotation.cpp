@@ -1,0 +1,463 @@
+// Drag curve annotation (587): a depth figure written into a depth contour
+// (a class-1655 sounding over contour pieces that the class-1652 contours
+// hide) is moved along or onto another contour. The old pieces are shown
+// again and merged back, the new ones cut out of the contour under the
+// figure and hidden there.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chart/algorithms/edge_merging.h"
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/algorithms/line_masking.h"
+#include "chart/geometry/ring_assembly.h"
+#include "chart/geometry/rings.h"
+#include "chart/geometry/spatial_search.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/element_users.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "editor/attr_numbers.h"
+#include "editor/drask_editor_doc.h"
+#include "editor/edge_geometry.h"
+#include "editor/edit_copies.h"
+#include "editor/edit_step_support.h"
+#include "editor/editor_settings.h"
+#include "editor/element_access.h"
+#include "editor/paper_geometry.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/handles.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/text.h"
+#include "platform/ui/message_box.h"
+#include "support/tool/tool_heap.h"
+
+using namespace editor;
+
+namespace {
+
+constexpr std::int16_t kAttrFigureValue = 1669;
+constexpr std::int16_t kAttrFigureFont = 1670;
+constexpr std::int16_t kAttrFigureSize = 1661;
+constexpr double kDigitHalfLength = 75;
+constexpr double kHalfHeight = 50;
+
+const ChFeature* liveFeature(_chart_* chart, std::int32_t row) {
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  return table && row >= 0 && row < table->rowCount && !ch_IsRowFree(table, row) ? ch_FeatureAt(table, row) : nullptr;
+}
+
+bool lineGeometry(const ChFeature* f) {
+  return f && (f->flags & kChFeatureGeomKindMask) && (chRefBits(f->geomRef) & 0x0F) == kChKindLine;
+}
+
+const std::uint8_t* figureValue(const ChFeature* f, std::int16_t code, std::uint8_t* type) {
+  return f && f->block ? ch_FindAttrValue(f->block->list, code, type) : nullptr;
+}
+
+bool realValue(const ChFeature* f, std::int16_t code, double& out) {
+  std::uint8_t type = 0;
+  const std::uint8_t* v = figureValue(f, code, &type);
+  if (!v) return false;
+  out = DecodeAttrNumber(v, type);
+  return true;
+}
+
+std::string figureText(const ChFeature* f, std::int16_t code) {
+  std::uint8_t type = 0;
+  const std::uint8_t* v = figureValue(f, code, &type);
+  if (!v || type != kChAttrText) return {};
+  const char* chars = reinterpret_cast<const char*>(v);
+  return std::string(chars, strnlen(chars, 256));
+}
+
+std::vector<ChElementRef> lineReferences(const ChTopology* t, std::int32_t line) {
+  const ChLineRecord& r = t->tables->lines.records[line];
+  return {r.refs, r.refs + r.refCount};
+}
+
+std::int32_t startNodeOf(const ChTopology* t, ChElementRef ref) {
+  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.endNode : e.beginNode;
+}
+std::int32_t endNodeOf(const ChTopology* t, ChElementRef ref) {
+  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+}
+
+// The positions of the run (references joined end to start) holding the edge.
+std::vector<std::int32_t> runHolding(const ChTopology* t, const std::vector<ChElementRef>& refs, std::int32_t edge) {
+  std::vector<std::int32_t> run;
+  bool found = false;
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (i > 0 && startNodeOf(t, refs[i]) != endNodeOf(t, refs[i - 1])) {
+      if (found) break;
+      run.clear();
+    }
+    run.push_back(static_cast<std::int32_t>(i));
+    found |= chRefIndex(refs[i]) == edge;
+  }
+  return found ? run : std::vector<std::int32_t>{};
+}
+
+}  // namespace
+
+double DraskEditorDoc::MeasureFigureWidth(const std::string& text, const std::string& font, double size) {
+  namespace gdi = platform::gdi;
+  const gdi::HDC dc = gdi::createScreenDC();
+  if (!dc) return -1;
+  const int dpi = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
+  const int height = -static_cast<int>(dpi * size / 72 + 0.5);
+  const gdi::HFONT made = gdi::CreateFontA(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, font.c_str());
+  double width = -1;
+  if (made && dpi > 0) {
+    const gdi::HGDIOBJ old = gdi::SelectObject(dc, made);
+    gdi::SIZE extent{};
+    if (gdi::GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+      width = extent.cx * 2540.0 / dpi;
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(made);
+  }
+  gdi::DeleteDC(dc);
+  return width;
+}
+
+// ---- Picking --------------------------------------------------------------------------------------
+
+void DraskEditorDoc::OnClickCurveAnnotation(const _xy_& point, int message) {
+  if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
+  if (message == kRightButtonUp) {
+    if (!m_pickState || IsObjectInEdit()) {
+      SetEditMode(0);
+    } else {
+      CancelDrag();
+    }
+    return;
+  }
+  if (message != kLeftButtonUp) return;
+  if (!m_pickState || !m_dragChart) {
+    pickSounding(point);
+  } else {
+    acceptSoundingPlace(point);
+  }
+  UpdatePrompt();
+}
+
+// The drag copy of the sounding (its row in the edit chart), or -1.
+std::int32_t DraskEditorDoc::soundingCopyRow() {
+  ChFeatureTable* copies = m_editChart ? m_editChart->featureTable : nullptr;
+  for (std::int32_t row = 0; copies && row < copies->rowCount; ++row)
+    if (lineGeometry(liveFeature(m_editChart, row)) && !figureText(liveFeature(m_editChart, row), kPcAttrSourceRow).empty())
+      return row;
+  return -1;
+}
+
+void DraskEditorDoc::pickSounding(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  std::vector<std::uint32_t> found, offered;
+  FindEditableObjectsAtPoint(active, point, found);
+  for (const std::uint32_t entry : found) {
+    const ChFeature* f = liveFeature(active, chRefIndex(entry));
+    if (f && ch_GetFeatureCode(f) == kPcAnnotationLine && lineGeometry(f))
+      offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
+  }
+  if (offered.empty()) return;
+  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
+  const auto row = static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8);
+  m_selection.ClearAll();
+  if (!StartEditChart(kChObjectFeature, row)) return;
+  const std::int32_t copy = soundingCopyRow();
+  if (copy < 0) return;
+  const ChFeature* sounding = liveFeature(active, row);
+  const ChTopology* at = &active->topology;
+  const std::vector<ChElementRef> refs = lineReferences(at, chRefIndex(sounding->geomRef));
+  std::vector<std::uint32_t> candidates{static_cast<std::uint32_t>(refs.size())};
+  for (const ChElementRef r : refs) candidates.push_back(static_cast<std::uint32_t>(chRefIndex(r)));
+  std::int32_t segment = 0;
+  const std::int32_t nearest = refs.empty() ? 0 : ch_SearchEdges(at, point, &segment, -1, candidates.data());
+  const std::vector<std::int32_t> run = runHolding(at, refs, nearest);
+  std::ostringstream text;
+  double value = 0;
+  if (realValue(sounding, kAttrFigureValue, value)) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(std::fabs(value)));
+    std::string font = figureText(sounding, kAttrFigureFont);
+    double size = 7;
+    realValue(sounding, kAttrFigureSize, size);
+    const double width = MeasureFigureWidth(digits, font.empty() ? "Arial" : font, size);
+    if (width >= 0) {
+      char prefix[48];
+      std::snprintf(prefix, sizeof prefix, "w%g ", width);
+      text << prefix;
+    }
+  }
+  text << run.size();
+  for (auto it = run.rbegin(); it != run.rend(); ++it) text << ' ' << *it;
+  ChFeature* copyRecord = ch_FeatureAt(m_editChart->featureTable, copy);
+  ch_EditSetAttr(copyRecord, kPcAttrDragStart, text.str().c_str(),
+                 FeatureDictionary(m_editChart->featureTable, copyRecord), m_editChart->featureTable, kChSetReplace);
+  reduceCopyToOneEdge(copy);
+  RedrawViews(0);
+  m_pickState = static_cast<std::uint32_t>(row) << 8 | kChObjectFeature;
+}
+
+// The copy's line keeps its first edge alone, straight between its nodes.
+void DraskEditorDoc::reduceCopyToOneEdge(std::int32_t copy) {
+  ChTopology* edit = &m_editChart->topology;
+  const ChFeature* f = liveFeature(m_editChart, copy);
+  const std::int32_t line = chRefIndex(f->geomRef);
+  const std::vector<ChElementRef> refs = lineReferences(edit, line);
+  if (refs.empty()) return;
+  const ChElementRef first = refs.front();
+  ch_EditLine(edit, line, 1, &first);
+  ch_PurgeUnused(edit);
+  const std::int32_t edge = chRefIndex(first);
+  if (IsLiveElement(edit, kChKindEdge, edge) && EdgeAt(edit, edge).vertexCount > 2)
+    ch_SetEdgeGeometry(edit, edge, -1, -1, 0, nullptr, nullptr);
+}
+
+// The copy's single edge, or 0.
+std::int32_t DraskEditorDoc::soundingCopyEdge() {
+  const std::int32_t copy = soundingCopyRow();
+  const ChFeature* f = copy >= 0 ? liveFeature(m_editChart, copy) : nullptr;
+  if (!lineGeometry(f)) return 0;
+  const std::vector<ChElementRef> refs = lineReferences(&m_editChart->topology, chRefIndex(f->geomRef));
+  return refs.empty() ? 0 : chRefIndex(refs.front());
+}
+
+// ---- Dragging -------------------------------------------------------------------------------------
+
+void DraskEditorDoc::OnMoveCurveAnnotation(platform::ui::View*, int x, int y) {
+  _chart_* active = GetActiveChart();
+  _xy_ point{};
+  if (!active || !m_pickState || !m_dragChart || !ViewPointToChart({x, y}, point)) return;
+  const std::int32_t copyEdge = soundingCopyEdge();
+  if (!copyEdge) return;
+  ChTopology* edit = &m_editChart->topology;
+  const ChEdgeRecord& copy = EdgeAt(edit, copyEdge);
+  const std::int32_t begin = copy.beginNode, end = copy.endNode;
+  if (!begin || !end) return;
+  const std::int32_t tolerance = pickTolerance(point);
+  std::int32_t segment = 0;
+  const std::int32_t edge = ch_SearchEdges(&active->topology, point, &segment, tolerance, nullptr);
+  _xy_ first = point, last = point;
+  if (edge) {
+    const ChEdgeRecord& e = EdgeAt(&active->topology, edge);
+    const _xy_ a = e.vertices[segment], b = e.vertices[segment + 1];
+    const double length = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+    if (length == 0) return;
+    const _xy_ q = NearestPointOnSegment(point, a, b);
+    const double k = (Settings().sndgCurveGap + soundingHalfLength()) / length;
+    first = {static_cast<std::int32_t>(q.x - k * (b.x - a.x)), static_cast<std::int32_t>(q.y - k * (b.y - a.y))};
+    last = {static_cast<std::int32_t>(q.x + k * (b.x - a.x)), static_cast<std::int32_t>(q.y + k * (b.y - a.y))};
+  }
+  const _xy_ nowFirst = NodePosition(edit, begin), nowLast = NodePosition(edit, end);
+  if (nowFirst.x == first.x && nowFirst.y == first.y && nowLast.x == last.x && nowLast.y == last.y) return;
+  ch_MoveNode(edit, begin, first);
+  ch_MoveNode(edit, end, last);
+  RedrawViews(0);
+  UpdatePrompt();
+}
+
+// Half the figure's length: the measured width, else 75 per digit.
+double DraskEditorDoc::soundingHalfLength() {
+  const ChFeature* copy = liveFeature(m_editChart, soundingCopyRow());
+  const std::string start = figureText(copy, kPcAttrDragStart);
+  if (!start.empty() && start[0] == 'w') return std::atof(start.c_str() + 1) / 2;
+  double value = 0;
+  if (!realValue(copy, kAttrFigureValue, value)) return kDigitHalfLength;
+  return paper::FigureDigits(value) * kDigitHalfLength;
+}
+
+// ---- Accepting ------------------------------------------------------------------------------------
+
+void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  const std::int32_t copyEdge = soundingCopyEdge();
+  if (!copyEdge) return;
+  const ChEdgeRecord& copy = EdgeAt(&m_editChart->topology, copyEdge);
+  const _xy_ first = NodePosition(&m_editChart->topology, copy.beginNode);
+  const _xy_ last = NodePosition(&m_editChart->topology, copy.endNode);
+  if (first.x == last.x && first.y == last.y) return;
+  const std::string start = figureText(liveFeature(m_editChart, soundingCopyRow()), kPcAttrDragStart);
+  const auto row = static_cast<std::int32_t>(m_pickState >> 8);
+  EnsureCrossRefs(active);
+  ChangeLogBracket log(at);
+  std::vector<ChElementRef> kept;
+  if (!undoOldPlacement(row, start, kept)) return;
+  const std::vector<ChElementRef> added = cutNewPlacement(point, first, last);
+  ChFeature* sounding = ch_FeatureAt(active->featureTable, row);
+  if (!kept.empty()) {
+    std::vector<ChElementRef> whole = kept;
+    whole.insert(whole.end(), added.begin(), added.end());
+    ch_EditLine(at, chRefIndex(sounding->geomRef), static_cast<std::int32_t>(whole.size()), whole.data());
+  } else if (!added.empty()) {
+    std::int32_t line = 0;
+    if (ch_CreateLine(at, &line, static_cast<std::int32_t>(added.size()), added.data()) == CH_OK)
+      ReplaceFeatureGeometry(sounding, chMakeRef(line, kChKindLine), active);
+  }
+  for (const ChElementRef ref : added) setHiddenInContours(chRefIndex(ref), true);
+  ch_LogChange(at, kChObjectFeature, row);
+  SetModifiedFlag(true);
+  RefreshTree();
+  m_pickState = 0;
+  DropEditChart();
+  UpdateChartPresentation(active);
+  RedrawViews(1);
+  PushUndo();
+}
+
+// The pieces the drag-start text names leave the sounding and show again
+// in the contours, which are merged back at their ends. false after an
+// error (a position outside the line).
+bool DraskEditorDoc::undoOldPlacement(std::int32_t row, const std::string& start, std::vector<ChElementRef>& kept) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  ChFeature* sounding = ch_FeatureAt(active->featureTable, row);
+  const std::int32_t line = lineGeometry(sounding) ? chRefIndex(sounding->geomRef) : 0;
+  kept = line ? lineReferences(at, line) : std::vector<ChElementRef>{};
+  std::istringstream tokens(start);
+  std::string token;
+  while (tokens >> token && token[0] == 'w') {
+  }
+  if (token.empty() || token[0] == 'w') return false;
+  const int count = std::atoi(token.c_str());
+  std::vector<std::int32_t> removed;
+  for (int i = 0; i < count && tokens >> token; ++i) {
+    const int position = std::atoi(token.c_str());
+    if (position < 0 || position >= static_cast<int>(kept.size())) {
+      ShowChartError(CH_BAD_INDEX);
+      return false;
+    }
+    removed.push_back(chRefIndex(kept[static_cast<std::size_t>(position)]));
+    kept.erase(kept.begin() + position);
+  }
+  if (kept.empty() && line) {
+    const ChElementRef geometry = sounding->geomRef;
+    ch_UnlinkFeatureGeometry(sounding, &geometry, active);
+    ch_DeleteLine(at, line);
+  } else if (line) {
+    ch_EditLine(at, line, static_cast<std::int32_t>(kept.size()), kept.data());
+  }
+  std::vector<std::int32_t> nodes;
+  for (const std::int32_t edge : removed) {
+    setHiddenInContours(edge, false);
+    for (const std::int32_t n : {EdgeAt(at, edge).beginNode, EdgeAt(at, edge).endNode})
+      if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
+  }
+  EnsureCrossRefs(active);
+  MergeEdgesAtNodes(active, nodes);
+  // Merging may have joined kept pieces: keep only references still live.
+  kept.erase(std::remove_if(kept.begin(), kept.end(),
+                            [&](ChElementRef r) { return !IsLiveElement(at, kChKindEdge, chRefIndex(r)); }),
+             kept.end());
+  return true;
+}
+
+// Every class-1652 line holding the edge gets its hidden bit set or cleared there.
+void DraskEditorDoc::setHiddenInContours(std::int32_t edge, bool hidden) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  std::vector<std::int32_t> rows;
+  if (std::uint32_t* users = ch_GetElementFeatures(active, kChKindEdge, edge)) {
+    rows.assign(users + 1, users + 1 + users[0]);
+    Tool_HeapFree(Tool_ProcessHeap(), users);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (const std::int32_t row : rows) {
+    const ChFeature* f = liveFeature(active, row);
+    if (!f || ch_GetFeatureCode(f) != kPcLineObject || !lineGeometry(f)) continue;
+    SetEdgesHiddenInLine(at, chRefIndex(f->geomRef), [edge](std::int32_t e) { return e == edge; }, hidden);
+  }
+}
+
+// The contour pieces inside the figure's rectangle (50 units either side
+// of the copy), split out of the candidate edges.
+std::vector<ChElementRef> DraskEditorDoc::cutNewPlacement(const _xy_& click, const _xy_& first, const _xy_& last) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  const double a = std::atan2(static_cast<double>(last.y) - first.y, static_cast<double>(last.x) - first.x) - std::numbers::pi / 2;
+  const auto k = static_cast<std::int32_t>(kHalfHeight * std::cos(a));
+  const auto l = static_cast<std::int32_t>(kHalfHeight * std::sin(a));
+  const _xy_ corners[4] = {{first.x + k, first.y + l}, {last.x + k, last.y + l}, {last.x - k, last.y - l},
+                           {first.x - k, first.y - l}};
+  std::vector<std::int32_t> candidates, lines;
+  std::int32_t segment = 0;
+  const std::int32_t hit = ch_SearchEdges(at, click, &segment, pickTolerance(click), nullptr);
+  if (hit) {
+    candidates.push_back(hit);
+    for (std::int32_t line = 1; line < at->tables->lines.count; ++line) {
+      if (!IsLiveElement(at, kChKindLine, line)) continue;
+      const ChCrossRef* users = at->tables->lines.crossRefs ? &at->tables->lines.crossRefs[line] : nullptr;
+      if (!users || users->featureUserCount == 0) continue;
+      const std::vector<ChElementRef> refs = lineReferences(at, line);
+      if (std::none_of(refs.begin(), refs.end(), [&](ChElementRef r) { return chRefIndex(r) == hit; })) continue;
+      lines.push_back(line);
+      for (const ChElementRef r : refs)
+        if (std::find(candidates.begin(), candidates.end(), chRefIndex(r)) == candidates.end())
+          candidates.push_back(chRefIndex(r));
+    }
+  } else {
+    for (std::int32_t e = 1; e < at->tables->edges.count; ++e)
+      if (IsLiveElement(at, kChKindEdge, e) && (EdgeAt(at, e).flags & kChEdgeConnected)) candidates.push_back(e);
+  }
+  const ChExtent saved{at->xmin, at->ymin, at->xmax, at->ymax};
+  at->xmin = at->ymin = INT32_MIN;
+  at->xmax = at->ymax = INT32_MAX;
+  std::vector<ChElementRef> inside;
+  std::int32_t node = 0, ring = 0, line = 0, area = 0;
+  const _xy_ inner[] = {corners[1], corners[2], corners[3]};
+  if (ch_CreateNode(at, &node, corners[0]) == CH_OK && ch_CreateEdge(at, &ring, node, node, 3, inner, nullptr) == CH_OK) {
+    const ChElementRef ringRef = chMakeRef(ring, 0);
+    if (ch_CreateLine(at, &line, 1, &ringRef) == CH_OK) {
+      const ChElementRef areaRef = chMakeRef(line, 0);
+      if (ch_CreateArea(at, &area, 1, &areaRef) == CH_OK) {
+        ch_SplitEdgesAtCrossings(active, static_cast<std::int32_t>(candidates.size()), candidates.data(), 1, &ring);
+        inside = piecesInside(area, lines);
+        ch_DeleteAreaDeep(at, area);
+      }
+    }
+  }
+  at->xmin = saved.xmin;
+  at->ymin = saved.ymin;
+  at->xmax = saved.xmax;
+  at->ymax = saved.ymax;
+  return inside;
+}
+
+std::vector<ChElementRef> DraskEditorDoc::piecesInside(std::int32_t area, const std::vector<std::int32_t>& lines) {
+  ChTopology* at = &GetActiveChart()->topology;
+  std::vector<std::int32_t> edges;
+  if (!lines.empty()) {
+    for (const std::int32_t line : lines)
+      if (IsLiveElement(at, kChKindLine, line))
+        for (const ChElementRef r : lineReferences(at, line)) edges.push_back(chRefIndex(r));
+  } else {
+    for (std::int32_t e = 1; e < at->tables->edges.count; ++e)
+      if (IsLiveElement(at, kChKindEdge, e) && (EdgeAt(at, e).flags & kChEdgeConnected)) edges.push_back(e);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<ChElementRef> inside;
+  for (const std::int32_t e : edges)
+    if (ch_EdgeAreaPosition(at, area, e) == 1) inside.push_back(chMakeRef(e, 0));
+  if (inside.size() > 1) {
+    const std::int32_t chained = ch_ChainEdgeRefs(at, static_cast<std::int32_t>(inside.size()), inside.data());
+    if (chained > 0) inside.resize(static_cast<std::size_t>(chained));
+  }
+  return inside;
+}

@@ -1,0 +1,472 @@
+// Cut and Hide Contour (579): a line object (class 1652) or a bearing line
+// (class 1656, turned into a line first) is picked, its shifts and end
+// offsets baked into its geometry on request, cut at two places, and the
+// piece between the cuts hidden within the line.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "chart/algorithms/edge_splitting.h"
+#include "chart/geometry/predicates.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology_edit.h"
+#include "editor/attr_numbers.h"
+#include "editor/drask_editor_doc.h"
+#include "editor/edge_geometry.h"
+#include "editor/edit_copies.h"
+#include "editor/edit_step_support.h"
+#include "editor/editor_settings.h"
+#include "editor/element_access.h"
+#include "editor/paper_geometry.h"
+#include "platform/ui/message_box.h"
+#include "support/tool/tool_heap.h"
+
+using namespace editor;
+using SelEntry = CtxSelectionSet::Entry;
+
+namespace {
+
+constexpr int kPcBearingLine = 1656;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr std::uint32_t kRefHidden = 0x40;
+constexpr std::uint32_t kDeleteLineWithParts = 7;
+constexpr std::uint32_t kDeleteLineFully = 15;
+constexpr const char* kConvertBearing = "Bearing will be converted to Line... Continue?";
+constexpr const char* kNoRadius = "Bearing line has no Radius";
+constexpr const char* kBearingOutside =
+    "Bearing is out of the chart border... You have to expand chart border before operation.";
+constexpr const char* kCannotCreate = "Cannot create object";
+constexpr const char* kReduce = "Line contains shifts and/or offsets. Reduce them?";
+constexpr const char* kInvisiblePart =
+    "Part of this Line is invisible... You should split multiline before Cut & Hide operation.";
+constexpr const char* kGaps = "This Line contains gaps... You should split multiline before Cut & Hide operation.";
+constexpr const char* kLineOutside = "Line is out of chart border";
+// Copied from a bearing to the line that replaces it, in this order.
+constexpr std::int16_t kBearingAttributes[] = {1655, 1656, 1660, 1662, 1674, 1675, 1653, 1651, 102, 148, 147};
+constexpr std::int16_t kLineWidth = 1674;
+
+const std::uint8_t* valueOf(const ChFeature* f, std::int16_t code, std::uint8_t* type) {
+  return f && f->block ? ch_FindAttrValue(f->block->list, code, type) : nullptr;
+}
+
+double realOf(const ChFeature* f, std::int16_t code, bool* present = nullptr) {
+  std::uint8_t type = 0;
+  const std::uint8_t* v = valueOf(f, code, &type);
+  if (present) *present = v != nullptr;
+  return DecodeAttrNumber(v, type);
+}
+
+std::int32_t truncated(double v) { return static_cast<std::int32_t>(v); }
+
+// Where a line reference starts and ends in the line's direction.
+std::int32_t refStart(const ChTopology* t, ChElementRef ref) {
+  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.endNode : e.beginNode;
+}
+std::int32_t refEnd(const ChTopology* t, ChElementRef ref) {
+  const ChEdgeRecord& e = EdgeAt(t, chRefIndex(ref));
+  return (ref & kChRefReversed) ? e.beginNode : e.endNode;
+}
+
+std::vector<ChElementRef> refsOfLine(const ChTopology* t, std::int32_t line) {
+  const ChLineRecord& r = t->tables->lines.records[line];
+  return {r.refs, r.refs + r.refCount};
+}
+
+bool zeroLengthPiece(const ChTopology* t, std::int32_t edge) {
+  const ChEdgeRecord& e = EdgeAt(t, edge);
+  return e.vertexCount == 2 && e.beginNode == e.endNode;
+}
+
+}  // namespace
+
+int editor::RemoveEdgeFromLines(ChTopology* t, std::int32_t edge) {
+  const ChElementTables* e = t->tables;
+  for (std::int32_t line = 1; line < e->lines.count; ++line) {
+    if (!IsLiveElement(t, kChKindLine, line)) continue;
+    std::vector<ChElementRef> refs = refsOfLine(t, line);
+    const std::size_t before = refs.size();
+    refs.erase(std::remove_if(refs.begin(), refs.end(),
+                              [&](ChElementRef r) { return chRefIndex(r) == edge && !(r & kChKindArea); }),
+               refs.end());
+    if (refs.size() != before && !refs.empty()) ch_EditLine(t, line, static_cast<std::int32_t>(refs.size()), refs.data());
+  }
+  return ch_DeleteEdge(t, edge);
+}
+
+// ---- Picking -------------------------------------------------------------------------------------
+
+std::int32_t DraskEditorDoc::cutHideRow() const {
+  return (m_objectInEdit & 0xFF) == kChObjectFeature ? static_cast<std::int32_t>(m_objectInEdit >> 8) - 1 : -1;
+}
+
+void DraskEditorDoc::OnClickCutHide(const _xy_& point, int message) {
+  if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
+  if (message == kRightButtonUp) {
+    if (IsObjectInEdit()) {
+      m_objectInEdit = 0;
+      m_firstCutNode = 0;
+      m_selection.ClearAll();
+      RedrawViews(0);
+      UpdatePrompt();
+    } else {
+      SetEditMode(0);
+    }
+    return;
+  }
+  if (message != kLeftButtonUp) return;
+  if (!IsObjectInEdit()) {
+    pickLineToCut(point);
+  } else {
+    BeginWaitCursor();
+    cutAtHighlight(point);
+    EndWaitCursor();
+  }
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::pickLineToCut(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  std::vector<std::uint32_t> found, offered;
+  FindEditableObjectsAtPoint(active, point, found);
+  for (const std::uint32_t entry : found) {
+    const ChFeature* f = ch_FeatureAt(active->featureTable, chRefIndex(entry));
+    const int code = f ? ch_GetFeatureCode(f) : 0;
+    if (code == kPcLineObject || code == kPcBearingLine)
+      offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
+  }
+  if (offered.empty()) return;
+  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
+  std::int32_t row = static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8);
+  const ChFeature* f = ch_FeatureAt(active->featureTable, row);
+  std::int32_t sx = truncated(realOf(f, kPcAttrShiftX)), sy = truncated(realOf(f, kPcAttrShiftY));
+  std::int32_t so = truncated(realOf(f, kPcAttrStartOffset)), eo = truncated(realOf(f, kPcAttrEndOffset));
+  PaperToChartOffset(point, &sx, &sy);
+  PaperToChartOffset(point, &so, &eo);
+  if (ch_GetFeatureCode(f) == kPcBearingLine) {
+    row = bearingToLine(row, so, eo);
+    if (row < 0) return;
+  } else if (sx != 0 || sy != 0 || so != 0 || eo != 0) {
+    const int answer =
+        platform::ui::messageBox(kReduce, {}, platform::ui::kYesNoCancel | platform::ui::kIconQuestion);
+    if (answer == platform::ui::kIdCancel) return;
+    if (answer == platform::ui::kIdYes && !reduceLine(row, sx, sy, so, eo)) return;
+  }
+  m_objectInEdit = static_cast<std::uint32_t>(row + 1) << 8 | kChObjectFeature;
+  m_firstCutNode = 0;
+  RefreshAtCursor();
+}
+
+// The bearing becomes a line object from its node (or its starting offset)
+// over its radius; its attributes and links go with it. The new row, or -1.
+std::int32_t DraskEditorDoc::bearingToLine(std::int32_t row, std::int32_t startOffset, std::int32_t endOffset) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  ChFeatureTable* table = active->featureTable;
+  const ChFeature* bearing = ch_FeatureAt(table, row);
+  if (platform::ui::messageBox(kConvertBearing, {}, platform::ui::kYesNo | platform::ui::kIconQuestion) !=
+      platform::ui::kIdYes)
+    return -1;
+  bool hasRadius = false;
+  const double radius = realOf(bearing, kPcAttrRadius, &hasRadius);
+  if (!hasRadius) {
+    platform::ui::messageBox(kNoRadius, {}, platform::ui::kOk | platform::ui::kIconError);
+    return -1;
+  }
+  if ((bearing->flags & kChFeatureGeomKindMask) == 0 || (chRefBits(bearing->geomRef) & 0x0F) != kChKindNode) return -1;
+  const std::int32_t own = chRefIndex(bearing->geomRef);
+  const _xy_ at0 = NodePosition(at, own);
+  const double a = realOf(bearing, kPcAttrOrientation) * kRadiansPerDegree;
+  const double length = radius + endOffset;
+  std::int32_t end = 0;
+  const int made = ch_CreateNode(at, &end, {truncated(at0.x + length * std::sin(a)), truncated(at0.y - length * std::cos(a))});
+  if (made == 11) {
+    platform::ui::messageBox(kBearingOutside, {}, platform::ui::kOk | platform::ui::kIconError);
+    return -1;
+  }
+  if (ShowChartError(made) != CH_OK) return -1;
+  ChangeLogBracket log(at);
+  std::int32_t start = own;
+  if (startOffset != 0 &&
+      ch_CreateNode(at, &start, {at0.x + truncated(startOffset * std::sin(a)), at0.y - truncated(startOffset * std::cos(a))}) !=
+          CH_OK) {
+    ch_DeleteNode(at, end);
+    return -1;
+  }
+  std::int32_t edge = 0, line = 0;
+  bool built = ch_CreateEdge(at, &edge, start, end, 0, nullptr, nullptr) == CH_OK;
+  if (built) {
+    const ChElementRef ref = chMakeRef(edge, 0);
+    built = ch_CreateLine(at, &line, 1, &ref) == CH_OK;
+  }
+  if (!built) {
+    if (edge) ch_DeleteEdge(at, edge);
+    ch_DeleteNode(at, end);
+    if (start != own) ch_DeleteNode(at, start);
+    return -1;
+  }
+  DictHandle* dictionary = FeatureDictionary(table, bearing);
+  ChFeature* replacement = ch_CreateFeature(kPcLineObject, table, dictionary);
+  const ChElementRef geometry = chMakeRef(line, kChKindLine);
+  if (!replacement || ReplaceFeatureGeometry(replacement, geometry, active) != CH_OK) {
+    if (replacement) ch_DeleteFeature(active, ch_FeatureRow(table, replacement));
+    ch_DeleteElement(at, kChKindLine, line, kDeleteLineFully);
+    platform::ui::messageBox(kCannotCreate, {}, platform::ui::kOk | platform::ui::kIconError);
+    return -1;
+  }
+  const std::int32_t newRow = ch_FeatureRow(table, replacement);
+  bearing = ch_FeatureAt(table, row);
+  for (const std::int16_t code : kBearingAttributes) {
+    std::uint8_t type = 0;
+    const std::uint8_t* value = valueOf(bearing, code, &type);
+    if (!value) continue;
+    // The bearing's line width is the new line's 1662.
+    const std::int16_t target = code == kLineWidth ? kPcAttrSpaceX : code;
+    ch_EditSetAttr(replacement, target, value, dictionary, table, kChSetReplace);
+    replacement = ch_FeatureAt(table, newRow);
+    bearing = ch_FeatureAt(table, row);
+  }
+  copyBearingLinks(row, newRow);
+  ch_LogChange(at, kChObjectFeature, newRow);
+  ch_LogChange(at, kChObjectFeature, row);
+  ch_DeleteFeature(active, row);
+  RefreshTree();
+  return newRow;
+}
+
+// Peer links stay peer links; a link of role 2 becomes one from the other
+// feature to the line with role 4, one of role 4 one from the line.
+void DraskEditorDoc::copyBearingLinks(std::int32_t bearing, std::int32_t line) {
+  ChFeatureTable* table = GetActiveChart()->featureTable;
+  const ChFeature* f = ch_FeatureAt(table, bearing);
+  const std::uint32_t* links = ch_GetFeatureLinks(f, table);
+  std::vector<std::uint32_t> copy;
+  if (links) copy.assign(links, links + f->linkCount);
+  for (const std::uint32_t link : copy) {
+    const auto other = static_cast<std::int32_t>(link >> 8);
+    switch (link & 0xFF) {
+      case 1: ch_AddFeatureLink(line, other, 1, table); break;
+      case 2: ch_AddFeatureLink(other, line, 4, table); break;
+      case 4: ch_AddFeatureLink(line, other, 4, table); break;
+      default: break;
+    }
+  }
+}
+
+// The line's geometry becomes what is drawn; its shifts and offsets go.
+bool DraskEditorDoc::reduceLine(std::int32_t row, std::int32_t sx, std::int32_t sy, std::int32_t so, std::int32_t eo) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  ChFeature* f = ch_FeatureAt(active->featureTable, row);
+  if ((chRefBits(f->geomRef) & 0x0F) != kChKindLine) return false;
+  const std::int32_t old = chRefIndex(f->geomRef);
+  const std::vector<ChElementRef> refs = refsOfLine(at, old);
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    if (refs[i] & kRefHidden) {
+      platform::ui::messageBox(kInvisiblePart, {}, platform::ui::kOk | platform::ui::kIconWarning);
+      return false;
+    }
+    if (i > 0 && refStart(at, refs[i]) != refEnd(at, refs[i - 1])) {
+      platform::ui::messageBox(kGaps, {}, platform::ui::kOk | platform::ui::kIconWarning);
+      return false;
+    }
+  }
+  std::int32_t count = 0;
+  _xy_* drawn = paper::DrawnLinePoints(sx, sy, so, eo, &count, old, *at);
+  if (!drawn) return false;
+  std::vector<_xy_> points(drawn, drawn + count);
+  Tool_HeapFree(Tool_ProcessHeap(), drawn);
+  for (const _xy_& p : points) {
+    if (p.x < at->xmin || p.x > at->xmax || p.y < at->ymin || p.y > at->ymax) {
+      platform::ui::messageBox(kLineOutside, {}, platform::ui::kOk | platform::ui::kIconError);
+      return false;
+    }
+  }
+  if (points.size() < 2) return false;
+  ChangeLogBracket log(at);
+  std::int32_t first = 0, last = 0, edge = 0, line = 0;
+  if (ShowChartError(ch_CreateNode(at, &first, points.front())) != CH_OK) return false;
+  if (ShowChartError(ch_CreateNode(at, &last, points.back())) != CH_OK) return false;
+  const auto inner = static_cast<std::int32_t>(points.size() - 2);
+  if (ShowChartError(ch_CreateEdge(at, &edge, first, last, inner, inner ? points.data() + 1 : nullptr, nullptr)) != CH_OK)
+    return false;
+  const ChElementRef ref = chMakeRef(edge, 0);
+  if (ShowChartError(ch_CreateLine(at, &line, 1, &ref)) != CH_OK) return false;
+  DictHandle* dictionary = FeatureDictionary(active->featureTable, f);
+  for (const std::int16_t code : {kPcAttrShiftX, kPcAttrShiftY, kPcAttrStartOffset, kPcAttrEndOffset}) {
+    ch_EditDeleteAttr(f, code, dictionary, active->featureTable);
+    f = ch_FeatureAt(active->featureTable, row);
+  }
+  ReplaceFeatureGeometry(f, chMakeRef(line, kChKindLine), active);
+  ch_DeleteElement(at, kChKindLine, old, kDeleteLineWithParts);
+  ch_LogChange(at, kChObjectFeature, row);
+  RefreshTree();
+  RedrawViews(1);
+  return true;
+}
+
+// ---- Highlighting ----------------------------------------------------------------------------------
+
+void DraskEditorDoc::OnMoveCutHide(platform::ui::View*, int x, int y) {
+  _chart_* active = GetActiveChart();
+  const std::int32_t row = cutHideRow();
+  _xy_ point{};
+  if (!active || row < 0 || !ViewPointToChart({x, y}, point)) return;
+  const ChFeature* f = ch_FeatureAt(active->featureTable, row);
+  if (!f || !(f->flags & kChFeatureGeomKindMask) || (chRefBits(f->geomRef) & 0x0F) != kChKindLine) return;
+  RepaintBatch batch(*this);
+  const ChTopology* at = &active->topology;
+  const std::int32_t tolerance = pickTolerance(point);
+  const std::vector<ChElementRef> refs = refsOfLine(at, chRefIndex(f->geomRef));
+  std::vector<std::int32_t> nodes;
+  auto note = [&](std::int32_t n) {
+    if (n && std::find(nodes.begin(), nodes.end(), n) == nodes.end()) nodes.push_back(n);
+  };
+  if (!refs.empty()) note(refStart(at, refs.front()));
+  for (const ChElementRef r : refs) note(refEnd(at, r));
+
+  std::int32_t hitEdge = 0, hitVertex = 0;
+  std::int64_t best = INT64_MAX;
+  bool vertexHit = false;
+  for (const ChElementRef r : refs) {
+    const std::int32_t edge = chRefIndex(r);
+    const ChEdgeRecord& e = EdgeAt(at, edge);
+    if (m_firstCutNode && e.beginNode != m_firstCutNode && e.endNode != m_firstCutNode) continue;
+    if (e.vertexCount < 2) continue;
+    if (!vertexHit) {
+      const std::int64_t d = ch_PointSegmentDistance(e.vertices[0], e.vertices[1], point);
+      if (d < best) {
+        best = d;
+        hitEdge = edge;
+        hitVertex = 0;
+      }
+    }
+    for (std::int32_t v = 1; v + 1 < e.vertexCount; ++v) {
+      const std::int64_t dv = ch_PointDistance(e.vertices[v], point);
+      if (dv <= tolerance && (!vertexHit || dv < best)) {
+        vertexHit = true;
+        best = dv;
+        hitEdge = edge;
+        hitVertex = v;
+      }
+      const std::int64_t ds = ch_PointSegmentDistance(e.vertices[v], e.vertices[v + 1], point);
+      if (ds < best) {
+        best = ds;
+        hitEdge = edge;
+        hitVertex = v;
+      }
+    }
+  }
+  std::int32_t nodeHit = 0;
+  std::int64_t nodeBest = tolerance;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    const std::int32_t n = *it;
+    if (m_firstCutNode && (n == m_firstCutNode || edgeJoining(m_firstCutNode, n) == 0)) continue;
+    if (EdgesAtNode(at, n).empty()) continue;
+    const std::int64_t d = ch_PointDistance(NodePosition(at, n), point);
+    if (d <= tolerance && d <= nodeBest) {
+      nodeHit = n;
+      nodeBest = d;
+    }
+  }
+  std::vector<SelEntry> wanted;
+  if (nodeHit) {
+    wanted = {{kCtxSelectNode, nodeHit, 0, active}};
+  } else if (hitEdge && vertexHit) {
+    wanted = {{kCtxSelectEdge, hitEdge, 0, active}, {kCtxSelectVertex, hitEdge, hitVertex, active}};
+  } else if (hitEdge) {
+    wanted = {{kCtxSelectEdge, hitEdge, 0, active},
+              {kCtxSelectVertex, hitEdge, hitVertex, active},
+              {kCtxSelectVertex, hitEdge, hitVertex + 1, active}};
+  }
+  if (wanted.empty()) {
+    if (m_selection.Count() > 0) m_selection.ClearAll();
+  } else if (m_selection.Entries() != wanted) {
+    m_selection.ClearAll();
+    for (const SelEntry& entry : wanted) m_selection.Add(entry);
+    if (wanted.size() == 3) m_selection.StartBand(0, nullptr, kBandSegment);
+  }
+  UpdatePrompt();
+}
+
+// The live connected edge joining the two nodes (either way), searched
+// from the last; 0 when none.
+std::int32_t DraskEditorDoc::edgeJoining(std::int32_t a, std::int32_t b) {
+  const ChTopology* at = &GetActiveChart()->topology;
+  for (std::int32_t e = at->tables->edges.count - 1; e >= 1; --e) {
+    const ChEdgeRecord& r = EdgeAt(at, e);
+    if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected)) continue;
+    if ((r.beginNode == a && r.endNode == b) || (r.beginNode == b && r.endNode == a)) return e;
+  }
+  return 0;
+}
+
+// ---- Cutting ------------------------------------------------------------------------------------
+
+void DraskEditorDoc::cutAtHighlight(const _xy_& point) {
+  const int count = m_selection.Count();
+  if (count == 0) return;
+  std::int32_t node = 0;
+  if (count == 1) {
+    node = m_selection.At(0).index;
+    m_selection.ClearAll();
+  } else {
+    const std::int32_t edge = m_selection.At(0).index;
+    const std::int32_t vertex = m_selection.At(1).subIndex;
+    m_selection.ClearAll();
+    if (!splitForCut(edge, vertex, count == 3, point, node)) return;
+  }
+  if (!m_firstCutNode) {
+    m_firstCutNode = node;
+    return;
+  }
+  const std::int32_t piece = edgeJoining(m_firstCutNode, node);
+  m_firstCutNode = 0;
+  if (!piece) return;
+  toggleEdgeReference(cutHideRow(), piece);
+}
+
+// Splits the edge for a cut; false when the click ends there. node gets the
+// cut's node (0 when the split failed).
+bool DraskEditorDoc::splitForCut(std::int32_t edge, std::int32_t vertex, bool between, const _xy_& point,
+                                 std::int32_t& node) {
+  _chart_* active = GetActiveChart();
+  ChTopology* at = &active->topology;
+  ChangeLogBracket log(at);
+  const ChEdgeRecord& e = EdgeAt(at, edge);
+  const std::int32_t ends[2] = {e.beginNode, e.endNode};
+  _xy_ where{};
+  if (between) where = NearestPointOnSegment(point, e.vertices[vertex], e.vertices[vertex + 1]);
+  const std::int32_t second = ch_SplitEdgeAt(active, at, edge, vertex, between ? &where : nullptr);
+  if (second == 0) {
+    RefreshTree();
+    node = 0;
+    return true;
+  }
+  if (zeroLengthPiece(at, second)) {
+    RemoveEdgeFromLines(at, second);
+    RefreshTree();
+    return false;
+  }
+  logUsersUnlessFullTopology(kChKindEdge, edge);
+  SetModifiedFlag(true);
+  UpdateChartPresentation(active);
+  RedrawViews(0);
+  if (zeroLengthPiece(at, edge)) {
+    RemoveEdgeFromLines(at, edge);
+    RefreshTree();
+    return false;
+  }
+  RefreshTree();
+  const ChEdgeRecord& made = EdgeAt(at, second);
+  node = (made.beginNode == ends[0] || made.beginNode == ends[1]) ? made.endNode : made.beginNode;
+  return true;
+}

@@ -1,0 +1,794 @@
+// The drawing parameters of paper-chart features changed with the mouse:
+// shifts (567, 570, 571), shifts turned about a centre (569), orientation
+// (568), end offsets (572, 573, 580), spacing, slant and radius (574, 575,
+// 578, 589) and the pattern offset (590) by dragging copies in the edit
+// chart and writing the values on the accepting click; hide/show (576),
+// mirroring (584) and the priority (581) in one click.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/change_log.h"
+#include "chart/model/feature_table.h"
+#include "chart/geometry/predicates.h"
+#include "editor/attr_numbers.h"
+#include "editor/drask_editor_doc.h"
+#include "editor/edge_geometry.h"
+#include "editor/edit_copies.h"
+#include "editor/edit_mirrors.h"
+#include "editor/edit_step_support.h"
+#include "editor/editor_settings.h"
+#include "editor/element_access.h"
+#include "editor/paper_geometry.h"
+#include "workspace/ctx_tree_view.h"
+#include "platform/ui/message_box.h"
+#include "support/tool/tool_heap.h"
+#include "support/dictionary/dict_handle.h"
+
+using namespace editor;
+
+namespace {
+
+constexpr int kMostParameterObjects = 255;
+constexpr const char* kTooManyParameterObjects = "Too many objects may slow down operation... Do you wish to continue?";
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+// Direction and distance of city-plan objects (whole degrees, whole metres), and their second pair.
+constexpr std::int16_t kAttrDirection = 1705;
+constexpr std::int16_t kAttrDistance = 1706;
+constexpr std::int16_t kAttrSecondDirection = 1707;
+constexpr std::int16_t kAttrSecondDistance = 1708;
+
+bool isQueriedShiftMode(int mode) { return mode == 567 || mode == 570 || mode == 571; }
+// Modes that also pick the queried objects, and write every copy back.
+bool picksQueried(int mode) { return isQueriedShiftMode(mode) || mode == 568 || mode == 569 || mode == 590; }
+
+// The attribute a one-value drag mode writes.
+std::int16_t spacingAttribute(int mode) {
+  switch (mode) {
+    case 574: return kPcAttrSpaceX;
+    case 575: return kPcAttrSpaceY;
+    case 578: return kPcAttrSlant;
+    case 589: return kPcAttrRadius;
+    case 572: return kPcAttrStartOffset;
+    case 573: return kPcAttrEndOffset;
+    default: return 0;
+  }
+}
+
+ChFeature* featureOf(_chart_* chart, std::int32_t row) {
+  ChFeatureTable* table = chart ? chart->featureTable : nullptr;
+  return table && row >= 0 && row < table->rowCount && !ch_IsRowFree(table, row) ? ch_FeatureAt(table, row) : nullptr;
+}
+
+bool hasValue(const ChFeature* f, std::int16_t code) {
+  std::uint8_t type = 0;
+  return f && f->block && ch_FindAttrValue(f->block->list, code, &type) != nullptr;
+}
+
+// A number attribute as a double, 0 when absent.
+double numberOf(const ChFeature* f, std::int16_t code) {
+  std::uint8_t type = 0;
+  const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+  return DecodeAttrNumber(value, type);
+}
+
+int setNumber(_chart_* chart, std::int32_t row, std::int16_t code, double value) {
+  ChFeature* f = featureOf(chart, row);
+  if (!f) return 1;
+  DictHandle* dictionary = FeatureDictionary(chart->featureTable, f);
+  const std::vector<std::uint8_t> bytes =
+      EncodeAttrNumber(value, Dict_GetAttrType(Dict_AttrItemByCode(code, dictionary), dictionary));
+  return ch_EditSetAttr(f, code, bytes.data(), dictionary, chart->featureTable, kChSetReplace);
+}
+
+int setParameterText(_chart_* chart, std::int32_t row, std::int16_t code, const std::string& text) {
+  ChFeature* f = featureOf(chart, row);
+  if (!f) return 1;
+  return ch_EditSetAttr(f, code, text.c_str(), FeatureDictionary(chart->featureTable, f), chart->featureTable,
+                        kChSetReplace);
+}
+
+std::string parameterText(const ChFeature* f, std::int16_t code) {
+  std::uint8_t type = 0;
+  const std::uint8_t* value = f && f->block ? ch_FindAttrValue(f->block->list, code, &type) : nullptr;
+  return value && type == kChAttrText ? reinterpret_cast<const char*>(value) : "";
+}
+
+bool classHas(_chart_* chart, const ChFeature* f, std::int16_t code) {
+  return ClassHasAttribute(static_cast<std::uint16_t>(ch_GetFeatureCode(f)), FeatureDictionary(chart->featureTable, f),
+                           code);
+}
+
+std::uint32_t geometryKind(const ChFeature* f) {
+  return f && (f->flags & kChFeatureGeomKindMask) ? (chRefBits(f->geomRef) & 0x0F) : 0;
+}
+
+// A line object: class 1652, or 1654 on a line.
+bool isLineObject(const ChFeature* f) {
+  const int code = ch_GetFeatureCode(f);
+  return geometryKind(f) == kChKindLine && (code == kPcLineObject || code == 1654);
+}
+
+// Whether the feature is one the mode acts on.
+bool passesRule(int mode, _chart_* chart, const ChFeature* f) {
+  if (!f) return false;
+  const int code = ch_GetFeatureCode(f);
+  const bool textOnDepthFigure = code != kPcDepthFigure || hasValue(f, kPcAttrText);
+  switch (mode) {
+    case 567:
+    case 570:
+    case 571:
+      return geometryKind(f) != 0 && code != kPcSourceZone && code != kPcZoneOfSources && code != 1662 &&
+             textOnDepthFigure && (mode == 571 || classHas(chart, f, kPcAttrShiftX)) &&
+             (mode == 570 || classHas(chart, f, kPcAttrShiftY));
+    case 574: {
+      const bool needsText = code == kPcLineObject || code == kPcDepthFigure || code == 1656 || code == 1657;
+      return classHas(chart, f, kPcAttrSpaceX) && (!needsText || hasValue(f, kPcAttrText));
+    }
+    case 575: return classHas(chart, f, kPcAttrSpaceY) && textOnDepthFigure;
+    case 578: return classHas(chart, f, kPcAttrSlant);
+    case 589: return classHas(chart, f, kPcAttrRadius);
+    case 590:
+      return code == kPcLineObject && passesRule(567, chart, f);
+    case 569:
+      return geometryKind(f) == kChKindNode && code != kPcSourceZone && classHas(chart, f, kPcAttrShiftX) &&
+             classHas(chart, f, kPcAttrShiftY) && classHas(chart, f, kPcAttrOrientation);
+    case 568:
+      return (geometryKind(f) == kChKindNode || geometryKind(f) == kChKindArea) &&
+             classHas(chart, f, kPcAttrOrientation) && textOnDepthFigure;
+    case 572:
+    case 573:
+      return classHas(chart, f, mode == 572 ? kPcAttrStartOffset : kPcAttrEndOffset) &&
+             !(code == 1654 && geometryKind(f) == kChKindNode);
+    case 580:
+      return (geometryKind(f) == kChKindLine || geometryKind(f) == kChKindEdge || code == 1656) &&
+             classHas(chart, f, kPcAttrStartOffset) && classHas(chart, f, kPcAttrEndOffset);
+    case 581: return classHas(chart, f, kPcAttrPriority);
+    case 544:
+      return geometryKind(f) == kChKindNode &&
+             ((classHas(chart, f, kAttrDirection) && classHas(chart, f, kAttrDistance)) ||
+              (classHas(chart, f, kPcAttrOrientation) && classHas(chart, f, kPcAttrRadius)));
+    case 576: return classHas(chart, f, kPcAttrVisibility);
+    case 584: return code == 1651;
+    default: return false;
+  }
+}
+
+_xy_ anchorOf(_chart_* chart, const ChFeature* f) {
+  if (geometryKind(f) == kChKindNode) return NodePosition(&chart->topology, chRefIndex(f->geomRef));
+  return {0, 0};
+}
+
+std::int32_t roundHalfAway(double v) { return static_cast<std::int32_t>(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
+
+}  // namespace
+
+// ---- Picking ------------------------------------------------------------------------------------
+
+// The objects under the point that the mode acts on, or the queried ones.
+std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  std::vector<std::uint32_t> found, offered;
+  FindEditableObjectsAtPoint(active, point, found);
+  for (const std::uint32_t entry : found)
+    if (passesRule(m_editMode, active, featureOf(active, chRefIndex(entry))))
+      offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
+  std::vector<std::int32_t> queried;
+  const int set = GetActiveQuerySet();
+  if (picksQueried(m_editMode) && set > 0 && QueriedSet(set - 1).inUse) {
+    const int paper = FindPCDictionary(active);
+    ChFeatureTable* table = active->featureTable;
+    for (std::int32_t row = 0; row < table->rowCount; ++row) {
+      const ChFeature* f = featureOf(active, row);
+      if (!f || !(f->flags & kChFeatureGeomKindMask) || paper < 0 ||
+          FeatureDictionary(table, f) != ch_ChartDictionary(table, paper))
+        continue;
+      const int code = ch_GetFeatureCode(f);
+      if (m_editMode == 569 && (code == kPcZoneOfSources || code == 1662)) continue;
+      if (QueriedSet(set - 1).Contains(kChObjectFeature, row) && passesRule(m_editMode, active, f)) queried.push_back(row);
+    }
+  }
+  if (!queried.empty()) {
+    int chosen = -1;
+    const int result = ChooseObjectOrQueried(offered, static_cast<int>(queried.size()), chosen);
+    if (result == 2) return {};
+    if (result == 1) {
+      if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return {};
+      return {static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8)};
+    }
+    return queried;
+  }
+  if (offered.empty()) return {};
+  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return {};
+  return {static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8)};
+}
+
+bool DraskEditorDoc::pickParameterObjects(const _xy_& point) {
+  const std::vector<std::int32_t> candidates = parameterCandidates(point);
+  if (candidates.empty()) return false;
+  m_selection.ClearAll();
+  if (static_cast<int>(candidates.size()) > kMostParameterObjects &&
+      platform::ui::messageBox(kTooManyParameterObjects, {}, platform::ui::kYesNo | platform::ui::kIconWarning) != platform::ui::kIdYes)
+    return false;
+  BeginWaitCursor();
+  const bool started = StartEditChart(kChObjectFeature, candidates.front()) != 0;
+  for (std::size_t i = candidates.size(); started && i-- > 1;) AddObjectToEditChart(candidates[i]);
+  EndWaitCursor();
+  if (!started) return false;
+  std::uint32_t low = kChObjectFeature;
+  if (m_editMode == 569) low |= 1;  // the centre of rotation comes first
+  if (m_editMode == 580) {
+    const int end = offsetEndAt(candidates.front(), point);
+    if (end < 0) {
+      CancelDrag();
+      return false;
+    }
+    low = end ? 66 : 65;
+    m_selection.Add({kChObjectFeature, candidates.front(), 0, GetActiveChart()});
+  }
+  m_pickState = static_cast<std::uint32_t>(candidates.front()) << 8 | low;
+  if (m_editMode != 569) writeDragStarts(point);
+  RedrawViews(0);
+  return true;
+}
+
+// Each copy's drag start: the click less its present value in chart units.
+void DraskEditorDoc::writeDragStarts(const _xy_& point) {
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+    char text[96];
+    if (isQueriedShiftMode(m_editMode)) {
+      std::int32_t sx = roundHalfAway(numberOf(f, kPcAttrShiftX)), sy = roundHalfAway(numberOf(f, kPcAttrShiftY));
+      PaperToChartOffset(point, &sx, &sy);
+      if (isLineObject(f)) {
+        const std::int32_t line = chRefIndex(f->geomRef);
+        const std::int32_t along = paper::AlongLineDistance(line, m_editChart->topology, point) - sx;
+        const std::int32_t side = paper::SignedLineOffset(line, m_editChart->topology, point) - sy;
+        if (m_editMode == 567) {
+          std::snprintf(text, sizeof text, "%d %d %d %d", point.x - sx, point.y - sy, along, side);
+        } else {
+          std::snprintf(text, sizeof text, "%d %d %d", point.x - sx, point.y - sy, m_editMode == 570 ? along : side);
+        }
+      } else {
+        std::snprintf(text, sizeof text, "%d %d", point.x - sx, point.y - sy);
+      }
+    } else if (m_editMode == 544) {
+      continue;  // no start text: the distance is measured from the anchor
+    } else if (m_editMode == 568) {
+      if (geometryKind(f) != kChKindNode) continue;
+      std::snprintf(text, sizeof text, "%g", bearingFromShiftedAnchor(f, point) - numberOf(f, kPcAttrOrientation));
+    } else if (m_editMode == 590) {
+      std::int32_t offset = roundHalfAway(numberOf(f, kPcAttrPatternOffset));
+      PaperToChartOffset(point, &offset, nullptr);
+      const std::int32_t along = geometryKind(f) == kChKindLine
+                                     ? paper::AlongLineDistance(chRefIndex(f->geomRef), m_editChart->topology, point)
+                                     : point.x;
+      std::snprintf(text, sizeof text, "%d %g", along, static_cast<double>(offset));
+    } else {
+      std::int32_t v = roundHalfAway(numberOf(f, offsetOrSpacingAttribute()));
+      if (m_editMode != 578) PaperToChartOffset(point, &v, nullptr);
+      std::snprintf(text, sizeof text, "%d %d", point.x - v, point.y - v);
+    }
+    setParameterText(m_editChart, row, kPcAttrDragStart, text);
+  }
+}
+
+// ---- Dragging -----------------------------------------------------------------------------------
+
+void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  if (m_editMode == 569) {
+    turnShifts(cursor);
+    return;
+  }
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (start.empty()) continue;
+    int values[4] = {0, 0, 0, 0};
+    const int read = std::sscanf(start.c_str(), "%d %d %d %d", &values[0], &values[1], &values[2], &values[3]);
+    const _xy_ origin{values[0], values[1]};
+    std::int32_t dx = cursor.x - origin.x, dy = cursor.y - origin.y;
+    if (isLineObject(f) && read >= 3) {
+      const std::int32_t line = chRefIndex(f->geomRef);
+      const std::int32_t along = paper::AlongLineDistance(line, m_editChart->topology, cursor);
+      const std::int32_t side = paper::SignedLineOffset(line, m_editChart->topology, cursor);
+      if (m_editMode == 567) {
+        dx = along - values[2];
+        dy = side - values[3];
+      } else if (m_editMode == 570) {
+        dx = along - values[2];
+      } else {
+        dy = side - values[2];
+      }
+    }
+    if (!Settings().wysiwyg) {
+      std::int32_t probeX = 1000, probeY = 1000;
+      PaperToChartOffset(origin, &probeX, &probeY);
+      if (probeX != 0) dx = static_cast<std::int32_t>(static_cast<std::int64_t>(dx) * 1000 / probeX);
+      if (probeY != 0) dy = static_cast<std::int32_t>(static_cast<std::int64_t>(dy) * 1000 / probeY);
+    }
+    if (m_editMode != 571) setNumber(m_editChart, row, kPcAttrShiftX, dx);
+    if (m_editMode != 570) setNumber(m_editChart, row, kPcAttrShiftY, dy);
+  }
+  RedrawViews(0);
+}
+
+void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (start.empty()) continue;
+    int ox = 0, oy = 0;
+    std::sscanf(start.c_str(), "%d %d", &ox, &oy);
+    double value = 0;
+    const _xy_ anchor = anchorOf(m_editChart, f);
+    if (m_editMode == 574 || m_editMode == 575) {
+      const bool paragraph = ch_GetFeatureCode(f) == 1658;
+      std::int32_t v = m_editMode == 575 && paragraph ? cursor.y - oy : cursor.x - ox;
+      if (geometryKind(f) == kChKindArea && !paragraph) v = std::abs(v);
+      ChartToPaperLength(cursor, &v);
+      value = v;
+    } else if (m_editMode == 589) {
+      auto v = static_cast<std::int32_t>(std::lround(std::hypot(double{anchor.x} - cursor.x, double{anchor.y} - cursor.y)));
+      ChartToPaperLength(cursor, &v);
+      value = v;
+    } else if (m_editMode == 578) {
+      value = slantAt(f, anchor, cursor);
+    }
+    setNumber(m_editChart, row, spacingAttribute(m_editMode), value);
+  }
+  RedrawViews(0);
+}
+
+double DraskEditorDoc::slantAt(const ChFeature* copy, const _xy_& anchor, const _xy_& cursor) {
+  _xy_ reference = anchor;
+  if (geometryKind(copy) == kChKindNode) {
+    std::int32_t sx = roundHalfAway(numberOf(copy, kPcAttrShiftX)), sy = roundHalfAway(numberOf(copy, kPcAttrShiftY));
+    PaperToChartOffset(anchor, &sx, &sy);
+    reference = {anchor.x + sx, anchor.y + sy};
+  } else {
+    reference = viewCentreChartPoint();
+  }
+  const double wx = double{cursor.x} - reference.x, wy = double{cursor.y} - reference.y;
+  if (wx == 0 && wy == 0) return 0;
+  return paper::SlantOfDirection(std::atan2(wy, wx) * kDegreesPerRadian, numberOf(copy, kPcAttrOrientation));
+}
+
+_xy_ DraskEditorDoc::viewCentreChartPoint() {
+  _xy_ centre{};
+  const platform::ui::Rect client = GetViewRect();
+  ViewPointToChart({(client.left + client.right) / 2, (client.top + client.bottom) / 2}, centre);
+  return centre;
+}
+
+// ---- Accepting ----------------------------------------------------------------------------------
+
+void DraskEditorDoc::OnClickShifts(const _xy_& point, int message) { clickParameterMode(point, message); }
+void DraskEditorDoc::OnClickSpacing(const _xy_& point, int message) { clickParameterMode(point, message); }
+
+void DraskEditorDoc::clickParameterMode(const _xy_& point, int message) {
+  if (!GetActiveChart()) return;
+  RepaintBatch batch(*this);
+  if (message == kRightButtonUp) {
+    if (m_pickState) {
+      CancelDrag();
+    } else {
+      SetEditMode(0);
+    }
+  } else if (message == kLeftButtonUp) {
+    if (!m_pickState || !m_dragChart) {
+      pickParameterObjects(point);
+    } else if (m_editMode == 569 && (m_pickState & 1)) {
+      setRotationCentre(point);
+    } else if (m_editMode == 544) {
+      acceptDistanceDirection(point);
+    } else {
+      acceptParameterValues();
+    }
+  }
+  UpdatePrompt();
+}
+
+void DraskEditorDoc::acceptParameterValues() {
+  _chart_* active = GetActiveChart();
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* copy = featureOf(m_editChart, row);
+    if (!copy || !hasValue(copy, kPcAttrSourceRow)) continue;
+    const std::int32_t source = picksQueried(m_editMode) ? std::atoi(parameterText(copy, kPcAttrSourceRow).c_str())
+                                                         : static_cast<std::int32_t>(m_pickState >> 8);
+    if (!featureOf(active, source)) continue;
+    if (isQueriedShiftMode(m_editMode) || m_editMode == 569) {
+      if (m_editMode != 571) setNumber(active, source, kPcAttrShiftX, numberOf(copy, kPcAttrShiftX));
+      if (m_editMode != 570) setNumber(active, source, kPcAttrShiftY, numberOf(copy, kPcAttrShiftY));
+      if (m_editMode == 569) setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+    } else if (m_editMode == 568) {
+      setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+    } else if (m_editMode == 590) {
+      setNumber(active, source, kPcAttrPatternOffset, numberOf(copy, kPcAttrPatternOffset));
+    }
+    if (picksQueried(m_editMode)) {
+      if (CtxTreeView* tree = GetTreeView()) tree->NotifyFeatureChanged(source);
+    } else {
+      setNumber(active, source, offsetOrSpacingAttribute(), numberOf(copy, offsetOrSpacingAttribute()));
+      break;  // the single copy
+    }
+  }
+  SetModifiedFlag(true);
+  m_pickState = 0;
+  DropEditChart();
+  UpdateChartPresentation(active);
+  RedrawViews(1);
+  PushUndo();
+}
+
+// The attribute of the one-value modes; 580 by the end its pick chose.
+std::int16_t DraskEditorDoc::offsetOrSpacingAttribute() const {
+  if (m_editMode == 580) return (m_pickState & 0xFF) == 66 ? kPcAttrEndOffset : kPcAttrStartOffset;
+  return spacingAttribute(m_editMode);
+}
+
+// ---- Hide/show and mirroring --------------------------------------------------------------------
+
+void DraskEditorDoc::OnClickHideShow(const _xy_& point, int message) { toggleByteAttribute(point, message, kPcAttrVisibility); }
+void DraskEditorDoc::OnClickMirroring(const _xy_& point, int message) { toggleByteAttribute(point, message, kPcAttrMirroring); }
+
+// Value 1 goes; any other value, or none, becomes 1.
+void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::int16_t code) {
+  _chart_* active = GetActiveChart();
+  if (!active) return;
+  if (message == kRightButtonUp) {
+    SetEditMode(0);
+    return;
+  }
+  if (message != kLeftButtonUp) return;
+  const std::vector<std::int32_t> chosen = parameterCandidates(point);
+  if (chosen.empty()) return;
+  const std::int32_t row = chosen.front();
+  ChFeature* f = featureOf(active, row);
+  DictHandle* dictionary = FeatureDictionary(active->featureTable, f);
+  {
+    ChangeLogBracket log(&active->topology);
+    if (hasValue(f, code) && numberOf(f, code) == 1) {
+      ch_EditDeleteAttr(f, code, dictionary, active->featureTable);
+    } else {
+      const std::uint8_t one = 1;
+      ch_EditSetAttr(f, code, &one, dictionary, active->featureTable, kChSetReplace);
+    }
+    ch_LogChange(&active->topology, kChObjectFeature, row);
+    SetModifiedFlag(true);
+    UpdateChartPresentation(active);
+    RedrawViews(1);
+    PushUndo();
+    RefreshTree();
+  }
+  UpdatePrompt();
+}
+
+// ---- Orientation, rotation, offsets, pattern offset, priority -----------------------------------
+
+void DraskEditorDoc::OnClickOrientation(const _xy_& point, int message) { clickParameterMode(point, message); }
+void DraskEditorDoc::OnClickShiftsOrientation(const _xy_& point, int message) { clickParameterMode(point, message); }
+void DraskEditorDoc::OnClickStartEndOffset(const _xy_& point, int message) { clickParameterMode(point, message); }
+
+int DraskEditorDoc::bearingFlag() {
+  _chart_* active = GetActiveChart();
+  return active && (active->topology.flags & kChTopoRingConvention) ? 1 : 0;
+}
+
+// The bearing (degrees) from the copy's anchor moved by its shifts to the point.
+double DraskEditorDoc::bearingFromShiftedAnchor(const ChFeature* copy, const _xy_& point) {
+  const _xy_ anchor = anchorOf(m_editChart, copy);
+  std::int32_t sx = roundHalfAway(numberOf(copy, kPcAttrShiftX)), sy = roundHalfAway(numberOf(copy, kPcAttrShiftY));
+  PaperToChartOffset(anchor, &sx, &sy);
+  return paper::BearingDegrees(double{point.x} - (anchor.x + sx), double{point.y} - (anchor.y + sy), bearingFlag());
+}
+
+void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+    double bearing = 0;
+    if (geometryKind(f) == kChKindNode) {
+      bearing = bearingFromShiftedAnchor(f, cursor);
+    } else if (geometryKind(f) == kChKindArea) {
+      const _xy_ centre = viewCentreChartPoint();
+      bearing = paper::BearingDegrees(double{cursor.x} - centre.x, double{cursor.y} - centre.y, bearingFlag());
+    }
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    const double stored = start.empty() ? 0 : std::atof(start.c_str());
+    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearing - stored + 360, 360));
+  }
+  RedrawViews(0);
+}
+
+// 569's first click after the pick: the centre of rotation.
+void DraskEditorDoc::setRotationCentre(const _xy_& centre) {
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+    std::int32_t sx = roundHalfAway(numberOf(f, kPcAttrShiftX)), sy = roundHalfAway(numberOf(f, kPcAttrShiftY));
+    PaperToChartOffset(anchorOf(m_editChart, f), &sx, &sy);
+    char text[128];
+    std::snprintf(text, sizeof text, "%d %d %g %g %g", centre.x, centre.y, static_cast<double>(sx),
+                  static_cast<double>(sy), numberOf(f, kPcAttrOrientation));
+    setParameterText(m_editChart, row, kPcAttrDragStart, text);
+  }
+  m_pickState &= ~1u;
+}
+
+// 569's drag: the shifted label turns about the centre with the cursor.
+void DraskEditorDoc::turnShifts(const _xy_& cursor) {
+  if (m_pickState & 1) return;
+  const bool flag = bearingFlag() != 0;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (start.empty()) continue;
+    double mx = 0, my = 0, sx = 0, sy = 0, orientation = 0;
+    if (std::sscanf(start.c_str(), "%lf %lf %lf %lf %lf", &mx, &my, &sx, &sy, &orientation) != 5) continue;
+    const _xy_ a = anchorOf(m_editChart, f);
+    const double lx = a.x + sx, ly = a.y + sy;
+    const double r = std::hypot(lx - mx, ly - my);
+    double alpha = 0, rho = 0, dx = 0, dy = 0;
+    if (!flag) {
+      alpha = std::atan2(ly - my, lx - mx);
+      rho = std::atan2(my - cursor.y, mx - cursor.x) - std::numbers::pi / 2;
+      dx = (mx - a.x) + r * std::cos(alpha + rho);
+      dy = (my - a.y) + r * std::sin(alpha + rho);
+    } else {
+      alpha = std::atan2(-(ly - my), lx - mx);
+      rho = std::atan2(cursor.y - my, mx - cursor.x) - std::numbers::pi / 2;
+      dx = (mx - a.x) + r * std::cos(alpha + rho);
+      dy = (my - a.y) - r * std::sin(alpha + rho);
+    }
+    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(rho * kDegreesPerRadian + orientation + 360, 360));
+    auto px = static_cast<std::int32_t>(std::lround(dx)), py = static_cast<std::int32_t>(std::lround(dy));
+    if (!Settings().wysiwyg) {
+      std::int32_t probeX = 1000, probeY = 1000;
+      PaperToChartOffset(a, &probeX, &probeY);
+      if (probeX != 0) px = static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 1000 / probeX);
+      if (probeY != 0) py = static_cast<std::int32_t>(static_cast<std::int64_t>(py) * 1000 / probeY);
+    }
+    setNumber(m_editChart, row, kPcAttrShiftX, px);
+    setNumber(m_editChart, row, kPcAttrShiftY, py);
+  }
+  RedrawViews(0);
+}
+
+// 580: 1 when the click lies nearer the object's end (the ending offset is
+// edited), 0 nearer its start, -1 for a bearing without radius.
+int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
+  _chart_* active = GetActiveChart();
+  const ChFeature* f = featureOf(active, row);
+  std::vector<_xy_> points;
+  if (ch_GetFeatureCode(f) == 1656) {
+    if (!hasValue(f, kPcAttrRadius) || geometryKind(f) != kChKindNode) return -1;
+    const _xy_ a = anchorOf(active, f);
+    const double r = numberOf(f, kPcAttrRadius), angle = numberOf(f, kPcAttrOrientation) * std::numbers::pi / 180;
+    points = {a, {static_cast<std::int32_t>(a.x + std::sin(angle) * r), static_cast<std::int32_t>(a.y - std::cos(angle) * r)}};
+  } else if (geometryKind(f) == kChKindLine) {
+    std::int32_t count = 0;
+    _xy_* drawn = paper::DrawnLinePoints(0, 0, 0, 0, &count, chRefIndex(f->geomRef), active->topology);
+    if (drawn) points.assign(drawn, drawn + count);
+    Tool_HeapFree(Tool_ProcessHeap(), drawn);
+  } else if (geometryKind(f) == kChKindEdge) {
+    const ChEdgeRecord& e = EdgeAt(&active->topology, chRefIndex(f->geomRef));
+    points.assign(e.vertices, e.vertices + e.vertexCount);
+  }
+  double total = 0, atNearest = 0, best = INFINITY;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) total += std::hypot(double{points[i].x} - points[i - 1].x, double{points[i].y} - points[i - 1].y);
+    const double d = std::hypot(double{points[i].x} - click.x, double{points[i].y} - click.y);
+    if (d < best) {
+      best = d;
+      atNearest = total;
+    }
+  }
+  return atNearest > total / 2 ? 1 : 0;
+}
+
+void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  std::int32_t row = 0;
+  while (row < copies->rowCount && !hasValue(featureOf(m_editChart, row), kPcAttrSourceRow)) ++row;
+  const ChFeature* f = featureOf(m_editChart, row);
+  if (!f) return;
+  const bool end = offsetOrSpacingAttribute() == kPcAttrEndOffset;
+  std::int32_t value = 0;
+  if (geometryKind(f) == kChKindLine) {
+    std::int32_t count = 0;
+    _xy_* drawn = paper::DrawnLinePoints(numberOf(f, kPcAttrShiftX), numberOf(f, kPcAttrShiftY), 0, 0, &count,
+                                         chRefIndex(f->geomRef), m_editChart->topology);
+    std::vector<_xy_> p;
+    if (drawn) p.assign(drawn, drawn + count);
+    Tool_HeapFree(Tool_ProcessHeap(), drawn);
+    if (p.size() < 2) return;
+    value = lineOffsetAt(p, cursor, end);
+  } else {
+    const _xy_ a = anchorOf(m_editChart, f);
+    const double d = std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y);
+    if (!end) {
+      value = static_cast<std::int32_t>(std::lround(d));
+    } else if (hasValue(f, kPcAttrRadius)) {
+      value = static_cast<std::int32_t>(std::lround(d - numberOf(f, kPcAttrRadius)));
+    } else {
+      return;
+    }
+  }
+  ChartToPaperLength(cursor, &value);
+  setNumber(m_editChart, row, end ? kPcAttrEndOffset : kPcAttrStartOffset, value);
+  RedrawViews(0);
+}
+
+// The starting (or ending) offset that puts the line's drawn start (end) at
+// the cursor: negative beyond the first point, positive along the line.
+std::int32_t DraskEditorDoc::lineOffsetAt(const std::vector<_xy_>& p, const _xy_& c, bool end) {
+  auto dist = [](const _xy_& a, const _xy_& b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); };
+  const std::int32_t tolerance = pickTolerance(c);
+  const std::size_t segments = p.size() - 1;
+  std::size_t nearest = segments;
+  double best = tolerance + 1.0;  // within the tolerance, bounds included
+  for (std::size_t i = segments; i-- > 0;) {
+    const double d = ch_PointSegmentDistance(p[i], p[i + 1], c);
+    if (d < best) {
+      best = d;
+      nearest = i;
+    }
+  }
+  const bool beyond = nearest == segments || (nearest == 0 && dist(c, p[1]) > dist(p[0], p[1])) ||
+                      (nearest == segments - 1 && dist(c, p[segments - 1]) > dist(p[segments - 1], p[segments]));
+  if (beyond) return static_cast<std::int32_t>(std::lround(end ? dist(p.back(), c) : -dist(p.front(), c)));
+  double before = 0, after = 0;
+  for (std::size_t i = 0; i < nearest; ++i) before += dist(p[i], p[i + 1]);
+  for (std::size_t i = nearest + 1; i < segments; ++i) after += dist(p[i], p[i + 1]);
+  return static_cast<std::int32_t>(std::lround(end ? -(dist(p[nearest + 1], c) + after) : before + dist(p[nearest], c)));
+}
+
+void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (start.empty()) continue;
+    int storedAlong = 0;
+    double storedOffset = 0;
+    std::sscanf(start.c_str(), "%d %lf", &storedAlong, &storedOffset);
+    const std::int32_t v = geometryKind(f) == kChKindLine
+                               ? paper::AlongLineDistance(chRefIndex(f->geomRef), m_editChart->topology, cursor)
+                               : cursor.x;
+    auto offset = static_cast<std::int32_t>(std::lround(v - storedAlong + storedOffset));
+    ChartToPaperLength(cursor, &offset);
+    setNumber(m_editChart, row, kPcAttrPatternOffset, offset);
+  }
+  RedrawViews(0);
+}
+
+void DraskEditorDoc::OnClickPriority(const _xy_& point, int message) {
+  if (!GetActiveChart()) return;
+  if (message == kRightButtonUp) {
+    SetEditMode(0);
+    return;
+  }
+  if (message == kLeftButtonUp) {
+    std::vector<std::uint32_t> found;
+    FindEditableObjectsAtPoint(GetActiveChart(), point, found);
+    ChooseObjectAndEditValue(found, 1);
+  }
+  UpdatePrompt();
+}
+
+int DraskEditorDoc::ChooseObjectAndEditValue(const std::vector<std::uint32_t>& objects, int flag) {
+  _chart_* active = GetActiveChart();
+  std::int16_t code = 0;
+  switch (m_editMode) {
+    case 570: code = kPcAttrShiftX; break;
+    case 571: code = kPcAttrShiftY; break;
+    case 581: code = kPcAttrPriority; break;
+    default: code = spacingAttribute(m_editMode); break;
+  }
+  if (code == 0) return 0;
+  std::vector<std::uint32_t> offered;
+  for (const std::uint32_t entry : objects)
+    if (passesRule(m_editMode, active, featureOf(active, chRefIndex(entry))))
+      offered.push_back(static_cast<std::uint32_t>(chRefIndex(entry)) << 8 | kChObjectFeature);
+  if (offered.empty()) return 0;
+  const int chosen = ChooseFoundObject(offered, m_chooserStyle == 0 ? "Object to edit" : "");
+  if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return 0;
+  m_selection.ClearAll();
+  OpenValueDialog(static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8), code, flag);
+  return 1;
+}
+
+// ---- Distance and direction (544) ------------------------------------------------------------
+
+void DraskEditorDoc::OnClickDistanceDirection(const _xy_& point, int message) { clickParameterMode(point, message); }
+
+void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) {
+  _xy_ cursor{};
+  if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    if (!f || !hasValue(f, kPcAttrSourceRow)) continue;
+    if (geometryKind(f) != kChKindNode) {
+      setNumber(m_editChart, row, kPcAttrOrientation, paper::BearingDegrees(0, 0, bearingFlag()));
+      continue;
+    }
+    const _xy_ a = anchorOf(m_editChart, f);
+    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y)));
+    ChartToPaperLength(cursor, &distance);
+    setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
+    if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
+  }
+  RedrawViews(0);
+}
+
+// Each copy with a radius gives its source a direction and a distance: the
+// pair 1705/1706 or, nearer the new direction, 1707/1708; objects without
+// them take the copy's 117 and 127.
+void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
+  _chart_* active = GetActiveChart();
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* copy = featureOf(m_editChart, row);
+    if (!copy || !hasValue(copy, kPcAttrSourceRow) || numberOf(copy, kPcAttrRadius) == 0) continue;
+    const std::int32_t source = std::atoi(parameterText(copy, kPcAttrSourceRow).c_str());
+    const ChFeature* f = featureOf(active, source);
+    if (!f) continue;
+    if (!classHas(active, f, kAttrDirection) || !classHas(active, f, kAttrDistance)) {
+      setNumber(active, source, kPcAttrOrientation, numberOf(copy, kPcAttrOrientation));
+      setNumber(active, source, kPcAttrRadius, numberOf(copy, kPcAttrRadius));
+      continue;
+    }
+    int direction = static_cast<int>(std::floor(numberOf(copy, kPcAttrOrientation) + 0.5));
+    if (direction < 0) direction += 360;
+    bool second = false;
+    if (classHas(active, f, kAttrSecondDirection) && classHas(active, f, kAttrSecondDistance)) {
+      const bool first = hasValue(f, kAttrDirection), other = hasValue(f, kAttrSecondDirection);
+      const int toFirst = paper::AngleDifference(direction, static_cast<int>(numberOf(f, kAttrDirection)));
+      const int toSecond = paper::AngleDifference(direction, static_cast<int>(numberOf(f, kAttrSecondDirection)));
+      if (first && other) second = toSecond < toFirst;
+      else if (first) second = toFirst > 45;
+      else if (other) second = toSecond <= 45;
+    }
+    if (geometryKind(f) == kChKindNode && active->projection && active->projection->unitsPerMm > 0) {
+      const _xy_ node = anchorOf(active, f);
+      const double chartDistance = std::hypot(double{node.x} - point.x, double{node.y} - point.y);
+      const double metres = chartDistance * active->projection->scale / (active->projection->unitsPerMm * 1000);
+      setNumber(active, source, second ? kAttrSecondDistance : kAttrDistance, std::floor(metres + 0.5));
+    }
+    setNumber(active, source, second ? kAttrSecondDirection : kAttrDirection, direction);
+  }
+  SetModifiedFlag(true);
+  m_pickState = 0;
+  DropEditChart();
+  UpdateChartPresentation(active);
+  RedrawViews(1);
+  PushUndo();
+}

@@ -1,0 +1,312 @@
+// The "Found List" pane of the workbench: filled by a click on the map,
+// with its coordinate item, the chart's objects, their menus and commands.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <fstream>
+
+#include "app/found_list_pane.h"
+#include "app/torvane_tree.h"
+#include "app/frame_ids.h"
+#include "app/torvane_view.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "convert/work_chart.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/export/kit/export_kit.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/unicode_list.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+std::vector<int> Ids(const std::vector<FoundMenuItem>& items) {
+  std::vector<int> ids;
+  for (const FoundMenuItem& item : items) ids.push_back(item.id);
+  return ids;
+}
+
+class FoundPaneTest : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
+    window().resize(1100, 760);
+    QApplication::processEvents();
+  }
+  // A paper chart with one area feature (a text attribute) over its middle.
+  _chart_* PaperChart(const std::string& name) {
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                         m_folder.file(name).c_str(), error);
+    EXPECT_NE(chart, nullptr) << error;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(20000, 20000);
+    const std::int32_t a = build.node(5000, 5000), b = build.node(15000, 5000);
+    const std::int32_t c = build.node(15000, 15000), d = build.node(5000, 15000);
+    const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+    m_row = build.areaFeature(1653, build.area({ring}));
+    build.setText(m_row, 1656, "#4080C0");
+    ch_FitBorder(&chart->topology);
+    EXPECT_EQ(document().AddChart(chart, nullptr), 1);
+    return chart;
+  }
+  GeodGeoPoint Middle(_chart_* chart) {
+    GeodGeoPoint geo{};
+    EXPECT_EQ(document().ChartToGeo(_xy_{10000, 10000}, geo, chart), 0);
+    return geo;
+  }
+  CFoundList& Pane() { return *m_session->FoundListPane(); }
+  ui::UniTreeModel& Tree() { return *Pane().GetTreeView()->Model(); }
+
+  std::int32_t m_row = -1;
+};
+
+TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
+  ASSERT_NE(m_session->FoundListPane(), nullptr);
+  EXPECT_EQ(window().Pane(ids::kFoundListPane)->widget(), &Pane());
+  _chart_* chart = PaperChart("found.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  ASSERT_EQ(Tree().rowCount(), 2);
+  const std::u16string coordinates = Tree().ItemText(Tree().index(0, 0));
+  EXPECT_NE(coordinates.find(u" : "), std::u16string::npos);
+  const QModelIndex chartItem = Tree().index(1, 0);
+  EXPECT_NE(QString::fromStdU16String(Tree().ItemText(chartItem)).indexOf("FOUND.PC.DCF"), -1);
+  ASSERT_GE(Tree().rowCount(chartItem), 1);
+
+  // The coordinate item offers exactly "Overview It" and "Copy Coordinate".
+  EXPECT_EQ(Ids(Pane().ContextMenuItems(Tree().index(0, 0))), (std::vector<int>{1631, 0, 32902}));
+  // An object of the active chart: the editing items, then the scripts.
+  const QModelIndex feature = Tree().index(0, 0, chartItem);
+  const std::vector<FoundMenuItem> menu = Pane().ContextMenuItems(feature);
+  const std::vector<int> ids = Ids(menu);
+  ASSERT_GE(ids.size(), 7u);
+  EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 5), (std::vector<int>{1631, 935, 933, 934, 995}));
+  EXPECT_TRUE(menu[0].isDefault);
+  EXPECT_EQ(ids.back(), 29400);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), 707), ids.end());
+
+  // Selecting the object highlights it and tells the views once.
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  ASSERT_EQ(document().GetSelectionCount(), 1);
+  EXPECT_EQ(document().GetSelection(0).index, m_row);
+  CUnicodeListCtrl& rows = Pane().GetAttributeList()->GetListCtrl();
+  EXPECT_GE(rows.GetItemCount(), 1);
+
+  // "Add to Queried Objects" puts the row into the current set; the menu then offers removal.
+  Pane().OnFoundCommand(CFoundList::kCmdQueried);
+  const int set = document().FindFreeQuerySet(false);
+  ASSERT_GE(set, 0);
+  EXPECT_EQ(document().QueriedRows(set), std::vector<std::int32_t>{m_row});
+  bool removal = false;
+  for (const FoundMenuItem& item : Pane().ContextMenuItems(feature))
+    if (item.id == 707) removal = item.text == "Remove from Queried Objects";
+  EXPECT_TRUE(removal);
+
+  // Hint 6 empties the pane.
+  document().UpdateAllViews(nullptr, 6, nullptr);
+  EXPECT_EQ(Tree().rowCount(), 0);
+}
+
+TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScript) {
+  _chart_* other = PaperChart("other.pc.dcf");
+  _chart_* active = PaperChart("active.pc.dcf");
+  document().SetActiveChart(active);
+  std::vector<std::string> console;
+  document().SetConsole([&console](const std::string& line) { console.push_back(line); });
+  document().OnMapClick(Middle(other));
+  QModelIndex otherItem;
+  for (int row = 1; row < Tree().rowCount(); ++row)
+    if (QString::fromStdU16String(Tree().ItemText(Tree().index(row, 0))).contains("OTHER.PC.DCF"))
+      otherItem = Tree().index(row, 0);
+  ASSERT_TRUE(otherItem.isValid());
+  const QModelIndex feature = Tree().index(0, 0, otherItem);
+  EXPECT_EQ(Ids(Pane().ContextMenuItems(feature)), std::vector<int>{708});
+  const std::int32_t features = ch_FeatureCount(other->featureTable);
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  Pane().OnFoundCommand(CFoundList::kCmdConvertToPC);
+  // No "Obj2PC.d" in the program folder: the console says so and nothing changes.
+  EXPECT_FALSE(console.empty());
+  EXPECT_EQ(ch_FeatureCount(other->featureTable), features);
+}
+
+TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
+  _chart_* chart = PaperChart("shown.pc.dcf");
+  document().SetActiveChart(chart);
+  document().ZoomToChart(chart);
+  document().UpdateViews(1);
+  QApplication::processEvents();
+  TorvaneView* view = m_session->MapView();
+  _xy_ pixel{};
+  document().PushChartTransform(chart);
+  ASSERT_EQ(document().ProjectPointInt(_xy_{10000, 10000}, pixel), 1);
+  document().PopChartTransform();
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(pixel.x, pixel.y));
+  QApplication::processEvents();
+  ASSERT_GE(Tree().rowCount(), 2);
+  // Enter on the tree shows the caret item.
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(0, 0, Tree().index(1, 0)));
+  Pane().GetTreeView()->setFocus();
+  QTest::keyClick(Pane().GetTreeView(), Qt::Key_Return);
+
+  window().Pane(ids::kFoundListPane)->show();
+  window().Pane(ids::kFoundListPane)->raise();
+  Pane().resize(520, 220);
+  QApplication::processEvents();
+  const QImage picture = Pane().grab().toImage();
+  picture.save(QString::fromStdString(m_folder.file("found_pane.png")));
+  picture.save("/tmp/found_pane.png");
+  const auto ink = [&picture](const QRect& rect) {
+    const QRgb background = picture.pixel(rect.right(), rect.bottom());
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (picture.rect().contains(x, y) && picture.pixel(x, y) != background) ++count;
+    return count;
+  };
+  auto* tree = Pane().GetTreeView();
+  const QRect chartRow = tree->visualRect(Tree().index(1, 0)).translated(tree->viewport()->mapTo(&Pane(), QPoint(0, 0)));
+  EXPECT_GT(ink(chartRow), 10);
+  CUnicodeListCtrl& rows = Pane().GetAttributeList()->GetListCtrl();
+  ASSERT_GE(rows.GetItemCount(), 1);
+  const QRect cell = rows.visualRect(rows.model()->index(0, 1)).translated(rows.viewport()->mapTo(&Pane(), QPoint(0, 0)));
+  EXPECT_GT(ink(cell.adjusted(0, 0, -1, -1)), 5);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+std::vector<int> Commands(const std::vector<CtxMenuItem>& items) {
+  std::vector<int> ids;
+  for (const CtxMenuItem& item : items) ids.push_back(item.command);
+  return ids;
+}
+
+// A view that counts the selection hints.
+struct SelectionHints : platform::ui::View {
+  platform::ui::Rect GetClientRect() const override { return {}; }
+  void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override {
+    if (hint == kHintSelectionChanged) ++count;
+  }
+  int count = 0;
+};
+
+TEST_F(FoundPaneTest, TheTreeMenuFollowsTheCaretItemsKind) {
+  _chart_* chart = PaperChart("tree.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), chart);
+  const std::vector<int> actions{1667, 1642, 1643, 0, 1644, 0, 1645};
+  // Test items that carry the data words the tree gives its elements.
+  const QModelIndex feature = tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1);
+  const QModelIndex area = tree.InsertLeafItem(u"area", {}, ctx_tree::Data(ctx_tree::kAreas, 1), 0, -1);
+  const QModelIndex gone = tree.InsertLeafItem(u"gone", {}, ctx_tree::Data(ctx_tree::kAreas, 99), 0, -1);
+  tree.SelectItem(feature);
+  std::vector<int> ids = Commands(tree.ContextMenuItems());
+  ASSERT_GE(ids.size(), 14u);
+  EXPECT_EQ(std::vector<int>(ids.begin(), ids.begin() + 7), actions);
+  EXPECT_EQ(std::vector<int>(ids.begin() + 7, ids.begin() + 13), (std::vector<int>{0, 702, 703, 996, 706, 0}));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), 29400), ids.end());
+  tree.SelectItem(area);
+  ids = Commands(tree.ContextMenuItems());
+  EXPECT_EQ(ids.back(), 705);
+  EXPECT_EQ(*(ids.end() - 2), 704);
+  EXPECT_EQ(*(ids.end() - 4), 701);
+  // An element beyond its table gives no menu; a deleted feature neither.
+  tree.SelectItem(gone);
+  EXPECT_TRUE(tree.ContextMenuItems().empty());
+  ASSERT_EQ(ch_DeleteFeature(chart, m_row), 0);
+  tree.SelectItem(feature);
+  EXPECT_TRUE(tree.ContextMenuItems().empty());
+}
+
+TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
+  _chart_* chart = PaperChart("hint.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  SelectionHints hints;
+  hints.SetDocument(&document());
+  const QModelIndex area = tree.InsertLeafItem(u"area", {}, ctx_tree::Data(ctx_tree::kAreas, 1), 0, -1);
+  tree.OnSelectionChanged(area);
+  tree.OnSelectionChanged(area);
+  EXPECT_EQ(hints.count, 1);
+  hints.SetDocument(nullptr);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ScriptsSelectElementsInTheTreeAndRelabelThem) {
+  _chart_* chart = PaperChart("script.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const std::string path = m_folder.file("tree.d");
+  std::ofstream(path) << "global main() { return ShowFeatureInTree(" << m_row + 1 << "); }\n";
+  kwxVariant result;
+  ASSERT_EQ(document().RunScriptFile(path, &result, "main"), 1) << document().ScriptHost().Message();
+  EXPECT_EQ(result.ToDouble(), 1);
+  EXPECT_EQ(tree.ItemData(tree.GetSelectedItem()), ctx_tree::Data(ctx_tree::kFeature, m_row));
+  // A feature the chart lacks selects nothing.
+  std::ofstream(path) << "global main() { return ShowFeatureInTree(9999); }\n";
+  ASSERT_EQ(document().RunScriptFile(path, &result, "main"), 1);
+  EXPECT_EQ(result.ToDouble(), 0);
+  // "chUpdateFeature*2" goes through the tree, which tells the panes (hint 2).
+  struct ChangeHints : platform::ui::View {
+    platform::ui::Rect GetClientRect() const override { return {}; }
+    void OnUpdate(platform::ui::View*, std::int64_t hint, void*) override {
+      if (hint == kHintElementsChanged) ++count;
+    }
+    int count = 0;
+  } changes;
+  changes.SetDocument(&document());
+  EXPECT_TRUE(document().UpdateInTree(64, m_row));
+  EXPECT_EQ(changes.count, 1);
+  changes.SetDocument(nullptr);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDictionaries) {
+  _chart_* chart = PaperChart("group.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(group.isValid());
+  tree.ExpandItem(group);
+  ASSERT_GT(tree.Model().rowCount(group), 0);
+  tree.RefreshPaperChartGroup();
+  EXPECT_EQ(tree.Model().rowCount(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1))), 0);  // refilled when opened
+  // A missing group comes back, last when no earlier dictionary has one.
+  const int roots = tree.Model().rowCount();
+  tree.Model().DeleteItem(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1)));
+  tree.RefreshPaperChartGroup();
+  const QModelIndex back = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(back.isValid());
+  EXPECT_EQ(tree.Model().rowCount(), roots);
+  EXPECT_EQ(back.row(), roots - 1);
+  EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+}
+
+}  // namespace
+}  // namespace app

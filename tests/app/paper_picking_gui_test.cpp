@@ -1,0 +1,177 @@
+// Picking paper-chart objects in the main window's view by what is drawn: a
+// text over an area comes first, lines are taken within their tolerance,
+// external objects never, "EditPCOnly" keeps to paper-chart objects, and the
+// lasso takes a touching text only without "StrictLasso".
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "app/torvane_view.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
+#include "convert/work_chart.h"
+#include "editor/editor_settings.h"
+#include "output/core/pc_codes.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/common/test_paths.h"
+#include "tests/export/kit/export_kit.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+std::uint32_t entry(std::int32_t row) { return static_cast<std::uint32_t>(row) << 8 | 64; }
+
+class PaperPicking : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
+    std::string error;
+    chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                m_folder.file("pick.pc.dcf").c_str(), error);
+    ASSERT_NE(chart, nullptr) << error;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(20000, 20000);
+    const std::int32_t a = build.node(4000, 4000), b = build.node(12000, 4000);
+    const std::int32_t c = build.node(12000, 12000), d = build.node(4000, 12000);
+    area = build.areaFeature(output::kClassArea,
+                             build.area({build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)})}));
+    text = build.pointFeature(output::kClassString, build.node(8000, 8000));
+    build.setText(text, output::kAttrFontName, "DejaVu Sans");
+    build.setText(text, output::kAttrText, "HARBOUR");
+    line = build.lineFeature(output::kClassLine, build.line({build.edge(build.node(14000, 16000), build.node(19000, 16000))}));
+    external = build.pointFeature(output::kClassExternalObject, build.node(16000, 6000));
+    ch_FitBorder(&chart->topology);
+    ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+    document().SetActiveChart(chart);
+    ASSERT_TRUE(document().ZoomToChart(nullptr));
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    editor::Settings().editPcOnly = false;
+    editor::Settings().strictLasso = true;
+    WindowSessionTest::TearDown();
+  }
+  _xy_ pixel(std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ view{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, view), 1);
+    return view;
+  }
+  // The chart point under a view pixel.
+  _xy_ chartAt(_xy_ view) {
+    GeodGeoPoint geo{};
+    _xy_ point{};
+    EXPECT_EQ(document().ViewToGeo(view, geo), 1);
+    EXPECT_NE(document().GeoToChart(geo, point, chart), 0);
+    return point;
+  }
+  std::vector<std::uint32_t> pick(_xy_ point) {
+    std::vector<std::uint32_t> found;
+    const int count = document().FindObjectsAtPoint(chart, point, found);
+    EXPECT_EQ(count, static_cast<int>(found.size()));
+    return found;
+  }
+
+  _chart_* chart = nullptr;
+  std::int32_t area = -1, text = -1, line = -1, external = -1;
+};
+
+TEST_F(PaperPicking, TheTextDrawnOverAnAreaComesFirst) {
+  const std::vector<std::uint32_t> found = pick({8000, 8000});
+  ASSERT_GE(found.size(), 2u);
+  EXPECT_EQ(found[0], entry(text));
+  EXPECT_EQ(found[1], entry(area));
+  // On the drawn letters away from the text's node: found by what is drawn.
+  const _xy_ anchor = pixel(8000, 8000);
+  const std::vector<std::uint32_t> onLetters = pick(chartAt({anchor.x + 15, anchor.y}));
+  ASSERT_FALSE(onLetters.empty());
+  EXPECT_EQ(onLetters[0], entry(text));
+  // Beside the text, inside the area: the area alone.
+  EXPECT_EQ(pick({5000, 11000}), std::vector<std::uint32_t>{entry(area)});
+}
+
+TEST_F(PaperPicking, LinesAreTakenWithinTheirToleranceAndExternalObjectsNever) {
+  const _xy_ onLine = pixel(16000, 16000);
+  const auto found = [&](int dy) {
+    const std::vector<std::uint32_t> hits = pick(chartAt({onLine.x, onLine.y + dy}));
+    return std::find(hits.begin(), hits.end(), entry(line)) != hits.end();
+  };
+  EXPECT_TRUE(found(0));
+  EXPECT_TRUE(found(8)) << "5 pixels of the pick square and 4 of the line";
+  EXPECT_FALSE(found(12));
+  EXPECT_TRUE(pick({16000, 6000}).empty()) << "an external object is never picked";
+}
+
+TEST_F(PaperPicking, EditPcOnlyKeepsToPaperChartObjectsOfTheActiveChart) {
+  editor::Settings().editPcOnly = true;
+  const std::vector<std::uint32_t> found = pick({8000, 8000});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0], entry(text));
+  EXPECT_EQ(found[1], entry(area));
+}
+
+TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {
+  // The left half of the text under a rectangle that reaches into the area.
+  const _xy_ anchor = pixel(8000, 8000);
+  const _xy_ corner1 = chartAt({anchor.x - 200, anchor.y - 200});
+  const _xy_ corner2 = chartAt({anchor.x, anchor.y + 200});
+  const CtxChartRect half{corner1.x, corner1.y, corner2.x, corner2.y};
+  const auto rowsOf = [](const std::vector<std::int32_t>& list) {
+    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), static_cast<std::int32_t>(list.size()) - 1) << "the count comes first";
+    return std::vector<std::int32_t>(list.begin() + 1, list.end());
+  };
+  editor::Settings().strictLasso = false;
+  std::vector<std::int32_t> loose = rowsOf(document().SelectObjectsInRect(half));
+  EXPECT_NE(std::find(loose.begin(), loose.end(), text), loose.end());
+  EXPECT_NE(std::find(loose.begin(), loose.end(), area), loose.end()) << "the area reaches into the rectangle";
+  editor::Settings().strictLasso = true;
+  std::vector<std::int32_t> strict = rowsOf(document().SelectObjectsInRect(half));
+  EXPECT_EQ(std::find(strict.begin(), strict.end(), text), strict.end());
+  EXPECT_EQ(std::find(strict.begin(), strict.end(), area), strict.end());
+  const CtxChartRect all{0, 0, 20000, 20000};
+  strict = rowsOf(document().SelectObjectsInRect(all));
+  EXPECT_NE(std::find(strict.begin(), strict.end(), text), strict.end());
+  EXPECT_NE(std::find(strict.begin(), strict.end(), area), strict.end());
+  EXPECT_EQ(std::find(strict.begin(), strict.end(), external), strict.end());
+}
+
+TEST_F(PaperPicking, AHighlightedTextIsDrawnWithItsLettersInTheHighlightColour) {
+  document().SetInvertingHighlights(0);
+  document().SetHighlightColour(0x0000FF);  // red
+  const QRgb red = 0xFF0000;
+  const _xy_ anchor = pixel(8000, 8000);
+  const auto redAwayFromTheNode = [&] {
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    const QImage image = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = anchor.y - 20; y <= anchor.y + 20; ++y)
+      for (int x = anchor.x - 60; x <= anchor.x + 60; ++x)
+        if (std::abs(x - anchor.x) > 8 && image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == red) ++count;
+    return std::make_pair(count, image);
+  };
+  EXPECT_EQ(redAwayFromTheNode().first, 0);
+  document().AddSelection(kChObjectFeature, text, 0, &chart->topology, chart);
+  const auto [count, image] = redAwayFromTheNode();
+  image.save(QString::fromStdString((kwtest::binaryDir() / "paper_text_highlight.png").string()));
+  EXPECT_GT(count, 20) << "the letters, not only the node's mark";
+}
+
+}  // namespace
+}  // namespace app

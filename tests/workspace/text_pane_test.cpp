@@ -1,0 +1,367 @@
+// The message text view, the "Object description" dialog and the
+// inspection chart list over a document with a small chart.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <cstdio>
+
+#include "chart/model/element_edit.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
+#include "platform/ui/screen_metrics.h"
+#include "tests/workspace/chart_list_fixture.h"
+#include "workspace/ctx_tree_view.h"
+#include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/ctx_insp_dialogs.h"
+#include "workspace/widgets/ctx_sheet_view.h"
+#include "workspace/widgets/ctx_text_pane.h"
+
+namespace workspace_test {
+namespace {
+
+// A chart with nodes 1, 2 and 3, edge 1 from node 1 to node 2 over a middle
+// vertex, a line and an area over edge 2 (a closed ring at node 3), an area
+// feature on the area and a line feature on the line.
+class TextViewTest : public ChartListTest {
+ protected:
+  void SetUp() override {
+    ChartListTest::SetUp();
+    const GeodProjection projection = Geographic();
+    m_chart = Load_OpenChart("text", &projection, 0, nullptr);
+    ChTopology* topology = &m_chart->topology;
+    ASSERT_EQ(ch_InitEmptyTopology(topology, 0, 0, 8, 8, 8, 8, kChHasCrossRefs | kChHasIdAttrs), 0);
+    topology->xmin = 10000;
+    topology->xmax = 11001;
+    topology->ymin = 59000;
+    topology->ymax = 60001;
+    std::int32_t index = 0;
+    for (const _xy_ point : {_xy_{10100, 59100}, _xy_{10300, 59100}, _xy_{10500, 59500}})
+      ASSERT_EQ(ch_CreateNode(topology, &index, point), 0);
+    const _xy_ middle{10200, 59150};
+    ASSERT_EQ(ch_CreateEdge(topology, &index, 1, 2, 1, &middle, nullptr), 0);
+    const _xy_ around[] = {{10600, 59500}, {10600, 59600}};
+    ASSERT_EQ(ch_CreateEdge(topology, &index, 3, 3, 2, around, nullptr), 0);
+    const ChElementRef lineEdges[] = {chMakeRef(1, 0)};
+    ASSERT_EQ(ch_CreateLine(topology, &index, 1, lineEdges), 0);
+    const ChElementRef ring = chMakeRef(2, 0) | 0x02;
+    ASSERT_EQ(ch_CreateArea(topology, &index, 1, &ring), 0);
+    m_table = ch_CreateFeatureTable();
+    m_chart->featureTable = m_table;
+    ASSERT_EQ(m_document.AddChart(m_chart, nullptr), 1);
+    m_document.SetActiveChart(m_chart);
+    m_view.SetDocument(&m_document);
+    m_view.resize(600, 300);
+  }
+  void TearDown() override {
+    m_view.SetDocument(nullptr);
+    m_document.ShutdownContexts();
+    ChartListTest::TearDown();
+  }
+  std::int32_t Feature(ChElementRef geometry) {
+    ChFeature* record = ch_CreateFeature(17, m_table, nullptr);
+    EXPECT_NE(record, nullptr);
+    EXPECT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, m_chart), 0);
+    return ch_FeatureRow(m_table, record);
+  }
+  std::vector<std::string> Lines() {
+    std::vector<std::string> lines;
+    std::string text = m_view.Text();
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2)) lines.push_back(text.substr(0, at));
+    return lines;
+  }
+
+  _chart_* m_chart = nullptr;
+  ChFeatureTable* m_table = nullptr;
+  CtxTextPane m_view;
+  QTemporaryDir m_folder;
+};
+
+TEST_F(TextViewTest, EveryKindIsDescribedAsTheLineStarts) {
+  const std::int32_t areaFeature = Feature(chMakeRef(1, 8));
+  CUniString featureName;
+  featureName.FormatFeatureName(m_table, areaFeature, 0);
+  const std::string feature = QString::fromStdU16String(std::u16string(featureName.Text())).toStdString();
+  CUniString edgeName;
+  FormatEdgeName(edgeName, 1, &m_chart->topology, 0);
+  const std::string edge = QString::fromStdU16String(std::u16string(edgeName.Text())).toStdString();
+  const struct {
+    int kind, index, extra;
+    std::string text;
+  } cases[] = {
+      {64, areaFeature, 0, feature},
+      {64, 7, 0, "Deleted object "},
+      {8, 1, 1, feature + " external contour"},
+      {8, 1, 3, feature + " internal contour #2"},
+      {4, 1, 0, "Contour"},  // no tree with a contours group and no feature on the line
+      {258, 1, 0, edge + " start node"},
+      {258, 1, 2, edge + " end node"},
+      {258, 1, 1, edge + " vertex[1]"},
+      {128, 1 << 16 | 1, 0, ""},  // the chart holds no update
+      {-1, -1, 0, ""},
+      {3, 5, 0, "[3???]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m_view.DescribeElement(c.kind, c.index, c.extra), c.text) << c.kind;
+  // A feature on the line names it.
+  const std::int32_t lineFeature = Feature(chMakeRef(1, 4));
+  CUniString lineName;
+  lineName.FormatFeatureName(m_table, lineFeature, 0);
+  EXPECT_EQ(m_view.DescribeElement(4, 1, 0), QString::fromStdU16String(std::u16string(lineName.Text())).toStdString());
+}
+
+TEST_F(TextViewTest, CodePrefixesAndPlainTextsAndTheModifiedFlag) {
+  EXPECT_EQ(CtxTextPane::CodePrefix(-5001), " Warning TG5001: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(200), " ERROR LG0200: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(1004), " ERROR GG1004: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(-201), " Warning GG0201: ");
+  EXPECT_EQ(CtxTextPane::CodePrefix(0), "");
+  const std::int32_t areaFeature = Feature(chMakeRef(1, 8));
+  m_document.SetModifiedFlag(false);
+  m_view.AddMessage(1004, "x", 8, 1, 1);
+  m_view.AddMessage(0, "\1plain", 8, 1, 1);
+  EXPECT_FALSE(m_document.IsModified());
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], m_view.DescribeElement(8, 1, 1) + " ERROR GG1004: x");
+  EXPECT_NE(lines[0].find(" external contour"), std::string::npos);
+  EXPECT_EQ(lines[1], "plain");
+  EXPECT_EQ(m_view.References(), (std::vector<CtxLineReference>{{8, 1, 1, 0, 0}, {8, 1, 1, 0, 0}}));
+  m_document.SetModifiedFlag(true);
+  m_view.AddMessage(0, "more", -1, -1, 0);
+  EXPECT_TRUE(m_document.IsModified());
+  (void)areaFeature;
+}
+
+TEST_F(TextViewTest, AFullViewAddsTheNoticeOnceUntilCleared) {
+  m_view.SetTextLimit(CtxTextPane::kNoticeReserve + 40);
+  for (int i = 0; i < 10; ++i) m_view.AddMessage(0, "message number " + std::to_string(i), -1, -1, 0);
+  EXPECT_TRUE(m_view.IsFull());
+  const std::string text = m_view.Text();
+  EXPECT_EQ(text.find(CtxTextPane::kFullNotice), text.rfind(CtxTextPane::kFullNotice));
+  EXPECT_NE(text.find(CtxTextPane::kFullNotice), std::string::npos);
+  // Each line kept its reference; the notice has none.
+  EXPECT_EQ(m_view.References().size(), 3u);
+  EXPECT_EQ(text.substr(text.size() - std::strlen(CtxTextPane::kFullNotice)), CtxTextPane::kFullNotice);
+  m_view.Clear();
+  EXPECT_FALSE(m_view.IsFull());
+  EXPECT_TRUE(m_view.Text().empty());
+  EXPECT_TRUE(m_view.References().empty());
+  m_view.AddMessage(0, "again", -1, -1, 0);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"again"});
+}
+
+TEST_F(TextViewTest, TheSelectedTextNamesAPositionOnlyWithItsColon) {
+  const auto select = [this](const QString& text) {
+    m_view.Clear();
+    m_view.AddMessage(0, text.toStdString(), -1, -1, 0);
+    QTextCursor cursor(m_view.document()->findBlockByNumber(0));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    m_view.setTextCursor(cursor);
+  };
+  GeodGeoPoint point{};
+  select("Edge 4 crosses itself -- 59.5N : 10.25E near the node");
+  ASSERT_EQ(m_view.GetSelectedGeoPoint(point), 1);
+  EXPECT_NEAR(point.lat, 59.5 * kRadiansPerDegree, 1e-9);
+  EXPECT_NEAR(point.lon, 10.25 * kRadiansPerDegree, 1e-9);
+  select("no colon 59.5N 10.25E");
+  EXPECT_EQ(m_view.GetSelectedGeoPoint(point), 0);
+  // Only the first 495 characters of a longer selection are read.
+  select(QString(500, 'x') + " 59.5N : 10.25E");
+  EXPECT_EQ(m_view.GetSelectedGeoPoint(point), 0);
+  select(QString(400, 'x') + " 59.5N : 10.25E");
+  EXPECT_EQ(m_view.GetSelectedGeoPoint(point), 1);
+}
+
+TEST_F(TextViewTest, SavingWritesTheTextAndAZeroOrTellsWhy) {
+  const std::string empty = (m_folder.path() + "/empty.txt").toStdString();
+  ASSERT_TRUE(m_view.SaveToFile(empty));
+  QFile file(QString::fromStdString(empty));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray(1, '\0'));
+  file.close();
+  m_view.AddMessage(0, "first", -1, -1, 0);
+  const std::string full = (m_folder.path() + "/full.txt").toStdString();
+  ASSERT_TRUE(m_view.SaveToFile(full));
+  QFile saved(QString::fromStdString(full));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("first\r\n", 8));
+  EXPECT_FALSE(m_view.SaveToFile((m_folder.path() + "/missing/folder/x.txt").toStdString()));
+  ASSERT_EQ(m_boxes.size(), 1u);
+  EXPECT_EQ(m_boxes[0].rfind("Error writing file: ", 0), 0u);
+  EXPECT_GT(m_boxes[0].size(), std::strlen("Error writing file: "));
+}
+
+TEST_F(TextViewTest, PrintingWithoutResultsAsksFirst) {
+  const std::string pdf = (m_folder.path() + "/out.pdf").toStdString();
+  m_answers = {platform::ui::kIdCancel};
+  EXPECT_EQ(m_view.PrintToPdf(pdf), 0);
+  EXPECT_EQ(m_boxes, std::vector<std::string>{"There are no test results at all"});
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  m_view.AddMessage(1, "a result", 1, 1, 0);
+  EXPECT_EQ(m_view.PrintToPdf(pdf), 1);
+  EXPECT_EQ(m_boxes.size(), 1u);
+  QFile printed(QString::fromStdString(pdf));
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(printed.read(4).startsWith("%PDF"));
+}
+
+TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
+  m_view.SetTextLimit(CtxTextPane::kNoticeReserve + 45);
+  m_view.show();
+  for (const char* text : {"first message", "second message", "third message"}) m_view.AddMessage(0, text, -1, -1, 0);
+  m_view.AddMessage(0, "dropped", -1, -1, 0);
+  QApplication::processEvents();
+  const QImage picture = m_view.viewport()->grab().toImage();
+  picture.save("/tmp/text_view.png");
+  const auto inked = [&picture](int line) {
+    const int height = QFontMetrics(QApplication::font()).lineSpacing();
+    const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
+    int count = 0;
+    for (int y = line * height; y < (line + 1) * height && y < picture.height(); ++y)
+      for (int x = 0; x < picture.width() / 2; ++x)
+        if (picture.pixel(x, y) != background) ++count;
+    return count;
+  };
+  const QRect first = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(0)));
+  (void)first;
+  int lines = 0;
+  for (int block = 0; block < m_view.document()->blockCount(); ++block) {
+    const QRect rect = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(block)));
+    int count = 0;
+    const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
+    for (int y = rect.top(); y <= rect.bottom() && y < picture.height(); ++y)
+      for (int x = 0; x < picture.width() / 2; ++x)
+        if (y >= 0 && picture.pixel(x, y) != background) ++count;
+    if (count > 10) ++lines;
+  }
+  EXPECT_EQ(m_view.References().size(), 3u);
+  EXPECT_EQ(lines, 4);  // three messages and the notice's line
+  EXPECT_NE(m_view.document()->toPlainText().indexOf("*** Too many messages"), -1);
+  (void)inked;
+}
+
+// --- The double click on the chart view ------------------------------------------
+
+class TextViewOnChartTest : public TextViewTest {
+ protected:
+  void SetUp() override {
+    TextViewTest::SetUp();
+    m_sheet.setAttribute(Qt::WA_DontShowOnScreen);
+    m_sheet.resize(400, 300);
+    m_sheet.SetDocument(&m_document);
+    m_sheet.show();
+    m_document.ZoomToChart(m_chart);
+    m_document.UpdateViews(1);
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    m_sheet.SetDocument(nullptr);
+    TextViewTest::TearDown();
+  }
+  QImage Grab() { return m_sheet.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  CtxSheetView m_sheet;
+};
+
+TEST_F(TextViewOnChartTest, ADoubleClickOnALineWithAPositionInvertsACircleThereAndASecondRemovesIt) {
+  // An area's message (no ring): the view only centres on the position.
+  m_view.AddMessage(1, "Area crosses -- 59.5N : 10.5E", 8, 1, 0);
+  m_view.AddMessage(1, "no reference follows", -1, -1, 0);
+  m_view.show();
+  QApplication::processEvents();
+  const auto lineCentre = [this](int line) {
+    return m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(line))).center();
+  };
+  // The last line (no reference) and the notice-free end give nothing.
+  EXPECT_EQ(m_view.LineFromPoint(lineCentre(2).x(), lineCentre(2).y()), -1);
+  ASSERT_EQ(m_view.LineFromPoint(lineCentre(0).x(), lineCentre(0).y()), 0);
+  EXPECT_TRUE(m_view.textCursor().selectedText().contains("59.5N"));
+  const GeodGeoPoint position{59.5 * kRadiansPerDegree, 10.5 * kRadiansPerDegree};
+  // The first double click centres the view there and draws the circle.
+  m_view.OnLineDoubleClick(0);
+  QApplication::processEvents();
+  const QImage circled = Grab();
+  _xy_ centre{};
+  ASSERT_EQ(m_document.GeoToView(position, centre), 1);
+  // A second drawing over the same picture takes the circle away again.
+  m_view.OnLineDoubleClick(0);
+  QApplication::processEvents();
+  const QImage removed = Grab();
+  int onRing = 0, offRing = 0;
+  for (int y = 0; y < circled.height(); ++y)
+    for (int x = 0; x < circled.width(); ++x) {
+      if (circled.pixel(x, y) == removed.pixel(x, y)) continue;
+      const double distance = std::hypot(x - centre.x, y - centre.y);
+      (distance >= 6 && distance <= 14 ? onRing : offRing)++;
+    }
+  EXPECT_GT(onRing, 40);
+  EXPECT_EQ(offRing, 0);
+  m_view.OnLineDoubleClick(0);
+  QApplication::processEvents();
+  EXPECT_EQ(Grab(), circled);
+  circled.save("/tmp/text_view_circle.png");
+}
+
+// --- The dialogs -----------------------------------------------------------------
+
+TEST_F(TextViewTest, TheObjectDescriptionBoxesFollowTheirBits) {
+  CtxObjDescrDlg dialog;
+  dialog.SetFlags(0x9 | 0x4000);
+  const struct {
+    int id;
+    bool checked;
+  } boxes[] = {{1211, true}, {1213, false}, {1212, true}, {1214, false}, {1216, false}, {1215, false}};
+  for (const auto& b : boxes) EXPECT_EQ(dialog.Box(b.id)->isChecked(), b.checked) << b.id;
+  dialog.Box(1211)->click();
+  dialog.Box(1212)->click();
+  dialog.Box(1215)->click();
+  EXPECT_EQ(dialog.Flags(), 0x800u | 0x4000u);  // other bits carried through
+  dialog.show();
+  QApplication::processEvents();
+  const QImage picture = dialog.grab().toImage();
+  picture.save("/tmp/object_description.png");
+  // Without a tree view the command does nothing.
+  EXPECT_FALSE(RunObjectDescription(m_document));
+}
+
+TEST_F(TextViewTest, TheInspectionChartListNamesActiveAndTransparentChartsAndKnowsPaletteDisplays) {
+  _chart_* back = AddChart("back");
+  ASSERT_EQ(m_document.MoveChartToBackground(back), 1);
+  {
+    CtxInspChartListDlg dialog(&m_document);
+    dialog.OnInitDialog();
+    auto* list = dialog.findChild<QTableWidget*>("1630");
+    std::vector<std::string> words;
+    for (int row = 0; row < list->rowCount(); ++row) words.push_back(list->item(row, list->columnCount() - 2)->text().toStdString());
+    EXPECT_EQ(words, (std::vector<std::string>{"Active; ", "Transparent; "}));
+    EXPECT_NE(dialog.findChild<QPushButton*>("1636"), nullptr);
+    std::vector<int> menu;
+    for (const CtxMenuItem& item : dialog.ContextMenuItems()) menu.push_back(item.command);
+    EXPECT_EQ(menu, (std::vector<int>{1631, 1632, 0, 1633, 1634, 0, 1636, 0, 1635}));
+  }
+  auto previous = platform::ui::setScreenMetricsProvider([] {
+    platform::ui::ScreenMetrics screen;
+    screen.numColors = 256;
+    return screen;
+  });
+  CtxInspChartListDlg palette(&m_document);
+  palette.OnInitDialog();
+  EXPECT_EQ(palette.findChild<QPushButton*>("1636"), nullptr);
+  std::vector<int> menu;
+  for (const CtxMenuItem& item : palette.ContextMenuItems()) menu.push_back(item.command);
+  EXPECT_EQ(menu, (std::vector<int>{1631, 1632, 0, 1633, 1634, 0, 1635}));
+  // "Remove" without a focused row removes nothing.
+  palette.findChild<QTableWidget*>("1630")->setCurrentCell(-1, -1);
+  EXPECT_EQ(palette.CloseChart(), 0);
+  EXPECT_TRUE(m_document.HasChart(back));
+  platform::ui::setScreenMetricsProvider(previous);
+}
+
+}  // namespace
+}  // namespace workspace_test

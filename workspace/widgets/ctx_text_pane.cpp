@@ -1,0 +1,383 @@
+#include "workspace/widgets/ctx_text_pane.h"
+
+#include <QFile>
+#include <algorithm>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTextBlock>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "appcore/coordinate_text.h"
+#include "appcore/uni_string.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/chart_handle.h"
+#include "chart/model/feature_links.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/held_updates.h"
+#include "chart/updates/update_files.h"
+#include "chart/model/topology.h"
+#include "platform/gdi/device_context.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/pen_scope.h"
+#include "platform/ui/message_box.h"
+#include "workspace/ctx_sheet_doc.h"
+#include "workspace/ctx_tree_view.h"
+#include "workspace/sheet_view.h"
+#include "workspace/widgets/chart_list_view.h"
+
+namespace {
+
+std::string TextPrintf(const char* format, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string Utf8(const CUniString& text) {
+  const std::u16string_view view = text.Text();
+  return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())).toStdString();
+}
+
+// The first feature row using the element, -1 when none does.
+std::int32_t FirstUser(CtxSheetDoc& document, _chart_* chart, std::uint32_t kind, std::int32_t index) {
+  const std::uint32_t reference = static_cast<std::uint32_t>(index) << 8 | kind;
+  std::vector<std::uint32_t> rows;
+  document.CollectFeatures(chart, 1, &reference, rows);
+  return rows.empty() ? -1 : static_cast<std::int32_t>(rows.front() >> 8);
+}
+
+}  // namespace
+
+CtxTextPane::CtxTextPane(QWidget* parent) : QPlainTextEdit(parent) {
+  setReadOnly(true);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+CtxSheetDoc* CtxTextPane::Document() const { return dynamic_cast<CtxSheetDoc*>(GetDocument()); }
+
+CtxTreeView* CtxTextPane::GetTreeView() const {
+  platform::ui::Document* document = GetDocument();
+  if (!document) return nullptr;
+  for (platform::ui::View* view : document->Views())
+    if (auto* tree = dynamic_cast<CtxTreeView*>(view)) return tree;
+  return nullptr;
+}
+
+void CtxTextPane::OnInitialUpdate() {
+  if (CtxSheetDoc* document = Document()) {
+    document->CreateTextFont(nullptr);
+    if (platform::gdi::HFONT font = document->GetTextFont()) setFont(FontOfTextHandle(font));
+  }
+  SetTextLimit(kTextLimit);
+  Clear();
+}
+
+void CtxTextPane::SetTextLimit(int limit) {
+  m_textLimit = limit;
+  m_fillLimit = limit - kNoticeReserve;
+}
+
+void CtxTextPane::Clear() {
+  m_references.clear();
+  m_text.clear();
+  m_full = false;
+  m_fillLimit = m_textLimit - kNoticeReserve;
+  QPlainTextEdit::clear();
+  viewport()->repaint();
+}
+
+void CtxTextPane::Append(const std::string& text) {
+  m_text += text;
+  std::string shown = text;
+  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+  QTextCursor cursor(document());
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QString::fromStdString(shown));
+  moveCursor(QTextCursor::End);
+  ensureCursorVisible();
+}
+
+std::string CtxTextPane::CodePrefix(int code) {
+  if (code == 0) return {};
+  const int magnitude = std::abs(code);
+  const char* letters = magnitude <= 200 ? "LG" : magnitude < 5001 ? "GG" : "TG";
+  return code > 0 ? TextPrintf(" ERROR %s%04d: ", letters, magnitude) : TextPrintf(" Warning %s%04d: ", letters, magnitude);
+}
+
+std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
+  CtxSheetDoc* document = Document();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  if (kind == -1) return {};
+  const bool known = kind == 0 || kind == 64 || kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 128 ||
+                     kind == 258;
+  if (!known) return TextPrintf("[%d???]", kind);
+  if (!chart) return {};
+  CtxTreeView* tree = GetTreeView();
+  const std::uint32_t nameFlags = tree ? tree->GetNameStyle() : 0;
+  const std::uint32_t featureFlags = tree ? tree->GetDescriptionMode() : 0;
+  const ChTopology* topology = &chart->topology;
+  const auto featureText = [&](std::int32_t row) {
+    if (!chart->featureTable || ch_IsRowFree(chart->featureTable, row)) return std::string("Deleted object ");
+    CUniString name;
+    name.FormatFeatureName(chart->featureTable, row, featureFlags);
+    return Utf8(name);
+  };
+  CUniString name;
+  switch (kind) {
+    case 0:
+    case 64: return featureText(index);
+    case 1: return Utf8(FormatNodeName(name, index, topology, nameFlags));
+    case 2: return Utf8(FormatEdgeName(name, index, topology, nameFlags));
+    case 4: {
+      if (tree && tree->FindContoursGroup().isValid()) return Utf8(FormatContourName(name, index, topology, 0));
+      const std::int32_t user = FirstUser(*document, chart, 4, index);
+      return user >= 0 ? featureText(user) : "Contour";
+    }
+    case 8: {
+      if (tree && tree->FindAreasGroup().isValid()) return Utf8(FormatAreaName(name, index, topology, 0));
+      const std::int32_t user = FirstUser(*document, chart, 8, index);
+      if (user < 0) return "Area";
+      std::string text = featureText(user);
+      if (extra == 1) text += " external contour";
+      if (extra > 1) text += TextPrintf(" internal contour #%d", extra - 1);
+      return text;
+    }
+    case 128: {
+      const int update = static_cast<int>(static_cast<std::uint32_t>(index) >> 16);
+      const std::uint32_t record = static_cast<std::uint32_t>(index) & 0xFFFF;
+      ChFeatureTable* table = chart->featureTable;
+      if (!table || update < 1 || update > table->heldUpdateCount || record == 0) return {};
+      ChUpdateFile& held = table->heldUpdates[update - 1];
+      const ChUpdateRecord* entry = ch_UpdateRecord(&held, record);
+      std::string text = TextPrintf("Update %d  paragraph %d  ", held.number, static_cast<int>(record));
+      if (!entry) return text + "???";
+      switch (entry->kind) {
+        case 1:
+        case 2:
+        case 18:
+        case 34: {
+          const ChRecordName& r = entry->recordName;
+          if (r.kind == 110) return text + TextPrintf("[VI-%010u]", r.number);
+          if (r.kind == 120) return text + TextPrintf("[VC-%010u]", r.number);
+          if (r.kind == 130) return text + TextPrintf("[VE-%010u]", r.number);
+          return text + TextPrintf("[%u-%010u]", r.kind, r.number);
+        }
+        case 64:
+          return text + TextPrintf("[%.2s-%010u-%05d]", ch_AgencyAcronym(entry->featureId.agency), entry->featureId.number,
+                               static_cast<int>(entry->featureId.subdivision));
+        default: return text + "???";
+      }
+    }
+    case 258: {
+      std::string text = Utf8(FormatEdgeName(name, index, topology, nameFlags));
+      const ChElementTables* tables = topology->tables;
+      if (!tables || index <= 0 || index >= tables->edges.count) return text;
+      const ChEdgeRecord& edge = tables->edges.records[index];
+      if (edge.flags & kChEdge3D) return text + TextPrintf(" sounding[%d]", extra + 1);
+      if (extra == 0) return text + " start node";
+      if (extra + 1 == edge.vertexCount) return text + " end node";
+      if (extra > 0) return text + TextPrintf(" vertex[%d]", extra);
+      return text;
+    }
+    default: return {};
+  }
+}
+
+void CtxTextPane::AddMessage(int code, const std::string& text, int kind, int index, int extra) {
+  if (m_full) return;
+  CtxSheetDoc* document = Document();
+  // Showing a message is no change of the document.
+  const bool modified = document && document->IsModified();
+  const auto restore = [&] {
+    if (document) document->SetModifiedFlag(modified);
+  };
+  if (static_cast<int>(m_text.size()) >= m_fillLimit) {
+    m_full = true;
+    Append(kFullNotice);
+    restore();
+    return;
+  }
+  m_references.push_back({kind, index, extra, 0, 0});
+  const bool plain = !text.empty() && text[0] == '\1';
+  std::string line = plain ? std::string() : DescribeElement(kind, index, extra);
+  line += CodePrefix(code);
+  line += plain ? text.substr(1) : text;
+  line += "\r\n";
+  Append(line);
+  restore();
+}
+
+int CtxTextPane::LineFromPoint(int x, int y) {
+  const QTextCursor at = cursorForPosition(QPoint(x, y));
+  const int line = at.blockNumber();
+  if (line >= document()->blockCount() - 1 || line >= static_cast<int>(m_references.size())) return -1;
+  QTextCursor select(document()->findBlockByNumber(line));
+  select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  setTextCursor(select);
+  ensureCursorVisible();
+  return line;
+}
+
+int CtxTextPane::GetSelectedGeoPoint(GeodGeoPoint& point) {
+  const QString selected = textCursor().selectedText();
+  if (selected.isEmpty()) return 0;
+  const std::string text = selected.left(kLongestPositionText).toStdString();
+  std::istringstream words(text);
+  std::string token;
+  int state = 0;
+  double latitude = 0;
+  while (words >> token) {
+    if (state == 1) {
+      if (token == ":") {
+        state = 2;
+        continue;
+      }
+      state = 0;
+    }
+    double angle = 0;
+    if (state == 0) {
+      if (ParseCoordinateText(token, &angle) && angle >= -M_PI / 2 && angle <= M_PI / 2) {
+        latitude = angle;
+        state = 1;
+      }
+      continue;
+    }
+    // State 2: the longitude after the colon.
+    if (ParseCoordinateText(token, &angle) && angle >= -M_PI && angle <= M_PI) {
+      point = {latitude, angle};
+      return 1;
+    }
+    state = 0;
+  }
+  return 0;
+}
+
+bool CtxTextPane::SaveToFile(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
+                             platform::ui::kOk | platform::ui::kIconWarning);
+    return false;
+  }
+  QByteArray bytes(m_text.data(), static_cast<qsizetype>(m_text.size()));
+  bytes.append('\0');
+  if (file.write(bytes) != bytes.size()) {
+    platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
+                             platform::ui::kOk | platform::ui::kIconWarning);
+    return false;
+  }
+  return true;
+}
+
+int CtxTextPane::PrintToPdf(const std::string& path) {
+  if (m_references.empty() &&
+      platform::ui::messageBox("There are no test results at all", {},
+                               platform::ui::kOkCancel | platform::ui::kIconWarning) == platform::ui::kIdCancel)
+    return 0;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(path));
+  QPlainTextEdit::print(&printer);
+  return 1;
+}
+
+void CtxTextPane::MarkPosition(const GeodGeoPoint& point) {
+  CtxSheetDoc* document = Document();
+  SheetView* sheet = document ? document->GetSheetView() : nullptr;
+  _xy_ pixel{};
+  if (!sheet || !document->GeoToView(point, pixel)) return;
+  platform::gdi::HDC dc = sheet->GetClientDC();
+  if (!dc) return;
+  {
+    platform::gdi::PenScope pen(dc, platform::gdi::PS_SOLID, kMarkPenWidth, 0, platform::gdi::R2_NOT);
+    const platform::gdi::HGDIOBJ brush =
+        platform::gdi::SelectObject(dc, platform::gdi::GetStockObject(platform::gdi::NULL_BRUSH));
+    platform::gdi::Ellipse(dc, pixel.x - kMarkRadius, pixel.y - kMarkRadius, pixel.x + kMarkRadius,
+                           pixel.y + kMarkRadius);
+    platform::gdi::SelectObject(dc, brush);
+  }
+  sheet->ReleaseClientDC(dc);
+}
+
+void CtxTextPane::OnLineDoubleClick(int line) {
+  CtxSheetDoc* document = Document();
+  if (!document || line < 0 || line >= static_cast<int>(m_references.size())) return;
+  const CtxLineReference reference = m_references[static_cast<std::size_t>(line)];
+  CtxTreeView* tree = GetTreeView();
+  _chart_* chart = document->GetActiveChart();
+  bool viewMoved = false;
+  int show = 0;
+  bool position = true;
+  switch (reference.kind) {
+    case 0:
+    case 64: {
+      if (tree) tree->ShowFeatureItem(reference.index);
+      ChFeature* record = chart && chart->featureTable ? ch_FeatureAt(chart->featureTable, reference.index) : nullptr;
+      const ChElementRef* geometry = record ? ch_GetFeatureGeomRef(record) : nullptr;
+      if (geometry && (chRefBits(*geometry) & 0x0F) == 1) position = false;
+      show = 1;
+      break;
+    }
+    case 1:
+      if (tree) tree->LocateNode(reference.index);
+      position = false;
+      break;
+    case 2:
+      if (tree) tree->LocateEdge(reference.index, -1);
+      viewMoved = document->ShowElement(2, reference.index, 0, nullptr) != 0;
+      break;
+    case 4: {
+      if (tree && tree->FindContoursGroup().isValid()) {
+        tree->LocateContour(reference.index, -1);
+      } else if (chart && tree) {
+        const std::int32_t user = FirstUser(*document, chart, 4, reference.index);
+        if (user >= 0) tree->ShowFeatureItem(user);
+      }
+      viewMoved = document->ShowElement(4, reference.index, 0, nullptr) != 0;
+      break;
+    }
+    case 8: {
+      if (tree && tree->FindAreasGroup().isValid()) {
+        tree->LocateArea(reference.index, -1);
+      } else if (chart && tree) {
+        const std::int32_t user = FirstUser(*document, chart, 8, reference.index);
+        if (user >= 0) tree->ShowFeatureItem(user);
+      }
+      const ChElementTables* tables = chart ? chart->topology.tables : nullptr;
+      if (reference.extra >= 1 && tables && reference.index > 0 && reference.index < tables->areas.count &&
+          reference.extra <= tables->areas.records[reference.index].refCount) {
+        const ChElementRef ring = tables->areas.records[reference.index].refs[reference.extra - 1];
+        viewMoved = document->ShowElement((ring & 0x02) ? 2 : 4, chRefIndex(ring), 0, nullptr) != 0;
+      } else {
+        show = 1;
+      }
+      break;
+    }
+    case 258:
+      if (tree) tree->LocateEdge(reference.index, reference.extra);
+      position = false;
+      break;
+    default: return;
+  }
+  if (position) {
+    GeodGeoPoint point{};
+    const bool found = GetSelectedGeoPoint(point) != 0;
+    if ((found && document->CentreOnGeoPoint(point)) || viewMoved) document->UpdateViews(0);
+    if (found) MarkPosition(point);
+  }
+  if (tree) tree->ApplyActionToElement(reference.kind, reference.index, reference.extra, show);
+}
+
+void CtxTextPane::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const int line = LineFromPoint(at.x(), at.y());
+  if (line >= 0) OnLineDoubleClick(line);
+}
