@@ -322,10 +322,10 @@ namespace {
 class InsetChartsTest : public MoveCopyTest {
  protected:
   void TearDown() override {
+    // The document took each chart over: removing it closes it.
     for (_chart_* c : extra) {
       doc->RemoveChart(c);
       ForgetDatasetHandle(c);
-      Load_CloseChart(c);
     }
     extra.clear();
     editor::ResetSettings();
@@ -350,7 +350,7 @@ class InsetChartsTest : public MoveCopyTest {
     }
     return ch_FeatureRow(c->featureTable, record);
   }
-  // A paper chart added to the document (closed at the end of the test).
+  // A paper chart handed to the document (removed at the end of the test).
   _chart_* openInset(const std::string& name, std::int32_t priority) {
     _chart_* c = paperChart(name);
     EXPECT_EQ(doc->AddChart(c, nullptr), 1);
@@ -472,9 +472,8 @@ TEST_F(InsetChartsTest, AnInsetClosedDuringTheDragIsNeitherWrittenNorRecorded) {
   clickView(at);
   ASSERT_NE(doc->GetDragChart(), nullptr);
   moveView(at + QPointF(30, 0));
-  doc->RemoveChart(inset);  // the chart goes while its copy is dragged
+  doc->RemoveChart(inset);  // the chart goes (and is closed) while its copy is dragged
   ForgetDatasetHandle(inset);
-  Load_CloseChart(inset);
   extra.clear();
   doc->SetModifiedFlag(false);
   clickView(at + QPointF(30, 0));
