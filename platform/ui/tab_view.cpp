@@ -14,7 +14,23 @@
 
 namespace platform::ui {
 
-TabView::TabView(QWidget* parent) : QAbstractScrollArea(parent) {
+TabViewSheet::TabViewSheet(TabView* owner) : m_owner(owner) {}
+
+TabViewHeader::TabViewHeader(TabView* owner, int kind) : QWidget(owner), m_owner(owner), m_kind(kind) { hide(); }
+
+void TabViewHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(m_owner->font());
+  painter.setBackgroundMode(Qt::TransparentMode);
+  if (m_kind == kRows) m_owner->PaintRowHeader(painter, width());
+  else m_owner->PaintColumnHeader(painter, height());
+}
+
+TabView::TabView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_rowHeader(new TabViewHeader(this, TabViewHeader::kRows)),
+      m_columnHeader(new TabViewHeader(this, TabViewHeader::kColumns)) {
+  setViewport(new TabViewSheet(this));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Line and page steps go from row to row (column to column) by the grid's rules.
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { OnScrollAction(action, true); });
@@ -75,6 +91,22 @@ void TabView::SetOffset(QWidget* editor, int x, int y) {
     own->offsetX = x;
     own->offsetY = y;
   }
+}
+
+void TabView::ReplaceSheet(TabViewSheet* sheet) {
+  if (!sheet || sheet == Sheet()) return;
+  DeactivateEditor();
+  QWidget* old = viewport();
+  sheet->m_owner = this;
+  // The panel's editors live on the sheet; they must outlive the old one.
+  for (QWidget* editor : old->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    editor->setParent(sheet);
+    editor->hide();
+  }
+  sheet->setMouseTracking(old->hasMouseTracking());
+  setViewport(sheet);  // destroys the old sheet
+  PlaceHeaders();
+  RedrawAll();
 }
 
 void TabView::WatchEditor(QWidget* editor, int id) {
@@ -155,7 +187,7 @@ void TabView::OnScrollAction(int action, bool vertical) {
 
 int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }
 
-int TabView::ColumnsWidth() const { return std::max(0, viewport()->width() - m_headerWidth); }
+int TabView::ColumnsWidth() const { return viewport()->width(); }
 
 void TabView::TakeOrigin() {
   m_grid.originX = ScrolledX();
@@ -171,45 +203,58 @@ void TabView::RedrawCell(int column, int row) {
   const QRect cell = CellRect(row, column);
   if (!cell.isValid()) return;
   viewport()->update(cell);
-  viewport()->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
-  viewport()->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
+  m_rowHeader->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
+  m_columnHeader->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
 }
 
 void TabView::RedrawAll() {
   UpdateScrollBar();
   PlaceEditor();
   viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
+  update();
 }
 
 GridCell TabView::HitTest(int x, int y) const {
-  const GridCell cell = m_grid.CellAt(x - m_headerWidth + ScrolledX(), y - m_columnHeaderHeight + Scrolled());
-  return cell;
+  const QPoint sheet = viewport()->geometry().topLeft();
+  return m_grid.CellAt(x - sheet.x() + ScrolledX(), y - sheet.y() + Scrolled());
 }
 
 void TabView::ShowHeader(int width) {
   m_headerWidth = std::max(width, 0);
-  viewport()->update();
+  PlaceHeaders();
 }
 
 void TabView::ShowColumnHeader(int height) {
   m_columnHeaderHeight = std::max(height, 0);
+  PlaceHeaders();
+}
+
+void TabView::PlaceHeaders() {
+  // The bands take margins off the scroll area, so the sheet and the bars
+  // keep to the rest.
+  setViewportMargins(m_headerWidth, m_columnHeaderHeight, 0, 0);
+  const QRect sheet = viewport()->geometry();
+  m_rowHeader->setGeometry(sheet.x() - m_headerWidth, sheet.y(), m_headerWidth, sheet.height());
+  m_rowHeader->setVisible(m_headerWidth > 0);
+  m_columnHeader->setGeometry(sheet.x(), sheet.y() - m_columnHeaderHeight, sheet.width(), m_columnHeaderHeight);
+  m_columnHeader->setVisible(m_columnHeaderHeight > 0);
   UpdateScrollBar();
-  viewport()->update();
+  update();
 }
 
 int TabView::Scrolled() const { return verticalScrollBar()->value(); }
 
-int TabView::RowTop(int row) const { return m_columnHeaderHeight + m_grid.RowTop(row) - Scrolled(); }
+int TabView::RowTop(int row) const { return m_grid.RowTop(row) - Scrolled(); }
 
-int TabView::RowsHeight() const { return std::max(0, viewport()->height() - m_columnHeaderHeight); }
+int TabView::RowsHeight() const { return viewport()->height(); }
 
 int TabView::ColumnWidth(int column) const {
   return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const {
-  return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth + ScrolledX());
-}
+int TabView::ColumnAt(int x) const { return m_grid.ColumnAt(x + ScrolledX()); }
 
 int TabView::FirstVisibleRow() const {
   const int row = m_grid.RowAt(Scrolled());
@@ -221,13 +266,11 @@ void TabView::ScrollToRow(int row) {
   if (RowCount() > 0) verticalScrollBar()->setValue(m_grid.RowTop(row));
 }
 
-int TabView::RowAt(int y) const {
-  return y < m_columnHeaderHeight ? -1 : m_grid.RowAt(y - m_columnHeaderHeight + Scrolled());
-}
+int TabView::RowAt(int y) const { return m_grid.RowAt(y + Scrolled()); }
 
 QRect TabView::CellRect(int row, int column) const {
   if (!m_grid.IsValidCell(column, row)) return {};
-  return QRect(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
+  return QRect(m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
                m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
@@ -242,6 +285,8 @@ bool TabView::SetCurrentCell(int row, int column) {
   EnsureCellVisible(row, column);
   CurrentCellChanged();
   viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
   return true;
 }
 
@@ -279,6 +324,11 @@ void TabView::PlaceEditor() {
 }
 
 bool TabView::event(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    QAbstractScrollArea::event(event);  // the frame
+    PaintCorner();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
@@ -364,19 +414,16 @@ void TabView::StartEdit(int, int) {}
 bool TabView::OnKeyDown(QKeyEvent*) { return false; }
 
 void TabView::paintEvent(QPaintEvent*) {
+  if (RowCount() == 0 || ColumnCount() == 0) return;
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
-  // Cells scroll both ways under the headers; row headers only up and down.
-  painter.save();
-  painter.setClipRect(QRect(m_headerWidth, m_columnHeaderHeight, ColumnsWidth(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
-    const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
-    if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
+    if (top + m_grid.RowBottom(row) - m_grid.RowTop(row) < 0 || top > viewport()->height()) continue;
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
-      if (cell.right() < m_headerWidth || cell.left() > viewport()->width()) continue;
+      if (cell.right() < 0 || cell.left() > viewport()->width()) continue;
       painter.save();
       DrawCellFrame(painter, row, column, cell);
       DrawCell(painter, row, column, cell);
@@ -385,60 +432,60 @@ void TabView::paintEvent(QPaintEvent*) {
   }
   const QRect current = CellRect(m_row, m_column);
   if (current.isValid()) DrawCurrentCell(painter, current);
-  painter.restore();
-  if (m_headerWidth > 0) {
-    painter.save();
-    painter.setClipRect(QRect(0, m_columnHeaderHeight, m_headerWidth, RowsHeight()));
-    for (int row = 0; row < RowCount(); ++row) {
-      const int top = RowTop(row);
-      const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
-      if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
-      const QRect header(0, top, m_headerWidth, height);
-      painter.save();
-      DrawRowHeaderFrame(painter, row, header);
-      painter.setPen(palette().buttonText().color());
-      DrawRowHeader(painter, row, header);
-      painter.restore();
-    }
-    painter.restore();
-  }
-  if (m_columnHeaderHeight > 0) PaintColumnHeader(painter);
 }
 
-void TabView::PaintColumnHeader(QPainter& painter) {
-  painter.save();
-  painter.setClipRect(QRect(m_headerWidth, 0, ColumnsWidth(), m_columnHeaderHeight));
-  for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column),
-                     m_columnHeaderHeight);
+void TabView::PaintRowHeader(QPainter& painter, int width) {
+  for (int row = 0; row < RowCount(); ++row) {
+    const QRect header(0, RowTop(row), width, m_grid.RowBottom(row) - m_grid.RowTop(row));
+    if (header.bottom() < 0 || header.top() > m_rowHeader->height()) continue;
     painter.save();
+    painter.setClipRect(header);
+    DrawRowHeaderFrame(painter, row, header);
+    painter.setPen(palette().buttonText().color());
+    DrawRowHeader(painter, row, header);
+    painter.restore();
+  }
+}
+
+void TabView::PaintColumnHeader(QPainter& painter, int height) {
+  for (int column = 0; column < ColumnCount(); ++column) {
+    const QRect cell(m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column), height);
+    if (cell.right() < 0 || cell.left() > m_columnHeader->width()) continue;
+    painter.save();
+    painter.setClipRect(cell);
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
     painter.restore();
   }
-  painter.restore();
-  if (m_headerWidth > 0) {
-    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
-    painter.save();
-    DrawColumnHeaderFrame(painter, corner);
-    DrawCorner(painter, corner);
-    painter.restore();
-  }
+}
+
+void TabView::PaintCorner() {
+  if (m_headerWidth == 0 || m_columnHeaderHeight == 0) return;
+  const QPoint sheet = viewport()->geometry().topLeft();
+  const QRect corner(sheet.x() - m_headerWidth, sheet.y() - m_columnHeaderHeight, m_headerWidth, m_columnHeaderHeight);
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setClipRect(corner);
+  DrawColumnHeaderFrame(painter, corner);
+  DrawCorner(painter, corner);
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
   const int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
-  const int row = RowAt(y);
-  if (row < 0 || ColumnCount() == 0) return;
-  const int column = std::max(ColumnAt(x), 0);
+  const int row = RowAt(y), column = ColumnAt(x);
+  if (row < 0 || column < 0) return;
   if (row != m_row || column != m_column) SetCurrentCell(row, column);
   if (IsValidCell(m_row, m_column)) StartEdit(m_row, m_column);
   OnCellClick(row, column, x, y);
 }
 
 void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
-  const int row = RowAt(static_cast<int>(event->position().y()));
-  if (row >= 0 && row == m_row) StartEdit(m_row, m_column);
+  setFocus(Qt::MouseFocusReason);
+  const QPoint at = event->position().toPoint();
+  if (IsValidCell(m_row, m_column) && RowAt(at.y()) == m_row && ColumnAt(at.x()) == m_column)
+    StartEdit(m_row, m_column);
 }
 
 void TabView::HandKey(QKeyEvent* event) { keyPressEvent(event); }
@@ -476,11 +523,13 @@ void TabView::scrollContentsBy(int, int) {
   }
   PlaceEditor();
   viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
 }
 
 void TabView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBar();
+  PlaceHeaders();
 }
 
 void TabView::UpdateScrollBar() {

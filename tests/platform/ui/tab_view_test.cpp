@@ -69,12 +69,19 @@ TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
   EXPECT_EQ(m_sheet->objectName(), "29007");
   EXPECT_EQ(m_sheet->RowCount(), 8);
   EXPECT_EQ(m_sheet->verticalScrollBar()->maximum(), 60);
-  EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(40, 0, 150, 20));
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 60, 150, 20));
+  // The sheet is the viewport, right of the row header band.
+  const int frame = m_sheet->frameWidth();
+  EXPECT_EQ(m_sheet->viewport(), m_sheet->TabView::Sheet());
+  EXPECT_EQ(m_sheet->viewport()->pos(), QPoint(frame + 40, frame));
+  EXPECT_EQ(m_sheet->RowHeader()->geometry(), QRect(frame, frame, 40, 100));
+  EXPECT_TRUE(m_sheet->RowHeader()->isVisible());
+  EXPECT_FALSE(m_sheet->ColumnHeader()->isVisible());
+  EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(0, 0, 150, 20));
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(0, 60, 150, 20));
   // Scrolling stops at row boundaries: the first visible row is never cut.
   m_sheet->verticalScrollBar()->setValue(25);
   EXPECT_EQ(scrolled(), 40);
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 20, 150, 20));
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(0, 20, 150, 20));
   // Outside the sheet there is no cell.
   for (const auto& [row, column] : {std::pair{-1, 0}, {8, 0}, {0, 1}, {0, -1}})
     EXPECT_FALSE(m_sheet->CellRect(row, column).isValid()) << row << "," << column;
@@ -134,7 +141,7 @@ TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
   // An edit of another class lies 3 and 2 pixels into its cell.
   EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft() + QPoint(3, 2));
   m_sheet->verticalScrollBar()->setValue(0);
-  EXPECT_EQ(editor->pos(), QPoint(43, 122));
+  EXPECT_EQ(editor->pos(), QPoint(3, 122));
   QLineEdit other;
   EXPECT_FALSE(m_sheet->ActivateEditor(&other)) << "one editor at a time";
   ASSERT_TRUE(m_sheet->SetCurrentCell(2, 0));
@@ -147,14 +154,23 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
   shortSheet.ShowHeader(40);
   shortSheet.InsertColumns(0, 2, 60);
   shortSheet.InsertRows(0, 2, 20);
-  const QPointF at(250, 80);  // right of both columns, below both rows
+  const QPointF at(210, 80);  // right of both columns, below both rows
   QMouseEvent press(QEvent::MouseButtonPress, at, shortSheet.viewport()->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shortSheet.viewport(), &press);
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
   EXPECT_EQ(shortSheet.CurrentColumn(), 1);
   EXPECT_EQ(shortSheet.RowAt(5), 0);
-  EXPECT_EQ(shortSheet.ColumnAt(20), -1) << "the row header is no column";
+  EXPECT_EQ(shortSheet.ColumnAt(20), 0);
+  // A point of the control's client area over the row header band lies left
+  // of column 0; the band itself takes no clicks.
+  const int frame = shortSheet.frameWidth();
+  EXPECT_EQ(shortSheet.HitTest(frame + 20, frame + 25), (platform::ui::GridCell{0, 1}));
+  const QPointF band(20, 5);
+  QMouseEvent onBand(QEvent::MouseButtonPress, band, shortSheet.RowHeader()->mapToGlobal(band), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shortSheet.RowHeader(), &onBand);
+  EXPECT_EQ(shortSheet.CurrentRow(), 1);
 }
 
 // A frameless grid in parent with its headers, columns and rows.
@@ -188,7 +204,10 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   ASSERT_TRUE(grid.ActivateEditor(editor));
   grid.verticalScrollBar()->setValue(100);
   QApplication::processEvents();
-  const QImage image = grid.viewport()->grab().toImage();
+  // The whole control: corner, header bands and sheet; cells lie at the sheet's place.
+  const QImage image = grid.grab().toImage();
+  const QPoint sheet = grid.viewport()->pos();
+  ASSERT_EQ(sheet, QPoint(40, 20));
   const QPalette palette = grid.palette();
   const QRgb light = palette.color(QPalette::Light).rgb(), dark = palette.color(QPalette::Dark).rgb();
 
@@ -201,13 +220,13 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   EXPECT_EQ(image.pixel(40, 10), light);
 
   // Grid lines right of and below each cell, none left of column 0 with a row header.
-  const QRect cell = grid.CellRect(8, 0);
+  const QRect cell = grid.CellRect(8, 0).translated(sheet);
   EXPECT_EQ(image.pixel(cell.right(), cell.center().y()), dark);
   EXPECT_EQ(image.pixel(cell.center().x(), cell.bottom()), dark);
   EXPECT_NE(image.pixel(cell.left(), cell.bottom() - 2), dark);
 
   // The current row's header reads "(13)" on its raised frame.
-  const QRect header(0, grid.CellRect(12, 0).top(), 40, 20);
+  const QRect header(0, grid.CellRect(12, 0).top() + sheet.y(), 40, 20);
   QImage alone(header.size(), image.format());
   {
     QPainter painter(&alone);
@@ -220,10 +239,10 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   // The editor lies at its cell plus its offsets.
   const QRect current = grid.CellRect(12, 1);
   EXPECT_EQ(editor->pos(), current.topLeft() + QPoint(4, 1));
-  EXPECT_EQ(image.pixel(current.left() + 4 + 50, current.top() + 1 + 8), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(sheet.x() + current.left() + 4 + 50, sheet.y() + current.top() + 1 + 8), qRgb(255, 0, 0));
 
   // The cells say "column:row".
-  const QRect plain = grid.CellRect(9, 2);
+  const QRect plain = grid.CellRect(9, 2).translated(sheet);
   QImage text(plain.size(), image.format());
   {
     QPainter painter(&text);
@@ -248,15 +267,19 @@ TEST(TabViewPainting, WideGridsScrollSidewaysUnderTheRowHeader) {
   QApplication::processEvents();
   EXPECT_TRUE(grid.horizontalScrollBar()->isVisible());
   ASSERT_TRUE(grid.SetCurrentCell(0, 2));
-  const int view = grid.viewport()->width() - 40;
+  const int view = grid.viewport()->width();
   EXPECT_EQ(grid.horizontalScrollBar()->value(), 300 - view);  // the last column's right edge shows
   EXPECT_EQ(grid.CellRect(0, 2).right(), grid.viewport()->width() - 1);
   EXPECT_EQ(grid.ColumnAt(grid.CellRect(0, 2).center().x()), 2);
   QApplication::processEvents();
-  const QImage image = grid.viewport()->grab().toImage();
-  // The row header stays in place over the scrolled cells.
+  const QImage image = grid.grab().toImage();
+  // The row header stays in place while the cells and the column header scroll.
   const QPalette palette = grid.palette();
-  EXPECT_EQ(image.pixel(20, grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  const QPoint sheet = grid.viewport()->pos();
+  EXPECT_EQ(image.pixel(20, sheet.y() + grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  const int left = sheet.x() + grid.CellRect(0, 2).left();  // column 2's header item starts there
+  EXPECT_EQ(image.pixel(left, 10), palette.color(QPalette::Light).rgb());
+  EXPECT_EQ(image.pixel(left - 1, 10), palette.color(QPalette::Dark).rgb());
   EXPECT_EQ(image.pixel(0, 10), palette.color(QPalette::Light).rgb());  // the corner too
 }
 
