@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <memory>
@@ -171,6 +172,35 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
                      Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shortSheet.RowHeader(), &onBand);
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
+}
+
+// A sheet of a panel's own.
+class OwnSheet : public platform::ui::TabViewSheet {};
+
+TEST_F(TabViewTest, AReplacedSheetTakesTheEditorsClicksAndPainting) {
+  auto* editor = new QLineEdit();
+  m_sheet->CreateCellEditor(editor, 150, 20, 29010);
+  ASSERT_TRUE(m_sheet->ActivateEditor(editor));
+  QPointer<QWidget> old = m_sheet->viewport();
+  auto* sheet = new OwnSheet();
+  m_sheet->ReplaceSheet(sheet);
+  QApplication::processEvents();
+  EXPECT_TRUE(old.isNull()) << "the old sheet is destroyed";
+  EXPECT_EQ(m_sheet->viewport(), sheet);
+  EXPECT_EQ(sheet->Owner(), m_sheet);
+  EXPECT_EQ(editor->parentWidget(), sheet) << "the editor moved over, hidden";
+  EXPECT_EQ(m_sheet->ActiveEditor(), nullptr);
+  EXPECT_EQ(sheet->pos(), QPoint(m_sheet->frameWidth() + 40, m_sheet->frameWidth()));
+  // Clicks on the new sheet move the current cell, and it shows the cells.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 45), sheet->mapToGlobal(QPointF(60, 45)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(sheet, &press);
+  EXPECT_EQ(m_sheet->CurrentRow(), 2);
+  ASSERT_TRUE(m_sheet->ActivateEditor(editor));
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(3, 2));
+  const QImage image = sheet->grab().toImage();
+  EXPECT_EQ(image.pixel(60, 39), m_sheet->palette().color(QPalette::Dark).rgb()) << "row 1's bottom grid line";
+  EXPECT_EQ(image.pixel(60, 30), m_sheet->palette().color(QPalette::Base).rgb());
 }
 
 // A frameless grid in parent with its headers, columns and rows.
