@@ -151,18 +151,13 @@ bool TabView::DeleteRows(int index, int count) {
 
 bool TabView::ScrollCellToTop(int column, int row) {
   if (!IsValidCell(row, column)) return false;
-  const QPoint before(ScrolledX(), Scrolled());
-  TakeOrigin();
-  m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
+  const bool moved = m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
-  return QPoint(ScrolledX(), Scrolled()) != before;
+  return moved;
 }
 
 GridCell TabView::GetFirstVisibleCell() const {
-  TabViewGrid grid = m_grid;
-  grid.originX = ScrolledX();
-  grid.originY = Scrolled();
-  return grid.FirstVisibleCell();
+  return m_grid.FirstVisibleCell();
 }
 
 void TabView::OnScrollAction(int action, bool vertical) {
@@ -174,29 +169,55 @@ void TabView::OnScrollAction(int action, bool vertical) {
     case QAbstractSlider::SliderPageStepAdd: code = kScrollPageDown; break;
     default: return;
   }
-  TakeOrigin();
+  if (vertical) m_grid.ScrollVertical(code, 0, WholeRows(), RowsHeight(), ColumnsWidth(), RowsHeight());
+  else m_grid.ScrollHorizontal(code, 0, WholeColumns(), ColumnsWidth(), ColumnsWidth(), RowsHeight());
+  // The bar applies this position after the action; the origin is already set.
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
-  if (vertical) {
-    m_grid.ScrollVertical(code, 0, false, RowsHeight(), ColumnsWidth(), RowsHeight());
-    bar->setSliderPosition(m_grid.originY);
-  } else {
-    m_grid.ScrollHorizontal(code, 0, false, ColumnsWidth(), ColumnsWidth(), RowsHeight());
-    bar->setSliderPosition(m_grid.originX);
-  }
+  m_settingBars = true;
+  bar->setSliderPosition(BarPosition(vertical));
+  m_settingBars = false;
+  ShowOrigin();
 }
 
-int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }
+void TabView::SetScrollMode(unsigned mode) {
+  m_scrollMode = mode & (kScrollWholeColumns | kScrollWholeRows);
+  UpdateScrollBar();
+}
+
+int TabView::BarPosition(bool vertical) const {
+  const int origin = vertical ? m_grid.originY : m_grid.originX;
+  if (!(vertical ? WholeRows() : WholeColumns())) return origin;
+  const QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  const int view = vertical ? RowsHeight() : ColumnsWidth();
+  const int total = vertical ? m_grid.TotalHeight() : m_grid.TotalWidth();
+  // Once the view shows the end of the content the bar stands at its end.
+  if (total > view && origin >= total - view) return bar->maximum();
+  return std::max(0, vertical ? m_grid.RowAt(origin) : m_grid.ColumnAt(origin));
+}
+
+int TabView::OriginFromBar(bool vertical) const {
+  const int value = (vertical ? verticalScrollBar() : horizontalScrollBar())->value();
+  if (!(vertical ? WholeRows() : WholeColumns())) return value;
+  return vertical ? m_grid.RowTop(value) : m_grid.ColumnLeft(value);
+}
+
+int TabView::ScrolledX() const { return m_grid.originX; }
 
 int TabView::ColumnsWidth() const { return viewport()->width(); }
 
-void TabView::TakeOrigin() {
-  m_grid.originX = ScrolledX();
-  m_grid.originY = Scrolled();
+void TabView::GiveOrigin() {
+  m_settingBars = true;
+  horizontalScrollBar()->setValue(BarPosition(false));
+  verticalScrollBar()->setValue(BarPosition(true));
+  m_settingBars = false;
+  ShowOrigin();
 }
 
-void TabView::GiveOrigin() {
-  horizontalScrollBar()->setValue(m_grid.originX);
-  verticalScrollBar()->setValue(m_grid.originY);
+void TabView::ShowOrigin() {
+  PlaceEditor();
+  viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
 }
 
 void TabView::RedrawCell(int column, int row) {
@@ -244,7 +265,7 @@ void TabView::PlaceHeaders() {
   update();
 }
 
-int TabView::Scrolled() const { return verticalScrollBar()->value(); }
+int TabView::Scrolled() const { return m_grid.originY; }
 
 int TabView::RowTop(int row) const { return m_grid.RowTop(row) - Scrolled(); }
 
@@ -263,7 +284,10 @@ int TabView::FirstVisibleRow() const {
 }
 
 void TabView::ScrollToRow(int row) {
-  if (RowCount() > 0) verticalScrollBar()->setValue(m_grid.RowTop(row));
+  if (RowCount() == 0) return;
+  m_grid.originY = m_grid.RowTop(row);
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  GiveOrigin();
 }
 
 int TabView::RowAt(int y) const { return m_grid.RowAt(y + Scrolled()); }
@@ -292,7 +316,6 @@ bool TabView::SetCurrentCell(int row, int column) {
 
 void TabView::EnsureCellVisible(int row, int column) {
   if (!IsValidCell(row, column)) return;
-  TakeOrigin();
   m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
 }
@@ -513,18 +536,14 @@ void TabView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TabView::scrollContentsBy(int, int) {
-  // The first visible row and column start at boundaries while the content fills the view.
-  TakeOrigin();
+void TabView::scrollContentsBy(int dx, int dy) {
+  if (m_settingBars) return;
+  // A bar moved (thumb, wheel, keys of the bar): its position becomes the
+  // origin, kept on row and column boundaries while the content fills the view.
+  if (dx != 0) m_grid.originX = OriginFromBar(false);
+  if (dy != 0) m_grid.originY = OriginFromBar(true);
   m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
-  if (m_grid.originX != ScrolledX() || m_grid.originY != Scrolled()) {
-    GiveOrigin();
-    return;
-  }
-  PlaceEditor();
-  viewport()->update();
-  m_rowHeader->update();
-  m_columnHeader->update();
+  GiveOrigin();
 }
 
 void TabView::resizeEvent(QResizeEvent* event) {
@@ -533,12 +552,32 @@ void TabView::resizeEvent(QResizeEvent* event) {
 }
 
 void TabView::UpdateScrollBar() {
-  verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
-  verticalScrollBar()->setPageStep(RowsHeight());
-  verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
-  horizontalScrollBar()->setRange(0, std::max(0, m_grid.TotalWidth() - ColumnsWidth()));
-  horizontalScrollBar()->setPageStep(ColumnsWidth());
-  horizontalScrollBar()->setSingleStep(ColumnCount() == 0 ? 1 : m_grid.ColumnRight(0));
+  m_settingBars = true;
+  SetUpBar(verticalScrollBar(), WholeRows(), m_grid.TotalHeight(), RowsHeight(), true);
+  SetUpBar(horizontalScrollBar(), WholeColumns(), m_grid.TotalWidth(), ColumnsWidth(), false);
+  m_settingBars = false;
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  GiveOrigin();
+}
+
+void TabView::SetUpBar(QScrollBar* bar, bool whole, int total, int view, bool vertical) {
+  const int count = vertical ? RowCount() : ColumnCount();
+  if (!whole) {
+    bar->setRange(0, std::max(0, total - view));
+    bar->setPageStep(view);
+    bar->setSingleStep(count == 0 ? 1 : (vertical ? m_grid.RowBottom(0) : m_grid.ColumnRight(0)));
+    return;
+  }
+  // Whole rows (columns): the bar counts indexes up to the one that shows the end.
+  int last = 0;
+  if (total > view) {
+    const int end = total - view;
+    last = vertical ? m_grid.RowAt(end) : m_grid.ColumnAt(end);
+    if ((vertical ? m_grid.RowTop(last) : m_grid.ColumnLeft(last)) < end) ++last;
+  }
+  bar->setRange(0, last);
+  bar->setPageStep(std::max(1, vertical ? m_grid.RowAt(view) : m_grid.ColumnAt(view)));
+  bar->setSingleStep(1);
 }
 
 }  // namespace platform::ui

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <vector>
 
@@ -80,6 +81,12 @@ class TabView : public QAbstractScrollArea {
   // follows: to the row after the deleted ones, the new last row, or none.
   // False on a grid without rows.
   bool DeleteRows(int index, int count);
+  // Scroll-mode bits: the horizontal bar counts whole columns, the vertical
+  // bar whole rows (else both count pixels).
+  static constexpr unsigned kScrollWholeColumns = 1;
+  static constexpr unsigned kScrollWholeRows = 2;
+  void SetScrollMode(unsigned mode);
+  unsigned ScrollMode() const { return m_scrollMode; }
   // The row header's width; 0 hides it.
   void ShowHeader(int width);
   TabViewSheet* Sheet() const { return dynamic_cast<TabViewSheet*>(viewport()); }
@@ -204,9 +211,15 @@ class TabView : public QAbstractScrollArea {
   int ScrolledX() const;
   // The width the cells have right of the row header.
   int ColumnsWidth() const;
-  // The scroll bars' positions into the grid's origin, and back.
-  void TakeOrigin();
+  // The grid's origin is what is shown; the bars follow it (in pixels, or
+  // in indexes under the scroll mode).
   void GiveOrigin();
+  void ShowOrigin();
+  bool WholeRows() const { return m_scrollMode & kScrollWholeRows; }
+  bool WholeColumns() const { return m_scrollMode & kScrollWholeColumns; }
+  int BarPosition(bool vertical) const;
+  int OriginFromBar(bool vertical) const;
+  void SetUpBar(QScrollBar* bar, bool whole, int total, int view, bool vertical);
   void OnScrollAction(int action, bool vertical);
   friend class TabViewHeader;
   void PaintRowHeader(QPainter& painter, int width);
@@ -220,6 +233,8 @@ class TabView : public QAbstractScrollArea {
   int m_columnHeaderHeight = 0;
   TabViewHeader* m_rowHeader;
   TabViewHeader* m_columnHeader;
+  unsigned m_scrollMode = 0;
+  bool m_settingBars = false;  // the bars are moved to the origin, not the other way
   int m_row = -1, m_column = -1;
   QWidget* m_editor = nullptr;  // the active editor
 };

@@ -338,6 +338,50 @@ TEST(TabViewScrolling, LineAndPageStepsGoFromRowToRow) {
   }
 }
 
+// With whole rows the vertical bar counts rows; the origin stays on row tops
+// until the view shows the end of the content.
+TEST(TabViewScrolling, WholeRowModeCountsRowsOnTheBar) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 300);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29015, 0, 0, 1, 150, 0, 0);
+  for (int i = 0; i < 10; ++i) grid.InsertRows(-1, 1, i % 2 ? 30 : 10);  // tops 0, 10, 40, 50, 80, 90, 120, ...
+  grid.SetScrollMode(TabView::kScrollWholeRows);
+  parent.show();
+  QApplication::processEvents();
+  ASSERT_EQ(grid.viewport()->height(), 100);
+  QScrollBar* bar = grid.verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), 6) << "row 6 is the first whose top lies past the last origin (100)";
+  EXPECT_EQ(bar->singleStep(), 1);
+  const auto origin = [&grid] { return -grid.CellRect(0, 0).top(); };
+  const struct {
+    int action;  // a bar action, or -1 - thumb position
+    int value, origin;
+  } steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 1, 10}, {QAbstractSlider::SliderSingleStepAdd, 2, 40},
+      {-1 - 3, 3, 50},                                // the thumb at row 3 shows row 3 at the top
+      {QAbstractSlider::SliderPageStepAdd, 6, 100},   // the end: the bar stands at its end
+      {QAbstractSlider::SliderSingleStepSub, 4, 80},  {QAbstractSlider::SliderPageStepSub, 1, 10},
+      {-1 - 6, 6, 100},                               // row 6's top would leave space below: clamped
+      {-1 - 0, 0, 0},
+  };
+  for (const auto& step : steps) {
+    if (step.action < 0) bar->setValue(-1 - step.action);
+    else bar->triggerAction(static_cast<QAbstractSlider::SliderAction>(step.action));
+    EXPECT_EQ(bar->value(), step.value) << step.action;
+    EXPECT_EQ(origin(), step.origin) << step.action;
+  }
+  // A programmatic scroll moves the bar by rows too.
+  ASSERT_TRUE(grid.SetCurrentCell(4, 0));
+  grid.ScrollToRow(4);
+  EXPECT_EQ(origin(), 80);
+  EXPECT_EQ(bar->value(), 4);
+  grid.SetScrollMode(0);
+  EXPECT_EQ(bar->maximum(), 100) << "back to pixels";
+  EXPECT_EQ(bar->value(), 80);
+}
+
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
   ensureWidgetApplication();
   QWidget parent;
