@@ -638,6 +638,11 @@ void DraskEditorTree::OnUpdate(ui::View* sender, std::int64_t hint, void* object
     CollapseAll();
     return;
   }
+  if ((hint & 0xFFFF) == kHintInterfaceFont) {
+    if (CtxTreeControl* control = Control())
+      control->ShowFont(object ? *static_cast<platform::gdi::HFONT*>(object) : platform::gdi::HFONT());
+    return;
+  }
   CtxTreeView::OnUpdate(sender, hint, object);
 }
 
