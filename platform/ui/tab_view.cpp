@@ -337,13 +337,17 @@ void TabView::DeactivateEditor() {
 }
 
 void TabView::PlaceEditor() {
-  if (!m_editor) return;
-  const QRect cell = CellRect(m_row, m_column);
+  if (TabViewSheet* sheet = Sheet()) sheet->PlaceEditor();
+}
+
+void TabViewSheet::PlaceEditor() {
+  QWidget* editor = m_owner ? m_owner->ActiveEditor() : nullptr;
+  if (!editor) return;
+  const QRect cell = m_owner->CellRect(m_owner->CurrentRow(), m_owner->CurrentColumn());
   if (!cell.isValid()) return;
-  // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
-  QPoint offset(3, 2);
-  if (const auto* own = dynamic_cast<const CellOffset*>(m_editor)) offset = {own->offsetX, own->offsetY};
-  m_editor->move(cell.topLeft() + offset);
+  QPoint offset(editorMarginX, editorMarginY);
+  if (const auto* own = dynamic_cast<const CellOffset*>(editor)) offset = {own->offsetX, own->offsetY};
+  editor->move(cell.topLeft() + offset);
 }
 
 bool TabView::event(QEvent* event) {

@@ -30,6 +30,14 @@ class TabViewSheet : public QWidget {
   explicit TabViewSheet(TabView* owner = nullptr);
   TabView* Owner() const { return m_owner; }
 
+  // Where an editor of any other class than the grid's own lies in its cell.
+  int editorMarginX = 3;
+  int editorMarginY = 2;
+  // Puts the owner's active editor over its current cell at the editor's
+  // offsets (the margins for other editors), keeping its size. Called after
+  // every scroll, layout and move of the current cell.
+  virtual void PlaceEditor();
+
  private:
   friend class TabView;
   TabView* m_owner;
@@ -62,7 +70,7 @@ class TabView : public QAbstractScrollArea {
   bool Create(const QRect& rect, QWidget* parent, int id);
   // Places an in-place editor on the sheet (hidden until activated); an
   // editor of the grid's own classes keeps (x, y) as its offset in the cell,
-  // any other lies 3 and 2 pixels in. Changes of an active editor's text or
+  // any other lies at the sheet's margins (3 and 2 pixels in). Changes of an active editor's text or
   // selection reach OnEditorChanged.
   void CreateCellEditor(QLineEdit* editor, int width, int height, int id);
   void CreateCellEditor(QLineEdit* editor, int x, int y, int width, int height, int id);

@@ -174,8 +174,15 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
 }
 
-// A sheet of a panel's own.
-class OwnSheet : public platform::ui::TabViewSheet {};
+// A sheet of a panel's own that counts its editor placements.
+class OwnSheet : public platform::ui::TabViewSheet {
+ public:
+  int placements = 0;
+  void PlaceEditor() override {
+    ++placements;
+    TabViewSheet::PlaceEditor();
+  }
+};
 
 TEST_F(TabViewTest, AReplacedSheetTakesTheEditorsClicksAndPainting) {
   auto* editor = new QLineEdit();
@@ -196,8 +203,15 @@ TEST_F(TabViewTest, AReplacedSheetTakesTheEditorsClicksAndPainting) {
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(sheet, &press);
   EXPECT_EQ(m_sheet->CurrentRow(), 2);
+  sheet->editorMarginX = 5;
+  sheet->editorMarginY = 1;
   ASSERT_TRUE(m_sheet->ActivateEditor(editor));
-  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(3, 2));
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(5, 1)) << "the sheet's margins";
+  const int placements = sheet->placements;
+  EXPECT_GT(placements, 0);
+  m_sheet->verticalScrollBar()->setValue(40);
+  EXPECT_GT(sheet->placements, placements) << "the sheet places the editor after a scroll";
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(5, 1));
   const QImage image = sheet->grab().toImage();
   EXPECT_EQ(image.pixel(60, 39), m_sheet->palette().color(QPalette::Dark).rgb()) << "row 1's bottom grid line";
   EXPECT_EQ(image.pixel(60, 30), m_sheet->palette().color(QPalette::Base).rgb());
