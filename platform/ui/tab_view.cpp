@@ -302,12 +302,13 @@ bool TabView::SetCurrentCell(int row, int column) {
   if (RowCount() == 0 || ColumnCount() == 0) return false;
   row = std::clamp(row, 0, RowCount() - 1);
   column = std::clamp(column, 0, ColumnCount() - 1);
-  if (IsValidCell(m_row, m_column) && !CanLeaveCell()) return false;
+  if (IsValidCell(m_row, m_column) && !CanLeaveCell(column, row)) return false;
+  const int oldRow = m_row, oldColumn = m_column;
   DeactivateEditor();
   m_row = row;
   m_column = column;
   EnsureCellVisible(row, column);
-  CurrentCellChanged();
+  OnCurrentCellChanged(oldColumn, oldRow);
   viewport()->update();
   m_rowHeader->update();
   m_columnHeader->update();

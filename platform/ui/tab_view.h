@@ -169,8 +169,14 @@ class TabView : public QAbstractScrollArea {
   virtual void DrawCell(QPainter& painter, int row, int column, const QRect& cell);
   virtual void DrawRowHeaderFrame(QPainter& painter, int row, const QRect& cell);
   virtual void DrawRowHeader(QPainter& painter, int row, const QRect& cell);
-  virtual bool CanLeaveCell() { return true; }
-  virtual void CurrentCellChanged() {}
+  // Before the current cell moves to the (clamped) target, only while the
+  // current cell is valid; false keeps it.
+  virtual bool CanLeaveCell(int newColumn, int newRow) {
+    (void)newColumn, (void)newRow;
+    return true;
+  }
+  // After the current cell moved; the old one is (-1, -1) at first.
+  virtual void OnCurrentCellChanged(int oldColumn, int oldRow) { (void)oldColumn, (void)oldRow; }
   // The window colour with grid lines right of and below the cell (left of
   // column 0 only without a row header, above row 0 only without a column
   // header).

@@ -51,7 +51,7 @@ class Grid : public TabView {
   }
   void StartEdit(int, int) override { ++edits; }
   void OnCellClick(int row, int, int x, int) override { clicks.emplace_back(row, x); }
-  void CurrentCellChanged() override { ++moves; }
+  void OnCurrentCellChanged(int, int) override { ++moves; }
   bool OnTabKey() override { return tabs; }
   void OnEditorChanged(QWidget*) override { ++changes; }
 };

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include <memory>
+#include <utility>
 
 namespace tab_view_test {
 
@@ -30,10 +31,17 @@ class Sheet : public TabView {
  public:
   bool mayLeave = true;
   int changes = 0;
+  std::pair<int, int> target{-2, -2}, old{-2, -2};  // (column, row) as last told
 
  protected:
-  bool CanLeaveCell() override { return mayLeave; }
-  void CurrentCellChanged() override { ++changes; }
+  bool CanLeaveCell(int newColumn, int newRow) override {
+    target = {newColumn, newRow};
+    return mayLeave;
+  }
+  void OnCurrentCellChanged(int oldColumn, int oldRow) override {
+    old = {oldColumn, oldRow};
+    ++changes;
+  }
 };
 
 class TabViewTest : public testing::Test {
@@ -118,6 +126,7 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   ASSERT_TRUE(m_sheet->SetCurrentCell(1, 0));
   m_sheet->mayLeave = false;
   EXPECT_FALSE(m_sheet->SetCurrentCell(4, 0));
+  EXPECT_EQ(m_sheet->target, std::make_pair(0, 4)) << "asked with the target, column first";
   key(Qt::Key_Down);
   click(5);
   EXPECT_EQ(m_sheet->CurrentRow(), 1);
@@ -125,6 +134,8 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   EXPECT_EQ(m_sheet->changes, 2);  // the insertion's move to (0, 0) and the move to row 1
   m_sheet->mayLeave = true;
   EXPECT_TRUE(m_sheet->SetCurrentCell(99, 5)) << "targets are clamped into the grid";
+  EXPECT_EQ(m_sheet->target, std::make_pair(0, 7)) << "the clamped target";
+  EXPECT_EQ(m_sheet->old, std::make_pair(0, 1)) << "told the cell it left";
   EXPECT_EQ(m_sheet->CurrentRow(), 7);
   EXPECT_EQ(m_sheet->CurrentColumn(), 0);
 }
