@@ -25,6 +25,7 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_types.h"
+#include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 #include "platform/ui/uni_tree_model.h"
 #include "workspace/resource.h"
@@ -135,6 +136,8 @@ class CtxTreeControl {
   virtual void ShowSelected(const QModelIndex& item) = 0;
   // Switches drawing off and on around large changes.
   virtual void SetRedraw(bool on) = 0;
+  // The document's interface font changed; null means the default font.
+  virtual void ShowFont(platform::gdi::HFONT font) { (void)font; }
 };
 
 class CtxTreeView : public platform::ui::View {
@@ -148,6 +151,7 @@ class CtxTreeView : public platform::ui::View {
   platform::ui::UniTreeModel& Model() { return *m_model; }
   const platform::ui::UniTreeModel& Model() const { return *m_model; }
   void SetControl(CtxTreeControl* control) { m_control = control; }
+  CtxTreeControl* Control() const { return m_control; }
   _chart_* GetChart() const { return m_chart; }
   std::uint32_t GetAction() const { return m_action; }
   std::uint32_t GetDescriptionMode() const { return m_descriptionMode; }
