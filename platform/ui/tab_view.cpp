@@ -435,7 +435,7 @@ void TabView::DrawColumnHeader(QPainter& painter, int column, const QRect& cell)
   DrawCellText(painter, number, cell.left() + cell.width() / 2 - 1, cell.top() + cell.height() / 2 - 1, 18);
 }
 
-void TabView::DrawCorner(QPainter&, const QRect&) {}
+void TabView::DrawCorner(QPainter& painter, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
 
 void TabView::StartEdit(int, int) {}
 
@@ -495,7 +495,6 @@ void TabView::PaintCorner() {
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(corner);
-  DrawColumnHeaderFrame(painter, corner);
   DrawCorner(painter, corner);
 }
 

@@ -183,9 +183,11 @@ class TabView : public QAbstractScrollArea {
   virtual void DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell);
   // Drawn over the current cell after every cell.
   virtual void DrawCurrentCell(QPainter& painter, const QRect& cell);
-  // A raised frame under each column header and the corner.
+  // A raised frame under each column header.
   virtual void DrawColumnHeaderFrame(QPainter& painter, const QRect& cell);
   virtual void DrawColumnHeader(QPainter& painter, int column, const QRect& cell);
+  // The square over the row header and left of the column header, painted
+  // only with both headers shown: a raised frame.
   virtual void DrawCorner(QPainter& painter, const QRect& cell);
   // A click, a double click or Enter on the current cell.
   virtual void StartEdit(int row, int column);
