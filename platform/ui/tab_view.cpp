@@ -315,10 +315,11 @@ bool TabView::SetCurrentCell(int row, int column) {
   return true;
 }
 
-void TabView::EnsureCellVisible(int row, int column) {
-  if (!IsValidCell(row, column)) return;
-  m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
+bool TabView::EnsureCellVisible(int row, int column) {
+  if (!IsValidCell(row, column)) return false;
+  const bool moved = m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
+  return moved;
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {

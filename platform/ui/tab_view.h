@@ -110,8 +110,9 @@ class TabView : public QAbstractScrollArea {
   bool ActivateEditor(QWidget* editor);
   // Hides the active editor and forgets it; every move of the current cell does.
   void DeactivateEditor();
-  // Scrolls the cell into view (the top wins over the bottom).
-  void EnsureCellVisible(int row, int column);
+  // Scrolls the cell into view (the left and top edges win); true when the
+  // view scrolled.
+  bool EnsureCellVisible(int row, int column);
   // A key an editor hands over, handled as if pressed in the grid.
   void HandKey(QKeyEvent* event);
   // Asked by an edit box on Space: whether the grid takes it.
