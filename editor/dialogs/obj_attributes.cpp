@@ -511,6 +511,7 @@ void TVObjAttributes::DrawColumnHeader(QPainter& painter, int column, const QRec
 }
 
 void TVObjAttributes::DrawCorner(QPainter& painter, const QRect& cell) {
+  DrawColumnHeaderFrame(painter, cell);
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.drawText(cell.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QStringLiteral("Title"));

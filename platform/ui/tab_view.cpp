@@ -315,10 +315,11 @@ bool TabView::SetCurrentCell(int row, int column) {
   return true;
 }
 
-void TabView::EnsureCellVisible(int row, int column) {
-  if (!IsValidCell(row, column)) return;
-  m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
+bool TabView::EnsureCellVisible(int row, int column) {
+  if (!IsValidCell(row, column)) return false;
+  const bool moved = m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
+  return moved;
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {
@@ -435,7 +436,7 @@ void TabView::DrawColumnHeader(QPainter& painter, int column, const QRect& cell)
   DrawCellText(painter, number, cell.left() + cell.width() / 2 - 1, cell.top() + cell.height() / 2 - 1, 18);
 }
 
-void TabView::DrawCorner(QPainter&, const QRect&) {}
+void TabView::DrawCorner(QPainter& painter, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
 
 void TabView::StartEdit(int, int) {}
 
@@ -495,7 +496,6 @@ void TabView::PaintCorner() {
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
   painter.setClipRect(corner);
-  DrawColumnHeaderFrame(painter, corner);
   DrawCorner(painter, corner);
 }
 

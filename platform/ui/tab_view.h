@@ -110,8 +110,9 @@ class TabView : public QAbstractScrollArea {
   bool ActivateEditor(QWidget* editor);
   // Hides the active editor and forgets it; every move of the current cell does.
   void DeactivateEditor();
-  // Scrolls the cell into view (the top wins over the bottom).
-  void EnsureCellVisible(int row, int column);
+  // Scrolls the cell into view (the left and top edges win); true when the
+  // view scrolled.
+  bool EnsureCellVisible(int row, int column);
   // A key an editor hands over, handled as if pressed in the grid.
   void HandKey(QKeyEvent* event);
   // Asked by an edit box on Space: whether the grid takes it.
@@ -183,9 +184,11 @@ class TabView : public QAbstractScrollArea {
   virtual void DrawCellFrame(QPainter& painter, int row, int column, const QRect& cell);
   // Drawn over the current cell after every cell.
   virtual void DrawCurrentCell(QPainter& painter, const QRect& cell);
-  // A raised frame under each column header and the corner.
+  // A raised frame under each column header.
   virtual void DrawColumnHeaderFrame(QPainter& painter, const QRect& cell);
   virtual void DrawColumnHeader(QPainter& painter, int column, const QRect& cell);
+  // The square over the row header and left of the column header, painted
+  // only with both headers shown: a raised frame.
   virtual void DrawCorner(QPainter& painter, const QRect& cell);
   // A click, a double click or Enter on the current cell.
   virtual void StartEdit(int row, int column);

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "chart/model/feature_table.h"
 #include "editor/editor_tree.h"
@@ -175,6 +178,31 @@ TEST_F(EditorTreePane, TheInterfaceFontHintSetsTheTreesFont) {
   EXPECT_EQ(pane->font(), QApplication::font());
   EXPECT_EQ(itemText(tree->ItemText(first)), "Chart description") << "nothing else changed";
   platform::gdi::DeleteObject(font);
+}
+
+// The context menu by keyboard alone: the menu key on the selected item,
+// then an accelerator letter, switches the tree's click action.
+TEST_F(EditorTreePane, TheContextMenuWorksByKeyboard) {
+  tree->ShowChart(nullptr);
+  const QModelIndex edges = childNamed({}, "Edges");
+  ASSERT_TRUE(edges.isValid());
+  pane->setFocus();
+  clickText(edges);
+  ASSERT_EQ(tree->GetSelectedItem(), edges);
+  ASSERT_EQ(tree->GetAction(), static_cast<std::uint32_t>(kCmdTreeHighlight));
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));  // "&Overview"
+    QApplication::sendEvent(menu, &letter);
+  });
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), pane->viewport()->mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(pane->viewport(), &key);
+  EXPECT_TRUE(shown.contains("&Overview")) << shown.join(",").toStdString();
+  EXPECT_EQ(tree->GetAction(), static_cast<std::uint32_t>(kCmdTreeOverview));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
 }
 
 }  // namespace

@@ -255,6 +255,11 @@ TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
   EXPECT_LT(m_grid->GetFirstVisibleCell().row, 7);
   EXPECT_FALSE(m_grid->ScrollCellToTop(0, 6));
   EXPECT_FALSE(m_grid->ScrollCellToTop(5, 0)) << "no such cell";
+  // Making a cell visible tells whether the view moved.
+  EXPECT_TRUE(m_grid->EnsureCellVisible(0, 1));
+  EXPECT_EQ(m_grid->CellRect(0, 1).top(), 0);
+  EXPECT_FALSE(m_grid->EnsureCellVisible(1, 2)) << "already in view";
+  EXPECT_FALSE(m_grid->EnsureCellVisible(9, 0)) << "no such cell";
 }
 
 TEST_F(TabViewEditorsTest, AMultiLineEditLeavesOnlyFromItsFirstAndLastLines) {

@@ -407,6 +407,31 @@ TEST(TabViewScrolling, WholeRowModeCountsRowsOnTheBar) {
   EXPECT_EQ(bar->value(), 80);
 }
 
+// A panel that paints its column header items green keeps the base's
+// raised corner, and shows no corner without a row header.
+class GreenHeaders : public TabView {
+ protected:
+  void DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) override { painter.fillRect(cell, Qt::green); }
+};
+
+TEST(TabViewPainting, TheCornerIsItsOwnHook) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 200);
+  GreenHeaders grid;
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29016, 40, 20, 2, 60, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  QImage image = grid.grab().toImage();
+  EXPECT_EQ(image.pixel(0, 10), grid.palette().color(QPalette::Light).rgb()) << "the corner's highlight edge";
+  EXPECT_EQ(image.pixel(20, 10), grid.palette().color(QPalette::Button).rgb());
+  EXPECT_EQ(image.pixel(44, 10), QColor(Qt::green).rgb()) << "a column header item";
+  grid.ShowHeader(0);
+  QApplication::processEvents();
+  image = grid.grab().toImage();
+  EXPECT_EQ(image.pixel(3, 10), QColor(Qt::green).rgb()) << "the column header starts at the left edge";
+}
+
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {
   ensureWidgetApplication();
   QWidget parent;
