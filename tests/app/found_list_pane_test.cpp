@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/found_list_pane.h"
+#include "platform/ui/file_dialog.h"
 #include "app/torvane_tree.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
@@ -306,6 +307,46 @@ TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDicti
   EXPECT_EQ(tree.Model().rowCount(), roots);
   EXPECT_EQ(back.row(), roots - 1);
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, LoadSourceChartOpensTheNamedChartBesideTheTreesChart) {
+  // The source chart saved beside the paper chart, then closed.
+  _chart_* source = PaperChart("source.pc.dcf");
+  const std::string saved = m_folder.file("source.pc.dcf");
+  auto previous = ui::setFileDialogPresenter([saved](const ui::FileDialogRequest&) {
+    ui::FileDialogAnswer answer;
+    answer.result = ui::kFileDialogOk;
+    answer.paths = {saved};
+    return answer;
+  });
+  const int written = document().SaveChart(source);
+  ui::setFileDialogPresenter(previous);
+  ASSERT_EQ(written, 1);
+  ASSERT_EQ(document().RemoveChart(source), 1);
+  _chart_* paper = PaperChart("zones.pc.dcf");
+  export_kit::ChartBuilder build(paper, ch_ChartDictionary(paper->featureTable, 0));
+  const std::int32_t zone = build.feature(1660, 0);
+  build.setText(zone, 1655, "source.pc.dcf");
+  document().SetActiveChart(paper);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex item = tree.InsertLeafItem(u"zone", {}, ctx_tree::Data(ctx_tree::kFeature, zone), 0, -1);
+  tree.SelectItem(item);
+  const std::vector<CtxMenuItem> menu = tree.ContextMenuItems();
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back().command, TorvaneTree::kCmdLoadLinkedChart);
+  EXPECT_EQ(menu.back().text, "Load Source Chart");
+  const int charts = m_session->ChartListView()->rowCount();
+  tree.OnCommand(TorvaneTree::kCmdLoadLinkedChart);
+  EXPECT_TRUE(document().HasChartFile(m_folder.file("source.pc.dcf")));
+  // The chart list was detached during the load and filled again afterwards.
+  EXPECT_EQ(m_session->ChartListView()->rowCount(), charts + 1);
+  EXPECT_EQ(m_session->ChartListView()->GetDocument(), &document());
 }
 
 }  // namespace
