@@ -427,14 +427,13 @@ void TorvaneDoc::NoteChartChange(_chart_* chart, bool changed) {
   UpdateViews(1);
 }
 
-// The areas checked again (no change of the chart) and the drawing of both
-// chart contexts rebuilt, so that what changed is drawn as it now is: the
-// paper charts' engines take the rebuild, the S-57 presentations (which
-// draw nothing of a chart changed since they were built) the wrapped one.
+// The areas checked again (no change of the chart), then the editor's
+// presentation passes over the chart, so that what changed is drawn as it
+// now is.
 void TorvaneDoc::UpdateChartPresentation(_chart_* chart) {
+  if (!chart) chart = GetActiveChart();
   m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
-  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-  DrawContexts(nullptr, DRAW_MESSAGE_REBUILD_WRAPPED);
+  DraskEditorDoc::UpdateChartPresentation(chart);
 }
 
 // --- Planar-graph preparation ----------------------------------------------------------------

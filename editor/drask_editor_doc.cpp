@@ -7,16 +7,13 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "editor/editor_settings.h"
+#include "editor/presentation_refresh.h"
 #include "output/engine/pc_output.h"
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/resource.h"
 
 using namespace editor;
-
-namespace {
-constexpr int kCityPlanDictionaryId = 64003;
-}
 
 DraskEditorDoc::DraskEditorDoc() {
   ResetSettings();
@@ -117,14 +114,7 @@ bool DraskEditorDoc::IsPCChart(const _chart_* chart) {
   return output::IsPaperChart(chart);
 }
 
-bool DraskEditorDoc::IsS57Chart(const _chart_* chart) {
-  if (!chart || !chart->featureTable) return false;
-  for (int i = 0; i < chart->featureTable->dictionaryCount; ++i) {
-    const int id = Dict_GetVersion(ch_ChartDictionary(chart->featureTable, i));
-    if (id != kCityPlanDictionaryId && (id % 10 == 2 || id % 10 == 3)) return true;
-  }
-  return false;
-}
+bool DraskEditorDoc::IsS57Chart(const _chart_* chart) { return editor::HasPresentationDictionary(chart) != 0; }
 
 // --- Queried sets ---------------------------------------------------------------------
 

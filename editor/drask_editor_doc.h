@@ -539,9 +539,6 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   virtual int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption);
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
-  // The chart's drawing objects follow its changed features (the caller
-  // redraws the views).
-  virtual void UpdateChartPresentation(_chart_* chart) { (void)chart; }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
   virtual void RelabelTree() {}
   virtual void RebuildTreeGroups() {}
@@ -627,6 +624,19 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   }
 
  public:
+  // The chart's drawing objects follow its changed features (null: the
+  // active chart; the caller redraws the views): a chart whose dictionary makes
+  // its drawing depend on other objects is reset first.
+  virtual void UpdateChartPresentation(_chart_* chart);
+  // The reset pass over the chart in both contexts (null: every chart).
+  void ResetPresentation(_chart_* chart);
+  // The drag chart's drawing prepared for the foreground context.
+  void PresentEditChart();
+  // The edit chart's pass in the foreground context only; an update after a
+  // change only in the context of the active chart (reset first where its
+  // dictionary asks); every other pass in both.
+  int DrawContexts(const PaintTarget* target, int operation) override;
+
   // --- Mode handlers (each Part's own; the bare document ignores the input) -----
   virtual void OnMoveCreateNode(platform::ui::View* view, int x, int y);
   virtual void OnClickCreateNode(const _xy_& point, int message);

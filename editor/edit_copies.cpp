@@ -21,6 +21,7 @@
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
+#include "editor/presentation_refresh.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/user_loader.h"
 #include "output/engine/pc_output.h"
@@ -37,7 +38,6 @@ constexpr std::int16_t kAttrSourceRow = 148;   // a copy's source row, decimal
 constexpr std::int16_t kAttrColour = 1656;     // "\n": drawn in the highlight colour
 constexpr std::int16_t kAttrHidden = 1675;
 constexpr std::int8_t kHiddenStep = 10;
-constexpr int kCityPlanDictionaryVersion = 64003;
 constexpr const char* kHighlightColour = "\n";
 
 DictHandle* dictionaryOf(ChFeatureTable* table, const ChFeature* record) {
@@ -312,7 +312,7 @@ std::int32_t DraskEditorDoc::AddObjectToEditChart(std::int32_t row, _chart_* cha
 bool DraskEditorDoc::isBearingPoint(_chart_* chart, std::int32_t row) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   DictHandle* dictionary = dictionaryOf(chart->featureTable, record);
-  if (Dict_GetVersion(dictionary) != kCityPlanDictionaryVersion) return false;
+  if (Dict_GetVersion(dictionary) != editor::kCityPlanDictionaryVersion) return false;
   if ((record->geomRef & 0x0F) != kChKindNode || !(record->flags & kChFeatureGeomKindMask)) return false;
   const auto classCode = static_cast<std::uint16_t>(ch_GetFeatureCode(record));
   return (editor::ClassHasAttribute(classCode, dictionary, 1705) && editor::ClassHasAttribute(classCode, dictionary, 1706)) ||

@@ -95,3 +95,7 @@ int Draw_PaintView(ZizEdovive* view, const platform::gdi::RECT* rect, platform::
 // Draws the view with a message (1000 draw, 2000 rebuild); the last error of
 // the drawing context, or DRAW_ERR_NULL, the lock's error, DRAW_ERR_PAINT_SETUP.
 int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message);
+// The same pass for one chart of the view (its handlers, then the view's),
+// the presentation pass an edit asks for: DRAW_ERR_BAD_ARGUMENT, kept as the
+// view's last error, when the view does not hold the chart.
+int RunChartPresentation(_chart_* chart, ZizEdovive* view, const PaintTarget* target, int operation);

@@ -69,10 +69,12 @@ void mergeGroups(ZizEdovive& view, DisplayGroupTable& copy) {
   }
 }
 
-int walkCharts(ZizEdovive& view, DrawContext& context, const PaintTarget& target, int message) {
+// Every chart of the view, or only the one given.
+int walkCharts(ZizEdovive& view, DrawContext& context, const PaintTarget& target, int message, const _chart_* only) {
   const double scale = Geod_GetScale(*context.viewProjection);
   for (auto& entry : view.charts) {
     if (!entry->chart || !context.device) return DRAW_ERR_NULL;
+    if (only && entry->chart != only) continue;
     if (target.dc) {
       if (scale < entry->minimumScale || scale > entry->maximumScale) continue;
       if (Draw_BeginChart(&context, entry->chart, &entry->presentation) != DRAW_OK) continue;
@@ -86,9 +88,7 @@ int walkCharts(ZizEdovive& view, DrawContext& context, const PaintTarget& target
   return DRAW_OK;
 }
 
-}  // namespace
-
-int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
+int drawView(ZizEdovive* view, const PaintTarget* target, int message, const _chart_* only) {
   if (!view) return DRAW_ERR_NULL;
   const PaintTarget none;
   if (!target) target = &none;
@@ -120,7 +120,7 @@ int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
     }
     context.device->extra = target->extra;
   }
-  int result = walkCharts(*view, context, *target, message);
+  int result = walkCharts(*view, context, *target, message, only);
   if (result != DRAW_OK) Draw_SetError(result, &context);
   context.device->library = nullptr;
   context.state->groups = view->displayGroups;
@@ -137,4 +137,16 @@ int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
   RwLock_UnlockRead(&view->lock);
   if (segmentTooLong) platform::ui::messageBox(DRAW_SEGMENT_TOO_LONG_TEXT);
   return view->lastError;
+}
+
+}  // namespace
+
+int Draw_DrawView(ZizEdovive* view, const PaintTarget* target, int message) {
+  return drawView(view, target, message, nullptr);
+}
+
+int RunChartPresentation(_chart_* chart, ZizEdovive* view, const PaintTarget* target, int operation) {
+  if (!view) return DRAW_ERR_NULL;
+  if (!chart || !Draw_FindViewChartEntry(view, chart)) return view->lastError = DRAW_ERR_BAD_ARGUMENT;
+  return drawView(view, target, operation, chart);
 }
