@@ -351,3 +351,27 @@ TEST_F(FoundPaneTest, LoadSourceChartOpensTheNamedChartBesideTheTreesChart) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
+  _chart_* chart = PaperChart("busy.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
+  platform::ui::CommandState state;
+  ASSERT_TRUE(tree.OnUpdateCommand(702, state));
+  EXPECT_TRUE(state.enabled);
+  document().SetJavaBusyCheck([] { return true; });
+  for (int command : {701, 702, 703, 704, 706, 996, 29400}) {
+    platform::ui::CommandState busy;
+    if (tree.OnUpdateCommand(command, busy)) EXPECT_FALSE(busy.enabled) << command;
+  }
+  for (const CtxMenuItem& item : tree.ContextMenuItems())
+    if (item.command == 702 || item.command == 29400) EXPECT_FALSE(item.enabled) << item.command;
+  document().SetJavaBusyCheck({});
+}
+
+}  // namespace
+}  // namespace app
