@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QImage>
@@ -167,7 +169,7 @@ TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
   QApplication::processEvents();
   const QImage picture = Pane().grab().toImage();
   picture.save(QString::fromStdString(m_folder.file("found_pane.png")));
-  picture.save("/tmp/found_pane.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "found_pane.png").string()));
   const auto ink = [&picture](const QRect& rect) {
     const QRgb background = picture.pixel(rect.right(), rect.bottom());
     int count = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -443,7 +445,7 @@ TEST_F(FoundListDialogTest, TheDialogShowsButtonsTreeAndAttributeRows) {
   tree->setCurrentIndex(model.index(0, 0, model.index(0, 0, model.index(0, 0))));
   QApplication::processEvents();
   const QImage picture = dialog->grab().toImage();
-  picture.save("/tmp/found_list_dialog.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "found_list_dialog.png").string()));
   const auto ink = [&picture](const QRect& rect) {
     const QRgb background = picture.pixel(rect.right(), rect.bottom());
     int count = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -219,18 +221,7 @@ TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
   m_view.AddMessage(0, "dropped", -1, -1, 0);
   QApplication::processEvents();
   const QImage picture = m_view.viewport()->grab().toImage();
-  picture.save("/tmp/text_view.png");
-  const auto inked = [&picture](int line) {
-    const int height = QFontMetrics(QApplication::font()).lineSpacing();
-    const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
-    int count = 0;
-    for (int y = line * height; y < (line + 1) * height && y < picture.height(); ++y)
-      for (int x = 0; x < picture.width() / 2; ++x)
-        if (picture.pixel(x, y) != background) ++count;
-    return count;
-  };
-  const QRect first = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(0)));
-  (void)first;
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "text_view.png").string()));
   int lines = 0;
   for (int block = 0; block < m_view.document()->blockCount(); ++block) {
     const QRect rect = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(block)));
@@ -244,7 +235,6 @@ TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
   EXPECT_EQ(m_view.References().size(), 3u);
   EXPECT_EQ(lines, 4);  // three messages and the notice's line
   EXPECT_NE(m_view.document()->toPlainText().indexOf("*** Too many messages"), -1);
-  (void)inked;
 }
 
 // --- The double click on the chart view ------------------------------------------
@@ -305,7 +295,7 @@ TEST_F(TextViewOnChartTest, ADoubleClickOnALineWithAPositionInvertsACircleThereA
   m_view.OnLineDoubleClick(0);
   QApplication::processEvents();
   EXPECT_EQ(Grab(), circled);
-  circled.save("/tmp/text_view_circle.png");
+  circled.save(QString::fromStdString((kwtest::binaryDir() / "text_view_circle.png").string()));
 }
 
 // --- The dialogs -----------------------------------------------------------------
@@ -325,7 +315,7 @@ TEST_F(TextViewTest, TheObjectDescriptionBoxesFollowTheirBits) {
   dialog.show();
   QApplication::processEvents();
   const QImage picture = dialog.grab().toImage();
-  picture.save("/tmp/object_description.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "object_description.png").string()));
   // Without a tree view the command does nothing.
   EXPECT_FALSE(RunObjectDescription(m_document));
 }
