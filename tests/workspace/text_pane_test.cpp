@@ -355,3 +355,34 @@ TEST_F(TextViewTest, TheInspectionChartListNamesActiveAndTransparentChartsAndKno
 
 }  // namespace
 }  // namespace workspace_test
+
+namespace workspace_test {
+namespace {
+
+TEST_F(TextViewTest, ADoubleClickHasTheTreeLocateTheLinesElement) {
+  CtxTreeView tree;
+  tree.SetDocument(&m_document);
+  tree.ShowChart(m_chart, ctx_tree::kShowInitial);
+  m_view.AddMessage(1, "node", 1, 2, 0);
+  m_view.AddMessage(1, "edge", 2, 1, 0);
+  m_view.AddMessage(1, "vertex", 258, 1, 1);
+  const struct {
+    int line;
+    std::uint32_t data;
+  } cases[] = {
+      {0, ctx_tree::Data(ctx_tree::kNodes, 2)},
+      {1, ctx_tree::Data(ctx_tree::kEdges, 1)},
+  };
+  for (const auto& c : cases) {
+    m_view.OnLineDoubleClick(c.line);
+    EXPECT_EQ(tree.ItemData(tree.GetSelectedItem()), c.data) << c.line;
+  }
+  // The vertex line selects the vertex below its edge.
+  m_view.OnLineDoubleClick(2);
+  EXPECT_EQ(tree.GetSelectedItem().parent().isValid(), true);
+  EXPECT_NE(tree.ItemData(tree.GetSelectedItem()), ctx_tree::Data(ctx_tree::kEdges, 1));
+  tree.SetDocument(nullptr);
+}
+
+}  // namespace
+}  // namespace workspace_test
