@@ -396,6 +396,22 @@ TEST_F(FoundListDialogTest, SelectingHighlightsObjectsAndACoverageForAChart) {
   auto again = Open();
   again->reject();
   EXPECT_EQ(m_document.GetSelectionCount(), 0);
+
+  // Cancel while "Overview" is down keeps the view the overview gave.
+  auto third = Open();
+  auto& rows = *third->FoundList()->GetTreeView()->Model();
+  third->FoundList()->GetTreeView()->setCurrentIndex(rows.index(0, 0, rows.index(0, 0)));
+  third->findChild<QToolButton*>("1631")->click();
+  ASSERT_TRUE(third->IsOverview());
+  const double overviewScale = m_document.GetScale();
+  GeodGeoPoint overviewOrigin{}, afterCancel{};
+  m_document.ViewToGeo(_xy_{0, 0}, overviewOrigin);
+  third->reject();
+  EXPECT_FALSE(third->findChild<QToolButton*>("1631")->isChecked());
+  EXPECT_DOUBLE_EQ(m_document.GetScale(), overviewScale);
+  m_document.ViewToGeo(_xy_{0, 0}, afterCancel);
+  EXPECT_NEAR(afterCancel.lat, overviewOrigin.lat, 1e-12);
+  EXPECT_NEAR(afterCancel.lon, overviewOrigin.lon, 1e-12);
 }
 
 TEST_F(FoundListDialogTest, SelectingAnObjectChangesTheChartViewOnlyAlongItsGeometry) {
