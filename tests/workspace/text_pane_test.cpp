@@ -312,10 +312,22 @@ TEST_F(TextViewTest, TheObjectDescriptionBoxesFollowTheirBits) {
   dialog.Box(1212)->click();
   dialog.Box(1215)->click();
   EXPECT_EQ(dialog.Flags(), 0x800u | 0x4000u);  // other bits carried through
+  // Drawn: every box looks different when its bit differs, the buttons do not.
   dialog.show();
+  dialog.SetFlags(0x1 | 0x8);
   QApplication::processEvents();
-  const QImage picture = dialog.grab().toImage();
-  picture.save(QString::fromStdString((kwtest::binaryDir() / "object_description.png").string()));
+  const QImage first = dialog.grab().toImage();
+  dialog.SetFlags(0x2 | 0x80 | 0x200 | 0x800);
+  QApplication::processEvents();
+  const QImage second = dialog.grab().toImage();
+  second.save(QString::fromStdString((kwtest::binaryDir() / "object_description.png").string()));
+  const auto region = [&dialog](QWidget* widget) { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
+  for (const auto& b : boxes) {
+    const QRect area = region(dialog.Box(b.id));
+    EXPECT_NE(first.copy(area), second.copy(area)) << b.id;
+  }
+  const QRect ok = region(dialog.findChild<QPushButton*>("1"));
+  EXPECT_EQ(first.copy(ok), second.copy(ok));
   // Without a tree view the command does nothing.
   EXPECT_FALSE(RunObjectDescription(m_document));
 }
