@@ -377,3 +377,25 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
+  auto pane = std::make_unique<CFoundList>();
+  pane->resize(600, 200);
+  ASSERT_EQ(pane->Create(nullptr, &document()), 1);
+  EXPECT_EQ(pane->Splitter()->sizes().front(), 150);  // nothing stored yet
+  pane->Splitter()->setSizes({180, 420});
+  pane->GetAttributeList()->GetListCtrl().setColumnWidth(1, 140);
+  pane.reset();
+  EXPECT_EQ(settings().readInt("AdvancedControls\\FoundList", "TreeWidthKey", -1), 180);
+  auto again = std::make_unique<CFoundList>();
+  again->resize(600, 200);
+  ASSERT_EQ(again->Create(nullptr, &document()), 1);
+  EXPECT_EQ(again->Splitter()->sizes().front(), 180);
+  EXPECT_EQ(again->GetAttributeList()->GetListCtrl().columnWidth(1), 140);
+}
+
+}  // namespace
+}  // namespace app
