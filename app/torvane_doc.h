@@ -481,6 +481,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // 32878 of the tree and the found pane: the table held for the object's
   // dictionary (asked among several) applied to the object. 1, or 0.
   int ApplyVisualTableToFeature(_chart_* chart, std::int32_t row);
+  // The found-object pane's "Edit Attributes" and "Edit Geometry": the
+  // editor's object dialog and its geometry edit of the element.
+  void EditFoundObjectAttributes(std::int32_t row) { RunObjectDialog(row); }
+  void EditFoundElementGeometry(std::uint32_t kind, std::int32_t index) { EditObjectOnChart(kind, index); }
   // Whether a visual table is held for the dictionary.
   bool HasVisualTableFor(const DictHandle* dictionary);
   // The last occurrence leaves the list and is released.
