@@ -113,6 +113,16 @@ class VisualTables : public app_test::AppTest {
     EXPECT_EQ(ch_CreateArea(&chart->topology, &area, 1, &lineRef), 0);
     return chMakeRef(area, kChKindArea);
   }
+  // A square area whose ring entry is its closed edge itself.
+  static ChElementRef edgeSquare(_chart_* chart, std::int32_t x, std::int32_t y, std::int32_t side) {
+    std::int32_t start = chRefIndex(node(chart, x, y)), edge = 0, area = 0;
+    const _xy_ corners[3] = {{x + side, y}, {x + side, y + side}, {x, y + side}};
+    EXPECT_EQ(ch_CreateEdge(&chart->topology, &edge, start, start, 3, corners, nullptr), 0);
+    ch_SetEdgeClosed(&chart->topology, edge, 0);
+    const ChElementRef ring = chMakeRef(edge, 2);
+    EXPECT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), 0);
+    return chMakeRef(area, kChKindArea);
+  }
   // A rule's query: INFORM equal to the text.
   static void matchInform(DraskQuery& query, const std::u16string& text) {
     DraskQueryItem item(query.DictionarySlot());
@@ -440,7 +450,7 @@ class ApplyingTables : public VisualTables {
     chart = plan("plan.dcf");
     stop = object(chart, 502, node(chart, 1000, 1000), "stop");
     road = object(chart, 501, line(chart, edge(chart, 2000, 2000, 3000, 2000)), "road");
-    park = object(chart, 1, square(chart, 5000, 5000, 1000), "park");
+    park = object(chart, 1, edgeSquare(chart, 5000, 5000, 1000), "park");
     const std::uint8_t access[] = {2, 1, 3};
     ASSERT_EQ(SetFeatureValue(chart, park, 17509, access), 0);
     table = document->CreateVisualTable();
@@ -503,8 +513,10 @@ TEST_F(ApplyingTables, TheFirstRuleInOrderPresentsEachObject) {
   EXPECT_EQ(lines, 1) << "one line per ring";
 
   const std::size_t firstSet = paperRows(chart).size();
+  const std::int32_t lineCount = chart->topology.tables->lines.live;
   ASSERT_EQ(document->ApplyVisualTable(chart, table), 1);
   EXPECT_EQ(paperRows(chart).size(), firstSet) << "the earlier primitives went first";
+  EXPECT_EQ(chart->topology.tables->lines.live, lineCount) << "with the lines made for them";
   EXPECT_EQ(primitivesOf(stop).size(), 1u);
   EXPECT_EQ(chart->featureTable->flags, flags) << "the bulk mark is taken away again";
 }
@@ -521,6 +533,11 @@ TEST_F(ApplyingTables, AChartWithoutTheTargetDictionaryIsLeftAlone) {
 }
 
 TEST_F(ApplyingTables, OneObjectGetsItsPrimitivesAgainButAnEdgeNone) {
+  ASSERT_EQ(document->ApplyVisualTableToObject(park, chart, table), 1);
+  const std::int32_t lineCount = chart->topology.tables->lines.live;
+  ASSERT_EQ(document->ApplyVisualTableToObject(park, chart, table), 1);
+  EXPECT_EQ(chart->topology.tables->lines.live, lineCount) << "the ring's line went with its old primitive";
+
   ASSERT_EQ(document->ApplyVisualTableToObject(stop, chart, table), 1);
   ASSERT_EQ(primitivesOf(stop).size(), 1u);
   const std::int32_t first = primitivesOf(stop)[0];
