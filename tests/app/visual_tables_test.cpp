@@ -31,6 +31,7 @@
 #include "support/dictionary/dict_tree.h"
 #include "tests/common/test_paths.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/harbour_dictionary.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
 
@@ -561,24 +562,8 @@ TEST_F(ApplyingTables, ScriptsApplyTablesByNameOrByChoice) {
   EXPECT_EQ(outcomeOf(host, "Visualization*1", {num(handle)}), "int -1") << "unattended, the choice is cancelled";
 }
 
-// The small harbour dictionary of the test data, listed once for the process.
-DictHandle* harbourDictionary() {
-  static DictHandle* dictionary = [] {
-    const std::string source = app_test::readText((kwtest::testDataDir() / "app" / "harbour_target.shm").string());
-    char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileText(source.c_str(), error);
-    EXPECT_TRUE(tree) << error;
-    if (!tree) return static_cast<DictHandle*>(nullptr);
-    std::snprintf(tree->title, sizeof tree->title, "%s", "harbour_target");
-    DictHandle* opened = Dict_OpenTree(tree, nullptr);
-    ch_AddDictionary(opened);
-    return opened;
-  }();
-  return dictionary;
-}
-
 TEST_F(VisualTables, ObjectValuesFillThePrimitivesTexts) {
-  DictHandle* harbour = harbourDictionary();
+  DictHandle* harbour = app_test::harbourDictionary();
   ASSERT_NE(harbour, nullptr);
   std::string error;
   _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 64900, 1, 0, 0, 0, m_folder.file("harbour.dcf").c_str(),
