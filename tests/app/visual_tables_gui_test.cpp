@@ -29,6 +29,7 @@
 #include "formats/dcf/dcf_file.h"
 #include "platform/ui/file_dialog.h"
 #include "presentation/draw/draw_codes.h"
+#include "tests/app/harbour_dictionary.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "workspace/resource.h"
@@ -346,6 +347,26 @@ TEST_F(VisualTablesWindow, TheFileMenuCreatesATableIntoItsRulesDialogAndLoadsASa
   EXPECT_EQ(askedFilter, "Visual Table  (*.vis.dcf)|*.vis.dcf||");
   ASSERT_EQ(document().VisualTables().size(), 2u);
   EXPECT_EQ(RuleRows(document().VisualTables()[1]).size(), 2u);
+}
+
+TEST_F(VisualTablesWindow, TheTargetDictionaryIsChosenInTheListDialogAmongSeveral) {
+  DictHandle* harbour = app_test::harbourDictionary();
+  ASSERT_NE(harbour, nullptr);
+  ch_AddChartDictionary(plan->featureTable, harbour);
+  std::vector<std::string> items;
+  whenDialogShows([&](QDialog& list) {
+    auto* entries = list.findChild<QListWidget*>();
+    ASSERT_NE(entries, nullptr);
+    for (int k = 0; k < entries->count(); ++k) items.push_back(entries->item(k)->text().toStdString());
+    entries->setCurrentRow(1);
+    list.findChild<QPushButton*>("1")->click();
+  });
+  document().SetRulesDialog([](RuleContainer& rules) { rules.SaveRules(); });
+  menuItem(ids::kCmdCreateVisualTable)->trigger();
+  EXPECT_EQ(items, (std::vector<std::string>{"City plan", "Harbour objects"}));
+  ASSERT_EQ(document().VisualTables().size(), 1u);
+  EXPECT_EQ(document().GetVisualTableDictionary(document().VisualTables()[0], nullptr), app_test::kHarbour)
+      << "the second item chosen";
 }
 
 TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
