@@ -368,10 +368,14 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
   document().SetJavaBusyCheck([] { return true; });
   for (int command : {701, 702, 703, 704, 706, 996, 29400}) {
     platform::ui::CommandState busy;
-    if (tree.OnUpdateCommand(command, busy)) EXPECT_FALSE(busy.enabled) << command;
+    if (tree.OnUpdateCommand(command, busy)) {
+      EXPECT_FALSE(busy.enabled) << command;
+    }
   }
   for (const CtxMenuItem& item : tree.ContextMenuItems())
-    if (item.command == 702 || item.command == 29400) EXPECT_FALSE(item.enabled) << item.command;
+    if (item.command == 702 || item.command == 29400) {
+      EXPECT_FALSE(item.enabled) << item.command;
+    }
   document().SetJavaBusyCheck({});
 }
 

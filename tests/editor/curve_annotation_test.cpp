@@ -224,8 +224,9 @@ TEST_F(CurveAnnotationTest, APositionOutsideTheSoundingsLineEndsTheAcceptWithAnE
     if (ch_IsRowFree(drag->featureTable, row)) continue;
     ChFeature* f = ch_FeatureAt(drag->featureTable, row);
     std::uint8_t type = 0;
-    if (f->block && ch_FindAttrValue(f->block->list, 102, &type))
+    if (f->block && ch_FindAttrValue(f->block->list, 102, &type)) {
       ASSERT_EQ(ch_EditSetAttr(f, 102, "w300 1 7", paper(), drag->featureTable, kChSetReplace), 0);
+    }
   }
   const std::string before = pieces(upper) + " / " + pieces(figure) + " / " + pieces(lower);
   leftClick(500, 700);
