@@ -341,6 +341,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // labels, tree index labels, the tree collapsed.
   void OnToggleCommand(int id);
   void OnUpdateToggleCommand(int id, platform::ui::CommandState& state);
+  // Command 1135: the object label flags through the "Object description"
+  // dialog, kept in the settings and shown by the editor tree.
+  void OnLabelFlags();
   // 629 to 632, 658 and 2919: the editor's display switches.
   void OnDisplaySwitch(int id);
   void OnUpdateDisplaySwitch(int id, platform::ui::CommandState& state);
@@ -551,7 +554,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
-  virtual void RelabelTree() {}
+  virtual void RelabelTree();
   virtual void RebuildTreeGroups() {}
   virtual void CollapseTree() { CollapseEditorTree(); }
   // The cursor's last view point, for replaying a move (false when unknown):

@@ -886,6 +886,11 @@ void DraskEditorDoc::RelabelQueriedGroups(int previous, int current) {
   if (m_editorTree) m_editorTree->RelabelQueriedGroups(previous, current);
 }
 
+// The tree filled again: its labels follow the label flags and switches now set.
+void DraskEditorDoc::RelabelTree() {
+  if (m_editorTree) m_editorTree->ShowChart(m_editorTree->GetChart());
+}
+
 void DraskEditorDoc::CollapseEditorTree() {
   if (m_editorTree) m_editorTree->CollapseAll();
 }
