@@ -216,12 +216,8 @@ TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
 }
 
 TEST_F(DisplayWindowTest, HighlightsDrawEdgesWithVertexCirclesAndAreasHatched) {
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("marks.pc.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* chart = newPaperChart("marks.pc.dcf");
+  ASSERT_NE(chart, nullptr);
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   build.node(0, 0);
   build.node(20000, 20000);

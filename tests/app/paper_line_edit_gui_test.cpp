@@ -44,12 +44,8 @@ class PaperLineEditTest : public app_test::WindowSessionTest {
 
   // A paper chart 20 × 20 mm with one line object across its middle.
   void paperChartWithLine() {
-    std::string error;
-    chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                m_folder.file("lines.pc.dcf").c_str(), error);
-    ASSERT_NE(chart, nullptr) << error;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    chart = newPaperChart("lines.pc.dcf");
+    ASSERT_NE(chart, nullptr);
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);
@@ -118,12 +114,8 @@ TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
 // onto another; the grab shows the first contour whole again and the gap
 // under the figure on the second.
 TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
-  std::string error;
-  chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                              m_folder.file("contours.pc.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  chart = newPaperChart("contours.pc.dcf");
+  ASSERT_NE(chart, nullptr);
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   build.node(0, 0);
   build.node(20000, 20000);
@@ -166,12 +158,8 @@ TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
 // editing colour, the source hidden while "HideDragged" is on; after the
 // accept the object is drawn at its new place only.
 TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThere) {
-  std::string error;
-  chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                              m_folder.file("area.pc.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  chart = newPaperChart("area.pc.dcf");
+  ASSERT_NE(chart, nullptr);
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   build.node(0, 0);
   build.node(40000, 20000);

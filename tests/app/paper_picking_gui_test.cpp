@@ -38,12 +38,8 @@ class PaperPicking : public app_test::WindowSessionTest {
   void SetUp() override {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
-    std::string error;
-    chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                m_folder.file("pick.pc.dcf").c_str(), error);
-    ASSERT_NE(chart, nullptr) << error;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    chart = newPaperChart("pick.pc.dcf");
+    ASSERT_NE(chart, nullptr);
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);
