@@ -285,6 +285,27 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
 
 // ---- Dragging -----------------------------------------------------------------------------------
 
+// The step for every copy of the edit chart that carries its drag start text.
+void DraskEditorDoc::forEachDragCopy(
+    const std::function<void(std::int32_t row, const ChFeature* f, const std::string& start)>& step) {
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (!start.empty()) step(row, f, start);
+  }
+}
+
+// A chart offset at the point turned into paper units, unless the view
+// shows the chart as printed.
+void DraskEditorDoc::toPaperOffset(const _xy_& at, std::int32_t& dx, std::int32_t& dy) {
+  if (Settings().wysiwyg) return;
+  std::int32_t probeX = 1000, probeY = 1000;
+  PaperToChartOffset(at, &probeX, &probeY);
+  if (probeX != 0) dx = static_cast<std::int32_t>(static_cast<std::int64_t>(dx) * 1000 / probeX);
+  if (probeY != 0) dy = static_cast<std::int32_t>(static_cast<std::int64_t>(dy) * 1000 / probeY);
+}
+
 void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
@@ -292,11 +313,7 @@ void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
     turnShifts(cursor);
     return;
   }
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int values[4] = {0, 0, 0, 0};
     const int read = std::sscanf(start.c_str(), "%d %d %d %d", &values[0], &values[1], &values[2], &values[3]);
     const _xy_ origin{values[0], values[1]};
@@ -314,26 +331,17 @@ void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
         dy = side - values[2];
       }
     }
-    if (!Settings().wysiwyg) {
-      std::int32_t probeX = 1000, probeY = 1000;
-      PaperToChartOffset(origin, &probeX, &probeY);
-      if (probeX != 0) dx = static_cast<std::int32_t>(static_cast<std::int64_t>(dx) * 1000 / probeX);
-      if (probeY != 0) dy = static_cast<std::int32_t>(static_cast<std::int64_t>(dy) * 1000 / probeY);
-    }
+    toPaperOffset(origin, dx, dy);
     if (m_editMode != 571) setNumber(m_editChart, row, kPcAttrShiftX, dx);
     if (m_editMode != 570) setNumber(m_editChart, row, kPcAttrShiftY, dy);
-  }
+  });
   RedrawViews(0);
 }
 
 void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int ox = 0, oy = 0;
     std::sscanf(start.c_str(), "%d %d", &ox, &oy);
     double value = 0;
@@ -352,7 +360,7 @@ void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
       value = slantAt(f, anchor, cursor);
     }
     setNumber(m_editChart, row, spacingAttribute(m_editMode), value);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -540,13 +548,9 @@ void DraskEditorDoc::setRotationCentre(const _xy_& centre) {
 void DraskEditorDoc::turnShifts(const _xy_& cursor) {
   if (m_pickState & 1) return;
   const bool flag = bearingFlag() != 0;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     double mx = 0, my = 0, sx = 0, sy = 0, orientation = 0;
-    if (std::sscanf(start.c_str(), "%lf %lf %lf %lf %lf", &mx, &my, &sx, &sy, &orientation) != 5) continue;
+    if (std::sscanf(start.c_str(), "%lf %lf %lf %lf %lf", &mx, &my, &sx, &sy, &orientation) != 5) return;
     const _xy_ a = anchorOf(m_editChart, f);
     const double lx = a.x + sx, ly = a.y + sy;
     const double r = std::hypot(lx - mx, ly - my);
@@ -564,15 +568,10 @@ void DraskEditorDoc::turnShifts(const _xy_& cursor) {
     }
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(rho * kDegreesPerRadian + orientation + 360, 360));
     auto px = static_cast<std::int32_t>(std::lround(dx)), py = static_cast<std::int32_t>(std::lround(dy));
-    if (!Settings().wysiwyg) {
-      std::int32_t probeX = 1000, probeY = 1000;
-      PaperToChartOffset(a, &probeX, &probeY);
-      if (probeX != 0) px = static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 1000 / probeX);
-      if (probeY != 0) py = static_cast<std::int32_t>(static_cast<std::int64_t>(py) * 1000 / probeY);
-    }
+    toPaperOffset(a, px, py);
     setNumber(m_editChart, row, kPcAttrShiftX, px);
     setNumber(m_editChart, row, kPcAttrShiftY, py);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -670,11 +669,7 @@ std::int32_t DraskEditorDoc::lineOffsetAt(const std::vector<_xy_>& p, const _xy_
 void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int storedAlong = 0;
     double storedOffset = 0;
     std::sscanf(start.c_str(), "%d %lf", &storedAlong, &storedOffset);
@@ -684,7 +679,7 @@ void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
     auto offset = static_cast<std::int32_t>(std::lround(v - storedAlong + storedOffset));
     ChartToPaperLength(cursor, &offset);
     setNumber(m_editChart, row, kPcAttrPatternOffset, offset);
-  }
+  });
   RedrawViews(0);
 }
 
