@@ -143,6 +143,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::size_t RedoCount() const { return m_redo.size(); }
   // Record i of the undo list, newest first (i below UndoCount()).
   const editor::UndoSnapshot& UndoRecord(std::size_t i) const { return *m_undo[i]; }
+  editor::UndoSnapshot& UndoRecord(std::size_t i) { return *m_undo[i]; }
   // The chart was loaded or saved: the change counters it has now are "unchanged".
   void NoteChartSaved();
 
