@@ -4,6 +4,7 @@
 #include "app/torvane_doc.h"
 #include "chart/model/chart_dictionaries.h"
 #include "editor/dialogs/add_object_dialog.h"
+#include "editor/dialogs/address_tool_dialog.h"
 #include "editor/dialogs/filtered_dialog.h"
 #include "editor/dialogs/found_dialog.h"
 #include "editor/dialogs/link_dialog.h"
@@ -52,6 +53,27 @@ int TorvaneDoc::ChooseFoundObject(const std::vector<std::uint32_t>& entries, con
   DraskEdiFoundDlg chooser(this, popup ? nullptr : caption, entries, 0, nullptr, false, false,
                            script::win32::mainWindow());
   return chooser.exec() == 1 ? chooser.ChosenPosition() : -1;
+}
+
+void TorvaneDoc::OpenAddressTool(std::int32_t row) {
+  CloseAddressTool();
+  if (!script::win32::canAskUser() || !GetActiveChart()) return;
+  auto* tool = new AddressToolDlg(this, row, script::win32::mainWindow());
+  tool->setAttribute(Qt::WA_DeleteOnClose);
+  m_addressTool = tool;
+  QObject::connect(tool, &QObject::destroyed, [this, tool] {
+    if (m_addressTool == tool) m_addressTool = nullptr;
+  });
+  tool->show();
+}
+
+void TorvaneDoc::CloseAddressTool() {
+  if (!m_addressTool) return;
+  QDialog* tool = m_addressTool;
+  m_addressTool = nullptr;
+  // The tool may be deleted after the document: it no longer reports back.
+  QObject::disconnect(tool, &QObject::destroyed, nullptr, nullptr);
+  tool->close();
 }
 
 void TorvaneDoc::RunBatchEdit(int set) {

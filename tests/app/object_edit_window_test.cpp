@@ -160,5 +160,29 @@ TEST_F(ObjectEditWindowTest, CreateObjectOffersTheChartsDictionary) {
   EXPECT_FALSE(dictionary.isEmpty());
 }
 
+TEST_F(ObjectEditWindowTest, TheAddressToolStaysOpenBesideTheWindowUntilAnotherChartIsActive) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  ASSERT_NE(document().AddressTool(), nullptr);
+  EXPECT_EQ(document().AddressTool()->objectName(), "727");
+  EXPECT_TRUE(document().AddressTool()->isVisible());
+  EXPECT_FALSE(document().AddressTool()->isModal());
+  // The window goes on working: a menu command runs while the tool is open.
+  window().UpdateCommandUi();
+  menuItem(577)->trigger();
+  EXPECT_EQ(document().GetEditMode(), 577);
+  EXPECT_TRUE(document().AddressTool()->isVisible());
+  menuItem(577)->trigger();
+  // Opening it again replaces it; a new active chart closes it.
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  ASSERT_NE(document().AddressTool(), nullptr);
+  document().SetActiveChart(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(document().AddressTool(), nullptr);
+}
+
 }  // namespace
 }  // namespace app
