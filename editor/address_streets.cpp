@@ -31,6 +31,8 @@ const std::uint8_t* valueOf(_chart_* chart, const ChFeature* record, std::uint16
 std::string textOf(const std::uint8_t* value) {
   if (!value) return {};
   const auto* text = reinterpret_cast<const char*>(value);
+  // A plain text is already in the system code page.
+  if (value[0] != TOOL_NATIONAL_ESCAPE) return std::string(text, strnlen(text, kLongestText));
   char16_t* wide = Tool_NationalToWide(text, nullptr, 0);
   if (!wide) return {};
   std::string narrow = platform::win::fromUtf16(wide, platform::win::ansiCodePage());
