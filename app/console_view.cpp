@@ -20,7 +20,9 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
+#include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
 #include "support/tool/tool_heap.h"
 #include "editor/editor_settings.h"
@@ -132,7 +134,7 @@ std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const
       return edge;
     }
     case 128:
-      return {};
+      return UpdateRecordDescription(chart, message.reference);
     default:
       return "[" + std::to_string(message.kind) + "???]";
   }
@@ -148,6 +150,43 @@ bool ConsoleView::SaveToFile(const std::string& path) {
     return false;
   }
   return true;
+}
+
+// An update record of the chart's held updates: "Update %d  paragraph %d  "
+// and the record's identity; the update number sits in the reference's high
+// 16 bits, the paragraph (from 1) in its low 16.
+std::string ConsoleView::UpdateRecordDescription(_chart_* chart, std::uint32_t reference) {
+  const int update = static_cast<int>(reference >> 16);
+  const int paragraph = static_cast<int>(reference & 0xFFFF);
+  const ChFeatureTable* table = chart->featureTable;
+  if (!table || update < 1 || update > table->heldUpdateCount || paragraph == 0) return {};
+  const ChUpdateFile& file = table->heldUpdates[update - 1];
+  char text[128];
+  int length = std::snprintf(text, sizeof text, "Update %d  paragraph %d  ", file.number, paragraph);
+  if (static_cast<std::uint32_t>(paragraph) > file.recordCount || !file.records) return std::string(text, length);
+  const ChUpdateRecord& record = file.records[paragraph - 1];
+  const std::size_t room = sizeof text - static_cast<std::size_t>(length);
+  switch (record.kind) {
+    case 1:
+    case 2:
+    case 18:
+    case 34: {
+      const char* prefix = record.recordName.kind == 110 ? "VI" : record.recordName.kind == 120 ? "VC"
+                           : record.recordName.kind == 130 ? "VE" : nullptr;
+      length += prefix ? std::snprintf(text + length, room, "[%s-%010u]", prefix, record.recordName.number)
+                       : std::snprintf(text + length, room, "[%u-%010u]", record.recordName.kind,
+                                       record.recordName.number);
+      break;
+    }
+    case 64:
+      length += std::snprintf(text + length, room, "[%.2s-%010u-%05d]", ch_AgencyAcronym(record.featureId.agency),
+                              record.featureId.number, static_cast<int>(record.featureId.subdivision));
+      break;
+    default:
+      length += std::snprintf(text + length, room, "???");
+      break;
+  }
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 // The first feature using a contour or an area, through the areas a contour
@@ -263,40 +302,71 @@ std::int32_t ConsoleView::HighlightSourceLinks(_chart_* updated, std::int32_t ro
   return linkObject;
 }
 
-// Other lines: the element the line was printed with, in the active chart.
+// Other lines: the element the line was printed with, in the active chart,
+// and a position the line names.
 void ConsoleView::HandlePlainLine(int line) {
   const std::optional<ConsoleMessage> message = MessageAt(line);
+  if (!message) return;
   _chart_* chart = m_document->GetActiveChart();
-  if (!message || message->kind < 0 || !chart) return;
+  const std::string text = document()->findBlockByNumber(line).text().toStdString();
   const auto index = static_cast<int>(message->reference);
-  int kind = message->kind;
-  if (kind == 0) kind = kElementFeature;
-  if (kind == 258) kind = kElementEdge;
-  if (kind != kElementNode && kind != kElementEdge && kind != 4 && kind != 8 && kind != kElementFeature) return;
-  if (!m_document->ElementExists(kind, index, 0, chart)) return;
-  // The tree finds the element (a contour or an area by its feature when the
-  // tree has no group of them).
-  if (DraskEditorTree* tree = m_document->GetEditorTree()) {
-    const std::uint32_t elementKind = kind == 4 ? kChKindLine : kChKindArea;
-    switch (message->kind) {
-      case kElementNode: tree->RequestLocateNode(index); break;
-      case kElementEdge: tree->RequestLocateEdge(index, -1); break;
-      case 258: tree->RequestLocateEdge(index, message->subIndex); break;
-      case 4:
-      case 8: {
-        const bool grouped = kind == 4 ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid();
-        const std::int32_t owner = OwningFeature(chart, elementKind, index);
-        if (grouped) (kind == 4 ? tree->RequestLocateContour(index, -1) : tree->RequestLocateArea(index, -1));
-        else if (owner >= 0) tree->RequestLocateFeature(owner);
-        break;
-      }
-      default: tree->RequestLocateFeature(index); break;
+  int kind = message->kind == 0 ? kElementFeature : message->kind == 258 ? kElementEdge : message->kind;
+  const bool element = chart && (kind == kElementNode || kind == kElementEdge || kind == 4 || kind == 8 ||
+                                 kind == kElementFeature) &&
+                       m_document->ElementExists(kind, index, 0, chart);
+  // An element the view moved to is moved back before a position is shown.
+  bool stepBack = true;
+  bool lookForPosition = text.find(" -- ", 1) != std::string::npos;
+  if (element) {
+    lookForPosition = true;
+    LocateInTree(*message, chart);
+    if (kind == kElementEdge && message->kind == kElementEdge) {
+      m_document->ShowElement(kind, index, 0, chart);
+      stepBack = false;
+    } else if (kind == 4 || (kind == 8 && message->subIndex >= 1)) {
+      m_document->ShowElement(kind, index, 0, chart);
+      stepBack = false;
+    } else if (kind == kElementFeature) {
+      const ChFeature* record = ch_FeatureAt(chart->featureTable, index);
+      if (record && ch_FeatureHasGeometry(record) && (record->geomRef & 0x0F) == kChKindNode) lookForPosition = false;
     }
   }
-  m_document->ShowElement(kind, index, 0, chart);
+  const std::optional<GeodGeoPoint> position = lookForPosition ? LinePosition(text) : std::nullopt;
+  if (position) {
+    if (!stepBack) m_document->DoViewCommand(kCmdStepBack, nullptr);
+    m_document->CentreViewOn(*position);
+  } else if (element && stepBack) {
+    m_document->ShowElement(kind, index, 0, chart);
+  }
   // The tree's locating may have selected it already.
-  if (m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+  if (element && m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
     m_document->AddSelection(kind, index, 0, &chart->topology, chart);
+}
+
+// The tree finds the element (a contour or an area by its feature when the
+// tree has no group of them).
+void ConsoleView::LocateInTree(const ConsoleMessage& message, _chart_* chart) {
+  DraskEditorTree* tree = m_document->GetEditorTree();
+  if (!tree) return;
+  const auto index = static_cast<std::int32_t>(message.reference);
+  switch (message.kind) {
+    case kElementNode: tree->RequestLocateNode(index); break;
+    case kElementEdge: tree->RequestLocateEdge(index, -1); break;
+    case 258: tree->RequestLocateEdge(index, message.subIndex); break;
+    case 4:
+    case 8: {
+      const bool contour = message.kind == 4;
+      if (contour ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid()) {
+        if (contour) tree->RequestLocateContour(index, -1);
+        else tree->RequestLocateArea(index, -1);
+      } else if (const std::int32_t owner = OwningFeature(chart, contour ? kChKindLine : kChKindArea, index);
+                 owner >= 0) {
+        tree->RequestLocateFeature(owner);
+      }
+      break;
+    }
+    default: tree->RequestLocateFeature(index); break;
+  }
 }
 
 }  // namespace app

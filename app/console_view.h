@@ -18,6 +18,9 @@ namespace app {
 
 class TorvaneDoc;
 
+// "Step Back" of the view.
+inline constexpr int kCmdStepBack = 1605;
+
 // Source tags of features copied from source charts.
 inline constexpr std::int16_t kSourceTagsAttribute = 148;
 
@@ -64,6 +67,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   void AppendText(const std::string& text, const ConsoleMessage& message);
   std::string ElementDescription(const ConsoleMessage& message) const;
   static std::int32_t OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  static std::string UpdateRecordDescription(_chart_* chart, std::uint32_t reference);
   // The updated feature's source objects in the active chart: the features
   // whose source tags (148) begin with the source's folder and end with the
   // feature's identity are selected; the first visual-table rule class
@@ -72,6 +76,7 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   std::int32_t HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName, bool moveTree);
   bool HandleUpdateLine(int line);
   void HandlePlainLine(int line);
+  void LocateInTree(const ConsoleMessage& message, _chart_* chart);
   void SelectLine(int line);
 
   ConsoleText m_text;

@@ -14,6 +14,7 @@
 
 #include "app/meas_dialog.h"
 #include "app/torvane_doc.h"
+#include "appcore/app_paths.h"
 #include "appcore/coordinate_text.h"
 #include "appcore/shell/settings_store.h"
 #include "appcore/uni_string.h"
@@ -26,6 +27,7 @@
 #include "formats/registry/chart_border.h"
 #include "output/engine/object_cache.h"
 #include "output/engine/paper_changes.h"
+#include "platform/ui/file_dialog.h"
 #include "presentation/draw/draw_codes.h"
 #include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
@@ -330,6 +332,7 @@ bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
   // The hint object is the new font's handle, read during the call.
   platform::gdi::HFONT font = GetTextFont();
   UpdateAllViews(nullptr, kHintInterfaceFont, &font);
+  if (m_consoleFont) m_consoleFont(face, points);
   return true;
 }
 
@@ -354,6 +357,12 @@ int TorvaneDoc::MoveChartToForeground(_chart_* chart) {
   const int moved = DraskEditorDoc::MoveChartToForeground(chart);
   if (moved) NoteChartMoved(chart);
   return moved;
+}
+
+int TorvaneDoc::ProjectPoints(const _xy_* points, _xy_* view, int count) {
+  int projected = 0;
+  for (int k = 0; k < count; ++k) projected += ProjectPointInt(points[k], view[k]) ? 1 : 0;
+  return projected;
 }
 
 void TorvaneDoc::NoteChartMoved(_chart_* chart) {
@@ -437,6 +446,37 @@ int TorvaneDoc::SetScreenProjectionFromChart(_chart_* chart) {
   CentreViewOn(centre);
   UpdateViews(1);
   return 1;
+}
+
+// --- The active chart's graphic library -------------------------------------------------------------
+
+bool TorvaneDoc::CanRefreshGraphicLibrary() {
+  return CanRepairActiveChart() && !AttachedGraphicLibrary(GetActiveChart()).empty();
+}
+
+void TorvaneDoc::OnSetGraphicLibrary() {
+  _chart_* chart = GetActiveChart();
+  if (!chart) return;
+  platform::ui::CFileDialogEx dialog(true, "shm", "", "Dictionary Scheme (*.shm)|*.shm|All Files  (*.*)|*.*||");
+  dialog.Request().folder = m_graphLibFolder.empty() ? appcore::MakeAppFilePath("") : m_graphLibFolder;
+  if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
+  const std::string path = dialog.GetPathName();
+  CloseEditChart();
+  AttachGraphicLibrary(chart, path);
+  if (const std::size_t slash = path.find_last_of("\\/"); slash != std::string::npos)
+    m_graphLibFolder = path.substr(0, slash);
+  UpdateChartPresentation(chart);
+  UpdateViews(1);
+}
+
+void TorvaneDoc::OnRefreshGraphicLibrary() {
+  _chart_* chart = GetActiveChart();
+  const std::string library = chart ? AttachedGraphicLibrary(chart) : std::string();
+  if (library.empty()) return;
+  CloseEditChart();
+  AttachGraphicLibrary(chart, library);
+  UpdateChartPresentation(chart);
+  UpdateViews(1);
 }
 
 }  // namespace app

@@ -361,8 +361,8 @@ int TorvaneDoc::CompactChart(_chart_* chart, int mode, bool showProgress) {
   for (int set = 0; set < kQueriedSetCount; ++set) ClearQuerySet(set);
   const int result = CompactChartTopology(chart, CompactionMask(mode), progress);
   if (progress) progress->StepIndicator();
-  // The paper-chart primitives keep their derived geometry: their refresh
-  // comes with the visual tables' output work.
+  // Renumbered elements leave the paper-chart texts' display forms to redo.
+  if (result == 0) RefreshPaperChartPrimitives(chart);
   if (progress) progress->StepIndicator();
   if (result == 0) {
     if (!CompactionSkipsAreaRefs(mode) && chart->featureTable) RebuildAreaFeatureRefs(chart->featureTable, chart->heap);

@@ -52,8 +52,9 @@ void TorvaneDoc::RunLinkDialog(std::int32_t row) {
 
 int TorvaneDoc::ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) {
   if (entries.empty()) return -1;
-  // Unattended runs take the first entry, as a click on one object would.
-  if (!script::win32::canAskUser()) return 0;
+  // One object is taken without asking; unattended runs take the first
+  // entry, as a click on one object would.
+  if (entries.size() == 1 || !script::win32::canAskUser()) return 0;
   const bool popup = !caption || !*caption;
   DraskEdiFoundDlg chooser(this, popup ? nullptr : caption, entries, 0, nullptr, false, false,
                            script::win32::mainWindow());

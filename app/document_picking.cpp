@@ -106,6 +106,7 @@ bool chartPointToPixel(TorvaneDoc& doc, _chart_* chart, _xy_ point, _xy_* pixel)
 std::vector<std::vector<_xy_>> pixelPolylines(TorvaneDoc& doc, _chart_* chart, ChElementRef geometry) {
   std::vector<std::vector<_xy_>> lines;
   ChElementTables* tables = chart->topology.tables;
+  if (!tables) return lines;
   std::vector<std::int32_t> edges;
   if ((geometry & 0x0F) == kChKindEdge) {
     edges.push_back(chRefIndex(geometry));
@@ -129,7 +130,7 @@ std::vector<std::vector<_xy_>> pixelPolylines(TorvaneDoc& doc, _chart_* chart, C
 std::vector<std::vector<_xy_>> areaPixelRings(TorvaneDoc& doc, _chart_* chart, std::int32_t area) {
   std::vector<std::vector<_xy_>> rings;
   ChElementTables* tables = chart->topology.tables;
-  if (area <= 0 || area >= tables->areas.count) return rings;
+  if (!tables || area <= 0 || area >= tables->areas.count) return rings;
   const ChAreaRecord& record = tables->areas.records[area];
   for (std::int32_t k = 0; k < record.refCount; ++k) {
     const ChElementRef ring = record.refs[k];
@@ -215,6 +216,7 @@ bool geometryInside(_chart_* chart, ChElementRef geometry, const ChExtent& box) 
   };
   ChElementTables* tables = chart->topology.tables;
   const std::int32_t index = chRefIndex(geometry);
+  if (!tables) return false;
   switch (geometry & 0x0F) {
     case kChKindNode: {
       if (index <= 0 || index >= tables->nodes.count) return false;
@@ -342,6 +344,25 @@ std::vector<std::int32_t> TorvaneDoc::SelectObjectsInRect(const CtxChartRect& re
   return rows;
 }
 
+
+// The editor's lasso on the active chart takes what is drawn there; other
+// charts are searched by their geometry.
+int TorvaneDoc::FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) {
+  if (!chart || chart != GetActiveChart()) return DraskEditorDoc::FindObjectsInRect(chart, rect, mode, out);
+  bool& strict = editor::Settings().strictLasso;
+  const bool saved = strict;
+  strict = mode != 0;
+  const std::vector<std::int32_t> rows = SelectObjectsInRect(rect);
+  strict = saved;
+  int added = 0;
+  for (std::size_t k = 1; k < rows.size(); ++k) {
+    const std::uint32_t entry = static_cast<std::uint32_t>(rows[k]) << 8;
+    if (std::find(out.begin(), out.end(), entry) != out.end()) continue;
+    out.push_back(entry);
+    ++added;
+  }
+  return added;
+}
 
 // --- Highlighting paper-chart objects -------------------------------------------------------------
 

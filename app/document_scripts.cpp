@@ -118,8 +118,11 @@ ChangeMarks MarksOf(const _chart_* chart) {
 int TorvaneDoc::RunScriptWithUndo(kwxVariant* result, const char* entry) {
   _chart_* before = GetActiveChart();
   const ChangeMarks marks = MarksOf(before);
+  // The run can be undone as one step; a run that changed nothing leaves no step.
+  const int snapshot = before ? PushUndo() : 0;
   const int completed = RunCompiledScript(1, result, entry);
   _chart_* after = GetActiveChart();
+  if (snapshot && after == before && MarksOf(before) == marks) DropUnchangedUndo();
   if (after != before) {
     // The script switched charts: what it left behind in the old one counts.
     bool stillOpen = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <strings.h>
 
 #include "app/torvane_doc.h"
@@ -133,8 +134,11 @@ _chart_* TorvaneDoc::CreateVisualTable() {
 
 // The view frames the rules' circles (the table's own extent is a quarter
 // of the globe, where the circles would be dots).
-void TorvaneDoc::ShowRuleCircles(_chart_* table) {
-  const std::vector<std::int32_t> rules = RuleRows(table);
+void TorvaneDoc::ShowRuleCircles(RuleContainer& container) {
+  _chart_* table = container.Table();
+  std::vector<std::int32_t> rules;
+  for (int k = 0; k < static_cast<int>(container.Queries().size()); ++k)
+    if (container.RuleRow(k) >= 0) rules.push_back(container.RuleRow(k));
   if (rules.empty()) {
     ZoomToChart(table);
     return;
@@ -162,11 +166,13 @@ void TorvaneDoc::OnCreateVisualTable() {
 }
 
 int TorvaneDoc::EditVisualTable(_chart_* table) {
-  WaitCursorScope wait(*this);
+  // The wait cursor while the table is prepared, not over a message or the dialog.
+  std::optional<WaitCursorScope> wait(std::in_place, *this);
   std::string file;
   if (GetVisualTableDictionary(table, &file) == 0) return 0;
   DictHandle* target = VisualTableTarget(table);
   if (!target) {
+    wait.reset();
     ui::messageBox(file + " is not found", {}, ui::kIconWarning);
     return 0;
   }
@@ -179,12 +185,14 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
   // Added as a paper chart is, so that its primitives draw with the library.
   const bool added = reference == table && AddChart(table, nullptr);
   if (!added && reference) Load_CloseChart(reference);
-  if (added) {
-    ShowRuleCircles(table);
-    UpdateTablePresentation();
-  }
   {
+    // The container makes an empty table's first rule: the view frames the circles after it.
     RuleContainer rules(this, table, target);
+    if (added) {
+      ShowRuleCircles(rules);
+      UpdateTablePresentation();
+    }
+    wait.reset();
     if (m_rulesDialog) m_rulesDialog(rules);
     else rules.SaveRules();
   }
@@ -196,7 +204,11 @@ int TorvaneDoc::EditVisualTable(_chart_* table) {
 }
 
 _chart_* TorvaneDoc::TakeVisualTable(_chart_* chart) {
-  if (std::find(m_visualTables.begin(), m_visualTables.end(), chart) != m_visualTables.end()) return chart;
+  if (std::find(m_visualTables.begin(), m_visualTables.end(), chart) != m_visualTables.end()) {
+    // Opened again: the list keeps its one reference.
+    Load_CloseChart(chart);
+    return chart;
+  }
   m_visualTables.push_back(chart);
   if (!VisualTableTarget(chart)) {
     std::string file;

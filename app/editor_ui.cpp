@@ -4,6 +4,7 @@
 
 #include "app/frame_commands.h"
 #include "app/main_status_bar.h"
+#include "workspace/widgets/ctx_insp_dialogs.h"
 
 namespace app {
 
@@ -52,5 +53,13 @@ bool WorkbenchEditorUi::CommandMessageText(int id, std::string& text) {
 }
 
 bool WorkbenchEditorUi::ChooseColour(std::uint32_t& colour) { return m_chooser && m_chooser(m_dialogParent, colour); }
+
+bool WorkbenchEditorUi::EditObjectLabelFlags(std::uint32_t& flags) {
+  CtxObjDescrDlg dialog(m_dialogParent);
+  dialog.SetFlags(flags);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  flags = dialog.Flags();
+  return true;
+}
 
 }  // namespace app

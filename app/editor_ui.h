@@ -24,6 +24,7 @@ class WorkbenchEditorUi : public editor::EditorUiPort {
   void ShowStatusText(const std::string& text) override;
   bool CommandMessageText(int id, std::string& text) override;
   bool ChooseColour(std::uint32_t& colour) override;
+  bool EditObjectLabelFlags(std::uint32_t& flags) override;
   // Tests answer the colour dialog.
   void SetColourChooser(ColourChooser chooser) { m_chooser = std::move(chooser); }
 

@@ -18,6 +18,7 @@
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
+#include "editor/queried_filter.h"
 #include "support/dictionary/dict_handle.h"
 #include "platform/ui/qt_support.h"
 #include "support/tool/options.h"
@@ -389,6 +390,18 @@ void CFoundList::OnFoundCommand(int command) {
       if (moved) doc->UpdateViews(0);
       return;
     }
+    case kCmdEditAttributes:
+      if (object && IsFeature(reference) && IsReady(chart)) {
+        doc->ClearSelection(1);
+        doc->EditFoundObjectAttributes(index);
+      }
+      return;
+    case kCmdEditGeometry:
+      if (object && IsReady(chart)) {
+        doc->ClearSelection(1);
+        doc->EditFoundElementGeometry(IsFeature(reference) ? editor::kFeatureReferenceKind : (reference & 0x0F), index);
+      }
+      return;
     case kCmdApplyVisualTable:
       if (object && IsFeature(reference) && IsReady(chart)) doc->ApplyVisualTableToFeature(chart, index);
       return;

@@ -61,6 +61,8 @@ const std::map<int, CommandInfo>& CommandInfoTable() {
       {600, {"Delete Object", "Delete object", "Delete Object", "DO"}},
       {7011, {"Create Object", "Create new object", "Create Object", "NO"}},
       {656, {"Spatial Layers...", "Choose the spatial layers shown", "Spatial Layers", nullptr}},
+      {1135, {"Set S57/3 feature descriptor", "Choose how objects are described in the trees and lists",
+              "Feature Descriptor", nullptr}},
       {ids::kCmdTogglePanelsToolBar, {"Panels", "Show or hide the panels toolbar", "Panels", nullptr}},
       {ids::kCmdToggleEditToolBar, {"Edit", "Show or hide the edit toolbar", "Edit", nullptr}},
       {ids::kCmdCustomize, {"&Customize...", "Customize toolbars", "Customize", nullptr}},

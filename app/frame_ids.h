@@ -68,6 +68,8 @@ inline constexpr int kCmdFindCrossedEdges = 32891;
 inline constexpr int kCmdCompactChart = 32890;
 inline constexpr int kCmdMakePlanarGraph = 32892;
 inline constexpr int kCmdRemoveCollinearVertices = 32893;
+inline constexpr int kCmdSetGraphicLibrary = 725;
+inline constexpr int kCmdRefreshGraphicLibrary = 726;
 
 // Visual tables.
 inline constexpr int kCmdCreateVisualTable = 32876;

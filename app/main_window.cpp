@@ -272,7 +272,7 @@ void MainWindow::BuildMenus() {
   toolbars->addSeparator();
   toolbars->addAction(CommandAction(ids::kCmdCustomize));
   addItems(view, {32825, 32818, 32829, 32828, 32855, 32877, kSeparator, 32780, 32812, 32813, 32814, 32815, kSeparator,
-                  2910, 2911, 2912, 2913, 2914, 2915, 629, 656, kSeparator, 32810, 32811, kSeparator, 1919, 1920, 1921, kSeparator,
+                  2910, 2911, 2912, 2913, 2914, 2915, 629, 656, 1135, kSeparator, 32810, 32811, kSeparator, 1919, 1920, 1921, kSeparator,
                   1609, 1610, 1605, kSeparator, ids::kCmdToggleFullScreen});
 
   QMenu* scripts = menuBar()->addMenu("&Scripts");

@@ -205,6 +205,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The visual tables are kept apart from the drawn charts; the document
   // releases them.
   void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
+  // Where the console pane takes a new interface font (none: nothing).
+  void SetConsoleFontSink(std::function<void(const std::string& face, int points)> sink) {
+    m_consoleFont = std::move(sink);
+  }
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
 
@@ -479,6 +483,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // 32878 of the tree and the found pane: the table held for the object's
   // dictionary (asked among several) applied to the object. 1, or 0.
   int ApplyVisualTableToFeature(_chart_* chart, std::int32_t row);
+  // The found-object pane's "Edit Attributes" and "Edit Geometry": the
+  // editor's object dialog and its geometry edit of the element.
+  void EditFoundObjectAttributes(std::int32_t row) { RunObjectDialog(row); }
+  void EditFoundElementGeometry(std::uint32_t kind, std::int32_t index) { EditObjectOnChart(kind, index); }
   // Whether a visual table is held for the dictionary.
   bool HasVisualTableFor(const DictHandle* dictionary);
   // The last occurrence leaves the list and is released.
@@ -499,6 +507,14 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // the change was made.
   std::int32_t SetChartPriority(_chart_* chart, std::int32_t priority) override;
   int MoveChartToBackground(_chart_* chart) override;
+  // Set Graphic Library (725): a scheme chosen in the file dialog becomes the
+  // active chart's library (its folder remembered for the run). Refresh
+  // Graphic Library (726) sets the chart's library again from its file.
+  void OnSetGraphicLibrary();
+  void OnRefreshGraphicLibrary();
+  bool CanRefreshGraphicLibrary();
+  // Chart points to view pixels, one by one; how many were projected.
+  int ProjectPoints(const _xy_* points, _xy_* view, int count);
   int MoveChartToForeground(_chart_* chart) override;
   // 1 in WYSIWYG mode, else the view's scale over the scale of the chart's
   // projection (the given chart, the active one, else the foreground context's).
@@ -544,6 +560,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // rows (touching, or wholly inside under "StrictLasso"); empty without an
   // active chart.
   std::vector<std::int32_t> SelectObjectsInRect(const CtxChartRect& rect);
+  // The rectangle search the editor's lasso runs (mode 1 strict): on the
+  // active chart SelectObjectsInRect's rows (row << 8), elsewhere the sheet's.
+  int FindObjectsInRect(_chart_* chart, const CtxChartRect& rect, int mode, std::vector<std::uint32_t>& out) override;
   // A paper-chart object is highlighted with its own presentation in the
   // highlight colour and then its geometry (unless highlights invert);
   // other elements as the editor draws them.
@@ -639,7 +658,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void UpdateChartPresentation(_chart_* chart) override;
   // A visual table's drawing rebuilt (it is no dataset of the script host).
   void UpdateTablePresentation();
-  void ShowRuleCircles(_chart_* table);
+  void ShowRuleCircles(RuleContainer& container);
   _chart_* FindZoneSource(_chart_* paperChart, std::int32_t row);
   bool CutToZone(_chart_* paperChart, std::int32_t zoneArea, _chart_* copy);
   void ReadUserEditScripts();
@@ -697,6 +716,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool m_showEdition2 = true;
   bool m_showEnc = true;
   RulesDialog m_rulesDialog;
+  std::string m_graphLibFolder;
+  std::function<void(const std::string&, int)> m_consoleFont;
   ListChooser m_listChooser;
 };
 

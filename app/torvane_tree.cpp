@@ -44,6 +44,11 @@ constexpr std::uint16_t kSourceZoneClass = 1660;
 constexpr std::uint16_t kInsetClass = 1661;
 constexpr std::int16_t kLinkedChartAttribute = 1655;
 
+bool IsElementCommand(int command) {
+  return (command >= kCmdTreeDeleteElement && command <= kCmdTreeReassemble) || command == kCmdTreeEditLinks ||
+         command == kCmdTreeEditCoordinates;
+}
+
 std::vector<CtxMenuItem> Flatten(const std::vector<MenuEntry>& entries, bool enabled) {
   std::vector<CtxMenuItem> items;
   for (const MenuEntry& entry : entries) {
@@ -80,6 +85,17 @@ TorvaneTree::TorvaneTree() {
                     IndexOf(data) != kSummary;
   });
   AddCommand(kCmdCollapseAll, [this](int) { CollapseAll(); });
+}
+
+bool TorvaneTree::OnCommand(int command) {
+  if (IsElementCommand(command) && !CanRunElementCommand()) return HandlesCommand(command);
+  return DraskEditorTree::OnCommand(command);
+}
+
+bool TorvaneTree::OnUpdateCommand(int command, platform::ui::CommandState& state) {
+  const bool handled = DraskEditorTree::OnUpdateCommand(command, state);
+  if (handled && IsElementCommand(command) && !CanRunElementCommand()) state.enabled = false;
+  return handled;
 }
 
 bool TorvaneTree::CanRunElementCommand() const {
@@ -208,6 +224,8 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
     menu.push_back({});
     menu.push_back({kCmdTreeSaveToFile, "Save to File..."});
   }
+  for (CtxMenuItem& item : menu)
+    if (IsElementCommand(item.command)) item.enabled = item.enabled && scriptsEnabled;
   return menu;
 }
 
@@ -275,7 +293,10 @@ void TorvaneTree::OnLoadLinkedChart() {
   const std::uint8_t* value = ch_GetFeatureAttr(record, kLinkedChartAttribute, dictionary, &type, nullptr);
   if (!value || !*value) return;
   const std::string name(reinterpret_cast<const char*>(value), strnlen(reinterpret_cast<const char*>(value), 256));
-  const std::string path = ChartFolderText(GetChart()) + name;
+  // The folder keeps its final separator; paths of this system may use either.
+  const std::string chartPath = GetChart() && GetChart()->name ? GetChart()->name : "";
+  const std::size_t separator = chartPath.find_last_of("\\/");
+  const std::string path = (separator == std::string::npos ? std::string() : chartPath.substr(0, separator + 1)) + name;
   // The chart list is not refreshed chart by chart while the file loads.
   std::vector<CChartListView*> lists;
   for (platform::ui::View* view : std::vector<platform::ui::View*>(document->Views()))

@@ -121,9 +121,7 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   connect(copyRule, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnCopy));
   connect(deleteRule, &QPushButton::clicked, this, &DraskVisualDlg::OnDelete);
   connect(sort, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnSort));
-  connect(close, &QPushButton::clicked, this, [this] {
-    if (m_items->CommitEdit()) reject();
-  });
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(addItem, &QPushButton::clicked, this, [this] { OnAddItem(false); });
   connect(insertItem, &QPushButton::clicked, this, [this] { OnAddItem(true); });
   connect(deleteItem, &QPushButton::clicked, this, &DraskVisualDlg::OnDeleteItem);
@@ -267,6 +265,11 @@ void DraskVisualDlg::OnDeletePrimitive() {
   m_rules.AttachPrimitive(m_rules.CurrentIndex(), row, 0);
   SelectRule(m_rules.CurrentIndex());
   redraw();
+}
+
+// Close and Escape wait for the query view to take its edit.
+void DraskVisualDlg::reject() {
+  if (m_items->CommitEdit()) QDialog::reject();
 }
 
 void DraskVisualDlg::done(int result) {

@@ -34,6 +34,7 @@ class DraskVisualDlg : public QDialog {
   QListWidget* Primitives() const { return m_primitives; }
   TVQuery* Items() const { return m_items; }
   QComboBox* Rules() const { return m_ruleBox; }
+  void reject() override;
   void done(int result) override;
 
  private:

@@ -139,6 +139,16 @@ ChFeature* BulkCreateFeature(std::uint16_t classCode) {
 
 bool IsBulkInsertOn() { return bulkState().on; }
 
+void DeleteUnusedLines(_chart_* chart, const std::vector<std::int32_t>& lines) {
+  ChElementTables* tables = chart->topology.tables;
+  if (!tables || !tables->lines.crossRefs) return;
+  for (std::int32_t line : lines) {
+    if (line <= 0 || line >= tables->lines.count || !(tables->lines.records[line].flags & kChElemLive)) continue;
+    const ChCrossRef& users = tables->lines.crossRefs[line];
+    if (users.featureUserCount == 0 && users.elementUserCount == 0) ch_DeleteLine(&chart->topology, line);
+  }
+}
+
 // --- Attribute substitution ------------------------------------------------------------------
 
 std::optional<std::string> TorvaneDoc::SubstituteObjectAttribute(const std::string& text, _chart_* chart,
@@ -311,7 +321,14 @@ int TorvaneDoc::ApplyVisualTable(_chart_* chart, _chart_* table) {
     const ChFeatureCallback featureCallback = ch_SetFeatureCallback(nullptr);
     const ChTopologyCallback topologyCallback = ch_SetTopologyCallback(nullptr);
     std::reverse(oldPrimitives.begin(), oldPrimitives.end());
+    // Lines made for the primitives of area rings go with them: none else uses them.
+    std::vector<std::int32_t> lines;
+    for (std::int32_t row : oldPrimitives) {
+      const ChFeature* record = ch_FeatureAt(features, row);
+      if ((record->geomRef & 0x0F) == kChKindLine) lines.push_back(chRefIndex(record->geomRef));
+    }
     ch_DeleteFeaturesBulk(chart, static_cast<std::int32_t>(oldPrimitives.size()), oldPrimitives.data());
+    DeleteUnusedLines(chart, lines);
     for (std::size_t k = 0; k < oldPrimitives.size(); ++k) host.StepIndicator();
     ch_SetFeatureCallback(featureCallback);
     ch_SetTopologyCallback(topologyCallback);
@@ -366,10 +383,14 @@ int TorvaneDoc::ApplyVisualTableToObject(std::int32_t objectRow, _chart_* chart,
   ApplicationProc& host = ScriptHost();
   const std::vector<std::int32_t> order = rulesInOrder(rules);
   host.StartIndicator("Applying Visual Table...", static_cast<int>(order.size() + oldPrimitives.size()));
+  std::vector<std::int32_t> lines;
   for (auto it = oldPrimitives.rbegin(); it != oldPrimitives.rend(); ++it) {
+    const ChFeature* record = ch_FeatureAt(features, *it);
+    if ((record->geomRef & 0x0F) == kChKindLine) lines.push_back(chRefIndex(record->geomRef));
     ch_DeleteFeature(chart, *it);
     host.StepIndicator();
   }
+  DeleteUnusedLines(chart, lines);
   const int primitiveIndex = ch_AddChartDictionary(features, ch_DictionaryById(kPaperChartDictionaryId));
   for (std::int32_t rule : order) {
     host.StepIndicator();

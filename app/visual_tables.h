@@ -110,6 +110,8 @@ std::int32_t RuleOrder(_chart_* table, std::int32_t row);
 void BeginBulkInsert(_chart_* chart);
 ChFeature* BulkCreateFeature(std::uint16_t classCode);
 bool IsBulkInsertOn();
+// Deletes the listed lines that no feature or element uses any more.
+void DeleteUnusedLines(_chart_* chart, const std::vector<std::int32_t>& lines);
 
 // The rules of a visual table as a query container: one query per rule
 // feature, created, deleted and copied together with the features.

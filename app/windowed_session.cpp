@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QCursor>
+#include <QFont>
 #include <QFontDialog>
 #include <QPointer>
 #include <QTimer>
@@ -212,6 +213,9 @@ void WindowedSession::AddMaintenanceCommands() {
   m_documentCommands.Add(ids::kCmdCompactChart, run(&TorvaneDoc::OnCompactChart), repair);
   m_documentCommands.Add(ids::kCmdMakePlanarGraph, run(&TorvaneDoc::OnMakePlanarGraph), repair);
   m_documentCommands.Add(ids::kCmdRemoveCollinearVertices, run(&TorvaneDoc::OnRemoveCollinearVertices), repair);
+  m_documentCommands.Add(ids::kCmdSetGraphicLibrary, run(&TorvaneDoc::OnSetGraphicLibrary), repair);
+  m_documentCommands.Add(ids::kCmdRefreshGraphicLibrary, run(&TorvaneDoc::OnRefreshGraphicLibrary),
+                         rule(&TorvaneDoc::CanRefreshGraphicLibrary));
 }
 
 // Visual tables: created, loaded and applied; their rules edited in the
@@ -374,6 +378,9 @@ void WindowedSession::AddConsole() {
   });
   m_document->SetConsoleClear([console] {
     if (console) console->ClearConsole();
+  });
+  m_document->SetConsoleFontSink([console](const std::string& face, int points) {
+    if (console) console->setFont(QFont(QString::fromStdString(face), points));
   });
   m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }

@@ -294,6 +294,10 @@ void DraskEditorDoc::acceptSoundingPlace(const _xy_& point) {
   if (first.x == last.x && first.y == last.y) return;
   const std::string start = figureText(liveFeature(m_editChart, soundingCopyRow()), kPcAttrDragStart);
   const auto row = static_cast<std::int32_t>(m_pickState >> 8);
+  if (!liveFeature(active, row)) {  // the sounding went meanwhile
+    CancelDrag();
+    return;
+  }
   EnsureCrossRefs(active);
   ChangeLogBracket log(at);
   std::vector<ChElementRef> kept;

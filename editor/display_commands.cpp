@@ -21,6 +21,7 @@ constexpr int kCmdFoundHierarchy = 630;
 constexpr int kCmdEditSourceZone = 631;
 constexpr int kCmdDrawOutline = 632;
 constexpr int kCmdUseMasquer = 658;
+constexpr int kCmdLabelFlags = 1135;
 constexpr int kCmdMasquerBorder = 2919;
 constexpr int kCmdSpatialColour = 1910;
 constexpr int kCmdHighlightColour = 32796;
@@ -193,6 +194,13 @@ void DraskEditorDoc::OnUpdateCutCommand(CommandState& state) {
   state.enabled = GetActiveChart() && !IsActiveChartReadOnly() && m_editMode == 0 && !javaRunning && !IsSignTrackArmed();
 }
 
+void DraskEditorDoc::OnLabelFlags() {
+  std::uint32_t flags = Settings().objectLabelFlags;
+  if (!ui().EditObjectLabelFlags(flags)) return;
+  Settings().objectLabelFlags = flags;
+  RelabelTree();
+}
+
 void DraskEditorDoc::registerDisplayCommands() {
   AddCommandRange(
       kCmdNodes, kCmdEdgeVertices, [this](int id) { OnShowTopology(id); },
@@ -211,6 +219,7 @@ void DraskEditorDoc::registerDisplayCommands() {
   AddCommandRange(
       kCmdGrid1mm, kCmdGrid10mm, [this](int id) { OnGridStep(id); },
       [this](int id, CommandState& state) { OnUpdateGridStep(id, state); });
+  AddCommand(kCmdLabelFlags, [this](int) { OnLabelFlags(); });
   AddCommand(
       kCmdClearHighlighting, [this](int) { ClearSelection(1); },
       [this](int, CommandState& state) { state.enabled = GetSelectionCount() > 0; });

@@ -343,6 +343,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // labels, tree index labels, the tree collapsed.
   void OnToggleCommand(int id);
   void OnUpdateToggleCommand(int id, platform::ui::CommandState& state);
+  // Command 1135: the object label flags through the "Object description"
+  // dialog, kept in the settings and shown by the editor tree.
+  void OnLabelFlags();
   // 629 to 632, 658 and 2919: the editor's display switches.
   void OnDisplaySwitch(int id);
   void OnUpdateDisplaySwitch(int id, platform::ui::CommandState& state);
@@ -553,7 +556,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // The editor tree shows the active chart's objects anew.
   virtual void RefreshTree() { RefreshTreeFromChangeLog(); }
   // The tree's node and edge items relabelled; its chart groups rebuilt; collapsed.
-  virtual void RelabelTree() {}
+  virtual void RelabelTree();
   virtual void RebuildTreeGroups() {}
   virtual void CollapseTree() { CollapseEditorTree(); }
   // The cursor's last view point, for replaying a move (false when unknown):
@@ -592,10 +595,13 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // 8, or 0 or 64 for a feature row, and its index); a feature without
   // geometry gets one of the wanted kind (1, 4 or 8).
   virtual void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wantedKind = 0);
-  // The object-selection dialog of Move and Copy Object with the extra
-  // entry "[[ edit %d queried objects ]]": 0 every queried object, 1 only
-  // the chosen object (its position in chosen), 2 cancelled.
-  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen);
+  // The object-selection dialog over the objects under the cursor with the
+  // extra entry (see QueriedEntryText): 0 every queried object, 1 only the
+  // chosen object (its position in chosen), 2 cancelled.
+  virtual int ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
+                                    int& chosen);
+  // "[[ edit %d queried objects ]]" with the number of queried candidates.
+  static std::string QueriedEntryText(int queried);
   // The width of a depth figure's text in the font (name, size in points)
   // at the screen's vertical resolution, in hundredths of a millimetre; -1
   // when it cannot be measured.
@@ -872,6 +878,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   bool pickParameterObjects(const _xy_& point);
   void writeDragStarts(const _xy_& point);
   double slantAt(const ChFeature* copy, const _xy_& anchor, const _xy_& cursor);
+  void forEachDragCopy(const std::function<void(std::int32_t row, const ChFeature* f, const std::string& start)>& step);
+  void toPaperOffset(const _xy_& at, std::int32_t& dx, std::int32_t& dy);
   _xy_ viewCentreChartPoint();
   void clickParameterMode(const _xy_& point, int message);
   void acceptParameterValues();

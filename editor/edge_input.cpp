@@ -27,18 +27,6 @@ using SelEntry = CtxSelectionSet::Entry;
 
 namespace {
 
-// The active chart's change log runs while a step changes it.
-class ChangeLogScope {
- public:
-  explicit ChangeLogScope(ChTopology* topology) : m_topology(topology) { ch_StartChangeLog(topology); }
-  ~ChangeLogScope() { ch_StopChangeLog(m_topology); }
-  ChangeLogScope(const ChangeLogScope&) = delete;
-  ChangeLogScope& operator=(const ChangeLogScope&) = delete;
-
- private:
-  ChTopology* m_topology;
-};
-
 bool liveNode(const ChTopology* t, std::int32_t node) {
   return t && t->tables && node > 0 && node < t->tables->nodes.count &&
          (t->tables->nodes.records[node].flags & kChNodeLive);
@@ -408,7 +396,7 @@ int DraskEditorDoc::addActiveEdge(std::int32_t begin, std::int32_t end, const st
 
 void DraskEditorDoc::clickFirstPoint(const _xy_& clicked, const SnapTarget& target) {
   _chart_* active = GetActiveChart();
-  ChangeLogScope log(&active->topology);
+  ChangeLogBracket log(&active->topology);
   std::int32_t start = 0;
   if (target.kind == kCtxSelectNode && target.chart == m_editChart) {
     start = target.index;
@@ -442,7 +430,7 @@ void DraskEditorDoc::clickArc(const _xy_& point) {
   _chart_* active = GetActiveChart();
   std::vector<_xy_> arc;
   if (MakeArcPoints(m_arcCentre, nodeAt(&m_editChart->topology, m_startNode), &point, arc, active) < 2) return;
-  ChangeLogScope log(&active->topology);
+  ChangeLogBracket log(&active->topology);
   std::int32_t end = 0;
   if (ShowChartError(ch_CreateNode(&active->topology, &end, arc.back())) != CH_OK) return;
   const std::vector<_xy_> inner(arc.begin() + 1, arc.end() - 1);
@@ -474,7 +462,7 @@ void DraskEditorDoc::clickFromStartNode(_xy_ point, const SnapTarget& target) {
   const std::int32_t begin = sourceNodeOf(m_startNode);
   if (!liveNode(at, begin)) return;
   const _xy_ c = nodeAt(at, begin);
-  ChangeLogScope log(at);
+  ChangeLogBracket log(at);
   int status = CH_OK;
   std::int32_t endNode = 0;
   if (!target) {
@@ -571,7 +559,7 @@ void DraskEditorDoc::clickWithEdge(_xy_ point, const SnapTarget& target) {
   const _xy_ last = edge.vertices[edge.vertexCount - 1];
   if (target) {
     _chart_* active = GetActiveChart();
-    ChangeLogScope log(&active->topology);
+    ChangeLogBracket log(&active->topology);
     std::int32_t node = 0;
     if (target.kind == kCtxSelectNode && target.chart == m_editChart) {
       node = sourceNodeOf(target.index);
@@ -662,7 +650,7 @@ void DraskEditorDoc::rightClickEdgeInput(const _xy_& point) {
     }
     m_selection.ClearAll();
     _chart_* active = GetActiveChart();
-    ChangeLogScope log(&active->topology);
+    ChangeLogBracket log(&active->topology);
     std::int32_t activeNode = 0, editNode = 0;
     if (ShowChartError(ch_CreateNode(&active->topology, &activeNode, last)) != CH_OK) return;
     if (ShowChartError(ch_CreateNode(et, &editNode, last)) != CH_OK) {

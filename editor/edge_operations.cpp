@@ -362,8 +362,16 @@ void DraskEditorDoc::OnMoveEdgeInObject(platform::ui::View*, int x, int y) {
   EnsureCrossRefs(active);
   const ChTopology* at = &active->topology;
   const std::int32_t tolerance = pickTolerance(point);
+  // The nearest edge of all, when some line or area uses it; else the
+  // nearest among the used ones.
+  auto usedByLines = [&](std::int32_t e) {
+    const ChCrossRef* users = edgeUsers(at, e);
+    return users && users->elementUserCount > 0;
+  };
+  std::int32_t nearestSegment = 0;
+  const std::int32_t nearest = ch_SearchEdges(at, point, &nearestSegment, tolerance, nullptr);
   std::vector<std::uint32_t> used{0};
-  for (std::int32_t e = 1; e < at->tables->edges.count; ++e) {
+  for (std::int32_t e = 1; nearest && !usedByLines(nearest) && e < at->tables->edges.count; ++e) {
     const ChEdgeRecord& r = EdgeAt(at, e);
     if (!(r.flags & kChElemLive) || !(r.flags & kChEdgeConnected)) continue;
     const ChCrossRef* users = edgeUsers(at, e);
@@ -372,7 +380,9 @@ void DraskEditorDoc::OnMoveEdgeInObject(platform::ui::View*, int x, int y) {
   }
   used[0] = static_cast<std::uint32_t>(used.size() - 1);
   std::int32_t segment = 0;
-  const std::int32_t edge = used[0] ? ch_SearchEdges(at, point, &segment, tolerance, used.data()) : 0;
+  const std::int32_t edge = nearest && usedByLines(nearest)
+                                ? nearest
+                                : (used[0] ? ch_SearchEdges(at, point, &segment, tolerance, used.data()) : 0);
   if (!edge) {
     clearHighlight();
   } else if (!(m_selection.Count() > 0 && m_selection.At(0).kind == kCtxSelectEdge &&

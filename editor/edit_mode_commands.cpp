@@ -48,7 +48,8 @@ ModeEnableContext DraskEditorDoc::enableContext() const {
   c.mode = m_editMode;
   c.objectInEdit = IsObjectInEdit();
   c.edgeInProgress = m_edgeInProgress > 0;
-  c.hasEditChart = m_editChart != nullptr;
+  // The edit chart stays open between drags: it counts while a drag is under way.
+  c.hasEditChart = m_dragChart != nullptr;
   c.firstLinkObject = m_linkFirstObject != 0;
   return c;
 }

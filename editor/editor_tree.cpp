@@ -20,12 +20,23 @@
 #include "platform/ui/message_box.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/geodesy/projection.h"
+#include "support/geodesy/angle_text.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/tool/options.h"
 
 using namespace ctx_tree;
 namespace ui = platform::ui;
 
 namespace {
+
+// Bit of option 24: points show as integer chart coordinates.
+constexpr int kIntegerChartCoordinates = 0x200;
+
+int borderFormat() {
+  const int format = Tool_GetOption(TOOL_OPT_COORD_FORMAT);
+  if (!(format & kIntegerChartCoordinates)) return format;
+  return (format & GEOD_TEXT_LETTER_FIRST) + GEOD_TEXT_DEG_MIN_SEC;
+}
 
 std::u16string textOf(const CUniString& text) { return std::u16string(text.Text()); }
 
@@ -148,6 +159,14 @@ std::u16string DraskEditorTree::GetFeatureText(std::int32_t row) {
   return text;
 }
 
+std::u16string DraskEditorTree::PointText(const _xy_& point) {
+  if (!(Tool_GetOption(TOOL_OPT_COORD_FORMAT) & kIntegerChartCoordinates) || ch_IsNullPoint(point))
+    return FormatPointText(point);
+  char text[64];
+  std::snprintf(text, sizeof text, "[%d : %d]", static_cast<int>(point.x), static_cast<int>(point.y));
+  return wide(text);
+}
+
 std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
   // The name, phantom and orientation are the base's; the test findings differ.
   std::u16string text = CtxTreeView::GetContourText(n);
@@ -163,7 +182,7 @@ std::u16string DraskEditorTree::GetContourText(std::int32_t n) {
   std::u16string location;
   const _xy_* points = tables->lines.problemPoints;
   if ((tables->presence & kChHasCrossRefs) && points && !ch_IsNullPoint(points[n]))
-    location = u" in " + FormatPointText(points[n]);
+    location = u" in " + PointText(points[n]);
   if (closed) {
     if (flags & kChElemSelfCrossing)
       text += u", selfcrossed" + location;
@@ -222,10 +241,11 @@ std::vector<std::string> DraskEditorTree::DescriptionLines() {
   lines.push_back("Internal datum: " + std::string(geodDatumText(p)));
   line("Scale: 1 : %d", static_cast<int>(std::lround(p.scale)));
   const auto& b = p.geoBounds;
-  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), -1, -1));
-  lines.push_back("West border: " + FormatLongitudeText(normalised(b[1]), -1, -1));
-  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), -1, -1));
-  lines.push_back("East border: " + FormatLongitudeText(normalised(b[3]), -1, -1));
+  const int format = borderFormat();
+  lines.push_back("North border: " + FormatLatitudeText(std::max(b[0], b[2]), format, -1));
+  lines.push_back("West border: " + FormatLongitudeText(normalised(b[1]), format, -1));
+  lines.push_back("South border: " + FormatLatitudeText(std::min(b[0], b[2]), format, -1));
+  lines.push_back("East border: " + FormatLongitudeText(normalised(b[3]), format, -1));
   if (p.code != kGeodCodeSd && p.unitsPerMm != 0) {
     const ChTopology& topology = chart->topology;
     line("Paper size [mm]: %g x %g", (topology.width - 1) / p.unitsPerMm, (topology.height - 1) / p.unitsPerMm);
@@ -618,6 +638,11 @@ void DraskEditorTree::OnUpdate(ui::View* sender, std::int64_t hint, void* object
     CollapseAll();
     return;
   }
+  if ((hint & 0xFFFF) == kHintInterfaceFont) {
+    if (CtxTreeControl* control = Control())
+      control->ShowFont(object ? *static_cast<platform::gdi::HFONT*>(object) : platform::gdi::HFONT());
+    return;
+  }
   CtxTreeView::OnUpdate(sender, hint, object);
 }
 
@@ -859,6 +884,11 @@ void DraskEditorDoc::RefreshQueriedGroup(int set) {
 
 void DraskEditorDoc::RelabelQueriedGroups(int previous, int current) {
   if (m_editorTree) m_editorTree->RelabelQueriedGroups(previous, current);
+}
+
+// The tree filled again: its labels follow the label flags and switches now set.
+void DraskEditorDoc::RelabelTree() {
+  if (m_editorTree) m_editorTree->ShowChart(m_editorTree->GetChart());
 }
 
 void DraskEditorDoc::CollapseEditorTree() {

@@ -76,8 +76,13 @@ class DraskEditorTree : public CtxTreeView {
   void RelabelQueriedGroups(int previous, int current);
 
   // The lines of "Chart description": datum, scale, borders, paper size and
-  // the projection with its parameters.
+  // the projection with its parameters. The borders take the coordinate
+  // format of option 24; under integer chart coordinates (0x200), which are
+  // no angle format, degrees, minutes and seconds with the letter first.
   std::vector<std::string> DescriptionLines();
+  // A point of a contour's findings: "... : ..." for the null point,
+  // "[x : y]" under integer chart coordinates, else latitude " : " longitude.
+  std::u16string PointText(const _xy_& point);
   // After Undo and Redo: every expanded root item but the queried groups is
   // filled again in place (collapsed and expanded), the selection kept.
   void ReexpandItems() override;

@@ -33,6 +33,12 @@ class EditorUiPort {
     (void)colour;
     return false;
   }
+  // The "Object description" dialog over the object label flags: true with
+  // the flags the user chose.
+  virtual bool EditObjectLabelFlags(std::uint32_t& flags) {
+    (void)flags;
+    return false;
+  }
   // Lists the objects at the point in the found-object pane and shows it.
   virtual void ShowFoundAt(const GeodGeoPoint& point) { (void)point; }
 };

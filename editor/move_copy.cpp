@@ -60,10 +60,12 @@ int RecentreChartProjection(GeodProjection* record, double latitude, double long
     const bool utm = r.code == kGeodCodeMU;
     // The stored UTM easting is held at scale 1; the set-up divides it out again.
     const double easting = r.params.f64(geod_slot::kTmFalseEasting) * (utm ? kUtmScaleFactor : 1.0);
-    result = utm ? Geod_InitUTM(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale, r.unitsPerMm,
-                                datumCode, 0, 0, &fresh)
-                 : Geod_InitGaussKruger(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale, r.unitsPerMm,
-                                        datumCode, 0, 0, &fresh);
+    // A southern record keeps its false northing.
+    const int north = r.params.f64(geod_slot::kTmFalseNorthing) > 0 ? 0 : 1;
+    result = utm ? Geod_InitUTMHemisphere(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale,
+                                          r.unitsPerMm, datumCode, 0, 0, north, &fresh)
+                 : Geod_InitGaussKrugerHemisphere(latitude, longitude, &meridian, &zoneWidth, &easting, r.scale,
+                                                  r.unitsPerMm, datumCode, 0, 0, north, &fresh);
   } else if (r.code == kGeodCodeRm) {
     result = Geod_InitMercator(latitude, longitude, r.params.f64(geod_slot::kMercatorMainLatitude), r.scale,
                                r.unitsPerMm, datumCode, r.params.f64(geod_slot::kMercatorAxis), 0, &fresh);
@@ -222,11 +224,18 @@ void DraskEditorDoc::OnMoveDragChart(platform::ui::View*, int x, int y) {
 
 // ---- Move Object and Copy Object ------------------------------------------------------------------
 
-int DraskEditorDoc::ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, int queried, int& chosen) {
+int DraskEditorDoc::ChooseObjectOrQueried(const std::vector<std::uint32_t>& entries, const std::string& queriedEntry,
+                                          int& chosen) {
   (void)entries;
-  (void)queried;
+  (void)queriedEntry;
   chosen = 0;
   return 0;  // without the object-selection dialog every queried object is taken
+}
+
+std::string DraskEditorDoc::QueriedEntryText(int queried) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[[ edit %d queried objects ]]", queried);
+  return text;
 }
 
 void DraskEditorDoc::OnClickMoveCopy(const _xy_& point, int message) {
@@ -277,7 +286,7 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
     candidates.push_back(static_cast<std::int32_t>(offered[static_cast<std::size_t>(chosen)] >> 8));
   } else {
     int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, static_cast<int>(candidates.size()), chosen);
+    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(candidates.size())), chosen);
     if (result == 2) return;
     if (result == 1) {
       if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return;
@@ -297,7 +306,10 @@ void DraskEditorDoc::pickToMove(const _xy_& point) {
   ChFeatureTable* copies = m_editChart->featureTable;
   for (std::int32_t row = 0; row < copies->rowCount; ++row)
     if (!ch_IsRowFree(copies, row)) setCopyText(m_editChart, row, kPcAttrDragStart, text);
-  if (m_editMode != kModeMoveObject) RestoreDraggedSources(active);
+  if (m_editMode != kModeMoveObject) {
+    RestoreDraggedSources(active);
+    PresentEditChart();
+  }
   m_selection.ClearAll();
   RedrawViews(0);
 }

@@ -17,6 +17,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology_edit.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/element_access.h"
 #include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
@@ -95,16 +96,6 @@ bool wellInside(const _xy_& p, const platform::ui::Rect& r, int dx, int dy) {
   return p.x > r.left + dx && p.x < r.right - dx && p.y > r.top + dy && p.y < r.bottom - dy;
 }
 
-class LogScope {
- public:
-  explicit LogScope(ChTopology* t) : m_t(t) { ch_StartChangeLog(t); }
-  ~LogScope() { ch_StopChangeLog(m_t); }
-  LogScope(const LogScope&) = delete;
-  LogScope& operator=(const LogScope&) = delete;
-
- private:
-  ChTopology* m_t;
-};
 
 }  // namespace
 
@@ -308,7 +299,7 @@ void DraskEditorDoc::acceptObject() {
   m_selection.ClearAll();
   _chart_* active = GetActiveChart();
   if (!m_editChart || !active) return;
-  LogScope log(&active->topology);
+  ChangeLogBracket log(&active->topology);
   const bool feature = (m_objectInEdit & 0xFF) == kChObjectFeature;
   std::uint32_t kind = objectGeometryKind();
   std::int32_t object = feature ? 0 : static_cast<std::int32_t>(m_objectInEdit >> 8);

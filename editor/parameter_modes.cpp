@@ -197,7 +197,7 @@ std::vector<std::int32_t> DraskEditorDoc::parameterCandidates(const _xy_& point)
   }
   if (!queried.empty()) {
     int chosen = -1;
-    const int result = ChooseObjectOrQueried(offered, static_cast<int>(queried.size()), chosen);
+    const int result = ChooseObjectOrQueried(offered, QueriedEntryText(static_cast<int>(queried.size())), chosen);
     if (result == 2) return {};
     if (result == 1) {
       if (chosen < 0 || chosen >= static_cast<int>(offered.size())) return {};
@@ -285,6 +285,27 @@ void DraskEditorDoc::writeDragStarts(const _xy_& point) {
 
 // ---- Dragging -----------------------------------------------------------------------------------
 
+// The step for every copy of the edit chart that carries its drag start text.
+void DraskEditorDoc::forEachDragCopy(
+    const std::function<void(std::int32_t row, const ChFeature* f, const std::string& start)>& step) {
+  ChFeatureTable* copies = m_editChart->featureTable;
+  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
+    const ChFeature* f = featureOf(m_editChart, row);
+    const std::string start = parameterText(f, kPcAttrDragStart);
+    if (!start.empty()) step(row, f, start);
+  }
+}
+
+// A chart offset at the point turned into paper units, unless the view
+// shows the chart as printed.
+void DraskEditorDoc::toPaperOffset(const _xy_& at, std::int32_t& dx, std::int32_t& dy) {
+  if (Settings().wysiwyg) return;
+  std::int32_t probeX = 1000, probeY = 1000;
+  PaperToChartOffset(at, &probeX, &probeY);
+  if (probeX != 0) dx = static_cast<std::int32_t>(static_cast<std::int64_t>(dx) * 1000 / probeX);
+  if (probeY != 0) dy = static_cast<std::int32_t>(static_cast<std::int64_t>(dy) * 1000 / probeY);
+}
+
 void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
@@ -292,11 +313,7 @@ void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
     turnShifts(cursor);
     return;
   }
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int values[4] = {0, 0, 0, 0};
     const int read = std::sscanf(start.c_str(), "%d %d %d %d", &values[0], &values[1], &values[2], &values[3]);
     const _xy_ origin{values[0], values[1]};
@@ -314,26 +331,17 @@ void DraskEditorDoc::OnMoveShifts(platform::ui::View*, int x, int y) {
         dy = side - values[2];
       }
     }
-    if (!Settings().wysiwyg) {
-      std::int32_t probeX = 1000, probeY = 1000;
-      PaperToChartOffset(origin, &probeX, &probeY);
-      if (probeX != 0) dx = static_cast<std::int32_t>(static_cast<std::int64_t>(dx) * 1000 / probeX);
-      if (probeY != 0) dy = static_cast<std::int32_t>(static_cast<std::int64_t>(dy) * 1000 / probeY);
-    }
+    toPaperOffset(origin, dx, dy);
     if (m_editMode != 571) setNumber(m_editChart, row, kPcAttrShiftX, dx);
     if (m_editMode != 570) setNumber(m_editChart, row, kPcAttrShiftY, dy);
-  }
+  });
   RedrawViews(0);
 }
 
 void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int ox = 0, oy = 0;
     std::sscanf(start.c_str(), "%d %d", &ox, &oy);
     double value = 0;
@@ -345,14 +353,14 @@ void DraskEditorDoc::OnMoveSpacing(platform::ui::View*, int x, int y) {
       ChartToPaperLength(cursor, &v);
       value = v;
     } else if (m_editMode == 589) {
-      auto v = static_cast<std::int32_t>(std::lround(std::hypot(double{anchor.x} - cursor.x, double{anchor.y} - cursor.y)));
+      auto v = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(anchor.x) - cursor.x, static_cast<double>(anchor.y) - cursor.y)));
       ChartToPaperLength(cursor, &v);
       value = v;
     } else if (m_editMode == 578) {
       value = slantAt(f, anchor, cursor);
     }
     setNumber(m_editChart, row, spacingAttribute(m_editMode), value);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -365,7 +373,7 @@ double DraskEditorDoc::slantAt(const ChFeature* copy, const _xy_& anchor, const 
   } else {
     reference = viewCentreChartPoint();
   }
-  const double wx = double{cursor.x} - reference.x, wy = double{cursor.y} - reference.y;
+  const double wx = static_cast<double>(cursor.x) - reference.x, wy = static_cast<double>(cursor.y) - reference.y;
   if (wx == 0 && wy == 0) return 0;
   return paper::SlantOfDirection(std::atan2(wy, wx) * kDegreesPerRadian, numberOf(copy, kPcAttrOrientation));
 }
@@ -468,8 +476,7 @@ void DraskEditorDoc::toggleByteAttribute(const _xy_& point, int message, std::in
     if (hasValue(f, code) && numberOf(f, code) == 1) {
       ch_EditDeleteAttr(f, code, dictionary, active->featureTable);
     } else {
-      const std::uint8_t one = 1;
-      ch_EditSetAttr(f, code, &one, dictionary, active->featureTable, kChSetReplace);
+      setNumber(active, row, code, 1);  // in the dictionary's type of the attribute
     }
     ch_LogChange(&active->topology, kChObjectFeature, row);
     SetModifiedFlag(true);
@@ -497,7 +504,7 @@ double DraskEditorDoc::bearingFromShiftedAnchor(const ChFeature* copy, const _xy
   const _xy_ anchor = anchorOf(m_editChart, copy);
   std::int32_t sx = roundHalfAway(numberOf(copy, kPcAttrShiftX)), sy = roundHalfAway(numberOf(copy, kPcAttrShiftY));
   PaperToChartOffset(anchor, &sx, &sy);
-  return paper::BearingDegrees(double{point.x} - (anchor.x + sx), double{point.y} - (anchor.y + sy), bearingFlag());
+  return paper::BearingDegrees(static_cast<double>(point.x) - (anchor.x + sx), static_cast<double>(point.y) - (anchor.y + sy), bearingFlag());
 }
 
 void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
@@ -512,7 +519,7 @@ void DraskEditorDoc::OnMoveOrientation(platform::ui::View*, int x, int y) {
       bearing = bearingFromShiftedAnchor(f, cursor);
     } else if (geometryKind(f) == kChKindArea) {
       const _xy_ centre = viewCentreChartPoint();
-      bearing = paper::BearingDegrees(double{cursor.x} - centre.x, double{cursor.y} - centre.y, bearingFlag());
+      bearing = paper::BearingDegrees(static_cast<double>(cursor.x) - centre.x, static_cast<double>(cursor.y) - centre.y, bearingFlag());
     }
     const std::string start = parameterText(f, kPcAttrDragStart);
     const double stored = start.empty() ? 0 : std::atof(start.c_str());
@@ -541,13 +548,9 @@ void DraskEditorDoc::setRotationCentre(const _xy_& centre) {
 void DraskEditorDoc::turnShifts(const _xy_& cursor) {
   if (m_pickState & 1) return;
   const bool flag = bearingFlag() != 0;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     double mx = 0, my = 0, sx = 0, sy = 0, orientation = 0;
-    if (std::sscanf(start.c_str(), "%lf %lf %lf %lf %lf", &mx, &my, &sx, &sy, &orientation) != 5) continue;
+    if (std::sscanf(start.c_str(), "%lf %lf %lf %lf %lf", &mx, &my, &sx, &sy, &orientation) != 5) return;
     const _xy_ a = anchorOf(m_editChart, f);
     const double lx = a.x + sx, ly = a.y + sy;
     const double r = std::hypot(lx - mx, ly - my);
@@ -565,15 +568,10 @@ void DraskEditorDoc::turnShifts(const _xy_& cursor) {
     }
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(rho * kDegreesPerRadian + orientation + 360, 360));
     auto px = static_cast<std::int32_t>(std::lround(dx)), py = static_cast<std::int32_t>(std::lround(dy));
-    if (!Settings().wysiwyg) {
-      std::int32_t probeX = 1000, probeY = 1000;
-      PaperToChartOffset(a, &probeX, &probeY);
-      if (probeX != 0) px = static_cast<std::int32_t>(static_cast<std::int64_t>(px) * 1000 / probeX);
-      if (probeY != 0) py = static_cast<std::int32_t>(static_cast<std::int64_t>(py) * 1000 / probeY);
-    }
+    toPaperOffset(a, px, py);
     setNumber(m_editChart, row, kPcAttrShiftX, px);
     setNumber(m_editChart, row, kPcAttrShiftY, py);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -599,8 +597,8 @@ int DraskEditorDoc::offsetEndAt(std::int32_t row, const _xy_& click) {
   }
   double total = 0, atNearest = 0, best = INFINITY;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) total += std::hypot(double{points[i].x} - points[i - 1].x, double{points[i].y} - points[i - 1].y);
-    const double d = std::hypot(double{points[i].x} - click.x, double{points[i].y} - click.y);
+    if (i > 0) total += std::hypot(static_cast<double>(points[i].x) - points[i - 1].x, static_cast<double>(points[i].y) - points[i - 1].y);
+    const double d = std::hypot(static_cast<double>(points[i].x) - click.x, static_cast<double>(points[i].y) - click.y);
     if (d < best) {
       best = d;
       atNearest = total;
@@ -630,7 +628,7 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
     value = lineOffsetAt(p, cursor, end);
   } else {
     const _xy_ a = anchorOf(m_editChart, f);
-    const double d = std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y);
+    const double d = std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y);
     if (!end) {
       value = static_cast<std::int32_t>(std::lround(d));
     } else if (hasValue(f, kPcAttrRadius)) {
@@ -647,7 +645,7 @@ void DraskEditorDoc::OnMoveOffsets(platform::ui::View*, int x, int y) {
 // The starting (or ending) offset that puts the line's drawn start (end) at
 // the cursor: negative beyond the first point, positive along the line.
 std::int32_t DraskEditorDoc::lineOffsetAt(const std::vector<_xy_>& p, const _xy_& c, bool end) {
-  auto dist = [](const _xy_& a, const _xy_& b) { return std::hypot(double{a.x} - b.x, double{a.y} - b.y); };
+  auto dist = [](const _xy_& a, const _xy_& b) { return std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y); };
   const std::int32_t tolerance = pickTolerance(c);
   const std::size_t segments = p.size() - 1;
   std::size_t nearest = segments;
@@ -671,11 +669,7 @@ std::int32_t DraskEditorDoc::lineOffsetAt(const std::vector<_xy_>& p, const _xy_
 void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
   _xy_ cursor{};
   if (!m_pickState || !m_dragChart || !ViewPointToChart({x, y}, cursor)) return;
-  ChFeatureTable* copies = m_editChart->featureTable;
-  for (std::int32_t row = 0; row < copies->rowCount; ++row) {
-    const ChFeature* f = featureOf(m_editChart, row);
-    const std::string start = parameterText(f, kPcAttrDragStart);
-    if (start.empty()) continue;
+  forEachDragCopy([&](std::int32_t row, const ChFeature* f, const std::string& start) {
     int storedAlong = 0;
     double storedOffset = 0;
     std::sscanf(start.c_str(), "%d %lf", &storedAlong, &storedOffset);
@@ -685,7 +679,7 @@ void DraskEditorDoc::OnMovePatternOffset(platform::ui::View*, int x, int y) {
     auto offset = static_cast<std::int32_t>(std::lround(v - storedAlong + storedOffset));
     ChartToPaperLength(cursor, &offset);
     setNumber(m_editChart, row, kPcAttrPatternOffset, offset);
-  }
+  });
   RedrawViews(0);
 }
 
@@ -741,7 +735,7 @@ void DraskEditorDoc::OnMoveDistanceDirection(platform::ui::View*, int x, int y) 
       continue;
     }
     const _xy_ a = anchorOf(m_editChart, f);
-    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(double{a.x} - cursor.x, double{a.y} - cursor.y)));
+    auto distance = static_cast<std::int32_t>(std::lround(std::hypot(static_cast<double>(a.x) - cursor.x, static_cast<double>(a.y) - cursor.y)));
     ChartToPaperLength(cursor, &distance);
     setNumber(m_editChart, row, kPcAttrOrientation, std::fmod(bearingFromShiftedAnchor(f, cursor) + 360, 360));
     if (distance != 0) setNumber(m_editChart, row, kPcAttrRadius, distance);
@@ -779,7 +773,7 @@ void DraskEditorDoc::acceptDistanceDirection(const _xy_& point) {
     }
     if (geometryKind(f) == kChKindNode && active->projection && active->projection->unitsPerMm > 0) {
       const _xy_ node = anchorOf(active, f);
-      const double chartDistance = std::hypot(double{node.x} - point.x, double{node.y} - point.y);
+      const double chartDistance = std::hypot(static_cast<double>(node.x) - point.x, static_cast<double>(node.y) - point.y);
       const double metres = chartDistance * active->projection->scale / (active->projection->unitsPerMm * 1000);
       setNumber(active, source, second ? kAttrSecondDistance : kAttrDistance, std::floor(metres + 0.5));
     }

@@ -192,6 +192,7 @@ void DraskEditorDoc::OnClickCreateNode(const _xy_&, int message) {
 bool DraskEditorDoc::placePointObject(std::int32_t node) {
   _chart_* active = GetActiveChart();
   std::int32_t row = static_cast<std::int32_t>(m_objectInEdit >> 8) - 1;
+  if (row < 0 || row >= active->featureTable->rowCount || ch_IsRowFree(active->featureTable, row)) return false;
   ChFeature* feature = ch_FeatureAt(active->featureTable, row);
   if (!feature) return false;
   if (feature->flags & kChFeatureGeomKindMask) {
@@ -370,14 +371,21 @@ void DraskEditorDoc::dragNode(_xy_ point, std::int32_t tolerance) {
   point = clampToExtent(point, *at);
   ch_MoveNode(edit, mirror, point);
   viewsChanged();
-  std::int32_t target = 0;
-  std::int64_t best = tolerance;
-  for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
-    if (n == source || !IsLiveElement(at, kChKindNode, n)) continue;
-    const std::int64_t d = distance(NodePosition(at, n), point);
-    if (d < best) {
-      target = n;
-      best = d;
+  // The nearest node is the target unless it is the dragged node's source
+  // itself; only then are all nodes looked at.
+  std::int32_t target = ch_NearestVertex(at, point, kChKindNode, nullptr, nullptr);
+  if (target && target != source) {
+    if (distance(NodePosition(at, target), point) >= tolerance) target = 0;
+  } else {
+    target = 0;
+    std::int64_t best = tolerance;
+    for (std::int32_t n = 1; n < at->tables->nodes.count; ++n) {
+      if (n == source || !IsLiveElement(at, kChKindNode, n)) continue;
+      const std::int64_t d = distance(NodePosition(at, n), point);
+      if (d < best) {
+        target = n;
+        best = d;
+      }
     }
   }
   if (target && !IsElementProtected(active, kChKindNode, target)) {

@@ -19,6 +19,7 @@
 #include "formats/registry/load_library.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_support.h"
+#include "presentation/draw/views.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/host_callbacks.h"
 #include "workspace/ctx_options.h"
@@ -73,6 +74,22 @@ void CtxInspDoc::RegisterInspectionCommands() {
   AddCommand(kCmdShowTestOutput, show(&m_testList));
   AddCommand(kCmdShowConversionOutput, show(&m_conversionList));
   AddCommand(kCmdCollapseTree, [this](int) { OnCollapseAll(); });
+  // The active chart's two display switches (S-57 edition 2 objects, ENC objects).
+  const auto toggle = [this](int command) {
+    ViewChartEntry* entry = GetActiveChart() ? FindChartEntry(nullptr) : nullptr;
+    if (m_showingMessages || !entry) return;
+    std::int16_t& shown = command == kCmdShowEdition2Objects ? entry->presentation.edition2 : entry->presentation.edition3;
+    shown = shown ? 0 : 1;
+    DrawContexts(nullptr, kRedrawCharts);
+    UpdateViews(1);
+  };
+  const auto switchState = [this](int command, platform::ui::CommandState& state) {
+    ViewChartEntry* entry = GetActiveChart() ? FindChartEntry(nullptr) : nullptr;
+    state.enabled = entry != nullptr;
+    state.checked = entry && (command == kCmdShowEdition2Objects ? entry->presentation.edition2 : entry->presentation.edition3);
+  };
+  AddCommand(kCmdShowEdition2Objects, toggle, switchState);
+  AddCommand(kCmdShowEncObjects, toggle, switchState);
   AddCommand(kCmdLoadBackgroundChart, [this](int) {
     if (!m_showingMessages) OnLoadBackgroundChart();
   });
@@ -205,7 +222,9 @@ int CtxInspDoc::OpenChartDocument(const std::string& path) {
         }
         break;
       case kChFormatOwn:
-        if (tables && tables->modifications != 0) SetModifiedFlag(true);
+        // The chart's own change counter tells an edited chart; the element
+        // tables count their loading too, so theirs would mark every chart.
+        if (table->changeCounter != 0) SetModifiedFlag(true);
         if (ch_GetChartEdition(chart) != 0) m_updatesPending = 1;
         break;
       default:

@@ -2069,9 +2069,13 @@ void CtxTreeView::RefreshDatasetDescription() {
 
 // ---- Branch export ---------------------------------------------------------------------------
 
+void AppendTreeBranchText(const UniTreeModel& model, std::u16string& text, const QModelIndex& item, int level) {
+  text += std::u16string(static_cast<std::size_t>(2 * level), u' ') + model.ItemText(item) + u"\r\n";
+  for (int row = 0; row < model.rowCount(item); ++row) AppendTreeBranchText(model, text, model.index(row, 0, item), level + 1);
+}
+
 void CtxTreeView::AppendBranchText(std::u16string& text, const QModelIndex& item, int level) const {
-  text += std::u16string(static_cast<std::size_t>(2 * level), u' ') + ItemText(item) + u"\r\n";
-  for (int row = 0; row < m_model->rowCount(item); ++row) AppendBranchText(text, m_model->index(row, 0, item), level + 1);
+  AppendTreeBranchText(*m_model, text, item, level);
 }
 
 std::string CtxTreeView::ProposedBranchFileName(const _chart_* chart, const std::u16string& branch) {
@@ -2086,19 +2090,20 @@ std::string CtxTreeView::ProposedBranchFileName(const _chart_* chart, const std:
   return name.substr(0, name.find_first_of("/\\\":*?<>|"));
 }
 
-void CtxTreeView::SaveBranchToFile(_chart_* chart) {
-  const QModelIndex selected = m_selected;
-  if (!selected.isValid() || !m_model->hasChildren(selected)) return;
-  if (!HasChildItems(selected) &&
+void CtxTreeView::SaveBranchToFile(_chart_* chart) { SaveTreeBranchToFile(*m_model, m_selected, chart); }
+
+void SaveTreeBranchToFile(const UniTreeModel& model, const QModelIndex& selected, _chart_* chart) {
+  if (!selected.isValid() || !model.hasChildren(selected)) return;
+  if (model.rowCount(selected) == 0 &&
       platform::ui::messageBox("Branch is closed...\r\nDo you really want to save title?", {},
                                platform::ui::kYesNo | platform::ui::kIconQuestion) != platform::ui::kIdYes)
     return;
   std::u16string branch;
   {
     platform::ui::WaitCursor wait;
-    AppendBranchText(branch, selected, 0);
+    AppendTreeBranchText(model, branch, selected, 0);
   }
-  platform::ui::CFileDialogEx dialog(false, "txt", ProposedBranchFileName(chart, branch),
+  platform::ui::CFileDialogEx dialog(false, "txt", CtxTreeView::ProposedBranchFileName(chart, branch),
                                      "Text files (*.txt)|*.txt|All files (*.*)|*.*||");
   if (dialog.DoModal() != platform::ui::kFileDialogOk) return;
   const std::string path = dialog.GetPathName();

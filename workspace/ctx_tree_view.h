@@ -25,6 +25,7 @@
 #include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/chart_types.h"
+#include "platform/gdi/handles.h"
 #include "platform/ui/doc_view.h"
 #include "platform/ui/uni_tree_model.h"
 #include "workspace/resource.h"
@@ -100,6 +101,13 @@ std::vector<std::string> DatasetDssiLines(const ChDatasetParams& params);
 // are left out); the report writes COMF as a plain number.
 std::vector<std::string> DatasetDspmLines(const ChDatasetParams& params, const DictHandle* dictionary, bool report);
 
+// The trees' "Save to file" (1664): the item's text and those of its
+// descendants (two blanks further in per level) into a text file the user
+// names, headed by the chart's name; a closed branch only after the user agrees.
+void SaveTreeBranchToFile(const platform::ui::UniTreeModel& model, const QModelIndex& item, _chart_* chart);
+void AppendTreeBranchText(const platform::ui::UniTreeModel& model, std::u16string& text, const QModelIndex& item,
+                          int level);
+
 // The hint object of the locate (101) and change (102) hints: an element
 // reference (index << 8 | kind), a position within the element (-1: none)
 // and the sending tree's chart. It lives only during the update call.
@@ -128,6 +136,8 @@ class CtxTreeControl {
   virtual void ShowSelected(const QModelIndex& item) = 0;
   // Switches drawing off and on around large changes.
   virtual void SetRedraw(bool on) = 0;
+  // The document's interface font changed; null means the default font.
+  virtual void ShowFont(platform::gdi::HFONT font) { (void)font; }
 };
 
 class CtxTreeView : public platform::ui::View {
@@ -141,6 +151,7 @@ class CtxTreeView : public platform::ui::View {
   platform::ui::UniTreeModel& Model() { return *m_model; }
   const platform::ui::UniTreeModel& Model() const { return *m_model; }
   void SetControl(CtxTreeControl* control) { m_control = control; }
+  CtxTreeControl* Control() const { return m_control; }
   _chart_* GetChart() const { return m_chart; }
   std::uint32_t GetAction() const { return m_action; }
   std::uint32_t GetDescriptionMode() const { return m_descriptionMode; }

@@ -16,6 +16,7 @@
 #include "workspace/ctx_text_view.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/object_reference.h"
+#include "workspace/resource.h"
 
 using platform::ui::UniTreeItem;
 using platform::ui::UniTreeModel;
@@ -66,7 +67,10 @@ std::string DateText(std::uint32_t date) {
 
 }  // namespace
 
-CtxUpdView::CtxUpdView() : m_model(std::make_unique<UniTreeModel>()) {}
+CtxUpdView::CtxUpdView() : m_model(std::make_unique<UniTreeModel>()) {
+  AddCommand(kCmdUpdateTreeSaveToFile, [this](int) { SaveTreeBranchToFile(*m_model, m_selected, ActiveChart()); });
+  AddCommand(kCmdUpdateTreeCollapse, [this](int) { CollapseTree(); });
+}
 
 CtxUpdView::~CtxUpdView() = default;
 

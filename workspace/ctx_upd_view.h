@@ -61,6 +61,8 @@ class CtxUpdView : public platform::ui::View {
   bool IsExpanded(const QModelIndex& item) const;
   QModelIndex GetSelectedItem() const { return m_selected; }
   void SelectItem(const QModelIndex& item);
+  // The window's selection changed (the tree's commands work on it).
+  void OnSelectionChanged(const QModelIndex& item) { m_selected = item; }
   void SetExpanded(const QModelIndex& item, bool expanded);
   // The image number modulo 2, -1 for an item without one.
   int IsItemApplied(const QModelIndex& item) const;
@@ -81,7 +83,8 @@ class CtxUpdView : public platform::ui::View {
   // One step applied: record (from 0, -1 the whole update) marked applied,
   // with the step's text (null: none) as its lines and in the message log.
   void ShowUpdateStep(int updateNumber, int recordIndex, const std::string* text);
-  // Command 1666: every item collapsed, the deepest first; none deleted.
+  // Commands 1664 "Save to file" (the selected branch as text) and 1666
+  // "Collapse Tree": every item collapsed, the deepest first; none deleted.
   void CollapseTree();
   // A double click on an item: the element it names is located in the
   // dataset tree and highlighted, or the map is centred on the position.

@@ -161,6 +161,8 @@ class GeometrySheet {
   ChElementRef GeometryElement() const { return m_geometry; }
   _chart_* Chart() const { return m_chart; }
   ChTopology* Topology() const { return m_topology; }
+  // The value the selection carried with the element, kept as it came.
+  std::uint32_t SelectionTag() const { return m_tag; }
   std::string CornerText() const;
 
   // --- Datum and unit --------------------------------------------------------------------

@@ -102,12 +102,12 @@ void TVLink::CommitRole() {
   m_links[static_cast<std::size_t>(row)] = (m_links[static_cast<std::size_t>(row)] & ~0xFFu) | static_cast<std::uint8_t>(role);
 }
 
-bool TVLink::CanLeaveCell() {
+bool TVLink::CanLeaveCell(int, int) {
   CommitRole();
   return true;
 }
 
-void TVLink::CurrentCellChanged() {
+void TVLink::OnCurrentCellChanged(int, int) {
   const int row = CurrentRow();
   if (CurrentColumn() != 1 || row < 0 || row >= static_cast<int>(m_links.size())) return;
   const std::uint8_t role = roleOf(m_links[static_cast<std::size_t>(row)]);

@@ -230,9 +230,9 @@ void TVObjAttributes::TakePopupText(int row, const std::string& nationalBytes) {
   if (target.CommitText() == 1) AfterChange(row, true);
 }
 
-bool TVObjAttributes::CanLeaveCell() { return CommitCurrentRow(); }
+bool TVObjAttributes::CanLeaveCell(int, int) { return CommitCurrentRow(); }
 
-void TVObjAttributes::CurrentCellChanged() {
+void TVObjAttributes::OnCurrentCellChanged(int, int) {
   const int row = CurrentRow();
   const int column = CurrentColumn();
   if (row < 0 || row >= static_cast<int>(m_rows.size()) || column == 2) return;
@@ -511,6 +511,7 @@ void TVObjAttributes::DrawColumnHeader(QPainter& painter, int column, const QRec
 }
 
 void TVObjAttributes::DrawCorner(QPainter& painter, const QRect& cell) {
+  DrawColumnHeaderFrame(painter, cell);
   painter.setPen(palette().color(QPalette::ButtonText));
   painter.drawText(cell.adjusted(10, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    QStringLiteral("Title"));

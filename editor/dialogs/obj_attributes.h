@@ -67,8 +67,8 @@ class TVObjAttributes : public platform::ui::TabView {
   void DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) override;
   void DrawColumnHeader(QPainter& painter, int column, const QRect& cell) override;
   void DrawCorner(QPainter& painter, const QRect& cell) override;
-  bool CanLeaveCell() override;
-  void CurrentCellChanged() override;
+  bool CanLeaveCell(int newColumn, int newRow) override;
+  void OnCurrentCellChanged(int oldColumn, int oldRow) override;
   void StartEdit(int row, int column) override;
   bool OnKeyDown(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;

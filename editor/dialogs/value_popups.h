@@ -123,7 +123,7 @@ class TVColor : public PopupSheet {
  protected:
   void DrawCell(QPainter& painter, int row, int column, const QRect& cell) override;
   void DrawCurrentCell(QPainter& painter, const QRect& cell) override;
-  bool CanLeaveCell() override { return true; }
+  bool CanLeaveCell(int, int) override { return true; }
   void StartEdit(int row, int column) override;
   bool OnKeyDown(QKeyEvent* event) override;
   bool IsChoosable(int row, int column) const override { return CellIndex(row, column) >= 0; }

@@ -14,7 +14,23 @@
 
 namespace platform::ui {
 
-TabView::TabView(QWidget* parent) : QAbstractScrollArea(parent) {
+TabViewSheet::TabViewSheet(TabView* owner) : m_owner(owner) {}
+
+TabViewHeader::TabViewHeader(TabView* owner, int kind) : QWidget(owner), m_owner(owner), m_kind(kind) { hide(); }
+
+void TabViewHeader::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setFont(m_owner->font());
+  painter.setBackgroundMode(Qt::TransparentMode);
+  if (m_kind == kRows) m_owner->PaintRowHeader(painter, width());
+  else m_owner->PaintColumnHeader(painter, height());
+}
+
+TabView::TabView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_rowHeader(new TabViewHeader(this, TabViewHeader::kRows)),
+      m_columnHeader(new TabViewHeader(this, TabViewHeader::kColumns)) {
+  setViewport(new TabViewSheet(this));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Line and page steps go from row to row (column to column) by the grid's rules.
   connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) { OnScrollAction(action, true); });
@@ -77,6 +93,22 @@ void TabView::SetOffset(QWidget* editor, int x, int y) {
   }
 }
 
+void TabView::ReplaceSheet(TabViewSheet* sheet) {
+  if (!sheet || sheet == Sheet()) return;
+  DeactivateEditor();
+  QWidget* old = viewport();
+  sheet->m_owner = this;
+  // The panel's editors live on the sheet; they must outlive the old one.
+  for (QWidget* editor : old->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    editor->setParent(sheet);
+    editor->hide();
+  }
+  sheet->setMouseTracking(old->hasMouseTracking());
+  setViewport(sheet);  // destroys the old sheet
+  PlaceHeaders();
+  RedrawAll();
+}
+
 void TabView::WatchEditor(QWidget* editor, int id) {
   editor->setParent(viewport());
   editor->setObjectName(QString::number(id));
@@ -119,18 +151,13 @@ bool TabView::DeleteRows(int index, int count) {
 
 bool TabView::ScrollCellToTop(int column, int row) {
   if (!IsValidCell(row, column)) return false;
-  const QPoint before(ScrolledX(), Scrolled());
-  TakeOrigin();
-  m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
+  const bool moved = m_grid.ScrollCellToTop(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
-  return QPoint(ScrolledX(), Scrolled()) != before;
+  return moved;
 }
 
 GridCell TabView::GetFirstVisibleCell() const {
-  TabViewGrid grid = m_grid;
-  grid.originX = ScrolledX();
-  grid.originY = Scrolled();
-  return grid.FirstVisibleCell();
+  return m_grid.FirstVisibleCell();
 }
 
 void TabView::OnScrollAction(int action, bool vertical) {
@@ -142,74 +169,113 @@ void TabView::OnScrollAction(int action, bool vertical) {
     case QAbstractSlider::SliderPageStepAdd: code = kScrollPageDown; break;
     default: return;
   }
-  TakeOrigin();
+  if (vertical) m_grid.ScrollVertical(code, 0, WholeRows(), RowsHeight(), ColumnsWidth(), RowsHeight());
+  else m_grid.ScrollHorizontal(code, 0, WholeColumns(), ColumnsWidth(), ColumnsWidth(), RowsHeight());
+  // The bar applies this position after the action; the origin is already set.
   QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
-  if (vertical) {
-    m_grid.ScrollVertical(code, 0, false, RowsHeight(), ColumnsWidth(), RowsHeight());
-    bar->setSliderPosition(m_grid.originY);
-  } else {
-    m_grid.ScrollHorizontal(code, 0, false, ColumnsWidth(), ColumnsWidth(), RowsHeight());
-    bar->setSliderPosition(m_grid.originX);
-  }
+  m_settingBars = true;
+  bar->setSliderPosition(BarPosition(vertical));
+  m_settingBars = false;
+  ShowOrigin();
 }
 
-int TabView::ScrolledX() const { return horizontalScrollBar()->value(); }
-
-int TabView::ColumnsWidth() const { return std::max(0, viewport()->width() - m_headerWidth); }
-
-void TabView::TakeOrigin() {
-  m_grid.originX = ScrolledX();
-  m_grid.originY = Scrolled();
+void TabView::SetScrollMode(unsigned mode) {
+  m_scrollMode = mode & (kScrollWholeColumns | kScrollWholeRows);
+  UpdateScrollBar();
 }
+
+int TabView::BarPosition(bool vertical) const {
+  const int origin = vertical ? m_grid.originY : m_grid.originX;
+  if (!(vertical ? WholeRows() : WholeColumns())) return origin;
+  const QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
+  const int view = vertical ? RowsHeight() : ColumnsWidth();
+  const int total = vertical ? m_grid.TotalHeight() : m_grid.TotalWidth();
+  // Once the view shows the end of the content the bar stands at its end.
+  if (total > view && origin >= total - view) return bar->maximum();
+  return std::max(0, vertical ? m_grid.RowAt(origin) : m_grid.ColumnAt(origin));
+}
+
+int TabView::OriginFromBar(bool vertical) const {
+  const int value = (vertical ? verticalScrollBar() : horizontalScrollBar())->value();
+  if (!(vertical ? WholeRows() : WholeColumns())) return value;
+  return vertical ? m_grid.RowTop(value) : m_grid.ColumnLeft(value);
+}
+
+int TabView::ScrolledX() const { return m_grid.originX; }
+
+int TabView::ColumnsWidth() const { return viewport()->width(); }
 
 void TabView::GiveOrigin() {
-  horizontalScrollBar()->setValue(m_grid.originX);
-  verticalScrollBar()->setValue(m_grid.originY);
+  m_settingBars = true;
+  horizontalScrollBar()->setValue(BarPosition(false));
+  verticalScrollBar()->setValue(BarPosition(true));
+  m_settingBars = false;
+  ShowOrigin();
+}
+
+void TabView::ShowOrigin() {
+  PlaceEditor();
+  viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
 }
 
 void TabView::RedrawCell(int column, int row) {
   const QRect cell = CellRect(row, column);
   if (!cell.isValid()) return;
   viewport()->update(cell);
-  viewport()->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
-  viewport()->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
+  m_rowHeader->update(QRect(0, cell.top(), m_headerWidth, cell.height()));
+  m_columnHeader->update(QRect(cell.left(), 0, cell.width(), m_columnHeaderHeight));
 }
 
 void TabView::RedrawAll() {
   UpdateScrollBar();
   PlaceEditor();
   viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
+  update();
 }
 
 GridCell TabView::HitTest(int x, int y) const {
-  const GridCell cell = m_grid.CellAt(x - m_headerWidth + ScrolledX(), y - m_columnHeaderHeight + Scrolled());
-  return cell;
+  const QPoint sheet = viewport()->geometry().topLeft();
+  return m_grid.CellAt(x - sheet.x() + ScrolledX(), y - sheet.y() + Scrolled());
 }
 
 void TabView::ShowHeader(int width) {
   m_headerWidth = std::max(width, 0);
-  viewport()->update();
+  PlaceHeaders();
 }
 
 void TabView::ShowColumnHeader(int height) {
   m_columnHeaderHeight = std::max(height, 0);
-  UpdateScrollBar();
-  viewport()->update();
+  PlaceHeaders();
 }
 
-int TabView::Scrolled() const { return verticalScrollBar()->value(); }
+void TabView::PlaceHeaders() {
+  // The bands take margins off the scroll area, so the sheet and the bars
+  // keep to the rest.
+  setViewportMargins(m_headerWidth, m_columnHeaderHeight, 0, 0);
+  const QRect sheet = viewport()->geometry();
+  m_rowHeader->setGeometry(sheet.x() - m_headerWidth, sheet.y(), m_headerWidth, sheet.height());
+  m_rowHeader->setVisible(m_headerWidth > 0);
+  m_columnHeader->setGeometry(sheet.x(), sheet.y() - m_columnHeaderHeight, sheet.width(), m_columnHeaderHeight);
+  m_columnHeader->setVisible(m_columnHeaderHeight > 0);
+  UpdateScrollBar();
+  update();
+}
 
-int TabView::RowTop(int row) const { return m_columnHeaderHeight + m_grid.RowTop(row) - Scrolled(); }
+int TabView::Scrolled() const { return m_grid.originY; }
 
-int TabView::RowsHeight() const { return std::max(0, viewport()->height() - m_columnHeaderHeight); }
+int TabView::RowTop(int row) const { return m_grid.RowTop(row) - Scrolled(); }
+
+int TabView::RowsHeight() const { return viewport()->height(); }
 
 int TabView::ColumnWidth(int column) const {
   return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
 }
 
-int TabView::ColumnAt(int x) const {
-  return x < m_headerWidth ? -1 : m_grid.ColumnAt(x - m_headerWidth + ScrolledX());
-}
+int TabView::ColumnAt(int x) const { return m_grid.ColumnAt(x + ScrolledX()); }
 
 int TabView::FirstVisibleRow() const {
   const int row = m_grid.RowAt(Scrolled());
@@ -218,16 +284,17 @@ int TabView::FirstVisibleRow() const {
 }
 
 void TabView::ScrollToRow(int row) {
-  if (RowCount() > 0) verticalScrollBar()->setValue(m_grid.RowTop(row));
+  if (RowCount() == 0) return;
+  m_grid.originY = m_grid.RowTop(row);
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  GiveOrigin();
 }
 
-int TabView::RowAt(int y) const {
-  return y < m_columnHeaderHeight ? -1 : m_grid.RowAt(y - m_columnHeaderHeight + Scrolled());
-}
+int TabView::RowAt(int y) const { return m_grid.RowAt(y + Scrolled()); }
 
 QRect TabView::CellRect(int row, int column) const {
   if (!m_grid.IsValidCell(column, row)) return {};
-  return QRect(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
+  return QRect(m_grid.ColumnLeft(column) - ScrolledX(), RowTop(row), ColumnWidth(column),
                m_grid.RowBottom(row) - m_grid.RowTop(row));
 }
 
@@ -235,21 +302,24 @@ bool TabView::SetCurrentCell(int row, int column) {
   if (RowCount() == 0 || ColumnCount() == 0) return false;
   row = std::clamp(row, 0, RowCount() - 1);
   column = std::clamp(column, 0, ColumnCount() - 1);
-  if (IsValidCell(m_row, m_column) && !CanLeaveCell()) return false;
+  if (IsValidCell(m_row, m_column) && !CanLeaveCell(column, row)) return false;
+  const int oldRow = m_row, oldColumn = m_column;
   DeactivateEditor();
   m_row = row;
   m_column = column;
   EnsureCellVisible(row, column);
-  CurrentCellChanged();
+  OnCurrentCellChanged(oldColumn, oldRow);
   viewport()->update();
+  m_rowHeader->update();
+  m_columnHeader->update();
   return true;
 }
 
-void TabView::EnsureCellVisible(int row, int column) {
-  if (!IsValidCell(row, column)) return;
-  TakeOrigin();
-  m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
+bool TabView::EnsureCellVisible(int row, int column) {
+  if (!IsValidCell(row, column)) return false;
+  const bool moved = m_grid.EnsureCellVisible(column, row, ColumnsWidth(), RowsHeight());
   GiveOrigin();
+  return moved;
 }
 
 bool TabView::ActivateEditor(QWidget* editor) {
@@ -269,16 +339,25 @@ void TabView::DeactivateEditor() {
 }
 
 void TabView::PlaceEditor() {
-  if (!m_editor) return;
-  const QRect cell = CellRect(m_row, m_column);
+  if (TabViewSheet* sheet = Sheet()) sheet->PlaceEditor();
+}
+
+void TabViewSheet::PlaceEditor() {
+  QWidget* editor = m_owner ? m_owner->ActiveEditor() : nullptr;
+  if (!editor) return;
+  const QRect cell = m_owner->CellRect(m_owner->CurrentRow(), m_owner->CurrentColumn());
   if (!cell.isValid()) return;
-  // Editors of the grid's own classes keep their offsets; others lie 3 and 2 in.
-  QPoint offset(3, 2);
-  if (const auto* own = dynamic_cast<const CellOffset*>(m_editor)) offset = {own->offsetX, own->offsetY};
-  m_editor->move(cell.topLeft() + offset);
+  QPoint offset(editorMarginX, editorMarginY);
+  if (const auto* own = dynamic_cast<const CellOffset*>(editor)) offset = {own->offsetX, own->offsetY};
+  editor->move(cell.topLeft() + offset);
 }
 
 bool TabView::event(QEvent* event) {
+  if (event->type() == QEvent::Paint) {
+    QAbstractScrollArea::event(event);  // the frame
+    PaintCorner();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
@@ -357,26 +436,23 @@ void TabView::DrawColumnHeader(QPainter& painter, int column, const QRect& cell)
   DrawCellText(painter, number, cell.left() + cell.width() / 2 - 1, cell.top() + cell.height() / 2 - 1, 18);
 }
 
-void TabView::DrawCorner(QPainter&, const QRect&) {}
+void TabView::DrawCorner(QPainter& painter, const QRect& cell) { DrawRaisedCellFrame(painter, cell); }
 
 void TabView::StartEdit(int, int) {}
 
 bool TabView::OnKeyDown(QKeyEvent*) { return false; }
 
 void TabView::paintEvent(QPaintEvent*) {
+  if (RowCount() == 0 || ColumnCount() == 0) return;
   QPainter painter(viewport());
   painter.setFont(font());
   painter.setBackgroundMode(Qt::TransparentMode);
-  // Cells scroll both ways under the headers; row headers only up and down.
-  painter.save();
-  painter.setClipRect(QRect(m_headerWidth, m_columnHeaderHeight, ColumnsWidth(), RowsHeight()));
   for (int row = 0; row < RowCount(); ++row) {
     const int top = RowTop(row);
-    const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
-    if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
+    if (top + m_grid.RowBottom(row) - m_grid.RowTop(row) < 0 || top > viewport()->height()) continue;
     for (int column = 0; column < ColumnCount(); ++column) {
       const QRect cell = CellRect(row, column);
-      if (cell.right() < m_headerWidth || cell.left() > viewport()->width()) continue;
+      if (cell.right() < 0 || cell.left() > viewport()->width()) continue;
       painter.save();
       DrawCellFrame(painter, row, column, cell);
       DrawCell(painter, row, column, cell);
@@ -385,60 +461,59 @@ void TabView::paintEvent(QPaintEvent*) {
   }
   const QRect current = CellRect(m_row, m_column);
   if (current.isValid()) DrawCurrentCell(painter, current);
-  painter.restore();
-  if (m_headerWidth > 0) {
-    painter.save();
-    painter.setClipRect(QRect(0, m_columnHeaderHeight, m_headerWidth, RowsHeight()));
-    for (int row = 0; row < RowCount(); ++row) {
-      const int top = RowTop(row);
-      const int height = m_grid.RowBottom(row) - m_grid.RowTop(row);
-      if (top + height < m_columnHeaderHeight || top > viewport()->height()) continue;
-      const QRect header(0, top, m_headerWidth, height);
-      painter.save();
-      DrawRowHeaderFrame(painter, row, header);
-      painter.setPen(palette().buttonText().color());
-      DrawRowHeader(painter, row, header);
-      painter.restore();
-    }
-    painter.restore();
-  }
-  if (m_columnHeaderHeight > 0) PaintColumnHeader(painter);
 }
 
-void TabView::PaintColumnHeader(QPainter& painter) {
-  painter.save();
-  painter.setClipRect(QRect(m_headerWidth, 0, ColumnsWidth(), m_columnHeaderHeight));
-  for (int column = 0; column < ColumnCount(); ++column) {
-    const QRect cell(m_headerWidth + m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column),
-                     m_columnHeaderHeight);
+void TabView::PaintRowHeader(QPainter& painter, int width) {
+  for (int row = 0; row < RowCount(); ++row) {
+    const QRect header(0, RowTop(row), width, m_grid.RowBottom(row) - m_grid.RowTop(row));
+    if (header.bottom() < 0 || header.top() > m_rowHeader->height()) continue;
     painter.save();
+    painter.setClipRect(header);
+    DrawRowHeaderFrame(painter, row, header);
+    painter.setPen(palette().buttonText().color());
+    DrawRowHeader(painter, row, header);
+    painter.restore();
+  }
+}
+
+void TabView::PaintColumnHeader(QPainter& painter, int height) {
+  for (int column = 0; column < ColumnCount(); ++column) {
+    const QRect cell(m_grid.ColumnLeft(column) - ScrolledX(), 0, ColumnWidth(column), height);
+    if (cell.right() < 0 || cell.left() > m_columnHeader->width()) continue;
+    painter.save();
+    painter.setClipRect(cell);
     DrawColumnHeaderFrame(painter, cell);
     DrawColumnHeader(painter, column, cell);
     painter.restore();
   }
-  painter.restore();
-  if (m_headerWidth > 0) {
-    const QRect corner(0, 0, m_headerWidth, m_columnHeaderHeight);
-    painter.save();
-    DrawColumnHeaderFrame(painter, corner);
-    DrawCorner(painter, corner);
-    painter.restore();
-  }
+}
+
+void TabView::PaintCorner() {
+  if (m_headerWidth == 0 || m_columnHeaderHeight == 0) return;
+  const QPoint sheet = viewport()->geometry().topLeft();
+  const QRect corner(sheet.x() - m_headerWidth, sheet.y() - m_columnHeaderHeight, m_headerWidth, m_columnHeaderHeight);
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.setClipRect(corner);
+  DrawCorner(painter, corner);
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
   const int x = static_cast<int>(event->position().x()), y = static_cast<int>(event->position().y());
-  const int row = RowAt(y);
-  if (row < 0 || ColumnCount() == 0) return;
-  const int column = std::max(ColumnAt(x), 0);
+  const int row = RowAt(y), column = ColumnAt(x);
+  if (row < 0 || column < 0) return;
   if (row != m_row || column != m_column) SetCurrentCell(row, column);
   if (IsValidCell(m_row, m_column)) StartEdit(m_row, m_column);
   OnCellClick(row, column, x, y);
 }
 
 void TabView::mouseDoubleClickEvent(QMouseEvent* event) {
-  const int row = RowAt(static_cast<int>(event->position().y()));
-  if (row >= 0 && row == m_row) StartEdit(m_row, m_column);
+  setFocus(Qt::MouseFocusReason);
+  const QPoint at = event->position().toPoint();
+  if (IsValidCell(m_row, m_column) && RowAt(at.y()) == m_row && ColumnAt(at.x()) == m_column)
+    StartEdit(m_row, m_column);
 }
 
 void TabView::HandKey(QKeyEvent* event) { keyPressEvent(event); }
@@ -466,30 +541,48 @@ void TabView::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-void TabView::scrollContentsBy(int, int) {
-  // The first visible row and column start at boundaries while the content fills the view.
-  TakeOrigin();
+void TabView::scrollContentsBy(int dx, int dy) {
+  if (m_settingBars) return;
+  // A bar moved (thumb, wheel, keys of the bar): its position becomes the
+  // origin, kept on row and column boundaries while the content fills the view.
+  if (dx != 0) m_grid.originX = OriginFromBar(false);
+  if (dy != 0) m_grid.originY = OriginFromBar(true);
   m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
-  if (m_grid.originX != ScrolledX() || m_grid.originY != Scrolled()) {
-    GiveOrigin();
-    return;
-  }
-  PlaceEditor();
-  viewport()->update();
+  GiveOrigin();
 }
 
 void TabView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  UpdateScrollBar();
+  PlaceHeaders();
 }
 
 void TabView::UpdateScrollBar() {
-  verticalScrollBar()->setRange(0, std::max(0, m_grid.TotalHeight() - RowsHeight()));
-  verticalScrollBar()->setPageStep(RowsHeight());
-  verticalScrollBar()->setSingleStep(RowCount() == 0 ? 1 : m_grid.RowBottom(0));
-  horizontalScrollBar()->setRange(0, std::max(0, m_grid.TotalWidth() - ColumnsWidth()));
-  horizontalScrollBar()->setPageStep(ColumnsWidth());
-  horizontalScrollBar()->setSingleStep(ColumnCount() == 0 ? 1 : m_grid.ColumnRight(0));
+  m_settingBars = true;
+  SetUpBar(verticalScrollBar(), WholeRows(), m_grid.TotalHeight(), RowsHeight(), true);
+  SetUpBar(horizontalScrollBar(), WholeColumns(), m_grid.TotalWidth(), ColumnsWidth(), false);
+  m_settingBars = false;
+  m_grid.ClampOrigin(ColumnsWidth(), RowsHeight());
+  GiveOrigin();
+}
+
+void TabView::SetUpBar(QScrollBar* bar, bool whole, int total, int view, bool vertical) {
+  const int count = vertical ? RowCount() : ColumnCount();
+  if (!whole) {
+    bar->setRange(0, std::max(0, total - view));
+    bar->setPageStep(view);
+    bar->setSingleStep(count == 0 ? 1 : (vertical ? m_grid.RowBottom(0) : m_grid.ColumnRight(0)));
+    return;
+  }
+  // Whole rows (columns): the bar counts indexes up to the one that shows the end.
+  int last = 0;
+  if (total > view) {
+    const int end = total - view;
+    last = vertical ? m_grid.RowAt(end) : m_grid.ColumnAt(end);
+    if ((vertical ? m_grid.RowTop(last) : m_grid.ColumnLeft(last)) < end) ++last;
+  }
+  bar->setRange(0, last);
+  bar->setPageStep(std::max(1, vertical ? m_grid.RowAt(view) : m_grid.ColumnAt(view)));
+  bar->setSingleStep(1);
 }
 
 }  // namespace platform::ui

@@ -61,12 +61,12 @@ void TVParams::CommitEdit() {
   m_editor.setModified(false);
 }
 
-bool TVParams::CanLeaveCell() {
+bool TVParams::CanLeaveCell(int, int) {
   CommitEdit();
   return true;
 }
 
-void TVParams::CurrentCellChanged() {
+void TVParams::OnCurrentCellChanged(int, int) {
   const int row = CurrentRow();
   if (row < 0 || row >= static_cast<int>(m_values.size())) return;
   m_editor.setText(QString::fromStdU16String(m_values[static_cast<std::size_t>(row)]));

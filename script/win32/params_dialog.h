@@ -30,8 +30,8 @@ class TVParams : public platform::ui::TabView {
  protected:
   void DrawCell(QPainter& painter, int row, int column, const QRect& cell) override;
   void DrawRowHeader(QPainter& painter, int row, const QRect& cell) override;
-  bool CanLeaveCell() override;
-  void CurrentCellChanged() override;
+  bool CanLeaveCell(int newColumn, int newRow) override;
+  void OnCurrentCellChanged(int oldColumn, int oldRow) override;
 
  private:
   void CommitEdit();

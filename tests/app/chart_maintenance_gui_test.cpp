@@ -59,13 +59,8 @@ class MaintenanceWindowTest : public app_test::WindowSessionTest {
   // A paper chart 20 × 20 mm with one area over its middle whose ring lists
   // its edges out of order: the ring does not close and nothing is filled.
   _chart_* paperChartWithBrokenArea(bool broken = true) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file("broken.pc.dcf").c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = newPaperChart("broken.pc.dcf");
     if (!chart) return nullptr;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);
@@ -83,13 +78,6 @@ class MaintenanceWindowTest : public app_test::WindowSessionTest {
     return chart;
   }
 
-  // The view drawn anew, its charts' drawing rebuilt first.
-  QImage grabView() {
-    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-    document().UpdateViews(1);
-    QApplication::processEvents();
-    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  }
   static int pixelsOf(const QImage& image, QRgb colour) {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)

@@ -15,6 +15,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
 #include "convert/work_chart.h"
 #include "tests/app/app_fixture.h"
@@ -114,6 +115,39 @@ TEST_F(ConsoleDescriptions, LinesBeginWithTheElementTheyAreAbout) {
       {"an unknown kind", 77, 1, 0, "[77???]"},
   };
   for (const auto& c : cases) EXPECT_EQ(printed(c.kind, c.reference, c.subIndex), c.wanted) << c.name;
+}
+
+TEST_F(ConsoleDescriptions, AnUpdateRecordIsNamedByItsUpdateParagraphAndIdentity) {
+  ChUpdateRecord records[3]{};
+  records[0].kind = 2;
+  records[0].recordName = {130, 7};
+  records[1].kind = 64;
+  records[1].featureId = {65000, 42, 3, 0};  // an agency without acronym
+  records[2].kind = 0;
+  ChUpdateFile file{};
+  file.number = 4;
+  file.recordCount = 3;
+  file.records = records;
+  ChFeatureTable* table = chart->featureTable;
+  table->heldUpdates = &file;
+  table->heldUpdateCount = 1;
+  const auto of = [](std::uint32_t update, std::uint32_t paragraph) {
+    return static_cast<std::int32_t>(update << 16 | paragraph);
+  };
+  const std::string edge = printed(128, of(1, 1));
+  const std::string feature = printed(128, of(1, 2));
+  const std::string message = printed(128, of(1, 3));
+  const std::string beyond = printed(128, of(1, 9));
+  const std::string noUpdate = printed(128, of(2, 1));
+  const std::string noParagraph = printed(128, of(1, 0));
+  table->heldUpdates = nullptr;
+  table->heldUpdateCount = 0;
+  EXPECT_EQ(edge, "Update 4  paragraph 1  [VE-0000000007]");
+  EXPECT_EQ(feature, "Update 4  paragraph 2  [?\?-0000000042-00003]");
+  EXPECT_EQ(message, "Update 4  paragraph 3  ???");
+  EXPECT_EQ(beyond, "Update 4  paragraph 9  ") << "no record: the update text alone";
+  EXPECT_EQ(noUpdate, "") << "beyond the chart's updates";
+  EXPECT_EQ(noParagraph, "");
 }
 
 TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToItsEdges) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include "app/windowed_session.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/work_chart.h"
+#include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/export/kit/export_kit.h"
@@ -97,13 +99,6 @@ class DisplayWindowTest : public app_test::WindowSessionTest {
     EXPECT_TRUE(document().ZoomToChart(nullptr));
     EXPECT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
     return chart;
-  }
-  // The map view drawn anew, its charts' drawing rebuilt first.
-  QImage grabView() {
-    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
-    document().UpdateViews(1);
-    QApplication::processEvents();
-    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
   // Runs the step once the modal dialog is up.
   void whenDialogShows(std::function<void(QDialog&)> step) {
@@ -221,12 +216,8 @@ TEST_F(DisplayWindowTest, TextsOffTakesAPaperChartTextAwayAndOnBringsItBack) {
 }
 
 TEST_F(DisplayWindowTest, HighlightsDrawEdgesWithVertexCirclesAndAreasHatched) {
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("marks.pc.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* chart = newPaperChart("marks.pc.dcf");
+  ASSERT_NE(chart, nullptr);
   export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
   build.node(0, 0);
   build.node(20000, 20000);
@@ -326,6 +317,34 @@ TEST_F(DisplayWindowTest, AQueriedSetsColourPaintsItsObjectsAndNoOthers) {
   EXPECT_GT(red.first, 100) << "the queried square in its set's colour";
   EXPECT_EQ(red.second, 0) << "the other square is not in the set";
   EXPECT_GT(count(queried, kOwn).second, before.second * 9 / 10) << "and keeps its own colour";
+}
+
+// "Set S57/3 feature descriptor" in the View menu edits the object label
+// flags in the "Object description" dialog; Cancel keeps them.
+TEST_F(DisplayWindowTest, TheFeatureDescriptorDialogSetsTheObjectLabelFlags) {
+  const std::uint32_t before = editor::Settings().objectLabelFlags;
+  window().UpdateCommandUi();
+  QAction* item = menuItem(1135);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->isEnabled());
+  whenDialogShows([](QDialog& dialog) {
+    EXPECT_EQ(dialog.objectName(), "1210");
+    dialog.findChild<QCheckBox*>("1211")->click();  // Record ID
+    dialog.reject();
+  });
+  item->trigger();
+  EXPECT_EQ(editor::Settings().objectLabelFlags, before) << "cancelled";
+  bool recordIdWasOn = false;
+  whenDialogShows([&recordIdWasOn](QDialog& dialog) {
+    QCheckBox* recordId = dialog.findChild<QCheckBox*>("1211");
+    recordIdWasOn = recordId->isChecked();
+    recordId->click();
+    dialog.accept();
+  });
+  item->trigger();
+  EXPECT_EQ(recordIdWasOn, (before & 0x1) != 0) << "the box shows the flag";
+  EXPECT_EQ(editor::Settings().objectLabelFlags, before ^ 0x1u);
+  editor::Settings().objectLabelFlags = before;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QImage>
@@ -11,6 +13,7 @@
 #include <fstream>
 
 #include "app/found_list_pane.h"
+#include "platform/ui/file_dialog.h"
 #include "app/torvane_tree.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
@@ -166,7 +169,7 @@ TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
   QApplication::processEvents();
   const QImage picture = Pane().grab().toImage();
   picture.save(QString::fromStdString(m_folder.file("found_pane.png")));
-  picture.save("/tmp/found_pane.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "found_pane.png").string()));
   const auto ink = [&picture](const QRect& rect) {
     const QRgb background = picture.pixel(rect.right(), rect.bottom());
     int count = 0;
@@ -306,6 +309,96 @@ TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDicti
   EXPECT_EQ(tree.Model().rowCount(), roots);
   EXPECT_EQ(back.row(), roots - 1);
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, LoadSourceChartOpensTheNamedChartBesideTheTreesChart) {
+  // The source chart saved beside the paper chart, then closed.
+  _chart_* source = PaperChart("source.pc.dcf");
+  const std::string saved = m_folder.file("source.pc.dcf");
+  auto previous = ui::setFileDialogPresenter([saved](const ui::FileDialogRequest&) {
+    ui::FileDialogAnswer answer;
+    answer.result = ui::kFileDialogOk;
+    answer.paths = {saved};
+    return answer;
+  });
+  const int written = document().SaveChart(source);
+  ui::setFileDialogPresenter(previous);
+  ASSERT_EQ(written, 1);
+  ASSERT_EQ(document().RemoveChart(source), 1);
+  _chart_* paper = PaperChart("zones.pc.dcf");
+  export_kit::ChartBuilder build(paper, ch_ChartDictionary(paper->featureTable, 0));
+  const std::int32_t zone = build.feature(1660, 0);
+  build.setText(zone, 1655, "source.pc.dcf");
+  document().SetActiveChart(paper);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex item = tree.InsertLeafItem(u"zone", {}, ctx_tree::Data(ctx_tree::kFeature, zone), 0, -1);
+  tree.SelectItem(item);
+  const std::vector<CtxMenuItem> menu = tree.ContextMenuItems();
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back().command, TorvaneTree::kCmdLoadLinkedChart);
+  EXPECT_EQ(menu.back().text, "Load Source Chart");
+  const int charts = m_session->ChartListView()->rowCount();
+  tree.OnCommand(TorvaneTree::kCmdLoadLinkedChart);
+  EXPECT_TRUE(document().HasChartFile(m_folder.file("source.pc.dcf")));
+  // The chart list was detached during the load and filled again afterwards.
+  EXPECT_EQ(m_session->ChartListView()->rowCount(), charts + 1);
+  EXPECT_EQ(m_session->ChartListView()->GetDocument(), &document());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
+  _chart_* chart = PaperChart("busy.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
+  platform::ui::CommandState state;
+  ASSERT_TRUE(tree.OnUpdateCommand(702, state));
+  EXPECT_TRUE(state.enabled);
+  document().SetJavaBusyCheck([] { return true; });
+  for (int command : {701, 702, 703, 704, 706, 996, 29400}) {
+    platform::ui::CommandState busy;
+    if (tree.OnUpdateCommand(command, busy)) {
+      EXPECT_FALSE(busy.enabled) << command;
+    }
+  }
+  for (const CtxMenuItem& item : tree.ContextMenuItems())
+    if (item.command == 702 || item.command == 29400) {
+      EXPECT_FALSE(item.enabled) << item.command;
+    }
+  document().SetJavaBusyCheck({});
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
+  auto pane = std::make_unique<CFoundList>();
+  pane->resize(600, 200);
+  ASSERT_EQ(pane->Create(nullptr, &document()), 1);
+  EXPECT_EQ(pane->Splitter()->sizes().front(), 150);  // nothing stored yet
+  pane->Splitter()->setSizes({180, 420});
+  pane->GetAttributeList()->GetListCtrl().setColumnWidth(1, 140);
+  pane.reset();
+  EXPECT_EQ(settings().readInt("AdvancedControls\\FoundList", "TreeWidthKey", -1), 180);
+  auto again = std::make_unique<CFoundList>();
+  again->resize(600, 200);
+  ASSERT_EQ(again->Create(nullptr, &document()), 1);
+  EXPECT_EQ(again->Splitter()->sizes().front(), 180);
+  EXPECT_EQ(again->GetAttributeList()->GetListCtrl().columnWidth(1), 140);
 }
 
 }  // namespace

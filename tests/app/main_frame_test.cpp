@@ -867,6 +867,21 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{64, row}})) << "the feature of user value 12";
   doubleClickLine(3);
   EXPECT_TRUE(selected().empty()) << "a line without an element clears the selection";
+
+  // A plain line naming a position centres the view on it.
+  console->Print("pier head -- 47N : 9E");
+  QApplication::processEvents();
+  doubleClickLine(4);
+  const platform::ui::Rect view = document.GetViewRect();
+  GeodGeoPoint middle{};
+  ASSERT_EQ(document.ViewToGeo({(view.left + view.right) / 2, (view.top + view.bottom) / 2}, middle), 1);
+  EXPECT_NEAR(middle.lat, 47 * M_PI / 180, 0.001);
+  EXPECT_NEAR(middle.lon, 9 * M_PI / 180, 0.001);
+
+  // The interface font reaches the console.
+  ASSERT_TRUE(document.SetInterfaceFont("DejaVu Sans", 13));
+  EXPECT_EQ(console->font().family(), "DejaVu Sans");
+  EXPECT_EQ(console->font().pointSize(), 13);
 }
 
 TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {

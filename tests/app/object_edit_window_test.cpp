@@ -47,13 +47,8 @@ class ObjectEditWindowTest : public app_test::WindowSessionTest {
   }
   // A paper chart with one symbol at (10000, 10000), shown at its own scale.
   _chart_* showChartWithSymbol(std::int32_t& row) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file("objects.pc.dcf").c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = newPaperChart("objects.pc.dcf");
     if (!chart) return nullptr;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);

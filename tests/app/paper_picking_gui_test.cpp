@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
@@ -20,6 +21,7 @@
 #include "convert/work_chart.h"
 #include "editor/editor_settings.h"
 #include "output/core/pc_codes.h"
+#include "platform/ui/file_dialog.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
@@ -36,12 +38,8 @@ class PaperPicking : public app_test::WindowSessionTest {
   void SetUp() override {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
-    std::string error;
-    chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                m_folder.file("pick.pc.dcf").c_str(), error);
-    ASSERT_NE(chart, nullptr) << error;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    chart = newPaperChart("pick.pc.dcf");
+    ASSERT_NE(chart, nullptr);
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);
@@ -149,6 +147,52 @@ TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {
   EXPECT_NE(std::find(strict.begin(), strict.end(), text), strict.end());
   EXPECT_NE(std::find(strict.begin(), strict.end(), area), strict.end());
   EXPECT_EQ(std::find(strict.begin(), strict.end(), external), strict.end());
+
+  // The editor's lasso asks through the rectangle search, strict or not by its mode.
+  std::vector<std::uint32_t> lasso;
+  document().FindObjectsInRect(chart, half, 0, lasso);
+  EXPECT_NE(std::find(lasso.begin(), lasso.end(), static_cast<std::uint32_t>(text) << 8), lasso.end());
+  lasso.clear();
+  document().FindObjectsInRect(chart, half, 1, lasso);
+  EXPECT_EQ(std::find(lasso.begin(), lasso.end(), static_cast<std::uint32_t>(text) << 8), lasso.end());
+}
+
+TEST_F(PaperPicking, TheActiveChartsGraphicLibraryIsChosenAndRefreshedFromTheToolsMenu) {
+  const std::string library = (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string();
+  std::vector<std::string> folders;
+  ui::setFileDialogPresenter([&](const ui::FileDialogRequest& request) {
+    folders.push_back(request.folder);
+    EXPECT_EQ(request.filter, "Dictionary Scheme (*.shm)|*.shm|All Files  (*.*)|*.*||");
+    return ui::FileDialogAnswer{ui::kFileDialogOk, {library}, 1};
+  });
+  window().UpdateCommandUi();
+  ASSERT_TRUE(menuItem(ids::kCmdSetGraphicLibrary)->isEnabled());
+  menuItem(ids::kCmdSetGraphicLibrary)->trigger();
+  EXPECT_EQ(document().AttachedGraphicLibrary(chart), library);
+  menuItem(ids::kCmdSetGraphicLibrary)->trigger();
+  ui::setFileDialogPresenter({});
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[1], (kwtest::binaryDir() / "bin").string()) << "the chosen folder is remembered";
+  window().UpdateCommandUi();
+  ASSERT_TRUE(menuItem(ids::kCmdRefreshGraphicLibrary)->isEnabled());
+  menuItem(ids::kCmdRefreshGraphicLibrary)->trigger();
+  EXPECT_EQ(document().AttachedGraphicLibrary(chart), library);
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  document().SetActiveChart(nullptr);
+  window().UpdateCommandUi();
+  EXPECT_FALSE(menuItem(ids::kCmdSetGraphicLibrary)->isEnabled());
+  EXPECT_FALSE(menuItem(ids::kCmdRefreshGraphicLibrary)->isEnabled());
+}
+
+TEST_F(PaperPicking, ChartPointsAreProjectedToTheViewOneByOne) {
+  const _xy_ points[2] = {{8000, 8000}, {16000, 16000}};
+  _xy_ view[2] = {};
+  ASSERT_EQ(document().ProjectPoints(points, view, 2), 2);
+  for (int k = 0; k < 2; ++k) {
+    const _xy_ one = pixel(points[k].x, points[k].y);
+    EXPECT_NEAR(view[k].x, one.x, 1) << k;
+    EXPECT_NEAR(view[k].y, one.y, 1) << k;
+  }
 }
 
 TEST_F(PaperPicking, AHighlightedTextIsDrawnWithItsLettersInTheHighlightColour) {

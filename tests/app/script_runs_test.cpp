@@ -201,12 +201,17 @@ TEST_F(ScriptRuns, ARunThatChangesTheActiveChartMarksTheDocumentModified) {
   EXPECT_EQ(document->RunElementScript("Dataset", handle, reads, true, nullptr), 0);
   EXPECT_EQ(m_console, std::vector<std::string>{"edges 0"});
   EXPECT_FALSE(document->IsModified()) << "a run that changes nothing";
+  EXPECT_EQ(document->UndoCount(), 0u) << "and leaves no undo step";
 
   const std::string adds = scriptFile("adds.d", "global main() { chCrtNode(Dataset, 0, 0); }");
   EXPECT_EQ(document->RunElementScript("Dataset", handle, adds, false, nullptr), 0);
   EXPECT_FALSE(document->IsModified()) << "not watched";
   EXPECT_EQ(document->RunElementScript("Dataset", handle, adds, true, nullptr), 0);
   EXPECT_TRUE(document->IsModified()) << ::testing::PrintToString(m_console);
+  ASSERT_GE(document->UndoCount(), 1u) << "the watched run is one undo step";
+  const std::int32_t nodes = chart->topology.tables->nodes.live;
+  ASSERT_EQ(document->Undo(), 1);
+  EXPECT_EQ(document->GetActiveChart()->topology.tables->nodes.live, nodes - 1) << "undo takes the node back";
   EXPECT_EQ(m_console, std::vector<std::string>{"edges 0"}) << "the same script runs twice";
 
   const std::string broken = scriptFile("broken.d", "global main() { puts( }");

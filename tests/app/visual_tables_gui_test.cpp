@@ -26,7 +26,10 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "formats/dcf/dcf_file.h"
+#include "platform/ui/file_dialog.h"
 #include "presentation/draw/draw_codes.h"
+#include "tests/app/harbour_dictionary.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "workspace/resource.h"
@@ -299,6 +302,8 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
   ruleBox->activated(2);
   EXPECT_EQ(ruleBox->currentIndex(), 0) << "the rule box went back";
   EXPECT_EQ(rules.CurrentIndex(), 0);
+  dialog.findChild<QPushButton*>("2")->click();
+  EXPECT_TRUE(dialog.isVisible()) << "Close waits for the edit too";
 
   items->item(0, 3)->setText("5000");
   dialog.findChild<QPushButton*>("29013")->click();
@@ -307,6 +312,61 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
   EXPECT_EQ(taken.attribute, 133);
   EXPECT_EQ(taken.ValueText(), "5000");
   dialog.reject();
+}
+
+TEST_F(VisualTablesWindow, TheFileMenuCreatesATableIntoItsRulesDialogAndLoadsASavedOne) {
+  window().UpdateCommandUi();
+  EXPECT_FALSE(menuItem(ids::kCmdApplyVisualTable)->isEnabled()) << "no table yet";
+  bool shown = false;
+  whenDialogShows([&](QDialog& dialog) {
+    shown = dialog.objectName() == "29517";
+    EXPECT_NE(document().GetNextChart(plan), nullptr) << "the table is shown while the dialog is open";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no wait cursor over the dialog";
+    EXPECT_LT(document().GetScale(), 5e6) << "framing the new table's first rule (the whole table: 1 : 72 000 000)";
+    dialog.findChild<QPushButton*>("29013")->click();
+    dialog.findChild<QPushButton*>("2")->click();
+  });
+  menuItem(ids::kCmdCreateVisualTable)->trigger();
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(document().VisualTables().size(), 1u);
+  _chart_* table = document().VisualTables()[0];
+  EXPECT_EQ(RuleRows(table).size(), 2u) << "the rules were saved when the dialog closed";
+  EXPECT_EQ(document().GetNextChart(plan), nullptr) << "and the table left the view";
+  window().UpdateCommandUi();
+  EXPECT_TRUE(menuItem(ids::kCmdApplyVisualTable)->isEnabled());
+
+  const std::string path = m_folder.file("saved.vis.dcf");
+  ASSERT_EQ(Load_SaveChartDcf(table, path.c_str()), 0);
+  std::string askedFilter;
+  ui::setFileDialogPresenter([&](const ui::FileDialogRequest& request) {
+    askedFilter = request.filter;
+    return ui::FileDialogAnswer{ui::kFileDialogOk, {path}, 1};
+  });
+  menuItem(ids::kCmdLoadVisualTable)->trigger();
+  ui::setFileDialogPresenter({});
+  EXPECT_EQ(askedFilter, "Visual Table  (*.vis.dcf)|*.vis.dcf||");
+  ASSERT_EQ(document().VisualTables().size(), 2u);
+  EXPECT_EQ(RuleRows(document().VisualTables()[1]).size(), 2u);
+}
+
+TEST_F(VisualTablesWindow, TheTargetDictionaryIsChosenInTheListDialogAmongSeveral) {
+  DictHandle* harbour = app_test::harbourDictionary();
+  ASSERT_NE(harbour, nullptr);
+  ch_AddChartDictionary(plan->featureTable, harbour);
+  std::vector<std::string> items;
+  whenDialogShows([&](QDialog& list) {
+    auto* entries = list.findChild<QListWidget*>();
+    ASSERT_NE(entries, nullptr);
+    for (int k = 0; k < entries->count(); ++k) items.push_back(entries->item(k)->text().toStdString());
+    entries->setCurrentRow(1);
+    list.findChild<QPushButton*>("1")->click();
+  });
+  document().SetRulesDialog([](RuleContainer& rules) { rules.SaveRules(); });
+  menuItem(ids::kCmdCreateVisualTable)->trigger();
+  EXPECT_EQ(items, (std::vector<std::string>{"City plan", "Harbour objects"}));
+  ASSERT_EQ(document().VisualTables().size(), 1u);
+  EXPECT_EQ(document().GetVisualTableDictionary(document().VisualTables()[0], nullptr), app_test::kHarbour)
+      << "the second item chosen";
 }
 
 TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {

@@ -31,6 +31,7 @@
 #include "support/dictionary/dict_tree.h"
 #include "tests/common/test_paths.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/harbour_dictionary.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
 
@@ -111,6 +112,16 @@ class VisualTables : public app_test::AppTest {
     std::int32_t area = 0;
     const ChElementRef lineRef = chMakeRef(chRefIndex(ring), 0);
     EXPECT_EQ(ch_CreateArea(&chart->topology, &area, 1, &lineRef), 0);
+    return chMakeRef(area, kChKindArea);
+  }
+  // A square area whose ring entry is its closed edge itself.
+  static ChElementRef edgeSquare(_chart_* chart, std::int32_t x, std::int32_t y, std::int32_t side) {
+    std::int32_t start = chRefIndex(node(chart, x, y)), edge = 0, area = 0;
+    const _xy_ corners[3] = {{x + side, y}, {x + side, y + side}, {x, y + side}};
+    EXPECT_EQ(ch_CreateEdge(&chart->topology, &edge, start, start, 3, corners, nullptr), 0);
+    ch_SetEdgeClosed(&chart->topology, edge, 0);
+    const ChElementRef ring = chMakeRef(edge, 2);
+    EXPECT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), 0);
     return chMakeRef(area, kChKindArea);
   }
   // A rule's query: INFORM equal to the text.
@@ -404,6 +415,8 @@ TEST_F(VisualTables, LoadingRefusesOpenTablesAndReportsWhatIsMissing) {
   EXPECT_NE(document->OpenChartFile(gonePath), nullptr);
   EXPECT_EQ(boxes, (std::vector<std::string>{"Cannot find dictionary gone.dic"}));
   EXPECT_EQ(document->VisualTables().size(), 3u);
+  EXPECT_EQ(document->OpenChartFile(gonePath), document->VisualTables()[2]) << "opened again: the same table";
+  EXPECT_EQ(document->VisualTables().size(), 3u);
   EXPECT_EQ(document->EditVisualTable(document->VisualTables()[2]), 0);
   EXPECT_EQ(boxes.back(), "gone.dic is not found");
 }
@@ -438,7 +451,7 @@ class ApplyingTables : public VisualTables {
     chart = plan("plan.dcf");
     stop = object(chart, 502, node(chart, 1000, 1000), "stop");
     road = object(chart, 501, line(chart, edge(chart, 2000, 2000, 3000, 2000)), "road");
-    park = object(chart, 1, square(chart, 5000, 5000, 1000), "park");
+    park = object(chart, 1, edgeSquare(chart, 5000, 5000, 1000), "park");
     const std::uint8_t access[] = {2, 1, 3};
     ASSERT_EQ(SetFeatureValue(chart, park, 17509, access), 0);
     table = document->CreateVisualTable();
@@ -501,8 +514,10 @@ TEST_F(ApplyingTables, TheFirstRuleInOrderPresentsEachObject) {
   EXPECT_EQ(lines, 1) << "one line per ring";
 
   const std::size_t firstSet = paperRows(chart).size();
+  const std::int32_t lineCount = chart->topology.tables->lines.live;
   ASSERT_EQ(document->ApplyVisualTable(chart, table), 1);
   EXPECT_EQ(paperRows(chart).size(), firstSet) << "the earlier primitives went first";
+  EXPECT_EQ(chart->topology.tables->lines.live, lineCount) << "with the lines made for them";
   EXPECT_EQ(primitivesOf(stop).size(), 1u);
   EXPECT_EQ(chart->featureTable->flags, flags) << "the bulk mark is taken away again";
 }
@@ -519,6 +534,11 @@ TEST_F(ApplyingTables, AChartWithoutTheTargetDictionaryIsLeftAlone) {
 }
 
 TEST_F(ApplyingTables, OneObjectGetsItsPrimitivesAgainButAnEdgeNone) {
+  ASSERT_EQ(document->ApplyVisualTableToObject(park, chart, table), 1);
+  const std::int32_t lineCount = chart->topology.tables->lines.live;
+  ASSERT_EQ(document->ApplyVisualTableToObject(park, chart, table), 1);
+  EXPECT_EQ(chart->topology.tables->lines.live, lineCount) << "the ring's line went with its old primitive";
+
   ASSERT_EQ(document->ApplyVisualTableToObject(stop, chart, table), 1);
   ASSERT_EQ(primitivesOf(stop).size(), 1u);
   const std::int32_t first = primitivesOf(stop)[0];
@@ -542,24 +562,8 @@ TEST_F(ApplyingTables, ScriptsApplyTablesByNameOrByChoice) {
   EXPECT_EQ(outcomeOf(host, "Visualization*1", {num(handle)}), "int -1") << "unattended, the choice is cancelled";
 }
 
-// The small harbour dictionary of the test data, listed once for the process.
-DictHandle* harbourDictionary() {
-  static DictHandle* dictionary = [] {
-    const std::string source = app_test::readText((kwtest::testDataDir() / "app" / "harbour_target.shm").string());
-    char error[DICT_ERROR_TEXT_SIZE] = "";
-    DictTree* tree = Dict_CompileText(source.c_str(), error);
-    EXPECT_TRUE(tree) << error;
-    if (!tree) return static_cast<DictHandle*>(nullptr);
-    std::snprintf(tree->title, sizeof tree->title, "%s", "harbour_target");
-    DictHandle* opened = Dict_OpenTree(tree, nullptr);
-    ch_AddDictionary(opened);
-    return opened;
-  }();
-  return dictionary;
-}
-
 TEST_F(VisualTables, ObjectValuesFillThePrimitivesTexts) {
-  DictHandle* harbour = harbourDictionary();
+  DictHandle* harbour = app_test::harbourDictionary();
   ASSERT_NE(harbour, nullptr);
   std::string error;
   _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 64900, 1, 0, 0, 0, m_folder.file("harbour.dcf").c_str(),
@@ -669,6 +673,11 @@ TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingThe
   for (const std::uint8_t* at = shown + 2; at[0] || at[1]; at += 2) text.push_back(static_cast<char16_t>(at[0] | at[1] << 8));
   EXPECT_EQ(text, u"\u05DD\u05D5\u05DC\u05E9") << "right to left";
   EXPECT_EQ(document->RefreshPaperChartPrimitives(nullptr), 0);
+
+  // Compaction redoes the display forms too.
+  ASSERT_EQ(ch_EditDeleteAttr(ch_FeatureAt(sheet->featureTable, row), 1689, paper(), sheet->featureTable), 0);
+  ASSERT_EQ(document->CompactChart(sheet, 2, false), 0);
+  EXPECT_NE(ch_GetFeatureAttr(ch_FeatureAt(sheet->featureTable, row), 1689, paper(), &type, nullptr), nullptr);
   Load_CloseChart(sheet);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -15,8 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "app/torvane_view.h"
 #include "app/windowed_session.h"
+#include "chart/model/chart_dictionaries.h"
+#include "convert/work_chart.h"
 #include "platform/ui/message_box.h"
+#include "presentation/draw/draw_codes.h"
 #include "tests/app/app_fixture.h"
 
 namespace app_test {
@@ -48,6 +53,27 @@ class WindowSessionTest : public AppTest {
         if (item->objectName() == name) return item;
     }
     return nullptr;
+  }
+
+  // An empty paper chart at 1:10000 in the test folder, its loading marks
+  // cleared so that a builder may fill it; null, with a failure, when it
+  // cannot be made.
+  _chart_* newPaperChart(const char* file) {
+    std::string error;
+    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
+                                         m_folder.file(file).c_str(), error);
+    EXPECT_NE(chart, nullptr) << error;
+    if (!chart) return nullptr;
+    chart->featureTable->flags &= ~kConvLoadingTableMark;
+    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    return chart;
+  }
+  // The map view drawn anew, its charts' drawing rebuilt first.
+  QImage grabView() {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   }
 
   std::unique_ptr<app::WindowedSession> m_session;

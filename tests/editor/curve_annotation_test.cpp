@@ -132,6 +132,10 @@ TEST_F(CurveAnnotationTest, AFigureDraggedOntoAnotherContourMovesItsGap) {
   EXPECT_EQ(pieces(figure), "4850-5150@7000");
   EXPECT_EQ(pieces(lower), "1000-9000@5000");  // shown again and merged back
   EXPECT_EQ(doc->UndoCount(), undo + 1);
+  EXPECT_EQ(active()->xmin, 0);  // the extent widened for the cut rectangle is back
+  EXPECT_EQ(active()->xmax, 10000);
+  EXPECT_EQ(active()->ymax, 10000);
+  EXPECT_EQ(tables()->areas.live, 0);  // the rectangle is gone
   // As drawn: the old place shows the contour again, the new one has the gap.
   EXPECT_GT(RedPixels(DrawnLine(chart, lower), 405, 425, 500), 0);
   const QImage upperDrawn = DrawnLine(chart, upper);
@@ -207,6 +211,29 @@ TEST_F(CurveAnnotationTest, WithoutAContourUnderTheCursorTheCopyCollapsesAndTheA
   EXPECT_EQ(doc->GetEditMode(), 587);
   rightClick(500, 900);
   EXPECT_EQ(doc->GetEditMode(), 0);
+}
+
+TEST_F(CurveAnnotationTest, APositionOutsideTheSoundingsLineEndsTheAcceptWithAnError) {
+  contours();
+  command(587);
+  leftClick(415, 500);
+  moveTo(500, 700);
+  _chart_* drag = doc->GetDragChart();
+  ASSERT_NE(drag, nullptr);
+  for (std::int32_t row = 0; row < drag->featureTable->rowCount; ++row) {
+    if (ch_IsRowFree(drag->featureTable, row)) continue;
+    ChFeature* f = ch_FeatureAt(drag->featureTable, row);
+    std::uint8_t type = 0;
+    if (f->block && ch_FindAttrValue(f->block->list, 102, &type)) {
+      ASSERT_EQ(ch_EditSetAttr(f, 102, "w300 1 7", paper(), drag->featureTable, kChSetReplace), 0);
+    }
+  }
+  const std::string before = pieces(upper) + " / " + pieces(figure) + " / " + pieces(lower);
+  leftClick(500, 700);
+  ASSERT_FALSE(questions.empty());
+  EXPECT_EQ(questions.back(), "Wrong object number");
+  EXPECT_EQ(pieces(upper) + " / " + pieces(figure) + " / " + pieces(lower), before);
+  EXPECT_EQ(tables()->changeLogCount, 0);
 }
 
 TEST_F(CurveAnnotationTest, FigureDigitsCountTheIntegerPartAndNeverFail) {

@@ -86,7 +86,10 @@ TEST_F(EditorTest, ChartIterationSkipsTheEditChart) {
   command(521);
   _chart_* edit = doc->GetEditChart();
   ASSERT_NE(edit, nullptr);
-  ASSERT_EQ(doc->AddChart(edit, nullptr), 1);  // registered as the main document does
+  // Registered as the main document does; the document takes over the
+  // reference it is given, so it gets one of its own, not the editor's.
+  ASSERT_EQ(Load_OpenChart(edit->name, nullptr, 0, nullptr), edit);
+  ASSERT_EQ(doc->AddChart(edit, nullptr), 1);
   std::vector<_chart_*> seen;
   for (_chart_* c = doc->GetNextChart(nullptr); c; c = doc->GetNextChart(c)) seen.push_back(c);
   EXPECT_EQ(seen, std::vector<_chart_*>{chart});

@@ -62,7 +62,7 @@ TEST_F(EditorFoundListTest, FeatureItemsCarryTheEditorsLabelAndRowPlusOne) {
   auto& model = *list.GetTreeView()->Model();
   platform::ui::UniTreeItem root;
   root.mask = platform::ui::TVIF_TEXT;
-  root.text = u"chart";
+  root.text = std::u16string(u"chart", 5);
   const QModelIndex top = model.InsertItem(QModelIndex(), QModelIndex(), root);
   ChFeature* record = ch_CreateFeature(1651, chart->featureTable, nullptr);
   const std::int32_t row = ch_FeatureRow(chart->featureTable, record);

@@ -177,9 +177,11 @@ class EditorTest : public ::testing::Test {
   }
   void TearDown() override {
     doc->CloseEditChart();
+    // The document took the chart over when it was added: closing its view
+    // closes the chart, which is not closed a second time here.
     doc->ShutdownContexts();
     doc.reset();
-    if (chart) Load_CloseChart(chart);
+    chart = nullptr;
     platform::ui::setMessageBoxPresenter(m_previousPresenter);
   }
 

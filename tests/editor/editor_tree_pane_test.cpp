@@ -7,12 +7,17 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "chart/model/feature_table.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
 #include "formats/opener/chart_opener.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/objects.h"
 #include "tests/editor/editor_harness.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
@@ -153,6 +158,51 @@ TEST_F(EditorTreePane, ExpandingByClicksAndTheGrabbedTree) {
   EXPECT_GT(highlighted(row), 0.3) << "the selected row is drawn highlighted";
   const QRect root = pane->visualRect(tree->Model().index(1, 0)).intersected(image.rect());
   EXPECT_LT(highlighted(root), 0.05) << "other rows are not";
+}
+
+// The interface font (hint 5) reaches the tree's window: its rows grow with
+// it, and a hint without a font gives the default font back.
+TEST_F(EditorTreePane, TheInterfaceFontHintSetsTheTreesFont) {
+  tree->ShowChart(nullptr);
+  QCoreApplication::processEvents();
+  const QModelIndex first = tree->Model().index(0, 0);
+  const int before = pane->visualRect(first).height();
+  platform::gdi::HFONT font = platform::gdi::CreateFontA(-30, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  ASSERT_TRUE(font);
+  doc->UpdateAllViews(nullptr, kHintInterfaceFont, &font);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane->font().pixelSize(), 30);
+  EXPECT_TRUE(pane->font().bold());
+  EXPECT_GT(pane->visualRect(first).height(), before + 10);
+  doc->UpdateAllViews(nullptr, kHintInterfaceFont, nullptr);
+  EXPECT_EQ(pane->font(), QApplication::font());
+  EXPECT_EQ(itemText(tree->ItemText(first)), "Chart description") << "nothing else changed";
+  platform::gdi::DeleteObject(font);
+}
+
+// The context menu by keyboard alone: the menu key on the selected item,
+// then an accelerator letter, switches the tree's click action.
+TEST_F(EditorTreePane, TheContextMenuWorksByKeyboard) {
+  tree->ShowChart(nullptr);
+  const QModelIndex edges = childNamed({}, "Edges");
+  ASSERT_TRUE(edges.isValid());
+  pane->setFocus();
+  clickText(edges);
+  ASSERT_EQ(tree->GetSelectedItem(), edges);
+  ASSERT_EQ(tree->GetAction(), static_cast<std::uint32_t>(kCmdTreeHighlight));
+  QStringList shown;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) shown << (action->isSeparator() ? "-" : action->text());
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("o"));  // "&Overview"
+    QApplication::sendEvent(menu, &letter);
+  });
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), pane->viewport()->mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(pane->viewport(), &key);
+  EXPECT_TRUE(shown.contains("&Overview")) << shown.join(",").toStdString();
+  EXPECT_EQ(tree->GetAction(), static_cast<std::uint32_t>(kCmdTreeOverview));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 
 #include <numeric>
 
+#include "appcore/uni_string.h"
 #include "chart/model/chart_digests.h"
 #include "editor/editor_settings.h"
 #include "support/geodesy/projection.h"
 #include "support/geodesy/projection_slots.h"
+#include "support/tool/options.h"
 #include "tests/editor/query_fixture.h"
 
 namespace editor_test {
@@ -259,6 +261,35 @@ TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
   std::vector<std::string> shown;  // the lines are ANSI text, the items UTF-16
   for (const std::string& line : tree->DescriptionLines()) shown.push_back(QString::fromLatin1(line.c_str()).toStdString());
   EXPECT_EQ(texts(description), shown);
+}
+
+// Integer chart coordinates (bit 0x200 of option 24) are no angle format:
+// the borders then show degrees, minutes and seconds with the letter first,
+// and finding points show as "[x : y]".
+TEST_F(EditorTreeTest, IntegerChartCoordinatesShowInPointsButNotInBorders) {
+  tree->ShowChart(nullptr);
+  const int saved = Tool_SetOption(TOOL_OPT_COORD_FORMAT, 0);
+  const double north = std::max(chart->projection->geoBounds[0], chart->projection->geoBounds[2]);
+  const auto latitude = [](double angle, int format) {
+    CUniString text;
+    text.FormatLatitude(angle, format, -1);
+    return "North border: " + text.ToCString();
+  };
+  const _xy_ point{120, -45};
+  const std::u16string geographic = tree->PointText(point);
+  EXPECT_EQ(tree->DescriptionLines().at(2), latitude(north, Tool_GetOption(TOOL_OPT_COORD_FORMAT)));
+
+  Tool_SetOption(TOOL_OPT_COORD_FORMAT, 0x200 | 0x8);  // whole chart units; minutes would be asked otherwise
+  const std::string border = tree->DescriptionLines().at(2);
+  EXPECT_EQ(border, latitude(north, 0x400 | 0x10));
+  EXPECT_EQ(border.find_first_of("0123456789", std::string("North border: ").size()), std::string("North border: ").size() + 1)
+      << "the letter comes first: " << border;
+  EXPECT_EQ(tree->PointText(point), u"[120 : -45]");
+  EXPECT_EQ(tree->PointText({static_cast<std::int32_t>(0x80000000), 0}), u"... : ...");
+  Tool_SetOption(TOOL_OPT_COORD_FORMAT, 0);
+  EXPECT_EQ(tree->PointText(point), geographic);
+  EXPECT_EQ(geographic.find(u" : "), geographic.find(u'\xB0') + 1) << "latitude, then longitude";
+  Tool_SetOption(TOOL_OPT_COORD_FORMAT, saved);
 }
 
 TEST_F(EditorTreeTest, WithoutFullTopologyAFeatureShowsItsGeometryElements) {

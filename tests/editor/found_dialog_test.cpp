@@ -243,8 +243,12 @@ TEST_F(FoundDialogTest, TheDialogsButtonsZoomAndPanTheView) {
     const GeodGeoPoint before = centre();
     QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(pan.id)), Qt::LeftButton);
     const GeodGeoPoint after = centre();
-    if (pan.dLon) EXPECT_EQ(after.lon > before.lon, pan.dLon > 0) << pan.id;
-    if (pan.dLat) EXPECT_EQ(after.lat > before.lat, pan.dLat > 0) << pan.id;
+    if (pan.dLon) {
+      EXPECT_EQ(after.lon > before.lon, pan.dLon > 0) << pan.id;
+    }
+    if (pan.dLat) {
+      EXPECT_EQ(after.lat > before.lat, pan.dLat > 0) << pan.id;
+    }
     EXPECT_TRUE(after.lon != before.lon || after.lat != before.lat) << pan.id;
   }
 }

@@ -16,6 +16,7 @@
 #include "editor/editor_settings.h"
 #include "formats/registry/load_library.h"
 #include "editor/move_copy.h"
+#include "support/dictionary/dict_handle.h"
 #include "support/geodesy/gauss_kruger.h"
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
@@ -83,9 +84,11 @@ TEST_F(MoveCopyTest, AMoveAcceptedWhereItWasPickedChangesNothingAndTakesNoUndoSt
   clickView(at);
   ASSERT_NE(doc->GetDragChart(), nullptr);
   EXPECT_EQ(doc->GetPrompt(), "L - Set new position;  R - Release object;");
+  EXPECT_FALSE(update(586).enabled);  // not while dragging
   clickView(at);
   EXPECT_EQ(doc->GetDragChart(), nullptr);
   EXPECT_EQ(doc->GetPrompt(), "L - Select object to move;  R - Cancel;");  // the edit chart stays open, the drag is over
+  EXPECT_TRUE(update(586).enabled);  // and other modes may be chosen again
   EXPECT_EQ(chartPrint(active()), before);
   EXPECT_EQ(doc->UndoCount(), undo);
 }
@@ -118,6 +121,33 @@ TEST_F(MoveCopyTest, TwoFeaturesSharingAnEdgeMoveOntoOneNewEdgeAndTheOldGoes) {
   EXPECT_NEAR(r.vertices[1].y, 2500 + (b.y - a.y), 2);
   EXPECT_EQ(doc->UndoCount(), undo + 1);
   EXPECT_EQ(doc->GetEditMode(), 585);
+}
+
+TEST_F(MoveCopyTest, WithEditPCOnlyQueriedObjectsOfOtherDictionariesStay) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* s57 = ch_DictionaryById(3);  // a second dictionary in the chart
+  ASSERT_NE(s57, nullptr);
+  ChFeature* otherRecord =
+      ch_CreateFeature(static_cast<std::uint16_t>(Dict_GetItemCode(Dict_GetObjectItem(0, s57), s57)), table, s57);
+  ASSERT_NE(otherRecord, nullptr);
+  const ChElementRef otherNode = chMakeRef(node(3000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(otherRecord, 1, &otherNode, chart), 0);
+  const std::int32_t other = ch_FeatureRow(table, otherRecord);
+  ChFeature* paperRecord =
+      ch_CreateFeature(1651, table, ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart)));
+  const ChElementRef paperNode = chMakeRef(node(4000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(paperRecord, 1, &paperNode, chart), 0);
+  const std::int32_t paper = ch_FeatureRow(table, paperRecord);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  doc->AddRemoveQueried(0, {other, paper});
+  doc->SetActiveQuerySet(1);
+  editor::Settings().editPcOnly = true;
+  command(585);
+  clickView(viewOf(3500, 3000));
+  clickView(viewOf(3500, 3000) + QPointF(0, 30));
+  editor::Settings().editPcOnly = false;
+  EXPECT_EQ(nodeXY(chRefIndex(geometryOf(other))).y, 3000);
+  EXPECT_GT(std::abs(nodeXY(chRefIndex(geometryOf(paper))).y - 3000), 100);
 }
 
 TEST_F(MoveCopyTest, APointFeatureLeavesTheNodeAnotherFeatureUses) {
@@ -153,6 +183,34 @@ TEST_F(MoveCopyTest, CopiesAreClonesWithNewIdentifiersAndTheSourcesStay) {
     EXPECT_FALSE(*ch_GetFeatureId(chart->featureTable, row) == *ch_GetFeatureId(chart->featureTable, buoy));
     EXPECT_NE(chRefIndex(geometryOf(row)), n);
   }
+}
+
+TEST_F(MoveCopyTest, PaperChartCopiesLeaveTheirDrawingObjectsBehind) {
+  ChFeatureTable* table = chart->featureTable;
+  DictHandle* paper = ch_ChartDictionary(table, DraskEditorDoc::FindPCDictionary(chart));
+  ChFeature* record = ch_CreateFeature(1651, table, paper);
+  const ChElementRef geometry = chMakeRef(node(3000, 3000), kChKindNode);
+  ASSERT_EQ(ch_SetFeatureGeometry(record, 1, &geometry, chart), 0);
+  const std::int32_t source = ch_FeatureRow(table, record);
+  const std::int32_t object = 77;
+  ASSERT_EQ(ch_EditSetAttr(record, 1681, &object, paper, table, kChSetReplace), 0);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(table, source), 1688, "mask", paper, table, kChSetReplace), 0);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  mover->under = {source};
+  command(586);
+  clickView(viewOf(3000, 3000));
+  clickView(viewOf(3000, 3000) + QPointF(40, 0));
+  std::int32_t clone = -1;
+  for (std::int32_t row = 0; row < table->rowCount; ++row)
+    if (row != source && !ch_IsRowFree(table, row)) clone = row;
+  ASSERT_GE(clone, 0);
+  std::uint8_t type = 0;
+  const ChFeature* copy = ch_FeatureAt(table, clone);
+  EXPECT_EQ(ch_FindAttrValue(copy->block->list, 1681, &type), nullptr);
+  EXPECT_EQ(ch_FindAttrValue(copy->block->list, 1688, &type), nullptr);
+  const ChFeature* original = ch_FeatureAt(table, source);
+  EXPECT_NE(ch_FindAttrValue(original->block->list, 1681, &type), nullptr);
+  EXPECT_NE(ch_FindAttrValue(original->block->list, 1688, &type), nullptr);
 }
 
 TEST_F(MoveCopyTest, AMoveOutOfTheChartIsRefusedAndTheDragStays) {
@@ -213,6 +271,9 @@ TEST(RecentreChartProjection, RebuildsUtmMercatorAndGaussKrugerAndMovesOnlyTheCe
       {"Gauss-Krüger", [&](double a, double o, GeodProjection* r) {
          return Geod_InitGaussKruger(a, o, &meridian, &zone, &easting, 25000, 100, "W84", 0, 0, r);
        }},
+      {"UTM south", [&](double a, double o, GeodProjection* r) {
+         return Geod_InitUTMHemisphere(a, o, &meridian, &zone, &easting, 25000, 100, "W84", 0, 0, 0, r);
+       }},
   };
   for (const Case& c : cases) {
     GeodProjection record, expected;
@@ -261,10 +322,10 @@ namespace {
 class InsetChartsTest : public MoveCopyTest {
  protected:
   void TearDown() override {
+    // The document took each chart over: removing it closes it.
     for (_chart_* c : extra) {
       doc->RemoveChart(c);
       ForgetDatasetHandle(c);
-      Load_CloseChart(c);
     }
     extra.clear();
     editor::ResetSettings();
@@ -289,7 +350,7 @@ class InsetChartsTest : public MoveCopyTest {
     }
     return ch_FeatureRow(c->featureTable, record);
   }
-  // A paper chart added to the document (closed at the end of the test).
+  // A paper chart handed to the document (removed at the end of the test).
   _chart_* openInset(const std::string& name, std::int32_t priority) {
     _chart_* c = paperChart(name);
     EXPECT_EQ(doc->AddChart(c, nullptr), 1);
@@ -331,6 +392,42 @@ TEST_F(InsetChartsTest, AnInsetIsPlacedAtItsFeaturesCentreOrAtItsOwnWhenOneIsMis
   EXPECT_NEAR(centreOf(inset).lon, lon, 1e-9);
   _chart_* stranger = openInset("stranger.dcf", 6);
   EXPECT_EQ(doc->PlaceInsetChart(stranger), 0);
+}
+
+// The active chart is an inset of a parent just opened: the parent is
+// centred so that the active chart lies at its place in it, and the
+// parent's other insets follow, except those the active chart names too.
+TEST_F(InsetChartsTest, AParentIsPlacedAroundTheActiveInsetAndItsOtherInsetsFollow) {
+  _chart_* parent = openInset("parent_of_active.dcf", 4);
+  _chart_* sibling = openInset("sibling.dcf", 5);
+  _chart_* shared = openInset("shared.dcf", 6);
+  _chart_* active = openInset("active_inset.dcf", 1);  // the parent names it by this file
+  doc->SetActiveChart(active);
+  const GeodGeoPoint activeCentre = centreOf(active);
+  const double activeLat = activeCentre.lat + 0.002, activeLon = activeCentre.lon + 0.003;
+  const double siblingLat = activeCentre.lat - 0.001, siblingLon = activeCentre.lon - 0.004;
+  insetFeature("active_inset.dcf", &activeLat, &activeLon, parent);
+  insetFeature("sibling.dcf", &siblingLat, &siblingLon, parent);
+  insetFeature("shared.dcf", &siblingLat, &siblingLon, parent);
+  insetFeature("shared.dcf", nullptr, nullptr, active);  // the active chart names it itself
+  const GeodGeoPoint sharedBefore = centreOf(shared);
+  // Where the active chart and the sibling lie in the parent's plane before.
+  GeodXY q{}, q2{};
+  ASSERT_EQ(Geod_GeoToPlane({activeLat, activeLon}, &q, *parent->projection), 0);
+  ASSERT_EQ(Geod_GeoToPlane({siblingLat, siblingLon}, &q2, *parent->projection), 0);
+  ASSERT_EQ(doc->PlaceInsetChart(parent), 1);
+  // The parent's place of the active chart is now the active chart's centre.
+  GeodGeoPoint at{};
+  ASSERT_EQ(Geod_PlaneToGeo(q, &at, *parent->projection), 0);
+  EXPECT_NEAR(at.lat, activeCentre.lat, 1e-6);
+  EXPECT_NEAR(at.lon, activeCentre.lon, 1e-6);
+  // The sibling sits where the parent now puts it.
+  GeodGeoPoint siblingThere{};
+  ASSERT_EQ(Geod_PlaneToGeo(q2, &siblingThere, *parent->projection), 0);
+  EXPECT_NEAR(centreOf(sibling).lat, siblingThere.lat, 1e-6);
+  EXPECT_NEAR(centreOf(sibling).lon, siblingThere.lon, 1e-6);
+  EXPECT_EQ(centreOf(shared).lat, sharedBefore.lat);
+  EXPECT_EQ(centreOf(shared).lon, sharedBefore.lon);
 }
 
 TEST_F(InsetChartsTest, MoveInsetTakesTheSmallerPriorityAndWritesTheNewCentreOnAccept) {
@@ -375,9 +472,8 @@ TEST_F(InsetChartsTest, AnInsetClosedDuringTheDragIsNeitherWrittenNorRecorded) {
   clickView(at);
   ASSERT_NE(doc->GetDragChart(), nullptr);
   moveView(at + QPointF(30, 0));
-  doc->RemoveChart(inset);  // the chart goes while its copy is dragged
+  doc->RemoveChart(inset);  // the chart goes (and is closed) while its copy is dragged
   ForgetDatasetHandle(inset);
-  Load_CloseChart(inset);
   extra.clear();
   doc->SetModifiedFlag(false);
   clickView(at + QPointF(30, 0));

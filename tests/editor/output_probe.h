@@ -23,6 +23,7 @@ class TenthEngine : public output::PCOutputI {
   double GetViewScale() override { return 10000; }
   double GetViewResolution() override { return 4; }
   int IsWysiwyg() override { return 1; }
+  int GetShowMode() override { return 255; }  // every kind drawn
 };
 
 // The feature's line parts drawn in red on a white 1000 x 1000 image.

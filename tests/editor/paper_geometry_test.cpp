@@ -125,7 +125,6 @@ TEST_F(LineMeasureTest, DrawnPointsWithShiftsAndOffsets) {
   EXPECT_EQ(points[2].y, 110) << "the end slid forward by the along shift";
   EXPECT_EQ(std::abs(points[2].x - 100), 5);
   Tool_HeapFree(Tool_ProcessHeap(), points);
-  Tool_HeapFree(Tool_ProcessHeap(), points);
 
   // A starting offset past the first segment drops its point.
   points = DrawnLinePoints(0, 0, 130, 0, &count, line, topo);

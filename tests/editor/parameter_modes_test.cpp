@@ -7,12 +7,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "appcore/chart_attachments.h"
 #include "chart/model/attr_list.h"
 #include "editor/attr_numbers.h"
 #include "editor/editor_settings.h"
-#include "support/dictionary/dict_handle.h"
 #include "editor/paper_geometry.h"
+#include "presentation/graphdict/graph_dict.h"
+#include "support/dictionary/dict_handle.h"
+#include "tests/common/test_paths.h"
 #include "tests/editor/edge_input_fixture.h"
+#include "tests/editor/output_probe.h"
+#include "tests/platform/gdi/support/recording_dc.h"
 #include "workspace/ctx_tree_view.h"
 
 namespace editor_test {
@@ -31,6 +36,13 @@ class ParameterDoc : public EdgeInputDoc {
   CtxTreeView* GetTreeView() override { return &tree; }
   std::vector<std::int32_t> under;
   std::vector<std::string> valueDialogs;
+  std::vector<std::string> queriedEntries;  // the extra entries the chooser offered
+  int queriedAnswer = 0;
+  int ChooseObjectOrQueried(const std::vector<std::uint32_t>&, const std::string& entry, int& chosen) override {
+    queriedEntries.push_back(entry);
+    chosen = 0;
+    return queriedAnswer;
+  }
   void OpenValueDialog(std::int32_t row, std::int16_t code, int flag) override {
     valueDialogs.push_back(std::to_string(row) + " " + std::to_string(code) + " " + std::to_string(flag));
   }
@@ -187,10 +199,36 @@ TEST_F(ParameterModesTest, ManyCandidatesAskFirstAndNoLeavesNothingPicked) {
   command(567);
   answers = {platform::ui::kIdNo};
   leftClick(300, 300);
+  ASSERT_EQ(params->queriedEntries.size(), 1u);
+  EXPECT_EQ(params->queriedEntries[0], "[[ edit 256 queried objects ]]");
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_EQ(questions[0], "Too many objects may slow down operation... Do you wish to continue?");
   EXPECT_EQ(doc->GetPickState(), 0u);
   EXPECT_EQ(doc->GetDragChart(), nullptr);
+}
+
+TEST_F(ParameterModesTest, TheQueriedEntryTakesAllQueriedObjectsAndACancelNone) {
+  const std::int32_t first = symbol(3000, 3000), second = symbol(6000, 6000);
+  doc->AddRemoveQueried(0, {first, second});
+  doc->SetActiveQuerySet(1);
+  params->under = {first};
+  command(570);
+  params->queriedAnswer = 2;  // cancelled
+  leftClick(300, 300);
+  EXPECT_EQ(doc->GetDragChart(), nullptr);
+  params->queriedAnswer = 0;  // every queried object
+  leftClick(300, 300);
+  ASSERT_EQ(params->queriedEntries.back(), "[[ edit 2 queried objects ]]");
+  moveTo(310, 300);
+  leftClick(310, 300);
+  EXPECT_EQ(valueOf(first, 1658), 100);
+  EXPECT_EQ(valueOf(second, 1658), 100);
+  params->queriedAnswer = 1;  // only the object chosen under the cursor
+  leftClick(300, 300);
+  moveTo(320, 300);
+  leftClick(320, 300);
+  EXPECT_EQ(valueOf(first, 1658), 300);  // picked with its shift of 100, dragged 200 further
+  EXPECT_EQ(valueOf(second, 1658), 100);
 }
 
 TEST_F(ParameterModesTest, HideShowRemovesAOneAndSetsOneOtherwise) {
@@ -248,6 +286,60 @@ TEST_F(ParameterModesTest, OrientationFollowsTheBearingFromTheAnchorLessWhereThe
   moveTo(310, 300);  // bearing 90
   leftClick(310, 300);
   EXPECT_EQ(valueOf(buoy, 117), 300);
+}
+
+// A drawer that notes the angles of the characters symbols are drawn with.
+class AngleProbe : public output::PCDrawer {
+ public:
+  using PCDrawer::PCDrawer;
+  int DrawCharAt(platform::gdi::HDC, const char*, double, double angle, int, double, int, const output::PointD&,
+                 const GraphColour*, char16_t, output::StringBorders*) override {
+    angles.push_back(angle);
+    return 1;
+  }
+  std::vector<double> angles;
+};
+
+// The symbol's angle as the paper-chart output draws the feature of the chart.
+double drawnAngle(_chart_* chart, std::int32_t row) {
+  TenthEngine engine(chart);
+  AngleProbe drawer(&engine);
+  kwtest::gdi::RecordingDC dc(1000, 1000);
+  drawer.DrawSymbol(dc.dc(), chart, ch_FeatureAt(chart->featureTable, row), -1, nullptr);
+  return drawer.angles.size() == 1 ? drawer.angles[0] : -1;
+}
+
+TEST_F(ParameterModesTest, TheDraggedCopyIsDrawnTurnedAsTheOrientationIsWritten) {
+  const std::int32_t buoy = symbol(3000, 3000);
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, buoy), 1655, "#fArial:10 s65", paper(),
+                           chart->featureTable, kChSetReplace),
+            0);  // one character of a font
+  setReal(buoy, 117, 30);
+  params->under = {buoy};
+  command(568);
+  leftClick(300, 310);
+  moveTo(310, 300);  // the orientation becomes 300
+  _chart_* drag = doc->GetDragChart();
+  ASSERT_NE(drag, nullptr);
+  std::int32_t copy = -1;
+  for (std::int32_t row = 0; row < drag->featureTable->rowCount; ++row)
+    if (!ch_IsRowFree(drag->featureTable, row) && ch_GetFeatureCode(ch_FeatureAt(drag->featureTable, row)) == 1651)
+      copy = row;
+  ASSERT_GE(copy, 0);
+  // The engine tests' graphic library draws the symbols of both charts.
+  char message[DICT_ERROR_TEXT_SIZE] = "";
+  GraphDict_t* library = GraphDict_Open((kwtest::testDataDir() / "output" / "output_graphlib.shm").string().c_str(),
+                                        GRAPHDICT_POINT_SCALE, message);
+  ASSERT_NE(library, nullptr) << message;
+  SetChartOutputObject(drag, library);
+  SetChartOutputObject(chart, library);
+  EXPECT_EQ(drawnAngle(drag, copy), 60);    // turned as written: 360 - 300
+  EXPECT_EQ(drawnAngle(chart, buoy), 330);  // the source keeps its orientation until the accept
+  leftClick(310, 300);
+  EXPECT_EQ(drawnAngle(chart, buoy), 60);
+  SetChartOutputObject(drag, nullptr);
+  SetChartOutputObject(chart, nullptr);
+  GraphDict_Close(library);
 }
 
 TEST_F(ParameterModesTest, ShiftsAndOrientationTurnAboutTheCentreSetFirst) {

@@ -22,7 +22,7 @@ class PresentationRefreshTest : public EditorTest {
     ASSERT_EQ(Draw_AddChartHandler(chart, 90, &received, &record, "recording passes"), 0);
   }
   void TearDown() override {
-    Draw_RemoveChartHandler(chart, "recording passes");
+    if (chart) Draw_RemoveChartHandler(chart, "recording passes");
     EditorTest::TearDown();
   }
   static int record(void*, void* data, int operation, int previous, int*) {
@@ -84,10 +84,18 @@ TEST_F(PresentationRefreshTest, AChartOutsideTheViewIsAnErrorOfThatView) {
   ZizEdovive* foreground = doc->GetForegroundContext();
   ASSERT_NE(foreground, nullptr);
   EXPECT_EQ(RunChartPresentation(chart, nullptr, nullptr, editor::kPresentUpdate), DRAW_ERR_NULL);
+  // The view held the document's only reference: the chart is closed with it,
+  // so another chart outside the view stands in.
   ASSERT_EQ(Draw_RemoveChartFromView(foreground, chart), DRAW_OK);
+  chart = nullptr;
+  _chart_* outside = paperChart("presentation_refresh_outside");
+  ASSERT_NE(outside, nullptr);
+  ASSERT_EQ(Draw_AddChartHandler(outside, 90, &received, &record, "recording passes"), 0);
   received.clear();
-  EXPECT_EQ(RunChartPresentation(chart, foreground, nullptr, editor::kPresentUpdate), DRAW_ERR_BAD_ARGUMENT);
+  EXPECT_EQ(RunChartPresentation(outside, foreground, nullptr, editor::kPresentUpdate), DRAW_ERR_BAD_ARGUMENT);
   EXPECT_TRUE(received.empty());
+  Draw_RemoveChartHandler(outside, "recording passes");
+  Load_CloseChart(outside);
 }
 
 }  // namespace

@@ -70,6 +70,13 @@ class QueryDoc : public HarnessDoc {
 
 class QueriedSetsTest : public QueryTest {
  protected:
+  // Dictionaries a test opened for its own classes, closed once the chart
+  // whose features use them is gone.
+  void TearDown() override {
+    QueryTest::TearDown();
+    for (DictHandle* dictionary : ownDictionaries) Dict_Close(dictionary);
+    ownDictionaries.clear();
+  }
   std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<QueryDoc>(); }
   QueryDoc& qdoc() { return static_cast<QueryDoc&>(*doc); }
 
@@ -92,6 +99,8 @@ class QueriedSetsTest : public QueryTest {
     query.items = {objectClass};
     return query;
   }
+  std::vector<DictHandle*> ownDictionaries;
+
   std::vector<std::string> callsFrom(std::size_t first) const {
     return {doc->calls.begin() + static_cast<std::ptrdiff_t>(first), doc->calls.end()};
   }
@@ -297,6 +306,7 @@ TEST_F(QueriedSetsTest, ChangingTheClassOfTheMembersDropsWhatTheNewClassLacks) {
       "NAME { uint2 dx90code 7002; string title \"Name\"; byte type 8; }\n",
       "Own");
   ASSERT_NE(own, nullptr);
+  ownDictionaries.push_back(own);
   auto make = [&](double depth, const char* name) {
     ChFeature* f = ch_CreateFeature(7101, table(), own);
     EXPECT_EQ(ch_EditSetAttr(f, 7001, &depth, own, table(), kChSetReplace), 0);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -629,7 +631,7 @@ TEST_F(ChartListPaneTest, TheActiveRowShowsItsImageAndADragSwapsTheRowsOnScreen)
   // The name "second" moved from the first row to the second (selection colours aside).
   EXPECT_NE(picture.copy(nameOfRow0), nameBefore);
   EXPECT_GT(CountInk(picture, nameOfRow1), 10);
-  picture.save("/tmp/chart_list_pane.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "chart_list_pane.png").string()));
 }
 
 // --- The "Visual Table List" pane ----------------------------------------------------
@@ -727,7 +729,7 @@ TEST_F(ChartListPaneTest, TheVisualTablePaneShowsBothTableImages) {
   EXPECT_GT(CountColour(picture, changedRow, changedRed), 10);
   EXPECT_GT(CountColour(picture, plainRow, tableYellow), 20);
   EXPECT_EQ(CountColour(picture, plainRow, changedRed), 0);
-  picture.save("/tmp/visual_table_pane.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "visual_table_pane.png").string()));
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include <fstream>
 
 #include "chart/model/element_users.h"
+#include "chart/model/element_edit.h"
 #include "chart/updates/update_files.h"
+#include "formats/dcf/dcf_file.h"
 #include "tests/workspace/dictionary_versions.h"
 #include "workspace/ctx_tree_view.h"
+#include "presentation/draw/views.h"
 #include "tests/workspace/inspection_fixture.h"
 #include "workspace/resource.h"
 
@@ -122,6 +125,42 @@ TEST_F(InspectionDocument, AnUpdateIsCompleteAfterAStepPerRecord) {
   EXPECT_EQ(updates.FindNextUpdateToApply(applied), ch_FindUpdate(document.GetActiveChart(), 2));
 }
 
+TEST_F(InspectionDocument, AStepTheEngineRefusesIsReportedAndLeavesTheTreeAsItWas) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({1, 2})), 1);
+  // The cell now claims to have applied update 3: update 1 no longer follows it.
+  document.GetActiveChart()->topology.tables->lastUpdate = 3;
+  ASSERT_TRUE(document.OnCommand(kCmdStepUpdate));
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Error applying updating");
+  EXPECT_EQ(updates.IsItemApplied(updates.FindUpdateRecordItem(1, 0)), 0);
+  EXPECT_TRUE(document.AreUpdatesPending());
+}
+
+TEST_F(InspectionDocument, ADcfChartOpensUnchangedWithUpdatesPendingWhenItHasAnEdition) {
+  for (const std::int32_t edition : {0, 4711}) {
+    _chart_* made = emptyChart(folder.file("own.dcf"));
+    made->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(made->featureTable, ch_DictionaryById(33));
+    std::int32_t node = 0;
+    ASSERT_EQ(ch_CreateNode(&made->topology, &node, {10, 10}), 0);
+    made->topology.tables->edition = edition;
+    ASSERT_EQ(Load_SaveChartDcf(made, folder.file("own.dcf").c_str()), 0);
+    closeLoaded(made);
+    CtxInspDoc own;
+    ASSERT_EQ(own.OpenChartDocument(folder.file("own.dcf")), 1) << edition;
+    EXPECT_EQ(ChartFormatType(own.GetActiveChart()), 10u);
+    EXPECT_EQ(own.AreUpdatesPending(), edition != 0) << edition;
+    EXPECT_FALSE(own.IsModified()) << "an unchanged chart opens unchanged";
+    own.OnCloseDocument();
+    // Opened as the document's chart, its update files are looked for: none.
+    CtxInspDoc opened;
+    ASSERT_EQ(opened.OnOpenDocument(folder.file("own.dcf")), 1) << edition;
+    EXPECT_FALSE(opened.AreUpdatesPending());
+    EXPECT_FALSE(opened.IsModified());
+    opened.OnCloseDocument();
+  }
+}
+
 TEST_F(InspectionDocument, ADamagedUpdateFileStopsTheLoadingWithAWarning) {
   const std::string path = copyCell({1});
   std::ofstream(folder.file("US5WA22M.002"), std::ios::binary) << "not an update file";
@@ -229,6 +268,29 @@ TEST_F(InspectionDocument, APresentTreeIsReexpandedAndCollapsedOnRequest) {
   ASSERT_TRUE(document.OnCommand(kCmdCollapseTree));
   EXPECT_EQ(tree.collapsed, 1);
   tree.SetDocument(nullptr);
+}
+
+TEST_F(InspectionDocument, TheDisplaySwitchesOfTheActiveChartFlipWithTheirChecks) {
+  const auto checked = [this](int command) {
+    platform::ui::CommandState state;
+    document.OnUpdateCommand(command, state);
+    return state.checked;
+  };
+  EXPECT_FALSE(enabled(kCmdShowEdition2Objects));
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  ViewChartEntry* entry = document.FindChartEntry(nullptr);
+  ASSERT_NE(entry, nullptr);
+  for (int command : {kCmdShowEdition2Objects, kCmdShowEncObjects}) {
+    EXPECT_TRUE(enabled(command));
+    EXPECT_TRUE(checked(command));
+    ASSERT_TRUE(document.OnCommand(command));
+    EXPECT_FALSE(checked(command));
+  }
+  EXPECT_EQ(entry->presentation.edition2, 0);
+  EXPECT_EQ(entry->presentation.edition3, 0);
+  ASSERT_TRUE(document.OnCommand(kCmdShowEncObjects));
+  EXPECT_EQ(entry->presentation.edition3, 1);
+  EXPECT_EQ(entry->presentation.edition2, 0);
 }
 
 TEST_F(InspectionDocument, ARasterWithoutFeatureTableOpensWithUpdatesPendingButNothingToApply) {

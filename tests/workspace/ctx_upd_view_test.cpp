@@ -6,13 +6,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "chart/model/element_ids.h"
 #include "chart/model/held_updates.h"
 #include "chart/updates/update_files.h"
 #include "formats/s57/update_loader.h"
+#include "platform/ui/file_dialog.h"
+#include "tests/workspace/dictionary_versions.h"
 #include "tests/workspace/inspection_fixture.h"
+#include "workspace/resource.h"
 #include "workspace/object_reference.h"
 
 namespace {
@@ -179,6 +184,49 @@ TEST_F(UpdateTree, CollapsingTheTreeDeletesNoItem) {
   EXPECT_FALSE(updates.IsExpanded(root));
   EXPECT_FALSE(updates.IsExpanded(update));
   EXPECT_FALSE(updates.IsExpanded(updates.Model().index(0, 0, update)));
+}
+
+TEST_F(UpdateTree, TheSelectedBranchIsSavedAsIndentedText) {
+  std::vector<std::string> offered;
+  const auto previous = platform::ui::setFileDialogPresenter([&](const platform::ui::FileDialogRequest& request) {
+    offered.push_back(request.fileName);
+    platform::ui::FileDialogAnswer answer;
+    answer.result = platform::ui::kFileDialogOk;
+    answer.paths = {folder.file("branch.txt")};
+    return answer;
+  });
+  const QModelIndex update = updates.FindUpdateRecordItem(2, -1);
+  updates.SelectItem(update);
+  ASSERT_TRUE(updates.OnCommand(kCmdUpdateTreeSaveToFile));
+  platform::ui::setFileDialogPresenter(previous);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], "US5WA22M - " + updates.ItemText(update));
+  std::ifstream in(folder.file("branch.txt"), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string head = "Dataset " + std::string(chart->name) + "\r\n\r\n" + updates.ItemText(update) + "\r\n  [DS-";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("\r\n    Update number [UPDN]: 2\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n  " + updates.ItemText(updates.FindUpdateRecordItem(2, 0)) + "\r\n"), std::string::npos);
+}
+
+TEST_F(UpdateTree, WithTheEdition2DictionaryABracketHoldsATenCharacterIdentifier) {
+  DictHandle* edition2 = workspace_test::catalogueOfVersion(2);
+  ASSERT_NE(edition2, nullptr);
+  ASSERT_EQ(ch_AddDictionary(edition2), edition2);
+  ChFeatureTable* table = chart->featureTable;
+  const std::int32_t row = ch_FeatureRow(table, ch_NextFeature(table, nullptr));
+  ChFeatureId* id = ch_GetFeatureId(table, row);
+  ASSERT_NE(id, nullptr);
+  // "ABCDEFGHIJ" as the identifier's ten bytes.
+  id->agency = 'A' | 'B' << 8;
+  id->number = static_cast<std::uint32_t>('C' | 'D' << 8 | 'E' << 16) | static_cast<std::uint32_t>('F') << 24;
+  id->subdivision = 'G' | 'H' << 8;
+  id->extra = 'I' | 'J' << 8;
+  ChElementRef element = 0;
+  EXPECT_EQ(ParseObjectReference("Modify [abcdefghij] BOYLAT", nullptr, chart, &element), kObjectReferenceElement);
+  EXPECT_EQ(element, static_cast<ChElementRef>(row) << 8 | 64);
+  EXPECT_EQ(ParseObjectReference("Modify [ABCDEFGHIK]", nullptr, chart, &element), kObjectReferenceNone);
+  EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
 }
 
 std::string recordNameText(const std::uint8_t* id) {

@@ -147,6 +147,17 @@ TEST_F(DatasetGeometry, ACornerWithoutNodeMakesTheDataSetNotRectangular) {
   EXPECT_EQ(found[0].text, "(T0501) dataset is not rectangular: no vertexes in the south-west corner(s)");
   const auto at = std::find_if(list.messages.begin(), list.messages.end(), [](const CtxResultMessager& m) { return m.code == 1014; });
   EXPECT_EQ(std::prev(at)->text, "");  // an empty line before it
+  // Data sets of dictionary version 303 need not be rectangular.
+  DictHandle* version303 = workspace_test::catalogueOfVersion(303);
+  ASSERT_NE(version303, nullptr);
+  ch_DestroyFeatureTable(chart->featureTable);
+  chart->featureTable = ch_CreateFeatureTable();
+  ch_AddChartDictionary(chart->featureTable, version303);
+  run();
+  EXPECT_TRUE(withCode(1014).empty());
+  ch_DestroyFeatureTable(chart->featureTable);
+  chart->featureTable = ch_CreateFeatureTable();
+  Dict_Close(version303);
   node(0, 10);
   run();
   EXPECT_TRUE(withCode(1014).empty());
@@ -292,6 +303,15 @@ TEST_F(DatasetGeometry, RingsSharingTwoOrMoreNodesAreWarnedOncePerPair) {
   EXPECT_EQ(found[0].text.substr(0, head.size()), head);
   EXPECT_EQ(found[0].kind, 4);
   EXPECT_EQ(found[0].index, outer);
+
+  // A hole touching the outer ring at one node only gives no warning.
+  std::vector<std::int32_t> second;
+  const std::int32_t outer2 = squareLine(1000, 0, 100, &second);
+  const std::int32_t m1 = b.node(1050, 30), m2 = b.node(1030, 60);
+  const std::int32_t hole = b.line({b.edge(second[0], m1), b.edge(m1, m2), b.edge(m2, second[0])});
+  b.areaFeature(kLandArea, b.area({outer2, hole}));
+  run();
+  EXPECT_EQ(withCode(-1015).size(), 1u);
 }
 
 TEST_F(DatasetGeometry, AContourTouchingItselfAtAnInnerVertexIsAnError) {
@@ -462,6 +482,12 @@ TEST_F(DatasetGeometry, AConnectedNodeNamedIsolatedIsRenamedToAFreeName) {
   setName(kChKindEdge, b.edge(taken, other), 130, 2);
   setName(kChKindNode, taken, 120, 7);
   setName(kChKindNode, other, 120, 10);
+  // A sounding set of the name n3 would take as an isolated node.
+  const _xy_ sounding{80, 20};
+  const std::int32_t depth = 100;
+  std::int32_t soundings = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &soundings, 1, &sounding, &depth), 0);
+  setName(kChKindEdge, soundings, 110, 9);
   EXPECT_EQ(run(0), 0);
   const std::vector<std::string> lines = texts();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Start testing S-57/3.1 vector record names"), lines.end());
@@ -477,8 +503,11 @@ TEST_F(DatasetGeometry, AConnectedNodeNamedIsolatedIsRenamedToAFreeName) {
   std::uint8_t id[kChElementIdSize] = {};
   ASSERT_EQ(ch_GetElementId(&chart->topology, kChKindNode, n1, id), 0);
   EXPECT_EQ(id[0], 120);
-  EXPECT_EQ(id[1], 9);  // 7 and 8 are taken; n3 left 9 for VI-9 before
+  EXPECT_EQ(id[1], 9);  // 7 and 8 are taken; n3 left 9 for VI-10 before
   EXPECT_EQ(ch_FindNodeById(&chart->topology, id), n1);
+  ASSERT_EQ(ch_GetElementId(&chart->topology, kChKindNode, n3, id), 0);
+  EXPECT_EQ(id[0], 110);
+  EXPECT_EQ(id[1], 10);  // VI-9 names the sounding set
   EXPECT_EQ(run(kGeometryTestRepair), 0);
   EXPECT_TRUE(withCode(1011).empty());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -394,6 +396,22 @@ TEST_F(FoundListDialogTest, SelectingHighlightsObjectsAndACoverageForAChart) {
   auto again = Open();
   again->reject();
   EXPECT_EQ(m_document.GetSelectionCount(), 0);
+
+  // Cancel while "Overview" is down keeps the view the overview gave.
+  auto third = Open();
+  auto& rows = *third->FoundList()->GetTreeView()->Model();
+  third->FoundList()->GetTreeView()->setCurrentIndex(rows.index(0, 0, rows.index(0, 0)));
+  third->findChild<QToolButton*>("1631")->click();
+  ASSERT_TRUE(third->IsOverview());
+  const double overviewScale = m_document.GetScale();
+  GeodGeoPoint overviewOrigin{}, afterCancel{};
+  m_document.ViewToGeo(_xy_{0, 0}, overviewOrigin);
+  third->reject();
+  EXPECT_FALSE(third->findChild<QToolButton*>("1631")->isChecked());
+  EXPECT_DOUBLE_EQ(m_document.GetScale(), overviewScale);
+  m_document.ViewToGeo(_xy_{0, 0}, afterCancel);
+  EXPECT_NEAR(afterCancel.lat, overviewOrigin.lat, 1e-12);
+  EXPECT_NEAR(afterCancel.lon, overviewOrigin.lon, 1e-12);
 }
 
 TEST_F(FoundListDialogTest, SelectingAnObjectChangesTheChartViewOnlyAlongItsGeometry) {
@@ -443,7 +461,7 @@ TEST_F(FoundListDialogTest, TheDialogShowsButtonsTreeAndAttributeRows) {
   tree->setCurrentIndex(model.index(0, 0, model.index(0, 0, model.index(0, 0))));
   QApplication::processEvents();
   const QImage picture = dialog->grab().toImage();
-  picture.save("/tmp/found_list_dialog.png");
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "found_list_dialog.png").string()));
   const auto ink = [&picture](const QRect& rect) {
     const QRgb background = picture.pixel(rect.right(), rect.bottom());
     int count = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/test_paths.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -219,18 +221,7 @@ TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
   m_view.AddMessage(0, "dropped", -1, -1, 0);
   QApplication::processEvents();
   const QImage picture = m_view.viewport()->grab().toImage();
-  picture.save("/tmp/text_view.png");
-  const auto inked = [&picture](int line) {
-    const int height = QFontMetrics(QApplication::font()).lineSpacing();
-    const QRgb background = picture.pixel(picture.width() - 2, picture.height() - 2);
-    int count = 0;
-    for (int y = line * height; y < (line + 1) * height && y < picture.height(); ++y)
-      for (int x = 0; x < picture.width() / 2; ++x)
-        if (picture.pixel(x, y) != background) ++count;
-    return count;
-  };
-  const QRect first = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(0)));
-  (void)first;
+  picture.save(QString::fromStdString((kwtest::binaryDir() / "text_view.png").string()));
   int lines = 0;
   for (int block = 0; block < m_view.document()->blockCount(); ++block) {
     const QRect rect = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(block)));
@@ -244,7 +235,6 @@ TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
   EXPECT_EQ(m_view.References().size(), 3u);
   EXPECT_EQ(lines, 4);  // three messages and the notice's line
   EXPECT_NE(m_view.document()->toPlainText().indexOf("*** Too many messages"), -1);
-  (void)inked;
 }
 
 // --- The double click on the chart view ------------------------------------------
@@ -305,7 +295,7 @@ TEST_F(TextViewOnChartTest, ADoubleClickOnALineWithAPositionInvertsACircleThereA
   m_view.OnLineDoubleClick(0);
   QApplication::processEvents();
   EXPECT_EQ(Grab(), circled);
-  circled.save("/tmp/text_view_circle.png");
+  circled.save(QString::fromStdString((kwtest::binaryDir() / "text_view_circle.png").string()));
 }
 
 // --- The dialogs -----------------------------------------------------------------
@@ -322,10 +312,22 @@ TEST_F(TextViewTest, TheObjectDescriptionBoxesFollowTheirBits) {
   dialog.Box(1212)->click();
   dialog.Box(1215)->click();
   EXPECT_EQ(dialog.Flags(), 0x800u | 0x4000u);  // other bits carried through
+  // Drawn: every box looks different when its bit differs, the buttons do not.
   dialog.show();
+  dialog.SetFlags(0x1 | 0x8);
   QApplication::processEvents();
-  const QImage picture = dialog.grab().toImage();
-  picture.save("/tmp/object_description.png");
+  const QImage first = dialog.grab().toImage();
+  dialog.SetFlags(0x2 | 0x80 | 0x200 | 0x800);
+  QApplication::processEvents();
+  const QImage second = dialog.grab().toImage();
+  second.save(QString::fromStdString((kwtest::binaryDir() / "object_description.png").string()));
+  const auto region = [&dialog](QWidget* widget) { return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size()); };
+  for (const auto& b : boxes) {
+    const QRect area = region(dialog.Box(b.id));
+    EXPECT_NE(first.copy(area), second.copy(area)) << b.id;
+  }
+  const QRect ok = region(dialog.findChild<QPushButton*>("1"));
+  EXPECT_EQ(first.copy(ok), second.copy(ok));
   // Without a tree view the command does nothing.
   EXPECT_FALSE(RunObjectDescription(m_document));
 }
@@ -361,6 +363,37 @@ TEST_F(TextViewTest, TheInspectionChartListNamesActiveAndTransparentChartsAndKno
   EXPECT_EQ(palette.CloseChart(), 0);
   EXPECT_TRUE(m_document.HasChart(back));
   platform::ui::setScreenMetricsProvider(previous);
+}
+
+}  // namespace
+}  // namespace workspace_test
+
+namespace workspace_test {
+namespace {
+
+TEST_F(TextViewTest, ADoubleClickHasTheTreeLocateTheLinesElement) {
+  CtxTreeView tree;
+  tree.SetDocument(&m_document);
+  tree.ShowChart(m_chart, ctx_tree::kShowInitial);
+  m_view.AddMessage(1, "node", 1, 2, 0);
+  m_view.AddMessage(1, "edge", 2, 1, 0);
+  m_view.AddMessage(1, "vertex", 258, 1, 1);
+  const struct {
+    int line;
+    std::uint32_t data;
+  } cases[] = {
+      {0, ctx_tree::Data(ctx_tree::kNodes, 2)},
+      {1, ctx_tree::Data(ctx_tree::kEdges, 1)},
+  };
+  for (const auto& c : cases) {
+    m_view.OnLineDoubleClick(c.line);
+    EXPECT_EQ(tree.ItemData(tree.GetSelectedItem()), c.data) << c.line;
+  }
+  // The vertex line selects the vertex below its edge.
+  m_view.OnLineDoubleClick(2);
+  EXPECT_EQ(tree.GetSelectedItem().parent().isValid(), true);
+  EXPECT_NE(tree.ItemData(tree.GetSelectedItem()), ctx_tree::Data(ctx_tree::kEdges, 1));
+  tree.SetDocument(nullptr);
 }
 
 }  // namespace

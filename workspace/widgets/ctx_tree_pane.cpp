@@ -1,5 +1,8 @@
 #include "workspace/widgets/ctx_tree_pane.h"
 
+#include "workspace/widgets/chart_list_view.h"
+
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,6 +78,8 @@ void CtxTreePane::ShowSelected(const QModelIndex& item) {
 }
 
 void CtxTreePane::SetRedraw(bool on) { setUpdatesEnabled(on); }
+
+void CtxTreePane::ShowFont(platform::gdi::HFONT font) { setFont(font ? FontOfTextHandle(font) : QApplication::font()); }
 
 std::int32_t CtxTreePane::OnSelectionChanged(const QModelIndex& item) {
   m_tree.OnSelectionChanged(item);

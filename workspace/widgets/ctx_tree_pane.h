@@ -25,6 +25,7 @@ class CtxTreePane : public platform::ui::CUniTreeView, public CtxTreeControl {
   void ShowExpanded(const QModelIndex& item, bool expanded) override;
   void ShowSelected(const QModelIndex& item) override;
   void SetRedraw(bool on) override;
+  void ShowFont(platform::gdi::HFONT font) override;
 
   std::int32_t OnSelectionChanged(const QModelIndex& item) override;
   std::int32_t OnExpandRequest(const QModelIndex& item) override;

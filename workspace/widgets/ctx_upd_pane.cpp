@@ -108,6 +108,11 @@ void CtxUpdPane::ShowSelected(const QModelIndex& item) {
 
 void CtxUpdPane::SetRedraw(bool on) { setUpdatesEnabled(on); }
 
+std::int32_t CtxUpdPane::OnSelectionChanged(const QModelIndex& item) {
+  m_tree.OnSelectionChanged(item);
+  return 1;
+}
+
 std::int32_t CtxUpdPane::OnItemDoubleClick(const QModelIndex& item) {
   m_tree.OnItemDoubleClick(item);
   return 0;
@@ -115,13 +120,20 @@ std::int32_t CtxUpdPane::OnItemDoubleClick(const QModelIndex& item) {
 
 QMenu* CtxUpdPane::BuildContextMenu() {
   auto* menu = new QMenu(this);
+  QAction* save = menu->addAction("Save to file");
+  save->setObjectName(QString::number(kCmdUpdateTreeSaveToFile));
+  connect(save, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdUpdateTreeSaveToFile); });
+  menu->addSeparator();
   QAction* collapseAll = menu->addAction("Collapse Tree");
   collapseAll->setObjectName(QString::number(kCmdUpdateTreeCollapse));
-  connect(collapseAll, &QAction::triggered, this, [this] { m_tree.CollapseTree(); });
+  connect(collapseAll, &QAction::triggered, this, [this] { m_tree.OnCommand(kCmdUpdateTreeCollapse); });
   return menu;
 }
 
 std::int32_t CtxUpdPane::OnContextMenu(int x, int y) {
+  // Offered on a branch only; the click leaves the selection as it is.
+  const QModelIndex selected = m_tree.GetSelectedItem();
+  if (!selected.isValid() || !model()->hasChildren(selected)) return 1;
   QMenu* menu = BuildContextMenu();
   menu->exec(QPoint(x, y));
   menu->deleteLater();

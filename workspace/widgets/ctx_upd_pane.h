@@ -20,7 +20,7 @@ class CtxUpdPane : public platform::ui::CUniTreeView, public CtxTreeControl {
   ~CtxUpdPane() override;
 
   CtxUpdView& Tree() { return m_tree; }
-  // "Collapse Tree" (1666).
+  // "Save to file" (1664), a separator, "Collapse Tree" (1666).
   QMenu* BuildContextMenu();
 
   void ShowExpanded(const QModelIndex& item, bool expanded) override;
@@ -28,6 +28,7 @@ class CtxUpdPane : public platform::ui::CUniTreeView, public CtxTreeControl {
   void SetRedraw(bool on) override;
 
   std::int32_t OnItemDoubleClick(const QModelIndex& item) override;
+  std::int32_t OnSelectionChanged(const QModelIndex& item) override;
   std::int32_t OnContextMenu(int x, int y) override;
 
  protected:

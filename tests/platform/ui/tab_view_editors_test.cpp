@@ -51,7 +51,7 @@ class Grid : public TabView {
   }
   void StartEdit(int, int) override { ++edits; }
   void OnCellClick(int row, int, int x, int) override { clicks.emplace_back(row, x); }
-  void CurrentCellChanged() override { ++moves; }
+  void OnCurrentCellChanged(int, int) override { ++moves; }
   bool OnTabKey() override { return tabs; }
   void OnEditorChanged(QWidget*) override { ++changes; }
 };
@@ -238,7 +238,9 @@ TEST_F(TabViewEditorsTest, ArrowsAtTheEdgeTellOnlyTheKeyHook) {
   EXPECT_GE(m_grid->edits, edits + 2);
   ASSERT_GE(m_grid->clicks.size(), 2u);
   EXPECT_EQ(m_grid->clicks[1], std::make_pair(3, at.x()));
-  EXPECT_EQ(m_grid->HitTest(at.x(), at.y()), (platform::ui::GridCell{0, 3}));
+  // HitTest takes the control's client coordinates, headers included.
+  const QPoint client = at + m_grid->viewport()->pos();
+  EXPECT_EQ(m_grid->HitTest(client.x(), client.y()), (platform::ui::GridCell{0, 3}));
 }
 
 TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
@@ -253,6 +255,11 @@ TEST_F(TabViewEditorsTest, ColumnFirstFormsAndScrollingToTheTop) {
   EXPECT_LT(m_grid->GetFirstVisibleCell().row, 7);
   EXPECT_FALSE(m_grid->ScrollCellToTop(0, 6));
   EXPECT_FALSE(m_grid->ScrollCellToTop(5, 0)) << "no such cell";
+  // Making a cell visible tells whether the view moved.
+  EXPECT_TRUE(m_grid->EnsureCellVisible(0, 1));
+  EXPECT_EQ(m_grid->CellRect(0, 1).top(), 0);
+  EXPECT_FALSE(m_grid->EnsureCellVisible(1, 2)) << "already in view";
+  EXPECT_FALSE(m_grid->EnsureCellVisible(9, 0)) << "no such cell";
 }
 
 TEST_F(TabViewEditorsTest, AMultiLineEditLeavesOnlyFromItsFirstAndLastLines) {

@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <memory>
+#include <utility>
 
 namespace tab_view_test {
 
@@ -29,10 +31,17 @@ class Sheet : public TabView {
  public:
   bool mayLeave = true;
   int changes = 0;
+  std::pair<int, int> target{-2, -2}, old{-2, -2};  // (column, row) as last told
 
  protected:
-  bool CanLeaveCell() override { return mayLeave; }
-  void CurrentCellChanged() override { ++changes; }
+  bool CanLeaveCell(int newColumn, int newRow) override {
+    target = {newColumn, newRow};
+    return mayLeave;
+  }
+  void OnCurrentCellChanged(int oldColumn, int oldRow) override {
+    old = {oldColumn, oldRow};
+    ++changes;
+  }
 };
 
 class TabViewTest : public testing::Test {
@@ -69,12 +78,19 @@ TEST_F(TabViewTest, CellsSitRightOfTheHeaderAndScroll) {
   EXPECT_EQ(m_sheet->objectName(), "29007");
   EXPECT_EQ(m_sheet->RowCount(), 8);
   EXPECT_EQ(m_sheet->verticalScrollBar()->maximum(), 60);
-  EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(40, 0, 150, 20));
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 60, 150, 20));
+  // The sheet is the viewport, right of the row header band.
+  const int frame = m_sheet->frameWidth();
+  EXPECT_EQ(m_sheet->viewport(), m_sheet->TabView::Sheet());
+  EXPECT_EQ(m_sheet->viewport()->pos(), QPoint(frame + 40, frame));
+  EXPECT_EQ(m_sheet->RowHeader()->geometry(), QRect(frame, frame, 40, 100));
+  EXPECT_TRUE(m_sheet->RowHeader()->isVisible());
+  EXPECT_FALSE(m_sheet->ColumnHeader()->isVisible());
+  EXPECT_EQ(m_sheet->CellRect(0, 0), QRect(0, 0, 150, 20));
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(0, 60, 150, 20));
   // Scrolling stops at row boundaries: the first visible row is never cut.
   m_sheet->verticalScrollBar()->setValue(25);
   EXPECT_EQ(scrolled(), 40);
-  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(40, 20, 150, 20));
+  EXPECT_EQ(m_sheet->CellRect(3, 0), QRect(0, 20, 150, 20));
   // Outside the sheet there is no cell.
   for (const auto& [row, column] : {std::pair{-1, 0}, {8, 0}, {0, 1}, {0, -1}})
     EXPECT_FALSE(m_sheet->CellRect(row, column).isValid()) << row << "," << column;
@@ -110,6 +126,7 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   ASSERT_TRUE(m_sheet->SetCurrentCell(1, 0));
   m_sheet->mayLeave = false;
   EXPECT_FALSE(m_sheet->SetCurrentCell(4, 0));
+  EXPECT_EQ(m_sheet->target, std::make_pair(0, 4)) << "asked with the target, column first";
   key(Qt::Key_Down);
   click(5);
   EXPECT_EQ(m_sheet->CurrentRow(), 1);
@@ -117,6 +134,8 @@ TEST_F(TabViewTest, ACellThatMayNotBeLeftKeepsTheSheet) {
   EXPECT_EQ(m_sheet->changes, 2);  // the insertion's move to (0, 0) and the move to row 1
   m_sheet->mayLeave = true;
   EXPECT_TRUE(m_sheet->SetCurrentCell(99, 5)) << "targets are clamped into the grid";
+  EXPECT_EQ(m_sheet->target, std::make_pair(0, 7)) << "the clamped target";
+  EXPECT_EQ(m_sheet->old, std::make_pair(0, 1)) << "told the cell it left";
   EXPECT_EQ(m_sheet->CurrentRow(), 7);
   EXPECT_EQ(m_sheet->CurrentColumn(), 0);
 }
@@ -134,7 +153,7 @@ TEST_F(TabViewTest, TheEditorOpensOnTheCurrentCellAndFollowsTheScroll) {
   // An edit of another class lies 3 and 2 pixels into its cell.
   EXPECT_EQ(editor->pos(), m_sheet->CellRect(6, 0).topLeft() + QPoint(3, 2));
   m_sheet->verticalScrollBar()->setValue(0);
-  EXPECT_EQ(editor->pos(), QPoint(43, 122));
+  EXPECT_EQ(editor->pos(), QPoint(3, 122));
   QLineEdit other;
   EXPECT_FALSE(m_sheet->ActivateEditor(&other)) << "one editor at a time";
   ASSERT_TRUE(m_sheet->SetCurrentCell(2, 0));
@@ -147,14 +166,66 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
   shortSheet.ShowHeader(40);
   shortSheet.InsertColumns(0, 2, 60);
   shortSheet.InsertRows(0, 2, 20);
-  const QPointF at(250, 80);  // right of both columns, below both rows
+  const QPointF at(210, 80);  // right of both columns, below both rows
   QMouseEvent press(QEvent::MouseButtonPress, at, shortSheet.viewport()->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shortSheet.viewport(), &press);
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
   EXPECT_EQ(shortSheet.CurrentColumn(), 1);
   EXPECT_EQ(shortSheet.RowAt(5), 0);
-  EXPECT_EQ(shortSheet.ColumnAt(20), -1) << "the row header is no column";
+  EXPECT_EQ(shortSheet.ColumnAt(20), 0);
+  // A point of the control's client area over the row header band lies left
+  // of column 0; the band itself takes no clicks.
+  const int frame = shortSheet.frameWidth();
+  EXPECT_EQ(shortSheet.HitTest(frame + 20, frame + 25), (platform::ui::GridCell{0, 1}));
+  const QPointF band(20, 5);
+  QMouseEvent onBand(QEvent::MouseButtonPress, band, shortSheet.RowHeader()->mapToGlobal(band), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(shortSheet.RowHeader(), &onBand);
+  EXPECT_EQ(shortSheet.CurrentRow(), 1);
+}
+
+// A sheet of a panel's own that counts its editor placements.
+class OwnSheet : public platform::ui::TabViewSheet {
+ public:
+  int placements = 0;
+  void PlaceEditor() override {
+    ++placements;
+    TabViewSheet::PlaceEditor();
+  }
+};
+
+TEST_F(TabViewTest, AReplacedSheetTakesTheEditorsClicksAndPainting) {
+  auto* editor = new QLineEdit();
+  m_sheet->CreateCellEditor(editor, 150, 20, 29010);
+  ASSERT_TRUE(m_sheet->ActivateEditor(editor));
+  QPointer<QWidget> old = m_sheet->viewport();
+  auto* sheet = new OwnSheet();
+  m_sheet->ReplaceSheet(sheet);
+  QApplication::processEvents();
+  EXPECT_TRUE(old.isNull()) << "the old sheet is destroyed";
+  EXPECT_EQ(m_sheet->viewport(), sheet);
+  EXPECT_EQ(sheet->Owner(), m_sheet);
+  EXPECT_EQ(editor->parentWidget(), sheet) << "the editor moved over, hidden";
+  EXPECT_EQ(m_sheet->ActiveEditor(), nullptr);
+  EXPECT_EQ(sheet->pos(), QPoint(m_sheet->frameWidth() + 40, m_sheet->frameWidth()));
+  // Clicks on the new sheet move the current cell, and it shows the cells.
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(60, 45), sheet->mapToGlobal(QPointF(60, 45)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(sheet, &press);
+  EXPECT_EQ(m_sheet->CurrentRow(), 2);
+  sheet->editorMarginX = 5;
+  sheet->editorMarginY = 1;
+  ASSERT_TRUE(m_sheet->ActivateEditor(editor));
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(5, 1)) << "the sheet's margins";
+  const int placements = sheet->placements;
+  EXPECT_GT(placements, 0);
+  m_sheet->verticalScrollBar()->setValue(40);
+  EXPECT_GT(sheet->placements, placements) << "the sheet places the editor after a scroll";
+  EXPECT_EQ(editor->pos(), m_sheet->CellRect(2, 0).topLeft() + QPoint(5, 1));
+  const QImage image = sheet->grab().toImage();
+  EXPECT_EQ(image.pixel(60, 39), m_sheet->palette().color(QPalette::Dark).rgb()) << "row 1's bottom grid line";
+  EXPECT_EQ(image.pixel(60, 30), m_sheet->palette().color(QPalette::Base).rgb());
 }
 
 // A frameless grid in parent with its headers, columns and rows.
@@ -188,7 +259,10 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   ASSERT_TRUE(grid.ActivateEditor(editor));
   grid.verticalScrollBar()->setValue(100);
   QApplication::processEvents();
-  const QImage image = grid.viewport()->grab().toImage();
+  // The whole control: corner, header bands and sheet; cells lie at the sheet's place.
+  const QImage image = grid.grab().toImage();
+  const QPoint sheet = grid.viewport()->pos();
+  ASSERT_EQ(sheet, QPoint(40, 20));
   const QPalette palette = grid.palette();
   const QRgb light = palette.color(QPalette::Light).rgb(), dark = palette.color(QPalette::Dark).rgb();
 
@@ -201,13 +275,13 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   EXPECT_EQ(image.pixel(40, 10), light);
 
   // Grid lines right of and below each cell, none left of column 0 with a row header.
-  const QRect cell = grid.CellRect(8, 0);
+  const QRect cell = grid.CellRect(8, 0).translated(sheet);
   EXPECT_EQ(image.pixel(cell.right(), cell.center().y()), dark);
   EXPECT_EQ(image.pixel(cell.center().x(), cell.bottom()), dark);
   EXPECT_NE(image.pixel(cell.left(), cell.bottom() - 2), dark);
 
   // The current row's header reads "(13)" on its raised frame.
-  const QRect header(0, grid.CellRect(12, 0).top(), 40, 20);
+  const QRect header(0, grid.CellRect(12, 0).top() + sheet.y(), 40, 20);
   QImage alone(header.size(), image.format());
   {
     QPainter painter(&alone);
@@ -220,10 +294,10 @@ TEST(TabViewPainting, BaseDrawingWithBothHeadersAndAnEditor) {
   // The editor lies at its cell plus its offsets.
   const QRect current = grid.CellRect(12, 1);
   EXPECT_EQ(editor->pos(), current.topLeft() + QPoint(4, 1));
-  EXPECT_EQ(image.pixel(current.left() + 4 + 50, current.top() + 1 + 8), qRgb(255, 0, 0));
+  EXPECT_EQ(image.pixel(sheet.x() + current.left() + 4 + 50, sheet.y() + current.top() + 1 + 8), qRgb(255, 0, 0));
 
   // The cells say "column:row".
-  const QRect plain = grid.CellRect(9, 2);
+  const QRect plain = grid.CellRect(9, 2).translated(sheet);
   QImage text(plain.size(), image.format());
   {
     QPainter painter(&text);
@@ -248,15 +322,19 @@ TEST(TabViewPainting, WideGridsScrollSidewaysUnderTheRowHeader) {
   QApplication::processEvents();
   EXPECT_TRUE(grid.horizontalScrollBar()->isVisible());
   ASSERT_TRUE(grid.SetCurrentCell(0, 2));
-  const int view = grid.viewport()->width() - 40;
+  const int view = grid.viewport()->width();
   EXPECT_EQ(grid.horizontalScrollBar()->value(), 300 - view);  // the last column's right edge shows
   EXPECT_EQ(grid.CellRect(0, 2).right(), grid.viewport()->width() - 1);
   EXPECT_EQ(grid.ColumnAt(grid.CellRect(0, 2).center().x()), 2);
   QApplication::processEvents();
-  const QImage image = grid.viewport()->grab().toImage();
-  // The row header stays in place over the scrolled cells.
+  const QImage image = grid.grab().toImage();
+  // The row header stays in place while the cells and the column header scroll.
   const QPalette palette = grid.palette();
-  EXPECT_EQ(image.pixel(20, grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  const QPoint sheet = grid.viewport()->pos();
+  EXPECT_EQ(image.pixel(20, sheet.y() + grid.CellRect(1, 0).center().y()), palette.color(QPalette::Button).rgb());
+  const int left = sheet.x() + grid.CellRect(0, 2).left();  // column 2's header item starts there
+  EXPECT_EQ(image.pixel(left, 10), palette.color(QPalette::Light).rgb());
+  EXPECT_EQ(image.pixel(left - 1, 10), palette.color(QPalette::Dark).rgb());
   EXPECT_EQ(image.pixel(0, 10), palette.color(QPalette::Light).rgb());  // the corner too
 }
 
@@ -283,6 +361,75 @@ TEST(TabViewScrolling, LineAndPageStepsGoFromRowToRow) {
     bar->triggerAction(step.action);
     EXPECT_EQ(bar->value(), step.value) << step.action;
   }
+}
+
+// With whole rows the vertical bar counts rows; the origin stays on row tops
+// until the view shows the end of the content.
+TEST(TabViewScrolling, WholeRowModeCountsRowsOnTheBar) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 300);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29015, 0, 0, 1, 150, 0, 0);
+  for (int i = 0; i < 10; ++i) grid.InsertRows(-1, 1, i % 2 ? 30 : 10);  // tops 0, 10, 40, 50, 80, 90, 120, ...
+  grid.SetScrollMode(TabView::kScrollWholeRows);
+  parent.show();
+  QApplication::processEvents();
+  ASSERT_EQ(grid.viewport()->height(), 100);
+  QScrollBar* bar = grid.verticalScrollBar();
+  EXPECT_EQ(bar->maximum(), 6) << "row 6 is the first whose top lies past the last origin (100)";
+  EXPECT_EQ(bar->singleStep(), 1);
+  const auto origin = [&grid] { return -grid.CellRect(0, 0).top(); };
+  const struct {
+    int action;  // a bar action, or -1 - thumb position
+    int value, origin;
+  } steps[] = {
+      {QAbstractSlider::SliderSingleStepAdd, 1, 10}, {QAbstractSlider::SliderSingleStepAdd, 2, 40},
+      {-1 - 3, 3, 50},                                // the thumb at row 3 shows row 3 at the top
+      {QAbstractSlider::SliderPageStepAdd, 6, 100},   // the end: the bar stands at its end
+      {QAbstractSlider::SliderSingleStepSub, 4, 80},  {QAbstractSlider::SliderPageStepSub, 1, 10},
+      {-1 - 6, 6, 100},                               // row 6's top would leave space below: clamped
+      {-1 - 0, 0, 0},
+  };
+  for (const auto& step : steps) {
+    if (step.action < 0) bar->setValue(-1 - step.action);
+    else bar->triggerAction(static_cast<QAbstractSlider::SliderAction>(step.action));
+    EXPECT_EQ(bar->value(), step.value) << step.action;
+    EXPECT_EQ(origin(), step.origin) << step.action;
+  }
+  // A programmatic scroll moves the bar by rows too.
+  ASSERT_TRUE(grid.SetCurrentCell(4, 0));
+  grid.ScrollToRow(4);
+  EXPECT_EQ(origin(), 80);
+  EXPECT_EQ(bar->value(), 4);
+  grid.SetScrollMode(0);
+  EXPECT_EQ(bar->maximum(), 100) << "back to pixels";
+  EXPECT_EQ(bar->value(), 80);
+}
+
+// A panel that paints its column header items green keeps the base's
+// raised corner, and shows no corner without a row header.
+class GreenHeaders : public TabView {
+ protected:
+  void DrawColumnHeaderFrame(QPainter& painter, const QRect& cell) override { painter.fillRect(cell, Qt::green); }
+};
+
+TEST(TabViewPainting, TheCornerIsItsOwnHook) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(300, 200);
+  GreenHeaders grid;
+  makeGrid(grid, parent, QRect(0, 0, 200, 100), 29016, 40, 20, 2, 60, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  QImage image = grid.grab().toImage();
+  EXPECT_EQ(image.pixel(0, 10), grid.palette().color(QPalette::Light).rgb()) << "the corner's highlight edge";
+  EXPECT_EQ(image.pixel(20, 10), grid.palette().color(QPalette::Button).rgb());
+  EXPECT_EQ(image.pixel(44, 10), QColor(Qt::green).rgb()) << "a column header item";
+  grid.ShowHeader(0);
+  QApplication::processEvents();
+  image = grid.grab().toImage();
+  EXPECT_EQ(image.pixel(3, 10), QColor(Qt::green).rgb()) << "the column header starts at the left edge";
 }
 
 TEST(TabViewPainting, ColumnZeroHasALeftLineWithoutARowHeader) {

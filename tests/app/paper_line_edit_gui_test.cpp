@@ -1,0 +1,209 @@
+// Cut and Hide Contour in the real main window: a paper chart's line drawn
+// by the output engine, picked and cut twice with the mouse on the map
+// view; the grab shows the gap between the cuts.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <deque>
+#include <string>
+
+#include "app/torvane_view.h"
+#include "app/windowed_session.h"
+#include "chart/model/chart_dictionaries.h"
+#include "convert/work_chart.h"
+#include "editor/editor_settings.h"
+#include "tests/common/test_paths.h"
+#include "platform/ui/message_box.h"
+#include "presentation/draw/draw_codes.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/export/kit/export_kit.h"
+#include "workspace/resource.h"
+
+namespace app {
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr QRgb kCutLineColour = 0xC04080;
+
+class PaperLineEditTest : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    settings().writeInt("Settings", "EditAll", 0);
+    StartSession([this](const ui::MessageBoxRequest& request) {
+      messages.push_back(request.text);
+      return ui::defaultAnswer(request.style);
+    });
+    window().resize(900, 700);
+    QApplication::processEvents();
+  }
+
+  // A paper chart 20 × 20 mm with one line object across its middle.
+  void paperChartWithLine() {
+    chart = newPaperChart("lines.pc.dcf");
+    ASSERT_NE(chart, nullptr);
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(20000, 20000);
+    const std::int32_t a = build.node(2000, 10000), b = build.node(18000, 10000);
+    line = build.lineFeature(1652, build.line({build.edge(a, b)}));
+    build.setText(line, 1656, "#C04080");
+    ch_FitBorder(&chart->topology);
+    ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+    document().SetActiveChart(chart);
+    ASSERT_TRUE(document().ZoomToChart(nullptr));
+  }
+
+  QPoint viewOf(std::int32_t x, std::int32_t y) {
+    GeodGeoPoint geo{};
+    _xy_ pixel{};
+    EXPECT_EQ(document().ChartToGeo({x, y}, geo, chart), 0);
+    EXPECT_EQ(document().GeoToView(geo, pixel), 1);
+    return {pixel.x, pixel.y};
+  }
+  QImage grabView() {
+    document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    document().UpdateViews(1);
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  static int linePixels(const QImage& image, int x0, int x1, int y) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x)
+      for (int r = y - 4; r <= y + 4; ++r)
+        if ((image.pixel(x, r) & 0xFFFFFF) == kCutLineColour) ++n;
+    return n;
+  }
+  void clickAt(QPoint at) {
+    QWidget* view = m_session->MapView();
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+  }
+
+  _chart_* chart = nullptr;
+  std::int32_t line = 0;
+  std::deque<std::string> messages;
+};
+
+TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
+  paperChartWithLine();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const QPoint left = viewOf(6000, 10000), right = viewOf(12000, 10000);
+  const int y = left.y();
+  const QImage before = grabView();
+  ASSERT_GT(linePixels(before, left.x() + 5, right.x() - 5, y), 0) << "the line is drawn";
+
+  document().OnEditModeCommand(579);
+  clickAt(viewOf(4000, 10000));  // picks the line
+  ASSERT_TRUE(document().IsObjectInEdit());
+  clickAt(left);
+  clickAt(right);
+  EXPECT_EQ(document().GetFirstCutNode(), 0);
+  const QImage after = grabView();
+  EXPECT_EQ(linePixels(after, left.x() + 5, right.x() - 5, y), 0) << "the piece between the cuts is hidden";
+  EXPECT_GT(linePixels(after, viewOf(3000, 10000).x(), left.x() - 5, y), 0);
+  EXPECT_GT(linePixels(after, right.x() + 5, viewOf(17000, 10000).x(), y), 0);
+}
+
+// Drag curve annotation: a depth figure written into a contour is dragged
+// onto another; the grab shows the first contour whole again and the gap
+// under the figure on the second.
+TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
+  chart = newPaperChart("contours.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(20000, 20000);
+  const std::int32_t a = build.node(2000, 6000), m1 = build.node(9000, 6000), m2 = build.node(11000, 6000);
+  const std::int32_t b = build.node(18000, 6000);
+  const std::int32_t e1 = build.edge(a, m1), e2 = build.edge(m1, m2), e3 = build.edge(m2, b);
+  const std::int32_t lowerLine = build.line({e1, e2, e3});
+  chart->topology.tables->lines.records[lowerLine].refs[1] |= 0x40;  // hidden under the figure
+  build.setText(build.lineFeature(1652, lowerLine), 1656, "#C04080");
+  const std::int32_t upper = build.lineFeature(1652, build.line({build.edge(build.node(2000, 14000), build.node(18000, 14000))}));
+  build.setText(upper, 1656, "#C04080");
+  const std::int32_t figure = build.lineFeature(1655, build.line({e2}));
+  build.setDouble(figure, 1669, 12345);  // five digits: a gap of some pixels
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const int lowerY = viewOf(10000, 6000).y(), upperY = viewOf(10000, 14000).y();
+  const int gapX = viewOf(10000, 6000).x();
+  const QImage before = grabView();
+  ASSERT_EQ(linePixels(before, gapX - 2, gapX + 2, lowerY), 0) << "the gap under the figure";
+  ASSERT_GT(linePixels(before, gapX - 2, gapX + 2, upperY), 0);
+
+  document().OnEditModeCommand(587);
+  clickAt(viewOf(10000, 6000));  // picks the figure
+  ASSERT_NE(document().GetDragChart(), nullptr) << "the figure was not picked";
+  const QPoint onUpper = viewOf(10000, 14000);
+  QTest::mouseMove(m_session->MapView(), onUpper);
+  QApplication::processEvents();
+  clickAt(onUpper);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QImage after = grabView();
+  EXPECT_GT(linePixels(after, gapX - 2, gapX + 2, lowerY), 0) << "the first contour is whole again";
+  EXPECT_EQ(linePixels(after, gapX - 2, gapX + 2, upperY), 0) << "the gap under the figure on the second";
+  EXPECT_GT(linePixels(after, viewOf(4000, 14000).x() - 2, viewOf(4000, 14000).x() + 2, upperY), 0);
+}
+
+// Move Object: the dragged copy is drawn at the cursor's displacement in the
+// editing colour, the source hidden while "HideDragged" is on; after the
+// accept the object is drawn at its new place only.
+TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThere) {
+  chart = newPaperChart("area.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(40000, 20000);
+  const std::int32_t a = build.node(4000, 6000), b = build.node(12000, 6000);
+  const std::int32_t c = build.node(12000, 14000), d = build.node(4000, 14000);
+  const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
+  build.setText(build.areaFeature(1653, build.area({ring})), 1656, "#4080C0");
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  editor::Settings().hideDragged = true;
+  constexpr QRgb kArea = 0x4080C0;
+  auto count = [](const QImage& image, QPoint centre, QRgb colour) {
+    int n = 0;
+    for (int y = centre.y() - 5; y <= centre.y() + 5; ++y)
+      for (int x = centre.x() - 5; x <= centre.x() + 5; ++x)
+        if ((image.pixel(x, y) & 0xFFFFFF) == colour) ++n;
+    return n;
+  };
+  const QPoint source = viewOf(8000, 10000), target = viewOf(28000, 10000);
+  ASSERT_GT(count(grabView(), source, kArea), 0);
+  document().OnEditModeCommand(585);
+  clickAt(source);
+  ASSERT_NE(document().GetDragChart(), nullptr);
+  QTest::mouseMove(m_session->MapView(), target);
+  QApplication::processEvents();
+  const QImage dragging = grabView();
+  dragging.save(QString::fromStdString((kwtest::binaryDir() / "move_object_dragging.png").string()));
+  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
+  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  // The copy's outline at the cursor's displacement (its left side), in the editing colour.
+  EXPECT_GT(count(dragging, viewOf(24000, 10000), editRgb), 0) << "the copy at the cursor in the editing colour";
+  EXPECT_EQ(count(dragging, viewOf(4000, 10000), editRgb), 0) << "nothing of it at the source's place";
+  EXPECT_EQ(count(dragging, source, kArea), 0) << "the source hidden while dragged";
+  clickAt(target);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QImage placed = grabView();
+  placed.save(QString::fromStdString((kwtest::binaryDir() / "move_object_placed.png").string()));
+  EXPECT_GT(count(placed, target, kArea), 0);
+  EXPECT_EQ(count(placed, source, kArea), 0);
+  editor::Settings().hideDragged = false;
+}
+
+}  // namespace
+}  // namespace app
