@@ -443,6 +443,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void OnEditQueried();
   // 2918: the active set's members deleted when it is in use.
   void OnDeleteQueried();
+  // 2921: the current set, when it is in use, takes another class.
+  void OnChangeQueriedClass();
   // Deletes the live members of a set after asking (at most 500000, the
   // highest rows first), in one undo step; more than 256 with a tree are
   // deleted in bulk after the tree collapses, others one by one in the

@@ -334,3 +334,30 @@ TEST_F(EditChartTest, ClassAttributesOfThePaperChartDictionary) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The paper-chart dictionary the program loads has every class and
+// attribute the editor's modes read and write, the creation-date stamp of
+// the object dialog among them, with the value types the modes store.
+TEST_F(EditChartTest, ThePaperChartDictionaryHoldsEveryCodeTheEditorUses) {
+  const DictHandle* paper = ch_DictionaryById(1650);
+  ASSERT_NE(paper, nullptr);
+  for (int code = 1651; code <= 1665; ++code) EXPECT_GE(Dict_ObjectItemByCode(code, paper), 0) << "class " << code;
+  const struct {
+    int code;
+    int type;
+  } attrs[] = {{102, 8},   {117, 3},  {127, 3},  {148, 8},  {1653, 6}, {1655, 8},  {1656, 8},  {1658, 3},
+               {1659, 3},  {1661, 3}, {1662, 3}, {1663, 3}, {1664, 3}, {1665, 3},  {1670, 8},  {1675, 4},
+               {1678, 4},  {1681, 6}, {1685, 3}, {1688, 8}, {1705, 6}, {1706, 6},  {1707, 6},  {1708, 6},
+               {17999, 6}};
+  for (const auto& a : attrs) {
+    const std::int16_t item = Dict_AttrItemByCode(a.code, paper);
+    ASSERT_GE(item, 0) << "attribute " << a.code;
+    EXPECT_EQ(Dict_GetAttrType(item, paper), a.type) << "attribute " << a.code;
+  }
+}
+
+}  // namespace
+}  // namespace editor_test
