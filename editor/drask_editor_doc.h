@@ -227,6 +227,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)chart;
     return false;
   }
+  // Undoes the registration before the edit chart is closed.
+  virtual void UnregisterEditChart(_chart_* chart) { (void)chart; }
+  // "Overview": while an object is in edit, the edit chart's nodes and edge
+  // vertices are shown (one point centred at the scale as it is, else their
+  // box widened by a tenth on every side); otherwise the charts' extent.
+  bool ZoomToChart(_chart_* chart) override;
 
   // --- Edge input and the object in edit ---------------------------------------------
   // Modes 521 and 542: the highlight of snap targets and the band follow the

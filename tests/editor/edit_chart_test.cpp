@@ -359,5 +359,32 @@ TEST_F(EditChartTest, ThePaperChartDictionaryHoldsEveryCodeTheEditorUses) {
   }
 }
 
+// "Overview" while an object is in edit shows what is being edited: one
+// node is centred at the scale as it is, a longer object fills the view.
+TEST_F(EditChartTest, OverviewShowsTheObjectInEdit) {
+  ASSERT_TRUE(doc->ZoomToChart(chart));
+  const double scale = doc->GetScale();
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t n = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &n, {2000, 3000}), CH_OK);
+  doc->ZoomToChart(nullptr);  // no object in edit: the charts' extent, as it is
+  EXPECT_DOUBLE_EQ(doc->GetScale(), scale);
+  doc->SetObjectInEdit(chMakeRef(n, kChKindNode));
+  ASSERT_TRUE(doc->ZoomToChart(nullptr));
+  EXPECT_DOUBLE_EQ(doc->GetScale(), scale) << "one node: centred, the scale kept";
+  const platform::ui::Rect view = doc->GetViewRect();
+  const _xy_ centre = doc->ChartPointToView({2000, 3000}, edit);
+  EXPECT_NEAR(centre.x, view.width() / 2, 1);
+  EXPECT_NEAR(centre.y, view.height() / 2, 1);
+
+  std::int32_t m = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &m, {2400, 3000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &e, n, m, 0, nullptr, nullptr), CH_OK);
+  ASSERT_TRUE(doc->ZoomToChart(nullptr));
+  EXPECT_LT(doc->GetScale(), scale / 5) << "a short edge is zoomed into";
+  doc->SetObjectInEdit(0);
+}
+
 }  // namespace
 }  // namespace editor_test
