@@ -203,10 +203,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The visual tables are kept apart from the drawn charts; the document
   // releases them.
   void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
-  // Where the console pane takes a new interface font (none: nothing).
-  void SetConsoleFontSink(std::function<void(const std::string& face, int points)> sink) {
-    m_consoleFont = std::move(sink);
-  }
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
 
@@ -705,7 +701,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool m_showEnc = true;
   RulesDialog m_rulesDialog;
   std::string m_graphLibFolder;
-  std::function<void(const std::string&, int)> m_consoleFont;
   ListChooser m_listChooser;
 };
 

@@ -39,6 +39,7 @@
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
 #include "platform/ui/file_dialog_widget.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 
@@ -374,13 +375,10 @@ void WindowedSession::AddConsole() {
     if (console) console->Print(line);
   });
   m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
-    if (console) console->ClearConsole();
+    if (console) console->Clear();
   });
   m_document->SetConsoleClear([console] {
-    if (console) console->ClearConsole();
-  });
-  m_document->SetConsoleFontSink([console](const std::string& face, int points) {
-    if (console) console->setFont(QFont(QString::fromStdString(face), points));
+    if (console) console->Clear();
   });
   m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
@@ -406,6 +404,7 @@ bool WindowedSession::Start() {
   m_window->setWindowTitle(ids::kAppTitle);
   platform::ui::setDefaultCaption("Halvern");
   platform::ui::installWidgetFileDialogs();
+  platform::ui::installWidgetPrintDialogs();
   platform::ui::setMessageBoxPresenter(
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
@@ -503,6 +502,7 @@ void WindowedSession::Shutdown() {
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});
   platform::ui::setFileDialogPresenter({});
+  platform::ui::setPrintPresenter({});
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.

@@ -125,6 +125,15 @@ void DraskEditorTree::registerCommands() {
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
 
+void DraskEditorTree::SelectElement(int kind, std::int32_t index, bool show) {
+  DraskEditorDoc* document = EditorDocument();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  if (!chart || !document->ElementExists(kind, index, 0, chart)) return;
+  if (show) document->ShowElement(kind, index, 0, chart);
+  if (document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+    document->AddSelection(kind, index, 0, &chart->topology, chart);
+}
+
 // ---- Filling --------------------------------------------------------------------------------
 
 void DraskEditorTree::ShowChart(_chart_* chart, std::uint32_t) {

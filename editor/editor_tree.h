@@ -49,6 +49,9 @@ class DraskEditorTree : public CtxTreeView {
   void ShowChart(_chart_* chart, std::uint32_t flags = 0) override;
   // The feature label flags the tree copied when it was filled.
   std::uint32_t LabelFlags() const { return m_labelFlags; }
+  // Adds the active chart's element to the document's selection (once),
+  // shown in the map view first when asked.
+  void SelectElement(int kind, std::int32_t index, bool show);
 
   int ExpandItem(const QModelIndex& item) override;
   int ExpandClass(const QModelIndex& item) override;

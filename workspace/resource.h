@@ -46,6 +46,9 @@ inline constexpr int kCmdTreeSaveToFile = 1664;
 inline constexpr int kCmdTreeOverviewThenHighlight = 1667;
 
 // --- Commands of the base document --------------------------------------------------
+// The standard print commands a view handles when it prints its contents.
+inline constexpr int kCmdFilePrint = 57607;
+inline constexpr int kCmdFilePrintPreview = 57609;
 inline constexpr int kCmdSetActive = 936;
 inline constexpr int kCmdTransparency = 937;
 inline constexpr int kCmdGenerateTexts = 938;

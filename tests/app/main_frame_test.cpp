@@ -33,6 +33,7 @@
 #include "app/status_progress.h"
 #include "app/torvane_tree.h"
 #include "app/user_toolbar_dialog.h"
+#include "app/torvane_view.h"
 #include "app/windowed_session.h"
 #include "appcore/progress_switch.h"
 #include "formats/dcf/dcf_file.h"
@@ -41,6 +42,7 @@
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
 // Texts in failure messages read as texts.
@@ -843,7 +845,7 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
 
   auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
   ASSERT_NE(console, nullptr);
-  console->AppendMessage(0, "\x01moved by the update", 1, static_cast<std::uint32_t>(node));
+  console->AddMessage(0, "\x01moved by the update", 1, node, 0);
   document.WriteMessageLine("Update #1 of <" + paths[0] + ">");
   document.WriteMessageLine("  [fe-12] depth changed");
   document.WriteMessageLine("End of Update #1");
@@ -877,11 +879,32 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   ASSERT_EQ(document.ViewToGeo({(view.left + view.right) / 2, (view.top + view.bottom) / 2}, middle), 1);
   EXPECT_NEAR(middle.lat, 47 * M_PI / 180, 0.001);
   EXPECT_NEAR(middle.lon, 9 * M_PI / 180, 0.001);
+  // The position is marked by an inverted circle of radius 10 around it; the
+  // same double click again takes it away.
+  const auto grabMap = [&] {
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage circled = grabMap();
+  doubleClickLine(4);
+  const QImage removed = grabMap();
+  _xy_ centre{};
+  ASSERT_EQ(document.GeoToView({47 * M_PI / 180, 9 * M_PI / 180}, centre), 1);
+  int onRing = 0, offRing = 0;
+  for (int y = 0; y < circled.height(); ++y)
+    for (int x = 0; x < circled.width(); ++x) {
+      if (circled.pixel(x, y) == removed.pixel(x, y)) continue;
+      const double distance = std::hypot(x - centre.x, y - centre.y);
+      (distance >= 6 && distance <= 14 ? onRing : offRing)++;
+    }
+  SaveGrab(circled, "console_position_circle.png");
+  EXPECT_GT(onRing, 40);
+  EXPECT_EQ(offRing, 0);
 
   // The interface font reaches the console.
   ASSERT_TRUE(document.SetInterfaceFont("DejaVu Sans", 13));
   EXPECT_EQ(console->font().family(), "DejaVu Sans");
-  EXPECT_EQ(console->font().pointSize(), 13);
+  EXPECT_EQ(console->font(), FontOfTextHandle(document.GetTextFont())) << "as the other panes take it";
 }
 
 TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {

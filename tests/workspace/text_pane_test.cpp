@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +19,9 @@
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/screen_metrics.h"
+#include "workspace/resource.h"
 #include "tests/workspace/chart_list_fixture.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/widgets/chart_list_view.h"
@@ -200,18 +203,42 @@ TEST_F(TextViewTest, SavingWritesTheTextAndAZeroOrTellsWhy) {
   EXPECT_GT(m_boxes[0].size(), std::strlen("Error writing file: "));
 }
 
-TEST_F(TextViewTest, PrintingWithoutResultsAsksFirst) {
-  const std::string pdf = (m_folder.path() + "/out.pdf").toStdString();
+TEST_F(TextViewTest, ThePrintCommandsPrintTheTextAndAskFirstWithoutResults) {
+  // The print dialog answers with a PDF file in the test folder.
+  std::vector<platform::ui::PrintRequest> requests;
+  int printed = 0;
+  const auto pdf = [&] { return (m_folder.path() + QString("/out%1.pdf").arg(printed)).toStdString(); };
+  const platform::ui::PrintPresenter previous = platform::ui::setPrintPresenter(
+      [&](const platform::ui::PrintRequest& request, const platform::ui::PrintPainter& paint) {
+        requests.push_back(request);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf()));
+        paint(printer);
+        ++printed;
+        return true;
+      });
+  m_document.SetTitle("results");
   m_answers = {platform::ui::kIdCancel};
-  EXPECT_EQ(m_view.PrintToPdf(pdf), 0);
+  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrint));
   EXPECT_EQ(m_boxes, std::vector<std::string>{"There are no test results at all"});
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  EXPECT_TRUE(requests.empty()) << "Cancel stops printing";
   m_view.AddMessage(1, "a result", 1, 1, 0);
-  EXPECT_EQ(m_view.PrintToPdf(pdf), 1);
-  EXPECT_EQ(m_boxes.size(), 1u);
-  QFile printed(QString::fromStdString(pdf));
-  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(printed.read(4).startsWith("%PDF"));
+  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrint));
+  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrintPreview));
+  platform::ui::setPrintPresenter(previous);
+  EXPECT_EQ(m_boxes.size(), 1u) << "with results nothing is asked";
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].preview);
+  EXPECT_TRUE(requests[1].preview);
+  EXPECT_EQ(requests[0].title, "results");
+  for (int file = 0; file < 2; ++file) {
+    QFile output(m_folder.path() + QString("/out%1.pdf").arg(file));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly)) << file;
+    EXPECT_TRUE(output.read(4).startsWith("%PDF")) << file;
+  }
+  // Nobody to ask: nothing prints.
+  EXPECT_FALSE(m_view.PrintText(false));
 }
 
 TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
