@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
+#include <filesystem>
 #include <fstream>
 
 #include "app/about_dialog.h"
@@ -936,6 +937,28 @@ TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {
   EXPECT_GT(ForegroundPixels(grab, rows[0]), 10);
   EXPECT_GT(ForegroundPixels(grab, rows[1]), 10);
   EXPECT_EQ(ForegroundPixels(grab, rows[2]), 0) << "two rows only";
+}
+
+TEST_F(MainFrameTest, AFailingBuiltinOfAMenuRunLeavesItsNameAndReasonInTheConsoleAndACleanHost) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  const std::string script = m_folder.file("fail.d");
+  std::ofstream(script) << "global main() { StartIndicator(\"Loading\", 10); "
+                           "LoadOSM(\"a.osm\", \"many\", \"\", 0, 0, 0, 0, 0, 0); return 0; }\n";
+  const platform::ui::FileDialogPresenter previous = platform::ui::setFileDialogPresenter(
+      [&](const platform::ui::FileDialogRequest&) {
+        return platform::ui::FileDialogAnswer{platform::ui::kFileDialogOk, {script}, 1};
+      });
+  const std::filesystem::path folder = std::filesystem::current_path();
+  window().ExecuteCommand(ids::kCmdRunExternalScript);
+  platform::ui::setFileDialogPresenter(previous);
+  QApplication::processEvents();
+  EXPECT_TRUE(console->toPlainText().contains("LoadOSM*9: wrong argument type - number expected"))
+      << console->toPlainText().toStdString();
+  EXPECT_EQ(std::filesystem::current_path(), folder);
+  EXPECT_FALSE(window().StatusBar()->Pane(0)->text().contains("Loading")) << "the progress ended";
+  EXPECT_FALSE(window().StatusBar()->InputBlocked());
 }
 
 TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {
