@@ -509,6 +509,41 @@ TEST_F(MainFrameTest, PrintedLinesShowInTheOutputPaneUntilItIsCleared) {
   EXPECT_TRUE(console->toPlainText().isEmpty());
 }
 
+TEST_F(MainFrameTest, AScriptsPrintedLinesShowInTheConsoleWhileItStillRuns) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  // The script's indicator calls back into the window mid-run: what the
+  // console holds and shows then, before the script has ended.
+  struct Watcher : StatusDisplay {
+    void SetPaneText(int pane, const std::string& text) override {
+      if (pane != kProgressPane || text.find("Midway") == std::string::npos) return;
+      shownText = console->toPlainText().toStdString();
+      picture = console->grab().toImage();
+    }
+    void RefreshMemoryPane() override {}
+    void KeepAliveWithoutInput() override {}
+    void ProgressEnded() override {}
+    ConsoleView* console = nullptr;
+    std::string shownText;
+    QImage picture;
+  } watcher;
+  watcher.console = console;
+  StatusDisplay* previous = SetStatusDisplay(&watcher);
+  const std::string script = m_folder.file("talk.d");
+  std::ofstream(script) << "global main() { puts(\"surveying the harbour\"); StartIndicator(\"Midway\", 2); "
+                           "FinishIndicator(); puts(\"done\"); return 1; }\n";
+  EXPECT_EQ(window().Document()->RunScriptFile(script, nullptr, nullptr), 1);
+  SetStatusDisplay(previous);
+  EXPECT_EQ(watcher.shownText, "surveying the harbour\n");
+  ASSERT_FALSE(watcher.picture.isNull());
+  const QRect caret = console->cursorRect(QTextCursor(console->document()->firstBlock()));
+  const QRect firstLine(console->viewport()->mapTo(console, QPoint(0, caret.top())),
+                        QSize(console->viewport()->width(), caret.height()));
+  EXPECT_GT(ForegroundPixels(watcher.picture, firstLine), 20) << "the line shows mid-run";
+  EXPECT_EQ(console->toPlainText().toStdString(), "surveying the harbour\ndone\n");
+}
+
 TEST_F(MainFrameTest, TheAboutBoxNamesProgramVersionAndCopyright) {
   AboutDialog about;
   about.show();
