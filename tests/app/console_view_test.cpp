@@ -206,6 +206,11 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
   console.OnLineDoubleClicked(2);
   EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{2, e2}, {2, e1}, {1, centre}}))
       << "the node's edges from the last, then the node";
+  // A console of 32767 characters or more looks for no update log: the
+  // line is a plain one, printed without an element.
+  while (console.document()->characterCount() < 32767) console.Print(std::string(200, '.'));
+  console.OnLineDoubleClicked(1);
+  EXPECT_TRUE(selected().empty());
 }
 
 }  // namespace
