@@ -9,6 +9,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPrinter>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,7 +228,19 @@ TEST_F(TextViewTest, ThePrintCommandsPrintTheTextAndAskFirstWithoutResults) {
   EXPECT_TRUE(requests.empty()) << "Cancel stops printing";
   m_view.AddMessage(1, "a result", 1, 1, 0);
   EXPECT_TRUE(m_view.OnCommand(kCmdFilePrint));
-  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrintPreview));
+  // The preview through the view's context menu, as the user reaches it.
+  m_view.show();
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* preview = menu->findChild<QAction*>(QString::number(kCmdFilePrintPreview));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), "Print Pre&view");
+    preview->trigger();
+    menu->close();
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), m_view.viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(m_view.viewport(), &click);
   platform::ui::setPrintPresenter(previous);
   EXPECT_EQ(m_boxes.size(), 1u) << "with results nothing is asked";
   ASSERT_EQ(requests.size(), 2u);
