@@ -125,6 +125,26 @@ void DraskEditorTree::registerCommands() {
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
 
+void DraskEditorTree::ApplyActionToElement(int kind, std::int32_t index, std::int32_t sub, int show) {
+  DraskEditorDoc* document = EditorDocument();
+  if (!document) return;
+  _chart_* chart = document->GetActiveChart();
+  const bool exists = chart && document->ElementExists(kind, index, sub, chart);
+  if (!exists) {
+    document->ClearSelection(1);
+    return;
+  }
+  if (show) {
+    // The highlight goes with the move's redraw.
+    document->ClearSelection(0);
+    document->ShowElement(kind, index, sub, chart);
+    document->UpdateViews(1);
+  } else {
+    document->ClearSelection(1);
+  }
+  document->AddSelection(kind, index, sub, &chart->topology, chart);
+}
+
 void DraskEditorTree::SelectElement(int kind, std::int32_t index, bool show) {
   DraskEditorDoc* document = EditorDocument();
   _chart_* chart = document ? document->GetActiveChart() : nullptr;

@@ -84,6 +84,29 @@ class EditorTreeTest : public QueryTest {
   std::unique_ptr<DraskEditorTree> tree;
 };
 
+TEST_F(EditorTreeTest, TheElementActionHighlightsOnlyALiveElementAndSelectElementAddsItOnce) {
+  const std::int32_t a = chRefIndex(node({0, 0}));
+  const std::int32_t b = chRefIndex(node({100, 100}));
+  const auto selected = [&] {
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < doc->GetSelectionCount(); ++i)
+      entries.emplace_back(doc->GetSelection(i).type, doc->GetSelection(i).index);
+    return entries;
+  };
+  using Entries = std::vector<std::pair<int, int>>;
+  doc->AddSelection(kChKindNode, a, 0, nullptr, chart);
+  for (const int show : {0, 1}) {
+    tree->ApplyActionToElement(kChKindNode, b, 0, show);
+    EXPECT_EQ(selected(), (Entries{{1, b}})) << "the element alone, show " << show;
+  }
+  tree->ApplyActionToElement(kChKindNode, 999, 0, 1);
+  EXPECT_TRUE(selected().empty()) << "a missing element only clears the highlighting";
+  tree->SelectElement(kChKindNode, a, false);
+  tree->SelectElement(kChKindNode, a, true);
+  tree->SelectElement(kChKindNode, 999, false);
+  EXPECT_EQ(selected(), (Entries{{1, a}})) << "once, and live elements only";
+}
+
 TEST_F(EditorTreeTest, TheRootsFollowEditAllAndFullTopology) {
   feature(1651);
   DictHandle* s57 = ch_DictionaryById(3);
