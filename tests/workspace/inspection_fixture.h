@@ -47,7 +47,7 @@ class RecordingTextView : public platform::ui::View, public CtxTextView {
     ++clears;
   }
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
-    lines.push_back({code, text, kind, index, extra, {0, 0}});
+    lines.push_back({kind, index, extra, {0, 0}, text, code});
   }
   bool SaveToFile(const std::string& path) override {
     saved.push_back(path);
