@@ -371,6 +371,8 @@ void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kOutputPane, console);
+  // The document's interface font, as the other panes take it.
+  console->OnInitialUpdate();
   m_document->SetConsole([console](const std::string& line) {
     if (console) console->Print(line);
   });
