@@ -256,6 +256,17 @@ TEST_F(TextViewTest, ThePrintCommandsPrintTheTextAndAskFirstWithoutResults) {
   EXPECT_FALSE(m_view.PrintText(false));
 }
 
+TEST_F(TextViewTest, TheLastLineStaysInViewWhenThePaneShrinks) {
+  m_view.resize(300, 400);
+  for (int i = 0; i < 40; ++i) m_view.AddMessage(0, "line " + std::to_string(i), -1, -1, 0);
+  m_view.resize(300, 100);
+  m_view.show();
+  QApplication::processEvents();
+  const QRect last = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(39)));
+  EXPECT_GE(last.top(), 0);
+  EXPECT_LE(last.bottom(), m_view.viewport()->height());
+}
+
 TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
   m_view.SetTextLimit(CtxTextPane::kNoticeReserve + 45);
   m_view.show();

@@ -249,6 +249,11 @@ bool CtxTextPane::PrintText(bool preview) {
   return platform::ui::printDocument({title, preview}, [this](QPrinter& printer) { QPlainTextEdit::print(&printer); });
 }
 
+void CtxTextPane::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  if (textCursor().atEnd()) ensureCursorVisible();
+}
+
 void CtxTextPane::contextMenuEvent(QContextMenuEvent* event) {
   QMenu* menu = createStandardContextMenu(event->pos());
   menu->addSeparator();

@@ -71,6 +71,8 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Lines added before the pane had its size stay in view at the end.
+  void resizeEvent(QResizeEvent* event) override;
   // The text of a live feature row at the start of its lines: its display
   // text with the tree's description flags.
   virtual std::string FeatureDescription(_chart_* chart, std::int32_t row);
