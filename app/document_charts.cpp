@@ -6,9 +6,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -445,6 +448,44 @@ int TorvaneDoc::SetScreenProjectionFromChart(_chart_* chart) {
   CentreViewOn(centre);
   UpdateViews(1);
   return 1;
+}
+
+// --- The scale guard ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kFullTurn = 2 * std::numbers::pi;
+constexpr int kSpanStepPixels = 8;
+
+double normalisedTurn(double angle) { return std::remainder(angle, kFullTurn); }
+
+}  // namespace
+
+// The middle line is walked in short steps so that no step crosses half a
+// turn and the date line does not fold the sum.
+double TorvaneDoc::ViewLongitudeSpan() {
+  const platform::ui::Rect rect = GetViewRect();
+  const int y = (rect.top + rect.bottom) / 2;
+  GeodGeoPoint last;
+  if (!ViewToGeo({rect.left, y}, last)) return 0;
+  double span = 0;
+  for (int x = rect.left; x < rect.right;) {
+    x = std::min(x + kSpanStepPixels, rect.right);
+    GeodGeoPoint next;
+    if (!ViewToGeo({x, y}, next)) return 0;
+    span += normalisedTurn(next.lon - last.lon);
+    last = next;
+  }
+  return span;
+}
+
+int TorvaneDoc::SetScale(double scale, const GeodGeoPoint* point, int x, int y) {
+  const CtxViewRecord before = CurrentView();
+  if (!DraskEditorDoc::SetScale(scale, point, x, y)) return 0;
+  // Documents without a map view have no view to measure.
+  if (!GetSheetView() || std::fabs(ViewLongitudeSpan()) <= kFullTurn) return 1;
+  TakeBackViewChange(before);
+  return 0;
 }
 
 // --- The active chart's graphic library -------------------------------------------------------------

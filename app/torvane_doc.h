@@ -417,6 +417,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
   // The tree relabels the element and tells the other panes; false without a tree.
   bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
+  // The Active Chart Tree's chart groups built anew (a dictionary added, the
+  // topology view switched); the tree reset before a chart-wide change.
+  void RebuildTreeGroups() override;
+  void ResetChartTree() override;
+  // After a visual table or a new object: the tree's paper-chart group.
+  void RefreshPaperChartGroup();
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.
@@ -547,6 +553,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Gauss-Krüger, Mercator by its kind; any other copied), at the current
   // view scale and centred on the chart. 0 when the chart offers none.
   int SetScreenProjectionFromChart(_chart_* chart);
+  // A view showing more than a full turn of longitude across its middle
+  // line is refused: the view before is shown again and 0 returned.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+  // The longitude the view's middle line spans, west edge to east edge
+  // (radians, unwrapped); 0 when the view cannot say.
+  double ViewLongitudeSpan();
 
   // --- Picking paper-chart objects ----------------------------------------------------
   // The sheet's search (paper-chart objects only on the active chart under

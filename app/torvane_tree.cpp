@@ -280,6 +280,8 @@ void TorvaneTree::RefreshPaperChartGroup() {
   InsertExpandableItem(GetDictionaryText(position), {}, row, Data(kFeatureObjects, index), kDictionaryImage);
 }
 
+void TorvaneTree::RebuildGroups() { ShowChart(GetChart()); }
+
 void TorvaneTree::OnLoadLinkedChart() {
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
   const std::uint32_t data = ItemData(GetSelectedItem());

@@ -403,3 +403,31 @@ TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
+  _chart_* chart = PaperChart("groups.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const std::uint32_t groupData = ctx_tree::Data(ctx_tree::kFeatureObjects, 1);
+  tree.ExpandItem(tree.FindItemByData(groupData));
+  ASSERT_GT(tree.Model().rowCount(tree.FindItemByData(groupData)), 0);
+  document().ToggleHighlight({64, m_row, 0, chart});
+  ASSERT_EQ(document().Highlights().size(), 1u);
+  // Compaction renumbers elements: the tree and the highlights are reset first.
+  ASSERT_EQ(document().CompactChart(chart, 2, false), 0);
+  EXPECT_EQ(tree.Model().rowCount(tree.FindItemByData(groupData)), 0);
+  EXPECT_TRUE(document().Highlights().empty());
+  // Switching the topology view builds the chart's groups anew.
+  tree.Model().DeleteItem(tree.FindItemByData(groupData));
+  ASSERT_FALSE(tree.FindItemByData(groupData).isValid());
+  document().OnDisplaySwitch(629);
+  EXPECT_TRUE(tree.FindItemByData(groupData).isValid());
+  EXPECT_EQ(tree.GetChart(), chart);
+  document().OnDisplaySwitch(629);
+}
+
+}  // namespace
+}  // namespace app
