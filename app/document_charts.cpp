@@ -96,12 +96,22 @@ _chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
   if (m_measuringTool) m_measuringTool->reject();
   // Each chart carries its own modified state in its change counter.
   if (old && old->featureTable) old->featureTable->changeCounter = IsModified() ? 1 : 0;
+  // Whatever projection the new chart brings, the view keeps its scale and centre.
+  const double scale = GetScale();
+  const platform::ui::Rect rect = GetViewRect();
+  const _xy_ middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  GeodGeoPoint centre{};
+  const bool haveCentre = ViewToGeo(middle, centre) != 0;
   DraskEditorDoc::SetActiveChart(chart);
   m_activeChartReadOnly = chart && !CanSaveChart(chart);
+  if (!m_projectionChart && m_haveDefaultProjection) SetDisplayProjection(m_defaultProjection);
+  RebuildTreeGroups();
   GetTestList()->messages.clear();
   InstallEditCallbacks(chart);
+  if (chart && IsPCChart(chart)) PreparePaperChart(chart);
   SetTitle(chart && chart->name ? fileNameOf(chart->name) : kNoActiveChartTitle);
   SetModifiedFlag(chart && chart->featureTable && chart->featureTable->changeCounter != 0);
+  if (haveCentre && scale > 0) SetScale(scale, &centre, middle.x, middle.y);
   if (m_redraw) {
     m_hintCharts = {old, chart};
     UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);
@@ -116,6 +126,13 @@ void TorvaneDoc::InstallEditCallbacks(_chart_* chart) {
   const bool edited = paper || (chart && chart->featureTable && m_settings.editAll);
   SetPaperChangeCallbacks(edited);
   if (edited) ch_SetEditCallback(chart->featureTable, 1, &TorvaneDoc::PaperChartEditCallback);
+}
+
+void TorvaneDoc::PreparePaperChart(_chart_* chart) {
+  if (!m_projectionChart) SetScreenProjectionFromChart(chart);
+  for (_chart_* other = GetNextChart(nullptr); other; other = GetNextChart(other))
+    if (other != chart) PlaceInsetChart(other);
+  if (editor::Settings().autoInset) LoadInsetCharts();
 }
 
 bool TorvaneDoc::CanSaveChart(const _chart_* chart) const {

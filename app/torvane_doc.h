@@ -665,6 +665,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
   void InstallEditCallbacks(_chart_* chart);
+  // A paper chart made active: the screen takes its projection unless a
+  // projection chart fixes it, the charts around it are placed as its insets
+  // or parents, and under "AutoInset" its insets open.
+  void PreparePaperChart(_chart_* chart);
   void NoteChartMoved(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];

@@ -280,7 +280,7 @@ void TorvaneTree::RefreshPaperChartGroup() {
   InsertExpandableItem(GetDictionaryText(position), {}, row, Data(kFeatureObjects, index), kDictionaryImage);
 }
 
-void TorvaneTree::RebuildGroups() { ShowChart(GetChart()); }
+void TorvaneTree::RebuildGroups() { ShowChart(nullptr); }
 
 void TorvaneTree::OnLoadLinkedChart() {
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());

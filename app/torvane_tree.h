@@ -49,7 +49,7 @@ class TorvaneTree : public DraskEditorTree {
   // nearest earlier dictionary's group; with "EditAll" off the whole tree is
   // collapsed instead.
   void RefreshPaperChartGroup();
-  // The chart's groups built anew at the root, the tree's chart kept.
+  // The active chart's groups built anew at the root.
   virtual void RebuildGroups();
   // "Load Source Chart" / "Load Inset PC": the chart the feature's attribute
   // 1655 names, in the folder of the tree's chart.

@@ -36,11 +36,13 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
+#include "platform/ui/message_box.h"
 
 namespace app {
 namespace {
 
 constexpr double kDegree = M_PI / 180;
+namespace ui = platform::ui;
 
 // A view that only counts the hints it is sent.
 class HintView : public platform::ui::View {
@@ -193,6 +195,66 @@ TEST_F(DocumentCharts, TheScreenTakesAChartsProjectionAtTheViewsScale) {
   EXPECT_NEAR(Geod_GetScale(screen), scale, scale * 1e-9);
   *plan->projection = saved;
   EXPECT_EQ(document->SetScreenProjectionFromChart(nullptr), 0);
+}
+
+// The view's scale and the geographic point at its middle.
+struct ViewPlace {
+  double scale = 0;
+  GeodGeoPoint centre{};
+};
+
+ViewPlace placeOf(TorvaneDoc& document) {
+  const platform::ui::Rect rect = document.GetViewRect();
+  ViewPlace place{document.GetScale(), {}};
+  EXPECT_TRUE(document.ViewToGeo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, place.centre));
+  return place;
+}
+
+void expectSamePlace(const ViewPlace& now, const ViewPlace& before, const char* step) {
+  EXPECT_NEAR(now.scale, before.scale, before.scale * 1e-6) << step;
+  EXPECT_NEAR(now.centre.lat, before.centre.lat, 1e-6) << step;
+  EXPECT_NEAR(now.centre.lon, before.centre.lon, 1e-6) << step;
+}
+
+TEST_F(DocumentCharts, AnActivePaperChartLendsTheScreenItsProjectionWhileTheViewStays) {
+  _chart_* plan = cityChart("plan.dcf");
+  _chart_* sheet = paperChart("utm.pc.dcf");
+  const double meridian = 9 * kDegree, easting = 500000;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 10000, 1000, "W84", 0, 0,
+                         sheet->projection), 0);
+  const std::uint16_t screenCode = document->GetForegroundContext()->projection.code;
+  ASSERT_NE(screenCode, kGeodCodeMU);
+  document->SetActiveChart(plan);
+  ASSERT_EQ(document->SetScaleAndOrigin(40000, {47.2 * kDegree, 9.4 * kDegree}), 1);
+  const ViewPlace before = placeOf(*document);
+
+  document->SetActiveChart(sheet);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, kGeodCodeMU);
+  expectSamePlace(placeOf(*document), before, "the paper chart made active");
+  // Any other chart brings the default projection back.
+  document->SetActiveChart(plan);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, screenCode);
+  expectSamePlace(placeOf(*document), before, "the plan made active again");
+}
+
+TEST_F(DocumentCharts, AProjectionChartKeepsTheScreenProjectionUntilItGoes) {
+  _chart_* sheet = paperChart("utm.pc.dcf");
+  const double meridian = 9 * kDegree, easting = 500000;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 10000, 1000, "W84", 0, 0,
+                         sheet->projection), 0);
+  ui::setMessageBoxPresenter([](const ui::MessageBoxRequest&) { return ui::kIdYes; });
+  _chart_* raster = document->OpenChartFile((kwtest::testDataDir() / "geotiff" / "mercator.tif").c_str(), nullptr, 0);
+  ASSERT_NE(raster, nullptr);
+  ASSERT_EQ(document->AddChart(raster, nullptr), 1);
+  ui::setMessageBoxPresenter({});
+  const GeodProjection fixed = document->GetForegroundContext()->projection;
+  ASSERT_NE(fixed.code, kGeodCodeMU);
+
+  document->SetActiveChart(sheet);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, fixed.code) << "the raster chart fixes it";
+  // The projection chart gone, the active paper chart's own projection takes over.
+  ASSERT_EQ(document->RemoveChart(raster), 1);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, kGeodCodeMU);
 }
 
 TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {
