@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "app/found_list_pane.h"
@@ -427,6 +428,38 @@ TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
   EXPECT_TRUE(tree.FindItemByData(groupData).isValid());
   EXPECT_EQ(tree.GetChart(), chart);
   document().OnDisplaySwitch(629);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheObjectInEdit) {
+  _chart_* chart = PaperChart("edit.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  const QModelIndex feature = Tree().index(0, 0, Tree().index(1, 0));
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  ASSERT_EQ(document().GetSelectionCount(), 1);
+  QString opened;
+  QTimer::singleShot(0, [&opened] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    opened = dialog->objectName();
+    dialog->close();
+  });
+  Pane().OnFoundCommand(CFoundList::kCmdEditAttributes);
+  EXPECT_EQ(opened, "501") << "the object dialog of the found object";
+  EXPECT_EQ(document().GetSelectionCount(), 0) << "the highlight goes first";
+
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(1, 0));
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  Pane().OnFoundCommand(CFoundList::kCmdEditGeometry);
+  EXPECT_TRUE(document().IsObjectInEdit());
+  EXPECT_NE(document().GetEditMode(), 0);
+  document().SetEditMode(0);
 }
 
 }  // namespace
