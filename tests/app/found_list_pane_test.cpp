@@ -464,3 +464,49 @@ TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheOb
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ADoubleClickOverviewsAClosedChartLeavesAndAClickOutsideKeepsOnlyThePoint) {
+  _chart_* first = PaperChart("first.pc.dcf");
+  _chart_* second = PaperChart("second.pc.dcf");
+  document().SetActiveChart(first);
+  const GeodGeoPoint middle = Middle(first);
+  document().OnMapClick(middle);
+  ASSERT_EQ(Tree().rowCount(), 3) << "the point, then both charts under it";
+
+  // A double click on an object shows it: the view comes back from far away.
+  window().Pane(ids::kFoundListPane)->show();
+  QApplication::processEvents();
+  ASSERT_EQ(document().CentreOnGeoPoint({middle.lat + 0.01, middle.lon + 0.01}), 1);
+  QModelIndex object;
+  for (int row = 1; row < Tree().rowCount() && !object.isValid(); ++row)
+    if (Tree().index(row, 0).data(CtxFoundList::kChartRole).value<void*>() == first)
+      object = Tree().index(0, 0, Tree().index(row, 0));
+  ASSERT_TRUE(object.isValid());
+  auto* tree = Pane().GetTreeView();
+  tree->scrollTo(object);
+  const QPoint at = tree->visualRect(object).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  const platform::ui::Rect rect = document().GetViewRect();
+  GeodGeoPoint centre{};
+  ASSERT_TRUE(document().ViewToGeo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, centre));
+  EXPECT_NEAR(centre.lat, middle.lat, 0.001);
+  EXPECT_NEAR(centre.lon, middle.lon, 0.001);
+
+  // The second chart closed: its item leaves the pane, the first stays.
+  ASSERT_EQ(document().RemoveChart(second), 1);
+  ASSERT_EQ(Tree().rowCount(), 2);
+  EXPECT_EQ(Tree().index(1, 0).data(CtxFoundList::kChartRole).value<void*>(), first);
+
+  // A point so far off that the chart's transform cannot reach it lists the point alone.
+  document().OnMapClick({-1.55, middle.lon + 3.0});
+  ASSERT_EQ(Tree().rowCount(), 1);
+  EXPECT_NE(Tree().ItemText(Tree().index(0, 0)).find(u" : "), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace app
