@@ -510,3 +510,72 @@ TEST_F(FoundPaneTest, ADoubleClickOverviewsAClosedChartLeavesAndAClickOutsideKee
 
 }  // namespace
 }  // namespace app
+
+namespace app {
+namespace {
+
+// The command ids of the menu a right click at the item opens, read from the
+// shown popup, which is then closed.
+std::vector<int> MenuShownAt(QAbstractItemView* view, const QModelIndex& item) {
+  std::vector<int> shown;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    opened = true;
+    for (QAction* action : menu->actions())
+      shown.push_back(action->isSeparator() ? 0 : action->objectName().toInt());
+    menu->close();
+  });
+  view->scrollTo(item);
+  const QPoint at = view->visualRect(item).center();
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &request);
+  QApplication::processEvents();
+  EXPECT_TRUE(opened);
+  return shown;
+}
+
+TEST_F(FoundPaneTest, RightClicksOpenEachItemKindsMenuInBothPanes) {
+  _chart_* chart = PaperChart("menus.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  window().Pane(ids::kFoundListPane)->show();
+  QApplication::processEvents();
+  auto* found = Pane().GetTreeView();
+  const QModelIndex coordinate = Tree().index(0, 0);
+  const QModelIndex object = Tree().index(0, 0, Tree().index(1, 0));
+  EXPECT_EQ(MenuShownAt(found, coordinate), Ids(Pane().ContextMenuItems(coordinate)));
+  const std::vector<int> objectMenu = MenuShownAt(found, object);
+  EXPECT_EQ(objectMenu, Ids(Pane().ContextMenuItems(object)));
+  EXPECT_EQ(std::vector<int>(objectMenu.begin(), objectMenu.begin() + 3), (std::vector<int>{1631, 935, 933}));
+
+  // The Active Chart Tree: a dictionary group, then one of its features.
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  auto* pane = window().findChild<QAbstractItemView*>("ActiveChartTree");
+  ASSERT_NE(pane, nullptr);
+  window().Pane(ids::kActiveChartTreePane)->show();
+  QApplication::processEvents();
+  const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(group.isValid());
+  tree.SelectItem(group);
+  const std::vector<int> groupMenu = MenuShownAt(pane, group);
+  EXPECT_EQ(groupMenu, Commands(tree.ContextMenuItems()));
+  tree.ExpandItem(group);
+  QApplication::processEvents();
+  ASSERT_GT(tree.Model().rowCount(group), 0);
+  QModelIndex feature = tree.Model().index(0, 0, group);
+  while (feature.isValid() && ctx_tree::TagOf(tree.ItemData(feature)) != ctx_tree::kFeature) {
+    tree.ExpandItem(feature);
+    feature = tree.Model().index(0, 0, feature);
+  }
+  ASSERT_TRUE(feature.isValid());
+  tree.SelectItem(feature);
+  const std::vector<int> featureMenu = MenuShownAt(pane, feature);
+  EXPECT_EQ(featureMenu, Commands(tree.ContextMenuItems()));
+  EXPECT_NE(std::find(featureMenu.begin(), featureMenu.end(), 702), featureMenu.end());
+  EXPECT_GT(featureMenu.size(), groupMenu.size());
+}
+
+}  // namespace
+}  // namespace app
