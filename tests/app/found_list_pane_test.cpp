@@ -310,6 +310,20 @@ TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDicti
   EXPECT_EQ(tree.Model().rowCount(), roots);
   EXPECT_EQ(back.row(), roots - 1);
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+
+  // Other groups stay open, unless "EditAll" is off: then the whole tree is collapsed.
+  const QModelIndex nodes = tree.FindNodesGroup();
+  ASSERT_TRUE(nodes.isValid());
+  tree.ExpandItem(nodes);
+  ASSERT_GT(tree.Model().rowCount(nodes), 0);
+  const bool editAll = document().Settings().editAll;
+  document().Settings().editAll = true;
+  tree.RefreshPaperChartGroup();
+  EXPECT_GT(tree.Model().rowCount(tree.FindNodesGroup()), 0);
+  document().Settings().editAll = false;
+  tree.RefreshPaperChartGroup();
+  EXPECT_EQ(tree.Model().rowCount(tree.FindNodesGroup()), 0);
+  document().Settings().editAll = editAll;
 }
 
 }  // namespace
