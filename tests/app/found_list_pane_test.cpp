@@ -19,6 +19,7 @@
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
 #include "tests/app/window_session_fixture.h"
@@ -589,6 +590,41 @@ TEST_F(FoundPaneTest, RightClicksOpenEachItemKindsMenuInBothPanes) {
   EXPECT_EQ(featureMenu, Commands(tree.ContextMenuItems()));
   EXPECT_NE(std::find(featureMenu.begin(), featureMenu.end(), 702), featureMenu.end());
   EXPECT_GT(featureMenu.size(), groupMenu.size());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ShowInTreeOnASoundingLocatesTheVertexNearestThePoint) {
+  _chart_* chart = PaperChart("sounding.pc.dcf");
+  // Soundings as one 3D point set; the middle one lies nearest the click.
+  const std::vector<_xy_> points{{7000, 10000}, {10150, 10100}, {13000, 10000}};
+  const std::vector<std::int32_t> depths{120, 340, 560};
+  std::int32_t edge = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &edge, 3, points.data(), depths.data()), 0);
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  QModelIndex sounding;
+  const QModelIndex chartItem = Tree().index(1, 0);
+  for (int row = 0; row < Tree().rowCount(chartItem); ++row) {
+    const QModelIndex item = Tree().index(row, 0, chartItem);
+    _chart_* owner = nullptr;
+    std::uint32_t reference = 0;
+    Pane().GetSelection(&owner, &reference, item);
+    if ((reference & 0x0F) == 2 && static_cast<std::int32_t>(reference >> 8) == edge) sounding = item;
+  }
+  ASSERT_TRUE(sounding.isValid());
+  Pane().GetTreeView()->setCurrentIndex(sounding);
+  Pane().OnFoundCommand(CFoundList::kCmdShowInTree);
+  QApplication::processEvents();
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex selected = tree.GetSelectedItem();
+  ASSERT_TRUE(selected.isValid());
+  EXPECT_EQ(tree.ItemData(selected), ctx_tree::Data(ctx_tree::kVertices, 1)) << "the second sounding";
+  EXPECT_EQ(QString::fromStdU16String(tree.ItemText(selected)).left(3), "[2]");
 }
 
 }  // namespace
