@@ -22,6 +22,8 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "editor/editor_settings.h"
+#include "editor/object_label.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
@@ -625,6 +627,33 @@ TEST_F(FoundPaneTest, ShowInTreeOnASoundingLocatesTheVertexNearestThePoint) {
   ASSERT_TRUE(selected.isValid());
   EXPECT_EQ(tree.ItemData(selected), ctx_tree::Data(ctx_tree::kVertices, 1)) << "the second sounding";
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(selected)).left(3), "[2]");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, AChangeHintRelabelsTheActiveChartsItemsAndDropsDeletedOnes) {
+  _chart_* chart = PaperChart("relabel.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  const QModelIndex chartItem = Tree().index(1, 0);
+  const int items = Tree().rowCount(chartItem);
+  const QModelIndex feature = Tree().index(0, 0, chartItem);
+  ASSERT_EQ(QString::fromStdU16String(Tree().ItemText(feature)).left(1), "{") << "the row leads the label";
+
+  std::uint32_t& flags = editor::Settings().objectLabelFlags;
+  const std::uint32_t saved = flags;
+  flags &= ~editor::kLabelRow;
+  document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
+  EXPECT_NE(QString::fromStdU16String(Tree().ItemText(Tree().index(0, 0, chartItem))).left(1), "{");
+  flags = saved;
+
+  ASSERT_EQ(ch_DeleteFeature(chart, m_row), 0);
+  document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
+  EXPECT_EQ(Tree().rowCount(chartItem), items - 1) << "the deleted object leaves, its elements stay";
 }
 
 }  // namespace
