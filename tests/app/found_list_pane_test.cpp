@@ -15,6 +15,7 @@
 
 #include "app/found_list_pane.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/win/files.h"
 #include "app/torvane_tree.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
@@ -22,6 +23,7 @@
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "support/dictionary/dict_handle.h"
 #include "editor/editor_settings.h"
 #include "editor/object_label.h"
 #include "tests/app/window_session_fixture.h"
@@ -654,6 +656,59 @@ TEST_F(FoundPaneTest, AChangeHintRelabelsTheActiveChartsItemsAndDropsDeletedOnes
   ASSERT_EQ(ch_DeleteFeature(chart, m_row), 0);
   document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
   EXPECT_EQ(Tree().rowCount(chartItem), items - 1) << "the deleted object leaves, its elements stay";
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+std::vector<std::string> Texts(const std::vector<FoundMenuItem>& items) {
+  std::vector<std::string> texts;
+  for (const FoundMenuItem& item : items) texts.push_back(item.text);
+  return texts;
+}
+
+std::vector<std::string> Texts(const std::vector<CtxMenuItem>& items) {
+  std::vector<std::string> texts;
+  for (const CtxMenuItem& item : items) texts.push_back(item.text);
+  return texts;
+}
+
+bool Offers(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(FoundPaneTest, ObjectScriptsMatchTheAcronymsFirstLettersInTheTreeAndTheWholeAcronymInThePane) {
+  _chart_* chart = PaperChart("filters.pc.dcf");
+  const ChFeature* record = ch_FeatureAt(chart->featureTable, m_row);
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
+  std::string acronym = Dict_GetItemAcronym(Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary), dictionary);
+  ASSERT_GT(acronym.size(), 3u) << "the case needs an acronym longer than its first letters";
+  std::transform(acronym.begin(), acronym.end(), acronym.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::filesystem::path program = std::filesystem::path(m_folder.path()) / "program";
+  std::filesystem::create_directories(program / "Scripts.Obj");
+  std::ofstream(program / "Scripts.Obj" / ("Short##" + acronym.substr(0, 3) + ".d")) << "global main() { return 0; }\n";
+  std::ofstream(program / "Scripts.Obj" / ("Whole##" + acronym + ".d")) << "global main() { return 0; }\n";
+  std::ofstream(program / "Scripts.Obj" / "Any.d") << "global main() { return 0; }\n";
+  platform::win::setProgramFolderForTesting(program);
+  document().LoadScriptMenus();
+  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
+
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
+  const std::vector<std::string> inTree = Texts(tree.ContextMenuItems());
+  EXPECT_TRUE(Offers(inTree, "Short"));
+  EXPECT_FALSE(Offers(inTree, "Whole"));
+  EXPECT_TRUE(Offers(inTree, "Any"));
+
+  document().OnMapClick(Middle(chart));
+  const std::vector<std::string> inPane = Texts(Pane().ContextMenuItems(Tree().index(0, 0, Tree().index(1, 0))));
+  EXPECT_FALSE(Offers(inPane, "Short"));
+  EXPECT_TRUE(Offers(inPane, "Whole"));
+  EXPECT_TRUE(Offers(inPane, "Any"));
 }
 
 }  // namespace
