@@ -691,10 +691,12 @@ TEST_F(FoundPaneTest, ObjectScriptsMatchTheAcronymsFirstLettersInTheTreeAndTheWh
   std::filesystem::create_directories(program / "Scripts.Obj");
   std::ofstream(program / "Scripts.Obj" / ("Short##" + acronym.substr(0, 3) + ".d")) << "global main() { return 0; }\n";
   std::ofstream(program / "Scripts.Obj" / ("Whole##" + acronym + ".d")) << "global main() { return 0; }\n";
-  std::ofstream(program / "Scripts.Obj" / "Any.d") << "global main() { return 0; }\n";
+  std::ofstream(program / "Scripts.Obj" / "Any.d") << "global main() { puts(\"Object \" + Object); return 0; }\n";
   platform::win::setProgramFolderForTesting(program);
+  struct ProgramFolderBack {
+    ~ProgramFolderBack() { platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin"); }
+  } back;
   document().LoadScriptMenus();
-  platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
 
   document().SetActiveChart(chart);
   TorvaneTree& tree = *m_session->ActiveChartTree();
@@ -709,6 +711,25 @@ TEST_F(FoundPaneTest, ObjectScriptsMatchTheAcronymsFirstLettersInTheTreeAndTheWh
   EXPECT_FALSE(Offers(inPane, "Short"));
   EXPECT_TRUE(Offers(inPane, "Whole"));
   EXPECT_TRUE(Offers(inPane, "Any"));
+
+  // Run from either menu, a script gets the object's number (its row + 1).
+  std::vector<std::string> console;
+  document().SetConsole([&console](const std::string& line) { console.push_back(line); });
+  const auto idOf = [](const auto& items, const std::string& text) {
+    for (const auto& item : items)
+      if (item.text == text) return static_cast<int>(item.id);
+    return 0;
+  };
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(0, 0, Tree().index(1, 0)));
+  Pane().OnFoundCommand(idOf(Pane().ContextMenuItems(Pane().GetTreeView()->currentIndex()), "Any"));
+  std::vector<CtxMenuItem> treeMenu = tree.ContextMenuItems();
+  int treeId = 0;
+  for (const CtxMenuItem& item : treeMenu)
+    if (item.text == "Any") treeId = item.command;
+  ASSERT_NE(treeId, 0);
+  EXPECT_TRUE(tree.OnCommand(treeId));
+  const std::string expected = "Object " + std::to_string(m_row + 1);
+  EXPECT_EQ(console, (std::vector<std::string>{expected, expected}));
 }
 
 }  // namespace
