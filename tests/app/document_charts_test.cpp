@@ -22,6 +22,7 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "editor/editor_settings.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "output/engine/object_cache.h"
@@ -255,6 +256,39 @@ TEST_F(DocumentCharts, AProjectionChartKeepsTheScreenProjectionUntilItGoes) {
   // The projection chart gone, the active paper chart's own projection takes over.
   ASSERT_EQ(document->RemoveChart(raster), 1);
   EXPECT_EQ(document->GetForegroundContext()->projection.code, kGeodCodeMU);
+}
+
+TEST_F(DocumentCharts, AnActivePaperChartOpensTheInsetsItNamesUnderAutoInset) {
+  std::string error;
+  _chart_* stored = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
+                                        m_folder.file("inset.pc.dcf").c_str(), error);
+  ASSERT_NE(stored, nullptr) << error;
+  ASSERT_EQ(document->WriteChartDcf(stored, m_folder.file("inset.pc.dcf")), 1);
+  Load_CloseChart(stored);
+  _chart_* plan = cityChart("plan.dcf");
+  _chart_* parent = paperChart("parent.pc.dcf");
+  DictHandle* paper = ch_ChartDictionary(parent->featureTable, 0);
+  ChFeature* inset = ch_CreateFeature(1661, parent->featureTable, paper);
+  ASSERT_NE(inset, nullptr);
+  ASSERT_EQ(ch_EditSetAttr(inset, 1655, "inset.pc.dcf", paper, parent->featureTable, kChSetReplace), 0);
+  const auto charts = [&] {
+    int count = 0;
+    for (_chart_* c = document->GetNextChart(nullptr); c; c = document->GetNextChart(c)) ++count;
+    return count;
+  };
+  const int before = charts();
+
+  document->SetActiveChart(parent);
+  EXPECT_EQ(charts(), before) << "\"AutoInset\" is off";
+  document->SetActiveChart(plan);
+  editor::Settings().autoInset = true;
+  document->SetActiveChart(parent);
+  editor::Settings().autoInset = false;
+  ASSERT_EQ(charts(), before + 1);
+  bool opened = false;
+  for (_chart_* c = document->GetNextChart(nullptr); c; c = document->GetNextChart(c))
+    opened = opened || (c->name && std::string(c->name).find("inset.pc.dcf") != std::string::npos);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {
