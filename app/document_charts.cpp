@@ -503,7 +503,29 @@ int TorvaneDoc::SetScale(double scale, const GeodGeoPoint* point, int x, int y) 
   // Documents without a map view have no view to measure.
   if (!GetSheetView() || std::fabs(ViewLongitudeSpan()) <= kFullTurn) return 1;
   TakeBackViewChange(before);
+  m_refusedWideView = true;
   return 0;
+}
+
+int TorvaneDoc::ZoomToGeoRect(const CtxGeoRect& rect) {
+  m_refusedWideView = false;
+  if (DraskEditorDoc::ZoomToGeoRect(rect)) return 1;
+  if (!m_refusedWideView || !GetSheetView()) return 0;
+  const platform::ui::Rect view = GetViewRect();
+  const GeodGeoPoint centre{(rect.north + rect.south) / 2, (rect.west + rect.east) / 2};
+  // The span grows about as the scale does (a Mercator display refits its
+  // main latitude, so a few steps close in); a little under one turn is kept.
+  constexpr double kWidestShare = 0.99;
+  constexpr int kSteps = 4;
+  int shown = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const double span = std::fabs(ViewLongitudeSpan());
+    if (span <= 0 || span >= kFullTurn * kWidestShare * kWidestShare) break;
+    const double widest = GetScale() * kFullTurn / span * kWidestShare;
+    if (!SetScale(widest, &centre, (view.left + view.right) / 2, (view.top + view.bottom) / 2)) break;
+    shown = 1;
+  }
+  return shown;
 }
 
 // --- The active chart's graphic library -------------------------------------------------------------

@@ -561,6 +561,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The longitude the view's middle line spans, west edge to east edge
   // (radians, unwrapped); 0 when the view cannot say.
   double ViewLongitudeSpan();
+  // A rectangle that cannot be shown within one turn of longitude (the
+  // world in a wide window) is shown at the widest view of one turn,
+  // centred on it.
+  int ZoomToGeoRect(const CtxGeoRect& rect) override;
 
   // --- Picking paper-chart objects ----------------------------------------------------
   // The sheet's search (paper-chart objects only on the active chart under
@@ -697,6 +701,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   std::vector<_chart_*> m_visualTables;
   GeodProjection m_defaultProjection{};
   bool m_haveDefaultProjection = false;
+  // Set when SetScale refused a view of more than one turn.
+  bool m_refusedWideView = false;
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;

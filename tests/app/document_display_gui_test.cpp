@@ -195,6 +195,18 @@ TEST_F(DisplayWindowTest, AScaleShowingMoreThanAFullTurnOfLongitudeIsRefused) {
   EXPECT_GT(std::fabs(document().ViewLongitudeSpan()), 0);
 }
 
+TEST_F(DisplayWindowTest, TheWorldsOverviewInAWideWindowShowsOneTurn) {
+  window().resize(1300, 600);
+  QApplication::processEvents();
+  ASSERT_GT(document().GetViewRect().width(), 2 * document().GetViewRect().height());
+  const double before = document().GetScale();
+  EXPECT_TRUE(document().ZoomToChart(nullptr)) << "the empty document's overview is the world";
+  EXPECT_GT(document().GetScale(), before);
+  const double span = std::fabs(document().ViewLongitudeSpan());
+  EXPECT_LE(span, 2 * M_PI);
+  EXPECT_GT(span, 1.9 * M_PI);
+}
+
 TEST_F(DisplayWindowTest, TheShowMaskCommandsTickAndUntick) {
   for (const int id : {32812, 32813, 32814, 32815}) {
     const bool before = ticked(id);
