@@ -478,6 +478,12 @@ TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheOb
   Pane().OnFoundCommand(CFoundList::kCmdEditGeometry);
   EXPECT_TRUE(document().IsObjectInEdit());
   EXPECT_NE(document().GetEditMode(), 0);
+  // The editor's edit chart, which holds the object's copies now, is never listed.
+  ASSERT_NE(document().GetEditChart(), nullptr);
+  document().OnMapClick(Middle(chart));
+  ASSERT_GE(Tree().rowCount(), 2);
+  for (int row = 0; row < Tree().rowCount(); ++row)
+    EXPECT_EQ(Tree().ItemText(Tree().index(row, 0)).find(u",,,"), std::u16string::npos);
   document().SetEditMode(0);
 }
 
