@@ -238,9 +238,9 @@ std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item)
     menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
   }
   menu.push_back({});
-  std::vector<MenuEntry> scripts;
+  // The scripts follow the "Run Script..." item they are inserted after.
+  std::vector<MenuEntry> scripts{{"Run Script...", kCmdRunScript, {}}};
   doc->InsertElementScripts(scriptKind, scripts, filter.empty() ? nullptr : &filter);
-  if (scripts.empty()) scripts.push_back({"Run Script...", kCmdRunScript, {}});
   for (const MenuEntry& entry : scripts) menu.push_back(FromEntry(entry, !java));
   return menu;
 }

@@ -415,6 +415,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
   // The tree relabels the element and tells the other panes; false without a tree.
   bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
+  // The Active Chart Tree's chart groups built anew (a dictionary added, the
+  // topology view switched); the tree reset before a chart-wide change.
+  void RebuildTreeGroups() override;
+  void ResetChartTree() override;
+  // After a visual table or a new object: the tree's paper-chart group.
+  void RefreshPaperChartGroup();
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.
@@ -545,6 +551,16 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Gauss-Krüger, Mercator by its kind; any other copied), at the current
   // view scale and centred on the chart. 0 when the chart offers none.
   int SetScreenProjectionFromChart(_chart_* chart);
+  // A view showing more than a full turn of longitude across its middle
+  // line is refused: the view before is shown again and 0 returned.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+  // The longitude the view's middle line spans, west edge to east edge
+  // (radians, unwrapped); 0 when the view cannot say.
+  double ViewLongitudeSpan();
+  // A rectangle that cannot be shown within one turn of longitude (the
+  // world in a wide window) is shown at the widest view of one turn,
+  // centred on it.
+  int ZoomToGeoRect(const CtxGeoRect& rect) override;
 
   // --- Picking paper-chart objects ----------------------------------------------------
   // The sheet's search (paper-chart objects only on the active chart under
@@ -660,6 +676,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
   void InstallEditCallbacks(_chart_* chart);
+  // A paper chart made active: the screen takes its projection unless a
+  // projection chart fixes it, the charts around it are placed as its insets
+  // or parents, and under "AutoInset" its insets open.
+  void PreparePaperChart(_chart_* chart);
   void NoteChartMoved(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];
@@ -677,6 +697,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   std::vector<_chart_*> m_visualTables;
   GeodProjection m_defaultProjection{};
   bool m_haveDefaultProjection = false;
+  // Set when SetScale refused a view of more than one turn.
+  bool m_refusedWideView = false;
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;

@@ -219,6 +219,27 @@ TEST_F(MainFrameTest, TheActiveChartTreeShowsTheOpenedChartAndEmptiesWhenItClose
     EXPECT_EQ(ForegroundPixels(grab, QRect(0, last.bottom() + 1, viewport.width(), viewport.bottom() - last.bottom())), 0);
   }
 
+  // The selected item is drawn in the selection colour; the row under it is not.
+  const QModelIndex first = tree.Model().index(0, 0, nodes);
+  tree.SelectItem(first);
+  QApplication::processEvents();
+  const QImage selected = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  SaveGrab(selected, "active_chart_tree_selected.png");
+  const QColor focused = view->palette().color(QPalette::Active, QPalette::Highlight);
+  const QColor inactive = view->palette().color(QPalette::Inactive, QPalette::Highlight);
+  const auto highlightPixels = [&](const QRect& rect) {
+    int count = 0;
+    const QRect inside = rect.intersected(selected.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const QRgb pixel = selected.pixel(x, y);
+        if (pixel == focused.rgb() || pixel == inactive.rgb()) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(highlightPixels(view->visualRect(first)), 100);
+  EXPECT_EQ(highlightPixels(view->visualRect(view->indexBelow(first))), 0);
+
   window().Document()->OnCloseActiveChart();
   EXPECT_EQ(tree.GetChart(), nullptr);
   EXPECT_EQ(tree.Model().rowCount(), 0);
