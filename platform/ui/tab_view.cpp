@@ -18,6 +18,10 @@ TabViewSheet::TabViewSheet(TabView* owner) : m_owner(owner) {}
 
 TabViewHeader::TabViewHeader(TabView* owner, int kind) : QWidget(owner), m_owner(owner), m_kind(kind) { hide(); }
 
+void TabViewHeader::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void TabViewHeader::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void TabViewHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(m_owner->font());
@@ -356,6 +360,12 @@ bool TabView::event(QEvent* event) {
   if (event->type() == QEvent::Paint) {
     QAbstractScrollArea::event(event);  // the frame
     PaintCorner();
+    return true;
+  }
+  // A left click on the control's own area (its frame or the corner) takes
+  // the focus; the sheet's clicks arrive through the viewport.
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
     return true;
   }
   if (event->type() == QEvent::KeyPress) {

@@ -55,6 +55,9 @@ class TabViewHeader : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Clicks end here: they neither move the cell nor reach the dialog.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TabView* m_owner;
@@ -203,6 +206,9 @@ class TabView : public QAbstractScrollArea {
   virtual bool OnTabKey() { return true; }
   // The active editor's text or selection changed.
   virtual void OnEditorChanged(QWidget* editor) { (void)editor; }
+  // Free hooks of the headers for a derived panel; the control never calls them.
+  virtual void RowHeaderHook(int first, int second, int third) { (void)first, (void)second, (void)third; }
+  virtual void ColumnHeaderHook(int first, int second, int third) { (void)first, (void)second, (void)third; }
 
   bool event(QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;

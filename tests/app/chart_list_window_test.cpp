@@ -8,6 +8,7 @@
 #include <QDockWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 
@@ -20,6 +21,7 @@
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_found_list_dlg.h"
+#include "workspace/widgets/view_docking_bar.h"
 
 namespace app {
 namespace {
@@ -60,8 +62,15 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   CVisualTableView* tables = m_session->VisualTableView();
   ASSERT_NE(charts, nullptr);
   ASSERT_NE(tables, nullptr);
-  EXPECT_EQ(window().Pane(ids::kChartListPane)->widget(), charts);
-  EXPECT_EQ(window().Pane(ids::kVisualTableListPane)->widget(), tables);
+  // Each list is the view of its pane's docking bar.
+  auto* chartBar = dynamic_cast<CViewDockingControlBar*>(window().Pane(ids::kChartListPane));
+  auto* tableBar = dynamic_cast<CViewDockingControlBar*>(window().Pane(ids::kVisualTableListPane));
+  ASSERT_NE(chartBar, nullptr);
+  ASSERT_NE(tableBar, nullptr);
+  EXPECT_EQ(chartBar->View(), charts);
+  EXPECT_EQ(tableBar->View(), tables);
+  EXPECT_EQ(charts->GetDocument(), &document());
+  EXPECT_EQ(tables->GetDocument(), &document());
   EXPECT_EQ(charts->rowCount(), 0);
 
   _chart_* first = addChart("first.dcf");
@@ -91,6 +100,45 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   EXPECT_TRUE(document().VisualTables().empty());
   EXPECT_EQ(tables->rowCount(), 0);
   EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");
+}
+
+// The chart list in its bar as a user meets it: raised, its selected row
+// drawn highlighted inside the pane, and Escape handing the focus back to
+// the map.
+TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsToTheMap) {
+  addChart("first.dcf");
+  _chart_* second = addChart("second.dcf");
+  window().show();
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  QDockWidget* pane = window().Pane(ids::kChartListPane);
+  pane->raise();
+  CChartListView* charts = m_session->ChartListView();
+  charts->setCurrentCell(charts->FindChartRow(second), 1);
+  charts->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(charts->isVisible());
+
+  const QImage shot = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor highlight = charts->palette().color(QPalette::Active, QPalette::Highlight);
+  // The selected row's band across the list, in the pane's pixels.
+  const QRect cell = charts->visualItemRect(charts->item(charts->FindChartRow(second), 2));
+  const QPoint rowTop = charts->viewport()->mapTo(pane, cell.topLeft());
+  const QRect list(charts->mapTo(pane, QPoint(0, 0)), charts->size());
+  ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(list));
+  int inRow = 0;
+  int outside = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      if (shot.pixelColor(x, y) != highlight) continue;
+      const bool rowBand = list.contains(x, y) && y >= rowTop.y() && y < rowTop.y() + cell.height();
+      (rowBand ? inRow : outside) += 1;
+    }
+  EXPECT_GT(inRow, cell.width() * cell.height() / 2) << "the selected row is drawn in the pane";
+  EXPECT_EQ(outside, 0);
+
+  QTest::keyClick(charts, Qt::Key_Escape);
+  EXPECT_TRUE(m_session->MapView()->hasFocus());
 }
 
 TEST_F(ChartListWindowTest, ANewVisualTableIsListedWithItsTargetDictionary) {

@@ -263,6 +263,46 @@ TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
   EXPECT_EQ(texts(description), shown);
 }
 
+// A document that has attached a graphic library to the chart, by any of
+// the names the workbench attaches with.
+class LibraryDoc : public HarnessDoc {
+ public:
+  std::string AttachedGraphicLibrary(_chart_*) const override { return library; }
+  std::string library;
+};
+
+class EditorTreeLibraryTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<LibraryDoc>(); }
+  LibraryDoc& libraryDoc() { return static_cast<LibraryDoc&>(*doc); }
+};
+
+// The description's last line names the chart's graphic library, without
+// folder or library ending; a chart without one has no such line.
+TEST_F(EditorTreeLibraryTest, TheDescriptionNamesTheChartsGraphicLibrary) {
+  tree->ShowChart(nullptr);
+  const struct {
+    const char* attached;
+    const char* line;  // null: no library line
+  } cases[] = {
+      {"", nullptr},
+      {"Paper", "Graphic Library: Paper"},
+      {"/opt/halvern/Paper.shm", "Graphic Library: Paper"},
+      {"C:\\Maps\\Sea.DIC", "Graphic Library: Sea"},
+      {"roads.Shm", "Graphic Library: roads"},
+      {"plan.dcf", "Graphic Library: plan.dcf"},
+  };
+  for (const auto& c : cases) {
+    libraryDoc().library = c.attached;
+    const std::vector<std::string> lines = tree->DescriptionLines();
+    ASSERT_FALSE(lines.empty());
+    const auto named = std::count_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.rfind("Graphic Library", 0) == 0; });
+    EXPECT_EQ(named, c.line ? 1 : 0) << c.attached;
+    if (c.line) EXPECT_EQ(lines.back(), c.line) << c.attached;
+  }
+}
+
 // Integer chart coordinates (bit 0x200 of option 24) are no angle format:
 // the borders then show degrees, minutes and seconds with the letter first,
 // and finding points show as "[x : y]".

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 #include <utility>
@@ -183,6 +184,61 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
                      Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(shortSheet.RowHeader(), &onBand);
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
+}
+
+// A dialog that counts the clicks reaching it.
+class ClickCountingDialog : public QWidget {
+ public:
+  int clicks = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// The corner and the control's frame take the focus on a left click; the
+// header bands swallow clicks: no cell moves, the focus stays, and the
+// dialog under them hears nothing.
+TEST(TabViewFocus, TheCornerTakesTheFocusAndTheHeadersSwallowClicks) {
+  ensureWidgetApplication();
+  ClickCountingDialog dialog;
+  dialog.resize(320, 240);
+  auto* before = new QLineEdit(&dialog);
+  before->setGeometry(10, 200, 100, 24);
+  Sheet grid;
+  grid.Create(QRect(0, 0, 300, 180), &dialog, 29011);
+  grid.ShowHeader(40);
+  grid.ShowColumnHeader(20);
+  grid.InsertColumns(0, 3, 60);
+  grid.InsertRows(0, 5, 20);
+  grid.SetCurrentCell(2, 1);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const auto press = [](QWidget* target, QPoint at) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  };
+
+  const struct {
+    const char* band;
+    QWidget* header;
+  } bands[] = {{"row header", grid.RowHeader()}, {"column header", grid.ColumnHeader()}};
+  for (const auto& b : bands) {
+    before->setFocus();
+    ASSERT_TRUE(before->hasFocus());
+    ASSERT_TRUE(b.header->isVisible()) << b.band;
+    press(b.header, QPoint(5, 5));
+    EXPECT_TRUE(before->hasFocus()) << b.band;
+    EXPECT_EQ(grid.GetEditCell(), (platform::ui::GridCell{1, 2})) << b.band;
+    EXPECT_EQ(dialog.clicks, 0) << b.band;
+  }
+
+  const int frame = grid.frameWidth();
+  press(&grid, QPoint(frame + 10, frame + 10));  // the corner square
+  EXPECT_TRUE(grid.hasFocus());
+  EXPECT_EQ(grid.GetEditCell(), (platform::ui::GridCell{1, 2}));
+  EXPECT_EQ(dialog.clicks, 0);
 }
 
 // A sheet of a panel's own that counts its editor placements.
