@@ -473,6 +473,44 @@ TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
   }
 }
 
+// "&Test" forgets what an element's last test found and tests it again: a
+// ring contour whose edge was bent into a bow tie after its test shows the
+// new finding, and the other views hear of the change.
+TEST_F(EditorTreeTest, TheTestCommandTestsTheSelectedContourAgain) {
+  editor::Settings().fullTopology = true;
+  const std::int32_t start = chRefIndex(node({0, 0}));
+  const std::vector<_xy_> bent{{1000, 1000}, {1000, 0}, {0, 1000}};
+  std::int32_t edge = 0, contour = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, start, start, 3, bent.data(), nullptr), CH_OK);
+  const ChElementRef ref = chMakeRef(edge, kChKindEdge);
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &contour, 1, &ref), CH_OK);
+  ChLineRecord& record = chart->topology.tables->lines.records[contour];
+  record.flags = (record.flags & kChElemLive) | kChElemChecked;  // tested before it was bent
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Contours")), 1);
+  const QModelIndex item = tree->FindContourItem(contour);
+  ASSERT_TRUE(item.isValid());
+  EXPECT_EQ(treeText(tree->ItemText(item)).find("selfcrossed"), std::string::npos);
+  HintRecorder other;
+  other.SetDocument(doc.get());
+  select(item);
+  treeCommand(kCmdTreeTest);
+  EXPECT_TRUE(record.flags & kChElemChecked);
+  EXPECT_TRUE(record.flags & kChElemSelfCrossing);
+  const QModelIndex shown = tree->FindContourItem(contour);
+  ASSERT_TRUE(shown.isValid());
+  EXPECT_NE(treeText(tree->ItemText(shown)).find(" tested, selfcrossed"), std::string::npos)
+      << treeText(tree->ItemText(shown));
+  EXPECT_FALSE(other.hints.empty()) << "the other views hear of the change";
+  other.SetDocument(nullptr);
+
+  // A group item is no element: nothing is tested.
+  select(root("Contours"));
+  record.flags = (record.flags & kChElemLive) | kChElemChecked;
+  treeCommand(kCmdTreeTest);
+  EXPECT_EQ(record.flags & ~kChElemLive, kChElemChecked);
+}
+
 TEST_F(EditorTreeTest, ReassemblyFailuresLeaveTheChartAndTheUserUndo) {
   editor::Settings().fullTopology = true;
   // A contour of a point edge alone, and a user's edit before the command.
@@ -668,6 +706,25 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   treeCommand(kCmdTreeReassemble);
   EXPECT_EQ(questions, std::vector<std::string>{"1 new area(s) created"});
   EXPECT_EQ(doc->UndoCount(), 2u) << "the reassembly is one undo step";
+
+  // A ring crossing itself twice falls into three areas: two of them new.
+  const std::int32_t left = chRefIndex(node({5000, 5000}));
+  const std::vector<_xy_> twice{{6000, 6000}, {7000, 5000}, {7000, 6000}, {6000, 5000}, {5000, 6000}};
+  std::int32_t chain = 0, three = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &chain, left, left, static_cast<std::int32_t>(twice.size()), twice.data(),
+                          nullptr),
+            CH_OK);
+  const ChElementRef chainRing = chMakeRef(chain, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &three, 1, &chainRing), CH_OK);
+  const std::int32_t areasBefore = chart->topology.tables->areas.live;
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(three));
+  questions.clear();
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"2 new area(s) created"});
+  EXPECT_EQ(chart->topology.tables->areas.live, areasBefore + 2);
+  EXPECT_EQ(doc->UndoCount(), 3u);
 }
 
 }  // namespace
