@@ -139,6 +139,16 @@ TEST_F(InspectionFiles, ACatalogueNotNamedInCapitalsOrAStoppedCopyWritesNoCatalo
   EXPECT_FALSE(document.WriteExchangeSet(target.file("CATALOG.030")));
   EXPECT_EQ(boxes.back(), "Cannot copy updates for " + folder.file("US5WA22M.000"));
   EXPECT_FALSE(std::filesystem::exists(target.path() / "CATALOG.030"));
+
+  // A cell that cannot be copied shows the system's reason under "Copy file error".
+  iso8211_test::TempFolder blocked;
+  std::filesystem::create_directory(blocked.path() / "US5WA22M.000");
+  const std::size_t before = boxes.size();
+  EXPECT_FALSE(document.WriteExchangeSet(blocked.file("CATALOG.030")));
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(captions.back(), "Copy file error");
+  EXPECT_FALSE(boxes.back().empty()) << "the system's text";
+  EXPECT_FALSE(std::filesystem::exists(blocked.path() / "CATALOG.030"));
 }
 
 TEST_F(InspectionFiles, TheLogAndTheTreeTextGoWhereTheUserSays) {
