@@ -211,6 +211,7 @@ class TabView : public QAbstractScrollArea {
   virtual void ColumnHeaderHook(int first, int second, int third) { (void)first, (void)second, (void)third; }
 
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
   void paintEvent(QPaintEvent* event) override;
@@ -222,6 +223,10 @@ class TabView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollBar();
+  // The sheet shrinks to its content (see the definition for when), the
+  // bars keeping beside it.
+  void FitSheetToContent();
+  void KeepBarsBesideSheet();
   void PlaceEditor();
   void WatchEditor(QWidget* editor, int id);
   // Editors of the grid's own classes keep (x, y) as their offset.
@@ -257,6 +262,9 @@ class TabView : public QAbstractScrollArea {
   TabViewHeader* m_rowHeader;
   TabViewHeader* m_columnHeader;
   unsigned m_scrollMode = 0;
+  QMargins m_sheetSlack;
+  bool m_placing = false, m_placeAgain = false;
+  QSize m_fittedSheet;  // the sheet's size by the layout while it shrinks to its content  // the control's room right of and below the sheet and its bars
   bool m_settingBars = false;  // the bars are moved to the origin, not the other way
   int m_row = -1, m_column = -1;
   QWidget* m_editor = nullptr;  // the active editor

@@ -52,7 +52,8 @@ class TabViewTest : public testing::Test {
     m_parent = std::make_unique<QWidget>();
     m_parent->resize(300, 300);
     m_sheet = new Sheet();
-    m_sheet->Create(QRect(0, 0, 200, 100 + 2 * m_sheet->frameWidth()), m_parent.get(), 29007);
+    // Wide enough for the column beside the vertical bar: no horizontal bar.
+    m_sheet->Create(QRect(0, 0, 240, 100 + 2 * m_sheet->frameWidth()), m_parent.get(), 29007);
     m_sheet->ShowHeader(40);
     m_sheet->InsertColumns(0, 1, 150);
     m_sheet->InsertRows(0, 8, 20);  // 160 high in a 100 high view
@@ -293,6 +294,58 @@ void makeGrid(TabView& grid, QWidget& parent, const QRect& rect, int id, int row
   grid.ShowColumnHeader(columnHeader);
   grid.InsertColumns(0, columns, columnWidth);
   grid.InsertRows(0, rows, rowHeight);
+}
+
+// A grid smaller than its control: the sheet ends with its content, the
+// vertical bar (once the rows do not fit) stands directly right of the
+// sheet, and the rest of the control shows the dialog under it. A panel
+// that sets its own bar policies keeps the whole control.
+TEST(TabViewLayout, TheSheetShrinksToItsContentWithTheBarBesideIt) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(400, 300);
+  QPalette dialogColours = parent.palette();
+  dialogColours.setColor(QPalette::Window, QColor(0, 128, 0));
+  parent.setPalette(dialogColours);
+  parent.setAutoFillBackground(true);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 320, 200), 29012, 40, 20, 2, 60, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 60));
+  EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+  EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+  EXPECT_EQ(grid.RowHeader()->geometry(), QRect(0, 20, 40, 60));
+  EXPECT_EQ(grid.ColumnHeader()->geometry(), QRect(40, 0, 120, 20));
+  const QColor green(0, 128, 0);
+  QImage shot = parent.grab(grid.geometry()).toImage();
+  EXPECT_EQ(shot.pixelColor(250, 100), green) << "right of the content";
+  EXPECT_EQ(shot.pixelColor(100, 150), green) << "below the content";
+  EXPECT_NE(shot.pixelColor(100, 50), green) << "a cell";
+
+  // Rows past the control's height: the bar comes in right beside the sheet.
+  grid.InsertRows(-1, 9, 20);
+  QApplication::processEvents();
+  const QScrollBar* bar = grid.verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QRect barArea(bar->mapTo(&grid, QPoint(0, 0)), bar->size());
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 180));
+  EXPECT_EQ(barArea.left(), grid.viewport()->geometry().right() + 1);
+  shot = parent.grab(grid.geometry()).toImage();
+  EXPECT_EQ(shot.pixelColor(barArea.right() + 5, 100), green) << "right of the bar";
+  EXPECT_EQ(grid.RowAt(179), 8) << "the sheet scrolls by rows";
+
+  // Deleting rows shrinks the sheet again.
+  grid.DeleteRows(2, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 40));
+  EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+
+  // Bar policies of a panel's own: the sheet fills the control.
+  grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid.RedrawAll();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 280, 180));
 }
 
 // The base control grabbed after scrolling: corner, raised header frames,
