@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_found_list_dlg.h"
+#include "workspace/widgets/splash_window.h"
 #include "workspace/widgets/view_docking_bar.h"
 
 namespace app {
@@ -139,6 +141,21 @@ TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsT
 
   QTest::keyClick(charts, Qt::Key_Escape);
   EXPECT_TRUE(m_session->MapView()->hasFocus());
+}
+
+// The workbench switches splash windows off as it starts: with a splash
+// time set, its window comes up without one.
+class WorkbenchStartTest : public app_test::WindowSessionTest {};
+
+TEST_F(WorkbenchStartTest, TheWindowComesUpWithoutASplash) {
+  settings().writeInt("Settings", "SplashTime", 2000);
+  CSplashWnd::EnableSplashScreen(true);
+  QElapsedTimer clock;
+  clock.start();
+  StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  EXPECT_LT(clock.elapsed(), 2000) << "nothing waited for a splash";
+  CSplashWnd::EnableSplashScreen(true);
 }
 
 TEST_F(ChartListWindowTest, ANewVisualTableIsListedWithItsTargetDictionary) {
