@@ -303,6 +303,27 @@ TEST_F(EditorTreeLibraryTest, TheDescriptionNamesTheChartsGraphicLibrary) {
   }
 }
 
+// The collapse hint (low 16 bits 4, high byte 0x04, bits 16 to 18 equal 2)
+// folds the tree; near misses leave it open.
+TEST_F(EditorTreeTest, OnlyTheCollapseHintFoldsTheTree) {
+  node({10, 10});
+  tree->ShowChart(nullptr);
+  const struct {
+    std::int64_t hint;
+    bool collapses;
+  } cases[] = {{0x04020004, true},  {0x040A0004, true},  {0x03020004, false},
+               {0x04010004, false}, {0x04060004, false}, {0x04020003, false}, {4, false}};
+  for (const auto& c : cases) {
+    const QModelIndex nodes = root("Nodes");
+    if (!tree->IsExpanded(nodes)) {
+      ASSERT_EQ(tree->ExpandItem(nodes), 1);
+    }
+    ASSERT_GT(tree->Model().rowCount(nodes), 0);
+    doc->UpdateAllViews(nullptr, c.hint, nullptr);
+    EXPECT_EQ(tree->Model().rowCount(root("Nodes")) == 0, c.collapses) << std::hex << c.hint;
+  }
+}
+
 // Integer chart coordinates (bit 0x200 of option 24) are no angle format:
 // the borders then show degrees, minutes and seconds with the letter first,
 // and finding points show as "[x : y]".
