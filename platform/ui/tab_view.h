@@ -262,9 +262,9 @@ class TabView : public QAbstractScrollArea {
   TabViewHeader* m_rowHeader;
   TabViewHeader* m_columnHeader;
   unsigned m_scrollMode = 0;
-  QMargins m_sheetSlack;
+  QMargins m_sheetSlack;  // the control's room right of and below the sheet and its bars
   bool m_placing = false, m_placeAgain = false;
-  QSize m_fittedSheet;  // the sheet's size by the layout while it shrinks to its content  // the control's room right of and below the sheet and its bars
+  QSize m_fittedSheet;  // the sheet's size by the layout while it shrinks to its content
   bool m_settingBars = false;  // the bars are moved to the origin, not the other way
   int m_row = -1, m_column = -1;
   QWidget* m_editor = nullptr;  // the active editor
