@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -141,6 +143,21 @@ TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsT
 
   QTest::keyClick(charts, Qt::Key_Escape);
   EXPECT_TRUE(m_session->MapView()->hasFocus());
+
+  // The list's context menu in its pane: Alt closes it.
+  bool shown = false, closedByAlt = false;
+  QTimer::singleShot(0, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    shown = true;
+    QTest::keyClick(popup, Qt::Key_Alt);
+    closedByAlt = !popup->isVisible();
+    if (popup->isVisible()) popup->close();  // the test goes on either way
+  });
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QApplication::sendEvent(charts, &menuKey);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(closedByAlt);
 }
 
 // The workbench switches splash windows off as it starts: with a splash
