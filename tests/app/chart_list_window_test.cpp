@@ -154,7 +154,7 @@ TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsT
     closedByAlt = !popup->isVisible();
     if (popup->isVisible()) popup->close();  // the test goes on either way
   });
-  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5));
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), charts->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(charts, &menuKey);
   EXPECT_TRUE(shown);
   EXPECT_TRUE(closedByAlt);

@@ -299,7 +299,9 @@ TEST_F(EditorTreeLibraryTest, TheDescriptionNamesTheChartsGraphicLibrary) {
     const auto named = std::count_if(lines.begin(), lines.end(),
                                      [](const std::string& line) { return line.rfind("Graphic Library", 0) == 0; });
     EXPECT_EQ(named, c.line ? 1 : 0) << c.attached;
-    if (c.line) EXPECT_EQ(lines.back(), c.line) << c.attached;
+    if (c.line) {
+      EXPECT_EQ(lines.back(), c.line) << c.attached;
+    }
   }
 }
 
