@@ -16,11 +16,14 @@
 #include <fstream>
 
 #include "app/frame_ids.h"
+#include "app/torvane_tree.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_types.h"
 #include "convert/work_chart.h"
+#include "platform/ui/file_dialog.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/app/window_session_fixture.h"
+#include "tests/common/test_paths.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_found_list_dlg.h"
@@ -173,6 +176,34 @@ TEST_F(WorkbenchStartTest, TheWindowComesUpWithoutASplash) {
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
   EXPECT_LT(clock.elapsed(), 2000) << "nothing waited for a splash";
   CSplashWnd::EnableSplashScreen(true);
+}
+
+// "Set Graphic Library..." reaches the "Active Chart Tree": the active
+// chart's description ends with the library's name, without folder or ending.
+TEST_F(WorkbenchStartTest, TheActiveChartTreeNamesTheChosenGraphicLibrary) {
+  StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
+  _chart_* chart = newPaperChart("library.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  const std::string library = (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string();
+  ui::setFileDialogPresenter(
+      [&library](const ui::FileDialogRequest&) { return ui::FileDialogAnswer{ui::kFileDialogOk, {library}, 1}; });
+  window().UpdateCommandUi();
+  ASSERT_TRUE(menuItem(ids::kCmdSetGraphicLibrary)->isEnabled());
+  menuItem(ids::kCmdSetGraphicLibrary)->trigger();
+  ui::setFileDialogPresenter({});
+  ASSERT_EQ(document().AttachedGraphicLibrary(chart), library);
+
+  TorvaneTree* tree = m_session->ActiveChartTree();
+  ASSERT_NE(tree, nullptr);
+  const QModelIndex description = tree->FindItemByData(ctx_tree::Data(ctx_tree::kDescription, 0), {});
+  ASSERT_TRUE(description.isValid());
+  ASSERT_EQ(tree->ExpandItem(description), 1);
+  const int lines = tree->Model().rowCount(description);
+  ASSERT_GT(lines, 0);
+  EXPECT_EQ(QString::fromStdU16String(tree->ItemText(tree->Model().index(lines - 1, 0, description))).toStdString(),
+            "Graphic Library: GraphLibCity");
 }
 
 TEST_F(ChartListWindowTest, ANewVisualTableIsListedWithItsTargetDictionary) {
