@@ -165,7 +165,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void SetDialogs(DocumentDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &m_noDialogs; }
   DocumentDialogs& Dialogs() { return *m_dialogs; }
   // The graphic library last attached to the chart ("" for none).
-  std::string AttachedGraphicLibrary(_chart_* chart) const;
+  std::string AttachedGraphicLibrary(_chart_* chart) const override;
 
   // --- Commands on all charts and repairs of the active chart -------------------
   // Update rules: Close All needs a chart, Clear All a chart or a visual

@@ -348,16 +348,11 @@ void WindowedSession::AddActiveChartTree() {
 }
 
 void WindowedSession::AddListPanes() {
-  m_chartList = new CChartListView;
-  m_chartList->setObjectName("ChartList");
-  m_chartList->SetDocument(m_document.get());
-  m_window->SetPaneView(ids::kChartListPane, m_chartList);
-  m_chartList->OnInitialUpdate();
-  m_visualTables = new CVisualTableView;
-  m_visualTables->setObjectName("VisualTableList");
-  m_visualTables->SetDocument(m_document.get());
-  m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
-  m_visualTables->OnInitialUpdate();
+  // The frame's docking bars made the two lists over the document.
+  m_chartList = dynamic_cast<CChartListView*>(m_window->PaneView(ids::kChartListPane));
+  m_visualTables = dynamic_cast<CVisualTableView*>(m_window->PaneView(ids::kVisualTableListPane));
+  if (m_chartList) m_chartList->OnInitialUpdate();
+  if (m_visualTables) m_visualTables->OnInitialUpdate();
   m_foundList = new CFoundList;
   m_foundList->setObjectName("FoundListPane");
   m_foundList->Create(nullptr, m_document.get());

@@ -488,6 +488,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
+  // The graphic library last attached to the chart, by the name it was
+  // attached with ("" for none); the main document keeps it.
+  virtual std::string AttachedGraphicLibrary(_chart_* chart) const {
+    (void)chart;
+    return {};
+  }
 
  protected:
   // What the main document adds to saving. The packaged-map export and the

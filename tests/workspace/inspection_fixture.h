@@ -75,6 +75,7 @@ class InspectionTest : public formats_test::S57Loading {
     m_savedSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
     m_savedBoxes = platform::ui::setMessageBoxPresenter([this](const platform::ui::MessageBoxRequest& request) {
       boxes.push_back(request.text);
+      captions.push_back(request.caption);
       return platform::ui::kIdOk;
     });
     text.SetDocument(&document);
@@ -109,6 +110,7 @@ class InspectionTest : public formats_test::S57Loading {
   RecordingTextView text;
   CtxUpdView updates;
   std::vector<std::string> boxes;
+  std::vector<std::string> captions;
 
  private:
   int m_savedOption = 0;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <cstdio>
 
 #include "chart/model/element_edit.h"
@@ -26,11 +27,15 @@
 #include "platform/ui/screen_metrics.h"
 #include "workspace/resource.h"
 #include "tests/workspace/chart_list_fixture.h"
+#include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_tree_view.h"
+#include "workspace/resource.h"
+#include "workspace/sheet_dialogs.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_insp_dialogs.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/ctx_text_pane.h"
+#include "workspace/widgets/sheet_dialogs_qt.h"
 
 namespace workspace_test {
 namespace {
@@ -423,6 +428,51 @@ TEST_F(TextViewTest, TheInspectionChartListNamesActiveAndTransparentChartsAndKno
 
 namespace workspace_test {
 namespace {
+
+// The inspection document's "Set S57/3 feature descriptor" and "Show Chart
+// List" open the real dialogs through the installed ones: the first only
+// over a tree view, whose description flags take the boxes' bits after OK.
+TEST_F(TextViewTest, TheInspectionDocumentOpensItsTwoDialogs) {
+  CtxInspDoc inspection;
+  QtSheetDialogs dialogs;
+  setSheetDialogs(&dialogs);
+  std::vector<std::string> shown;
+  const auto whenModal = [&shown](std::function<void(QDialog&)> step) {
+    QTimer::singleShot(0, [&shown, step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      shown.push_back(dialog->objectName().toStdString());
+      step(*dialog);
+    });
+  };
+
+  whenModal([](QDialog& dialog) { dialog.reject(); });
+  EXPECT_TRUE(inspection.OnCommand(kCmdObjectDescription));
+  QApplication::processEvents();
+  EXPECT_TRUE(shown.empty()) << "no tree view: nothing to describe";
+
+  CtxTreeView tree;
+  tree.SetDocument(&inspection);
+  const std::uint32_t before = tree.GetDescriptionMode();
+  whenModal([](QDialog& dialog) {
+    dialog.findChild<QCheckBox*>("1211")->click();
+    dialog.accept();
+  });
+  EXPECT_TRUE(inspection.OnCommand(kCmdObjectDescription));
+  EXPECT_EQ(shown, std::vector<std::string>{"1210"});
+  EXPECT_EQ(tree.GetDescriptionMode(), before ^ 0x1u);
+
+  bool visible = false;
+  whenModal([&visible](QDialog& dialog) {
+    visible = dialog.isVisible();
+    dialog.reject();
+  });
+  EXPECT_TRUE(inspection.OnCommand(kCmdInspectionChartList));
+  EXPECT_EQ(shown, (std::vector<std::string>{"1210", "1629"}));
+  EXPECT_TRUE(visible);
+  tree.SetDocument(nullptr);
+  setSheetDialogs(nullptr);
+}
 
 TEST_F(TextViewTest, ADoubleClickHasTheTreeLocateTheLinesElement) {
   CtxTreeView tree;
