@@ -123,7 +123,7 @@ void DraskFilterDlg::build(int templateId) {
     m_inversed->setObjectName("29009");
     m_inversed->setGeometry(dialogUnits(318, 118, 52, 10));
     auto* apply = new QGroupBox("Apply", this);
-    apply->setGeometry(dialogUnits(318, 128, 52, 46));
+    apply->setGeometry(dialogUnits(314, 128, 60, 46));
     m_set = new QRadioButton("Set", apply);
     m_set->setObjectName("29012");
     m_intersect = new QRadioButton("Intersect", apply);
@@ -132,7 +132,7 @@ void DraskFilterDlg::build(int templateId) {
     m_combine->setObjectName("29011");
     int y = 10;
     for (QRadioButton* radio : {m_set, m_intersect, m_combine}) {
-      radio->setGeometry(dialogUnits(4, y, 46, 10));
+      radio->setGeometry(dialogUnits(3, y, 56, 10));
       y += 11;
     }
     connect(m_inversed, &QCheckBox::clicked, this, [this](bool on) {
