@@ -272,6 +272,7 @@ void DraskFilterDlg::OnLoadQuery() {
   const int loaded = m_document->LoadQueryFile(dialog.GetPathName(), containerIndex());
   if (loaded < 0) return;
   m_container = &m_document->QueryContainerAt(loaded);
+  m_document->ShownQueryContainer() = loaded;
   updateCaption();
   SetQuery(m_container->Current());
 }
