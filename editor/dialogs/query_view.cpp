@@ -341,7 +341,9 @@ void TVQuery::OnCurrentCellChanged(int, int) {
       return;
     }
     case kValueColumn:
-      if (item->attribute == 0 || item->IsSubquery() || isListType(item->ValueType())) return;
+      // Nothing to edit for a subquery, a list (opened by activation) or an
+      // attribute the dictionary does not know.
+      if (item->attributeItem < 0 || item->IsSubquery() || isListType(item->ValueType())) return;
       if (isEnumerationType(item->ValueType())) {
         fillValues(*item);
         openEditor(m_valueCombo.get());
@@ -490,7 +492,7 @@ bool TVQuery::commitValue(DraskQueryItem& item) {
     }
     return true;
   }
-  if (isListType(type) || item.IsSubquery() || item.attribute == 0) return true;
+  if (isListType(type) || item.IsSubquery() || item.attributeItem < 0) return true;
   if (type == kTextType) {
     QString text = m_valueEdit->text();
     if (text == QStringLiteral("...")) text.clear();

@@ -167,6 +167,23 @@ TEST_F(QueryDialogTest, AddInANewQueryGivesAnObjectClassRowWhoseConnectorCannotB
   EXPECT_EQ(current().items.size(), 1u);
 }
 
+TEST_F(QueryDialogTest, AnItemOnAnAttributeItsDictionaryLacksOpensNoEditor) {
+  // An unbound container takes the paper-chart dictionary as it is: it has
+  // no object class attribute for the first item.
+  editor::QueryContainer unbound;
+  unbound.SetCurrentIndex(unbound.NewQuery());
+  DraskFilterDlg dialog(&unbound, doc.get());
+  TVQuery* sheet = dialog.Sheet();
+  dialog.findChild<QPushButton*>("17342")->click();
+  for (int column = 1; column < 4; ++column) sheet->SetCurrentCell(0, column);
+  QTest::keyClick(sheet, Qt::Key_Return);
+  EXPECT_EQ(sheet->ActiveEditor(), nullptr);
+  dialog.findChild<QPushButton*>("1")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_TRUE(questions.empty());
+  unbound.SetDictionary(nullptr);
+}
+
 TEST_F(QueryDialogTest, AnotherAttributeResetsOperatorValueAndConnector) {
   addItem(kDepth);
   DraskQueryItem& second = addItem(kDepth);
