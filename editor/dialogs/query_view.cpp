@@ -98,6 +98,15 @@ std::vector<std::uint8_t> listValue(const std::vector<std::uint16_t>& numbers, b
   return out;
 }
 
+// The open list is as wide as its widest entry (at least the combo's width).
+void fitDropWidth(QComboBox& combo) {
+  const QFontMetrics metrics(combo.view()->font());
+  int widest = 0;
+  for (int i = 0; i < combo.count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(combo.itemText(i)));
+  const int scroll = combo.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  combo.view()->setMinimumWidth(std::max(combo.width(), widest + scroll + 12));
+}
+
 int enumerationCount(std::int16_t item, const DictHandle* dictionary) {
   int count = 0;
   while (Dict_GetValueName(count, item, dictionary)) ++count;
@@ -144,6 +153,11 @@ std::unique_ptr<TabViewCombo> TVQuery::makeCombo(const QStringList& entries, int
   CreateComboEditor(combo.get(), kDropHeight, 0, 0, width, m_rowHeight + 7, id);
   combo->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   combo->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // The list drops below the cell, as high as the drop height allows (the
+  // style's own popup would be placed over the cell and fill the screen
+  // around a list held to the drop height).
+  combo->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+  combo->setMaxVisibleItems(std::max(1, kDropHeight / std::max(1, m_rowHeight)));
   if (id != 0) {
     // Picking an attribute or an operator is taken at once.
     connect(combo.get(), &QComboBox::activated, this, [this] { CommitEdit(); });
@@ -374,6 +388,7 @@ void TVQuery::fillAttributes(const DraskQueryItem& item) {
     if (offered) m_attribute->addItem(fromCodePage(title), static_cast<int>(Dict_GetItemCode(attr, dictionary)));
   }
   m_attribute->setCurrentIndex(m_attribute->findData(item.attribute));
+  fitDropWidth(*m_attribute);
 }
 
 void TVQuery::fillValues(const DraskQueryItem& item) {
@@ -390,6 +405,7 @@ void TVQuery::fillValues(const DraskQueryItem& item) {
     current = item.ValueType() == 1 || item.value.size() < 2 ? item.value[0] : item.value[0] | item.value[1] << 8;
   }
   m_valueCombo->setCurrentIndex(current < m_valueCombo->count() ? current : 0);
+  fitDropWidth(*m_valueCombo);
 }
 
 void TVQuery::mousePressEvent(QMouseEvent* event) {
