@@ -263,7 +263,7 @@ void MainWindow::BuildMenus() {
   QMenu* edit = menuBar()->addMenu("&Edit");
   addItems(edit, {723, 724, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
                   566, 583, kSeparator, 585, 586, 577, 7011, 600, 588, 591, 592, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
-                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit});
+                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit, kSeparator, 32822, 2916, 2917, 2918});
 
   QMenu* view = menuBar()->addMenu("&View");
   QMenu* toolbars = view->addMenu("&Toolbars");

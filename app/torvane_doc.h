@@ -622,6 +622,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
   void RunLinkDialog(std::int32_t row) override;
   void RunBatchEdit(int set) override;
+  int RunQueryDialog(editor::QueryContainer& container) override;
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
 
  public:

@@ -433,6 +433,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // unbound (bound now); -1 after "Too many dictionaries already used!
   // Cannot perform query..." when all are bound to other versions.
   int ContainerForDictionary(DictHandle* dictionary);
+  // The container the open query dialog shows: a query loaded there from a
+  // file of another dictionary moves it, and Set Query evaluates that one.
+  int& ShownQueryContainer() { return m_shownQueryContainer; }
   // Set Query (32822): dictionary, container, free set, the query dialog,
   // evaluation over the active chart, Intersect or Combine with the set.
   void OnSetQuery();
@@ -968,6 +971,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
 
   std::array<editor::Filter, kQueriedSetCount> m_queried;
   int m_activeQuerySet = 0;  // 1 to 8, 0 none
+  int m_shownQueryContainer = -1;
   std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
   std::string m_recentQueryFolder;
   DraskEditorTree* m_editorTree = nullptr;
