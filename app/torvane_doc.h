@@ -380,8 +380,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
   void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
   bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
-  // The edit chart is the document's scratch chart; no view draws it yet.
-  bool RegisterEditChart(_chart_*) override { return true; }
+  // The edit chart joins the map view's charts with the paper-chart output
+  // engine of the document's graphic library: the editor view paints it
+  // alone over the chart picture (its features stay hidden in the picture).
+  bool RegisterEditChart(_chart_* chart) override;
+  void UnregisterEditChart(_chart_* chart) override;
 
   // --- Output engine ------------------------------------------------------------------
   // What the output engine asks of this document.
