@@ -11,6 +11,25 @@ ConversionJob& job() { return RunningConversion(); }
 
 int ConvPrint(const char* line) { return job().print ? job().print(line) : 0; }
 
+int ConvReport(const ConversionMessage& message) {
+  if (job().report) job().report(message);
+  return ConvPrint(RenderConversionMessage(message).c_str());
+}
+
+int ConvReport(ConvSeverity severity, ConvCode code, const std::string& text) {
+  return ConvReport(ConversionMessage(severity, code, text));
+}
+
+int ConvReportCannotOpen(const std::string& path) {
+  return ConvReport(
+      ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot open file " + path).inFile(path));
+}
+
+int ConvReportCannotCreate(const std::string& path) {
+  return ConvReport(
+      ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotCreate, "cannot create file " + path).inFile(path));
+}
+
 int ConvProgressStart(const char* caption, std::int32_t total) {
   return job().progressStart ? job().progressStart(caption, total) : 0;
 }

@@ -7,8 +7,11 @@
 // Message lines (one per ConvPrint, no line break) begin "***** " for a
 // fatal condition that ends the conversion, "*** " for an error in one object
 // or step, "* warning: " for a notice and "* " for the summaries of a pass.
+// Messages that point into the input go through ConvReport as records
+// (conversion_message.h), which keep file and line or offset for the host.
 
 #include <cstdint>
+#include <string>
 
 #include "convert/conversion_job.h"
 
@@ -17,6 +20,15 @@ struct _chart_;
 // The call-throughs: each forwards to its slot and returns the slot's
 // result; an empty slot does nothing and gives 0.
 int ConvPrint(const char* line);
+// The sink of message records: hands the record to the job's report slot,
+// then prints its line (conversion_message.h); print's result.
+int ConvReport(const ConversionMessage& message);
+// A message that points at no place in the input.
+int ConvReport(ConvSeverity severity, ConvCode code, const std::string& text);
+// The fatal "cannot open file <path>" and "cannot create file <path>", as
+// records of that file.
+int ConvReportCannotOpen(const std::string& path);
+int ConvReportCannotCreate(const std::string& path);
 int ConvProgressStart(const char* caption, std::int32_t total);
 int ConvProgressStep();
 int ConvProgressSet(std::int32_t position);

@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+#include "convert/conversion_message.h"
+
 struct _chart_;
 struct ExportSteps;
 
@@ -50,6 +52,9 @@ struct ConversionJob {
   // The callback slots. Every slot may be empty: the converters then run
   // silently and fall back to the chart-opening library.
   std::function<int(const char* line)> print;
+  // The structured sink: every message record, before its rendered line
+  // goes to print (empty: the line only).
+  std::function<void(const ConversionMessage& message)> report;
   std::function<int(const char* caption, std::int32_t total)> progressStart;
   std::function<int()> progressStep;
   std::function<int(std::int32_t position)> progressSet;

@@ -171,7 +171,7 @@ bool runReformatPasses(OsmReader& reader, ReformatState& state, std::FILE*& sour
       std::fclose(source);
       source = std::fopen(sourcePath, "rb");
       if (!source) {
-        ConvPrint((std::string("***** cannot open file ") + sourcePath).c_str());
+        ConvReportCannotOpen(sourcePath);
         return false;
       }
     }
@@ -191,9 +191,10 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   if (samePath(sourcePath, targetPath)) return 1;
   OsmReader reader(0);
   if (!reader.valid()) return 1;
+  reader.mapping->path = sourcePath;
   std::FILE* source = std::fopen(sourcePath, "rb");
   if (!source) {
-    ConvPrint((std::string("***** cannot open file ") + sourcePath).c_str());
+    ConvReportCannotOpen(sourcePath);
     return 1;
   }
   const std::filesystem::path target(targetPath);
@@ -202,7 +203,7 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   ReformatState state;
   state.out = std::fopen(temporary.c_str(), "wb");
   if (!state.out) {
-    ConvPrint((std::string("***** cannot create file ") + targetPath).c_str());
+    ConvReportCannotCreate(targetPath);
     std::fclose(source);
     return 1;
   }
@@ -216,7 +217,9 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   try {
     ok = runReformatPasses(reader, state, source, sourcePath, static_cast<std::uint64_t>(length < 0 ? 0 : length));
   } catch (const std::bad_alloc&) {
-    ConvPrint("***** OSM parser error: no memory");
+    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
+                   .inFile(sourcePath)
+                   .about("OSM parser error"));
   }
   if (ok) write(state, "\n</osm>\n");
   ok = std::fclose(state.out) == 0 && ok;
@@ -226,7 +229,7 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   if (ok) {
     std::filesystem::rename(temporary, target, error);
     ok = !error;
-    if (!ok) ConvPrint((std::string("***** cannot create file ") + targetPath).c_str());
+    if (!ok) ConvReportCannotCreate(targetPath);
   }
   if (!ok) std::filesystem::remove(temporary, error);
   printTiming(sourcePath, ConversionClockMs() - started);

@@ -197,8 +197,8 @@ void removeDuplicateAddresses(Reader& r, _chart_* chart) {
 void printSummary(Reader& r) {
   for (const std::string& entry : r.unknownTypes.entries) {
     const std::size_t equals = entry.rfind('=');
-    r.print(ConvFormat("* warning: unknown %s at [%s]", entry.substr(0, equals).c_str(),
-                       entry.substr(equals + 1).c_str()));
+    r.report(ConvSeverity::kWarning, ConvCode::kObject,
+             ConvFormat("unknown %s at [%s]", entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str()));
   }
   for (int level = 0; level < kPolishLevels; ++level) {
     if (r.record.levelBits[level] < 0 || r.record.levelObjects[level] == 0) continue;

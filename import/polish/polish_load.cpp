@@ -120,11 +120,13 @@ void readHeaderKey(Reader& r, const std::string& line) {
     h.lite = PolishInteger(v, 0) != 0;
   } else if (const char* v = PolishKeyValue(text, "GeneralMap=")) {
     if (!mapKindOn(v)) return;
-    if (h.mapKind & 1) r.print("* warning: 'RegionMap' already defined, 'GeneralMap' ignored");
+    if (h.mapKind & 1)
+      r.report(ConvSeverity::kWarning, ConvCode::kGeneral, "'RegionMap' already defined, 'GeneralMap' ignored");
     else h.mapKind |= 2;
   } else if (const char* v = PolishKeyValue(text, "RegionMap=")) {
     if (!mapKindOn(v)) return;
-    if (h.mapKind & 2) r.print("* warning: 'GeneralMap' already defined, 'RegionMap' ignored");
+    if (h.mapKind & 2)
+      r.report(ConvSeverity::kWarning, ConvCode::kGeneral, "'GeneralMap' already defined, 'RegionMap' ignored");
     else h.mapKind |= 1;
   } else if (const char* v = PolishKeyValue(text, "Levels=")) {
     r.record.levelsCount = PolishInteger(v, 0);
@@ -134,7 +136,7 @@ void readHeaderKey(Reader& r, const std::string& line) {
     switch (PolishParseLevelKey(text, level, bits)) {
       case PolishLevelKey::kLevel: r.record.levelBits[level] = bits; break;
       case PolishLevelKey::kBad:
-        r.print(ConvFormat("***** [%d] cannot read scale level: %s", r.lineNumber, text));
+        r.reportAtLine(ConvSeverity::kFatal, ConvCode::kDamagedInput, ConvFormat("cannot read scale level: %s", text));
         break;
       case PolishLevelKey::kNotLevel: break;
     }
@@ -259,6 +261,14 @@ _chart_* Reader::chartOfLevel(int level) const {
 
 void Reader::print(const std::string& text) const { ConvPrint(text.c_str()); }
 
+void Reader::report(ConvSeverity severity, ConvCode code, const std::string& text) const {
+  ConvReport(ConversionMessage(severity, code, text).inFile(path));
+}
+
+void Reader::reportAtLine(ConvSeverity severity, ConvCode code, const std::string& text) const {
+  ConvReport(ConversionMessage(severity, code, text).inFile(path).atLine(static_cast<std::uint64_t>(lineNumber)));
+}
+
 std::int64_t clockMs() { return ConversionClockMs(); }
 
 void waitCursor(bool on) {
@@ -350,7 +360,7 @@ bool createCharts(Reader& r) {
     }
   }
   if (r.chartCount == 0) {
-    r.print("*** MP: nothing to load");
+    r.report(ConvSeverity::kError, ConvCode::kNothingLoaded, "MP: nothing to load");
     return false;
   }
   r.header.flags = r.flags;
@@ -441,7 +451,7 @@ DictHandle* schemeDictionary(const DictNode* scheme, std::int32_t& code) {
 int loadInto(Reader& r) {
   r.file.open(r.path, std::ios::binary);
   if (!r.file) {
-    r.print("***** cannot open file " + r.path);
+    ConvReportCannotOpen(r.path);
     return 0;
   }
   r.flags &= ~kPolishFlagIgnored;
@@ -450,7 +460,7 @@ int loadInto(Reader& r) {
   if (r.scale == 0) r.scale = kDefaultScale;
   r.dictionary = schemeDictionary(r.scheme, r.dictionaryId);
   if (!r.dictionary) {
-    r.print("***** cannot load dictionary 'city_plan'");
+    r.report(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load dictionary 'city_plan'");
     return 0;
   }
   if (!readFirstPass(r)) return 0;

@@ -109,18 +109,18 @@ class ExternalRestrictions {
     const auto at = std::lower_bound(m_roads.begin(), m_roads.end(), number,
                                      [](const NumberedRoad& road, std::int32_t n) { return road.number < n; });
     if (at == m_roads.end() || at->number != number) {
-      m_r.print(prefix);
+      report(prefix);
       return 0;
     }
     ChFeature* road = ch_FeatureAt(m_table, at->row);
     const ChElementRef* geometry = ch_GetFeatureGeomRef(road);
     if (!geometry || (chRefBits(*geometry) & 0x0F) != kChKindLine) {
-      m_r.print(prefix + ": wrong metric");
+      report(prefix + ": wrong metric");
       return 0;
     }
     const std::vector<std::int32_t> edges = ConvLineObjectEdges(m_chart, at->row);
     if (edges.size() != 1) {
-      m_r.print(prefix + ": multi-edge metric");
+      report(prefix + ": multi-edge metric");
       return 0;
     }
     return std::abs(edges[0]);
@@ -150,12 +150,11 @@ class ExternalRestrictions {
   }
 
   void restrictLine(std::int32_t first, const std::vector<std::int32_t>& items) {
-    const std::int32_t entering = singleEdge(first, ConvFormat("*** cannot restrict from %d", first));
+    const std::int32_t entering = singleEdge(first, ConvFormat("cannot restrict from %d", first));
     if (entering == 0) return;
     for (std::int32_t item : items) {
       const std::int32_t target = std::abs(item);
-      const std::int32_t leaving =
-          singleEdge(target, ConvFormat("*** cannot restrict from %d to %d", first, target));
+      const std::int32_t leaving = singleEdge(target, ConvFormat("cannot restrict from %d to %d", first, target));
       if (leaving == 0) continue;
       ChElementRef enteringRef = 0, leavingRef = 0;
       for (int attempt = 0; attempt < 2 && leavingRef == 0; ++attempt) {
@@ -165,14 +164,19 @@ class ExternalRestrictions {
         if (junction > 0) leavingRef = leavingAt(leaving, junction);
       }
       if (leavingRef == 0) {
-        m_r.print(ConvFormat("*** cannot restrict from %d[edge %d] to %d[edge %d]: no connection", first, entering,
-                             target, leaving));
+        report(ConvFormat("cannot restrict from %d[edge %d] to %d[edge %d]: no connection", first, entering, target,
+                          leaving));
         continue;
       }
       const int result = makeRestriction(m_r, m_chart, enteringRef, leavingRef,
                                          ConvFormat("%d->%c%d", first, item < 0 ? 'L' : 'F', target));
-      if (result != 0) m_r.print(ConvFormat("*** cannot restrict from %d to %d: error %d", first, target, result));
+      if (result != 0) report(ConvFormat("cannot restrict from %d to %d: error %d", first, target, result));
     }
+  }
+
+  // A turn of the companion file that cannot be made.
+  void report(const std::string& text) const {
+    ConvReport(ConversionMessage(ConvSeverity::kError, ConvCode::kRestriction, text).inFile(m_r.companionPath));
   }
 
   Reader& m_r;
@@ -201,7 +205,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
   waitCursor(true);
   const int separated = SeparateRoadNodes(chart);
   if (separated != 0) {
-    r.print(ConvFormat("*** error processing restricts: %d", separated));
+    r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("error processing restricts: %d", separated));
     ConvProgressEnd();
     return;
   }
@@ -214,7 +218,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
       if (number != 0) nodes.emplace_back(number, node);
     }
   } catch (const std::bad_alloc&) {
-    r.print("***** no memory to process restricts");
+    r.report(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to process restricts");
     ConvProgressEnd();
     return;
   }
@@ -241,7 +245,8 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
     if (first == 0 || second == 0 || makeRestriction(r, chart, signedRef(first), signedRef(second), info) != 0)
       ++failures;
   }
-  if (failures > 0) r.print(ConvFormat("*** cannot apply %d restricts", failures));
+  if (failures > 0)
+    r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("cannot apply %d restricts", failures));
   ConvProgressEnd();
 }
 

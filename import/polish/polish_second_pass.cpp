@@ -63,7 +63,7 @@ bool chartPoints(Reader& r, _chart_* chart, const char* list) {
     r.points.push_back(point);
   }
   if (!r.points.empty()) return true;
-  r.print(ConvFormat("*** [%d] cannot read/translate coordinates", r.lineNumber));
+  r.reportAtLine(ConvSeverity::kError, ConvCode::kDamagedInput, "cannot read/translate coordinates");
   return false;
 }
 
@@ -184,7 +184,7 @@ void readLine(Reader& r, Section& section) {
   const int level = dataLevel(line, points);
   if (!isObjectSection(section)) {
     if (level >= 0 && section != Section::kOther && section != Section::kNone)
-      r.print(ConvFormat("*** [%d] unexpected token 'Data'", r.lineNumber));
+      r.reportAtLine(ConvSeverity::kError, ConvCode::kDamagedInput, "unexpected token 'Data'");
     return;
   }
   if (level >= 0) {
@@ -212,9 +212,9 @@ void readSecondPass(Reader& r) {
       readLine(r, section);
     }
   } catch (const std::bad_alloc&) {
-    r.print(ConvFormat("***** [%d] unhandled exception", r.lineNumber));
+    r.reportAtLine(ConvSeverity::kFatal, ConvCode::kNoMemory, "unhandled exception");
   } catch (const std::exception&) {
-    r.print(ConvFormat("***** [%d] unhandled exception", r.lineNumber));
+    r.reportAtLine(ConvSeverity::kFatal, ConvCode::kGeneral, "unhandled exception");
   }
 }
 

@@ -301,7 +301,9 @@ void PolishWriter::writeAddressTables() {
       m_out.put(ConvFormat("Region%d=%s\n", n, name.c_str()));
       const std::int32_t country = positionIn(m_countries, m_regions[i].substr(0, bar));
       if (country > 0) m_out.put(ConvFormat("CountryIdx%d=%d\n", n, country));
-      else ConvPrint(ConvFormat("* warning: cannot find CountryIdx for Region%d=%s", n, name.c_str()).c_str());
+      else
+        ConvReport(ConvSeverity::kWarning, ConvCode::kAddress,
+                   ConvFormat("cannot find CountryIdx for Region%d=%s", n, name.c_str()));
     }
     m_out.put("[END-Regions]\n\n");
   }
@@ -314,7 +316,9 @@ void PolishWriter::writeAddressTables() {
       m_out.put(ConvFormat("City%d=%s\n", n, name.c_str()));
       const std::int32_t region = positionIn(m_regions, m_cities[i].substr(0, bar));
       if (region > 0) m_out.put(ConvFormat("RegionIdx%d=%d\n", n, region));
-      else ConvPrint(ConvFormat("* warning: cannot find RegionIdx for City%d=%s", n, name.c_str()).c_str());
+      else
+        ConvReport(ConvSeverity::kWarning, ConvCode::kAddress,
+                   ConvFormat("cannot find RegionIdx for City%d=%s", n, name.c_str()));
     }
     m_out.put("[END-Cities]\n\n");
   }
@@ -331,13 +335,14 @@ void PolishWriter::writeRestrictions() {
     const std::vector<std::int32_t> line = ConvLineObjectEdges(m_chart, row);
     if (line.empty()) continue;
     if (line.size() != 2) {
-      ConvPrint(ConvFormat("* warning: No Passage #%d ignored because of edges number: %d", row + 1,
-                           static_cast<int>(line.size())).c_str());
+      ConvReport(
+          ConvSeverity::kWarning, ConvCode::kObject,
+          ConvFormat("No Passage #%d ignored because of edges number: %d", row + 1, static_cast<int>(line.size())));
       continue;
     }
     const std::int32_t f = from(line[0]), v = to(line[0]), t = to(line[1]);
     if (from(line[1]) != v) {
-      ConvPrint(ConvFormat("* warning: No Passage #%d ignored: unclosed", row + 1).c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kObject, ConvFormat("No Passage #%d ignored: unclosed", row + 1));
       continue;
     }
     m_restrictionNodes.insert({f, v, t});
@@ -363,7 +368,7 @@ std::string PolishWriter::roadBlock(std::int32_t row) {
     if (const std::int32_t index = positionIn(m_cities, key)) {
       block += ConvFormat("CityIdx=%d\n", index);
     } else {
-      ConvPrint(ConvFormat("* warning: cannot find CityIdx for Street[%d]", row + 1).c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kAddress, ConvFormat("cannot find CityIdx for Street[%d]", row + 1));
       if (!city.empty()) block += "CityName=" + city + "\n";
       if (!region.empty()) block += "RegionName=" + region + "\n";
       if (!country.empty()) block += "CountryName=" + country + "\n";
@@ -389,7 +394,8 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
   m_out.put(block);
   m_out.put(ConvFormat("RoadID=%d\nData0=", index));
   if (edge.box.xmax - edge.box.xmin < m_shortEdge && edge.box.ymax - edge.box.ymin < m_shortEdge)
-    ConvPrint(ConvFormat("* warning: road edge #%d is too short and may be damaged", index).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kObject,
+               ConvFormat("road edge #%d is too short and may be damaged", index));
   const bool reversed = (signedEdge < 0) != against;
   const std::int32_t n = edge.vertexCount;
   const auto vertex = [&](std::int32_t i) { return edge.vertices[reversed ? n - 1 - i : i]; };
@@ -415,7 +421,8 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
     std::string heights = ConvFormat("KWHLevel0=%d", z[0]);
     for (std::int32_t i = 1; i < n; ++i) heights += ConvFormat(",%d", z[i]);
     m_out.put(heights + "\n");
-    ConvPrint(ConvFormat("* warning: road edge #%d saves heights as extra attribute", index).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kObject,
+               ConvFormat("road edge #%d saves heights as extra attribute", index));
   }
   m_out.put("[END]\n\n");
 }

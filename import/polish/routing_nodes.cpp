@@ -184,7 +184,9 @@ int SeparateRoadNodes(_chart_* chart) {
   if (separated.empty()) return 0;
   std::sort(separated.begin(), separated.end());
   separated.erase(std::unique(separated.begin(), separated.end()), separated.end());
-  ConvPrint(ConvFormat("*** total separated nodes: %d", static_cast<int>(separated.size())).c_str());
-  for (const std::int32_t number : separated) ConvPrint(ConvFormat("*** separated node #%d", number - 1).c_str());
+  ConvReport(ConvSeverity::kError, ConvCode::kObject,
+             ConvFormat("total separated nodes: %d", static_cast<int>(separated.size())));
+  for (const std::int32_t number : separated)
+    ConvReport(ConvSeverity::kError, ConvCode::kObject, ConvFormat("separated node #%d", number - 1));
   return 0;
 }

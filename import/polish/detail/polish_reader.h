@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "convert/conversion_message.h"
 #include "import/polish/object_builder.h"
 #include "import/polish/polish_lists.h"
 #include "import/polish/polish_load.h"
@@ -101,7 +102,11 @@ struct Reader {
   std::vector<std::int32_t> objectNodes;
 
   _chart_* chartOfLevel(int level) const;
+  // A line as it stands (summaries, timings).
   void print(const std::string& text) const;
+  // A message record about the file, and one about the line being read.
+  void report(ConvSeverity severity, ConvCode code, const std::string& text) const;
+  void reportAtLine(ConvSeverity severity, ConvCode code, const std::string& text) const;
 };
 
 // Section headers and Data lines.

@@ -1,7 +1,7 @@
 #pragma once
 // The libraries started for an import test, the built 'city_plan'
 // dictionary found through the program folder, and converter callbacks that
-// record what the converters print and report.
+// record what the converters print and report, as lines and as records.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ namespace import_test {
 // What the converters told the host during one test.
 struct ConverterLog {
   std::vector<std::string> lines;
+  std::vector<ConversionMessage> records;  // what went to the structured sink
   std::vector<std::pair<std::string, std::int32_t>> progressStarts;
   int steps = 0;
   int progressEnabled = 1;
@@ -54,6 +55,7 @@ inline int logPrint(const char* line) {
   activeLog()->lines.emplace_back(line ? line : "");
   return 0;
 }
+inline void logRecord(const ConversionMessage& message) { activeLog()->records.push_back(message); }
 inline int logProgressStart(const char* caption, std::int32_t total) {
   activeLog()->progressStarts.emplace_back(caption ? caption : "", total);
   return 0;
@@ -78,6 +80,7 @@ class ImportTest : public ::testing::Test {
     platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
     activeLog() = &m_log;
     m_job.print = logPrint;
+    m_job.report = logRecord;
     m_job.progressStart = logProgressStart;
     m_job.progressStep = logProgressStep;
     m_job.progressSet = logProgressSet;

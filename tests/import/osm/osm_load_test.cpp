@@ -75,6 +75,38 @@ TEST_F(OsmFileTest, StructureErrors) {
   }
 }
 
+// A damaged file is reported as a record of the file, the parser's line and
+// the byte offset where it stopped, rendered into the line users know.
+TEST_F(OsmFileTest, DamagedFilesAreReportedWithTheirPlace) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string stopsAt;  // the element the parser stops in
+    std::uint64_t line;
+    std::string error;
+  } cases[] = {
+      {"broken XML", "<osm>\n<node id=\"1\" lat=\"47\" lon=\"9\">\n</osm>\n", "</osm>", 3, "mismatched tag"},
+      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), "<node id=\"2\"", 5,
+       "nodes follow ways"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(load(c.text), 0) << c.name;
+    ASSERT_EQ(m_log.records.size(), 1u) << c.name;
+    const ConversionMessage& record = m_log.records[0];
+    EXPECT_EQ(record.severity, ConvSeverity::kFatal) << c.name;
+    EXPECT_EQ(record.code, ConvCode::kDamagedInput) << c.name;
+    EXPECT_EQ(record.file, m_path) << c.name;
+    EXPECT_EQ(record.line, c.line) << c.name;
+    // On the element the parser stopped at, its end included.
+    const std::size_t at = c.text.find(c.stopsAt);
+    EXPECT_GE(record.offset, at) << c.name;
+    EXPECT_LE(record.offset, c.text.find('\n', at)) << c.name;
+    EXPECT_EQ(record.subject, "OSM parser error") << c.name;
+    EXPECT_EQ(record.text, c.error) << c.name;
+    EXPECT_EQ(fatalLine(), "***** OSM parser error at [" + std::to_string(c.line) + "]: " + c.error) << c.name;
+  }
+}
+
 // A tag value of many megabytes is read in time linear in its length: the
 // parser used to scan it again from its start for every block read (a 20 MB
 // value took 25 to 86 s; now about one).

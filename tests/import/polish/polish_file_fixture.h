@@ -32,6 +32,7 @@ class PolishFileTest : public import_test::FileImportTest {
            const std::string& name = "test.mp") {
     closeCharts();
     m_log.lines.clear();
+    m_log.records.clear();
     m_scheme = compileScheme(scheme);
     m_path = write(name, text);
     m_count = LoadPolishMap(m_path.c_str(), m_charts, m_scheme ? &m_scheme->root : nullptr, 10000, flags);

@@ -23,6 +23,35 @@ std::string poiSection(const std::string& data, const std::string& extra = "", c
 
 class PolishLoadTest : public polish_test::PolishFileTest {};
 
+// The damaged lines of a file are records naming the file and the line,
+// each rendered into the line that was printed.
+TEST_F(PolishLoadTest, DamagedLinesAreRecordsOfTheirPlace) {
+  const std::string file = "[IMG ID]\nName=Damaged\nLevels=2\nLevel0=24\nLevel1=22\nLevel10=12\n[END-IMG ID]\n" +
+                           poiSection("Data0=(52.0,21.0)") + poiSection("Data0=garbage");
+  ASSERT_EQ(load(file, kLoadScheme), 1);
+  const struct {
+    ConvSeverity severity;
+    std::uint64_t line;
+    const char* text;
+    const char* printed;
+  } expected[] = {
+      {ConvSeverity::kFatal, 6, "cannot read scale level: Level10=12", "***** [6] cannot read scale level: Level10=12"},
+      {ConvSeverity::kError, 16, "cannot read/translate coordinates", "*** [16] cannot read/translate coordinates"},
+  };
+  std::vector<ConversionMessage> placed;
+  for (const ConversionMessage& record : m_log.records)
+    if (record.line) placed.push_back(record);
+  ASSERT_EQ(placed.size(), std::size(expected));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(placed[i].severity, expected[i].severity) << i;
+    EXPECT_EQ(placed[i].code, ConvCode::kDamagedInput) << i;
+    EXPECT_EQ(placed[i].file, m_path) << i;
+    EXPECT_EQ(placed[i].line, expected[i].line) << i;
+    EXPECT_EQ(placed[i].text, expected[i].text) << i;
+    EXPECT_TRUE(m_log.printed(expected[i].printed)) << expected[i].printed;
+  }
+}
+
 TEST_F(PolishLoadTest, NothingToLoad) {
   const struct {
     const char* name;
