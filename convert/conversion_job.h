@@ -7,10 +7,11 @@
 // and wait cursor of the host; the export's error number, phase counters and
 // per-run writer state; and the failures tests provoke.
 //
-// The host makes one job per conversion and runs the conversion under it
-// (ConversionRun) on the calling thread; the converters reach the job of
-// their thread through the call-throughs of conv_callbacks.h. Two
-// conversions on two threads each report to their own host.
+// The host makes one job per conversion. The readers (Polish, OpenStreetMap)
+// and the Polish writer take it as an argument and hand it down; the export
+// runs under it (ConversionRun) on the calling thread and reaches it through
+// the call-throughs of conv_callbacks.h. Two conversions on two threads each
+// report to their own host.
 
 #include <array>
 #include <cstdint>
@@ -110,7 +111,9 @@ struct ConversionJob {
   std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };
 
-// The running job's clock: its clockMs, else the steady clock.
+// The job's clock: its clockMs, else the steady clock; without a job, the
+// clock of the job the calling thread runs under.
+std::int64_t ConversionClockMs(const ConversionJob& job);
 std::int64_t ConversionClockMs();
 
 // Runs the calling thread's conversions under the job while it lives; the

@@ -217,7 +217,7 @@ int runOnce(const std::string& given, bool withMkgmap) {
   ConversionRun run(job);
   auto start = Clock::now();
   _chart_* chart = nullptr;
-  if (LoadOSM(osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
+  if (LoadOSM(job, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
     std::fprintf(stderr, "LoadOSM failed on %s\n", osm.c_str());
     return 1;
   }

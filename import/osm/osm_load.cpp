@@ -47,17 +47,17 @@ std::string chartPathOf(const std::string& path) {
   return path + ".dcf";
 }
 
-void printTiming(const std::string& path, std::int64_t elapsed) {
+void printTiming(ConversionJob& job, const std::string& path, std::int64_t elapsed) {
   const auto t = static_cast<long long>(elapsed < 0 ? 0 : elapsed);
   const std::string line =
       t >= 3600000 ? ConvFormat("%s -- OSM loading time %lldh%02lld'%02lld\"", path.c_str(), t / 3600000,
                                 (t % 3600000) / 60000, (t % 60000) / 1000)
                    : ConvFormat("%s -- OSM loading time %lld'%02lld\"", path.c_str(), t / 60000, (t % 60000) / 1000);
-  ConvPrint(line.c_str());
+  ConvPrint(job, line.c_str());
 }
 
 void reportNoMemory(const OsmReader& r, const std::string& text) {
-  ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, text).inFile(r.mapping->path));
+  ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, text).inFile(r.mapping->path));
 }
 
 bool allocateTables(OsmReader& r) {
@@ -95,7 +95,7 @@ bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartP
   r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution, kCityPlanId, 0, 0,
                                 0, 0, chartPath.c_str(), error);
   if (!r.chart) {
-    ConvPrint(error.c_str());
+    ConvPrint(r.job, error.c_str());
     return false;
   }
   r.mapping->chart = r.chart;
@@ -145,7 +145,8 @@ bool reserveChart(OsmReader& r) {
   osm_detail::ObjectMaker maker(*r.mapping);
   const std::int32_t descriptor = maker.create(city_plan::kClassMapDescriptor);
   if (descriptor < 0) {
-    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kObject, "cannot create chart description object")
+    ConvReport(r.job,
+               ConversionMessage(ConvSeverity::kFatal, ConvCode::kObject, "cannot create chart description object")
                    .inFile(r.mapping->path));
     return false;
   }
@@ -165,7 +166,7 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
   std::fclose(file);
   file = std::fopen(path, "rb");
   if (!file) {
-    ConvReportCannotOpen(path);
+    ConvReportCannotOpen(r.job, path);
     return false;
   }
   r.resetForPass();
@@ -190,11 +191,11 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
-    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,
-                                 ConvFormat("loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
-                                            static_cast<long long>(r.nodesCounted)))
-                   .inFile(path)
-                   .about("OSM parser error"));
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,
+                                        ConvFormat("loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
+                                                   static_cast<long long>(r.nodesCounted)))
+                          .inFile(path)
+                          .about("OSM parser error"));
     return;
   }
   std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
@@ -208,26 +209,26 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
   if (!finishOsmLoad(r))
-    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
-                   .inFile(path)
-                   .about("OSM loading error"));
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
+                          .inFile(path)
+                          .about("OSM loading error"));
 }
 
 }  // namespace
 
-int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
-            std::uint32_t options, int) {
-  const std::int64_t started = ConversionClockMs();
+int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
+            const double* bounds, std::uint32_t options, int) {
+  const std::int64_t started = ConversionClockMs(job);
   DictHandle* dictionary = cityPlanDictionary();
   if (!dictionary) {
-    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load dictionary 'city_plan'")
-                   .inFile(path ? path : ""));
+    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load dictionary 'city_plan'")
+                        .inFile(path ? path : ""));
     return 0;
   }
-  OsmReader reader(options);
+  OsmReader reader(job, options);
   if (!reader.valid() || !path) return 0;
   reader.mapping->path = path;
-  reader.max24 = RunningConversion().osmMax24;
+  reader.max24 = job.osmMax24;
   if (language && *language) {
     reader.nameKey = reader.mapping->nameKey = lowerKey("name:", language);
     reader.streetKey = reader.mapping->streetKey = lowerKey("addr:street:", language);
@@ -244,21 +245,21 @@ int LoadOSM(const char* path, _chart_** chart, double scale, const char* languag
   }
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    ConvReportCannotOpen(path);
+    ConvReportCannotOpen(job, path);
     return 0;
   }
-  const int previousProgress = ConvEnableProgress((options & kOsmOptProgress) ? 1 : 0);
+  const int previousProgress = ConvEnableProgress(job, (options & kOsmOptProgress) ? 1 : 0);
   try {
     runPasses(reader, file, path, scale);
   } catch (const std::bad_alloc&) {
-    ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
-                   .inFile(path)
-                   .about("OSM loading error"));
+    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
+                        .inFile(path)
+                        .about("OSM loading error"));
   }
   if (file) std::fclose(file);
   if (chart) *chart = reader.chart;
-  printTiming(path, ConversionClockMs() - started);
-  ConvProgressEnd();
-  ConvEnableProgress(previousProgress);
+  printTiming(job, path, ConversionClockMs(job) - started);
+  ConvProgressEnd(job);
+  ConvEnableProgress(job, previousProgress);
   return reader.chart ? 1 : 0;
 }

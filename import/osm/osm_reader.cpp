@@ -69,11 +69,12 @@ bool nameIs(const char* name, const char* lowerName) {
 
 }  // namespace
 
-OsmReader::OsmReader(std::uint32_t loadOptions) : options(loadOptions) {
+OsmReader::OsmReader(ConversionJob& conversion, std::uint32_t loadOptions)
+    : job(conversion), options(loadOptions), progress(conversion) {
   parser = XML_ParserCreate(nullptr);
   nds.reserve(kFirstListCapacity);
   members.reserve(kFirstListCapacity);
-  mapping = std::make_unique<OsmMapping>(tags, loadOptions);
+  mapping = std::make_unique<OsmMapping>(conversion, tags, loadOptions);
   mapping->lineNumber = [this] { return lineNumber(); };
   mapping->byteOffset = [this] { return byteIndex(); };
 }
@@ -105,9 +106,9 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
   for (;;) {
     void* buffer = XML_GetBuffer(parser, block);
     if (!buffer) {
-      ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot allocate buffer")
-                     .inFile(mapping->path)
-                     .about("OSM parser error"));
+      ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot allocate buffer")
+                          .inFile(mapping->path)
+                          .about("OSM parser error"));
       return false;
     }
     const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(block), file);
@@ -119,11 +120,11 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;
       const std::string text = errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText;
-      ConvReport(ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, text)
-                     .inFile(mapping->path)
-                     .atLine(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu)
-                     .atOffset(byteIndex())
-                     .about("OSM parser error"));
+      ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, text)
+                          .inFile(mapping->path)
+                          .atLine(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu)
+                          .atOffset(byteIndex())
+                          .about("OSM parser error"));
       return false;
     }
     if (last) return true;

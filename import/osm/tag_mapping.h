@@ -17,6 +17,7 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
 class DictHandle;
 class OsmTagList;
 
@@ -51,8 +52,10 @@ inline constexpr std::uint32_t osmEntryKind(std::uint32_t entry) { return entry 
 
 // What the tag mapping works on during one load.
 struct OsmMapping {
-  OsmMapping(OsmTagList& tagList, std::uint32_t loadOptions) : tags(tagList), options(loadOptions) {}
+  OsmMapping(ConversionJob& conversion, OsmTagList& tagList, std::uint32_t loadOptions)
+      : job(conversion), tags(tagList), options(loadOptions) {}
 
+  ConversionJob& job;         // what warnings go to
   OsmTagList& tags;           // of the current element
   std::uint32_t options;
   _chart_* chart = nullptr;   // the creating run's chart

@@ -252,10 +252,10 @@ void OsmWarning(const OsmMapping& mapping, const char* format, ...) {
 }
 
 void OsmPrintWarning(const OsmMapping& mapping, const std::string& text) {
-  ConvReport(ConversionMessage(ConvSeverity::kRemark, ConvCode::kGeneral, text)
-                 .inFile(mapping.path)
-                 .atLine(mapping.lineNumber ? mapping.lineNumber() : 0)
-                 .atOffset(mapping.byteOffset ? mapping.byteOffset() : kConvNoOffset));
+  ConvReport(mapping.job, ConversionMessage(ConvSeverity::kRemark, ConvCode::kGeneral, text)
+                              .inFile(mapping.path)
+                              .atLine(mapping.lineNumber ? mapping.lineNumber() : 0)
+                              .atOffset(mapping.byteOffset ? mapping.byteOffset() : kConvNoOffset));
 }
 
 const char* RestrictionText(std::uint32_t code) {

@@ -176,7 +176,8 @@ class ExternalRestrictions {
 
   // A turn of the companion file that cannot be made.
   void report(const std::string& text) const {
-    ConvReport(ConversionMessage(ConvSeverity::kError, ConvCode::kRestriction, text).inFile(m_r.companionPath));
+    ConvReport(m_r.job,
+               ConversionMessage(ConvSeverity::kError, ConvCode::kRestriction, text).inFile(m_r.companionPath));
   }
 
   Reader& m_r;
@@ -190,23 +191,23 @@ ChElementRef signedRef(std::int32_t edge) { return chMakeRef(std::abs(edge), edg
 }  // namespace
 
 void applyExternalRestrictions(Reader& r, _chart_* chart) {
-  ConvProgressStart("Applying extern restricts...", 4);
-  waitCursor(true);
+  ConvProgressStart(r.job, "Applying extern restricts...", 4);
+  waitCursor(r, true);
   ExternalRestrictions restrictions(r, chart);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   restrictions.readFile(r.companionPath);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   restrictions.removeNumbers();
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
 }
 
 void applySectionRestrictions(Reader& r, _chart_* chart) {
-  ConvProgressStart("Applying restricts...", static_cast<std::int32_t>(r.turnPoints.size()) + 2);
-  waitCursor(true);
-  const int separated = SeparateRoadNodes(chart);
+  ConvProgressStart(r.job, "Applying restricts...", static_cast<std::int32_t>(r.turnPoints.size()) + 2);
+  waitCursor(r, true);
+  const int separated = SeparateRoadNodes(r.job, chart);
   if (separated != 0) {
     r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("error processing restricts: %d", separated));
-    ConvProgressEnd();
+    ConvProgressEnd(r.job);
     return;
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> nodes;  // (number + 1, node)
@@ -219,7 +220,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
     }
   } catch (const std::bad_alloc&) {
     r.report(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to process restricts");
-    ConvProgressEnd();
+    ConvProgressEnd(r.job);
     return;
   }
   std::sort(nodes.begin(), nodes.end());
@@ -230,7 +231,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
   const bool useRoads = r.turnRoads.size() == r.turnPoints.size();
   int failures = 0;
   for (std::size_t k = 0; k < r.turnPoints.size(); ++k) {
-    ConvProgressStep();
+    ConvProgressStep(r.job);
     const auto& [a, b, c] = r.turnPoints[k];
     const std::int32_t nodeA = nodeOf(a), nodeB = nodeOf(b), nodeC = nodeOf(c);
     std::int32_t first = 0, second = 0;
@@ -247,7 +248,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
   }
   if (failures > 0)
     r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("cannot apply %d restricts", failures));
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
 }
 
 }  // namespace polish_detail

@@ -205,10 +205,10 @@ void readSecondPass(Reader& r) {
   try {
     while (std::getline(r.file, r.line)) {
       ++r.lineNumber;
-      ConvProgressStep();
+      ConvProgressStep(r.job);
       if (!r.line.empty() && r.line.back() == '\r') r.line.pop_back();
       if (r.line.empty() || r.line[0] == ';') continue;
-      secondPassLine(r.lineNumber);
+      secondPassLine(r);
       readLine(r, section);
     }
   } catch (const std::bad_alloc&) {

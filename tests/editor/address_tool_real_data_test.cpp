@@ -9,6 +9,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "convert/conversion_job.h"
 #include "editor/address_streets.h"
 #include "editor/dialogs/address_tool_dialog.h"
 #include "formats/registry/load_library.h"
@@ -38,7 +39,9 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
   const auto& sample = import_test::sampleOsm();
   if (sample.empty()) GTEST_SKIP() << "bzip2 could not unpack the sample";
   _chart_* city = nullptr;
-  ASSERT_EQ(LoadOSM(sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0), 1);
+  ConversionJob silent;
+  ASSERT_EQ(LoadOSM(silent, sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0),
+            1);
   ASSERT_EQ(doc->AddChart(city, nullptr), 1);
   doc->SetActiveChart(city);
 

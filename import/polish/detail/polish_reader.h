@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "convert/conversion_job.h"
 #include "convert/conversion_message.h"
 #include "import/polish/object_builder.h"
 #include "import/polish/polish_lists.h"
@@ -55,7 +56,10 @@ struct TypeEntries {
 };
 
 struct Reader {
+  explicit Reader(ConversionJob& conversion) : job(conversion) {}
+
   // Arguments.
+  ConversionJob& job;  // what the load reports to and asks of its host
   std::string path;
   const DictNode* scheme = nullptr;
   double scale = 10000;
@@ -136,9 +140,8 @@ std::string companionPathOf(const std::string& path);
 // The templates of a type node ("poi_%04X" ...), made on first use.
 const TypeEntries& entriesOf(Reader& r, const std::string& typeName);
 // Hooks.
-std::int64_t clockMs();
-void waitCursor(bool on);
-void secondPassLine(std::int32_t lineNumber);
+void waitCursor(const Reader& r, bool on);
+void secondPassLine(const Reader& r);
 
 inline constexpr std::int32_t kAddressMarker = 19171107;
 inline constexpr std::int32_t kClassAddress = 60020;

@@ -71,7 +71,7 @@ void runConversion(JobConversion* c) {
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   ConversionRun run(job);
   _chart_* chart = nullptr;
-  c->loaded = LoadOSM(c->osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
+  c->loaded = LoadOSM(job, c->osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   if (c->loaded != 1) return;
   const std::string bin = (kwtest::binaryDir() / "bin").string();
   char message[DICT_ERROR_TEXT_SIZE] = "";

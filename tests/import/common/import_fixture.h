@@ -4,11 +4,9 @@
 // record what the converters print and report, as lines and as records.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,10 +84,8 @@ class ImportTest : public ::testing::Test {
     m_job.progressSet = logProgressSet;
     m_job.progressEnd = logProgressEnd;
     m_job.enableProgress = logEnableProgress;
-    m_run.emplace(m_job);
   }
   void TearDown() override {
-    m_run.reset();
     activeLog() = nullptr;
     platform::win::setProgramFolderForTesting({});
     Load_Exit();
@@ -100,8 +96,8 @@ class ImportTest : public ::testing::Test {
   static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
 
   ConverterLog m_log;
+  // Handed to the readers and the writer: they report to no other job.
   ConversionJob m_job;
-  std::optional<ConversionRun> m_run;
 };
 
 // An import test over a working chart on the 'city_plan' dictionary, made

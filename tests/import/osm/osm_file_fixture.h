@@ -26,7 +26,7 @@ class OsmFileTest : public import_test::FileImportTest {
     m_log.lines.clear();
     m_log.records.clear();
     m_path = write(name, text);
-    return LoadOSM(m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0);
+    return LoadOSM(m_job, m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0);
   }
   void closeChart() {
     if (m_chart) Load_CloseChart(m_chart);

@@ -9,6 +9,8 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "import/osm/osm_finalize.h"
+#include "import/osm/osm_reformat.h"
 #include "import/osm/tag_mapping.h"
 #include "tests/import/osm/osm_file_fixture.h"
 
@@ -136,8 +138,34 @@ TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
   EXPECT_EQ(points, 1);
 }
 
+// The load, the reformatting and the finishing report to the job they are
+// handed, never to a job the thread happens to run under.
+TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
+  std::vector<std::string> bystander;
+  ConversionJob other;
+  other.print = [&bystander](const char* line) {
+    bystander.emplace_back(line);
+    return 0;
+  };
+  other.progressStart = [&bystander](const char* caption, std::int32_t) {
+    bystander.emplace_back(caption);
+    return 0;
+  };
+  ConversionRun run(other);
+  const std::string text = osmFile(node(1, 47, 9, tag("amenity", "cafe")) + node(2, 47.001, 9.001) +
+                                   way(5, {1, 2}, tag("highway", "residential") + tag("name", "Main")));
+  ASSERT_EQ(load(text, kAllLoaded | kOsmOptProgress), 1);
+  const int noTowns[4] = {};
+  EXPECT_EQ(FinalizeOSM(m_job, m_chart, noTowns, 0, 0, 0), 0);
+  EXPECT_EQ(ReformatOSM(m_job, m_path.c_str(), (m_folder / "copy.osm").c_str()), 0);
+  EXPECT_EQ(load("<osm><node></osm>"), 0);
+  EXPECT_TRUE(bystander.empty()) << bystander.front();
+  EXPECT_TRUE(m_log.printedPrefix("***** OSM parser error at [1]"));
+  EXPECT_FALSE(m_log.progressStarts.empty());
+}
+
 TEST_F(OsmFileTest, MissingFileAndProgressState) {
-  EXPECT_EQ(LoadOSM((m_folder / "missing.osm").c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
+  EXPECT_EQ(LoadOSM(m_job, (m_folder / "missing.osm").c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
   EXPECT_TRUE(m_log.printed("***** cannot open file " + (m_folder / "missing.osm").string()));
   m_log.progressEnabled = 1;
   m_log.progressStarts.clear();

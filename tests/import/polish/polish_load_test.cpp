@@ -52,6 +52,22 @@ TEST_F(PolishLoadTest, DamagedLinesAreRecordsOfTheirPlace) {
   }
 }
 
+// The reader reports to the job it is handed, never to a job the thread
+// happens to run under.
+TEST_F(PolishLoadTest, TheReaderReportsOnlyToTheJobItIsGiven) {
+  std::vector<std::string> bystander;
+  ConversionJob other;
+  other.print = [&bystander](const char* line) {
+    bystander.emplace_back(line);
+    return 0;
+  };
+  ConversionRun run(other);
+  ASSERT_EQ(load(header() + poiSection("Data0=garbage") + poiSection("Data0=(52.0,21.0)"), kLoadScheme), 1);
+  EXPECT_TRUE(bystander.empty()) << bystander.front();
+  EXPECT_TRUE(m_log.printedPrefix("*** [")) << "the damaged line";
+  EXPECT_TRUE(m_log.printedPrefix("Level ")) << "the summary";
+}
+
 TEST_F(PolishLoadTest, NothingToLoad) {
   const struct {
     const char* name;
@@ -73,7 +89,7 @@ TEST_F(PolishLoadTest, MissingFileAndDictionary) {
   _chart_* charts[kPolishChartSlots] = {};
   const std::string missing = (m_folder / "absent.mp").string();
   const auto scheme = polish_test::compileScheme(kLoadScheme);
-  EXPECT_EQ(LoadPolishMap(missing.c_str(), charts, &scheme->root, 0, 0), 0);
+  EXPECT_EQ(LoadPolishMap(m_job, missing.c_str(), charts, &scheme->root, 0, 0), 0);
   EXPECT_TRUE(m_log.printed("***** cannot open file " + missing));
   EXPECT_EQ(load(header() + poiSection("Data0=(52.0,21.0)"),
                  "dictionary { string name \"no_such_dictionary\"; int4 version 64999; }\n" + std::string(kLoadScheme)),
