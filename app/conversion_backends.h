@@ -1,8 +1,8 @@
 #pragma once
 // The readers and the writer the main document converts with, as calls a
 // test can replace: the Polish reader, the OpenStreetMap reader, the
-// packaged-map writer and its size estimate. The readers get the job of the
-// document run that calls them; the writer runs under it.
+// packaged-map writer and its size estimate. Each gets the job of the
+// document run that calls it.
 
 #include <cstdint>
 #include <functional>
@@ -43,7 +43,7 @@ struct ConversionBackends {
                     const double* bounds, std::uint32_t options, int extra)>
       loadOsm;
   // 1 when the package was written without error.
-  std::function<int(const QnmWriteRequest& request)> saveQnm;
+  std::function<int(ConversionJob& job, const QnmWriteRequest& request)> saveQnm;
   std::function<std::uint32_t(const _chart_* chart)> estimateChartSize;
 };
 

@@ -313,8 +313,7 @@ int ApplicationProc::RunSeparateScaleLevels() {
     return 0;
   }
   ConversionJob job = document->ConverterJob();
-  ConversionRun run(job);
-  PushInt(QNMScaleLevels(chart, GetChartOutputObject(chart), value));
+  PushInt(QNMScaleLevels(job, chart, GetChartOutputObject(chart), value));
   return 0;
 }
 

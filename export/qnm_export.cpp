@@ -482,7 +482,7 @@ bool QnmExport::prepareScaleLevels() {
   if (!upper.empty() && !reload(upper, "Clearing upper scale levels ...")) return false;
   if (!(m_flags & export_options::kOverviewOnly)) {
     if (!m_steps.scaleLevels) return missing("QNMScaleLevels"), false;
-    if (m_steps.scaleLevels(m_chart, m_graph, m_flags) != 0) return false;
+    if (m_steps.scaleLevels(RunningConversion(), m_chart, m_graph, m_flags) != 0) return false;
   }
   timing("TP Separating scale levels: %d ms");
   return true;
@@ -884,12 +884,13 @@ bool QnmExport::settlePackage(bool complete) {
 
 }  // namespace
 
-int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
-            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
-            std::uint32_t flags) {
+int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
+            const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
+            int gridInfRouter, std::uint32_t flags) {
   if (chart == nullptr || outputPath == nullptr) return 0;
+  // The export's steps reach the job through the thread's run.
+  ConversionRun run(job);
   return QnmExport(chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded, gridInfRouter,
                    flags)
       .run();
 }
-

@@ -509,7 +509,9 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
   return 0;
 }
 
-int QNMScaleLevels(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
+int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
+  // The separation's steps reach the job through the thread's run.
+  ConversionRun conversion(job);
   SetExportErrorNumber(0);
   if (!chart || !chart->featureTable || !chart->topology.tables) return 3;
   ScaleLevelSettings settings;

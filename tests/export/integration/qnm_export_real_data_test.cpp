@@ -70,8 +70,8 @@ TEST_F(QnmExportRealData, TheSampleRegionBecomesACheckedPackage) {
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
   ASSERT_NE(rules, nullptr) << message;
   const std::string package = (folder / "liechtenstein.qnm").string();
-  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, kGridInfRouter,
-                             kBatchFlags);
+  const int result = SaveQNM(m_job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
+                             kGridInfRouter, kBatchFlags);
   Dict_FreeTree(rules);
   GraphDict_Close(library);
   ASSERT_EQ(result, 1) << ::testing::PrintToString(m_record.lines);

@@ -54,7 +54,7 @@ TEST_F(ScaleLevelsRealData, TheSampleRegionSeparatesIntoLevels) {
   ASSERT_FALSE(displayBefore.empty());
   const std::int32_t objectsBefore = ch_FeatureCount(table);
 
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0) << (m_record.lines.empty() ? "" : m_record.lines.back());
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0) << (m_record.lines.empty() ? "" : m_record.lines.back());
   table = chart->featureTable;
   std::map<int, int> levels;
   int formerLevels = 0;
