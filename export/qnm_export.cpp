@@ -222,7 +222,7 @@ class QnmExport {
 bool QnmExport::checkDictionary() {
   DictHandle* first = ch_ChartDictionary(table(), 0);
   if (first == nullptr || ch_ChartDictionary(table(), 1) != nullptr || Dict_GetVersion(first) % 10 != 3) {
-    ConvPrint("***** unsupported dictionary, Zazo Zeva required");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, "unsupported dictionary, Zazo Zeva required");
     return false;
   }
   return true;
@@ -329,7 +329,8 @@ void QnmExport::readDescriptionAndEmbed() {
   m_description = ReadCatalogueDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
   if (m_description.uniqueId == 0 && m_steps.mapUniqueId) {
     m_description.uniqueId = UniqueIdOf(m_final, m_description, m_steps.mapUniqueId);
-    ConvPrint(ConvFormat("* warning: assigned map unique ID %u", m_description.uniqueId).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("assigned map unique ID %u", m_description.uniqueId));
   }
   timing("TP Analysing: %d ms");
   ConvProgressStart("Embedding graphic library ...", 1);
@@ -338,9 +339,9 @@ void QnmExport::readDescriptionAndEmbed() {
   static const char* const kKindNames[] = {"text", "point", "line", "area"};
   for (int kind = kTextKind; kind <= kAreaKind; ++kind)
     if (m_priorities[kind].range() >= kPriorityRangeLimit)
-      ConvPrint(ConvFormat("* warning: %s priority range too big (%d - %d)", kKindNames[kind], m_priorities[kind].min,
-                           m_priorities[kind].max)
-                    .c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%s priority range too big (%d - %d)", kKindNames[kind], m_priorities[kind].min,
+                            m_priorities[kind].max));
   ConvProgressStep();
 }
 
@@ -667,7 +668,8 @@ bool QnmExport::saveLayers() {
   if (m_flags & export_options::kSwap) {
     removeExportFile(swapPath);
     if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0) {
-      ConvPrint(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str()).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+                 ConvFormat("errorcode=%d saving %s", code, swapPath.c_str()));
       m_swapFailed = true;
       return false;
     }
@@ -702,10 +704,13 @@ void QnmExport::saveAddresses() {
       Load_CloseChart(router);
       if (result != kAddressesSaved) {
         SetExportErrorNumber(kErrorAddressFile);
-        ConvPrint(result == kAddressesNoMemory ? "***** cannot create address file: no memory"
-                  : result == kAddressesNone
-                      ? "*** cannot create address file, no proper addresses"
-                      : ConvFormat("*** cannot create address file, errorcode=%d", result).c_str());
+        if (result == kAddressesNoMemory)
+          ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot create address file: no memory");
+        else if (result == kAddressesNone)
+          ConvReport(ConvSeverity::kError, ConvCode::kGeneral, "cannot create address file, no proper addresses");
+        else
+          ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+                     ConvFormat("cannot create address file, errorcode=%d", result));
       } else {
         AddPackageMember(m_output, path, kErrorAddAddressFile);
       }
@@ -876,8 +881,8 @@ bool QnmExport::settlePackage(bool complete) {
   std::error_code failed;
   fs::rename(m_output, m_final, failed);
   if (!failed) return true;
-  ConvPrint(ConvFormat("***** cannot move %s to %s: %s", m_output.c_str(), m_final.c_str(), failed.message().c_str())
-                .c_str());
+  ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+             ConvFormat("cannot move %s to %s: %s", m_output.c_str(), m_final.c_str(), failed.message().c_str()));
   removeExportFile(m_output);
   return false;
 }

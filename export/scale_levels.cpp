@@ -332,9 +332,9 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
     if (element == 0) {
       const bool line = kind == kChKindLine;
       SetExportErrorNumber(line ? 29 : 30);
-      ConvPrint(ConvFormat(line ? "*** cannot copy and optimize contour #%d" : "*** cannot copy and optimize area #%d",
-                           chRefIndex(geometry))
-                    .c_str());
+      ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+                 ConvFormat(line ? "cannot copy and optimize contour #%d" : "cannot copy and optimize area #%d",
+                            chRefIndex(geometry)));
       ch_DeleteFeature(m_chart, copyRow);
       return -1;
     }
@@ -367,7 +367,7 @@ int ScaleLevelRun::run() {
     m_rows.reserve(static_cast<std::size_t>(std::max(m_table->rowCount, 0)));
   } catch (const std::bad_alloc&) {
     SetExportErrorNumber(26);
-    ConvPrint("***** not enough memory to separate scale levels");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
     return 1;
   }
   ch_Compact(m_chart, kChCompactKeepOrder | kChCompactFeaturesOnly);
@@ -377,11 +377,13 @@ int ScaleLevelRun::run() {
   if (!analyse()) {
     ConvProgressEnd();
     if (m_tooManyLevels) {
-      ConvPrint(ConvFormat("***** QNMScaleLevels: more than %d display levels in use", kMostDisplayLevels).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral,
+                 ConvFormat("QNMScaleLevels: more than %d display levels in use", kMostDisplayLevels));
       return 1;
     }
     SetExportErrorNumber(27);
-    ConvPrint("*** dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)");
+    ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+               "dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)");
     return 3;
   }
   ConvProgressStart("Processing scale levels ...", static_cast<std::int32_t>(m_rows.size()));
@@ -396,7 +398,7 @@ int ScaleLevelRun::run() {
     memo.size(t.edges.count, t.lines.count, t.areas.count);
   } catch (const std::bad_alloc&) {
     SetExportErrorNumber(28);
-    ConvPrint("***** not enough memory to separate scale levels");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
     return fail(1);
   }
   ConvProgressStart("Separating scale levels...", static_cast<std::int32_t>(2 * m_copies.size()));
@@ -431,7 +433,7 @@ int ScaleLevelRun::run() {
     if (made < 0) return fail(1);
     if (made == 0) {
       SetExportErrorNumber(26);
-      ConvPrint("***** not enough memory to separate scale levels");
+      ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
       return fail(1);
     }
   }
@@ -457,7 +459,8 @@ int readScaleLevelSettings(ScaleLevelSettings& settings) {
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::int32_t wrong = 0, previous = 0;
   if (ParseScaleLevelSettings(text, settings, &wrong, &previous) == 0) return 0;
-  ConvPrint(ConvFormat("***** QNMScaleLevels: wrong scale value %d after %d", wrong, previous).c_str());
+  ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral,
+             ConvFormat("QNMScaleLevels: wrong scale value %d after %d", wrong, previous));
   return 2;
 }
 
