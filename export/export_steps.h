@@ -59,6 +59,7 @@ struct ExportSteps {
 ExportSteps BuiltExportSteps();
 // Whether every step is there.
 bool ExportStepsComplete(const ExportSteps& steps);
-// The steps in use: the running conversion job's (a test's), else the
-// steps of this build.
+// The steps in use: the job's (a test's), else the steps of this build;
+// without a job, those of the job the calling thread runs under.
+const ExportSteps& CurrentExportSteps(const ConversionJob& job);
 const ExportSteps& CurrentExportSteps();
