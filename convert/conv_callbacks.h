@@ -4,10 +4,10 @@
 // or the host goes through the callback slots of their conversion job
 // (conversion_job.h).
 //
-// Each call-through comes in two forms. The first takes the job: the readers
-// and the Polish writer are handed their job by the host and pass it on. The
-// second serves the job the calling thread runs under (ConversionRun): the
-// export still reaches its job that way.
+// Each call-through comes in two forms. The first takes the job: the readers,
+// the Polish writer and the export driver are handed their job and pass it
+// on. The second serves the job the calling thread runs under
+// (ConversionRun): the export's steps still reach their job that way.
 //
 // Message lines (one per ConvPrint, no line break) begin "***** " for a
 // fatal condition that ends the conversion, "*** " for an error in one object

@@ -7,11 +7,13 @@
 // and wait cursor of the host; the export's error number, phase counters and
 // per-run writer state; and the failures tests provoke.
 //
-// The host makes one job per conversion. The readers (Polish, OpenStreetMap)
-// and the Polish writer take it as an argument and hand it down; the export
-// runs under it (ConversionRun) on the calling thread and reaches it through
-// the call-throughs of conv_callbacks.h. Two conversions on two threads each
-// report to their own host.
+// The host makes one job per conversion and passes it to the converter's
+// entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
+// export driver and the scale-level separation hand it down; the export's
+// steps still reach it through the thread: the export's entry points run
+// them under it (ConversionRun), and they use the call-throughs of
+// conv_callbacks.h without a job. Two conversions on two threads each report
+// to their own host.
 
 #include <array>
 #include <cstdint>
