@@ -4,7 +4,7 @@
 // each one's time, throughput and peak resident memory, and the ratio.
 //
 //   qc_map [QNM_QC path] [unzip path]
-// Goal: QNM_QC at most 3 x the time of unzip -t.
+// Goal: QNM_QC at most 1.5 x the time of unzip -t.
 
 #include <unistd.h>
 
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
               ours.peakKb, ours.status);
   std::printf("unzip -t  %.2f s, %.1f MB/s, peak %ld KiB (exit %d)\n", theirs.seconds, megabytes / theirs.seconds,
               theirs.peakKb, theirs.status);
-  std::printf("ratio     %.2f (goal <= 3)\n", ours.seconds / theirs.seconds);
+  std::printf("ratio     %.2f (goal <= 1.5)\n", ours.seconds / theirs.seconds);
   if (!std::getenv("QC_MAP_KEEP")) fs::remove_all(folder);
   return ours.status == 0 && theirs.status == 0 ? 0 : 1;
 }
