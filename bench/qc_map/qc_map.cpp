@@ -92,7 +92,7 @@ std::string routeIndex(std::uint32_t edges) {
   for (const std::string& text : {std::string("Bench"), std::string("Bench map"), std::string("")})
     bytes += kwtest::u16Bytes(static_cast<std::uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
   return bytes + kwtest::u16Bytes(1) + kwtest::u16Bytes(1) + kwtest::u32Bytes(50000) + kwtest::u16Bytes(1251) +
-         kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
+         kwtest::u32Bytes(edges) + kwtest::u32Bytes(0) + std::string(24 * std::size_t(edges) + 20, '\0');
 }
 
 bool writeMap(const fs::path& path) {
