@@ -11,6 +11,7 @@
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "platform/ui/message_box.h"
+#include "workspace/resource.h"
 
 using editor::UndoSnapshot;
 
@@ -126,7 +127,12 @@ void DraskEditorDoc::afterUndoOrRedo() {
     if (QueriedSet(set).inUse) RefreshQueriedGroup(set);
   }
   if (DraskEditorTree* tree = GetEditorTree()) tree->ReexpandItems();
+  // The restored records replaced those the chart's drawing was built on:
+  // it is built again before the views draw, and every view hears that
+  // anything may have changed.
+  UpdateChartPresentation(chart);
   RedrawViews(1);
+  UpdateAllViews(nullptr, kHintScriptChanges, nullptr);
 }
 
 int DraskEditorDoc::Undo() {

@@ -5,10 +5,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QAbstractButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
+#include "workspace/resource.h"
+#include "tests/app/walkthrough_support.h"
+#include "tests/common/test_paths.h"
 #include "tests/app/window_session_fixture.h"
 
 namespace app {
@@ -37,6 +43,51 @@ TEST_F(WorkbenchSeams, TheMapHasTheKeysAtTheStartSoTheScaleBoxFollowsTheView) {
   const QString typed = window().ScaleBox()->currentText();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
   EXPECT_EQ(window().ScaleBox()->currentText().toStdString(), typed.toStdString());
+}
+
+// An object's attributes changed through its dialog, undone and redone: the
+// cell is drawn again each time, not a blank view made before its drawing was
+// brought up to date.
+TEST_F(WorkbenchSeams, AnS57CellStaysDrawnThroughAnObjectEditItsUndoAndRedo) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const auto cell = kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000";
+  ASSERT_TRUE(m_session->OpenFile(cell.string()));
+  _chart_* chart = document().GetActiveChart();
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_EQ(document().DoViewCommand(kCmdOriginalScale, nullptr), 1);
+  const QImage before = grabView();
+  const app_test::ColourShares shown = app_test::SharesOf(before, before.rect());
+  ASSERT_GT(shown.land, 0.2);
+  const std::int32_t row = app_test::FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+  ASSERT_GE(row, 0);
+
+  bool answered = false;
+  QTimer::singleShot(0, [&answered] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answered = true;
+    app_test::TypeAttribute(dialog, app_test::kObjnam, "Renamed");
+    dialog->findChild<QAbstractButton*>("1")->click();
+  });
+  document().EditFoundObjectAttributes(row);
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(app_test::BuoyName(chart, row), "Renamed");
+  // What the view shows now, without drawing it anew.
+  const auto expectDrawn = [&](const char* after) {
+    QApplication::processEvents();
+    const QImage now = m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const app_test::ColourShares still = app_test::SharesOf(now, now.rect());
+    EXPECT_NEAR(still.land, shown.land, 0.02) << after;
+    EXPECT_NEAR(still.water, shown.water, 0.02) << after;
+  };
+  expectDrawn("the dialog");
+  window().UpdateCommandUi();
+  ASSERT_TRUE(window().ExecuteCommand(723));
+  EXPECT_EQ(app_test::BuoyName(chart, row), "Commencement Bay Shoal Lighted Buoy A");
+  expectDrawn("undo");
+  ASSERT_TRUE(window().ExecuteCommand(724));
+  EXPECT_EQ(app_test::BuoyName(chart, row), "Renamed");
+  expectDrawn("redo");
 }
 
 }  // namespace

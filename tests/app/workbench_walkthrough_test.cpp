@@ -33,14 +33,21 @@
 
 #include "app/conversion_backends.h"
 #include "app/frame_ids.h"
+#include "app/found_list_pane.h"
 #include "app/main_status_bar.h"
+#include "editor/dialogs/obj_attributes.h"
 #include "app/torvane_tree.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
 #include "support/geodesy/projection_ops.h"
 #include "platform/ui/file_dialog.h"
+#include "tests/app/walkthrough_support.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/unicode_list.h"
 
 // Texts in failure messages read as texts.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -52,7 +59,12 @@ namespace fs = std::filesystem;
 
 constexpr int kCmdZoomIn = 1609;
 constexpr int kCmdStepBack = 1605;
+constexpr int kCmdUndo = 723;
+constexpr int kCmdRedo = 724;
+
 namespace ui = platform::ui;
+using namespace app_test;
+
 
 fs::path GrabFolder() {
   const char* chosen = std::getenv("WALKTHROUGH_GRABS");
@@ -63,28 +75,6 @@ fs::path GrabFolder() {
 
 fs::path ChartCell() { return kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000"; }
 
-// Colour classes of the day palette as the chart draws them: water is blue
-// above red, land is a yellowish brown (red well above blue).
-bool IsWater(QRgb c) { return qBlue(c) > qRed(c) + 20 && qBlue(c) > 150; }
-bool IsLand(QRgb c) { return qRed(c) > qBlue(c) + 60 && qGreen(c) > qBlue(c) + 20 && qRed(c) > 120; }
-
-struct ColourShares {
-  double water = 0;
-  double land = 0;
-};
-
-ColourShares SharesOf(const QImage& image, const QRect& rect) {
-  const QRect inside = rect.intersected(image.rect());
-  int water = 0, land = 0;
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      const QRgb c = image.pixel(x, y);
-      water += IsWater(c);
-      land += IsLand(c);
-    }
-  const double total = std::max(1, inside.width() * inside.height());
-  return {water / total, land / total};
-}
 
 // The share of pixels where two grabs of the same size differ.
 double ChangedShare(const QImage& a, const QImage& b) {
@@ -184,13 +174,19 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   // What the test does once the next modal dialog or popup menu is up: the
   // dialog is answered while the window's modal loop runs. Fails the step when
   // none comes within ten seconds.
-  void WhenModalOpens(std::function<void(QWidget*)> answer) {
+  void WhenPopupOpens(std::function<void(QWidget*)> answer) {
+    WhenUp([] { return QApplication::activePopupWidget(); }, std::move(answer));
+  }
+  void WhenDialogOpens(std::function<void(QDialog*)> answer) {
+    WhenUp([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); },
+           [answer = std::move(answer)](QWidget* up) { answer(static_cast<QDialog*>(up)); });
+  }
+  void WhenUp(std::function<QWidget*()> which, std::function<void(QWidget*)> answer) {
     auto deadline = std::make_shared<QElapsedTimer>();
     deadline->start();
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, answer = std::move(answer), deadline, poll] {
-      QWidget* up = QApplication::activePopupWidget();
-      if (!up) up = QApplication::activeModalWidget();
+    *poll = [this, which = std::move(which), answer = std::move(answer), deadline, poll] {
+      QWidget* up = which();
       if (up && up->isVisible()) {
         answer(up);
         *poll = nullptr;
@@ -219,6 +215,53 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       }
     menu->close();
     ADD_FAILURE() << "no popup item " << id;
+  }
+
+  // The feature's point is dragged to the middle of the view with the middle
+  // button when it lies outside; its pixel.
+  QPoint BringIntoView(_chart_* chart, std::int32_t row) {
+    TorvaneView* map = m_session->MapView();
+    const QRect inner = map->rect().adjusted(60, 60, -60, -60);
+    const ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
+    const ChNodeRecord& node = chart->topology.tables->nodes.records[feature->geomRef >> 8];
+    _xy_ at = document().ChartPointToView({node.x, node.y}, chart);
+    if (!inner.contains(at.x, at.y)) {
+      const QPoint middle = map->rect().center();
+      const QPoint grip = middle + (QPoint(at.x, at.y) - middle) / 2;
+      const QPoint drop = middle + (middle - QPoint(at.x, at.y)) / 2;
+      QTest::mousePress(map, Qt::MiddleButton, {}, grip);
+      for (int step = 1; step <= 4; ++step) QTest::mouseMove(map, grip + (drop - grip) * step / 4);
+      QTest::mouseRelease(map, Qt::MiddleButton, {}, drop);
+      QApplication::processEvents();
+      at = document().ChartPointToView({node.x, node.y}, chart);
+    }
+    EXPECT_TRUE(inner.contains(at.x, at.y)) << at.x << "," << at.y;
+    return {at.x, at.y};
+  }
+
+  // The found list's item whose text holds the text, searched depth first.
+  static QModelIndex FoundItem(CFoundList& pane, const QString& text) {
+    auto& model = *pane.GetTreeView()->Model();
+    std::function<QModelIndex(const QModelIndex&)> search = [&](const QModelIndex& parent) -> QModelIndex {
+      for (int i = 0; i < model.rowCount(parent); ++i) {
+        const QModelIndex item = model.index(i, 0, parent);
+        if (QString::fromStdU16String(model.ItemText(item)).contains(text)) return item;
+        pane.GetTreeView()->expand(item);
+        if (const QModelIndex inside = search(item); inside.isValid()) return inside;
+      }
+      return {};
+    };
+    return search({});
+  }
+
+
+  // The value the found list's attribute list shows in the named row.
+  static std::string ShownAttribute(CFoundList& pane, const std::string& name) {
+    QApplication::processEvents();
+    auto& rows = pane.GetAttributeList()->GetListCtrl();
+    for (int i = 0; i < rows.GetItemCount(); ++i)
+      if (rows.GetItemText(i, 0).rfind(name, 0) == 0) return rows.CellText(rows.model()->index(i, 1)).toStdString();
+    return "(no row " + name + ")";
   }
 
   // The map view as it is drawn now.
@@ -267,7 +310,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
     CChartListView* list = m_session->ChartListView();
     const QRect row = list->visualRect(list->model()->index(0, 0));
-    WhenModalOpens([](QWidget* popup) { ChoosePopupItem(popup, CChartListView::kCmdOriginalScale); });
+    WhenPopupOpens([](QWidget* popup) { ChoosePopupItem(popup, CChartListView::kCmdOriginalScale); });
     QContextMenuEvent menuKey(QContextMenuEvent::Mouse, row.center(), list->viewport()->mapToGlobal(row.center()));
     QApplication::sendEvent(list->viewport(), &menuKey);
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
@@ -322,6 +365,57 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     m_session->MapView()->setFocus();
     window().UpdateCommandUi();
     EXPECT_EQ(window().ScaleBox()->currentText(), "1 : 7 500");
+  }
+  {
+    SCOPED_TRACE("step 3: a buoy's name through its object dialog, undone and redone");
+    _chart_* chart = ActiveChart();
+    const std::int32_t row = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+    ASSERT_GE(row, 0) << "the cell's buoy";
+    const QPoint buoy = BringIntoView(chart, row);
+    QTest::mouseClick(m_session->MapView(), Qt::LeftButton, {}, buoy);
+    QApplication::processEvents();
+    // The found list names the buoy under the clicked chart.
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Found List"));
+    const QImage before = ViewGrab();
+    SaveStepGrab("3-buoy-clicked");
+    CFoundList& found = *m_session->FoundListPane();
+    const QModelIndex item = FoundItem(found, QString("[%1] Buoy").arg(row + 1, 5, 10, QChar('0')));
+    ASSERT_TRUE(item.isValid()) << "the found list lists the buoy";
+
+    // Its context menu's "Edit attributes" opens the object dialog.
+    bool dialogSeen = false;
+    WhenPopupOpens([](QWidget* popup) { ChoosePopupItem(popup, CFoundList::kCmdEditAttributes); });
+    WhenDialogOpens([&dialogSeen](QDialog* dialog) {
+      dialogSeen = true;
+      EXPECT_EQ(dialog->objectName(), "501");
+      TypeAttribute(dialog, kObjnam, "Shoal Buoy Alpha");
+      auto* ok = dialog->findChild<QAbstractButton*>("1");
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    CtxFoundTreeView* tree = found.GetTreeView();
+    tree->scrollTo(item);
+    const QRect itemRect = tree->visualRect(item);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, itemRect.center(), tree->viewport()->mapToGlobal(itemRect.center()));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(BuoyName(chart, row), "Shoal Buoy Alpha");
+    const QImage renamed = ViewGrab();
+    SaveStepGrab("3-buoy-renamed");
+    EXPECT_LT(ChangedShare(before, renamed), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Shoal Buoy Alpha") << "the found list shows the new name";
+
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdUndo));
+    EXPECT_EQ(BuoyName(chart, row), "Commencement Bay Shoal Lighted Buoy A");
+    EXPECT_LT(ChangedShare(ViewGrab(), before), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Commencement Bay Shoal Lighted Buoy A");
+    SaveStepGrab("3-undone");
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(kCmdRedo));
+    EXPECT_EQ(BuoyName(chart, row), "Shoal Buoy Alpha");
+    EXPECT_LT(ChangedShare(ViewGrab(), renamed), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Shoal Buoy Alpha");
+    SaveStepGrab("3-redone");
   }
 }
 
