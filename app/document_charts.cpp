@@ -91,6 +91,7 @@ _chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
   _chart_* old = GetActiveChart();
   if (chart == old) return nullptr;
   if (m_measuringTool) m_measuringTool->reject();
+  CloseAddressTool();
   // Each chart carries its own modified state in its change counter.
   if (old && old->featureTable) old->featureTable->changeCounter = IsModified() ? 1 : 0;
   DraskEditorDoc::SetActiveChart(chart);

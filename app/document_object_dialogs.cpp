@@ -2,8 +2,14 @@
 // document's hooks answered by the real dialogs and the script host.
 
 #include "app/torvane_doc.h"
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "appcore/shell/settings_store.h"
 #include "chart/model/chart_dictionaries.h"
+#include "editor/address_matching.h"
 #include "editor/dialogs/add_object_dialog.h"
+#include "editor/dialogs/address_tool_dialog.h"
 #include "editor/dialogs/filtered_dialog.h"
 #include "editor/dialogs/found_dialog.h"
 #include "editor/dialogs/link_dialog.h"
@@ -53,6 +59,63 @@ int TorvaneDoc::ChooseFoundObject(const std::vector<std::uint32_t>& entries, con
   DraskEdiFoundDlg chooser(this, popup ? nullptr : caption, entries, 0, nullptr, false, false,
                            script::win32::mainWindow());
   return chooser.exec() == 1 ? chooser.ChosenPosition() : -1;
+}
+
+namespace {
+
+constexpr const char* kSettingsSection = "Settings";
+// Where the address tool last closed, for the run of the program.
+QPoint& addressToolPosition() {
+  static QPoint position(-32000, -32000);
+  return position;
+}
+
+}  // namespace
+
+void TorvaneDoc::OpenAddressTool(std::int32_t row) {
+  CloseAddressTool();
+  if (!script::win32::canAskUser() || !GetActiveChart()) return;
+  appcore::SettingsStore& settings = appcore::AppSettings();
+  bool autoIgnore = AddressToolDlg::AutoIgnore();
+  int range = AddressToolDlg::RangeChoice();
+  editor::UnpackToolOptions(
+      settings.readInt(kSettingsSection, "AddrToolOpts", editor::PackToolOptions(autoIgnore, range)), autoIgnore, range);
+  AddressToolDlg::AutoIgnore() = autoIgnore;
+  AddressToolDlg::RangeChoice() = range;
+  auto* tool = new AddressToolDlg(this, row, script::win32::mainWindow());
+  tool->setAttribute(Qt::WA_DeleteOnClose);
+  if (addressToolPosition() == QPoint(-32000, -32000)) {
+    const std::int32_t stored =
+        settings.readInt(kSettingsSection, "AddrToolXY", editor::PackToolPosition(tool->x(), tool->y()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    int x = 0, y = 0;
+    const QSize size = tool->sizeHint();
+    editor::UnpackToolPosition(stored, size.width(), size.height(), area.width(), area.height(), x, y);
+    addressToolPosition() = {x, y};
+  }
+  tool->move(addressToolPosition());
+  m_addressTool = tool;
+  QObject::connect(tool, &QDialog::finished, [tool] {
+    addressToolPosition() = tool->pos();
+    appcore::SettingsStore& store = appcore::AppSettings();
+    store.writeInt(kSettingsSection, "AddrToolXY", editor::PackToolPosition(tool->x(), tool->y()));
+    store.writeInt(kSettingsSection, "AddrToolOpts",
+                   editor::PackToolOptions(AddressToolDlg::AutoIgnore(), AddressToolDlg::RangeChoice()));
+  });
+  QObject::connect(tool, &QObject::destroyed, [this, tool] {
+    if (m_addressTool == tool) m_addressTool = nullptr;
+  });
+  tool->show();
+}
+
+void TorvaneDoc::CloseAddressTool() {
+  if (!m_addressTool) return;
+  QDialog* tool = m_addressTool;
+  m_addressTool = nullptr;
+  // The tool may be deleted after the document: it no longer reports back.
+  QObject::disconnect(tool, &QObject::destroyed, nullptr, nullptr);
+  tool->close();
 }
 
 void TorvaneDoc::RunBatchEdit(int set) {

@@ -95,6 +95,7 @@ TorvaneDoc::TorvaneDoc()
 }
 
 TorvaneDoc::~TorvaneDoc() {
+  CloseAddressTool();
   SetPaperChangeCallbacks(false);
   appcore::SettingsStore& store = appcore::AppSettings();
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
@@ -179,6 +180,7 @@ void TorvaneDoc::ReadUserEditScripts() {
 }
 
 void TorvaneDoc::OnCloseDocument() {
+  CloseAddressTool();
   SetPaperChangeCallbacks(false);
   CloseEditChart();
   for (_chart_* chart = GetNextChart(nullptr); chart; chart = GetNextChart(chart))

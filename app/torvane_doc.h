@@ -31,6 +31,8 @@
 struct DictTree;
 struct DictNode;
 
+class QDialog;
+
 namespace app {
 
 class CDialogMeas;
@@ -609,6 +611,15 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void RunLinkDialog(std::int32_t row) override;
   void RunBatchEdit(int set) override;
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
+
+ public:
+  // The modeless address tool at the feature row (one open at a time; a new
+  // active chart closes it).
+  void OpenAddressTool(std::int32_t row) override;
+  void CloseAddressTool();
+  QDialog* AddressTool() const { return m_addressTool; }
+
+ protected:
   bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) override;
   kwxProc* UserScriptHost() override;
   bool CompileUserScript(const std::string& path) override;
@@ -664,6 +675,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   std::string m_startScript;
   std::string m_userDraw;
   std::unique_ptr<ApplicationProc> m_scriptHost;
+  QDialog* m_addressTool = nullptr;
   std::unique_ptr<ApplicationProc> m_drawingHost;
   TorvaneOutputDocument m_outputDocument{*this};
   std::vector<_chart_*> m_visualTables;

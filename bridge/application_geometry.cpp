@@ -369,6 +369,14 @@ std::uint32_t ApplicationProc::CutSourceZone(std::uint32_t dataset, std::int32_t
   return cut ? DatasetHandleOf(cut) : 0;
 }
 
+int ApplicationProc::RunAddressTool() {
+  // A number n from 1 opens the tool at row n - 1; smaller numbers do nothing.
+  const std::int32_t feature = PopInt();
+  if (feature >= 1 && GetDocument()) GetDocument()->OpenAddressTool(feature - 1);
+  PushInt(0);
+  return 0;
+}
+
 int ApplicationProc::RunCutSourceZone() {
   const std::int32_t feature = PopInt();
   const auto dataset = static_cast<std::uint32_t>(PopInt());

@@ -344,6 +344,7 @@ class ApplicationProc : public kwxComAuto {
   int RunReassembleLine();
   int RunPreparePlanarGraph();
   int RunCutSourceZone();
+  int RunAddressTool();
   int RunToSimpleGlyphs();
   int RunLoadPolish();
   int RunLoadToEditor();

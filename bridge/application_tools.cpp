@@ -234,6 +234,7 @@ ApplicationProc::Runner ApplicationProc::ToolRunnerAt(int position) {
       {"chReassembleLine*2", &ApplicationProc::RunReassembleLine},
       {"PreparePlanarGraph*1", &ApplicationProc::RunPreparePlanarGraph},
       {"CutSourceZone*2", &ApplicationProc::RunCutSourceZone},
+      {"AddressTool*1", &ApplicationProc::RunAddressTool},
       {"SavePC*2", &ApplicationProc::RunSavePC},
       // Kept so old scripts run: they take their arguments and do nothing.
       {"qnm2kwmap*3", &ApplicationProc::RunNoEffect},

@@ -200,6 +200,9 @@ class ScriptDocument {
   }
   // "PreparePlanarGraph*1" on the active chart; 0.
   virtual int PreparePlanarGraph(double tolerance) { (void)tolerance; return 0; }
+  // "AddressTool*1": the chart editor's address tool opened at the feature
+  // row (closing one already open); nothing without an editor.
+  virtual void OpenAddressTool(std::int32_t row) { (void)row; }
   // "CutSourceZone*2": a copy of the source chart the zone feature (row) of
   // the paper chart names, cut to the zone and added; null when it fails.
   virtual _chart_* CutSourceZone(_chart_* paperChart, std::int32_t row) {

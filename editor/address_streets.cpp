@@ -6,6 +6,9 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_table.h"
+#include "platform/win/codepage.h"
+#include "support/tool/national_text.h"
+#include "support/tool/tool_heap.h"
 
 namespace editor {
 namespace {
@@ -24,10 +27,18 @@ const std::uint8_t* valueOf(_chart_* chart, const ChFeature* record, std::uint16
   return ch_GetFeatureAttr(record, engineCode(code), dictionaryOf(chart, record), nullptr, nullptr);
 }
 
+// The national text in the system code page (its wide form included).
 std::string textOf(const std::uint8_t* value) {
   if (!value) return {};
   const auto* text = reinterpret_cast<const char*>(value);
-  return std::string(text, strnlen(text, kLongestText));
+  // A plain text is already in the system code page.
+  if (value[0] != TOOL_NATIONAL_ESCAPE) return std::string(text, strnlen(text, kLongestText));
+  char16_t* wide = Tool_NationalToWide(text, nullptr, 0);
+  if (!wide) return {};
+  std::string narrow = platform::win::fromUtf16(wide, platform::win::ansiCodePage());
+  Tool_HeapFree(Tool_ProcessHeap(), wide);
+  if (narrow.size() > kLongestText) narrow.resize(kLongestText);
+  return narrow;
 }
 
 ChFeature* liveRecord(_chart_* chart, std::int32_t row) {
@@ -36,12 +47,9 @@ ChFeature* liveRecord(_chart_* chart, std::int32_t row) {
   return record && record->block ? record : nullptr;
 }
 
-// The stored form of a text value: its bytes and the terminator.
+// A copy of a stored text value in its own form, terminator included.
 std::vector<std::uint8_t> storedText(const std::uint8_t* value) {
-  const std::string text = textOf(value);
-  std::vector<std::uint8_t> out(text.begin(), text.end());
-  out.push_back(0);
-  return out;
+  return {value, value + Tool_NationalTextSize(reinterpret_cast<const char*>(value))};
 }
 
 }  // namespace

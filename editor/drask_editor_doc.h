@@ -35,6 +35,7 @@ class DraskEditorTree;
 class EdiObjectDlg;
 class EdiLinkDlg;
 class EdiFilteredDlg;
+class AddressToolDlg;
 namespace editor {
 struct ShiftMemo;
 }
@@ -48,6 +49,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   friend class EdiObjectDlg;
   friend class EdiLinkDlg;
   friend class EdiFilteredDlg;
+  friend class AddressToolDlg;
 
  public:
   DraskEditorDoc();

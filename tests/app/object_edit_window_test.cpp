@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <functional>
 
 #include "app/frame_ids.h"
+#include "appcore/shell/settings_store.h"
 #include "app/torvane_view.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -153,6 +155,50 @@ TEST_F(ObjectEditWindowTest, CreateObjectOffersTheChartsDictionary) {
   });
   item->trigger();
   EXPECT_FALSE(dictionary.isEmpty());
+}
+
+TEST_F(ObjectEditWindowTest, TheAddressToolStaysOpenBesideTheWindowUntilAnotherChartIsActive) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  ASSERT_NE(document().AddressTool(), nullptr);
+  EXPECT_EQ(document().AddressTool()->objectName(), "727");
+  EXPECT_TRUE(document().AddressTool()->isVisible());
+  EXPECT_FALSE(document().AddressTool()->isModal());
+  // The window goes on working: a menu command runs while the tool is open.
+  window().UpdateCommandUi();
+  menuItem(577)->trigger();
+  EXPECT_EQ(document().GetEditMode(), 577);
+  EXPECT_TRUE(document().AddressTool()->isVisible());
+  menuItem(577)->trigger();
+  // Opening it again replaces it; a new active chart closes it.
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  ASSERT_NE(document().AddressTool(), nullptr);
+  document().SetActiveChart(nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(document().AddressTool(), nullptr);
+  // Its place and options went to the settings as it closed.
+  EXPECT_TRUE(appcore::AppSettings().findInt("Settings", "AddrToolXY").has_value());
+  EXPECT_EQ(appcore::AppSettings().findInt("Settings", "AddrToolOpts"), 2) << "500 m, no auto-ignore";
+}
+
+TEST_F(ObjectEditWindowTest, TheAddressToolTakesItsOptionsFromTheSettings) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  appcore::AppSettings().writeInt("Settings", "AddrToolOpts", 2 * 3 + 1);
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  ASSERT_NE(document().AddressTool(), nullptr);
+  EXPECT_EQ(document().AddressTool()->findChild<QComboBox*>("733")->currentText(), "10 000 m");
+  EXPECT_TRUE(document().AddressTool()->findChild<QCheckBox*>("732")->isChecked());
+  document().CloseAddressTool();
+  appcore::AppSettings().writeInt("Settings", "AddrToolOpts", 2);
+  document().OpenAddressTool(row);
+  QApplication::processEvents();
+  EXPECT_EQ(document().AddressTool()->findChild<QComboBox*>("733")->currentText(), "500 m");
+  document().CloseAddressTool();
 }
 
 }  // namespace

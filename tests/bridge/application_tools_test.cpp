@@ -58,6 +58,8 @@ class ToolsDocument : public ScriptDocument {
     ++converterJobs;
     return {};
   }
+  std::vector<std::int32_t> addressTools;
+  void OpenAddressTool(std::int32_t row) override { addressTools.push_back(row); }
   bool ChooseFinalizeLevels(int levels[7]) override {
     for (int k = 0; k < 7; ++k) levels[k] = 0;
     return choosesLevels;
@@ -230,6 +232,13 @@ TEST_F(ApplicationTools, RunChartsAreRewrittenWithTheReadersAndWritersCodes) {
               "int " + std::to_string(c.code));
   }
   EXPECT_EQ(outcomeOf(proc, "AddRouterNdxToQNM*1", {ansiText(file("none.qnm"))}), "int 2");
+}
+
+TEST_F(ApplicationTools, AddressToolOpensAtTheRowOfAFeatureNumberAndAnswersZero) {
+  EXPECT_EQ(outcomeOf(proc, "AddressTool*1", {num(5)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "AddressTool*1", {num(0)}), "int 0");
+  EXPECT_EQ(outcomeOf(proc, "AddressTool*1", {num(-3)}), "int 0");
+  EXPECT_EQ(document.addressTools, std::vector<std::int32_t>{4});
 }
 
 TEST_F(ApplicationTools, ProgramFactsAndKeptBuiltins) {

@@ -95,7 +95,13 @@ MARKS { uint2 dx90code 44; byte type 2; string title "Marks"; string values { "a
 )";
 
 class BatchDoc : public HarnessDoc {
+ public:
+  bool tree = false;
+  int collapses = 0;
+
  protected:
+  bool HasEditorTree() const override { return tree; }
+  void CollapseEditorTree() override { ++collapses; }
   int PushUndo() override { return DraskEditorDoc::PushUndo(); }
   void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
   bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
@@ -251,6 +257,27 @@ TEST_F(BatchEditTest, QuestionsAndRefusals) {
   EXPECT_EQ(questions.back(), "Query is not set! You are going to implement changes to all PC objects. Are you sure?");
   EXPECT_STREQ(reinterpret_cast<const char*>(attr(other, 41)), "green");
   EXPECT_STREQ(reinterpret_cast<const char*>(attr(rows[1], 41)), "green");
+}
+
+TEST_F(BatchEditTest, ManyObjectsWithATreeWarnThatItCollapses) {
+  auto* batch = static_cast<BatchDoc*>(doc.get());
+  batch->tree = true;
+  std::vector<std::int32_t> rows;
+  for (int i = 0; i < 300; ++i) rows.push_back(buoy("red", "N"));
+  doc->AddRemoveQueried(0, rows);
+  EdiFilteredDlg dialog(doc.get(), 0);
+  ASSERT_TRUE(dialog.Initialise());
+  for (auto& r : dialog.Sheet()->Rows()) r.checked = 0;
+  const std::string blue = "blue";
+  row(dialog, 41).SetValue(blue.c_str());
+  row(dialog, 41).checked = 1;
+  answers = {platform::ui::kIdYes};
+  ASSERT_TRUE(dialog.Apply());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "You are going to implement changes to 300 object(s). Are you sure?\n\n(Warning: whole tree "
+                          "will be collapsed)");
+  EXPECT_EQ(batch->collapses, 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(attr(rows[299], 41)), "blue");
 }
 
 TEST_F(BatchEditTest, ASetWithoutKnownClassesOpensNoDialog) {
