@@ -33,10 +33,12 @@
 
 #include "app/conversion_backends.h"
 #include "app/frame_ids.h"
+#include "app/console_view.h"
 #include "app/found_list_pane.h"
 #include "app/main_status_bar.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "app/torvane_tree.h"
+#include "appcore/shell/settings_store.h"
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
@@ -416,6 +418,62 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_LT(ChangedShare(ViewGrab(), renamed), 0.02) << "the chart stays drawn";
     EXPECT_EQ(ShownAttribute(found, "Object name"), "Shoal Buoy Alpha");
     SaveStepGrab("3-redone");
+  }
+  {
+    SCOPED_TRACE("step 5: a script from the Scripts menu counts the features");
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    AnswerFileDialog((kwtest::testDataDir() / "app" / "count_features.d").string());
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+    const std::string expected = "features " + std::to_string(ch_FeatureCount(ActiveChart()->featureTable));
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->toPlainText().contains(QString::fromStdString(expected)))
+        << "the output pane shows \"" << expected << "\"";
+    SaveStepGrab("5-script-counted");
+  }
+  const std::string savedChart = m_folder.file("harbour.dcf");
+  {
+    SCOPED_TRACE("step 7: saved as DCF, closed and opened again");
+    _chart_* chart = ActiveChart();
+    const std::int32_t features = ch_FeatureCount(chart->featureTable);
+    const std::int32_t buoyRow = FindBuoy(chart, "Shoal Buoy Alpha");
+    ASSERT_GE(buoyRow, 0);
+    AnswerFileDialog(savedChart, 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+    ASSERT_TRUE(fs::exists(savedChart));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
+    EXPECT_EQ(ActiveChart(), nullptr);
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 0) << "the chart list is empty";
+    SaveStepGrab("7-closed");
+
+    AnswerFileDialog(savedChart, 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    chart = ActiveChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(ch_FeatureCount(chart->featureTable), features);
+    EXPECT_EQ(BuoyName(chart, buoyRow), "Shoal Buoy Alpha") << "the edited name is kept";
+    EXPECT_EQ(m_session->ChartListView()->FindChartRow(chart), 0);
+    SaveStepGrab("7-reopened");
+  }
+  {
+    SCOPED_TRACE("step 8: the window closes and comes back with its panes as they were left");
+    // The user hides the coordinate table and floats the chart list.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdToggleCoordinateTable));
+    ASSERT_FALSE(window().Pane(ids::kCoordinateTablePane)->isVisible());
+    window().Pane(ids::kChartListPane)->setFloating(true);
+    QTimer::singleShot(0, &window(), [this] { ChooseMenuItem(ids::kCmdAppExit); });
+    EXPECT_EQ(m_session->Run(), 0);
+    EXPECT_TRUE(asked.empty()) << "nothing to save, nothing asked";
+    m_session.reset();
+    const std::string written = app_test::readText(m_folder.file("settings.ini"));
+    EXPECT_NE(written.find(std::string("[") + appcore::kWorkspaceSection + "]"), std::string::npos)
+        << "the window settings are written";
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    SaveStepGrab("8-second-start");
+    EXPECT_FALSE(window().Pane(ids::kCoordinateTablePane)->toggleViewAction()->isChecked());
+    EXPECT_TRUE(window().Pane(ids::kChartListPane)->isFloating());
+    EXPECT_TRUE(window().Pane(ids::kOutputPane)->toggleViewAction()->isChecked());
   }
 }
 
