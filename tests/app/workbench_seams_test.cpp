@@ -10,10 +10,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "app/conversion_backends.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "workspace/resource.h"
 #include "tests/app/walkthrough_support.h"
+#include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "tests/app/window_session_fixture.h"
 
@@ -88,6 +94,36 @@ TEST_F(WorkbenchSeams, AnS57CellStaysDrawnThroughAnObjectEditItsUndoAndRedo) {
   ASSERT_TRUE(window().ExecuteCommand(724));
   EXPECT_EQ(app_test::BuoyName(chart, row), "Renamed");
   expectDrawn("redo");
+}
+
+// An OpenStreetMap extract opened through the import dialog is drawn with
+// the workbench's graphic library at once, not only after something else
+// rebuilds the drawing.
+TEST_F(WorkbenchSeams, AnImportedOpenStreetMapChartIsDrawnAsSoonAsItIsOpen) {
+  const ConversionBackends fakes = SetBackends(RealBackends());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::filesystem::path extract = m_folder.path() / "sample.osm";
+  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
+                      "liechtenstein-2013-08-03.osm.bz2";
+  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " +
+                         kwtest::shellQuote(extract.string())).c_str()),
+            0);
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QAbstractButton*>("1")->click();
+  });
+  ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  document().SetMarker({47.141 * M_PI / 180, 9.5215 * M_PI / 180});  // Vaduz
+  ASSERT_TRUE(document().GoToMarker());
+  ASSERT_TRUE(window().SetMapScale(20000));
+  QApplication::processEvents();
+  const QImage view = m_session->MapView()->grab().toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < view.height(); y += 4)
+    for (int x = 0; x < view.width(); x += 4) colours.insert(view.pixel(x, y));
+  EXPECT_GT(colours.size(), 8u) << "roads, buildings and names of Vaduz";
+  SetBackends(fakes);
 }
 
 }  // namespace

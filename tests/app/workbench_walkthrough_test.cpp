@@ -29,10 +29,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/conversion_backends.h"
 #include "app/frame_ids.h"
+#include "app/import_dialogs.h"
 #include "app/console_view.h"
 #include "app/found_list_pane.h"
 #include "app/main_status_bar.h"
@@ -47,6 +49,7 @@
 #include "platform/ui/file_dialog.h"
 #include "tests/app/walkthrough_support.h"
 #include "tests/app/window_session_fixture.h"
+#include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/unicode_list.h"
@@ -75,8 +78,20 @@ fs::path GrabFolder() {
   return folder;
 }
 
+fs::path SampleExtract() {
+  return kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" / "liechtenstein-2013-08-03.osm.bz2";
+}
+
 fs::path ChartCell() { return kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000"; }
 
+
+// How many colours the grab shows, counted on a 4-pixel grid.
+int DistinctColours(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
 
 // The share of pixels where two grabs of the same size differ.
 double ChangedShare(const QImage& a, const QImage& b) {
@@ -103,11 +118,11 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   void Start() {
     // A box nobody expects fails the step and takes its default answer.
     StartSession([this](const ui::MessageBoxRequest& request) {
-      if (m_boxAnswers.empty()) {
+      if (m_boxAnswers.empty() || request.text.find(m_boxAnswers.front().first) == std::string::npos) {
         ADD_FAILURE() << "message box: " << request.text;
         return ui::defaultAnswer(request.style);
       }
-      const int answer = m_boxAnswers.front();
+      const int answer = m_boxAnswers.front().second;
       m_boxAnswers.pop_front();
       return answer;
     });
@@ -204,6 +219,28 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     QTimer::singleShot(20, &window(), [poll] { if (*poll) (*poll)(); });
   }
 
+  static void ClickOk(QDialog* dialog) {
+    auto* ok = dialog->findChild<QAbstractButton*>(QString::number(ids::kIdOk));
+    if (!ok) {
+      ADD_FAILURE() << "no OK button in " << dialog->windowTitle().toStdString();
+      dialog->reject();
+      return;
+    }
+    QTest::mouseClick(ok, Qt::LeftButton);
+  }
+
+  // The item of the chart's context menu in the chart list is chosen.
+  void ChooseChartListItem(_chart_* chart, int id) {
+    CChartListView* list = m_session->ChartListView();
+    const int row = list->FindChartRow(chart);
+    ASSERT_GE(row, 0);
+    const QRect cell = list->visualRect(list->model()->index(row, 1));
+    WhenPopupOpens([id](QWidget* popup) { ChoosePopupItem(popup, id); });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &click);
+    QApplication::processEvents();
+  }
+
   // The item of the popup menu is chosen.
   static void ChoosePopupItem(QWidget* popup, int id) {
     auto* menu = qobject_cast<QMenu*>(popup);
@@ -290,7 +327,8 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   ConversionBackends m_fakeBackends;
   std::deque<ui::FileDialogAnswer> m_fileAnswers;
   std::vector<ui::FileDialogRequest> m_fileRequests;
-  std::deque<int> m_boxAnswers;
+  // The boxes the step expects, in order: a part of the text and the answer.
+  std::deque<std::pair<std::string, int>> m_boxAnswers;
 };
 
 
@@ -311,10 +349,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     // chart list's "Original Scale" shows it.
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
     CChartListView* list = m_session->ChartListView();
-    const QRect row = list->visualRect(list->model()->index(0, 0));
-    WhenPopupOpens([](QWidget* popup) { ChoosePopupItem(popup, CChartListView::kCmdOriginalScale); });
-    QContextMenuEvent menuKey(QContextMenuEvent::Mouse, row.center(), list->viewport()->mapToGlobal(row.center()));
-    QApplication::sendEvent(list->viewport(), &menuKey);
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
     // The middle button drags the coast from the upper right into the middle.
     TorvaneView* map = m_session->MapView();
@@ -431,6 +466,118 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
         << "the output pane shows \"" << expected << "\"";
     SaveStepGrab("5-script-counted");
   }
+  {
+    SCOPED_TRACE("step 6: the sample extract imported, finalised and exported as a packaged map");
+    _chart_* cell = ActiveChart();
+    const fs::path extract = m_folder.path() / "liechtenstein.osm";
+    ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(SampleExtract().string()) + " > " +
+                           kwtest::shellQuote(extract.string())).c_str()),
+              0);
+    AnswerFileDialog(extract.string(), 3);
+    bool loadAsked = false;
+    WhenDialogOpens([&loadAsked](QDialog* dialog) {
+      loadAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Load OSM");
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    ASSERT_TRUE(loadAsked);
+    CChartListView* list = m_session->ChartListView();
+    ASSERT_EQ(list->rowCount(), 2) << "the cell stays listed beside the new chart";
+    EXPECT_GE(list->FindChartRow(cell), 0);
+    EXPECT_EQ(ActiveChart(), cell) << "the cell stays active";
+
+    // A double click in the chart list makes the imported chart active.
+    _chart_* osm = nullptr;
+    for (int row = 0; row < list->rowCount(); ++row)
+      if (list->ChartOfRow(row) != cell) osm = list->ChartOfRow(row);
+    ASSERT_NE(osm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+    const QRect osmRow = list->visualRect(list->model()->index(list->FindChartRow(osm), 1));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, osmRow.center());
+    ASSERT_EQ(ActiveChart(), osm);
+    const std::int32_t imported = ch_FeatureCount(osm->featureTable);
+    EXPECT_GT(imported, 5000);
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, CChartListView::kCmdOriginalScale));
+    // Ctrl+M sets the marker on Vaduz and the view goes there.
+    bool markerAsked = false;
+    WhenDialogOpens([&markerAsked](QDialog* dialog) {
+      markerAsked = true;
+      auto* field = dialog->findChild<QLineEdit*>("992");
+      ASSERT_NE(field, nullptr);
+      field->selectAll();
+      QTest::keyClicks(field, "47.141 9.5215");
+      ClickOk(dialog);
+    });
+    QApplication::setActiveWindow(&window());
+    m_session->MapView()->setFocus();
+    QTest::keyClick(m_session->MapView(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(markerAsked);
+    const QImage drawn = ViewGrab();
+    EXPECT_GT(DistinctColours(drawn), 8) << "the imported map is drawn";
+    SaveStepGrab("6-imported");
+
+    // The finalisation asks for the administrative levels: the user picks the country.
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    AnswerFileDialog((kwtest::testDataDir() / "app" / "finalise_osm.d").string());
+    bool levelsAsked = false;
+    WhenDialogOpens([&levelsAsked](QDialog* dialog) {
+      levelsAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Finalize OSM");
+      auto* countries = dialog->findChild<QComboBox*>(QString::number(import_ids::kCountryList));
+      ASSERT_NE(countries, nullptr);
+      const int liechtenstein = countries->findText("Liechtenstein");
+      ASSERT_GE(liechtenstein, 0);
+      countries->setCurrentIndex(liechtenstein);
+      Q_EMIT countries->activated(liechtenstein);
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+    ASSERT_TRUE(levelsAsked);
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    EXPECT_TRUE(console->toPlainText().contains("finalised 0")) << console->toPlainText().right(400).toStdString();
+    EXPECT_GT(ch_FeatureCount(osm->featureTable), imported) << "settlement points and labels added";
+    SaveStepGrab("6-finalised");
+
+    // Save As in the packaged-map format asks for the export's settings.
+    const std::string package = (m_folder.path() / "liechtenstein.qnm").string();
+    AnswerFileDialog(package, 2);
+    // The imported chart is not saved, and no file gives it back after the
+    // export: the program says it keeps it as it is.
+    m_boxAnswers = {{"changes will be lost", ui::kIdOk},
+                    {"Multilevels", ui::kIdOk},
+                    {"Source chart reloading failure", ui::kIdOk}};
+    bool exportAsked = false;
+    WhenDialogOpens([&exportAsked](QDialog* dialog) {
+      exportAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Save to mobile format");
+      auto* rules = dialog->findChild<QLineEdit*>(QString::number(import_ids::kRulesEdit));
+      ASSERT_NE(rules, nullptr);
+      rules->setText(QString::fromStdString((kwtest::binaryDir() / "bin" / "POICategories.shm").string()));
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+    ASSERT_TRUE(exportAsked) << "asked: " << testing::PrintToString(asked);
+    EXPECT_TRUE(m_boxAnswers.empty()) << "asked: " << testing::PrintToString(asked);
+    m_boxAnswers.clear();
+    EXPECT_EQ(ActiveChart(), osm) << "the imported chart is kept";
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_GT(fs::file_size(package), 100000u);
+    EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null").c_str()), 0);
+    const kwtest::ProgramResult check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    SaveStepGrab("6-exported");
+
+    // The imported chart closes without being saved; the cell becomes active again.
+    m_boxAnswers = {{"", ui::kIdNo}};
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
+    m_boxAnswers.clear();
+    EXPECT_EQ(list->rowCount(), 1);
+    if (ActiveChart() != cell) {
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    }
+    ASSERT_EQ(ActiveChart(), cell);
+  }
   const std::string savedChart = m_folder.file("harbour.dcf");
   {
     SCOPED_TRACE("step 7: saved as DCF, closed and opened again");
@@ -461,6 +608,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdToggleCoordinateTable));
     ASSERT_FALSE(window().Pane(ids::kCoordinateTablePane)->isVisible());
     window().Pane(ids::kChartListPane)->setFloating(true);
+    asked.clear();
     QTimer::singleShot(0, &window(), [this] { ChooseMenuItem(ids::kCmdAppExit); });
     EXPECT_EQ(m_session->Run(), 0);
     EXPECT_TRUE(asked.empty()) << "nothing to save, nothing asked";
