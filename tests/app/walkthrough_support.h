@@ -23,9 +23,14 @@ namespace app_test {
 inline constexpr std::int16_t kObjnam = 116;
 
 // Colour classes of the day palette as the chart draws them: water is blue
-// above red, land is a yellowish brown (red well above blue).
+// above red; land is a yellowish brown (red well above blue) or the green of
+// ground that dries at low water.
 inline bool IsWater(QRgb c) { return qBlue(c) > qRed(c) + 20 && qBlue(c) > 150; }
-inline bool IsLand(QRgb c) { return qRed(c) > qBlue(c) + 60 && qGreen(c) > qBlue(c) + 20 && qRed(c) > 120; }
+inline bool IsLand(QRgb c) {
+  const bool brown = qRed(c) > qBlue(c) + 60 && qGreen(c) > qBlue(c) + 20 && qRed(c) > 120;
+  const bool drying = qGreen(c) > qRed(c) + 30 && qGreen(c) > qBlue(c) + 30;
+  return brown || drying;
+}
 
 struct ColourShares {
   double water = 0;

@@ -137,6 +137,10 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       m_fileAnswers.pop_front();
       return answer;
     });
+    // Without a window manager nobody maximises the window: it takes the
+    // screen itself, as the user would see it.
+    if (QGuiApplication::platformName() == "xcb" && window().screen())
+      window().setGeometry(window().screen()->availableGeometry());
     window().show();
     QApplication::setActiveWindow(&window());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
@@ -257,14 +261,14 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   }
 
   // The feature's point is dragged to the middle of the view with the middle
-  // button when it lies outside; its pixel.
-  QPoint BringIntoView(_chart_* chart, std::int32_t row) {
+  // button when it lies outside (always with centre); its pixel.
+  QPoint BringIntoView(_chart_* chart, std::int32_t row, bool centre = false) {
     TorvaneView* map = m_session->MapView();
     const QRect inner = map->rect().adjusted(60, 60, -60, -60);
     const ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
     const ChNodeRecord& node = chart->topology.tables->nodes.records[feature->geomRef >> 8];
     _xy_ at = document().ChartPointToView({node.x, node.y}, chart);
-    if (!inner.contains(at.x, at.y)) {
+    if (centre || !inner.contains(at.x, at.y)) {
       const QPoint middle = map->rect().center();
       const QPoint grip = middle + (QPoint(at.x, at.y) - middle) / 2;
       const QPoint drop = middle + (middle - QPoint(at.x, at.y)) / 2;
@@ -351,21 +355,20 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     CChartListView* list = m_session->ChartListView();
     ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
-    // The middle button drags the coast from the upper right into the middle.
-    TorvaneView* map = m_session->MapView();
-    const QPoint grip(map->width() * 3 / 4, map->height() / 4);
-    const QPoint drop(map->width() / 3, map->height() * 2 / 3);
-    QTest::mousePress(map, Qt::MiddleButton, {}, grip);
-    for (int step = 1; step <= 4; ++step) QTest::mouseMove(map, grip + (drop - grip) * step / 4);
-    QTest::mouseRelease(map, Qt::MiddleButton, {}, drop);
+    // The middle button drags the harbour's shoal buoy, between the shore and
+    // the bay, into the middle.
+    const std::int32_t buoy = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+    ASSERT_GE(buoy, 0) << "the cell's buoy";
+    BringIntoView(chart, buoy, true);
     const QImage view = ViewGrab();
     SaveStepGrab("1-original-scale");
     const ColourShares shares = SharesOf(view, view.rect());
-    EXPECT_GT(shares.water, 0.2) << "sea drawn";
-    EXPECT_GT(shares.land, 0.2) << "land drawn";
+    EXPECT_GT(shares.water, 0.3) << "sea drawn";
+    EXPECT_GT(shares.land, 0.08) << "land drawn";
     window().UpdateCommandUi();
     EXPECT_EQ(window().ScaleBox()->currentText(), "1 : 15 000") << "the scale box follows the view";
 
+    TorvaneView* map = m_session->MapView();
     QTest::mouseMove(map, QPoint(map->width() / 2, map->height() / 2));
     window().UpdateCommandUi();
     const std::string position = window().StatusBar()->Pane(3)->text().toStdString();
@@ -392,8 +395,8 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     SaveStepGrab("2-typed-scale");
     EXPECT_GT(ChangedShare(zoomed, typed), 0.2);
     const ColourShares shares = SharesOf(typed, typed.rect());
-    EXPECT_GT(shares.water, 0.1);
-    EXPECT_GT(shares.land, 0.1);
+    EXPECT_GT(shares.water, 0.3);
+    EXPECT_GT(shares.land, 0.08);
 
     ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdStepBack));
     EXPECT_NEAR(window().MapScale(), 15000 / 2.0, 1) << "back to the zoomed view";
