@@ -38,6 +38,7 @@
 #include "app/console_view.h"
 #include "app/found_list_pane.h"
 #include "app/main_status_bar.h"
+#include "editor/dialogs/add_object_dialog.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "app/torvane_tree.h"
 #include "appcore/shell/settings_store.h"
@@ -66,6 +67,7 @@ constexpr int kCmdZoomIn = 1609;
 constexpr int kCmdStepBack = 1605;
 constexpr int kCmdUndo = 723;
 constexpr int kCmdRedo = 724;
+constexpr int kCmdCreateObject = 7011;
 
 namespace ui = platform::ui;
 using namespace app_test;
@@ -84,6 +86,13 @@ fs::path SampleExtract() {
 
 fs::path ChartCell() { return kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000"; }
 
+
+// The chart's features that are not deleted.
+std::int32_t LiveFeatures(_chart_* chart) {
+  std::int32_t count = 0;
+  for (ChFeature* f = ch_NextFeature(chart->featureTable, nullptr); f; f = ch_NextFeature(chart->featureTable, f)) ++count;
+  return count;
+}
 
 // How many colours the grab shows, counted on a 4-pixel grid.
 int DistinctColours(const QImage& image) {
@@ -201,6 +210,15 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
   void WhenDialogOpens(std::function<void(QDialog*)> answer) {
     WhenUp([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); },
            [answer = std::move(answer)](QWidget* up) { answer(static_cast<QDialog*>(up)); });
+  }
+  // Only the dialog of that object name.
+  void WhenDialogOpens(const QString& name, std::function<void(QDialog*)> answer) {
+    WhenUp(
+        [name]() -> QWidget* {
+          QWidget* up = QApplication::activeModalWidget();
+          return up && up->objectName() == name ? up : nullptr;
+        },
+        [answer = std::move(answer)](QWidget* up) { answer(static_cast<QDialog*>(up)); });
   }
   void WhenUp(std::function<QWidget*()> which, std::function<void(QWidget*)> answer) {
     auto deadline = std::make_shared<QElapsedTimer>();
