@@ -262,14 +262,15 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
     // A library that does not attach is no error of the intake.
     const int errorMode = m_scriptHost->SetErrorMode(0);
-    const bool attached = graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary);
-    if (!attached) AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
+    const bool attached = (graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary)) ||
+                          AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
     // Areas are checked once on intake, without counting as a change.
     m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
     m_scriptHost->SetErrorMode(errorMode);
-    // The paper-chart engine attached above draws from a list it builds on
-    // the rebuild message only: without it the chart would show nothing.
-    if (paperChart) DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    // The output engine attached with a library (and the paper-chart
+    // engine) draws from a list it builds on the rebuild message only:
+    // without it the chart would show nothing.
+    if (paperChart || attached) DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
   }
   UpdateAllViews(nullptr, kHintChartListChanged, chart);
   return 1;

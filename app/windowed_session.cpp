@@ -335,6 +335,9 @@ void WindowedSession::AddMapView() {
   m_viewCommands.SetTarget(m_view);
   m_window->SetViewTarget(&m_viewCommands);
   m_window->SetCursorTextSource([this] { return CursorPositionPaneText(); });
+  // Keys go to the map from the start; otherwise the scale box, first in the
+  // focus chain, takes them and stops following the view until it is left.
+  m_view->setFocus();
 }
 
 void WindowedSession::AddActiveChartTree() {
