@@ -54,6 +54,10 @@ TEST(MessageText, AFullTextShowsTheNoticeOnceAndThenNothingUntilCleared) {
 
 TEST(MessageText, ALatitudeAColonAndALongitudeNameAPosition) {
   constexpr double kDegree = M_PI / 180;
+  // Built apart from the table: gcc 12 warns wrongly about a long string made
+  // inside an aggregate's initialiser.
+  std::string pastTheReadCharacters(490, 'x');
+  pastTheReadCharacters.append(" 47N : 9E");
   const struct {
     std::string line;
     bool found;
@@ -67,7 +71,7 @@ TEST(MessageText, ALatitudeAColonAndALongitudeNameAPosition) {
       {"broken 47N : east 48N : 8E", true, 48, 8},
       {": 9E", false, 0, 0},
       {"", false, 0, 0},
-      {std::string(490, 'x') + " 47N : 9E", false, 0, 0},  // beyond the characters read
+      {pastTheReadCharacters, false, 0, 0},
   };
   for (const auto& c : cases) {
     GeodGeoPoint point{};
