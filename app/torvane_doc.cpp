@@ -262,14 +262,15 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   if (paperChart || (hasFeatureTable(chart) && m_settings.editAll)) {
     // A library that does not attach is no error of the intake.
     const int errorMode = m_scriptHost->SetErrorMode(0);
-    const bool attached = graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary);
-    if (!attached) AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
+    const bool attached = (graphicLibrary && *graphicLibrary && AttachGraphicLibrary(chart, graphicLibrary)) ||
+                          AttachGraphicLibrary(chart, appcore::WithoutEnding(m_graphLibName, ".shm"));
     // Areas are checked once on intake, without counting as a change.
     m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
     m_scriptHost->SetErrorMode(errorMode);
-    // The paper-chart engine attached above draws from a list it builds on
-    // the rebuild message only: without it the chart would show nothing.
-    if (paperChart) DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    // The output engine attached with a library (and the paper-chart
+    // engine) draws from a list it builds on the rebuild message only:
+    // without it the chart would show nothing.
+    if (paperChart || attached) DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
   }
   UpdateAllViews(nullptr, kHintChartListChanged, chart);
   return 1;
@@ -468,12 +469,10 @@ _chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
   if (!m_dialogs->LoadOSM(choice)) return nullptr;
   const double bounds[4] = {choice.north, choice.west, choice.south, choice.east};
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
   _chart_* chart = nullptr;
-  const int loaded = Backends().loadOsm(path.c_str(), &chart, choice.scale,
-                                        choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
-                                        choice.inBorders ? bounds : nullptr, choice.objectFlags | kReaderOfWorkbench,
-                                        choice.extraFlags);
+  const int loaded = Backends().loadOsm(
+      job, path.c_str(), &chart, choice.scale, choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
+      choice.inBorders ? bounds : nullptr, choice.objectFlags | kReaderOfWorkbench, choice.extraFlags);
   if (!loaded || !chart) return nullptr;
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }
@@ -509,8 +508,7 @@ _chart_* TorvaneDoc::TakePolishCharts(const std::string& path, DictTree* scheme,
 int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
                                 std::uint32_t flags) {
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
-  return Backends().loadPolish(path.c_str(), charts, scheme, scale, flags);
+  return Backends().loadPolish(job, path.c_str(), charts, scheme, scale, flags);
 }
 
 _chart_* TorvaneDoc::LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
@@ -540,12 +538,11 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
   const double bounds[4] = {request.north, request.west, request.south, request.east};
   const bool withBounds = request.north != 0 || request.west != 0 || request.south != 0 || request.east != 0;
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
   _chart_* chart = nullptr;
-  const int loaded = Backends().loadOsm(request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
-                                        request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(),
-                                        withBounds ? bounds : nullptr, static_cast<std::uint32_t>(request.objectFlags),
-                                        request.extraFlags);
+  const int loaded = Backends().loadOsm(
+      job, request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
+      request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(), withBounds ? bounds : nullptr,
+      static_cast<std::uint32_t>(request.objectFlags), request.extraFlags);
   if (!loaded || !chart) return nullptr;
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }

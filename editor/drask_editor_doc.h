@@ -440,6 +440,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // unbound (bound now); -1 after "Too many dictionaries already used!
   // Cannot perform query..." when all are bound to other versions.
   int ContainerForDictionary(DictHandle* dictionary);
+  // The container the open query dialog shows: a query loaded there from a
+  // file of another dictionary moves it, and Set Query evaluates that one.
+  int& ShownQueryContainer() { return m_shownQueryContainer; }
   // Set Query (32822): dictionary, container, free set, the query dialog,
   // evaluation over the active chart, Intersect or Combine with the set.
   void OnSetQuery();
@@ -497,6 +500,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
+  // The graphic library last attached to the chart, by the name it was
+  // attached with ("" for none); the main document keeps it.
+  virtual std::string AttachedGraphicLibrary(_chart_* chart) const {
+    (void)chart;
+    return {};
+  }
 
  protected:
   // What the main document adds to saving. The packaged-map export and the
@@ -971,6 +980,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
 
   std::array<editor::Filter, kQueriedSetCount> m_queried;
   int m_activeQuerySet = 0;  // 1 to 8, 0 none
+  int m_shownQueryContainer = -1;
   std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
   std::string m_recentQueryFolder;
   DraskEditorTree* m_editorTree = nullptr;

@@ -132,9 +132,11 @@ void DraskEditorDoc::afterUndoOrRedo() {
     if (QueriedSet(set).inUse) RefreshQueriedGroup(set);
   }
   if (DraskEditorTree* tree = GetEditorTree()) tree->ReexpandItems();
+  // The restored records replaced those the chart's drawing was built on:
+  // it is built again before the views draw, and every view hears that
+  // anything may have changed.
   UpdateChartPresentation(chart);
   RedrawViews(1);
-  // Everything may have changed: no element list.
   UpdateAllViews(nullptr, kHintScriptChanges, nullptr);
 }
 

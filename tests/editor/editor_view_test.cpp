@@ -754,6 +754,33 @@ TEST_F(SignDistanceTest, ThePathIsDrawnInMagentaAndAProtectedSignIsRefused) {
   command(1923);
 }
 
+// The track of three points on the editor's chart view: magenta along both
+// legs of the path, and nowhere else in the view.
+TEST_F(SignDistanceTest, AThreePointTrackIsMagentaAlongItsPathOnly) {
+  const QRgb magenta = 0xFFFF00FFu;
+  const QImage before = grab();
+  ASSERT_EQ(countColour(before, magenta, before.rect()), 0);
+  command(1923);
+  click(at);
+  const QPoint corner = at + QPoint(0, 60), end = at + QPoint(60, 60);
+  click(corner);
+  click(end);
+  ASSERT_EQ(doc->SignTrack().Points().size(), 3u);
+  const QImage picture = grab();
+  for (int step = 5; step < 60; step += 5) {
+    EXPECT_EQ(picture.pixel(at + QPoint(0, step)), magenta) << "first leg " << step;
+    EXPECT_EQ(picture.pixel(corner + QPoint(step, 0)), magenta) << "second leg " << step;
+  }
+  const QRect firstLeg = QRect(at, corner).normalized().adjusted(-2, -2, 2, 2);
+  const QRect secondLeg = QRect(corner, end).normalized().adjusted(-2, -2, 2, 2);
+  int elsewhere = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == magenta && !firstLeg.contains(x, y) && !secondLeg.contains(x, y)) ++elsewhere;
+  EXPECT_EQ(elsewhere, 0);
+  command(1923);
+}
+
 TEST_F(SignDistanceTest, ASignFinishedWithoutAPathKeepsItsDistance) {
   setAttribute(1708, 77);
   command(1923);

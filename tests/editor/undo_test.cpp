@@ -455,8 +455,8 @@ class UndoCellTest : public UndoTest {
   _xy_ inside(std::mt19937& random) {
     const ChTopology& t = chart->topology;
     std::uniform_real_distribution<double> share(0.1, 0.9);
-    return {static_cast<std::int32_t>(t.xmin + share(random) * (double{t.xmax} - t.xmin)),
-            static_cast<std::int32_t>(t.ymin + share(random) * (double{t.ymax} - t.ymin))};
+    return {static_cast<std::int32_t>(t.xmin + share(random) * (static_cast<double>(t.xmax) - t.xmin)),
+            static_cast<std::int32_t>(t.ymin + share(random) * (static_cast<double>(t.ymax) - t.ymin))};
   }
 
   std::int32_t liveRow(std::mt19937& random) {
