@@ -237,6 +237,23 @@ TEST_F(EditChartTest, ALineOfThreeHundredEdgesIsCopiedWhole) {
     ASSERT_EQ(doc->FindMirror(kChKindEdge, sources[static_cast<std::size_t>(i)]), chRefIndex(copy.refs[i])) << i;
 }
 
+// An object is copied even where the edit chart's extent does not reach:
+// the extent is opened wide for the copy and put back afterwards.
+TEST_F(EditChartTest, ACopyOutsideTheEditChartsExtentIsMadeAndTheExtentKept) {
+  _chart_* made = doc->PrepareEditChart(chart);
+  ASSERT_NE(made, nullptr);
+  ChTopology& topo = made->topology;
+  topo.xmin = topo.ymin = 0;
+  topo.xmax = topo.ymax = 100;
+  const std::int32_t copy = doc->AddObjectToEditChart(lineFeature);
+  ASSERT_GE(copy, 0);
+  EXPECT_NE(doc->FindMirror(kChKindNode, c), 0) << "the line's far end (3000, 1000) was copied";
+  EXPECT_EQ(topo.xmin, 0);
+  EXPECT_EQ(topo.ymin, 0);
+  EXPECT_EQ(topo.xmax, 100);
+  EXPECT_EQ(topo.ymax, 100);
+}
+
 TEST_F(EditChartTest, AFailedCopyClosesTheEditChart) {
   EXPECT_EQ(doc->StartEditChart(kChKindEdge, 999), 0);
   EXPECT_EQ(doc->GetEditChart(), nullptr);
