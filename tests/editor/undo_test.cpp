@@ -251,7 +251,8 @@ TEST_F(UndoTest, AnOlderRecordKeepsItsWholeTableWhenNoDeltaCanCarryIt) {
   const std::string big(600 * 1024, 'a');
   const auto setBoth = [&](char fill) {
     undo->push();
-    for (const std::int32_t row : {first, second}) setInform(ch_FeatureAt(chart->featureTable, row), std::string(big.size(), fill));
+    for (const std::int32_t row : {first, second})
+      setInform(ch_FeatureAt(chart->featureTable, row), std::string(big.size(), fill));
     undo->drop();
   };
   setBoth('a');
