@@ -33,6 +33,7 @@ void TorvaneDoc::RunNewObjectDialog(DictHandle* dictionary, std::int16_t classIt
   EdiObjectDlg dialog(this, dictionary, static_cast<std::uint16_t>(classItem), nullptr, kObjectDialogId,
                       script::win32::mainWindow());
   dialog.exec();
+  RefreshPaperChartGroup();
 }
 
 bool TorvaneDoc::ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {

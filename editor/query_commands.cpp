@@ -150,6 +150,10 @@ void DraskEditorDoc::OnDeleteQueried() {
   if (m_activeQuerySet > 0 && QueriedSet(m_activeQuerySet - 1).inUse) DeleteQueried(m_activeQuerySet - 1);
 }
 
+void DraskEditorDoc::OnChangeQueriedClass() {
+  if (m_activeQuerySet > 0 && QueriedSet(m_activeQuerySet - 1).inUse) ChangeQueriedClass(m_activeQuerySet - 1);
+}
+
 void DraskEditorDoc::DeleteQueried(int set) {
   _chart_* chart = GetActiveChart();
   if (!chart || !chart->featureTable || set < 0 || set >= kQueriedSetCount) return;

@@ -31,6 +31,7 @@
 #include "platform/ui/file_dialog.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/app/harbour_dictionary.h"
+#include "app/torvane_tree.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "workspace/resource.h"
@@ -424,6 +425,15 @@ TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
   const QImage after = draw();
   save(after, "visual_table_applied.png");
   EXPECT_GT(countColour(after, place, 60, kTextColour), 10) << "the label's text pixels at the object";
+
+  // The Active Chart Tree shows the group of the primitives the table brought.
+  int paper = -1;
+  for (int k = plan->featureTable->dictionaryCount - 1; k >= 0 && paper < 0; --k)
+    if (Dict_GetVersion(ch_ChartDictionary(plan->featureTable, k)) == 1650) paper = k;
+  ASSERT_GE(paper, 0);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), plan);
+  EXPECT_TRUE(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, static_cast<std::uint32_t>(paper + 1))).isValid());
 }
 
 }  // namespace

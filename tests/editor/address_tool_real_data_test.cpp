@@ -10,6 +10,7 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "convert/conversion_job.h"
 #include "editor/address_streets.h"
 #include "editor/dialogs/address_tool_dialog.h"
 #include "editor/query/drask_query.h"
@@ -40,7 +41,9 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
   const auto& sample = import_test::sampleOsm();
   if (sample.empty()) GTEST_SKIP() << "bzip2 could not unpack the sample";
   _chart_* city = nullptr;
-  ASSERT_EQ(LoadOSM(sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0), 1);
+  ConversionJob silent;
+  ASSERT_EQ(LoadOSM(silent, sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0),
+            1);
   ASSERT_EQ(doc->AddChart(city, nullptr), 1);
   doc->SetActiveChart(city);
 
