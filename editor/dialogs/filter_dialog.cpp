@@ -203,6 +203,7 @@ void DraskFilterDlg::SetQuery(DraskQuery* query) {
   m_sheet->SetQuery(query);
   if (m_names && m_container) {
     fillNames();
+    if (auto* checked = findChild<QCheckBox*>("17347")) checked->setChecked(query && query->checkFlag);
     if (m_inversed) m_inversed->setChecked(query && query->inversed);
     if (query && m_set) {
       m_set->setChecked(!query->intersect && !query->combine);
