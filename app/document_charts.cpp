@@ -352,7 +352,6 @@ bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
   // The hint object is the new font's handle, read during the call.
   platform::gdi::HFONT font = GetTextFont();
   UpdateAllViews(nullptr, kHintInterfaceFont, &font);
-  if (m_consoleFont) m_consoleFont(face, points);
   return true;
 }
 

@@ -57,7 +57,7 @@ FoundMenuItem FromEntry(const MenuEntry& entry, bool enabled) {
 
 }  // namespace
 
-CFoundList::CFoundList(QWidget* parent) : CtxFoundList(parent) {
+CFoundList::CFoundList(QWidget* parent) : FoundList(parent) {
   SetCommandSink([this](int command) {
     if (command == kCmdLeftDoubleClick) OnFoundCommand(kCmdOverviewIt);
   });
@@ -167,21 +167,6 @@ void CFoundList::FillTree() {
   coordinates.text = std::u16string(latitude.Text()) + u" : " + std::u16string(longitude.Text());
   const QSignalBlocker quiet(GetTreeView()->selectionModel());
   model.InsertItemAt(QModelIndex(), 0, coordinates);
-}
-
-QModelIndex CFoundList::AddObjectItem(const QModelIndex& parent, _chart_* chart, std::uint32_t kind,
-                                      std::int32_t number) {
-  const QModelIndex item = CtxFoundList::AddObjectItem(parent, chart, kind, number);
-  if (kind == 0 || kind == 0x40) {
-    std::u16string label;
-    editor::FormatObjectLabel(label, chart, number, editor::Settings().objectLabelFlags | editor::kLabelTitle);
-    UniTreeItem text;
-    text.mask = platform::ui::TVIF_TEXT;
-    text.item = item;
-    text.text = label;
-    GetTreeView()->Model()->SetItem(text);
-  }
-  return item;
 }
 
 void CFoundList::OnSelectionChanged(const QModelIndex& item) {

@@ -165,7 +165,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void SetDialogs(DocumentDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &m_noDialogs; }
   DocumentDialogs& Dialogs() { return *m_dialogs; }
   // The graphic library last attached to the chart ("" for none).
-  std::string AttachedGraphicLibrary(_chart_* chart) const;
+  std::string AttachedGraphicLibrary(_chart_* chart) const override;
 
   // --- Commands on all charts and repairs of the active chart -------------------
   // Update rules: Close All needs a chart, Clear All a chart or a visual
@@ -205,10 +205,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The visual tables are kept apart from the drawn charts; the document
   // releases them.
   void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
-  // Where the console pane takes a new interface font (none: nothing).
-  void SetConsoleFontSink(std::function<void(const std::string& face, int points)> sink) {
-    m_consoleFont = std::move(sink);
-  }
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
 
@@ -384,8 +380,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
   void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
   bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
-  // The edit chart is the document's scratch chart; no view draws it yet.
-  bool RegisterEditChart(_chart_*) override { return true; }
+  // The edit chart joins the map view's charts with the paper-chart output
+  // engine of the document's graphic library: the editor view paints it
+  // alone over the chart picture (its features stay hidden in the picture).
+  bool RegisterEditChart(_chart_* chart) override;
+  void UnregisterEditChart(_chart_* chart) override;
 
   // --- Output engine ------------------------------------------------------------------
   // What the output engine asks of this document.
@@ -626,6 +625,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
   void RunLinkDialog(std::int32_t row) override;
   void RunBatchEdit(int set) override;
+  int RunQueryDialog(editor::QueryContainer& container) override;
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
 
  public:
@@ -739,7 +739,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool m_showEnc = true;
   RulesDialog m_rulesDialog;
   std::string m_graphLibFolder;
-  std::function<void(const std::string&, int)> m_consoleFont;
   ListChooser m_listChooser;
 };
 

@@ -128,6 +128,43 @@ TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
   EXPECT_EQ(Tree().rowCount(), 0);
 }
 
+TEST_F(FoundPaneTest, ContoursAndAreasAreListedOnlyWithFullTopologyAndThePaperChartItemHasNoAttributes) {
+  _chart_* chart = PaperChart("found.pc.dcf");
+  document().SetActiveChart(chart);
+  editor::EditorSettings& settings = editor::Settings();
+  const bool fullTopology = settings.fullTopology;
+  // The kinds of the chart item's entries after a click in the middle.
+  const auto listedKinds = [&](bool full) {
+    settings.fullTopology = full;
+    document().OnMapClick(Middle(chart));
+    std::vector<std::uint32_t> kinds;
+    const QModelIndex chartItem = Tree().index(1, 0);
+    for (int row = 0; row < Tree().rowCount(chartItem); ++row)
+      kinds.push_back(Tree().index(row, 0, chartItem).data(ui::UniTreeModel::DataWordRole).toUInt() & 0xFF);
+    return kinds;
+  };
+  const std::vector<std::uint32_t> plain = listedKinds(false);
+  const std::vector<std::uint32_t> full = listedKinds(true);
+  settings.fullTopology = fullTopology;
+  const auto lists = [](const std::vector<std::uint32_t>& kinds, std::uint32_t kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  };
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.front(), 64u) << "the area feature first";
+  EXPECT_FALSE(lists(plain, 4) || lists(plain, 8)) << "no contour or area without full topology";
+  EXPECT_TRUE(lists(full, 8)) << "the area with it";
+  std::u16string label;
+  editor::FormatObjectLabel(label, chart, m_row, settings.objectLabelFlags | editor::kLabelTitle);
+  EXPECT_EQ(Tree().ItemText(Tree().index(0, 0, Tree().index(1, 0))), label) << "the editor's label";
+
+  const QModelIndex chartItem = Tree().index(1, 0);
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(0, 0, chartItem));
+  CUnicodeListCtrl& rows = Pane().GetAttributeList()->GetListCtrl();
+  EXPECT_GE(rows.GetItemCount(), 1);
+  Pane().GetTreeView()->setCurrentIndex(chartItem);
+  EXPECT_EQ(rows.GetItemCount(), 0) << "a paper chart's own item shows no attributes";
+}
+
 TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScript) {
   _chart_* other = PaperChart("other.pc.dcf");
   _chart_* active = PaperChart("active.pc.dcf");
