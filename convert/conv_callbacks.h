@@ -35,3 +35,6 @@ bool ConvHasScriptHook();
 // are opened by their type (null when the file does not load).
 std::uint32_t ConvCloseChart(_chart_* chart);
 _chart_* ConvOpenChart(const char* path, std::uint32_t token);
+// What ConvOpenChart does without a chartOpen hook: the file opened, or null
+// when it cannot be opened or its loader failed.
+_chart_* ConvOpenUsableChart(const char* path);
