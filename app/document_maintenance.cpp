@@ -436,12 +436,15 @@ void TorvaneDoc::NoteChartChange(_chart_* chart, bool changed) {
 }
 
 // The areas checked again (no change of the chart), then the editor's
-// presentation passes over the chart, so that what changed is drawn as it
-// now is.
+// presentation passes over the chart, then the views drawn, so that what
+// changed is drawn as it now is.
 void TorvaneDoc::UpdateChartPresentation(_chart_* chart) {
   if (!chart) chart = GetActiveChart();
-  m_scriptHost->UpdatePresentation(DatasetHandleOf(chart));
+  m_scriptHost->CheckDatasetAreas(DatasetHandleOf(chart));
   DraskEditorDoc::UpdateChartPresentation(chart);
+  // Drawn only now: a picture made before the passes shows a cell whose
+  // drawing still refers to the records the edit replaced (nothing at all).
+  RefreshViews();
 }
 
 // --- Planar-graph preparation ----------------------------------------------------------------

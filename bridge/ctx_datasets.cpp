@@ -318,7 +318,7 @@ int CtxProc::SaveDataset(std::uint32_t handle, const char* path) {
   return Load_SaveChart(chart, path && *path ? path : nullptr) == 0 ? 1 : 0;
 }
 
-int CtxProc::UpdatePresentation(std::uint32_t handle) {
+int CtxProc::CheckDatasetAreas(std::uint32_t handle) {
   _chart_* chart = DatasetOf(handle);
   if (!chart) return 0;
   if (ChElementTables* tables = chart->topology.tables) {
@@ -328,6 +328,11 @@ int CtxProc::UpdatePresentation(std::uint32_t handle) {
       if (tables->areas.records[area].flags & 1) ch_CheckArea(&chart->topology, area);
     tables->modifications = modifications;
   }
+  return 1;
+}
+
+int CtxProc::UpdatePresentation(std::uint32_t handle) {
+  if (!CheckDatasetAreas(handle)) return 0;
   RefreshViews();
   return 1;
 }

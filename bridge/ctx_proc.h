@@ -144,6 +144,10 @@ class CtxProc : public kwxComDB {
   virtual std::uint32_t NextDataset(std::uint32_t handle);
   int CloseDataset(std::uint32_t handle);
   int SaveDataset(std::uint32_t handle, const char* path);
+  // The live areas of the dataset checked again (marks only, no change); 0
+  // without the dataset.
+  int CheckDatasetAreas(std::uint32_t handle);
+  // The areas checked, then the views drawn anew.
   int UpdatePresentation(std::uint32_t handle);
   // "UpdatePresentation*0": the update of the active dataset.
   virtual int UpdateActivePresentation();

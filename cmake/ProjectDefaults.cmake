@@ -141,8 +141,10 @@ function(kw_linked_qt_modules target out_var)
       list(APPEND modules ${current})
     endif()
     if(TARGET ${current})
-      get_target_property(imported ${current} IMPORTED)
-      if(NOT imported)
+      # Only the program's own links and what libraries pass on to their users
+      # bring a module's headers and macros into its compilation; a library's
+      # private Qt link does not, and a header built with it would not match.
+      if(current STREQUAL target)
         get_target_property(links ${current} LINK_LIBRARIES)
         if(links)
           list(APPEND pending ${links})

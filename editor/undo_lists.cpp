@@ -11,6 +11,7 @@
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "platform/ui/message_box.h"
+#include "workspace/resource.h"
 
 using editor::UndoSnapshot;
 
@@ -112,8 +113,13 @@ bool DraskEditorDoc::restoreHead(SnapshotList& list, _chart_* chart) {
 }
 
 void DraskEditorDoc::afterUndoOrRedo() {
-  ResetQueriedSetCache(-1);
   _chart_* chart = GetActiveChart();
+  // The restored chart may have moved or re-centred its inset references:
+  // the other paper charts take their places from it again.
+  for (_chart_* other = GetNextChart(nullptr); other; other = GetNextChart(other)) {
+    if (other != chart && IsPCChart(other)) PlaceInsetChart(other);
+  }
+  ResetQueriedSetCache(-1);
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   for (int set = kQueriedSetCount - 1; set >= 0; --set) {
     for (const std::int32_t row : QueriedRows(set)) {
@@ -126,7 +132,12 @@ void DraskEditorDoc::afterUndoOrRedo() {
     if (QueriedSet(set).inUse) RefreshQueriedGroup(set);
   }
   if (DraskEditorTree* tree = GetEditorTree()) tree->ReexpandItems();
+  // The restored records replaced those the chart's drawing was built on:
+  // it is built again before the views draw, and every view hears that
+  // anything may have changed.
+  UpdateChartPresentation(chart);
   RedrawViews(1);
+  UpdateAllViews(nullptr, kHintScriptChanges, nullptr);
 }
 
 int DraskEditorDoc::Undo() {

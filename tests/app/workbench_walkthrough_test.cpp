@@ -1,0 +1,650 @@
+// The workbench as a cartographer works with it, from an empty window to a
+// packaged map and back: each step drives the real main window through its
+// menus, toolbars, keys and mouse, answers the file and message dialogs as a
+// user would, and looks at what the window draws. Every step saves the
+// window's grab as "<n>-<name>.png" under build/grabs/walkthrough (or the
+// folder WALKTHROUGH_GRABS names), so a failure can be looked at.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/conversion_backends.h"
+#include "app/frame_ids.h"
+#include "app/import_dialogs.h"
+#include "app/console_view.h"
+#include "app/found_list_pane.h"
+#include "app/main_status_bar.h"
+#include "editor/dialogs/add_object_dialog.h"
+#include "editor/dialogs/obj_attributes.h"
+#include "app/torvane_tree.h"
+#include "appcore/shell/settings_store.h"
+#include "chart/model/attr_list.h"
+#include "chart/model/chart_dictionaries.h"
+#include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
+#include "support/geodesy/projection_ops.h"
+#include "platform/ui/file_dialog.h"
+#include "tests/app/walkthrough_support.h"
+#include "tests/app/window_session_fixture.h"
+#include "tests/common/program_run.h"
+#include "tests/common/test_paths.h"
+#include "workspace/widgets/chart_list_view.h"
+#include "workspace/widgets/unicode_list.h"
+
+// Texts in failure messages read as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCmdZoomIn = 1609;
+constexpr int kCmdStepBack = 1605;
+constexpr int kCmdUndo = 723;
+constexpr int kCmdRedo = 724;
+constexpr int kCmdCreateObject = 7011;
+
+namespace ui = platform::ui;
+using namespace app_test;
+
+
+fs::path GrabFolder() {
+  const char* chosen = std::getenv("WALKTHROUGH_GRABS");
+  const fs::path folder = chosen && *chosen ? fs::path(chosen) : kwtest::binaryDir() / "grabs" / "walkthrough";
+  fs::create_directories(folder);
+  return folder;
+}
+
+fs::path SampleExtract() {
+  return kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" / "liechtenstein-2013-08-03.osm.bz2";
+}
+
+fs::path ChartCell() { return kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000"; }
+
+
+// The chart's features that are not deleted.
+std::int32_t LiveFeatures(_chart_* chart) {
+  std::int32_t count = 0;
+  for (ChFeature* f = ch_NextFeature(chart->featureTable, nullptr); f; f = ch_NextFeature(chart->featureTable, f)) ++count;
+  return count;
+}
+
+// How many colours the grab shows, counted on a 4-pixel grid.
+int DistinctColours(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 4)
+    for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+  return static_cast<int>(colours.size());
+}
+
+// The share of pixels where two grabs of the same size differ.
+double ChangedShare(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return 1;
+  int changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y);
+  return double(changed) / std::max(1, a.width() * a.height());
+}
+
+class WorkbenchWalkthrough : public app_test::WindowSessionTest {
+ protected:
+  void SetUp() override {
+    WindowSessionTest::SetUp();
+    // The real readers and writer: the walk-through makes a real package.
+    m_fakeBackends = SetBackends(RealBackends());
+  }
+  void TearDown() override {
+    WindowSessionTest::TearDown();
+    ui::setFileDialogPresenter(std::move(m_previousFileDialogs));
+    SetBackends(std::move(m_fakeBackends));
+  }
+
+  void Start() {
+    // A box nobody expects fails the step and takes its default answer.
+    StartSession([this](const ui::MessageBoxRequest& request) {
+      if (m_boxAnswers.empty() || request.text.find(m_boxAnswers.front().first) == std::string::npos) {
+        ADD_FAILURE() << "message box: " << request.text;
+        return ui::defaultAnswer(request.style);
+      }
+      const int answer = m_boxAnswers.front().second;
+      m_boxAnswers.pop_front();
+      return answer;
+    });
+    // The session installs the windowed file dialog: the test answers instead.
+    m_previousFileDialogs = ui::setFileDialogPresenter([this](const ui::FileDialogRequest& request) {
+      m_fileRequests.push_back(request);
+      if (m_fileAnswers.empty()) {
+        ADD_FAILURE() << "a file dialog nobody answers: " << request.filter;
+        return ui::FileDialogAnswer{};
+      }
+      ui::FileDialogAnswer answer = m_fileAnswers.front();
+      m_fileAnswers.pop_front();
+      return answer;
+    });
+    // Without a window manager nobody maximises the window: it takes the
+    // screen itself, as the user would see it.
+    if (QGuiApplication::platformName() == "xcb" && window().screen())
+      window().setGeometry(window().screen()->availableGeometry());
+    window().show();
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    QApplication::processEvents();
+  }
+
+  // The next file dialog picks the path with the filter (from 1).
+  void AnswerFileDialog(const std::string& path, int filterIndex = 1) {
+    ui::FileDialogAnswer answer;
+    answer.result = ui::kFileDialogOk;
+    answer.paths = {path};
+    answer.filterIndex = filterIndex;
+    m_fileAnswers.push_back(answer);
+  }
+
+  // The menu bar's item, enabled as the window's update rules leave it, is chosen.
+  void ChooseMenuItem(int id) {
+    window().UpdateCommandUi();
+    QAction* item = menuItem(id);
+    ASSERT_NE(item, nullptr) << "no menu item " << id;
+    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
+    item->trigger();
+    QApplication::processEvents();
+  }
+
+  // The toolbar's button of the command is clicked with the mouse.
+  void ClickToolButton(int barId, int commandId) {
+    window().UpdateCommandUi();
+    QToolBar* bar = window().ToolBar(barId);
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = nullptr;
+    for (QAction* action : bar->actions())
+      if (action->objectName() == QString::number(commandId)) button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr) << "no button " << commandId;
+    ASSERT_TRUE(button->isEnabled()) << "button " << commandId << " is greyed";
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+
+  // The tabbed pane is brought to the front by a click on its tab.
+  void ClickPaneTab(const QString& title) {
+    for (QTabBar* tabs : window().findChildren<QTabBar*>())
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == title) {
+          QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+          QApplication::processEvents();
+          return;
+        }
+    FAIL() << "no tab " << title.toStdString();
+  }
+
+  // What the test does once the next modal dialog or popup menu is up: the
+  // dialog is answered while the window's modal loop runs. Fails the step when
+  // none comes within ten seconds.
+  void WhenPopupOpens(std::function<void(QWidget*)> answer) {
+    WhenUp([] { return QApplication::activePopupWidget(); }, std::move(answer));
+  }
+  void WhenDialogOpens(std::function<void(QDialog*)> answer) {
+    WhenUp([] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); },
+           [answer = std::move(answer)](QWidget* up) { answer(static_cast<QDialog*>(up)); });
+  }
+  // Only the dialog of that object name.
+  void WhenDialogOpens(const QString& name, std::function<void(QDialog*)> answer) {
+    WhenUp(
+        [name]() -> QWidget* {
+          QWidget* up = QApplication::activeModalWidget();
+          return up && up->objectName() == name ? up : nullptr;
+        },
+        [answer = std::move(answer)](QWidget* up) { answer(static_cast<QDialog*>(up)); });
+  }
+  void WhenUp(std::function<QWidget*()> which, std::function<void(QWidget*)> answer) {
+    auto deadline = std::make_shared<QElapsedTimer>();
+    deadline->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, which = std::move(which), answer = std::move(answer), deadline, poll] {
+      QWidget* up = which();
+      if (up && up->isVisible()) {
+        answer(up);
+        *poll = nullptr;
+        return;
+      }
+      if (deadline->elapsed() > 10000) {
+        ADD_FAILURE() << "no dialog came up";
+        *poll = nullptr;
+        return;
+      }
+      QTimer::singleShot(20, &window(), [poll] { if (*poll) (*poll)(); });
+    };
+    QTimer::singleShot(20, &window(), [poll] { if (*poll) (*poll)(); });
+  }
+
+  static void ClickOk(QDialog* dialog) {
+    auto* ok = dialog->findChild<QAbstractButton*>(QString::number(ids::kIdOk));
+    if (!ok) {
+      ADD_FAILURE() << "no OK button in " << dialog->windowTitle().toStdString();
+      dialog->reject();
+      return;
+    }
+    QTest::mouseClick(ok, Qt::LeftButton);
+  }
+
+  // The item of the chart's context menu in the chart list is chosen.
+  void ChooseChartListItem(_chart_* chart, int id) {
+    CChartListView* list = m_session->ChartListView();
+    const int row = list->FindChartRow(chart);
+    ASSERT_GE(row, 0);
+    const QRect cell = list->visualRect(list->model()->index(row, 1));
+    WhenPopupOpens([id](QWidget* popup) { ChoosePopupItem(popup, id); });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &click);
+    QApplication::processEvents();
+  }
+
+  // The item of the popup menu is chosen.
+  static void ChoosePopupItem(QWidget* popup, int id) {
+    auto* menu = qobject_cast<QMenu*>(popup);
+    ASSERT_NE(menu, nullptr) << "a menu was expected";
+    for (QAction* item : menu->actions())
+      if (item->objectName() == QString::number(id)) {
+        EXPECT_TRUE(item->isEnabled()) << item->text().toStdString() << " is greyed";
+        menu->setActiveAction(item);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    menu->close();
+    ADD_FAILURE() << "no popup item " << id;
+  }
+
+  // The feature's point is dragged to the middle of the view with the middle
+  // button when it lies outside (always with centre); its pixel.
+  QPoint BringIntoView(_chart_* chart, std::int32_t row, bool centre = false) {
+    TorvaneView* map = m_session->MapView();
+    const QRect inner = map->rect().adjusted(60, 60, -60, -60);
+    const ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
+    const ChNodeRecord& node = chart->topology.tables->nodes.records[feature->geomRef >> 8];
+    _xy_ at = document().ChartPointToView({node.x, node.y}, chart);
+    if (centre || !inner.contains(at.x, at.y)) {
+      const QPoint middle = map->rect().center();
+      const QPoint grip = middle + (QPoint(at.x, at.y) - middle) / 2;
+      const QPoint drop = middle + (middle - QPoint(at.x, at.y)) / 2;
+      QTest::mousePress(map, Qt::MiddleButton, {}, grip);
+      for (int step = 1; step <= 4; ++step) QTest::mouseMove(map, grip + (drop - grip) * step / 4);
+      QTest::mouseRelease(map, Qt::MiddleButton, {}, drop);
+      QApplication::processEvents();
+      at = document().ChartPointToView({node.x, node.y}, chart);
+    }
+    EXPECT_TRUE(inner.contains(at.x, at.y)) << at.x << "," << at.y;
+    return {at.x, at.y};
+  }
+
+  // The found list's item whose text holds the text, searched depth first.
+  static QModelIndex FoundItem(CFoundList& pane, const QString& text) {
+    auto& model = *pane.GetTreeView()->Model();
+    std::function<QModelIndex(const QModelIndex&)> search = [&](const QModelIndex& parent) -> QModelIndex {
+      for (int i = 0; i < model.rowCount(parent); ++i) {
+        const QModelIndex item = model.index(i, 0, parent);
+        if (QString::fromStdU16String(model.ItemText(item)).contains(text)) return item;
+        pane.GetTreeView()->expand(item);
+        if (const QModelIndex inside = search(item); inside.isValid()) return inside;
+      }
+      return {};
+    };
+    return search({});
+  }
+
+
+  // The value the found list's attribute list shows in the named row.
+  static std::string ShownAttribute(CFoundList& pane, const std::string& name) {
+    QApplication::processEvents();
+    auto& rows = pane.GetAttributeList()->GetListCtrl();
+    for (int i = 0; i < rows.GetItemCount(); ++i)
+      if (rows.GetItemText(i, 0).rfind(name, 0) == 0) return rows.CellText(rows.model()->index(i, 1)).toStdString();
+    return "(no row " + name + ")";
+  }
+
+  // The map view as it is drawn now.
+  QImage ViewGrab() {
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The window as the user sees it, saved for the step.
+  void SaveStepGrab(const char* name) {
+    QApplication::processEvents();
+    QImage image;
+    // On a real display the screen shows open dialogs over the window too.
+    if (QGuiApplication::platformName() == "xcb" && window().screen())
+      image = window().screen()->grabWindow(0).toImage();
+    else
+      image = window().grab().toImage();
+    image.save(QString::fromStdString((GrabFolder() / (std::string(name) + ".png")).string()));
+  }
+
+  _chart_* ActiveChart() { return document().GetActiveChart(); }
+
+  ui::FileDialogPresenter m_previousFileDialogs;
+  ConversionBackends m_fakeBackends;
+  std::deque<ui::FileDialogAnswer> m_fileAnswers;
+  std::vector<ui::FileDialogRequest> m_fileRequests;
+  // The boxes the step expects, in order: a part of the text and the answer.
+  std::deque<std::pair<std::string, int>> m_boxAnswers;
+};
+
+
+TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  SaveStepGrab("0-empty");
+  {
+    SCOPED_TRACE("step 1: open the cell");
+    AnswerFileDialog(ChartCell().string());
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    _chart_* chart = ActiveChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(m_session->ChartListView()->FindChartRow(chart), 0) << "the chart list shows it";
+    EXPECT_EQ(m_session->ActiveChartTree()->GetChart(), chart) << "the main tree shows it";
+    EXPECT_GT(m_session->ActiveChartTree()->Model().rowCount(), 2);
+    SaveStepGrab("1-open");
+    // Zoomed to the whole cell, which is drawn only up to its own scale: the
+    // chart list's "Original Scale" shows it.
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+    CChartListView* list = m_session->ChartListView();
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
+    EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
+    // The middle button drags the harbour's shoal buoy, between the shore and
+    // the bay, into the middle.
+    const std::int32_t buoy = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+    ASSERT_GE(buoy, 0) << "the cell's buoy";
+    BringIntoView(chart, buoy, true);
+    const QImage view = ViewGrab();
+    SaveStepGrab("1-original-scale");
+    const ColourShares shares = SharesOf(view, view.rect());
+    EXPECT_GT(shares.water, 0.3) << "sea drawn";
+    EXPECT_GT(shares.land, 0.08) << "land drawn";
+    window().UpdateCommandUi();
+    EXPECT_EQ(window().ScaleBox()->currentText(), "1 : 15 000") << "the scale box follows the view";
+
+    TorvaneView* map = m_session->MapView();
+    QTest::mouseMove(map, QPoint(map->width() / 2, map->height() / 2));
+    window().UpdateCommandUi();
+    const std::string position = window().StatusBar()->Pane(3)->text().toStdString();
+    EXPECT_NE(position.find("N47"), std::string::npos) << position;
+    EXPECT_NE(position.find("W122"), std::string::npos) << position;
+  }
+  {
+    SCOPED_TRACE("step 2: zoom, type a scale, step back");
+    const QImage before = ViewGrab();
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdZoomIn));
+    EXPECT_NEAR(window().MapScale(), 15000 / 2.0, 1) << "one zoom step";
+    const QImage zoomed = ViewGrab();
+    SaveStepGrab("2-zoomed-in");
+    EXPECT_GT(ChangedShare(before, zoomed), 0.2);
+
+    QLineEdit* box = window().ScaleBox()->lineEdit();
+    QTest::mouseClick(box, Qt::LeftButton);
+    box->selectAll();
+    // The cell is drawn up to its own scale, 1:15 000.
+    QTest::keyClicks(box, "1 : 10 000");
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(window().MapScale(), 10000);
+    const QImage typed = ViewGrab();
+    SaveStepGrab("2-typed-scale");
+    EXPECT_GT(ChangedShare(zoomed, typed), 0.2);
+    const ColourShares shares = SharesOf(typed, typed.rect());
+    EXPECT_GT(shares.water, 0.3);
+    EXPECT_GT(shares.land, 0.08);
+
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdStepBack));
+    EXPECT_NEAR(window().MapScale(), 15000 / 2.0, 1) << "back to the zoomed view";
+    EXPECT_LT(ChangedShare(ViewGrab(), zoomed), 0.05) << "the picture from before the typed scale";
+    SaveStepGrab("2-stepped-back");
+    m_session->MapView()->setFocus();
+    window().UpdateCommandUi();
+    EXPECT_EQ(window().ScaleBox()->currentText(), "1 : 7 500");
+  }
+  {
+    SCOPED_TRACE("step 3: a buoy's name through its object dialog, undone and redone");
+    _chart_* chart = ActiveChart();
+    const std::int32_t row = FindBuoy(chart, "Commencement Bay Shoal Lighted Buoy A");
+    ASSERT_GE(row, 0) << "the cell's buoy";
+    const QPoint buoy = BringIntoView(chart, row);
+    QTest::mouseClick(m_session->MapView(), Qt::LeftButton, {}, buoy);
+    QApplication::processEvents();
+    // The found list names the buoy under the clicked chart.
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Found List"));
+    const QImage before = ViewGrab();
+    SaveStepGrab("3-buoy-clicked");
+    CFoundList& found = *m_session->FoundListPane();
+    const QModelIndex item = FoundItem(found, QString("[%1] Buoy").arg(row + 1, 5, 10, QChar('0')));
+    ASSERT_TRUE(item.isValid()) << "the found list lists the buoy";
+
+    // Its context menu's "Edit attributes" opens the object dialog.
+    bool dialogSeen = false;
+    WhenPopupOpens([](QWidget* popup) { ChoosePopupItem(popup, CFoundList::kCmdEditAttributes); });
+    WhenDialogOpens([&dialogSeen](QDialog* dialog) {
+      dialogSeen = true;
+      EXPECT_EQ(dialog->objectName(), "501");
+      TypeAttribute(dialog, kObjnam, "Shoal Buoy Alpha");
+      auto* ok = dialog->findChild<QAbstractButton*>("1");
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    CtxFoundTreeView* tree = found.GetTreeView();
+    tree->scrollTo(item);
+    const QRect itemRect = tree->visualRect(item);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, itemRect.center(), tree->viewport()->mapToGlobal(itemRect.center()));
+    QApplication::sendEvent(tree->viewport(), &click);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_EQ(BuoyName(chart, row), "Shoal Buoy Alpha");
+    const QImage renamed = ViewGrab();
+    SaveStepGrab("3-buoy-renamed");
+    EXPECT_LT(ChangedShare(before, renamed), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Shoal Buoy Alpha") << "the found list shows the new name";
+
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdUndo));
+    EXPECT_EQ(BuoyName(chart, row), "Commencement Bay Shoal Lighted Buoy A");
+    EXPECT_LT(ChangedShare(ViewGrab(), before), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Commencement Bay Shoal Lighted Buoy A");
+    SaveStepGrab("3-undone");
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(kCmdRedo));
+    EXPECT_EQ(BuoyName(chart, row), "Shoal Buoy Alpha");
+    EXPECT_LT(ChangedShare(ViewGrab(), renamed), 0.02) << "the chart stays drawn";
+    EXPECT_EQ(ShownAttribute(found, "Object name"), "Shoal Buoy Alpha");
+    SaveStepGrab("3-redone");
+  }
+  {
+    SCOPED_TRACE("step 5: a script from the Scripts menu counts the features");
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    AnswerFileDialog((kwtest::testDataDir() / "app" / "count_features.d").string());
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+    const std::string expected = "features " + std::to_string(ch_FeatureCount(ActiveChart()->featureTable));
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->toPlainText().contains(QString::fromStdString(expected)))
+        << "the output pane shows \"" << expected << "\"";
+    SaveStepGrab("5-script-counted");
+  }
+  {
+    SCOPED_TRACE("step 6: the sample extract imported, finalised and exported as a packaged map");
+    _chart_* cell = ActiveChart();
+    const fs::path extract = m_folder.path() / "liechtenstein.osm";
+    ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(SampleExtract().string()) + " > " +
+                           kwtest::shellQuote(extract.string())).c_str()),
+              0);
+    AnswerFileDialog(extract.string(), 3);
+    bool loadAsked = false;
+    WhenDialogOpens([&loadAsked](QDialog* dialog) {
+      loadAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Load OSM");
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    ASSERT_TRUE(loadAsked);
+    CChartListView* list = m_session->ChartListView();
+    ASSERT_EQ(list->rowCount(), 2) << "the cell stays listed beside the new chart";
+    EXPECT_GE(list->FindChartRow(cell), 0);
+    EXPECT_EQ(ActiveChart(), cell) << "the cell stays active";
+
+    // A double click in the chart list makes the imported chart active.
+    _chart_* osm = nullptr;
+    for (int row = 0; row < list->rowCount(); ++row)
+      if (list->ChartOfRow(row) != cell) osm = list->ChartOfRow(row);
+    ASSERT_NE(osm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
+    const QRect osmRow = list->visualRect(list->model()->index(list->FindChartRow(osm), 1));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, osmRow.center());
+    ASSERT_EQ(ActiveChart(), osm);
+    const std::int32_t imported = ch_FeatureCount(osm->featureTable);
+    EXPECT_GT(imported, 5000);
+    ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(osm, CChartListView::kCmdOriginalScale));
+    // Ctrl+M sets the marker on Vaduz and the view goes there.
+    bool markerAsked = false;
+    WhenDialogOpens([&markerAsked](QDialog* dialog) {
+      markerAsked = true;
+      auto* field = dialog->findChild<QLineEdit*>("992");
+      ASSERT_NE(field, nullptr);
+      field->selectAll();
+      QTest::keyClicks(field, "47.141 9.5215");
+      ClickOk(dialog);
+    });
+    QApplication::setActiveWindow(&window());
+    m_session->MapView()->setFocus();
+    QTest::keyClick(m_session->MapView(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(markerAsked);
+    const QImage drawn = ViewGrab();
+    EXPECT_GT(DistinctColours(drawn), 8) << "the imported map is drawn";
+    SaveStepGrab("6-imported");
+
+    // The finalisation asks for the administrative levels: the user picks the country.
+    ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
+    AnswerFileDialog((kwtest::testDataDir() / "app" / "finalise_osm.d").string());
+    bool levelsAsked = false;
+    WhenDialogOpens([&levelsAsked](QDialog* dialog) {
+      levelsAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Finalize OSM");
+      auto* countries = dialog->findChild<QComboBox*>(QString::number(import_ids::kCountryList));
+      ASSERT_NE(countries, nullptr);
+      const int liechtenstein = countries->findText("Liechtenstein");
+      ASSERT_GE(liechtenstein, 0);
+      countries->setCurrentIndex(liechtenstein);
+      Q_EMIT countries->activated(liechtenstein);
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdRunExternalScript));
+    ASSERT_TRUE(levelsAsked);
+    auto* console = window().Pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+    EXPECT_TRUE(console->toPlainText().contains("finalised 0")) << console->toPlainText().right(400).toStdString();
+    EXPECT_GT(ch_FeatureCount(osm->featureTable), imported) << "settlement points and labels added";
+    SaveStepGrab("6-finalised");
+
+    // Save As in the packaged-map format asks for the export's settings.
+    const std::string package = (m_folder.path() / "liechtenstein.qnm").string();
+    AnswerFileDialog(package, 2);
+    // The imported chart is not saved, and no file gives it back after the
+    // export: the program says it keeps it as it is.
+    m_boxAnswers = {{"changes will be lost", ui::kIdOk},
+                    {"Multilevels", ui::kIdOk},
+                    {"Source chart reloading failure", ui::kIdOk}};
+    bool exportAsked = false;
+    WhenDialogOpens([&exportAsked](QDialog* dialog) {
+      exportAsked = true;
+      EXPECT_EQ(dialog->windowTitle(), "Save to mobile format");
+      auto* rules = dialog->findChild<QLineEdit*>(QString::number(import_ids::kRulesEdit));
+      ASSERT_NE(rules, nullptr);
+      rules->setText(QString::fromStdString((kwtest::binaryDir() / "bin" / "POICategories.shm").string()));
+      ClickOk(dialog);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+    ASSERT_TRUE(exportAsked) << "asked: " << testing::PrintToString(asked);
+    EXPECT_TRUE(m_boxAnswers.empty()) << "asked: " << testing::PrintToString(asked);
+    m_boxAnswers.clear();
+    EXPECT_EQ(ActiveChart(), osm) << "the imported chart is kept";
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_GT(fs::file_size(package), 100000u);
+    EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null").c_str()), 0);
+    const kwtest::ProgramResult check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    SaveStepGrab("6-exported");
+
+    // The imported chart closes without being saved; the cell becomes active again.
+    m_boxAnswers = {{"", ui::kIdNo}};
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
+    m_boxAnswers.clear();
+    EXPECT_EQ(list->rowCount(), 1);
+    if (ActiveChart() != cell) {
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    }
+    ASSERT_EQ(ActiveChart(), cell);
+  }
+  const std::string savedChart = m_folder.file("harbour.dcf");
+  {
+    SCOPED_TRACE("step 7: saved as DCF, closed and opened again");
+    _chart_* chart = ActiveChart();
+    const std::int32_t features = ch_FeatureCount(chart->featureTable);
+    const std::int32_t buoyRow = FindBuoy(chart, "Shoal Buoy Alpha");
+    ASSERT_GE(buoyRow, 0);
+    AnswerFileDialog(savedChart, 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
+    ASSERT_TRUE(fs::exists(savedChart));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileClose));
+    EXPECT_EQ(ActiveChart(), nullptr);
+    EXPECT_EQ(m_session->ChartListView()->rowCount(), 0) << "the chart list is empty";
+    SaveStepGrab("7-closed");
+
+    AnswerFileDialog(savedChart, 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileOpen));
+    chart = ActiveChart();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(ch_FeatureCount(chart->featureTable), features);
+    EXPECT_EQ(BuoyName(chart, buoyRow), "Shoal Buoy Alpha") << "the edited name is kept";
+    EXPECT_EQ(m_session->ChartListView()->FindChartRow(chart), 0);
+    SaveStepGrab("7-reopened");
+  }
+  {
+    SCOPED_TRACE("step 8: the window closes and comes back with its panes as they were left");
+    // The user hides the coordinate table and floats the chart list.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdToggleCoordinateTable));
+    ASSERT_FALSE(window().Pane(ids::kCoordinateTablePane)->isVisible());
+    window().Pane(ids::kChartListPane)->setFloating(true);
+    asked.clear();
+    QTimer::singleShot(0, &window(), [this] { ChooseMenuItem(ids::kCmdAppExit); });
+    EXPECT_EQ(m_session->Run(), 0);
+    EXPECT_TRUE(asked.empty()) << "nothing to save, nothing asked";
+    m_session.reset();
+    const std::string written = app_test::readText(m_folder.file("settings.ini"));
+    EXPECT_NE(written.find(std::string("[") + appcore::kWorkspaceSection + "]"), std::string::npos)
+        << "the window settings are written";
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    SaveStepGrab("8-second-start");
+    EXPECT_FALSE(window().Pane(ids::kCoordinateTablePane)->toggleViewAction()->isChecked());
+    EXPECT_TRUE(window().Pane(ids::kChartListPane)->isFloating());
+    EXPECT_TRUE(window().Pane(ids::kOutputPane)->toggleViewAction()->isChecked());
+  }
+}
+
+}  // namespace
+}  // namespace app
