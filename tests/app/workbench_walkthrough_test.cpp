@@ -68,6 +68,7 @@ constexpr int kCmdStepBack = 1605;
 constexpr int kCmdUndo = 723;
 constexpr int kCmdRedo = 724;
 constexpr int kCmdCreateObject = 7011;
+constexpr int kModeAddEdge = 542;
 
 namespace ui = platform::ui;
 using namespace app_test;
@@ -476,6 +477,89 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     SaveStepGrab("3-redone");
   }
   {
+    SCOPED_TRACE("step 4: a new dumping ground drawn with the editor and given its class and name");
+    _chart_* chart = ActiveChart();
+    // What the geometry test finds in the cell as it came.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdTestTopology));
+    const std::size_t findings = document().GetTestList()->messages.size();
+    const std::int32_t before = LiveFeatures(chart);
+
+    // Edit > Create Object: the class, then the object dialog with its area
+    // geometry and name; the program offers to draw the area.
+    bool classAsked = false, objectAsked = false;
+    WhenDialogOpens("918", [&classAsked](QDialog* dialog) {
+      classAsked = true;
+      auto* add = dynamic_cast<DraskAddObjectDlg*>(dialog);
+      ASSERT_NE(add, nullptr);
+      const int sea = add->Classes()->findText("Dumping ground", Qt::MatchStartsWith);
+      ASSERT_GE(sea, 0) << "no dumping ground class";
+      add->Classes()->setCurrentIndex(sea);
+      ClickOk(dialog);
+    });
+    WhenDialogOpens("501", [&objectAsked](QDialog* dialog) {
+      objectAsked = true;
+      auto* area = dialog->findChild<QAbstractButton*>("929");
+      ASSERT_NE(area, nullptr);
+      QTest::mouseClick(area, Qt::LeftButton);
+      TypeAttribute(dialog, kObjnam, "Walk-through Bay");
+      ClickOk(dialog);
+    });
+    m_boxAnswers = {{"Create new Area geometry", ui::kIdYes}};
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(kCmdCreateObject));
+    ASSERT_TRUE(classAsked);
+    ASSERT_TRUE(objectAsked);
+    EXPECT_TRUE(m_boxAnswers.empty()) << testing::PrintToString(asked);
+    m_boxAnswers.clear();
+    EXPECT_EQ(document().GetEditMode(), kModeAddEdge) << "the area is drawn edge by edge";
+
+    // A square of open water north-west of the shoal buoy, clear of the
+    // chart's lines and soundings (chart units: 1e-7 degree).
+    const std::int32_t buoy = FindBuoy(chart, "Shoal Buoy Alpha");
+    ASSERT_GE(buoy, 0);
+    const ChNodeRecord& anchor = chart->topology.tables->nodes.records[ch_FeatureAt(chart->featureTable, buoy)->geomRef >> 8];
+    const auto pixel = [&](std::int32_t dx, std::int32_t dy) {
+      const _xy_ at = document().ChartPointToView({anchor.x + dx, anchor.y + dy}, chart);
+      return QPoint(at.x, at.y);
+    };
+    TorvaneView* map = m_session->MapView();
+    const QPoint corners[] = {pixel(-30600, 32400), pixel(-14600, 32400), pixel(-14600, 21600), pixel(-30600, 21600),
+                              pixel(-30600, 32400)};
+    for (const QPoint& corner : corners) ASSERT_TRUE(map->rect().contains(corner));
+    const QImage open = ViewGrab();
+    // Clicks at the corners, the last on the first closes the ring; the
+    // right button accepts the area.
+    QPoint cursor = corners[0] + QPoint(30, 30);
+    for (const QPoint& at : corners) {
+      for (int step = 1; step <= 4; ++step) QTest::mouseMove(map, cursor + (at - cursor) * step / 4);
+      cursor = at;
+      QTest::mouseClick(map, Qt::LeftButton, {}, at);
+    }
+    const QPoint inside = (corners[0] + corners[2]) / 2;
+    QTest::mouseMove(map, inside);
+    QTest::mouseClick(map, Qt::RightButton, {}, inside);
+    ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kEditToolBar, kModeAddEdge));
+    EXPECT_EQ(document().GetEditMode(), 0) << "the Edit toolbar's button leaves the mode";
+
+    EXPECT_EQ(LiveFeatures(chart), before + 1);
+    std::int32_t bay = -1;
+    for (std::int32_t row = 0; row < ch_FeatureCount(chart->featureTable); ++row)
+      if (BuoyName(chart, row) == "Walk-through Bay") bay = row;
+    ASSERT_GE(bay, 0);
+    const ChFeature* feature = ch_FeatureAt(chart->featureTable, bay);
+    EXPECT_EQ(feature->geomRef & 0x0F, std::uint32_t{8}) << "its geometry is an area";
+    const QImage drawn = ViewGrab();
+    SaveStepGrab("4-area-drawn");
+    const QRect square = QRect(corners[0], corners[2]).normalized();
+    EXPECT_GT(ChangedShare(open.copy(square), drawn.copy(square)), 0.01) << "the new area is drawn";
+
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdTestTopology));
+    const auto& after = document().GetTestList()->messages;
+    EXPECT_EQ(after.size(), findings) << "no new finding";
+    for (const CtxResultMessager& finding : after)
+      EXPECT_NE(std::uint32_t(finding.index), feature->geomRef >> 8) << finding.text;
+    SaveStepGrab("4-tested");
+  }
+  {
     SCOPED_TRACE("step 5: a script from the Scripts menu counts the features");
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Output"));
     AnswerFileDialog((kwtest::testDataDir() / "app" / "count_features.d").string());
@@ -563,8 +647,9 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     // Save As in the packaged-map format asks for the export's settings.
     const std::string package = (m_folder.path() / "liechtenstein.qnm").string();
     AnswerFileDialog(package, 2);
-    // The imported chart is not saved, and no file gives it back after the
-    // export: the program says it keeps it as it is.
+    // The imported chart is not saved. After the export the chart is read
+    // again from its file for a fresh drawing; when no file gives it back the
+    // program says so and keeps it as it is.
     m_boxAnswers = {{"changes will be lost", ui::kIdOk},
                     {"Multilevels", ui::kIdOk},
                     {"Source chart reloading failure", ui::kIdOk}};
@@ -579,9 +664,12 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     });
     ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(ids::kCmdFileSaveAs));
     ASSERT_TRUE(exportAsked) << "asked: " << testing::PrintToString(asked);
-    EXPECT_TRUE(m_boxAnswers.empty()) << "asked: " << testing::PrintToString(asked);
+    EXPECT_LE(m_boxAnswers.size(), 1u) << "asked: " << testing::PrintToString(asked);
     m_boxAnswers.clear();
-    EXPECT_EQ(ActiveChart(), osm) << "the imported chart is kept";
+    ASSERT_NE(ActiveChart(), nullptr);
+    EXPECT_NE(std::string(ActiveChart()->name).find("liechtenstein"), std::string::npos)
+        << "the imported chart stays active";
+    EXPECT_EQ(list->rowCount(), 2);
     ASSERT_TRUE(fs::exists(package));
     EXPECT_GT(fs::file_size(package), 100000u);
     EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null").c_str()), 0);
