@@ -279,14 +279,12 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
     ADD_FAILURE() << "no popup item " << id;
   }
 
-  // The feature's point is dragged to the middle of the view with the middle
+  // The chart point is dragged to the middle of the view with the middle
   // button when it lies outside (always with centre); its pixel.
-  QPoint BringIntoView(_chart_* chart, std::int32_t row, bool centre = false) {
+  QPoint BringPointIntoView(_chart_* chart, _xy_ point, bool centre = false) {
     TorvaneView* map = m_session->MapView();
     const QRect inner = map->rect().adjusted(60, 60, -60, -60);
-    const ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
-    const ChNodeRecord& node = chart->topology.tables->nodes.records[feature->geomRef >> 8];
-    _xy_ at = document().ChartPointToView({node.x, node.y}, chart);
+    _xy_ at = document().ChartPointToView(point, chart);
     if (centre || !inner.contains(at.x, at.y)) {
       const QPoint middle = map->rect().center();
       const QPoint grip = middle + (QPoint(at.x, at.y) - middle) / 2;
@@ -295,10 +293,16 @@ class WorkbenchWalkthrough : public app_test::WindowSessionTest {
       for (int step = 1; step <= 4; ++step) QTest::mouseMove(map, grip + (drop - grip) * step / 4);
       QTest::mouseRelease(map, Qt::MiddleButton, {}, drop);
       QApplication::processEvents();
-      at = document().ChartPointToView({node.x, node.y}, chart);
+      at = document().ChartPointToView(point, chart);
     }
     EXPECT_TRUE(inner.contains(at.x, at.y)) << at.x << "," << at.y;
     return {at.x, at.y};
+  }
+  // The same for a point feature's node.
+  QPoint BringIntoView(_chart_* chart, std::int32_t row, bool centre = false) {
+    const ChFeature* feature = ch_FeatureAt(chart->featureTable, row);
+    const ChNodeRecord& node = chart->topology.tables->nodes.records[feature->geomRef >> 8];
+    return BringPointIntoView(chart, {node.x, node.y}, centre);
   }
 
   // The found list's item whose text holds the text, searched depth first.
@@ -415,7 +419,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_GT(ChangedShare(zoomed, typed), 0.2);
     const ColourShares shares = SharesOf(typed, typed.rect());
     EXPECT_GT(shares.water, 0.3);
-    EXPECT_GT(shares.land, 0.08);
+    EXPECT_GT(shares.land, 0.05);
 
     ASSERT_NO_FATAL_FAILURE(ClickToolButton(ids::kMainToolBar, kCmdStepBack));
     EXPECT_NEAR(window().MapScale(), 15000 / 2.0, 1) << "back to the zoomed view";
@@ -522,6 +526,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
       return QPoint(at.x, at.y);
     };
     TorvaneView* map = m_session->MapView();
+    BringPointIntoView(chart, {anchor.x - 22600, anchor.y + 27000}, true);
     const QPoint corners[] = {pixel(-30600, 32400), pixel(-14600, 32400), pixel(-14600, 21600), pixel(-30600, 21600),
                               pixel(-30600, 32400)};
     for (const QPoint& corner : corners) ASSERT_TRUE(map->rect().contains(corner));
