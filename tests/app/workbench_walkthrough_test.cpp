@@ -675,6 +675,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     EXPECT_NE(std::string(ActiveChart()->name).find("liechtenstein"), std::string::npos)
         << "the imported chart stays active";
     EXPECT_EQ(list->rowCount(), 2);
+    EXPECT_GT(DistinctColours(ViewGrab()), 8) << "the map is drawn again after the export";
     ASSERT_TRUE(fs::exists(package));
     EXPECT_GT(fs::file_size(package), 100000u);
     EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(package) + " > /dev/null").c_str()), 0);
