@@ -1,13 +1,11 @@
 #include "app/console_links.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "appcore/coordinate_text.h"
 #include "workspace/object_reference.h"
 
 namespace app {
@@ -33,28 +31,6 @@ std::optional<std::string> UpdateSourceAbove(const std::vector<std::string>& lin
     const std::size_t close = text.find('>', static_cast<std::size_t>(consumed));
     if (close == std::string::npos) continue;
     return text.substr(static_cast<std::size_t>(consumed), close - static_cast<std::size_t>(consumed));
-  }
-  return std::nullopt;
-}
-
-std::optional<GeodGeoPoint> LinePosition(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char c : line.substr(0, kLongestLine)) {
-    if (c == ' ' || c == '\t') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word.push_back(c);
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  for (std::size_t k = 1; k + 1 < words.size(); ++k) {
-    if (words[k] != ":") continue;
-    GeodGeoPoint point;
-    if (ParseCoordinateText(words[k - 1], &point.lat) && ParseCoordinateText(words[k + 1], &point.lon) &&
-        std::fabs(point.lat) <= M_PI / 2)
-      return point;
   }
   return std::nullopt;
 }

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/geodesy/geod_types.h"
 
 struct _chart_;
 
@@ -34,10 +33,6 @@ std::optional<ElementLink> ParseElementLink(std::string_view line, _chart_* char
 // read upwards to the first "Update #<n> of <name>" (an "End of Update #"
 // line first: none). Lines count at most 1024 characters.
 std::optional<std::string> UpdateSourceAbove(const std::vector<std::string>& lines, std::size_t line);
-
-// The geographic position a line names: a latitude, a ":" and a longitude as
-// three words of the line; nothing when there is none.
-std::optional<GeodGeoPoint> LinePosition(std::string_view line);
 
 // Longer console texts are not searched for an update log.
 inline constexpr std::size_t kUpdateContextTextLimit = 32767;

@@ -3,41 +3,29 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <cstdio>
 #include <vector>
 
 #include "app/console_links.h"
 #include "app/torvane_doc.h"
-#include "platform/ui/message_box.h"
 #include "app/visual_tables.h"
 #include "chart/geometry/spatial_search.h"
-#include "appcore/uni_string.h"
 #include "chart/model/chart_handle.h"
-#include "chart/model/feature_table.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_users.h"
-#include "chart/model/held_updates.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "support/tool/tool_heap.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_tree.h"
 #include "editor/object_label.h"
+#include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
 
 namespace app {
 namespace {
-
-// The element a block of the console stands for.
-class MessageData : public QTextBlockUserData {
- public:
-  explicit MessageData(const ConsoleMessage& message) : message(message) {}
-  ConsoleMessage message;
-};
 
 bool SameNameNoCase(const std::string& a, const char* b) {
   return b && QString::fromStdString(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
@@ -45,170 +33,33 @@ bool SameNameNoCase(const std::string& a, const char* b) {
 
 }  // namespace
 
-ConsoleView::ConsoleView(QWidget* parent, std::size_t limit) : QPlainTextEdit(parent), m_text(limit) {
+ConsoleView::ConsoleView(QWidget* parent) : CtxTextPane(parent) {
   setObjectName("ConsoleView");
-  setReadOnly(true);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 }
 
-void ConsoleView::AppendText(const std::string& text, const ConsoleMessage& message) {
-  if (text.empty()) return;
-  QString shown = QString::fromStdString(text);
-  shown.replace("\r\n", "\n");
-  shown.replace('\r', '\n');
-  QTextCursor cursor(document());
-  cursor.movePosition(QTextCursor::End);
-  const int firstBlock = cursor.blockNumber();
-  cursor.insertText(shown);
-  // Every line of the text stands for the message's element.
-  for (QTextBlock block = document()->findBlockByNumber(firstBlock); block.isValid() && block != cursor.block();
-       block = block.next())
-    block.setUserData(new MessageData(message));
-  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-  // Long work keeps the thread: the new line is painted now.
-  viewport()->repaint();
-}
+TorvaneDoc* ConsoleView::Doc() const { return dynamic_cast<TorvaneDoc*>(GetDocument()); }
 
 int ConsoleView::Print(const std::string& text) {
-  AppendText(m_text.Append(text), ConsoleMessage());
+  AddMessage(0, text, -1, -1, 0);
+  // Long work keeps the thread: the new line is painted now.
+  viewport()->repaint();
   return 0;
 }
 
-void ConsoleView::AppendMessage(std::int32_t code, const std::string& text, int kind, std::uint32_t reference,
-                                std::int32_t subIndex) {
-  const ConsoleMessage message{kind, reference, subIndex};
-  // A first byte 1 asks for the text alone; the element is still kept.
-  const bool bare = !text.empty() && text.front() == '\x01';
-  const std::string body = bare ? text.substr(1) : text;
-  const std::string description = bare ? std::string() : ElementDescription(message);
-  AppendText(m_text.Append(description + MessagePrefix(code) + body), message);
+void ConsoleView::OnUpdate(platform::ui::View*, std::int64_t hint, void* object) {
+  if ((hint & 0xFFFF) != kHintInterfaceFont) return;
+  setFont(object ? FontOfTextHandle(*static_cast<platform::gdi::HFONT*>(object))
+                 : QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
-std::string ConsoleView::ElementDescription(const ConsoleMessage& message) const {
-  _chart_* chart = m_document ? m_document->GetActiveChart() : nullptr;
-  const auto index = static_cast<std::int32_t>(message.reference);
-  if (message.kind == -1) return {};
-  if (!chart) return message.kind == 0 || message.kind == 64 ? "Deleted object" : std::string();
-  // Labels as the document's tree shows its features.
-  const DraskEditorTree* tree = m_document->GetEditorTree();
-  const std::uint32_t flags = tree ? tree->LabelFlags() : editor::Settings().objectLabelFlags;
-  const auto label = [&](std::int32_t row) {
-    std::u16string text;
-    editor::FormatObjectLabel(text, chart, row, flags);
-    return QString::fromStdU16String(text).toStdString();
-  };
-  ChTopology* topology = &chart->topology;
-  CUniString name;
-  switch (message.kind) {
-    case 0:
-    case 64:
-      if (!chart->featureTable || ch_IsRowFree(chart->featureTable, index)) return "Deleted object";
-      return label(index);
-    case 1:
-      return FormatNodeName(name, index, topology, 0).ToCString();
-    case 2:
-      return FormatEdgeName(name, index, topology, 0).ToCString();
-    case 4: {
-      if (tree && tree->FindContoursGroup().isValid()) return FormatContourName(name, index, topology, 0).ToCString();
-      const std::int32_t owner = OwningFeature(chart, kChKindLine, index);
-      return owner >= 0 ? label(owner) : "Contour";
-    }
-    case 8: {
-      if (tree && tree->FindAreasGroup().isValid()) return FormatAreaName(name, index, topology, 0).ToCString();
-      const std::int32_t owner = OwningFeature(chart, kChKindArea, index);
-      if (owner < 0) return "Area";
-      if (message.subIndex == 1) return label(owner) + " external contour";
-      if (message.subIndex > 1) return label(owner) + " internal contour #" + std::to_string(message.subIndex - 1);
-      return label(owner);
-    }
-    case 258: {
-      const std::string edge = FormatEdgeName(name, index, topology, 0).ToCString();
-      const ChElementTables* tables = topology->tables;
-      if (!tables || index <= 0 || index >= tables->edges.count) return edge;
-      const ChEdgeRecord& record = tables->edges.records[index];
-      if (record.flags & kChEdge3D) return edge + " sounding[" + std::to_string(message.subIndex + 1) + "]";
-      if (message.subIndex == 0) return edge + " start node";
-      if (message.subIndex + 1 == record.vertexCount) return edge + " end node";
-      if (message.subIndex > 0) return edge + " vertex[" + std::to_string(message.subIndex) + "]";
-      return edge;
-    }
-    case 128:
-      return UpdateRecordDescription(chart, message.reference);
-    default:
-      return "[" + std::to_string(message.kind) + "???]";
-  }
-}
-
-bool ConsoleView::SaveToFile(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string text = toPlainText().toStdString();
-  if (out) out.write(text.c_str(), static_cast<std::streamsize>(text.size() + 1));  // with its zero byte
-  if (out) out.close();
-  if (!out) {
-    platform::ui::messageBox("Error writing file: " + std::string(std::strerror(errno)), {}, platform::ui::kIconWarning);
-    return false;
-  }
-  return true;
-}
-
-// An update record of the chart's held updates: "Update %d  paragraph %d  "
-// and the record's identity; the update number sits in the reference's high
-// 16 bits, the paragraph (from 1) in its low 16.
-std::string ConsoleView::UpdateRecordDescription(_chart_* chart, std::uint32_t reference) {
-  const int update = static_cast<int>(reference >> 16);
-  const int paragraph = static_cast<int>(reference & 0xFFFF);
-  const ChFeatureTable* table = chart->featureTable;
-  if (!table || update < 1 || update > table->heldUpdateCount || paragraph == 0) return {};
-  const ChUpdateFile& file = table->heldUpdates[update - 1];
-  char text[128];
-  int length = std::snprintf(text, sizeof text, "Update %d  paragraph %d  ", file.number, paragraph);
-  if (static_cast<std::uint32_t>(paragraph) > file.recordCount || !file.records) return std::string(text, length);
-  const ChUpdateRecord& record = file.records[paragraph - 1];
-  const std::size_t room = sizeof text - static_cast<std::size_t>(length);
-  switch (record.kind) {
-    case 1:
-    case 2:
-    case 18:
-    case 34: {
-      const char* prefix = record.recordName.kind == 110 ? "VI" : record.recordName.kind == 120 ? "VC"
-                           : record.recordName.kind == 130 ? "VE" : nullptr;
-      length += prefix ? std::snprintf(text + length, room, "[%s-%010u]", prefix, record.recordName.number)
-                       : std::snprintf(text + length, room, "[%u-%010u]", record.recordName.kind,
-                                       record.recordName.number);
-      break;
-    }
-    case 64:
-      length += std::snprintf(text + length, room, "[%.2s-%010u-%05d]", ch_AgencyAcronym(record.featureId.agency),
-                              record.featureId.number, static_cast<int>(record.featureId.subdivision));
-      break;
-    default:
-      length += std::snprintf(text + length, room, "???");
-      break;
-  }
-  return std::string(text, static_cast<std::size_t>(length));
-}
-
-// The first feature using a contour or an area, through the areas a contour
-// makes too; -1 without one.
-std::int32_t ConsoleView::OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index) {
-  std::uint32_t* users = ch_GetElementFeatures(chart, kind, index);
-  if (!users) return -1;
-  const std::int32_t owner = users[0] > 0 ? static_cast<std::int32_t>(users[1]) : -1;
-  Tool_HeapFree(Tool_ProcessHeap(), users);
-  return owner;
-}
-
-void ConsoleView::ClearConsole() {
-  clear();
-  m_text.Clear();
-}
-
-std::optional<ConsoleMessage> ConsoleView::MessageAt(int line) const {
-  const QTextBlock block = document()->findBlockByNumber(line);
-  const auto* data = block.isValid() ? static_cast<const MessageData*>(block.userData()) : nullptr;
-  if (!data) return std::nullopt;
-  return data->message;
+// Features are named as the editor's tree shows them.
+std::string ConsoleView::FeatureDescription(_chart_* chart, std::int32_t row) {
+  const DraskEditorTree* tree = Doc() ? Doc()->GetEditorTree() : nullptr;
+  std::u16string text;
+  editor::FormatObjectLabel(text, chart, row, tree ? tree->LabelFlags() : editor::Settings().objectLabelFlags);
+  return QString::fromStdU16String(text).toStdString();
 }
 
 void ConsoleView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -223,12 +74,15 @@ void ConsoleView::SelectLine(int line) {
 }
 
 void ConsoleView::OnLineDoubleClicked(int line) {
+  m_document = Doc();
   if (!m_document) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The old selection's highlight leaves the picture with the repaint.
+  m_redrawPicture = m_document->GetSelectionCount() > 0;
   m_document->ClearSelection(0);
   SelectLine(line);
-  if (!HandleUpdateLine(line)) HandlePlainLine(line);
-  m_document->UpdateViews(1);
+  if (HandleUpdateLine(line)) m_document->UpdateViews(1);
+  else HandlePlainLine(line);
   QApplication::restoreOverrideCursor();
 }
 
@@ -305,12 +159,15 @@ std::int32_t ConsoleView::HighlightSourceLinks(_chart_* updated, std::int32_t ro
 // Other lines: the element the line was printed with, in the active chart,
 // and a position the line names.
 void ConsoleView::HandlePlainLine(int line) {
-  const std::optional<ConsoleMessage> message = MessageAt(line);
-  if (!message) return;
+  if (line < 0 || line >= static_cast<int>(References().size())) {
+    m_document->UpdateViews(m_redrawPicture ? 1 : 0);
+    return;
+  }
+  const CtxLineReference message = References()[static_cast<std::size_t>(line)];
   _chart_* chart = m_document->GetActiveChart();
   const std::string text = document()->findBlockByNumber(line).text().toStdString();
-  const auto index = static_cast<int>(message->reference);
-  int kind = message->kind == 0 ? kElementFeature : message->kind == 258 ? kElementEdge : message->kind;
+  const int index = message.index;
+  const int kind = message.kind == 0 ? kElementFeature : message.kind == 258 ? kElementEdge : message.kind;
   const bool element = chart && (kind == kElementNode || kind == kElementEdge || kind == 4 || kind == 8 ||
                                  kind == kElementFeature) &&
                        m_document->ElementExists(kind, index, 0, chart);
@@ -319,11 +176,8 @@ void ConsoleView::HandlePlainLine(int line) {
   bool lookForPosition = text.find(" -- ", 1) != std::string::npos;
   if (element) {
     lookForPosition = true;
-    LocateInTree(*message, chart);
-    if (kind == kElementEdge && message->kind == kElementEdge) {
-      m_document->ShowElement(kind, index, 0, chart);
-      stepBack = false;
-    } else if (kind == 4 || (kind == 8 && message->subIndex >= 1)) {
+    LocateInTree(message, chart);
+    if ((kind == kElementEdge && message.kind == kElementEdge) || kind == 4 || (kind == 8 && message.extra >= 1)) {
       m_document->ShowElement(kind, index, 0, chart);
       stepBack = false;
     } else if (kind == kElementFeature) {
@@ -331,35 +185,35 @@ void ConsoleView::HandlePlainLine(int line) {
       if (record && ch_FeatureHasGeometry(record) && (record->geomRef & 0x0F) == kChKindNode) lookForPosition = false;
     }
   }
-  const std::optional<GeodGeoPoint> position = lookForPosition ? LinePosition(text) : std::nullopt;
-  if (position) {
+  GeodGeoPoint position{};
+  const bool located = lookForPosition && GetSelectedGeoPoint(position) != 0;
+  if (located) {
     if (!stepBack) m_document->DoViewCommand(kCmdStepBack, nullptr);
-    m_document->CentreViewOn(*position);
-  } else if (element && stepBack) {
-    m_document->ShowElement(kind, index, 0, chart);
+    m_document->CentreViewOn(position);
   }
-  // The tree's locating may have selected it already.
-  if (element && m_document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
-    m_document->AddSelection(kind, index, 0, &chart->topology, chart);
+  m_document->UpdateViews(m_redrawPicture ? 1 : 0);
+  if (DraskEditorTree* tree = m_document->GetEditorTree(); tree && element)
+    tree->SelectElement(kind, index, !located && stepBack);
+  if (located) MarkPosition(position);
 }
 
 // The tree finds the element (a contour or an area by its feature when the
 // tree has no group of them).
-void ConsoleView::LocateInTree(const ConsoleMessage& message, _chart_* chart) {
+void ConsoleView::LocateInTree(const CtxLineReference& message, _chart_* chart) {
   DraskEditorTree* tree = m_document->GetEditorTree();
   if (!tree) return;
-  const auto index = static_cast<std::int32_t>(message.reference);
+  const std::int32_t index = message.index;
   switch (message.kind) {
     case kElementNode: tree->RequestLocateNode(index); break;
     case kElementEdge: tree->RequestLocateEdge(index, -1); break;
-    case 258: tree->RequestLocateEdge(index, message.subIndex); break;
+    case 258: tree->RequestLocateEdge(index, message.extra); break;
     case 4:
     case 8: {
       const bool contour = message.kind == 4;
       if (contour ? tree->FindContoursGroup().isValid() : tree->FindAreasGroup().isValid()) {
         if (contour) tree->RequestLocateContour(index, -1);
         else tree->RequestLocateArea(index, -1);
-      } else if (const std::int32_t owner = OwningFeature(chart, contour ? kChKindLine : kChKindArea, index);
+      } else if (const std::int32_t owner = FirstFeatureUsing(chart, contour ? kChKindLine : kChKindArea, index);
                  owner >= 0) {
         tree->RequestLocateFeature(owner);
       }

@@ -1,16 +1,14 @@
 #pragma once
-// The console pane ("Output"): every line the workbench prints, shown at once
-// even while long work runs on the user-interface thread. Read-only; it
-// takes no more text once full, until it is cleared. Each line remembers the
-// chart element it is about; a double click finds that element again.
+// The console pane ("Output"): the message text view of the main document,
+// where every line the workbench prints shows at once, even while long work
+// runs on the user-interface thread. Features are named by their editor
+// labels; a double click also follows the lines of an update log into the
+// updated chart and to the source objects copied from it.
 
-#include <QPlainTextEdit>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include "app/console_text.h"
-#include "workspace/ctx_text_view.h"
+#include "workspace/widgets/ctx_text_pane.h"
 
 struct _chart_;
 
@@ -24,50 +22,22 @@ inline constexpr int kCmdStepBack = 1605;
 // Source tags of features copied from source charts.
 inline constexpr std::int16_t kSourceTagsAttribute = 148;
 
-// The element a console line is about: its kind (-1 none, 0 or 64 feature
-// row, 1 node, 2 edge, 4 contour, 8 area, 128 update record, 258 vertex of
-// an edge), index and sub-index, in the active chart.
-struct ConsoleMessage {
-  int kind = -1;
-  std::uint32_t reference = 0xFFFFFFFF;
-  std::int32_t subIndex = 0;
-};
-
-class ConsoleView : public QPlainTextEdit, public CtxTextView {
+class ConsoleView : public CtxTextPane {
  public:
-  // The text limit: the edit's largest text less a reserve.
-  static constexpr std::size_t kTextLimit = 0x7FFFFFFE - 7168;
-
-  explicit ConsoleView(QWidget* parent = nullptr, std::size_t limit = kTextLimit);
-  // The document whose charts the lines name (not owned; null: none).
-  void SetDocument(TorvaneDoc* document) { m_document = document; }
+  explicit ConsoleView(QWidget* parent = nullptr);
   // Appends a plain line and paints it at once.
   int Print(const std::string& text);
-  // Appends a message about an element: its description (unless the text
-  // starts with byte 1, which is dropped), the prefix of its code, the text.
-  void AppendMessage(std::int32_t code, const std::string& text, int kind = -1, std::uint32_t reference = 0xFFFFFFFF,
-                     std::int32_t subIndex = 0);
-  void ClearConsole();
-  // The document's message lists arrive here.
-  void Clear() override { ClearConsole(); }
-  void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
-    AppendMessage(code, text, kind, static_cast<std::uint32_t>(index), extra);
-  }
-  bool SaveToFile(const std::string& path) override;
-  // The element of a line (from 0); none for plain lines and past the end.
-  std::optional<ConsoleMessage> MessageAt(int line) const;
   // What a double click on the line does: the element it names is shown and
   // selected, inside an update log in the updated chart.
   void OnLineDoubleClicked(int line);
+  // Hint 5 sets the interface font.
+  void OnUpdate(platform::ui::View* sender, std::int64_t hint, void* object) override;
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  std::string FeatureDescription(_chart_* chart, std::int32_t row) override;
 
  private:
-  void AppendText(const std::string& text, const ConsoleMessage& message);
-  std::string ElementDescription(const ConsoleMessage& message) const;
-  static std::int32_t OwningFeature(_chart_* chart, std::uint32_t kind, std::int32_t index);
-  static std::string UpdateRecordDescription(_chart_* chart, std::uint32_t reference);
   // The updated feature's source objects in the active chart: the features
   // whose source tags (148) begin with the source's folder and end with the
   // feature's identity are selected; the first visual-table rule class
@@ -76,11 +46,14 @@ class ConsoleView : public QPlainTextEdit, public CtxTextView {
   std::int32_t HighlightSourceLinks(_chart_* updated, std::int32_t row, const std::string& sourceName, bool moveTree);
   bool HandleUpdateLine(int line);
   void HandlePlainLine(int line);
-  void LocateInTree(const ConsoleMessage& message, _chart_* chart);
+  void LocateInTree(const CtxLineReference& message, _chart_* chart);
   void SelectLine(int line);
 
-  ConsoleText m_text;
+  TorvaneDoc* Doc() const;
+  // The document while a double click is handled.
   TorvaneDoc* m_document = nullptr;
+  // The double click found a selection to clear: the picture is built again.
+  bool m_redrawPicture = false;
 };
 
 }  // namespace app

@@ -1,14 +1,15 @@
 #pragma once
 // The readers and the writer the main document converts with, as calls a
 // test can replace: the Polish reader, the OpenStreetMap reader, the
-// packaged-map writer and its size estimate. Each document run installs the
-// converter callbacks before it calls one of them.
+// packaged-map writer and its size estimate. Each gets the job of the
+// document run that calls it.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+struct ConversionJob;
 struct _chart_;
 struct DictNode;
 struct GraphDict_t;
@@ -34,15 +35,15 @@ struct QnmWriteRequest {
 
 struct ConversionBackends {
   // The number of charts placed in charts[0 ...], 0 when nothing was loaded.
-  std::function<int(const char* path, _chart_* charts[kPolishResultCharts], const DictNode* scheme, double scale,
-                    std::uint32_t flags)>
+  std::function<int(ConversionJob& job, const char* path, _chart_* charts[kPolishResultCharts], const DictNode* scheme,
+                    double scale, std::uint32_t flags)>
       loadPolish;
   // 1 with the new chart, 0 otherwise.
-  std::function<int(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
-                    std::uint32_t options, int extra)>
+  std::function<int(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
+                    const double* bounds, std::uint32_t options, int extra)>
       loadOsm;
   // 1 when the package was written without error.
-  std::function<int(const QnmWriteRequest& request)> saveQnm;
+  std::function<int(ConversionJob& job, const QnmWriteRequest& request)> saveQnm;
   std::function<std::uint32_t(const _chart_* chart)> estimateChartSize;
 };
 

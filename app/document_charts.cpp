@@ -6,9 +6,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <utility>
 
@@ -94,12 +97,22 @@ _chart_* TorvaneDoc::SetActiveChart(_chart_* chart) {
   CloseAddressTool();
   // Each chart carries its own modified state in its change counter.
   if (old && old->featureTable) old->featureTable->changeCounter = IsModified() ? 1 : 0;
+  // Whatever projection the new chart brings, the view keeps its scale and centre.
+  const double scale = GetScale();
+  const platform::ui::Rect rect = GetViewRect();
+  const _xy_ middle{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+  GeodGeoPoint centre{};
+  const bool haveCentre = ViewToGeo(middle, centre) != 0;
   DraskEditorDoc::SetActiveChart(chart);
   m_activeChartReadOnly = chart && !CanSaveChart(chart);
+  if (!m_projectionChart && m_haveDefaultProjection) SetDisplayProjection(m_defaultProjection);
+  RebuildTreeGroups();
   GetTestList()->messages.clear();
   InstallEditCallbacks(chart);
+  if (chart && IsPCChart(chart)) PreparePaperChart(chart);
   SetTitle(chart && chart->name ? fileNameOf(chart->name) : kNoActiveChartTitle);
   SetModifiedFlag(chart && chart->featureTable && chart->featureTable->changeCounter != 0);
+  if (haveCentre && scale > 0) SetScale(scale, &centre, middle.x, middle.y);
   if (m_redraw) {
     m_hintCharts = {old, chart};
     UpdateAllViews(nullptr, kHintActiveChartChanged, &m_hintCharts);
@@ -114,6 +127,13 @@ void TorvaneDoc::InstallEditCallbacks(_chart_* chart) {
   const bool edited = paper || (chart && chart->featureTable && m_settings.editAll);
   SetPaperChangeCallbacks(edited);
   if (edited) ch_SetEditCallback(chart->featureTable, 1, &TorvaneDoc::PaperChartEditCallback);
+}
+
+void TorvaneDoc::PreparePaperChart(_chart_* chart) {
+  if (!m_projectionChart) SetScreenProjectionFromChart(chart);
+  for (_chart_* other = GetNextChart(nullptr); other; other = GetNextChart(other))
+    if (other != chart) PlaceInsetChart(other);
+  if (editor::Settings().autoInset) LoadInsetCharts();
 }
 
 bool TorvaneDoc::CanSaveChart(const _chart_* chart) const {
@@ -332,7 +352,6 @@ bool TorvaneDoc::SetInterfaceFont(const std::string& face, int points) {
   // The hint object is the new font's handle, read during the call.
   platform::gdi::HFONT font = GetTextFont();
   UpdateAllViews(nullptr, kHintInterfaceFont, &font);
-  if (m_consoleFont) m_consoleFont(face, points);
   return true;
 }
 
@@ -446,6 +465,66 @@ int TorvaneDoc::SetScreenProjectionFromChart(_chart_* chart) {
   CentreViewOn(centre);
   UpdateViews(1);
   return 1;
+}
+
+// --- The scale guard ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr double kFullTurn = 2 * std::numbers::pi;
+constexpr int kSpanStepPixels = 8;
+
+double normalisedTurn(double angle) { return std::remainder(angle, kFullTurn); }
+
+}  // namespace
+
+// The middle line is walked in short steps so that no step crosses half a
+// turn and the date line does not fold the sum.
+double TorvaneDoc::ViewLongitudeSpan() {
+  const platform::ui::Rect rect = GetViewRect();
+  const int y = (rect.top + rect.bottom) / 2;
+  GeodGeoPoint last;
+  if (!ViewToGeo({rect.left, y}, last)) return 0;
+  double span = 0;
+  for (int x = rect.left; x < rect.right;) {
+    x = std::min(x + kSpanStepPixels, rect.right);
+    GeodGeoPoint next;
+    if (!ViewToGeo({x, y}, next)) return 0;
+    span += normalisedTurn(next.lon - last.lon);
+    last = next;
+  }
+  return span;
+}
+
+int TorvaneDoc::SetScale(double scale, const GeodGeoPoint* point, int x, int y) {
+  const CtxViewRecord before = CurrentView();
+  if (!DraskEditorDoc::SetScale(scale, point, x, y)) return 0;
+  // Documents without a map view have no view to measure.
+  if (!GetSheetView() || std::fabs(ViewLongitudeSpan()) <= kFullTurn) return 1;
+  TakeBackViewChange(before);
+  m_refusedWideView = true;
+  return 0;
+}
+
+int TorvaneDoc::ZoomToGeoRect(const CtxGeoRect& rect) {
+  m_refusedWideView = false;
+  if (DraskEditorDoc::ZoomToGeoRect(rect)) return 1;
+  if (!m_refusedWideView || !GetSheetView()) return 0;
+  const platform::ui::Rect view = GetViewRect();
+  const GeodGeoPoint centre{(rect.north + rect.south) / 2, (rect.west + rect.east) / 2};
+  // The span grows about as the scale does (a Mercator display refits its
+  // main latitude, so a few steps close in); a little under one turn is kept.
+  constexpr double kWidestShare = 0.99;
+  constexpr int kSteps = 4;
+  int shown = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const double span = std::fabs(ViewLongitudeSpan());
+    if (span <= 0 || span >= kFullTurn * kWidestShare * kWidestShare) break;
+    const double widest = GetScale() * kFullTurn / span * kWidestShare;
+    if (!SetScale(widest, &centre, (view.left + view.right) / 2, (view.top + view.bottom) / 2)) break;
+    shown = 1;
+  }
+  return shown;
 }
 
 // --- The active chart's graphic library -------------------------------------------------------------

@@ -129,7 +129,6 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
   ConversionJob job = ExportConverterJob(this);
   int result = 0;
   {
-    ConversionRun run(job);
     ChangeCallbacksPaused paused;
     write.chart = request.chart;
     write.graphicDictionary = SetChartOutputObject(request.chart, nullptr);
@@ -140,7 +139,7 @@ int TorvaneDoc::ExportQNM(const ExportRequest& request) {
     write.cellSize = request.cellSize;
     write.gridInfRouter = request.gridInfRouter;
     write.flags = request.flags;
-    result = Backends().saveQnm(write);
+    result = Backends().saveQnm(job, write);
   }
   Dict_FreeTree(rules);
   GraphDict_Close(write.graphicDictionary);

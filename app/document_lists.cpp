@@ -35,7 +35,7 @@ bool TorvaneDoc::VisualTableDictionary(_chart_* table, int& dictionaryId, std::s
 
 void TorvaneDoc::ApplyVisualTableTo(_chart_* chart, _chart_* table) {
   if (!ApplyVisualTable(chart, table)) return;
-  if (auto* tree = dynamic_cast<TorvaneTree*>(GetEditorTree())) tree->RefreshPaperChartGroup();
+  RefreshPaperChartGroup();
 }
 
 bool TorvaneDoc::HasVisualTableFor(const DictHandle* dictionary) {
@@ -52,7 +52,7 @@ int TorvaneDoc::ApplyVisualTableToFeature(_chart_* chart, std::int32_t row) {
   ClearSelection(1);
   _chart_* table = SelectVisualTable(Dict_GetVersion(dictionary), true);
   if (!table || !ApplyVisualTableToObject(row, chart, table)) return 0;
-  if (auto* tree = dynamic_cast<TorvaneTree*>(GetEditorTree())) tree->RefreshPaperChartGroup();
+  RefreshPaperChartGroup();
   return 1;
 }
 
@@ -92,6 +92,19 @@ bool TorvaneDoc::ShowInTree(std::uint32_t kind, std::int32_t number) {
   }
   return tree->GetSelectedItem().isValid() &&
          static_cast<std::int32_t>(ctx_tree::IndexOf(tree->ItemData(tree->GetSelectedItem()))) == number;
+}
+
+void TorvaneDoc::RefreshPaperChartGroup() {
+  if (auto* tree = dynamic_cast<TorvaneTree*>(GetEditorTree())) tree->RefreshPaperChartGroup();
+}
+
+void TorvaneDoc::RebuildTreeGroups() {
+  if (auto* tree = dynamic_cast<TorvaneTree*>(GetEditorTree())) tree->RebuildGroups();
+}
+
+void TorvaneDoc::ResetChartTree() {
+  ClearHighlights(false);
+  CollapseEditorTree();
 }
 
 bool TorvaneDoc::UpdateInTree(std::uint32_t kind, std::int32_t number) {

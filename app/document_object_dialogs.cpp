@@ -10,11 +10,13 @@
 #include "editor/address_matching.h"
 #include "editor/dialogs/add_object_dialog.h"
 #include "editor/dialogs/address_tool_dialog.h"
+#include "editor/dialogs/filter_dialog.h"
 #include "editor/dialogs/filtered_dialog.h"
 #include "editor/dialogs/found_dialog.h"
 #include "editor/dialogs/link_dialog.h"
 #include "editor/dialogs/metric_layers_dialog.h"
 #include "editor/dialogs/object_dialog.h"
+#include "platform/ui/message_box.h"
 #include "script/win32/main_window.h"
 #include "support/dictionary/dict_handle.h"
 
@@ -31,6 +33,7 @@ void TorvaneDoc::RunNewObjectDialog(DictHandle* dictionary, std::int16_t classIt
   EdiObjectDlg dialog(this, dictionary, static_cast<std::uint16_t>(classItem), nullptr, kObjectDialogId,
                       script::win32::mainWindow());
   dialog.exec();
+  RefreshPaperChartGroup();
 }
 
 bool TorvaneDoc::ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {
@@ -116,6 +119,12 @@ void TorvaneDoc::CloseAddressTool() {
   // The tool may be deleted after the document: it no longer reports back.
   QObject::disconnect(tool, &QObject::destroyed, nullptr, nullptr);
   tool->close();
+}
+
+int TorvaneDoc::RunQueryDialog(editor::QueryContainer& container) {
+  if (!script::win32::canAskUser()) return platform::ui::kIdCancel;
+  DraskFilterDlg dialog(&container, this, kQueryDialogId, script::win32::mainWindow());
+  return dialog.exec() == QDialog::Accepted ? platform::ui::kIdOk : platform::ui::kIdCancel;
 }
 
 void TorvaneDoc::RunBatchEdit(int set) {

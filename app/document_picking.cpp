@@ -20,6 +20,7 @@
 #include "output/core/attr_values.h"
 #include "output/engine/application_output.h"
 #include "output/engine/pc_drawer.h"
+#include "platform/gdi/device_context.h"
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/tool_heap.h"
 
@@ -142,10 +143,46 @@ std::vector<std::vector<_xy_>> areaPixelRings(TorvaneDoc& doc, _chart_* chart, s
   return rings;
 }
 
+// The engine's drawer mapped to the view, made on first use: only it knows
+// where a picture lands.
+class ViewDrawer {
+ public:
+  ViewDrawer(output::PCOutputI& engine, _chart_* chart) : m_engine(engine), m_chart(chart) {}
+  ~ViewDrawer() {
+    if (!m_drawer) return;
+    m_engine.EndViewTransform();
+    platform::gdi::DeleteDC(m_dc);
+  }
+  ViewDrawer(const ViewDrawer&) = delete;
+  ViewDrawer& operator=(const ViewDrawer&) = delete;
+
+  // Whether the picture meets the pixel rectangle (lies wholly inside it when strict).
+  bool imageHit(ChFeature* feature, const PixelRect& rect, bool strict) {
+    if (!m_drawer && !begin()) return false;
+    const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    return m_drawer->HitTestImage(m_dc, m_chart, feature, box, strict ? 1 : 0) != 0;
+  }
+
+ private:
+  bool begin() {
+    m_drawer.reset(m_engine.CreateDrawer());
+    if (!m_drawer) return false;
+    m_dc = platform::gdi::createScreenDC();
+    m_drawer->BeginChart(m_dc, m_chart);
+    m_engine.BeginViewTransform();
+    return true;
+  }
+
+  output::PCOutputI& m_engine;
+  _chart_* m_chart;
+  std::unique_ptr<output::PCDrawer> m_drawer;
+  platform::gdi::HDC m_dc{};
+};
+
 // Whether the paper-chart object at row, as the engine draws it, meets the
 // pixel rectangle (lies wholly inside it when strict). Areas test the chart
 // point (a click) or their listed rows (a lasso).
-bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, _chart_* chart, std::int32_t row,
+bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& drawer, _chart_* chart, std::int32_t row,
                     const PixelRect& rect, bool strict, const std::vector<std::uint32_t>* areasInRect, _xy_ point) {
   ChFeature* record = ch_FeatureAt(chart->featureTable, row);
   const int objectClass = ch_GetFeatureCode(record);
@@ -204,8 +241,14 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, _chart_* chart, 
                  std::max(box.bottom, pixel.y)};
       return box.left <= box.right && box.inside(rect);
     }
+    case output::kClassImage: {
+      // A click is tested at its exact pixel, a lasso with its rectangle.
+      if (areasInRect || strict) return drawer.imageHit(record, rect, strict);
+      const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+      return drawer.imageHit(record, {x, y, x, y}, false);
+    }
     default:
-      // Images need the engine's picture test; external objects are never picked.
+      // External objects are never picked.
       return false;
   }
 }
@@ -282,10 +325,13 @@ int TorvaneDoc::FindObjectsAtPoint(_chart_* chart, const _xy_& point, std::vecto
     }
   }
   output::ApplicationOutput engine(&m_outputDocument, chart);
-  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
-    const std::int32_t row = ch_FeatureRow(table, record);
-    if (ch_GetFeatureDictIndex(record) != paper || std::find(hits.begin(), hits.end(), row) != hits.end()) continue;
-    if (paperObjectHit(*this, engine, chart, row, square, false, nullptr, point)) hits.push_back(row);
+  {
+    ViewDrawer drawer(engine, chart);
+    for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+      const std::int32_t row = ch_FeatureRow(table, record);
+      if (ch_GetFeatureDictIndex(record) != paper || std::find(hits.begin(), hits.end(), row) != hits.end()) continue;
+      if (paperObjectHit(*this, engine, drawer, chart, row, square, false, nullptr, point)) hits.push_back(row);
+    }
   }
   std::stable_sort(hits.begin(), hits.end(), [&](std::int32_t a, std::int32_t b) {
     return DrawingRank(ch_GetFeatureCode(ch_FeatureAt(table, a))) >
@@ -320,11 +366,14 @@ std::vector<std::int32_t> TorvaneDoc::SelectObjectsInRect(const CtxChartRect& re
   const int paper = paperDictionaryIndex(table);
   std::vector<std::int32_t> rows{0};
   output::ApplicationOutput engine(&m_outputDocument, chart);
-  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
-    const std::int32_t row = ch_FeatureRow(table, record);
-    if (paper >= 0 && ch_GetFeatureDictIndex(record) == paper &&
-        paperObjectHit(*this, engine, chart, row, pixels, strict, &areas, corner1))
-      rows.push_back(row);
+  {
+    ViewDrawer drawer(engine, chart);
+    for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+      const std::int32_t row = ch_FeatureRow(table, record);
+      if (paper >= 0 && ch_GetFeatureDictIndex(record) == paper &&
+          paperObjectHit(*this, engine, drawer, chart, row, pixels, strict, &areas, corner1))
+        rows.push_back(row);
+    }
   }
   // The objects of other dictionaries by their geometry.
   const ChExtent box{std::min(rect.x0, rect.x1), std::min(rect.y0, rect.y1), std::max(rect.x0, rect.x1),

@@ -51,7 +51,7 @@ bool TorvaneDoc::UnprojectPoint(double wx, double wy, double* x, double* y) {
   return true;
 }
 
-bool TorvaneDoc::ZoomToChart(_chart_* chart) { return GetSheetView() && CtxSheetDoc::ZoomToChart(chart); }
+bool TorvaneDoc::ZoomToChart(_chart_* chart) { return GetSheetView() && DraskEditorDoc::ZoomToChart(chart); }
 
 bool TorvaneDoc::SheetViewRect(int* left, int* top, int* right, int* bottom) {
   if (!GetSheetView()) return false;

@@ -57,7 +57,7 @@ FoundMenuItem FromEntry(const MenuEntry& entry, bool enabled) {
 
 }  // namespace
 
-CFoundList::CFoundList(QWidget* parent) : CtxFoundList(parent) {
+CFoundList::CFoundList(QWidget* parent) : FoundList(parent) {
   SetCommandSink([this](int command) {
     if (command == kCmdLeftDoubleClick) OnFoundCommand(kCmdOverviewIt);
   });
@@ -169,21 +169,6 @@ void CFoundList::FillTree() {
   model.InsertItemAt(QModelIndex(), 0, coordinates);
 }
 
-QModelIndex CFoundList::AddObjectItem(const QModelIndex& parent, _chart_* chart, std::uint32_t kind,
-                                      std::int32_t number) {
-  const QModelIndex item = CtxFoundList::AddObjectItem(parent, chart, kind, number);
-  if (kind == 0 || kind == 0x40) {
-    std::u16string label;
-    editor::FormatObjectLabel(label, chart, number, editor::Settings().objectLabelFlags | editor::kLabelTitle);
-    UniTreeItem text;
-    text.mask = platform::ui::TVIF_TEXT;
-    text.item = item;
-    text.text = label;
-    GetTreeView()->Model()->SetItem(text);
-  }
-  return item;
-}
-
 void CFoundList::OnSelectionChanged(const QModelIndex& item) {
   UpdateAttributeList();
   TorvaneDoc* doc = m_doc;
@@ -253,9 +238,9 @@ std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item)
     menu.push_back({kCmdEditCoordinates, "Edit Coordinates"});
   }
   menu.push_back({});
-  std::vector<MenuEntry> scripts;
+  // The scripts follow the "Run Script..." item they are inserted after.
+  std::vector<MenuEntry> scripts{{"Run Script...", kCmdRunScript, {}}};
   doc->InsertElementScripts(scriptKind, scripts, filter.empty() ? nullptr : &filter);
-  if (scripts.empty()) scripts.push_back({"Run Script...", kCmdRunScript, {}});
   for (const MenuEntry& entry : scripts) menu.push_back(FromEntry(entry, !java));
   return menu;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/ui/doc_view.h"
-#include "workspace/widgets/ctx_found_list.h"
+#include "editor/widgets/found_list.h"
 
 namespace app {
 
@@ -27,7 +27,7 @@ struct FoundMenuItem {
   bool operator==(const FoundMenuItem&) const = default;
 };
 
-class CFoundList : public CtxFoundList, public platform::ui::View {
+class CFoundList : public FoundList, public platform::ui::View {
  public:
   static constexpr int kCmdOverviewIt = 1631;
   static constexpr int kCmdShowInTree = 935;
@@ -54,8 +54,6 @@ class CFoundList : public CtxFoundList, public platform::ui::View {
   void ClearAll() override;
   void FillTree() override;
   void OnSelectionChanged(const QModelIndex& item) override;
-  // Features are labelled as the editor labels objects.
-  QModelIndex AddObjectItem(const QModelIndex& parent, _chart_* chart, std::uint32_t kind, std::int32_t number) override;
   // The chart's items relabelled; items of elements that are gone deleted.
   void RefreshItemLabel(const QModelIndex& item, _chart_* chart);
 

@@ -27,6 +27,7 @@
 #include "app/user_edit_text.h"
 #include "appcore/scale_text.h"
 #include "appcore/shell/settings_store.h"
+#include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/geometry_sheet_view.h"
 #include "workspace/widgets/scale_controls.h"
 #include "workspace/widgets/splash_window.h"
@@ -262,7 +263,7 @@ void MainWindow::BuildMenus() {
   QMenu* edit = menuBar()->addMenu("&Edit");
   addItems(edit, {723, 724, kSeparator, 511, 521, 522, 523, 541, 551, kSeparator, 542, 543, 544, 563, 564, 565,
                   566, 583, kSeparator, 585, 586, 577, 7011, 600, 588, 591, 592, kSeparator, ids::kCmdUserEdit1, ids::kCmdUserEdit2,
-                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit});
+                  ids::kCmdUserEdit3, ids::kCmdBatchUserEdit, kSeparator, 32822, 2916, 2917, 2918});
 
   QMenu* view = menuBar()->addMenu("&View");
   QMenu* toolbars = view->addMenu("&Toolbars");
@@ -404,19 +405,43 @@ void MainWindow::BuildPanes() {
 }
 
 QDockWidget* MainWindow::MakeViewPane(int controlId, const char* title) {
-  if (controlId != ids::kCoordinateTablePane || !m_document) return nullptr;
-  TorvaneDoc* document = m_document;
   ViewCreationContext context;
-  context.document = document;
-  context.viewClass = [document](QWidget* parent) -> QWidget* {
-    auto* table = new velgrid::CGeometrySheetView(parent);
-    table->Attach(document, document);
-    return table;
-  };
+  context.document = m_document;
+  context.viewClass = PaneViewClass(controlId);
+  if (!context.viewClass) return nullptr;
   auto* bar = new CViewDockingControlBar;
   if (bar->Create(this, context, title, controlId)) return bar;
   delete bar;
   return nullptr;
+}
+
+std::function<QWidget*(QWidget* parent)> MainWindow::PaneViewClass(int controlId) const {
+  TorvaneDoc* document = m_document;
+  if (!document) return {};
+  switch (controlId) {
+    case ids::kCoordinateTablePane:
+      return [document](QWidget* parent) -> QWidget* {
+        auto* table = new velgrid::CGeometrySheetView(parent);
+        table->Attach(document, document);
+        return table;
+      };
+    // The lists take their columns and rows once the document is open (the
+    // session's initial update); until then they stay empty.
+    case ids::kChartListPane:
+      return [](QWidget* parent) -> QWidget* {
+        auto* list = new CChartListView(parent);
+        list->setObjectName("ChartList");
+        return list;
+      };
+    case ids::kVisualTableListPane:
+      return [](QWidget* parent) -> QWidget* {
+        auto* list = new CVisualTableView(parent);
+        list->setObjectName("VisualTableList");
+        return list;
+      };
+    default:
+      return {};
+  }
 }
 
 void MainWindow::SetMapView(QWidget* view) {
@@ -430,6 +455,12 @@ void MainWindow::SetMapView(QWidget* view) {
 QDockWidget* MainWindow::Pane(int controlId) const {
   const auto found = m_panes.find(controlId);
   return found == m_panes.end() ? nullptr : found->second;
+}
+
+QWidget* MainWindow::PaneView(int controlId) const {
+  QDockWidget* pane = Pane(controlId);
+  if (auto* bar = dynamic_cast<CViewDockingControlBar*>(pane)) return bar->View();
+  return pane ? pane->widget() : nullptr;
 }
 
 void MainWindow::SetPaneView(int controlId, QWidget* view) {

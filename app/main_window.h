@@ -70,6 +70,8 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   QDockWidget* Pane(int controlId) const;
   // Puts a view into a pane (the pane keeps the widget).
   void SetPaneView(int controlId, QWidget* view);
+  // The view a docking bar made for the pane, else the pane's widget; null without the pane.
+  QWidget* PaneView(int controlId) const;
 
   QToolBar* ToolBar(int controlId) const;
   QComboBox* ScaleBox() const { return m_scaleBox; }
@@ -132,6 +134,8 @@ class MainWindow : public QMainWindow, public MapScaleTarget {
   void BuildPanes();
   // The pane as a docking bar over its document view, for panes that have one; else null.
   QDockWidget* MakeViewPane(int controlId, const char* title);
+  // How the pane's document view is made (empty for panes without one).
+  std::function<QWidget*(QWidget* parent)> PaneViewClass(int controlId) const;
   void BuildScaleBox(QToolBar* bar);
   void AddFrameHandlers();
   void RebuildRoute();

@@ -36,7 +36,8 @@ class TorvaneOutputDocument : public output::OutputDocument {
   // The highest-numbered set in use with queried presentation.
   std::optional<std::vector<ChElementRef>> QueriedPresentationSet() override;
   _chart_* EditChart() override;
-  _chart_* OverlayChart() override { return nullptr; }
+  // While an edit is under way the overlay is the editor's edit chart.
+  _chart_* OverlayChart() override { return EditChart(); }
   bool HasUserDrawHost(_chart_* chart) override;
   std::optional<output::UserDrawValue> RunUserDraw(_chart_* chart, platform::gdi::HDC dc, const std::string& function,
                                                    std::int64_t featureNumber, std::int64_t highlight) override;

@@ -27,6 +27,8 @@
 #include "platform/win/files.h"
 #include "presentation/draw/presentation_library.h"
 #include "presentation/draw/draw_codes.h"
+#include "output/engine/application_output.h"
+#include "output/engine/pc_output.h"
 #include "presentation/draw/views.h"
 #include "presentation/graphdict/graph_dict.h"
 #include "presentation/pres/chart_presentation.h"
@@ -44,6 +46,8 @@ constexpr int kOptionS57IdAttrs = 29;
 constexpr int kOptionCoordinateFormat = 24;
 constexpr int kOptionCoordinatePrecision = 25;
 constexpr int kOptionCreationDate = 30;
+// Above every chart, so adding the edit chart moves no other chart's priority.
+constexpr std::int32_t kEditChartPriority = 0x3FFFFFFF;
 constexpr std::int32_t kCoordinateFormatFlag = 0x400;
 // The readers' flag of a load the workbench asked for through its dialogs.
 constexpr std::uint32_t kReaderOfWorkbench = 0x40;
@@ -272,6 +276,25 @@ int TorvaneDoc::AddChart(_chart_* chart, const char* graphicLibrary) {
   return 1;
 }
 
+bool TorvaneDoc::RegisterEditChart(_chart_* chart) {
+  ZizEdovive* context = GetForegroundContext();
+  if (!context || !chart || !chart->projection) return false;
+  if (Draw_AddChartToView(context, chart, Geod_GetScale(*chart->projection), 0, kEditChartPriority, nullptr) != 0)
+    return false;
+  // Not through the script host: the edit chart is no dataset of the
+  // document's, and scripts never see it. A library that does not open
+  // leaves the copies to the overlay.
+  std::string library = appcore::EndsWithNoCase(m_graphLibName, ".shm") ? m_graphLibName : m_graphLibName + ".shm";
+  if (!appcore::HasFolderPart(library)) library = appcore::FindAppDataFile(library);
+  output::AttachOutputEngine(chart, library.c_str(), std::make_unique<output::ApplicationOutput>(&m_outputDocument, chart));
+  return true;
+}
+
+void TorvaneDoc::UnregisterEditChart(_chart_* chart) {
+  if (GetForegroundContext() && Draw_FindViewChartEntry(GetForegroundContext(), chart))
+    Draw_RemoveChartFromView(GetForegroundContext(), chart);
+}
+
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {
   if (!m_scriptHost->SetGraphicLibrary(DatasetHandleOf(chart), name)) return 0;
   m_attachedLibraries[chart] = name;
@@ -446,12 +469,10 @@ _chart_* TorvaneDoc::OpenOsmFile(const std::string& path, std::int32_t lowest) {
   if (!m_dialogs->LoadOSM(choice)) return nullptr;
   const double bounds[4] = {choice.north, choice.west, choice.south, choice.east};
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
   _chart_* chart = nullptr;
-  const int loaded = Backends().loadOsm(path.c_str(), &chart, choice.scale,
-                                        choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
-                                        choice.inBorders ? bounds : nullptr, choice.objectFlags | kReaderOfWorkbench,
-                                        choice.extraFlags);
+  const int loaded = Backends().loadOsm(
+      job, path.c_str(), &chart, choice.scale, choice.languagePrefix.empty() ? nullptr : choice.languagePrefix.c_str(),
+      choice.inBorders ? bounds : nullptr, choice.objectFlags | kReaderOfWorkbench, choice.extraFlags);
   if (!loaded || !chart) return nullptr;
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }
@@ -487,8 +508,7 @@ _chart_* TorvaneDoc::TakePolishCharts(const std::string& path, DictTree* scheme,
 int TorvaneDoc::RunPolishLoader(const std::string& path, _chart_** charts, const DictNode* scheme, double scale,
                                 std::uint32_t flags) {
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
-  return Backends().loadPolish(path.c_str(), charts, scheme, scale, flags);
+  return Backends().loadPolish(job, path.c_str(), charts, scheme, scale, flags);
 }
 
 _chart_* TorvaneDoc::LoadPolishFile(const std::string& path, const std::string& scheme, double scale,
@@ -518,12 +538,11 @@ _chart_* TorvaneDoc::LoadOSMFile(const OsmRequest& request) {
   const double bounds[4] = {request.north, request.west, request.south, request.east};
   const bool withBounds = request.north != 0 || request.west != 0 || request.south != 0 || request.east != 0;
   ConversionJob job = ConverterJob();
-  ConversionRun run(job);
   _chart_* chart = nullptr;
-  const int loaded = Backends().loadOsm(request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
-                                        request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(),
-                                        withBounds ? bounds : nullptr, static_cast<std::uint32_t>(request.objectFlags),
-                                        request.extraFlags);
+  const int loaded = Backends().loadOsm(
+      job, request.path.c_str(), &chart, request.scale == 0 ? 100000.0 : request.scale,
+      request.languagePrefix.empty() ? nullptr : request.languagePrefix.c_str(), withBounds ? bounds : nullptr,
+      static_cast<std::uint32_t>(request.objectFlags), request.extraFlags);
   if (!loaded || !chart) return nullptr;
   return TakeNewChart(chart, nullptr, lowest) ? chart : nullptr;
 }

@@ -165,7 +165,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void SetDialogs(DocumentDialogs* dialogs) { m_dialogs = dialogs ? dialogs : &m_noDialogs; }
   DocumentDialogs& Dialogs() { return *m_dialogs; }
   // The graphic library last attached to the chart ("" for none).
-  std::string AttachedGraphicLibrary(_chart_* chart) const;
+  std::string AttachedGraphicLibrary(_chart_* chart) const override;
 
   // --- Commands on all charts and repairs of the active chart -------------------
   // Update rules: Close All needs a chart, Clear All a chart or a visual
@@ -205,10 +205,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The visual tables are kept apart from the drawn charts; the document
   // releases them.
   void AddVisualTable(_chart_* table) { m_visualTables.push_back(table); }
-  // Where the console pane takes a new interface font (none: nothing).
-  void SetConsoleFontSink(std::function<void(const std::string& face, int points)> sink) {
-    m_consoleFont = std::move(sink);
-  }
   // Where the console pane is cleared (none: nothing).
   void SetConsoleClear(std::function<void()> clear) { m_consoleClear = std::move(clear); }
 
@@ -384,8 +380,11 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // The "Options" sheet on its "User Edit" page, as the window shows it: true after OK.
   void SetUserEditOptions(std::function<bool()> sheet) { m_userEditOptions = std::move(sheet); }
   bool ShowUserEditOptions() override { return m_userEditOptions && m_userEditOptions(); }
-  // The edit chart is the document's scratch chart; no view draws it yet.
-  bool RegisterEditChart(_chart_*) override { return true; }
+  // The edit chart joins the map view's charts with the paper-chart output
+  // engine of the document's graphic library: the editor view paints it
+  // alone over the chart picture (its features stay hidden in the picture).
+  bool RegisterEditChart(_chart_* chart) override;
+  void UnregisterEditChart(_chart_* chart) override;
 
   // --- Output engine ------------------------------------------------------------------
   // What the output engine asks of this document.
@@ -419,6 +418,12 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ShowInTree(std::uint32_t kind, std::int32_t number) override;
   // The tree relabels the element and tells the other panes; false without a tree.
   bool UpdateInTree(std::uint32_t kind, std::int32_t number) override;
+  // The Active Chart Tree's chart groups built anew (a dictionary added, the
+  // topology view switched); the tree reset before a chart-wide change.
+  void RebuildTreeGroups() override;
+  void ResetChartTree() override;
+  // After a visual table or a new object: the tree's paper-chart group.
+  void RefreshPaperChartGroup();
   bool IsHighlighted(const ElementMark& mark) override { return FindHighlight(mark) >= 0; }
   void ClearHighlightList() override { ClearHighlights(false); }
   // Shows the element in the chart view; false without one.
@@ -549,6 +554,16 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   // Gauss-Krüger, Mercator by its kind; any other copied), at the current
   // view scale and centred on the chart. 0 when the chart offers none.
   int SetScreenProjectionFromChart(_chart_* chart);
+  // A view showing more than a full turn of longitude across its middle
+  // line is refused: the view before is shown again and 0 returned.
+  int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
+  // The longitude the view's middle line spans, west edge to east edge
+  // (radians, unwrapped); 0 when the view cannot say.
+  double ViewLongitudeSpan();
+  // A rectangle that cannot be shown within one turn of longitude (the
+  // world in a wide window) is shown at the widest view of one turn,
+  // centred on it.
+  int ZoomToGeoRect(const CtxGeoRect& rect) override;
 
   // --- Picking paper-chart objects ----------------------------------------------------
   // The sheet's search (paper-chart objects only on the active chart under
@@ -610,6 +625,7 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) override;
   void RunLinkDialog(std::int32_t row) override;
   void RunBatchEdit(int set) override;
+  int RunQueryDialog(editor::QueryContainer& container) override;
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override;
 
  public:
@@ -664,6 +680,10 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void ReadUserEditScripts();
   void SetPaperChangeCallbacks(bool on);
   void InstallEditCallbacks(_chart_* chart);
+  // A paper chart made active: the screen takes its projection unless a
+  // projection chart fixes it, the charts around it are placed as its insets
+  // or parents, and under "AutoInset" its insets open.
+  void PreparePaperChart(_chart_* chart);
   void NoteChartMoved(_chart_* chart);
 
   ScriptTree m_scriptTrees[kScriptFolderCount];
@@ -681,6 +701,8 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   std::vector<_chart_*> m_visualTables;
   GeodProjection m_defaultProjection{};
   bool m_haveDefaultProjection = false;
+  // Set when SetScale refused a view of more than one turn.
+  bool m_refusedWideView = false;
   _chart_* m_projectionChart = nullptr;
   std::int32_t m_rasterRendering = 0;
   bool m_redraw = true;
@@ -717,7 +739,6 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   bool m_showEnc = true;
   RulesDialog m_rulesDialog;
   std::string m_graphLibFolder;
-  std::function<void(const std::string&, int)> m_consoleFont;
   ListChooser m_listChooser;
 };
 

@@ -134,9 +134,9 @@ std::vector<CtxMenuItem> TorvaneTree::ContextMenuItems() const {
   ChFeatureTable* table = GetFeatureTable();
   const bool scriptsEnabled = CanRunElementCommand();
   const auto addScripts = [&](int kind, const std::string* filter) {
-    std::vector<MenuEntry> scripts;
+    // The scripts follow the "Run Script..." item they are inserted after.
+    std::vector<MenuEntry> scripts{{"Run Script...", kCmdRunScript, {}}};
     if (document) document->InsertElementScripts(kind, scripts, filter);
-    if (scripts.empty()) scripts.push_back({"Run Script...", kCmdRunScript, {}});
     for (CtxMenuItem& item : Flatten(scripts, scriptsEnabled)) menu.push_back(item);
   };
   const auto live = [](std::uint8_t flags) { return (flags & kChNodeLive) != 0; };
@@ -279,6 +279,8 @@ void TorvaneTree::RefreshPaperChartGroup() {
   constexpr int kDictionaryImage = 5;
   InsertExpandableItem(GetDictionaryText(position), {}, row, Data(kFeatureObjects, index), kDictionaryImage);
 }
+
+void TorvaneTree::RebuildGroups() { ShowChart(nullptr); }
 
 void TorvaneTree::OnLoadLinkedChart() {
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());

@@ -49,6 +49,8 @@ class TorvaneTree : public DraskEditorTree {
   // nearest earlier dictionary's group; with "EditAll" off the whole tree is
   // collapsed instead.
   void RefreshPaperChartGroup();
+  // The active chart's groups built anew at the root.
+  virtual void RebuildGroups();
   // "Load Source Chart" / "Load Inset PC": the chart the feature's attribute
   // 1655 names, in the folder of the tree's chart.
   void OnLoadLinkedChart();

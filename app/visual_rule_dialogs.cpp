@@ -79,7 +79,10 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   frame->setObjectName("17341");
   auto* frameLayout = new QHBoxLayout(frame);
   frameLayout->setContentsMargins(0, 0, 0, 0);
-  m_items = new TVQuery(frame);
+  m_items = new TVQuery;
+  QRect itemsRect(0, 0, 460, 120);
+  m_items->Create(nullptr, &document, frame, itemsRect);
+  m_items->setFixedSize(itemsRect.size());
   frameLayout->addWidget(m_items, 1);
   auto* itemButtons = new QVBoxLayout;
   QPushButton* addItem = button("&Add", 17342, frame);
@@ -215,20 +218,13 @@ void DraskVisualDlg::OnSort() {
 }
 
 void DraskVisualDlg::OnAddItem(bool insert) {
-  editor::DraskQuery* query = m_rules.Current();
-  if (!query || !m_items->CommitEdit()) return;
-  const int current = std::max(0, m_items->currentRow());
-  const int position = insert ? current : static_cast<int>(query->items.size());
-  query->InsertItem(position, -1);
-  fillItems();
-  m_items->setCurrentCell(std::min(position, m_items->rowCount() - 1), 3);
+  if (!m_rules.Current()) return;
+  m_items->InsertRow(insert ? std::max(0, m_items->CurrentRow()) : m_items->RowCount());
 }
 
 void DraskVisualDlg::OnDeleteItem() {
-  editor::DraskQuery* query = m_rules.Current();
-  if (!query || m_items->currentRow() < 0 || !m_items->CommitEdit()) return;
-  query->DeleteItem(m_items->currentRow());
-  fillItems();
+  if (!m_rules.Current() || m_items->RowCount() == 0) return;
+  m_items->DeleteRow(m_items->CurrentRow());
 }
 
 void DraskVisualDlg::OnAddPrimitive() {

@@ -421,6 +421,7 @@ void TorvaneDoc::OnApplyVisualTable() {
   const int snapshot = PushUndo();
   ApplyVisualTable(chart, table);
   if (snapshot) DropUnchangedUndo();
+  RefreshPaperChartGroup();
   UpdateChartPresentation(chart);
   UpdateViews(1);
 }

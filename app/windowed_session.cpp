@@ -39,6 +39,7 @@
 #include "appcore/progress_switch.h"
 #include "appcore/shell/settings_store.h"
 #include "platform/ui/file_dialog_widget.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/message_box.h"
 #include "platform/win/files.h"
 
@@ -350,16 +351,11 @@ void WindowedSession::AddActiveChartTree() {
 }
 
 void WindowedSession::AddListPanes() {
-  m_chartList = new CChartListView;
-  m_chartList->setObjectName("ChartList");
-  m_chartList->SetDocument(m_document.get());
-  m_window->SetPaneView(ids::kChartListPane, m_chartList);
-  m_chartList->OnInitialUpdate();
-  m_visualTables = new CVisualTableView;
-  m_visualTables->setObjectName("VisualTableList");
-  m_visualTables->SetDocument(m_document.get());
-  m_window->SetPaneView(ids::kVisualTableListPane, m_visualTables);
-  m_visualTables->OnInitialUpdate();
+  // The frame's docking bars made the two lists over the document.
+  m_chartList = dynamic_cast<CChartListView*>(m_window->PaneView(ids::kChartListPane));
+  m_visualTables = dynamic_cast<CVisualTableView*>(m_window->PaneView(ids::kVisualTableListPane));
+  if (m_chartList) m_chartList->OnInitialUpdate();
+  if (m_visualTables) m_visualTables->OnInitialUpdate();
   m_foundList = new CFoundList;
   m_foundList->setObjectName("FoundListPane");
   m_foundList->Create(nullptr, m_document.get());
@@ -373,17 +369,16 @@ void WindowedSession::AddConsole() {
   QPointer<ConsoleView> console = new ConsoleView;
   console->SetDocument(m_document.get());
   m_window->SetPaneView(ids::kOutputPane, console);
+  // The document's interface font, as the other panes take it.
+  console->OnInitialUpdate();
   m_document->SetConsole([console](const std::string& line) {
     if (console) console->Print(line);
   });
   m_documentCommands.Add(ids::kCmdClearMessagePane, [console](int) {
-    if (console) console->ClearConsole();
+    if (console) console->Clear();
   });
   m_document->SetConsoleClear([console] {
-    if (console) console->ClearConsole();
-  });
-  m_document->SetConsoleFontSink([console](const std::string& face, int points) {
-    if (console) console->setFont(QFont(QString::fromStdString(face), points));
+    if (console) console->Clear();
   });
   m_document->SetTextViewSource([console]() -> CtxTextView* { return console.data(); });
 }
@@ -409,6 +404,7 @@ bool WindowedSession::Start() {
   m_window->setWindowTitle(ids::kAppTitle);
   platform::ui::setDefaultCaption("Halvern");
   platform::ui::installWidgetFileDialogs();
+  platform::ui::installWidgetPrintDialogs();
   platform::ui::setMessageBoxPresenter(
       [this](const platform::ui::MessageBoxRequest& request) { return ShowMessageBox(m_window.get(), request); });
   m_sheetDialogs = std::make_unique<QtSheetDialogs>(m_window.get());
@@ -506,6 +502,7 @@ void WindowedSession::Shutdown() {
   Tool_SetHostCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
   platform::ui::setMessageBoxPresenter({});
   platform::ui::setFileDialogPresenter({});
+  platform::ui::setPrintPresenter({});
   m_document->SetRecentFileSink({});
   setSheetDialogs(nullptr);
   // The list panes keep their columns while the document still exists.

@@ -271,8 +271,7 @@ int ApplicationProc::FinalizeOsm(std::uint32_t dataset, const int levels[7]) {
   ScriptDocument* document = GetDocument();
   if (!document || !IsDatasetHandle(dataset)) return -1;
   ConversionJob job = document->ConverterJob();
-  ConversionRun run(job);
-  return ::FinalizeOSM(ChartOfDatasetHandle(dataset), levels, levels[4], levels[5], levels[6]);
+  return ::FinalizeOSM(job, ChartOfDatasetHandle(dataset), levels, levels[4], levels[5], levels[6]);
 }
 
 int ApplicationProc::RunFinalizeOsm8() {
@@ -297,8 +296,7 @@ int ApplicationProc::RunReformatOsm() {
   const std::string source = PopText();
   ScriptDocument* document = GetDocument();
   ConversionJob job = document ? document->ConverterJob() : ConversionJob{};
-  ConversionRun run(job);
-  PushInt(::ReformatOSM(source.c_str(), target.c_str()));
+  PushInt(::ReformatOSM(job, source.c_str(), target.c_str()));
   return 0;
 }
 
@@ -315,8 +313,7 @@ int ApplicationProc::RunSeparateScaleLevels() {
     return 0;
   }
   ConversionJob job = document->ConverterJob();
-  ConversionRun run(job);
-  PushInt(QNMScaleLevels(chart, GetChartOutputObject(chart), value));
+  PushInt(QNMScaleLevels(job, chart, GetChartOutputObject(chart), value));
   return 0;
 }
 

@@ -55,6 +55,11 @@ target_compile_options(kw_warnings INTERFACE -Wall -Wextra)
 if(WITH_SANITIZERS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Leaks inside system libraries are not ours to mend: the tests read them
+  # from one suppressions file.
+  set(KW_SANITIZER_ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp:print_suppressions=0"
+      "UBSAN_OPTIONS=print_stacktrace=1")
 endif()
 
 # Fuzz builds instrument every library for libFuzzer's coverage and check
@@ -136,8 +141,10 @@ function(kw_linked_qt_modules target out_var)
       list(APPEND modules ${current})
     endif()
     if(TARGET ${current})
-      get_target_property(imported ${current} IMPORTED)
-      if(NOT imported)
+      # Only the program's own links and what libraries pass on to their users
+      # bring a module's headers and macros into its compilation; a library's
+      # private Qt link does not, and a header built with it would not match.
+      if(current STREQUAL target)
         get_target_property(links ${current} LINK_LIBRARIES)
         if(links)
           list(APPEND pending ${links})
@@ -219,8 +226,9 @@ function(kw_test name)
   # No folder is compiled in: tests find the sources through the build folder's
   # CMakeCache.txt (tests/common/test_paths.h), so clones in other folders share ccache.
   set(properties LABELS "${ARG_LABELS}")
-  if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  set(environment ${ARG_ENVIRONMENT} ${KW_SANITIZER_ENVIRONMENT})
+  if(environment)
+    list(APPEND properties ENVIRONMENT "${environment}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
@@ -245,5 +253,8 @@ function(kw_fuzzer name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/replay)
     add_test(NAME ${name}.replay COMMAND ${name} ${corpus} ${crashes})
     set_tests_properties(${name}.replay PROPERTIES LABELS unit TIMEOUT 60)
+    if(KW_SANITIZER_ENVIRONMENT)
+      set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${KW_SANITIZER_ENVIRONMENT}")
+    endif()
   endif()
 endfunction()

@@ -3,43 +3,58 @@
 #include "formats/opener/chart_opener.h"
 #include "formats/registry/load_library.h"
 
-namespace {
+int ConvPrint(ConversionJob& job, const char* line) { return job.print ? job.print(line) : 0; }
 
-ConversionJob& job() { return RunningConversion(); }
-
-}  // namespace
-
-int ConvPrint(const char* line) { return job().print ? job().print(line) : 0; }
-
-int ConvProgressStart(const char* caption, std::int32_t total) {
-  return job().progressStart ? job().progressStart(caption, total) : 0;
+int ConvReport(ConversionJob& job, const ConversionMessage& message) {
+  if (job.report) job.report(message);
+  return ConvPrint(job, RenderConversionMessage(message).c_str());
 }
 
-int ConvProgressStep() { return job().progressStep ? job().progressStep() : 0; }
+int ConvReport(ConversionJob& job, ConvSeverity severity, ConvCode code, const std::string& text) {
+  return ConvReport(job, ConversionMessage(severity, code, text));
+}
 
-int ConvProgressSet(std::int32_t position) { return job().progressSet ? job().progressSet(position) : 0; }
+int ConvReportCannotOpen(ConversionJob& job, const std::string& path) {
+  return ConvReport(
+      job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot open file " + path).inFile(path));
+}
 
-int ConvProgressEnd() { return job().progressEnd ? job().progressEnd() : 0; }
+int ConvReportCannotCreate(ConversionJob& job, const std::string& path) {
+  return ConvReport(
+      job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kCannotCreate, "cannot create file " + path).inFile(path));
+}
 
-int ConvEnableProgress(int flag) { return job().enableProgress ? job().enableProgress(flag) : flag; }
+int ConvProgressStart(ConversionJob& job, const char* caption, std::int32_t total) {
+  return job.progressStart ? job.progressStart(caption, total) : 0;
+}
 
-int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
-                      std::int32_t outputSize) {
+int ConvProgressStep(ConversionJob& job) { return job.progressStep ? job.progressStep() : 0; }
+
+int ConvProgressSet(ConversionJob& job, std::int32_t position) {
+  return job.progressSet ? job.progressSet(position) : 0;
+}
+
+int ConvProgressEnd(ConversionJob& job) { return job.progressEnd ? job.progressEnd() : 0; }
+
+int ConvEnableProgress(ConversionJob& job, int flag) { return job.enableProgress ? job.enableProgress(flag) : flag; }
+
+int ConvRunScriptHook(ConversionJob& job, const char* function, void* rules, std::int32_t index, std::uintptr_t data,
+                      char* output, std::int32_t outputSize) {
   if (output && outputSize > 0) output[0] = 0;
-  if (!job().scriptHook) return 0;
-  return job().scriptHook(function, rules, index, data, output, outputSize);
+  if (!job.scriptHook) return 0;
+  return job.scriptHook(function, rules, index, data, output, outputSize);
 }
 
-bool ConvHasScriptHook() { return static_cast<bool>(job().scriptHook); }
+bool ConvHasScriptHook(const ConversionJob& job) { return static_cast<bool>(job.scriptHook); }
 
-std::uint32_t ConvCloseChart(_chart_* chart) {
-  if (job().chartClose) return job().chartClose(chart);
+std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart) {
+  if (job.chartClose) return job.chartClose(chart);
   Load_CloseChart(chart);
   return 0;
 }
 
-_chart_* ConvOpenChart(const char* path, std::uint32_t token) {
-  if (job().chartOpen) return job().chartOpen(path, token);
+_chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token) {
+  if (job.chartOpen) return job.chartOpen(path, token);
   // The opener hands back a chart whose loader failed, for its error code;
   // the converters only want charts they can use.
   _chart_* chart = Load_OpenChartFile(path);
@@ -48,4 +63,41 @@ _chart_* ConvOpenChart(const char* path, std::uint32_t token) {
     return nullptr;
   }
   return chart;
+}
+
+int ConvPrint(const char* line) { return ConvPrint(RunningConversion(), line); }
+
+int ConvReport(const ConversionMessage& message) { return ConvReport(RunningConversion(), message); }
+
+int ConvReport(ConvSeverity severity, ConvCode code, const std::string& text) {
+  return ConvReport(RunningConversion(), severity, code, text);
+}
+
+int ConvReportCannotOpen(const std::string& path) { return ConvReportCannotOpen(RunningConversion(), path); }
+
+int ConvReportCannotCreate(const std::string& path) { return ConvReportCannotCreate(RunningConversion(), path); }
+
+int ConvProgressStart(const char* caption, std::int32_t total) {
+  return ConvProgressStart(RunningConversion(), caption, total);
+}
+
+int ConvProgressStep() { return ConvProgressStep(RunningConversion()); }
+
+int ConvProgressSet(std::int32_t position) { return ConvProgressSet(RunningConversion(), position); }
+
+int ConvProgressEnd() { return ConvProgressEnd(RunningConversion()); }
+
+int ConvEnableProgress(int flag) { return ConvEnableProgress(RunningConversion(), flag); }
+
+int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
+                      std::int32_t outputSize) {
+  return ConvRunScriptHook(RunningConversion(), function, rules, index, data, output, outputSize);
+}
+
+bool ConvHasScriptHook() { return ConvHasScriptHook(RunningConversion()); }
+
+std::uint32_t ConvCloseChart(_chart_* chart) { return ConvCloseChart(RunningConversion(), chart); }
+
+_chart_* ConvOpenChart(const char* path, std::uint32_t token) {
+  return ConvOpenChart(RunningConversion(), path, token);
 }

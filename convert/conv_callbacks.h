@@ -1,14 +1,22 @@
 #pragma once
 // The converters (Polish and OpenStreetMap readers, the Polish writer, the
 // packaged-map export) never talk to a window: everything they tell the user
-// or the host goes through the callback slots of the conversion job their
-// thread runs under (conversion_job.h).
+// or the host goes through the callback slots of their conversion job
+// (conversion_job.h).
+//
+// Each call-through comes in two forms. The first takes the job: the readers,
+// the Polish writer and the export driver are handed their job and pass it
+// on. The second serves the job the calling thread runs under
+// (ConversionRun): the export's steps still reach their job that way.
 //
 // Message lines (one per ConvPrint, no line break) begin "***** " for a
 // fatal condition that ends the conversion, "*** " for an error in one object
 // or step, "* warning: " for a notice and "* " for the summaries of a pass.
+// Messages that point into the input go through ConvReport as records
+// (conversion_message.h), which keep file and line or offset for the host.
 
 #include <cstdint>
+#include <string>
 
 #include "convert/conversion_job.h"
 
@@ -16,22 +24,48 @@ struct _chart_;
 
 // The call-throughs: each forwards to its slot and returns the slot's
 // result; an empty slot does nothing and gives 0.
-int ConvPrint(const char* line);
-int ConvProgressStart(const char* caption, std::int32_t total);
-int ConvProgressStep();
-int ConvProgressSet(std::int32_t position);
-int ConvProgressEnd();
+int ConvPrint(ConversionJob& job, const char* line);
+// The sink of message records: hands the record to the job's report slot,
+// then prints its line (conversion_message.h); print's result.
+int ConvReport(ConversionJob& job, const ConversionMessage& message);
+// A message that points at no place in the input.
+int ConvReport(ConversionJob& job, ConvSeverity severity, ConvCode code, const std::string& text);
+// The fatal "cannot open file <path>" and "cannot create file <path>", as
+// records of that file.
+int ConvReportCannotOpen(ConversionJob& job, const std::string& path);
+int ConvReportCannotCreate(ConversionJob& job, const std::string& path);
+int ConvProgressStart(ConversionJob& job, const char* caption, std::int32_t total);
+int ConvProgressStep(ConversionJob& job);
+int ConvProgressSet(ConversionJob& job, std::int32_t position);
+int ConvProgressEnd(ConversionJob& job);
 // The state before the call; with an empty slot flag itself, so a caller that
 // restores what it got back restores what it set.
-int ConvEnableProgress(int flag);
+int ConvEnableProgress(ConversionJob& job, int flag);
 // 0 (not handled, output empty) with an empty slot.
-int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
-                      std::int32_t outputSize);
-// Whether the running job has a rules-script hook.
-bool ConvHasScriptHook();
+int ConvRunScriptHook(ConversionJob& job, const char* function, void* rules, std::int32_t index, std::uintptr_t data,
+                      char* output, std::int32_t outputSize);
+// Whether the job has a rules-script hook.
+bool ConvHasScriptHook(const ConversionJob& job);
 // Closing a working chart to reopen its file under the same document: close
 // first, and hand its token to the following open. With the pair unset the
 // chart is released through the chart-opening library (token 0), and files
 // are opened by their type (null when the file does not load).
+std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart);
+_chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token);
+
+// The same for the job the calling thread runs under.
+int ConvPrint(const char* line);
+int ConvReport(const ConversionMessage& message);
+int ConvReport(ConvSeverity severity, ConvCode code, const std::string& text);
+int ConvReportCannotOpen(const std::string& path);
+int ConvReportCannotCreate(const std::string& path);
+int ConvProgressStart(const char* caption, std::int32_t total);
+int ConvProgressStep();
+int ConvProgressSet(std::int32_t position);
+int ConvProgressEnd();
+int ConvEnableProgress(int flag);
+int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std::uintptr_t data, char* output,
+                      std::int32_t outputSize);
+bool ConvHasScriptHook();
 std::uint32_t ConvCloseChart(_chart_* chart);
 _chart_* ConvOpenChart(const char* path, std::uint32_t token);

@@ -21,8 +21,10 @@ ConversionJob& RunningConversion() {
   return silent;
 }
 
-std::int64_t ConversionClockMs() {
-  if (const ConversionJob& job = RunningConversion(); job.clockMs) return job.clockMs();
+std::int64_t ConversionClockMs(const ConversionJob& job) {
+  if (job.clockMs) return job.clockMs();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+std::int64_t ConversionClockMs() { return ConversionClockMs(RunningConversion()); }

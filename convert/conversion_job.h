@@ -7,15 +7,20 @@
 // and wait cursor of the host; the export's error number, phase counters and
 // per-run writer state; and the failures tests provoke.
 //
-// The host makes one job per conversion and runs the conversion under it
-// (ConversionRun) on the calling thread; the converters reach the job of
-// their thread through the call-throughs of conv_callbacks.h. Two
-// conversions on two threads each report to their own host.
+// The host makes one job per conversion and passes it to the converter's
+// entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
+// export driver and the scale-level separation hand it down; the export's
+// steps still reach it through the thread: the export's entry points run
+// them under it (ConversionRun), and they use the call-throughs of
+// conv_callbacks.h without a job. Two conversions on two threads each report
+// to their own host.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "convert/conversion_message.h"
 
 struct _chart_;
 struct ExportSteps;
@@ -50,6 +55,9 @@ struct ConversionJob {
   // The callback slots. Every slot may be empty: the converters then run
   // silently and fall back to the chart-opening library.
   std::function<int(const char* line)> print;
+  // The structured sink: every message record, before its rendered line
+  // goes to print (empty: the line only).
+  std::function<void(const ConversionMessage& message)> report;
   std::function<int(const char* caption, std::int32_t total)> progressStart;
   std::function<int()> progressStep;
   std::function<int(std::int32_t position)> progressSet;
@@ -105,7 +113,9 @@ struct ConversionJob {
   std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };
 
-// The running job's clock: its clockMs, else the steady clock.
+// The job's clock: its clockMs, else the steady clock; without a job, the
+// clock of the job the calling thread runs under.
+std::int64_t ConversionClockMs(const ConversionJob& job);
 std::int64_t ConversionClockMs();
 
 // Runs the calling thread's conversions under the job while it lives; the

@@ -18,9 +18,13 @@ int compareCategoryEntries(const void* a, const void* b) {
 
 }  // namespace
 
-int ExportErrorNumber() { return RunningConversion().exportErrorNumber; }
+int ExportErrorNumber(const ConversionJob& job) { return job.exportErrorNumber; }
 
-void SetExportErrorNumber(int number) { RunningConversion().exportErrorNumber = number; }
+void SetExportErrorNumber(ConversionJob& job, int number) { job.exportErrorNumber = number; }
+
+int ExportErrorNumber() { return ExportErrorNumber(RunningConversion()); }
+
+void SetExportErrorNumber(int number) { SetExportErrorNumber(RunningConversion(), number); }
 
 int ExportPhaseTime(int phase) {
   return validPhase(phase) ? static_cast<int>(RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
@@ -32,11 +36,12 @@ void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) 
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-void ResetExportState() {
-  ConversionJob& job = RunningConversion();
+void ResetExportState(ConversionJob& job) {
   job.exportErrorNumber = 0;
   job.exportPhaseTimes = {};
 }
+
+void ResetExportState() { ResetExportState(RunningConversion()); }
 
 void FailExportStepForTesting(ExportFaultStep step) { RunningConversion().failingExportStep = step; }
 
@@ -47,10 +52,10 @@ bool ExportStepFails(ExportFaultStep step) {
   return true;
 }
 
-std::string FormatExportPhaseTimes() {
+std::string FormatExportPhaseTimes(const ConversionJob& job) {
   std::string line;
   for (int phase = 0; phase < kExportPhaseCount; ++phase) {
-    const int ms = ExportPhaseTime(phase);
+    const auto ms = static_cast<int>(job.exportPhaseTimes.ms[static_cast<std::size_t>(phase)]);
     char field[48];
     std::snprintf(field, sizeof field, "%s%d=%d'%02d\"", phase ? " " : "", phase, ms / 60000, (ms / 1000) % 60);
     line += field;

@@ -29,13 +29,17 @@ enum ExportPhase : int {
 };
 
 // The error number of the last step that failed (0: none so far).
-int ExportErrorNumber();
+int ExportErrorNumber(const ConversionJob& job);
 // A failing step sets its own number just before it prints its message.
+void SetExportErrorNumber(ConversionJob& job, int number);
+// The same for the job the calling thread runs under.
+int ExportErrorNumber();
 void SetExportErrorNumber(int number);
 // Milliseconds of a phase counter in this export.
 int ExportPhaseTime(int phase);
 void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
-// Sets the error number and every phase counter to 0.
+// Sets the job's error number and every phase counter to 0.
+void ResetExportState(ConversionJob& job);
 void ResetExportState();
 
 // The running job's step fails on its next run (ExportFaultStep).
@@ -56,8 +60,8 @@ class ExportPhaseTimer {
   std::chrono::steady_clock::time_point m_start;
 };
 
-// The counters as the driver prints them: "0=m'ss\" 1=m'ss\" ...".
-std::string FormatExportPhaseTimes();
+// The job's counters as the driver prints them: "0=m'ss\" 1=m'ss\" ...".
+std::string FormatExportPhaseTimes(const ConversionJob& job);
 
 // The working folder of an export: the output path with ".wrk" appended.
 std::string ExportWorkFolder(const std::string& outputPath);

@@ -12,6 +12,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "convert/conversion_job.h"
 #include "editor/drask_editor_doc.h"
 #include "export/cell_zones.h"
 #include "formats/dcf/dcf_file.h"
@@ -173,10 +174,12 @@ int DraskEditorDoc::SaveChartAs(_chart_* chart, const char* name) {
 
 int DraskEditorDoc::SaveMP(_chart_* chart, const std::string& path) {
   if (!chart) return 0;
+  // The editor has no console: the writer's warnings go nowhere, its
+  // failures come as the message box.
+  ConversionJob silent;
   return WritePolishMap(
-      chart, path.c_str(), PolishChartProjection(chart),
-      [](const std::string& text) { ui::messageBox(text, {}, ui::kIconError); },
-      GetAppVersionString("ProductVersion"));
+      silent, chart, path.c_str(), PolishChartProjection(chart),
+      [](const std::string& text) { ui::messageBox(text, {}, ui::kIconError); }, GetAppVersionString("ProductVersion"));
 }
 
 int DraskEditorDoc::WriteChartDcf(_chart_* chart, const std::string& name) {

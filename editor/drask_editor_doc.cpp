@@ -40,6 +40,12 @@ void DraskEditorDoc::registerEditCommands() {
   const auto queriedCommand = [this](int, platform::ui::CommandState& state) { OnUpdateQueriedCommand(state); };
   AddCommand(kCmdEditQueried, [this](int) { OnEditQueried(); }, queriedCommand);
   AddCommand(kCmdDeleteQueried, [this](int) { OnDeleteQueried(); }, queriedCommand);
+  AddCommand(kCmdChangeQueriedClass, [this](int) { OnChangeQueriedClass(); }, queriedCommand);
+  // The workbench's own save command comes first there; a bare editor
+  // document saves the active chart under its name.
+  AddCommand(
+      kCmdSaveActiveChart, [this](int) { SaveChart(GetActiveChart()); },
+      [this](int, platform::ui::CommandState& state) { OnUpdateSave(state); });
   AddCommandRange(
       kCmdRedo, kCmdRedo, [this](int) { OnRedo(); },
       [this](int, platform::ui::CommandState& state) { OnUpdateRedo(state); });

@@ -145,6 +145,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   std::size_t RedoCount() const { return m_redo.size(); }
   // Record i of the undo list, newest first (i below UndoCount()).
   const editor::UndoSnapshot& UndoRecord(std::size_t i) const { return *m_undo[i]; }
+  editor::UndoSnapshot& UndoRecord(std::size_t i) { return *m_undo[i]; }
   // The chart was loaded or saved: the change counters it has now are "unchanged".
   void NoteChartSaved();
 
@@ -226,6 +227,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
     (void)chart;
     return false;
   }
+  // Undoes the registration before the edit chart is closed.
+  virtual void UnregisterEditChart(_chart_* chart) { (void)chart; }
+  // "Overview": while an object is in edit, the edit chart's nodes and edge
+  // vertices are shown (one point centred at the scale as it is, else their
+  // box widened by a tenth on every side); otherwise the charts' extent.
+  bool ZoomToChart(_chart_* chart) override;
 
   // --- Edge input and the object in edit ---------------------------------------------
   // Modes 521 and 542: the highlight of snap targets and the band follow the
@@ -433,6 +440,9 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // unbound (bound now); -1 after "Too many dictionaries already used!
   // Cannot perform query..." when all are bound to other versions.
   int ContainerForDictionary(DictHandle* dictionary);
+  // The container the open query dialog shows: a query loaded there from a
+  // file of another dictionary moves it, and Set Query evaluates that one.
+  int& ShownQueryContainer() { return m_shownQueryContainer; }
   // Set Query (32822): dictionary, container, free set, the query dialog,
   // evaluation over the active chart, Intersect or Combine with the set.
   void OnSetQuery();
@@ -442,6 +452,8 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void OnEditQueried();
   // 2918: the active set's members deleted when it is in use.
   void OnDeleteQueried();
+  // 2921: the current set, when it is in use, takes another class.
+  void OnChangeQueriedClass();
   // Deletes the live members of a set after asking (at most 500000, the
   // highest rows first), in one undo step; more than 256 with a tree are
   // deleted in bulk after the tree collapses, others one by one in the
@@ -488,6 +500,12 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   static bool IsPCChart(const _chart_* chart);
   // An S-57 chart has a dictionary whose identifier ends in 2 or 3 (not 64003).
   static bool IsS57Chart(const _chart_* chart);
+  // The graphic library last attached to the chart, by the name it was
+  // attached with ("" for none); the main document keeps it.
+  virtual std::string AttachedGraphicLibrary(_chart_* chart) const {
+    (void)chart;
+    return {};
+  }
 
  protected:
   // What the main document adds to saving. The packaged-map export and the
@@ -962,6 +980,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
 
   std::array<editor::Filter, kQueriedSetCount> m_queried;
   int m_activeQuerySet = 0;  // 1 to 8, 0 none
+  int m_shownQueryContainer = -1;
   std::array<editor::QueryContainer, kQueryContainerCount> m_queryContainers;
   std::string m_recentQueryFolder;
   DraskEditorTree* m_editorTree = nullptr;

@@ -1,6 +1,8 @@
 // The editor's temporary edit chart: opened once for a chart, emptied for
 // each use, closed when another chart needs it or the document closes.
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "chart/model/feature_copy.h"
@@ -69,12 +71,59 @@ _chart_* DraskEditorDoc::PrepareEditChart(_chart_* chart) {
 
 void DraskEditorDoc::CloseEditChart() { closeEditChartNow(); }
 
+namespace {
+
+// The box of the live nodes and edge vertices of a chart; false when it has none.
+bool editedBox(const _chart_* chart, CtxChartRect& box) {
+  const ChElementTables* t = chart ? chart->topology.tables : nullptr;
+  if (!t) return false;
+  bool any = false;
+  const auto take = [&](const _xy_& p) {
+    if (!any) box = {p.x, p.y, p.x, p.y};
+    box = {std::min(box.x0, p.x), std::min(box.y0, p.y), std::max(box.x1, p.x), std::max(box.y1, p.y)};
+    any = true;
+  };
+  for (std::int32_t i = 1; i < t->nodes.count; ++i)
+    if (t->nodes.records[i].flags & kChNodeLive) take({t->nodes.records[i].x, t->nodes.records[i].y});
+  for (std::int32_t i = 1; i < t->edges.count; ++i) {
+    const ChEdgeRecord& edge = t->edges.records[i];
+    if (!(edge.flags & kChElemLive)) continue;
+    for (std::int32_t v = 0; v < edge.vertexCount; ++v) take(edge.vertices[v]);
+  }
+  return any;
+}
+
+}  // namespace
+
+bool DraskEditorDoc::ZoomToChart(_chart_* chart) {
+  CtxChartRect box;
+  if (!IsObjectInEdit() || !editedBox(m_editChart, box)) return CtxInspDoc::ZoomToChart(chart);
+  BeginWaitCursor();
+  bool zoomed = false;
+  if (box.x0 == box.x1 && box.y0 == box.y1) {
+    zoomed = CentreOnChartPoint({box.x0, box.y0}, m_editChart) != 0;
+  } else {
+    // A tenth of the size on every side, summed in 64 bits.
+    const std::int64_t dx = (std::int64_t{box.x1} - box.x0) / 10, dy = (std::int64_t{box.y1} - box.y0) / 10;
+    const auto clamp = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    zoomed = ZoomToChartRect({clamp(box.x0 - dx), clamp(box.y0 - dy), clamp(box.x1 + dx), clamp(box.y1 + dy)},
+                             m_editChart) != 0;
+  }
+  EndWaitCursor();
+  return zoomed;
+}
+
 void DraskEditorDoc::emptyEditChart() {
   if (m_editChart) emptyChart(m_editChart);
 }
 
 void DraskEditorDoc::closeEditChartNow() {
-  if (m_editChart) Load_CloseChart(m_editChart);
+  if (m_editChart) {
+    UnregisterEditChart(m_editChart);
+    Load_CloseChart(m_editChart);
+  }
   m_editChart = nullptr;
   m_editChartSource = nullptr;
   m_dragChart = nullptr;

@@ -56,6 +56,8 @@ inline constexpr int kCmdSetQuery = 32822;
 inline constexpr int kCmdClearQueried = 2916;
 inline constexpr int kCmdEditQueried = 2917;
 inline constexpr int kCmdDeleteQueried = 2918;
+inline constexpr int kCmdChangeQueriedClass = 2921;
+inline constexpr int kCmdSaveActiveChart = 57603;
 inline constexpr int kCmdRedo = 724;
 // Cutting by a drawn area, and the chart-wide repairs.
 inline constexpr int kCmdCutHole = 32798;

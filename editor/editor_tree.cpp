@@ -1,6 +1,7 @@
 #include "editor/editor_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -36,6 +37,18 @@ int borderFormat() {
   const int format = Tool_GetOption(TOOL_OPT_COORD_FORMAT);
   if (!(format & kIntegerChartCoordinates)) return format;
   return (format & GEOD_TEXT_LETTER_FIRST) + GEOD_TEXT_DEG_MIN_SEC;
+}
+
+// A graphic library as the description names it: its file name without
+// folder and without the ".shm" or ".dic" ending.
+std::string libraryTitle(const std::string& library) {
+  std::string name = library.substr(library.find_last_of("\\/") + 1);
+  if (name.size() >= 4) {
+    std::string ending = name.substr(name.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ending == ".shm" || ending == ".dic") name.resize(name.size() - 4);
+  }
+  return name;
 }
 
 std::u16string textOf(const CUniString& text) { return std::u16string(text.Text()); }
@@ -124,6 +137,35 @@ void DraskEditorTree::registerCommands() {
 }
 
 DraskEditorDoc* DraskEditorTree::EditorDocument() const { return dynamic_cast<DraskEditorDoc*>(GetDocument()); }
+
+void DraskEditorTree::ApplyActionToElement(int kind, std::int32_t index, std::int32_t sub, int show) {
+  DraskEditorDoc* document = EditorDocument();
+  if (!document) return;
+  _chart_* chart = document->GetActiveChart();
+  const bool exists = chart && document->ElementExists(kind, index, sub, chart);
+  if (!exists) {
+    document->ClearSelection(1);
+    return;
+  }
+  if (show) {
+    // The highlight goes with the move's redraw.
+    document->ClearSelection(0);
+    document->ShowElement(kind, index, sub, chart);
+    document->UpdateViews(1);
+  } else {
+    document->ClearSelection(1);
+  }
+  document->AddSelection(kind, index, sub, &chart->topology, chart);
+}
+
+void DraskEditorTree::SelectElement(int kind, std::int32_t index, bool show) {
+  DraskEditorDoc* document = EditorDocument();
+  _chart_* chart = document ? document->GetActiveChart() : nullptr;
+  if (!chart || !document->ElementExists(kind, index, 0, chart)) return;
+  if (show) document->ShowElement(kind, index, 0, chart);
+  if (document->FindSelection(kind, index, 0, &chart->topology, chart) < 0)
+    document->AddSelection(kind, index, 0, &chart->topology, chart);
+}
 
 // ---- Filling --------------------------------------------------------------------------------
 
@@ -282,6 +324,8 @@ std::vector<std::string> DraskEditorTree::DescriptionLines() {
     case kGeodCodeTs: lines.emplace_back("Projection: Stereographic"); break;
     default: lines.emplace_back("Projection: unknown"); break;
   }
+  const std::string library = EditorDocument() ? libraryTitle(EditorDocument()->AttachedGraphicLibrary(chart)) : "";
+  if (!library.empty()) lines.push_back("Graphic Library: " + library);
   return lines;
 }
 

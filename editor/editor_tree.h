@@ -49,6 +49,14 @@ class DraskEditorTree : public CtxTreeView {
   void ShowChart(_chart_* chart, std::uint32_t flags = 0) override;
   // The feature label flags the tree copied when it was filled.
   std::uint32_t LabelFlags() const { return m_labelFlags; }
+  // Adds the active chart's element to the document's selection (once),
+  // shown in the map view first when asked.
+  void SelectElement(int kind, std::int32_t index, bool show);
+  // The tree's action on an element of the active chart (also the message
+  // views' double click): the element becomes the only highlighted one;
+  // with show the view moves to it first. A missing element only clears the
+  // highlighting.
+  void ApplyActionToElement(int kind, std::int32_t index, std::int32_t sub, int show) override;
 
   int ExpandItem(const QModelIndex& item) override;
   int ExpandClass(const QModelIndex& item) override;

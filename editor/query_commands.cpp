@@ -87,10 +87,12 @@ void DraskEditorDoc::OnSetQuery() {
   if (containerIndex < 0) return;
   const int set = FindFreeQuerySet(true);
   if (set < 0) return;
-  QueryContainer& container = QueryContainerAt(containerIndex);
-  if (RunQueryDialog(container) != ui::kIdOk) return;
-  while (!evaluateIntoSet(container, set)) {
-    if (RunQueryDialog(container) != ui::kIdOk) return;
+  m_shownQueryContainer = containerIndex;
+  // The dialog may move to another container (a loaded query of another dictionary).
+  const auto shown = [this]() -> QueryContainer& { return QueryContainerAt(m_shownQueryContainer); };
+  if (RunQueryDialog(shown()) != ui::kIdOk) return;
+  while (!evaluateIntoSet(shown(), set)) {
+    if (RunQueryDialog(shown()) != ui::kIdOk) return;
   }
 }
 
@@ -146,6 +148,10 @@ void DraskEditorDoc::OnEditQueried() {
 
 void DraskEditorDoc::OnDeleteQueried() {
   if (m_activeQuerySet > 0 && QueriedSet(m_activeQuerySet - 1).inUse) DeleteQueried(m_activeQuerySet - 1);
+}
+
+void DraskEditorDoc::OnChangeQueriedClass() {
+  if (m_activeQuerySet > 0 && QueriedSet(m_activeQuerySet - 1).inUse) ChangeQueriedClass(m_activeQuerySet - 1);
 }
 
 void DraskEditorDoc::DeleteQueried(int set) {

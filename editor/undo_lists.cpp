@@ -113,8 +113,13 @@ bool DraskEditorDoc::restoreHead(SnapshotList& list, _chart_* chart) {
 }
 
 void DraskEditorDoc::afterUndoOrRedo() {
-  ResetQueriedSetCache(-1);
   _chart_* chart = GetActiveChart();
+  // The restored chart may have moved or re-centred its inset references:
+  // the other paper charts take their places from it again.
+  for (_chart_* other = GetNextChart(nullptr); other; other = GetNextChart(other)) {
+    if (other != chart && IsPCChart(other)) PlaceInsetChart(other);
+  }
+  ResetQueriedSetCache(-1);
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   for (int set = kQueriedSetCount - 1; set >= 0; --set) {
     for (const std::int32_t row : QueriedRows(set)) {

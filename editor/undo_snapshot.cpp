@@ -142,9 +142,22 @@ bool UndoSnapshot::applyDelta(_chart_* chart, bool* geometryChanged) {
 
 bool UndoSnapshot::Restore(_chart_* chart) {
   if (!chart) return false;
-  bool restored = true;
+  // Everything that can fail is read first, beside the chart: a damaged
+  // record leaves the chart as it was instead of without its topology.
+  const bool hasTopology = !m_topologyBlock.empty() || !m_elementAttrBlock.empty();
+  ChTopology loaded{};
+  if (hasTopology && ch_LoadTopology(&loaded, m_topologyBlock.data(), m_topologyBlock.size(),
+                                     m_elementAttrBlock.empty() ? nullptr : m_elementAttrBlock.data(),
+                                     m_elementAttrBlock.size()) != 0) {
+    Release();
+    return false;
+  }
   bool geometryChanged = false;
-  if (!m_featureTable && !m_featureDelta.empty()) restored = applyDelta(chart, &geometryChanged);
+  if (!m_featureTable && !m_featureDelta.empty() && !applyDelta(chart, &geometryChanged)) {
+    if (hasTopology) ch_FreeTopology(&loaded);
+    Release();
+    return false;
+  }
   const bool tableReplaced = m_featureTable != nullptr;
   if (m_featureTable) {
     output::ReleaseFeatureObjects(chart);
@@ -152,17 +165,14 @@ bool UndoSnapshot::Restore(_chart_* chart) {
     chart->featureTable = m_featureTable;
     m_featureTable = nullptr;
   }
-  if (!m_topologyBlock.empty() || !m_elementAttrBlock.empty()) {
+  if (hasTopology) {
     // A tracked chart stays tracked: its record and applied updates move to
     // the reloaded topology's heap (its recorded edits are held updates of
     // the feature table, restored above with the table).
     ChTrackingCarry tracking;
     ch_DetachTracking(chart, tracking);
     ch_FreeTopology(&chart->topology);
-    const int code = ch_LoadTopology(&chart->topology, m_topologyBlock.data(), m_topologyBlock.size(),
-                                     m_elementAttrBlock.empty() ? nullptr : m_elementAttrBlock.data(),
-                                     m_elementAttrBlock.size());
-    if (code != 0) restored = false;
+    chart->topology = loaded;
     ch_ReattachTracking(chart, tracking);
     m_topologyBlock.clear();
     m_elementAttrBlock.clear();
@@ -173,7 +183,7 @@ bool UndoSnapshot::Restore(_chart_* chart) {
   }
   if (chart->topology.tables) chart->topology.tables->modifications = m_topologyChangeCounter;
   ch_RestoreHandleState(chart, m_handle);
-  return restored;
+  return true;
 }
 
 }  // namespace editor

@@ -35,6 +35,9 @@ class UndoSnapshot {
   bool HasTopology() const { return !m_topologyBlock.empty(); }
   bool HasFeatureTable() const { return m_featureTable != nullptr; }
   const std::vector<std::uint8_t>& FeatureDelta() const { return m_featureDelta; }
+  // The stored topology, writable so that a test can damage it and see the
+  // restore fail as a damaged dataset does.
+  std::vector<std::uint8_t>& StoredTopology() { return m_topologyBlock; }
 
   // Same topology and attribute blocks, and FeatureTableMatches of the other's table.
   bool Equals(const UndoSnapshot& other) const;

@@ -99,9 +99,9 @@ int SaveAddresses(_chart_* source, std::vector<std::int32_t> addressRows, std::u
       if (examples.size() < kMissingStreetExamples) examples.insert(name);
     }
     if (missing != 0)
-      ConvPrint(ConvFormat("* warning: %d addresses have no streets (e.g. %s)", missing,
-                           platform::win::utf16ToUtf8(*examples.begin()).c_str())
-                    .c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%d addresses have no streets (e.g. %s)", missing,
+                            platform::win::utf16ToUtf8(*examples.begin()).c_str()));
     if (rowsOfStreet.empty()) return kAddressesNone;
 
     std::vector<AddressMemberStreet> member;

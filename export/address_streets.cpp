@@ -233,9 +233,9 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
   if (orphans.empty()) return 0;
   router->topology.xmin = router->topology.ymin = kWideExtentMin;
   router->topology.xmax = router->topology.ymax = kWideExtentMax;
-  ConvPrint(ConvFormat("* warning: %d addresses have no streets - e.g. %s", orphanCount,
-                       platform::win::utf16ToUtf8(orphans.begin()->first).c_str())
-                .c_str());
+  ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+             ConvFormat("%d addresses have no streets - e.g. %s", orphanCount,
+                        platform::win::utf16ToUtf8(orphans.begin()->first).c_str()));
   const GeodProjection& projection = *router->projection;
   const double metres = projection.unitsPerMm != 0 ? projection.scale * 0.001 / projection.unitsPerMm : 1;
   DictHandle* dictionary = ch_ChartDictionary(routerTable, 0);

@@ -459,7 +459,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     cellOf.assign(static_cast<std::size_t>(count), 0);
     sizes.assign(static_cast<std::size_t>(count), 0);
   } catch (const std::bad_alloc&) {
-    ConvPrint("***** no memory to save BUILDS");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to save BUILDS");
     return 0;
   }
   if (progress) ConvProgressStart("Separating buildings ...", count);
@@ -527,7 +527,8 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
   catalogue += "#areaheight:0\n";
   if (!AddMembersToPackage(packagePath, written)) {
     SetExportErrorNumber(65);
-    ConvPrint(ConvFormat("***** cannot add BUILDS to %s", packagePath ? packagePath : "").c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+               ConvFormat("cannot add BUILDS to %s", packagePath ? packagePath : ""));
   }
   return 1;
 }

@@ -154,14 +154,15 @@ void CatalogueChartValues(const _chart_* chart, CatalogueInputs& inputs) {
 
 std::string CatalogueCheckedText(const std::string& text, const char* what) {
   if (text.size() <= kCatalogueTextMost) return text;
-  ConvPrint(ConvFormat("* warning: chart %s truncated to 96 symbols", what).c_str());
+  ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("chart %s truncated to 96 symbols", what));
   return text.substr(0, kCatalogueTextMost);
 }
 
 void CatalogueCheckLatinTitle(const std::string& title) {
   for (const char c : title) {
     if (static_cast<unsigned char>(c) > 127) {
-      ConvPrint(ConvFormat("*** chart title <%s> contains non-latin symbols", title.c_str()).c_str());
+      ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+                 ConvFormat("chart title <%s> contains non-latin symbols", title.c_str()));
       return;
     }
   }
@@ -240,7 +241,7 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
   const std::string path = workFolder + "/Catalog";
   if (!WriteCrLfTextFile(path, text)) {
     SetExportErrorNumber(55);
-    ConvPrint("***** cannot create Catalog");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, "cannot create Catalog");
     return false;
   }
   const bool failed = std::exchange(RunningConversion().failNextCatalogueAdd, false);
@@ -250,7 +251,7 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
   }
   if (failed || !AddWorkFileToPackage(outputPath, path)) {
     SetExportErrorNumber(56);
-    ConvPrint("*** cannot add Catalog");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add Catalog");
     return false;
   }
   return true;
@@ -266,7 +267,7 @@ void AddCatalogueSideFiles(const std::string& outputPath, const std::string& sid
     const char* files[] = {path.c_str()};
     if (ZipReplaceFiles(outputPath.c_str(), 1, files) == 0) {
       SetExportErrorNumber(66);
-      ConvPrint(("*** cannot add " + path).c_str());
+      ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + path);
     }
   }
 }

@@ -84,7 +84,7 @@ class CellChartWriter {
     if (cellList) addCellRectangle(cellList);
     if (Load_SaveChartDcf(m_chart, (m_name + ".dcf").c_str()) != 0) {
       SetExportErrorNumber(8);
-      ConvPrint(ConvFormat("***** cannot save %s.dcf", m_name.c_str()).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s.dcf", m_name.c_str()));
       return 1;
     }
     if (entries) entries->push_back(entry);
@@ -196,7 +196,8 @@ class CellChartWriter {
           ch_CreateLine(m_t, &made, static_cast<std::int32_t>(threeD.size()), threeD.data()) != CH_OK ||
           ch_EditLine(m_t, line, static_cast<std::int32_t>(others.size()), others.data()) != CH_OK) {
         SetExportErrorNumber(6);
-        ConvPrint(ConvFormat("*** cannot separate 3D edges in %s (contour %d)", m_name.c_str(), line).c_str());
+        ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+                   ConvFormat("cannot separate 3D edges in %s (contour %d)", m_name.c_str(), line));
         continue;
       }
       for (std::size_t j = 0; j <= k; ++j) {
@@ -205,7 +206,8 @@ class CellChartWriter {
         visited[j] = true;
         if (!copyOntoLine(row, made)) {
           SetExportErrorNumber(7);
-          ConvPrint(ConvFormat("*** cannot separate 3D edges in %s (object %d)", m_name.c_str(), row).c_str());
+          ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+                     ConvFormat("cannot separate 3D edges in %s (object %d)", m_name.c_str(), row));
         }
       }
     }
@@ -287,9 +289,9 @@ class CellChartWriter {
     for (std::int32_t area : problems) ReassembleArea(m_chart, area);
     problems = unsoundAreas();
     if (problems.empty()) return;
-    ConvPrint(ConvFormat("* warning: %d topological problem%s in the cell %s", static_cast<int>(problems.size()),
-                         problems.size() > 1 ? "s" : "", cellFileName(m_name).c_str())
-                  .c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("%d topological problem%s in the cell %s", static_cast<int>(problems.size()),
+                          problems.size() > 1 ? "s" : "", cellFileName(m_name).c_str()));
   }
 
   // The first closed ring carries the orientation flag, the others not.

@@ -75,7 +75,7 @@ std::vector<std::string> WriteEntryMembers(const CellEntries& entries, std::uint
     const std::string dcf = name + ".dcf", member = name + ".qnm";
     if (WriteCellMember(dcf.c_str(), member.c_str(), mode) != 0) {
       SetExportErrorNumber(errorNumber);
-      ConvPrint(ConvFormat("***** cannot save %s", member.c_str()).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", member.c_str()));
     } else {
       members.push_back(member);
       const std::string file = fileNameOf(name);
@@ -113,7 +113,7 @@ _chart_* ReopenChartFile(const char* path) {
   }
   if (!chart) {
     SetExportErrorNumber(10);
-    ConvPrint(ConvFormat("***** cannot restore %s", path ? path : "").c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, ConvFormat("cannot restore %s", path ? path : ""));
     return nullptr;
   }
   AddExportPhaseTime(kPhaseReopenChart, std::chrono::steady_clock::now() - start);
@@ -147,7 +147,8 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
   }
   if (direction == 0) {
     SetExportErrorNumber(9);
-    ConvPrint(ConvFormat("***** cannot create splitted zones in %s", name.c_str()).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+               ConvFormat("cannot create splitted zones in %s", name.c_str()));
     Load_CloseChart(chart);
     return 0;
   }
@@ -175,7 +176,7 @@ int SplitCellChart(_chart_* chart, std::uint32_t size, std::uint32_t sizeLimit, 
     _chart_* zone = ExtractZone(state, half, direction, splitType, parked, CellSplitDepth(), number);
     if (!zone) {
       SetExportErrorNumber(11);
-      ConvPrint(ConvFormat("***** cannot fill zone %d in %s", half, name.c_str()).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("cannot fill zone %d in %s", half, name.c_str()));
       continue;
     }
     if (splitType != 2 && ch_FeatureCount(zone->featureTable) >= objects) {
@@ -237,7 +238,8 @@ int SaveLayerCells(const char* packagePath, std::uint32_t sizeLimit, ToolHeap*, 
                                                              maxScaleDefault, priority, catalogue, options, 24);
   if (!AddMembersToPackage(packagePath, members)) {
     SetExportErrorNumber(25);
-    ConvPrint(ConvFormat("***** cannot add %s to %s", fileNameOf(name).c_str(), packagePath).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+               ConvFormat("cannot add %s to %s", fileNameOf(name).c_str(), packagePath));
   }
   return 1;
 }

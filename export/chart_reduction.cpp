@@ -32,7 +32,7 @@ _chart_* reloadFromBackup(_chart_* chart, const std::string& backup, const std::
   const auto start = std::chrono::steady_clock::now();
   _chart_* reopened = ConvOpenChart(backup.c_str(), token);
   if (!reopened) {
-    ConvPrint(("***** cannot restore " + backup).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + backup);
     return nullptr;
   }
   RenameChart(reopened, name.c_str());
@@ -45,7 +45,8 @@ _chart_* reloadFromBackup(_chart_* chart, const std::string& backup, const std::
 bool saveBackup(_chart_* chart, const std::string& folder, const std::string& backup) {
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
-  ConvPrint(ConvFormat("***** errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName).c_str());
+  ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+             ConvFormat("errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName));
   Load_CloseChart(chart);
   return false;
 }

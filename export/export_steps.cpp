@@ -36,8 +36,10 @@ bool ExportStepsComplete(const ExportSteps& s) {
          s.saveLayer && s.savePois && s.saveCatalogue;
 }
 
-const ExportSteps& CurrentExportSteps() {
-  if (const ExportSteps* steps = RunningConversion().exportSteps) return *steps;
+const ExportSteps& CurrentExportSteps(const ConversionJob& job) {
+  if (job.exportSteps) return *job.exportSteps;
   static const ExportSteps built = BuiltExportSteps();
   return built;
 }
+
+const ExportSteps& CurrentExportSteps() { return CurrentExportSteps(RunningConversion()); }

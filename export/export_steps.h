@@ -12,6 +12,7 @@
 #include "export/poi_export.h"
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
@@ -36,7 +37,7 @@ struct ExportSteps {
   int (*saveHeightMarks)(const char* outputPath, _chart_* chart, std::string& catalogue, const std::int32_t* rows,
                          std::int32_t count, const char* workFolder, std::uint32_t flags) = nullptr;
   // 0 done, else the failure.
-  int (*scaleLevels)(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t flags) = nullptr;
+  int (*scaleLevels)(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t flags) = nullptr;
   void (*saveBackgroundAndCoverage)(const char* packagePath, const char* workFolder, ToolHeap* heap, _chart_* source,
                                     std::int32_t coverageValue, std::uint32_t options,
                                     std::string& catalogue) = nullptr;
@@ -58,6 +59,7 @@ struct ExportSteps {
 ExportSteps BuiltExportSteps();
 // Whether every step is there.
 bool ExportStepsComplete(const ExportSteps& steps);
-// The steps in use: the running conversion job's (a test's), else the
-// steps of this build.
+// The steps in use: the job's (a test's), else the steps of this build;
+// without a job, those of the job the calling thread runs under.
+const ExportSteps& CurrentExportSteps(const ConversionJob& job);
 const ExportSteps& CurrentExportSteps();

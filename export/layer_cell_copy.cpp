@@ -385,7 +385,7 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
   DictHandle* cells = ch_DictionaryById(kCellDictionaryId);
   if (!cells) {
     SetExportErrorNumber(12);
-    ConvPrint(ConvFormat("***** no dictionary for cell %s", path).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
     return nullptr;
   }
   if (!source || !source->featureTable || !source->topology.tables) return nullptr;
@@ -404,7 +404,7 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
     if (!ExportStepFails(step)) continue;
     Load_CloseChart(cell);
     SetExportErrorNumber(number);
-    ConvPrint(ConvFormat("***** no memory for cell %s", path).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   try {
@@ -415,12 +415,12 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
   } catch (const std::bad_alloc&) {
     Load_CloseChart(cell);
     SetExportErrorNumber(14);
-    ConvPrint(ConvFormat("***** no memory for cell %s", path).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   if (copyError) {
     SetExportErrorNumber(16);
-    ConvPrint(ConvFormat("***** error copying cell %s", path).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", path));
   }
   EndWorkChartFill(cell);
   ChFeatureTable* table = cell->featureTable;

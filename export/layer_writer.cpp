@@ -95,7 +95,7 @@ int SaveLayer(const char* packagePath, _chart_*& source, ToolHeap* heap, std::in
     const std::string path = std::string(workFolder ? workFolder : "") + "/" + kLayerWriterSourceParkName;
     source = ConvOpenChart(path.c_str(), token);
     if (!source) {
-      ConvPrint(("***** cannot restore " + path).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + path);
       return 0;
     }
     RenameChart(source, sourceName.c_str());

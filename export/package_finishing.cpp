@@ -34,10 +34,10 @@ void addSearchFile(const std::string& packagePath, int (*build)(const char*, std
   const int result = build(packagePath.c_str(), &message);
   if (!message.empty()) {
     if (result == 1) {
-      ConvPrint(ConvFormat("* warning: %s", message.c_str()).c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, message);
     } else {
       SetExportErrorNumber(buildError);
-      ConvPrint(ConvFormat("*** %s", message.c_str()).c_str());
+      ConvReport(ConvSeverity::kError, ConvCode::kGeneral, message);
     }
   }
   if (!(result & 1)) return;
@@ -60,7 +60,8 @@ bool AddPackageMember(const std::string& packagePath, const std::string& filePat
     return true;
   }
   SetExportErrorNumber(errorNumber);
-  ConvPrint(ConvFormat("*** cannot add %s to %s", filePath.c_str(), packagePath.c_str()).c_str());
+  ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+             ConvFormat("cannot add %s to %s", filePath.c_str(), packagePath.c_str()));
   return false;
 }
 
@@ -75,7 +76,7 @@ void FinishPackage(const std::string& packagePath, int routerBits, bool addressL
   if (!(routerBits & kRouterWritten)) return;
   if (AddRouterNdxToQNM(packagePath.c_str()) != 0) {
     SetExportErrorNumber(kErrorRouterNdx);
-    ConvPrint("*** cannot create Router.ndx");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
   }
   if ((routerBits & kRouterHasStreets) || !addressListEmpty)
     addSearchFile(packagePath, BuildAddressSearch, ".ist", kErrorAddressSearch, kErrorAddIst,
@@ -90,7 +91,8 @@ void MovePackageToBadZip(const std::string& packagePath, const std::string& outp
   removeLoose(bad);
   std::error_code ignored;
   fs::rename(packagePath, bad, ignored);
-  ConvPrint(ConvFormat("*** error #%d saving QNM. Result saved with .qnm.bad.zip extension.", errorNumber).c_str());
+  ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+             ConvFormat("error #%d saving QNM. Result saved with .qnm.bad.zip extension.", errorNumber));
 }
 
 std::string FormatSavingTime(const std::string& packagePath, std::int64_t milliseconds) {

@@ -232,7 +232,7 @@ void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines) {
     }
   } catch (const std::bad_alloc&) {
     SetExportErrorNumber(46);
-    ConvPrint("***** no memory to write POI");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to write POI");
     if (in.categories) in.categories->clear();
   }
   for (PoiIndexBuilder& builder : builders) PoiIndexBuilder_Destroy(&builder);

@@ -205,12 +205,12 @@ void saveList(const PoiExportInputs& in, const char* category, std::string& cata
   const std::string path = in.workFolder + "/" + fileName;
   if (!WriteCrLfTextFile(path, text)) {
     SetExportErrorNumber(53);
-    ConvPrint(ConvFormat("*** cannot create POI file %s", path.c_str()).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot create POI file %s", path.c_str()));
     return;
   }
   if (!AddWorkFileToPackage(in.outputPath, path)) {
     SetExportErrorNumber(54);
-    ConvPrint(ConvFormat("*** cannot add POI file %s", path.c_str()).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot add POI file %s", path.c_str()));
     return;
   }
   catalogueLines += "#*" + fileName + "\n";

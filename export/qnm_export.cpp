@@ -60,12 +60,6 @@ constexpr std::int32_t kAddressPriority = 31999;
 constexpr std::int32_t kNearestScale = 0x7FFFFFFE;
 constexpr std::size_t kEdgeUsersConsidered = 256;
 
-std::int64_t nowMs() { return ConversionClockMs(); }
-
-void showWaitCursor() {
-  if (const ConversionJob& job = RunningConversion(); job.waitCursor) job.waitCursor(true);
-}
-
 void removeExportFile(const std::string& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -104,9 +98,11 @@ enum PriorityKind { kTextKind = 0, kPointKind, kLineKind, kAreaKind };
 
 class QnmExport {
  public:
-  QnmExport(_chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules, const char* language,
-            int codePage, int cellSize, const std::int32_t* excluded, int grid, std::uint32_t flags)
-      : m_chart(chart),
+  QnmExport(ConversionJob& job, _chart_* chart, GraphDict_t* graph, const char* outputPath, const DictNode* rules,
+            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int grid,
+            std::uint32_t flags)
+      : m_job(job),
+        m_chart(chart),
         m_graph(graph),
         m_final(outputPath ? outputPath : ""),
         m_output(StagedPackagePath(m_final)),
@@ -116,7 +112,7 @@ class QnmExport {
         m_cellSize(static_cast<std::uint32_t>(cellSize)),
         m_grid(grid),
         m_flags(flags),
-        m_steps(CurrentExportSteps()),
+        m_steps(CurrentExportSteps(job)),
         m_workFolder(ExportWorkFolder(m_final)) {
     if (excluded && excluded[0] > 0) m_excluded.assign(excluded + 1, excluded + 1 + excluded[0]);
     m_hasExcluded = excluded != nullptr;
@@ -125,9 +121,13 @@ class QnmExport {
   int run();
 
  private:
+  std::int64_t nowMs() const { return ConversionClockMs(m_job); }
+  void showWaitCursor() const {
+    if (m_job.waitCursor) m_job.waitCursor(true);
+  }
   // Ends the export: 0 after the message.
   int fail(const std::string& message) {
-    if (!message.empty()) ConvPrint(message.c_str());
+    if (!message.empty()) ConvPrint(m_job, message.c_str());
     return 0;
   }
   int missing(const char* step) {
@@ -135,7 +135,7 @@ class QnmExport {
   }
   void timing(const char* format) {
     const std::int64_t now = nowMs();
-    ConvPrint(ConvFormat(format, static_cast<int>(now - m_lastTiming)).c_str());
+    ConvPrint(m_job, ConvFormat(format, static_cast<int>(now - m_lastTiming)).c_str());
     m_lastTiming = now;
   }
   ChFeatureTable* table() const { return m_chart->featureTable; }
@@ -169,6 +169,7 @@ class QnmExport {
   bool settlePackage(bool complete);
   int saveRouter();
 
+  ConversionJob& m_job;  // what the export reports to and asks of its host
   _chart_* m_chart;
   GraphDict_t* m_graph;
   // The package is built in the working folder under its own file name (the
@@ -222,7 +223,7 @@ class QnmExport {
 bool QnmExport::checkDictionary() {
   DictHandle* first = ch_ChartDictionary(table(), 0);
   if (first == nullptr || ch_ChartDictionary(table(), 1) != nullptr || Dict_GetVersion(first) % 10 != 3) {
-    ConvPrint("***** unsupported dictionary, Zazo Zeva required");
+    ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kDictionary, "unsupported dictionary, Zazo Zeva required");
     return false;
   }
   return true;
@@ -302,7 +303,7 @@ void QnmExport::analyseFeature(ChFeature* record, std::int32_t row) {
 bool QnmExport::analyse() {
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     analyseFeature(record, ch_FeatureRow(table(), record));
-    ConvProgressStep();
+    ConvProgressStep(m_job);
   }
   if (m_descriptionRow < 0) return fail(ConvFormat("***** no chart description in %s", m_final.c_str())), false;
   return true;
@@ -329,19 +330,20 @@ void QnmExport::readDescriptionAndEmbed() {
   m_description = ReadCatalogueDescription(m_chart, feature(m_descriptionRow), static_cast<std::uint32_t>(m_codePage));
   if (m_description.uniqueId == 0 && m_steps.mapUniqueId) {
     m_description.uniqueId = UniqueIdOf(m_final, m_description, m_steps.mapUniqueId);
-    ConvPrint(ConvFormat("* warning: assigned map unique ID %u", m_description.uniqueId).c_str());
+    ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("assigned map unique ID %u", m_description.uniqueId));
   }
   timing("TP Analysing: %d ms");
-  ConvProgressStart("Embedding graphic library ...", 1);
+  ConvProgressStart(m_job, "Embedding graphic library ...", 1);
   EmbedGraphicStyles(m_graph, m_chart, 0);
   timing("TP Embedding graphlib: %d ms");
   static const char* const kKindNames[] = {"text", "point", "line", "area"};
   for (int kind = kTextKind; kind <= kAreaKind; ++kind)
     if (m_priorities[kind].range() >= kPriorityRangeLimit)
-      ConvPrint(ConvFormat("* warning: %s priority range too big (%d - %d)", kKindNames[kind], m_priorities[kind].min,
-                           m_priorities[kind].max)
-                    .c_str());
-  ConvProgressStep();
+      ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%s priority range too big (%d - %d)", kKindNames[kind], m_priorities[kind].min,
+                            m_priorities[kind].max));
+  ConvProgressStep(m_job);
 }
 
 void QnmExport::createCellList() {
@@ -352,7 +354,8 @@ void QnmExport::createCellList() {
   m_cellList = ConvCreateWorkChart(p.initCentreLat * kDegrees, p.initCentreLon * kDegrees, p.initParam * kDegrees,
                                    p.scale, static_cast<std::int32_t>(p.unitsPerMm + 0.5), kCellDictionary, 3000, 3000,
                                    3000, 0, (m_workFolder + "/___CellList.dcf").c_str(), error);
-  if (m_cellList == nullptr) ConvPrint(error.c_str());
+  if (m_cellList == nullptr)
+    ConvPrint(m_job, error.c_str());
   else if (m_cellList->projection->code == p.code) *m_cellList->projection = p;
 }
 
@@ -364,11 +367,11 @@ bool QnmExport::reload(std::vector<std::int32_t>& rows, const char* caption) {
 }
 
 bool QnmExport::saveBuildings() {
-  ConvProgressStart("Preparing buildings ...", ch_FeatureCount(table()));
+  ConvProgressStart(m_job, "Preparing buildings ...", ch_FeatureCount(table()));
   std::vector<std::int32_t> parts, buildings, marks, kept;
   std::int32_t largestScaMin = 0;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     const std::int32_t row = ch_FeatureRow(table(), record);
     const int code = ch_GetFeatureCode(record);
     const std::uint32_t geometry = geometryOf(record);
@@ -409,8 +412,8 @@ bool QnmExport::saveBuildings() {
                               m_output.c_str(), m_workFolder.c_str(), m_highestLevel, largestScaMin, 0, 2, m_cellSize,
                               m_buildingLines, m_flags, 0, m_cellList, true, m_partCount);
     if (m_flags & export_options::kSwap) {
-      const std::uint32_t token = ConvCloseChart(m_chart);
-      m_chart = ConvOpenChart(swapPath.c_str(), token);
+      const std::uint32_t token = ConvCloseChart(m_job, m_chart);
+      m_chart = ConvOpenChart(m_job, swapPath.c_str(), token);
       if (m_chart == nullptr) return fail("***** cannot restore " + swapPath), false;
       RenameChart(m_chart, sourcePath.c_str());
       removeExportFile(swapPath);
@@ -457,7 +460,7 @@ std::int32_t QnmExport::levelScale(const ChFeature* record) const {
 
 bool QnmExport::prepareScaleLevels() {
   if (m_highestLevel >= kSeparatedLevel) return true;
-  ConvProgressStart("Preparing scale levels ...", ch_FeatureCount(table()));
+  ConvProgressStart(m_job, "Preparing scale levels ...", ch_FeatureCount(table()));
   const bool multiLevel = m_flags & export_options::kMultiLevel;
   std::vector<std::int32_t> upper;
   if (multiLevel)
@@ -465,7 +468,7 @@ bool QnmExport::prepareScaleLevels() {
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
     const auto level = exportNumber(record, city_plan::kAttrLevelBits);
     if (!level) continue;
-    if (multiLevel) ConvProgressStep();
+    if (multiLevel) ConvProgressStep(m_job);
     if (*level != m_highestLevel) {
       if (multiLevel) upper.push_back(ch_FeatureRow(table(), record));
       continue;
@@ -482,7 +485,7 @@ bool QnmExport::prepareScaleLevels() {
   if (!upper.empty() && !reload(upper, "Clearing upper scale levels ...")) return false;
   if (!(m_flags & export_options::kOverviewOnly)) {
     if (!m_steps.scaleLevels) return missing("QNMScaleLevels"), false;
-    if (m_steps.scaleLevels(m_chart, m_graph, m_flags) != 0) return false;
+    if (m_steps.scaleLevels(m_job, m_chart, m_graph, m_flags) != 0) return false;
   }
   timing("TP Separating scale levels: %d ms");
   return true;
@@ -493,7 +496,7 @@ bool QnmExport::buildObjectTable() {
   m_objects.reserve(static_cast<std::size_t>(ch_FeatureCount(table())));
   std::int32_t bestCoverageLevel = 0;
   for (ChFeature* record = ch_NextFeature(table(), nullptr); record; record = ch_NextFeature(table(), record)) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     const std::uint32_t geometry = geometryOf(record);
     if ((geometry != kChKindNode && geometry != kChKindLine && geometry != kChKindArea) || isHidden(record)) continue;
     const std::int32_t row = ch_FeatureRow(table(), record);
@@ -554,11 +557,12 @@ bool QnmExport::prepareLevels() {
 }
 
 void QnmExport::rankObjects() {
-  ConvProgressStart("Saving road network ...", static_cast<std::int32_t>(m_objects.size()) + ch_FeatureCount(table()));
+  ConvProgressStart(m_job, "Saving road network ...",
+                    static_cast<std::int32_t>(m_objects.size()) + ch_FeatureCount(table()));
   showWaitCursor();
   const bool multiLevel = m_flags & export_options::kMultiLevel;
   for (ExportObjectRecord& object : m_objects) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     const std::uint32_t geometry = geometryOf(feature(object.row));
     const auto rank = [&](PriorityKind kind) { return m_priorities[kind].rank(object.priority); };
     if (object.objectClass == kAddressClass) {
@@ -605,7 +609,7 @@ bool QnmExport::saveMultiLevelLayers() {
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           bandOf(r) != band)
         break;
-      ConvProgressStep();
+      ConvProgressStep(m_job);
       rows.push_back(r.row);
       scamin = std::max(scamin, r.scamin);
       scamax = std::min(scamax, r.scamax);
@@ -618,9 +622,9 @@ bool QnmExport::saveMultiLevelLayers() {
                       splitKind, m_catalogue, m_flags, m_categories.get(), layerNumber++, m_cellList);
     if (m_chart == nullptr) return fail("***** cannot restore " + m_workFolder + "/___~~~src.dcf"), false;
     const std::int64_t now = nowMs();
-    ConvPrint(ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(rows.size()), head.category,
-                         code, head.level, scamin, scamax, band, static_cast<int>(now - before))
-                  .c_str());
+    ConvPrint(m_job, ConvFormat("TP Saving layer %d-%d-%d-%d-%d-%d-%d: %d ms", static_cast<int>(rows.size()),
+                                head.category, code, head.level, scamin, scamax, band, static_cast<int>(now - before))
+                         .c_str());
     m_lastTiming = now;
     first = next;
   }
@@ -638,7 +642,7 @@ bool QnmExport::saveSingleLevelLayers() {
       if (r.objectClass != head.objectClass || r.category != head.category || r.level != head.level ||
           r.priority != head.priority || r.scamin != head.scamin || r.scamax != head.scamax)
         break;
-      ConvProgressStep();
+      ConvProgressStep(m_job);
       rows.push_back(r.row);
     }
     const auto at = std::find(m_levels.begin(), m_levels.end(), static_cast<std::int32_t>(head.level));
@@ -661,13 +665,14 @@ bool QnmExport::saveSingleLevelLayers() {
 bool QnmExport::saveLayers() {
   if (m_flags & export_options::kOverviewOnly) return true;
   if (!m_steps.saveLayer) return missing("SaveLayer"), false;
-  ConvProgressStart("Saving layers ...", static_cast<std::int32_t>(m_objects.size()) + 1);
+  ConvProgressStart(m_job, "Saving layers ...", static_cast<std::int32_t>(m_objects.size()) + 1);
   showWaitCursor();
   const std::string swapPath = m_workFolder + "/___~~~src.dcf";
   if (m_flags & export_options::kSwap) {
     removeExportFile(swapPath);
     if (const int code = Load_SaveChartDcf(m_chart, swapPath.c_str()); code != 0) {
-      ConvPrint(ConvFormat("***** errorcode=%d saving %s", code, swapPath.c_str()).c_str());
+      ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+                 ConvFormat("errorcode=%d saving %s", code, swapPath.c_str()));
       m_swapFailed = true;
       return false;
     }
@@ -701,11 +706,15 @@ void QnmExport::saveAddresses() {
       const int result = SaveAddresses(m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
       Load_CloseChart(router);
       if (result != kAddressesSaved) {
-        SetExportErrorNumber(kErrorAddressFile);
-        ConvPrint(result == kAddressesNoMemory ? "***** cannot create address file: no memory"
-                  : result == kAddressesNone
-                      ? "*** cannot create address file, no proper addresses"
-                      : ConvFormat("*** cannot create address file, errorcode=%d", result).c_str());
+        SetExportErrorNumber(m_job, kErrorAddressFile);
+        if (result == kAddressesNoMemory)
+          ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot create address file: no memory");
+        else if (result == kAddressesNone)
+          ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
+                     "cannot create address file, no proper addresses");
+        else
+          ConvReport(m_job, ConvSeverity::kError, ConvCode::kCannotCreate,
+                     ConvFormat("cannot create address file, errorcode=%d", result));
       } else {
         AddPackageMember(m_output, path, kErrorAddAddressFile);
       }
@@ -735,18 +744,18 @@ int QnmExport::body() {
   // What a killed run left here is no part of this package.
   removeExportFile(m_output);
   m_staged = true;
-  RunningConversion().stagedPackage = m_output;
+  m_job.stagedPackage = m_output;
   m_heap = Tool_HeapCreate(0, 0);
   m_categories = std::make_unique<PoiCategoryTable>(m_heap);
   if (m_heap == nullptr || !m_categories->valid())
     return fail(ConvFormat("***** no memory (1) for %s", m_final.c_str()));
-  m_previousProgress = ConvEnableProgress((m_flags & export_options::kShowProgress) ? 1 : 0);
+  m_previousProgress = ConvEnableProgress(m_job, (m_flags & export_options::kShowProgress) ? 1 : 0);
   m_progressSwitched = true;
-  ConvProgressStart("Analyzing data ...", ch_FeatureCount(table()));
+  ConvProgressStart(m_job, "Analyzing data ...", ch_FeatureCount(table()));
   showWaitCursor();
-  ConvPrint(ConvFormat("Source chart size %dM, swap is %s", static_cast<int>(EstimateChartSize(m_chart) >> 20),
-                       (m_flags & export_options::kSwap) ? "On" : "Off")
-                .c_str());
+  ConvPrint(m_job, ConvFormat("Source chart size %dM, swap is %s", static_cast<int>(EstimateChartSize(m_chart) >> 20),
+                              (m_flags & export_options::kSwap) ? "On" : "Off")
+                       .c_str());
   if (!m_steps.displayLevel) return missing("GetDisplayLevel");
   if (!analyse()) return 0;
   addBackground();
@@ -807,8 +816,8 @@ int QnmExport::body() {
     FinishPackage(m_output, m_routerBits, m_addressRows.empty());
     timing("TP Saving indexes: %d ms");
   }
-  ConvPrint(FormatExportPhaseTimes().c_str());
-  ConvPrint(FormatSavingTime(m_final, nowMs() - m_start).c_str());
+  ConvPrint(m_job, FormatExportPhaseTimes(m_job).c_str());
+  ConvPrint(m_job, FormatSavingTime(m_final, nowMs() - m_start).c_str());
   return 1;
 }
 
@@ -835,25 +844,26 @@ int QnmExport::saveRouter() {
 int QnmExport::run() {
   // However the run ends, later archive writes are not into its package.
   struct ForgetStagedPackage {
-    ~ForgetStagedPackage() { RunningConversion().stagedPackage.clear(); }
-  } forgetStagedPackage;
-  ResetExportState();
+    ConversionJob& job;
+    ~ForgetStagedPackage() { job.stagedPackage.clear(); }
+  } forgetStagedPackage{m_job};
+  ResetExportState(m_job);
   m_start = m_lastTiming = nowMs();
   const int written = body();
   int result = 0;
   if (written == 1 || m_swapFailed) {
-    if (ExportErrorNumber() != 0) {
-      MovePackageToBadZip(m_output, m_final, ExportErrorNumber());
+    if (ExportErrorNumber(m_job) != 0) {
+      MovePackageToBadZip(m_output, m_final, ExportErrorNumber(m_job));
     } else {
-      ConvProgressEnd();
+      ConvProgressEnd(m_job);
       result = written;
     }
   } else {
-    ConvProgressEnd();
+    ConvProgressEnd(m_job);
   }
   if (m_staged && !settlePackage(result == 1)) result = 0;
   cleanUp();
-  if (m_progressSwitched) ConvEnableProgress(m_previousProgress);
+  if (m_progressSwitched) ConvEnableProgress(m_job, m_previousProgress);
   m_categories.reset();
   if (m_heap) Tool_HeapDestroy(m_heap);
   return result;
@@ -876,20 +886,22 @@ bool QnmExport::settlePackage(bool complete) {
   std::error_code failed;
   fs::rename(m_output, m_final, failed);
   if (!failed) return true;
-  ConvPrint(ConvFormat("***** cannot move %s to %s: %s", m_output.c_str(), m_final.c_str(), failed.message().c_str())
-                .c_str());
+  ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
+             ConvFormat("cannot move %s to %s: %s", m_output.c_str(), m_final.c_str(), failed.message().c_str()));
   removeExportFile(m_output);
   return false;
 }
 
 }  // namespace
 
-int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
-            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
-            std::uint32_t flags) {
+int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
+            const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
+            int gridInfRouter, std::uint32_t flags) {
   if (chart == nullptr || outputPath == nullptr) return 0;
-  return QnmExport(chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded, gridInfRouter,
-                   flags)
+  // The driver hands the job on; the steps it calls reach it through the
+  // thread's run.
+  ConversionRun run(job);
+  return QnmExport(job, chart, graphicDictionary, outputPath, rules, language, codePage, cellSize, excluded,
+                   gridInfRouter, flags)
       .run();
 }
-

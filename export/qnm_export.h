@@ -12,19 +12,20 @@
 #include "chart/model/chart_handle.h"
 #include "export/export_steps.h"
 
+struct ConversionJob;
 struct DictNode;
 struct GraphDict_t;
 
 // 1 when the package was written without error, 0 otherwise. The chart may
 // be closed and replaced while the export runs: the caller must not use its
 // handle afterwards. excluded: count, then the excluded road classes; null
-// when none.
-int SaveQNM(_chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath, const DictNode* rules,
-            const char* language, int codePage, int cellSize, const std::int32_t* excluded, int gridInfRouter,
-            std::uint32_t flags);
+// when none. The export runs under the job (ConversionRun) and reports to it.
+int SaveQNM(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, const char* outputPath,
+            const DictNode* rules, const char* language, int codePage, int cellSize, const std::int32_t* excluded,
+            int gridInfRouter, std::uint32_t flags);
 
-// The "TP" lines and the saving time read the running conversion job's
-// clock; its wait cursor shows while long steps run.
+// The "TP" lines and the saving time read the job's clock; its wait cursor
+// shows while long steps run.
 
 // Where an export builds the package before it takes the output path: the
 // working folder, under the output's file name.

@@ -180,7 +180,7 @@ _chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t le
                         std::uint32_t options) {
   if (ch_DictionaryById(kCellDictionaryId) == nullptr) {
     SetExportErrorNumber(kErrorNoPaperChart);
-    ConvPrint("***** cannot load Paper Chart dictionary");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load Paper Chart dictionary");
     return nullptr;
   }
   std::int64_t objects = 0;
@@ -192,7 +192,7 @@ _chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t le
     if (code == kSourceRoad || code == kSourceRoadLike || code == kSourceNoPassage) ++objects;
   }
   if (!roads) {
-    ConvPrint("* warning: no router data");
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
     return nullptr;
   }
   std::string error;
@@ -208,12 +208,12 @@ _chart_* CopyRouterData(_chart_* source, const char* routerPath, std::int32_t le
   } catch (const std::bad_alloc&) {
     Load_CloseChart(router);
     SetExportErrorNumber(kErrorRouterMemory);
-    ConvPrint("***** no memory for router data");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for router data");
     return nullptr;
   }
   if (failed != 0) {
     SetExportErrorNumber(kErrorRouterCopy);
-    ConvPrint(ConvFormat("***** error copying cell %s", routerPath).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", routerPath));
   }
   DeleteUncoveredPassages(router);
   EndWorkChartFill(router);

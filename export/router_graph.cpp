@@ -158,7 +158,7 @@ int resolveSharedEdge(_chart_* chart, std::int32_t edge, int* orphaned) {
         if (lineA != 0 && lineA == lineB && !giveOwnLine(chart, rows[j], lineB)) return shared;
         if (RemoveEdgeFromLine(chart, LineOf(chart, loser), edge) != 0) {
           SetExportErrorNumber(kErrorRouterGraph);
-          ConvPrint("*** router graph failure");
+          ConvReport(ConvSeverity::kError, ConvCode::kGeneral, "router graph failure");
           // The pair cannot be resolved: the edge is left as it is.
           return shared;
         }
@@ -178,8 +178,8 @@ int CheckRouterGraph(_chart_* router, bool report) {
     if (ch_GetFeatureCode(record) == kRouterLineClass && ch_GetFeatureGeomKind(record) != kChGeomLine)
       degenerated.push_back(ch_FeatureRow(table, record));
   if (!degenerated.empty() && report)
-    ConvPrint(ConvFormat("* warning: router graph contained %d degenerated edges", static_cast<int>(degenerated.size()))
-                  .c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("router graph contained %d degenerated edges", static_cast<int>(degenerated.size())));
   for (const std::int32_t row : degenerated) {
     ChFeature* record = FeatureOf(router, row);
     const bool point = ch_GetFeatureGeomKind(record) == kChGeomPoint && (chRefBits(record->geomRef) & 0xF) == kChKindNode;
@@ -194,9 +194,11 @@ int CheckRouterGraph(_chart_* router, bool report) {
     if (edges.records[e].flags & kChElemLive) shared += resolveSharedEdge(router, e, &orphaned);
   ch_DropUseCountBlock(table);
   if (report && shared != 0)
-    ConvPrint(ConvFormat("* warning: router graph contained %d shared edges", shared).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("router graph contained %d shared edges", shared));
   if (report && orphaned != 0)
-    ConvPrint(ConvFormat("* warning: router graph contained %d orphaned 'No Passage's", orphaned).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+               ConvFormat("router graph contained %d orphaned 'No Passage's", orphaned));
   return shared != 0 || orphaned != 0 ? 1 : 0;
 }
 

@@ -375,7 +375,7 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
     while (roads.edgeCount(FeatureOf(router, row)) > 1) {
       if (ObjSplitOffEdge(router, row, roads.firstEdge(FeatureOf(router, row))) < 0) {
         SetExportErrorNumber(kErrorSeparatingYard);
-        ConvPrint("*** error separating yard passages");
+        ConvReport(ConvSeverity::kError, ConvCode::kGeneral, "error separating yard passages");
         return 0;
       }
     }
@@ -415,9 +415,9 @@ int SeparateExcludedRoads(const std::vector<std::int32_t>& excluded, _chart_* ro
       if (ch_DeleteFeature(router, candidates[k]) == 0) ++deleted;
     }
     if (!lost.empty())
-      ConvPrint(ConvFormat("* warning: %d excluded roads lost for address search (e.g. %s)",
-                           static_cast<int>(lost.size()), lost.front().c_str())
-                    .c_str());
+      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+                 ConvFormat("%d excluded roads lost for address search (e.g. %s)", static_cast<int>(lost.size()),
+                            lost.front().c_str()));
   } else {
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       if (promoted[k]) continue;
@@ -517,7 +517,8 @@ void addIndexFile(const std::string& basePath, const char* extension, const char
   if (!saved) {
     std::filesystem::remove(path, ignored);
     SetExportErrorNumber(saveError);
-    ConvPrint(ConvFormat("*** cannot save %s%s", basePath.c_str(), extension).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+               ConvFormat("cannot save %s%s", basePath.c_str(), extension));
     return;
   }
   const char* files[] = {path.c_str()};
@@ -541,7 +542,7 @@ void AddRouterIndexFiles(_chart_* router, const std::vector<std::uint32_t>& edge
   jRgNdxDataXi turnData(cache.get());
   if (cache == nullptr || !turnData.Build(turnMaker, &alarm)) {
     SetExportErrorNumber(kErrorNoRouteIndex);
-    ConvPrint("*** cannot make NXI and NCH files");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot make NXI and NCH files");
     return;
   }
   addIndexFile(
@@ -559,7 +560,7 @@ bool AddYardGraphFile(_chart_* subRouter, const ChTopology* router, const RouteM
   const std::unique_ptr<jRgYardGraph> graph = jRgYardGraph::Create(traits, identity, &alarm);
   if (graph == nullptr) {
     SetExportErrorNumber(kErrorCreateNxy);
-    ConvPrint(ConvFormat("*** cannot create %s.nxy", basePath.c_str()).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot create %s.nxy", basePath.c_str()));
     return false;
   }
   addIndexFile(
@@ -578,8 +579,8 @@ std::int32_t RouterGridSize(std::int32_t sourceLiveEdges, std::int32_t gridSize)
 void CheckRouterEdges(const char* name, std::int32_t liveEdges, bool unlimited, int errorNumber) {
   if (liveEdges > kRouterEdgeLimit && !unlimited) {
     SetExportErrorNumber(errorNumber);
-    ConvPrint(ConvFormat("*** %s contains %d edges", name, liveEdges).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
   } else if (liveEdges > kRouterEdgeWarning) {
-    ConvPrint(ConvFormat("* warning: %s contains %d edges", name, liveEdges).c_str());
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("%s contains %d edges", name, liveEdges));
   }
 }

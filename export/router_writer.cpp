@@ -67,7 +67,7 @@ class RouterSaver {
   int save(_chart_* router) {
     if (!hasObjects(router)) {
       Load_CloseChart(router);
-      ConvPrint("* warning: no router data");
+      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "no router data");
       return 0;
     }
     const int result = kRouterWritten | saveRouter(router);
@@ -119,7 +119,7 @@ class RouterSaver {
         keepDcf(RouterChartPath(m_job.workFolder), keptPath) ? Load_OpenChartFile(keptPath.c_str()) : nullptr;
     if (written == nullptr) {
       SetExportErrorNumber(kErrorLoadRouter);
-      ConvPrint(ConvFormat("***** cannot load %s", keptPath.c_str()).c_str());
+      ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, ConvFormat("cannot load %s", keptPath.c_str()));
       return 0;
     }
     int bits = indexRouter(written);
@@ -134,7 +134,7 @@ class RouterSaver {
     const std::int32_t size = RouterGridSize(LiveEdgeCount(m_job.source), m_job.gridSize);
     if (const int code = SplitRouterGrid(router, size, size); code != 0) {
       SetExportErrorNumber(kErrorGridSplit);
-      ConvPrint(ConvFormat("*** cannot split infrouter, errorcode %d", code).c_str());
+      ConvReport(ConvSeverity::kError, ConvCode::kGeneral, ConvFormat("cannot split infrouter, errorcode %d", code));
       m_gridFailed = true;
       return false;
     }

@@ -129,8 +129,8 @@ struct ThinningPair {
 
 class ScaleLevelRun {
  public:
-  ScaleLevelRun(_chart_* chart, GraphDict_t* library, const ScaleLevelSettings& settings)
-      : m_chart(chart), m_table(chart->featureTable), m_library(library), m_settings(settings) {
+  ScaleLevelRun(ConversionJob& job, _chart_* chart, GraphDict_t* library, const ScaleLevelSettings& settings)
+      : m_job(job), m_chart(chart), m_table(chart->featureTable), m_library(library), m_settings(settings) {
     m_scale.push_back(0);
     m_scale.insert(m_scale.end(), settings.scales.begin(), settings.scales.end());
     m_scale.push_back(INT_MAX);
@@ -168,10 +168,11 @@ class ScaleLevelRun {
   void thinInPlace(const ThinningPair& pair, ThinCopyMemo& memo);
   int fail(int result) {
     ChartReserveCapacity(m_chart, 0, 0, 0, 0, 0);
-    ConvProgressEnd();
+    ConvProgressEnd(m_job);
     return result;
   }
 
+  ConversionJob& m_job;  // what the separation reports to
   _chart_* m_chart;
   ChFeatureTable* m_table;
   GraphDict_t* m_library;
@@ -191,9 +192,9 @@ class ScaleLevelRun {
 };
 
 bool ScaleLevelRun::analyse() {
-  ConvProgressStart("Analyzing scale levels...", m_table->rowCount);
+  ConvProgressStart(m_job, "Analyzing scale levels...", m_table->rowCount);
   for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     const ChFeature* record = at(row);
     if (!(record->flags & kChFeatureLive)) continue;
     const int code = ch_GetFeatureCode(record);
@@ -331,10 +332,10 @@ int ScaleLevelRun::makeCopy(const CopyRecord& copy, ThinCopyMemo& memo) {
                         t * m_settings.criticalFactor, kind == kChKindArea ? static_cast<std::int32_t>(t + 0.5) : 0);
     if (element == 0) {
       const bool line = kind == kChKindLine;
-      SetExportErrorNumber(line ? 29 : 30);
-      ConvPrint(ConvFormat(line ? "*** cannot copy and optimize contour #%d" : "*** cannot copy and optimize area #%d",
-                           chRefIndex(geometry))
-                    .c_str());
+      SetExportErrorNumber(m_job, line ? 29 : 30);
+      ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
+                 ConvFormat(line ? "cannot copy and optimize contour #%d" : "cannot copy and optimize area #%d",
+                            chRefIndex(geometry)));
       ch_DeleteFeature(m_chart, copyRow);
       return -1;
     }
@@ -366,8 +367,8 @@ int ScaleLevelRun::run() {
   try {
     m_rows.reserve(static_cast<std::size_t>(std::max(m_table->rowCount, 0)));
   } catch (const std::bad_alloc&) {
-    SetExportErrorNumber(26);
-    ConvPrint("***** not enough memory to separate scale levels");
+    SetExportErrorNumber(m_job, 26);
+    ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
     return 1;
   }
   ch_Compact(m_chart, kChCompactKeepOrder | kChCompactFeaturesOnly);
@@ -375,18 +376,20 @@ int ScaleLevelRun::run() {
   RebuildAreaFeatureRefs(m_table, m_chart->heap);
 
   if (!analyse()) {
-    ConvProgressEnd();
+    ConvProgressEnd(m_job);
     if (m_tooManyLevels) {
-      ConvPrint(ConvFormat("***** QNMScaleLevels: more than %d display levels in use", kMostDisplayLevels).c_str());
+      ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kGeneral,
+                 ConvFormat("QNMScaleLevels: more than %d display levels in use", kMostDisplayLevels));
       return 1;
     }
-    SetExportErrorNumber(27);
-    ConvPrint("*** dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)");
+    SetExportErrorNumber(m_job, 27);
+    ConvReport(m_job, ConvSeverity::kError, ConvCode::kGeneral,
+               "dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)");
     return 3;
   }
-  ConvProgressStart("Processing scale levels ...", static_cast<std::int32_t>(m_rows.size()));
+  ConvProgressStart(m_job, "Processing scale levels ...", static_cast<std::int32_t>(m_rows.size()));
   for (std::int32_t row : m_rows) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     processObject(row);
   }
 
@@ -395,11 +398,11 @@ int ScaleLevelRun::run() {
   try {
     memo.size(t.edges.count, t.lines.count, t.areas.count);
   } catch (const std::bad_alloc&) {
-    SetExportErrorNumber(28);
-    ConvPrint("***** not enough memory to separate scale levels");
+    SetExportErrorNumber(m_job, 28);
+    ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
     return fail(1);
   }
-  ConvProgressStart("Separating scale levels...", static_cast<std::int32_t>(2 * m_copies.size()));
+  ConvProgressStart(m_job, "Separating scale levels...", static_cast<std::int32_t>(2 * m_copies.size()));
 
   if (m_roadNumber != 0) {
     for (std::int32_t row = 0; row < m_table->rowCount; ++row) {
@@ -424,14 +427,14 @@ int ScaleLevelRun::run() {
   std::stable_sort(m_copies.begin(), m_copies.end(), bySecond);
   std::int32_t previousLevel = INT_MIN;
   for (const CopyRecord& copy : m_copies) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     if (copy.level != previousLevel) memo.clear();
     previousLevel = copy.level;
     const int made = makeCopy(copy, memo);
     if (made < 0) return fail(1);
     if (made == 0) {
-      SetExportErrorNumber(26);
-      ConvPrint("***** not enough memory to separate scale levels");
+      SetExportErrorNumber(m_job, 26);
+      ConvReport(m_job, ConvSeverity::kFatal, ConvCode::kNoMemory, "not enough memory to separate scale levels");
       return fail(1);
     }
   }
@@ -439,25 +442,26 @@ int ScaleLevelRun::run() {
   std::stable_sort(m_thinning.begin(), m_thinning.end(), bySecond);
   std::int32_t previousScale = INT_MIN;
   for (const ThinningPair& pair : m_thinning) {
-    ConvProgressStep();
+    ConvProgressStep(m_job);
     if (pair.scale != previousScale) memo.clear();
     previousScale = pair.scale;
     thinInPlace(pair, memo);
   }
   ChartReserveCapacity(m_chart, 0, 0, 0, 0, 0);
-  ConvProgressEnd();
+  ConvProgressEnd(m_job);
   FinalizeDataset(m_chart);
   return 0;
 }
 
 // The settings file of the program, or the built-in defaults without it.
-int readScaleLevelSettings(ScaleLevelSettings& settings) {
+int readScaleLevelSettings(ConversionJob& job, ScaleLevelSettings& settings) {
   std::ifstream file(ConvAppFilePath(kScaleLevelSettingsFile), std::ios::binary);
   if (!file) return 0;
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::int32_t wrong = 0, previous = 0;
   if (ParseScaleLevelSettings(text, settings, &wrong, &previous) == 0) return 0;
-  ConvPrint(ConvFormat("***** QNMScaleLevels: wrong scale value %d after %d", wrong, previous).c_str());
+  ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral,
+             ConvFormat("QNMScaleLevels: wrong scale value %d after %d", wrong, previous));
   return 2;
 }
 
@@ -509,15 +513,18 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
   return 0;
 }
 
-int QNMScaleLevels(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
-  SetExportErrorNumber(0);
+int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
+  // The thinning steps the separation calls reach the job through the
+  // thread's run.
+  ConversionRun conversion(job);
+  SetExportErrorNumber(job, 0);
   if (!chart || !chart->featureTable || !chart->topology.tables) return 3;
   ScaleLevelSettings settings;
-  if (const int bad = readScaleLevelSettings(settings); bad != 0) return bad;
-  const int progress = ConvEnableProgress((options & export_options::kShowProgress) ? 1 : 0);
-  ScaleLevelRun run(chart, graphicDictionary, settings);
+  if (const int bad = readScaleLevelSettings(job, settings); bad != 0) return bad;
+  const int progress = ConvEnableProgress(job, (options & export_options::kShowProgress) ? 1 : 0);
+  ScaleLevelRun run(job, chart, graphicDictionary, settings);
   const int result = run.run();
-  ConvEnableProgress(progress);
+  ConvEnableProgress(job, progress);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "chart/model/feature_types.h"
 
 class DictHandle;
+struct ConversionJob;
 struct GraphDict_t;
 
 inline constexpr char kScaleLevelSettingsFile[] = "QNMScaleLevels.txt";
@@ -39,7 +40,8 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
 // Separates the chart into export levels (see the header comment). Option
 // 0x40 shows progress. 0 done, 1 memory or copy failure (also more than 18
 // display levels in use), 2 a bad settings file, 3 nothing to separate.
-int QNMScaleLevels(_chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options);
+// Runs under the job (ConversionRun) and reports to it.
+int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options);
 
 // The display level an object had before the separation: its level bits
 // (city_plan::kAttrLevelBits) when below 50, else the last two digits of 128

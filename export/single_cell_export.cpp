@@ -103,7 +103,8 @@ bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border)
   Load_CloseChart(copy);
   if (code != 0) {
     SetExportErrorNumber(15);
-    ConvPrint(ConvFormat("***** errorcode=%d copying to %s", code, dcfPath.c_str()).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+               ConvFormat("errorcode=%d copying to %s", code, dcfPath.c_str()));
     return false;
   }
   return true;
@@ -152,7 +153,7 @@ int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
   bool written = saveWorkingCopy(chart, dcfPath, border);
   if (written && WriteCellMember(dcfPath.c_str(), cellPath.c_str(), kSingleCellWriterMode) != 0) {
     SetExportErrorNumber(24);
-    ConvPrint(ConvFormat("***** cannot save %s", cellPath.c_str()).c_str());
+    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", cellPath.c_str()));
     written = false;
   }
   if (!written) {
@@ -162,7 +163,7 @@ int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
   const char* files[] = {cellPath.c_str()};
   if (ZipReplaceFiles(output.c_str(), 1, files) == 0) {
     SetExportErrorNumber(66);
-    ConvPrint(("*** cannot add " + cellPath).c_str());
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + cellPath);
     written = false;
   } else {
     const double scale = chart->projection ? chart->projection->scale : 0;

@@ -112,7 +112,7 @@ void writeBackground(const char* packagePath, ToolHeap* heap, _chart_* backgroun
       ch_CreateArea(&background->topology, &area, 1, &ring) != CH_OK ||
       !(object = ch_CreateFeature(export_codes::kAreaObject, table, ch_ChartDictionary(table, 0)))) {
     SetExportErrorNumber(34);
-    ConvPrint("*** cannot create background");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
     Load_CloseChart(background);
     return;
   }
@@ -123,7 +123,7 @@ void writeBackground(const char* packagePath, ToolHeap* heap, _chart_* backgroun
   const ChElementRef geometry = chMakeRef(area, kChKindArea);
   if (ch_SetFeatureGeometry(ch_FeatureAt(table, row), 1, &geometry, background) != 0) {
     SetExportErrorNumber(34);
-    ConvPrint("*** cannot create background");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create background");
     Load_CloseChart(background);
     return;
   }
@@ -153,7 +153,8 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   }
   const int turning = points.size() > 3 ? ch_PointsTurning(points.data(), static_cast<std::int32_t>(points.size()) - 1) : 0;
   if (turning == -1) std::reverse(points.begin(), points.end());
-  else if (turning != 1) ConvPrint("* warning: coverage has incorrect geomtery");
+  else if (turning != 1)
+    ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, "coverage has incorrect geomtery");
 
   ChFeatureTable* table = coverage->featureTable;
   const std::int32_t line =
@@ -171,7 +172,7 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   ConvUpdateChartBounds(coverage);
   if (!made) {
     SetExportErrorNumber(32);
-    ConvPrint("*** cannot create coverage");
+    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create coverage");
     Load_CloseChart(coverage);
     return;
   }
@@ -182,7 +183,7 @@ void SaveBackgroundAndCoverage(const char* packagePath, const char* workFolder, 
   ch_SplitLongEdges(coverage, kSpecialLayerLongestEdge);
   std::string discarded;
   SaveLayerCells(packagePath, kWholeChartLimit, heap, coverage, 0, 0, 0, 0, discarded, options, false, nullptr);
-  if (!actual) ConvPrint("* warning: cannot create actual coverage");
+  if (!actual) ConvReport(ConvSeverity::kWarning, ConvCode::kCannotCreate, "cannot create actual coverage");
   if (background) writeBackground(packagePath, heap, background, options, catalogue);
 }
 
@@ -191,7 +192,7 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
   DictHandle* cells = ch_DictionaryById(kCellDictionaryId);
   if (!cells) {
     SetExportErrorNumber(12);
-    ConvPrint("***** no dictionary for Districts");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, "no dictionary for Districts");
     return 0;
   }
   if (!source || !source->featureTable || !source->topology.tables) return 0;
@@ -215,7 +216,7 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
     if (!ExportStepFails(step)) continue;
     Load_CloseChart(chart);
     SetExportErrorNumber(number);
-    ConvPrint("***** no memory for Districts");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory for Districts");
     return 0;
   }
   const ChElementTables& t = *source->topology.tables;
@@ -251,7 +252,7 @@ int SaveDistricts(const char* packagePath, _chart_* source, ToolHeap* heap, cons
   }
   if (failed) {
     SetExportErrorNumber(16);
-    ConvPrint("***** error copying Districts");
+    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, "error copying Districts");
   }
   EndWorkChartFill(chart);
   if (ch_FeatureCount(chart->featureTable) == 0) {

@@ -18,7 +18,8 @@ bool OpenExportWorkFolder(const std::string& folder, bool& created) {
     created = true;
     return true;
   }
-  ConvPrint(ConvFormat("***** cannot create working folder %s", folder.c_str()).c_str());
+  ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+             ConvFormat("cannot create working folder %s", folder.c_str()));
   return false;
 }
 

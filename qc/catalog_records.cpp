@@ -1,10 +1,18 @@
 // The catalogue's records (section 1) and the members every map must hold
 // (section 2).
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "kwlib/map/catalog_keys.h"
 #include "kwlib/stream/fault.h"
+#include "kwlib/workbench/data_reader.h"
 #include "qc/sections.h"
 
 namespace qc {
@@ -14,6 +22,8 @@ namespace key = kwlib::catalog::key;
 
 // Titles are stored in 32 bytes.
 constexpr std::size_t kMaxTitleBytes = 32;
+// Readers that test the members at once; more gain little on one disk.
+constexpr std::size_t kMemberTestThreads = 4;
 
 void checkInfRouter(TestContext& context) {
   const char* name = context.textRecord(kRecInfRouter);
@@ -75,20 +85,69 @@ void TestCatalogRecords(TestContext& context) {
   context.CheckRecord(kRecUniqueId, key::wide(key::kUniqueId).c_str(), kKindNumber);
 }
 
+// A member read whole: whether it was read and, when damaged, the reason.
+struct MemberTest {
+  bool done = false;
+  std::optional<std::string> damage;
+};
+
+MemberTest testMember(kwlib::workbench::KwDataReader& reader, cArray& bytes, const char* name) {
+  reader.ClearFault();
+  if (reader.ReadMember(false, name, 0, 0, &bytes, false) || !reader.HasFault()) return {true, std::nullopt};
+  return {true, kwlib::describeFault(reader.LastFault())};
+}
+
+// Inflating every member is most of the checker's work on a large map, so
+// the members are shared out to a few readers of their own (each with its
+// own archive handle) on as many threads. A member no thread got to stays
+// not done.
+std::vector<MemberTest> testMembersInParallel(const char* path, const std::vector<MemberEntry>& members) {
+  std::vector<MemberTest> tests(members.size());
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>({kMemberTestThreads, cores, members.size()});
+  if (!path || threads < 2) return tests;
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    try {
+      kwlib::workbench::KwDataReaderZip reader;
+      if (!reader.Open(path)) return;
+      cArray bytes;
+      cArray_Init(&bytes, 1, 65536);
+      for (std::size_t k; (k = next.fetch_add(1)) < members.size();)
+        tests[k] = testMember(reader, bytes, members[k].name.c_str());
+      cArray_Free(&bytes);
+    } catch (const std::bad_alloc&) {
+      // What this thread left is read again on the caller's reader.
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: those running share all the members.
+  }
+  for (std::thread& thread : pool) thread.join();
+  return tests;
+}
+
 // Every member is read whole once, so one that fails its CRC-32, does not
 // inflate or lies about its size is named whichever section reads it (some
 // read a member only in part, some not at all, and a failed read there looks
-// like a missing member).
+// like a missing member). The lines follow the members' order.
 void reportDamagedMembers(TestContext& context) {
   auto* reader = context.map() ? context.map()->reader() : nullptr;
   if (!reader) return;
+  const std::vector<MemberEntry>& members = context.members();
+  const bool zip = dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader) != nullptr;
+  std::vector<MemberTest> tests =
+      zip ? testMembersInParallel(reader->GetPath(), members) : std::vector<MemberTest>(members.size());
   cArray bytes;
   cArray_Init(&bytes, 1, 65536);
-  for (const MemberEntry& member : context.members()) {
-    reader->ClearFault();
-    if (reader->ReadMember(false, member.name.c_str(), 0, 0, &bytes, false) || !reader->HasFault()) continue;
-    context.line(u"\t\tError! File '%s' is damaged: %s\r\n", TestContext::nameToWide(member.name).c_str(),
-                 TestContext::pathToWide(kwlib::describeFault(reader->LastFault())).c_str());
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    if (!tests[k].done) tests[k] = testMember(*reader, bytes, members[k].name.c_str());
+    if (!tests[k].damage) continue;
+    context.line(u"\t\tError! File '%s' is damaged: %s\r\n", TestContext::nameToWide(members[k].name).c_str(),
+                 TestContext::pathToWide(*tests[k].damage).c_str());
   }
   cArray_Free(&bytes);
   reader->ClearFault();

@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "kwlib/geometry/geometry.h"
 #include "kwlib/map/map_records.h"
 #include "kwlib/text/text.h"
 #include "kwlib/map/map_tables.h"
+#include "kwlib/workbench/data_reader.h"
 #include "qc/cursor_cell.h"
 #include "qc/sections.h"
 
@@ -49,6 +55,67 @@ bool outside(const Frame& inner, const Frame& outer) {
 }
 
 enum class CellKind { kOrdinary, kInfRouter };
+
+// Reads the next cell's member on a thread of its own while the current cell
+// is walked, so inflating the cells does not hold the walk up. A read that
+// fails leaves the cell to the map's own reader, which then reports it as
+// before.
+class CellPrefetch {
+ public:
+  explicit CellPrefetch(const char* zipPath) {
+    if (zipPath) m_open = m_reader.Open(zipPath);
+  }
+  ~CellPrefetch() {
+    if (m_pending.valid()) m_pending.wait();
+  }
+  CellPrefetch(const CellPrefetch&) = delete;
+  CellPrefetch& operator=(const CellPrefetch&) = delete;
+
+  void start(const std::string& member) {
+    if (!m_open) return;
+    try {
+      m_pending = std::async(std::launch::async, [this, member] { return read(member); });
+      m_member = member;
+    } catch (const std::system_error&) {
+      m_open = false;  // no thread: the cells are read as they come
+    }
+  }
+  // The member's bytes when the read under way was of it and succeeded.
+  std::optional<std::vector<std::uint8_t>> take(const std::string& member) {
+    if (!m_pending.valid()) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> bytes = m_pending.get();
+    if (member != m_member) return std::nullopt;
+    return bytes;
+  }
+
+ private:
+  std::optional<std::vector<std::uint8_t>> read(const std::string& member) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    cArray array;
+    cArray_Init(&array, 1, 65536);
+    try {
+      if (m_reader.ReadMember(false, member.c_str(), 0, 0, &array, false)) {
+        const auto* first = static_cast<const std::uint8_t*>(array.items);
+        bytes.emplace(first, first + array.count);
+      }
+    } catch (const std::bad_alloc&) {
+      bytes.reset();
+    }
+    cArray_Free(&array);
+    return bytes;
+  }
+
+  kwlib::workbench::KwDataReaderZip m_reader;
+  bool m_open = false;
+  std::string m_member;
+  std::future<std::optional<std::vector<std::uint8_t>>> m_pending;
+};
+
+// The archive's path when the map is read from a zip archive.
+const char* zipPathOf(QnmMap* map) {
+  auto* reader = map ? map->reader() : nullptr;
+  return dynamic_cast<kwlib::workbench::KwDataReaderZip*>(reader) ? reader->GetPath() : nullptr;
+}
 
 // One cell's walk; file names go into the report converted once.
 class CellWalk {
@@ -274,15 +341,23 @@ bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* 
   *routerEdges = -1;
   const catalog::MapTables& tables = context.map()->tables();
   const std::int32_t routerCell = context.numberRecord(kRecInfRouterCell, -1);
+  std::vector<std::string> members;  // as far as the cell names resolve
   for (std::uint32_t c = 0; c < tables.cells.count; ++c) {
     catalog::QnmCell record;
-    if (!catalog::readCell(tables.cells, c, &record)) return false;
-    const char* name = catalog::textAt(tables, record.name);
-    if (!name) return false;
-    context.currentFile = memberNameOfCell(name);
+    const char* name = catalog::readCell(tables.cells, c, &record) ? catalog::textAt(tables, record.name) : nullptr;
+    if (!name) break;
+    members.push_back(memberNameOfCell(name));
+  }
+  CellPrefetch prefetch(zipPathOf(context.map()));
+  if (!members.empty()) prefetch.start(members.front());
+  for (std::uint32_t c = 0; c < tables.cells.count; ++c) {
+    if (c >= members.size()) return false;
+    context.currentFile = members[c];
+    const std::optional<std::vector<std::uint8_t>> bytes = prefetch.take(members[c]);
+    if (c + 1 < members.size()) prefetch.start(members[c + 1]);
     const std::u16string file = TestContext::nameToWide(context.currentFile);
     CursorCell cell(context.map());
-    if (!reportLoad(context, cell.load(context.currentFile.c_str()), file)) continue;
+    if (!reportLoad(context, cell.load(context.currentFile.c_str(), bytes ? &*bytes : nullptr), file)) continue;
     const bool router = static_cast<std::int32_t>(c) == routerCell;
     if (router) {
       *routerObjects = cell.params().objectCount;

@@ -12,7 +12,10 @@ CursorCell::~CursorCell() {
   if (m_map) m_map->CellCache().Clear();
 }
 
-CursorCell::Result CursorCell::load(const char* member) {
+CursorCell::Result CursorCell::load(const char* member, const std::vector<std::uint8_t>* readBytes) {
+  KwDataCell* opened = nullptr;
+  // The cell goes into the map's cache under its name, where the cursor finds it.
+  if (m_map && readBytes) m_map->CellCache().GetCellFrom(member, *readBytes, &opened);
   if (wb::CellCursor_LoadCell(&m_cursor, m_map, member) && m_cursor.cell) {
     kwlib::cell::readCellParams(m_cursor.params, &m_params);
     return Result::kLoaded;

@@ -5,6 +5,7 @@
 // when the load ends, so a run over a whole country holds one cell at a time.
 
 #include <cstdint>
+#include <vector>
 
 #include "kwlib/cell/cell_params.h"
 #include "kwlib/workbench/cell/cell_cursor.h"
@@ -30,8 +31,9 @@ class CursorCell {
   CursorCell& operator=(const CursorCell&) = delete;
 
   // kNotLoaded when the map holds no such member, kWrongStructure when the
-  // member is there but is no readable cell.
-  Result load(const char* member);
+  // member is there but is no readable cell. With the member's bytes read
+  // already, a plain cell opens from them.
+  Result load(const char* member, const std::vector<std::uint8_t>* readBytes = nullptr);
 
   KwDataCell& cell() { return *m_cursor.cell; }
   CellCursor& cursor() { return m_cursor; }

@@ -78,10 +78,10 @@ void PoiWalk::semanticWalk() {
   for (std::uint32_t region = 0; region < m_reader.regionCount(); ++region)
     if (!m_reader.regionName(region)) m_consistent = false;
   SearchItem item;
-  for (bool more = m_reader.firstItem(&item); more; more = m_reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(m_reader, &item); more; more = SearchReader_NextItem(m_reader, &item)) {
     if (!item.regionKnown || hasControlCharacter(item.name)) m_consistent = false;
     bool added = false;
-    if (!m_seen.mark(item.record, &added)) {
+    if (!m_seen.mark(SearchReader_ItemNumber(item), &added)) {
       m_consistent = false;
       break;
     }
@@ -96,7 +96,7 @@ void PoiWalk::semanticWalk() {
 
 void PoiWalk::poi(const SearchItem& item) {
   PoiRecord record;
-  if (!m_reader.poiRecord(item.record, &record)) {
+  if (!SearchReader_PoiAttributes(m_reader, item.record, &record)) {
     m_consistent = false;
     return;
   }
@@ -138,7 +138,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
     bool readable = true;
     for (std::uint32_t tile = 0; tile < tiles.tileCount() && readable; ++tile) {
       if (!tiles.tileUsable(tile)) continue;
-      const std::optional<TileFrame> frame = tiles.tileFrame(tile);
+      const std::optional<TileFrame> frame = SearchReader_TileFrame(tiles, tile);
       if (!frame) {
         m_context.line(u"\t\tError! Poi container has incorrect space indexes.\r\n");
         break;
@@ -147,7 +147,7 @@ void PoiWalk::spaceWalk(SearchReader& tiles) const {
       std::uint32_t position = 0;
       PoiRecord record;
       for (std::uint32_t k = 0; k < tiles.tilePoiCount(tile); ++k) {
-        if (!tiles.tileRecord(tile, &position, &record)) {
+        if (!SearchReader_TileItem(tiles, tile, &position, &record)) {
           m_context.line(u"\t\tError! Poi container has incorrect records.\r\n");
           readable = false;
           break;
@@ -186,7 +186,7 @@ std::string resourcesPath(const std::string& programPath) {
 
 void TestPoi(TestContext& context) {
   SearchReader reader;
-  if (!reader.open(context, kRecMapPoi)) {
+  if (!SearchReader_Open(reader, context, kRecMapPoi)) {
     context.line(u"\t\tError! Poi container is not initialized for saerching. ErrCode=%d.\r\n", reader.error());
     return;
   }
@@ -205,7 +205,7 @@ void TestPoi(TestContext& context) {
   walk.semanticWalk();
   walk.reportSemantic();
   SearchReader tiles;
-  if (!tiles.openTiles(context, kRecMapPoi)) {
+  if (!SearchReader_OpenTiles(tiles, context, kRecMapPoi)) {
     context.line(u"\t\tError! Poi container is not initialized for drawing.\r\n");
     return;
   }

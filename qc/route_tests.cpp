@@ -24,15 +24,23 @@ using kwlib::cell::CellPoint;
 //   u16 n, n bytes: localized title, zero-terminated
 //   u16 n, n bytes: third text (not tested)
 //   u16 map version    u16 map sub-version    u32 scale
-//   u16 code page      u32 edge slot count
-// A text longer than its 260-byte buffer makes the header damaged.
+//   u16 code page      u32 edge slot count E      u32 turn count T
+// and then the graph: 24 bytes per edge slot and 4 per turn, with 20 more.
+// A text longer than its 260-byte buffer makes the header damaged, and so
+// does a member whose length is not that of the graph its header announces.
 constexpr std::uint16_t kRouteTextBytes = 260;
-constexpr std::size_t kRouteHeaderMaxBytes = 2 + 3 * (2 + kRouteTextBytes) + 2 + 2 + 4 + 2 + 4;
+constexpr std::size_t kRouteHeaderMaxBytes = 2 + 3 * (2 + kRouteTextBytes) + 2 + 2 + 4 + 2 + 4 + 4;
+constexpr std::uint64_t kRouteBytesPerEdge = 24, kRouteBytesPerTurn = 4, kRouteGraphExtraBytes = 20;
 
 struct RouteHeader {
   std::string title, localTitle;
   std::uint16_t version = 0, subversion = 0, codePage = 0;
-  std::uint32_t scale = 0, edgeCount = 0;
+  std::uint32_t scale = 0, edgeCount = 0, turnCount = 0;
+  std::size_t bytes = 0;  // of the header itself
+
+  std::uint64_t memberBytes() const {
+    return bytes + kRouteBytesPerEdge * edgeCount + kRouteBytesPerTurn * turnCount + kRouteGraphExtraBytes;
+  }
 };
 
 bool readRouteText(platform::bytes::ByteReader& in, std::string* text) {
@@ -56,6 +64,8 @@ bool parseRouteHeader(const std::vector<std::uint8_t>& bytes, RouteHeader* heade
   header->scale = in.u32le();
   header->codePage = in.u16le();
   header->edgeCount = in.u32le();
+  header->turnCount = in.u32le();
+  header->bytes = in.position();
   return in.ok();
 }
 
@@ -103,6 +113,8 @@ void TestRouteIndex(TestContext& context, std::int32_t routerEdges) {
     context.line(u"\t\tError! 'Router.ndx' file is not loaded\r\n");
     return;
   }
+  std::uint32_t memberBytes = 0;
+  if (!reader->GetSelectedSize(&memberBytes)) memberBytes = 0;
   std::vector<std::uint8_t> bytes(kRouteHeaderMaxBytes);
   std::size_t have = 0;
   for (std::uint32_t got = 0; have < bytes.size(); have += got) {
@@ -113,12 +125,13 @@ void TestRouteIndex(TestContext& context, std::int32_t routerEdges) {
   }
   reader->CloseMember();
   bytes.resize(have);
-  CheckRouteIndexHeader(context, bytes, routerEdges);
+  CheckRouteIndexHeader(context, bytes, memberBytes, routerEdges);
 }
 
-void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::int32_t routerEdges) {
+void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::uint64_t memberBytes,
+                           std::int32_t routerEdges) {
   RouteHeader header;
-  if (!parseRouteHeader(bytes, &header)) {
+  if (!parseRouteHeader(bytes, &header) || header.memberBytes() != memberBytes) {
     context.line(u"\t\tError! Router.ndx file is corrupted\r\n");
     return;
   }

@@ -100,45 +100,46 @@ SearchReader::SearchReader() {
 }
 
 SearchReader::~SearchReader() {
-  reset();
+  SearchReader_Reset(*this);
   wb::SearchReader_Destroy(&m_reader);
 }
 
-void SearchReader::reset() {
-  wb::SearchReader_Reset(&m_reader);  // deletes the stream before its bytes go
-  cArray_Free(&m_copy);
-  m_groups.clear();
-  m_townClasses.clear();
-  m_error = kSearchNoError;
-  m_nextWord = 0;
-  m_itemsComplete = true;
-  m_nextCrossing = 0;
+void SearchReader_Reset(SearchReader& reader) {
+  wb::SearchReader_Reset(&reader.m_reader);  // deletes the stream before its bytes go
+  cArray_Free(&reader.m_copy);
+  reader.m_groups.clear();
+  reader.m_townClasses.clear();
+  reader.m_error = kSearchNoError;
+  reader.m_nextWord = 0;
+  reader.m_itemsComplete = true;
+  reader.m_nextCrossing = 0;
 }
 
-bool SearchReader::open(TestContext& context, std::uint32_t record, const CheckerResources* resources) {
-  reset();
+bool SearchReader_Open(SearchReader& reader, TestContext& context, std::uint32_t record,
+                       const CheckerResources* resources) {
+  SearchReader_Reset(reader);
   KwStream* stream = context.openRecordStream(record);
   if (!stream) {
-    m_error = kSearchNoMember;
+    reader.m_error = kSearchNoMember;
     return false;
   }
-  return openStream(stream, resources);
+  return SearchReader_Open(reader, stream, resources);
 }
 
-bool SearchReader::openTiles(TestContext& context, std::uint32_t record) {
-  reset();
+bool SearchReader_OpenTiles(SearchReader& reader, TestContext& context, std::uint32_t record) {
+  SearchReader_Reset(reader);
   KwStream* stream = context.openRecordStream(record);
   if (!stream) {
-    m_error = kSearchNoMember;
+    reader.m_error = kSearchNoMember;
     return false;
   }
-  return openTilesStream(stream);
+  return SearchReader_OpenTiles(reader, stream);
 }
 
-bool SearchReader::openStream(KwStream* stream, const CheckerResources* resources) {
-  reset();
-  if (!load(stream, false)) return false;
-  const std::uint32_t kind = header().kind;
+bool SearchReader_Open(SearchReader& reader, KwStream* stream, const CheckerResources* resources) {
+  SearchReader_Reset(reader);
+  if (!reader.load(stream, false)) return false;
+  const std::uint32_t kind = reader.header().kind;
   if (!resources || (kind != kSearchKindTown && kind != kSearchKindStreet && kind != kSearchKindAddressSystem))
     return true;
   for (std::uint32_t n = 1; n <= kTownClassLimit; ++n) {
@@ -146,14 +147,14 @@ bool SearchReader::openStream(KwStream* stream, const CheckerResources* resource
     std::snprintf(name, sizeof name, "Town%u", n);
     std::u16string value;
     if (!resources->findResource(name, &value)) break;
-    m_townClasses.push_back(value);
+    reader.m_townClasses.push_back(value);
   }
   return true;
 }
 
-bool SearchReader::openTilesStream(KwStream* stream) {
-  reset();
-  return load(stream, true);
+bool SearchReader_OpenTiles(SearchReader& reader, KwStream* stream) {
+  SearchReader_Reset(reader);
+  return reader.load(stream, true);
 }
 
 // A stream that cannot be positioned (a fresh zip member, at its start) is
@@ -204,7 +205,7 @@ bool SearchReader::load(KwStream* stream, bool tiles) {
     }
   }
   if (!loaded) {
-    reset();
+    SearchReader_Reset(*this);
     m_error = kSearchDamaged;
   }
   return loaded;
@@ -212,44 +213,45 @@ bool SearchReader::load(KwStream* stream, bool tiles) {
 
 // --- Items ------------------------------------------------------------------
 
-bool SearchReader::firstItem(SearchItem* item) {
-  m_nextWord = 0;
-  m_itemsComplete = true;
-  return nextItem(item);
+bool SearchReader_FirstItem(SearchReader& reader, SearchItem* item) {
+  reader.m_nextWord = 0;
+  reader.m_itemsComplete = true;
+  return SearchReader_NextItem(reader, item);
 }
 
-bool SearchReader::nextItem(SearchItem* item) {
-  if (!isOpen() || m_nextWord >= m_reader.wordCount) return false;
+bool SearchReader_NextItem(SearchReader& reader, SearchItem* item) {
+  if (!reader.isOpen() || reader.m_nextWord >= reader.m_reader.wordCount) return false;
   wb::SearchHit hit;
-  if (!wb::SearchReader_WordHit(&m_reader, m_nextWord, &hit)) {
-    m_itemsComplete = false;
-    m_nextWord = m_reader.wordCount;
+  if (!wb::SearchReader_WordHit(&reader.m_reader, reader.m_nextWord, &hit)) {
+    reader.m_itemsComplete = false;
+    reader.m_nextWord = reader.m_reader.wordCount;
     return false;
   }
-  item->word = m_nextWord++;
+  item->word = reader.m_nextWord++;
   item->record = hit.recordOffset;
   item->name = hit.name;
   item->latitude = hit.latitude;
   item->longitude = hit.longitude;
   item->regionReference = hit.town;
   item->recordWord = hit.blob;
-  item->regionKnown = hit.town < regionCount();
-  const char16_t* region = regionName(hit.town);
+  item->regionKnown = hit.town < reader.regionCount();
+  const char16_t* region = reader.regionName(hit.town);
   item->regionName = region ? region : u"";
   return true;
 }
 
-bool SearchReader::findItem(std::uint32_t word) {
+bool SearchReader_FindItem(SearchReader& reader, std::uint32_t word) {
   wb::SearchHit hit;
-  return isOpen() && wb::SearchReader_WordHit(&m_reader, word, &hit) != 0;
+  return reader.isOpen() && wb::SearchReader_WordHit(&reader.m_reader, word, &hit) != 0;
 }
 
 // --- Streets ------------------------------------------------------------------
 
-bool SearchReader::streetInfo(const SearchItem& item, StreetInfo* info) {
+bool SearchReader_StreetInfo(SearchReader& reader, const SearchItem& item, StreetInfo* info) {
   wb::SearchStreetBlob street;
-  m_nextCrossing = 0;
-  if (!isOpen() || !wb::SearchReader_SelectStreet(&m_reader, static_cast<std::int32_t>(item.word), &street))
+  reader.m_nextCrossing = 0;
+  if (!reader.isOpen() ||
+      !wb::SearchReader_SelectStreet(&reader.m_reader, static_cast<std::int32_t>(item.word), &street))
     return false;
   info->south = street.south * kDegreesPerSearchUnit;
   info->north = street.north * kDegreesPerSearchUnit;
@@ -260,22 +262,27 @@ bool SearchReader::streetInfo(const SearchItem& item, StreetInfo* info) {
   return true;
 }
 
-bool SearchReader::firstBuilding(Building* building) { return nextBuilding(building); }
-
-bool SearchReader::nextBuilding(Building* building) {
-  return wb::SearchReader_NextHouse(&m_reader, &building->latitude, &building->longitude, &building->number) != 0;
+// The street's houses are selected by SearchReader_StreetInfo; the first is
+// the next of a fresh selection.
+bool SearchReader_FirstBuilding(SearchReader& reader, Building* building) {
+  return SearchReader_NextBuilding(reader, building);
 }
 
-bool SearchReader::firstCrossing(StreetCrossing* crossing) {
-  m_nextCrossing = 0;
-  return nextCrossing(crossing);
+bool SearchReader_NextBuilding(SearchReader& reader, Building* building) {
+  return wb::SearchReader_NextHouse(&reader.m_reader, &building->latitude, &building->longitude, &building->number) !=
+         0;
 }
 
-bool SearchReader::nextCrossing(StreetCrossing* crossing) {
+bool SearchReader_FirstCross(SearchReader& reader, StreetCrossing* crossing) {
+  reader.m_nextCrossing = 0;
+  return SearchReader_NextCross(reader, crossing);
+}
+
+bool SearchReader_NextCross(SearchReader& reader, StreetCrossing* crossing) {
   std::uint32_t word = 0;
   std::int32_t latitude = 0, longitude = 0;
-  if (!wb::SearchReader_Crossing(&m_reader, m_nextCrossing, &word, &latitude, &longitude)) return false;
-  ++m_nextCrossing;
+  if (!wb::SearchReader_Crossing(&reader.m_reader, reader.m_nextCrossing, &word, &latitude, &longitude)) return false;
+  ++reader.m_nextCrossing;
   crossing->latitude = latitude * kDegreesPerSearchUnit;
   crossing->longitude = longitude * kDegreesPerSearchUnit;
   crossing->street = word == 0xFFFFFFFFu ? -1 : std::int64_t{word};
@@ -292,6 +299,11 @@ const char16_t* SearchReader::regionName(std::uint32_t reference) const {
 
 std::uint32_t SearchReader::regionInOrder(std::uint32_t position) const { return m_reader.townOrder.at(position); }
 
+const char16_t* SearchReader_RegionName(const SearchReader& reader, std::uint32_t position, std::uint32_t* reference) {
+  *reference = reader.regionInOrder(position);
+  return reader.regionName(*reference);
+}
+
 std::uint16_t SearchReader::regionFlags(std::uint32_t region) const { return m_reader.towns.at(region).flags; }
 
 std::int64_t SearchReader::regionLink(std::uint32_t region) const {
@@ -303,8 +315,8 @@ std::int64_t SearchReader::regionLink(std::uint32_t region) const {
 
 std::u16string SearchReader::topic() const { return textUpToZero(m_reader.words128); }
 
-bool SearchReader::poiRecord(std::uint32_t offset, PoiRecord* record) const {
-  const std::vector<std::uint8_t>& records = m_reader.records;
+bool SearchReader_PoiAttributes(const SearchReader& reader, std::uint32_t offset, PoiRecord* record) {
+  const std::vector<std::uint8_t>& records = reader.m_reader.records;
   if (std::uint64_t(offset) + kSearchRecordHead > records.size()) return false;
   const std::uint32_t length = platform::bytes::loadU16le(records.data() + offset + 8);
   if (length < kSearchRecordHead || std::uint64_t(offset) + length > records.size()) return false;
@@ -339,8 +351,8 @@ std::uint32_t SearchReader::tileWord(std::uint32_t tile, std::uint32_t word) con
 
 // The grid divides the header's bounds into columns x rows; the frame is
 // widened to whole units, so a POI on a tile's edge lies inside it.
-std::optional<TileFrame> SearchReader::tileFrame(std::uint32_t tile) const {
-  const SearchHeader& h = header();
+std::optional<TileFrame> SearchReader_TileFrame(const SearchReader& reader, std::uint32_t tile) {
+  const SearchHeader& h = reader.header();
   const std::uint32_t columns = std::max<std::uint32_t>(h.columns, 1), rows = std::max<std::uint32_t>(h.rows, 1);
   const double west = h.west * kSearchUnitsPerDegree, east = h.east * kSearchUnitsPerDegree;
   const double south = h.south * kSearchUnitsPerDegree, north = h.north * kSearchUnitsPerDegree;
@@ -369,11 +381,13 @@ std::uint32_t SearchReader::tilePoiCount(std::uint32_t tile) const {
   return tile < tileCount() ? tileWord(tile, 2) : 0;
 }
 
-bool SearchReader::tileRecord(std::uint32_t tile, std::uint32_t* position, PoiRecord* record) const {
-  if (tile >= tileCount()) return false;
-  const std::uint64_t at = std::uint64_t(tileWord(tile, 0)) + *position;
-  const std::uint64_t end = std::uint64_t(tileWord(tile, 0)) + tileWord(tile, 1);
-  if (at >= end || !poiRecord(static_cast<std::uint32_t>(at), record) || at + record->length > end) return false;
+bool SearchReader_TileItem(const SearchReader& reader, std::uint32_t tile, std::uint32_t* position, PoiRecord* record) {
+  if (tile >= reader.tileCount()) return false;
+  const std::uint64_t at = std::uint64_t(reader.tileWord(tile, 0)) + *position;
+  const std::uint64_t end = std::uint64_t(reader.tileWord(tile, 0)) + reader.tileWord(tile, 1);
+  if (at >= end || !SearchReader_PoiAttributes(reader, static_cast<std::uint32_t>(at), record) ||
+      at + record->length > end)
+    return false;
   *position += record->length;
   return true;
 }

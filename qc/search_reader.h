@@ -94,6 +94,8 @@ struct TileFrame {
   std::int64_t west = 0, south = 0, east = 0, north = 0;
 };
 
+// The reader's state; the reading is done by the SearchReader_ functions
+// below, which work on it as the checker's sections call them.
 class SearchReader {
  public:
   SearchReader();
@@ -101,37 +103,13 @@ class SearchReader {
   SearchReader(const SearchReader&) = delete;
   SearchReader& operator=(const SearchReader&) = delete;
 
-  // Opens the member named by the catalogue record (from the container, else
-  // a file of that name beside the map). With resources, town and street
-  // searches take the "Town<n>" values, n from 1, up to the first missing one.
-  bool open(TestContext& context, std::uint32_t record, const CheckerResources* resources = nullptr);
-  // The same member opened for its POI tiles.
-  bool openTiles(TestContext& context, std::uint32_t record);
-  // Both on a stream the reader takes over.
-  bool openStream(KwStream* stream, const CheckerResources* resources = nullptr);
-  bool openTilesStream(KwStream* stream);
-  void reset();
-
   bool isOpen() const { return m_reader.loaded; }
   int error() const { return m_error; }
   const SearchHeader& header() const { return m_reader.header; }
   const std::vector<std::u16string>& townClasses() const { return m_townClasses; }
-
-  // --- Items, in the order of the name index ---------------------------------
-  bool firstItem(SearchItem* item);
-  bool nextItem(SearchItem* item);
-  // False when the walk ended at an entry whose record cannot be read.
+  // False when the walk of the items ended at an entry whose record cannot
+  // be read.
   bool itemsComplete() const { return m_itemsComplete; }
-  // True when the index entry exists and its record can be read.
-  bool findItem(std::uint32_t word);
-
-  // --- Streets -----------------------------------------------------------------
-  // The street's frame and counts; selects its buildings and crossings.
-  bool streetInfo(const SearchItem& item, StreetInfo* info);
-  bool firstBuilding(Building* building);
-  bool nextBuilding(Building* building);
-  bool firstCrossing(StreetCrossing* crossing);
-  bool nextCrossing(StreetCrossing* crossing);
 
   // --- Regions -----------------------------------------------------------------
   std::uint32_t regionCount() const;
@@ -147,22 +125,32 @@ class SearchReader {
   const std::vector<std::uint16_t>& classCodes() const { return m_reader.words80; }
   // The topic text ("topic:" and the dictionary's name), up to its end.
   std::u16string topic() const;
-  // The record at the byte offset; false when it does not parse within its length.
-  bool poiRecord(std::uint32_t offset, PoiRecord* record) const;
 
-  // --- POI tiles (after openTiles) ---------------------------------------------------
+  // --- POI tiles (after SearchReader_OpenTiles) -------------------------------------
   std::uint32_t tileCount() const;
-  // Nothing when the header's extent gives no frame of numbers.
-  std::optional<TileFrame> tileFrame(std::uint32_t tile) const;
   // False for a tile whose records lie outside the records or whose groups
   // lie outside the group table.
   bool tileUsable(std::uint32_t tile) const;
   std::uint32_t tilePoiCount(std::uint32_t tile) const;
-  // The tile's records one after another: *position starts at 0 and moves
-  // on; false when the next record does not parse inside the tile.
-  bool tileRecord(std::uint32_t tile, std::uint32_t* position, PoiRecord* record) const;
 
  private:
+  friend void SearchReader_Reset(SearchReader& reader);
+  friend bool SearchReader_Open(SearchReader& reader, TestContext& context, std::uint32_t record,
+                                const CheckerResources* resources);
+  friend bool SearchReader_Open(SearchReader& reader, KwStream* stream, const CheckerResources* resources);
+  friend bool SearchReader_OpenTiles(SearchReader& reader, TestContext& context, std::uint32_t record);
+  friend bool SearchReader_OpenTiles(SearchReader& reader, KwStream* stream);
+  friend bool SearchReader_NextItem(SearchReader& reader, SearchItem* item);
+  friend bool SearchReader_FirstItem(SearchReader& reader, SearchItem* item);
+  friend bool SearchReader_FindItem(SearchReader& reader, std::uint32_t word);
+  friend bool SearchReader_StreetInfo(SearchReader& reader, const SearchItem& item, StreetInfo* info);
+  friend bool SearchReader_NextBuilding(SearchReader& reader, Building* building);
+  friend bool SearchReader_FirstCross(SearchReader& reader, StreetCrossing* crossing);
+  friend bool SearchReader_NextCross(SearchReader& reader, StreetCrossing* crossing);
+  friend bool SearchReader_PoiAttributes(const SearchReader& reader, std::uint32_t offset, PoiRecord* record);
+  friend bool SearchReader_TileItem(const SearchReader& reader, std::uint32_t tile, std::uint32_t* position,
+                                    PoiRecord* record);
+
   bool load(KwStream* stream, bool tiles);
   bool takeStream(KwStream** stream);
   std::uint32_t tileWord(std::uint32_t tile, std::uint32_t word) const;
@@ -176,5 +164,53 @@ class SearchReader {
   bool m_itemsComplete = true;
   std::uint32_t m_nextCrossing = 0;
 };
+
+// Forgets everything (also after a failed open).
+void SearchReader_Reset(SearchReader& reader);
+// Opens the member named by the catalogue record (from the container, else a
+// file of that name beside the map), or a stream the reader takes over. With
+// resources, town and street searches take the "Town<n>" values, n from 1,
+// up to the first missing one. False leaves the reader reset, the reason in
+// error().
+bool SearchReader_Open(SearchReader& reader, TestContext& context, std::uint32_t record,
+                       const CheckerResources* resources = nullptr);
+bool SearchReader_Open(SearchReader& reader, KwStream* stream, const CheckerResources* resources = nullptr);
+// The same member opened for its POI tiles.
+bool SearchReader_OpenTiles(SearchReader& reader, TestContext& context, std::uint32_t record);
+bool SearchReader_OpenTiles(SearchReader& reader, KwStream* stream);
+
+// --- Items, in the order of the name index -------------------------------------
+bool SearchReader_FirstItem(SearchReader& reader, SearchItem* item);
+bool SearchReader_NextItem(SearchReader& reader, SearchItem* item);
+// The item's number (its record's position), the same for every index entry
+// of one record.
+inline std::uint32_t SearchReader_ItemNumber(const SearchItem& item) { return item.record; }
+// True when the index entry exists and its record can be read.
+bool SearchReader_FindItem(SearchReader& reader, std::uint32_t word);
+
+// --- Streets -----------------------------------------------------------------------
+// The street's frame and counts; selects its buildings and crossings.
+bool SearchReader_StreetInfo(SearchReader& reader, const SearchItem& item, StreetInfo* info);
+bool SearchReader_FirstBuilding(SearchReader& reader, Building* building);
+bool SearchReader_NextBuilding(SearchReader& reader, Building* building);
+bool SearchReader_FirstCross(SearchReader& reader, StreetCrossing* crossing);
+bool SearchReader_NextCross(SearchReader& reader, StreetCrossing* crossing);
+
+// --- Regions -----------------------------------------------------------------------
+// The name of the region at a position of the name order (null when it has
+// none), its reference in *reference.
+const char16_t* SearchReader_RegionName(const SearchReader& reader, std::uint32_t position, std::uint32_t* reference);
+
+// --- POI records ---------------------------------------------------------------------
+// The POI record at the byte offset with its code and attributes; false when
+// it does not parse within its length.
+bool SearchReader_PoiAttributes(const SearchReader& reader, std::uint32_t offset, PoiRecord* record);
+
+// --- POI tiles (after SearchReader_OpenTiles) -----------------------------------------
+// Nothing when the header's extent gives no frame of numbers.
+std::optional<TileFrame> SearchReader_TileFrame(const SearchReader& reader, std::uint32_t tile);
+// The tile's records one after another: *position starts at 0 and moves on;
+// false when the next record does not parse inside the tile.
+bool SearchReader_TileItem(const SearchReader& reader, std::uint32_t tile, std::uint32_t* position, PoiRecord* record);
 
 }  // namespace qc

@@ -35,8 +35,9 @@ void TestUnreferenced(TestContext& context);
 bool TestCells(TestContext& context, std::int32_t* routerObjects, std::int32_t* routerEdges);
 // The route index header against the catalogue and the InfRouter's edges.
 void TestRouteIndex(TestContext& context, std::int32_t routerEdges);
-// Its checks on the first bytes of the member.
-void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::int32_t routerEdges);
+// Its checks on the first bytes of the member, whose whole length is given.
+void CheckRouteIndexHeader(TestContext& context, const std::vector<std::uint8_t>& bytes, std::uint64_t memberBytes,
+                           std::int32_t routerEdges);
 // Edge count and road length of the main (or the additional) InfRouter.
 void TestInfRouter(TestContext& context, bool main);
 void TestCoverage(TestContext& context);

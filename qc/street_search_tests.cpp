@@ -57,16 +57,16 @@ class StreetWalk {
 
 bool StreetWalk::walk() {
   SearchItem item;
-  for (bool more = m_reader.firstItem(&item); more; more = m_reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(m_reader, &item); more; more = SearchReader_NextItem(m_reader, &item)) {
     if (!item.regionKnown) m_consistent = false;
     if (item.name.empty())
       m_context.line(u"\t\tWarning! Region '%s' has empty streen name.\r\n", item.regionName.c_str());
     bool added = false;
-    if (!m_seen.mark(item.record, &added)) return false;
+    if (!m_seen.mark(SearchReader_ItemNumber(item), &added)) return false;
     if (!added) continue;
     ++m_totals.streets;
     StreetInfo info;
-    if (!m_reader.streetInfo(item, &info)) {
+    if (!SearchReader_StreetInfo(m_reader, item, &info)) {
       m_consistent = false;
       continue;
     }
@@ -107,7 +107,8 @@ void StreetWalk::checkDistance(const SearchItem& item, const StreetInfo& info) {
 void StreetWalk::checkBuildings(std::uint32_t expected) {
   Building building;
   std::uint32_t given = 0;
-  for (bool more = m_reader.firstBuilding(&building); more; more = m_reader.nextBuilding(&building)) {
+  for (bool more = SearchReader_FirstBuilding(m_reader, &building); more;
+       more = SearchReader_NextBuilding(m_reader, &building)) {
     ++given;
     if (building.number.empty()) m_consistent = false;
   }
@@ -117,9 +118,11 @@ void StreetWalk::checkBuildings(std::uint32_t expected) {
 void StreetWalk::checkCrossings(std::uint32_t expected) {
   StreetCrossing crossing;
   std::uint32_t given = 0;
-  for (bool more = m_reader.firstCrossing(&crossing); more; more = m_reader.nextCrossing(&crossing)) {
+  for (bool more = SearchReader_FirstCross(m_reader, &crossing); more;
+       more = SearchReader_NextCross(m_reader, &crossing)) {
     ++given;
-    if (crossing.street >= 0 && !m_reader.findItem(static_cast<std::uint32_t>(crossing.street))) m_consistent = false;
+    if (crossing.street >= 0 && !SearchReader_FindItem(m_reader, static_cast<std::uint32_t>(crossing.street)))
+      m_consistent = false;
   }
   if (given != expected) m_consistent = false;
 }
@@ -133,8 +136,8 @@ void StreetWalk::report() const {
                  m_totals.crossings);
   m_context.line(u"\t\tThe map has the following %d regions\r\n", regions);
   for (std::uint32_t position = 0; position < m_regions.size(); ++position) {
-    const std::uint32_t region = m_reader.regionInOrder(position);
-    const char16_t* name = m_reader.regionName(region);
+    std::uint32_t region = 0;
+    const char16_t* name = SearchReader_RegionName(m_reader, position, &region);
     std::u16string padded = name ? name : u"";
     if (padded.size() < kRegionNameColumn) padded.resize(kRegionNameColumn, u' ');
     const RegionTotals& totals = m_regions[region];
@@ -153,7 +156,7 @@ void StreetWalk::report() const {
 
 bool TestStreetSearch(TestContext& context) {
   SearchReader reader;
-  if (!reader.open(context, kRecRoads)) {
+  if (!SearchReader_Open(reader, context, kRecRoads)) {
     context.line(u"\t\tError! Street search is not initialized.\r\n");
     return true;
   }

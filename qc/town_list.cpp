@@ -82,7 +82,7 @@ void placeTowns(std::vector<TownEntry>& towns, const TestContext& context) {
 bool TownList::BuildTownList(TestContext& context, std::uint32_t* regions) {
   m_towns.clear();
   SearchReader reader;
-  if (!reader.open(context, kRecRoads)) return false;
+  if (!SearchReader_Open(reader, context, kRecRoads)) return false;
   *regions = reader.regionCount();
   for (std::uint32_t region = 0; region < *regions; ++region) {
     TownEntry town;
@@ -93,14 +93,15 @@ bool TownList::BuildTownList(TestContext& context, std::uint32_t* regions) {
     m_towns.push_back(town);
   }
   SearchItem item;
-  for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
     if (!item.regionKnown) continue;
     TownEntry& town = m_towns[item.regionReference];
     ++town.streets;
     StreetInfo info;
     Building building;
-    if (reader.streetInfo(item, &info) && info.buildings > 0) {
-      for (bool any = reader.firstBuilding(&building); any; any = reader.nextBuilding(&building))
+    if (SearchReader_StreetInfo(reader, item, &info) && info.buildings > 0) {
+      for (bool any = SearchReader_FirstBuilding(reader, &building); any;
+           any = SearchReader_NextBuilding(reader, &building))
         widen(town, toUnits(building.longitude), toUnits(building.latitude));
     } else {
       widen(town, toUnits(item.longitude), toUnits(item.latitude));

@@ -17,14 +17,14 @@ constexpr std::size_t kTownLineColumn = 70;
 
 void TestAtlasTowns(TestContext& context) {
   SearchReader reader;
-  if (!reader.open(context, kRecSearchGlobalTowns)) {
+  if (!SearchReader_Open(reader, context, kRecSearchGlobalTowns)) {
     context.line(u"\t\tError! Atlas town search is not initialized.\r\n");
     return;
   }
   int items = 0;
   bool consistent = true;
   SearchItem item;
-  for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
     ++items;
     if (!item.regionKnown || item.regionName.empty()) consistent = false;
   }
@@ -33,7 +33,8 @@ void TestAtlasTowns(TestContext& context) {
   context.line(u"\t\tScanned %d items in %d regions.\r\n", items, regions);
   context.line(u"\t\tThe map has the following %d regions\r\n", regions);
   for (std::uint32_t position = 0; position < reader.regionCount(); ++position) {
-    const char16_t* name = reader.regionName(reader.regionInOrder(position));
+    std::uint32_t region = 0;
+    const char16_t* name = SearchReader_RegionName(reader, position, &region);
     context.line(u"\t\t\t%s.\r\n", name ? name : u"");
   }
 }
@@ -52,7 +53,7 @@ bool TestMapTowns(TestContext& context) {
   context.append(messages);
   context.append(u"\r\n");
   SearchReader reader;
-  if (!reader.open(context, kRecMapTowns)) {
+  if (!SearchReader_Open(reader, context, kRecMapTowns)) {
     context.line(u"\t\tError! Map towns search is not initialized.\r\n");
     return true;
   }
@@ -60,9 +61,9 @@ bool TestMapTowns(TestContext& context) {
   std::u16string& list = context.townList();
   char16_t buffer[kLineUnits];
   SearchItem item;
-  for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
     bool added = false;
-    if (!seen.mark(item.record, &added)) return false;
+    if (!seen.mark(SearchReader_ItemNumber(item), &added)) return false;
     if (!added) continue;
     std::u16string line(buffer, wstr_Printf(buffer, kLineUnits, u"\t\t'%s'", item.name.c_str()));
     if (line.size() < kTownLineColumn) line.resize(kTownLineColumn, u' ');

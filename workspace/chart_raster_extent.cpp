@@ -16,7 +16,8 @@ enum BorderSide { kNorth = 0, kWest = 1, kSouth = 2, kEast = 3 };
 
 }  // namespace
 
-SoleChartScope::SoleChartScope(ZizEdovive* view, _chart_* chart) : m_view(view), m_projection(view->projection) {
+SoleChartScope::SoleChartScope(ZizEdovive* view, _chart_* chart, bool rebuildAfter)
+    : m_view(view), m_projection(view->projection), m_rebuildAfter(rebuildAfter) {
   for (std::size_t i = 0; i < view->charts.size(); ++i) {
     if (view->charts[i]->chart == chart) m_position = i;
   }
@@ -31,7 +32,7 @@ SoleChartScope::~SoleChartScope() {
     m_view->charts.swap(m_others);
   }
   m_view->projection = m_projection;
-  Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD);
+  if (m_rebuildAfter) Draw_DrawView(m_view, nullptr, DRAW_MESSAGE_REBUILD);
 }
 
 bool FitViewToChartRaster(ZizEdovive* view, _chart_* chart, int dpi, int& lastColumn, int& lastRow) {

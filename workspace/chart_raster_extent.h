@@ -11,10 +11,11 @@
 #include "presentation/draw/views.h"
 
 // The context's chart list narrowed to one chart while the object lives; the
-// chart list and the projection are put back afterwards (the view redrawn).
+// chart list and the projection are put back afterwards and, unless asked
+// not to (a pass that left the projection alone), the view rebuilt.
 class SoleChartScope {
  public:
-  SoleChartScope(ZizEdovive* view, _chart_* chart);
+  SoleChartScope(ZizEdovive* view, _chart_* chart, bool rebuildAfter = true);
   ~SoleChartScope();
   SoleChartScope(const SoleChartScope&) = delete;
   SoleChartScope& operator=(const SoleChartScope&) = delete;
@@ -27,6 +28,7 @@ class SoleChartScope {
   GeodProjection m_projection;
   std::vector<std::unique_ptr<ViewChartEntry>> m_others;
   std::size_t m_position = kAbsent;
+  bool m_rebuildAfter;
 };
 
 // Sets the narrowed view to dpi and the chart's scale with its north-west

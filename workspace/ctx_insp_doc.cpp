@@ -26,6 +26,7 @@
 #include "workspace/ctx_text_view.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/ctx_upd_view.h"
+#include "workspace/sheet_dialogs.h"
 
 namespace {
 
@@ -90,6 +91,13 @@ void CtxInspDoc::RegisterInspectionCommands() {
   };
   AddCommand(kCmdShowEdition2Objects, toggle, switchState);
   AddCommand(kCmdShowEncObjects, toggle, switchState);
+  // The two small dialogs of the document (asked through the installed dialogs).
+  AddCommand(kCmdObjectDescription, [this](int) {
+    if (!m_showingMessages) sheetDialogs().ObjectDescription(*this);
+  });
+  AddCommand(kCmdInspectionChartList, [this](int) {
+    if (!m_showingMessages) sheetDialogs().InspectionChartList(*this);
+  });
   AddCommand(kCmdLoadBackgroundChart, [this](int) {
     if (!m_showingMessages) OnLoadBackgroundChart();
   });

@@ -26,12 +26,12 @@ struct S57Catalog;
 // (a first byte 1 shows it without the element's description) and its code
 // (positive an error, negative a warning, 0 a plain line).
 struct CtxResultMessager {
-  int code = 0;
-  std::string text;
   int kind = 0;
   int index = -1;
   int extra = 0;
   int reserved[2] = {0, 0};
+  std::string text;
+  int code = 0;
 };
 
 // The messages a run reported; passed to loaders and tests as their list.

@@ -460,6 +460,13 @@ class CtxSheetDoc : public platform::ui::Document {
   // The background context follows every change of the foreground's
   // projection and display settings.
   void SyncBackgroundContext();
+  // The view as it stands, for taking a change back (an empty record when
+  // the view has no origin).
+  CtxViewRecord CurrentView();
+  // Shows the recorded view again after a refused change, and takes the
+  // entries that change made out of the view histories. 1, or 0 for an
+  // empty record or a failed change.
+  int TakeBackViewChange(const CtxViewRecord& before);
   // Command handlers of the base document.
   void OnViewCommand(int command);
   void OnUpdateViewCommand(int command, platform::ui::CommandState& state);

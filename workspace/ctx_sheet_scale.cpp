@@ -291,6 +291,30 @@ int CtxSheetDoc::SetChartScale(_chart_* chart, int command) {
   return SetScaleAndOrigin(Geod_GetScale(*chart->projection) * factor, {extent.north, extent.west});
 }
 
+CtxViewRecord CtxSheetDoc::CurrentView() {
+  GeodGeoPoint origin;
+  if (!ViewOrigin(origin)) return {};
+  return {GetScale(), origin.lat, origin.lon};
+}
+
+int CtxSheetDoc::TakeBackViewChange(const CtxViewRecord& before) {
+  if (before.scale == 0) return 0;
+  const int recording = m_recordHistory;
+  m_recordHistory = 0;
+  const int result = SetScaleAndOrigin(before.scale, {before.lat, before.lon});
+  m_recordHistory = recording;
+  if (!result) return 0;
+  const auto same = [&before](const CtxViewRecord& record) {
+    return record.scale == before.scale && record.lat == before.lat && record.lon == before.lon;
+  };
+  if (!m_scaleBack.empty() && same(m_scaleBack.back())) m_scaleBack.pop_back();
+  if (same(m_stepBack.front())) {
+    std::move(m_stepBack.begin() + 1, m_stepBack.end(), m_stepBack.begin());
+    m_stepBack.back() = CtxViewRecord{};
+  }
+  return 1;
+}
+
 void CtxSheetDoc::EndViewChange() {
   if (!m_recordHistory) return;
   GeodGeoPoint origin;

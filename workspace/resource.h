@@ -46,6 +46,9 @@ inline constexpr int kCmdTreeSaveToFile = 1664;
 inline constexpr int kCmdTreeOverviewThenHighlight = 1667;
 
 // --- Commands of the base document --------------------------------------------------
+// The standard print commands a view handles when it prints its contents.
+inline constexpr int kCmdFilePrint = 57607;
+inline constexpr int kCmdFilePrintPreview = 57609;
 inline constexpr int kCmdSetActive = 936;
 inline constexpr int kCmdTransparency = 937;
 inline constexpr int kCmdGenerateTexts = 938;
@@ -87,9 +90,11 @@ inline constexpr int kCmdShowTestOutput = 1115;
 inline constexpr int kCmdShowConversionOutput = 1116;
 inline constexpr int kCmdLoadBackgroundChart = 1130;
 inline constexpr int kCmdLoadUpdates = 1131;
+inline constexpr int kCmdObjectDescription = 1135;
 inline constexpr int kCmdSaveLog = 1136;
 inline constexpr int kCmdWriteExchangeSet = 1137;
 inline constexpr int kCmdSaveTreeText = 1138;
+inline constexpr int kCmdInspectionChartList = 1612;
 inline constexpr int kCmdCollapseTree = 1645;
 inline constexpr int kCmdShowEdition2Objects = 1647;
 inline constexpr int kCmdShowEncObjects = 1648;

@@ -4,6 +4,7 @@
 // without either nobody can be asked and each dialog counts as cancelled.
 
 struct ZizEdovive;
+class CtxSheetDoc;
 
 class SheetDialogs {
  public:
@@ -19,6 +20,14 @@ class SheetDialogs {
     (void)percent;
     return false;
   }
+  // "Object description" over the document's tree view: true when OK gave
+  // the tree new description flags.
+  virtual bool ObjectDescription(CtxSheetDoc& document) {
+    (void)document;
+    return false;
+  }
+  // The inspection document's "Chart List" dialog, modal.
+  virtual void InspectionChartList(CtxSheetDoc& document) { (void)document; }
 };
 
 // The dialogs in use (never null); installing null puts back the ones that ask nobody.

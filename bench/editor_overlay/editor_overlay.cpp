@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "appcore/shell/library_startup.h"
+#include "convert/conversion_job.h"
 #include "editor/widgets/drask_editor_view.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   _chart_* chart = nullptr;
-  if (osm.empty() || LoadOSM(osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || !chart) {
+  ConversionJob silent;
+  if (osm.empty() || LoadOSM(silent, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 ||
+      !chart) {
     std::fprintf(stderr, "cannot import %s\n", given.c_str());
     return 1;
   }

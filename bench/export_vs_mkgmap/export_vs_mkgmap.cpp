@@ -214,10 +214,9 @@ int runOnce(const std::string& given, bool withMkgmap) {
   }
   ConversionJob job;
   job.print = keepTimingLine;
-  ConversionRun run(job);
   auto start = Clock::now();
   _chart_* chart = nullptr;
-  if (LoadOSM(osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
+  if (LoadOSM(job, osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0) != 1 || chart == nullptr) {
     std::fprintf(stderr, "LoadOSM failed on %s\n", osm.c_str());
     return 1;
   }
@@ -232,7 +231,8 @@ int runOnce(const std::string& given, bool withMkgmap) {
   }
   const std::string package = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
   start = Clock::now();
-  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
+  const int result =
+      SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
   const double exported = seconds(start);
   const long ourPeak = peakKb(RUSAGE_SELF);
   Dict_FreeTree(rules);

@@ -81,8 +81,7 @@ void compare(const std::string& path) {
   ConversionJob job;
   job.print = bench::printNothing;
   job.progressStart = bench::recordStage;
-  ConversionRun run(job);
-  LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
+  LoadOSM(job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   bench::converterStages().close();
   const double ours = seconds(start);
   const long ourPeak = peakKb(RUSAGE_SELF);

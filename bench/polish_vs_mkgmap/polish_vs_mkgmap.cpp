@@ -120,11 +120,10 @@ int main(int argc, char** argv) {
   ConversionJob job;
   job.print = bench::printNothing;
   job.progressStart = bench::recordStage;
-  ConversionRun run(job);
   auto start = Clock::now();
   bench::converterStages().begin("first pass and charts");
   _chart_* charts[kPolishChartSlots] = {};
-  const int count = LoadPolishMap(path.c_str(), charts, &scheme->root, 0, 0);
+  const int count = LoadPolishMap(job, path.c_str(), charts, &scheme->root, 0, 0);
   const double ours = seconds(start);
   bench::converterStages().close();
   const long ourPeak = peakKb(RUSAGE_SELF);

@@ -4,7 +4,7 @@
 // each one's time, throughput and peak resident memory, and the ratio.
 //
 //   qc_map [QNM_QC path] [unzip path]
-// Goal: QNM_QC at most 3 x the time of unzip -t.
+// Goal: QNM_QC at most 1.5 x the time of unzip -t.
 
 #include <unistd.h>
 
@@ -92,7 +92,7 @@ std::string routeIndex(std::uint32_t edges) {
   for (const std::string& text : {std::string("Bench"), std::string("Bench map"), std::string("")})
     bytes += kwtest::u16Bytes(static_cast<std::uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
   return bytes + kwtest::u16Bytes(1) + kwtest::u16Bytes(1) + kwtest::u32Bytes(50000) + kwtest::u16Bytes(1251) +
-         kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
+         kwtest::u32Bytes(edges) + kwtest::u32Bytes(0) + std::string(24 * std::size_t(edges) + 20, '\0');
 }
 
 bool writeMap(const fs::path& path) {
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
               ours.peakKb, ours.status);
   std::printf("unzip -t  %.2f s, %.1f MB/s, peak %ld KiB (exit %d)\n", theirs.seconds, megabytes / theirs.seconds,
               theirs.peakKb, theirs.status);
-  std::printf("ratio     %.2f (goal <= 3)\n", ours.seconds / theirs.seconds);
+  std::printf("ratio     %.2f (goal <= 1.5)\n", ours.seconds / theirs.seconds);
   if (!std::getenv("QC_MAP_KEEP")) fs::remove_all(folder);
   return ours.status == 0 && theirs.status == 0 ? 0 : 1;
 }

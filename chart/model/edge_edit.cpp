@@ -293,6 +293,7 @@ int ch_MakeEdge3D(ChTopology* topology, std::int32_t edge) {
     std::memset(chEdgeDepths(record), 0, 4 * count);
   }
   record.flags |= kChEdge3D;
+  ch_UpdateEdgeExtent(topology, edge);  // the degenerate rule depends on the 3D mark
   ++t->modifications;
   ch_LogChange(topology, kChKindEdge, edge);
   ++t->edges3DMade;
@@ -314,6 +315,7 @@ int ch_MakeEdge2D(ChTopology* topology, std::int32_t edge) {
       record.vertices = static_cast<_xy_*>(shrunk);
   }
   record.flags &= static_cast<std::uint16_t>(~kChEdge3D);
+  ch_UpdateEdgeExtent(topology, edge);
   ++t->modifications;
   ch_LogChange(topology, kChKindEdge, edge);
   --t->edges3DMade;

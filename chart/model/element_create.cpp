@@ -256,6 +256,9 @@ int ch_CreateEdge3D(ChTopology* topology, std::int32_t* index, std::int32_t n, c
   if (slot != CH_OK) return slot;
   ChElementTables* t = topology->tables;
   ChEdgeRecord& record = startLiveEdge(topology, edge, kChKind3DEdge);
+  // The 3D mark first: the extent's degenerate rule treats a single sounding
+  // as a real element, as the topology reader does when the chart comes back.
+  record.flags |= kChEdge3D;
   if (n > 0) {
     record.vertices = vertices;
     record.vertexCount = n;
@@ -263,7 +266,6 @@ int ch_CreateEdge3D(ChTopology* topology, std::int32_t* index, std::int32_t n, c
     std::memcpy(chEdgeDepths(record), z, 4 * static_cast<std::size_t>(n));
     ch_UpdateEdgeExtent(topology, edge);
   }
-  record.flags |= kChEdge3D;
   entry.commit();
   if (index) *index = edge;
   ++t->modifications;

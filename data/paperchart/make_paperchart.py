@@ -113,6 +113,7 @@ ATTRIBUTES = [
     (17548, "PRTLNK", 6, "Building of a part"),
     (17549, "BLDNUM", 6, "Number of a building in its cell"),
     (17550, "ELEVAT", 3, "Elevation"),
+    (17999, "CREDAT", 6, "Creation date (YYYYMMDD)"),
     (20000, "SUBKND", 22, "Sub-kinds"),
     (61068, "CATEGR", 8, "Category"),
 ]

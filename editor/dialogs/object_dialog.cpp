@@ -284,8 +284,12 @@ void EdiObjectDlg::UpdateGeometryLabel() {
     m_geometryBox->setTitle(QStringLiteral("Geometry"));
     return;
   }
+  // Nodes and edges are named in the document's record-name style.
+  const std::uint32_t kind = chRefBits(ref) & 0x2F;
+  const bool styled = m_document && (kind == kChKindNode || kind == kChKindEdge);
+  const std::uint32_t style = styled ? static_cast<std::uint32_t>(m_document->GetNameStyle()) : 0;
   CUniString name;
-  FormatElementName(name, chRefBits(ref), chRefIndex(ref), &m_chart->topology, 0);
+  FormatElementName(name, chRefBits(ref), chRefIndex(ref), &m_chart->topology, style);
   m_geometryBox->setTitle(QStringLiteral("Geometry: ") + QString::fromStdU16String(std::u16string(name.Text())));
 }
 

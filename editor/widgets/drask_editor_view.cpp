@@ -11,13 +11,16 @@
 
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "editor/edit_copies.h"
 #include "editor/edit_modes.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/text.h"
 #include "platform/ui/qt_support.h"
+#include "presentation/draw/draw_paint.h"
 #include "support/geodesy/projection.h"
+#include "workspace/chart_raster_extent.h"
 
 namespace gdi = platform::gdi;
 
@@ -30,6 +33,17 @@ constexpr int kLabelDx = 4;
 constexpr int kLabelDy = 2;
 constexpr int kGridSpacing = 4;  // pixels between grid lines at the least
 std::atomic<long long> g_lastDrawMilliseconds{0};
+
+// Shows or hides every feature of the edit chart and presents the dragged
+// copies again when any mark changed.
+void showEditChart(DraskEditorDoc* document, bool show) {
+  _chart_* edit = document ? document->GetEditChart() : nullptr;
+  if (!edit || !edit->featureTable) return;
+  bool changed = false;
+  for (ChFeature* f = ch_NextFeature(edit->featureTable, nullptr); f; f = ch_NextFeature(edit->featureTable, f))
+    changed |= editor::SetFeatureHiddenMark(ch_FeatureRow(edit->featureTable, f), !show, edit) != 0;
+  if (changed) document->PresentEditChart();
+}
 
 // The object in edit's drawing style per mode: none while an inset moves,
 // nodes only on a curve annotation, thin while copies are dragged.
@@ -135,10 +149,24 @@ void DraskEditorView::OnDraw(gdi::HDC dc) {
   if (slow) wait = std::make_unique<platform::ui::WaitCursor>();
   if (m_tilePan && ShowPictureShifted(dc, m_panShift.x(), m_panShift.y())) return;
   const auto start = std::chrono::steady_clock::now();
+  showEditChart(GetEditorDocument(), false);
   CtxSheetView::OnDraw(dc);
+  PaintEditChart(dc);
   DrawEditOverlays(dc);
   g_lastDrawMilliseconds =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DraskEditorView::PaintEditChart(gdi::HDC dc) {
+  DraskEditorDoc* document = GetEditorDocument();
+  _chart_* edit = document ? document->GetEditChart() : nullptr;
+  ZizEdovive* context = document ? document->GetForegroundContext() : nullptr;
+  if (!edit || !context || !Draw_FindViewChartEntry(context, edit)) return;
+  SoleChartScope sole(context, edit, false);
+  showEditChart(document, true);
+  const gdi::RECT client{0, 0, width(), height()};
+  Draw_PaintView(context, &client, dc, 0, kEditorPaintFlags);
+  showEditChart(document, false);
 }
 
 void DraskEditorView::DrawEditOverlays(gdi::HDC dc) {

@@ -38,6 +38,10 @@ class DraskEditorView : public CtxSheetView {
   void DrawPaperGrid(platform::gdi::HDC dc);
   // The object in edit, the highlight, the band and the 544 label over the picture.
   virtual void DrawEditOverlays(platform::gdi::HDC dc);
+  // The edit chart (the dragged copies) painted alone over the chart picture
+  // by its output engine when the foreground context holds it: its features
+  // are shown for this pass only, so the buffered picture never has them.
+  void PaintEditChart(platform::gdi::HDC dc);
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -7,11 +7,6 @@
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/unicode_list.h"
 
-namespace {
-// The class title joins the label in the pane.
-constexpr std::uint32_t kClassTitle = 0x10;
-}  // namespace
-
 QModelIndex FoundList::AddObjectItem(const QModelIndex& parent, _chart_* chart, std::uint32_t kind,
                                      std::int32_t number) {
   const bool feature = kind == 0 || kind == kChObjectFeature;
@@ -19,7 +14,7 @@ QModelIndex FoundList::AddObjectItem(const QModelIndex& parent, _chart_* chart, 
   if (!feature && (base == kChKindLine || base == kChKindArea) && !editor::Settings().fullTopology) return {};
   if (!feature) return CtxFoundList::AddObjectItem(parent, chart, kind, number);
   std::u16string label;
-  editor::FormatObjectLabel(label, chart, number, editor::Settings().objectLabelFlags | kClassTitle);
+  editor::FormatObjectLabel(label, chart, number, editor::Settings().objectLabelFlags | editor::kLabelTitle);
   platform::ui::UniTreeItem item;
   item.mask = platform::ui::TVIF_TEXT | platform::ui::TVIF_PARAM;
   item.text = label;

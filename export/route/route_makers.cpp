@@ -316,9 +316,9 @@ void RgYardGraphMakerTraits::reportMissingJunction(std::int32_t signedEdge, _xy_
   if (Geod_PlaneToGeo(GeodXY{double(point.x), double(point.y)}, &geo, *m_subRouter->projection) != 0) geo = {};
   if (m_onError) m_onError(kSubRouterJunctionError);
   const double degrees = 180 / std::numbers::pi;
-  ConvPrint(ConvFormat("*** subrouter assert on edge #%d%c at %.6f %.6f", magnitude(signedEdge),
-                       signedEdge < 0 ? 'R' : ' ', geo.lat * degrees, geo.lon * degrees)
-                .c_str());
+  ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+             ConvFormat("subrouter assert on edge #%d%c at %.6f %.6f", magnitude(signedEdge),
+                        signedEdge < 0 ? 'R' : ' ', geo.lat * degrees, geo.lon * degrees));
 }
 
 // A junction at a node of the main router names every edge there (0 where
@@ -441,5 +441,5 @@ std::uint32_t RgYardGraphMakerTraits::directionWord(std::int32_t signedEdge, std
 // ---- Messages --------------------------------------------------------------------------------
 
 void KwAlarmInst::report(const char* text, bool warning) {
-  ConvPrint(((warning ? "* warning: " : "*** ") + std::string(text)).c_str());
+  ConvReport(warning ? ConvSeverity::kWarning : ConvSeverity::kError, ConvCode::kGeneral, text);
 }

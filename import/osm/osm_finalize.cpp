@@ -41,11 +41,12 @@ constexpr std::size_t kNodeUsersMax = 256;
 // What every step works with: the chart, its dictionary and an object maker.
 class Finalizer {
  public:
-  explicit Finalizer(_chart_* chart) : m_chart(chart), m_mapping(m_tags, 0), m_maker(m_mapping) {
+  Finalizer(ConversionJob& job, _chart_* chart) : m_chart(chart), m_mapping(job, m_tags, 0), m_maker(m_mapping) {
     m_mapping.chart = chart;
     m_mapping.dictionary = m_dictionary = ch_ChartDictionary(chart->featureTable, 0);
   }
 
+  ConversionJob& job() const { return m_mapping.job; }
   _chart_* chart() const { return m_chart; }
   ChFeatureTable* table() const { return m_chart->featureTable; }
   ObjectMaker& maker() { return m_maker; }
@@ -281,13 +282,13 @@ bool optimizeAddresses(Finalizer& f) {
   for (const std::int32_t row : f.rows(kRoad))
     if (f.geometry(row, kChKindLine) && f.has(row, 60030)) streets.push_back(row);
   const auto tolerance = static_cast<std::int64_t>(200 * f.unitsPerMetre());
-  ConvProgressStart("Optimizing addresses I ...", static_cast<std::int32_t>(addresses.size()));
+  ConvProgressStart(f.job(), "Optimizing addresses I ...", static_cast<std::int32_t>(addresses.size()));
   ChFeatureTable* table = f.table();
   std::stable_sort(addresses.begin(), addresses.end(),
                    [&](std::int32_t a, std::int32_t b) { return CompareAddressOrder(table, a, b) < 0; });
   std::vector<char> deleted(addresses.size(), 0);
   for (std::size_t i = addresses.size(); i-- > 1;) {
-    ConvProgressStep();
+    ConvProgressStep(f.job());
     const std::int32_t later = addresses[i], earlier = addresses[i - 1];
     if (deleted[i] || CompareAddressOrder(table, earlier, later) != 0) continue;
     const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
@@ -306,7 +307,7 @@ bool optimizeAddresses(Finalizer& f) {
     if (dropEarlier) std::swap(addresses[i], addresses[i - 1]), std::swap(deleted[i], deleted[i - 1]);
   }
   if (streets.empty()) return true;
-  ConvProgressStart("Optimizing addresses II ...", ch_FeatureCount(table));
+  ConvProgressStart(f.job(), "Optimizing addresses II ...", ch_FeatureCount(table));
   std::stable_sort(streets.begin(), streets.end(),
                    [&](std::int32_t a, std::int32_t b) { return CompareStreetOrder(table, a, b) < 0; });
   streets.erase(std::unique(streets.begin(), streets.end(),
@@ -315,7 +316,7 @@ bool optimizeAddresses(Finalizer& f) {
   int withoutStreet = 0;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     if (deleted[i]) continue;
-    ConvProgressStep();
+    ConvProgressStep(f.job());
     const std::int32_t row = addresses[i];
     const std::u16string street = f.text(row, 60030);
     const auto found = std::find_if(streets.begin(), streets.end(), [&](std::int32_t s) {
@@ -333,7 +334,8 @@ bool optimizeAddresses(Finalizer& f) {
       f.maker().national(row, 60030, name.substr(0, 255));
     }
   }
-  if (withoutStreet > 0) ConvPrint(ConvFormat("* %d addresses without street - marked as Information=!", withoutStreet).c_str());
+  if (withoutStreet > 0)
+    ConvPrint(f.job(), ConvFormat("* %d addresses without street - marked as Information=!", withoutStreet).c_str());
   return true;
 }
 
@@ -373,8 +375,9 @@ int CompareStreetOrder(ChFeatureTable* table, std::int32_t rowA, std::int32_t ro
   return 0;
 }
 
-int MakeSettlementPoints(_chart_* chart, int townLevel, int regionLevel, int districtLevel, int territoryLevel) {
-  Finalizer f(chart);
+int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int regionLevel, int districtLevel,
+                         int territoryLevel) {
+  Finalizer f(job, chart);
   const std::vector<Boundary> list = boundaries(f, {regionLevel, districtLevel, territoryLevel});
   if (list.empty()) return 1;
   const ChElementTables& t = *chart->topology.tables;
@@ -385,8 +388,8 @@ int MakeSettlementPoints(_chart_* chart, int townLevel, int regionLevel, int dis
   return 1;
 }
 
-int AssignAdminNames(_chart_* chart, int attributeCode, int level) {
-  Finalizer f(chart);
+int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int level) {
+  Finalizer f(job, chart);
   const std::vector<Boundary> list = boundaries(f, {level});
   ChTopology& t = chart->topology;
   std::vector<std::int32_t> roads;
@@ -453,13 +456,13 @@ int AssignAdminNames(_chart_* chart, int attributeCode, int level) {
   return 0;
 }
 
-void SetDisplayLevelsBySize(_chart_* chart) {
-  Finalizer f(chart);
+void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart) {
+  Finalizer f(job, chart);
   ChFeatureTable* table = f.table();
   const double m100 = 100 / kEarthRadius, m200 = 200 / kEarthRadius, m300 = 300 / kEarthRadius, m500 = 500 / kEarthRadius;
-  ConvProgressStart("Optimizing EndLvl ...", ch_FeatureCount(table));
+  ConvProgressStart(f.job(), "Optimizing EndLvl ...", ch_FeatureCount(table));
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
-    ConvProgressStep();
+    ConvProgressStep(f.job());
     const int objectClass = ch_GetFeatureCode(feature);
     const std::int32_t row = ch_FeatureRow(table, feature);
     ChExtent box{};
@@ -487,8 +490,8 @@ void SetDisplayLevelsBySize(_chart_* chart) {
   }
 }
 
-int RemoveDuplicatePoi(_chart_* chart) {
-  Finalizer f(chart);
+int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart) {
+  Finalizer f(job, chart);
   ChFeatureTable* table = f.table();
   std::vector<std::int32_t> pois;
   for (ChFeature* feature = ch_NextFeature(table, nullptr); feature; feature = ch_NextFeature(table, feature)) {
@@ -504,9 +507,9 @@ int RemoveDuplicatePoi(_chart_* chart) {
   };
   std::stable_sort(pois.begin(), pois.end(), [&](std::int32_t a, std::int32_t b) { return order(a, b) < 0; });
   const auto limit = static_cast<std::int64_t>(200 * f.unitsPerMetre());
-  ConvProgressStart("Optimizing POI ...", static_cast<std::int32_t>(pois.size()));
+  ConvProgressStart(f.job(), "Optimizing POI ...", static_cast<std::int32_t>(pois.size()));
   for (std::size_t i = pois.size(); i-- > 1;) {
-    ConvProgressStep();
+    ConvProgressStep(f.job());
     const std::int32_t later = pois[i], earlier = pois[i - 1];
     if (order(earlier, later) != 0) continue;
     const _xy_ a = f.nodePoint(static_cast<std::int32_t>(f.geometry(earlier, kChKindNode)));
@@ -522,8 +525,8 @@ int RemoveDuplicatePoi(_chart_* chart) {
   return 1;
 }
 
-int MakeStreetLabels(_chart_* chart) {
-  Finalizer f(chart);
+int MakeStreetLabels(ConversionJob& job, _chart_* chart) {
+  Finalizer f(job, chart);
   for (const std::int32_t road : f.rows(kRoad)) {
     const std::uint32_t line = f.geometry(road, kChKindLine);
     if (line == 0 || !f.has(road, 60030)) continue;
@@ -545,8 +548,8 @@ int MakeStreetLabels(_chart_* chart) {
   return 1;
 }
 
-int StyleAddressLabels(_chart_* chart) {
-  Finalizer f(chart);
+int StyleAddressLabels(ConversionJob& job, _chart_* chart) {
+  Finalizer f(job, chart);
   for (const std::int32_t row : f.rows(kAddress)) {
     if (!f.has(row, 60040)) continue;
     ObjectMaker& maker = f.maker();
@@ -560,20 +563,23 @@ int StyleAddressLabels(_chart_* chart) {
   return 1;
 }
 
-int FinalizeOSM(_chart_* chart, const int townLevels[4], int regionLevel, int districtLevel, int territoryLevel) {
+int FinalizeOSM(ConversionJob& job, _chart_* chart, const int townLevels[4], int regionLevel, int districtLevel,
+                int territoryLevel) {
   if (!chart || !chart->featureTable || !chart->topology.tables) return 1;
-  if (!MakeSettlementPoints(chart, townLevels[0], regionLevel, districtLevel, territoryLevel)) return 1;
+  if (!MakeSettlementPoints(job, chart, townLevels[0], regionLevel, districtLevel, territoryLevel)) return 1;
   for (int i = 0; i < 4; ++i) {
     if (townLevels[i] == 0) continue;
-    if (const int result = AssignAdminNames(chart, 61063, townLevels[i])) return result;
+    if (const int result = AssignAdminNames(job, chart, 61063, townLevels[i])) return result;
   }
   const std::pair<int, int> others[] = {{61065, regionLevel}, {61062, districtLevel}, {61064, territoryLevel}};
   for (const auto& [code, level] : others) {
     if (level == 0) continue;
-    if (const int result = AssignAdminNames(chart, code, level)) return result;
+    if (const int result = AssignAdminNames(job, chart, code, level)) return result;
   }
-  SetDisplayLevelsBySize(chart);
-  Finalizer f(chart);
-  if (!optimizeAddresses(f) || !RemoveDuplicatePoi(chart) || !MakeStreetLabels(chart) || !StyleAddressLabels(chart)) return 1;
+  SetDisplayLevelsBySize(job, chart);
+  Finalizer f(job, chart);
+  if (!optimizeAddresses(f) || !RemoveDuplicatePoi(job, chart) || !MakeStreetLabels(job, chart) ||
+      !StyleAddressLabels(job, chart))
+    return 1;
   return 0;
 }

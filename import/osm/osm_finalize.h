@@ -10,16 +10,21 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/feature_types.h"
 
-// Levels are OSM administrative levels 1-11, 0 for none. 0 on success.
-int FinalizeOSM(_chart_* chart, const int townLevels[4], int regionLevel, int districtLevel, int territoryLevel);
+struct ConversionJob;
 
-// The steps, each on the chart alone.
-int MakeSettlementPoints(_chart_* chart, int townLevel, int regionLevel, int districtLevel, int territoryLevel);
-int AssignAdminNames(_chart_* chart, int attributeCode, int level);
-void SetDisplayLevelsBySize(_chart_* chart);
-int RemoveDuplicatePoi(_chart_* chart);
-int MakeStreetLabels(_chart_* chart);
-int StyleAddressLabels(_chart_* chart);
+// Levels are OSM administrative levels 1-11, 0 for none. 0 on success.
+// Progress and messages go to the job.
+int FinalizeOSM(ConversionJob& job, _chart_* chart, const int townLevels[4], int regionLevel, int districtLevel,
+                int territoryLevel);
+
+// The steps, each on the chart alone, reporting to the job.
+int MakeSettlementPoints(ConversionJob& job, _chart_* chart, int townLevel, int regionLevel, int districtLevel,
+                         int territoryLevel);
+int AssignAdminNames(ConversionJob& job, _chart_* chart, int attributeCode, int level);
+void SetDisplayLevelsBySize(ConversionJob& job, _chart_* chart);
+int RemoveDuplicatePoi(ConversionJob& job, _chart_* chart);
+int MakeStreetLabels(ConversionJob& job, _chart_* chart);
+int StyleAddressLabels(ConversionJob& job, _chart_* chart);
 
 // Orders of national-text attributes: missing first, shorter first, then
 // without regard to case and accents.

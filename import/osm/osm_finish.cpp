@@ -57,13 +57,13 @@ void hideAddressesWithoutStreet(OsmReader& r) {
   }
 }
 
-void printReport(const RestrictionCounters& c) {
+void printReport(ConversionJob& job, const RestrictionCounters& c) {
   const std::int32_t all[] = {c.applied, c.ignored, c.complex, c.noConnection, c.noFrom, c.noTo, c.multiplied, c.ambiguous,
                               c.warnings, c.barriers};
   bool any = false;
   for (const std::int32_t v : all) any = any || v != 0;
   if (!any) return;
-  ConvPrint(ConvFormat("Restrictions:\r\nApplied - %d", c.applied).c_str());
+  ConvPrint(job, ConvFormat("Restrictions:\r\nApplied - %d", c.applied).c_str());
   const struct {
     const char* text;
     std::int32_t value;
@@ -77,15 +77,15 @@ void printReport(const RestrictionCounters& c) {
                {"Bad (no 'to') - %d", c.noTo},
                {"Bad (multiplied) - %d", c.multiplied}};
   for (const auto& line : lines) {
-    if (line.value != 0) ConvPrint(ConvFormat(line.text, line.value).c_str());
+    if (line.value != 0) ConvPrint(job, ConvFormat(line.text, line.value).c_str());
   }
 }
 
 }  // namespace
 
 bool finishOsmLoad(OsmReader& r) {
-  ConvProgressStart("Finalizing ...", 1);
-  ConvProgressStep();
+  ConvProgressStart(r.job, "Finalizing ...", 1);
+  ConvProgressStep(r.job);
   _chart_* chart = r.chart;
   chart->featureTable->flags &= ~kConvLoadingTableMark;
   chart->topology.flags &= ~kConvLoadingTopologyMark;
@@ -114,7 +114,7 @@ bool finishOsmLoad(OsmReader& r) {
     return false;
   }
   OptimizeAreaPriorities(r);
-  printReport(r.restrictions);
+  printReport(r.job, r.restrictions);
   return resolved;
 }
 

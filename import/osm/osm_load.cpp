@@ -47,32 +47,36 @@ std::string chartPathOf(const std::string& path) {
   return path + ".dcf";
 }
 
-void printTiming(const std::string& path, std::int64_t elapsed) {
+void printTiming(ConversionJob& job, const std::string& path, std::int64_t elapsed) {
   const auto t = static_cast<long long>(elapsed < 0 ? 0 : elapsed);
   const std::string line =
       t >= 3600000 ? ConvFormat("%s -- OSM loading time %lldh%02lld'%02lld\"", path.c_str(), t / 3600000,
                                 (t % 3600000) / 60000, (t % 60000) / 1000)
                    : ConvFormat("%s -- OSM loading time %lld'%02lld\"", path.c_str(), t / 60000, (t % 60000) / 1000);
-  ConvPrint(line.c_str());
+  ConvPrint(job, line.c_str());
+}
+
+void reportNoMemory(const OsmReader& r, const std::string& text) {
+  ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, text).inFile(r.mapping->path));
 }
 
 bool allocateTables(OsmReader& r) {
   try {
     r.nodes.assign(static_cast<std::size_t>(r.nodesCounted), OsmNodeRecord{});
   } catch (const std::bad_alloc&) {
-    ConvPrint(ConvFormat("***** no memory for %lld nodes", static_cast<long long>(r.nodesCounted)).c_str());
+    reportNoMemory(r, ConvFormat("no memory for %lld nodes", static_cast<long long>(r.nodesCounted)));
     return false;
   }
   try {
     r.ways.assign(static_cast<std::size_t>(r.waysCounted), OsmWayRecord{});
   } catch (const std::bad_alloc&) {
-    ConvPrint(ConvFormat("***** no memory for %lld ways", static_cast<long long>(r.waysCounted)).c_str());
+    reportNoMemory(r, ConvFormat("no memory for %lld ways", static_cast<long long>(r.waysCounted)));
     return false;
   }
   try {
     r.relationSlots.assign(static_cast<std::size_t>(r.relationsCounted), 0u);
   } catch (const std::bad_alloc&) {
-    ConvPrint(ConvFormat("***** no memory for %lld relations", static_cast<long long>(r.relationsCounted)).c_str());
+    reportNoMemory(r, ConvFormat("no memory for %lld relations", static_cast<long long>(r.relationsCounted)));
     return false;
   }
   return true;
@@ -91,7 +95,7 @@ bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartP
   r.chart = ConvCreateWorkChart(r.dataMaxLat, r.dataMinLon, mainLat, scale, kConvWorkChartResolution, kCityPlanId, 0, 0,
                                 0, 0, chartPath.c_str(), error);
   if (!r.chart) {
-    ConvPrint(error.c_str());
+    ConvPrint(r.job, error.c_str());
     return false;
   }
   r.mapping->chart = r.chart;
@@ -100,9 +104,9 @@ bool prepareAfterStructure(OsmReader& r, double scale, const std::string& chartP
   return true;
 }
 
-bool reserveOrReport(int result, const char* format, std::int64_t count) {
+bool reserveOrReport(const OsmReader& r, int result, const char* format, std::int64_t count) {
   if (result == 0) return true;
-  ConvPrint(ConvFormat(format, static_cast<long long>(count)).c_str());
+  reportNoMemory(r, ConvFormat(format, static_cast<long long>(count)));
   return false;
 }
 
@@ -129,18 +133,21 @@ bool reserveChart(OsmReader& r) {
     const std::int32_t count = asCount(n);
     return count < 0 ? 1 : fn(t, count);
   };
-  if (!reserveOrReport(reserve(nodes, ch_ReserveNodes, topology), "***** no memory to allocate %lld nodes", nodes) ||
-      !reserveOrReport(reserve(r.edgeEstimate, ch_ReserveEdges, topology), "***** no memory to allocate %lld edges",
+  if (!reserveOrReport(r, reserve(nodes, ch_ReserveNodes, topology), "no memory to allocate %lld nodes", nodes) ||
+      !reserveOrReport(r, reserve(r.edgeEstimate, ch_ReserveEdges, topology), "no memory to allocate %lld edges",
                        r.edgeEstimate) ||
-      !reserveOrReport(reserve(lines, ch_ReserveLines, topology), "***** no memory to allocate %lld lines", lines - areas) ||
-      !reserveOrReport(reserve(areas, ch_ReserveAreas, topology), "***** no memory to allocate %lld faces", areas) ||
-      !reserveOrReport(ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1, "***** no memory to allocate %lld objects",
-                       objects))
+      !reserveOrReport(r, reserve(lines, ch_ReserveLines, topology), "no memory to allocate %lld lines",
+                       lines - areas) ||
+      !reserveOrReport(r, reserve(areas, ch_ReserveAreas, topology), "no memory to allocate %lld faces", areas) ||
+      !reserveOrReport(r, ReserveObjectRows(r.chart->featureTable, objects) ? 0 : 1,
+                       "no memory to allocate %lld objects", objects))
     return false;
   osm_detail::ObjectMaker maker(*r.mapping);
   const std::int32_t descriptor = maker.create(city_plan::kClassMapDescriptor);
   if (descriptor < 0) {
-    ConvPrint("***** cannot create chart description object");
+    ConvReport(r.job,
+               ConversionMessage(ConvSeverity::kFatal, ConvCode::kObject, "cannot create chart description object")
+                   .inFile(r.mapping->path));
     return false;
   }
   maker.number(descriptor, 61080, 16);
@@ -159,7 +166,7 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
   std::fclose(file);
   file = std::fopen(path, "rb");
   if (!file) {
-    ConvPrint((std::string("***** cannot open file ") + path).c_str());
+    ConvReportCannotOpen(r.job, path);
     return false;
   }
   r.resetForPass();
@@ -184,8 +191,11 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
-    ConvPrint(ConvFormat("***** OSM parser error: loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
-                         static_cast<long long>(r.nodesCounted)).c_str());
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput,
+                                        ConvFormat("loaded %lld nodes of %lld", static_cast<long long>(r.nodesLoaded),
+                                                   static_cast<long long>(r.nodesCounted)))
+                          .inFile(path)
+                          .about("OSM parser error"));
     return;
   }
   std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
@@ -198,22 +208,27 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
-  if (!finishOsmLoad(r)) ConvPrint(("***** OSM loading error: " + r.errorText).c_str());
+  if (!finishOsmLoad(r))
+    ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
+                          .inFile(path)
+                          .about("OSM loading error"));
 }
 
 }  // namespace
 
-int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
-            std::uint32_t options, int) {
-  const std::int64_t started = ConversionClockMs();
+int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
+            const double* bounds, std::uint32_t options, int) {
+  const std::int64_t started = ConversionClockMs(job);
   DictHandle* dictionary = cityPlanDictionary();
   if (!dictionary) {
-    ConvPrint("***** cannot load dictionary 'city_plan'");
+    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load dictionary 'city_plan'")
+                        .inFile(path ? path : ""));
     return 0;
   }
-  OsmReader reader(options);
+  OsmReader reader(job, options);
   if (!reader.valid() || !path) return 0;
-  reader.max24 = RunningConversion().osmMax24;
+  reader.mapping->path = path;
+  reader.max24 = job.osmMax24;
   if (language && *language) {
     reader.nameKey = reader.mapping->nameKey = lowerKey("name:", language);
     reader.streetKey = reader.mapping->streetKey = lowerKey("addr:street:", language);
@@ -230,19 +245,21 @@ int LoadOSM(const char* path, _chart_** chart, double scale, const char* languag
   }
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    ConvPrint((std::string("***** cannot open file ") + path).c_str());
+    ConvReportCannotOpen(job, path);
     return 0;
   }
-  const int previousProgress = ConvEnableProgress((options & kOsmOptProgress) ? 1 : 0);
+  const int previousProgress = ConvEnableProgress(job, (options & kOsmOptProgress) ? 1 : 0);
   try {
     runPasses(reader, file, path, scale);
   } catch (const std::bad_alloc&) {
-    ConvPrint("***** OSM loading error: no memory");
+    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
+                        .inFile(path)
+                        .about("OSM loading error"));
   }
   if (file) std::fclose(file);
   if (chart) *chart = reader.chart;
-  printTiming(path, ConversionClockMs() - started);
-  ConvProgressEnd();
-  ConvEnableProgress(previousProgress);
+  printTiming(job, path, ConversionClockMs(job) - started);
+  ConvProgressEnd(job);
+  ConvEnableProgress(job, previousProgress);
   return reader.chart ? 1 : 0;
 }

@@ -8,6 +8,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // The default options of the Load OSM dialog: borders, POI, others, roads
 // and buildings.
 inline constexpr std::uint32_t kOsmDefaultOptions = 15872;
@@ -18,5 +20,6 @@ inline constexpr std::uint32_t kOsmDefaultOptions = 15872;
 // scale: compilation scale; language: suffix of the preferred name and
 // street keys, or null; bounds: north, west, south, east in degrees, or
 // null for the whole world; options: kOsmOpt... bits; reserved: kept, unused.
-int LoadOSM(const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
-            std::uint32_t options, int reserved);
+// Messages and progress go to the job.
+int LoadOSM(ConversionJob& job, const char* path, _chart_** chart, double scale, const char* language,
+            const double* bounds, std::uint32_t options, int reserved);

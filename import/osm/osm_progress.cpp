@@ -9,13 +9,13 @@ void OsmProgress::Start(const char* caption, std::uint64_t total) {
     reduced = total / m_divisor;
   }
   m_counter = 0;
-  ConvProgressStart(caption, static_cast<std::int32_t>(reduced));
+  ConvProgressStart(*m_job, caption, static_cast<std::int32_t>(reduced));
 }
 
 void OsmProgress::Step() {
   if (++m_counter < m_divisor) return;
   m_counter = 0;
-  ConvProgressStep();
+  ConvProgressStep(*m_job);
 }
 
 void OsmProgressStart(OsmProgress& progress, const char* caption, std::uint64_t total) {

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+struct ConversionJob;
+
+// The counter shows its progress through the job's slots.
 class OsmProgress {
  public:
+  explicit OsmProgress(ConversionJob& job) : m_job(&job) {}
   void Start(const char* caption, std::uint64_t total);
   void Step();
   // For per-byte positions: the position scaled by the divisor.
@@ -14,6 +18,7 @@ class OsmProgress {
   std::uint64_t Divisor() const { return m_divisor; }
 
  private:
+  ConversionJob* m_job;
   std::uint64_t m_divisor = 1;
   std::uint64_t m_counter = 0;
 };

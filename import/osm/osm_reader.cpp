@@ -69,12 +69,14 @@ bool nameIs(const char* name, const char* lowerName) {
 
 }  // namespace
 
-OsmReader::OsmReader(std::uint32_t loadOptions) : options(loadOptions) {
+OsmReader::OsmReader(ConversionJob& conversion, std::uint32_t loadOptions)
+    : job(conversion), options(loadOptions), progress(conversion) {
   parser = XML_ParserCreate(nullptr);
   nds.reserve(kFirstListCapacity);
   members.reserve(kFirstListCapacity);
-  mapping = std::make_unique<OsmMapping>(tags, loadOptions);
+  mapping = std::make_unique<OsmMapping>(conversion, tags, loadOptions);
   mapping->lineNumber = [this] { return lineNumber(); };
+  mapping->byteOffset = [this] { return byteIndex(); };
 }
 
 OsmReader::~OsmReader() {
@@ -104,7 +106,9 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
   for (;;) {
     void* buffer = XML_GetBuffer(parser, block);
     if (!buffer) {
-      ConvPrint("***** OSM parser error: cannot allocate buffer");
+      ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot allocate buffer")
+                          .inFile(mapping->path)
+                          .about("OSM parser error"));
       return false;
     }
     const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(block), file);
@@ -116,10 +120,11 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;
       const std::string text = errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText;
-      const std::string line = ConvFormat("***** OSM parser error at [%lu]: %s",
-                                         static_cast<unsigned long>(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu),
-                                         text.c_str());
-      ConvPrint(line.c_str());
+      ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, text)
+                          .inFile(mapping->path)
+                          .atLine(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu)
+                          .atOffset(byteIndex())
+                          .about("OSM parser error"));
       return false;
     }
     if (last) return true;
@@ -171,7 +176,7 @@ void OsmReader::warning(const char* format, ...) {
   va_start(args, format);
   const std::string body = ConvFormatV(format, args);
   va_end(args);
-  OsmPrintWarning(lineNumber(), body);
+  OsmPrintWarning(*mapping, body);
 }
 
 OsmNodeRecord* OsmReader::findNode(std::uint64_t id) {

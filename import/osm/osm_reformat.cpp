@@ -82,7 +82,7 @@ void reformatStart(OsmReader& r, const char* name, const char** attributes) {
   const std::uint32_t position = r.progress.Scaled(r.byteIndex());
   if (position != r.lastProgressPosition) {
     r.lastProgressPosition = position;
-    ConvProgressSet(static_cast<std::int32_t>(position));
+    ConvProgressSet(r.job, static_cast<std::int32_t>(position));
   }
   const int kind = kindOf(name);
   const bool firstPass = s.passKind == kElemNode;
@@ -140,13 +140,13 @@ void reformatEnd(OsmReader& r, const char*) {
   if (kind == kWrittenChild) write(s, "/>");
 }
 
-void printTiming(const char* path, std::int64_t t) {
+void printTiming(ConversionJob& job, const char* path, std::int64_t t) {
   const auto ms = static_cast<long long>(t < 0 ? 0 : t);
   const std::string line =
       ms >= 3600000 ? ConvFormat("%s -- OSM reformatting time %lldh%02lld'%02lld\"", path, ms / 3600000,
                                  (ms % 3600000) / 60000, (ms % 60000) / 1000)
                     : ConvFormat("%s -- OSM reformatting time %lld'%02lld\"", path, ms / 60000, (ms % 60000) / 1000);
-  ConvPrint(line.c_str());
+  ConvPrint(job, line.c_str());
 }
 
 bool samePath(const char* a, const char* b) {
@@ -171,7 +171,7 @@ bool runReformatPasses(OsmReader& reader, ReformatState& state, std::FILE*& sour
       std::fclose(source);
       source = std::fopen(sourcePath, "rb");
       if (!source) {
-        ConvPrint((std::string("***** cannot open file ") + sourcePath).c_str());
+        ConvReportCannotOpen(reader.job, sourcePath);
         return false;
       }
     }
@@ -185,15 +185,16 @@ bool runReformatPasses(OsmReader& reader, ReformatState& state, std::FILE*& sour
 
 }  // namespace
 
-int ReformatOSM(const char* sourcePath, const char* targetPath) {
-  const std::int64_t started = ConversionClockMs();
+int ReformatOSM(ConversionJob& job, const char* sourcePath, const char* targetPath) {
+  const std::int64_t started = ConversionClockMs(job);
   if (!sourcePath || !targetPath) return 1;
   if (samePath(sourcePath, targetPath)) return 1;
-  OsmReader reader(0);
+  OsmReader reader(job, 0);
   if (!reader.valid()) return 1;
+  reader.mapping->path = sourcePath;
   std::FILE* source = std::fopen(sourcePath, "rb");
   if (!source) {
-    ConvPrint((std::string("***** cannot open file ") + sourcePath).c_str());
+    ConvReportCannotOpen(job, sourcePath);
     return 1;
   }
   const std::filesystem::path target(targetPath);
@@ -202,7 +203,7 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   ReformatState state;
   state.out = std::fopen(temporary.c_str(), "wb");
   if (!state.out) {
-    ConvPrint((std::string("***** cannot create file ") + targetPath).c_str());
+    ConvReportCannotCreate(job, targetPath);
     std::fclose(source);
     return 1;
   }
@@ -211,12 +212,14 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   const long length = std::ftell(source);
   std::fseek(source, 0, SEEK_SET);
   write(state, "<?xml version='1.0' encoding='UTF-8'?>\n");
-  const int previousProgress = ConvEnableProgress(1);
+  const int previousProgress = ConvEnableProgress(job, 1);
   bool ok = false;
   try {
     ok = runReformatPasses(reader, state, source, sourcePath, static_cast<std::uint64_t>(length < 0 ? 0 : length));
   } catch (const std::bad_alloc&) {
-    ConvPrint("***** OSM parser error: no memory");
+    ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory")
+                        .inFile(sourcePath)
+                        .about("OSM parser error"));
   }
   if (ok) write(state, "\n</osm>\n");
   ok = std::fclose(state.out) == 0 && ok;
@@ -226,11 +229,11 @@ int ReformatOSM(const char* sourcePath, const char* targetPath) {
   if (ok) {
     std::filesystem::rename(temporary, target, error);
     ok = !error;
-    if (!ok) ConvPrint((std::string("***** cannot create file ") + targetPath).c_str());
+    if (!ok) ConvReportCannotCreate(job, targetPath);
   }
   if (!ok) std::filesystem::remove(temporary, error);
-  printTiming(sourcePath, ConversionClockMs() - started);
-  ConvProgressEnd();
-  ConvEnableProgress(previousProgress);
+  printTiming(job, sourcePath, ConversionClockMs(job) - started);
+  ConvProgressEnd(job);
+  ConvEnableProgress(job, previousProgress);
   return ok ? 0 : 1;
 }

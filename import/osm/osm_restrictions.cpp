@@ -80,7 +80,7 @@ class Resolver {
   explicit Resolver(OsmReader& r) : m_r(r), m_maker(*r.mapping), m_table(r.chart->featureTable) {}
 
   void resolve(const std::vector<std::int32_t>& rows) {
-    OsmProgress progress;
+    OsmProgress progress(m_r.job);
     progress.Start("Finalizing ...", rows.size());
     for (const std::int32_t row : rows) {
       progress.Step();
@@ -399,7 +399,7 @@ void RemoveDuplicateRestrictions(OsmReader& r) {
       ch_UnlinkFeatureGeometry(f, nullptr, r.chart);
       const ChElementRef node = chMakeRef(lastEdgeStart(t, listed[i].second), kChKindNode);
       if (ch_SetFeatureGeometry(ch_FeatureAt(table, row), 1, &node, r.chart) != 0) {
-        ConvPrint(ConvFormat("LB_AddObjGeometry - %d", 1).c_str());
+        ConvPrint(r.job, ConvFormat("LB_AddObjGeometry - %d", 1).c_str());
         return;
       }
       while (std::uint32_t* links = ch_GetFeatureLinks(ch_FeatureAt(table, row), table)) {

@@ -54,7 +54,7 @@ void sendBytePosition(OsmReader& r) {
   const std::uint32_t position = r.progress.Scaled(r.byteIndex());
   if (position != r.lastProgressPosition) {
     r.lastProgressPosition = position;
-    ConvProgressSet(static_cast<std::int32_t>(position));
+    ConvProgressSet(r.job, static_cast<std::int32_t>(position));
   }
 }
 

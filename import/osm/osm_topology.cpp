@@ -237,9 +237,9 @@ void RelinkObjectToNode(OsmReader& r, std::int32_t row, std::int32_t node) {
   ChFeature* f = ch_FeatureAt(r.chart->featureTable, row);
   if (ch_UnlinkFeatureGeometry(f, nullptr, r.chart) != 0) return;
   const int objectClass = ch_GetFeatureCode(ch_FeatureAt(r.chart->featureTable, row));
-  ConvPrint(ConvFormat("* [%d] %s degenerated, relinked to node", row + 1,
-                       Dict_GetItemTitle(Dict_ObjectItemByCode(objectClass, r.dictionary), r.dictionary))
-                .c_str());
+  ConvPrint(r.job, ConvFormat("* [%d] %s degenerated, relinked to node", row + 1,
+                              Dict_GetItemTitle(Dict_ObjectItemByCode(objectClass, r.dictionary), r.dictionary))
+                       .c_str());
   const ChElementRef ref = chMakeRef(node, kChKindNode);
   ch_SetFeatureGeometry(ch_FeatureAt(r.chart->featureTable, row), 1, &ref, r.chart);
 }
@@ -288,7 +288,7 @@ std::int32_t RemoveDuplicateContours(OsmReader& r) {
 
 void TestAreaTopology(OsmReader& r) {
   ChTopology& t = r.chart->topology;
-  OsmProgress progress;
+  OsmProgress progress(r.job);
   progress.Start("Test area topology...", static_cast<std::uint64_t>(t.tables->areas.live));
   for (std::int32_t area = t.tables->areas.count - 1; area >= 1; --area) {
     if (!(t.tables->areas.records[area].flags & kChElemLive)) continue;
@@ -461,7 +461,7 @@ void OptimizeAreaPriorities(OsmReader& r) {
     ChExtent box;
   };
   std::vector<Noted> noted;
-  OsmProgress progress;
+  OsmProgress progress(r.job);
   progress.Start("Optimizing priorities I...", static_cast<std::uint64_t>(ch_FeatureCount(table)));
   const ChElementTables& t = tablesOf(r);
   for (ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {

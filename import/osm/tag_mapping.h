@@ -17,6 +17,7 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
 class DictHandle;
 class OsmTagList;
 
@@ -51,8 +52,10 @@ inline constexpr std::uint32_t osmEntryKind(std::uint32_t entry) { return entry 
 
 // What the tag mapping works on during one load.
 struct OsmMapping {
-  OsmMapping(OsmTagList& tagList, std::uint32_t loadOptions) : tags(tagList), options(loadOptions) {}
+  OsmMapping(ConversionJob& conversion, OsmTagList& tagList, std::uint32_t loadOptions)
+      : job(conversion), tags(tagList), options(loadOptions) {}
 
+  ConversionJob& job;         // what warnings go to
   OsmTagList& tags;           // of the current element
   std::uint32_t options;
   _chart_* chart = nullptr;   // the creating run's chart
@@ -61,8 +64,11 @@ struct OsmMapping {
   std::string streetKey;      // "addr:street:" + language, or empty
   // Highway keys already reported as unknown during the load.
   std::set<std::string> unknownHighwayKeys;
-  // The parser's current line, for warnings.
+  // The file being read and the parser's current line and byte offset, for
+  // warnings.
+  std::string path;
   std::function<unsigned long()> lineNumber;
+  std::function<std::uint64_t()> byteOffset;
   // Set when a fatal condition stops the load.
   std::string fatalText;
 
@@ -83,9 +89,10 @@ int MakeElementObjects(OsmMapping& mapping, int kind, std::vector<std::uint32_t>
 // Every tag as "key=value;" in list order.
 std::string TagsToSorindText(const OsmTagList& tags);
 
-// "* [line] " and the text, through ConvPrint, cut to 4095 characters.
+// A remark on the element being read ("* [line] " and the text, cut to 4095
+// characters), reported with the file, line and byte offset of the parser.
 void OsmWarning(const OsmMapping& mapping, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void OsmPrintWarning(unsigned long line, const std::string& text);
+void OsmPrintWarning(const OsmMapping& mapping, const std::string& text);
 
 // Text of a turn-restriction code (4194306 "no left" ...), empty otherwise.
 const char* RestrictionText(std::uint32_t code);

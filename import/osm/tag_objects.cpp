@@ -248,12 +248,14 @@ void OsmWarning(const OsmMapping& mapping, const char* format, ...) {
   va_start(args, format);
   const std::string body = ConvFormatV(format, args);
   va_end(args);
-  OsmPrintWarning(mapping.lineNumber ? mapping.lineNumber() : 0, body);
+  OsmPrintWarning(mapping, body);
 }
 
-void OsmPrintWarning(unsigned long line, const std::string& text) {
-  const std::string message = ConvFormat("* [%lu] %s", line, text.c_str());
-  ConvPrint(message.c_str());
+void OsmPrintWarning(const OsmMapping& mapping, const std::string& text) {
+  ConvReport(mapping.job, ConversionMessage(ConvSeverity::kRemark, ConvCode::kGeneral, text)
+                              .inFile(mapping.path)
+                              .atLine(mapping.lineNumber ? mapping.lineNumber() : 0)
+                              .atOffset(mapping.byteOffset ? mapping.byteOffset() : kConvNoOffset));
 }
 
 const char* RestrictionText(std::uint32_t code) {

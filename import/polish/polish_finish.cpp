@@ -139,19 +139,19 @@ void testGeometry(Reader& r, _chart_* chart, int slot) {
   ChTopology* topology = &chart->topology;
   topology->flags &= ~kConvLoadingTopologyMark;
   const std::string caption = r.chartCount > 1 ? ConvFormat("Testing level %d...", slot) : std::string("Testing...");
-  ConvProgressStart(caption.c_str(), topology->tables->areas.live + 2);
-  waitCursor(true);
+  ConvProgressStart(r.job, caption.c_str(), topology->tables->areas.live + 2);
+  waitCursor(r, true);
   RemoveCollinearVertices(topology, 0, nullptr);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   ch_MergeEqualEdges(chart, 1, 0);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   for (std::int32_t area = 1; area < topology->tables->areas.count; ++area) {
     if (!(topology->tables->areas.records[area].flags & kChElemLive)) continue;
     ch_CheckArea(topology, area);
-    ConvProgressStep();
+    ConvProgressStep(r.job);
   }
   ConvUpdateChartBounds(chart);
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
 }
 
 bool hasLabel(ChFeatureTable* table, std::int32_t row) {
@@ -173,7 +173,7 @@ void removeDuplicateAddresses(Reader& r, _chart_* chart) {
     rows.push_back(row);
   }
   if (rows.empty()) return;
-  ConvProgressStart("Processing addresses...", static_cast<std::int32_t>(rows.size()));
+  ConvProgressStart(r.job, "Processing addresses...", static_cast<std::int32_t>(rows.size()));
   std::stable_sort(rows.begin(), rows.end(),
                    [chart](std::int32_t a, std::int32_t b) { return ComparePolishAddresses(chart, a, b) < 0; });
   ch_BuildUseCountBlock(table);
@@ -188,23 +188,23 @@ void removeDuplicateAddresses(Reader& r, _chart_* chart) {
       ch_DeleteFeature(chart, earlier);
       rows[i - 1] = later;
     }
-    ConvProgressStep();
+    ConvProgressStep(r.job);
   }
   ch_DropUseCountBlock(table);
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
 }
 
 void printSummary(Reader& r) {
   for (const std::string& entry : r.unknownTypes.entries) {
     const std::size_t equals = entry.rfind('=');
-    r.print(ConvFormat("* warning: unknown %s at [%s]", entry.substr(0, equals).c_str(),
-                       entry.substr(equals + 1).c_str()));
+    r.report(ConvSeverity::kWarning, ConvCode::kObject,
+             ConvFormat("unknown %s at [%s]", entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str()));
   }
   for (int level = 0; level < kPolishLevels; ++level) {
     if (r.record.levelBits[level] < 0 || r.record.levelObjects[level] == 0) continue;
     r.print(ConvFormat("Level %d: %d objects", r.record.levelBits[level], r.record.levelObjects[level]));
   }
-  const std::int64_t seconds = std::max<std::int64_t>(clockMs() - r.startMs, 0) / 1000;
+  const std::int64_t seconds = std::max<std::int64_t>(ConversionClockMs(r.job) - r.startMs, 0) / 1000;
   const auto s = static_cast<int>(seconds % 60), m = static_cast<int>(seconds / 60 % 60);
   if (seconds >= 3600)
     r.print(ConvFormat("%s -- loading time %dh%02d'%02d\"", r.path.c_str(), static_cast<int>(seconds / 3600), m, s));
@@ -232,7 +232,7 @@ void finishCharts(Reader& r) {
   }
   if (r.chartCount > 0) removeDuplicateAddresses(r, r.charts[0]);
   r.file.close();
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
   printSummary(r);
 }
 

@@ -120,11 +120,13 @@ void readHeaderKey(Reader& r, const std::string& line) {
     h.lite = PolishInteger(v, 0) != 0;
   } else if (const char* v = PolishKeyValue(text, "GeneralMap=")) {
     if (!mapKindOn(v)) return;
-    if (h.mapKind & 1) r.print("* warning: 'RegionMap' already defined, 'GeneralMap' ignored");
+    if (h.mapKind & 1)
+      r.report(ConvSeverity::kWarning, ConvCode::kGeneral, "'RegionMap' already defined, 'GeneralMap' ignored");
     else h.mapKind |= 2;
   } else if (const char* v = PolishKeyValue(text, "RegionMap=")) {
     if (!mapKindOn(v)) return;
-    if (h.mapKind & 2) r.print("* warning: 'GeneralMap' already defined, 'RegionMap' ignored");
+    if (h.mapKind & 2)
+      r.report(ConvSeverity::kWarning, ConvCode::kGeneral, "'GeneralMap' already defined, 'RegionMap' ignored");
     else h.mapKind |= 1;
   } else if (const char* v = PolishKeyValue(text, "Levels=")) {
     r.record.levelsCount = PolishInteger(v, 0);
@@ -134,7 +136,7 @@ void readHeaderKey(Reader& r, const std::string& line) {
     switch (PolishParseLevelKey(text, level, bits)) {
       case PolishLevelKey::kLevel: r.record.levelBits[level] = bits; break;
       case PolishLevelKey::kBad:
-        r.print(ConvFormat("***** [%d] cannot read scale level: %s", r.lineNumber, text));
+        r.reportAtLine(ConvSeverity::kFatal, ConvCode::kDamagedInput, ConvFormat("cannot read scale level: %s", text));
         break;
       case PolishLevelKey::kNotLevel: break;
     }
@@ -257,16 +259,22 @@ _chart_* Reader::chartOfLevel(int level) const {
   return (flags & kPolishFlagChartPerLevel) ? charts[level] : charts[0];
 }
 
-void Reader::print(const std::string& text) const { ConvPrint(text.c_str()); }
+void Reader::print(const std::string& text) const { ConvPrint(job, text.c_str()); }
 
-std::int64_t clockMs() { return ConversionClockMs(); }
-
-void waitCursor(bool on) {
-  if (const ConversionJob& job = RunningConversion(); job.waitCursor) job.waitCursor(on);
+void Reader::report(ConvSeverity severity, ConvCode code, const std::string& text) const {
+  ConvReport(job, ConversionMessage(severity, code, text).inFile(path));
 }
 
-void secondPassLine(std::int32_t lineNumber) {
-  if (const ConversionJob& job = RunningConversion(); job.polishSecondPassLine) job.polishSecondPassLine(lineNumber);
+void Reader::reportAtLine(ConvSeverity severity, ConvCode code, const std::string& text) const {
+  ConvReport(job, ConversionMessage(severity, code, text).inFile(path).atLine(static_cast<std::uint64_t>(lineNumber)));
+}
+
+void waitCursor(const Reader& r, bool on) {
+  if (r.job.waitCursor) r.job.waitCursor(on);
+}
+
+void secondPassLine(const Reader& r) {
+  if (r.job.polishSecondPassLine) r.job.polishSecondPassLine(r.lineNumber);
 }
 
 std::string companionPathOf(const std::string& path) {
@@ -350,7 +358,7 @@ bool createCharts(Reader& r) {
     }
   }
   if (r.chartCount == 0) {
-    r.print("*** MP: nothing to load");
+    r.report(ConvSeverity::kError, ConvCode::kNothingLoaded, "MP: nothing to load");
     return false;
   }
   r.header.flags = r.flags;
@@ -422,7 +430,7 @@ const TypeEntries& entriesOf(Reader& r, const std::string& typeName) {
   made.entries.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     TypeEntries::Entry& entry = made.entries[static_cast<std::size_t>(i)];
-    const DictNode* node = SchemeEntryTemplate(entry.objTemplate, typeName.c_str(), r.scheme, i, r.dictionary);
+    const DictNode* node = SchemeEntryTemplate(r.job, entry.objTemplate, typeName.c_str(), r.scheme, i, r.dictionary);
     entry.valid = node != nullptr;
     entry.metric = node ? SchemeEntryMetric(node) : -1;
   }
@@ -441,7 +449,7 @@ DictHandle* schemeDictionary(const DictNode* scheme, std::int32_t& code) {
 int loadInto(Reader& r) {
   r.file.open(r.path, std::ios::binary);
   if (!r.file) {
-    r.print("***** cannot open file " + r.path);
+    ConvReportCannotOpen(r.job, r.path);
     return 0;
   }
   r.flags &= ~kPolishFlagIgnored;
@@ -450,7 +458,7 @@ int loadInto(Reader& r) {
   if (r.scale == 0) r.scale = kDefaultScale;
   r.dictionary = schemeDictionary(r.scheme, r.dictionaryId);
   if (!r.dictionary) {
-    r.print("***** cannot load dictionary 'city_plan'");
+    r.report(ConvSeverity::kFatal, ConvCode::kDictionary, "cannot load dictionary 'city_plan'");
     return 0;
   }
   if (!readFirstPass(r)) return 0;
@@ -466,8 +474,8 @@ int loadInto(Reader& r) {
   r.file.clear();
   r.file.seekg(0);
   r.schemeCodePage = SchemeCodePage(r.scheme);
-  ConvProgressStart("Loading...", r.lineCount);
-  waitCursor(true);
+  ConvProgressStart(r.job, "Loading...", r.lineCount);
+  waitCursor(r, true);
   prepareTemplates(r);
   readSecondPass(r);
   finishCharts(r);
@@ -476,17 +484,17 @@ int loadInto(Reader& r) {
 
 }  // namespace
 
-int loadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme, double scale,
-                  std::uint32_t flags) {
+int loadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
+                  double scale, std::uint32_t flags) {
   if (!path || !charts) return 0;
-  const int previousProgress = ConvEnableProgress((flags & kPolishFlagProgress) ? 1 : 0);
-  Reader r;
+  const int previousProgress = ConvEnableProgress(job, (flags & kPolishFlagProgress) ? 1 : 0);
+  Reader r(job);
   r.path = path;
   r.charts = charts;
   r.scheme = scheme;
   r.scale = scale;
   r.flags = flags;
-  r.startMs = clockMs();
+  r.startMs = ConversionClockMs(job);
   int count = 0;
   try {
     count = loadInto(r);
@@ -495,15 +503,14 @@ int loadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const Di
     count = 0;
   }
   if (r.graphLibrary) GraphDict_Close(r.graphLibrary);
-  waitCursor(false);
-  ConvEnableProgress(previousProgress);
+  waitCursor(r, false);
+  ConvEnableProgress(job, previousProgress);
   return count;
 }
 
 }  // namespace polish_detail
 
-
-int LoadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme, double scale,
-                  std::uint32_t flags) {
-  return polish_detail::loadPolishMap(path, charts, scheme, scale, flags);
+int LoadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
+                  double scale, std::uint32_t flags) {
+  return polish_detail::loadPolishMap(job, path, charts, scheme, scale, flags);
 }

@@ -10,6 +10,7 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
 struct DictNode;
 
 inline constexpr int kPolishChartSlots = 10;
@@ -29,7 +30,7 @@ inline constexpr std::uint32_t kPolishFlagNoBuildings = 0x4000;   // nobuilds
 
 // The number of charts placed in charts[0 ...] (1 or more), 0 when nothing
 // was loaded. scheme: the parsed converter scheme (its root); scale: the
-// charts' scale denominator, 0 for 10000. Messages and progress go through
-// the converter callbacks.
-int LoadPolishMap(const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme, double scale,
-                  std::uint32_t flags);
+// charts' scale denominator, 0 for 10000. Messages and progress go to the
+// job.
+int LoadPolishMap(ConversionJob& job, const char* path, _chart_* charts[kPolishChartSlots], const DictNode* scheme,
+                  double scale, std::uint32_t flags);

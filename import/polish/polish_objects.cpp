@@ -210,7 +210,7 @@ void acceptRoutingNodes(Reader& r, _chart_* chart, const std::vector<ChElementRe
     const auto& list = r.record.parts[static_cast<std::size_t>(i)];
     if (list.empty()) continue;
     if (!AcceptPartNodes(list, chart, chRefIndex(parts[static_cast<std::size_t>(i)]), r.record.roadId))
-      r.print(ConvFormat("*** [%d] cannot accept nodes", r.lineNumber));
+      r.reportAtLine(ConvSeverity::kError, ConvCode::kObject, "cannot accept nodes");
   }
 }
 

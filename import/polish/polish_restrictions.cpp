@@ -109,18 +109,18 @@ class ExternalRestrictions {
     const auto at = std::lower_bound(m_roads.begin(), m_roads.end(), number,
                                      [](const NumberedRoad& road, std::int32_t n) { return road.number < n; });
     if (at == m_roads.end() || at->number != number) {
-      m_r.print(prefix);
+      report(prefix);
       return 0;
     }
     ChFeature* road = ch_FeatureAt(m_table, at->row);
     const ChElementRef* geometry = ch_GetFeatureGeomRef(road);
     if (!geometry || (chRefBits(*geometry) & 0x0F) != kChKindLine) {
-      m_r.print(prefix + ": wrong metric");
+      report(prefix + ": wrong metric");
       return 0;
     }
     const std::vector<std::int32_t> edges = ConvLineObjectEdges(m_chart, at->row);
     if (edges.size() != 1) {
-      m_r.print(prefix + ": multi-edge metric");
+      report(prefix + ": multi-edge metric");
       return 0;
     }
     return std::abs(edges[0]);
@@ -150,12 +150,11 @@ class ExternalRestrictions {
   }
 
   void restrictLine(std::int32_t first, const std::vector<std::int32_t>& items) {
-    const std::int32_t entering = singleEdge(first, ConvFormat("*** cannot restrict from %d", first));
+    const std::int32_t entering = singleEdge(first, ConvFormat("cannot restrict from %d", first));
     if (entering == 0) return;
     for (std::int32_t item : items) {
       const std::int32_t target = std::abs(item);
-      const std::int32_t leaving =
-          singleEdge(target, ConvFormat("*** cannot restrict from %d to %d", first, target));
+      const std::int32_t leaving = singleEdge(target, ConvFormat("cannot restrict from %d to %d", first, target));
       if (leaving == 0) continue;
       ChElementRef enteringRef = 0, leavingRef = 0;
       for (int attempt = 0; attempt < 2 && leavingRef == 0; ++attempt) {
@@ -165,14 +164,20 @@ class ExternalRestrictions {
         if (junction > 0) leavingRef = leavingAt(leaving, junction);
       }
       if (leavingRef == 0) {
-        m_r.print(ConvFormat("*** cannot restrict from %d[edge %d] to %d[edge %d]: no connection", first, entering,
-                             target, leaving));
+        report(ConvFormat("cannot restrict from %d[edge %d] to %d[edge %d]: no connection", first, entering, target,
+                          leaving));
         continue;
       }
       const int result = makeRestriction(m_r, m_chart, enteringRef, leavingRef,
                                          ConvFormat("%d->%c%d", first, item < 0 ? 'L' : 'F', target));
-      if (result != 0) m_r.print(ConvFormat("*** cannot restrict from %d to %d: error %d", first, target, result));
+      if (result != 0) report(ConvFormat("cannot restrict from %d to %d: error %d", first, target, result));
     }
+  }
+
+  // A turn of the companion file that cannot be made.
+  void report(const std::string& text) const {
+    ConvReport(m_r.job,
+               ConversionMessage(ConvSeverity::kError, ConvCode::kRestriction, text).inFile(m_r.companionPath));
   }
 
   Reader& m_r;
@@ -186,23 +191,23 @@ ChElementRef signedRef(std::int32_t edge) { return chMakeRef(std::abs(edge), edg
 }  // namespace
 
 void applyExternalRestrictions(Reader& r, _chart_* chart) {
-  ConvProgressStart("Applying extern restricts...", 4);
-  waitCursor(true);
+  ConvProgressStart(r.job, "Applying extern restricts...", 4);
+  waitCursor(r, true);
   ExternalRestrictions restrictions(r, chart);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   restrictions.readFile(r.companionPath);
-  ConvProgressStep();
+  ConvProgressStep(r.job);
   restrictions.removeNumbers();
-  ConvProgressEnd();
+  ConvProgressEnd(r.job);
 }
 
 void applySectionRestrictions(Reader& r, _chart_* chart) {
-  ConvProgressStart("Applying restricts...", static_cast<std::int32_t>(r.turnPoints.size()) + 2);
-  waitCursor(true);
-  const int separated = SeparateRoadNodes(chart);
+  ConvProgressStart(r.job, "Applying restricts...", static_cast<std::int32_t>(r.turnPoints.size()) + 2);
+  waitCursor(r, true);
+  const int separated = SeparateRoadNodes(r.job, chart);
   if (separated != 0) {
-    r.print(ConvFormat("*** error processing restricts: %d", separated));
-    ConvProgressEnd();
+    r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("error processing restricts: %d", separated));
+    ConvProgressEnd(r.job);
     return;
   }
   std::vector<std::pair<std::int32_t, std::int32_t>> nodes;  // (number + 1, node)
@@ -214,8 +219,8 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
       if (number != 0) nodes.emplace_back(number, node);
     }
   } catch (const std::bad_alloc&) {
-    r.print("***** no memory to process restricts");
-    ConvProgressEnd();
+    r.report(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to process restricts");
+    ConvProgressEnd(r.job);
     return;
   }
   std::sort(nodes.begin(), nodes.end());
@@ -226,7 +231,7 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
   const bool useRoads = r.turnRoads.size() == r.turnPoints.size();
   int failures = 0;
   for (std::size_t k = 0; k < r.turnPoints.size(); ++k) {
-    ConvProgressStep();
+    ConvProgressStep(r.job);
     const auto& [a, b, c] = r.turnPoints[k];
     const std::int32_t nodeA = nodeOf(a), nodeB = nodeOf(b), nodeC = nodeOf(c);
     std::int32_t first = 0, second = 0;
@@ -241,8 +246,9 @@ void applySectionRestrictions(Reader& r, _chart_* chart) {
     if (first == 0 || second == 0 || makeRestriction(r, chart, signedRef(first), signedRef(second), info) != 0)
       ++failures;
   }
-  if (failures > 0) r.print(ConvFormat("*** cannot apply %d restricts", failures));
-  ConvProgressEnd();
+  if (failures > 0)
+    r.report(ConvSeverity::kError, ConvCode::kRestriction, ConvFormat("cannot apply %d restricts", failures));
+  ConvProgressEnd(r.job);
 }
 
 }  // namespace polish_detail

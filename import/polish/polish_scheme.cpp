@@ -162,16 +162,16 @@ std::int32_t SchemeEntryClass(const DictNode* entries, int entryIndex, std::stri
   return Dict_GetItemCode(item, dictionary);
 }
 
-const DictNode* SchemeEntryTemplate(ObjTemplate& objTemplate, const char* entryName, const DictNode* scheme,
-                                    int entryIndex, const DictHandle* dictionary) {
+const DictNode* SchemeEntryTemplate(ConversionJob& job, ObjTemplate& objTemplate, const char* entryName,
+                                    const DictNode* scheme, int entryIndex, const DictHandle* dictionary) {
   const DictNode* entries = SchemeFind(entryName, scheme);
   if (!entryName) entryName = "";
   std::string className;
   const DictNode* entry = nullptr;
   objTemplate.objectClass = SchemeEntryClass(entries, entryIndex, className, entry, dictionary);
   if (objTemplate.objectClass < 0) {
-    ConvPrint(ConvFormat("***** converter scheme: <%s> contains wrong object class '%s'", entryName,
-                         className.c_str()).c_str());
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kScheme,
+               ConvFormat("converter scheme: <%s> contains wrong object class '%s'", entryName, className.c_str()));
     return nullptr;
   }
   const DictNode* levelNode = SchemeFind("level", entry);
@@ -187,8 +187,9 @@ const DictNode* SchemeEntryTemplate(ObjTemplate& objTemplate, const char* entryN
     const char* acronym = child->name ? child->name : "";
     const std::int16_t item = Dict_FindAttrByAcronym(acronym, dictionary);
     if (item < 0) {
-      ConvPrint(ConvFormat("***** converter scheme: <%s>, object class '%s' contains wrong attribute %s", entryName,
-                           className.c_str(), acronym).c_str());
+      ConvReport(job, ConvSeverity::kFatal, ConvCode::kScheme,
+                 ConvFormat("converter scheme: <%s>, object class '%s' contains wrong attribute %s", entryName,
+                            className.c_str(), acronym));
       continue;
     }
     const int type = Dict_GetAttrType(item, dictionary) & 0xFF;
@@ -208,8 +209,9 @@ const DictNode* SchemeEntryTemplate(ObjTemplate& objTemplate, const char* entryN
         break;
       case 22: objTemplate.addShortList(code, nodeValues<std::uint16_t>(child)); break;
       default:
-        ConvPrint(ConvFormat("***** converter scheme: <%s>, object class '%s' contains unsupported attribute %s",
-                             entryName, className.c_str(), acronym).c_str());
+        ConvReport(job, ConvSeverity::kFatal, ConvCode::kScheme,
+                   ConvFormat("converter scheme: <%s>, object class '%s' contains unsupported attribute %s", entryName,
+                              className.c_str(), acronym));
         break;
     }
   }

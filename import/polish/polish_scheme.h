@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+struct ConversionJob;
 struct DictNode;
 class DictHandle;
 
@@ -72,10 +73,10 @@ std::int32_t SchemeEntryClass(const DictNode* entries, int entryIndex, std::stri
 // Fills the template (cleared by the caller) from entry entryIndex of the
 // scheme's node entryName: the entry node, or null when its class is wrong
 // ("***** converter scheme: <%s> contains wrong object class '%s'").
-// Attributes the dictionary lacks or whose type it cannot take are printed
-// and skipped.
-const DictNode* SchemeEntryTemplate(ObjTemplate& objTemplate, const char* entryName, const DictNode* scheme,
-                                    int entryIndex, const DictHandle* dictionary);
+// Attributes the dictionary lacks or whose type it cannot take are reported
+// to the job and skipped.
+const DictNode* SchemeEntryTemplate(ConversionJob& job, ObjTemplate& objTemplate, const char* entryName,
+                                    const DictNode* scheme, int entryIndex, const DictHandle* dictionary);
 // The number of entries of a type's node (0 when absent).
 int SchemeEntryCount(const DictNode* scheme, const char* entryName);
 // The entry's "metric" value; -1 when absent.

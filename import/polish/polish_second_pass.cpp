@@ -63,7 +63,7 @@ bool chartPoints(Reader& r, _chart_* chart, const char* list) {
     r.points.push_back(point);
   }
   if (!r.points.empty()) return true;
-  r.print(ConvFormat("*** [%d] cannot read/translate coordinates", r.lineNumber));
+  r.reportAtLine(ConvSeverity::kError, ConvCode::kDamagedInput, "cannot read/translate coordinates");
   return false;
 }
 
@@ -184,7 +184,7 @@ void readLine(Reader& r, Section& section) {
   const int level = dataLevel(line, points);
   if (!isObjectSection(section)) {
     if (level >= 0 && section != Section::kOther && section != Section::kNone)
-      r.print(ConvFormat("*** [%d] unexpected token 'Data'", r.lineNumber));
+      r.reportAtLine(ConvSeverity::kError, ConvCode::kDamagedInput, "unexpected token 'Data'");
     return;
   }
   if (level >= 0) {
@@ -205,16 +205,16 @@ void readSecondPass(Reader& r) {
   try {
     while (std::getline(r.file, r.line)) {
       ++r.lineNumber;
-      ConvProgressStep();
+      ConvProgressStep(r.job);
       if (!r.line.empty() && r.line.back() == '\r') r.line.pop_back();
       if (r.line.empty() || r.line[0] == ';') continue;
-      secondPassLine(r.lineNumber);
+      secondPassLine(r);
       readLine(r, section);
     }
   } catch (const std::bad_alloc&) {
-    r.print(ConvFormat("***** [%d] unhandled exception", r.lineNumber));
+    r.reportAtLine(ConvSeverity::kFatal, ConvCode::kNoMemory, "unhandled exception");
   } catch (const std::exception&) {
-    r.print(ConvFormat("***** [%d] unhandled exception", r.lineNumber));
+    r.reportAtLine(ConvSeverity::kFatal, ConvCode::kGeneral, "unhandled exception");
   }
 }
 

@@ -139,8 +139,8 @@ class TextOut {
 
 class PolishWriter {
  public:
-  PolishWriter(_chart_* chart, const PolishChartToGeo& toGeo) : m_chart(chart), m_table(chart->featureTable),
-      m_toGeo(toGeo) {}
+  PolishWriter(ConversionJob& job, _chart_* chart, const PolishChartToGeo& toGeo)
+      : m_job(job), m_chart(chart), m_table(chart->featureTable), m_toGeo(toGeo) {}
 
   bool checkDictionary() const {
     return m_table && m_table->dictionaryCount == 1 && Dict_GetVersion(ch_ChartDictionary(m_table, 0)) == kWriterDictionaryId;
@@ -167,7 +167,7 @@ class PolishWriter {
   bool onTopLevel(std::int32_t row) const {
     return number(row, city_plan::kAttrLevelBits) == static_cast<double>(m_level0);
   }
-  void step() { ConvProgressStep(); }
+  void step() { ConvProgressStep(m_job); }
   std::string address(std::int32_t row, std::string& country, std::string& region, std::string& city) const {
     country = trimmed(text(row, 61064).value_or(""));
     region = trimmed(text(row, 61065).value_or(""));
@@ -182,6 +182,7 @@ class PolishWriter {
   std::string roadBlock(std::int32_t row);
   void writeEdge(const std::string& block, std::int32_t signedEdge, bool against);
 
+  ConversionJob& m_job;
   _chart_* m_chart;
   ChFeatureTable* m_table;
   const PolishChartToGeo& m_toGeo;
@@ -301,7 +302,9 @@ void PolishWriter::writeAddressTables() {
       m_out.put(ConvFormat("Region%d=%s\n", n, name.c_str()));
       const std::int32_t country = positionIn(m_countries, m_regions[i].substr(0, bar));
       if (country > 0) m_out.put(ConvFormat("CountryIdx%d=%d\n", n, country));
-      else ConvPrint(ConvFormat("* warning: cannot find CountryIdx for Region%d=%s", n, name.c_str()).c_str());
+      else
+        ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kAddress,
+                   ConvFormat("cannot find CountryIdx for Region%d=%s", n, name.c_str()));
     }
     m_out.put("[END-Regions]\n\n");
   }
@@ -314,7 +317,9 @@ void PolishWriter::writeAddressTables() {
       m_out.put(ConvFormat("City%d=%s\n", n, name.c_str()));
       const std::int32_t region = positionIn(m_regions, m_cities[i].substr(0, bar));
       if (region > 0) m_out.put(ConvFormat("RegionIdx%d=%d\n", n, region));
-      else ConvPrint(ConvFormat("* warning: cannot find RegionIdx for City%d=%s", n, name.c_str()).c_str());
+      else
+        ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kAddress,
+                   ConvFormat("cannot find RegionIdx for City%d=%s", n, name.c_str()));
     }
     m_out.put("[END-Cities]\n\n");
   }
@@ -331,13 +336,15 @@ void PolishWriter::writeRestrictions() {
     const std::vector<std::int32_t> line = ConvLineObjectEdges(m_chart, row);
     if (line.empty()) continue;
     if (line.size() != 2) {
-      ConvPrint(ConvFormat("* warning: No Passage #%d ignored because of edges number: %d", row + 1,
-                           static_cast<int>(line.size())).c_str());
+      ConvReport(
+          m_job, ConvSeverity::kWarning, ConvCode::kObject,
+          ConvFormat("No Passage #%d ignored because of edges number: %d", row + 1, static_cast<int>(line.size())));
       continue;
     }
     const std::int32_t f = from(line[0]), v = to(line[0]), t = to(line[1]);
     if (from(line[1]) != v) {
-      ConvPrint(ConvFormat("* warning: No Passage #%d ignored: unclosed", row + 1).c_str());
+      ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kObject,
+                 ConvFormat("No Passage #%d ignored: unclosed", row + 1));
       continue;
     }
     m_restrictionNodes.insert({f, v, t});
@@ -363,7 +370,8 @@ std::string PolishWriter::roadBlock(std::int32_t row) {
     if (const std::int32_t index = positionIn(m_cities, key)) {
       block += ConvFormat("CityIdx=%d\n", index);
     } else {
-      ConvPrint(ConvFormat("* warning: cannot find CityIdx for Street[%d]", row + 1).c_str());
+      ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kAddress,
+                 ConvFormat("cannot find CityIdx for Street[%d]", row + 1));
       if (!city.empty()) block += "CityName=" + city + "\n";
       if (!region.empty()) block += "RegionName=" + region + "\n";
       if (!country.empty()) block += "CountryName=" + country + "\n";
@@ -389,7 +397,8 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
   m_out.put(block);
   m_out.put(ConvFormat("RoadID=%d\nData0=", index));
   if (edge.box.xmax - edge.box.xmin < m_shortEdge && edge.box.ymax - edge.box.ymin < m_shortEdge)
-    ConvPrint(ConvFormat("* warning: road edge #%d is too short and may be damaged", index).c_str());
+    ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kObject,
+               ConvFormat("road edge #%d is too short and may be damaged", index));
   const bool reversed = (signedEdge < 0) != against;
   const std::int32_t n = edge.vertexCount;
   const auto vertex = [&](std::int32_t i) { return edge.vertices[reversed ? n - 1 - i : i]; };
@@ -415,7 +424,8 @@ void PolishWriter::writeEdge(const std::string& block, std::int32_t signedEdge, 
     std::string heights = ConvFormat("KWHLevel0=%d", z[0]);
     for (std::int32_t i = 1; i < n; ++i) heights += ConvFormat(",%d", z[i]);
     m_out.put(heights + "\n");
-    ConvPrint(ConvFormat("* warning: road edge #%d saves heights as extra attribute", index).c_str());
+    ConvReport(m_job, ConvSeverity::kWarning, ConvCode::kObject,
+               ConvFormat("road edge #%d saves heights as extra attribute", index));
   }
   m_out.put("[END]\n\n");
 }
@@ -454,19 +464,19 @@ PolishChartToGeo PolishChartProjection(const _chart_* chart) {
   };
 }
 
-int WritePolishMap(_chart_* chart, const char* path, const PolishChartToGeo& toGeo,
+int WritePolishMap(ConversionJob& job, _chart_* chart, const char* path, const PolishChartToGeo& toGeo,
                    const PolishMessageBox& messageBox, const std::string& version) {
   const auto tell = [&](const std::string& text) {
     if (messageBox) messageBox(text);
   };
   if (!chart || !chart->featureTable || !chart->topology.tables || !path) return 0;
-  PolishWriter writer(chart, toGeo);
+  PolishWriter writer(job, chart, toGeo);
   if (!writer.checkDictionary()) {
     tell("City_plan dictionary required");
     return 0;
   }
-  const int previousProgress = ConvEnableProgress(1);
-  ConvProgressStart("Processing ...", 4 * ch_FeatureCount(chart->featureTable));
+  const int previousProgress = ConvEnableProgress(job, 1);
+  ConvProgressStart(job, "Processing ...", 4 * ch_FeatureCount(chart->featureTable));
   std::string problem;
   int result = 0;
   if (!writer.collectLevels(problem)) {
@@ -481,7 +491,7 @@ int WritePolishMap(_chart_* chart, const char* path, const PolishChartToGeo& toG
     if (writer.out().commit()) result = 1;
     else tell(std::string("Cannot write file ") + path);
   }
-  ConvProgressEnd();
-  ConvEnableProgress(previousProgress);
+  ConvProgressEnd(job);
+  ConvEnableProgress(job, previousProgress);
   return result;
 }

@@ -9,6 +9,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 // Chart point to latitude and longitude in degrees; false when it fails.
 using PolishChartToGeo = std::function<bool(_xy_ point, double& lat, double& lon)>;
 // Shows a message box's text (the host's message box; a test records it).
@@ -21,7 +23,6 @@ PolishChartToGeo PolishChartProjection(const _chart_* chart);
 // file is written under a temporary name beside the target and renamed into
 // place at the end, so a failure leaves an earlier file as it was. version is
 // the program's version text (spaces removed, commas made points in the
-// file). Warnings go to the converter print callback, progress through the
-// converter callbacks.
-int WritePolishMap(_chart_* chart, const char* path, const PolishChartToGeo& toGeo,
+// file). Warnings and progress go to the job.
+int WritePolishMap(ConversionJob& job, _chart_* chart, const char* path, const PolishChartToGeo& toGeo,
                    const PolishMessageBox& messageBox, const std::string& version);

@@ -152,7 +152,7 @@ void InterpolateEdgeHeights(ChTopology* topology, std::int32_t edge) {
   if (changed) ch_SetEdgeVertices(topology, edge, static_cast<std::int32_t>(points.size()), points.data(), z.data());
 }
 
-int SeparateRoadNodes(_chart_* chart) {
+int SeparateRoadNodes(ConversionJob& job, _chart_* chart) {
   if (!chart || !chart->topology.tables) return 0;
   ChTopology* topology = &chart->topology;
   std::vector<std::pair<std::int32_t, std::int32_t>> numbered;  // (number + 1, node)
@@ -184,7 +184,9 @@ int SeparateRoadNodes(_chart_* chart) {
   if (separated.empty()) return 0;
   std::sort(separated.begin(), separated.end());
   separated.erase(std::unique(separated.begin(), separated.end()), separated.end());
-  ConvPrint(ConvFormat("*** total separated nodes: %d", static_cast<int>(separated.size())).c_str());
-  for (const std::int32_t number : separated) ConvPrint(ConvFormat("*** separated node #%d", number - 1).c_str());
+  ConvReport(job, ConvSeverity::kError, ConvCode::kObject,
+             ConvFormat("total separated nodes: %d", static_cast<int>(separated.size())));
+  for (const std::int32_t number : separated)
+    ConvReport(job, ConvSeverity::kError, ConvCode::kObject, ConvFormat("separated node #%d", number - 1));
   return 0;
 }

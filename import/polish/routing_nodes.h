@@ -11,6 +11,8 @@
 #include "chart/model/chart_handle.h"
 #include "import/polish/polish_record.h"
 
+struct ConversionJob;
+
 // Applies one part's list to the part's edge, which gets roadNumber as its
 // identifier (as do the edges cut from it). 1 on success and for an empty
 // list; 0 for a null chart, a point index outside the edge or a cut that
@@ -22,11 +24,11 @@ int AcceptPartNodes(std::vector<PolishPartEntry> partList, _chart_* chart, std::
 // known); a 2D edge is left alone.
 void InterpolateEdgeHeights(ChTopology* topology, std::int32_t edge);
 
-// Merges numbered nodes that share their number and position and prints the
-// numbers whose nodes lie apart ("*** total separated nodes: %d", then
+// Merges numbered nodes that share their number and position and reports to
+// the job the numbers whose nodes lie apart ("*** total separated nodes: %d", then
 // "*** separated node #%d" each). 0; 1 without memory; else the chart
 // engine's code of a failed re-attachment.
-int SeparateRoadNodes(_chart_* chart);
+int SeparateRoadNodes(ConversionJob& job, _chart_* chart);
 
 // Moves the edges and point features of node `from` to node `to` (at the same
 // position), then deletes `from`. 0, or the chart engine's code of a failed

@@ -138,7 +138,9 @@ bool copyCurrentMemberRaw(unzFile from, zipFile to, const char* name, const unz_
     unzCloseCurrentFile(from);
     return zipFail("the temporary archive cannot be written");
   }
-  std::vector<std::uint8_t> buffer(kZipCopyBytes);
+  // No more room than the member needs: an archive of many small members
+  // would otherwise clear a whole piece for each.
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(info.compressed_size, kZipCopyBytes)));
   std::uint64_t left = info.compressed_size;
   bool ok = true;
   while (ok && left > 0) {

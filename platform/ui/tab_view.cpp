@@ -18,6 +18,10 @@ TabViewSheet::TabViewSheet(TabView* owner) : m_owner(owner) {}
 
 TabViewHeader::TabViewHeader(TabView* owner, int kind) : QWidget(owner), m_owner(owner), m_kind(kind) { hide(); }
 
+void TabViewHeader::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void TabViewHeader::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
 void TabViewHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(m_owner->font());
@@ -38,6 +42,9 @@ TabView::TabView(QWidget* parent)
           [this](int action) { OnScrollAction(action, false); });
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
+  // The bars follow a sheet that is smaller than the control.
+  for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+    if (QWidget* holder = bar->parentWidget(); holder && holder != this) holder->installEventFilter(this);
 }
 
 bool TabView::Create(const QRect& rect, QWidget* parent, int id) {
@@ -203,7 +210,7 @@ int TabView::OriginFromBar(bool vertical) const {
 
 int TabView::ScrolledX() const { return m_grid.originX; }
 
-int TabView::ColumnsWidth() const { return viewport()->width(); }
+int TabView::ColumnsWidth() const { return m_fittedSheet.isValid() ? m_fittedSheet.width() : viewport()->width(); }
 
 void TabView::GiveOrigin() {
   m_settingBars = true;
@@ -253,15 +260,28 @@ void TabView::ShowColumnHeader(int height) {
 }
 
 void TabView::PlaceHeaders() {
-  // The bands take margins off the scroll area, so the sheet and the bars
-  // keep to the rest.
-  setViewportMargins(m_headerWidth, m_columnHeaderHeight, 0, 0);
-  const QRect sheet = viewport()->geometry();
-  m_rowHeader->setGeometry(sheet.x() - m_headerWidth, sheet.y(), m_headerWidth, sheet.height());
-  m_rowHeader->setVisible(m_headerWidth > 0);
-  m_columnHeader->setGeometry(sheet.x(), sheet.y() - m_columnHeaderHeight, sheet.width(), m_columnHeaderHeight);
-  m_columnHeader->setVisible(m_columnHeaderHeight > 0);
-  UpdateScrollBar();
+  // Placing resizes the sheet, which asks for placing again: the request is
+  // taken up by the pass running (a few passes settle every layout).
+  if (m_placing) {
+    m_placeAgain = true;
+    return;
+  }
+  m_placing = true;
+  for (int pass = 0; pass < 4; ++pass) {
+    m_placeAgain = false;
+    // The bands take margins off the scroll area, so the sheet and the bars
+    // keep to the rest.
+    setViewportMargins(m_headerWidth, m_columnHeaderHeight, m_sheetSlack.right(), m_sheetSlack.bottom());
+    const QRect sheet = viewport()->geometry();
+    m_rowHeader->setGeometry(sheet.x() - m_headerWidth, sheet.y(), m_headerWidth, sheet.height());
+    m_rowHeader->setVisible(m_headerWidth > 0);
+    m_columnHeader->setGeometry(sheet.x(), sheet.y() - m_columnHeaderHeight, sheet.width(), m_columnHeaderHeight);
+    m_columnHeader->setVisible(m_columnHeaderHeight > 0);
+    UpdateScrollBar();
+    KeepBarsBesideSheet();
+    if (!m_placeAgain) break;
+  }
+  m_placing = false;
   update();
 }
 
@@ -269,7 +289,7 @@ int TabView::Scrolled() const { return m_grid.originY; }
 
 int TabView::RowTop(int row) const { return m_grid.RowTop(row) - Scrolled(); }
 
-int TabView::RowsHeight() const { return viewport()->height(); }
+int TabView::RowsHeight() const { return m_fittedSheet.isValid() ? m_fittedSheet.height() : viewport()->height(); }
 
 int TabView::ColumnWidth(int column) const {
   return column >= 0 && column < ColumnCount() ? m_grid.ColumnRight(column) - m_grid.ColumnLeft(column) : 0;
@@ -356,6 +376,12 @@ bool TabView::event(QEvent* event) {
   if (event->type() == QEvent::Paint) {
     QAbstractScrollArea::event(event);  // the frame
     PaintCorner();
+    return true;
+  }
+  // A left click on the control's own area (its frame or the corner) takes
+  // the focus; the sheet's clicks arrive through the viewport.
+  if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    setFocus(Qt::MouseFocusReason);
     return true;
   }
   if (event->type() == QEvent::KeyPress) {
@@ -556,7 +582,49 @@ void TabView::resizeEvent(QResizeEvent* event) {
   PlaceHeaders();
 }
 
+void TabView::FitSheetToContent() {
+  // A panel that sets its own bar policies lays itself out; under the
+  // control's own rules the sheet ends with its content and the bars stand
+  // right of and below it, the rest of the control staying empty.
+  QMargins slack;
+  if (horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded && verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+    const QRect inside = contentsRect();
+    const int vExtent = verticalScrollBar()->sizeHint().width();
+    const int hExtent = horizontalScrollBar()->sizeHint().height();
+    const TabViewLayout layout = LayoutTabView(inside.width(), inside.height(), m_headerWidth, m_columnHeaderHeight,
+                                               m_grid.TotalWidth(), m_grid.TotalHeight(), vExtent - 1, hExtent - 1);
+    const int usedWidth = layout.sheetX + layout.sheetWidth + (layout.verticalBar ? vExtent : 0);
+    const int usedHeight = layout.sheetY + layout.sheetHeight + (layout.horizontalBar ? hExtent : 0);
+    slack = QMargins(0, 0, std::max(0, inside.width() - usedWidth), std::max(0, inside.height() - usedHeight));
+    // The bars count by the sheet this layout gives, not by the sheet of the
+    // moment: the bars Qt shows then follow the layout's choice.
+    m_fittedSheet = QSize(layout.sheetWidth, layout.sheetHeight);
+  } else {
+    m_fittedSheet = QSize();
+  }
+  if (slack == m_sheetSlack) return;
+  m_sheetSlack = slack;
+  PlaceHeaders();
+}
+
+void TabView::KeepBarsBesideSheet() {
+  if (m_sheetSlack.isNull()) return;
+  const QRect sheet = viewport()->geometry();
+  if (QWidget* bars = verticalScrollBar()->parentWidget(); bars && bars != this && bars->x() != sheet.right() + 1)
+    bars->move(sheet.right() + 1, bars->y());
+  if (QWidget* bars = horizontalScrollBar()->parentWidget(); bars && bars != this && bars->y() != sheet.bottom() + 1)
+    bars->move(bars->x(), sheet.bottom() + 1);
+}
+
+bool TabView::eventFilter(QObject* watched, QEvent* event) {
+  const bool barMoved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+  if (barMoved && (watched == verticalScrollBar()->parentWidget() || watched == horizontalScrollBar()->parentWidget()))
+    KeepBarsBesideSheet();
+  return QAbstractScrollArea::eventFilter(watched, event);
+}
+
 void TabView::UpdateScrollBar() {
+  FitSheetToContent();
   m_settingBars = true;
   SetUpBar(verticalScrollBar(), WholeRows(), m_grid.TotalHeight(), RowsHeight(), true);
   SetUpBar(horizontalScrollBar(), WholeColumns(), m_grid.TotalWidth(), ColumnsWidth(), false);

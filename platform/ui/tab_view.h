@@ -55,6 +55,9 @@ class TabViewHeader : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Clicks end here: they neither move the cell nor reach the dialog.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TabView* m_owner;
@@ -203,8 +206,12 @@ class TabView : public QAbstractScrollArea {
   virtual bool OnTabKey() { return true; }
   // The active editor's text or selection changed.
   virtual void OnEditorChanged(QWidget* editor) { (void)editor; }
+  // Free hooks of the headers for a derived panel; the control never calls them.
+  virtual void RowHeaderHook(int first, int second, int third) { (void)first, (void)second, (void)third; }
+  virtual void ColumnHeaderHook(int first, int second, int third) { (void)first, (void)second, (void)third; }
 
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
   void paintEvent(QPaintEvent* event) override;
@@ -216,6 +223,10 @@ class TabView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollBar();
+  // The sheet shrinks to its content (see the definition for when), the
+  // bars keeping beside it.
+  void FitSheetToContent();
+  void KeepBarsBesideSheet();
   void PlaceEditor();
   void WatchEditor(QWidget* editor, int id);
   // Editors of the grid's own classes keep (x, y) as their offset.
@@ -251,6 +262,9 @@ class TabView : public QAbstractScrollArea {
   TabViewHeader* m_rowHeader;
   TabViewHeader* m_columnHeader;
   unsigned m_scrollMode = 0;
+  QMargins m_sheetSlack;  // the control's room right of and below the sheet and its bars
+  bool m_placing = false, m_placeAgain = false;
+  QSize m_fittedSheet;  // the sheet's size by the layout while it shrinks to its content
   bool m_settingBars = false;  // the bars are moved to the origin, not the other way
   int m_row = -1, m_column = -1;
   QWidget* m_editor = nullptr;  // the active editor

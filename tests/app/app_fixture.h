@@ -89,25 +89,26 @@ inline _chart_* makeCityPlanChart(const std::string& path) {
 
 inline app::ConversionBackends fakeBackends() {
   app::ConversionBackends backends;
-  backends.loadPolish = [](const char* path, _chart_** charts, const DictNode*, double scale, std::uint32_t flags) {
+  backends.loadPolish = [](ConversionJob& job, const char* path, _chart_** charts, const DictNode*, double scale,
+                           std::uint32_t flags) {
     BackendLog& log = *backendLog();
     log.polishPaths.emplace_back(path);
     log.polishFlags.push_back(flags);
     log.polishScales.push_back(scale);
-    ConvPrint("* fake Polish reader");
+    ConvPrint(job, "* fake Polish reader");
     for (int i = 0; i < log.polishCharts; ++i)
       charts[i] = makeCityPlanChart(std::string(path) + (i == 0 ? "" : "#" + std::to_string(i)));
     return log.polishCharts;
   };
-  backends.loadOsm = [](const char* path, _chart_** chart, double scale, const char* language, const double* bounds,
-                        std::uint32_t options, int extra) {
+  backends.loadOsm = [](ConversionJob&, const char* path, _chart_** chart, double scale, const char* language,
+                        const double* bounds, std::uint32_t options, int extra) {
     BackendLog::OsmCall call{path, scale, language ? language : "(null)", bounds != nullptr, {}, options, extra};
     if (bounds) std::copy(bounds, bounds + 4, call.bounds);
     backendLog()->osmCalls.push_back(call);
     *chart = makeCityPlanChart(path);
     return *chart ? 1 : 0;
   };
-  backends.saveQnm = [](const app::QnmWriteRequest& request) {
+  backends.saveQnm = [](ConversionJob&, const app::QnmWriteRequest& request) {
     backendLog()->writes.push_back(request);
     if (backendLog()->onWrite) backendLog()->onWrite(request);
     if (request.destination.size() > 0) std::ofstream(request.destination) << "package";

@@ -4,22 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <fstream>
 
 #include "app/frame_ids.h"
+#include "app/torvane_tree.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_types.h"
 #include "convert/work_chart.h"
+#include "platform/ui/file_dialog.h"
 #include "support/dictionary/dict_handle.h"
 #include "tests/app/window_session_fixture.h"
+#include "tests/common/test_paths.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_found_list_dlg.h"
+#include "workspace/widgets/splash_window.h"
+#include "workspace/widgets/view_docking_bar.h"
 
 namespace app {
 namespace {
@@ -60,8 +69,15 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   CVisualTableView* tables = m_session->VisualTableView();
   ASSERT_NE(charts, nullptr);
   ASSERT_NE(tables, nullptr);
-  EXPECT_EQ(window().Pane(ids::kChartListPane)->widget(), charts);
-  EXPECT_EQ(window().Pane(ids::kVisualTableListPane)->widget(), tables);
+  // Each list is the view of its pane's docking bar.
+  auto* chartBar = dynamic_cast<CViewDockingControlBar*>(window().Pane(ids::kChartListPane));
+  auto* tableBar = dynamic_cast<CViewDockingControlBar*>(window().Pane(ids::kVisualTableListPane));
+  ASSERT_NE(chartBar, nullptr);
+  ASSERT_NE(tableBar, nullptr);
+  EXPECT_EQ(chartBar->View(), charts);
+  EXPECT_EQ(tableBar->View(), tables);
+  EXPECT_EQ(charts->GetDocument(), &document());
+  EXPECT_EQ(tables->GetDocument(), &document());
   EXPECT_EQ(charts->rowCount(), 0);
 
   _chart_* first = addChart("first.dcf");
@@ -91,6 +107,103 @@ TEST_F(ChartListWindowTest, ThePanesAreDockedAndFollowTheDocument) {
   EXPECT_TRUE(document().VisualTables().empty());
   EXPECT_EQ(tables->rowCount(), 0);
   EXPECT_EQ(asked.back(), "Save changes to " + m_folder.file("rules.dcf") + "?");
+}
+
+// The chart list in its bar as a user meets it: raised, its selected row
+// drawn highlighted inside the pane, and Escape handing the focus back to
+// the map.
+TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsToTheMap) {
+  addChart("first.dcf");
+  _chart_* second = addChart("second.dcf");
+  window().show();
+  window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+  QDockWidget* pane = window().Pane(ids::kChartListPane);
+  pane->raise();
+  CChartListView* charts = m_session->ChartListView();
+  charts->setCurrentCell(charts->FindChartRow(second), 1);
+  charts->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(charts->isVisible());
+
+  const QImage shot = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor highlight = charts->palette().color(QPalette::Active, QPalette::Highlight);
+  // The selected row's band across the list, in the pane's pixels.
+  const QRect cell = charts->visualItemRect(charts->item(charts->FindChartRow(second), 2));
+  const QPoint rowTop = charts->viewport()->mapTo(pane, cell.topLeft());
+  const QRect list(charts->mapTo(pane, QPoint(0, 0)), charts->size());
+  ASSERT_TRUE(QRect(QPoint(0, 0), shot.size()).contains(list));
+  int inRow = 0;
+  int outside = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      if (shot.pixelColor(x, y) != highlight) continue;
+      const bool rowBand = list.contains(x, y) && y >= rowTop.y() && y < rowTop.y() + cell.height();
+      (rowBand ? inRow : outside) += 1;
+    }
+  EXPECT_GT(inRow, cell.width() * cell.height() / 2) << "the selected row is drawn in the pane";
+  EXPECT_EQ(outside, 0);
+
+  QTest::keyClick(charts, Qt::Key_Escape);
+  EXPECT_TRUE(m_session->MapView()->hasFocus());
+
+  // The list's context menu in its pane: Alt closes it.
+  bool shown = false, closedByAlt = false;
+  QTimer::singleShot(0, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    shown = true;
+    QTest::keyClick(popup, Qt::Key_Alt);
+    closedByAlt = !popup->isVisible();
+    if (popup->isVisible()) popup->close();  // the test goes on either way
+  });
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), charts->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(charts, &menuKey);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(closedByAlt);
+}
+
+// The workbench switches splash windows off as it starts: with a splash
+// time set, its window comes up without one.
+class WorkbenchStartTest : public app_test::WindowSessionTest {};
+
+TEST_F(WorkbenchStartTest, TheWindowComesUpWithoutASplash) {
+  settings().writeInt("Settings", "SplashTime", 2000);
+  CSplashWnd::EnableSplashScreen(true);
+  QElapsedTimer clock;
+  clock.start();
+  StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
+  EXPECT_EQ(CSplashWnd::Current(), nullptr);
+  EXPECT_LT(clock.elapsed(), 2000) << "nothing waited for a splash";
+  CSplashWnd::EnableSplashScreen(true);
+}
+
+// "Set Graphic Library..." reaches the "Active Chart Tree": the active
+// chart's description ends with the library's name, without folder or ending.
+TEST_F(WorkbenchStartTest, TheActiveChartTreeNamesTheChosenGraphicLibrary) {
+  StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
+  _chart_* chart = newPaperChart("library.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  const std::string library = (kwtest::binaryDir() / "bin" / "GraphLibCity.shm").string();
+  ui::setFileDialogPresenter(
+      [&library](const ui::FileDialogRequest&) { return ui::FileDialogAnswer{ui::kFileDialogOk, {library}, 1}; });
+  window().UpdateCommandUi();
+  ASSERT_TRUE(menuItem(ids::kCmdSetGraphicLibrary)->isEnabled());
+  menuItem(ids::kCmdSetGraphicLibrary)->trigger();
+  ui::setFileDialogPresenter({});
+  ASSERT_EQ(document().AttachedGraphicLibrary(chart), library);
+
+  TorvaneTree* tree = m_session->ActiveChartTree();
+  ASSERT_NE(tree, nullptr);
+  const QModelIndex description = tree->FindItemByData(ctx_tree::Data(ctx_tree::kDescription, 0), {});
+  ASSERT_TRUE(description.isValid());
+  ASSERT_EQ(tree->ExpandItem(description), 1);
+  const int lines = tree->Model().rowCount(description);
+  ASSERT_GT(lines, 0);
+  EXPECT_EQ(QString::fromStdU16String(tree->ItemText(tree->Model().index(lines - 1, 0, description))).toStdString(),
+            "Graphic Library: GraphLibCity");
 }
 
 TEST_F(ChartListWindowTest, ANewVisualTableIsListedWithItsTargetDictionary) {

@@ -382,7 +382,7 @@ TEST(TopologyTest, TheSkipFilterAnswersForItsCodesOnly) {
 
 std::vector<CtxResultMessager> messagesOf(const std::vector<std::pair<int, const char*>>& entries) {
   std::vector<CtxResultMessager> messages;
-  for (const auto& [code, text] : entries) messages.push_back({code, text});
+  for (const auto& [code, text] : entries) messages.push_back({.text = text, .code = code});
   return messages;
 }
 

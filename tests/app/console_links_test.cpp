@@ -143,29 +143,5 @@ TEST(ConsoleUpdateContext, LinesAboveNameTheUpdatedChartUntilTheLogEnds) {
   for (const auto& c : cases) EXPECT_EQ(UpdateSourceAbove(lines, c.line), c.source) << c.line;
 }
 
-TEST(ConsolePosition, ALatitudeAColonAndALongitudeNameAPosition) {
-  constexpr double kDegree = M_PI / 180;
-  const struct {
-    const char* line;
-    bool found;
-    double lat, lon;  // degrees
-  } cases[] = {
-      {"Harbour -- 47N : 9E", true, 47, 9},
-      {"light at 47.5S : 122.25W seen", true, -47.5, -122.25},
-      {"47N 9E without the colon", false, 0, 0},
-      {"ratio 3 : 4", true, 3, 4},
-      {"north of 95N : 9E", false, 0, 0},
-      {": 9E", false, 0, 0},
-      {"", false, 0, 0},
-  };
-  for (const auto& c : cases) {
-    const std::optional<GeodGeoPoint> point = LinePosition(c.line);
-    ASSERT_EQ(point.has_value(), c.found) << c.line;
-    if (!point) continue;
-    EXPECT_NEAR(point->lat, c.lat * kDegree, 1e-9) << c.line;
-    EXPECT_NEAR(point->lon, c.lon * kDegree, 1e-9) << c.line;
-  }
-}
-
 }  // namespace
 }  // namespace app

@@ -72,7 +72,7 @@ class ConsoleDescriptions : public app_test::AppTest {
     return block.text().toStdString();
   }
   std::string printed(int kind, std::int32_t reference, std::int32_t subIndex = 0) {
-    console.AppendMessage(0, "|", kind, static_cast<std::uint32_t>(reference), subIndex);
+    console.AddMessage(0, "|", kind, reference, subIndex);
     const std::string line = lastLine();
     return line.substr(0, line.rfind('|'));
   }
@@ -103,7 +103,7 @@ TEST_F(ConsoleDescriptions, LinesBeginWithTheElementTheyAreAbout) {
     std::int32_t reference, subIndex;
     std::string wanted;
   } cases[] = {
-      {"a deleted feature", 0, point, 0, "Deleted object"},
+      {"a deleted feature", 0, point, 0, "Deleted object "},
       {"an owned contour: its feature", 4, ring, 0, ownerLabel},
       {"a contour nobody owns", 4, bareRing, 0, "Contour"},
       {"an area's outer ring", 8, area, 1, ownerLabel + " external contour"},
@@ -206,6 +206,11 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
   console.OnLineDoubleClicked(2);
   EXPECT_EQ(selected(), (std::vector<std::pair<int, int>>{{2, e2}, {2, e1}, {1, centre}}))
       << "the node's edges from the last, then the node";
+  // A console of 32767 characters or more looks for no update log: the
+  // line is a plain one, printed without an element.
+  while (console.document()->characterCount() < 32767) console.Print(std::string(200, '.'));
+  console.OnLineDoubleClicked(1);
+  EXPECT_TRUE(selected().empty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "chart/model/feature_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "editor/editor_settings.h"
 #include "formats/registry/chart_border.h"
 #include "formats/registry/load_library.h"
 #include "output/engine/object_cache.h"
@@ -36,11 +37,13 @@
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
+#include "platform/ui/message_box.h"
 
 namespace app {
 namespace {
 
 constexpr double kDegree = M_PI / 180;
+namespace ui = platform::ui;
 
 // A view that only counts the hints it is sent.
 class HintView : public platform::ui::View {
@@ -193,6 +196,99 @@ TEST_F(DocumentCharts, TheScreenTakesAChartsProjectionAtTheViewsScale) {
   EXPECT_NEAR(Geod_GetScale(screen), scale, scale * 1e-9);
   *plan->projection = saved;
   EXPECT_EQ(document->SetScreenProjectionFromChart(nullptr), 0);
+}
+
+// The view's scale and the geographic point at its middle.
+struct ViewPlace {
+  double scale = 0;
+  GeodGeoPoint centre{};
+};
+
+ViewPlace placeOf(TorvaneDoc& document) {
+  const platform::ui::Rect rect = document.GetViewRect();
+  ViewPlace place{document.GetScale(), {}};
+  EXPECT_TRUE(document.ViewToGeo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, place.centre));
+  return place;
+}
+
+void expectSamePlace(const ViewPlace& now, const ViewPlace& before, const char* step) {
+  EXPECT_NEAR(now.scale, before.scale, before.scale * 1e-6) << step;
+  EXPECT_NEAR(now.centre.lat, before.centre.lat, 1e-6) << step;
+  EXPECT_NEAR(now.centre.lon, before.centre.lon, 1e-6) << step;
+}
+
+TEST_F(DocumentCharts, AnActivePaperChartLendsTheScreenItsProjectionWhileTheViewStays) {
+  _chart_* plan = cityChart("plan.dcf");
+  _chart_* sheet = paperChart("utm.pc.dcf");
+  const double meridian = 9 * kDegree, easting = 500000;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 10000, 1000, "W84", 0, 0,
+                         sheet->projection), 0);
+  const std::uint16_t screenCode = document->GetForegroundContext()->projection.code;
+  ASSERT_NE(screenCode, kGeodCodeMU);
+  document->SetActiveChart(plan);
+  ASSERT_EQ(document->SetScaleAndOrigin(40000, {47.2 * kDegree, 9.4 * kDegree}), 1);
+  const ViewPlace before = placeOf(*document);
+
+  document->SetActiveChart(sheet);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, kGeodCodeMU);
+  expectSamePlace(placeOf(*document), before, "the paper chart made active");
+  // Any other chart brings the default projection back.
+  document->SetActiveChart(plan);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, screenCode);
+  expectSamePlace(placeOf(*document), before, "the plan made active again");
+}
+
+TEST_F(DocumentCharts, AProjectionChartKeepsTheScreenProjectionUntilItGoes) {
+  _chart_* sheet = paperChart("utm.pc.dcf");
+  const double meridian = 9 * kDegree, easting = 500000;
+  ASSERT_EQ(Geod_InitUTM(47 * kDegree, 9.5 * kDegree, &meridian, nullptr, &easting, 10000, 1000, "W84", 0, 0,
+                         sheet->projection), 0);
+  ui::setMessageBoxPresenter([](const ui::MessageBoxRequest&) { return ui::kIdYes; });
+  _chart_* raster = document->OpenChartFile((kwtest::testDataDir() / "geotiff" / "mercator.tif").c_str(), nullptr, 0);
+  ASSERT_NE(raster, nullptr);
+  ASSERT_EQ(document->AddChart(raster, nullptr), 1);
+  ui::setMessageBoxPresenter({});
+  const GeodProjection fixed = document->GetForegroundContext()->projection;
+  ASSERT_NE(fixed.code, kGeodCodeMU);
+
+  document->SetActiveChart(sheet);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, fixed.code) << "the raster chart fixes it";
+  // The projection chart gone, the active paper chart's own projection takes over.
+  ASSERT_EQ(document->RemoveChart(raster), 1);
+  EXPECT_EQ(document->GetForegroundContext()->projection.code, kGeodCodeMU);
+}
+
+TEST_F(DocumentCharts, AnActivePaperChartOpensTheInsetsItNamesUnderAutoInset) {
+  std::string error;
+  _chart_* stored = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
+                                        m_folder.file("inset.pc.dcf").c_str(), error);
+  ASSERT_NE(stored, nullptr) << error;
+  ASSERT_EQ(document->WriteChartDcf(stored, m_folder.file("inset.pc.dcf")), 1);
+  Load_CloseChart(stored);
+  _chart_* plan = cityChart("plan.dcf");
+  _chart_* parent = paperChart("parent.pc.dcf");
+  DictHandle* paper = ch_ChartDictionary(parent->featureTable, 0);
+  ChFeature* inset = ch_CreateFeature(1661, parent->featureTable, paper);
+  ASSERT_NE(inset, nullptr);
+  ASSERT_EQ(ch_EditSetAttr(inset, 1655, "inset.pc.dcf", paper, parent->featureTable, kChSetReplace), 0);
+  const auto charts = [&] {
+    int count = 0;
+    for (_chart_* c = document->GetNextChart(nullptr); c; c = document->GetNextChart(c)) ++count;
+    return count;
+  };
+  const int before = charts();
+
+  document->SetActiveChart(parent);
+  EXPECT_EQ(charts(), before) << "\"AutoInset\" is off";
+  document->SetActiveChart(plan);
+  editor::Settings().autoInset = true;
+  document->SetActiveChart(parent);
+  editor::Settings().autoInset = false;
+  ASSERT_EQ(charts(), before + 1);
+  bool opened = false;
+  for (_chart_* c = document->GetNextChart(nullptr); c; c = document->GetNextChart(c))
+    opened = opened || (c->name && std::string(c->name).find("inset.pc.dcf") != std::string::npos);
+  EXPECT_TRUE(opened);
 }
 
 TEST_F(DocumentCharts, RemovingTheActiveChartLeavesNoneAndRedrawsOnlyWhenAsked) {

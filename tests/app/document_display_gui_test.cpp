@@ -169,6 +169,44 @@ TEST_F(DisplayWindowTest, MeasurementOpensAndClosesTheTool) {
   EXPECT_FALSE(ticked(ids::kCmdMeasurement));
 }
 
+TEST_F(DisplayWindowTest, AScaleShowingMoreThanAFullTurnOfLongitudeIsRefused) {
+  ASSERT_NE(showPaperChart("turn.pc.dcf", [](export_kit::ChartBuilder&) {}), nullptr);
+  ASSERT_EQ(document().SetScaleAtCenter(2e7), 1);
+  const double scale = document().GetScale();
+  GeodGeoPoint origin{};
+  ASSERT_TRUE(document().ViewToGeo({0, 0}, origin));
+  const std::size_t scaleSteps = document().ScaleBackList().size();
+  const double stepBack = document().StepBackStack().front().scale;
+  EXPECT_LT(std::fabs(document().ViewLongitudeSpan()), 2 * M_PI);
+  // A scale that would repeat the world across the view: the view stays as
+  // it was, and the histories hold no trace of the refused change.
+  EXPECT_EQ(document().SetScaleAtCenter(1e9), 0);
+  EXPECT_DOUBLE_EQ(document().GetScale(), scale);
+  GeodGeoPoint after{};
+  ASSERT_TRUE(document().ViewToGeo({0, 0}, after));
+  // Within a tenth of a pixel (about 8e-4 radians at this scale).
+  EXPECT_NEAR(after.lat, origin.lat, 1e-4);
+  EXPECT_NEAR(after.lon, origin.lon, 1e-4);
+  EXPECT_EQ(document().ScaleBackList().size(), scaleSteps);
+  EXPECT_EQ(document().StepBackStack().front().scale, stepBack);
+  // A view across the date line spans little longitude: it is accepted.
+  EXPECT_EQ(document().CentreOnGeoPoint({0, 179.5 * kDegree}), 1);
+  EXPECT_LT(std::fabs(document().ViewLongitudeSpan()), 2 * M_PI);
+  EXPECT_GT(std::fabs(document().ViewLongitudeSpan()), 0);
+}
+
+TEST_F(DisplayWindowTest, TheWorldsOverviewInAWideWindowShowsOneTurn) {
+  window().resize(1300, 600);
+  QApplication::processEvents();
+  ASSERT_GT(document().GetViewRect().width(), 2 * document().GetViewRect().height());
+  const double before = document().GetScale();
+  EXPECT_TRUE(document().ZoomToChart(nullptr)) << "the empty document's overview is the world";
+  EXPECT_GT(document().GetScale(), before);
+  const double span = std::fabs(document().ViewLongitudeSpan());
+  EXPECT_LE(span, 2 * M_PI);
+  EXPECT_GT(span, 1.9 * M_PI);
+}
+
 TEST_F(DisplayWindowTest, TheShowMaskCommandsTickAndUntick) {
   for (const int id : {32812, 32813, 32814, 32815}) {
     const bool before = ticked(id);

@@ -10,16 +10,22 @@
 #include <QImage>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 
 #include "app/found_list_pane.h"
 #include "platform/ui/file_dialog.h"
+#include "platform/win/files.h"
 #include "app/torvane_tree.h"
 #include "app/frame_ids.h"
 #include "app/torvane_view.h"
 #include "chart/model/chart_dictionaries.h"
+#include "chart/model/element_edit.h"
 #include "chart/model/feature_table.h"
 #include "convert/work_chart.h"
+#include "support/dictionary/dict_handle.h"
+#include "editor/editor_settings.h"
+#include "editor/object_label.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "workspace/resource.h"
@@ -120,6 +126,43 @@ TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
   // Hint 6 empties the pane.
   document().UpdateAllViews(nullptr, 6, nullptr);
   EXPECT_EQ(Tree().rowCount(), 0);
+}
+
+TEST_F(FoundPaneTest, ContoursAndAreasAreListedOnlyWithFullTopologyAndThePaperChartItemHasNoAttributes) {
+  _chart_* chart = PaperChart("found.pc.dcf");
+  document().SetActiveChart(chart);
+  editor::EditorSettings& settings = editor::Settings();
+  const bool fullTopology = settings.fullTopology;
+  // The kinds of the chart item's entries after a click in the middle.
+  const auto listedKinds = [&](bool full) {
+    settings.fullTopology = full;
+    document().OnMapClick(Middle(chart));
+    std::vector<std::uint32_t> kinds;
+    const QModelIndex chartItem = Tree().index(1, 0);
+    for (int row = 0; row < Tree().rowCount(chartItem); ++row)
+      kinds.push_back(Tree().index(row, 0, chartItem).data(ui::UniTreeModel::DataWordRole).toUInt() & 0xFF);
+    return kinds;
+  };
+  const std::vector<std::uint32_t> plain = listedKinds(false);
+  const std::vector<std::uint32_t> full = listedKinds(true);
+  settings.fullTopology = fullTopology;
+  const auto lists = [](const std::vector<std::uint32_t>& kinds, std::uint32_t kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  };
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.front(), 64u) << "the area feature first";
+  EXPECT_FALSE(lists(plain, 4) || lists(plain, 8)) << "no contour or area without full topology";
+  EXPECT_TRUE(lists(full, 8)) << "the area with it";
+  std::u16string label;
+  editor::FormatObjectLabel(label, chart, m_row, settings.objectLabelFlags | editor::kLabelTitle);
+  EXPECT_EQ(Tree().ItemText(Tree().index(0, 0, Tree().index(1, 0))), label) << "the editor's label";
+
+  const QModelIndex chartItem = Tree().index(1, 0);
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(0, 0, chartItem));
+  CUnicodeListCtrl& rows = Pane().GetAttributeList()->GetListCtrl();
+  EXPECT_GE(rows.GetItemCount(), 1);
+  Pane().GetTreeView()->setCurrentIndex(chartItem);
+  EXPECT_EQ(rows.GetItemCount(), 0) << "a paper chart's own item shows no attributes";
 }
 
 TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScript) {
@@ -309,6 +352,20 @@ TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDicti
   EXPECT_EQ(tree.Model().rowCount(), roots);
   EXPECT_EQ(back.row(), roots - 1);
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(back)).left(12), "Dictionary <");
+
+  // Other groups stay open, unless "EditAll" is off: then the whole tree is collapsed.
+  const QModelIndex nodes = tree.FindNodesGroup();
+  ASSERT_TRUE(nodes.isValid());
+  tree.ExpandItem(nodes);
+  ASSERT_GT(tree.Model().rowCount(nodes), 0);
+  const bool editAll = document().Settings().editAll;
+  document().Settings().editAll = true;
+  tree.RefreshPaperChartGroup();
+  EXPECT_GT(tree.Model().rowCount(tree.FindNodesGroup()), 0);
+  document().Settings().editAll = false;
+  tree.RefreshPaperChartGroup();
+  EXPECT_EQ(tree.Model().rowCount(tree.FindNodesGroup()), 0);
+  document().Settings().editAll = editAll;
 }
 
 }  // namespace
@@ -399,6 +456,323 @@ TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
   ASSERT_EQ(again->Create(nullptr, &document()), 1);
   EXPECT_EQ(again->Splitter()->sizes().front(), 180);
   EXPECT_EQ(again->GetAttributeList()->GetListCtrl().columnWidth(1), 140);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
+  _chart_* chart = PaperChart("groups.pc.dcf");
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const std::uint32_t groupData = ctx_tree::Data(ctx_tree::kFeatureObjects, 1);
+  tree.ExpandItem(tree.FindItemByData(groupData));
+  ASSERT_GT(tree.Model().rowCount(tree.FindItemByData(groupData)), 0);
+  document().ToggleHighlight({64, m_row, 0, chart});
+  ASSERT_EQ(document().Highlights().size(), 1u);
+  // Compaction renumbers elements: the tree and the highlights are reset first.
+  ASSERT_EQ(document().CompactChart(chart, 2, false), 0);
+  EXPECT_EQ(tree.Model().rowCount(tree.FindItemByData(groupData)), 0);
+  EXPECT_TRUE(document().Highlights().empty());
+  // Switching the topology view builds the chart's groups anew.
+  tree.Model().DeleteItem(tree.FindItemByData(groupData));
+  ASSERT_FALSE(tree.FindItemByData(groupData).isValid());
+  document().OnDisplaySwitch(629);
+  EXPECT_TRUE(tree.FindItemByData(groupData).isValid());
+  EXPECT_EQ(tree.GetChart(), chart);
+  document().OnDisplaySwitch(629);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheObjectInEdit) {
+  _chart_* chart = PaperChart("edit.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  const QModelIndex feature = Tree().index(0, 0, Tree().index(1, 0));
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  ASSERT_EQ(document().GetSelectionCount(), 1);
+  QString opened;
+  QTimer::singleShot(0, [&opened] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog) return;
+    opened = dialog->objectName();
+    dialog->close();
+  });
+  Pane().OnFoundCommand(CFoundList::kCmdEditAttributes);
+  EXPECT_EQ(opened, "501") << "the object dialog of the found object";
+  EXPECT_EQ(document().GetSelectionCount(), 0) << "the highlight goes first";
+
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(1, 0));
+  Pane().GetTreeView()->setCurrentIndex(feature);
+  Pane().OnFoundCommand(CFoundList::kCmdEditGeometry);
+  EXPECT_TRUE(document().IsObjectInEdit());
+  EXPECT_NE(document().GetEditMode(), 0);
+  // The editor's edit chart, which holds the object's copies now, is never listed.
+  ASSERT_NE(document().GetEditChart(), nullptr);
+  document().OnMapClick(Middle(chart));
+  ASSERT_GE(Tree().rowCount(), 2);
+  for (int row = 0; row < Tree().rowCount(); ++row)
+    EXPECT_EQ(Tree().ItemText(Tree().index(row, 0)).find(u",,,"), std::u16string::npos);
+  document().SetEditMode(0);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ADoubleClickOverviewsAClosedChartLeavesAndAClickOutsideKeepsOnlyThePoint) {
+  _chart_* first = PaperChart("first.pc.dcf");
+  _chart_* second = PaperChart("second.pc.dcf");
+  document().SetActiveChart(first);
+  const GeodGeoPoint middle = Middle(first);
+  document().OnMapClick(middle);
+  ASSERT_EQ(Tree().rowCount(), 3) << "the point, then both charts under it";
+
+  // A double click on an object shows it: the view comes back from far away.
+  window().Pane(ids::kFoundListPane)->show();
+  QApplication::processEvents();
+  ASSERT_EQ(document().CentreOnGeoPoint({middle.lat + 0.01, middle.lon + 0.01}), 1);
+  QModelIndex object;
+  for (int row = 1; row < Tree().rowCount() && !object.isValid(); ++row)
+    if (Tree().index(row, 0).data(CtxFoundList::kChartRole).value<void*>() == first)
+      object = Tree().index(0, 0, Tree().index(row, 0));
+  ASSERT_TRUE(object.isValid());
+  auto* tree = Pane().GetTreeView();
+  tree->scrollTo(object);
+  const QPoint at = tree->visualRect(object).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+  const platform::ui::Rect rect = document().GetViewRect();
+  GeodGeoPoint centre{};
+  ASSERT_TRUE(document().ViewToGeo({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, centre));
+  EXPECT_NEAR(centre.lat, middle.lat, 0.001);
+  EXPECT_NEAR(centre.lon, middle.lon, 0.001);
+
+  // The second chart closed: its item leaves the pane, the first stays.
+  ASSERT_EQ(document().RemoveChart(second), 1);
+  ASSERT_EQ(Tree().rowCount(), 2);
+  EXPECT_EQ(Tree().index(1, 0).data(CtxFoundList::kChartRole).value<void*>(), first);
+
+  // A point so far off that the chart's transform cannot reach it lists the point alone.
+  document().OnMapClick({-1.55, middle.lon + 3.0});
+  ASSERT_EQ(Tree().rowCount(), 1);
+  EXPECT_NE(Tree().ItemText(Tree().index(0, 0)).find(u" : "), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+// The command ids of the menu a right click at the item opens, read from the
+// shown popup, which is then closed.
+std::vector<int> MenuShownAt(QAbstractItemView* view, const QModelIndex& item) {
+  std::vector<int> shown;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    opened = true;
+    for (QAction* action : menu->actions())
+      shown.push_back(action->isSeparator() ? 0 : action->objectName().toInt());
+    menu->close();
+  });
+  view->scrollTo(item);
+  const QPoint at = view->visualRect(item).center();
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &request);
+  QApplication::processEvents();
+  EXPECT_TRUE(opened);
+  return shown;
+}
+
+TEST_F(FoundPaneTest, RightClicksOpenEachItemKindsMenuInBothPanes) {
+  _chart_* chart = PaperChart("menus.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  window().Pane(ids::kFoundListPane)->show();
+  QApplication::processEvents();
+  auto* found = Pane().GetTreeView();
+  const QModelIndex coordinate = Tree().index(0, 0);
+  const QModelIndex object = Tree().index(0, 0, Tree().index(1, 0));
+  EXPECT_EQ(MenuShownAt(found, coordinate), Ids(Pane().ContextMenuItems(coordinate)));
+  const std::vector<int> objectMenu = MenuShownAt(found, object);
+  EXPECT_EQ(objectMenu, Ids(Pane().ContextMenuItems(object)));
+  EXPECT_EQ(std::vector<int>(objectMenu.begin(), objectMenu.begin() + 3), (std::vector<int>{1631, 935, 933}));
+
+  // The Active Chart Tree: a dictionary group, then one of its features.
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  auto* pane = window().findChild<QAbstractItemView*>("ActiveChartTree");
+  ASSERT_NE(pane, nullptr);
+  window().Pane(ids::kActiveChartTreePane)->show();
+  QApplication::processEvents();
+  const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(group.isValid());
+  tree.SelectItem(group);
+  const std::vector<int> groupMenu = MenuShownAt(pane, group);
+  EXPECT_EQ(groupMenu, Commands(tree.ContextMenuItems()));
+  tree.ExpandItem(group);
+  QApplication::processEvents();
+  ASSERT_GT(tree.Model().rowCount(group), 0);
+  QModelIndex feature = tree.Model().index(0, 0, group);
+  while (feature.isValid() && ctx_tree::TagOf(tree.ItemData(feature)) != ctx_tree::kFeature) {
+    tree.ExpandItem(feature);
+    feature = tree.Model().index(0, 0, feature);
+  }
+  ASSERT_TRUE(feature.isValid());
+  tree.SelectItem(feature);
+  const std::vector<int> featureMenu = MenuShownAt(pane, feature);
+  EXPECT_EQ(featureMenu, Commands(tree.ContextMenuItems()));
+  EXPECT_NE(std::find(featureMenu.begin(), featureMenu.end(), 702), featureMenu.end());
+  EXPECT_GT(featureMenu.size(), groupMenu.size());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, ShowInTreeOnASoundingLocatesTheVertexNearestThePoint) {
+  _chart_* chart = PaperChart("sounding.pc.dcf");
+  // Soundings as one 3D point set; the middle one lies nearest the click.
+  const std::vector<_xy_> points{{7000, 10000}, {10150, 10100}, {13000, 10000}};
+  const std::vector<std::int32_t> depths{120, 340, 560};
+  std::int32_t edge = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&chart->topology, &edge, 3, points.data(), depths.data()), 0);
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  QModelIndex sounding;
+  const QModelIndex chartItem = Tree().index(1, 0);
+  for (int row = 0; row < Tree().rowCount(chartItem); ++row) {
+    const QModelIndex item = Tree().index(row, 0, chartItem);
+    _chart_* owner = nullptr;
+    std::uint32_t reference = 0;
+    Pane().GetSelection(&owner, &reference, item);
+    if ((reference & 0x0F) == 2 && static_cast<std::int32_t>(reference >> 8) == edge) sounding = item;
+  }
+  ASSERT_TRUE(sounding.isValid());
+  Pane().GetTreeView()->setCurrentIndex(sounding);
+  Pane().OnFoundCommand(CFoundList::kCmdShowInTree);
+  QApplication::processEvents();
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex selected = tree.GetSelectedItem();
+  ASSERT_TRUE(selected.isValid());
+  EXPECT_EQ(tree.ItemData(selected), ctx_tree::Data(ctx_tree::kVertices, 1)) << "the second sounding";
+  EXPECT_EQ(QString::fromStdU16String(tree.ItemText(selected)).left(3), "[2]");
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(FoundPaneTest, AChangeHintRelabelsTheActiveChartsItemsAndDropsDeletedOnes) {
+  _chart_* chart = PaperChart("relabel.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  const QModelIndex chartItem = Tree().index(1, 0);
+  const int items = Tree().rowCount(chartItem);
+  const QModelIndex feature = Tree().index(0, 0, chartItem);
+  ASSERT_EQ(QString::fromStdU16String(Tree().ItemText(feature)).left(1), "{") << "the row leads the label";
+
+  std::uint32_t& flags = editor::Settings().objectLabelFlags;
+  const std::uint32_t saved = flags;
+  flags &= ~editor::kLabelRow;
+  document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
+  EXPECT_NE(QString::fromStdU16String(Tree().ItemText(Tree().index(0, 0, chartItem))).left(1), "{");
+  flags = saved;
+
+  ASSERT_EQ(ch_DeleteFeature(chart, m_row), 0);
+  document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
+  EXPECT_EQ(Tree().rowCount(chartItem), items - 1) << "the deleted object leaves, its elements stay";
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+std::vector<std::string> Texts(const std::vector<FoundMenuItem>& items) {
+  std::vector<std::string> texts;
+  for (const FoundMenuItem& item : items) texts.push_back(item.text);
+  return texts;
+}
+
+std::vector<std::string> Texts(const std::vector<CtxMenuItem>& items) {
+  std::vector<std::string> texts;
+  for (const CtxMenuItem& item : items) texts.push_back(item.text);
+  return texts;
+}
+
+bool Offers(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(FoundPaneTest, ObjectScriptsMatchTheAcronymsFirstLettersInTheTreeAndTheWholeAcronymInThePane) {
+  _chart_* chart = PaperChart("filters.pc.dcf");
+  const ChFeature* record = ch_FeatureAt(chart->featureTable, m_row);
+  const DictHandle* dictionary = ch_ChartDictionary(chart->featureTable, ch_GetFeatureDictIndex(record));
+  std::string acronym = Dict_GetItemAcronym(Dict_ObjectItemByCode(ch_GetFeatureCode(record), dictionary), dictionary);
+  ASSERT_GT(acronym.size(), 3u) << "the case needs an acronym longer than its first letters";
+  std::transform(acronym.begin(), acronym.end(), acronym.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::filesystem::path program = std::filesystem::path(m_folder.path()) / "program";
+  std::filesystem::create_directories(program / "Scripts.Obj");
+  std::ofstream(program / "Scripts.Obj" / ("Short##" + acronym.substr(0, 3) + ".d")) << "global main() { return 0; }\n";
+  std::ofstream(program / "Scripts.Obj" / ("Whole##" + acronym + ".d")) << "global main() { return 0; }\n";
+  std::ofstream(program / "Scripts.Obj" / "Any.d") << "global main() { puts(\"Object \" + Object); return 0; }\n";
+  platform::win::setProgramFolderForTesting(program);
+  struct ProgramFolderBack {
+    ~ProgramFolderBack() { platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin"); }
+  } back;
+  document().LoadScriptMenus();
+
+  document().SetActiveChart(chart);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
+  const std::vector<std::string> inTree = Texts(tree.ContextMenuItems());
+  EXPECT_TRUE(Offers(inTree, "Short"));
+  EXPECT_FALSE(Offers(inTree, "Whole"));
+  EXPECT_TRUE(Offers(inTree, "Any"));
+
+  document().OnMapClick(Middle(chart));
+  const std::vector<std::string> inPane = Texts(Pane().ContextMenuItems(Tree().index(0, 0, Tree().index(1, 0))));
+  EXPECT_FALSE(Offers(inPane, "Short"));
+  EXPECT_TRUE(Offers(inPane, "Whole"));
+  EXPECT_TRUE(Offers(inPane, "Any"));
+
+  // Run from either menu, a script gets the object's number (its row + 1).
+  std::vector<std::string> console;
+  document().SetConsole([&console](const std::string& line) { console.push_back(line); });
+  const auto idOf = [](const auto& items, const std::string& text) {
+    for (const auto& item : items)
+      if (item.text == text) return static_cast<int>(item.id);
+    return 0;
+  };
+  Pane().GetTreeView()->setCurrentIndex(Tree().index(0, 0, Tree().index(1, 0)));
+  Pane().OnFoundCommand(idOf(Pane().ContextMenuItems(Pane().GetTreeView()->currentIndex()), "Any"));
+  std::vector<CtxMenuItem> treeMenu = tree.ContextMenuItems();
+  int treeId = 0;
+  for (const CtxMenuItem& item : treeMenu)
+    if (item.text == "Any") treeId = item.command;
+  ASSERT_NE(treeId, 0);
+  EXPECT_TRUE(tree.OnCommand(treeId));
+  const std::string expected = "Object " + std::to_string(m_row + 1);
+  EXPECT_EQ(console, (std::vector<std::string>{expected, expected}));
 }
 
 }  // namespace

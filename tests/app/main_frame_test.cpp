@@ -17,6 +17,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
+#include <filesystem>
 #include <fstream>
 
 #include "app/about_dialog.h"
@@ -33,6 +34,7 @@
 #include "app/status_progress.h"
 #include "app/torvane_tree.h"
 #include "app/user_toolbar_dialog.h"
+#include "app/torvane_view.h"
 #include "app/windowed_session.h"
 #include "appcore/progress_switch.h"
 #include "formats/dcf/dcf_file.h"
@@ -41,6 +43,7 @@
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
 // Texts in failure messages read as texts.
@@ -215,6 +218,27 @@ TEST_F(MainFrameTest, TheActiveChartTreeShowsTheOpenedChartAndEmptiesWhenItClose
   if (last.bottom() < viewport.bottom()) {
     EXPECT_EQ(ForegroundPixels(grab, QRect(0, last.bottom() + 1, viewport.width(), viewport.bottom() - last.bottom())), 0);
   }
+
+  // The selected item is drawn in the selection colour; the row under it is not.
+  const QModelIndex first = tree.Model().index(0, 0, nodes);
+  tree.SelectItem(first);
+  QApplication::processEvents();
+  const QImage selected = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  SaveGrab(selected, "active_chart_tree_selected.png");
+  const QColor focused = view->palette().color(QPalette::Active, QPalette::Highlight);
+  const QColor inactive = view->palette().color(QPalette::Inactive, QPalette::Highlight);
+  const auto highlightPixels = [&](const QRect& rect) {
+    int count = 0;
+    const QRect inside = rect.intersected(selected.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const QRgb pixel = selected.pixel(x, y);
+        if (pixel == focused.rgb() || pixel == inactive.rgb()) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(highlightPixels(view->visualRect(first)), 100);
+  EXPECT_EQ(highlightPixels(view->visualRect(view->indexBelow(first))), 0);
 
   window().Document()->OnCloseActiveChart();
   EXPECT_EQ(tree.GetChart(), nullptr);
@@ -504,6 +528,41 @@ TEST_F(MainFrameTest, PrintedLinesShowInTheOutputPaneUntilItIsCleared) {
   grab = console->grab().toImage();
   for (int line = 0; line < 6; ++line) EXPECT_EQ(ForegroundPixels(grab, lineRect(line)), 0) << "line " << line;
   EXPECT_TRUE(console->toPlainText().isEmpty());
+}
+
+TEST_F(MainFrameTest, AScriptsPrintedLinesShowInTheConsoleWhileItStillRuns) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  // The script's indicator calls back into the window mid-run: what the
+  // console holds and shows then, before the script has ended.
+  struct Watcher : StatusDisplay {
+    void SetPaneText(int pane, const std::string& text) override {
+      if (pane != kProgressPane || text.find("Midway") == std::string::npos) return;
+      shownText = console->toPlainText().toStdString();
+      picture = console->grab().toImage();
+    }
+    void RefreshMemoryPane() override {}
+    void KeepAliveWithoutInput() override {}
+    void ProgressEnded() override {}
+    ConsoleView* console = nullptr;
+    std::string shownText;
+    QImage picture;
+  } watcher;
+  watcher.console = console;
+  StatusDisplay* previous = SetStatusDisplay(&watcher);
+  const std::string script = m_folder.file("talk.d");
+  std::ofstream(script) << "global main() { puts(\"surveying the harbour\"); StartIndicator(\"Midway\", 2); "
+                           "FinishIndicator(); puts(\"done\"); return 1; }\n";
+  EXPECT_EQ(window().Document()->RunScriptFile(script, nullptr, nullptr), 1);
+  SetStatusDisplay(previous);
+  EXPECT_EQ(watcher.shownText, "surveying the harbour\n");
+  ASSERT_FALSE(watcher.picture.isNull());
+  const QRect caret = console->cursorRect(QTextCursor(console->document()->firstBlock()));
+  const QRect firstLine(console->viewport()->mapTo(console, QPoint(0, caret.top())),
+                        QSize(console->viewport()->width(), caret.height()));
+  EXPECT_GT(ForegroundPixels(watcher.picture, firstLine), 20) << "the line shows mid-run";
+  EXPECT_EQ(console->toPlainText().toStdString(), "surveying the harbour\ndone\n");
 }
 
 TEST_F(MainFrameTest, TheAboutBoxNamesProgramVersionAndCopyright) {
@@ -843,7 +902,7 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
 
   auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
   ASSERT_NE(console, nullptr);
-  console->AppendMessage(0, "\x01moved by the update", 1, static_cast<std::uint32_t>(node));
+  console->AddMessage(0, "\x01moved by the update", 1, node, 0);
   document.WriteMessageLine("Update #1 of <" + paths[0] + ">");
   document.WriteMessageLine("  [fe-12] depth changed");
   document.WriteMessageLine("End of Update #1");
@@ -877,11 +936,32 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   ASSERT_EQ(document.ViewToGeo({(view.left + view.right) / 2, (view.top + view.bottom) / 2}, middle), 1);
   EXPECT_NEAR(middle.lat, 47 * M_PI / 180, 0.001);
   EXPECT_NEAR(middle.lon, 9 * M_PI / 180, 0.001);
+  // The position is marked by an inverted circle of radius 10 around it; the
+  // same double click again takes it away.
+  const auto grabMap = [&] {
+    QApplication::processEvents();
+    return m_session->MapView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage circled = grabMap();
+  doubleClickLine(4);
+  const QImage removed = grabMap();
+  _xy_ centre{};
+  ASSERT_EQ(document.GeoToView({47 * M_PI / 180, 9 * M_PI / 180}, centre), 1);
+  int onRing = 0, offRing = 0;
+  for (int y = 0; y < circled.height(); ++y)
+    for (int x = 0; x < circled.width(); ++x) {
+      if (circled.pixel(x, y) == removed.pixel(x, y)) continue;
+      const double distance = std::hypot(x - centre.x, y - centre.y);
+      (distance >= 6 && distance <= 14 ? onRing : offRing)++;
+    }
+  SaveGrab(circled, "console_position_circle.png");
+  EXPECT_GT(onRing, 40);
+  EXPECT_EQ(offRing, 0);
 
   // The interface font reaches the console.
   ASSERT_TRUE(document.SetInterfaceFont("DejaVu Sans", 13));
   EXPECT_EQ(console->font().family(), "DejaVu Sans");
-  EXPECT_EQ(console->font().pointSize(), 13);
+  EXPECT_EQ(console->font(), FontOfTextHandle(document.GetTextFont())) << "as the other panes take it";
 }
 
 TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {
@@ -913,6 +993,28 @@ TEST_F(MainFrameTest, TheExecuteDialogListsTheFunctionsAndRunsTheChosenOne) {
   EXPECT_GT(ForegroundPixels(grab, rows[0]), 10);
   EXPECT_GT(ForegroundPixels(grab, rows[1]), 10);
   EXPECT_EQ(ForegroundPixels(grab, rows[2]), 0) << "two rows only";
+}
+
+TEST_F(MainFrameTest, AFailingBuiltinOfAMenuRunLeavesItsNameAndReasonInTheConsoleAndACleanHost) {
+  Start();
+  auto* console = pane(ids::kOutputPane)->findChild<ConsoleView*>("ConsoleView");
+  ASSERT_NE(console, nullptr);
+  const std::string script = m_folder.file("fail.d");
+  std::ofstream(script) << "global main() { StartIndicator(\"Loading\", 10); "
+                           "LoadOSM(\"a.osm\", \"many\", \"\", 0, 0, 0, 0, 0, 0); return 0; }\n";
+  const platform::ui::FileDialogPresenter previous = platform::ui::setFileDialogPresenter(
+      [&](const platform::ui::FileDialogRequest&) {
+        return platform::ui::FileDialogAnswer{platform::ui::kFileDialogOk, {script}, 1};
+      });
+  const std::filesystem::path folder = std::filesystem::current_path();
+  window().ExecuteCommand(ids::kCmdRunExternalScript);
+  platform::ui::setFileDialogPresenter(previous);
+  QApplication::processEvents();
+  EXPECT_TRUE(console->toPlainText().contains("LoadOSM*9: wrong argument type - number expected"))
+      << console->toPlainText().toStdString();
+  EXPECT_EQ(std::filesystem::current_path(), folder);
+  EXPECT_FALSE(window().StatusBar()->Pane(0)->text().contains("Loading")) << "the progress ended";
+  EXPECT_FALSE(window().StatusBar()->InputBlocked());
 }
 
 TEST_F(MainFrameTest, TheScaleCommandWithoutAShownBoxOpensTheScaleDialog) {

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/frame_ids.h"
+#include "app/torvane_tree.h"
 #include "appcore/shell/settings_store.h"
 #include "app/torvane_view.h"
 #include "chart/model/attr_list.h"
@@ -155,6 +156,33 @@ TEST_F(ObjectEditWindowTest, CreateObjectOffersTheChartsDictionary) {
   });
   item->trigger();
   EXPECT_FALSE(dictionary.isEmpty());
+}
+
+TEST_F(ObjectEditWindowTest, CreateObjectLeavesTheTreesPaperChartGroupToBeFilledAgain) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
+  ASSERT_TRUE(group.isValid());
+  tree.ExpandItem(group);
+  ASSERT_GT(tree.Model().rowCount(group), 0);
+  window().UpdateCommandUi();
+  QStringList shown;
+  whenDialogShows([&](QDialog& chooser) {
+    shown << chooser.objectName();
+    // The object dialog follows the class chooser; it is closed unanswered.
+    QTimer::singleShot(0, [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        shown << dialog->objectName();
+        dialog->close();
+      }
+    });
+    chooser.findChild<QPushButton*>("1")->click();
+  });
+  menuItem(7011)->trigger();
+  EXPECT_EQ(shown, (QStringList{"918", "501"}));
+  EXPECT_EQ(tree.Model().rowCount(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1))), 0)
+      << "collapsed, filled again when opened";
 }
 
 TEST_F(ObjectEditWindowTest, TheAddressToolStaysOpenBesideTheWindowUntilAnotherChartIsActive) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -202,6 +203,59 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
   placed.save(QString::fromStdString((kwtest::binaryDir() / "move_object_placed.png").string()));
   EXPECT_GT(count(placed, target, kArea), 0);
   EXPECT_EQ(count(placed, source, kArea), 0);
+  editor::Settings().hideDragged = false;
+}
+
+// The dragged copy of a wide line (the library's airfield style, 1.2 mm) is
+// drawn by the output engine over the chart picture, in the editing colour
+// at the cursor's displacement (the overlay gives only its one-pixel edge),
+// and never lands in the buffered picture.
+TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
+  chart = newPaperChart("wide.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(40000, 20000);
+  const std::int32_t a = build.node(4000, 10000), b = build.node(12000, 10000);
+  const std::int32_t wide = build.lineFeature(1652, build.line({build.edge(a, b)}));
+  build.setText(wide, 1655, "AIRFLD");
+  build.setText(wide, 1656, "#4080C0");
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  editor::Settings().hideDragged = true;
+  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
+  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  // Pixels of the colour 2 pixels above and below the line's middle (the
+  // style draws it 5 pixels wide here): the overlay's edge has none there.
+  auto besideLine = [](const QImage& image, QPoint middle, QRgb colour) {
+    int n = 0;
+    for (int x = middle.x() - 10; x <= middle.x() + 10; ++x)
+      for (const int y : {middle.y() - 2, middle.y() + 2})
+        if ((image.pixel(x, y) & 0xFFFFFF) == colour) ++n;
+    return n;
+  };
+  const QPoint source = viewOf(8000, 10000), target = viewOf(28000, 10000);
+  const QImage before = grabView();
+  before.save(QString::fromStdString((kwtest::binaryDir() / "move_wide_line_before.png").string()));
+  ASSERT_GT(besideLine(before, source, 0x4080C0), 0) << "the line drawn wide in its own colour";
+  document().OnEditModeCommand(585);
+  clickAt(source);
+  ASSERT_NE(document().GetDragChart(), nullptr);
+  QTest::mouseMove(m_session->MapView(), target);
+  QApplication::processEvents();
+  const QImage dragging = grabView();
+  dragging.save(QString::fromStdString((kwtest::binaryDir() / "move_wide_line_dragging.png").string()));
+  EXPECT_GT(besideLine(dragging, target, editRgb), 0) << "the copy drawn wide in the editing colour at the cursor";
+  EXPECT_EQ(besideLine(dragging, source, editRgb), 0) << "no copy at the source's place";
+  EXPECT_EQ(besideLine(dragging, source, 0x4080C0), 0) << "the source hidden while dragged";
+  clickAt(target);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QImage placed = grabView();
+  EXPECT_GT(besideLine(placed, target, 0x4080C0), 0);
+  EXPECT_EQ(besideLine(placed, target, editRgb), 0) << "nothing of the edit chart after the accept";
   editor::Settings().hideDragged = false;
 }
 

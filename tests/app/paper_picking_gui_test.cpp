@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <cstdlib>
@@ -121,6 +122,38 @@ TEST_F(PaperPicking, EditPcOnlyKeepsToPaperChartObjectsOfTheActiveChart) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0], entry(text));
   EXPECT_EQ(found[1], entry(area));
+}
+
+TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
+  QImage logo(40, 30, QImage::Format_RGB32);
+  logo.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(logo.save(QString::fromStdString(m_folder.file("logo.png")), "PNG"));
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t picture = build.pointFeature(output::kClassImage, build.node(16000, 11000));
+  build.setText(picture, output::kAttrStyleName, "logo.png");
+  const _xy_ node = pixel(16000, 11000);
+  // Where a click takes the picture, on a grid round its node.
+  int farthest = 0;
+  for (int dy = -60; dy <= 60; dy += 3)
+    for (int dx = -60; dx <= 60; dx += 3) {
+      const std::vector<std::uint32_t> hits = pick(chartAt({node.x + dx, node.y + dy}));
+      if (std::find(hits.begin(), hits.end(), entry(picture)) != hits.end())
+        farthest = std::max(farthest, std::max(std::abs(dx), std::abs(dy)));
+    }
+  EXPECT_GE(farthest, 15) << "clicks on the drawn picture away from its node take it";
+  EXPECT_LT(farthest, 60) << "but not beyond it";
+
+  // The lasso: a rectangle round the whole picture takes it when strict, one on its node alone only when not.
+  const _xy_ inner1 = chartAt({node.x - 2, node.y - 2}), inner2 = chartAt({node.x + 2, node.y + 2});
+  const _xy_ outer1 = chartAt({node.x - 70, node.y - 70}), outer2 = chartAt({node.x + 70, node.y + 70});
+  const auto lassoed = [&](_xy_ a, _xy_ b, bool strict) {
+    editor::Settings().strictLasso = strict;
+    const std::vector<std::int32_t> rows = document().SelectObjectsInRect({a.x, a.y, b.x, b.y});
+    return std::find(rows.begin() + 1, rows.end(), picture) != rows.end();
+  };
+  EXPECT_TRUE(lassoed(outer1, outer2, true));
+  EXPECT_FALSE(lassoed(inner1, inner2, true));
+  EXPECT_TRUE(lassoed(inner1, inner2, false));
 }
 
 TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {

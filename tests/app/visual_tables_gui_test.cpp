@@ -20,6 +20,7 @@
 #include "app/torvane_view.h"
 #include "app/visual_rule_dialogs.h"
 #include "app/visual_tables.h"
+#include "editor/dialogs/attr_edit.h"
 #include "editor/dialogs/query_view.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/element_edit.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/file_dialog.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/app/harbour_dictionary.h"
+#include "app/torvane_tree.h"
 #include "tests/app/window_session_fixture.h"
 #include "tests/common/test_paths.h"
 #include "workspace/resource.h"
@@ -288,16 +290,26 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
   QApplication::processEvents();
   TVQuery* items = dialog.Items();
   dialog.findChild<QPushButton*>("17342")->click();
-  ASSERT_EQ(items->rowCount(), 1) << "a first item, on the object class";
-  auto* attribute = qobject_cast<QComboBox*>(items->cellWidget(0, 1));
-  ASSERT_NE(attribute, nullptr);
+  ASSERT_EQ(items->RowCount(), 1) << "a first item, on the object class";
+  ASSERT_EQ(items->CurrentColumn(), 1) << "its attribute cell is entered";
+  QComboBox* attribute = items->AttributeCombo();
   const int minimumScale = attribute->findData(133);
   ASSERT_GE(minimumScale, 0);
   attribute->setCurrentIndex(minimumScale);
-  items->item(0, 3)->setText("many");
+  attribute->activated(minimumScale);
+  items->SetCurrentCell(0, 3);
+  ASSERT_EQ(items->ActiveEditor(), items->ValueEdit());
+  items->ValueEdit()->setText("many");
+  // The question about the unreadable value: go on editing.
+  ui::setMessageBoxPresenter([this](const ui::MessageBoxRequest& request) {
+    asked.push_back(request.text);
+    return ui::kIdYes;
+  });
   auto* ruleBox = dialog.findChild<QComboBox*>("29015");
   dialog.findChild<QPushButton*>("29013")->click();
   EXPECT_EQ(ruleBox->count(), 3) << "New waited for the edit, which was refused";
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().rfind("Error value of ", 0), 0u) << asked.back();
   ruleBox->setCurrentIndex(2);
   ruleBox->activated(2);
   EXPECT_EQ(ruleBox->currentIndex(), 0) << "the rule box went back";
@@ -305,7 +317,7 @@ TEST_F(VisualTablesWindow, ARefusedQueryEditCancelsTheRuleAction) {
   dialog.findChild<QPushButton*>("2")->click();
   EXPECT_TRUE(dialog.isVisible()) << "Close waits for the edit too";
 
-  items->item(0, 3)->setText("5000");
+  items->ValueEdit()->setText("5000");
   dialog.findChild<QPushButton*>("29013")->click();
   EXPECT_EQ(ruleBox->count(), 4);
   const editor::DraskQueryItem& taken = rules.Queries()[0]->items[0];
@@ -413,6 +425,15 @@ TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
   const QImage after = draw();
   save(after, "visual_table_applied.png");
   EXPECT_GT(countColour(after, place, 60, kTextColour), 10) << "the label's text pixels at the object";
+
+  // The Active Chart Tree shows the group of the primitives the table brought.
+  int paper = -1;
+  for (int k = plan->featureTable->dictionaryCount - 1; k >= 0 && paper < 0; --k)
+    if (Dict_GetVersion(ch_ChartDictionary(plan->featureTable, k)) == 1650) paper = k;
+  ASSERT_GE(paper, 0);
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), plan);
+  EXPECT_TRUE(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, static_cast<std::uint32_t>(paper + 1))).isValid());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The address tool on the sample region: the Liechtenstein extract read as a
 // city-plan chart, its address objects queried, the candidates of the first
-// groups looked at and accepted, and the result read back from 60030.
+// groups looked at and accepted, and the result read back from 60030 and
+// found again by a query on it.
 
 #include <QListWidget>
 #include <QPushButton>
@@ -9,8 +10,10 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "convert/conversion_job.h"
 #include "editor/address_streets.h"
 #include "editor/dialogs/address_tool_dialog.h"
+#include "editor/query/drask_query.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "import/osm/tag_mapping.h"
@@ -38,7 +41,9 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
   const auto& sample = import_test::sampleOsm();
   if (sample.empty()) GTEST_SKIP() << "bzip2 could not unpack the sample";
   _chart_* city = nullptr;
-  ASSERT_EQ(LoadOSM(sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0), 1);
+  ConversionJob silent;
+  ASSERT_EQ(LoadOSM(silent, sample.c_str(), &city, 10000, nullptr, nullptr, kOsmDefaultOptions | kOsmOptAddresses, 0),
+            1);
   ASSERT_EQ(doc->AddChart(city, nullptr), 1);
   doc->SetActiveChart(city);
 
@@ -86,6 +91,22 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
       EXPECT_EQ(platform::win::fromUtf16(wide, platform::win::ansiCodePage()), street);
       Tool_HeapFree(Tool_ProcessHeap(), wide);
     }
+
+  // A query on 60030 with an accepted street finds every address it was written to.
+  const int containerIndex = doc->ContainerForDictionary(ch_ChartDictionary(city->featureTable, 0));
+  ASSERT_GE(containerIndex, 0);
+  editor::QueryContainer& container = doc->QueryContainerAt(containerIndex);
+  container.SetCurrentIndex(container.NewQuery());
+  editor::DraskQuery& query = *container.Current();
+  query.InsertItem(0, -1);
+  query.items[0].SetAttribute(60030);
+  for (const auto& [members, street] : written) {
+    query.items[0].SetText(platform::win::toUtf16(street, platform::win::ansiCodePage()));
+    std::vector<std::int32_t> found;
+    query.Evaluate(city, 0, nullptr, found);
+    for (const std::int32_t row : members)
+      EXPECT_NE(std::find(found.begin(), found.end(), row), found.end()) << street << " row " << row;
+  }
   tool.close();
   doc->SetActiveChart(chart);
   doc->RemoveChart(city);

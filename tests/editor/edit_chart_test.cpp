@@ -334,3 +334,57 @@ TEST_F(EditChartTest, ClassAttributesOfThePaperChartDictionary) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The paper-chart dictionary the program loads has every class and
+// attribute the editor's modes read and write, the creation-date stamp of
+// the object dialog among them, with the value types the modes store.
+TEST_F(EditChartTest, ThePaperChartDictionaryHoldsEveryCodeTheEditorUses) {
+  const DictHandle* paper = ch_DictionaryById(1650);
+  ASSERT_NE(paper, nullptr);
+  for (int code = 1651; code <= 1665; ++code) EXPECT_GE(Dict_ObjectItemByCode(code, paper), 0) << "class " << code;
+  const struct {
+    int code;
+    int type;
+  } attrs[] = {{102, 8},   {117, 3},  {127, 3},  {148, 8},  {1653, 6}, {1655, 8},  {1656, 8},  {1658, 3},
+               {1659, 3},  {1661, 3}, {1662, 3}, {1663, 3}, {1664, 3}, {1665, 3},  {1670, 8},  {1675, 4},
+               {1678, 4},  {1681, 6}, {1685, 3}, {1688, 8}, {1705, 6}, {1706, 6},  {1707, 6},  {1708, 6},
+               {17999, 6}};
+  for (const auto& a : attrs) {
+    const std::int16_t item = Dict_AttrItemByCode(a.code, paper);
+    ASSERT_GE(item, 0) << "attribute " << a.code;
+    EXPECT_EQ(Dict_GetAttrType(item, paper), a.type) << "attribute " << a.code;
+  }
+}
+
+// "Overview" while an object is in edit shows what is being edited: one
+// node is centred at the scale as it is, a longer object fills the view.
+TEST_F(EditChartTest, OverviewShowsTheObjectInEdit) {
+  ASSERT_TRUE(doc->ZoomToChart(chart));
+  const double scale = doc->GetScale();
+  _chart_* edit = doc->PrepareEditChart(chart);
+  ASSERT_NE(edit, nullptr);
+  std::int32_t n = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &n, {2000, 3000}), CH_OK);
+  doc->ZoomToChart(nullptr);  // no object in edit: the charts' extent, as it is
+  EXPECT_DOUBLE_EQ(doc->GetScale(), scale);
+  doc->SetObjectInEdit(chMakeRef(n, kChKindNode));
+  ASSERT_TRUE(doc->ZoomToChart(nullptr));
+  EXPECT_DOUBLE_EQ(doc->GetScale(), scale) << "one node: centred, the scale kept";
+  const platform::ui::Rect view = doc->GetViewRect();
+  const _xy_ centre = doc->ChartPointToView({2000, 3000}, edit);
+  EXPECT_NEAR(centre.x, view.width() / 2, 1);
+  EXPECT_NEAR(centre.y, view.height() / 2, 1);
+
+  std::int32_t m = 0, e = 0;
+  ASSERT_EQ(ch_CreateNode(&edit->topology, &m, {2400, 3000}), CH_OK);
+  ASSERT_EQ(ch_CreateEdge(&edit->topology, &e, n, m, 0, nullptr, nullptr), CH_OK);
+  ASSERT_TRUE(doc->ZoomToChart(nullptr));
+  EXPECT_LT(doc->GetScale(), scale / 5) << "a short edge is zoomed into";
+  doc->SetObjectInEdit(0);
+}
+
+}  // namespace
+}  // namespace editor_test

@@ -133,6 +133,15 @@ TEST_F(EditorTreePane, ExpandingByClicksAndTheGrabbedTree) {
   clickButton(featureItem);
   EXPECT_TRUE(pane->isExpanded(featureItem));
   EXPECT_GT(tree->Model().rowCount(featureItem), 0) << "attributes and geometry";
+  // Its geometry opens by its button too.
+  QModelIndex geometryItem;
+  for (int row = 0; row < tree->Model().rowCount(featureItem); ++row)
+    if (tree->ItemData(tree->Model().index(row, 0, featureItem)) == Data(kGeometry, kSummary))
+      geometryItem = tree->Model().index(row, 0, featureItem);
+  ASSERT_TRUE(geometryItem.isValid());
+  clickButton(geometryItem);
+  EXPECT_TRUE(pane->isExpanded(geometryItem));
+  EXPECT_GT(tree->Model().rowCount(geometryItem), 0) << "the geometry's elements";
 
   // The selection survives a refresh of the feature and of the queried groups.
   clickText(featureItem);

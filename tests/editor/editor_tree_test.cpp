@@ -84,6 +84,29 @@ class EditorTreeTest : public QueryTest {
   std::unique_ptr<DraskEditorTree> tree;
 };
 
+TEST_F(EditorTreeTest, TheElementActionHighlightsOnlyALiveElementAndSelectElementAddsItOnce) {
+  const std::int32_t a = chRefIndex(node({0, 0}));
+  const std::int32_t b = chRefIndex(node({100, 100}));
+  const auto selected = [&] {
+    std::vector<std::pair<int, int>> entries;
+    for (int i = 0; i < doc->GetSelectionCount(); ++i)
+      entries.emplace_back(doc->GetSelection(i).type, doc->GetSelection(i).index);
+    return entries;
+  };
+  using Entries = std::vector<std::pair<int, int>>;
+  doc->AddSelection(kChKindNode, a, 0, nullptr, chart);
+  for (const int show : {0, 1}) {
+    tree->ApplyActionToElement(kChKindNode, b, 0, show);
+    EXPECT_EQ(selected(), (Entries{{1, b}})) << "the element alone, show " << show;
+  }
+  tree->ApplyActionToElement(kChKindNode, 999, 0, 1);
+  EXPECT_TRUE(selected().empty()) << "a missing element only clears the highlighting";
+  tree->SelectElement(kChKindNode, a, false);
+  tree->SelectElement(kChKindNode, a, true);
+  tree->SelectElement(kChKindNode, 999, false);
+  EXPECT_EQ(selected(), (Entries{{1, a}})) << "once, and live elements only";
+}
+
 TEST_F(EditorTreeTest, TheRootsFollowEditAllAndFullTopology) {
   feature(1651);
   DictHandle* s57 = ch_DictionaryById(3);
@@ -263,6 +286,69 @@ TEST_F(EditorTreeTest, TheChartDescriptionFollowsTheProjection) {
   EXPECT_EQ(texts(description), shown);
 }
 
+// A document that has attached a graphic library to the chart, by any of
+// the names the workbench attaches with.
+class LibraryDoc : public HarnessDoc {
+ public:
+  std::string AttachedGraphicLibrary(_chart_*) const override { return library; }
+  std::string library;
+};
+
+class EditorTreeLibraryTest : public EditorTreeTest {
+ protected:
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<LibraryDoc>(); }
+  LibraryDoc& libraryDoc() { return static_cast<LibraryDoc&>(*doc); }
+};
+
+// The description's last line names the chart's graphic library, without
+// folder or library ending; a chart without one has no such line.
+TEST_F(EditorTreeLibraryTest, TheDescriptionNamesTheChartsGraphicLibrary) {
+  tree->ShowChart(nullptr);
+  const struct {
+    const char* attached;
+    const char* line;  // null: no library line
+  } cases[] = {
+      {"", nullptr},
+      {"Paper", "Graphic Library: Paper"},
+      {"/opt/halvern/Paper.shm", "Graphic Library: Paper"},
+      {"C:\\Maps\\Sea.DIC", "Graphic Library: Sea"},
+      {"roads.Shm", "Graphic Library: roads"},
+      {"plan.dcf", "Graphic Library: plan.dcf"},
+  };
+  for (const auto& c : cases) {
+    libraryDoc().library = c.attached;
+    const std::vector<std::string> lines = tree->DescriptionLines();
+    ASSERT_FALSE(lines.empty());
+    const auto named = std::count_if(lines.begin(), lines.end(),
+                                     [](const std::string& line) { return line.rfind("Graphic Library", 0) == 0; });
+    EXPECT_EQ(named, c.line ? 1 : 0) << c.attached;
+    if (c.line) {
+      EXPECT_EQ(lines.back(), c.line) << c.attached;
+    }
+  }
+}
+
+// The collapse hint (low 16 bits 4, high byte 0x04, bits 16 to 18 equal 2)
+// folds the tree; near misses leave it open.
+TEST_F(EditorTreeTest, OnlyTheCollapseHintFoldsTheTree) {
+  node({10, 10});
+  tree->ShowChart(nullptr);
+  const struct {
+    std::int64_t hint;
+    bool collapses;
+  } cases[] = {{0x04020004, true},  {0x040A0004, true},  {0x03020004, false},
+               {0x04010004, false}, {0x04060004, false}, {0x04020003, false}, {4, false}};
+  for (const auto& c : cases) {
+    const QModelIndex nodes = root("Nodes");
+    if (!tree->IsExpanded(nodes)) {
+      ASSERT_EQ(tree->ExpandItem(nodes), 1);
+    }
+    ASSERT_GT(tree->Model().rowCount(nodes), 0);
+    doc->UpdateAllViews(nullptr, c.hint, nullptr);
+    EXPECT_EQ(tree->Model().rowCount(root("Nodes")) == 0, c.collapses) << std::hex << c.hint;
+  }
+}
+
 // Integer chart coordinates (bit 0x200 of option 24) are no angle format:
 // the borders then show degrees, minutes and seconds with the letter first,
 // and finding points show as "[x : y]".
@@ -431,6 +517,44 @@ TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
     EXPECT_EQ(text.substr(0, name.size()), name);
     EXPECT_EQ(text.substr(name.size()), c.suffix) << std::hex << c.flags;
   }
+}
+
+// "&Test" forgets what an element's last test found and tests it again: a
+// ring contour whose edge was bent into a bow tie after its test shows the
+// new finding, and the other views hear of the change.
+TEST_F(EditorTreeTest, TheTestCommandTestsTheSelectedContourAgain) {
+  editor::Settings().fullTopology = true;
+  const std::int32_t start = chRefIndex(node({0, 0}));
+  const std::vector<_xy_> bent{{1000, 1000}, {1000, 0}, {0, 1000}};
+  std::int32_t edge = 0, contour = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, start, start, 3, bent.data(), nullptr), CH_OK);
+  const ChElementRef ref = chMakeRef(edge, kChKindEdge);
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &contour, 1, &ref), CH_OK);
+  ChLineRecord& record = chart->topology.tables->lines.records[contour];
+  record.flags = (record.flags & kChElemLive) | kChElemChecked;  // tested before it was bent
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Contours")), 1);
+  const QModelIndex item = tree->FindContourItem(contour);
+  ASSERT_TRUE(item.isValid());
+  EXPECT_EQ(treeText(tree->ItemText(item)).find("selfcrossed"), std::string::npos);
+  HintRecorder other;
+  other.SetDocument(doc.get());
+  select(item);
+  treeCommand(kCmdTreeTest);
+  EXPECT_TRUE(record.flags & kChElemChecked);
+  EXPECT_TRUE(record.flags & kChElemSelfCrossing);
+  const QModelIndex shown = tree->FindContourItem(contour);
+  ASSERT_TRUE(shown.isValid());
+  EXPECT_NE(treeText(tree->ItemText(shown)).find(" tested, selfcrossed"), std::string::npos)
+      << treeText(tree->ItemText(shown));
+  EXPECT_FALSE(other.hints.empty()) << "the other views hear of the change";
+  other.SetDocument(nullptr);
+
+  // A group item is no element: nothing is tested.
+  select(root("Contours"));
+  record.flags = (record.flags & kChElemLive) | kChElemChecked;
+  treeCommand(kCmdTreeTest);
+  EXPECT_EQ(record.flags & ~kChElemLive, kChElemChecked);
 }
 
 TEST_F(EditorTreeTest, ReassemblyFailuresLeaveTheChartAndTheUserUndo) {
@@ -628,6 +752,25 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   treeCommand(kCmdTreeReassemble);
   EXPECT_EQ(questions, std::vector<std::string>{"1 new area(s) created"});
   EXPECT_EQ(doc->UndoCount(), 2u) << "the reassembly is one undo step";
+
+  // A ring crossing itself twice falls into three areas: two of them new.
+  const std::int32_t left = chRefIndex(node({5000, 5000}));
+  const std::vector<_xy_> twice{{6000, 6000}, {7000, 5000}, {7000, 6000}, {6000, 5000}, {5000, 6000}};
+  std::int32_t chain = 0, three = 0;
+  ASSERT_EQ(ch_CreateEdge(&chart->topology, &chain, left, left, static_cast<std::int32_t>(twice.size()), twice.data(),
+                          nullptr),
+            CH_OK);
+  const ChElementRef chainRing = chMakeRef(chain, kChKindEdge);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &three, 1, &chainRing), CH_OK);
+  const std::int32_t areasBefore = chart->topology.tables->areas.live;
+  tree->ShowChart(nullptr);
+  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+  select(tree->FindAreaItem(three));
+  questions.clear();
+  treeCommand(kCmdTreeReassemble);
+  EXPECT_EQ(questions, std::vector<std::string>{"2 new area(s) created"});
+  EXPECT_EQ(chart->topology.tables->areas.live, areasBefore + 2);
+  EXPECT_EQ(doc->UndoCount(), 3u);
 }
 
 }  // namespace

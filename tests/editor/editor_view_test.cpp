@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/element_ids.h"
@@ -120,6 +122,23 @@ class EditorViewTest : public EditorTest {
 
   ColourUi colourUi;
   std::unique_ptr<DraskEditorView> view;
+};
+
+// A view whose per-paint overlays note the cursor shown while it paints;
+// one paint can be made slow.
+class TimedView : public DraskEditorView {
+ public:
+  void DrawEditOverlays(platform::gdi::HDC dc) override {
+    const QCursor* shown = QApplication::overrideCursor();
+    waitShown.push_back(shown && shown->shape() == Qt::WaitCursor);
+    if (slowOnce) {
+      slowOnce = false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    }
+    DraskEditorView::DrawEditOverlays(dc);
+  }
+  bool slowOnce = false;
+  std::vector<bool> waitShown;
 };
 
 // ---- Routing ------------------------------------------------------------------------------------
@@ -572,24 +591,21 @@ TEST_F(EditorViewTest, TheObjectInEditIsDrawnInTheStyleOfTheMode) {
   exposed.SetDocument(nullptr);
 }
 
+// The rules as the document's command table answers them (Save Active
+// Chart is the workbench's command; the editor gives its rule).
 TEST_F(EditorViewTest, TheCutAndSaveCommandsFollowTheirRules) {
-  platform::ui::CommandState state;
-  doc->OnUpdateCutCommand(state);
-  EXPECT_TRUE(state.enabled);
-  doc->OnUpdateSave(state);
-  EXPECT_FALSE(state.enabled);  // nothing changed yet
+  constexpr int kSave = 57603;
+  EXPECT_TRUE(update(32798).enabled);
+  EXPECT_TRUE(update(32799).enabled);
+  EXPECT_FALSE(update(kSave).enabled);  // nothing changed yet
   doc->SetModifiedFlag(true);
-  doc->OnUpdateSave(state);
-  EXPECT_TRUE(state.enabled);
+  EXPECT_TRUE(update(kSave).enabled);
   command(551);
-  doc->OnUpdateCutCommand(state);
-  EXPECT_FALSE(state.enabled);
-  doc->OnUpdateSave(state);
-  EXPECT_FALSE(state.enabled);
+  EXPECT_FALSE(update(32798).enabled);
+  EXPECT_FALSE(update(kSave).enabled);
   command(551);  // leave the mode
   command(1923);  // the sign track armed
-  doc->OnUpdateCutCommand(state);
-  EXPECT_FALSE(state.enabled);
+  EXPECT_FALSE(update(32798).enabled);
 }
 
 TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
@@ -597,19 +613,34 @@ TEST_F(EditorViewTest, TheQueriedSetCommandsFollowTheSetsInUse) {
   doc->AddRemoveQueried(2, {5});
   doc->SetActiveQuerySet(3);
   EXPECT_TRUE(update(2916).enabled);
-  platform::ui::CommandState state;
-  doc->OnUpdateQueriedCommand(state);
-  EXPECT_TRUE(state.enabled);
+  for (const int id : {2917, 2918, 2921}) EXPECT_TRUE(update(id).enabled) << id;
   command(551);
-  doc->OnUpdateQueriedCommand(state);
-  EXPECT_FALSE(state.enabled);  // not while a mode runs
+  for (const int id : {2917, 2918, 2921}) EXPECT_FALSE(update(id).enabled) << id << " while a mode runs";
   command(551);
   command(2916);
   EXPECT_EQ(doc->GetActiveQuerySet(), 0);
   EXPECT_TRUE(doc->QueriedRows(2).empty());
   EXPECT_FALSE(update(2916).enabled);
-  doc->OnUpdateQueriedCommand(state);
-  EXPECT_FALSE(state.enabled);
+  for (const int id : {2917, 2918, 2921}) EXPECT_FALSE(update(id).enabled) << id;
+}
+
+// A drawing of a second or more makes the next one show the wait cursor;
+// a quick one after it does not.
+TEST_F(EditorViewTest, ASlowDrawingShowsTheWaitCursorOnTheNext) {
+  TimedView timed;
+  timed.setAttribute(Qt::WA_DontShowOnScreen);
+  timed.resize(200, 200);
+  timed.SetDocument(doc.get());
+  timed.show();
+  timed.grab();
+  timed.slowOnce = true;
+  timed.grab();
+  EXPECT_GE(DraskEditorView::LastDrawMilliseconds(), 1000);
+  timed.grab();
+  timed.grab();
+  EXPECT_EQ(timed.waitShown, (std::vector<bool>{false, false, true, false}));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  timed.SetDocument(nullptr);
 }
 
 TEST_F(EditorViewTest, TheBandFollowsTheCursorIntoTheBorder) {
@@ -720,6 +751,33 @@ TEST_F(SignDistanceTest, ThePathIsDrawnInMagentaAndAProtectedSignIsRefused) {
   click(at);
   EXPECT_FALSE(doc->HasSignFeature());
   EXPECT_TRUE(doc->IsSignTrackArmed());
+  command(1923);
+}
+
+// The track of three points on the editor's chart view: magenta along both
+// legs of the path, and nowhere else in the view.
+TEST_F(SignDistanceTest, AThreePointTrackIsMagentaAlongItsPathOnly) {
+  const QRgb magenta = 0xFFFF00FFu;
+  const QImage before = grab();
+  ASSERT_EQ(countColour(before, magenta, before.rect()), 0);
+  command(1923);
+  click(at);
+  const QPoint corner = at + QPoint(0, 60), end = at + QPoint(60, 60);
+  click(corner);
+  click(end);
+  ASSERT_EQ(doc->SignTrack().Points().size(), 3u);
+  const QImage picture = grab();
+  for (int step = 5; step < 60; step += 5) {
+    EXPECT_EQ(picture.pixel(at + QPoint(0, step)), magenta) << "first leg " << step;
+    EXPECT_EQ(picture.pixel(corner + QPoint(step, 0)), magenta) << "second leg " << step;
+  }
+  const QRect firstLeg = QRect(at, corner).normalized().adjusted(-2, -2, 2, 2);
+  const QRect secondLeg = QRect(corner, end).normalized().adjusted(-2, -2, 2, 2);
+  int elsewhere = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) == magenta && !firstLeg.contains(x, y) && !secondLeg.contains(x, y)) ++elsewhere;
+  EXPECT_EQ(elsewhere, 0);
   command(1923);
 }
 

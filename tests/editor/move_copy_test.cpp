@@ -30,6 +30,8 @@ namespace {
 class MoveCopyDoc : public EdgeInputDoc {
  public:
   std::vector<std::int32_t> under;
+  int push() { return PushUndo(); }
+  void drop() { DropUnchangedUndo(); }
   bool ViewPointToChart(const _xy_& view, _xy_& point) override { return DraskEditorDoc::ViewPointToChart(view, point); }
   _xy_ ChartPointToView(const _xy_& p, _chart_* c) override { return DraskEditorDoc::ChartPointToView(p, c); }
   int FindObjectsAtPoint(_chart_*, const _xy_&, std::vector<std::uint32_t>& out) override {
@@ -392,6 +394,28 @@ TEST_F(InsetChartsTest, AnInsetIsPlacedAtItsFeaturesCentreOrAtItsOwnWhenOneIsMis
   EXPECT_NEAR(centreOf(inset).lon, lon, 1e-9);
   _chart_* stranger = openInset("stranger.dcf", 6);
   EXPECT_EQ(doc->PlaceInsetChart(stranger), 0);
+}
+
+// Undo and Redo give the inset features back their old centres: the
+// loaded insets follow them at once.
+TEST_F(InsetChartsTest, UndoAndRedoPlaceTheInsetsAgain) {
+  _chart_* inset = openInset("inset_undo.dcf", 5);
+  const GeodGeoPoint own = centreOf(inset);
+  const double lat = own.lat + 0.001, lon = own.lon - 0.002;
+  const std::int32_t row = insetFeature("inset_undo.dcf", &lat, &lon);
+  ASSERT_EQ(doc->PlaceInsetChart(inset), 1);
+  mover->push();
+  const double movedLat = lat + 0.003;
+  ASSERT_EQ(ch_EditSetAttr(ch_FeatureAt(chart->featureTable, row), 1659, &movedLat, paperDictionary(chart),
+                           chart->featureTable, kChSetReplace),
+            0);
+  mover->drop();
+  ASSERT_EQ(doc->PlaceInsetChart(inset), 1);
+  ASSERT_NEAR(centreOf(inset).lat, movedLat, 1e-9);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_NEAR(centreOf(inset).lat, lat, 1e-9);
+  ASSERT_EQ(doc->Redo(), 1);
+  EXPECT_NEAR(centreOf(inset).lat, movedLat, 1e-9);
 }
 
 // The active chart is an inset of a parent just opened: the parent is

@@ -177,6 +177,25 @@ TEST_F(ObjectDialogTest, ANodeObjectShowsPointAndChoosingAreaRemovesTheNodeOnOk)
   EXPECT_EQ(questions, std::vector<std::string>{"Create new Area geometry for this object?"});
 }
 
+TEST_F(ObjectDialogTest, TheGeometryLabelNamesANodeInTheDocumentsNameStyle) {
+  const std::int32_t n = node(100, 100);
+  const std::int32_t row = feature(91, chMakeRef(n, kChKindNode));
+  struct Case {
+    int style;
+    QString title;
+  };
+  const Case cases[] = {
+      {0, QString("Geometry: Node [%1]").arg(n, 5, 10, QChar('0'))},
+      {0x40, QString("Geometry: Node [0-0000000000]")},  // the edition 3 record name (RCNM, RCID) of a new node
+  };
+  for (const Case& c : cases) {
+    doc->SetNameStyle(c.style);
+    EdiObjectDlg dialog(doc.get(), row, nullptr);
+    ASSERT_TRUE(dialog.Initialise());
+    EXPECT_EQ(control<QGroupBox>(&dialog, 936)->title(), c.title) << c.style;
+  }
+}
+
 TEST_F(ObjectDialogTest, ASingleTwoDimensionalEdgeIsAContourAndKeptOnApply) {
   std::int32_t edge = 0;
   ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, node(100, 100), node(900, 100), 0, nullptr, nullptr), CH_OK);

@@ -534,5 +534,40 @@ TEST_F(ObjectModesTest, EditingOnTheChartEntersTheModeForTheGeometry) {
   EXPECT_EQ(made.y, chart->topology.ymin);
 }
 
+TEST_F(ObjectModesTest, SoundingCurvesAndBareElementsHandOverToTheirModes) {
+  const std::int32_t a = node(5000, 5000), b = node(5400, 5000);
+  const ChElementRef part = chMakeRef(edge(a, b), 0);
+  std::int32_t line = 0;
+  ASSERT_EQ(ch_CreateLine(active(), &line, 1, &part), CH_OK);
+
+  // A sounding curve on a line is annotated, not edited vertex by vertex.
+  const std::int32_t curve = feature(1655, chMakeRef(line, kChKindLine));
+  modes->EditObjectOnChart(64, curve, 0);
+  EXPECT_EQ(doc->GetEditMode(), 587);
+  doc->SetEditMode(0);
+
+  // One without geometry that wants a contour gets a two-node line at the
+  // extent's corner in its edit copy and is annotated too.
+  const std::int32_t bare = feature(1655, 0);
+  modes->EditObjectOnChart(64, bare, 4);
+  EXPECT_EQ(doc->GetEditMode(), 587);
+  EXPECT_EQ(doc->GetPickState(), entry(bare));
+  ASSERT_NE(doc->GetEditChart(), nullptr);
+  ChFeature* copy = ch_FeatureAt(doc->GetEditChart()->featureTable, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->flags & kChFeatureGeomKindMask, kChGeomLine);
+  doc->SetEditMode(0);
+
+  // Elements handed over by kind: a line is the object in edit, a node's mirror is picked.
+  modes->EditObjectOnChart(kChKindLine, line);
+  EXPECT_EQ(doc->GetEditMode(), 563);
+  EXPECT_EQ(doc->GetObjectInEdit(), static_cast<std::uint32_t>(line) << 8 | kChKindLine);
+  doc->SetEditMode(0);
+  modes->EditObjectOnChart(kChKindNode, a);
+  EXPECT_EQ(doc->GetEditMode(), 563);
+  EXPECT_EQ(doc->GetPickState() & 0xFF, kChKindNode);
+  EXPECT_EQ(static_cast<std::int32_t>(doc->GetPickState() >> 8), doc->FindMirror(kChKindNode, a));
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <numeric>
 #include <sstream>
 
@@ -30,8 +31,11 @@ class QueryDoc : public HarnessDoc {
   std::string listCaption, listItems;
   bool tree = false;
 
+  std::function<void()> duringDialog;  // what the user does in the dialog
+
   int RunQueryDialog(editor::QueryContainer&) override {
     calls.push_back("QueryDialog");
+    if (duringDialog) duringDialog();
     if (dialogAnswers.empty()) return kIdCancel;
     const int answer = dialogAnswers.front();
     dialogAnswers.pop_front();
@@ -212,6 +216,25 @@ TEST_F(QueriedSetsTest, SetQueryCombinesTheResultWithTheSet) {
   qdoc().dialogAnswers = {kIdOk};
   command(editor::kCmdSetQuery);
   EXPECT_EQ(doc->QueriedRows(0), (std::vector<std::int32_t>{symbols[0], symbols[2], lines[1]}));
+}
+
+TEST_F(QueriedSetsTest, AQueryLoadedIntoAnotherContainerIsTheOneEvaluated) {
+  const std::vector<std::int32_t> symbols = features(2, 1651);
+  const std::vector<std::int32_t> lines = features(2, 1652);
+  currentQuery({1});
+  // The dialog loaded a query of another dictionary: it shows container 1 now.
+  editor::QueryContainer& other = doc->QueryContainerAt(1);
+  other.SetDictionary(paper);
+  other.SetCurrentIndex(other.NewQuery());
+  DraskQueryItem lineClass(other.Current()->DictionarySlot());
+  lineClass.SetAttribute(editor::kQueryObjectClass);
+  lineClass.SetValue({1, 2});
+  other.Current()->items = {lineClass};
+  qdoc().duringDialog = [&] { doc->ShownQueryContainer() = 1; };
+  qdoc().dialogAnswers = {kIdOk};
+  command(editor::kCmdSetQuery);
+  EXPECT_EQ(doc->QueriedRows(0), lines);
+  other.SetDictionary(nullptr);
 }
 
 TEST_F(QueriedSetsTest, AnEmptyResultIsShownOnlyWhenTheUserWantsIt) {

@@ -10,10 +10,13 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_digests.h"
+#include "chart/model/dataset_params.h"
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
+#include "formats/opener/chart_opener.h"
+#include "formats/registry/load_library.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
@@ -240,6 +243,80 @@ TEST_F(UndoTest, CompactionKeepsWhatDiffers) {
   EXPECT_EQ(inform(row), "one");
 }
 
+// An older record keeps its whole table when no delta can carry the way
+// back: more than 1 MiB of attribute lists, or another dataset record.
+TEST_F(UndoTest, AnOlderRecordKeepsItsWholeTableWhenNoDeltaCanCarryIt) {
+  const std::int32_t first = ch_FeatureRow(chart->featureTable, ch_CreateFeature(1651, chart->featureTable, nullptr));
+  const std::int32_t second = ch_FeatureRow(chart->featureTable, ch_CreateFeature(1651, chart->featureTable, nullptr));
+  const std::string big(600 * 1024, 'a');
+  const auto setBoth = [&](char fill) {
+    undo->push();
+    for (const std::int32_t row : {first, second}) setInform(ch_FeatureAt(chart->featureTable, row), std::string(big.size(), fill));
+    undo->drop();
+  };
+  setBoth('a');
+  setBoth('b');
+  setBoth('c');
+  ASSERT_EQ(doc->UndoCount(), 3u);
+  EXPECT_TRUE(doc->UndoRecord(1).HasFeatureTable()) << "two lists of 600 KiB back to 'a'";
+  EXPECT_TRUE(doc->UndoRecord(1).FeatureDelta().empty());
+  EXPECT_FALSE(doc->UndoRecord(2).HasFeatureTable()) << "back to no list at all is small";
+  EXPECT_FALSE(doc->UndoRecord(2).FeatureDelta().empty());
+  ASSERT_EQ(doc->Undo(), 1);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(inform(first).substr(0, 3), "aaa");
+  EXPECT_EQ(inform(second).size(), big.size());
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(inform(first), "<none>");
+
+  // The dataset record changed by an edit: the older record cannot be a delta.
+  doc->ClearUndoLists();
+  ASSERT_NE(chart->featureTable->datasetParams, nullptr);
+  const std::uint32_t kept = chart->featureTable->datasetParams->cscl;
+  undo->push();
+  chart->featureTable->datasetParams->cscl = kept + 1000;
+  ++chart->featureTable->changeCounter;
+  undo->drop();
+  undo->push();
+  setInform(ch_FeatureAt(chart->featureTable, first), "after");
+  undo->drop();
+  ASSERT_EQ(doc->UndoCount(), 2u);
+  EXPECT_TRUE(doc->UndoRecord(1).HasFeatureTable());
+  ASSERT_EQ(doc->Undo(), 1);
+  ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(chart->featureTable->datasetParams->cscl, kept);
+}
+
+// A record whose stored topology cannot be read says so and leaves lists
+// that still work: the state before the Undo is one Redo away.
+TEST_F(UndoTest, ADamagedRecordIsReportedAndTheListsStaySound) {
+  std::vector<platform::ui::MessageBoxRequest> shown;
+  const auto previous = platform::ui::setMessageBoxPresenter([&](const platform::ui::MessageBoxRequest& request) {
+    shown.push_back(request);
+    return platform::ui::defaultAnswer(request.style);
+  });
+  std::int32_t n = 0;
+  undo->push();
+  ASSERT_EQ(ch_CreateNode(&chart->topology, &n, {500, 500}), CH_OK);
+  undo->drop();
+  const std::string edited = chartState();
+  ASSERT_EQ(doc->UndoCount(), 1u);
+  std::vector<std::uint8_t>& stored = doc->UndoRecord(0).StoredTopology();
+  ASSERT_GT(stored.size(), 16u);
+  stored.resize(stored.size() / 2);
+
+  EXPECT_EQ(doc->Undo(), 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Operation failure. Dataset is damaged! Close it without saving!");
+  EXPECT_EQ(shown[0].style & platform::ui::kIconError, platform::ui::kIconError);
+  EXPECT_EQ(doc->UndoCount(), 0u);
+  ASSERT_EQ(doc->RedoCount(), 1u);
+  ASSERT_EQ(doc->Redo(), 1);
+  EXPECT_EQ(chartState(), edited);
+  EXPECT_EQ(doc->UndoCount(), 1u);
+  platform::ui::setMessageBoxPresenter(previous);
+}
+
 TEST_F(UndoTest, ConfiguredDepthBoundsTheList) {
   const struct {
     int depth;
@@ -344,6 +421,113 @@ TEST_F(UndoTest, UndoIsRefusedInAModeAndEnabledOnlyWithoutOne) {
   EXPECT_TRUE(state.enabled);
   command(600);
   EXPECT_EQ(doc->Undo(), 0);
+}
+
+}  // namespace
+}  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+// The same property over a freshly loaded S-57 cell: its soundings, its
+// connected edges and its features as the reader made them.
+class UndoCellTest : public UndoTest {
+ protected:
+  // Where two (long) chart states part, with some text of each.
+  static std::string firstDifference(const std::string& a, const std::string& b) {
+    if (a == b) return "";
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    return "at " + std::to_string(at) + ": " + a.substr(from, 120) + "\n   vs " + b.substr(from, 120);
+  }
+
+  void SetUp() override {
+    UndoTest::SetUp();
+    const std::string path = (kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000").string();
+    _chart_* cell = Load_OpenChartFile(path.c_str());
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(doc->AddChart(cell, nullptr), 1);
+    doc->SetActiveChart(cell);
+    chart = cell;
+  }
+
+  _xy_ inside(std::mt19937& random) {
+    const ChTopology& t = chart->topology;
+    std::uniform_real_distribution<double> share(0.1, 0.9);
+    return {static_cast<std::int32_t>(t.xmin + share(random) * (static_cast<double>(t.xmax) - t.xmin)),
+            static_cast<std::int32_t>(t.ymin + share(random) * (static_cast<double>(t.ymax) - t.ymin))};
+  }
+
+  std::int32_t liveRow(std::mt19937& random) {
+    ChFeatureTable* table = chart->featureTable;
+    for (int tries = 0; tries < 100; ++tries) {
+      const auto row = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(table->rowCount));
+      if (!ch_IsRowFree(table, row)) return row;
+    }
+    return -1;
+  }
+
+  // An edit a cartographer makes on a cell: soundings and nodes added, a
+  // connected edge's inner point moved, features deleted, user values and links.
+  void cellEdit(std::mt19937& random) {
+    ChTopology* topo = &chart->topology;
+    ChFeatureTable* table = chart->featureTable;
+    switch (random() % 6) {
+      case 0: {
+        const _xy_ point = inside(random);
+        const std::int32_t depth = static_cast<std::int32_t>(random() % 5000);
+        ch_CreateEdge3D(topo, nullptr, 1, &point, &depth);
+        break;
+      }
+      case 1:
+        ch_CreateNode(topo, nullptr, inside(random));
+        break;
+      case 2: {
+        const ChEdgeGroup& edges = topo->tables->edges;
+        for (std::int32_t e = 1 + static_cast<std::int32_t>(random() % edges.count); e < edges.count; ++e) {
+          const ChEdgeRecord& record = edges.records[e];
+          if (!(record.flags & kChElemLive) || (record.flags & kChEdge3D) || record.vertexCount < 3) continue;
+          std::vector<_xy_> inner(record.vertices + 1, record.vertices + record.vertexCount - 1);
+          inner[0].x += 7;
+          ch_SetEdgeGeometry(topo, e, -1, -1, static_cast<std::int32_t>(inner.size()), inner.data(), nullptr);
+          break;
+        }
+        break;
+      }
+      case 3: {
+        const std::int32_t row = liveRow(random);
+        if (row >= 0) ch_DeleteFeature(chart, row);
+        break;
+      }
+      case 4: {
+        const std::int32_t row = liveRow(random);
+        if (row >= 0) ch_SetFeatureUserValue(ch_FeatureAt(table, row), table, random());
+        break;
+      }
+      default: {
+        const std::int32_t a = liveRow(random), b = liveRow(random);
+        if (a >= 0 && b >= 0 && a != b) ch_AddFeatureLink(a, b, kChLinkPeer, table);
+        break;
+      }
+    }
+  }
+};
+
+TEST_F(UndoCellTest, UndoingAllGivesTheLoadedCellAndRedoingAllTheEnd) {
+  std::mt19937 random(3);
+  std::vector<std::string> states{chartState()};
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_EQ(undo->push(), 1);
+    cellEdit(random);
+    undo->drop();
+    states.push_back(chartState());
+  }
+  ASSERT_GT(doc->UndoCount(), 6u);
+  while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
+  EXPECT_EQ(firstDifference(chartState(), states.front()), "") << "the cell as loaded";
+  while (doc->RedoCount() > 0) ASSERT_EQ(doc->Redo(), 1);
+  EXPECT_EQ(firstDifference(chartState(), states.back()), "");
 }
 
 }  // namespace

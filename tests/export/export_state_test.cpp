@@ -36,7 +36,7 @@ TEST(ExportState, PhaseCountersPrintAsMinutesAndSeconds) {
   }
   EXPECT_LT(ExportPhaseTime(kPhaseZoneAreas), 100);
   // A counter whose operation never ran prints as 0'00.
-  EXPECT_EQ(FormatExportPhaseTimes(),
+  EXPECT_EQ(FormatExportPhaseTimes(RunningConversion()),
             "0=0'00\" 1=1'01\" 2=0'00\" 3=0'00\" 4=0'00\" 5=0'00\" 6=0'00\" 7=0'00\" 8=0'00\" 9=0'00\" 10=125'07\"");
   ResetExportState();
 }

@@ -75,7 +75,8 @@ TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   ASSERT_NE(library, nullptr);
   ASSERT_NE(rules, nullptr);
   const ZipReplaceTally before = ZipReplaceTallySoFar();
-  const int result = SaveQNM(chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
+  const int result =
+      SaveQNM(m_job, chart, library, package.c_str(), &rules->root, "EN", 1252, 0x40000, nullptr, 1, 0x3);
   const ZipReplaceTally written{ZipReplaceTallySoFar().calls - before.calls, ZipReplaceTallySoFar().bytes - before.bytes};
   Dict_FreeTree(rules);
   GraphDict_Close(library);

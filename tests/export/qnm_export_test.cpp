@@ -63,7 +63,9 @@ ExportSteps recordingSteps() {
     for (std::int32_t k = 0; k < count; ++k) ch_DeleteFeature(chart, rows[k]);
     return chart;
   };
-  s.scaleLevels = [](_chart_*, GraphDict_t*, std::uint32_t) { return ++g_recorded->scaleLevelCalls, 0; };
+  s.scaleLevels = [](ConversionJob&, _chart_*, GraphDict_t*, std::uint32_t) {
+    return ++g_recorded->scaleLevelCalls, 0;
+  };
   s.saveBackgroundAndCoverage = [](const char*, const char*, ToolHeap*, _chart_*, std::int32_t coverage,
                                    std::uint32_t, std::string& catalogue) {
     g_recorded->coverage = coverage;
@@ -152,7 +154,7 @@ class QnmExportDriver : public export_kit::ExportKit {
 
   int save(std::uint32_t flags = 0, int codePage = 1252) {
     handOver(chart);
-    return SaveQNM(chart, graphLibrary(), output.c_str(), nullptr, "EN", codePage, 0x40000, nullptr, 1, flags);
+    return SaveQNM(m_job, chart, graphLibrary(), output.c_str(), nullptr, "EN", codePage, 0x40000, nullptr, 1, flags);
   }
   bool printed(const std::string& line) const { return m_record.printed(line); }
   bool printedPrefix(const std::string& prefix) const { return m_record.printedPrefix(prefix); }
@@ -179,7 +181,7 @@ TEST_F(QnmExportDriver, ChecksThatEndTheExportAtOnce) {
 TEST_F(QnmExportDriver, AChartOfAnotherDictionaryIsRefused) {
   _chart_* paper = workChart(export_kit::kPaperChartId, (folder / "paper.dcf").string());
   handOver(paper);
-  EXPECT_EQ(SaveQNM(paper, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 0);
+  EXPECT_EQ(SaveQNM(m_job, paper, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 0);
   EXPECT_TRUE(printed("***** unsupported dictionary, Zazo Zeva required"));
   EXPECT_FALSE(fs::exists(output + ".wrk"));
   EXPECT_EQ(recorded.singleCellCalls, 0) << "1650 does not end in 3";
@@ -223,7 +225,7 @@ TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
     if (c.extra) b.setInt(d, 61080, c.extra);
     b.setInt(b.pointFeature(kPoi, b.node(5, 5)), 1703, 12);
     handOver(one);
-    ASSERT_EQ(SaveQNM(one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 1);
+    ASSERT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 1);
     ASSERT_EQ(recorded.layers.size(), 1u);
     EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
     EXPECT_EQ(recorded.layers[0].scamax, 0);
@@ -383,7 +385,7 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
                                         std::uint32_t, const char*) -> _chart_* { return nullptr; };
        }},
       {"scale levels", export_options::kMultiLevel,
-       [](ExportSteps& s) { s.scaleLevels = [](_chart_*, GraphDict_t*, std::uint32_t) { return 1; }; }},
+       [](ExportSteps& s) { s.scaleLevels = [](ConversionJob&, _chart_*, GraphDict_t*, std::uint32_t) { return 1; }; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -399,7 +401,8 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
     b.setInt(hiddenPoi, 1703, 10);
     b.setByte(hiddenPoi, 1675, 1);
     handOver(one);
-    EXPECT_EQ(SaveQNM(one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, c.flags), 0);
+    EXPECT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, c.flags),
+              0);
     EXPECT_EQ(recorded.routerCalls, 0);
     EXPECT_FALSE(fs::exists(output + ".wrk"));
   }

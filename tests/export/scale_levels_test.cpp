@@ -154,7 +154,7 @@ TEST_F(ScaleLevels, ObjectsGetTheirLevelsScalesAndCopiesForCoarserLevels) {
   const std::int32_t detailed = straight(60450, 0, 200000, 3);
   const std::int32_t coarse = straight(60450, 1000, 200000, 7);
   const std::int32_t small = straight(60450, 2000, 400, 3);  // passes no coarser level
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0);
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0);
   EXPECT_EQ(ExportErrorNumber(), 0);
 
   EXPECT_EQ(number(detailed, 1703), 56);
@@ -223,7 +223,7 @@ TEST_F(ScaleLevels, CopiesShareCopiedEdgesAndDropSmallHoles) {
   b->setInt(lake, 1703, 3);
   b->setText(lake, 1655, "#r0000ff");
   const std::int32_t edgesBefore = chart->topology.tables->edges.count;
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0);
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0);
   EXPECT_GT(chart->topology.tables->edges.count, edgesBefore);
 
   std::map<std::int32_t, std::int32_t> firstCopies, secondCopies;
@@ -278,7 +278,7 @@ TEST_F(ScaleLevels, TheCoarsestRoadsNoPassagesAndThinningInPlace) {
   const ChElementRef thinnedBefore = geometry(thinned);
   const ChElementRef roadBefore = geometry(road);
 
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0);
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0);
   EXPECT_EQ(number(road, 1703), 55);
   EXPECT_EQ(number(road, 1706), 1000000);
   EXPECT_EQ(number(road, 133), 500000);
@@ -312,14 +312,14 @@ TEST_F(ScaleLevels, TheCoarsestRoadsNoPassagesAndThinningInPlace) {
 TEST_F(ScaleLevels, ChartsThatCannotBeSeparated) {
   // Only export level numbers: nothing to separate.
   straight(60450, 0, 1000, 51);
-  EXPECT_EQ(QNMScaleLevels(chart, library, 0), 3);
+  EXPECT_EQ(QNMScaleLevels(m_job, chart, library, 0), 3);
   EXPECT_EQ(ExportErrorNumber(), 27);
   EXPECT_TRUE(m_record.printed(
       "*** dataset does not contain proper objects for output (not hidden, with proper scale level, etc.)"));
 
   // More display levels than the list holds are refused.
   for (int level = 1; level <= 19; ++level) straight(60450, 100 * level, 1000, level);
-  EXPECT_EQ(QNMScaleLevels(chart, library, 0), 1);
+  EXPECT_EQ(QNMScaleLevels(m_job, chart, library, 0), 1);
   EXPECT_TRUE(m_record.printed("***** QNMScaleLevels: more than 18 display levels in use"));
 }
 
@@ -327,13 +327,13 @@ TEST_F(ScaleLevels, TheSettingsFileOfTheProgramFolderIsUsed) {
   platform::win::setProgramFolderForTesting(folder);
   std::ofstream(folder / "QNMScaleLevels.txt") << "# test\n0.05\n15\n4\n1\n200000\n100000\n";
   const std::int32_t row = straight(60450, 0, 200000, 3);
-  EXPECT_EQ(QNMScaleLevels(chart, library, 0), 2);
+  EXPECT_EQ(QNMScaleLevels(m_job, chart, library, 0), 2);
   EXPECT_TRUE(m_record.printed("***** QNMScaleLevels: wrong scale value 100000 after 200000"));
   EXPECT_EQ(number(row, 1703), 3) << "nothing changed";
 
   // One scale: two export levels, numbered 52 and 51.
   std::ofstream(folder / "QNMScaleLevels.txt") << "0.05\n15\n4\n1\n50000\n";
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0);
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0);
   EXPECT_EQ(number(row, 1703), 52);
   const std::vector<std::int32_t> copies = copiesOf(60450, {row});
   ASSERT_EQ(copies.size(), 1u);

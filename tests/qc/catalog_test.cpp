@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/kwlib/zip_fixture.h"
 #include "tests/qc/qc_fixture.h"
 
@@ -165,6 +169,31 @@ TEST(QcMandatoryFiles, DamagedMembersAreNamedWithTheirFault) {
         << member << ": " << lines;
     EXPECT_NE(lines.find("checksum mismatch"), std::string::npos) << lines;
   }
+}
+
+// The members are tested on several readers at once; the report still names
+// each damaged one once, in the archive's order.
+TEST(QcMandatoryFiles, SeveralDamagedMembersAreNamedOnceEachInTheArchiveOrder) {
+  kwtest::TempFolder folder;
+  const std::string path = KitMap().write(folder.path());
+  const std::vector<std::string> damaged = {"Kit.ist", "Router.ndx", "address", "router.qnm"};
+  std::string bytes = kwtest::readFile(path);
+  for (const std::string& member : damaged) bytes = kwtest::withWrongCrc(bytes, member);
+  folder.write(std::filesystem::path(path).filename().string(), bytes);
+  const auto result = check(path);
+  ASSERT_TRUE(result.produced);
+  const std::string lines = section(result.report, "Mandatory files presence testing");
+  const std::size_t directory = bytes.find("PK\x01\x02");
+  std::vector<std::string> expected = damaged, named;
+  std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+    return bytes.find(a, directory) < bytes.find(b, directory);
+  });
+  const std::string lead = "\t\tError! File '";
+  for (std::size_t at = lines.find(lead); at != std::string::npos; at = lines.find(lead, at + 1)) {
+    const std::size_t from = at + lead.size(), end = lines.find('\'', from);
+    if (lines.compare(end, 14, "' is damaged: ") == 0) named.push_back(lines.substr(from, end - from));
+  }
+  EXPECT_EQ(named, expected) << lines;
 }
 
 }  // namespace

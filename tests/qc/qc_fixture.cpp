@@ -36,7 +36,8 @@ std::string routeIndex(const std::string& title, std::uint16_t version, std::uin
     bytes += kwtest::u16Bytes(static_cast<std::uint16_t>(text.size() + 1)) + text + std::string(1, '\0');
   bytes += kwtest::u16Bytes(version) + kwtest::u16Bytes(3) + kwtest::u32Bytes(50000) + kwtest::u16Bytes(1251) +
            kwtest::u32Bytes(edges) + kwtest::u32Bytes(0);
-  return bytes;
+  // The graph of that many edge slots and no turns.
+  return bytes + std::string(24 * std::size_t(edges) + 20, '\0');
 }
 
 addressfixture::AddressFile kitStreets() {

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 kwtest::KitEdge edge(std::vector<kwtest::KitPoint> points);
 // A cell of edges, each used by one line object of its own unless listed as unused.
 kwtest::KitCell edgeCell(int edges, const std::vector<int>& unused = {});
-// The head of a "Router.ndx" as the export writes it, with no edges behind.
+// A "Router.ndx" as the export writes it: the head, then a graph of as many
+// edge slots and no turns, all zero.
 std::string routeIndex(const std::string& title, std::uint16_t version, std::uint32_t edges,
                        const std::string& localTitle = "Kit map");
 

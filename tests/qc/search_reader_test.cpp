@@ -75,7 +75,7 @@ TEST(QcSearchReader, VersionsAndKindsThatOpen) {
   for (const auto& c : cases) {
     MemberBytes bytes(c.bytes);
     qc::SearchReader reader;
-    EXPECT_EQ(reader.openStream(bytes.stream()), c.error == qc::kSearchNoError) << c.name;
+    EXPECT_EQ(SearchReader_Open(reader, bytes.stream()), c.error == qc::kSearchNoError) << c.name;
     EXPECT_EQ(reader.error(), c.error) << c.name;
     EXPECT_EQ(reader.isOpen(), c.error == qc::kSearchNoError) << c.name;
   }
@@ -86,10 +86,10 @@ TEST(QcSearchReader, VersionsAndKindsThatOpen) {
 TEST(QcSearchReader, TownItemsWithTheirRegionsAndStreetCounts) {
   MemberBytes bytes(townFile(6));
   qc::SearchReader reader;
-  ASSERT_TRUE(reader.openStream(bytes.stream()));
+  ASSERT_TRUE(SearchReader_Open(reader, bytes.stream()));
   std::vector<std::string> items;
   qc::SearchItem item;
-  for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item))
+  for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item))
     items.push_back(std::string(item.name.begin(), item.name.end()) + "/" +
                     std::string(item.regionName.begin(), item.regionName.end()) + "/" +
                     std::to_string(item.recordWord & 0xFFFF));
@@ -106,11 +106,11 @@ TEST(QcSearchReader, ScrambledAndPlainPoiRecordsReadAlike) {
     MemberBytes bytes(file);
     qc::SearchReader reader;
     std::vector<std::u16string> out;
-    if (!reader.openStream(bytes.stream())) return out;
+    if (!SearchReader_Open(reader, bytes.stream())) return out;
     qc::SearchItem item;
-    for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+    for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
       qc::PoiRecord poi;
-      if (!reader.poiRecord(item.record, &poi)) return std::vector<std::u16string>{u"unreadable"};
+      if (!SearchReader_PoiAttributes(reader, item.record, &poi)) return std::vector<std::u16string>{u"unreadable"};
       std::u16string line = item.name + u"|" + poi.name + u"|" + std::u16string(1, char16_t(poi.code));
       for (const qc::PoiAttribute& a : poi.attributes)
         line += u"|" + a.text + std::u16string(1, char16_t(a.integer)) + std::u16string(a.list.begin(), a.list.end());
@@ -140,7 +140,7 @@ TEST(QcSearchReader, TownClassesComeFromTheResourcesUpToTheFirstMissing) {
   for (const auto& c : cases) {
     MemberBytes bytes(c.bytes);
     qc::SearchReader reader;
-    ASSERT_TRUE(reader.openStream(bytes.stream(), &resources)) << c.name;
+    ASSERT_TRUE(SearchReader_Open(reader, bytes.stream(), &resources)) << c.name;
     EXPECT_EQ(reader.townClasses(), c.classes) << c.name;
   }
 }
@@ -153,8 +153,9 @@ TEST(QcSearchReader, ExtentsBeyondTheUnitsGiveNoTileFrame) {
     for (int i = 0; i < 8; ++i) file[40 + i] = static_cast<char>(std::bit_cast<std::uint64_t>(west) >> (8 * i));
     MemberBytes bytes(file);
     qc::SearchReader reader;
-    if (!reader.openTilesStream(bytes.stream())) continue;
-    for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) EXPECT_FALSE(reader.tileFrame(tile)) << west;
+    if (!SearchReader_OpenTiles(reader, bytes.stream())) continue;
+    for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile)
+      EXPECT_FALSE(SearchReader_TileFrame(reader, tile)) << west;
   }
 }
 
@@ -162,22 +163,22 @@ TEST(QcSearchReader, TilesHoldTheirPoisInsideTheirFrames) {
   for (const std::uint16_t version : {10, 11}) {
     MemberBytes bytes(poiFile(version));
     qc::SearchReader reader;
-    ASSERT_TRUE(reader.openTilesStream(bytes.stream())) << version;
+    ASSERT_TRUE(SearchReader_OpenTiles(reader, bytes.stream())) << version;
     ASSERT_EQ(reader.tileCount(), 4u);
     std::uint32_t pois = 0;
     for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) {
       ASSERT_TRUE(reader.tileUsable(tile));
-      ASSERT_TRUE(reader.tileFrame(tile)) << tile;
-      const qc::TileFrame frame = *reader.tileFrame(tile);
+      ASSERT_TRUE(SearchReader_TileFrame(reader, tile)) << tile;
+      const qc::TileFrame frame = *SearchReader_TileFrame(reader, tile);
       std::uint32_t position = 0;
       qc::PoiRecord poi;
       for (std::uint32_t k = 0; k < reader.tilePoiCount(tile); ++k, ++pois) {
-        ASSERT_TRUE(reader.tileRecord(tile, &position, &poi)) << tile;
+        ASSERT_TRUE(SearchReader_TileItem(reader, tile, &position, &poi)) << tile;
         EXPECT_TRUE(poi.longitude >= frame.west && poi.longitude <= frame.east && poi.latitude >= frame.south &&
                     poi.latitude <= frame.north)
             << tile;
       }
-      EXPECT_FALSE(reader.tileRecord(tile, &position, &poi)) << "no record past the tile's records";
+      EXPECT_FALSE(SearchReader_TileItem(reader, tile, &position, &poi)) << "no record past the tile's records";
     }
     EXPECT_EQ(pois, 3u);
   }
@@ -185,15 +186,15 @@ TEST(QcSearchReader, TilesHoldTheirPoisInsideTheirFrames) {
   badGroups.groupPastTable = 0;
   MemberBytes bytes(badGroups.bytes());
   qc::SearchReader reader;
-  ASSERT_TRUE(reader.openTilesStream(bytes.stream()));
+  ASSERT_TRUE(SearchReader_OpenTiles(reader, bytes.stream()));
   EXPECT_FALSE(reader.tileUsable(0));
   MemberBytes town(townFile(6));
-  EXPECT_FALSE(reader.openTilesStream(town.stream())) << "tiles of POI searches only";
+  EXPECT_FALSE(SearchReader_OpenTiles(reader, town.stream())) << "tiles of POI searches only";
   // A group table larger than the member is refused before it is allocated.
   std::string hugeGroups = poiFile(10);
   hugeGroups.replace(180, 4, std::string("\x00\x00\x00\x10", 4));
   MemberBytes huge(hugeGroups);
-  EXPECT_FALSE(reader.openTilesStream(huge.stream()));
+  EXPECT_FALSE(SearchReader_OpenTiles(reader, huge.stream()));
   EXPECT_EQ(reader.error(), qc::kSearchDamaged);
 }
 
@@ -203,27 +204,29 @@ TEST(QcSearchReader, EveryTruncationIsRefusedOrReadInside) {
     for (std::size_t size = 0; size < file.size(); size += 3) {
       MemberBytes bytes(file.substr(0, size));
       qc::SearchReader reader;
-      if (reader.openStream(bytes.stream())) {
+      if (SearchReader_Open(reader, bytes.stream())) {
         qc::SearchItem item;
-        for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+        for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
           qc::StreetInfo info;
           qc::Building building;
           qc::StreetCrossing crossing;
           qc::PoiRecord poi;
-          if (reader.streetInfo(item, &info)) {
-            for (bool b = reader.firstBuilding(&building); b; b = reader.nextBuilding(&building)) {
+          if (SearchReader_StreetInfo(reader, item, &info)) {
+            for (bool b = SearchReader_FirstBuilding(reader, &building); b;
+                 b = SearchReader_NextBuilding(reader, &building)) {
             }
-            for (bool x = reader.firstCrossing(&crossing); x; x = reader.nextCrossing(&crossing)) reader.findItem(7);
+            for (bool x = SearchReader_FirstCross(reader, &crossing); x; x = SearchReader_NextCross(reader, &crossing))
+              SearchReader_FindItem(reader, 7);
           }
-          reader.poiRecord(item.record, &poi);
+          SearchReader_PoiAttributes(reader, item.record, &poi);
         }
       }
       MemberBytes again(file.substr(0, size));
-      if (reader.openTilesStream(again.stream())) {
+      if (SearchReader_OpenTiles(reader, again.stream())) {
         for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) {
           std::uint32_t position = 0;
           qc::PoiRecord poi;
-          while (reader.tileUsable(tile) && reader.tileRecord(tile, &position, &poi)) {
+          while (reader.tileUsable(tile) && SearchReader_TileItem(reader, tile, &position, &poi)) {
           }
         }
       }

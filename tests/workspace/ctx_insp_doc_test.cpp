@@ -303,6 +303,40 @@ TEST_F(InspectionDocument, ARasterWithoutFeatureTableOpensWithUpdatesPendingButN
   EXPECT_FALSE(enabled(kCmdWriteExchangeSet));
 }
 
+// Charts of types 1 and 5 come without node and edge tables of their own
+// and with free edge ends: opening gives every free end a node. Other types
+// keep their edges as they are, and without held updates nothing is pending.
+TEST_F(InspectionDocument, ChartsOfTypesOneAndFiveGetTheirFreeEdgeEndsConnected) {
+  const struct {
+    std::uint32_t type;
+    bool connected;
+  } cases[] = {{1, true}, {5, true}, {7, false}};
+  for (const auto& c : cases) {
+    // A chart registered under a name the opener takes from the registry.
+    const std::string name = folder.file("legacy" + std::to_string(c.type) + ".c93");
+    _chart_* made = emptyChart(name);
+    made->featureTable = ch_CreateFeatureTable();
+    ch_AddChartDictionary(made->featureTable, ch_DictionaryById(33));
+    made->featureTable->flags = (made->featureTable->flags & ~kChFormatTypeMask) | c.type;
+    std::int32_t from = 0, to = 0, edge = 0;
+    ASSERT_EQ(ch_CreateNode(&made->topology, &from, {10, 10}), 0);
+    ASSERT_EQ(ch_CreateNode(&made->topology, &to, {90, 10}), 0);
+    const _xy_ middle{50, 40};
+    ASSERT_EQ(ch_CreateEdge(&made->topology, &edge, from, to, 1, &middle, nullptr), 0);
+    made->topology.tables->edges.records[edge].endNode = 0;  // the end left free
+    {
+      CtxInspDoc own;
+      ASSERT_EQ(own.OpenChartDocument(name), 1) << c.type;
+      ASSERT_EQ(own.GetActiveChart(), made) << c.type;
+      EXPECT_EQ(ChartFormatType(made), c.type);
+      EXPECT_EQ(made->topology.tables->edges.records[edge].endNode != 0, c.connected) << c.type;
+      EXPECT_FALSE(own.AreUpdatesPending()) << c.type;
+      own.OnCloseDocument();
+    }
+    closeLoaded(made);
+  }
+}
+
 TEST(ReportMessage, KeepsTheVertexOnlyForVerticesAndIgnoresANullList) {
   CtxReportMessage(nullptr, 1, "lost", 1, 1, 1);  // no list: nothing happens
   struct Case {

@@ -139,6 +139,16 @@ TEST_F(InspectionFiles, ACatalogueNotNamedInCapitalsOrAStoppedCopyWritesNoCatalo
   EXPECT_FALSE(document.WriteExchangeSet(target.file("CATALOG.030")));
   EXPECT_EQ(boxes.back(), "Cannot copy updates for " + folder.file("US5WA22M.000"));
   EXPECT_FALSE(std::filesystem::exists(target.path() / "CATALOG.030"));
+
+  // A cell that cannot be copied shows the system's reason under "Copy file error".
+  iso8211_test::TempFolder blocked;
+  std::filesystem::create_directory(blocked.path() / "US5WA22M.000");
+  const std::size_t before = boxes.size();
+  EXPECT_FALSE(document.WriteExchangeSet(blocked.file("CATALOG.030")));
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(captions.back(), "Copy file error");
+  EXPECT_FALSE(boxes.back().empty()) << "the system's text";
+  EXPECT_FALSE(std::filesystem::exists(blocked.path() / "CATALOG.030"));
 }
 
 TEST_F(InspectionFiles, TheLogAndTheTreeTextGoWhereTheUserSays) {
@@ -189,6 +199,30 @@ TEST_F(InspectionFiles, TheUpdateTreeFollowsTheActiveChart) {
   EXPECT_FALSE(updates.FindUpdateRecordItem(-1, -1).isValid());
   document.SetActiveChart(cell);
   EXPECT_EQ(updates.Model().rowCount(updates.FindUpdateRecordItem(-1, -1)), 2);
+}
+
+// The "S57 Charts" and "DX90 Cell" filters choose the cell reader for their
+// one load; the reader chosen before is back afterwards.
+TEST_F(InspectionFiles, TheCellFiltersChooseTheReaderForOneLoadOnly) {
+  ASSERT_EQ(document.OnOpenDocument(copyCell({})), 1);
+  iso8211_test::TempFolder other;
+  std::filesystem::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000", other.path() / "US5WA22M.000");
+  constexpr int kS57Charts = 2, kDx90Cell = 4;
+  const int saved = Tool_SetOption(11, 2);  // the DX90 reader chosen beforehand
+  _chart_* cell = document.LoadBackgroundChart(other.file("US5WA22M.000"), kS57Charts);
+  ASSERT_NE(cell, nullptr) << "read as an edition 3 cell";
+  EXPECT_EQ(ChartFormatType(cell), 3u);
+  EXPECT_EQ(Tool_GetOption(11), 2);
+  Tool_SetOption(11, 3);
+  iso8211_test::TempFolder third;
+  std::filesystem::copy_file(kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000", third.path() / "US5WA22M.000");
+  _chart_* dx90 = document.LoadBackgroundChart(third.file("US5WA22M.000"), kDx90Cell);
+  // The DX90 reader does not take an edition 3 cell.
+  EXPECT_EQ(dx90, nullptr);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "Cannot load file " + third.file("US5WA22M.000"));
+  EXPECT_EQ(Tool_GetOption(11), 3);
+  Tool_SetOption(11, saved);
 }
 
 TEST_F(InspectionFiles, ARasterOfAnotherProjectionThanALoadedRasterIsRefused) {

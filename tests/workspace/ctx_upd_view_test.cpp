@@ -82,6 +82,36 @@ TEST_F(UpdateTree, ListsEachHeldUpdateWithItsDescriptionAndRecords) {
   EXPECT_FALSE(updates.FindUpdateRecordItem(9, -1).isValid());
 }
 
+// An update whose only record terminates the chart (instruction 4 or 5 of
+// the chart itself) is listed without its "DSSI" item.
+TEST_F(UpdateTree, AnUpdateOfOneTerminatingRecordHasNoDssiItem) {
+  ChUpdateFile* held = ch_FindUpdate(chart, 1);
+  ASSERT_NE(held, nullptr);
+  ASSERT_GT(held->recordCount, 1u);
+  const std::uint32_t count = held->recordCount;
+  const ChUpdateRecord first = held->records[0];
+  const struct {
+    std::uint8_t instruction, kind;
+    std::uint32_t records;
+    bool dssi;
+  } cases[] = {{4, 0, 1, false}, {5, 0, 1, false}, {4, 64, 1, true}, {3, 0, 1, true}, {4, 0, 2, true}};
+  for (const auto& c : cases) {
+    held->recordCount = c.records;
+    held->records[0].instruction = c.instruction;
+    held->records[0].kind = c.kind;
+    removeUpdateItems();
+    updates.AddUpdateItem(held);
+    const QModelIndex item = updates.FindUpdateRecordItem(1, -1);
+    ASSERT_TRUE(item.isValid());
+    bool dssi = false;
+    for (int row = 0; row < updates.Model().rowCount(item); ++row)
+      dssi = dssi || updates.ItemText(updates.Model().index(row, 0, item)) == "DSSI";
+    EXPECT_EQ(dssi, c.dssi) << int(c.instruction) << "/" << int(c.kind) << "/" << c.records;
+  }
+  held->recordCount = count;
+  held->records[0] = first;
+}
+
 TEST_F(UpdateTree, UpdateItemsGoAfterTheLeadingSmallerNumbersElseLast) {
   removeUpdateItems();
   for (std::uint32_t number : {1u, 3u, 2u}) updates.AddUpdateItem(ch_FindUpdate(chart, number));

@@ -47,7 +47,7 @@ class RecordingTextView : public platform::ui::View, public CtxTextView {
     ++clears;
   }
   void AddMessage(int code, const std::string& text, int kind, int index, int extra) override {
-    lines.push_back({code, text, kind, index, extra, {0, 0}});
+    lines.push_back({kind, index, extra, {0, 0}, text, code});
   }
   bool SaveToFile(const std::string& path) override {
     saved.push_back(path);
@@ -75,6 +75,7 @@ class InspectionTest : public formats_test::S57Loading {
     m_savedSlot = Tool_SetCallback(TOOL_SLOT_MESSAGE, reinterpret_cast<ToolCallback>(&CtxReportMessage));
     m_savedBoxes = platform::ui::setMessageBoxPresenter([this](const platform::ui::MessageBoxRequest& request) {
       boxes.push_back(request.text);
+      captions.push_back(request.caption);
       return platform::ui::kIdOk;
     });
     text.SetDocument(&document);
@@ -109,6 +110,7 @@ class InspectionTest : public formats_test::S57Loading {
   RecordingTextView text;
   CtxUpdView updates;
   std::vector<std::string> boxes;
+  std::vector<std::string> captions;
 
  private:
   int m_savedOption = 0;

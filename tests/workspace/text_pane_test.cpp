@@ -8,23 +8,34 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QPrinter>
+#include <QContextMenuEvent>
+#include <QTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <cstdio>
 
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
+#include "platform/ui/print_dialog.h"
 #include "platform/ui/screen_metrics.h"
+#include "workspace/resource.h"
 #include "tests/workspace/chart_list_fixture.h"
+#include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_tree_view.h"
+#include "workspace/resource.h"
+#include "workspace/sheet_dialogs.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_insp_dialogs.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/ctx_text_pane.h"
+#include "workspace/widgets/sheet_dialogs_qt.h"
 
 namespace workspace_test {
 namespace {
@@ -200,18 +211,65 @@ TEST_F(TextViewTest, SavingWritesTheTextAndAZeroOrTellsWhy) {
   EXPECT_GT(m_boxes[0].size(), std::strlen("Error writing file: "));
 }
 
-TEST_F(TextViewTest, PrintingWithoutResultsAsksFirst) {
-  const std::string pdf = (m_folder.path() + "/out.pdf").toStdString();
+TEST_F(TextViewTest, ThePrintCommandsPrintTheTextAndAskFirstWithoutResults) {
+  // The print dialog answers with a PDF file in the test folder.
+  std::vector<platform::ui::PrintRequest> requests;
+  int printed = 0;
+  const auto pdf = [&] { return (m_folder.path() + QString("/out%1.pdf").arg(printed)).toStdString(); };
+  const platform::ui::PrintPresenter previous = platform::ui::setPrintPresenter(
+      [&](const platform::ui::PrintRequest& request, const platform::ui::PrintPainter& paint) {
+        requests.push_back(request);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf()));
+        paint(printer);
+        ++printed;
+        return true;
+      });
+  m_document.SetTitle("results");
   m_answers = {platform::ui::kIdCancel};
-  EXPECT_EQ(m_view.PrintToPdf(pdf), 0);
+  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrint));
   EXPECT_EQ(m_boxes, std::vector<std::string>{"There are no test results at all"});
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(pdf)));
+  EXPECT_TRUE(requests.empty()) << "Cancel stops printing";
   m_view.AddMessage(1, "a result", 1, 1, 0);
-  EXPECT_EQ(m_view.PrintToPdf(pdf), 1);
-  EXPECT_EQ(m_boxes.size(), 1u);
-  QFile printed(QString::fromStdString(pdf));
-  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(printed.read(4).startsWith("%PDF"));
+  EXPECT_TRUE(m_view.OnCommand(kCmdFilePrint));
+  // The preview through the view's context menu, as the user reaches it.
+  m_view.show();
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* preview = menu->findChild<QAction*>(QString::number(kCmdFilePrintPreview));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text(), "Print Pre&view");
+    preview->trigger();
+    menu->close();
+  });
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), m_view.viewport()->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(m_view.viewport(), &click);
+  platform::ui::setPrintPresenter(previous);
+  EXPECT_EQ(m_boxes.size(), 1u) << "with results nothing is asked";
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].preview);
+  EXPECT_TRUE(requests[1].preview);
+  EXPECT_EQ(requests[0].title, "results");
+  for (int file = 0; file < 2; ++file) {
+    QFile output(m_folder.path() + QString("/out%1.pdf").arg(file));
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly)) << file;
+    EXPECT_TRUE(output.read(4).startsWith("%PDF")) << file;
+  }
+  // Nobody to ask: nothing prints.
+  EXPECT_FALSE(m_view.PrintText(false));
+}
+
+TEST_F(TextViewTest, TheLastLineStaysInViewWhenThePaneShrinks) {
+  m_view.resize(300, 400);
+  for (int i = 0; i < 40; ++i) m_view.AddMessage(0, "line " + std::to_string(i), -1, -1, 0);
+  m_view.resize(300, 100);
+  m_view.show();
+  QApplication::processEvents();
+  const QRect last = m_view.cursorRect(QTextCursor(m_view.document()->findBlockByNumber(39)));
+  EXPECT_GE(last.top(), 0);
+  EXPECT_LE(last.bottom(), m_view.viewport()->height());
 }
 
 TEST_F(TextViewTest, ThreeMessagesShowThreeInkedLinesAndTheNoticeBelow) {
@@ -370,6 +428,51 @@ TEST_F(TextViewTest, TheInspectionChartListNamesActiveAndTransparentChartsAndKno
 
 namespace workspace_test {
 namespace {
+
+// The inspection document's "Set S57/3 feature descriptor" and "Show Chart
+// List" open the real dialogs through the installed ones: the first only
+// over a tree view, whose description flags take the boxes' bits after OK.
+TEST_F(TextViewTest, TheInspectionDocumentOpensItsTwoDialogs) {
+  CtxInspDoc inspection;
+  QtSheetDialogs dialogs;
+  setSheetDialogs(&dialogs);
+  std::vector<std::string> shown;
+  const auto whenModal = [&shown](std::function<void(QDialog&)> step) {
+    QTimer::singleShot(0, [&shown, step = std::move(step)] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      shown.push_back(dialog->objectName().toStdString());
+      step(*dialog);
+    });
+  };
+
+  whenModal([](QDialog& dialog) { dialog.reject(); });
+  EXPECT_TRUE(inspection.OnCommand(kCmdObjectDescription));
+  QApplication::processEvents();
+  EXPECT_TRUE(shown.empty()) << "no tree view: nothing to describe";
+
+  CtxTreeView tree;
+  tree.SetDocument(&inspection);
+  const std::uint32_t before = tree.GetDescriptionMode();
+  whenModal([](QDialog& dialog) {
+    dialog.findChild<QCheckBox*>("1211")->click();
+    dialog.accept();
+  });
+  EXPECT_TRUE(inspection.OnCommand(kCmdObjectDescription));
+  EXPECT_EQ(shown, std::vector<std::string>{"1210"});
+  EXPECT_EQ(tree.GetDescriptionMode(), before ^ 0x1u);
+
+  bool visible = false;
+  whenModal([&visible](QDialog& dialog) {
+    visible = dialog.isVisible();
+    dialog.reject();
+  });
+  EXPECT_TRUE(inspection.OnCommand(kCmdInspectionChartList));
+  EXPECT_EQ(shown, (std::vector<std::string>{"1210", "1629"}));
+  EXPECT_TRUE(visible);
+  tree.SetDocument(nullptr);
+  setSheetDialogs(nullptr);
+}
 
 TEST_F(TextViewTest, ADoubleClickHasTheTreeLocateTheLinesElement) {
   CtxTreeView tree;

@@ -1,7 +1,8 @@
 #include "workspace/widgets/ctx_text_pane.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
-#include <algorithm>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTextBlock>
@@ -9,21 +10,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
-#include "appcore/coordinate_text.h"
 #include "appcore/uni_string.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
+#include "chart/model/element_users.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/held_updates.h"
 #include "chart/updates/update_files.h"
 #include "chart/model/topology.h"
 #include "platform/gdi/device_context.h"
+#include "support/tool/tool_heap.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pen_scope.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/print_dialog.h"
+#include "workspace/resource.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/sheet_view.h"
@@ -45,20 +48,22 @@ std::string Utf8(const CUniString& text) {
   return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())).toStdString();
 }
 
-// The first feature row using the element, -1 when none does.
-std::int32_t FirstUser(CtxSheetDoc& document, _chart_* chart, std::uint32_t kind, std::int32_t index) {
-  const std::uint32_t reference = static_cast<std::uint32_t>(index) << 8 | kind;
-  std::vector<std::uint32_t> rows;
-  document.CollectFeatures(chart, 1, &reference, rows);
-  return rows.empty() ? -1 : static_cast<std::int32_t>(rows.front() >> 8);
-}
-
 }  // namespace
 
 CtxTextPane::CtxTextPane(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  AddCommand(kCmdFilePrint, [this](int) { PrintText(false); });
+  AddCommand(kCmdFilePrintPreview, [this](int) { PrintText(true); });
+}
+
+std::int32_t CtxTextPane::FirstFeatureUsing(_chart_* chart, std::uint32_t kind, std::int32_t index) {
+  std::uint32_t* users = ch_GetElementFeatures(chart, kind, index);
+  if (!users) return -1;
+  const std::int32_t first = users[0] > 0 ? static_cast<std::int32_t>(users[1]) : -1;
+  Tool_HeapFree(Tool_ProcessHeap(), users);
+  return first;
 }
 
 CtxSheetDoc* CtxTextPane::Document() const { return dynamic_cast<CtxSheetDoc*>(GetDocument()); }
@@ -82,34 +87,30 @@ void CtxTextPane::OnInitialUpdate() {
 
 void CtxTextPane::SetTextLimit(int limit) {
   m_textLimit = limit;
-  m_fillLimit = limit - kNoticeReserve;
+  m_lines.SetTextLimit(limit);
 }
 
 void CtxTextPane::Clear() {
-  m_references.clear();
-  m_text.clear();
-  m_full = false;
-  m_fillLimit = m_textLimit - kNoticeReserve;
+  m_lines.Clear();
+  m_lines.SetTextLimit(m_textLimit);
   QPlainTextEdit::clear();
   viewport()->repaint();
 }
 
-void CtxTextPane::Append(const std::string& text) {
-  m_text += text;
-  std::string shown = text;
-  shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+void CtxTextPane::ShowAppended(const std::string& text) {
+  if (text.empty()) return;
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromStdString(shown));
+  cursor.insertText(QString::fromStdString(CtxMessageText::ShownText(text)));
   moveCursor(QTextCursor::End);
   ensureCursorVisible();
 }
 
-std::string CtxTextPane::CodePrefix(int code) {
-  if (code == 0) return {};
-  const int magnitude = std::abs(code);
-  const char* letters = magnitude <= 200 ? "LG" : magnitude < 5001 ? "GG" : "TG";
-  return code > 0 ? TextPrintf(" ERROR %s%04d: ", letters, magnitude) : TextPrintf(" Warning %s%04d: ", letters, magnitude);
+std::string CtxTextPane::FeatureDescription(_chart_* chart, std::int32_t row) {
+  CtxTreeView* tree = GetTreeView();
+  CUniString name;
+  name.FormatFeatureName(chart->featureTable, row, tree ? tree->GetDescriptionMode() : 0);
+  return Utf8(name);
 }
 
 std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
@@ -122,13 +123,10 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
   if (!chart) return {};
   CtxTreeView* tree = GetTreeView();
   const std::uint32_t nameFlags = tree ? tree->GetNameStyle() : 0;
-  const std::uint32_t featureFlags = tree ? tree->GetDescriptionMode() : 0;
   const ChTopology* topology = &chart->topology;
   const auto featureText = [&](std::int32_t row) {
     if (!chart->featureTable || ch_IsRowFree(chart->featureTable, row)) return std::string("Deleted object ");
-    CUniString name;
-    name.FormatFeatureName(chart->featureTable, row, featureFlags);
-    return Utf8(name);
+    return FeatureDescription(chart, row);
   };
   CUniString name;
   switch (kind) {
@@ -138,12 +136,12 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
     case 2: return Utf8(FormatEdgeName(name, index, topology, nameFlags));
     case 4: {
       if (tree && tree->FindContoursGroup().isValid()) return Utf8(FormatContourName(name, index, topology, 0));
-      const std::int32_t user = FirstUser(*document, chart, 4, index);
+      const std::int32_t user = FirstFeatureUsing(chart, 4, index);
       return user >= 0 ? featureText(user) : "Contour";
     }
     case 8: {
       if (tree && tree->FindAreasGroup().isValid()) return Utf8(FormatAreaName(name, index, topology, 0));
-      const std::int32_t user = FirstUser(*document, chart, 8, index);
+      const std::int32_t user = FirstFeatureUsing(chart, 8, index);
       if (user < 0) return "Area";
       std::string text = featureText(user);
       if (extra == 1) text += " external contour";
@@ -158,7 +156,7 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
       ChUpdateFile& held = table->heldUpdates[update - 1];
       const ChUpdateRecord* entry = ch_UpdateRecord(&held, record);
       std::string text = TextPrintf("Update %d  paragraph %d  ", held.number, static_cast<int>(record));
-      if (!entry) return text + "???";
+      if (!entry) return text;
       switch (entry->kind) {
         case 1:
         case 2:
@@ -192,33 +190,22 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
 }
 
 void CtxTextPane::AddMessage(int code, const std::string& text, int kind, int index, int extra) {
-  if (m_full) return;
+  if (m_lines.IsFull()) return;
   CtxSheetDoc* document = Document();
   // Showing a message is no change of the document.
   const bool modified = document && document->IsModified();
-  const auto restore = [&] {
-    if (document) document->SetModifiedFlag(modified);
-  };
-  if (static_cast<int>(m_text.size()) >= m_fillLimit) {
-    m_full = true;
-    Append(kFullNotice);
-    restore();
-    return;
-  }
-  m_references.push_back({kind, index, extra, 0, 0});
   const bool plain = !text.empty() && text[0] == '\1';
   std::string line = plain ? std::string() : DescribeElement(kind, index, extra);
   line += CodePrefix(code);
   line += plain ? text.substr(1) : text;
-  line += "\r\n";
-  Append(line);
-  restore();
+  ShowAppended(m_lines.AddLine(line, {kind, index, extra, 0, 0}));
+  if (document) document->SetModifiedFlag(modified);
 }
 
 int CtxTextPane::LineFromPoint(int x, int y) {
   const QTextCursor at = cursorForPosition(QPoint(x, y));
   const int line = at.blockNumber();
-  if (line >= document()->blockCount() - 1 || line >= static_cast<int>(m_references.size())) return -1;
+  if (line >= document()->blockCount() - 1 || line >= static_cast<int>(References().size())) return -1;
   QTextCursor select(document()->findBlockByNumber(line));
   select.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   setTextCursor(select);
@@ -229,35 +216,7 @@ int CtxTextPane::LineFromPoint(int x, int y) {
 int CtxTextPane::GetSelectedGeoPoint(GeodGeoPoint& point) {
   const QString selected = textCursor().selectedText();
   if (selected.isEmpty()) return 0;
-  const std::string text = selected.left(kLongestPositionText).toStdString();
-  std::istringstream words(text);
-  std::string token;
-  int state = 0;
-  double latitude = 0;
-  while (words >> token) {
-    if (state == 1) {
-      if (token == ":") {
-        state = 2;
-        continue;
-      }
-      state = 0;
-    }
-    double angle = 0;
-    if (state == 0) {
-      if (ParseCoordinateText(token, &angle) && angle >= -M_PI / 2 && angle <= M_PI / 2) {
-        latitude = angle;
-        state = 1;
-      }
-      continue;
-    }
-    // State 2: the longitude after the colon.
-    if (ParseCoordinateText(token, &angle) && angle >= -M_PI && angle <= M_PI) {
-      point = {latitude, angle};
-      return 1;
-    }
-    state = 0;
-  }
-  return 0;
+  return CtxMessageText::FindGeoPoint(selected.left(CtxMessageText::kLongestPositionText).toStdString(), point) ? 1 : 0;
 }
 
 bool CtxTextPane::SaveToFile(const std::string& path) {
@@ -267,7 +226,7 @@ bool CtxTextPane::SaveToFile(const std::string& path) {
                              platform::ui::kOk | platform::ui::kIconWarning);
     return false;
   }
-  QByteArray bytes(m_text.data(), static_cast<qsizetype>(m_text.size()));
+  QByteArray bytes(Text().data(), static_cast<qsizetype>(Text().size()));
   bytes.append('\0');
   if (file.write(bytes) != bytes.size()) {
     platform::ui::messageBox("Error writing file: " + file.errorString().toStdString(), {},
@@ -277,16 +236,35 @@ bool CtxTextPane::SaveToFile(const std::string& path) {
   return true;
 }
 
-int CtxTextPane::PrintToPdf(const std::string& path) {
-  if (m_references.empty() &&
-      platform::ui::messageBox("There are no test results at all", {},
-                               platform::ui::kOkCancel | platform::ui::kIconWarning) == platform::ui::kIdCancel)
-    return 0;
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(path));
-  QPlainTextEdit::print(&printer);
-  return 1;
+bool CtxTextPane::AskPrintingWithoutResults() const {
+  return !References().empty() ||
+         platform::ui::messageBox("There are no test results at all", {},
+                                  platform::ui::kOkCancel | platform::ui::kIconWarning) != platform::ui::kIdCancel;
+}
+
+bool CtxTextPane::PrintText(bool preview) {
+  if (!AskPrintingWithoutResults()) return false;
+  platform::ui::Document* document = GetDocument();
+  const std::string title = document ? document->GetTitle() : std::string();
+  return platform::ui::printDocument({title, preview}, [this](QPrinter& printer) { QPlainTextEdit::print(&printer); });
+}
+
+void CtxTextPane::resizeEvent(QResizeEvent* event) {
+  QPlainTextEdit::resizeEvent(event);
+  if (textCursor().atEnd()) ensureCursorVisible();
+}
+
+void CtxTextPane::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu(event->pos());
+  menu->addSeparator();
+  QAction* print = menu->addAction("&Print...");
+  print->setObjectName(QString::number(kCmdFilePrint));
+  connect(print, &QAction::triggered, this, [this] { OnCommand(kCmdFilePrint); });
+  QAction* preview = menu->addAction("Print Pre&view");
+  preview->setObjectName(QString::number(kCmdFilePrintPreview));
+  connect(preview, &QAction::triggered, this, [this] { OnCommand(kCmdFilePrintPreview); });
+  menu->exec(event->globalPos());
+  delete menu;
 }
 
 void CtxTextPane::MarkPosition(const GeodGeoPoint& point) {
@@ -309,8 +287,8 @@ void CtxTextPane::MarkPosition(const GeodGeoPoint& point) {
 
 void CtxTextPane::OnLineDoubleClick(int line) {
   CtxSheetDoc* document = Document();
-  if (!document || line < 0 || line >= static_cast<int>(m_references.size())) return;
-  const CtxLineReference reference = m_references[static_cast<std::size_t>(line)];
+  if (!document || line < 0 || line >= static_cast<int>(References().size())) return;
+  const CtxLineReference reference = References()[static_cast<std::size_t>(line)];
   CtxTreeView* tree = GetTreeView();
   _chart_* chart = document->GetActiveChart();
   bool viewMoved = false;
@@ -338,7 +316,7 @@ void CtxTextPane::OnLineDoubleClick(int line) {
       if (tree && tree->FindContoursGroup().isValid()) {
         tree->LocateContour(reference.index, -1);
       } else if (chart && tree) {
-        const std::int32_t user = FirstUser(*document, chart, 4, reference.index);
+        const std::int32_t user = FirstFeatureUsing(chart, 4, reference.index);
         if (user >= 0) tree->ShowFeatureItem(user);
       }
       viewMoved = document->ShowElement(4, reference.index, 0, nullptr) != 0;
@@ -348,7 +326,7 @@ void CtxTextPane::OnLineDoubleClick(int line) {
       if (tree && tree->FindAreasGroup().isValid()) {
         tree->LocateArea(reference.index, -1);
       } else if (chart && tree) {
-        const std::int32_t user = FirstUser(*document, chart, 8, reference.index);
+        const std::int32_t user = FirstFeatureUsing(chart, 8, reference.index);
         if (user >= 0) tree->ShowFeatureItem(user);
       }
       const ChElementTables* tables = chart ? chart->topology.tables : nullptr;

@@ -14,33 +14,21 @@
 
 #include "platform/ui/doc_view.h"
 #include "support/geodesy/geod_types.h"
+#include "workspace/ctx_message_text.h"
 #include "workspace/ctx_text_view.h"
 
 class CtxSheetDoc;
 class CtxTreeView;
-
-// What one line is about: the first five fields of a message record.
-struct CtxLineReference {
-  int kind = 0;
-  int index = -1;
-  int extra = 0;
-  int reserved1 = 0;
-  int reserved2 = 0;
-  bool operator==(const CtxLineReference&) const = default;
-};
+struct _chart_;
 
 class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::ui::View {
  public:
-  // The text the view holds at most (the control has no limit of its own),
-  // and the room kept for the notice that ends a full view.
-  static constexpr int kTextLimit = 8 * 1024 * 1024;
-  static constexpr int kNoticeReserve = 7168;
-  static constexpr const char* kFullNotice = "\r\n\r\n*** Too many messages... No memory to show the rest... ***\r\n";
+  static constexpr int kTextLimit = CtxMessageText::kTextLimit;
+  static constexpr int kNoticeReserve = CtxMessageText::kNoticeReserve;
+  static constexpr const char* kFullNotice = CtxMessageText::kFullNotice;
   // The inverting circle around a line's position.
   static constexpr int kMarkRadius = 10;
   static constexpr int kMarkPenWidth = 3;
-  // A longer selection is read only this far for a position.
-  static constexpr int kLongestPositionText = 495;
 
   explicit CtxTextPane(QWidget* parent = nullptr);
 
@@ -60,21 +48,21 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
   bool SaveToFile(const std::string& path) override;
 
   // The whole text in the form the lists write it ("\r\n" line ends).
-  std::string Text() const { return m_text; }
-  const std::vector<CtxLineReference>& References() const { return m_references; }
-  bool IsFull() const { return m_full; }
+  const std::string& Text() const { return m_lines.Text(); }
+  const std::vector<CtxLineReference>& References() const { return m_lines.References(); }
+  bool IsFull() const { return m_lines.IsFull(); }
   // Tests set a small limit (the fill limit is the limit less kNoticeReserve).
   void SetTextLimit(int limit);
   // The description of the element (as the line starts) with the document's
   // active chart and tree; empty for kind -1.
   std::string DescribeElement(int kind, int index, int extra);
-  // " ERROR LG0200: ", " Warning TG5001: " or empty.
-  static std::string CodePrefix(int code);
-  // Prints the text into a PDF file; asks first when there are no references
-  // (Cancel: 0 and nothing printed).
-  int PrintToPdf(const std::string& path);
+  static std::string CodePrefix(int code) { return CtxMessageText::CodePrefix(code); }
   // The double click's handling of a line.
   void OnLineDoubleClick(int line);
+  // The standard print (57607) and print preview (57609) commands: the text
+  // through the platform's print dialog; asks first when there are no
+  // references. False when nothing was printed.
+  bool PrintText(bool preview);
   // The first tree view of the document, or null.
   CtxTreeView* GetTreeView() const;
 
@@ -82,16 +70,25 @@ class CtxTextPane : public QPlainTextEdit, public CtxTextView, public platform::
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // Lines added before the pane had its size stay in view at the end.
+  void resizeEvent(QResizeEvent* event) override;
+  // The text of a live feature row at the start of its lines: its display
+  // text with the tree's description flags.
+  virtual std::string FeatureDescription(_chart_* chart, std::int32_t row);
+  // The first feature using a line or an area, also through the areas a
+  // line makes; -1 when none does.
+  static std::int32_t FirstFeatureUsing(_chart_* chart, std::uint32_t kind, std::int32_t index);
+  // Inverts a circle around the point in the chart view (again: removed).
+  void MarkPosition(const GeodGeoPoint& point);
+  // Shows the text (already in the "\r\n" form) at the end and scrolls to it.
+  void ShowAppended(const std::string& text);
 
  private:
   CtxSheetDoc* Document() const;
-  void Append(const std::string& text);
-  // Inverts a circle around the point in the chart view (again: removed).
-  void MarkPosition(const GeodGeoPoint& point);
+  // False when the user stops printing a view without results.
+  bool AskPrintingWithoutResults() const;
 
-  std::string m_text;
-  std::vector<CtxLineReference> m_references;
-  bool m_full = false;
+  CtxMessageText m_lines;
   int m_textLimit = kTextLimit;
-  int m_fillLimit = kTextLimit - kNoticeReserve;
 };

@@ -19,6 +19,7 @@
 #include "platform/ui/message_box.h"
 #include "presentation/draw/views.h"
 #include "workspace/resource.h"
+#include "workspace/widgets/ctx_insp_dialogs.h"
 
 namespace {
 
@@ -225,4 +226,12 @@ bool QtSheetDialogs::Transparency(int& percent) {
   if (dialog.exec() != QDialog::Accepted) return false;
   percent = dialog.Percentage();
   return true;
+}
+
+bool QtSheetDialogs::ObjectDescription(CtxSheetDoc& document) { return RunObjectDescription(document, m_parent); }
+
+void QtSheetDialogs::InspectionChartList(CtxSheetDoc& document) {
+  CtxInspChartListDlg dialog(&document, m_parent);
+  dialog.OnInitDialog();
+  dialog.exec();
 }

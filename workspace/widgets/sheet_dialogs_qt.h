@@ -75,6 +75,8 @@ class QtSheetDialogs : public SheetDialogs {
   explicit QtSheetDialogs(QWidget* parent = nullptr) : m_parent(parent) {}
   bool FeatureLayers(ZizEdovive* context) override;
   bool Transparency(int& percent) override;
+  bool ObjectDescription(CtxSheetDoc& document) override;
+  void InspectionChartList(CtxSheetDoc& document) override;
 
  private:
   QWidget* m_parent;

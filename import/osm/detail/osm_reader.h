@@ -86,7 +86,7 @@ struct OsmStop {
 
 class OsmReader {
  public:
-  explicit OsmReader(std::uint32_t loadOptions);
+  OsmReader(ConversionJob& conversion, std::uint32_t loadOptions);
   ~OsmReader();
   OsmReader(const OsmReader&) = delete;
   OsmReader& operator=(const OsmReader&) = delete;
@@ -117,6 +117,7 @@ class OsmReader {
   // A 24-bit field value, checked against the limit (fatal naming what).
   std::uint32_t checked24(std::uint64_t value, const char* what);
 
+  ConversionJob& job;  // what the load reports to and asks of its host
   XML_Parser parser = nullptr;
   StartHandler passStart = nullptr;
   EndHandler passEnd = nullptr;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "convert/conversion_job.h"
+#include "convert/conversion_message.h"
 #include "import/polish/object_builder.h"
 #include "import/polish/polish_lists.h"
 #include "import/polish/polish_load.h"
@@ -54,7 +56,10 @@ struct TypeEntries {
 };
 
 struct Reader {
+  explicit Reader(ConversionJob& conversion) : job(conversion) {}
+
   // Arguments.
+  ConversionJob& job;  // what the load reports to and asks of its host
   std::string path;
   const DictNode* scheme = nullptr;
   double scale = 10000;
@@ -101,7 +106,11 @@ struct Reader {
   std::vector<std::int32_t> objectNodes;
 
   _chart_* chartOfLevel(int level) const;
+  // A line as it stands (summaries, timings).
   void print(const std::string& text) const;
+  // A message record about the file, and one about the line being read.
+  void report(ConvSeverity severity, ConvCode code, const std::string& text) const;
+  void reportAtLine(ConvSeverity severity, ConvCode code, const std::string& text) const;
 };
 
 // Section headers and Data lines.
@@ -131,9 +140,8 @@ std::string companionPathOf(const std::string& path);
 // The templates of a type node ("poi_%04X" ...), made on first use.
 const TypeEntries& entriesOf(Reader& r, const std::string& typeName);
 // Hooks.
-std::int64_t clockMs();
-void waitCursor(bool on);
-void secondPassLine(std::int32_t lineNumber);
+void waitCursor(const Reader& r, bool on);
+void secondPassLine(const Reader& r);
 
 inline constexpr std::int32_t kAddressMarker = 19171107;
 inline constexpr std::int32_t kClassAddress = 60020;

@@ -99,6 +99,9 @@ constexpr std::uint32_t kDetailedScaleLimit = 100000;
 constexpr std::uint32_t kDetailedCellFlag = 0x80000;
 constexpr std::int32_t kDefaultScale = 50000;
 constexpr std::int32_t kCodePage1251 = 1251;
+// Numbers a cell line must hold after its four angles: minimum and maximum
+// scale and drawing priority.
+constexpr std::size_t kRequiredCellNumbers = 3;
 constexpr catalog::InfRouterSlots kInfRouterFields{kFieldInfRouter, kFieldInfRouterPriority, kFieldInfRouterMember};
 
 // Degrees as a 32-bit angle: wrapped into -180..180, times 2^32/360, truncated.
@@ -288,16 +291,34 @@ class MapToolCatalogReader {
     }
   }
 
+  // Whether another field follows on the cell line. A line that ends before
+  // its extent, scales and priority is a cut catalogue: read on, it would
+  // give a cell without extent or scales and a map short of the cells the cut
+  // took. (The flags may be left out; they read as 0.)
+  bool fieldFollows() {
+    m_in.skipBlanks();
+    return !m_in.atEnd() && m_in.current() != '\r' && m_in.current() != '\n';
+  }
+
   bool readCellLine(std::int32_t areaHeight, std::uint32_t switches) {
     CellLine line;
     line.name = m_in.token(true);
-    const std::int32_t north = readAngle(), west = readAngle(), south = readAngle(), east = readAngle();
+    std::int32_t box[4] = {};
+    for (std::int32_t& angle : box) {
+      if (!fieldFollows()) return false;
+      angle = readAngle();
+    }
+    const auto [north, west, south, east] = box;
     line.box = {west, south, east, north};
-    line.firstScale = static_cast<std::int32_t>(m_in.readUnsigned());
-    const std::uint32_t maximum = m_in.readUnsigned();
-    line.secondScale = maximum == 0 ? -1 : static_cast<std::int32_t>(maximum);
-    line.priority = static_cast<std::int32_t>(m_in.readUnsigned());
-    line.flags = m_in.readUnsigned() | switches;
+    std::uint32_t numbers[4] = {};
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (k < kRequiredCellNumbers && !fieldFollows()) return false;
+      numbers[k] = m_in.readUnsigned();
+    }
+    line.firstScale = static_cast<std::int32_t>(numbers[0]);
+    line.secondScale = numbers[1] == 0 ? -1 : static_cast<std::int32_t>(numbers[1]);
+    line.priority = static_cast<std::int32_t>(numbers[2]);
+    line.flags = numbers[3] | switches;
     if (static_cast<std::uint32_t>(line.secondScale) <= kDetailedScaleLimit) line.flags |= kDetailedCellFlag;
     line.areaHeight = areaHeight;
     std::uint32_t member = 0;

@@ -83,7 +83,13 @@ QnmMap::~QnmMap() {
   Close();
 }
 
-std::int32_t QnmCellCache::GetCell(const char* name, KwDataCell** cell) {
+std::int32_t QnmCellCache::GetCell(const char* name, KwDataCell** cell) { return getCell(name, nullptr, cell); }
+
+std::int32_t QnmCellCache::GetCellFrom(const char* name, std::span<const std::uint8_t> bytes, KwDataCell** cell) {
+  return getCell(name, &bytes, cell);
+}
+
+std::int32_t QnmCellCache::getCell(const char* name, const std::span<const std::uint8_t>* bytes, KwDataCell** cell) {
   *cell = nullptr;
   if (m_closed || !name) return -1;
   for (std::size_t i = 0; i < m_entries.size(); ++i) {
@@ -97,9 +103,17 @@ std::int32_t QnmCellCache::GetCell(const char* name, KwDataCell** cell) {
   // Maps whose cells the map tool converted ("#verFormat:" 1) have coded cells.
   QnmValue format;
   std::unique_ptr<KwDataCell> opened;
-  if (m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1) opened = std::make_unique<CDataCellBcm>();
-  else opened = std::make_unique<CDataCell>();
-  if (!opened->Open((flags & catalog::kCellPacked) != 0, name, offset, size, m_map.reader())) return -1;
+  const bool coded = m_map.GetValue(kSlotVerFormat, &format) && format.integer == 1;
+  if (!coded && bytes) {
+    // What Open does once it has read the member.
+    auto plain = std::make_unique<CDataCell>();
+    if (!plain->OpenBytes(*bytes)) return -1;
+    opened = std::move(plain);
+  } else {
+    if (coded) opened = std::make_unique<CDataCellBcm>();
+    else opened = std::make_unique<CDataCell>();
+    if (!opened->Open((flags & catalog::kCellPacked) != 0, name, offset, size, m_map.reader())) return -1;
+  }
   auto free = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) { return !e.cell; });
   if (free == m_entries.end()) free = m_entries.insert(m_entries.end(), Entry{});
   free->cell = std::move(opened);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ class QnmCellCache {
   // The entry index and its cell, or -1 and none. A cell that cannot be
   // opened leaves no entry behind.
   std::int32_t GetCell(const char* name, KwDataCell** cell);
+  // As GetCell, with the member's bytes already read by the caller: a plain
+  // cell opens from them; a coded cell reads its member as GetCell does.
+  std::int32_t GetCellFrom(const char* name, std::span<const std::uint8_t> bytes, KwDataCell** cell);
   void Clear();
   void SetClosed(bool closed) { m_closed = closed; }
   std::size_t Count() const { return m_entries.size(); }
@@ -96,6 +100,7 @@ class QnmCellCache {
     std::unique_ptr<KwDataCell> cell;
     std::string name;
   };
+  std::int32_t getCell(const char* name, const std::span<const std::uint8_t>* bytes, KwDataCell** cell);
   QnmMap& m_map;
   std::vector<Entry> m_entries;
   bool m_closed = false;

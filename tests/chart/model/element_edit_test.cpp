@@ -145,6 +145,24 @@ TEST_F(EditTest, PointSetsAndTheirDepths) {
   EXPECT_EQ(vertices(flat), (Points{{0, 0}, {9, 9}}));
 }
 
+// A single sounding is a real element however it was made; an edge of one
+// position is degenerate only while it is 2D. The topology reader applies
+// the same rule, so a saved and reloaded chart keeps these flags.
+TEST_F(EditTest, OnePositionIsDegenerateOnlyWithout3D) {
+  const Points one{{4, 4}};
+  const std::int32_t z[] = {12};
+  std::int32_t sounding = 0;
+  ASSERT_EQ(ch_CreateEdge3D(&topo, &sounding, 1, one.data(), z), CH_OK);
+  EXPECT_FALSE(t().edges.records[sounding].flags & kChElemDegenerate);
+  const std::int32_t a = node(6, 6), b = node(6, 6);
+  const std::int32_t flat = edge(a, b);
+  EXPECT_TRUE(t().edges.records[flat].flags & kChElemDegenerate);
+  ASSERT_EQ(ch_MakeEdge3D(&topo, flat), CH_OK);
+  EXPECT_FALSE(t().edges.records[flat].flags & kChElemDegenerate);
+  ASSERT_EQ(ch_MakeEdge2D(&topo, flat), CH_OK);
+  EXPECT_TRUE(t().edges.records[flat].flags & kChElemDegenerate);
+}
+
 TEST_F(EditTest, RefusedLineAndAreaEditsKeepTheirGeometry) {
   const std::int32_t a = node(0, 0), b = node(10, 0);
   const std::int32_t e1 = edge(a, b), e2 = edge(b, a, {{5, 5}});

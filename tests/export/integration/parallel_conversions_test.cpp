@@ -69,16 +69,15 @@ void runConversion(JobConversion* c) {
     return 0;
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
-  ConversionRun run(job);
   _chart_* chart = nullptr;
-  c->loaded = LoadOSM(c->osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
+  c->loaded = LoadOSM(job, c->osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   if (c->loaded != 1) return;
   const std::string bin = (kwtest::binaryDir() / "bin").string();
   char message[DICT_ERROR_TEXT_SIZE] = "";
   GraphDict_t* library = GraphDict_Open((bin + "/GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   DictTree* rules = Dict_CompileFile((bin + "/POICategories.shm").c_str(), message);
   if (library && rules)
-    c->exported = SaveQNM(chart, library, c->package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
+    c->exported = SaveQNM(job, chart, library, c->package.c_str(), &rules->root, "EN", 1252, 262144, nullptr,
                           kJobGridInfRouter, kJobBatchFlags);
   if (rules) Dict_FreeTree(rules);
   if (library) GraphDict_Close(library);

@@ -60,7 +60,7 @@ class PoiRealData : public export_kit::ExportKit {
 TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
-  ASSERT_EQ(LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   fs::create_directories(folder / "Liechtenstein.qnm.wrk");
   const std::string package = (folder / "Liechtenstein.qnm").string();
   const std::optional<std::string> poiLines =

@@ -42,7 +42,7 @@ class ScaleLevelsRealData : public export_kit::ExportKit {
 TEST_F(ScaleLevelsRealData, TheSampleRegionSeparatesIntoLevels) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
-  ASSERT_EQ(LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   char message[DICT_ERROR_TEXT_SIZE] = "";
   library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   ASSERT_NE(library, nullptr) << message;
@@ -54,7 +54,7 @@ TEST_F(ScaleLevelsRealData, TheSampleRegionSeparatesIntoLevels) {
   ASSERT_FALSE(displayBefore.empty());
   const std::int32_t objectsBefore = ch_FeatureCount(table);
 
-  ASSERT_EQ(QNMScaleLevels(chart, library, 0), 0) << (m_record.lines.empty() ? "" : m_record.lines.back());
+  ASSERT_EQ(QNMScaleLevels(m_job, chart, library, 0), 0) << (m_record.lines.empty() ? "" : m_record.lines.back());
   table = chart->featureTable;
   std::map<int, int> levels;
   int formerLevels = 0;

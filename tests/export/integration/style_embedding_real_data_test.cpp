@@ -47,7 +47,7 @@ class StyleEmbeddingRealData : public export_kit::ExportKit {
 TEST_F(StyleEmbeddingRealData, EveryStyleTakingObjectOfTheSampleRegionGetsItsStyle) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
-  ASSERT_EQ(LoadOSM(path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, path.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   char message[DICT_ERROR_TEXT_SIZE] = "";
   library = GraphDict_Open(ConvAppFilePath("GraphLibCity.shm").c_str(), GRAPHDICT_POINT_SCALE, message);
   ASSERT_NE(library, nullptr) << message;

@@ -56,7 +56,7 @@ TEST_F(S57Loading, ACellThatEndsEarlyIsNotLoaded) {
     bool named = false;
     for (const std::string& text : capture.texts()) named = named || text.find("US5WA22M.000") != std::string::npos;
     EXPECT_TRUE(named);
-    Load_CloseChart(chart);
+    closeLoaded(chart);  // what the load made before it stopped
   }
   std::filesystem::remove_all(folder);
 }

@@ -1,14 +1,12 @@
 #pragma once
 // The libraries started for an import test, the built 'city_plan'
 // dictionary found through the program folder, and converter callbacks that
-// record what the converters print and report.
+// record what the converters print and report, as lines and as records.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -29,6 +27,7 @@ namespace import_test {
 // What the converters told the host during one test.
 struct ConverterLog {
   std::vector<std::string> lines;
+  std::vector<ConversionMessage> records;  // what went to the structured sink
   std::vector<std::pair<std::string, std::int32_t>> progressStarts;
   int steps = 0;
   int progressEnabled = 1;
@@ -54,6 +53,7 @@ inline int logPrint(const char* line) {
   activeLog()->lines.emplace_back(line ? line : "");
   return 0;
 }
+inline void logRecord(const ConversionMessage& message) { activeLog()->records.push_back(message); }
 inline int logProgressStart(const char* caption, std::int32_t total) {
   activeLog()->progressStarts.emplace_back(caption ? caption : "", total);
   return 0;
@@ -78,15 +78,14 @@ class ImportTest : public ::testing::Test {
     platform::win::setProgramFolderForTesting(kwtest::binaryDir() / "bin");
     activeLog() = &m_log;
     m_job.print = logPrint;
+    m_job.report = logRecord;
     m_job.progressStart = logProgressStart;
     m_job.progressStep = logProgressStep;
     m_job.progressSet = logProgressSet;
     m_job.progressEnd = logProgressEnd;
     m_job.enableProgress = logEnableProgress;
-    m_run.emplace(m_job);
   }
   void TearDown() override {
-    m_run.reset();
     activeLog() = nullptr;
     platform::win::setProgramFolderForTesting({});
     Load_Exit();
@@ -97,8 +96,8 @@ class ImportTest : public ::testing::Test {
   static DictHandle* cityPlan() { return ch_LoadDictionary(ConvAppFilePath("city_plan").c_str()); }
 
   ConverterLog m_log;
+  // Handed to the readers and the writer: they report to no other job.
   ConversionJob m_job;
-  std::optional<ConversionRun> m_run;
 };
 
 // An import test over a working chart on the 'city_plan' dictionary, made

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/model/chart_dictionaries.h"
+#include "convert/conversion_job.h"
 #include "formats/registry/load_library.h"
 #include "import/osm/osm_load.h"
 #include "platform/win/files.h"
@@ -27,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, file);
   std::fclose(file);
   _chart_* chart = nullptr;
-  LoadOSM(path.c_str(), &chart, 10000, nullptr, nullptr, 0x7E1C, 0);
+  ConversionJob silent;
+  LoadOSM(silent, path.c_str(), &chart, 10000, nullptr, nullptr, 0x7E1C, 0);
   if (chart) Load_CloseChart(chart);
   std::remove(path.c_str());
   return 0;

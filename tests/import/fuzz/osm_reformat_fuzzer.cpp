@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "convert/conversion_job.h"
 #include "import/osm/osm_reformat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) return 0;
   std::fwrite(data, 1, size, file);
   std::fclose(file);
-  ReformatOSM(source.c_str(), target.c_str());
+  ConversionJob silent;
+  ReformatOSM(silent, source.c_str(), target.c_str());
   std::remove(source.c_str());
   std::remove(target.c_str());
   return 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/conversion_job.h"
 #include "formats/registry/load_library.h"
 #include "import/polish/polish_load.h"
 #include "platform/win/files.h"
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Flags from the input's length: the switches come and go across runs.
   const std::uint32_t flags = 0x7FF1u & static_cast<std::uint32_t>(size * 2654435761u);
   _chart_* charts[kPolishChartSlots] = {};
-  const int count = LoadPolishMap((stem + ".mp").c_str(), charts, &scheme->root, 10000, flags);
+  ConversionJob silent;
+  const int count = LoadPolishMap(silent, (stem + ".mp").c_str(), charts, &scheme->root, 10000, flags);
   for (int i = 0; i < count; ++i)
     if (charts[i]) Load_CloseChart(charts[i]);
   std::remove((stem + ".mp").c_str());

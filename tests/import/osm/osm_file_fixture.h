@@ -24,8 +24,9 @@ class OsmFileTest : public import_test::FileImportTest {
            const std::string& name = "test.osm", double scale = 100000) {
     closeChart();
     m_log.lines.clear();
+    m_log.records.clear();
     m_path = write(name, text);
-    return LoadOSM(m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0);
+    return LoadOSM(m_job, m_path.c_str(), &m_chart, scale, nullptr, bounds, options, 0);
   }
   void closeChart() {
     if (m_chart) Load_CloseChart(m_chart);

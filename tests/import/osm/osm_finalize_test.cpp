@@ -65,7 +65,7 @@ TEST_F(FinalizeTest, SettlementPointsFromPlaceLabels) {
                              node(2, 47.0, 9.0, tag("place", "suburb") + tag("name", "Ebenholz"));
   ASSERT_EQ(load(osmFile(labels + regionNodes() + regionWay()), kEverything), 1);
   const int towns[4] = {8, 0, 0, 0};
-  ASSERT_EQ(FinalizeOSM(m_chart, towns, 4, 0, 0), 0);
+  ASSERT_EQ(FinalizeOSM(m_job, m_chart, towns, 4, 0, 0), 0);
   const auto settlements = rowsOf(18108);
   ASSERT_EQ(settlements.size(), 2u);
   EXPECT_EQ(text(settlements[0], 61068), "settlement");
@@ -85,7 +85,7 @@ TEST_F(FinalizeTest, AllLevelsZeroMakeNoSettlementsButLabelsStillRun) {
                  kEverything),
             1);
   m_log.lines.clear();
-  ASSERT_EQ(FinalizeOSM(m_chart, kNoTowns, 0, 0, 0), 0);
+  ASSERT_EQ(FinalizeOSM(m_job, m_chart, kNoTowns, 0, 0, 0), 0);
   EXPECT_TRUE(rowsOf(18108).empty());
   const auto labels = rowsOf(504);
   ASSERT_EQ(labels.size(), 1u);
@@ -111,7 +111,7 @@ TEST_F(FinalizeTest, RoadsAcrossDistrictsAreSplit) {
                            way(10, {1, 2, 3}, tag("highway", "residential") + tag("name", "Landstrasse")) +
                            way(11, {2, 4}, tag("highway", "service"));
   ASSERT_EQ(load(osmFile(districts + roads + ways), kEverything), 1);
-  ASSERT_EQ(AssignAdminNames(m_chart, 61062, 6), 0);
+  ASSERT_EQ(AssignAdminNames(m_job, m_chart, 61062, 6), 0);
   std::vector<std::string> names;
   for (const std::int32_t row : rowsOf(60160))
     if (text(row, 60030) == "Landstrasse") names.push_back(text(row, 61062));
@@ -126,7 +126,7 @@ TEST_F(FinalizeTest, SingleEdgeRoadsGetNoNames) {
   const std::string ways = way(20, {101, 102, 103, 104, 101}, tag("boundary", "administrative") + tag("admin_level", "6") + tag("name", "West")) +
                            way(10, {1, 2}, tag("highway", "residential") + tag("name", "Gasse"));
   ASSERT_EQ(load(osmFile(nodes + ways), kEverything), 1);
-  ASSERT_EQ(AssignAdminNames(m_chart, 61062, 6), 0);
+  ASSERT_EQ(AssignAdminNames(m_job, m_chart, 61062, 6), 0);
   for (const std::int32_t row : rowsOf(60160)) EXPECT_EQ(value(row, 61062), nullptr);
   for (const std::int32_t row : rowsOf(60020)) EXPECT_EQ(value(row, 61062), nullptr);
 }
@@ -139,7 +139,7 @@ TEST_F(FinalizeTest, DisplayLevelsBySize) {
   const std::string ways = way(20, {1, 2, 3, 4, 1}, tag("building", "yes")) + way(21, {5, 6, 7, 8, 5}, tag("building", "yes")) +
                            way(22, {9, 10, 11, 12, 9}, tag("natural", "water"));
   ASSERT_EQ(load(osmFile(nodes + ways), kEverything), 1);
-  SetDisplayLevelsBySize(m_chart);
+  SetDisplayLevelsBySize(m_job, m_chart);
   EXPECT_EQ(integer(rowWithSource(60060, "way=20"), 61230), 21);
   EXPECT_EQ(integer(rowWithSource(60060, "way=21"), 61230), 24);
   EXPECT_EQ(integer(rowWithSource(60390, "way=22"), 61230), 23);
@@ -161,7 +161,7 @@ TEST_F(FinalizeTest, DuplicatePoisAndAddresses) {
                            way(31, {8, 9, 10, 8}, tag("addr:housenumber", "1") + tag("addr:street", "Haupt")) +
                            way(32, {12, 13, 14, 12}, tag("addr:housenumber", "2") + tag("addr:street", "Haupt"));
   ASSERT_EQ(load(osmFile(cafes + streets + addressNodes + ways), kEverything), 1);
-  ASSERT_EQ(FinalizeOSM(m_chart, kNoTowns, 0, 0, 0), 0);
+  ASSERT_EQ(FinalizeOSM(m_job, m_chart, kNoTowns, 0, 0, 0), 0);
   EXPECT_EQ(value(rowWithSource(18004, "nod=1"), 1675), nullptr);
   EXPECT_NE(value(rowWithSource(18004, "nod=2"), 1675), nullptr);
   EXPECT_EQ(value(rowWithSource(18004, "nod=3"), 1675), nullptr);
@@ -175,10 +175,10 @@ TEST_F(FinalizeTest, DuplicatePoisAndAddresses) {
 TEST_F(FinalizeTest, TheSampleExtractFinalises) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty());
-  ASSERT_EQ(LoadOSM(path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions | 0x4000, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions | 0x4000, 0), 1);
   m_log.lines.clear();
   const int towns[4] = {8, 0, 0, 0};
-  ASSERT_EQ(FinalizeOSM(m_chart, towns, 0, 0, 0), 0);
+  ASSERT_EQ(FinalizeOSM(m_job, m_chart, towns, 0, 0, 0), 0);
   int marked = 0;
   for (const std::int32_t row : rowsOf(60020)) marked += text(row, 102) == "!";
   int reported = -1;

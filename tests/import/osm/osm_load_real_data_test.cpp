@@ -38,7 +38,7 @@ TEST_F(OsmLoadRealDataTest, TheExtractLoadsWithTheCountsOsmiumGives) {
   ASSERT_FALSE(path.empty());
   std::int64_t clock = 0;
   m_job.clockMs = [&clock] { return (clock += 30000) - 30000; };  // the second reading 30 s later
-  ASSERT_EQ(LoadOSM(path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, path.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   ASSERT_NE(m_chart, nullptr);
   EXPECT_EQ(std::string(m_chart->name), path.string() + ".dcf");
   const std::vector<std::pair<std::string, std::int32_t>> expected = {

@@ -9,6 +9,8 @@
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "import/osm/osm_finalize.h"
+#include "import/osm/osm_reformat.h"
 #include "import/osm/tag_mapping.h"
 #include "tests/import/osm/osm_file_fixture.h"
 
@@ -75,6 +77,38 @@ TEST_F(OsmFileTest, StructureErrors) {
   }
 }
 
+// A damaged file is reported as a record of the file, the parser's line and
+// the byte offset where it stopped, rendered into the line users know.
+TEST_F(OsmFileTest, DamagedFilesAreReportedWithTheirPlace) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string stopsAt;  // the element the parser stops in
+    std::uint64_t line;
+    std::string error;
+  } cases[] = {
+      {"broken XML", "<osm>\n<node id=\"1\" lat=\"47\" lon=\"9\">\n</osm>\n", "</osm>", 3, "mismatched tag"},
+      {"nodes after ways", osmFile(node(1, 47, 9) + way(5, {1, 1}) + node(2, 47, 9)), "<node id=\"2\"", 5,
+       "nodes follow ways"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(load(c.text), 0) << c.name;
+    ASSERT_EQ(m_log.records.size(), 1u) << c.name;
+    const ConversionMessage& record = m_log.records[0];
+    EXPECT_EQ(record.severity, ConvSeverity::kFatal) << c.name;
+    EXPECT_EQ(record.code, ConvCode::kDamagedInput) << c.name;
+    EXPECT_EQ(record.file, m_path) << c.name;
+    EXPECT_EQ(record.line, c.line) << c.name;
+    // On the element the parser stopped at, its end included.
+    const std::size_t at = c.text.find(c.stopsAt);
+    EXPECT_GE(record.offset, at) << c.name;
+    EXPECT_LE(record.offset, c.text.find('\n', at)) << c.name;
+    EXPECT_EQ(record.subject, "OSM parser error") << c.name;
+    EXPECT_EQ(record.text, c.error) << c.name;
+    EXPECT_EQ(fatalLine(), "***** OSM parser error at [" + std::to_string(c.line) + "]: " + c.error) << c.name;
+  }
+}
+
 // A tag value of many megabytes is read in time linear in its length: the
 // parser used to scan it again from its start for every block read (a 20 MB
 // value took 25 to 86 s; now about one).
@@ -104,8 +138,34 @@ TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
   EXPECT_EQ(points, 1);
 }
 
+// The load, the reformatting and the finishing report to the job they are
+// handed, never to a job the thread happens to run under.
+TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
+  std::vector<std::string> bystander;
+  ConversionJob other;
+  other.print = [&bystander](const char* line) {
+    bystander.emplace_back(line);
+    return 0;
+  };
+  other.progressStart = [&bystander](const char* caption, std::int32_t) {
+    bystander.emplace_back(caption);
+    return 0;
+  };
+  ConversionRun run(other);
+  const std::string text = osmFile(node(1, 47, 9, tag("amenity", "cafe")) + node(2, 47.001, 9.001) +
+                                   way(5, {1, 2}, tag("highway", "residential") + tag("name", "Main")));
+  ASSERT_EQ(load(text, kAllLoaded | kOsmOptProgress), 1);
+  const int noTowns[4] = {};
+  EXPECT_EQ(FinalizeOSM(m_job, m_chart, noTowns, 0, 0, 0), 0);
+  EXPECT_EQ(ReformatOSM(m_job, m_path.c_str(), (m_folder / "copy.osm").c_str()), 0);
+  EXPECT_EQ(load("<osm><node></osm>"), 0);
+  EXPECT_TRUE(bystander.empty()) << bystander.front();
+  EXPECT_TRUE(m_log.printedPrefix("***** OSM parser error at [1]"));
+  EXPECT_FALSE(m_log.progressStarts.empty());
+}
+
 TEST_F(OsmFileTest, MissingFileAndProgressState) {
-  EXPECT_EQ(LoadOSM((m_folder / "missing.osm").c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
+  EXPECT_EQ(LoadOSM(m_job, (m_folder / "missing.osm").c_str(), &m_chart, 100000, nullptr, nullptr, kAllLoaded, 0), 0);
   EXPECT_TRUE(m_log.printed("***** cannot open file " + (m_folder / "missing.osm").string()));
   m_log.progressEnabled = 1;
   m_log.progressStarts.clear();

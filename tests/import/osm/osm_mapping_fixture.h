@@ -46,7 +46,7 @@ class MappingTest : public import_test::WorkChartImportTest {
                         int* dryCount = nullptr) {
     OsmTagList list;
     for (const auto& [k, v] : tags) list.Add(k, v);
-    OsmMapping mapping(list, options);
+    OsmMapping mapping(m_job, list, options);
     mapping.chart = m_chart;
     mapping.dictionary = m_dictionary;
     if (language) {

@@ -33,7 +33,7 @@ TEST_F(OsmFileTest, ReformatPutsNodesWaysAndRelationsInOrder) {
                                    "<node id=\"2\" lat=\"47.1\" lon=\"9.1\"/>\n"
                                    "</osm>\n");
   const std::string target = (m_folder / "ordered.osm").string();
-  ASSERT_EQ(ReformatOSM(source.c_str(), target.c_str()), 0);
+  ASSERT_EQ(ReformatOSM(m_job, source.c_str(), target.c_str()), 0);
   EXPECT_EQ(readAll(target),
             "<?xml version='1.0' encoding='UTF-8'?>\r\n"
             "<osm generator=\"x\">\r\n"
@@ -51,13 +51,13 @@ TEST_F(OsmFileTest, ReformatPutsNodesWaysAndRelationsInOrder) {
             "</osm>\r\n");
   EXPECT_TRUE(m_log.printedPrefix(source + " -- OSM reformatting time 0'"));
   // The copy loads.
-  EXPECT_EQ(LoadOSM(target.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  EXPECT_EQ(LoadOSM(m_job, target.c_str(), &m_chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
 }
 
 TEST_F(OsmFileTest, ReformatWithoutWaysRunsOnePass) {
   const std::string source = write("nodes.osm", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"/></osm>");
   const std::string target = (m_folder / "out.osm").string();
-  ASSERT_EQ(ReformatOSM(source.c_str(), target.c_str()), 0);
+  ASSERT_EQ(ReformatOSM(m_job, source.c_str(), target.c_str()), 0);
   EXPECT_EQ(m_log.progressStarts.size(), 1u);
 }
 
@@ -65,19 +65,19 @@ TEST_F(OsmFileTest, ReformatRefusesTheSameFileAndKeepsTargetsOnFailure) {
   const std::string text = "<osm><node id=\"1\" lat=\"47\" lon=\"9\"/></osm>";
   const std::string source = write("same.osm", text);
   // Another spelling of the same file, and a link to it.
-  EXPECT_NE(ReformatOSM(source.c_str(), (m_folder / "." / "same.osm").c_str()), 0);
+  EXPECT_NE(ReformatOSM(m_job, source.c_str(), (m_folder / "." / "same.osm").c_str()), 0);
   std::filesystem::create_symlink(source, m_folder / "link.osm");
-  EXPECT_NE(ReformatOSM(source.c_str(), (m_folder / "link.osm").c_str()), 0);
+  EXPECT_NE(ReformatOSM(m_job, source.c_str(), (m_folder / "link.osm").c_str()), 0);
   EXPECT_EQ(readAll(source), text);
   // A parse error leaves an earlier target as it was and nothing beside it.
   const std::string broken = write("broken.osm", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>");
   const std::string target = write("target.osm", "earlier");
-  EXPECT_NE(ReformatOSM(broken.c_str(), target.c_str()), 0);
+  EXPECT_NE(ReformatOSM(m_job, broken.c_str(), target.c_str()), 0);
   EXPECT_EQ(readAll(target), "earlier");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(m_folder)) files += entry.is_regular_file();
   EXPECT_EQ(files, 4);  // the source, its link, the broken file and the target: no temporary left
-  EXPECT_NE(ReformatOSM((m_folder / "missing.osm").c_str(), target.c_str()), 0);
+  EXPECT_NE(ReformatOSM(m_job, (m_folder / "missing.osm").c_str(), target.c_str()), 0);
   EXPECT_TRUE(m_log.printed("***** cannot open file " + (m_folder / "missing.osm").string()));
 }
 
@@ -87,7 +87,7 @@ TEST_F(OsmFileTest, ReformattedSampleReadsAlikeInOsmium) {
   const auto& sample = import_test::sampleOsm();
   ASSERT_FALSE(sample.empty());
   const std::string copy = (m_folder / "copy.osm").string();
-  ASSERT_EQ(ReformatOSM(sample.c_str(), copy.c_str()), 0);
+  ASSERT_EQ(ReformatOSM(m_job, sample.c_str(), copy.c_str()), 0);
   // Every "version" attribute is dropped; osmium needs the one of <osm>.
   std::string text = readAll(copy);
   const auto at = text.find("<osm");

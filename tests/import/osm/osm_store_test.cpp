@@ -143,8 +143,7 @@ TEST(OsmProgressTest, LargeTotalsAreScaledDown) {
   ConversionJob job;
   job.progressStart = recordStart;
   job.progressStep = recordStep;
-  ConversionRun run(job);
-  OsmProgress progress;
+  OsmProgress progress(job);
   const std::uint64_t total = (1ull << 32) + 5;
   OsmProgressStart(progress, "Processing OSM I ...", total);
   ASSERT_EQ(g_starts.size(), 1u);

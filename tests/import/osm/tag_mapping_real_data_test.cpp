@@ -94,7 +94,7 @@ TEST_F(TagMappingRealDataTest, EveryElementRunsDryAndCreatingAlike) {
   const auto& path = import_test::sampleOsm();
   ASSERT_FALSE(path.empty()) << "cannot unpack the sample extract";
   ElementRun run;
-  OsmMapping mapping(run.tags, osm_test::kAllFamilies | kOsmOptUnknowns | kOsmOptSorind);
+  OsmMapping mapping(m_job, run.tags, osm_test::kAllFamilies | kOsmOptUnknowns | kOsmOptSorind);
   mapping.chart = m_chart;
   mapping.dictionary = m_dictionary;
   run.mapping = &mapping;

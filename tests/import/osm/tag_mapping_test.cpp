@@ -23,7 +23,7 @@ TEST_F(MappingTest, DispatchGatesAndDefaultObjects) {
   {
     OsmTagList list;
     list.Add("shop", "bakery");
-    OsmMapping mapping(list, (kAll & ~kOsmOptPoi) | kOsmOptUnknowns);
+    OsmMapping mapping(m_job, list, (kAll & ~kOsmOptPoi) | kOsmOptUnknowns);
     std::vector<std::uint32_t> entries;
     EXPECT_EQ(ClassifyElementTags(mapping, kNode, entries, false), kOsmSwitchedOff);
   }
@@ -178,7 +178,7 @@ TEST_F(MappingTest, LinesAndAreas) {
   {
     OsmTagList list;
     list.Add("route", "bus");
-    OsmMapping mapping(list, kAll);
+    OsmMapping mapping(m_job, list, kAll);
     std::vector<std::uint32_t> entries;
     EXPECT_EQ(ClassifyElementTags(mapping, kRelation, entries, false), 0);  // not switched off
   }

@@ -91,7 +91,7 @@ TEST_F(MappingTest, PlainLinesInsteadOfRoads) {
   // A value no road class knows: counted as a road, made as nothing.
   OsmTagList list;
   list.Add("highway", "bus_stop");
-  OsmMapping mapping(list, osm_test::kAllFamilies);
+  OsmMapping mapping(m_job, list, osm_test::kAllFamilies);
   mapping.chart = m_chart;
   mapping.dictionary = m_dictionary;
   std::vector<std::uint32_t> entries;
@@ -103,7 +103,7 @@ TEST_F(MappingTest, PlainLinesInsteadOfRoads) {
 
 TEST_F(MappingTest, UnknownKeysAreWarnedOncePerLoad) {
   OsmTagList list;
-  OsmMapping mapping(list, osm_test::kAllFamilies | kOsmOptVerbose);
+  OsmMapping mapping(m_job, list, osm_test::kAllFamilies | kOsmOptVerbose);
   mapping.chart = m_chart;
   mapping.dictionary = m_dictionary;
   for (int i = 0; i < 3; ++i) {
@@ -129,7 +129,7 @@ TEST_F(MappingTest, RestrictionValues) {
     OsmTagList list;
     list.Add("restriction", c.value);
     list.Add("name", "ignored when unknown");
-    OsmMapping mapping(list, osm_test::kAllFamilies | kOsmOptUnknowns);
+    OsmMapping mapping(m_job, list, osm_test::kAllFamilies | kOsmOptUnknowns);
     std::vector<std::uint32_t> entries;
     const int result = ClassifyElementTags(mapping, kOsmKindRelation, entries, false);
     if (c.code == 0) {

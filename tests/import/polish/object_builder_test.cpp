@@ -19,7 +19,7 @@ class ObjectBuilderTest : public polish_test::WorkChartTest {
   // The template of the scheme's only entry of the type node.
   ObjTemplate templateOf(const DictTree* scheme, const char* type) {
     ObjTemplate t;
-    EXPECT_NE(SchemeEntryTemplate(t, type, &scheme->root, 0, m_dictionary), nullptr);
+    EXPECT_NE(SchemeEntryTemplate(m_job, t, type, &scheme->root, 0, m_dictionary), nullptr);
     return t;
   }
   void lines(std::initializer_list<const char*> keyLines) {

@@ -38,7 +38,7 @@ TEST_F(PolishConverterDataTest, CompilesAndEveryEntryIsAValidTemplate) {
     if (name.rfind("poi_", 0) != 0 && name.rfind("polyline_", 0) != 0 && name.rfind("polygon_", 0) != 0) continue;
     for (int e = 0; e < SchemeEntryCount(&scheme->root, name.c_str()); ++e) {
       ObjTemplate t;
-      EXPECT_NE(SchemeEntryTemplate(t, name.c_str(), &scheme->root, e, m_dictionary), nullptr) << name;
+      EXPECT_NE(SchemeEntryTemplate(m_job, t, name.c_str(), &scheme->root, e, m_dictionary), nullptr) << name;
       ++entries;
     }
   }
@@ -59,7 +59,7 @@ TEST_F(PolishConverterDataTest, CompilesAndEveryEntryIsAValidTemplate) {
                {"polyline_0047", 15, -1}, {"polyline_0048", 6, -1},  {"polyline_0049", 18, -1}};
   for (const auto& road : roads) {
     ObjTemplate t;
-    ASSERT_NE(SchemeEntryTemplate(t, road.type, &scheme->root, 0, m_dictionary), nullptr) << road.type;
+    ASSERT_NE(SchemeEntryTemplate(m_job, t, road.type, &scheme->root, 0, m_dictionary), nullptr) << road.type;
     EXPECT_EQ(t.objectClass, 60160) << road.type;
     std::int32_t roadClass = -1, form = -1;
     for (const auto& [attr, value] : t.smallIntegers) {

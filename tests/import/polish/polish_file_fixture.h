@@ -32,9 +32,10 @@ class PolishFileTest : public import_test::FileImportTest {
            const std::string& name = "test.mp") {
     closeCharts();
     m_log.lines.clear();
+    m_log.records.clear();
     m_scheme = compileScheme(scheme);
     m_path = write(name, text);
-    m_count = LoadPolishMap(m_path.c_str(), m_charts, m_scheme ? &m_scheme->root : nullptr, 10000, flags);
+    m_count = LoadPolishMap(m_job, m_path.c_str(), m_charts, m_scheme ? &m_scheme->root : nullptr, 10000, flags);
     return m_count;
   }
   void closeCharts() {

@@ -23,6 +23,51 @@ std::string poiSection(const std::string& data, const std::string& extra = "", c
 
 class PolishLoadTest : public polish_test::PolishFileTest {};
 
+// The damaged lines of a file are records naming the file and the line,
+// each rendered into the line that was printed.
+TEST_F(PolishLoadTest, DamagedLinesAreRecordsOfTheirPlace) {
+  const std::string file = "[IMG ID]\nName=Damaged\nLevels=2\nLevel0=24\nLevel1=22\nLevel10=12\n[END-IMG ID]\n" +
+                           poiSection("Data0=(52.0,21.0)") + poiSection("Data0=garbage");
+  ASSERT_EQ(load(file, kLoadScheme), 1);
+  const struct {
+    ConvSeverity severity;
+    std::uint64_t line;
+    const char* text;
+    const char* printed;
+  } expected[] = {
+      {ConvSeverity::kFatal, 6, "cannot read scale level: Level10=12", "***** [6] cannot read scale level: Level10=12"},
+      {ConvSeverity::kError, 16, "cannot read/translate coordinates", "*** [16] cannot read/translate coordinates"},
+  };
+  std::vector<ConversionMessage> placed;
+  for (const ConversionMessage& record : m_log.records)
+    if (record.line) placed.push_back(record);
+  ASSERT_EQ(placed.size(), std::size(expected));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    EXPECT_EQ(placed[i].severity, expected[i].severity) << i;
+    EXPECT_EQ(placed[i].code, ConvCode::kDamagedInput) << i;
+    EXPECT_EQ(placed[i].file, m_path) << i;
+    EXPECT_EQ(placed[i].line, expected[i].line) << i;
+    EXPECT_EQ(placed[i].text, expected[i].text) << i;
+    EXPECT_TRUE(m_log.printed(expected[i].printed)) << expected[i].printed;
+  }
+}
+
+// The reader reports to the job it is handed, never to a job the thread
+// happens to run under.
+TEST_F(PolishLoadTest, TheReaderReportsOnlyToTheJobItIsGiven) {
+  std::vector<std::string> bystander;
+  ConversionJob other;
+  other.print = [&bystander](const char* line) {
+    bystander.emplace_back(line);
+    return 0;
+  };
+  ConversionRun run(other);
+  ASSERT_EQ(load(header() + poiSection("Data0=garbage") + poiSection("Data0=(52.0,21.0)"), kLoadScheme), 1);
+  EXPECT_TRUE(bystander.empty()) << bystander.front();
+  EXPECT_TRUE(m_log.printedPrefix("*** [")) << "the damaged line";
+  EXPECT_TRUE(m_log.printedPrefix("Level ")) << "the summary";
+}
+
 TEST_F(PolishLoadTest, NothingToLoad) {
   const struct {
     const char* name;
@@ -44,7 +89,7 @@ TEST_F(PolishLoadTest, MissingFileAndDictionary) {
   _chart_* charts[kPolishChartSlots] = {};
   const std::string missing = (m_folder / "absent.mp").string();
   const auto scheme = polish_test::compileScheme(kLoadScheme);
-  EXPECT_EQ(LoadPolishMap(missing.c_str(), charts, &scheme->root, 0, 0), 0);
+  EXPECT_EQ(LoadPolishMap(m_job, missing.c_str(), charts, &scheme->root, 0, 0), 0);
   EXPECT_TRUE(m_log.printed("***** cannot open file " + missing));
   EXPECT_EQ(load(header() + poiSection("Data0=(52.0,21.0)"),
                  "dictionary { string name \"no_such_dictionary\"; int4 version 64999; }\n" + std::string(kLoadScheme)),

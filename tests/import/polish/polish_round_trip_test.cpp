@@ -60,8 +60,9 @@ class PolishRoundTripTest : public polish_test::PolishFileTest {
     return values;
   }
   int writeLoaded(const std::string& path) {
-    return WritePolishMap(m_charts[0], path.c_str(), PolishChartProjection(m_charts[0]),
-                          [this](const std::string& text) { m_boxes.push_back(text); }, "1.0");
+    return WritePolishMap(
+        m_job, m_charts[0], path.c_str(), PolishChartProjection(m_charts[0]),
+        [this](const std::string& text) { m_boxes.push_back(text); }, "1.0");
   }
   std::vector<std::string> m_boxes;
 };
@@ -101,7 +102,7 @@ TEST_F(PolishRoundTripTest, SampleRegionThroughTheWriterMkgmapAndTheReader) {
   const auto& sample = import_test::sampleOsm();
   if (sample.empty()) GTEST_SKIP() << "bzip2 could not unpack the sample";
   _chart_* osm = nullptr;
-  ASSERT_EQ(LoadOSM(sample.c_str(), &osm, 10000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
+  ASSERT_EQ(LoadOSM(m_job, sample.c_str(), &osm, 10000, nullptr, nullptr, kOsmDefaultOptions, 0), 1);
   m_charts[0] = osm;
   const std::string written = (m_folder / "liechtenstein.mp").string();
   ASSERT_EQ(writeLoaded(written), 1);

@@ -86,7 +86,7 @@ TEST_F(PolishSchemeTest, EntriesBecomeTemplates) {
   for (int i = 0; i < 2; ++i) {
     ObjTemplate t;
     m_log.lines.clear();
-    const DictNode* entry = SchemeEntryTemplate(t, "poi_2F01", &scheme->root, i, m_dictionary);
+    const DictNode* entry = SchemeEntryTemplate(m_job, t, "poi_2F01", &scheme->root, i, m_dictionary);
     if (!entry) {
       EXPECT_TRUE(m_log.printed("***** converter scheme: <poi_2F01> contains wrong object class 'NOSUCH'"));
       EXPECT_EQ(t.objectClass, -1);
@@ -128,7 +128,7 @@ NAME { uint2 dx90code 60010; byte type 8; }
   ASSERT_NE(dictionary, nullptr);
   const auto scheme = compileScheme(R"(polyline_0010 { THING { real8 ODDVAL 1.5; int4 NAME 12; } })");
   ObjTemplate t;
-  EXPECT_NE(SchemeEntryTemplate(t, "polyline_0010", &scheme->root, 0, dictionary), nullptr);
+  EXPECT_NE(SchemeEntryTemplate(m_job, t, "polyline_0010", &scheme->root, 0, dictionary), nullptr);
   EXPECT_TRUE(m_log.printed("***** converter scheme: <polyline_0010>, object class 'THING' contains unsupported attribute ODDVAL"));
   EXPECT_TRUE(t.doubles.empty());
   ASSERT_EQ(t.texts.size(), 1u);  // a text type takes any value as a text node

@@ -57,8 +57,9 @@ class PolishWriterTest : public polish_test::WorkChartTest {
   int writeChart(const std::string& version = "1, 2, 3") {
     m_boxes.clear();
     m_log.lines.clear();
-    const int result = WritePolishMap(m_chart, m_path.c_str(), PolishChartProjection(m_chart),
-                                      [this](const std::string& text) { m_boxes.push_back(text); }, version);
+    const int result = WritePolishMap(
+        m_job, m_chart, m_path.c_str(), PolishChartProjection(m_chart),
+        [this](const std::string& text) { m_boxes.push_back(text); }, version);
     std::ifstream in(m_path, std::ios::binary);
     std::stringstream raw;
     raw << in.rdbuf();

@@ -82,7 +82,7 @@ TEST_F(RoutingNodesTest, HeightsOnBothSidesOfACut) {
 }
 
 TEST_F(RoutingNodesTest, NodesOfOneNumberAreMergedOrReported) {
-  EXPECT_EQ(SeparateRoadNodes(m_chart), 0);
+  EXPECT_EQ(SeparateRoadNodes(m_job, m_chart), 0);
   EXPECT_TRUE(m_log.lines.empty());
   const std::int32_t a = node(0, 0), b = node(100, 0), twin = node(100, 0), c = node(200, 0), far = node(900, 900);
   const std::int32_t e1 = edge(a, b), e2 = edge(twin, c);
@@ -93,7 +93,7 @@ TEST_F(RoutingNodesTest, NodesOfOneNumberAreMergedOrReported) {
   PolishSetElementNumber(topology(), kChKindNode, twin, 8);
   PolishSetElementNumber(topology(), kChKindNode, c, 9);
   PolishSetElementNumber(topology(), kChKindNode, far, 9);
-  ASSERT_EQ(SeparateRoadNodes(m_chart), 0);
+  ASSERT_EQ(SeparateRoadNodes(m_job, m_chart), 0);
   const std::int32_t kept = std::min(b, twin), gone = std::max(b, twin);
   EXPECT_FALSE(topology()->tables->nodes.records[gone].flags & kChNodeLive);
   EXPECT_EQ(edgeRecord(e1).endNode, kept);

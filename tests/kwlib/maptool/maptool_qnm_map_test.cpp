@@ -132,6 +132,12 @@ TEST_F(MapToolQnmMap, CellsLayersAndFlags) {
 TEST_F(MapToolQnmMap, OnlyQnmArchivesOpen) {
   const std::string catalogue = CatalogText().key("#title:", "x").extent(1, 1, 0, 2, 0, 0, 0).cell("c.qnm", 1, 1, 0, 2).text();
   EXPECT_TRUE(open(catalogue, {}, "UPPER.QNM"));
+  mt::QnmMap withoutFlags;
+  const std::string noFlags = (folder.path() / "noflags.qnm").string();
+  const std::string flagsLeftOut =
+      CatalogText().key("#title:", "x").extent(1, 1, 0, 2, 0, 0, 0).line("c.qnm 1 1 0 2 0 0 5 \t").text();
+  ASSERT_TRUE(kwtest::makeZip(noFlags, {{"Catalog", flagsLeftOut}}));
+  EXPECT_TRUE(withoutFlags.Open(noFlags.c_str(), nullptr, nullptr, nullptr)) << "a cell line without flags";
   mt::QnmMap other;
   const std::string kwmap = (folder.path() / "map.kwmap").string();
   folder.write("map.kwmap", "PMWK");
@@ -145,6 +151,11 @@ TEST_F(MapToolQnmMap, OnlyQnmArchivesOpen) {
        CatalogText().extent(1, 1, 0, 2, 0, 0, 0).cell("c.qnm", 1, 1, 0, 2).layer("L").cell("d.qnm", 1, 1, 0, 2).text()},
       {"two inf-router names",
        CatalogText().key("#infRouter:", "A.qnm").extent(1, 1, 0, 2, 0, 0, 0).cell("@*&B.qnm", 1, 1, 0, 2).text()},
+      // A catalogue cut inside a cell line: the map would lose the cells after it.
+      {"cell line cut in its extent",
+       CatalogText().key("#title:", "x").extent(1, 1, 0, 2, 0, 0, 0).cell("c.qnm", 1, 1, 0, 2).text() + "d.qnm 1.5"},
+      {"cell line cut before its priority",
+       CatalogText().key("#title:", "x").extent(1, 1, 0, 2, 0, 0, 0).cell("c.qnm", 1, 1, 0, 2).line("d.qnm 1 1 0 2 0 0").text()},
   };
   for (const auto& c : refused) {
     mt::QnmMap fresh;

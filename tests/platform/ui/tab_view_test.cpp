@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 #include <utility>
@@ -51,7 +52,8 @@ class TabViewTest : public testing::Test {
     m_parent = std::make_unique<QWidget>();
     m_parent->resize(300, 300);
     m_sheet = new Sheet();
-    m_sheet->Create(QRect(0, 0, 200, 100 + 2 * m_sheet->frameWidth()), m_parent.get(), 29007);
+    // Wide enough for the column beside the vertical bar: no horizontal bar.
+    m_sheet->Create(QRect(0, 0, 240, 100 + 2 * m_sheet->frameWidth()), m_parent.get(), 29007);
     m_sheet->ShowHeader(40);
     m_sheet->InsertColumns(0, 1, 150);
     m_sheet->InsertRows(0, 8, 20);  // 160 high in a 100 high view
@@ -185,6 +187,61 @@ TEST_F(TabViewTest, ClicksBelowOrRightOfTheGridTakeTheLastRowAndColumn) {
   EXPECT_EQ(shortSheet.CurrentRow(), 1);
 }
 
+// A dialog that counts the clicks reaching it.
+class ClickCountingDialog : public QWidget {
+ public:
+  int clicks = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// The corner and the control's frame take the focus on a left click; the
+// header bands swallow clicks: no cell moves, the focus stays, and the
+// dialog under them hears nothing.
+TEST(TabViewFocus, TheCornerTakesTheFocusAndTheHeadersSwallowClicks) {
+  ensureWidgetApplication();
+  ClickCountingDialog dialog;
+  dialog.resize(320, 240);
+  auto* before = new QLineEdit(&dialog);
+  before->setGeometry(10, 200, 100, 24);
+  Sheet grid;
+  grid.Create(QRect(0, 0, 300, 180), &dialog, 29011);
+  grid.ShowHeader(40);
+  grid.ShowColumnHeader(20);
+  grid.InsertColumns(0, 3, 60);
+  grid.InsertRows(0, 5, 20);
+  grid.SetCurrentCell(2, 1);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const auto press = [](QWidget* target, QPoint at) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+  };
+
+  const struct {
+    const char* band;
+    QWidget* header;
+  } bands[] = {{"row header", grid.RowHeader()}, {"column header", grid.ColumnHeader()}};
+  for (const auto& b : bands) {
+    before->setFocus();
+    ASSERT_TRUE(before->hasFocus());
+    ASSERT_TRUE(b.header->isVisible()) << b.band;
+    press(b.header, QPoint(5, 5));
+    EXPECT_TRUE(before->hasFocus()) << b.band;
+    EXPECT_EQ(grid.GetEditCell(), (platform::ui::GridCell{1, 2})) << b.band;
+    EXPECT_EQ(dialog.clicks, 0) << b.band;
+  }
+
+  const int frame = grid.frameWidth();
+  press(&grid, QPoint(frame + 10, frame + 10));  // the corner square
+  EXPECT_TRUE(grid.hasFocus());
+  EXPECT_EQ(grid.GetEditCell(), (platform::ui::GridCell{1, 2}));
+  EXPECT_EQ(dialog.clicks, 0);
+}
+
 // A sheet of a panel's own that counts its editor placements.
 class OwnSheet : public platform::ui::TabViewSheet {
  public:
@@ -237,6 +294,58 @@ void makeGrid(TabView& grid, QWidget& parent, const QRect& rect, int id, int row
   grid.ShowColumnHeader(columnHeader);
   grid.InsertColumns(0, columns, columnWidth);
   grid.InsertRows(0, rows, rowHeight);
+}
+
+// A grid smaller than its control: the sheet ends with its content, the
+// vertical bar (once the rows do not fit) stands directly right of the
+// sheet, and the rest of the control shows the dialog under it. A panel
+// that sets its own bar policies keeps the whole control.
+TEST(TabViewLayout, TheSheetShrinksToItsContentWithTheBarBesideIt) {
+  ensureWidgetApplication();
+  QWidget parent;
+  parent.resize(400, 300);
+  QPalette dialogColours = parent.palette();
+  dialogColours.setColor(QPalette::Window, QColor(0, 128, 0));
+  parent.setPalette(dialogColours);
+  parent.setAutoFillBackground(true);
+  TabView grid;
+  makeGrid(grid, parent, QRect(0, 0, 320, 200), 29012, 40, 20, 2, 60, 3, 20);
+  parent.show();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 60));
+  EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+  EXPECT_FALSE(grid.horizontalScrollBar()->isVisible());
+  EXPECT_EQ(grid.RowHeader()->geometry(), QRect(0, 20, 40, 60));
+  EXPECT_EQ(grid.ColumnHeader()->geometry(), QRect(40, 0, 120, 20));
+  const QColor green(0, 128, 0);
+  QImage shot = parent.grab(grid.geometry()).toImage();
+  EXPECT_EQ(shot.pixelColor(250, 100), green) << "right of the content";
+  EXPECT_EQ(shot.pixelColor(100, 150), green) << "below the content";
+  EXPECT_NE(shot.pixelColor(100, 50), green) << "a cell";
+
+  // Rows past the control's height: the bar comes in right beside the sheet.
+  grid.InsertRows(-1, 9, 20);
+  QApplication::processEvents();
+  const QScrollBar* bar = grid.verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  const QRect barArea(bar->mapTo(&grid, QPoint(0, 0)), bar->size());
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 180));
+  EXPECT_EQ(barArea.left(), grid.viewport()->geometry().right() + 1);
+  shot = parent.grab(grid.geometry()).toImage();
+  EXPECT_EQ(shot.pixelColor(barArea.right() + 5, 100), green) << "right of the bar";
+  EXPECT_EQ(grid.RowAt(179), 8) << "the sheet scrolls by rows";
+
+  // Deleting rows shrinks the sheet again.
+  grid.DeleteRows(2, 0);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 120, 40));
+  EXPECT_FALSE(grid.verticalScrollBar()->isVisible());
+
+  // Bar policies of a panel's own: the sheet fills the control.
+  grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid.RedrawAll();
+  QApplication::processEvents();
+  EXPECT_EQ(grid.viewport()->geometry(), QRect(40, 20, 280, 180));
 }
 
 // The base control grabbed after scrolling: corner, raised header frames,

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qc::TestContext context("QNM_QC");
   qc::CheckCatalogText(context, bytes);
   qc::CheckPoiText(context, "pois.txt", bytes);
-  qc::CheckRouteIndexHeader(context, std::vector<std::uint8_t>(data, data + size), 3);
+  qc::CheckRouteIndexHeader(context, std::vector<std::uint8_t>(data, data + size), size, 3);
   return 0;
 }

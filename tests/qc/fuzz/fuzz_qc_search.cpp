@@ -15,33 +15,35 @@ namespace {
 
 void walkItems(qc::SearchReader& reader) {
   qc::SearchItem item;
-  for (bool more = reader.firstItem(&item); more; more = reader.nextItem(&item)) {
+  for (bool more = SearchReader_FirstItem(reader, &item); more; more = SearchReader_NextItem(reader, &item)) {
     qc::StreetInfo info;
-    if (reader.streetInfo(item, &info)) {
+    if (SearchReader_StreetInfo(reader, item, &info)) {
       qc::Building building;
-      for (int n = 0; n < 512 && (n == 0 ? reader.firstBuilding(&building) : reader.nextBuilding(&building)); ++n) {
+      for (int n = 0; n < 512 && (n == 0 ? SearchReader_FirstBuilding(reader, &building)
+                                         : SearchReader_NextBuilding(reader, &building));
+           ++n) {
       }
       qc::StreetCrossing crossing;
-      for (bool x = reader.firstCrossing(&crossing); x; x = reader.nextCrossing(&crossing))
-        if (crossing.street >= 0) reader.findItem(static_cast<std::uint32_t>(crossing.street));
+      for (bool x = SearchReader_FirstCross(reader, &crossing); x; x = SearchReader_NextCross(reader, &crossing))
+        if (crossing.street >= 0) SearchReader_FindItem(reader, static_cast<std::uint32_t>(crossing.street));
     }
     qc::PoiRecord poi;
-    reader.poiRecord(item.record, &poi);
+    SearchReader_PoiAttributes(reader, item.record, &poi);
   }
   for (std::uint32_t position = 0; position < reader.regionCount(); ++position) {
-    const std::uint32_t region = reader.regionInOrder(position);
-    reader.regionName(region);
+    std::uint32_t region = 0;
+    SearchReader_RegionName(reader, position, &region);
     reader.regionLink(region);
   }
 }
 
 void walkTiles(qc::SearchReader& reader) {
   for (std::uint32_t tile = 0; tile < reader.tileCount(); ++tile) {
-    reader.tileFrame(tile);
+    SearchReader_TileFrame(reader, tile);
     std::uint32_t position = 0;
     qc::PoiRecord poi;
     for (std::uint32_t k = 0; k < reader.tilePoiCount(tile) && reader.tileUsable(tile); ++k)
-      if (!reader.tileRecord(tile, &position, &poi)) break;
+      if (!SearchReader_TileItem(reader, tile, &position, &poi)) break;
   }
 }
 
@@ -54,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cArray_Assign(&array, static_cast<std::uint32_t>(size), data);
   {
     qc::SearchReader reader;
-    if (reader.openStream(new kwlib::workbench::KwStreamMemory(&array))) walkItems(reader);
-    if (reader.openTilesStream(new kwlib::workbench::KwStreamMemory(&array))) walkTiles(reader);
+    if (SearchReader_Open(reader, new kwlib::workbench::KwStreamMemory(&array))) walkItems(reader);
+    if (SearchReader_OpenTiles(reader, new kwlib::workbench::KwStreamMemory(&array))) walkTiles(reader);
   }
   cArray_Free(&array);
   qc::TestContext context("QNM_QC");
