@@ -375,7 +375,6 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     // Zoomed to the whole cell, which is drawn only up to its own scale: the
     // chart list's "Original Scale" shows it.
     ASSERT_NO_FATAL_FAILURE(ClickPaneTab("Chart List"));
-    CChartListView* list = m_session->ChartListView();
     ASSERT_NO_FATAL_FAILURE(ChooseChartListItem(chart, CChartListView::kCmdOriginalScale));
     EXPECT_DOUBLE_EQ(window().MapScale(), Geod_GetScale(*chart->projection));
     // The middle button drags the harbour's shoal buoy, between the shore and
