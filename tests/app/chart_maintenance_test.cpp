@@ -24,6 +24,7 @@
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
 
@@ -679,12 +680,8 @@ TEST_F(ChartMaintenance, ASourceZoneCutsACopyOfTheChartItNames) {
   s.pointFeature(kRoad, s.node(200, 200));
   s.pointFeature(kRoad, s.node(3000, 3000));
   // The paper chart with a zone over the first point only.
-  std::string error;
-  _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.dcf").c_str(), error);
-  ASSERT_NE(paper, nullptr) << error;
-  paper->featureTable->flags &= ~kConvLoadingTableMark;
-  paper->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* paper = app_test::makeBuildableChart(m_folder.file("sheet.dcf"));
+  ASSERT_NE(paper, nullptr);
   ASSERT_EQ(document->AddChart(paper, nullptr), 1);
   auto p = build(paper);
   std::vector<std::int32_t> corners;
