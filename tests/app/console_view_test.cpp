@@ -19,6 +19,7 @@
 #include "chart/model/topology.h"
 #include "convert/work_chart.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace app {
@@ -169,10 +170,8 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
   *ch_GetFeatureId(updated->featureTable, buoy) = ChFeatureId{65000, 12, 1, 0};  // an agency without acronym
 
   // The active chart holds the source objects: a link object and two copies, one of another source.
-  std::string error;
-  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.pc.dcf").c_str(), error);
-  ASSERT_NE(sheet, nullptr) << error;
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(document->AddChart(sheet, nullptr), 1);
   document->SetActiveChart(sheet);
   const std::string folder = m_folder.path().string() + "/";
