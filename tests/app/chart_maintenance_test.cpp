@@ -67,9 +67,8 @@ class ChartMaintenance : public app_test::AppTest {
   }
   // A city plan chart of the document, unchanged, the active one when asked.
   _chart_* addChart(const std::string& name, bool active = true) {
-    _chart_* chart = app_test::makeCityPlanChart(name == kEditChartName ? name : m_folder.file(name));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    const std::string path = name == kEditChartName ? name : m_folder.file(name);
+    _chart_* chart = app_test::makeBuildableChart(path, app_test::kCityPlan);
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     chart->featureTable->changeCounter = 0;
     if (active) document->SetActiveChart(chart);
