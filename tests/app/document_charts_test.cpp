@@ -84,9 +84,7 @@ class DocumentCharts : public app_test::AppTest {
     AppTest::TearDown();
   }
   _chart_* cityChart(const std::string& name) {
-    _chart_* chart = app_test::makeCityPlanChart(m_folder.file(name));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    _chart_* chart = app_test::makeBuildableChart(m_folder.file(name), app_test::kCityPlan);
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     chart->featureTable->changeCounter = 0;
     return chart;
