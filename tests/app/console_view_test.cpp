@@ -31,9 +31,7 @@ class ConsoleDescriptions : public app_test::AppTest {
     AppTest::SetUp();
     document = std::make_unique<TorvaneDoc>();
     ASSERT_EQ(document->OnNewDocument(), 1);
-    chart = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    chart = app_test::makeBuildableChart(m_folder.file("plan.dcf"), app_test::kCityPlan);
     ASSERT_EQ(document->AddChart(chart, nullptr), 1);
     document->SetActiveChart(chart);
     console.SetDocument(document.get());
@@ -154,9 +152,7 @@ TEST_F(ConsoleDescriptions, AnUpdateRecordIsNamedByItsUpdateParagraphAndIdentity
 TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToItsEdges) {
   // The updated chart: a feature of user value 12 and identity ??-12-1, and a
   // node with two edges.
-  _chart_* updated = app_test::makeCityPlanChart(m_folder.file("cell.000"));
-  updated->featureTable->flags &= ~kConvLoadingTableMark;
-  updated->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* updated = app_test::makeBuildableChart(m_folder.file("cell.000"), app_test::kCityPlan);
   ASSERT_EQ(document->AddChart(updated, nullptr), 1);
   std::int32_t centre = 0, a = 0, b = 0, e1 = 0, e2 = 0;
   ch_CreateNode(&updated->topology, &centre, _xy_{0, 0});
