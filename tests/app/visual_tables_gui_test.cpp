@@ -64,9 +64,7 @@ class VisualTablesWindow : public app_test::WindowSessionTest {
   void SetUp() override {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
-    plan = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
-    plan->featureTable->flags &= ~kConvLoadingTableMark;
-    plan->topology.flags &= ~kConvLoadingTopologyMark;
+    plan = app_test::makeBuildableChart(m_folder.file("plan.dcf"), app_test::kCityPlan);
     ASSERT_EQ(document().AddChart(plan, nullptr), 1);
     document().SetActiveChart(plan);
     QApplication::processEvents();
