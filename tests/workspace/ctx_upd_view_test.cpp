@@ -309,8 +309,12 @@ TEST_F(UpdateTree, AFeatureRecordsItemLinksToItsFeatureInItsEditionsForm) {
     ChElementRef element = 0;
     const int found = ParseObjectReference(text, nullptr, chart, &element);
     EXPECT_EQ(found, c.links ? kObjectReferenceElement : kObjectReferenceNone) << c.name << ": " << text;
-    if (c.links) EXPECT_EQ(element, static_cast<ChElementRef>(row) << 8 | 64) << c.name;
-    if (c.edition2Loaded) EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
+    if (c.links) {
+      EXPECT_EQ(element, static_cast<ChElementRef>(row) << 8 | 64) << c.name;
+    }
+    if (c.edition2Loaded) {
+      EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
+    }
   }
 }
 
