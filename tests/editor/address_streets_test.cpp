@@ -8,30 +8,17 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "editor/address_streets.h"
+#include "tests/editor/address_plan.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
 namespace {
 
-constexpr const char* kCityPlanSource = R"(
-string title "address_objects";
-idcode ListOfAllObjects { ADDRPT ROADS };
-idcode ListOfAllAttributes { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM };
-ADDRPT { uint2 dx90code 60020; idcode group_A { STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
-ROADS { uint2 dx90code 60160; idcode group_A { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
-NAME { uint2 dx90code 60010; byte type 8; }
-STRNAM { uint2 dx90code 60030; byte type 8; }
-DSTNAM { uint2 dx90code 61062; byte type 8; }
-TWNNAM { uint2 dx90code 61063; byte type 8; }
-TERNAM { uint2 dx90code 61064; byte type 8; }
-REGNAM { uint2 dx90code 61065; byte type 8; }
-)";
-
 class AddressStreetsTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    plan = addDictionary(kCityPlanSource);
+    plan = addDictionary(kAddressPlanSource);
     ASSERT_NE(plan, nullptr);
   }
   // An object of the class with the attributes (code, text).

@@ -17,24 +17,11 @@
 #include "chart/model/index_build.h"
 #include "editor/address_streets.h"
 #include "editor/dialogs/address_tool_dialog.h"
+#include "tests/editor/address_plan.h"
 #include "tests/editor/editor_harness.h"
 
 namespace editor_test {
 namespace {
-
-constexpr const char* kAddressToolPlan = R"(
-string title "address_tool_objects";
-idcode ListOfAllObjects { ADDRPT ROADS };
-idcode ListOfAllAttributes { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM };
-ADDRPT { uint2 dx90code 60020; idcode group_A { STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
-ROADS { uint2 dx90code 60160; idcode group_A { NAME STRNAM DSTNAM TWNNAM TERNAM REGNAM }; }
-NAME { uint2 dx90code 60010; byte type 8; }
-STRNAM { uint2 dx90code 60030; byte type 8; }
-DSTNAM { uint2 dx90code 61062; byte type 8; }
-TWNNAM { uint2 dx90code 61063; byte type 8; }
-TERNAM { uint2 dx90code 61064; byte type 8; }
-REGNAM { uint2 dx90code 61065; byte type 8; }
-)";
 
 class AddressToolDoc : public HarnessDoc {
  protected:
@@ -48,7 +35,7 @@ class AddressToolTest : public EditorTest {
   std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<AddressToolDoc>(); }
   void SetUp() override {
     EditorTest::SetUp();
-    plan = addDictionary(kAddressToolPlan);
+    plan = addDictionary(kAddressPlanSource);
     ASSERT_NE(plan, nullptr);
     AddressToolDlg::RangeChoice() = 1;
     AddressToolDlg::AutoIgnore() = false;
