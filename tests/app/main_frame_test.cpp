@@ -42,6 +42,7 @@
 #include "platform/ui/message_box.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/app_fixture.h"
+#include "tests/platform/gdi/support/ring_changes.h"
 #include "workspace/resource.h"
 #include "workspace/widgets/chart_list_view.h"
 #include "workspace/widgets/ctx_tree_pane.h"
@@ -947,13 +948,7 @@ TEST_F(MainFrameTest, ADoubleClickOnAConsoleLineSelectsTheElementItNames) {
   const QImage removed = grabMap();
   _xy_ centre{};
   ASSERT_EQ(document.GeoToView({47 * M_PI / 180, 9 * M_PI / 180}, centre), 1);
-  int onRing = 0, offRing = 0;
-  for (int y = 0; y < circled.height(); ++y)
-    for (int x = 0; x < circled.width(); ++x) {
-      if (circled.pixel(x, y) == removed.pixel(x, y)) continue;
-      const double distance = std::hypot(x - centre.x, y - centre.y);
-      (distance >= 6 && distance <= 14 ? onRing : offRing)++;
-    }
+  const auto [onRing, offRing] = kwtest::gdi::changesAroundRing(circled, removed, centre.x, centre.y, 6, 14);
   SaveGrab(circled, "console_position_circle.png");
   EXPECT_GT(onRing, 40);
   EXPECT_EQ(offRing, 0);

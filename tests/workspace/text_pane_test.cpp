@@ -29,6 +29,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "workspace/resource.h"
 #include "tests/workspace/chart_list_fixture.h"
+#include "tests/platform/gdi/support/ring_changes.h"
 #include "workspace/ctx_insp_doc.h"
 #include "workspace/ctx_tree_view.h"
 #include "workspace/resource.h"
@@ -382,13 +383,7 @@ TEST_F(TextViewOnChartTest, ADoubleClickOnALineWithAPositionInvertsACircleThereA
   m_view.OnLineDoubleClick(0);
   QApplication::processEvents();
   const QImage removed = Grab();
-  int onRing = 0, offRing = 0;
-  for (int y = 0; y < circled.height(); ++y)
-    for (int x = 0; x < circled.width(); ++x) {
-      if (circled.pixel(x, y) == removed.pixel(x, y)) continue;
-      const double distance = std::hypot(x - centre.x, y - centre.y);
-      (distance >= 6 && distance <= 14 ? onRing : offRing)++;
-    }
+  const auto [onRing, offRing] = kwtest::gdi::changesAroundRing(circled, removed, centre.x, centre.y, 6, 14);
   EXPECT_GT(onRing, 40);
   EXPECT_EQ(offRing, 0);
   m_view.OnLineDoubleClick(0);
