@@ -66,6 +66,12 @@ class FoundPaneTest : public app_test::WindowSessionTest {
     EXPECT_EQ(document().AddChart(chart, nullptr), 1);
     return chart;
   }
+  // The same chart made the document's active one.
+  _chart_* ActivePaperChart(const std::string& name) {
+    _chart_* chart = PaperChart(name);
+    document().SetActiveChart(chart);
+    return chart;
+  }
   GeodGeoPoint Middle(_chart_* chart) {
     GeodGeoPoint geo{};
     EXPECT_EQ(document().ChartToGeo(_xy_{10000, 10000}, geo, chart), 0);
@@ -80,8 +86,7 @@ class FoundPaneTest : public app_test::WindowSessionTest {
 TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
   ASSERT_NE(m_session->FoundListPane(), nullptr);
   EXPECT_EQ(window().Pane(ids::kFoundListPane)->widget(), &Pane());
-  _chart_* chart = PaperChart("found.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("found.pc.dcf");
   document().OnMapClick(Middle(chart));
   ASSERT_EQ(Tree().rowCount(), 2);
   const std::u16string coordinates = Tree().ItemText(Tree().index(0, 0));
@@ -125,8 +130,7 @@ TEST_F(FoundPaneTest, AClickListsTheCoordinateThenTheChartAndItsObjects) {
 }
 
 TEST_F(FoundPaneTest, ContoursAndAreasAreListedOnlyWithFullTopologyAndThePaperChartItemHasNoAttributes) {
-  _chart_* chart = PaperChart("found.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("found.pc.dcf");
   editor::EditorSettings& settings = editor::Settings();
   const bool fullTopology = settings.fullTopology;
   // The kinds of the chart item's entries after a click in the middle.
@@ -184,8 +188,7 @@ TEST_F(FoundPaneTest, ObjectsOfAnotherChartOfferOnlyConversionWhichNeedsItsScrip
 }
 
 TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
-  _chart_* chart = PaperChart("shown.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("shown.pc.dcf");
   document().ZoomToChart(chart);
   document().UpdateViews(1);
   QApplication::processEvents();
@@ -226,12 +229,6 @@ TEST_F(FoundPaneTest, AClickOnTheMapFillsThePaneWhichShowsItsRows) {
   EXPECT_GT(ink(cell.adjusted(0, 0, -1, -1)), 5);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 std::vector<int> Commands(const std::vector<CtxMenuItem>& items) {
   std::vector<int> ids;
   for (const CtxMenuItem& item : items) ids.push_back(item.command);
@@ -248,8 +245,7 @@ struct SelectionHints : platform::ui::View {
 };
 
 TEST_F(FoundPaneTest, TheTreeMenuFollowsTheCaretItemsKind) {
-  _chart_* chart = PaperChart("tree.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("tree.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   ASSERT_EQ(tree.GetChart(), chart);
   const std::vector<int> actions{1667, 1642, 1643, 0, 1644, 0, 1645};
@@ -277,8 +273,7 @@ TEST_F(FoundPaneTest, TheTreeMenuFollowsTheCaretItemsKind) {
 }
 
 TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
-  _chart_* chart = PaperChart("hint.pc.dcf");
-  document().SetActiveChart(chart);
+  ActivePaperChart("hint.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   SelectionHints hints;
   hints.SetDocument(&document());
@@ -289,15 +284,8 @@ TEST_F(FoundPaneTest, SelectingTheSameTreeItemTwiceTellsTheViewsOnce) {
   hints.SetDocument(nullptr);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, ScriptsSelectElementsInTheTreeAndRelabelThem) {
-  _chart_* chart = PaperChart("script.pc.dcf");
-  document().SetActiveChart(chart);
+  ActivePaperChart("script.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   const std::string path = m_folder.file("tree.d");
   std::ofstream(path) << "global main() { return ShowFeatureInTree(" << m_row + 1 << "); }\n";
@@ -323,15 +311,8 @@ TEST_F(FoundPaneTest, ScriptsSelectElementsInTheTreeAndRelabelThem) {
   changes.SetDocument(nullptr);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDictionaries) {
-  _chart_* chart = PaperChart("group.pc.dcf");
-  document().SetActiveChart(chart);
+  ActivePaperChart("group.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   const QModelIndex group = tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, 1));
   ASSERT_TRUE(group.isValid());
@@ -363,12 +344,6 @@ TEST_F(FoundPaneTest, ThePaperChartGroupIsCollapsedOrPutBackAfterTheEarlierDicti
   EXPECT_EQ(tree.Model().rowCount(tree.FindNodesGroup()), 0);
   document().Settings().editAll = editAll;
 }
-
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
 
 TEST_F(FoundPaneTest, LoadSourceChartOpensTheNamedChartBesideTheTreesChart) {
   // The source chart saved beside the paper chart, then closed.
@@ -404,15 +379,8 @@ TEST_F(FoundPaneTest, LoadSourceChartOpensTheNamedChartBesideTheTreesChart) {
   EXPECT_EQ(m_session->ChartListView()->GetDocument(), &document());
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
-  _chart_* chart = PaperChart("busy.pc.dcf");
-  document().SetActiveChart(chart);
+  ActivePaperChart("busy.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
   platform::ui::CommandState state;
@@ -432,12 +400,6 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
   document().SetJavaBusyCheck({});
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
   auto pane = std::make_unique<CFoundList>();
   pane->resize(600, 200);
@@ -454,15 +416,8 @@ TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {
   EXPECT_EQ(again->GetAttributeList()->GetListCtrl().columnWidth(1), 140);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
-  _chart_* chart = PaperChart("groups.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("groups.pc.dcf");
   TorvaneTree& tree = *m_session->ActiveChartTree();
   const std::uint32_t groupData = ctx_tree::Data(ctx_tree::kFeatureObjects, 1);
   tree.ExpandItem(tree.FindItemByData(groupData));
@@ -482,15 +437,8 @@ TEST_F(FoundPaneTest, ChartWideChangesCollapseTheTreeAndRebuildItsGroups) {
   document().OnDisplaySwitch(629);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheObjectInEdit) {
-  _chart_* chart = PaperChart("edit.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("edit.pc.dcf");
   document().OnMapClick(Middle(chart));
   const QModelIndex feature = Tree().index(0, 0, Tree().index(1, 0));
   Pane().GetTreeView()->setCurrentIndex(feature);
@@ -519,12 +467,6 @@ TEST_F(FoundPaneTest, EditAttributesOpensTheObjectDialogAndEditGeometryPutsTheOb
     EXPECT_EQ(Tree().ItemText(Tree().index(row, 0)).find(u",,,"), std::u16string::npos);
   document().SetEditMode(0);
 }
-
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
 
 TEST_F(FoundPaneTest, ADoubleClickOverviewsAClosedChartLeavesAndAClickOutsideKeepsOnlyThePoint) {
   _chart_* first = PaperChart("first.pc.dcf");
@@ -566,12 +508,6 @@ TEST_F(FoundPaneTest, ADoubleClickOverviewsAClosedChartLeavesAndAClickOutsideKee
   EXPECT_NE(Tree().ItemText(Tree().index(0, 0)).find(u" : "), std::u16string::npos);
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 // The command ids of the menu a right click at the item opens, read from the
 // shown popup, which is then closed.
 std::vector<int> MenuShownAt(QAbstractItemView* view, const QModelIndex& item) {
@@ -595,8 +531,7 @@ std::vector<int> MenuShownAt(QAbstractItemView* view, const QModelIndex& item) {
 }
 
 TEST_F(FoundPaneTest, RightClicksOpenEachItemKindsMenuInBothPanes) {
-  _chart_* chart = PaperChart("menus.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("menus.pc.dcf");
   document().OnMapClick(Middle(chart));
   window().Pane(ids::kFoundListPane)->show();
   QApplication::processEvents();
@@ -635,12 +570,6 @@ TEST_F(FoundPaneTest, RightClicksOpenEachItemKindsMenuInBothPanes) {
   EXPECT_GT(featureMenu.size(), groupMenu.size());
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, ShowInTreeOnASoundingLocatesTheVertexNearestThePoint) {
   _chart_* chart = PaperChart("sounding.pc.dcf");
   // Soundings as one 3D point set; the middle one lies nearest the click.
@@ -670,15 +599,8 @@ TEST_F(FoundPaneTest, ShowInTreeOnASoundingLocatesTheVertexNearestThePoint) {
   EXPECT_EQ(QString::fromStdU16String(tree.ItemText(selected)).left(3), "[2]");
 }
 
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
-
 TEST_F(FoundPaneTest, AChangeHintRelabelsTheActiveChartsItemsAndDropsDeletedOnes) {
-  _chart_* chart = PaperChart("relabel.pc.dcf");
-  document().SetActiveChart(chart);
+  _chart_* chart = ActivePaperChart("relabel.pc.dcf");
   document().OnMapClick(Middle(chart));
   const QModelIndex chartItem = Tree().index(1, 0);
   const int items = Tree().rowCount(chartItem);
@@ -696,12 +618,6 @@ TEST_F(FoundPaneTest, AChangeHintRelabelsTheActiveChartsItemsAndDropsDeletedOnes
   document().UpdateAllViews(nullptr, kHintElementsChanged, nullptr);
   EXPECT_EQ(Tree().rowCount(chartItem), items - 1) << "the deleted object leaves, its elements stay";
 }
-
-}  // namespace
-}  // namespace app
-
-namespace app {
-namespace {
 
 std::vector<std::string> Texts(const std::vector<FoundMenuItem>& items) {
   std::vector<std::string> texts;
