@@ -53,10 +53,22 @@ class PaperLineEditTest : public app_test::WindowSessionTest {
     const std::int32_t a = build.node(2000, 10000), b = build.node(18000, 10000);
     line = build.lineFeature(1652, build.line({build.edge(a, b)}));
     build.setText(line, 1656, "#C04080");
+    ASSERT_NO_FATAL_FAILURE(showChart());
+  }
+  // The built chart added to the document, made active and fitted to the view.
+  void showChart() {
     ch_FitBorder(&chart->topology);
     ASSERT_EQ(document().AddChart(chart, nullptr), 1);
     document().SetActiveChart(chart);
     ASSERT_TRUE(document().ZoomToChart(nullptr));
+  }
+  // The document's editing colour as the grabs hold it.
+  QRgb editColour() {
+    const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
+    return ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  }
+  static void saveGrab(const QImage& image, const char* name) {
+    image.save(QString::fromStdString((kwtest::binaryDir() / name).string()));
   }
 
   QPoint viewOf(std::int32_t x, std::int32_t y) {
@@ -130,10 +142,7 @@ TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
   build.setText(upper, 1656, "#C04080");
   const std::int32_t figure = build.lineFeature(1655, build.line({e2}));
   build.setDouble(figure, 1669, 12345);  // five digits: a gap of some pixels
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_NO_FATAL_FAILURE(showChart());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
   const int lowerY = viewOf(10000, 6000).y(), upperY = viewOf(10000, 14000).y();
   const int gapX = viewOf(10000, 6000).x();
@@ -168,10 +177,7 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
   const std::int32_t c = build.node(12000, 14000), d = build.node(4000, 14000);
   const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
   build.setText(build.areaFeature(1653, build.area({ring})), 1656, "#4080C0");
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_NO_FATAL_FAILURE(showChart());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
   editor::Settings().hideDragged = true;
   constexpr QRgb kArea = 0x4080C0;
@@ -190,9 +196,8 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
   QTest::mouseMove(m_session->MapView(), target);
   QApplication::processEvents();
   const QImage dragging = grabView();
-  dragging.save(QString::fromStdString((kwtest::binaryDir() / "move_object_dragging.png").string()));
-  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
-  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  saveGrab(dragging, "move_object_dragging.png");
+  const QRgb editRgb = editColour();
   // The copy's outline at the cursor's displacement (its left side), in the editing colour.
   EXPECT_GT(count(dragging, viewOf(24000, 10000), editRgb), 0) << "the copy at the cursor in the editing colour";
   EXPECT_EQ(count(dragging, viewOf(4000, 10000), editRgb), 0) << "nothing of it at the source's place";
@@ -200,7 +205,7 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
   clickAt(target);
   ASSERT_EQ(document().GetDragChart(), nullptr);
   const QImage placed = grabView();
-  placed.save(QString::fromStdString((kwtest::binaryDir() / "move_object_placed.png").string()));
+  saveGrab(placed, "move_object_placed.png");
   EXPECT_GT(count(placed, target, kArea), 0);
   EXPECT_EQ(count(placed, source, kArea), 0);
   editor::Settings().hideDragged = false;
@@ -220,14 +225,10 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   const std::int32_t wide = build.lineFeature(1652, build.line({build.edge(a, b)}));
   build.setText(wide, 1655, "AIRFLD");
   build.setText(wide, 1656, "#4080C0");
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_NO_FATAL_FAILURE(showChart());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
   editor::Settings().hideDragged = true;
-  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
-  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  const QRgb editRgb = editColour();
   // Pixels of the colour 2 pixels above and below the line's middle (the
   // style draws it 5 pixels wide here): the overlay's edge has none there.
   auto besideLine = [](const QImage& image, QPoint middle, QRgb colour) {
@@ -239,7 +240,7 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   };
   const QPoint source = viewOf(8000, 10000), target = viewOf(28000, 10000);
   const QImage before = grabView();
-  before.save(QString::fromStdString((kwtest::binaryDir() / "move_wide_line_before.png").string()));
+  saveGrab(before, "move_wide_line_before.png");
   ASSERT_GT(besideLine(before, source, 0x4080C0), 0) << "the line drawn wide in its own colour";
   document().OnEditModeCommand(585);
   clickAt(source);
@@ -247,7 +248,7 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   QTest::mouseMove(m_session->MapView(), target);
   QApplication::processEvents();
   const QImage dragging = grabView();
-  dragging.save(QString::fromStdString((kwtest::binaryDir() / "move_wide_line_dragging.png").string()));
+  saveGrab(dragging, "move_wide_line_dragging.png");
   EXPECT_GT(besideLine(dragging, target, editRgb), 0) << "the copy drawn wide in the editing colour at the cursor";
   EXPECT_EQ(besideLine(dragging, source, editRgb), 0) << "no copy at the source's place";
   EXPECT_EQ(besideLine(dragging, source, 0x4080C0), 0) << "the source hidden while dragged";
@@ -272,13 +273,9 @@ TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
   build.setText(symbol, 1655, "#fArial:40 s73");  // the letter I
   build.setText(symbol, 1656, "#4080C0");
   build.setDouble(symbol, 117, 0);
-  ch_FitBorder(&chart->topology);
-  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
-  document().SetActiveChart(chart);
-  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_NO_FATAL_FAILURE(showChart());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
-  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
-  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  const QRgb editRgb = editColour();
   const QPoint node = viewOf(20000, 10000);
   // The box of the colour's pixels within 60 pixels of the node, leaving
   // out the node's own mark.
@@ -291,7 +288,7 @@ TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
     return box;
   };
   const QImage before = grabView();
-  before.save(QString::fromStdString((kwtest::binaryDir() / "turn_symbol_before.png").string()));
+  saveGrab(before, "turn_symbol_before.png");
   const QRect upright = boxOf(before, 0x4080C0);
   ASSERT_GT(upright.height(), 2 * upright.width()) << "the letter stands";
   document().OnEditModeCommand(568);
@@ -303,7 +300,7 @@ TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
   QTest::mouseMove(m_session->MapView(), turned);
   QApplication::processEvents();
   const QImage dragging = grabView();
-  dragging.save(QString::fromStdString((kwtest::binaryDir() / "turn_symbol_dragging.png").string()));
+  saveGrab(dragging, "turn_symbol_dragging.png");
   const QRect copy = boxOf(dragging, editRgb);
   EXPECT_GT(copy.width(), 2 * copy.height()) << "the copy lies on its side";
   const QRect source = boxOf(dragging, 0x4080C0);
