@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -60,6 +61,17 @@ class UndoTest : public EditorTest {
       }
     }
     return out.str();
+  }
+
+  // Each edit recorded as one undo step; states, when given, gets the
+  // chart's state after each (its start already in it).
+  void recordEdits(int edits, const std::function<void()>& edit, std::vector<std::string>* states = nullptr) {
+    for (int i = 0; i < edits; ++i) {
+      ASSERT_EQ(undo->push(), 1);
+      edit();
+      undo->drop();
+      if (states) states->push_back(chartState());
+    }
   }
 
   // Isolated nodes in bulk (appended: no search for a free slot).
@@ -151,12 +163,7 @@ class UndoTest : public EditorTest {
 TEST_F(UndoTest, UndoingAllGivesTheStartAndRedoingAllTheEnd) {
   std::mt19937 random(7);
   std::vector<std::string> states{chartState()};
-  for (int i = 0; i < 16; ++i) {
-    ASSERT_EQ(undo->push(), 1);
-    randomEdit(random);
-    undo->drop();
-    states.push_back(chartState());
-  }
+  ASSERT_NO_FATAL_FAILURE(recordEdits(16, [&] { randomEdit(random); }, &states));
   // Each Undo steps back one distinct state (edits that changed nothing
   // left no record), each Redo forward again.
   while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
@@ -176,11 +183,7 @@ TEST_F(UndoTest, ATrackedChartStaysTrackedThroughUndoAndRedo) {
   const ChTrackingRecord before = *chart->topology.tracking;
   const std::int32_t heldBefore = chart->featureTable->heldUpdateCount;
   std::mt19937 random(11);
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_EQ(undo->push(), 1);
-    randomEdit(random);
-    undo->drop();
-  }
+  ASSERT_NO_FATAL_FAILURE(recordEdits(6, [&] { randomEdit(random); }));
   ASSERT_GT(doc->UndoCount(), 0u);
   while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
   for (int step = 0; step < 2; ++step) {
@@ -518,12 +521,7 @@ class UndoCellTest : public UndoTest {
 TEST_F(UndoCellTest, UndoingAllGivesTheLoadedCellAndRedoingAllTheEnd) {
   std::mt19937 random(3);
   std::vector<std::string> states{chartState()};
-  for (int i = 0; i < 12; ++i) {
-    ASSERT_EQ(undo->push(), 1);
-    cellEdit(random);
-    undo->drop();
-    states.push_back(chartState());
-  }
+  ASSERT_NO_FATAL_FAILURE(recordEdits(12, [&] { cellEdit(random); }, &states));
   ASSERT_GT(doc->UndoCount(), 6u);
   while (doc->UndoCount() > 0) ASSERT_EQ(doc->Undo(), 1);
   EXPECT_EQ(firstDifference(chartState(), states.front()), "") << "the cell as loaded";
