@@ -59,6 +59,15 @@ class EditorTreeTest : public QueryTest {
       out.push_back(treeText(tree->ItemText(tree->Model().index(row, 0, parent))));
     return out;
   }
+  // The ring of one closed edge from a new node at start through the bends.
+  void closedRing(_xy_ start, const std::vector<_xy_>& bends, ChElementRef* ring) {
+    const std::int32_t at = chRefIndex(node(start));
+    std::int32_t edge = 0;
+    ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, at, at, static_cast<std::int32_t>(bends.size()), bends.data(),
+                            nullptr),
+              CH_OK);
+    *ring = chMakeRef(edge, kChKindEdge);
+  }
   QModelIndex root(const std::string& text) {
     for (int row = 0; row < tree->Model().rowCount(); ++row) {
       const QModelIndex item = tree->Model().index(row, 0);
@@ -524,11 +533,9 @@ TEST_F(EditorTreeTest, ContourTextsTellTheirFindings) {
 // new finding, and the other views hear of the change.
 TEST_F(EditorTreeTest, TheTestCommandTestsTheSelectedContourAgain) {
   editor::Settings().fullTopology = true;
-  const std::int32_t start = chRefIndex(node({0, 0}));
-  const std::vector<_xy_> bent{{1000, 1000}, {1000, 0}, {0, 1000}};
-  std::int32_t edge = 0, contour = 0;
-  ASSERT_EQ(ch_CreateEdge(&chart->topology, &edge, start, start, 3, bent.data(), nullptr), CH_OK);
-  const ChElementRef ref = chMakeRef(edge, kChKindEdge);
+  ChElementRef ref{};
+  ASSERT_NO_FATAL_FAILURE(closedRing({0, 0}, {{1000, 1000}, {1000, 0}, {0, 1000}}, &ref));
+  std::int32_t contour = 0;
   ASSERT_EQ(ch_CreateLine(&chart->topology, &contour, 1, &ref), CH_OK);
   ChLineRecord& record = chart->topology.tables->lines.records[contour];
   record.flags = (record.flags & kChElemLive) | kChElemChecked;  // tested before it was bent
@@ -739,11 +746,9 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   EXPECT_EQ(doc->RedoCount(), 0u);
 
   // A bow tie falls into two areas.
-  const std::int32_t start = chRefIndex(node({1000, 1000}));
-  const std::vector<_xy_> inner{{2000, 2000}, {2000, 1000}, {1000, 2000}};
-  std::int32_t bowTie = 0, tie = 0;
-  ASSERT_EQ(ch_CreateEdge(&chart->topology, &bowTie, start, start, 3, inner.data(), nullptr), CH_OK);
-  const ChElementRef tieRing = chMakeRef(bowTie, kChKindEdge);
+  ChElementRef tieRing{};
+  ASSERT_NO_FATAL_FAILURE(closedRing({1000, 1000}, {{2000, 2000}, {2000, 1000}, {1000, 2000}}, &tieRing));
+  std::int32_t tie = 0;
   ASSERT_EQ(ch_CreateArea(&chart->topology, &tie, 1, &tieRing), CH_OK);
   tree->ShowChart(nullptr);
   ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
@@ -754,13 +759,10 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   EXPECT_EQ(doc->UndoCount(), 2u) << "the reassembly is one undo step";
 
   // A ring crossing itself twice falls into three areas: two of them new.
-  const std::int32_t left = chRefIndex(node({5000, 5000}));
-  const std::vector<_xy_> twice{{6000, 6000}, {7000, 5000}, {7000, 6000}, {6000, 5000}, {5000, 6000}};
-  std::int32_t chain = 0, three = 0;
-  ASSERT_EQ(ch_CreateEdge(&chart->topology, &chain, left, left, static_cast<std::int32_t>(twice.size()), twice.data(),
-                          nullptr),
-            CH_OK);
-  const ChElementRef chainRing = chMakeRef(chain, kChKindEdge);
+  ChElementRef chainRing{};
+  ASSERT_NO_FATAL_FAILURE(
+      closedRing({5000, 5000}, {{6000, 6000}, {7000, 5000}, {7000, 6000}, {6000, 5000}, {5000, 6000}}, &chainRing));
+  std::int32_t three = 0;
   ASSERT_EQ(ch_CreateArea(&chart->topology, &three, 1, &chainRing), CH_OK);
   const std::int32_t areasBefore = chart->topology.tables->areas.live;
   tree->ShowChart(nullptr);
