@@ -47,13 +47,19 @@ class PaperLineEditTest : public app_test::WindowSessionTest {
   void paperChartWithLine() {
     chart = newPaperChart("lines.pc.dcf");
     ASSERT_NE(chart, nullptr);
-    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-    build.node(0, 0);
-    build.node(20000, 20000);
+    export_kit::ChartBuilder build = framedBuilder(20000);
     const std::int32_t a = build.node(2000, 10000), b = build.node(18000, 10000);
     line = build.lineFeature(1652, build.line({build.edge(a, b)}));
     build.setText(line, 1656, "#C04080");
     ASSERT_NO_FATAL_FAILURE(showChart());
+  }
+  // A builder on the test's chart with corner nodes at the origin and at
+  // (width, 20000): the chart's extent.
+  export_kit::ChartBuilder framedBuilder(std::int32_t width) {
+    export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+    build.node(0, 0);
+    build.node(width, 20000);
+    return build;
   }
   // The built chart added to the document, made active and fitted to the view.
   void showChart() {
@@ -98,6 +104,16 @@ class PaperLineEditTest : public app_test::WindowSessionTest {
     QApplication::processEvents();
   }
 
+  // The object at source picked in the edit mode and its copy dragged to
+  // target (not yet dropped).
+  void startDrag(int mode, QPoint source, QPoint target, const char* notPicked = "") {
+    document().OnEditModeCommand(mode);
+    clickAt(source);
+    ASSERT_NE(document().GetDragChart(), nullptr) << notPicked;
+    QTest::mouseMove(m_session->MapView(), target);
+    QApplication::processEvents();
+  }
+
   _chart_* chart = nullptr;
   std::int32_t line = 0;
   std::deque<std::string> messages;
@@ -129,9 +145,7 @@ TEST_F(PaperLineEditTest, TwoCutsOnALineLeaveAGapBetweenThemInTheView) {
 TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
   chart = newPaperChart("contours.pc.dcf");
   ASSERT_NE(chart, nullptr);
-  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-  build.node(0, 0);
-  build.node(20000, 20000);
+  export_kit::ChartBuilder build = framedBuilder(20000);
   const std::int32_t a = build.node(2000, 6000), m1 = build.node(9000, 6000), m2 = build.node(11000, 6000);
   const std::int32_t b = build.node(18000, 6000);
   const std::int32_t e1 = build.edge(a, m1), e2 = build.edge(m1, m2), e3 = build.edge(m2, b);
@@ -150,12 +164,8 @@ TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
   ASSERT_EQ(linePixels(before, gapX - 2, gapX + 2, lowerY), 0) << "the gap under the figure";
   ASSERT_GT(linePixels(before, gapX - 2, gapX + 2, upperY), 0);
 
-  document().OnEditModeCommand(587);
-  clickAt(viewOf(10000, 6000));  // picks the figure
-  ASSERT_NE(document().GetDragChart(), nullptr) << "the figure was not picked";
   const QPoint onUpper = viewOf(10000, 14000);
-  QTest::mouseMove(m_session->MapView(), onUpper);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(startDrag(587, viewOf(10000, 6000), onUpper, "the figure was not picked"));
   clickAt(onUpper);
   ASSERT_EQ(document().GetDragChart(), nullptr);
   const QImage after = grabView();
@@ -170,9 +180,7 @@ TEST_F(PaperLineEditTest, ADraggedDepthFigureTakesItsGapToTheOtherContour) {
 TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThere) {
   chart = newPaperChart("area.pc.dcf");
   ASSERT_NE(chart, nullptr);
-  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-  build.node(0, 0);
-  build.node(40000, 20000);
+  export_kit::ChartBuilder build = framedBuilder(40000);
   const std::int32_t a = build.node(4000, 6000), b = build.node(12000, 6000);
   const std::int32_t c = build.node(12000, 14000), d = build.node(4000, 14000);
   const std::int32_t ring = build.line({build.edge(a, b), build.edge(b, c), build.edge(c, d), build.edge(d, a)});
@@ -190,11 +198,7 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
   };
   const QPoint source = viewOf(8000, 10000), target = viewOf(28000, 10000);
   ASSERT_GT(count(grabView(), source, kArea), 0);
-  document().OnEditModeCommand(585);
-  clickAt(source);
-  ASSERT_NE(document().GetDragChart(), nullptr);
-  QTest::mouseMove(m_session->MapView(), target);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(startDrag(585, source, target));
   const QImage dragging = grabView();
   saveGrab(dragging, "move_object_dragging.png");
   const QRgb editRgb = editColour();
@@ -218,9 +222,7 @@ TEST_F(PaperLineEditTest, AMovedAreaIsDrawnAtTheCursorWhileDraggedAndThenOnlyThe
 TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   chart = newPaperChart("wide.pc.dcf");
   ASSERT_NE(chart, nullptr);
-  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-  build.node(0, 0);
-  build.node(40000, 20000);
+  export_kit::ChartBuilder build = framedBuilder(40000);
   const std::int32_t a = build.node(4000, 10000), b = build.node(12000, 10000);
   const std::int32_t wide = build.lineFeature(1652, build.line({build.edge(a, b)}));
   build.setText(wide, 1655, "AIRFLD");
@@ -242,11 +244,7 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   const QImage before = grabView();
   saveGrab(before, "move_wide_line_before.png");
   ASSERT_GT(besideLine(before, source, 0x4080C0), 0) << "the line drawn wide in its own colour";
-  document().OnEditModeCommand(585);
-  clickAt(source);
-  ASSERT_NE(document().GetDragChart(), nullptr);
-  QTest::mouseMove(m_session->MapView(), target);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(startDrag(585, source, target));
   const QImage dragging = grabView();
   saveGrab(dragging, "move_wide_line_dragging.png");
   EXPECT_GT(besideLine(dragging, target, editRgb), 0) << "the copy drawn wide in the editing colour at the cursor";
@@ -266,9 +264,7 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
 TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
   chart = newPaperChart("turn.pc.dcf");
   ASSERT_NE(chart, nullptr);
-  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
-  build.node(0, 0);
-  build.node(40000, 20000);
+  export_kit::ChartBuilder build = framedBuilder(40000);
   const std::int32_t symbol = build.pointFeature(1651, build.node(20000, 10000));
   build.setText(symbol, 1655, "#fArial:40 s73");  // the letter I
   build.setText(symbol, 1656, "#4080C0");
@@ -291,14 +287,10 @@ TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
   saveGrab(before, "turn_symbol_before.png");
   const QRect upright = boxOf(before, 0x4080C0);
   ASSERT_GT(upright.height(), 2 * upright.width()) << "the letter stands";
-  document().OnEditModeCommand(568);
   const QPoint grip(node.x(), node.y() + 8);
-  clickAt(grip);
-  ASSERT_NE(document().GetDragChart(), nullptr);
   // A quarter turn about the node.
   const QPoint turned(node.x() + (grip.y() - node.y()), node.y() - (grip.x() - node.x()));
-  QTest::mouseMove(m_session->MapView(), turned);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(startDrag(568, grip, turned));
   const QImage dragging = grabView();
   saveGrab(dragging, "turn_symbol_dragging.png");
   const QRect copy = boxOf(dragging, editRgb);
