@@ -644,6 +644,13 @@ class EditorTreeUndoTest : public EditorTreeTest {
     node({700, 700});
     static_cast<SnapshotDoc&>(*doc).DropUnchangedUndo();
   }
+  // An area over the ring, selected in the tree's open "Areas" group.
+  void selectNewArea(ChElementRef ring, std::int32_t* area) {
+    ASSERT_EQ(ch_CreateArea(&chart->topology, area, 1, &ring), CH_OK);
+    tree->ShowChart(nullptr);
+    ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
+    select(tree->FindAreaItem(*area));
+  }
 };
 
 // The document with its dialogs recorded.
@@ -733,11 +740,7 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   const std::int32_t from = chRefIndex(node({100, 100})), to = chRefIndex(node({200, 100}));
   std::int32_t open = 0, area = 0;
   ASSERT_EQ(ch_CreateEdge(&chart->topology, &open, from, to, 0, nullptr, nullptr), CH_OK);
-  const ChElementRef ring = chMakeRef(open, kChKindEdge);
-  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
-  tree->ShowChart(nullptr);
-  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
-  select(tree->FindAreaItem(area));
+  ASSERT_NO_FATAL_FAILURE(selectNewArea(chMakeRef(open, kChKindEdge), &area));
   const std::uint32_t before = ch_ChartFingerprint(chart);
   treeCommand(kCmdTreeReassemble);
   EXPECT_EQ(questions, std::vector<std::string>{"Cannot reassemble area"});
@@ -749,10 +752,7 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   ChElementRef tieRing{};
   ASSERT_NO_FATAL_FAILURE(closedRing({1000, 1000}, {{2000, 2000}, {2000, 1000}, {1000, 2000}}, &tieRing));
   std::int32_t tie = 0;
-  ASSERT_EQ(ch_CreateArea(&chart->topology, &tie, 1, &tieRing), CH_OK);
-  tree->ShowChart(nullptr);
-  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
-  select(tree->FindAreaItem(tie));
+  ASSERT_NO_FATAL_FAILURE(selectNewArea(tieRing, &tie));
   questions.clear();
   treeCommand(kCmdTreeReassemble);
   EXPECT_EQ(questions, std::vector<std::string>{"1 new area(s) created"});
@@ -763,11 +763,8 @@ TEST_F(EditorTreeUndoTest, AFailedAreaReassemblyKeepsTheUsersUndo) {
   ASSERT_NO_FATAL_FAILURE(
       closedRing({5000, 5000}, {{6000, 6000}, {7000, 5000}, {7000, 6000}, {6000, 5000}, {5000, 6000}}, &chainRing));
   std::int32_t three = 0;
-  ASSERT_EQ(ch_CreateArea(&chart->topology, &three, 1, &chainRing), CH_OK);
+  ASSERT_NO_FATAL_FAILURE(selectNewArea(chainRing, &three));
   const std::int32_t areasBefore = chart->topology.tables->areas.live;
-  tree->ShowChart(nullptr);
-  ASSERT_EQ(tree->ExpandItem(root("Areas")), 1);
-  select(tree->FindAreaItem(three));
   questions.clear();
   treeCommand(kCmdTreeReassemble);
   EXPECT_EQ(questions, std::vector<std::string>{"2 new area(s) created"});
