@@ -26,15 +26,9 @@
 namespace editor_test {
 namespace {
 
-class SampleAddressDoc : public HarnessDoc {
- protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-};
-
 class AddressToolRealDataTest : public EditorTest {
  protected:
-  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<SampleAddressDoc>(); }
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<UndoListDoc>(); }
 };
 
 TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {

@@ -23,16 +23,9 @@
 namespace editor_test {
 namespace {
 
-class AddressToolDoc : public HarnessDoc {
- protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
-};
-
 class AddressToolTest : public EditorTest {
  protected:
-  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<AddressToolDoc>(); }
+  std::unique_ptr<HarnessDoc> makeDocument() override { return std::make_unique<UndoListDoc>(); }
   void SetUp() override {
     EditorTest::SetUp();
     plan = addDictionary(kAddressPlanSource);

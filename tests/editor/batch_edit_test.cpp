@@ -94,7 +94,7 @@ BEARNG { uint2 dx90code 43; byte type 3; string title "Bearing"; real8 min 0; re
 MARKS { uint2 dx90code 44; byte type 2; string title "Marks"; string values { "a" "b" "c" "d" "e" }; }
 )";
 
-class BatchDoc : public HarnessDoc {
+class BatchDoc : public UndoListDoc {
  public:
   bool tree = false;
   int collapses = 0;
@@ -102,9 +102,6 @@ class BatchDoc : public HarnessDoc {
  protected:
   bool HasEditorTree() const override { return tree; }
   void CollapseEditorTree() override { ++collapses; }
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
 };
 
 class BatchEditTest : public EditorTest {

@@ -24,7 +24,7 @@ namespace editor_test {
 constexpr std::int32_t kTolerance = 8 * kPixelUnits;
 
 // The editor document with its own edge input and undo lists.
-class EdgeInputDoc : public HarnessDoc {
+class EdgeInputDoc : public UndoListDoc {
  public:
   std::deque<int> choices;          // answers of the found-object chooser
   std::vector<std::string> choosers;  // captions asked
@@ -67,9 +67,6 @@ class EdgeInputDoc : public HarnessDoc {
   }
 
  protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
   void RedrawViews(int) override { ++redraws; }
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char* caption) override {
     choosers.push_back(caption);

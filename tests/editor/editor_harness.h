@@ -140,6 +140,15 @@ class HarnessDoc : public DraskEditorDoc {
   }
 };
 
+// The harness document with the editor's own undo lists: edits are recorded
+// and undone for real, and the Undo command follows them.
+class UndoListDoc : public HarnessDoc {
+ protected:
+  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
+  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
+  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
+};
+
 class EditorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -32,7 +32,7 @@ constexpr std::uint32_t kSpatial = 0x0000FF;  // red in BGR
 constexpr QRgb kSpatialRgb = 0xFFFF0000;
 
 // The editor document with the real conversions, drawing and undo.
-class ViewDoc : public HarnessDoc {
+class ViewDoc : public UndoListDoc {
  public:
   bool ViewPointToChart(const _xy_& view, _xy_& chart) override { return DraskEditorDoc::ViewPointToChart(view, chart); }
   void OnMoveEdgeInput(platform::ui::View* view, const _xy_& p) override { DraskEditorDoc::OnMoveEdgeInput(view, p); }
@@ -48,9 +48,6 @@ class ViewDoc : public HarnessDoc {
   void OnClickEditVertex(const _xy_& p, int message) override { DraskEditorDoc::OnClickEditVertex(p, message); }
 
  protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
   void RedrawViews(int rebuild) override { DraskEditorDoc::RedrawViews(rebuild); }
 };
 

@@ -42,14 +42,9 @@ DEPTH { uint2 dx90code 42; byte type 6; string title "Depth"; }
 STAMP { uint2 dx90code 17999; byte type 6; string title "Stamp"; }
 )";
 
-class DialogDoc : public HarnessDoc {
+class DialogDoc : public UndoListDoc {
  public:
   std::vector<std::string> edits;  // EditObjectOnChart calls
-
- protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
 
  public:
   void EditObjectOnChart(std::uint32_t kind, std::int32_t index, int wanted) override {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kObjectPickTolerance = 8 * kPixelUnits;
 
-class ObjectModesDoc : public HarnessDoc {
+class ObjectModesDoc : public UndoListDoc {
  public:
   std::deque<int> choices;                         // chooser answers (default: the first entry)
   std::vector<std::vector<std::uint32_t>> offered;  // what the chooser showed
@@ -53,9 +53,6 @@ class ObjectModesDoc : public HarnessDoc {
   void OnClickDeleteObject(const _xy_& p, int message) override { DraskEditorDoc::OnClickDeleteObject(p, message); }
 
  protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
   int ChooseFoundObject(const std::vector<std::uint32_t>& entries, const char*) override {
     offered.push_back(entries);
     if (choices.empty()) return 0;

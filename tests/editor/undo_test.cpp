@@ -24,11 +24,8 @@ namespace editor_test {
 namespace {
 
 // The editor document with its own undo lists (only the harness's other hooks).
-class UndoDoc : public HarnessDoc {
+class UndoDoc : public UndoListDoc {
  protected:
-  int PushUndo() override { return DraskEditorDoc::PushUndo(); }
-  void DropUnchangedUndo() override { DraskEditorDoc::DropUnchangedUndo(); }
-  bool HasUndo() const override { return DraskEditorDoc::HasUndo(); }
   bool HasRedo() const override { return DraskEditorDoc::HasRedo(); }
 
  public:
