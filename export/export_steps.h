@@ -52,7 +52,7 @@ struct ExportSteps {
                    const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) = nullptr;
   // Appends the catalogue lines of the containers and lists.
   void (*savePois)(const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
-  void (*saveCatalogue)(const CatalogueInputs& inputs, const std::string& outputPath,
+  void (*saveCatalogue)(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
                         const std::string& workFolder) = nullptr;
 };
 

@@ -740,7 +740,7 @@ int QnmExport::body() {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
     return m_steps.saveSingleCell(m_final.c_str(), m_chart, m_flags);
   }
-  if (!OpenExportWorkFolder(m_workFolder, m_folderCreated)) return 0;
+  if (!OpenExportWorkFolder(m_job, m_workFolder, m_folderCreated)) return 0;
   // What a killed run left here is no part of this package.
   removeExportFile(m_output);
   m_staged = true;
@@ -808,7 +808,7 @@ int QnmExport::body() {
   catalogue.writerLines = m_catalogue;
   catalogue.productVersion = CatalogueProductVersion();
   catalogue.sideFilesPath = m_final;
-  m_steps.saveCatalogue(catalogue, m_output, m_workFolder);
+  m_steps.saveCatalogue(m_job, catalogue, m_output, m_workFolder);
   m_objects = {};
   m_categories.reset();
   timing("TP Saving catalog: %d ms");

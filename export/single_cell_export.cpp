@@ -114,9 +114,9 @@ std::string singleCellCatalogue(const std::string& name, double scale, const dou
   constexpr double kDegrees = 180 / std::numbers::pi;
   const double north = borderRad[0] * kDegrees, west = borderRad[1] * kDegrees;
   const double south = borderRad[2] * kDegrees, east = borderRad[3] * kDegrees;
-  CatalogueCheckLatinTitle(name);
+  CatalogueCheckLatinTitle(RunningConversion(), name);
   const CatalogueScales scales = CatalogueScalePair(scale);
-  const CatalogueDate date = CatalogueToday();
+  const CatalogueDate date = CatalogueToday(RunningConversion());
   namespace key = kwlib::catalog::key;
   const auto line = [](const char* keyText, const std::string& value) { return keyText + value + "\n"; };
   std::string text = line(key::kCodePage, "65001");
@@ -144,7 +144,7 @@ int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
   std::filesystem::remove(output, ignored);
   const std::string work = ExportWorkFolder(output);
   bool created = false;
-  if (!OpenExportWorkFolder(work, created)) return 0;
+  if (!OpenExportWorkFolder(RunningConversion(), work, created)) return 0;
 
   const std::string name = singleCellName(output);
   const std::string dcfPath = work + "/" + name + ".dcf";
@@ -167,7 +167,7 @@ int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
     written = false;
   } else {
     const double scale = chart->projection ? chart->projection->scale : 0;
-    written = WriteCatalogueMember(singleCellCatalogue(name, scale, border), work, output);
+    written = WriteCatalogueMember(RunningConversion(), singleCellCatalogue(name, scale, border), work, output);
   }
   if (created && !(flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(work);
   return written ? 1 : 0;

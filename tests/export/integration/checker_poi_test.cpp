@@ -71,7 +71,7 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   // layer writers append it (the cell itself is not needed here).
   catalogue.writerLines = ConvFormat("\nKit_0|%.5f %.5f %.5f %.5f\n", catalogue.north, catalogue.west,
                                      catalogue.south, catalogue.east);
-  SaveCatalogue(catalogue, package, ExportWorkFolder(package));
+  SaveCatalogue(m_job, catalogue, package, ExportWorkFolder(package));
   ASSERT_EQ(ExportErrorNumber(), 0);
 
   const kwtest::ProgramResult result = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
