@@ -51,7 +51,7 @@ struct ExportSteps {
                    std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
                    const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) = nullptr;
   // Appends the catalogue lines of the containers and lists.
-  void (*savePois)(const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
+  void (*savePois)(ConversionJob& job, const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
   void (*saveCatalogue)(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
                         const std::string& workFolder) = nullptr;
 };

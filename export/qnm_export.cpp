@@ -794,7 +794,7 @@ int QnmExport::body() {
   poi.locTitle = m_description.locTitle;
   poi.title = m_description.title;
   std::string poiLines;
-  m_steps.savePois(poi, poiLines);
+  m_steps.savePois(m_job, poi, poiLines);
   if (!m_steps.saveCatalogue) return missing("catalogue");
   CatalogueInputs catalogue;
   catalogue.description = m_description;

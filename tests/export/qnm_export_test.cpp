@@ -86,7 +86,7 @@ ExportSteps recordingSteps() {
     catalogue += "layer\n";
     return 1;
   };
-  s.savePois = [](const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
+  s.savePois = [](ConversionJob&, const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
   s.saveCatalogue = [](ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
                        const std::string& workFolder) {
     ++g_recorded->catalogueCalls;

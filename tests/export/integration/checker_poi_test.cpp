@@ -61,7 +61,8 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
 
   const std::string package = (folder / "Kit.qnm").string();
   CatalogueInputs catalogue;
-  const std::optional<std::string> poiLines = export_kit::runProgramPoiStep(chart, package, levelZero, "Kit", "");
+  const std::optional<std::string> poiLines =
+      export_kit::runProgramPoiStep(m_job, chart, package, levelZero, "Kit", "");
   ASSERT_TRUE(poiLines);
   catalogue.poiLines = *poiLines;
   catalogue.description.title = "Kit";
