@@ -21,7 +21,7 @@ struct RouterSaveJob;
 
 struct ExportSteps {
   // A chart in another dictionary, written as one cell.
-  int (*saveSingleCell)(const char* outputPath, _chart_* chart, std::uint32_t flags) = nullptr;
+  int (*saveSingleCell)(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags) = nullptr;
   std::uint32_t (*mapUniqueId)(const char* text) = nullptr;
   // The display level an object had before its level was separated.
   int (*displayLevel)(const ChFeature* object, const DictHandle* dictionary) = nullptr;

@@ -738,7 +738,7 @@ int QnmExport::body() {
   if (!checkDictionary()) return 0;
   if (Dict_GetVersion(dictionary()) != kCityDictionary) {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
-    return m_steps.saveSingleCell(m_final.c_str(), m_chart, m_flags);
+    return m_steps.saveSingleCell(m_job, m_final.c_str(), m_chart, m_flags);
   }
   if (!OpenExportWorkFolder(m_job, m_workFolder, m_folderCreated)) return 0;
   // What a killed run left here is no part of this package.

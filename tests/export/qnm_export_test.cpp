@@ -53,7 +53,9 @@ Recorded* g_recorded = nullptr;
 
 ExportSteps recordingSteps() {
   ExportSteps s;
-  s.saveSingleCell = [](const char*, _chart_*, std::uint32_t) { return ++g_recorded->singleCellCalls, 1; };
+  s.saveSingleCell = [](ConversionJob&, const char*, _chart_*, std::uint32_t) {
+    return ++g_recorded->singleCellCalls, 1;
+  };
   s.mapUniqueId = [](const char* text) { return g_recorded->hashed.push_back(text), 77u; };
   s.displayLevel = [](const ChFeature* object, const DictHandle*) {
     return static_cast<int>(ConvNumberAttr(object, 1703).value_or(0));
