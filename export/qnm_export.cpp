@@ -716,7 +716,7 @@ void QnmExport::saveAddresses() {
           ConvReport(m_job, ConvSeverity::kError, ConvCode::kCannotCreate,
                      ConvFormat("cannot create address file, errorcode=%d", result));
       } else {
-        AddPackageMember(m_output, path, kErrorAddAddressFile);
+        AddPackageMember(m_job, m_output, path, kErrorAddAddressFile);
       }
     }
   }
@@ -813,7 +813,7 @@ int QnmExport::body() {
   m_categories.reset();
   timing("TP Saving catalog: %d ms");
   if (m_routerBits & kRouterWritten) {
-    FinishPackage(m_output, m_routerBits, m_addressRows.empty());
+    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty());
     timing("TP Saving indexes: %d ms");
   }
   ConvPrint(m_job, FormatExportPhaseTimes(m_job).c_str());
@@ -853,7 +853,7 @@ int QnmExport::run() {
   int result = 0;
   if (written == 1 || m_swapFailed) {
     if (ExportErrorNumber(m_job) != 0) {
-      MovePackageToBadZip(m_output, m_final, ExportErrorNumber(m_job));
+      MovePackageToBadZip(m_job, m_output, m_final, ExportErrorNumber(m_job));
     } else {
       ConvProgressEnd(m_job);
       result = written;
