@@ -703,7 +703,8 @@ void QnmExport::saveAddresses() {
     const std::string routerPath = InfRouterChartPath(m_output);
     if (_chart_* router = Load_OpenChartFile(routerPath.c_str())) {
       const std::string path = m_workFolder + "/address";
-      const int result = SaveAddresses(m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
+      const int result =
+          SaveAddresses(m_job, m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
       Load_CloseChart(router);
       if (result != kAddressesSaved) {
         SetExportErrorNumber(m_job, kErrorAddressFile);
