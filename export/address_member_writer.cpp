@@ -71,13 +71,13 @@ void PlaceHouseRanges(std::vector<AddressMemberHouse>* houses) {
   }
 }
 
-int SaveAddresses(_chart_* source, std::vector<std::int32_t> addressRows, std::uint32_t codePage,
+int SaveAddresses(ConversionJob& job, _chart_* source, std::vector<std::int32_t> addressRows, std::uint32_t codePage,
                   const std::string& outputPath, _chart_* roadChart) {
   try {
     const std::int32_t roads = ch_FeatureCount(roadChart->featureTable);
     if (addressRows.empty() || roads == 0) return kAddressesNone;
     std::sort(addressRows.begin(), addressRows.end());
-    ConvProgressStart("Saving addresses ...", static_cast<std::int32_t>(addressRows.size()) + roads);
+    ConvProgressStart(job, "Saving addresses ...", static_cast<std::int32_t>(addressRows.size()) + roads);
     const std::vector<StreetEntry> streets = BuildStreetNameList(codePage, roadChart->featureTable);
     if (streets.empty()) return kAddressesNoStreets;
 
@@ -86,7 +86,7 @@ int SaveAddresses(_chart_* source, std::vector<std::int32_t> addressRows, std::u
     int missing = 0;
     ChFeatureTable* table = source->featureTable;
     for (const std::int32_t row : addressRows) {
-      ConvProgressStep();
+      ConvProgressStep(job);
       const ChFeature* record = ch_FeatureAt(table, row);
       std::u16string name;
       if (AddressPointNode(source, record) == 0 || !GetAddressStreetName(&name, codePage, record)) continue;
@@ -99,7 +99,7 @@ int SaveAddresses(_chart_* source, std::vector<std::int32_t> addressRows, std::u
       if (examples.size() < kMissingStreetExamples) examples.insert(name);
     }
     if (missing != 0)
-      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
                  ConvFormat("%d addresses have no streets (e.g. %s)", missing,
                             platform::win::utf16ToUtf8(*examples.begin()).c_str()));
     if (rowsOfStreet.empty()) return kAddressesNone;

@@ -12,6 +12,8 @@
 #include "chart/model/chart_handle.h"
 #include "kwlib/search/address_member.h"
 
+struct ConversionJob;
+
 inline constexpr std::size_t kHouseNumberChars = 64;
 inline constexpr std::size_t kMissingStreetExamples = 15;
 
@@ -28,5 +30,6 @@ void PlaceHouseRanges(std::vector<AddressMemberHouse>* houses);
 
 // The address features are rows of the source chart (address points of
 // class 60020 are taken, others passed over); the road chart is the router.
-int SaveAddresses(_chart_* source, std::vector<std::int32_t> addressRows, std::uint32_t codePage,
+// Progress and the warning about addresses without streets go to the job.
+int SaveAddresses(ConversionJob& job, _chart_* source, std::vector<std::int32_t> addressRows, std::uint32_t codePage,
                   const std::string& outputPath, _chart_* roadChart);

@@ -106,8 +106,8 @@ CatalogueScales CatalogueScalePair(double chartScale) {
   return scales;
 }
 
-CatalogueDate CatalogueToday() {
-  if (const ConversionJob& job = RunningConversion(); job.today) return job.today();
+CatalogueDate CatalogueToday(const ConversionJob& job) {
+  if (job.today) return job.today();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -152,16 +152,16 @@ void CatalogueChartValues(const _chart_* chart, CatalogueInputs& inputs) {
   if (chart->name) inputs.chartPath = chart->name;
 }
 
-std::string CatalogueCheckedText(const std::string& text, const char* what) {
+std::string CatalogueCheckedText(ConversionJob& job, const std::string& text, const char* what) {
   if (text.size() <= kCatalogueTextMost) return text;
-  ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("chart %s truncated to 96 symbols", what));
+  ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, ConvFormat("chart %s truncated to 96 symbols", what));
   return text.substr(0, kCatalogueTextMost);
 }
 
-void CatalogueCheckLatinTitle(const std::string& title) {
+void CatalogueCheckLatinTitle(ConversionJob& job, const std::string& title) {
   for (const char c : title) {
     if (static_cast<unsigned char>(c) > 127) {
-      ConvReport(ConvSeverity::kError, ConvCode::kGeneral,
+      ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral,
                  ConvFormat("chart title <%s> contains non-latin symbols", title.c_str()));
       return;
     }
@@ -176,17 +176,17 @@ std::string CatalogueExtentLine(double north, double west, double south, double 
                     extentScale);
 }
 
-std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::string& outputPath) {
+std::string BuildCatalogueHeader(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath) {
   const CatalogueDescription& d = inputs.description;
   const std::string title =
-      CatalogueCheckedText(d.title.empty() ? chartTitleFromPath(inputs.chartPath) : d.title, "title");
-  const std::string locTitle = CatalogueCheckedText(d.locTitle, "loctitle");
-  const std::string searchName = CatalogueCheckedText(d.searchName, "search name");
-  CatalogueCheckLatinTitle(title);
+      CatalogueCheckedText(job, d.title.empty() ? chartTitleFromPath(inputs.chartPath) : d.title, "title");
+  const std::string locTitle = CatalogueCheckedText(job, d.locTitle, "loctitle");
+  const std::string searchName = CatalogueCheckedText(job, d.searchName, "search name");
+  CatalogueCheckLatinTitle(job, title);
 
   const std::string base = CatalogueBaseName(outputPath);
   const CatalogueScales scales = CatalogueScalePair(inputs.chartScale);
-  const CatalogueDate date = CatalogueToday();
+  const CatalogueDate date = CatalogueToday(job);
   std::string copyright = d.copyright;
   if (copyright.empty()) copyright = d.sourceKind == 1 ? "OpenStreetMap" : "converted from Polish Format";
 
@@ -237,21 +237,22 @@ std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::strin
   return h;
 }
 
-bool WriteCatalogueMember(const std::string& text, const std::string& workFolder, const std::string& outputPath) {
+bool WriteCatalogueMember(ConversionJob& job, const std::string& text, const std::string& workFolder,
+                          const std::string& outputPath) {
   const std::string path = workFolder + "/Catalog";
   if (!WriteCrLfTextFile(path, text)) {
-    SetExportErrorNumber(55);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, "cannot create Catalog");
+    SetExportErrorNumber(job, 55);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, "cannot create Catalog");
     return false;
   }
-  const bool failed = std::exchange(RunningConversion().failNextCatalogueAdd, false);
+  const bool failed = std::exchange(job.failNextCatalogueAdd, false);
   if (failed) {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
-  if (failed || !AddWorkFileToPackage(outputPath, path)) {
-    SetExportErrorNumber(56);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add Catalog");
+  if (failed || !AddWorkFileToPackage(job, outputPath, path)) {
+    SetExportErrorNumber(job, 56);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add Catalog");
     return false;
   }
   return true;
@@ -259,21 +260,22 @@ bool WriteCatalogueMember(const std::string& text, const std::string& workFolder
 
 void FailNextCatalogueAddForTesting() { RunningConversion().failNextCatalogueAdd = true; }
 
-void AddCatalogueSideFiles(const std::string& outputPath, const std::string& sidePath) {
+void AddCatalogueSideFiles(ConversionJob& job, const std::string& outputPath, const std::string& sidePath) {
   for (const char* extension : {".sl", ".dc3"}) {
     const std::string path = ReplacePathExtension(sidePath, extension);
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) continue;
     const char* files[] = {path.c_str()};
-    if (ZipReplaceFiles(outputPath.c_str(), 1, files) == 0) {
-      SetExportErrorNumber(66);
-      ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + path);
+    if (ZipReplaceFiles(job, outputPath.c_str(), 1, files) == 0) {
+      SetExportErrorNumber(job, 66);
+      ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + path);
     }
   }
 }
 
-void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath, const std::string& workFolder) {
-  const std::string header = BuildCatalogueHeader(inputs, outputPath);
-  AddCatalogueSideFiles(outputPath, inputs.sideFilesPath.empty() ? outputPath : inputs.sideFilesPath);
-  WriteCatalogueMember(header + inputs.writerLines, workFolder, outputPath);
+void SaveCatalogue(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
+                   const std::string& workFolder) {
+  const std::string header = BuildCatalogueHeader(job, inputs, outputPath);
+  AddCatalogueSideFiles(job, outputPath, inputs.sideFilesPath.empty() ? outputPath : inputs.sideFilesPath);
+  WriteCatalogueMember(job, header + inputs.writerLines, workFolder, outputPath);
 }

@@ -19,9 +19,8 @@ struct CatalogueScales {
 };
 CatalogueScales CatalogueScalePair(double chartScale);
 
-// The local date of the run ("#issueDate:"): the running conversion job's
-// date, else today's.
-CatalogueDate CatalogueToday();
+// The local date of the run ("#issueDate:"): the job's date, else today's.
+CatalogueDate CatalogueToday(const ConversionJob& job);
 
 // The program's product version with ", " turned into "." ("1.2.0.487").
 std::string CatalogueProductVersion();
@@ -75,13 +74,13 @@ struct CatalogueInputs {
 void CatalogueChartValues(const _chart_* chart, CatalogueInputs& inputs);
 
 // Title length limit of the catalogue and the check for bytes above 127
-// (both print their warnings).
-std::string CatalogueCheckedText(const std::string& text, const char* what);
-void CatalogueCheckLatinTitle(const std::string& title);
+// (both report their warnings to the job).
+std::string CatalogueCheckedText(ConversionJob& job, const std::string& text, const char* what);
+void CatalogueCheckLatinTitle(ConversionJob& job, const std::string& title);
 
 // The header text (every line ending "\n"), map-list lines and the extent
 // line included, without the writers' lines.
-std::string BuildCatalogueHeader(const CatalogueInputs& inputs, const std::string& outputPath);
+std::string BuildCatalogueHeader(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath);
 
 // The extent line "\n1 N W S E lat lon V\n" with the centre taken when it
 // lies within the bounds, else the midpoint.
@@ -91,7 +90,8 @@ std::string CatalogueExtentLine(double north, double west, double south, double 
 // Writes the text with CR LF line ends into "<work folder>/Catalog", adds it
 // to the package and deletes it (errors 55 and 56 with their messages).
 // True when the member was added.
-bool WriteCatalogueMember(const std::string& text, const std::string& workFolder, const std::string& outputPath);
+bool WriteCatalogueMember(ConversionJob& job, const std::string& text, const std::string& workFolder,
+                          const std::string& outputPath);
 // The next adding of "Catalog" in the running job fails (tests; cleared once
 // used).
 void FailNextCatalogueAddForTesting();
@@ -99,8 +99,9 @@ void FailNextCatalogueAddForTesting();
 // Adds the side files ".sl" and ".dc3" that lie beside sidePath (named
 // like it) to the package at outputPath (error 66 for each that cannot be
 // added; the step goes on).
-void AddCatalogueSideFiles(const std::string& outputPath, const std::string& sidePath);
+void AddCatalogueSideFiles(ConversionJob& job, const std::string& outputPath, const std::string& sidePath);
 
 // The catalogue step of the export: side files, the header, the writers'
 // lines and the member "Catalog".
-void SaveCatalogue(const CatalogueInputs& inputs, const std::string& outputPath, const std::string& workFolder);
+void SaveCatalogue(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
+                   const std::string& workFolder);

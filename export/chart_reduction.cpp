@@ -85,13 +85,13 @@ _chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char*
     if ((flags & export_options::kSwap) && count > kReloadChunkRows) {
       for (std::int32_t start = 0;; start += kReloadChunkRows) {
         const std::int32_t chunk = std::min(kReloadChunkRows, count - start);
-        DeleteFeatureRows(chunk, chart, rows + start, counts.get());
+        DeleteFeatureRows(job, chunk, chart, rows + start, counts.get());
         if (start + chunk >= count) break;
         if (!saveBackup(job, chart, folder, backup)) return nullptr;
         if (!(chart = reloadFromBackup(job, chart, backup, name))) return nullptr;
       }
     } else {
-      DeleteFeatureRows(count, chart, rows, counts.get());
+      DeleteFeatureRows(job, count, chart, rows, counts.get());
     }
   }
   if (!saveBackup(job, chart, folder, backup)) return nullptr;

@@ -21,7 +21,7 @@ struct RouterSaveJob;
 
 struct ExportSteps {
   // A chart in another dictionary, written as one cell.
-  int (*saveSingleCell)(const char* outputPath, _chart_* chart, std::uint32_t flags) = nullptr;
+  int (*saveSingleCell)(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags) = nullptr;
   std::uint32_t (*mapUniqueId)(const char* text) = nullptr;
   // The display level an object had before its level was separated.
   int (*displayLevel)(const ChFeature* object, const DictHandle* dictionary) = nullptr;
@@ -51,8 +51,8 @@ struct ExportSteps {
                    std::uint32_t sizeLimit, int splitType, std::string& catalogue, std::uint32_t options,
                    const PoiCategoryTable* categories, int layerNumber, _chart_* cellList) = nullptr;
   // Appends the catalogue lines of the containers and lists.
-  void (*savePois)(const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
-  void (*saveCatalogue)(const CatalogueInputs& inputs, const std::string& outputPath,
+  void (*savePois)(ConversionJob& job, const PoiExportInputs& inputs, std::string& catalogueLines) = nullptr;
+  void (*saveCatalogue)(ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
                         const std::string& workFolder) = nullptr;
 };
 

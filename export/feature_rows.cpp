@@ -59,12 +59,13 @@ std::uint32_t* CountAttrBlockUse(ToolHeap* heap, const ChFeatureTable* table) {
   return counts;
 }
 
-int DeleteFeatureRows(std::int32_t count, _chart_* chart, const std::int32_t* rows, std::uint32_t* useCounts) {
+int DeleteFeatureRows(ConversionJob& job, std::int32_t count, _chart_* chart, const std::int32_t* rows,
+                      std::uint32_t* useCounts) {
   ChFeatureTable* table = chart ? chart->featureTable : nullptr;
   if (!table || !rows) return 0;
   int result = 0;
   for (std::int32_t k = count - 1; k >= 0; --k) {
-    ConvProgressStep();
+    ConvProgressStep(job);
     const std::int32_t row = rows[k];
     if (!liveRow(*table, row)) continue;
     ChFeature& record = table->records[row];

@@ -10,6 +10,8 @@
 
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
+
 inline constexpr std::int32_t kValueListAttr = 20000;
 inline constexpr int kValueListMost = 255;
 
@@ -17,13 +19,15 @@ inline constexpr int kValueListMost = 255;
 // On the heap (the caller frees it), null without memory or table.
 std::uint32_t* CountAttrBlockUse(ToolHeap* heap, const ChFeatureTable* table);
 
-// Deletes the rows (the last in the list first, one progress step each)
+// Deletes the rows (the last in the list first, one progress step of the job
+// each)
 // without the per-object notifications of ch_DeleteFeature: geometry
 // detached and its element deleted when nothing else uses it, links removed
 // on both sides, an attribute block of its own freed; the counts (from
 // CountAttrBlockUse, or null to count each block when needed) and the
 // table's "-B-" counts follow. The result of the last element deletion.
-int DeleteFeatureRows(std::int32_t count, _chart_* chart, const std::int32_t* rows, std::uint32_t* useCounts);
+int DeleteFeatureRows(ConversionJob& job, std::int32_t count, _chart_* chart, const std::int32_t* rows,
+                      std::uint32_t* useCounts);
 
 // 20000 when the object has attribute 20000, else 0. out receives the count
 // and the values; more than 255 values are cut to the first 255.

@@ -28,39 +28,40 @@ void removeLoose(const std::string& path) {
 
 // One search writer's file: its message printed as a warning when it was
 // written, else as an error; a written file added to the package.
-void addSearchFile(const std::string& packagePath, int (*build)(const char*, std::string*), const char* extension,
-                   int buildError, int addError, const char* addMessage) {
+void addSearchFile(ConversionJob& job, const std::string& packagePath, int (*build)(const char*, std::string*),
+                   const char* extension, int buildError, int addError, const char* addMessage) {
   std::string message;
   const int result = build(packagePath.c_str(), &message);
   if (!message.empty()) {
     if (result == 1) {
-      ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral, message);
+      ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral, message);
     } else {
-      SetExportErrorNumber(buildError);
-      ConvReport(ConvSeverity::kError, ConvCode::kGeneral, message);
+      SetExportErrorNumber(job, buildError);
+      ConvReport(job, ConvSeverity::kError, ConvCode::kGeneral, message);
     }
   }
   if (!(result & 1)) return;
   const std::string file = fs::path(packagePath).replace_extension(extension).string();
   const char* files[] = {file.c_str()};
-  if (ZipReplaceFiles(packagePath.c_str(), 1, files) == 1) {
+  if (ZipReplaceFiles(job, packagePath.c_str(), 1, files) == 1) {
     removeLoose(file);
     return;
   }
-  SetExportErrorNumber(addError);
-  ConvPrint(addMessage);
+  SetExportErrorNumber(job, addError);
+  ConvPrint(job, addMessage);
 }
 
 }  // namespace
 
-bool AddPackageMember(const std::string& packagePath, const std::string& filePath, int errorNumber) {
+bool AddPackageMember(ConversionJob& job, const std::string& packagePath, const std::string& filePath,
+                      int errorNumber) {
   const char* files[] = {filePath.c_str()};
-  if (ZipReplaceFiles(packagePath.c_str(), 1, files) == 1) {
+  if (ZipReplaceFiles(job, packagePath.c_str(), 1, files) == 1) {
     removeLoose(filePath);
     return true;
   }
-  SetExportErrorNumber(errorNumber);
-  ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+  SetExportErrorNumber(job, errorNumber);
+  ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
              ConvFormat("cannot add %s to %s", filePath.c_str(), packagePath.c_str()));
   return false;
 }
@@ -72,26 +73,27 @@ std::string PathWithoutQnm(const std::string& path) {
   return tail == ".qnm" ? path.substr(0, path.size() - 4) : path;
 }
 
-void FinishPackage(const std::string& packagePath, int routerBits, bool addressListEmpty) {
+void FinishPackage(ConversionJob& job, const std::string& packagePath, int routerBits, bool addressListEmpty) {
   if (!(routerBits & kRouterWritten)) return;
-  if (AddRouterNdxToQNM(packagePath.c_str()) != 0) {
-    SetExportErrorNumber(kErrorRouterNdx);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
+  if (AddRouterNdxToQNM(job, packagePath.c_str()) != 0) {
+    SetExportErrorNumber(job, kErrorRouterNdx);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot create Router.ndx");
   }
   if ((routerBits & kRouterHasStreets) || !addressListEmpty)
-    addSearchFile(packagePath, BuildAddressSearch, ".ist", kErrorAddressSearch, kErrorAddIst,
+    addSearchFile(job, packagePath, BuildAddressSearch, ".ist", kErrorAddressSearch, kErrorAddIst,
                   "*** cannot add IST file");
-  addSearchFile(packagePath, BuildTownSearch, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
+  addSearchFile(job, packagePath, BuildTownSearch, ".tnm", kErrorTownSearch, kErrorAddTnm, "*** cannot add TNM file");
   const std::string base = PathWithoutQnm(packagePath);
   for (const char* extension : {".poi", ".scm", ".tsn"}) removeLoose(base + extension);
 }
 
-void MovePackageToBadZip(const std::string& packagePath, const std::string& outputPath, int errorNumber) {
+void MovePackageToBadZip(ConversionJob& job, const std::string& packagePath, const std::string& outputPath,
+                         int errorNumber) {
   const std::string bad = outputPath + ".bad.zip";
   removeLoose(bad);
   std::error_code ignored;
   fs::rename(packagePath, bad, ignored);
-  ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate,
+  ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
              ConvFormat("error #%d saving QNM. Result saved with .qnm.bad.zip extension.", errorNumber));
 }
 

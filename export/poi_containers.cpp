@@ -166,13 +166,13 @@ std::u16string townOf(const PoiExportInputs& in, const ChFeature* object) {
 }
 
 // One pass over the objects for one container; the number of points taken.
-int fillContainer(const PoiExportInputs& in, const ContainerLayout& layout, PoiIndexBuilder* builder,
-                  PoiTownList& towns) {
+int fillContainer(ConversionJob& job, const PoiExportInputs& in, const ContainerLayout& layout,
+                  PoiIndexBuilder* builder, PoiTownList& towns) {
   int taken = 0;
   ChFeatureTable* table = in.chart->featureTable;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (!(table->records[row].flags & kChFeatureLive)) continue;
-    ConvProgressStep();
+    ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object || (chRefBits(object->geomRef) & 0x0F) != kChKindNode) continue;
     const auto objectClass = static_cast<std::uint32_t>(ch_GetFeatureCode(object));
@@ -197,18 +197,18 @@ int fillContainer(const PoiExportInputs& in, const ContainerLayout& layout, PoiI
   return taken;
 }
 
-void writeContainer(const PoiExportInputs& in, const ContainerLayout& layout, PoiIndexBuilder* builder,
-                    std::string& catalogueLines) {
+void writeContainer(ConversionJob& job, const PoiExportInputs& in, const ContainerLayout& layout,
+                    PoiIndexBuilder* builder, std::string& catalogueLines) {
   const std::string fileName = PoiContainerFileName(in.outputPath, layout.extension);
   const std::string path = in.workFolder + "/" + fileName;
   if (PoiIndexBuilder_Write(builder, path) != 1) {
-    SetExportErrorNumber(layout.writeError);
-    ConvPrint(ConvFormat(layout.writeFailure, path.c_str()).c_str());
+    SetExportErrorNumber(job, layout.writeError);
+    ConvPrint(job, ConvFormat(layout.writeFailure, path.c_str()).c_str());
     return;
   }
-  if (!AddWorkFileToPackage(in.outputPath, path)) {
-    SetExportErrorNumber(layout.addError);
-    ConvPrint(ConvFormat(layout.addFailure, path.c_str()).c_str());
+  if (!AddWorkFileToPackage(job, in.outputPath, path)) {
+    SetExportErrorNumber(job, layout.addError);
+    ConvPrint(job, ConvFormat(layout.addFailure, path.c_str()).c_str());
     return;
   }
   catalogueLines += layout.catalogueKey + fileName + "\n";
@@ -216,7 +216,7 @@ void writeContainer(const PoiExportInputs& in, const ContainerLayout& layout, Po
 
 }  // namespace
 
-void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines) {
+void SavePoiContainers(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.chart->featureTable) return;
   PoiIndexBuilder builders[std::size(kContainerLayouts)];
   for (PoiIndexBuilder& builder : builders) PoiIndexBuilder_Init(&builder);
@@ -226,13 +226,14 @@ void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines) {
       const ContainerLayout& layout = kContainerLayouts[c];
       const std::int64_t start = PoiNowNs();
       PoiIndexBuilder_Start(&builders[c], layout.topic);
-      if (fillContainer(in, layout, &builders[c], towns) > 0) writeContainer(in, layout, &builders[c], catalogueLines);
-      ConvPrint(ConvFormat(layout.timeLine, PoiElapsedMs(start)).c_str());
+      if (fillContainer(job, in, layout, &builders[c], towns) > 0)
+        writeContainer(job, in, layout, &builders[c], catalogueLines);
+      ConvPrint(job, ConvFormat(layout.timeLine, PoiElapsedMs(start)).c_str());
       towns.clear();
     }
   } catch (const std::bad_alloc&) {
-    SetExportErrorNumber(46);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to write POI");
+    SetExportErrorNumber(job, 46);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, "no memory to write POI");
     if (in.categories) in.categories->clear();
   }
   for (PoiIndexBuilder& builder : builders) PoiIndexBuilder_Destroy(&builder);

@@ -19,18 +19,18 @@ constexpr char kSettlementCategory[] = "settlement";
 
 }  // namespace
 
-void CollectPoiCategories(const PoiExportInputs& in) {
+void CollectPoiCategories(ConversionJob& job, const PoiExportInputs& in) {
   const std::int64_t start = PoiNowNs();
   PoiCategoryTable& table = *in.categories;
   table.clear();
   ChFeatureTable* features = in.chart->featureTable;
-  ConvProgressStart("Analyzing POI ...", ch_FeatureCount(features));
+  ConvProgressStart(job, "Analyzing POI ...", ch_FeatureCount(features));
   char buffer[kCategoryTextBuffer];
   char display[kDisplayNameBuffer];
   for (std::int32_t row = 0; features && row < features->rowCount && !table.full(); ++row) {
     const ChFeature& record = features->records[row];
     if (!(record.flags & kChFeatureLive) || !ch_FeatureHasGeometry(&record)) continue;
-    ConvProgressStep();
+    ConvProgressStep(job);
     const ChFeature* object = PoiLevelObject(in, row);
     if (!object) continue;
     const char* category = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer);
@@ -47,16 +47,16 @@ void CollectPoiCategories(const PoiExportInputs& in) {
     table.clear();
     if (settlements) table.add(kSettlementCategory);
   }
-  ConvPrint(ConvFormat("TP Analysing POIs: %d ms", PoiElapsedMs(start)).c_str());
+  ConvPrint(job, ConvFormat("TP Analysing POIs: %d ms", PoiElapsedMs(start)).c_str());
 }
 
-void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines) {
+void SavePoisAndLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.categories || !in.categories->valid()) return;
-  CollectPoiCategories(in);
+  CollectPoiCategories(job, in);
   const std::int32_t features = ch_FeatureCount(in.chart->featureTable);
-  ConvProgressStart("Saving POI ...", features * static_cast<std::int32_t>(in.categories->size() + 3));
-  SavePoiContainers(in, catalogueLines);
-  SavePoiLists(in, catalogueLines);
+  ConvProgressStart(job, "Saving POI ...", features * static_cast<std::int32_t>(in.categories->size() + 3));
+  SavePoiContainers(job, in, catalogueLines);
+  SavePoiLists(job, in, catalogueLines);
 }
 
 std::string PoiContainerFileName(const std::string& outputPath, const char* extension) {

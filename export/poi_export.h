@@ -10,6 +10,7 @@
 
 #include "export/scale_levels.h"
 
+struct ConversionJob;
 class DictHandle;
 class PoiCategoryTable;
 struct ChFeature;
@@ -41,15 +42,16 @@ struct PoiExportInputs {
 // Fills the category table with the category names of the objects at the POI
 // level that have a display name (at most 1024, sorted); with option 0x20
 // only "settlement" stays, when present.
-void CollectPoiCategories(const PoiExportInputs& in);
+void CollectPoiCategories(ConversionJob& job, const PoiExportInputs& in);
 // Writes the three containers that take at least one point, appending
 // "#mapPoi:", "#traffSigns:" and "#speedCams:" lines.
-void SavePoiContainers(const PoiExportInputs& in, std::string& catalogueLines);
+void SavePoiContainers(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines);
 // Writes one list per category of the table that gives a line, from the last
 // category to the first, appending "#*<category>.txt" lines.
-void SavePoiLists(const PoiExportInputs& in, std::string& catalogueLines);
-// The whole step: categories, containers, lists.
-void SavePoisAndLists(const PoiExportInputs& in, std::string& catalogueLines);
+void SavePoiLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines);
+// The whole step: categories, containers, lists; progress, timing lines and
+// failures go to the job.
+void SavePoisAndLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines);
 
 // The container's file name: the output file name without folder, cut at its
 // first ".", with the extension.

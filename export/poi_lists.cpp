@@ -173,7 +173,7 @@ std::vector<std::string> sortedLines(std::vector<std::string> lines) {
   return kept;
 }
 
-void saveList(const PoiExportInputs& in, const char* category, std::string& catalogueLines) {
+void saveList(ConversionJob& job, const PoiExportInputs& in, const char* category, std::string& catalogueLines) {
   char display[kListDisplayBuffer];
   int listType = 0;
   if (!LookupRulesText(nullptr, display, in.rules, category, in.language, in.codePage, false, &listType,
@@ -188,7 +188,7 @@ void saveList(const PoiExportInputs& in, const char* category, std::string& cata
     if (!object) continue;
     const char* objectCategory = GetPoiCategoryText(PoiObjectDictionary(in.chart, object), object, buffer);
     if (!objectCategory || std::strncmp(objectCategory, category, PoiCategoryTable::kEntryBytes - 1) != 0) continue;
-    ConvProgressStep();
+    ConvProgressStep(job);
     std::optional<std::int32_t> pointType;
     std::optional<std::string> text = listText(in, object, category, display, pointType);
     double latitude = 0, longitude = 0;
@@ -197,32 +197,33 @@ void saveList(const PoiExportInputs& in, const char* category, std::string& cata
                        : ConvFormat("|%.6lf|%.6lf\n", latitude, longitude);
     lines.push_back(std::move(*text));
   }
-  ConvPrint(ConvFormat("TP Analysing %s: %d ms", category, PoiElapsedMs(start)).c_str());
+  ConvPrint(job, ConvFormat("TP Analysing %s: %d ms", category, PoiElapsedMs(start)).c_str());
   if (lines.empty()) return;
   std::string text = PoiListHeader(display, in.codePage, listType);
   for (const std::string& line : sortedLines(std::move(lines))) text += line;
   const std::string fileName = std::string(category) + ".txt";
   const std::string path = in.workFolder + "/" + fileName;
   if (!WriteCrLfTextFile(path, text)) {
-    SetExportErrorNumber(53);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot create POI file %s", path.c_str()));
+    SetExportErrorNumber(job, 53);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate,
+               ConvFormat("cannot create POI file %s", path.c_str()));
     return;
   }
-  if (!AddWorkFileToPackage(in.outputPath, path)) {
-    SetExportErrorNumber(54);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot add POI file %s", path.c_str()));
+  if (!AddWorkFileToPackage(job, in.outputPath, path)) {
+    SetExportErrorNumber(job, 54);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, ConvFormat("cannot add POI file %s", path.c_str()));
     return;
   }
   catalogueLines += "#*" + fileName + "\n";
-  ConvPrint(ConvFormat("TP Saving %s: %d ms", category, PoiElapsedMs(start)).c_str());
+  ConvPrint(job, ConvFormat("TP Saving %s: %d ms", category, PoiElapsedMs(start)).c_str());
 }
 
 }  // namespace
 
-void SavePoiLists(const PoiExportInputs& in, std::string& catalogueLines) {
+void SavePoiLists(ConversionJob& job, const PoiExportInputs& in, std::string& catalogueLines) {
   if (!in.chart || !in.chart->featureTable || !in.categories) return;
   for (std::size_t i = in.categories->size(); i-- > 0;) {
     const std::string category = in.categories->name(i);
-    saveList(in, category.c_str(), catalogueLines);
+    saveList(job, in, category.c_str(), catalogueLines);
   }
 }

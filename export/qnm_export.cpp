@@ -703,7 +703,8 @@ void QnmExport::saveAddresses() {
     const std::string routerPath = InfRouterChartPath(m_output);
     if (_chart_* router = Load_OpenChartFile(routerPath.c_str())) {
       const std::string path = m_workFolder + "/address";
-      const int result = SaveAddresses(m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
+      const int result =
+          SaveAddresses(m_job, m_chart, m_addressRows, static_cast<std::uint32_t>(m_codePage), path, router);
       Load_CloseChart(router);
       if (result != kAddressesSaved) {
         SetExportErrorNumber(m_job, kErrorAddressFile);
@@ -716,7 +717,7 @@ void QnmExport::saveAddresses() {
           ConvReport(m_job, ConvSeverity::kError, ConvCode::kCannotCreate,
                      ConvFormat("cannot create address file, errorcode=%d", result));
       } else {
-        AddPackageMember(m_output, path, kErrorAddAddressFile);
+        AddPackageMember(m_job, m_output, path, kErrorAddAddressFile);
       }
     }
   }
@@ -738,9 +739,9 @@ int QnmExport::body() {
   if (!checkDictionary()) return 0;
   if (Dict_GetVersion(dictionary()) != kCityDictionary) {
     if (!m_steps.saveSingleCell) return missing("SaveQNMEnc");
-    return m_steps.saveSingleCell(m_final.c_str(), m_chart, m_flags);
+    return m_steps.saveSingleCell(m_job, m_final.c_str(), m_chart, m_flags);
   }
-  if (!OpenExportWorkFolder(m_workFolder, m_folderCreated)) return 0;
+  if (!OpenExportWorkFolder(m_job, m_workFolder, m_folderCreated)) return 0;
   // What a killed run left here is no part of this package.
   removeExportFile(m_output);
   m_staged = true;
@@ -794,7 +795,7 @@ int QnmExport::body() {
   poi.locTitle = m_description.locTitle;
   poi.title = m_description.title;
   std::string poiLines;
-  m_steps.savePois(poi, poiLines);
+  m_steps.savePois(m_job, poi, poiLines);
   if (!m_steps.saveCatalogue) return missing("catalogue");
   CatalogueInputs catalogue;
   catalogue.description = m_description;
@@ -808,12 +809,12 @@ int QnmExport::body() {
   catalogue.writerLines = m_catalogue;
   catalogue.productVersion = CatalogueProductVersion();
   catalogue.sideFilesPath = m_final;
-  m_steps.saveCatalogue(catalogue, m_output, m_workFolder);
+  m_steps.saveCatalogue(m_job, catalogue, m_output, m_workFolder);
   m_objects = {};
   m_categories.reset();
   timing("TP Saving catalog: %d ms");
   if (m_routerBits & kRouterWritten) {
-    FinishPackage(m_output, m_routerBits, m_addressRows.empty());
+    FinishPackage(m_job, m_output, m_routerBits, m_addressRows.empty());
     timing("TP Saving indexes: %d ms");
   }
   ConvPrint(m_job, FormatExportPhaseTimes(m_job).c_str());
@@ -853,7 +854,7 @@ int QnmExport::run() {
   int result = 0;
   if (written == 1 || m_swapFailed) {
     if (ExportErrorNumber(m_job) != 0) {
-      MovePackageToBadZip(m_output, m_final, ExportErrorNumber(m_job));
+      MovePackageToBadZip(m_job, m_output, m_final, ExportErrorNumber(m_job));
     } else {
       ConvProgressEnd(m_job);
       result = written;

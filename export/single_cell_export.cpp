@@ -69,7 +69,7 @@ std::int32_t chartDictionaryVersion(const _chart_* chart) {
 // The working chart with a full copy of the chart, saved as DCF. The
 // geographic bounds it was given go to border (north, west, south, east in
 // radians). False after its message (error 15).
-bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border) {
+bool saveWorkingCopy(ConversionJob& job, _chart_* chart, const std::string& dcfPath, double* border) {
   Load_GetChartGeoBorder(chart, border);
   constexpr double kDegrees = 180 / std::numbers::pi;
   const double north = border[0] * kDegrees, west = border[1] * kDegrees, south = border[2] * kDegrees;
@@ -77,7 +77,7 @@ bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border)
   const GeometryCounts counts = countByGeometry(chart->featureTable);
   std::string error;
   _chart_* copy = nullptr;
-  if (std::exchange(RunningConversion().failNextSingleCellWorkChart, false)) {
+  if (std::exchange(job.failNextSingleCellWorkChart, false)) {
     error = ConvFormat("***** cannot create '%s'", dcfPath.c_str());
   } else {
     copy = ConvCreateWorkChart(south, west, (north + south) / 2, scale, kConvWorkChartResolution,
@@ -85,8 +85,8 @@ bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border)
                                dcfPath.c_str(), error);
   }
   if (!copy) {
-    SetExportErrorNumber(15);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, 15);
+    ConvPrint(job, error.c_str());
     return false;
   }
   int code = ch_CopyChart(copy, chart, 0, nullptr);
@@ -102,21 +102,21 @@ bool saveWorkingCopy(_chart_* chart, const std::string& dcfPath, double* border)
   }
   Load_CloseChart(copy);
   if (code != 0) {
-    SetExportErrorNumber(15);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+    SetExportErrorNumber(job, 15);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
                ConvFormat("errorcode=%d copying to %s", code, dcfPath.c_str()));
     return false;
   }
   return true;
 }
 
-std::string singleCellCatalogue(const std::string& name, double scale, const double* borderRad) {
+std::string singleCellCatalogue(ConversionJob& job, const std::string& name, double scale, const double* borderRad) {
   constexpr double kDegrees = 180 / std::numbers::pi;
   const double north = borderRad[0] * kDegrees, west = borderRad[1] * kDegrees;
   const double south = borderRad[2] * kDegrees, east = borderRad[3] * kDegrees;
-  CatalogueCheckLatinTitle(name);
+  CatalogueCheckLatinTitle(job, name);
   const CatalogueScales scales = CatalogueScalePair(scale);
-  const CatalogueDate date = CatalogueToday();
+  const CatalogueDate date = CatalogueToday(job);
   namespace key = kwlib::catalog::key;
   const auto line = [](const char* keyText, const std::string& value) { return keyText + value + "\n"; };
   std::string text = line(key::kCodePage, "65001");
@@ -137,23 +137,23 @@ std::string singleCellCatalogue(const std::string& name, double scale, const dou
 
 void FailNextSingleCellWorkChartForTesting() { RunningConversion().failNextSingleCellWorkChart = true; }
 
-int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
+int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags) {
   if (!outputPath || !chart) return 0;
   const std::string output = outputPath;
   std::error_code ignored;
   std::filesystem::remove(output, ignored);
   const std::string work = ExportWorkFolder(output);
   bool created = false;
-  if (!OpenExportWorkFolder(work, created)) return 0;
+  if (!OpenExportWorkFolder(job, work, created)) return 0;
 
   const std::string name = singleCellName(output);
   const std::string dcfPath = work + "/" + name + ".dcf";
   const std::string cellPath = work + "/" + name + ".qnm";
   double border[4] = {};
-  bool written = saveWorkingCopy(chart, dcfPath, border);
+  bool written = saveWorkingCopy(job, chart, dcfPath, border);
   if (written && WriteCellMember(dcfPath.c_str(), cellPath.c_str(), kSingleCellWriterMode) != 0) {
-    SetExportErrorNumber(24);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", cellPath.c_str()));
+    SetExportErrorNumber(job, 24);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate, ConvFormat("cannot save %s", cellPath.c_str()));
     written = false;
   }
   if (!written) {
@@ -161,13 +161,13 @@ int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags) {
     return 0;
   }
   const char* files[] = {cellPath.c_str()};
-  if (ZipReplaceFiles(output.c_str(), 1, files) == 0) {
-    SetExportErrorNumber(66);
-    ConvReport(ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + cellPath);
+  if (ZipReplaceFiles(job, output.c_str(), 1, files) == 0) {
+    SetExportErrorNumber(job, 66);
+    ConvReport(job, ConvSeverity::kError, ConvCode::kCannotCreate, "cannot add " + cellPath);
     written = false;
   } else {
     const double scale = chart->projection ? chart->projection->scale : 0;
-    written = WriteCatalogueMember(singleCellCatalogue(name, scale, border), work, output);
+    written = WriteCatalogueMember(job, singleCellCatalogue(job, name, scale, border), work, output);
   }
   if (created && !(flags & export_options::kKeepDcf)) RemoveEmptyExportWorkFolder(work);
   return written ? 1 : 0;

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+struct ConversionJob;
 struct _chart_;
 
 // 1 when the package was written without error, else 0 (the package is not
-// moved aside on failure). Flag 0x4 keeps the working folder.
-int SaveQNMEnc(const char* outputPath, _chart_* chart, std::uint32_t flags);
+// moved aside on failure). Flag 0x4 keeps the working folder. Messages and
+// the error number go to the job.
+int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags);
 
 // The running job's next working chart cannot be created (tests; cleared
 // once used).

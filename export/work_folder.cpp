@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "export/runtime/zip_members.h"
-
 #include "convert/conv_callbacks.h"
 #include "convert/conv_text.h"
+#include "convert/conversion_job.h"
+#include "export/runtime/zip_members.h"
 
-bool OpenExportWorkFolder(const std::string& folder, bool& created) {
+bool OpenExportWorkFolder(ConversionJob& job, const std::string& folder, bool& created) {
   created = false;
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::symlink_status(folder, error);
@@ -18,7 +18,7 @@ bool OpenExportWorkFolder(const std::string& folder, bool& created) {
     created = true;
     return true;
   }
-  ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+  ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
              ConvFormat("cannot create working folder %s", folder.c_str()));
   return false;
 }
@@ -48,10 +48,14 @@ bool WriteCrLfTextFile(const std::string& path, const std::string& text) {
   return written;
 }
 
-bool AddWorkFileToPackage(const std::string& outputPath, const std::string& path) {
+bool AddWorkFileToPackage(ConversionJob& job, const std::string& outputPath, const std::string& path) {
   const char* files[] = {path.c_str()};
-  const bool added = ZipReplaceFiles(outputPath.c_str(), 1, files) != 0;
+  const bool added = ZipReplaceFiles(job, outputPath.c_str(), 1, files) != 0;
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return added;
+}
+
+bool AddWorkFileToPackage(const std::string& outputPath, const std::string& path) {
+  return AddWorkFileToPackage(RunningConversion(), outputPath, path);
 }

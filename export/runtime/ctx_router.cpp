@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include "convert/conversion_job.h"
 #include "export/runtime/map_context.h"
 #include "export/runtime/run_chart.h"
 #include "export/runtime/zip_members.h"
@@ -333,7 +334,9 @@ int buildAndWrite(AppContext& context, const char* packagePath, std::string* wri
 
 }  // namespace
 
-int AddRouterNdxToQNM(const char* packagePath) {
+int AddRouterNdxToQNM(const char* packagePath) { return AddRouterNdxToQNM(RunningConversion(), packagePath); }
+
+int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath) {
   std::string ndxPath;
   int result = kRouterNdxNoMemory;
   try {
@@ -353,7 +356,7 @@ int AddRouterNdxToQNM(const char* packagePath) {
     return result;
   }
   const char* files[] = {ndxPath.c_str()};
-  const int added = ZipReplaceFiles(packagePath, 1, files);
+  const int added = ZipReplaceFiles(job, packagePath, 1, files);
   removeLooseFile();
   return added == 1 ? kRouterNdxAdded : kRouterNdxNotAdded;
 }

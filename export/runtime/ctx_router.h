@@ -13,6 +13,8 @@
 
 #include "kwlib/route/ndx_graph.h"
 
+struct ConversionJob;
+
 class jChart;
 class jCatalog;
 
@@ -52,3 +54,5 @@ class jCtxRouter {
 };
 
 int AddRouterNdxToQNM(const char* packagePath);
+// The same, the member added under the job (ZipReplaceFiles with the job).
+int AddRouterNdxToQNM(ConversionJob& job, const char* packagePath);

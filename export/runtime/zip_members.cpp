@@ -45,16 +45,16 @@ std::uint64_t fileBytes(const fs::path& path) {
 }
 
 // Counts a call and the archive it wrote whole (rewritten or new).
-void tallyArchiveWrite(const fs::path& archive) {
-  ConversionJob& job = RunningConversion();
+void tallyArchiveWrite(ConversionJob& job, const fs::path& archive) {
   ++job.zipReplaceCalls;
   job.zipReplaceBytes += fileBytes(archive);
 }
 
 // True when the archive is the export's working copy and none of the files
 // names a member it already holds: then they can be appended in place.
-bool appendsToStagedPackage(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
-  const std::string& staged = RunningConversion().stagedPackage;
+bool appendsToStagedPackage(const ConversionJob& job, const fs::path& archive, std::uint32_t count,
+                            const char* const* filePaths) {
+  const std::string& staged = job.stagedPackage;
   std::error_code error;
   if (staged.empty() || !fs::equivalent(archive, kwlib::detail::resolveExisting(staged.c_str()), error)) return false;
   std::vector<std::string> members;
@@ -67,10 +67,10 @@ bool appendsToStagedPackage(const fs::path& archive, std::uint32_t count, const 
   return true;
 }
 
-int appendToStagedPackage(const fs::path& archive, std::uint32_t count, const char* const* filePaths) {
+int appendToStagedPackage(ConversionJob& job, const fs::path& archive, std::uint32_t count,
+                          const char* const* filePaths) {
   std::uint64_t written = 0;
   const bool added = kwlib::zipAppendMembers(archive.c_str(), count, filePaths, &written);
-  ConversionJob& job = RunningConversion();
   ++job.zipReplaceCalls;
   job.zipReplaceBytes += written;
   return added ? static_cast<int>(count) : 0;
@@ -83,14 +83,15 @@ ZipReplaceTally ZipReplaceTallySoFar() {
   return ZipReplaceTally{job.zipReplaceCalls, job.zipReplaceBytes};
 }
 
-int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
+int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths) {
   if (archivePath == nullptr || (count > 0 && filePaths == nullptr)) return 0;
   const fs::path target = kwlib::detail::resolveExisting(archivePath);
   std::error_code error;
   if (!target.empty() && fs::exists(target, error)) {
-    if (appendsToStagedPackage(target, count, filePaths)) return appendToStagedPackage(target, count, filePaths);
+    if (appendsToStagedPackage(job, target, count, filePaths))
+      return appendToStagedPackage(job, target, count, filePaths);
     const bool replaced = kwlib::zipReplaceMembers(archivePath, count, filePaths);
-    tallyArchiveWrite(target);
+    tallyArchiveWrite(job, target);
     return replaced ? static_cast<int>(count) : 0;
   }
   // A new archive takes the files it can, under the temporary name first
@@ -102,9 +103,13 @@ int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* co
   if (!kwlib::zipMendEndRecords(temporaryName) ||
       !kwlib::zipMoveIntoPlace(temporary, kwlib::detail::resolveForWrite(archivePath))) {
     kwlib::zipRemoveQuietly(temporary);
-    ++RunningConversion().zipReplaceCalls;
+    ++job.zipReplaceCalls;
     return 0;
   }
-  tallyArchiveWrite(kwlib::detail::resolveForWrite(archivePath));
+  tallyArchiveWrite(job, kwlib::detail::resolveForWrite(archivePath));
   return added;
+}
+
+int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths) {
+  return ZipReplaceFiles(RunningConversion(), archivePath, count, filePaths);
 }

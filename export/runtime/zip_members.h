@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct ConversionJob;
+
 // Adds the files in order as new members (deflated, dated by the files'
 // last-write times); append opens an existing archive, otherwise the archive
 // is created anew. A file that is missing, unreadable, or whose member name
@@ -19,6 +21,10 @@ int ZipCopyKeptMembers(const char* const* dropNames, const char* archivePath, st
 // Puts the files into the archive, replacing members of the same names; the
 // archive is created when missing. The file count on success, 0 on failure
 // (the old archive then stays as it was); a new archive may hold fewer.
+// With a job, the export's package in the making (the job's staged package)
+// takes new members appended in place, and the call is counted in the job;
+// without one, the job the calling thread runs under is used.
+int ZipReplaceFiles(ConversionJob& job, const char* archivePath, std::uint32_t count, const char* const* filePaths);
 int ZipReplaceFiles(const char* archivePath, std::uint32_t count, const char* const* filePaths);
 
 // Calls of ZipReplaceFiles in the running conversion job and the archive

@@ -92,7 +92,7 @@ TEST_F(AddressMemberTest, HousesByStreetKeyWithPositionsAndPlacedRanges) {
   address(3000, 0, "Bridge Street", "5");
   address(0, 0, "Nowhere Lane", "7");
   const std::int32_t point = rows[3];
-  ASSERT_EQ(SaveAddresses(source, rows, 1252, output, router), kAddressesSaved);
+  ASSERT_EQ(SaveAddresses(m_job, source, rows, 1252, output, router), kAddressesSaved);
   EXPECT_EQ(m_record.lines, std::vector<std::string>{"* warning: 1 addresses have no streets (e.g. Nowhere Lane)"});
 
   const std::vector<std::uint8_t> bytes = written();
@@ -121,11 +121,21 @@ TEST_F(AddressMemberTest, HousesByStreetKeyWithPositionsAndPlacedRanges) {
 TEST_F(AddressMemberTest, ResultsWithoutStreetsOrMatchingAddresses) {
   address(0, 0, "Main", "1");
   street(u"Main", false);  // a name but no street mark
-  EXPECT_EQ(SaveAddresses(source, rows, 1252, output, router), kAddressesNoStreets);
+  EXPECT_EQ(SaveAddresses(m_job, source, rows, 1252, output, router), kAddressesNoStreets);
   street(u"High Street");
-  EXPECT_EQ(SaveAddresses(source, rows, 1252, output, router), kAddressesNone);
+  // The warning goes to the job the writer is given, not to the kit's.
+  std::vector<std::string> lines;
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  EXPECT_EQ(SaveAddresses(job, source, rows, 1252, output, router), kAddressesNone);
+  EXPECT_EQ(lines, std::vector<std::string>{"* warning: 1 addresses have no streets (e.g. Main)"});
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_EQ(SaveAddresses(m_job, source, rows, 1252, output, router), kAddressesNone);
   EXPECT_TRUE(m_record.printed("* warning: 1 addresses have no streets (e.g. Main)"));
-  EXPECT_EQ(SaveAddresses(source, {}, 1252, output, router), kAddressesNone) << "no addresses";
+  EXPECT_EQ(SaveAddresses(m_job, source, {}, 1252, output, router), kAddressesNone) << "no addresses";
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 

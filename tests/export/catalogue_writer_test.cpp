@@ -55,9 +55,9 @@ class CatalogueWriter : public export_kit::ExportKit {
     return in;
   }
 
-  std::vector<std::string> headerLines(const CatalogueInputs& in) const {
+  std::vector<std::string> headerLines(const CatalogueInputs& in) {
     std::vector<std::string> lines;
-    std::string text = BuildCatalogueHeader(in, output);
+    std::string text = BuildCatalogueHeader(m_job, in, output);
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t end = text.find('\n', at);
@@ -67,13 +67,13 @@ class CatalogueWriter : public export_kit::ExportKit {
     return lines;
   }
 
-  bool hasLine(const CatalogueInputs& in, const std::string& line) const {
+  bool hasLine(const CatalogueInputs& in, const std::string& line) {
     for (const std::string& l : headerLines(in))
       if (l == line) return true;
     return false;
   }
 
-  int countPrefix(const CatalogueInputs& in, const std::string& prefix) const {
+  int countPrefix(const CatalogueInputs& in, const std::string& prefix) {
     int count = 0;
     for (const std::string& l : headerLines(in)) count += l.rfind(prefix, 0) == 0;
     return count;
@@ -155,7 +155,7 @@ TEST_F(CatalogueWriter, GoldenHeaderInTheOrderOfItsKeys) {
       "#generalMap:1\n"
       "\n"
       "1 47.25000 9.50000 47.00000 9.75000 47.10000 9.60000 250000\n";
-  EXPECT_EQ(BuildCatalogueHeader(in, output), expected);
+  EXPECT_EQ(BuildCatalogueHeader(m_job, in, output), expected);
 }
 
 TEST_F(CatalogueWriter, MinimalHeaderFillsDefaultsAndLeavesOptionalKeysOut) {
@@ -316,7 +316,7 @@ TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
   in.description.uniqueId = MapUniqueId("abc");
   in.description.mainTown = "Vaduz";
   in.writerLines = "\nStadt_0|47.25000 9.50000 47.00000 9.75000\n";
-  SaveCatalogue(in, output, work);
+  SaveCatalogue(m_job, in, output, work);
   EXPECT_EQ(ExportErrorNumber(), 0);
   EXPECT_FALSE(fs::exists(fs::path(work) / "Catalog"));
 
@@ -351,7 +351,7 @@ TEST_F(CatalogueWriter, MemberWithSideFilesReadsBackWithTheSameValues) {
 
 TEST_F(CatalogueWriter, FailuresSetTheirNumbersAndPrint) {
   // No working folder: the file cannot be created.
-  EXPECT_FALSE(WriteCatalogueMember("#codepage:0\n", (folder / "missing").string(), output));
+  EXPECT_FALSE(WriteCatalogueMember(m_job, "#codepage:0\n", (folder / "missing").string(), output));
   EXPECT_EQ(ExportErrorNumber(), 55);
   EXPECT_TRUE(m_record.printed("***** cannot create Catalog"));
   EXPECT_FALSE(fs::exists(output));
@@ -361,11 +361,31 @@ TEST_F(CatalogueWriter, FailuresSetTheirNumbersAndPrint) {
   ResetExportState();
   fs::create_directories(output);
   writeFile((folder / "Stadt.sl").string(), "speed limits");
-  SaveCatalogue(stadt(), output, work);
+  SaveCatalogue(m_job, stadt(), output, work);
   EXPECT_TRUE(m_record.printed("*** cannot add " + (folder / "Stadt.sl").string()));
   EXPECT_TRUE(m_record.printed("*** cannot add Catalog"));
   EXPECT_EQ(ExportErrorNumber(), 56);
   EXPECT_FALSE(fs::exists(fs::path(work) / "Catalog"));
+}
+
+// The step takes the date, the failing add and the report from the job it
+// is given, not from the job the thread runs under (the kit's).
+TEST_F(CatalogueWriter, TheStepWorksWithTheJobItIsGiven) {
+  std::vector<std::string> lines;
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  job.today = [] { return CatalogueDate{1, 2, 2030}; };
+  EXPECT_NE(BuildCatalogueHeader(job, stadt(), output).find("#issueDate:01.02.2030\n"), std::string::npos);
+  job.failNextCatalogueAdd = true;
+  SaveCatalogue(job, stadt(), output, work);
+  EXPECT_EQ(lines, std::vector<std::string>{"*** cannot add Catalog"});
+  EXPECT_EQ(ExportErrorNumber(job), 56);
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
+  EXPECT_FALSE(m_job.failNextCatalogueAdd);
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
     captions.emplace_back(caption);
     return 0;
   };
+  int steps = 0;
+  job.progressStep = [&steps] { return ++steps; };
   handOver(chart);
   handedOver = true;
   b.reset();
@@ -173,7 +175,9 @@ TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
   EXPECT_EQ(g_reloads.closes, 1);
   EXPECT_EQ(g_reloads.opens, 1);
   EXPECT_EQ(captions, std::vector<std::string>{"Clearing ..."});
+  EXPECT_EQ(steps, 2) << "one for the counts, one for the deleted row";
   EXPECT_TRUE(m_record.progressStarts.empty());
+  EXPECT_EQ(m_record.steps, 0);
 }
 
 class HeightMarks : public ChartReduction {

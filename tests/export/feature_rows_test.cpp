@@ -66,7 +66,7 @@ TEST_F(FeatureRows, BulkDeletionLeavesWhatSingleDeletionsLeave) {
   std::uint32_t* counts = CountAttrBlockUse(bulk->heap, bulk->featureTable);
   ASSERT_TRUE(counts);
   m_record.steps = 0;
-  DeleteFeatureRows(static_cast<std::int32_t>(rows.size()), bulk, rows.data(), counts);
+  DeleteFeatureRows(m_job, static_cast<std::int32_t>(rows.size()), bulk, rows.data(), counts);
   EXPECT_EQ(m_record.steps, static_cast<int>(rows.size()));
   Tool_HeapFree(bulk->heap, counts);
 
@@ -122,14 +122,14 @@ TEST_F(FeatureRows, WithoutCountsEachBlockIsCountedWhenNeeded) {
   _chart_* bulk = build("bulk2.dcf");
   const std::vector<std::int32_t> rows = {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) ASSERT_EQ(ch_DeleteFeature(single, *it), 0);
-  DeleteFeatureRows(static_cast<std::int32_t>(rows.size()), bulk, rows.data(), nullptr);
+  DeleteFeatureRows(m_job, static_cast<std::int32_t>(rows.size()), bulk, rows.data(), nullptr);
   for (std::int32_t k = 0; k < single->featureTable->blockCount; ++k)
     ASSERT_EQ(single->featureTable->blocks[k].classCode, bulk->featureTable->blocks[k].classCode) << k;
   EXPECT_EQ(single->featureTable->liveCount, bulk->featureTable->liveCount);
   // Rows already free and a null list change nothing.
-  DeleteFeatureRows(static_cast<std::int32_t>(rows.size()), bulk, rows.data(), nullptr);
+  DeleteFeatureRows(m_job, static_cast<std::int32_t>(rows.size()), bulk, rows.data(), nullptr);
   EXPECT_EQ(single->featureTable->liveCount, bulk->featureTable->liveCount);
-  EXPECT_EQ(DeleteFeatureRows(3, bulk, nullptr, nullptr), 0);
+  EXPECT_EQ(DeleteFeatureRows(m_job, 3, bulk, nullptr, nullptr), 0);
   EXPECT_EQ(CountAttrBlockUse(nullptr, bulk->featureTable), nullptr);
 }
 

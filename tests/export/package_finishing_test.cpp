@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <optional>
 #include <set>
 
 #include "convert/conv_callbacks.h"
@@ -35,17 +34,12 @@ int recordFinishingLine(const char* line) {
 class PackageFinishing : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetExportState();
     g_finishingLines = &lines;
     m_job.print = recordFinishingLine;
-    m_run.emplace(m_job);
   }
-  void TearDown() override {
-    m_run.reset();
-    g_finishingLines = nullptr;
-  }
+  void TearDown() override { g_finishingLines = nullptr; }
+  // Handed to the finishing steps; no job is bound to the thread.
   ConversionJob m_job;
-  std::optional<ConversionRun> m_run;
   void sideFiles(const std::string& base) {
     for (const char* extension : {".poi", ".scm", ".tsn"}) std::ofstream(base + extension) << "x";
   }
@@ -64,7 +58,7 @@ TEST_F(PackageFinishing, WithoutARouterNothingIsAddedOrRemoved) {
   const std::string package = Package{}.write((folder.path() / "m.qnm").string());
   sideFiles((folder.path() / "m").string());
   const std::set<std::string> before = members(package);
-  FinishPackage(package, 0, false);
+  FinishPackage(m_job, package, 0, false);
   EXPECT_EQ(members(package), before);
   for (const char* extension : {".poi", ".scm", ".tsn"}) EXPECT_TRUE(fs::exists(folder.path() / ("m" + std::string(extension))));
   EXPECT_TRUE(lines.empty());
@@ -74,20 +68,20 @@ TEST_F(PackageFinishing, AnAddressSearchWarningAddsItsFileAndSetsNoError) {
   Package p;
   p.roads = {{u"Lindenweg", {{{0, 0}, {1000, 0}}}}, {u"X", {{{7000, 0}, {7100, 0}}}}};
   const std::string package = p.write((folder.path() / "m.qnm").string());
-  FinishPackage(package, kRouterWritten | kRouterHasStreets, true);
+  FinishPackage(m_job, package, kRouterWritten | kRouterHasStreets, true);
   const std::string ist = (folder.path() / "m.ist").string();
   EXPECT_TRUE(printed("* warning: address search: " + ist + " file created, but address file has empty names"));
   EXPECT_TRUE(members(package).count("m.ist"));
   EXPECT_FALSE(fs::exists(ist));
-  EXPECT_NE(ExportErrorNumber(), 58);
-  EXPECT_NE(ExportErrorNumber(), 59);
+  EXPECT_NE(ExportErrorNumber(m_job), 58);
+  EXPECT_NE(ExportErrorNumber(m_job), 59);
 }
 
 TEST_F(PackageFinishing, SideFilesGoAlsoBesideAnUpperCaseExtension) {
   const std::string package = (folder.path() / "Map.QNM").string();
   std::ofstream(package) << "not a package";
   sideFiles((folder.path() / "Map").string());
-  FinishPackage(package, kRouterWritten, true);
+  FinishPackage(m_job, package, kRouterWritten, true);
   for (const char* extension : {".poi", ".scm", ".tsn"})
     EXPECT_FALSE(fs::exists(folder.path() / ("Map" + std::string(extension)))) << extension;
   EXPECT_TRUE(printed("*** cannot create Router.ndx"));

@@ -97,7 +97,7 @@ class PoiExport : public export_kit::ExportKit {
 
   std::string save() {
     std::string lines;
-    SavePoisAndLists(in, lines);
+    SavePoisAndLists(m_job, in, lines);
     return lines;
   }
 
@@ -144,16 +144,43 @@ TEST_F(PoiExport, CategoriesAtThePoiLevelWithADisplayName) {
   point(18006, 300, 0, "unknown", "Laden");  // no display name
   point(18006, 400, 0, std::string(100, 'c'), "Lang");
   point(18006, 500, 0, "", "Ohne");
-  CollectPoiCategories(in);
+  CollectPoiCategories(m_job, in);
   EXPECT_EQ(categoryNames(), (std::vector<std::string>{std::string(95, 'c'), "restaurant"}));
   EXPECT_TRUE(m_record.printedPrefix("TP Analysing POIs: "));
 
   in.flags = export_options::kSettlementPoisOnly;
-  CollectPoiCategories(in);
+  CollectPoiCategories(m_job, in);
   EXPECT_TRUE(categoryNames().empty()) << "no settlement: no list at all";
   point(18108, 600, 0, "settlement", "Vaduz");
-  CollectPoiCategories(in);
+  CollectPoiCategories(m_job, in);
   EXPECT_EQ(categoryNames(), std::vector<std::string>{"settlement"});
+}
+
+// The step's progress, timing lines and written members go with the job it
+// is given, not with the job the thread runs under (the kit's).
+TEST_F(PoiExport, TheStepWorksWithTheJobItIsGiven) {
+  point(18005, 0, 0, "restaurant", "Adler");
+  std::vector<std::string> lines, captions;
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  job.progressStart = [&captions](const char* caption, std::int32_t) {
+    captions.emplace_back(caption);
+    return 0;
+  };
+  std::string catalogueLines;
+  SavePoisAndLists(job, in, catalogueLines);
+  EXPECT_EQ(categoryNames(), std::vector<std::string>{"restaurant"});
+  EXPECT_NE(catalogueLines.find("#*restaurant.txt"), std::string::npos);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Analyzing POI ...", "Saving POI ..."}));
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("TP ", 0), 0u) << line;
+  EXPECT_GT(job.zipReplaceCalls, 0u) << "the members were added under the given job";
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_TRUE(m_record.progressStarts.empty());
+  EXPECT_EQ(m_job.zipReplaceCalls, 0u);
 }
 
 TEST_F(PoiExport, CategoryTableStopsFullAt1024) {
@@ -171,7 +198,7 @@ TEST_F(PoiExport, CategoryTableStopsFullAt1024) {
   DictTree* manyRules = Dict_CompileFile(many.string().c_str(), message);
   ASSERT_NE(manyRules, nullptr) << message;
   in.rules = &manyRules->root;
-  CollectPoiCategories(in);
+  CollectPoiCategories(m_job, in);
   Dict_FreeTree(manyRules);
   ASSERT_EQ(table->size(), PoiCategoryTable::kEntries);
   EXPECT_STREQ(table->name(0), "cat0000");

@@ -53,7 +53,9 @@ Recorded* g_recorded = nullptr;
 
 ExportSteps recordingSteps() {
   ExportSteps s;
-  s.saveSingleCell = [](const char*, _chart_*, std::uint32_t) { return ++g_recorded->singleCellCalls, 1; };
+  s.saveSingleCell = [](ConversionJob&, const char*, _chart_*, std::uint32_t) {
+    return ++g_recorded->singleCellCalls, 1;
+  };
   s.mapUniqueId = [](const char* text) { return g_recorded->hashed.push_back(text), 77u; };
   s.displayLevel = [](const ChFeature* object, const DictHandle*) {
     return static_cast<int>(ConvNumberAttr(object, 1703).value_or(0));
@@ -86,16 +88,17 @@ ExportSteps recordingSteps() {
     catalogue += "layer\n";
     return 1;
   };
-  s.savePois = [](const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
-  s.saveCatalogue = [](const CatalogueInputs& job, const std::string& outputPath, const std::string& workFolder) {
+  s.savePois = [](ConversionJob&, const PoiExportInputs&, std::string& lines) { lines += "#mapPoi:x\n"; };
+  s.saveCatalogue = [](ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
+                       const std::string& workFolder) {
     ++g_recorded->catalogueCalls;
-    g_recorded->catalogue = job;
+    g_recorded->catalogue = inputs;
     const std::string file = workFolder + "/Catalog";
-    std::ofstream(file) << job.writerLines;
+    std::ofstream(file) << inputs.writerLines;
     const char* files[] = {file.c_str()};
-    ZipReplaceFiles(outputPath.c_str(), 1, files);
+    ZipReplaceFiles(job, outputPath.c_str(), 1, files);
     fs::remove(file);
-    if (g_recorded->errorInCatalogue) SetExportErrorNumber(g_recorded->errorInCatalogue);
+    if (g_recorded->errorInCatalogue) SetExportErrorNumber(job, g_recorded->errorInCatalogue);
   };
   return s;
 }
@@ -328,13 +331,14 @@ TEST_F(QnmExportDriver, WhileItRunsThePreviousPackageKeepsItsNameAndAStopLeavesI
   ExportSteps steps = recordingSteps();
   static std::string s_output;
   s_output = output;
-  steps.saveCatalogue = [](const CatalogueInputs& job, const std::string& outputPath, const std::string& workFolder) {
+  steps.saveCatalogue = [](ConversionJob& job, const CatalogueInputs& inputs, const std::string& outputPath,
+                           const std::string& workFolder) {
     EXPECT_EQ(runtime_test::readFile(s_output), "previous map") << "the output path is untouched";
     EXPECT_EQ(outputPath, StagedPackagePath(s_output));
     EXPECT_EQ(fs::path(outputPath).filename(), fs::path(s_output).filename()) << "members are named after it";
-    EXPECT_EQ(job.sideFilesPath, s_output) << "side files are found beside the output";
+    EXPECT_EQ(inputs.sideFilesPath, s_output) << "side files are found beside the output";
     std::ofstream(workFolder + "/half.tnm");  // a loose file a failed writer leaves
-    recordingSteps().saveCatalogue(job, outputPath, workFolder);
+    recordingSteps().saveCatalogue(job, inputs, outputPath, workFolder);
   };
   steps.savePois = nullptr;  // ends the export before the catalogue
   m_job.exportSteps = &steps;

@@ -85,7 +85,7 @@ TEST_F(SingleCellExport, NamesTheCellAndTitleAfterTheOutput) {
   _chart_* chart = smallChart();
   for (const Case& c : cases) {
     const std::string output = (folder / c.file).string();
-    ASSERT_EQ(SaveQNMEnc(output.c_str(), chart, 0), 1) << c.file;
+    ASSERT_EQ(SaveQNMEnc(m_job, output.c_str(), chart, 0), 1) << c.file;
     EXPECT_TRUE(hasMember(output, c.cell)) << c.file;
     const std::string catalogue = catalogueOf(output);
     const std::string t = c.title;
@@ -105,7 +105,7 @@ TEST_F(SingleCellExport, NamesTheCellAndTitleAfterTheOutput) {
 TEST_F(SingleCellExport, ShortCatalogueWithTheCellLine) {
   _chart_* chart = smallChart();
   const std::string output = (folder / "chart.000.qnm").string();
-  ASSERT_EQ(SaveQNMEnc(output.c_str(), chart, 0), 1);
+  ASSERT_EQ(SaveQNMEnc(m_job, output.c_str(), chart, 0), 1);
   const std::string text = catalogueOf(output);
   const std::string head = "#codepage:65001\r\n#title:chart\r\n#loctitle:chart\r\n#searchName:chart\r\n"
                            "#copyright:S57 ENC\r\n#version:1\r\n#subversion:0\r\n#scale:10000\r\n"
@@ -163,7 +163,7 @@ TEST_F(SingleCellExport, EachFailingStepSetsItsNumberAndIsNotMovedAside) {
     c.arrange(output);
     ResetExportState();
     m_record.lines.clear();
-    EXPECT_EQ(SaveQNMEnc(output.string().c_str(), chart, 0), 0) << c.name;
+    EXPECT_EQ(SaveQNMEnc(m_job, output.string().c_str(), chart, 0), 0) << c.name;
     EXPECT_EQ(ExportErrorNumber(), c.error) << c.name;
     std::string message = c.message;
     const std::size_t at = message.find("<w>");
@@ -178,9 +178,33 @@ TEST_F(SingleCellExport, AFileInPlaceOfTheWorkingFolderStopsIt) {
   _chart_* chart = smallChart();
   const fs::path output = folder / "blocked.qnm";
   std::ofstream(output.string() + ".wrk") << "a file in the way";
-  EXPECT_EQ(SaveQNMEnc(output.string().c_str(), chart, 0), 0);
+  EXPECT_EQ(SaveQNMEnc(m_job, output.string().c_str(), chart, 0), 0);
   EXPECT_EQ(m_record.lines, std::vector<std::string>{"***** cannot create working folder " + output.string() + ".wrk"});
   EXPECT_FALSE(fs::exists(output));
+}
+
+// The export takes its failing work chart, messages and error number from
+// the job it is given, not from the job the thread runs under (the kit's).
+TEST_F(SingleCellExport, TheExportWorksWithTheJobItIsGiven) {
+  _chart_* chart = smallChart();
+  std::vector<std::string> lines;
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  job.failNextSingleCellWorkChart = true;
+  const fs::path output = folder / "given.qnm";
+  EXPECT_EQ(SaveQNMEnc(job, output.string().c_str(), chart, 0), 0);
+  EXPECT_EQ(ExportErrorNumber(job), 15);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("***** cannot create '", 0), 0u) << lines[0];
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
+  // Then it runs through under the same job.
+  EXPECT_EQ(SaveQNMEnc(job, output.string().c_str(), chart, 0), 1);
+  EXPECT_GT(job.zipReplaceCalls, 0u);
+  EXPECT_EQ(m_job.zipReplaceCalls, 0u);
 }
 
 }  // namespace

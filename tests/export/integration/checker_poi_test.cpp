@@ -61,7 +61,8 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
 
   const std::string package = (folder / "Kit.qnm").string();
   CatalogueInputs catalogue;
-  const std::optional<std::string> poiLines = export_kit::runProgramPoiStep(chart, package, levelZero, "Kit", "");
+  const std::optional<std::string> poiLines =
+      export_kit::runProgramPoiStep(m_job, chart, package, levelZero, "Kit", "");
   ASSERT_TRUE(poiLines);
   catalogue.poiLines = *poiLines;
   catalogue.description.title = "Kit";
@@ -71,7 +72,7 @@ TEST_F(CheckerPoi, ExportedContainerPassesTheChecksPoiSection) {
   // layer writers append it (the cell itself is not needed here).
   catalogue.writerLines = ConvFormat("\nKit_0|%.5f %.5f %.5f %.5f\n", catalogue.north, catalogue.west,
                                      catalogue.south, catalogue.east);
-  SaveCatalogue(catalogue, package, ExportWorkFolder(package));
+  SaveCatalogue(m_job, catalogue, package, ExportWorkFolder(package));
   ASSERT_EQ(ExportErrorNumber(), 0);
 
   const kwtest::ProgramResult result = kwtest::runProgram("QNM_QC", {"MapFile=" + package});

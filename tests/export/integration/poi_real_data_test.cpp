@@ -64,7 +64,7 @@ TEST_F(PoiRealData, SampleRegionContainerCodesAreInTheShippedDictionary) {
   fs::create_directories(folder / "Liechtenstein.qnm.wrk");
   const std::string package = (folder / "Liechtenstein.qnm").string();
   const std::optional<std::string> poiLines =
-      export_kit::runProgramPoiStep(chart, package, sameLevel, "", "Liechtenstein");
+      export_kit::runProgramPoiStep(m_job, chart, package, sameLevel, "", "Liechtenstein");
   ASSERT_TRUE(poiLines);
   const std::string& lines = *poiLines;
   EXPECT_EQ(ExportErrorNumber(), 0);

@@ -82,8 +82,9 @@ TEST_F(SingleCellRealData, NoaaCellBecomesAReadablePackage) {
   constexpr double kDegrees = 180 / std::numbers::pi;
 
   const std::string output = (folder / "US5WA22M.000.qnm").string();
-  ASSERT_EQ(SaveQNMEnc(output.c_str(), chart, 0), 1);
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  ConversionJob job;
+  ASSERT_EQ(SaveQNMEnc(job, output.c_str(), chart, 0), 1);
+  EXPECT_EQ(ExportErrorNumber(job), 0);
   EXPECT_EQ(std::system(("unzip -tq " + kwtest::shellQuote(output) + " > /dev/null").c_str()), 0);
 
   kwlib::workbench::QnmMap map;

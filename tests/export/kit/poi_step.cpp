@@ -11,7 +11,7 @@
 
 namespace export_kit {
 
-std::optional<std::string> runProgramPoiStep(_chart_* chart, const std::string& outputPath,
+std::optional<std::string> runProgramPoiStep(ConversionJob& job, _chart_* chart, const std::string& outputPath,
                                              PoiDisplayLevelFn displayLevel, const std::string& title,
                                              const std::string& searchName) {
   char message[DICT_ERROR_TEXT_SIZE] = "";
@@ -33,9 +33,9 @@ std::optional<std::string> runProgramPoiStep(_chart_* chart, const std::string& 
   in.displayLevel = displayLevel;
   in.title = title;
   in.searchName = searchName;
-  ResetExportState();
+  ResetExportState(job);
   std::string lines;
-  SavePoisAndLists(in, lines);
+  SavePoisAndLists(job, in, lines);
   categories.reset();
   Tool_HeapDestroy(heap);
   Dict_FreeTree(rules);

@@ -13,7 +13,8 @@ namespace export_kit {
 // Writes the POI containers and lists of the chart into the package at
 // outputPath (its ".wrk" folder must exist). Returns the catalogue lines the
 // step adds, or nothing (with a test failure) when the rules do not compile.
-std::optional<std::string> runProgramPoiStep(_chart_* chart, const std::string& outputPath,
+// The step reports to the job.
+std::optional<std::string> runProgramPoiStep(ConversionJob& job, _chart_* chart, const std::string& outputPath,
                                              PoiDisplayLevelFn displayLevel, const std::string& title,
                                              const std::string& searchName);
 
