@@ -1,10 +1,12 @@
 // Passes III and IV of the OpenStreetMap reader: which OSM nodes become
 // chart nodes (the junctions where edges end), nodes that share a position,
-// the gaps of ways with missing nodes, and the edge count.
+// the gaps of ways with missing nodes, and the edge count. Both read the
+// ways' node lists that pass II recorded, not the file.
 
 #include <algorithm>
 #include <numeric>
 
+#include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
 
@@ -28,22 +30,39 @@ void appendNd(OsmReader& r, const char** attributes, bool passFive) {
   }
 }
 
-void markJunctions(OsmReader& r, OsmWayRecord& way) {
+// One recorded node list: node table entries, null where the node is missing.
+class WayNodes {
+ public:
+  WayNodes(OsmReader& r, const std::uint32_t* first, std::size_t count) : m_r(r), m_first(first), m_count(count) {}
+  std::size_t size() const { return m_count; }
+  OsmNodeRecord* operator[](std::size_t i) const {
+    return m_first[i] == OsmWayNodeLists::kMissingNode ? nullptr : &m_r.nodes[m_first[i]];
+  }
+  // The id of the i-th node when it is present, else 0.
+  std::uint64_t presentId(std::size_t i) const {
+    const OsmNodeRecord* node = (*this)[i];
+    return node ? node->id : 0;
+  }
+
+ private:
+  OsmReader& m_r;
+  const std::uint32_t* m_first;
+  std::size_t m_count;
+};
+
+void markJunctions(OsmWayRecord& way, const WayNodes& list) {
   if (!(way.use & kCarriesLineOrArea)) return;
-  const std::size_t n = r.nds.size();
+  const std::size_t n = list.size();
   for (std::size_t i = 0; i < n; ++i) {
-    OsmNodeRecord* node = r.findNode(r.nds[i]);
-    if (!node) {
-      r.nds[i] = 0;
-      continue;
-    }
+    OsmNodeRecord* node = list[i];
+    if (!node) continue;
     if (i == 0 || i + 1 == n) {
       BumpNodeUse(*node);
       BumpNodeUse(*node);
       continue;
     }
-    const std::uint64_t previous = r.nds[i - 1];
-    const std::uint64_t next = r.findNode(r.nds[i + 1]) ? r.nds[i + 1] : 0;
+    const std::uint64_t previous = list.presentId(i - 1);
+    const std::uint64_t next = list.presentId(i + 1);
     switch (OsmNodeUse(*node)) {
       case 0:
         node->link = previous;
@@ -59,14 +78,14 @@ void markJunctions(OsmReader& r, OsmWayRecord& way) {
   }
 }
 
-void walkGaps(OsmReader& r, OsmWayRecord& way) {
+void walkGaps(OsmReader& r, OsmWayRecord& way, const WayNodes& list) {
   if ((way.use & 0xFF) == 0) return;
-  const std::size_t n = r.nds.size();
+  const std::size_t n = list.size();
   OsmNodeRecord* lastPresent = nullptr;
   bool afterGap = true;
   bool anyPresent = false;
   for (std::size_t i = 0; i < n; ++i) {
-    OsmNodeRecord* node = r.findNode(r.nds[i]);
+    OsmNodeRecord* node = list[i];
     if (!node) {
       way.object |= kOsmWayBroken;
       if (lastPresent) {
@@ -89,42 +108,64 @@ void walkGaps(OsmReader& r, OsmWayRecord& way) {
   if (anyPresent) ++r.edgeEstimate;
 }
 
-void wayStart(OsmReader& r, const char** attributes) {
-  r.progress.Step();
-  r.nds.clear();
-  r.wayId = ReadIdAttribute(attributes);
-}
-
-OsmWayRecord& wayOf(OsmReader& r, const char* phase) {
-  OsmWayRecord* way = r.findWay(r.wayId);
-  if (!way) r.fatal("way #%llu: cannot find way (%s)", static_cast<unsigned long long>(r.wayId), phase);
-  return *way;
+// Every recorded list with its way, in file order; false after a fatal error.
+template <typename Visit>
+bool forEachWayNodeList(OsmReader& r, const char* phase, Visit visit) {
+  const OsmWayNodeLists& lists = r.wayNodeLists;
+  for (std::uint64_t i = 0; i < lists.progressSteps; ++i) r.progress.Step();
+  std::size_t begin = 0;
+  for (std::size_t w = 0; w < lists.wayIds.size(); ++w) {
+    OsmWayRecord* way = r.findWay(lists.wayIds[w]);
+    if (!way) {
+      r.errorText = ConvFormat("way #%llu: cannot find way (%s)", idText(lists.wayIds[w]), phase);
+      return false;
+    }
+    visit(*way, WayNodes(r, lists.nodeIndices.data() + begin, lists.ends[w] - begin));
+    begin = lists.ends[w];
+  }
+  return true;
 }
 
 }  // namespace
 
-void junctionsStart(OsmReader& r, const char* name, const char** attributes) {
-  switch (r.pushElement(name)) {
-    case kElemNode: r.progress.Step(); break;
-    case kElemWay: wayStart(r, attributes); break;
-    case kElemNd:
-      if (r.parentKind() == kElemNd && r.depth >= 2 && r.stack[r.depth - 2] == kElemWay) appendNd(r, attributes, false);
-      break;
-    case kElemRelation: r.endPass();
-    default: break;
+void recordWayNodeStep(OsmReader& r, int kind) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  if (lists.closed) return;
+  if (kind == kElemRelation) {
+    lists.closed = true;
+  } else if (kind == kElemNode) {
+    ++lists.progressSteps;
+  } else if (kind == kElemWay) {
+    ++lists.progressSteps;
+    r.nds.clear();
   }
 }
 
-void junctionsEnd(OsmReader& r, const char*) {
-  const int kind = r.parentKind();
-  r.popElement();
-  if (kind == kElemWay) markJunctions(r, wayOf(r, "phase 3"));
+void recordWayNd(OsmReader& r, const char** attributes) {
+  if (!r.wayNodeLists.closed) appendNd(r, attributes, false);
 }
 
-void gapsEnd(OsmReader& r, const char*) {
-  const int kind = r.parentKind();
-  r.popElement();
-  if (kind == kElemWay) walkGaps(r, wayOf(r, "phase 4"));
+void recordWayNodeList(OsmReader& r) {
+  OsmWayNodeLists& lists = r.wayNodeLists;
+  if (lists.closed) return;
+  if (r.nodes.size() >= OsmWayNodeLists::kMissingNode) r.fatal("too many nodes (%zu)", r.nodes.size());
+  for (const std::uint64_t id : r.nds) {
+    const OsmNodeRecord* node = r.findNode(id);
+    lists.nodeIndices.push_back(node ? static_cast<std::uint32_t>(r.nodeIndex(node)) : OsmWayNodeLists::kMissingNode);
+  }
+  lists.wayIds.push_back(r.wayId);
+  lists.ends.push_back(lists.nodeIndices.size());
+}
+
+bool markAllJunctions(OsmReader& r) {
+  return forEachWayNodeList(r, "phase 3", [](OsmWayRecord& way, const WayNodes& list) { markJunctions(way, list); });
+}
+
+bool walkAllGaps(OsmReader& r) {
+  const bool walked =
+      forEachWayNodeList(r, "phase 4", [&r](OsmWayRecord& way, const WayNodes& list) { walkGaps(r, way, list); });
+  r.wayNodeLists = OsmWayNodeLists{};
+  return walked;
 }
 
 void linkTwinNodes(OsmReader& r) {

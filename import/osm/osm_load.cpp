@@ -1,6 +1,6 @@
-// The load sequence of the OpenStreetMap reader: five passes over the file,
-// the tables and the chart made between them, the finishing step and the
-// timing line.
+// The load sequence of the OpenStreetMap reader: five passes (three over the
+// file, two over the ways' node lists the second recorded), the tables and
+// the chart made between them, the finishing step and the timing line.
 
 #include "import/osm/osm_load.h"
 
@@ -174,6 +174,17 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
   return r.runPass(file, pass.start, pass.end);
 }
 
+// A pass over the ways' node lists that pass II recorded.
+bool walkWays(OsmReader& r, const char* path, const char* caption, std::uint64_t total, bool (*walk)(OsmReader&)) {
+  r.resetForPass();
+  r.progress.Start(caption, total);
+  if (walk(r)) return true;
+  ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, r.errorText)
+                        .inFile(path)
+                        .about("OSM parser error"));
+  return false;
+}
+
 // The passes after the file was opened; the chart, when made, stays in r.
 void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
@@ -200,10 +211,9 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   }
   std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
   std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
-  if (!rerun(r, file, path, {"Processing OSM III ...", junctionsStart, junctionsEnd}, counted(r.nodesCounted))) return;
+  if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
   linkTwinNodes(r);
-  if (!rerun(r, file, path, {"Processing OSM IV ...", junctionsStart, gapsEnd}, counted(r.waysCounted, r.nodesCounted)))
-    return;
+  if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
   if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))

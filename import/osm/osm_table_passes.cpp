@@ -1,6 +1,6 @@
 // Passes I and II of the OpenStreetMap reader: the structure check with the
 // counts, then the node and way tables with the counting run of the tag
-// mapping.
+// mapping and the ways' node lists for passes III and IV.
 
 #include <algorithm>
 #include <cerrno>
@@ -253,6 +253,7 @@ void structureEnd(OsmReader& r, const char*) {
 
 void tablesStart(OsmReader& r, const char* name, const char** attributes) {
   const int kind = r.pushElement(name);
+  recordWayNodeStep(r, kind);
   switch (kind) {
     case kElemNode:
       r.progress.Step();
@@ -291,6 +292,9 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
         r.fatal("unexpected tag 'relation'");
       }
       break;
+    case kElemNd:
+      if (r.depth >= 2 && r.stack[r.depth - 2] == kElemWay) recordWayNd(r, attributes);
+      break;
     case kElemMember: appendMember(r, attributes, true); break;
     case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
     default: break;
@@ -307,6 +311,7 @@ void tablesEnd(OsmReader& r, const char*) {
       r.nodeId = 0;
       break;
     case kElemWay:
+      recordWayNodeList(r);
       storeWay(r);
       clearElement(r);
       break;

@@ -58,8 +58,8 @@ ExportSteps recordingSteps() {
   s.displayLevel = [](const ChFeature* object, const DictHandle*) {
     return static_cast<int>(ConvNumberAttr(object, 1703).value_or(0));
   };
-  s.removeFeaturesAndReload = [](_chart_* chart, const char*, ToolHeap*, std::int32_t count, const std::int32_t* rows,
-                                 std::uint32_t, const char*) {
+  s.removeFeaturesAndReload = [](ConversionJob&, _chart_* chart, const char*, ToolHeap*, std::int32_t count,
+                                 const std::int32_t* rows, std::uint32_t, const char*) {
     for (std::int32_t k = 0; k < count; ++k) ch_DeleteFeature(chart, rows[k]);
     return chart;
   };
@@ -378,8 +378,9 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
   } cases[] = {
       {"object removal", 0,
        [](ExportSteps& s) {
-         s.removeFeaturesAndReload = [](_chart_*, const char*, ToolHeap*, std::int32_t, const std::int32_t*,
-                                        std::uint32_t, const char*) -> _chart_* { return nullptr; };
+         s.removeFeaturesAndReload = [](ConversionJob&, _chart_*, const char*, ToolHeap*, std::int32_t,
+                                        const std::int32_t*, std::uint32_t,
+                                        const char*) -> _chart_* { return nullptr; };
        }},
       {"scale levels", export_options::kMultiLevel,
        [](ExportSteps& s) { s.scaleLevels = [](ConversionJob&, _chart_*, GraphDict_t*, std::uint32_t) { return 1; }; }},

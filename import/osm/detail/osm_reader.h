@@ -75,6 +75,19 @@ struct OsmAddressIndex {
   bool built = false;
   std::vector<std::pair<std::uint64_t, std::int32_t>> nodes, ways;
 };
+// The node lists of the ways as the junction passes read them (cleared at
+// each way start, an nd directly inside a way appended, taken at each way
+// end, nothing after the first relation), recorded while the tables pass
+// reads the file, so those passes walk memory instead of parsing it again.
+struct OsmWayNodeLists {
+  static constexpr std::uint32_t kMissingNode = 0xFFFFFFFF;
+  bool closed = false;           // a relation started: the junction passes end there
+  std::uint64_t progressSteps = 0;  // node and way starts before it
+  std::vector<std::uint64_t> wayIds;  // the current way id at each way end
+  std::vector<std::size_t> ends;      // where each list ends in nodeIndices
+  std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
+};
+
 using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
 using EndHandler = void (*)(OsmReader& reader, const char* name);
 
@@ -151,6 +164,7 @@ class OsmReader {
   // reformatting's output), for its handlers.
   void* passState = nullptr;
   OsmAddressIndex addressIndex;
+  OsmWayNodeLists wayNodeLists;
 
   OsmProgress progress;
   std::uint32_t lastProgressPosition = 0xFFFFFFFF;
@@ -174,9 +188,12 @@ void structureStart(OsmReader& r, const char* name, const char** attributes);
 void structureEnd(OsmReader& r, const char* name);
 void tablesStart(OsmReader& r, const char* name, const char** attributes);
 void tablesEnd(OsmReader& r, const char* name);
-void junctionsStart(OsmReader& r, const char* name, const char** attributes);
-void junctionsEnd(OsmReader& r, const char* name);
-void gapsEnd(OsmReader& r, const char* name);
+
+// The junction passes over the node lists the tables pass recorded: which
+// nodes end edges, then the gaps and the edge count. false after a fatal
+// error (its text in r.errorText).
+bool markAllJunctions(OsmReader& r);
+bool walkAllGaps(OsmReader& r);
 void geometryStart(OsmReader& r, const char* name, const char** attributes);
 void geometryEnd(OsmReader& r, const char* name);
 
@@ -185,6 +202,10 @@ void geometryEnd(OsmReader& r, const char* name);
 void readNodeAttributes(OsmReader& r, const char** attributes);
 void appendMember(OsmReader& r, const char** attributes, bool passTwo);
 void appendWayNd(OsmReader& r, const char** attributes);
+// What the tables pass keeps of the ways' node lists for the junction passes.
+void recordWayNodeStep(OsmReader& r, int kind);
+void recordWayNd(OsmReader& r, const char** attributes);
+void recordWayNodeList(OsmReader& r);
 void relationTablesEnd(OsmReader& r);
 void relationGeometryEnd(OsmReader& r);
 void wayGeometryEnd(OsmReader& r);
