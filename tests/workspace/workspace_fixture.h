@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "chart/model/chart_handle.h"
+#include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_library.h"
 #include "tests/platform/gdi/support/gui_test_app.h"
@@ -55,6 +57,21 @@ class OtherView : public platform::ui::View {
   int repaints = 0;
   int dirtied = 0;
 };
+
+// A chain for Load_OpenChart whose last close frees the chart's topology, as
+// a loader's does: for an empty chart a test opens without a loader and gives
+// a topology of its own. The chain passes to the chart.
+inline ToolHandlerChain* freesTopologyOnClose() {
+  ToolHandlerChain* chain = Load_CreateHandlerChain(0);
+  Tool_ChainAdd(
+      chain, "test topology",
+      [](void* context, void*, int message, int, int*) {
+        if (message == kChMessageLastClose) ch_FreeTopology(&static_cast<_chart_*>(context)->topology);
+        return 0;
+      },
+      nullptr, 10);
+  return chain;
+}
 
 class WorkspaceTest : public kwtest::gdi::GuiTest {
  protected:
