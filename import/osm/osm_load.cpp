@@ -1,6 +1,7 @@
 // The load sequence of the OpenStreetMap reader: five passes (three over the
-// file, two over the ways' node lists the second recorded), the tables and
-// the chart made between them, the finishing step and the timing line.
+// file, the second and fifth taking the nodes from what the first kept; two
+// over the ways' node lists the second recorded), the tables and the chart
+// made between them, the finishing step and the timing line.
 
 #include "import/osm/osm_load.h"
 
@@ -160,6 +161,7 @@ struct PassSpec {
   const char* caption;
   osm_detail::StartHandler start;
   osm_detail::EndHandler end;
+  osm_detail::NodeRunReplay replay = nullptr;
 };
 
 bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pass, std::uint64_t total) {
@@ -171,7 +173,7 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
   }
   r.resetForPass();
   r.progress.Start(pass.caption, total);
-  return r.runPass(file, pass.start, pass.end);
+  return r.runPass(file, pass.start, pass.end, pass.replay);
 }
 
 // A pass over the ways' node lists that pass II recorded.
@@ -198,7 +200,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
   };
-  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd},
+  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
@@ -215,9 +217,12 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
-  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd},
+  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
+  // The run's place stays: the finishing step's messages are placed by it.
+  r.nodeRun.tagged = {};
+  r.nodeRun.tagText = {};
   if (!finishOsmLoad(r))
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
                           .inFile(path)

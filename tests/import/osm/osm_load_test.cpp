@@ -271,6 +271,40 @@ TEST_F(OsmFileTest, CoordinatesBeyondThirtyOneBitsAreRefused) {
   EXPECT_NE(fatal.find("node #2: cannot accept coordinates: 47.000000s:25.000000"), std::string::npos) << fatal;
 }
 
+// The second and fifth passes take the nodes from what the first kept, not
+// from the file; their messages about a node still name the node's line and
+// offset, as when the node was parsed.
+TEST_F(OsmFileTest, NodeMessagesOfTheLaterPassesNameTheNodesPlace) {
+  const auto expectAtNode = [](const ConversionMessage& record, const std::string& text, const std::string& node,
+                               std::uint64_t line) {
+    EXPECT_EQ(record.line, line) << record.text;
+    const std::size_t at = text.find(node);
+    EXPECT_GE(record.offset, at) << record.text;
+    EXPECT_LE(record.offset, text.find('\n', at)) << record.text;
+  };
+  const std::string road = way(10, {1, 2}, tag("highway", "residential"));
+  // Lines 3, 4 and 5 hold nodes 1, 2 and 3.
+  const std::string cafe = "<node id=\"3\"";
+  const std::string tagged = osmFile(node(1, 47, 9) + node(2, 47.0005, 9.0005) +
+                                     node(3, 47.0002, 9.0002, tag("amenity", "cafe") + tag("description", "\xE6\x97\xA5")) +
+                                     road);
+  ASSERT_EQ(load(tagged, kAllLoaded | kOsmOptVerbose), 1);
+  int warnings = 0;
+  for (const ConversionMessage& record : m_log.records) {
+    if (record.text.find("inproper symbols") == std::string::npos) continue;
+    ++warnings;
+    expectAtNode(record, tagged, cafe, 5);
+  }
+  EXPECT_GT(warnings, 0);
+
+  // 1,200 km apart at 1:1000: node 2 does not fit the chart's coordinates.
+  const std::string far = osmFile(node(1, 47, 9) + node(2, 47, 25) + node(3, 47, 9.001) + road);
+  EXPECT_EQ(load(far, kAllLoaded, nullptr, "far.osm", 1000), 1);
+  ASSERT_EQ(m_log.records.size(), 1u);
+  EXPECT_NE(m_log.records[0].text.find("node #2: cannot accept coordinates"), std::string::npos);
+  expectAtNode(m_log.records[0], far, "<node id=\"2\"", 4);
+}
+
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
   m_job.osmMax24 = 3;
   std::string nodes, ways;
