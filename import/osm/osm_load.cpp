@@ -1,7 +1,8 @@
-// The load sequence of the OpenStreetMap reader: five passes (three over the
-// file, the second and fifth taking the nodes from what the first kept; two
-// over the ways' node lists the second recorded), the tables and the chart
-// made between them, the finishing step and the timing line.
+// The load sequence of the OpenStreetMap reader: five passes (the first over
+// the file; the second and fifth over what the first kept, parsing only the
+// parts of the file it could not keep; the third and fourth over the ways'
+// node lists the second recorded), the tables and the chart made between
+// them, the finishing step and the timing line.
 
 #include "import/osm/osm_load.h"
 
@@ -195,6 +196,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   std::fseek(file, 0, SEEK_SET);
   r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
   if (!r.runPass(file, structureStart, structureEnd)) return;
+  closeElementTape(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
@@ -217,12 +219,14 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
+  r.releaseTape = true;
   if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
   // The run's place stays: the finishing step's messages are placed by it.
   r.nodeRun.tagged = {};
   r.nodeRun.tagText = {};
+  r.elementTape.blocks = {};
   if (!finishOsmLoad(r))
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
                           .inFile(path)

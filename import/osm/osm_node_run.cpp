@@ -59,6 +59,7 @@ void recordRunStart(OsmReader& r, int kind) {
     run.closed = true;
     run.resumeOffset = r.byteIndex();
     run.resumeLine = r.lineNumber();
+    r.elementTape.open = true;
   }
 }
 

@@ -94,6 +94,7 @@ void OsmReader::resetForPass() {
   lastProgressPosition = 0xFFFFFFFF;
   tags.Clear();
   skippedRun = false;
+  replaying = false;
   XML_ParserReset(parser, nullptr);
 }
 
@@ -105,7 +106,8 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end, Nod
   XML_SetEntityDeclHandler(parser, refuseEntity);
   skippedRun = false;
   // With a replay the parser reads the file up to the node run, the replay
-  // stands in for the run, and the parser goes on after it.
+  // stands in for the run, and the parser goes on after it, unless the
+  // element tape stands in for the rest.
   const bool jumps = replay && nodeRun.usable(wrap);
   std::uint64_t fed = 0;
   int block = kParseBlock;
@@ -115,6 +117,7 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end, Nod
       wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, nodeRun.startOffset - fed));
       if (wanted == 0) {
         if (!replay(*this, file)) return false;
+        if (elementTape.usable()) return replayElementTape(*this);
         if (std::fseek(file, static_cast<long>(nodeRun.resumeOffset), SEEK_SET) != 0) {
           reportStop("cannot read the file again");
           return false;

@@ -233,6 +233,7 @@ void structureStart(OsmReader& r, const char* name, const char** attributes) {
   sendBytePosition(r);
   const int kind = r.pushElement(name);
   recordRunStart(r, kind);
+  recordTapeStart(r, kind, attributes);
   switch (kind) {
     case kElemBounds: readBounds(r, attributes); break;
     case kElemNode: structureNode(r, attributes); break;
@@ -245,6 +246,7 @@ void structureStart(OsmReader& r, const char* name, const char** attributes) {
 
 void structureEnd(OsmReader& r, const char*) {
   const int kind = r.parentKind();
+  recordTapeEnd(r, kind);
   r.popElement();
   if (kind == kElemNode && insideBounds(r)) ++r.nodesCounted;
   if (kind == kElemNode) recordRunNode(r);

@@ -124,6 +124,22 @@ struct OsmNodeRun {
   const Node* node(std::uint64_t i) const { return blocks.empty() ? nullptr : &blocks[i / kBlock][i % kBlock]; }
 };
 
+// What pass I keeps of the ways and relations after the node run, so that
+// passes II and V need not parse them again: every element's start and end
+// with the attributes those passes read (values zero-terminated), the place
+// of each way and relation start and end and of each member, and the place
+// the parse ended at; in blocks, which the last pass frees as it goes. Kept
+// only when the section holds ways with nd and tag children and relations
+// with member and tag children, nothing else and nothing deeper.
+struct OsmElementTape {
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  bool open = false, plain = true;
+  std::vector<std::string> blocks;
+  unsigned long endLine = 0;
+  std::uint64_t endOffset = 0;
+  bool usable() const { return plain && !open && !blocks.empty(); }
+};
+
 // A pass's way through the node run: called where the run starts, with the
 // parser stopped before it; false after a fatal error was reported.
 using NodeRunReplay = bool (*)(OsmReader& reader, std::FILE* file);
@@ -216,6 +232,8 @@ class OsmReader {
   OsmAddressIndex addressIndex;
   OsmWayNodeLists wayNodeLists;
   OsmNodeRun nodeRun;
+  OsmElementTape elementTape;
+  bool releaseTape = false;  // the pass is the tape's last reader
   bool skippedRun = false;  // the pass's parser jumped over the node run
   bool replaying = false;
   unsigned long replayLine = 0;
@@ -262,6 +280,12 @@ void recordRunNode(OsmReader& r);
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
 bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
+// The element tape: kept by pass I after the node run, replayed through the
+// pass's own handlers; false after a fatal error was reported.
+void recordTapeStart(OsmReader& r, int kind, const char** attributes);
+void recordTapeEnd(OsmReader& r, int kind);
+void closeElementTape(OsmReader& r);
+bool replayElementTape(OsmReader& r);
 bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 
 // Shared steps of the passes.
