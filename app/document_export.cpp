@@ -230,9 +230,14 @@ void TorvaneDoc::ReloadSourceChart(const std::string& source, const std::string&
   if (probe) Load_CloseChart(probe);
   if (opens) {
     RemoveChart(chart);
-    if (OpenChartFile(source)) return;
-  } else if (!library.empty()) {
-    AttachGraphicLibrary(chart, library);
+    if (OpenChartFile(source)) {
+      UpdateViews(1);
+      return;
+    }
+  } else if (!library.empty() && AttachGraphicLibrary(chart, library)) {
+    // The engine of the library draws from what it builds on the rebuild.
+    DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
+    UpdateViews(1);
   }
   ui::messageBox("Source chart reloading failure", {}, ui::kIconWarning);
 }

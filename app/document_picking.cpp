@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/torvane_doc.h"
+#include "appcore/chart_attachments.h"
 #include "chart/geometry/rings.h"
 #include "chart/geometry/spatial_search.h"
 #include "chart/model/chart_dictionaries.h"
@@ -162,6 +163,17 @@ class ViewDrawer {
     const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
     return m_drawer->HitTestImage(m_dc, m_chart, feature, box, strict ? 1 : 0) != 0;
   }
+  // The same for a line, bearing line or sector as its style draws it.
+  bool lineHit(ChFeature* feature, int objectClass, const PixelRect& rect, bool strict) {
+    if (!m_drawer && !begin()) return false;
+    const std::int32_t box[4] = {rect.left, rect.top, rect.right, rect.bottom};
+    const int mode = strict ? 1 : 0;
+    switch (objectClass) {
+      case output::kClassBearingLine: return m_drawer->HitTestBline(m_dc, m_chart, feature, kLineTolerance, box, mode) != 0;
+      case output::kClassSector: return m_drawer->HitTestSector(m_dc, m_chart, feature, kLineTolerance, box, mode) != 0;
+      default: return m_drawer->HitTestLine(m_dc, m_chart, feature, kLineTolerance, box, mode) != 0;
+    }
+  }
 
  private:
   bool begin() {
@@ -215,8 +227,12 @@ bool paperObjectHit(TorvaneDoc& doc, output::PCOutputI& engine, ViewDrawer& draw
     case output::kClassLine:
     case output::kClassBearingLine:
     case output::kClassSector: {
-      if (!ch_FeatureHasGeometry(record)) return false;
       const PixelRect wide = strict ? rect : rect.grown(kLineTolerance);
+      // With a graphic library the engine tests what its style draws (offsets,
+      // dashes; bearing lines and arcs from their node); without one the bare
+      // geometry is all that is drawn.
+      if (GetChartOutputObject(chart)) return drawer.lineHit(record, objectClass, wide, strict);
+      if (!ch_FeatureHasGeometry(record)) return false;
       bool any = false, all = true;
       for (const std::vector<_xy_>& line : pixelPolylines(doc, chart, record->geomRef)) {
         for (std::size_t k = 0; k < line.size(); ++k) {

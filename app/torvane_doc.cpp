@@ -286,7 +286,8 @@ bool TorvaneDoc::RegisterEditChart(_chart_* chart) {
   // leaves the copies to the overlay.
   std::string library = appcore::EndsWithNoCase(m_graphLibName, ".shm") ? m_graphLibName : m_graphLibName + ".shm";
   if (!appcore::HasFolderPart(library)) library = appcore::FindAppDataFile(library);
-  output::AttachOutputEngine(chart, library.c_str(), std::make_unique<output::ApplicationOutput>(&m_outputDocument, chart));
+  output::AttachOutputEngine(chart, library.c_str(),
+                             std::make_unique<output::ApplicationOutput>(&m_outputDocument, chart));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "chart/model/feature_table.h"
 #include "editor/dialogs/obj_attributes.h"
 #include "editor/dialogs/query_view.h"
+#include "editor/query/drask_query.h"
 #include "editor/object_label.h"
 #include "support/dictionary/dict_handle.h"
 #include "workspace/resource.h"
@@ -56,7 +57,7 @@ void placeAt(QDialog& dialog, const QPoint& position) {
 QPoint DraskVisualDlg::s_position{kNoPosition, kNoPosition};
 
 DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidget* parent)
-    : QDialog(parent), m_document(document), m_rules(rules) {
+    : DraskFilterDlg(&rules, &document, parent), m_document(document), m_rules(rules) {
   setObjectName("29517");
   setWindowTitle("Visualisation rules");
   auto* layout = new QVBoxLayout(this);
@@ -64,7 +65,7 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   auto* current = new QGroupBox("Current Rule", this);
   auto* currentLayout = new QVBoxLayout(current);
   auto* ruleRow = new QHBoxLayout;
-  m_ruleBox = new QComboBox(current);
+  m_ruleBox = new QueryNameCombo(current);
   m_ruleBox->setObjectName("29015");
   m_ruleBox->setMinimumWidth(220);
   ruleRow->addWidget(m_ruleBox, 1);
@@ -79,11 +80,11 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   frame->setObjectName("17341");
   auto* frameLayout = new QHBoxLayout(frame);
   frameLayout->setContentsMargins(0, 0, 0, 0);
-  m_items = new TVQuery;
+  auto* items = new TVQuery;
   QRect itemsRect(0, 0, 460, 120);
-  m_items->Create(nullptr, &document, frame, itemsRect);
-  m_items->setFixedSize(itemsRect.size());
-  frameLayout->addWidget(m_items, 1);
+  items->Create(nullptr, &document, frame, itemsRect);
+  items->setFixedSize(itemsRect.size());
+  frameLayout->addWidget(items, 1);
   auto* itemButtons = new QVBoxLayout;
   QPushButton* addItem = button("&Add", 17342, frame);
   QPushButton* insertItem = button("&Insert", 17343, frame);
@@ -114,61 +115,44 @@ DraskVisualDlg::DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidg
   closeRow->addWidget(close);
   layout->addLayout(closeRow);
 
-  // These wait for the query view to take its edit; a refused edit drops them.
-  const auto committed = [this](void (DraskVisualDlg::*action)()) {
-    return [this, action] {
-      if (m_items->CommitEdit()) (this->*action)();
-    };
-  };
-  connect(newRule, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnNew));
-  connect(copyRule, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnCopy));
-  connect(deleteRule, &QPushButton::clicked, this, &DraskVisualDlg::OnDelete);
-  connect(sort, &QPushButton::clicked, this, committed(&DraskVisualDlg::OnSort));
+  // The rule combo, New, Delete and the item buttons are the query dialog's.
+  AttachControls({m_ruleBox, newRule, deleteRule, addItem, insertItem, deleteItem, items});
+  // A new rule's circle is drawn once the base made it current.
+  connect(newRule, &QPushButton::clicked, this, &DraskVisualDlg::redraw);
+  // Copy and Sort wait for the query view to take its edit; a refused edit drops them.
+  connect(copyRule, &QPushButton::clicked, this, [this] {
+    if (Sheet()->CommitEdit()) OnCopy();
+  });
+  connect(sort, &QPushButton::clicked, this, [this] {
+    if (Sheet()->CommitEdit()) OnSort();
+  });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  connect(addItem, &QPushButton::clicked, this, [this] { OnAddItem(false); });
-  connect(insertItem, &QPushButton::clicked, this, [this] { OnAddItem(true); });
-  connect(deleteItem, &QPushButton::clicked, this, &DraskVisualDlg::OnDeleteItem);
   connect(addPrimitive, &QPushButton::clicked, this, &DraskVisualDlg::OnAddPrimitive);
   connect(m_edit, &QPushButton::clicked, this, &DraskVisualDlg::OnEditPrimitive);
   connect(m_deletePrimitive, &QPushButton::clicked, this, &DraskVisualDlg::OnDeletePrimitive);
-  connect(m_ruleBox, &QComboBox::activated, this, [this](int index) {
-    if (m_items->CommitEdit()) {
-      SelectRule(index);
-      return;
-    }
-    const QSignalBlocker block(m_ruleBox);
-    m_ruleBox->setCurrentIndex(m_rules.CurrentIndex());
-  });
 
-  fillRules();
   SelectRule(std::max(0, m_rules.CurrentIndex()));
   placeAt(*this, s_position);
 }
 
-void DraskVisualDlg::fillRules() {
-  const QSignalBlocker block(m_ruleBox);
-  m_ruleBox->clear();
-  for (const auto& query : m_rules.Queries()) m_ruleBox->addItem(QString::fromStdString(query->name));
-}
-
-void DraskVisualDlg::fillItems() { m_items->SetQuery(m_rules.Current()); }
-
 void DraskVisualDlg::SelectRule(int index, std::int32_t selectRow) {
   if (index < 0 || index >= static_cast<int>(m_rules.Queries().size())) return;
   m_rules.SetCurrentIndex(index);
-  {
-    const QSignalBlocker block(m_ruleBox);
-    m_ruleBox->setCurrentIndex(index);
-  }
-  fillItems();
+  m_selectRow = selectRow;
+  SetQuery(m_rules.Current());
+  m_selectRow = -1;
+}
+
+void DraskVisualDlg::SetQuery(editor::DraskQuery* query) {
+  DraskFilterDlg::SetQuery(query);
   m_primitives->clear();
   _chart_* table = m_rules.Table();
-  const std::int32_t rule = m_rules.RuleRow(index);
+  const std::int32_t rule = m_rules.RuleRow(m_rules.CurrentIndex());
   int selected = 0;
   for (std::int32_t row : LinkedRows(table, rule, kVisPrimitiveRole)) {
     auto* line = new QListWidgetItem(featureLabel(table, row), m_primitives);
     line->setData(Qt::UserRole, row);
-    if (row == selectRow) selected = m_primitives->count() - 1;
+    if (row == m_selectRow) selected = m_primitives->count() - 1;
   }
   if (m_primitives->count() > 0) m_primitives->setCurrentRow(selected);
   m_edit->setEnabled(m_primitives->count() > 0);
@@ -188,43 +172,18 @@ void DraskVisualDlg::redraw() {
   m_document.UpdateTablePresentation();
 }
 
-void DraskVisualDlg::OnNew() {
-  const int index = m_rules.NewQuery();
-  if (index < 0) return;
-  fillRules();
-  SelectRule(index);
-  redraw();
-}
-
 void DraskVisualDlg::OnCopy() {
   const int index = m_rules.CopyQuery(m_rules.CurrentIndex());
   if (index < 0) return;
-  fillRules();
   SelectRule(index);
   m_ruleBox->setFocus();
   redraw();
-}
-
-void DraskVisualDlg::OnDelete() {
-  if (!m_rules.DeleteQuery()) return;
-  fillRules();
-  SelectRule(std::min(m_rules.CurrentIndex(), static_cast<int>(m_rules.Queries().size()) - 1));
 }
 
 void DraskVisualDlg::OnSort() {
   m_rules.SaveRules();
   DraskSortRuleDlg sort(m_document, m_rules.Table(), this);
   sort.exec();
-}
-
-void DraskVisualDlg::OnAddItem(bool insert) {
-  if (!m_rules.Current()) return;
-  m_items->InsertRow(insert ? std::max(0, m_items->CurrentRow()) : m_items->RowCount());
-}
-
-void DraskVisualDlg::OnDeleteItem() {
-  if (!m_rules.Current() || m_items->RowCount() == 0) return;
-  m_items->DeleteRow(m_items->CurrentRow());
 }
 
 void DraskVisualDlg::OnAddPrimitive() {
@@ -261,11 +220,6 @@ void DraskVisualDlg::OnDeletePrimitive() {
   m_rules.AttachPrimitive(m_rules.CurrentIndex(), row, 0);
   SelectRule(m_rules.CurrentIndex());
   redraw();
-}
-
-// Close and Escape wait for the query view to take its edit.
-void DraskVisualDlg::reject() {
-  if (m_items->CommitEdit()) QDialog::reject();
 }
 
 void DraskVisualDlg::done(int result) {

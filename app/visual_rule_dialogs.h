@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "chart/model/chart_handle.h"
+#include "editor/dialogs/filter_dialog.h"
 
 class QComboBox;
 class QListWidget;
@@ -20,45 +21,47 @@ class QRadioButton;
 class TVObjAttributes;
 class TVQuery;
 
+namespace editor {
+class DraskQuery;
+}
+
 namespace app {
 
 class RuleContainer;
 class TorvaneDoc;
 
-class DraskVisualDlg : public QDialog {
+// The query dialog's rule form: the base shows the current rule's query and
+// runs the rule combo, New, Delete and the item buttons over the rule
+// container; this dialog adds Copy, Sort and the rule's primitives.
+class DraskVisualDlg : public DraskFilterDlg {
  public:
   DraskVisualDlg(TorvaneDoc& document, RuleContainer& rules, QWidget* parent = nullptr);
   // Makes the rule current: its query items and primitives shown (the
   // primitive of selectRow selected, else the first), its circle highlighted.
   void SelectRule(int index, std::int32_t selectRow = -1);
+  // The base's step, then the rule's primitives and its highlighted circle.
+  void SetQuery(editor::DraskQuery* query) override;
   QListWidget* Primitives() const { return m_primitives; }
-  TVQuery* Items() const { return m_items; }
+  TVQuery* Items() const { return Sheet(); }
   QComboBox* Rules() const { return m_ruleBox; }
-  void reject() override;
   void done(int result) override;
 
  private:
-  void fillRules();
-  void fillItems();
-  void OnNew();
   void OnCopy();
-  void OnDelete();
   void OnSort();
   void OnAddPrimitive();
   void OnEditPrimitive();
   void OnDeletePrimitive();
-  void OnAddItem(bool insert);
-  void OnDeleteItem();
   std::int32_t selectedPrimitive() const;
   void redraw();
 
   TorvaneDoc& m_document;
   RuleContainer& m_rules;
-  QComboBox* m_ruleBox = nullptr;
-  TVQuery* m_items = nullptr;
+  QueryNameCombo* m_ruleBox = nullptr;
   QListWidget* m_primitives = nullptr;
   QPushButton* m_edit = nullptr;
   QPushButton* m_deletePrimitive = nullptr;
+  std::int32_t m_selectRow = -1;  // the primitive SetQuery selects
   static QPoint s_position;
 };
 

@@ -55,6 +55,10 @@ std::uint32_t ConvCloseChart(ConversionJob& job, _chart_* chart) {
 
 _chart_* ConvOpenChart(ConversionJob& job, const char* path, std::uint32_t token) {
   if (job.chartOpen) return job.chartOpen(path, token);
+  return ConvOpenUsableChart(path);
+}
+
+_chart_* ConvOpenUsableChart(const char* path) {
   // The opener hands back a chart whose loader failed, for its error code;
   // the converters only want charts they can use.
   _chart_* chart = Load_OpenChartFile(path);

@@ -69,3 +69,6 @@ int ConvRunScriptHook(const char* function, void* rules, std::int32_t index, std
 bool ConvHasScriptHook();
 std::uint32_t ConvCloseChart(_chart_* chart);
 _chart_* ConvOpenChart(const char* path, std::uint32_t token);
+// What ConvOpenChart does without a chartOpen hook: the file opened, or null
+// when it cannot be opened or its loader failed.
+_chart_* ConvOpenUsableChart(const char* path);

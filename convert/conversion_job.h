@@ -10,9 +10,9 @@
 // The host makes one job per conversion and passes it to the converter's
 // entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
 // export driver and the scale-level separation hand it down; the export's
-// steps still reach it through the thread: the export's entry points run
-// them under it (ConversionRun), and they use the call-throughs of
-// conv_callbacks.h without a job. Two conversions on two threads each report
+// steps still reach it through the thread: SaveQNM runs them under it
+// (ConversionRun), and they use the call-throughs of conv_callbacks.h
+// without a job. Two conversions on two threads each report
 // to their own host.
 
 #include <array>

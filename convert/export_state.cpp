@@ -30,10 +30,14 @@ int ExportPhaseTime(int phase) {
   return validPhase(phase) ? static_cast<int>(RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
 
-void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
+void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed) {
   if (!validPhase(phase)) return;
-  RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)] +=
+  job.exportPhaseTimes.ms[static_cast<std::size_t>(phase)] +=
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
+  AddExportPhaseTime(RunningConversion(), phase, elapsed);
 }
 
 void ResetExportState(ConversionJob& job) {

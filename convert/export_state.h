@@ -37,6 +37,7 @@ int ExportErrorNumber();
 void SetExportErrorNumber(int number);
 // Milliseconds of a phase counter in this export.
 int ExportPhaseTime(int phase);
+void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed);
 void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
 // Sets the job's error number and every phase counter to 0.
 void ResetExportState(ConversionJob& job);

@@ -27,25 +27,25 @@ void removeReductionFile(const std::string& path) {
 
 // Closes the chart and opens the backup under the chart's former name; the
 // time from the close to the renaming goes to the close-and-reopen counter.
-_chart_* reloadFromBackup(_chart_* chart, const std::string& backup, const std::string& name) {
-  const std::uint32_t token = ConvCloseChart(chart);
+_chart_* reloadFromBackup(ConversionJob& job, _chart_* chart, const std::string& backup, const std::string& name) {
+  const std::uint32_t token = ConvCloseChart(job, chart);
   const auto start = std::chrono::steady_clock::now();
-  _chart_* reopened = ConvOpenChart(backup.c_str(), token);
+  _chart_* reopened = ConvOpenChart(job, backup.c_str(), token);
   if (!reopened) {
-    ConvReport(ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + backup);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotOpen, "cannot restore " + backup);
     return nullptr;
   }
   RenameChart(reopened, name.c_str());
-  AddExportPhaseTime(kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
+  AddExportPhaseTime(job, kPhaseCloseReopen, std::chrono::steady_clock::now() - start);
   return reopened;
 }
 
 // Saves the chart as the backup; on failure the chart is closed, as no
 // caller may go on with a chart the file does not hold.
-bool saveBackup(_chart_* chart, const std::string& folder, const std::string& backup) {
+bool saveBackup(ConversionJob& job, _chart_* chart, const std::string& folder, const std::string& backup) {
   const int error = Load_SaveChartDcf(chart, backup.c_str());
   if (error == 0) return true;
-  ConvReport(ConvSeverity::kFatal, ConvCode::kCannotCreate,
+  ConvReport(job, ConvSeverity::kFatal, ConvCode::kCannotCreate,
              ConvFormat("errorcode=%d saving %s/%s", error, folder.c_str(), kReloadBackupName));
   Load_CloseChart(chart);
   return false;
@@ -68,33 +68,34 @@ class UseCounts {
 
 }  // namespace
 
-_chart_* RemoveFeaturesAndReload(_chart_* chart, const char* workFolder, ToolHeap* heap, std::int32_t count,
-                                 const std::int32_t* rows, std::uint32_t flags, const char* caption) {
+_chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
+                                 std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
+                                 const char* caption) {
   if (!chart || !chart->featureTable) return nullptr;
   if (count < 0 || (count > 0 && !rows)) count = 0;
   const std::string name = chart->name ? chart->name : "";
   const std::string folder = workFolder ? workFolder : "";
   const std::string backup = folder + "/" + kReloadBackupName;
-  ConvProgressStart(caption ? caption : "", count + 1);
+  ConvProgressStart(job, caption ? caption : "", count + 1);
   {
     // Rows and attribute blocks keep their places across a round trip, so
     // the counts taken here stay valid for the later chunks.
     UseCounts counts(heap, chart->featureTable);
-    ConvProgressStep();
+    ConvProgressStep(job);
     if ((flags & export_options::kSwap) && count > kReloadChunkRows) {
       for (std::int32_t start = 0;; start += kReloadChunkRows) {
         const std::int32_t chunk = std::min(kReloadChunkRows, count - start);
         DeleteFeatureRows(chunk, chart, rows + start, counts.get());
         if (start + chunk >= count) break;
-        if (!saveBackup(chart, folder, backup)) return nullptr;
-        if (!(chart = reloadFromBackup(chart, backup, name))) return nullptr;
+        if (!saveBackup(job, chart, folder, backup)) return nullptr;
+        if (!(chart = reloadFromBackup(job, chart, backup, name))) return nullptr;
       }
     } else {
       DeleteFeatureRows(count, chart, rows, counts.get());
     }
   }
-  if (!saveBackup(chart, folder, backup)) return nullptr;
-  if (!(chart = reloadFromBackup(chart, backup, name))) return nullptr;
+  if (!saveBackup(job, chart, folder, backup)) return nullptr;
+  if (!(chart = reloadFromBackup(job, chart, backup, name))) return nullptr;
   removeReductionFile(backup);
   return chart;
 }

@@ -10,6 +10,8 @@
 #include "chart/model/chart_handle.h"
 #include "support/tool/tool_heap.h"
 
+struct ConversionJob;
+
 // Rows deleted between two round trips in swap mode.
 inline constexpr std::int32_t kReloadChunkRows = 200000;
 // The backup file in the working folder.
@@ -20,9 +22,11 @@ inline constexpr char kReloadBackupName[] = "____~~~src.dcf";
 // more than 200000 rows are deleted in chunks with a round trip after each
 // but the last. The reopened chart, or null after "***** errorcode=%d
 // saving <folder>/____~~~src.dcf" or "***** cannot restore <backup>"; the
-// chart passed in is invalid afterwards in every case.
-_chart_* RemoveFeaturesAndReload(_chart_* chart, const char* workFolder, ToolHeap* heap, std::int32_t count,
-                                 const std::int32_t* rows, std::uint32_t flags, const char* caption);
+// chart passed in is invalid afterwards in every case. The chart is closed
+// and reopened, and progress and messages go, through the job.
+_chart_* RemoveFeaturesAndReload(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
+                                 std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
+                                 const char* caption);
 
 // Writes the listed height marks as the member "HEIMRK.qnm" of the package
 // and puts the block "\n#heightmarks on\nHEIMRK.qnm N W S E 0 0 0\n

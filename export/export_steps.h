@@ -27,8 +27,9 @@ struct ExportSteps {
   int (*displayLevel)(const ChFeature* object, const DictHandle* dictionary) = nullptr;
   // Deletes the rows and continues with the chart reloaded (null: failed;
   // the old handle is invalid in every case).
-  _chart_* (*removeFeaturesAndReload)(_chart_* chart, const char* workFolder, ToolHeap* heap, std::int32_t count,
-                                      const std::int32_t* rows, std::uint32_t flags, const char* caption) = nullptr;
+  _chart_* (*removeFeaturesAndReload)(ConversionJob& job, _chart_* chart, const char* workFolder, ToolHeap* heap,
+                                      std::int32_t count, const std::int32_t* rows, std::uint32_t flags,
+                                      const char* caption) = nullptr;
   int (*saveBuildingCells)(std::int32_t count, const std::int32_t* rows, ToolHeap* heap, _chart_* source,
                            const char* packagePath, const char* workFolder, int level, std::int32_t minScaleDefault,
                            std::int32_t maxScaleDefault, std::int32_t priority, std::uint32_t sizeLimit,

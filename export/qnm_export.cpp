@@ -361,7 +361,7 @@ void QnmExport::createCellList() {
 
 bool QnmExport::reload(std::vector<std::int32_t>& rows, const char* caption) {
   if (!m_steps.removeFeaturesAndReload) return missing("RemoveFeaturesAndReload"), false;
-  m_chart = m_steps.removeFeaturesAndReload(m_chart, m_workFolder.c_str(), m_heap,
+  m_chart = m_steps.removeFeaturesAndReload(m_job, m_chart, m_workFolder.c_str(), m_heap,
                                             static_cast<std::int32_t>(rows.size()), rows.data(), m_flags, caption);
   return m_chart != nullptr;
 }

@@ -449,7 +449,7 @@ int ScaleLevelRun::run() {
   }
   ChartReserveCapacity(m_chart, 0, 0, 0, 0, 0);
   ConvProgressEnd(m_job);
-  FinalizeDataset(m_chart);
+  FinalizeDataset(m_job, m_chart);
   return 0;
 }
 
@@ -514,9 +514,6 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
 }
 
 int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options) {
-  // The thinning steps the separation calls reach the job through the
-  // thread's run.
-  ConversionRun conversion(job);
   SetExportErrorNumber(job, 0);
   if (!chart || !chart->featureTable || !chart->topology.tables) return 3;
   ScaleLevelSettings settings;

@@ -40,7 +40,7 @@ int ParseScaleLevelSettings(std::string_view text, ScaleLevelSettings& settings,
 // Separates the chart into export levels (see the header comment). Option
 // 0x40 shows progress. 0 done, 1 memory or copy failure (also more than 18
 // display levels in use), 2 a bad settings file, 3 nothing to separate.
-// Runs under the job (ConversionRun) and reports to it.
+// Messages, progress and the error number go to the job.
 int QNMScaleLevels(ConversionJob& job, _chart_* chart, GraphDict_t* graphicDictionary, std::uint32_t options);
 
 // The display level an object had before the separation: its level bits

@@ -255,13 +255,13 @@ int OptimizeElement(ChTopology* topology, std::uint32_t kind, std::int32_t index
   return result;
 }
 
-void FinalizeDataset(_chart_* chart) {
+void FinalizeDataset(ConversionJob& job, _chart_* chart) {
   if (!chart || !chart->featureTable || !chart->topology.tables) return;
   ChFeatureTable* table = chart->featureTable;
-  ConvProgressStart("Optimizing dataset...", table->rowCount);
+  ConvProgressStart(job, "Optimizing dataset...", table->rowCount);
   OptimizeMemo memo;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    ConvProgressStep();
+    ConvProgressStep(job);
     const ChFeature* record = ch_FeatureAt(table, row);
     if (!(record->flags & kChFeatureLive) || !ch_FeatureHasGeometry(record)) continue;
     const int code = ch_GetFeatureCode(record);
@@ -279,5 +279,5 @@ void FinalizeDataset(_chart_* chart) {
     if (area > 0 && area < t.areas.count) t.areas.records[area].flags &= static_cast<std::uint8_t>(~kChElemChecked);
   }
   ch_PurgeUnused(&chart->topology);
-  ConvProgressEnd();
+  ConvProgressEnd(job);
 }

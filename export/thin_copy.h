@@ -9,6 +9,8 @@
 #include "chart/model/chart_handle.h"
 #include "chart/model/topology.h"
 
+struct ConversionJob;
+
 // Source element index → the index of its thinned copy (0: not copied yet),
 // per kind, so that lines and areas sharing an edge share its copy.
 struct ThinCopyMemo {
@@ -51,7 +53,7 @@ struct OptimizeMemo {
 // the reference list cannot be rewritten.
 int OptimizeElement(ChTopology* topology, std::uint32_t kind, std::int32_t index, OptimizeMemo& memo);
 
-// "Optimizing dataset...": every object but buildings (60060) and 60030 whose
-// geometry optimizes as dead is deleted, areas lose their checked flag, and
-// the elements nothing uses are purged.
-void FinalizeDataset(_chart_* chart);
+// "Optimizing dataset..." (progress to the job): every object but buildings
+// (60060) and 60030 whose geometry optimizes as dead is deleted, areas lose
+// their checked flag, and the elements nothing uses are purged.
+void FinalizeDataset(ConversionJob& job, _chart_* chart);

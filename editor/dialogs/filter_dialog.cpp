@@ -67,6 +67,44 @@ DraskFilterDlg::DraskFilterDlg(DraskQuery* query, DraskEditorDoc* document, int 
   build(templateId);
 }
 
+DraskFilterDlg::DraskFilterDlg(QueryContainer* container, DraskEditorDoc* document, QWidget* parent)
+    : QDialog(parent), m_container(container), m_document(document) {
+  m_query = m_container ? m_container->Current() : nullptr;
+}
+
+void DraskFilterDlg::AttachControls(const Controls& controls) {
+  m_names = controls.names;
+  m_deleteQuery = controls.deleteQuery;
+  m_insert = controls.insert;
+  m_delete = controls.remove;
+  m_sheet = controls.sheet;
+  connect(controls.newQuery, &QPushButton::clicked, this, &DraskFilterDlg::OnNewQuery);
+  connect(m_deleteQuery, &QPushButton::clicked, this, &DraskFilterDlg::OnDeleteQuery);
+  connectItemButtons(controls.add);
+  connectNames();
+}
+
+void DraskFilterDlg::connectNames() {
+  connect(m_names, &QComboBox::activated, this, &DraskFilterDlg::onNameChosen);
+  if (m_names->lineEdit()) connect(m_names->lineEdit(), &QLineEdit::textEdited, this, &DraskFilterDlg::onNameEdited);
+  m_names->beforeDropDown = [this] { fillNames(); };
+}
+
+void DraskFilterDlg::connectItemButtons(QPushButton* add) {
+  connect(add, &QPushButton::clicked, this, [this] {
+    m_sheet->InsertRow(m_sheet->RowCount());
+    updateButtons();
+  });
+  connect(m_insert, &QPushButton::clicked, this, [this] {
+    m_sheet->InsertRow(std::max(0, m_sheet->CurrentRow()));
+    updateButtons();
+  });
+  connect(m_delete, &QPushButton::clicked, this, [this] {
+    if (m_sheet->RowCount() > 0) m_sheet->DeleteRow(m_sheet->CurrentRow());
+    updateButtons();
+  });
+}
+
 QRect DraskFilterDlg::dialogUnits(int x, int y, int width, int height) const {
   const QFontMetrics metrics(font());
   const int baseX = std::max(1, metrics.averageCharWidth());
@@ -74,7 +112,7 @@ QRect DraskFilterDlg::dialogUnits(int x, int y, int width, int height) const {
   return QRect(x * baseX / 4, y * baseY / 8, width * baseX / 4, height * baseY / 8);
 }
 
-QPushButton* DraskFilterDlg::button(const char* text, int id, int x, int y, int width) {
+QPushButton* DraskFilterDlg::placedButton(const char* text, int id, int x, int y, int width) {
   auto* made = new QPushButton(text, this);
   made->setObjectName(QString::number(id));
   made->setAutoDefault(false);
@@ -96,28 +134,25 @@ void DraskFilterDlg::build(int templateId) {
     m_names->setEditable(true);
     m_names->setInsertPolicy(QComboBox::NoInsert);
     m_names->setGeometry(dialogUnits(14, 17, 130, 14));
-    QPushButton* newQuery = button("New Query", 29013, 150, 17, 50);
-    m_deleteQuery = button("Delete Query", 29014, 203, 17, 50);
-    QPushButton* load = button("Load Query", 29017, 256, 17, 50);
-    QPushButton* save = button("Save Query", 29016, 309, 17, 50);
+    QPushButton* newQuery = placedButton("New Query", 29013, 150, 17, 50);
+    m_deleteQuery = placedButton("Delete Query", 29014, 203, 17, 50);
+    QPushButton* load = placedButton("Load Query", 29017, 256, 17, 50);
+    QPushButton* save = placedButton("Save Query", 29016, 309, 17, 50);
     frame = dialogUnits(7, 44, 304, 122);
-    QPushButton* ok = button("OK", 1, 318, 44, 52);
+    QPushButton* ok = placedButton("OK", 1, 318, 44, 52);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &DraskFilterDlg::accept);
     connect(newQuery, &QPushButton::clicked, this, &DraskFilterDlg::OnNewQuery);
     connect(m_deleteQuery, &QPushButton::clicked, this, &DraskFilterDlg::OnDeleteQuery);
     connect(load, &QPushButton::clicked, this, &DraskFilterDlg::OnLoadQuery);
     connect(save, &QPushButton::clicked, this, &DraskFilterDlg::OnSaveQuery);
-    connect(m_names, &QComboBox::activated, this, &DraskFilterDlg::onNameChosen);
-    connect(m_names->lineEdit(), &QLineEdit::textEdited, this, &DraskFilterDlg::onNameEdited);
-    m_names->beforeDropDown = [this] { fillNames(); };
   } else {
     frame = dialogUnits(7, 7, 304, 93);
   }
   const int buttonsTop = full ? 66 : 7;
-  QPushButton* add = button("&Add", 17342, 318, buttonsTop, 52);
-  m_insert = button("&Insert", 17343, 318, buttonsTop + 17, 52);
-  m_delete = button("&Delete", 17344, 318, buttonsTop + 34, 52);
+  QPushButton* add = placedButton("&Add", 17342, 318, buttonsTop, 52);
+  m_insert = placedButton("&Insert", 17343, 318, buttonsTop + 17, 52);
+  m_delete = placedButton("&Delete", 17344, 318, buttonsTop + 34, 52);
   if (full) {
     m_inversed = new QCheckBox("Inversed", this);
     m_inversed->setObjectName("29009");
@@ -142,7 +177,7 @@ void DraskFilterDlg::build(int templateId) {
     connect(m_intersect, &QRadioButton::clicked, this, [this] { setFlags(true, false); });
     connect(m_combine, &QRadioButton::clicked, this, [this] { setFlags(false, true); });
   } else {
-    QPushButton* close = button("Close", 2, 318, 86, 52);
+    QPushButton* close = placedButton("Close", 2, 318, 86, 52);
     connect(close, &QPushButton::clicked, this, &DraskFilterDlg::reject);
   }
   auto* placeholder = new QGroupBox(this);
@@ -152,18 +187,8 @@ void DraskFilterDlg::build(int templateId) {
 
   m_sheet = new TVQuery;
   m_sheet->Create(m_query, m_document, this, frame);
-  connect(add, &QPushButton::clicked, this, [this] {
-    m_sheet->InsertRow(m_sheet->RowCount());
-    updateButtons();
-  });
-  connect(m_insert, &QPushButton::clicked, this, [this] {
-    m_sheet->InsertRow(std::max(0, m_sheet->CurrentRow()));
-    updateButtons();
-  });
-  connect(m_delete, &QPushButton::clicked, this, [this] {
-    if (m_sheet->RowCount() > 0) m_sheet->DeleteRow(m_sheet->CurrentRow());
-    updateButtons();
-  });
+  connectItemButtons(add);
+  if (m_names) connectNames();
   // The client area ends below the sheet by as much as the sheet is in from the left.
   const QRect dialogSize = dialogUnits(0, 0, full ? 377 : 375, 0);
   setFixedSize(dialogSize.width(), frame.bottom() + 1 + frame.left());
@@ -178,13 +203,14 @@ void DraskFilterDlg::SetQuery(DraskQuery* query) {
   m_sheet->SetQuery(query);
   if (m_names && m_container) {
     fillNames();
+    if (auto* checked = findChild<QCheckBox*>("17347")) checked->setChecked(query && query->checkFlag);
     if (m_inversed) m_inversed->setChecked(query && query->inversed);
-    if (query) {
+    if (query && m_set) {
       m_set->setChecked(!query->intersect && !query->combine);
       if (query->intersect) m_intersect->setChecked(true);
       if (query->combine) m_combine->setChecked(true);
     }
-    m_deleteQuery->setEnabled(m_container->Queries().size() > 1);
+    if (m_deleteQuery) m_deleteQuery->setEnabled(m_container->Queries().size() > 1);
   }
   updateButtons();
 }
@@ -202,7 +228,7 @@ void DraskFilterDlg::fillNames() {
                    [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
   for (const auto& [name, index] : entries) m_names->addItem(name, index);
   m_names->setCurrentIndex(m_names->findData(m_container->CurrentIndex()));
-  if (m_query) m_names->setEditText(AnsiToQString(m_query->name));
+  if (m_query && m_names->isEditable()) m_names->setEditText(AnsiToQString(m_query->name));
 }
 
 void DraskFilterDlg::updateButtons() {
@@ -228,12 +254,17 @@ void DraskFilterDlg::onNameChosen(int index) {
   if (index < 0 || !m_container) return;
   const int query = m_names->itemData(index).toInt();
   if (query != m_container->CurrentIndex()) {
-    // The pending edit belongs to the query being left.
-    if (!m_sheet->CommitEdit()) return;
+    // The pending edit belongs to the query being left; refused, the list
+    // shows the current query again.
+    if (!m_sheet->CommitEdit()) {
+      fillNames();
+      return;
+    }
     m_container->SetCurrentIndex(query);
     SetQuery(m_container->Current());
     return;
   }
+  if (!m_names->isEditable()) return;
   onNameEdited(m_names->itemText(index));
   m_names->setEditText(m_names->itemText(index));
 }
@@ -245,13 +276,17 @@ void DraskFilterDlg::onNameEdited(const QString& text) {
 
 void DraskFilterDlg::OnNewQuery() {
   if (!m_container || !m_sheet->CommitEdit()) return;
-  m_container->SetCurrentIndex(m_container->NewQuery());
+  const int index = m_container->NewQuery();
+  if (index < 0) return;
+  m_container->SetCurrentIndex(index);
   SetQuery(m_container->Current());
   if (m_names) m_names->setFocus();
 }
 
 void DraskFilterDlg::OnDeleteQuery() {
-  if (!m_container || m_container->DeleteQuery() != 1) return;
+  if (!m_container || m_container->DeleteQuery() == 0) return;
+  const int last = static_cast<int>(m_container->Queries().size()) - 1;
+  m_container->SetCurrentIndex(std::min(m_container->CurrentIndex(), last));
   SetQuery(m_container->Current());
 }
 

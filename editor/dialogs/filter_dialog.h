@@ -56,13 +56,32 @@ class DraskFilterDlg : public QDialog {
   void OnDeleteQuery();
   void OnLoadQuery();
   void OnSaveQuery();
-
- protected:
+  // OK and Cancel (Close, Esc) wait for the sheet to take its edit.
   void accept() override;
   void reject() override;
 
+ protected:
+  // The controls a derived dialog with a template of its own hands over: the
+  // query-name combo (sorted by the base; typing renames only when it is
+  // editable), New, Delete, the item buttons and the sheet it created.
+  struct Controls {
+    QueryNameCombo* names = nullptr;
+    QPushButton* newQuery = nullptr;
+    QPushButton* deleteQuery = nullptr;
+    QPushButton* add = nullptr;
+    QPushButton* insert = nullptr;
+    QPushButton* remove = nullptr;
+    TVQuery* sheet = nullptr;
+  };
+  // Builds nothing: the derived dialog lays out its template and calls
+  // AttachControls, then SetQuery.
+  DraskFilterDlg(editor::QueryContainer* container, DraskEditorDoc* document, QWidget* parent);
+  void AttachControls(const Controls& controls);
+
  private:
   void build(int templateId);
+  void connectNames();
+  void connectItemButtons(QPushButton* add);
   void updateButtons();
   void updateCaption();
   void fillNames();
@@ -70,7 +89,7 @@ class DraskFilterDlg : public QDialog {
   void onNameEdited(const QString& text);
   void setFlags(bool intersect, bool combine);
   int containerIndex() const;
-  QPushButton* button(const char* text, int id, int x, int y, int width);
+  QPushButton* placedButton(const char* text, int id, int x, int y, int width);
   QRect dialogUnits(int x, int y, int width, int height) const;
 
   editor::QueryContainer* m_container = nullptr;

@@ -3,6 +3,7 @@
 
 #include "editor/dialogs/query_view.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -322,6 +323,10 @@ void TVQuery::DrawColumnHeader(QPainter& painter, int column, const QRect& cell)
 bool TVQuery::CanLeaveCell(int newColumn, int newRow) {
   if (newColumn == kConnectorColumn && newRow == 0) return false;
   if (!CommitEdit()) return false;
+  // Hiding the focused editor moves the focus on; a cell without an editor
+  // takes it back (below), so keys keep working in the sheet.
+  QWidget* focus = QApplication::focusWidget();
+  m_refocus = focus && (focus == this || isAncestorOf(focus));
   DeactivateEditor();
   return true;
 }
@@ -334,6 +339,12 @@ void TVQuery::openEditor(QWidget* editor) {
 }
 
 void TVQuery::OnCurrentCellChanged(int, int) {
+  openCellEditor();
+  if (m_refocus && !ActiveEditor()) setFocus();
+  m_refocus = false;
+}
+
+void TVQuery::openCellEditor() {
   DraskQueryItem* item = currentItem();
   if (!item) return;
   const int row = CurrentRow();

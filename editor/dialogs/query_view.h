@@ -77,6 +77,7 @@ class TVQuery : public platform::ui::TabView {
 
  private:
   editor::DraskQueryItem* currentItem() const;
+  void openCellEditor();
   void fillAttributes(const editor::DraskQueryItem& item);
   void fillValues(const editor::DraskQueryItem& item);
   void openEditor(QWidget* editor);
@@ -94,6 +95,7 @@ class TVQuery : public platform::ui::TabView {
   editor::DraskQuery* m_query = nullptr;
   int m_rowHeight = 0;
   bool m_clicking = false;
+  bool m_refocus = false;
   std::unique_ptr<TVAttrEdit> m_valueEdit;
   std::unique_ptr<platform::ui::TabViewCombo> m_attribute;
   std::unique_ptr<platform::ui::TabViewCombo> m_textOperators;

@@ -34,11 +34,17 @@ constexpr int kLabelDy = 2;
 constexpr int kGridSpacing = 4;  // pixels between grid lines at the least
 std::atomic<long long> g_lastDrawMilliseconds{0};
 
+// The edit chart when the foreground context holds it (the workbench
+// registers it there; a bare editor document never does).
+_chart_* editChartInView(DraskEditorDoc* document) {
+  _chart_* edit = document ? document->GetEditChart() : nullptr;
+  ZizEdovive* context = document ? document->GetForegroundContext() : nullptr;
+  return edit && edit->featureTable && context && Draw_FindViewChartEntry(context, edit) ? edit : nullptr;
+}
+
 // Shows or hides every feature of the edit chart and presents the dragged
 // copies again when any mark changed.
-void showEditChart(DraskEditorDoc* document, bool show) {
-  _chart_* edit = document ? document->GetEditChart() : nullptr;
-  if (!edit || !edit->featureTable) return;
+void showEditChart(DraskEditorDoc* document, _chart_* edit, bool show) {
   bool changed = false;
   for (ChFeature* f = ch_NextFeature(edit->featureTable, nullptr); f; f = ch_NextFeature(edit->featureTable, f))
     changed |= editor::SetFeatureHiddenMark(ch_FeatureRow(edit->featureTable, f), !show, edit) != 0;
@@ -149,7 +155,8 @@ void DraskEditorView::OnDraw(gdi::HDC dc) {
   if (slow) wait = std::make_unique<platform::ui::WaitCursor>();
   if (m_tilePan && ShowPictureShifted(dc, m_panShift.x(), m_panShift.y())) return;
   const auto start = std::chrono::steady_clock::now();
-  showEditChart(GetEditorDocument(), false);
+  // The copies never go into the buffered picture.
+  if (_chart_* edit = editChartInView(GetEditorDocument())) showEditChart(GetEditorDocument(), edit, false);
   CtxSheetView::OnDraw(dc);
   PaintEditChart(dc);
   DrawEditOverlays(dc);
@@ -159,14 +166,13 @@ void DraskEditorView::OnDraw(gdi::HDC dc) {
 
 void DraskEditorView::PaintEditChart(gdi::HDC dc) {
   DraskEditorDoc* document = GetEditorDocument();
-  _chart_* edit = document ? document->GetEditChart() : nullptr;
-  ZizEdovive* context = document ? document->GetForegroundContext() : nullptr;
-  if (!edit || !context || !Draw_FindViewChartEntry(context, edit)) return;
-  SoleChartScope sole(context, edit, false);
-  showEditChart(document, true);
+  _chart_* edit = editChartInView(document);
+  if (!edit) return;
+  SoleChartScope sole(document->GetForegroundContext(), edit, false);
+  showEditChart(document, edit, true);
   const gdi::RECT client{0, 0, width(), height()};
-  Draw_PaintView(context, &client, dc, 0, kEditorPaintFlags);
-  showEditChart(document, false);
+  Draw_PaintView(document->GetForegroundContext(), &client, dc, 0, kEditorPaintFlags);
+  showEditChart(document, edit, false);
 }
 
 void DraskEditorView::DrawEditOverlays(gdi::HDC dc) {

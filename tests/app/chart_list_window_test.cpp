@@ -163,11 +163,12 @@ TEST_F(ChartListWindowTest, TheDockedChartListShowsItsSelectionAndEscapeReturnsT
   EXPECT_TRUE(closedByAlt);
 }
 
+// The workbench's window started by each test itself.
+class WorkbenchWindowTest : public app_test::WindowSessionTest {};
+
 // The workbench switches splash windows off as it starts: with a splash
 // time set, its window comes up without one.
-class WorkbenchStartTest : public app_test::WindowSessionTest {};
-
-TEST_F(WorkbenchStartTest, TheWindowComesUpWithoutASplash) {
+TEST_F(WorkbenchWindowTest, TheWindowComesUpWithoutASplash) {
   settings().writeInt("Settings", "SplashTime", 2000);
   CSplashWnd::EnableSplashScreen(true);
   QElapsedTimer clock;
@@ -180,7 +181,7 @@ TEST_F(WorkbenchStartTest, TheWindowComesUpWithoutASplash) {
 
 // "Set Graphic Library..." reaches the "Active Chart Tree": the active
 // chart's description ends with the library's name, without folder or ending.
-TEST_F(WorkbenchStartTest, TheActiveChartTreeNamesTheChosenGraphicLibrary) {
+TEST_F(WorkbenchWindowTest, TheActiveChartTreeNamesTheChosenGraphicLibrary) {
   StartSession([](const ui::MessageBoxRequest& request) { return ui::defaultAnswer(request.style); });
   _chart_* chart = newPaperChart("library.pc.dcf");
   ASSERT_NE(chart, nullptr);

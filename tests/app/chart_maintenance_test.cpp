@@ -24,6 +24,7 @@
 #include "support/tool/host_callbacks.h"
 #include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
 
@@ -66,9 +67,8 @@ class ChartMaintenance : public app_test::AppTest {
   }
   // A city plan chart of the document, unchanged, the active one when asked.
   _chart_* addChart(const std::string& name, bool active = true) {
-    _chart_* chart = app_test::makeCityPlanChart(name == kEditChartName ? name : m_folder.file(name));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    const std::string path = name == kEditChartName ? name : m_folder.file(name);
+    _chart_* chart = app_test::makeBuildableChart(path, app_test::kCityPlan);
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     chart->featureTable->changeCounter = 0;
     if (active) document->SetActiveChart(chart);
@@ -679,12 +679,8 @@ TEST_F(ChartMaintenance, ASourceZoneCutsACopyOfTheChartItNames) {
   s.pointFeature(kRoad, s.node(200, 200));
   s.pointFeature(kRoad, s.node(3000, 3000));
   // The paper chart with a zone over the first point only.
-  std::string error;
-  _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.dcf").c_str(), error);
-  ASSERT_NE(paper, nullptr) << error;
-  paper->featureTable->flags &= ~kConvLoadingTableMark;
-  paper->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* paper = app_test::makeBuildableChart(m_folder.file("sheet.dcf"));
+  ASSERT_NE(paper, nullptr);
   ASSERT_EQ(document->AddChart(paper, nullptr), 1);
   auto p = build(paper);
   std::vector<std::int32_t> corners;

@@ -19,6 +19,7 @@
 #include "formats/registry/load_library.h"
 #include "convert/work_chart.h"
 #include "tests/app/chart_files_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "workspace/ctx_sheet_doc.h"
 
 namespace app {
@@ -177,10 +178,8 @@ TEST_F(ChartOpeningTest, FileOpenOpensTheChosenFilesInOrderAndRemembersTheirFold
 TEST_F(ChartOpeningTest, LinkedSheetsWidenTheExtentOrAreOfferedForLoading) {
   const std::string near = writeDcf("near.dcf", 47.3, 9.7);
   const std::string far = writeDcf("far.dcf", 46.5, 8.5);
-  std::string error;
-  _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.pc.dcf").c_str(), error);
-  ASSERT_NE(paper, nullptr) << error;
+  _chart_* paper = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
+  ASSERT_NE(paper, nullptr);
   giveExtent(paper);
   ChFeatureTable* table = paper->featureTable;
   DictHandle* dictionary = ch_ChartDictionary(table, 0);

@@ -15,6 +15,7 @@
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
 #include "tests/app/chart_files_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/script/core/test_proc.h"
 
 namespace app {
@@ -180,10 +181,8 @@ TEST_F(ChartSavingTest, AFileThatDoesNotReadBackIsWarnedAboutButCountsAsSaved) {
 
 TEST_F(ChartSavingTest, TheDialogOffersRasterFormsOnlyForPaperCharts) {
   _chart_* city = addChart("city.osm");
-  std::string error;
-  _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.pc").c_str(), error);
-  ASSERT_NE(paper, nullptr) << error;
+  _chart_* paper = app_test::makeWorkChart(m_folder.file("sheet.pc"));
+  ASSERT_NE(paper, nullptr);
   ASSERT_EQ(document->AddChart(paper, nullptr), 1);
   EXPECT_EQ(document->SaveChartAs(city, nullptr), 0);
   EXPECT_EQ(document->SaveChartAs(paper, nullptr), 0);
@@ -321,12 +320,10 @@ TEST_F(ChartSavingTest, CloseActiveChartAsksWhenModifiedAndRemovesTheChart) {
 }
 
 TEST_F(ChartSavingTest, SaveAllSavesOnlyChangedPaperCharts) {
-  std::string error;
   std::vector<_chart_*> papers;
   for (const char* name : {"changed.pc.dcf", "moved.pc.dcf", "same.pc.dcf"}) {
-    _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file(name).c_str(), error);
-    ASSERT_NE(paper, nullptr) << error;
+    _chart_* paper = app_test::makeWorkChart(m_folder.file(name));
+    ASSERT_NE(paper, nullptr);
     ASSERT_EQ(document->AddChart(paper, nullptr), 1);
     paper->featureTable->flags = (paper->featureTable->flags & ~kChFormatTypeMask) | kChFormatOwn;
     paper->featureTable->changeCounter = 0;

@@ -19,6 +19,7 @@
 #include "chart/model/topology.h"
 #include "convert/work_chart.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace app {
@@ -30,9 +31,7 @@ class ConsoleDescriptions : public app_test::AppTest {
     AppTest::SetUp();
     document = std::make_unique<TorvaneDoc>();
     ASSERT_EQ(document->OnNewDocument(), 1);
-    chart = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    chart = app_test::makeBuildableChart(m_folder.file("plan.dcf"), app_test::kCityPlan);
     ASSERT_EQ(document->AddChart(chart, nullptr), 1);
     document->SetActiveChart(chart);
     console.SetDocument(document.get());
@@ -153,9 +152,7 @@ TEST_F(ConsoleDescriptions, AnUpdateRecordIsNamedByItsUpdateParagraphAndIdentity
 TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToItsEdges) {
   // The updated chart: a feature of user value 12 and identity ??-12-1, and a
   // node with two edges.
-  _chart_* updated = app_test::makeCityPlanChart(m_folder.file("cell.000"));
-  updated->featureTable->flags &= ~kConvLoadingTableMark;
-  updated->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* updated = app_test::makeBuildableChart(m_folder.file("cell.000"), app_test::kCityPlan);
   ASSERT_EQ(document->AddChart(updated, nullptr), 1);
   std::int32_t centre = 0, a = 0, b = 0, e1 = 0, e2 = 0;
   ch_CreateNode(&updated->topology, &centre, _xy_{0, 0});
@@ -169,10 +166,8 @@ TEST_F(ConsoleDescriptions, AnUpdatedFeatureLeadsToItsSourceObjectsAndANodeToIts
   *ch_GetFeatureId(updated->featureTable, buoy) = ChFeatureId{65000, 12, 1, 0};  // an agency without acronym
 
   // The active chart holds the source objects: a link object and two copies, one of another source.
-  std::string error;
-  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.pc.dcf").c_str(), error);
-  ASSERT_NE(sheet, nullptr) << error;
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(document->AddChart(sheet, nullptr), 1);
   document->SetActiveChart(sheet);
   const std::string folder = m_folder.path().string() + "/";

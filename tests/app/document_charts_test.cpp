@@ -33,6 +33,7 @@
 #include "support/geodesy/mercator.h"
 #include "support/geodesy/projection_ops.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/script/core/test_proc.h"
 #include "tests/common/test_paths.h"
 #include "tests/export/kit/export_kit.h"
@@ -83,20 +84,13 @@ class DocumentCharts : public app_test::AppTest {
     AppTest::TearDown();
   }
   _chart_* cityChart(const std::string& name) {
-    _chart_* chart = app_test::makeCityPlanChart(m_folder.file(name));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    _chart_* chart = app_test::makeBuildableChart(m_folder.file(name), app_test::kCityPlan);
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     chart->featureTable->changeCounter = 0;
     return chart;
   }
   _chart_* paperChart(const std::string& name) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
-                                         m_folder.file(name).c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    _chart_* chart = app_test::makeBuildableChart(m_folder.file(name));
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     chart->featureTable->changeCounter = 0;
     return chart;
@@ -259,10 +253,8 @@ TEST_F(DocumentCharts, AProjectionChartKeepsTheScreenProjectionUntilItGoes) {
 }
 
 TEST_F(DocumentCharts, AnActivePaperChartOpensTheInsetsItNamesUnderAutoInset) {
-  std::string error;
-  _chart_* stored = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
-                                        m_folder.file("inset.pc.dcf").c_str(), error);
-  ASSERT_NE(stored, nullptr) << error;
+  _chart_* stored = app_test::makeWorkChart(m_folder.file("inset.pc.dcf"));
+  ASSERT_NE(stored, nullptr);
   ASSERT_EQ(document->WriteChartDcf(stored, m_folder.file("inset.pc.dcf")), 1);
   Load_CloseChart(stored);
   _chart_* plan = cityChart("plan.dcf");

@@ -82,13 +82,8 @@ class DisplayWindowTest : public app_test::WindowSessionTest {
   // A paper chart 20 x 20 mm at 1:10000 filled by the step, added, made
   // active and shown at its own scale; null when it could not be made.
   _chart_* showPaperChart(const char* file, const std::function<void(export_kit::ChartBuilder&)>& fill) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file(file).c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = newPaperChart(file);
     if (!chart) return nullptr;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);

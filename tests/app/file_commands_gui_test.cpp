@@ -28,6 +28,7 @@
 #include "convert/work_chart.h"
 #include "platform/ui/file_dialog_widget.h"
 #include "tests/app/chart_files_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 
 namespace app {
 namespace {
@@ -91,9 +92,7 @@ class FileCommandsGui : public app_test::ChartFilesTest {
     });
   }
   std::string writeDcf(const std::string& path) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, app_test::kCityPlan, 1, 0, 0, 0, path.c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = app_test::makeCityPlanChart(path);
     EXPECT_EQ(Load_SaveChartDcf(chart, path.c_str()), 0);
     Load_CloseChart(chart);
     return path;
@@ -189,10 +188,8 @@ TEST_F(FileCommandsGui, SaveAsFiltersAndCtrlSOnAPolishChartAskForAName) {
   EXPECT_EQ(suggested, m_folder.file("roads.mp.dcf"));
   EXPECT_FALSE(fs::exists(m_folder.file("roads.mp.dcf")));
 
-  std::string error;
-  _chart_* paper = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                       m_folder.file("sheet.pc").c_str(), error);
-  ASSERT_NE(paper, nullptr) << error;
+  _chart_* paper = app_test::makeWorkChart(m_folder.file("sheet.pc"));
+  ASSERT_NE(paper, nullptr);
   ASSERT_EQ(document->AddChart(paper, nullptr), 1);
   whenDialogOpens([&](QFileDialog* dialog) {
     filters.push_back(dialog->nameFilters());

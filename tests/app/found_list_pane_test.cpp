@@ -52,12 +52,8 @@ class FoundPaneTest : public app_test::WindowSessionTest {
   }
   // A paper chart with one area feature (a text attribute) over its middle.
   _chart_* PaperChart(const std::string& name) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file(name).c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    _chart_* chart = newPaperChart(name.c_str());
+    if (!chart) return nullptr;
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
     build.node(20000, 20000);

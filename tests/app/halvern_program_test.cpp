@@ -101,6 +101,28 @@ TEST_F(HalvernProgram, ScriptModeExitCodesAndLog) {
   }
 }
 
+// Unattended, a built-in that would ask the user in the window answers
+// "cancelled" at once: nothing waits for a dialog nobody sees.
+TEST_F(HalvernProgram, AScriptRunAsksNoDialogAndEnds) {
+  const std::string osm = m_folder.file("sample.osm");
+  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
+                      "liechtenstein-2013-08-03.osm.bz2";
+  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " + kwtest::shellQuote(osm)).c_str()),
+            0);
+  const std::string job = script("finalise.d",
+                                 "global main() {\n"
+                                 "  chart = LoadOSM(SrcPath, 0, \"\", 0, 0, 0, 0, 15872, 0);\n"
+                                 "  if (chart == 0) return 1;\n"
+                                 "  puts(\"finalised \" + FinalizeOSM());\n"
+                                 "  return 5;\n"
+                                 "}\n");
+  const std::string log = m_folder.file("finalise.log");
+  const std::string program = (kwtest::binaryDir() / "bin" / "Halvern").string();
+  const auto result = kwtest::runProgramAt("timeout", {"60", program, "-script:" + job, "-log:" + log, "-srcpath:" + osm});
+  ASSERT_EQ(result.exitCode, 5) << result.output << readText(log);
+  EXPECT_NE(readText(log).find("finalised -2"), std::string::npos) << readText(log);
+}
+
 TEST_F(HalvernProgram, ScriptNamesFromTheProgramFolderOrAsGiven) {
   const fs::path program = copyProgramFolder();
   std::ofstream(program / "job.d") << "global main() { return 11; }\n";

@@ -17,6 +17,7 @@
 #include "output/engine/paper_changes.h"
 #include "support/tool/host_callbacks.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace app {
@@ -38,13 +39,8 @@ class MakeOutlineTest : public app_test::AppTest {
     AppTest::TearDown();
   }
   _chart_* paperChart(const std::string& name) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, export_kit::kPaperChartId, 1, 0, 0, 0,
-                                         m_folder.file(name).c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = app_test::makeBuildableChart(m_folder.file(name));
     if (!chart) return nullptr;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
     return chart;
   }
   std::int32_t lineFeature(std::int32_t length) {

@@ -259,5 +259,60 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   editor::Settings().hideDragged = false;
 }
 
+// Turning a symbol (568) drags a copy drawn by the output engine as the
+// mode writes its orientation: a tall letter lies on its side mid-drag in
+// the editing colour, and the symbol itself does so after the accept.
+TEST_F(PaperLineEditTest, ATurnedSymbolIsDrawnTurnedWhileDragged) {
+  chart = newPaperChart("turn.pc.dcf");
+  ASSERT_NE(chart, nullptr);
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  build.node(0, 0);
+  build.node(40000, 20000);
+  const std::int32_t symbol = build.pointFeature(1651, build.node(20000, 10000));
+  build.setText(symbol, 1655, "#fArial:40 s73");  // the letter I
+  build.setText(symbol, 1656, "#4080C0");
+  build.setDouble(symbol, 117, 0);
+  ch_FitBorder(&chart->topology);
+  ASSERT_EQ(document().AddChart(chart, nullptr), 1);
+  document().SetActiveChart(chart);
+  ASSERT_TRUE(document().ZoomToChart(nullptr));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+  const std::uint32_t edit = document().GetDocColour(DraskEditorDoc::DocColour::Edit);
+  const QRgb editRgb = ((edit & 0xFF) << 16) | (edit & 0xFF00) | ((edit >> 16) & 0xFF);
+  const QPoint node = viewOf(20000, 10000);
+  // The box of the colour's pixels within 60 pixels of the node, leaving
+  // out the node's own mark.
+  auto boxOf = [&](const QImage& image, QRgb colour) {
+    QRect box;
+    for (int y = node.y() - 60; y <= node.y() + 60; ++y)
+      for (int x = node.x() - 60; x <= node.x() + 60; ++x)
+        if (std::max(std::abs(x - node.x()), std::abs(y - node.y())) > 3 && (image.pixel(x, y) & 0xFFFFFF) == colour)
+          box |= QRect(x, y, 1, 1);
+    return box;
+  };
+  const QImage before = grabView();
+  before.save(QString::fromStdString((kwtest::binaryDir() / "turn_symbol_before.png").string()));
+  const QRect upright = boxOf(before, 0x4080C0);
+  ASSERT_GT(upright.height(), 2 * upright.width()) << "the letter stands";
+  document().OnEditModeCommand(568);
+  const QPoint grip(node.x(), node.y() + 8);
+  clickAt(grip);
+  ASSERT_NE(document().GetDragChart(), nullptr);
+  // A quarter turn about the node.
+  const QPoint turned(node.x() + (grip.y() - node.y()), node.y() - (grip.x() - node.x()));
+  QTest::mouseMove(m_session->MapView(), turned);
+  QApplication::processEvents();
+  const QImage dragging = grabView();
+  dragging.save(QString::fromStdString((kwtest::binaryDir() / "turn_symbol_dragging.png").string()));
+  const QRect copy = boxOf(dragging, editRgb);
+  EXPECT_GT(copy.width(), 2 * copy.height()) << "the copy lies on its side";
+  const QRect source = boxOf(dragging, 0x4080C0);
+  EXPECT_GT(source.height(), 2 * source.width()) << "the symbol itself stands until the accept";
+  clickAt(turned);
+  ASSERT_EQ(document().GetDragChart(), nullptr);
+  const QRect placed = boxOf(grabView(), 0x4080C0);
+  EXPECT_GT(placed.width(), 2 * placed.height()) << "the symbol turned as the copy showed";
+}
+
 }  // namespace
 }  // namespace app

@@ -1,7 +1,8 @@
 // Picking paper-chart objects in the main window's view by what is drawn: a
 // text over an area comes first, lines are taken within their tolerance,
 // external objects never, "EditPCOnly" keeps to paper-chart objects, and the
-// lasso takes a touching text only without "StrictLasso".
+// lasso takes a touching text only without "StrictLasso"; pictures and
+// bearing lines are taken where the output engine draws them.
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,21 @@ TEST_F(PaperPicking, APictureIsTakenWhereItIsDrawnNotOnlyAtItsNode) {
   EXPECT_TRUE(lassoed(outer1, outer2, true));
   EXPECT_FALSE(lassoed(inner1, inner2, true));
   EXPECT_TRUE(lassoed(inner1, inner2, false));
+}
+
+TEST_F(PaperPicking, ABearingLineIsTakenAlongItsDrawnLineAwayFromItsNode) {
+  export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
+  const std::int32_t bearing = build.pointFeature(output::kClassBearingLine, build.node(6000, 16000));
+  build.setDouble(bearing, output::kAttrRadius, 1000);
+  const _xy_ node = pixel(6000, 16000);
+  int farthest = 0;
+  for (int dy = -90; dy <= 90; dy += 3) {
+    const std::vector<std::uint32_t> hits = pick(chartAt({node.x, node.y + dy}));
+    if (std::find(hits.begin(), hits.end(), entry(bearing)) != hits.end()) farthest = std::max(farthest, std::abs(dy));
+  }
+  EXPECT_GE(farthest, 15) << "clicks along the drawn line take it";
+  const std::vector<std::uint32_t> beside = pick(chartAt({node.x + 30, node.y - 20}));
+  EXPECT_EQ(std::find(beside.begin(), beside.end(), entry(bearing)), beside.end());
 }
 
 TEST_F(PaperPicking, TheLassoTakesATouchingTextOnlyWithoutStrictLasso) {

@@ -105,6 +105,9 @@ TEST_F(QueryWindowTest, ADepthQueryBuiltInTheDialogFillsASetThatIsHighlightedOnT
     auto* dialog = dynamic_cast<DraskFilterDlg*>(&shown);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Query");
+    shown.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
     TVQuery* sheet = dialog->Sheet();
     DictHandle* queries = dialog->Container()->Dictionary();
     const std::int16_t classes = Dict_AttrItemByCode(editor::kQueryObjectClass, queries);
@@ -129,7 +132,8 @@ TEST_F(QueryWindowTest, ADepthQueryBuiltInTheDialogFillsASetThatIsHighlightedOnT
       QTest::keyClick(list->Sheet(), Qt::Key_Return);
       QTest::keyClick(list->Sheet(), Qt::Key_Escape);
     });
-    QTest::mouseDClick(sheet->viewport(), Qt::LeftButton, {}, sheet->CellRect(0, 3).center());
+    ASSERT_EQ(QApplication::focusWidget(), sheet) << "a cell without an editor keeps the keys in the sheet";
+    QTest::keyClick(sheet, Qt::Key_Return);
     EXPECT_EQ(sheet->CellText(0, 3).toStdString(), depthAreaTitle);
 
     // The second row: DRVAL1 >= 5, by mouse and keys.

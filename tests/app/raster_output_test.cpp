@@ -16,6 +16,7 @@
 #include "formats/raster/raster_picture.h"
 #include "support/geodesy/projection.h"
 #include "tests/app/chart_files_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 
 namespace app {
@@ -56,10 +57,7 @@ class RasterOutputTest : public app_test::ChartFilesTest {
   // A paper chart 20 × 20 mm (1:10000, 1000 units a millimetre) with one
   // area over its middle, in the document.
   _chart_* paperChartWithArea() {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file("sheet.pc.dcf").c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
+    _chart_* chart = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
     if (!chart) return nullptr;
     export_kit::ChartBuilder build(chart, ch_ChartDictionary(chart->featureTable, 0));
     build.node(0, 0);
@@ -131,9 +129,7 @@ TEST_F(RasterOutputTest, DeepPicturesKeepTheColoursAndALowResolutionTakesTheScre
 TEST_F(RasterOutputTest, ChartsOutsideTheForegroundAndHugePicturesAreRefusedWithoutWriting) {
   _chart_* chart = paperChartWithArea();
   ASSERT_NE(chart, nullptr);
-  std::string error;
-  _chart_* outside = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file("outside.pc.dcf").c_str(), error);
+  _chart_* outside = app_test::makeWorkChart(m_folder.file("outside.pc.dcf"));
   ASSERT_NE(outside, nullptr);
   std::int64_t colours = 0;
   EXPECT_EQ(document->SaveRaster(outside, m_folder.file("outside._bp"), 96, 8, false, &colours), 0);

@@ -23,6 +23,7 @@
 #include "support/dictionary/dict_tree.h"
 #include "support/geodesy/projection_slots.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/update/update_file_writer.h"
 #include "tests/script/core/test_proc.h"
 
@@ -252,10 +253,8 @@ TEST_F(ScriptTools, TrafficUpdatesReachTheDocumentsChartsAndMessages) {
   document->SetConsole([&](const std::string& line) { console.push_back(line); });
   ApplicationProc& host = document->ScriptHost();
   const int streets = addCityPlan(*document, "streets.dcf");
-  std::string error;
-  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
-                                             m_folder.file("router.dcf").c_str(), error);
-  ASSERT_NE(routerChart, nullptr) << error;
+  _chart_* routerChart = app_test::makeWorkChart(m_folder.file("router.dcf"));
+  ASSERT_NE(routerChart, nullptr);
   ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
   const int router = static_cast<int>(DatasetHandleOf(routerChart));
   const std::string update = m_folder.file("update.bin");
@@ -311,10 +310,8 @@ TEST_F(ScriptTools, TrafficUpdatesQueryTheTouchedStreetsOfTheActiveStreetChart) 
     return outcome.rfind("int ", 0) == 0 ? std::stoi(outcome.substr(4)) : -999;
   };
   const int streets = addCityPlan(*document, "streets.dcf");
-  std::string error;
-  _chart_* routerChart = ConvCreateWorkChart(47.1, 9.5, 47.0, 10000, 1000, 1650, 1, 0, 0, 0,
-                                             m_folder.file("router.dcf").c_str(), error);
-  ASSERT_NE(routerChart, nullptr) << error;
+  _chart_* routerChart = app_test::makeWorkChart(m_folder.file("router.dcf"));
+  ASSERT_NE(routerChart, nullptr);
   ASSERT_EQ(document->AddChart(routerChart, nullptr), 1);
   const int router = static_cast<int>(DatasetHandleOf(routerChart));
   // One street over an edge, and the router's edge of the same geometry.

@@ -24,6 +24,7 @@
 #include "support/dictionary/dict_handle.h"
 #include "support/tool/options.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/formats/s57/noaa_fixture.h"
 
@@ -238,10 +239,8 @@ TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
   const Case cases[] = {{"paper chart", 1650, true}, {"city plan while EditAll is off", app_test::kCityPlan, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, c.dictionaryId, 1, 0, 0, 0,
-                                         m_folder.file(std::string(c.name) + ".dcf").c_str(), error);
-    ASSERT_NE(chart, nullptr) << error;
+    _chart_* chart = app_test::makeWorkChart(m_folder.file(std::string(c.name) + ".dcf"), c.dictionaryId);
+    ASSERT_NE(chart, nullptr);
     ASSERT_EQ(document->AddChart(chart, nullptr), 1);
     EXPECT_EQ(GetChartOutputObject(chart) != nullptr, c.getsLibrary);
   }
@@ -249,10 +248,8 @@ TEST_F(TorvaneDocTest, APaperChartWithoutALibraryNameGetsTheDocumentsLibrary) {
 
 TEST_F(TorvaneDocTest, ThePriorityModeOpensTheSpinnerOnTheChosenObject) {
   auto document = newDocument();
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 1650, 1, 0, 0, 0,
-                                       m_folder.file("priority.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
+  _chart_* chart = app_test::makeWorkChart(m_folder.file("priority.dcf"));
+  ASSERT_NE(chart, nullptr);
   ASSERT_EQ(document->AddChart(chart, nullptr), 1);
   document->SetActiveChart(chart);
   ChFeatureTable* table = chart->featureTable;
@@ -296,10 +293,8 @@ TEST_F(TorvaneDocTest, IntakeChecksEveryAreaWithoutCountingAChange) {
 TEST_F(TorvaneDocTest, SetGraphicLibraryReplacesOrDropsTheDatasetsLibrary) {
   settings().writeInt("Settings", "EditAll", 0);
   auto document = newDocument();
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, app_test::kCityPlan, 1, 0, 0, 0,
-                                       m_folder.file("library.dcf").c_str(), error);
-  ASSERT_NE(chart, nullptr) << error;
+  _chart_* chart = app_test::makeCityPlanChart(m_folder.file("library.dcf"));
+  ASSERT_NE(chart, nullptr);
   ASSERT_EQ(document->AddChart(chart, nullptr), 1);
   ASSERT_EQ(GetChartOutputObject(chart), nullptr);
   ApplicationProc& host = document->ScriptHost();

@@ -64,9 +64,7 @@ class VisualTablesWindow : public app_test::WindowSessionTest {
   void SetUp() override {
     WindowSessionTest::SetUp();
     StartSession([](const ui::MessageBoxRequest&) { return ui::kIdOk; });
-    plan = app_test::makeCityPlanChart(m_folder.file("plan.dcf"));
-    plan->featureTable->flags &= ~kConvLoadingTableMark;
-    plan->topology.flags &= ~kConvLoadingTopologyMark;
+    plan = app_test::makeBuildableChart(m_folder.file("plan.dcf"), app_test::kCityPlan);
     ASSERT_EQ(document().AddChart(plan, nullptr), 1);
     document().SetActiveChart(plan);
     QApplication::processEvents();
@@ -108,6 +106,9 @@ class VisualTablesWindow : public app_test::WindowSessionTest {
         if (image.valid(x, y) && (image.pixel(x, y) & 0xFFFFFF) == colour) ++count;
     return count;
   }
+
+  std::int32_t HarbourStopAndLabelTable();
+  int PaperDictionaryOfPlan() const;
 
   _chart_* plan = nullptr;
 };
@@ -381,10 +382,11 @@ TEST_F(VisualTablesWindow, TheTargetDictionaryIsChosenInTheListDialogAmongSevera
       << "the second item chosen";
 }
 
-TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
-  // A point object with a text, and a table whose rule labels it with that text.
+// A point object with a text on the plan (its row), and a table whose rule
+// labels it with that text.
+std::int32_t VisualTablesWindow::HarbourStopAndLabelTable() {
   std::int32_t node = 0;
-  ASSERT_EQ(ch_CreateNode(&plan->topology, &node, _xy_{5000, 5000}), 0);
+  EXPECT_EQ(ch_CreateNode(&plan->topology, &node, _xy_{5000, 5000}), 0);
   ch_CreateNode(&plan->topology, &node, _xy_{0, 0});
   ch_CreateNode(&plan->topology, &node, _xy_{10000, 10000});
   ch_FitBorder(&plan->topology);
@@ -394,22 +396,32 @@ TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
   ch_SetFeatureGeometry(stopRecord, 1, &at, plan);
   SetFeatureText(plan, stop, 102, "HARBOUR");
   _chart_* table = document().CreateVisualTable();
-  {
-    RuleContainer rules(&document(), table, nullptr);
-    editor::DraskQueryItem item(rules.Queries()[0]->DictionarySlot());
-    item.SetAttribute(102);
-    item.SetText(u"HARBOUR");
-    rules.Queries()[0]->items = {item};
-    ChFeature* record = ch_CreateFeature(kVisTextClass, table->featureTable, ch_DictionaryById(1650));
-    const std::int32_t text = ch_FeatureRow(table->featureTable, record);
-    SetFeatureText(table, text, kVisAttrLabel, "%INFORM");
-    SetFeatureText(table, text, kVisAttrFont, "DejaVu Sans");
-    SetFeatureText(table, text, kVisAttrColour, "#0000FF");
-    const double size = 14.0;
-    SetFeatureValue(table, text, kVisAttrFontSize, &size);
-    rules.AttachPrimitive(0, text, kChKindNode);
-    rules.SaveRules();
-  }
+  RuleContainer rules(&document(), table, nullptr);
+  editor::DraskQueryItem item(rules.Queries()[0]->DictionarySlot());
+  item.SetAttribute(102);
+  item.SetText(u"HARBOUR");
+  rules.Queries()[0]->items = {item};
+  ChFeature* record = ch_CreateFeature(kVisTextClass, table->featureTable, ch_DictionaryById(1650));
+  const std::int32_t text = ch_FeatureRow(table->featureTable, record);
+  SetFeatureText(table, text, kVisAttrLabel, "%INFORM");
+  SetFeatureText(table, text, kVisAttrFont, "DejaVu Sans");
+  SetFeatureText(table, text, kVisAttrColour, "#0000FF");
+  const double size = 14.0;
+  SetFeatureValue(table, text, kVisAttrFontSize, &size);
+  rules.AttachPrimitive(0, text, kChKindNode);
+  rules.SaveRules();
+  return stop;
+}
+
+// The position of the plan's paper-chart dictionary, -1 when it has none.
+int VisualTablesWindow::PaperDictionaryOfPlan() const {
+  for (int k = plan->featureTable->dictionaryCount - 1; k >= 0; --k)
+    if (Dict_GetVersion(ch_ChartDictionary(plan->featureTable, k)) == 1650) return k;
+  return -1;
+}
+
+TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
+  HarbourStopAndLabelTable();
   ASSERT_TRUE(document().ZoomToChart(plan));
   const auto draw = [&] {
     document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);
@@ -427,12 +439,37 @@ TEST_F(VisualTablesWindow, AnAppliedTableDrawsItsLabelsAtTheObjects) {
   EXPECT_GT(countColour(after, place, 60, kTextColour), 10) << "the label's text pixels at the object";
 
   // The Active Chart Tree shows the group of the primitives the table brought.
-  int paper = -1;
-  for (int k = plan->featureTable->dictionaryCount - 1; k >= 0 && paper < 0; --k)
-    if (Dict_GetVersion(ch_ChartDictionary(plan->featureTable, k)) == 1650) paper = k;
+  const int paper = PaperDictionaryOfPlan();
   ASSERT_GE(paper, 0);
   TorvaneTree& tree = *m_session->ActiveChartTree();
   ASSERT_EQ(tree.GetChart(), plan);
+  EXPECT_TRUE(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, static_cast<std::uint32_t>(paper + 1))).isValid());
+}
+
+}  // namespace
+}  // namespace app
+
+namespace app {
+namespace {
+
+TEST_F(VisualTablesWindow, ApplyVisualTableFromTheTreeGivesTheObjectItsPrimitives) {
+  const std::int32_t stop = HarbourStopAndLabelTable();
+  ASSERT_LT(PaperDictionaryOfPlan(), 0) << "no primitives yet";
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  ASSERT_EQ(tree.GetChart(), plan);
+  tree.SelectItem(tree.InsertLeafItem(u"stop", {}, ctx_tree::Data(ctx_tree::kFeature, stop), 0, -1));
+  std::vector<int> commands;
+  for (const CtxMenuItem& item : tree.ContextMenuItems()) commands.push_back(item.command);
+  ASSERT_NE(std::find(commands.begin(), commands.end(), TorvaneTree::kCmdApplyVisualTable), commands.end())
+      << "a table is held for the object's dictionary";
+  EXPECT_TRUE(tree.OnCommand(TorvaneTree::kCmdApplyVisualTable));
+  const int paper = PaperDictionaryOfPlan();
+  ASSERT_GE(paper, 0) << "the label primitive came with its dictionary";
+  int primitives = 0;
+  for (ChFeature* record = ch_NextFeature(plan->featureTable, nullptr); record;
+       record = ch_NextFeature(plan->featureTable, record))
+    primitives += ch_GetFeatureDictIndex(record) == paper ? 1 : 0;
+  EXPECT_EQ(primitives, 1);
   EXPECT_TRUE(tree.FindItemByData(ctx_tree::Data(ctx_tree::kFeatureObjects, static_cast<std::uint32_t>(paper + 1))).isValid());
 }
 

@@ -32,6 +32,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/harbour_dictionary.h"
+#include "tests/app/work_chart_fixture.h"
 #include "tests/export/kit/export_kit.h"
 #include "tests/script/core/test_proc.h"
 
@@ -68,9 +69,7 @@ class VisualTables : public app_test::AppTest {
     AppTest::TearDown();
   }
   _chart_* plan(const std::string& name) {
-    _chart_* chart = app_test::makeCityPlanChart(m_folder.file(name));
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
+    _chart_* chart = app_test::makeBuildableChart(m_folder.file(name), app_test::kCityPlan);
     EXPECT_EQ(document->AddChart(chart, nullptr), 1);
     document->SetActiveChart(chart);
     return chart;
@@ -211,10 +210,8 @@ TEST_F(VisualTables, ANewTableDescribesItsTargetDictionaryAndIsListed) {
 }
 
 TEST_F(VisualTables, WithoutATargetDictionaryNoTableIsMade) {
-  std::string error;
-  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                      m_folder.file("sheet.pc.dcf").c_str(), error);
-  ASSERT_NE(sheet, nullptr) << error;
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
   ASSERT_EQ(document->AddChart(sheet, nullptr), 1);
   document->SetActiveChart(sheet);
   EXPECT_EQ(document->CreateVisualTable(), nullptr);
@@ -523,10 +520,8 @@ TEST_F(ApplyingTables, TheFirstRuleInOrderPresentsEachObject) {
 }
 
 TEST_F(ApplyingTables, AChartWithoutTheTargetDictionaryIsLeftAlone) {
-  std::string error;
-  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                      m_folder.file("sheet.pc.dcf").c_str(), error);
-  ASSERT_NE(sheet, nullptr) << error;
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("sheet.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
   const std::uint32_t counter = sheet->featureTable->changeCounter;
   EXPECT_EQ(document->ApplyVisualTable(sheet, table), 0);
   EXPECT_EQ(sheet->featureTable->changeCounter, counter);
@@ -565,12 +560,8 @@ TEST_F(ApplyingTables, ScriptsApplyTablesByNameOrByChoice) {
 TEST_F(VisualTables, ObjectValuesFillThePrimitivesTexts) {
   DictHandle* harbour = app_test::harbourDictionary();
   ASSERT_NE(harbour, nullptr);
-  std::string error;
-  _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, 64900, 1, 0, 0, 0, m_folder.file("harbour.dcf").c_str(),
-                                       error);
-  ASSERT_NE(chart, nullptr) << error;
-  chart->featureTable->flags &= ~kConvLoadingTableMark;
-  chart->topology.flags &= ~kConvLoadingTopologyMark;
+  _chart_* chart = app_test::makeBuildableChart(m_folder.file("harbour.dcf"), 64900);
+  ASSERT_NE(chart, nullptr);
   ASSERT_EQ(document->AddChart(chart, nullptr), 1);
   document->SetActiveChart(chart);
   const auto buoy = [&](std::int32_t x, const std::vector<std::uint8_t>& colours, const double* height) {
@@ -652,10 +643,8 @@ TEST_F(VisualTables, BulkInsertTakesFreeRecordsInOrderAndGrowsByAThousandAndTwen
 }
 
 TEST_F(VisualTables, TheRefreshGivesAHebrewTextItsDisplayOrderWithoutChangingTheChart) {
-  std::string error;
-  _chart_* sheet = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                      m_folder.file("hebrew.pc.dcf").c_str(), error);
-  ASSERT_NE(sheet, nullptr) << error;
+  _chart_* sheet = app_test::makeWorkChart(m_folder.file("hebrew.pc.dcf"));
+  ASSERT_NE(sheet, nullptr);
   ChFeature* record = ch_CreateFeature(kVisTextClass, sheet->featureTable, paper());
   const std::int32_t row = ch_FeatureRow(sheet->featureTable, record);
   SetFeatureText(sheet, row, kVisAttrFont, "DejaVu Sans");

@@ -23,6 +23,7 @@
 #include "platform/ui/message_box.h"
 #include "presentation/draw/draw_codes.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/work_chart_fixture.h"
 
 namespace app_test {
 
@@ -58,16 +59,7 @@ class WindowSessionTest : public AppTest {
   // An empty paper chart at 1:10000 in the test folder, its loading marks
   // cleared so that a builder may fill it; null, with a failure, when it
   // cannot be made.
-  _chart_* newPaperChart(const char* file) {
-    std::string error;
-    _chart_* chart = ConvCreateWorkChart(47.1, 9.5, 47, 10000, 1000, kPaperChartDictionaryId, 1, 0, 0, 0,
-                                         m_folder.file(file).c_str(), error);
-    EXPECT_NE(chart, nullptr) << error;
-    if (!chart) return nullptr;
-    chart->featureTable->flags &= ~kConvLoadingTableMark;
-    chart->topology.flags &= ~kConvLoadingTopologyMark;
-    return chart;
-  }
+  _chart_* newPaperChart(const char* file) { return makeBuildableChart(m_folder.file(file)); }
   // The map view drawn anew, its charts' drawing rebuilt first.
   QImage grabView() {
     document().DrawContexts(nullptr, DRAW_MESSAGE_REBUILD);

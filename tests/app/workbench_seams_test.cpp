@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QAbstractButton>
 #include <QTest>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -123,6 +124,57 @@ TEST_F(WorkbenchSeams, AnImportedOpenStreetMapChartIsDrawnAsSoonAsItIsOpen) {
   for (int y = 0; y < view.height(); y += 4)
     for (int x = 0; x < view.width(); x += 4) colours.insert(view.pixel(x, y));
   EXPECT_GT(colours.size(), 8u) << "roads, buildings and names of Vaduz";
+  SetBackends(fakes);
+}
+
+// The export takes the chart's graphic library away and gives the chart back
+// afterwards (read again, or kept with its library): it is drawn as before.
+TEST_F(WorkbenchSeams, AnExportedOpenStreetMapChartIsStillDrawnAfterTheExport) {
+  const ConversionBackends fakes = SetBackends(RealBackends());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The questions of the export are answered as the user who goes on would.
+  platform::ui::setMessageBoxPresenter([this](const platform::ui::MessageBoxRequest& request) {
+    asked.push_back(request.text);
+    return (request.style & platform::ui::kButtonMask) == platform::ui::kOkCancel ? platform::ui::kIdOk
+                                                                                  : platform::ui::defaultAnswer(request.style);
+  });
+  const std::filesystem::path extract = m_folder.path() / "sample.osm";
+  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
+                      "liechtenstein-2013-08-03.osm.bz2";
+  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " +
+                         kwtest::shellQuote(extract.string())).c_str()),
+            0);
+  const auto clickOk = [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QAbstractButton*>("1")->click();
+  };
+  QTimer::singleShot(0, clickOk);
+  ASSERT_TRUE(m_session->OpenFile(extract.string()));
+  document().SetMarker({47.141 * M_PI / 180, 9.5215 * M_PI / 180});  // Vaduz
+  ASSERT_TRUE(document().GoToMarker());
+  ASSERT_TRUE(window().SetMapScale(20000));
+  const auto colours = [this] {
+    QApplication::processEvents();
+    const QImage view = m_session->MapView()->grab().toImage();
+    std::set<QRgb> seen;
+    for (int y = 0; y < view.height(); y += 4)
+      for (int x = 0; x < view.width(); x += 4) seen.insert(view.pixel(x, y));
+    return seen.size();
+  };
+  ASSERT_GT(colours(), 8u);
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("29525")->setText(
+        QString::fromStdString((kwtest::binaryDir() / "bin" / "POICategories.shm").string()));
+    dialog->findChild<QAbstractButton*>("1")->click();
+  });
+  const std::string package = m_folder.file("sample.qnm");
+  ASSERT_EQ(document().SaveAsQNM(document().GetActiveChart(), package), 1) << testing::PrintToString(asked);
+  ASSERT_TRUE(std::filesystem::exists(package));
+  EXPECT_GT(colours(), 8u) << "the map is drawn again after the export";
   SetBackends(fakes);
 }
 

@@ -212,6 +212,48 @@ TEST_F(EditChartTest, LinesAndObjectsAreCopiedWithTheirSources) {
   EXPECT_EQ(doc->FindMirror(kChKindNode, d), 0) << "copier-made elements mirror only their own sources";
 }
 
+// A line of more than 255 edges (the count once kept in a byte) is copied
+// whole, every edge mirroring its own source, in order.
+TEST_F(EditChartTest, ALineOfThreeHundredEdgesIsCopiedWhole) {
+  constexpr int kEdges = 300;
+  std::vector<ChElementRef> refs;
+  std::vector<std::int32_t> sources;
+  std::int32_t previous = node(100, 8000);
+  for (int i = 1; i <= kEdges; ++i) {
+    const std::int32_t next = node(100 + 30 * i, 8000 + (i % 2) * 20);
+    sources.push_back(edge(previous, next, {}));
+    refs.push_back(chMakeRef(sources.back(), kChKindEdge));
+    previous = next;
+  }
+  std::int32_t longLine = 0;
+  ASSERT_EQ(ch_CreateLine(&chart->topology, &longLine, kEdges, refs.data()), CH_OK);
+  ASSERT_EQ(ch_BuildIndexes(chart), 0);
+  ASSERT_EQ(doc->StartEditChart(kChKindLine, longLine), 1);
+  const std::int32_t mirror = doc->FindMirror(kChKindLine, longLine);
+  ASSERT_NE(mirror, 0);
+  const ChLineRecord& copy = edit()->topology.tables->lines.records[mirror];
+  ASSERT_EQ(copy.refCount, kEdges);
+  for (int i = 0; i < kEdges; ++i)
+    ASSERT_EQ(doc->FindMirror(kChKindEdge, sources[static_cast<std::size_t>(i)]), chRefIndex(copy.refs[i])) << i;
+}
+
+// An object is copied even where the edit chart's extent does not reach:
+// the extent is opened wide for the copy and put back afterwards.
+TEST_F(EditChartTest, ACopyOutsideTheEditChartsExtentIsMadeAndTheExtentKept) {
+  _chart_* made = doc->PrepareEditChart(chart);
+  ASSERT_NE(made, nullptr);
+  ChTopology& topo = made->topology;
+  topo.xmin = topo.ymin = 0;
+  topo.xmax = topo.ymax = 100;
+  const std::int32_t copy = doc->AddObjectToEditChart(lineFeature);
+  ASSERT_GE(copy, 0);
+  EXPECT_NE(doc->FindMirror(kChKindNode, c), 0) << "the line's far end (3000, 1000) was copied";
+  EXPECT_EQ(topo.xmin, 0);
+  EXPECT_EQ(topo.ymin, 0);
+  EXPECT_EQ(topo.xmax, 100);
+  EXPECT_EQ(topo.ymax, 100);
+}
+
 TEST_F(EditChartTest, AFailedCopyClosesTheEditChart) {
   EXPECT_EQ(doc->StartEditChart(kChKindEdge, 999), 0);
   EXPECT_EQ(doc->GetEditChart(), nullptr);

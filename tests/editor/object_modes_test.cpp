@@ -40,7 +40,12 @@ class ObjectModesDoc : public HarnessDoc {
   std::vector<std::map<std::string, std::int32_t>> runs;
   std::vector<std::vector<std::int32_t>> lists;
   std::vector<bool> batchRuns;
+  std::vector<std::pair<int, int>> shownElements;  // kind and index
 
+  int ShowElement(int type, int index, int subIndex, _chart_* chart) override {
+    shownElements.emplace_back(type, index);
+    return DraskEditorDoc::ShowElement(type, index, subIndex, chart);
+  }
   std::int32_t GetPickTolerance(const _xy_&) override { return kObjectPickTolerance; }
   void UpdateChartPresentation(_chart_*) override { ++presentations; }
   using DraskEditorDoc::OnClickDeleteObject;
@@ -567,6 +572,8 @@ TEST_F(ObjectModesTest, SoundingCurvesAndBareElementsHandOverToTheirModes) {
   EXPECT_EQ(doc->GetEditMode(), 563);
   EXPECT_EQ(doc->GetPickState() & 0xFF, kChKindNode);
   EXPECT_EQ(static_cast<std::int32_t>(doc->GetPickState() >> 8), doc->FindMirror(kChKindNode, a));
+  EXPECT_EQ(modes->shownElements, (std::vector<std::pair<int, int>>{{kChKindLine, line}, {kChKindNode, a}}))
+      << "each element is shown in the view";
 }
 
 }  // namespace

@@ -160,6 +160,18 @@ TEST_F(QueryDialogTest, AddInANewQueryGivesAnObjectClassRowWhoseConnectorCannotB
   ASSERT_TRUE(sheet->CommitEdit());
   EXPECT_EQ(current().items[1].connector, editor::kConnectOr);
 
+  // Insert puts a copy of the current item before it.
+  pickAttribute(*sheet, 1, kDepth);
+  ASSERT_TRUE(sheet->SetCurrentCell(1, kOperator));
+  dialog.findChild<QPushButton*>("17343")->click();
+  ASSERT_EQ(current().items.size(), 3u);
+  EXPECT_EQ(current().items[1].attribute, kDepth);
+  EXPECT_EQ(current().items[2].attribute, kDepth);
+  EXPECT_EQ(sheet->CurrentRow(), 1);
+  EXPECT_EQ(sheet->CurrentColumn(), kOperator);
+  dialog.findChild<QPushButton*>("17344")->click();
+  ASSERT_EQ(current().items.size(), 2u);
+
   // Delete the first: the old second row is first now, entered at its attribute.
   ASSERT_TRUE(sheet->SetCurrentCell(0, kValue));
   dialog.findChild<QPushButton*>("17344")->click();

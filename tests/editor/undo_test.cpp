@@ -51,9 +51,9 @@ class UndoTest : public EditorTest {
     ChFeatureTable* table = chart->featureTable;
     for (std::int32_t row = 0; row < table->rowCount; ++row) {
       if (ch_IsRowFree(table, row)) continue;
-      out << " | " << row << " id";
-      const auto* id = reinterpret_cast<const std::uint8_t*>(&table->ids[row]);
-      for (std::size_t i = 0; i < sizeof(ChFeatureId); ++i) out << ' ' << int{id[i]};
+      // Field by field: the identifier record has padding bytes.
+      const ChFeatureId& id = table->ids[row];
+      out << " | " << row << " id " << id.agency << ' ' << id.number << ' ' << id.subdivision << ' ' << id.extra;
       out << " user " << ch_GetFeatureUserValue(table, row) << " links";
       for (std::uint32_t i = 0; table->linkLists[row] && i < table->records[row].linkCount; ++i) {
         out << ' ' << table->linkLists[row][i];
@@ -251,7 +251,8 @@ TEST_F(UndoTest, AnOlderRecordKeepsItsWholeTableWhenNoDeltaCanCarryIt) {
   const std::string big(600 * 1024, 'a');
   const auto setBoth = [&](char fill) {
     undo->push();
-    for (const std::int32_t row : {first, second}) setInform(ch_FeatureAt(chart->featureTable, row), std::string(big.size(), fill));
+    for (const std::int32_t row : {first, second})
+      setInform(ch_FeatureAt(chart->featureTable, row), std::string(big.size(), fill));
     undo->drop();
   };
   setBoth('a');

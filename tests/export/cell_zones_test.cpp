@@ -107,7 +107,7 @@ TEST_F(CellZones, ObjectsGoToTheHalfOfTheirCentre) {
   setExtent(c, 0, 0, 1000, 400);  // cx = 500
   for (int zone : {1, 2}) {
     CellSplitState state{c};
-    _chart_* half = ExtractZone(state, zone, 1, 0, false, 1, zone - 1);
+    _chart_* half = keep(ExtractZone(state, zone, 1, 0, false, 1, zone - 1));
     ASSERT_TRUE(half) << zone;
     EXPECT_EQ(state.chart, c);
     EXPECT_EQ(ch_FeatureCount(half->featureTable), zone == 1 ? 2 : 1) << zone;  // on cx: zone 1 only
@@ -142,7 +142,7 @@ TEST_F(CellZones, TheWindowsOfEveryDirectionAndZone) {
     for (const _xy_& p : points) b.pointFeature(1651, b.node(p.x, p.y));
     setExtent(c, 0, 0, 1000, 400);
     CellSplitState state{c};
-    _chart_* zone = ExtractZone(state, k.zone, k.direction, 0, false, 1, 7);
+    _chart_* zone = keep(ExtractZone(state, k.zone, k.direction, 0, false, 1, 7));
     ASSERT_TRUE(zone);
     std::vector<_xy_> kept;
     const ChElementTables& t = *zone->topology.tables;
@@ -168,7 +168,7 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   ASSERT_EQ(MakeZoneAreas(c), 1);
   ResetExportState();
   CellSplitState state{c};
-  _chart_* left = ExtractZone(state, 1, 1, 2, false, 1, 0);
+  _chart_* left = keep(ExtractZone(state, 1, 1, 2, false, 1, 0));
   ASSERT_TRUE(left);
   // The line is cut at x = 500; the point lies in the other zone; the zone's own polygon is gone.
   std::int32_t lines = 0, points = 0;

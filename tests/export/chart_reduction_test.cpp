@@ -77,7 +77,7 @@ class ChartReduction : public export_kit::ExportKit {
     if (!handedOver) handOver(chart);
     handedOver = true;
     b.reset();
-    chart = RemoveFeaturesAndReload(chart, folder.string().c_str(), heap, static_cast<std::int32_t>(rows.size()),
+    chart = RemoveFeaturesAndReload(m_job, chart, folder.string().c_str(), heap, static_cast<std::int32_t>(rows.size()),
                                     rows.data(), flags, "Clearing ...");
     return chart;
   }
@@ -122,7 +122,7 @@ TEST_F(ChartReduction, DeletedRowsStayDeletedAndTheOthersKeepTheirNumbers) {
   EXPECT_EQ(m_record.progressStarts.back(), (std::pair<std::string, std::int32_t>{"Clearing ...", 4}));
   // Without host callbacks the chart library closes and opens the file.
   m_job.chartOpen = nullptr;
-    m_job.chartClose = nullptr;
+  m_job.chartClose = nullptr;
   ASSERT_NE(reload({rows[0]}), nullptr);
   EXPECT_EQ(ch_FeatureCount(chart->featureTable), 8);
   EXPECT_EQ(integer(chart, rows[1], 133), 1001);
@@ -147,6 +147,33 @@ TEST_F(ChartReduction, FailuresEndWithoutAChart) {
   EXPECT_TRUE(m_record.printedPrefix("***** errorcode="));
   EXPECT_TRUE(m_record.lines.back().ends_with(" saving " + folder.string() + "/____~~~src.dcf")) << m_record.lines.back();
   EXPECT_EQ(g_reloads.opens, 0);
+}
+
+// The reload closes and reopens the chart, and shows progress, through the
+// job it is given, not through the job the thread runs under (the kit's).
+TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
+  const std::int32_t row = b->pointFeature(18004, b->node(0, 0));
+  b->pointFeature(18004, b->node(100, 0));
+  m_job.chartOpen = nullptr;
+  m_job.chartClose = nullptr;
+  ConversionJob job;
+  job.chartOpen = countedOpen;
+  job.chartClose = countedClose;
+  std::vector<std::string> captions;
+  job.progressStart = [&captions](const char* caption, std::int32_t) {
+    captions.emplace_back(caption);
+    return 0;
+  };
+  handOver(chart);
+  handedOver = true;
+  b.reset();
+  chart = RemoveFeaturesAndReload(job, chart, folder.string().c_str(), heap, 1, &row, 0, "Clearing ...");
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(ch_FeatureCount(chart->featureTable), 1);
+  EXPECT_EQ(g_reloads.closes, 1);
+  EXPECT_EQ(g_reloads.opens, 1);
+  EXPECT_EQ(captions, std::vector<std::string>{"Clearing ..."});
+  EXPECT_TRUE(m_record.progressStarts.empty());
 }
 
 class HeightMarks : public ChartReduction {

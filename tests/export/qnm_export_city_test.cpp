@@ -66,7 +66,6 @@ class QnmExportCity : public export_kit::ExportKit, public ::testing::WithParamI
 
 TEST_P(QnmExportCity, BecomesAPackageTheMapReaderOpens) {
   _chart_* chart = city();
-  handOver(chart);
   const std::string package = (folder / "city.qnm").string();
   // The program's own library and rules, as the workbench loads them.
   const std::string bin = (kwtest::binaryDir() / "bin").string();

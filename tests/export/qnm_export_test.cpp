@@ -58,8 +58,8 @@ ExportSteps recordingSteps() {
   s.displayLevel = [](const ChFeature* object, const DictHandle*) {
     return static_cast<int>(ConvNumberAttr(object, 1703).value_or(0));
   };
-  s.removeFeaturesAndReload = [](_chart_* chart, const char*, ToolHeap*, std::int32_t count, const std::int32_t* rows,
-                                 std::uint32_t, const char*) {
+  s.removeFeaturesAndReload = [](ConversionJob&, _chart_* chart, const char*, ToolHeap*, std::int32_t count,
+                                 const std::int32_t* rows, std::uint32_t, const char*) {
     for (std::int32_t k = 0; k < count; ++k) ch_DeleteFeature(chart, rows[k]);
     return chart;
   };
@@ -153,7 +153,6 @@ class QnmExportDriver : public export_kit::ExportKit {
   }
 
   int save(std::uint32_t flags = 0, int codePage = 1252) {
-    handOver(chart);
     return SaveQNM(m_job, chart, graphLibrary(), output.c_str(), nullptr, "EN", codePage, 0x40000, nullptr, 1, flags);
   }
   bool printed(const std::string& line) const { return m_record.printed(line); }
@@ -180,7 +179,6 @@ TEST_F(QnmExportDriver, ChecksThatEndTheExportAtOnce) {
 
 TEST_F(QnmExportDriver, AChartOfAnotherDictionaryIsRefused) {
   _chart_* paper = workChart(export_kit::kPaperChartId, (folder / "paper.dcf").string());
-  handOver(paper);
   EXPECT_EQ(SaveQNM(m_job, paper, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 0);
   EXPECT_TRUE(printed("***** unsupported dictionary, Zazo Zeva required"));
   EXPECT_FALSE(fs::exists(output + ".wrk"));
@@ -224,7 +222,6 @@ TEST_F(QnmExportDriver, OneLevelWithAnExtraLowerLevelGetsItsScaleAsMinimum) {
     const std::int32_t d = b.feature(kDescription, 0);
     if (c.extra) b.setInt(d, 61080, c.extra);
     b.setInt(b.pointFeature(kPoi, b.node(5, 5)), 1703, 12);
-    handOver(one);
     ASSERT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, 0), 1);
     ASSERT_EQ(recorded.layers.size(), 1u);
     EXPECT_EQ(recorded.layers[0].scamin, c.scamin);
@@ -381,8 +378,9 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
   } cases[] = {
       {"object removal", 0,
        [](ExportSteps& s) {
-         s.removeFeaturesAndReload = [](_chart_*, const char*, ToolHeap*, std::int32_t, const std::int32_t*,
-                                        std::uint32_t, const char*) -> _chart_* { return nullptr; };
+         s.removeFeaturesAndReload = [](ConversionJob&, _chart_*, const char*, ToolHeap*, std::int32_t,
+                                        const std::int32_t*, std::uint32_t,
+                                        const char*) -> _chart_* { return nullptr; };
        }},
       {"scale levels", export_options::kMultiLevel,
        [](ExportSteps& s) { s.scaleLevels = [](ConversionJob&, _chart_*, GraphDict_t*, std::uint32_t) { return 1; }; }},
@@ -400,7 +398,6 @@ TEST_F(QnmExportDriver, FailingPreparationsEndTheExportAtOnce) {
     const std::int32_t hiddenPoi = b.pointFeature(kPoi, b.node(9, 9));
     b.setInt(hiddenPoi, 1703, 10);
     b.setByte(hiddenPoi, 1675, 1);
-    handOver(one);
     EXPECT_EQ(SaveQNM(m_job, one, graphLibrary(), output.c_str(), nullptr, "EN", 1252, 0x40000, nullptr, 1, c.flags),
               0);
     EXPECT_EQ(recorded.routerCalls, 0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +324,32 @@ TEST_F(ScaleLevels, ChartsThatCannotBeSeparated) {
   EXPECT_TRUE(m_record.printed("***** QNMScaleLevels: more than 18 display levels in use"));
 }
 
+// The separation reports to the job it is given, not to the job the thread
+// runs under (here the kit's).
+TEST_F(ScaleLevels, TheSeparationReportsOnlyToTheJobItIsGiven) {
+  std::vector<std::string> lines, captions;
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  job.progressStart = [&captions](const char* caption, std::int32_t) {
+    captions.emplace_back(caption);
+    return 0;
+  };
+  straight(60450, 0, 1000, 51);  // only an export level: nothing to separate
+  EXPECT_EQ(QNMScaleLevels(job, chart, library, 0), 3);
+  EXPECT_EQ(ExportErrorNumber(job), 27);
+  EXPECT_EQ(lines, std::vector<std::string>{"*** dataset does not contain proper objects for output (not hidden, "
+                                            "with proper scale level, etc.)"});
+  straight(60450, 1000, 200000, 3);
+  ASSERT_EQ(QNMScaleLevels(job, chart, library, 0x40), 0);
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Optimizing dataset..."), captions.end());
+  EXPECT_TRUE(m_record.lines.empty());
+  EXPECT_TRUE(m_record.progressStarts.empty());
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
+}
+
 TEST_F(ScaleLevels, TheSettingsFileOfTheProgramFolderIsUsed) {
   platform::win::setProgramFolderForTesting(folder);
   std::ofstream(folder / "QNMScaleLevels.txt") << "# test\n0.05\n15\n4\n1\n200000\n100000\n";
@@ -352,7 +379,7 @@ TEST_F(ScaleLevels, TheFinalPassDeletesObjectsOnDeadElements) {
   const std::int32_t corner = b->node(0, 5000);
   const std::int32_t building =
       b->areaFeature(60060, b->area({-b->edge(corner, corner, {{100, 5000}, {100, 5100}, {0, 5100}})}));
-  FinalizeDataset(chart);
+  FinalizeDataset(m_job, chart);
   EXPECT_FALSE(ch_FeatureAt(chart->featureTable, dead)->flags & kChFeatureLive);
   EXPECT_TRUE(ch_FeatureAt(chart->featureTable, kept)->flags & kChFeatureLive);
   EXPECT_TRUE(ch_FeatureAt(chart->featureTable, building)->flags & kChFeatureLive);

@@ -259,6 +259,65 @@ TEST_F(UpdateTree, WithTheEdition2DictionaryABracketHoldsATenCharacterIdentifier
   EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
 }
 
+// A feature record's item names the feature in the record's edition: ten
+// characters for edition 2, which link only while that dictionary is loaded;
+// agency, number and subdivision for edition 3, which link either way.
+TEST_F(UpdateTree, AFeatureRecordsItemLinksToItsFeatureInItsEditionsForm) {
+  ChFeatureTable* table = chart->featureTable;
+  ChUpdateFile* held = ch_FindUpdate(chart, 1);
+  ASSERT_NE(held, nullptr);
+  std::uint32_t paragraph = 0;
+  for (std::uint32_t r = 1; r <= held->recordCount && !paragraph; ++r)
+    if (ch_UpdateRecord(held, r)->kind == 64) paragraph = r;
+  ASSERT_NE(paragraph, 0u);
+  ChUpdateRecord* record = ch_UpdateRecord(held, paragraph);
+  const std::int32_t row = ch_FeatureRow(table, ch_NextFeature(table, nullptr));
+  ChFeatureId* id = ch_GetFeatureId(table, row);
+  ASSERT_NE(id, nullptr);
+  const ChFeatureId edition3 = *id;
+  // "ABCDEFGHIJ" as the identifier's ten bytes.
+  const ChFeatureId edition2{'A' | 'B' << 8,
+                             static_cast<std::uint32_t>('C' | 'D' << 8 | 'E' << 16) | static_cast<std::uint32_t>('F') << 24,
+                             'G' | 'H' << 8, 'I' | 'J' << 8};
+  char edition3Text[40];
+  std::snprintf(edition3Text, sizeof edition3Text, "[%.2s-%010u-%05u]", ch_AgencyAcronym(edition3.agency),
+                edition3.number, unsigned{edition3.subdivision});
+  const struct {
+    const char* name;
+    std::uint16_t edition;
+    bool edition2Loaded;
+    std::string identity;
+    bool links;
+  } cases[] = {
+      {"edition 2 with its dictionary", 2, true, "[ABCDEFGHIJ]", true},
+      {"edition 2 without its dictionary", 2, false, "[ABCDEFGHIJ]", false},
+      {"edition 3 while edition 2 is loaded", 3, true, edition3Text, true},
+      {"edition 3", 3, false, edition3Text, true},
+  };
+  for (const auto& c : cases) {
+    *id = c.edition == 2 ? edition2 : edition3;
+    record->featureId = *id;
+    record->dictionaryId = c.edition;
+    if (c.edition2Loaded) {
+      DictHandle* edition2Dictionary = workspace_test::catalogueOfVersion(2);
+      ASSERT_NE(edition2Dictionary, nullptr);
+      ASSERT_EQ(ch_AddDictionary(edition2Dictionary), edition2Dictionary);
+    }
+    updates.FillUpdates();
+    const std::string text = updates.ItemText(updates.FindUpdateRecordItem(1, static_cast<int>(paragraph) - 1));
+    EXPECT_NE(text.find(c.identity), std::string::npos) << c.name << ": " << text;
+    ChElementRef element = 0;
+    const int found = ParseObjectReference(text, nullptr, chart, &element);
+    EXPECT_EQ(found, c.links ? kObjectReferenceElement : kObjectReferenceNone) << c.name << ": " << text;
+    if (c.links) {
+      EXPECT_EQ(element, static_cast<ChElementRef>(row) << 8 | 64) << c.name;
+    }
+    if (c.edition2Loaded) {
+      EXPECT_EQ(ch_UnloadDictionary("version2"), 0);
+    }
+  }
+}
+
 std::string recordNameText(const std::uint8_t* id) {
   const char* kind = id[0] == 110 ? "VI" : id[0] == 120 ? "VC" : id[0] == 130 ? "VE" : "";
   const std::uint32_t number = static_cast<std::uint32_t>(id[1] | id[2] << 8 | id[3] << 16) | static_cast<std::uint32_t>(id[4]) << 24;

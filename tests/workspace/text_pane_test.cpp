@@ -18,10 +18,12 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 #include "chart/model/element_edit.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
 #include "platform/ui/print_dialog.h"
 #include "platform/ui/screen_metrics.h"
@@ -127,6 +129,45 @@ TEST_F(TextViewTest, EveryKindIsDescribedAsTheLineStarts) {
   CUniString lineName;
   lineName.FormatFeatureName(m_table, lineFeature, 0);
   EXPECT_EQ(m_view.DescribeElement(4, 1, 0), QString::fromStdU16String(std::u16string(lineName.Text())).toStdString());
+}
+
+// The record's dictionary decides the form: edition 2 identifiers are ten
+// characters, edition 3 ones agency, number and subdivision, whatever the bytes.
+TEST_F(TextViewTest, AnUpdatedFeatureIsNamedInItsRecordsEdition) {
+  const auto tenCharacters = [](const char* name) {
+    unsigned char b[10] = {};
+    std::memcpy(b, name, std::strlen(name));
+    return ChFeatureId{static_cast<std::uint16_t>(b[0] | b[1] << 8),
+                       static_cast<std::uint32_t>(b[2] | b[3] << 8 | b[4] << 16) | static_cast<std::uint32_t>(b[5]) << 24,
+                       static_cast<std::uint16_t>(b[6] | b[7] << 8), static_cast<std::uint16_t>(b[8] | b[9] << 8)};
+  };
+  const struct {
+    const char* name;
+    std::uint16_t dictionary;
+    ChFeatureId id;
+    std::string wanted;
+  } cases[] = {
+      {"edition 2, ten characters", 2, tenCharacters("ABCDEFGHIJ"), "[ABCDEFGHIJ]"},
+      {"edition 2, up to the first zero byte", 2, tenCharacters("LNDARE01"), "[  LNDARE01]"},
+      {"edition 3, an agency without acronym", 3, {65000, 1234, 1, 0}, "[?\?-0000001234-00001]"},
+      // "AB" is no agency: 0x4241; "CDEF" and "GH" read as numbers.
+      {"edition 3, bytes that spell a name", 3, tenCharacters("ABCDEFGHIJ"), "[?\?-1178944579-18503]"},
+  };
+  ChUpdateRecord record{};
+  record.kind = 64;
+  ChUpdateFile file{};
+  file.number = 2;
+  file.recordCount = 1;
+  file.records = &record;
+  m_table->heldUpdates = &file;
+  m_table->heldUpdateCount = 1;
+  for (const auto& c : cases) {
+    record.dictionaryId = c.dictionary;
+    record.featureId = c.id;
+    EXPECT_EQ(m_view.DescribeElement(128, 1 << 16 | 1, 0), "Update 2  paragraph 1  " + c.wanted) << c.name;
+  }
+  m_table->heldUpdates = nullptr;
+  m_table->heldUpdateCount = 0;
 }
 
 TEST_F(TextViewTest, CodePrefixesAndPlainTextsAndTheModifiedFlag) {

@@ -34,6 +34,8 @@
 
 namespace {
 
+constexpr std::size_t kEdition2NameSize = 10;
+
 std::string TextPrintf(const char* format, ...) {
   char buffer[256];
   va_list args;
@@ -46,6 +48,40 @@ std::string TextPrintf(const char* format, ...) {
 std::string Utf8(const CUniString& text) {
   const std::u16string_view view = text.Text();
   return QString::fromUtf16(view.data(), static_cast<qsizetype>(view.size())).toStdString();
+}
+
+// The identity an update record names: a node or edge by its record name, a
+// feature by its edition's identifier. Edition 2 identifiers are ten
+// characters (shown up to the first zero byte, right-aligned in ten places);
+// edition 3 ones are agency, number and subdivision.
+std::string UpdateRecordTarget(const ChUpdateRecord& record) {
+  switch (record.kind) {
+    case 1:
+    case 2:
+    case 18:
+    case 34: {
+      const ChRecordName& r = record.recordName;
+      if (r.kind == 110) return TextPrintf("[VI-%010u]", r.number);
+      if (r.kind == 120) return TextPrintf("[VC-%010u]", r.number);
+      if (r.kind == 130) return TextPrintf("[VE-%010u]", r.number);
+      return TextPrintf("[%u-%010u]", r.kind, r.number);
+    }
+    case 64: {
+      const ChFeatureId& id = record.featureId;
+      if (record.dictionaryId == 2) {
+        char name[kEdition2NameSize];
+        const std::uint64_t low = id.agency | static_cast<std::uint64_t>(id.number) << 16 |
+                                  static_cast<std::uint64_t>(id.subdivision) << 48;
+        for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(low >> (8 * i));
+        name[8] = static_cast<char>(id.extra);
+        name[9] = static_cast<char>(id.extra >> 8);
+        const int size = static_cast<int>(kEdition2NameSize);
+        return TextPrintf("[%*.*s]", size, size, name);
+      }
+      return TextPrintf("[%.2s-%010u-%05d]", ch_AgencyAcronym(id.agency), id.number, static_cast<int>(id.subdivision));
+    }
+    default: return "???";
+  }
 }
 
 }  // namespace
@@ -156,23 +192,7 @@ std::string CtxTextPane::DescribeElement(int kind, int index, int extra) {
       ChUpdateFile& held = table->heldUpdates[update - 1];
       const ChUpdateRecord* entry = ch_UpdateRecord(&held, record);
       std::string text = TextPrintf("Update %d  paragraph %d  ", held.number, static_cast<int>(record));
-      if (!entry) return text;
-      switch (entry->kind) {
-        case 1:
-        case 2:
-        case 18:
-        case 34: {
-          const ChRecordName& r = entry->recordName;
-          if (r.kind == 110) return text + TextPrintf("[VI-%010u]", r.number);
-          if (r.kind == 120) return text + TextPrintf("[VC-%010u]", r.number);
-          if (r.kind == 130) return text + TextPrintf("[VE-%010u]", r.number);
-          return text + TextPrintf("[%u-%010u]", r.kind, r.number);
-        }
-        case 64:
-          return text + TextPrintf("[%.2s-%010u-%05d]", ch_AgencyAcronym(entry->featureId.agency), entry->featureId.number,
-                               static_cast<int>(entry->featureId.subdivision));
-        default: return text + "???";
-      }
+      return entry ? text + UpdateRecordTarget(*entry) : text;
     }
     case 258: {
       std::string text = Utf8(FormatEdgeName(name, index, topology, nameFlags));

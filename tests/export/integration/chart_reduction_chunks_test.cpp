@@ -81,7 +81,8 @@ TEST_F(ChunkedReduction, RowsAreDeletedInChunksWithARoundTripAfterEachButTheLast
       if (r % (total / kKept) != 7 || r / (total / kKept) >= kKept) rows.push_back(r);
     ASSERT_EQ(static_cast<std::int32_t>(rows.size()), k.deleted);
     handOver(chart);
-    chart = RemoveFeaturesAndReload(chart, folder.string().c_str(), heap, k.deleted, rows.data(), k.flags, "Clearing");
+    chart = RemoveFeaturesAndReload(m_job, chart, folder.string().c_str(), heap, k.deleted, rows.data(), k.flags,
+                                    "Clearing");
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(g_chunkCloses, k.roundTrips);
     EXPECT_EQ(g_chunkOpens, k.roundTrips);

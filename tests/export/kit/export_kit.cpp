@@ -73,6 +73,19 @@ void ExportKit::SetUp() {
   m_job.progressSet = recordProgressSet;
   m_job.progressEnd = recordProgressEnd;
   m_job.enableProgress = recordEnableProgress;
+  // The converters close the chart they work on and open its saved copy (the
+  // export's reloads); as the workbench's document does, the kit keeps what
+  // they open, so every chart is closed at the end.
+  m_job.chartClose = [this](_chart_* chart) -> std::uint32_t {
+    handOver(chart);
+    Load_CloseChart(chart);
+    return 0;
+  };
+  m_job.chartOpen = [this](const char* path, std::uint32_t) {
+    _chart_* chart = ConvOpenUsableChart(path);
+    if (chart) m_charts.push_back(chart);
+    return chart;
+  };
   m_run.emplace(m_job);
   m_paperChart = ch_LoadDictionary(ConvAppFilePath("paperchart").c_str());
   ASSERT_NE(m_paperChart, nullptr) << "the build compiles paperchart.dic into bin/";
@@ -106,6 +119,11 @@ _chart_* ExportKit::workChart(int dictionaryId, const std::string& name) {
 }
 
 void ExportKit::handOver(_chart_* chart) { std::erase(m_charts, chart); }
+
+_chart_* ExportKit::keep(_chart_* chart) {
+  if (chart) m_charts.push_back(chart);
+  return chart;
+}
 
 GraphDict_t* ExportKit::graphLibrary() {
   if (m_library) return m_library;

@@ -45,8 +45,13 @@ class ExportKit : public ::testing::Test {
   // of that identifier, with its loading marks cleared; closed at the end.
   _chart_* workChart(int dictionaryId, const std::string& name);
   // Hands the chart over to the code under test, which closes it: the kit
-  // no longer closes it at the end.
+  // no longer closes it at the end. (A chart the converters close and reopen
+  // through ConvCloseChart/ConvOpenChart need not be handed over: the kit
+  // follows those as the workbench's document does.)
   void handOver(_chart_* chart);
+  // A chart the code under test made for the caller: the kit closes it at
+  // the end. Returns it.
+  _chart_* keep(_chart_* chart);
   // The program folder's dictionaries.
   DictHandle* paperChart() const { return m_paperChart; }
   DictHandle* cityPlan() const { return m_cityPlan; }
