@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/common/converter_stages.h"
+#include "bench/common/osm_copies.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
 #include "convert/conv_callbacks.h"
@@ -114,93 +115,6 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
   const ChildCost cost = mkgmapCost(osm, outDir);
   *exitCode = cost.exitCode;
   return cost.wall;
-}
-
-// The number in the attribute's quotes that starts at text[at]: a longitude
-// in decimal degrees moved by shift, or an id moved by offset.
-std::size_t copyNumber(const std::string& text, std::size_t at, bool longitude, long long offset, double shift,
-                       std::string& out) {
-  const std::size_t end = text.find('"', at);
-  const std::string value = text.substr(at, end - at);
-  if (longitude) {
-    char moved[32];
-    std::snprintf(moved, sizeof moved, "%.7f", std::strtod(value.c_str(), nullptr) + shift);
-    out += moved;
-  } else {
-    out += std::to_string(std::strtoll(value.c_str(), nullptr, 10) + offset);
-  }
-  return end;
-}
-
-// The elements of the OpenStreetMap text (between its "<osm" line and
-// "</osm>") with every id and reference moved by offset and every
-// longitude by shift degrees.
-std::string movedElements(const std::string& text, long long offset, double shift) {
-  const std::size_t bodyStart = text.find('\n', text.find("<osm")) + 1;
-  const std::size_t bodyEnd = text.rfind("</osm>");
-  std::string out;
-  out.reserve(bodyEnd - bodyStart + (bodyEnd - bodyStart) / 16);
-  static const struct {
-    const char* key;
-    bool longitude;
-  } kAttributes[] = {{" id=\"", false}, {" ref=\"", false}, {" lon=\"", true}};
-  // Where each attribute occurs next: searched again only once passed, so
-  // a key that no longer occurs is not looked for to the end at every step.
-  std::size_t nextOf[std::size(kAttributes)];
-  for (std::size_t k = 0; k < std::size(kAttributes); ++k) nextOf[k] = text.find(kAttributes[k].key, bodyStart);
-  std::size_t at = bodyStart;
-  while (at < bodyEnd) {
-    std::size_t next = bodyEnd, length = 0;
-    bool longitude = false;
-    for (std::size_t k = 0; k < std::size(kAttributes); ++k) {
-      const auto& attribute = kAttributes[k];
-      if (nextOf[k] != std::string::npos && nextOf[k] < at) nextOf[k] = text.find(attribute.key, at);
-      const std::size_t found = nextOf[k];
-      if (found < next) {
-        next = found;
-        length = std::strlen(attribute.key);
-        longitude = attribute.longitude;
-      }
-    }
-    if (next >= bodyEnd) break;
-    out.append(text, at, next + length - at);
-    at = copyNumber(text, next + length, longitude, offset, shift, out);
-  }
-  out.append(text, at, bodyEnd - at);
-  if (text.compare(bodyStart, 8, "<bounds ") == 0 && offset != 0) out.erase(0, out.find('\n') + 1);
-  return out;
-}
-
-// Writes n copies of the file side by side; false when it cannot.
-bool writeCopies(const std::string& osm, int n, const std::string& path) {
-  std::ifstream in(osm, std::ios::binary);
-  std::stringstream whole;
-  whole << in.rdbuf();
-  const std::string text = whole.str();
-  const std::size_t osmLine = text.find("<osm");
-  if (!in || osmLine == std::string::npos || text.rfind("</osm>") == std::string::npos) return false;
-  std::ofstream out(path, std::ios::binary);
-  out.write(text.data(), static_cast<std::streamsize>(text.find('\n', osmLine) + 1));
-  // Ids of every kind stay apart from those of the other copies. The reader
-  // wants every node before the first way and every way before the first
-  // relation, so the copies are written kind by kind.
-  constexpr long long kIdStep = 10000000000LL;
-  std::vector<std::string> copies;
-  for (int k = 0; k < n; ++k) copies.push_back(movedElements(text, k * kIdStep, 0.3 * k));
-  const auto firstOf = [](const std::string& copy, const char* element) {
-    const std::size_t found = copy.find(element);
-    return found == std::string::npos ? copy.size() : copy.rfind('\n', found) + 1;
-  };
-  for (int kind = 0; kind < 3; ++kind) {
-    for (const std::string& copy : copies) {
-      const std::size_t ways = firstOf(copy, "<way "), relations = std::max(ways, firstOf(copy, "<relation "));
-      const std::size_t from = kind == 0 ? 0 : kind == 1 ? ways : relations;
-      const std::size_t to = kind == 0 ? ways : kind == 1 ? relations : copy.size();
-      out.write(copy.data() + from, static_cast<std::streamsize>(to - from));
-    }
-  }
-  out << "</osm>\n";
-  return static_cast<bool>(out);
 }
 
 // One import and export of the file, then mkgmap on it unless told not to.
@@ -293,7 +207,7 @@ int runScaled(const std::string& given) {
   for (int k = 0; k < 3; ++k) {
     const std::string copies = base + "_x" + std::to_string(sizes[k]) + ".osm";
     const std::string timings = copies + ".tp";
-    if (!writeCopies(osm, sizes[k], copies)) {
+    if (!bench::writeCopies(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
       return 1;
     }

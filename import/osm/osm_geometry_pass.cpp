@@ -1,5 +1,6 @@
-// Pass V of the OpenStreetMap reader: the elements read once more, now to
-// create nodes, edges, contours, areas and objects.
+// Pass V of the OpenStreetMap reader: the elements read once more (the
+// node run from what pass I kept), now to create nodes, edges, contours,
+// areas and objects.
 
 #include "import/osm/detail/osm_reader.h"
 #include "import/osm/osm_attributes.h"
@@ -32,6 +33,20 @@ void geometryStart(OsmReader& r, const char* name, const char** attributes) {
     case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
     default: break;
   }
+}
+
+// The node run as geometryStart and geometryEnd read it from the file.
+bool replayGeometryNodes(OsmReader& r, std::FILE* file) {
+  const bool read = forEachRunNode(r, file, [&r](const OsmNodeRun::Node*, const OsmNodeRun::Tagged* tagged) {
+    r.progress.Step();
+    if (tagged) {
+      r.nodeId = tagged->id;
+      attachNodeObjects(r, r.nodeId);
+    }
+    r.tags.Clear();
+  });
+  if (read) r.nodeId = r.nodeRun.lastId;
+  return read;
 }
 
 void geometryEnd(OsmReader& r, const char*) {

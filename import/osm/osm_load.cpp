@@ -1,6 +1,8 @@
-// The load sequence of the OpenStreetMap reader: five passes (three over the
-// file, two over the ways' node lists the second recorded), the tables and
-// the chart made between them, the finishing step and the timing line.
+// The load sequence of the OpenStreetMap reader: five passes (the first over
+// the file; the second and fifth over what the first kept, parsing only the
+// parts of the file it could not keep; the third and fourth over the ways'
+// node lists the second recorded), the tables and the chart made between
+// them, the finishing step and the timing line.
 
 #include "import/osm/osm_load.h"
 
@@ -160,6 +162,7 @@ struct PassSpec {
   const char* caption;
   osm_detail::StartHandler start;
   osm_detail::EndHandler end;
+  osm_detail::NodeRunReplay replay = nullptr;
 };
 
 bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pass, std::uint64_t total) {
@@ -171,7 +174,7 @@ bool rerun(OsmReader& r, std::FILE*& file, const char* path, const PassSpec& pas
   }
   r.resetForPass();
   r.progress.Start(pass.caption, total);
-  return r.runPass(file, pass.start, pass.end);
+  return r.runPass(file, pass.start, pass.end, pass.replay);
 }
 
 // A pass over the ways' node lists that pass II recorded.
@@ -193,12 +196,13 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   std::fseek(file, 0, SEEK_SET);
   r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
   if (!r.runPass(file, structureStart, structureEnd)) return;
+  closeElementTape(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {
     return static_cast<std::uint64_t>(a + b + c);
   };
-  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd},
+  if (!rerun(r, file, path, {"Processing OSM II ...", tablesStart, tablesEnd, replayTableNodes},
              counted(r.nodesCounted, r.waysCounted, r.relationsCounted)))
     return;
   if (r.waysLoaded == 0 && r.nodesLoaded != r.nodesCounted) {
@@ -215,9 +219,14 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
   if (!reserveChart(r)) return;
-  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd},
+  r.releaseTape = true;
+  if (!rerun(r, file, path, {"Processing OSM V ...", geometryStart, geometryEnd, replayGeometryNodes},
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
+  // The run's place stays: the finishing step's messages are placed by it.
+  r.nodeRun.tagged = {};
+  r.nodeRun.tagText = {};
+  r.elementTape.blocks = {};
   if (!finishOsmLoad(r))
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
                           .inFile(path)

@@ -1,8 +1,9 @@
 #pragma once
 // LoadOSM: an OpenStreetMap XML file becomes a new chart of the 'city_plan'
-// dictionary in five streaming passes over the file (structure and counts;
-// node and way tables and the counting run of the tag mapping; junctions;
-// gaps and counts; geometry and objects), then a finishing step.
+// dictionary in five passes (structure and counts; node and way tables and
+// the counting run of the tag mapping; junctions; gaps and counts; geometry
+// and objects), then a finishing step. The file is parsed once; the later
+// passes read what the first kept of it.
 
 #include <cstdint>
 

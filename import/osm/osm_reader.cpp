@@ -1,5 +1,6 @@
 // The reader of one OpenStreetMap load: the expat parser run over the file
-// once per pass, the element stack, fatal stops and warnings.
+// once per pass (jumping over the node run where a pass replays it), the
+// element stack, fatal stops and warnings.
 
 #include "import/osm/detail/osm_reader.h"
 
@@ -92,18 +93,39 @@ void OsmReader::resetForPass() {
   failure = nullptr;
   lastProgressPosition = 0xFFFFFFFF;
   tags.Clear();
+  skippedRun = false;
+  replaying = false;
   XML_ParserReset(parser, nullptr);
 }
 
-bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
+bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end, NodeRunReplay replay) {
   passStart = start;
   passEnd = end;
   XML_SetUserData(parser, this);
   XML_SetElementHandler(parser, startHandler, endHandler);
   XML_SetEntityDeclHandler(parser, refuseEntity);
+  skippedRun = false;
+  // With a replay the parser reads the file up to the node run, the replay
+  // stands in for the run, and the parser goes on after it, unless the
+  // element tape stands in for the rest.
+  const bool jumps = replay && nodeRun.usable(wrap);
   std::uint64_t fed = 0;
   int block = kParseBlock;
   for (;;) {
+    std::size_t wanted = static_cast<std::size_t>(block);
+    if (jumps && !skippedRun) {
+      wanted = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, nodeRun.startOffset - fed));
+      if (wanted == 0) {
+        if (!replay(*this, file)) return false;
+        if (elementTape.usable()) return replayElementTape(*this);
+        if (std::fseek(file, static_cast<long>(nodeRun.resumeOffset), SEEK_SET) != 0) {
+          reportStop("cannot read the file again");
+          return false;
+        }
+        skippedRun = true;
+        continue;
+      }
+    }
     void* buffer = XML_GetBuffer(parser, block);
     if (!buffer) {
       ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kNoMemory, "cannot allocate buffer")
@@ -111,33 +133,88 @@ bool OsmReader::runPass(std::FILE* file, StartHandler start, EndHandler end) {
                           .about("OSM parser error"));
       return false;
     }
-    const std::size_t n = std::fread(buffer, 1, static_cast<std::size_t>(block), file);
-    const bool last = n < static_cast<std::size_t>(block);
+    const std::size_t n = std::fread(buffer, 1, wanted, file);
+    const bool last = n < wanted;
     const XML_Status status = XML_ParseBuffer(parser, static_cast<int>(n), last ? XML_TRUE : XML_FALSE);
     fed += n;
-    block = nextParseBlock(fed - byteIndex());
+    block = nextParseBlock(fed - parsedBytes());
     if (failure) std::rethrow_exception(failure);
     if (status == XML_STATUS_ERROR) {
       if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED && errorText.empty()) return true;
-      const std::string text = errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText;
-      ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, text)
-                          .inFile(mapping->path)
-                          .atLine(XML_GetCurrentLineNumber(parser) & 0xFFFFFFFFu)
-                          .atOffset(byteIndex())
-                          .about("OSM parser error"));
+      reportStop(errorText.empty() ? XML_ErrorString(XML_GetErrorCode(parser)) : errorText);
       return false;
     }
     if (last) return true;
   }
 }
 
+void OsmReader::reportStop(const std::string& text) {
+  ConvReport(job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kDamagedInput, text)
+                      .inFile(mapping->path)
+                      .atLine(lineNumber() & 0xFFFFFFFFu)
+                      .atOffset(byteIndex())
+                      .about("OSM parser error"));
+}
+
+std::uint64_t OsmReader::parsedBytes() const {
+  const XML_Index index = parser ? XML_GetCurrentByteIndex(parser) : 0;
+  return index < 0 ? 0 : static_cast<std::uint64_t>(index);
+}
+
+bool OsmReader::pastRun() const { return skippedRun && parsedBytes() >= nodeRun.startOffset; }
+
 unsigned long OsmReader::lineNumber() const {
-  return parser ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
+  if (replaying) return replayLine;
+  const unsigned long line = parser ? static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)) : 0;
+  return pastRun() ? line + (nodeRun.resumeLine - nodeRun.startLine) : line;
 }
 
 std::uint64_t OsmReader::byteIndex() const {
-  const XML_Index index = parser ? XML_GetCurrentByteIndex(parser) : 0;
-  return index < 0 ? 0 : static_cast<std::uint64_t>(index);
+  if (replaying) return replayOffset;
+  return pastRun() ? parsedBytes() + (nodeRun.resumeOffset - nodeRun.startOffset) : parsedBytes();
+}
+
+namespace {
+
+struct NodeEndSearch {
+  XML_Parser parser;
+  std::uint64_t left;
+  unsigned long line = 0;
+  std::uint64_t offset = 0;
+  bool found = false;
+};
+
+void XMLCALL countNodeEnd(void* data, const XML_Char* name) {
+  auto* search = static_cast<NodeEndSearch*>(data);
+  if (!nameIs(name, "node")) return;
+  if (search->left-- > 0) return;
+  search->line = static_cast<unsigned long>(XML_GetCurrentLineNumber(search->parser));
+  const XML_Index index = XML_GetCurrentByteIndex(search->parser);
+  search->offset = index < 0 ? 0 : static_cast<std::uint64_t>(index);
+  search->found = true;
+  XML_StopParser(search->parser, XML_FALSE);
+}
+
+}  // namespace
+
+bool OsmReader::locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned long* line, std::uint64_t* offset) {
+  NodeEndSearch search{XML_ParserCreate(nullptr), ordinal};
+  if (!search.parser || std::fseek(file, 0, SEEK_SET) != 0) {
+    if (search.parser) XML_ParserFree(search.parser);
+    return false;
+  }
+  XML_SetUserData(search.parser, &search);
+  XML_SetEndElementHandler(search.parser, countNodeEnd);
+  char buffer[kParseBlock];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file);
+    const bool last = n < sizeof buffer;
+    if (XML_Parse(search.parser, buffer, static_cast<int>(n), last) != XML_STATUS_OK || last) break;
+  }
+  XML_ParserFree(search.parser);
+  *line = search.line;
+  *offset = search.offset;
+  return search.found;
 }
 
 int OsmReader::pushElement(const char* name) {

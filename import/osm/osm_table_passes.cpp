@@ -232,6 +232,8 @@ void appendMember(OsmReader& r, const char** attributes, bool passTwo) {
 void structureStart(OsmReader& r, const char* name, const char** attributes) {
   sendBytePosition(r);
   const int kind = r.pushElement(name);
+  recordRunStart(r, kind);
+  recordTapeStart(r, kind, attributes);
   switch (kind) {
     case kElemBounds: readBounds(r, attributes); break;
     case kElemNode: structureNode(r, attributes); break;
@@ -244,8 +246,10 @@ void structureStart(OsmReader& r, const char* name, const char** attributes) {
 
 void structureEnd(OsmReader& r, const char*) {
   const int kind = r.parentKind();
+  recordTapeEnd(r, kind);
   r.popElement();
   if (kind == kElemNode && insideBounds(r)) ++r.nodesCounted;
+  if (kind == kElemNode) recordRunNode(r);
   if (kind == kElemNode || kind == kElemWay || kind == kElemRelation) clearElement(r);
 }
 
@@ -299,6 +303,23 @@ void tablesStart(OsmReader& r, const char* name, const char** attributes) {
     case kElemTag: AddTagFromAttributes(attributes, r.tags); break;
     default: break;
   }
+}
+
+// The node run as tablesStart and tablesEnd read it from the file.
+bool replayTableNodes(OsmReader& r, std::FILE* file) {
+  const bool read = forEachRunNode(r, file, [&r](const OsmNodeRun::Node* node, const OsmNodeRun::Tagged*) {
+    r.progress.Step();
+    if (r.seen == 0) r.seen = kSeenNodes;
+    r.nodeId = node->id;
+    r.nodeLat = node->lat;
+    r.nodeLon = node->lon;
+    if (insideBounds(r)) storeNode(r);
+    clearElement(r);
+    r.nodeId = 0;
+  });
+  // Pass V needs only the tagged nodes.
+  r.nodeRun.blocks = {};
+  return read;
 }
 
 void tablesEnd(OsmReader& r, const char*) {

@@ -5,7 +5,9 @@
 #include <expat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +90,60 @@ struct OsmWayNodeLists {
   std::vector<std::uint32_t> nodeIndices;  // index into the node table, or kMissingNode
 };
 
+// What pass I keeps of the run of nodes at the head of the file, so passes
+// II and V read it from memory and parse only the rest: every node's id and
+// coordinates (file order, in blocks so recording never copies), the tags of
+// the tagged ones with the place their end tag was parsed at, and where the
+// run starts and the element after it begins. Kept only when no node, way or
+// relation in the run is nested in another element and a way or relation
+// follows it.
+struct OsmNodeRun {
+  struct Node {
+    std::uint64_t id;
+    double lat, lon;
+  };
+  struct Tagged {
+    std::uint64_t id;
+    std::uint64_t ordinal;  // among the run's nodes
+    unsigned long line;
+    std::uint64_t offset;
+    std::size_t tagsEnd;  // end of its keys and values in tagText
+  };
+  static constexpr std::size_t kBlock = 65536;
+
+  bool open = false, closed = false, plain = true;
+  std::uint32_t wrap = 0;  // the longitude wrap its coordinates were read with
+  std::uint64_t startOffset = 0, resumeOffset = 0;
+  unsigned long startLine = 0, resumeLine = 0;
+  std::uint64_t count = 0, lastId = 0;
+  std::vector<std::vector<Node>> blocks;  // freed once pass II has read them
+  std::vector<Tagged> tagged;
+  std::string tagText;  // key, zero, value, zero, ...
+
+  bool usable(std::uint32_t finalWrap) const { return closed && plain && count > 0 && wrap == finalWrap; }
+  const Node* node(std::uint64_t i) const { return blocks.empty() ? nullptr : &blocks[i / kBlock][i % kBlock]; }
+};
+
+// What pass I keeps of the ways and relations after the node run, so that
+// passes II and V need not parse them again: every element's start and end
+// with the attributes those passes read (values zero-terminated), the place
+// of each way and relation start and end and of each member, and the place
+// the parse ended at; in blocks, which the last pass frees as it goes. Kept
+// only when the section holds ways with nd and tag children and relations
+// with member and tag children, nothing else and nothing deeper.
+struct OsmElementTape {
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  bool open = false, plain = true;
+  std::vector<std::string> blocks;
+  unsigned long endLine = 0;
+  std::uint64_t endOffset = 0;
+  bool usable() const { return plain && !open && !blocks.empty(); }
+};
+
+// A pass's way through the node run: called where the run starts, with the
+// parser stopped before it; false after a fatal error was reported.
+using NodeRunReplay = bool (*)(OsmReader& reader, std::FILE* file);
+
 using StartHandler = void (*)(OsmReader& reader, const char* name, const char** attributes);
 using EndHandler = void (*)(OsmReader& reader, const char* name);
 
@@ -108,10 +164,20 @@ class OsmReader {
   // One pass over the open file with the given handlers: true when it ran to
   // its end or was ended early without an error; false after the error line
   // was printed.
-  bool runPass(std::FILE* file, StartHandler start, EndHandler end);
+  bool runPass(std::FILE* file, StartHandler start, EndHandler end, NodeRunReplay replay = nullptr);
   void resetForPass();
+  // The place in the file of the event being handled (the recorded place
+  // while a node of the run is replayed).
   unsigned long lineNumber() const;
   std::uint64_t byteIndex() const;
+  // Reports a fatal stop at the current place, as a parse error is.
+  void reportStop(const std::string& text);
+  // The parser's own byte count (the node run left out when it jumped).
+  std::uint64_t parsedBytes() const;
+  bool pastRun() const;
+  // The place of the end tag of the given node (counted from 0) found by
+  // parsing the file from its start; false when it has no such node.
+  bool locateNodeEnd(std::FILE* file, std::uint64_t ordinal, unsigned long* line, std::uint64_t* offset);
 
   // Element stack: classifies a start tag and pushes it; throws on nesting.
   int pushElement(const char* name);
@@ -165,6 +231,13 @@ class OsmReader {
   void* passState = nullptr;
   OsmAddressIndex addressIndex;
   OsmWayNodeLists wayNodeLists;
+  OsmNodeRun nodeRun;
+  OsmElementTape elementTape;
+  bool releaseTape = false;  // the pass is the tape's last reader
+  bool skippedRun = false;  // the pass's parser jumped over the node run
+  bool replaying = false;
+  unsigned long replayLine = 0;
+  std::uint64_t replayOffset = 0;
 
   OsmProgress progress;
   std::uint32_t lastProgressPosition = 0xFFFFFFFF;
@@ -196,6 +269,24 @@ bool markAllJunctions(OsmReader& r);
 bool walkAllGaps(OsmReader& r);
 void geometryStart(OsmReader& r, const char* name, const char** attributes);
 void geometryEnd(OsmReader& r, const char* name);
+
+// The node run: recorded by pass I, read by passes II and V.
+void recordRunStart(OsmReader& r, int kind);
+void recordRunNode(OsmReader& r);
+// Every node of the run in file order (its coordinates while kept, null
+// after) with the tags of a tagged one in r.tags and the reader's place at
+// its end tag; an OsmStop from visit is reported at the node's place and
+// ends the walk with false.
+using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit);
+bool replayTableNodes(OsmReader& r, std::FILE* file);
+// The element tape: kept by pass I after the node run, replayed through the
+// pass's own handlers; false after a fatal error was reported.
+void recordTapeStart(OsmReader& r, int kind, const char** attributes);
+void recordTapeEnd(OsmReader& r, int kind);
+void closeElementTape(OsmReader& r);
+bool replayElementTape(OsmReader& r);
+bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 
 // Shared steps of the passes.
 // Reads "id", "lat", "lon" of a node (fatal texts of passes I and II).

@@ -271,6 +271,74 @@ TEST_F(OsmFileTest, CoordinatesBeyondThirtyOneBitsAreRefused) {
   EXPECT_NE(fatal.find("node #2: cannot accept coordinates: 47.000000s:25.000000"), std::string::npos) << fatal;
 }
 
+// The second and fifth passes take the elements from what the first kept,
+// not from the file; their messages still name the element's line and an
+// offset within it, as when the element was parsed.
+TEST_F(OsmFileTest, MessagesOfTheLaterPassesNameTheElementsPlace) {
+  const std::string nodes = node(1, 47, 9) + node(2, 47.0005, 9.0005);  // lines 3 and 4
+  const std::string road = way(10, {1, 2}, tag("highway", "residential"));
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+    std::string element;  // the text the message is about
+    std::uint64_t line;
+    double scale;
+  } cases[] = {
+      {"tagged node", osmFile(nodes + node(3, 47.0002, 9.0002, tag("amenity", "cafe") + tag("description", "\xE6\x97\xA5")) + road),
+       "inproper symbols", "<node id=\"3\"", 5, 100000},
+      // 1,200 km apart at 1:1000: node 2 does not fit the chart's coordinates.
+      {"untagged node", osmFile(node(1, 47, 9) + node(2, 47, 25) + node(3, 47, 9.001) + road),
+       "node #2: cannot accept coordinates", "<node id=\"2\"", 4, 1000},
+      {"way", osmFile(nodes + road + way(11, {1, 99}, tag("highway", "residential"))), "way #11: node #99 is missing",
+       "<way id=\"11\"", 6, 100000},
+      {"relation member", osmFile(nodes + road + "<relation id=\"20\"><tag k=\"type\" v=\"route\"/><member/></relation>\n"),
+       "relation #20 has no type-ref-role", "<member/>", 6, 100000},
+  };
+  for (const auto& c : cases) {
+    load(c.text, kAllLoaded | kOsmOptVerbose, nullptr, "place.osm", c.scale);
+    int found = 0;
+    for (const ConversionMessage& record : m_log.records) {
+      if (record.text.find(c.message) == std::string::npos) continue;
+      ++found;
+      EXPECT_EQ(record.line, c.line) << c.name;
+      const std::size_t at = c.text.find(c.element);
+      EXPECT_GE(record.offset, c.text.rfind('\n', at)) << c.name;
+      EXPECT_LE(record.offset, c.text.find('\n', at)) << c.name;
+    }
+    EXPECT_GT(found, 0) << c.name;
+  }
+}
+
+// Where the file holds more than nodes, ways and relations at the top level
+// (another element among the nodes, inside a way or after the relations),
+// the later passes parse it again instead of taking it from memory: the
+// chart is the same.
+TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
+  const std::string nodes = node(1, 47, 9) + node(2, 47.0005, 9.0005, tag("amenity", "cafe")) + node(3, 47.001, 9.0);
+  const std::string ways = way(10, {1, 2, 3}, tag("highway", "residential")) + way(11, {3, 1}, tag("highway", "path"));
+  const std::string relation = "<relation id=\"20\"><member type=\"way\" ref=\"10\" role=\"\"/>"
+                               "<tag k=\"type\" v=\"route\"/></relation>\n";
+  ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded), 1);
+  const std::int32_t objects = ch_FeatureCount(m_chart->featureTable);
+  const std::string note = "<note>a</note>\n";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"among the nodes", osmFile(node(1, 47, 9) + note + node(2, 47.0005, 9.0005, tag("amenity", "cafe")) +
+                                  node(3, 47.001, 9.0) + ways + relation)},
+      {"inside a way", osmFile(nodes + way(10, {1, 2, 3}, tag("highway", "residential") + note) +
+                               way(11, {3, 1}, tag("highway", "path")) + relation)},
+      {"after the relations", osmFile(nodes + ways + relation + note)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(load(c.text, kAllLoaded), 1) << c.name;
+    EXPECT_EQ(ch_FeatureCount(m_chart->featureTable), objects) << c.name;
+    EXPECT_EQ(fatalLine(), "") << c.name;
+  }
+}
+
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
   m_job.osmMax24 = 3;
   std::string nodes, ways;

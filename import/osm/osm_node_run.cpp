@@ -1,0 +1,114 @@
+// The node run: pass I keeps the nodes at the head of the file (ids,
+// coordinates, the tags of tagged nodes and where their end tags were), and
+// passes II and V take them from memory instead of parsing them again. The
+// nodes are most of an OpenStreetMap file, and after pass I nothing in them
+// but their coordinates and tags is read.
+
+#include <new>
+
+#include "import/osm/detail/osm_reader.h"
+
+namespace osm_detail {
+
+namespace {
+
+void dropRun(OsmNodeRun& run) {
+  run = OsmNodeRun{};
+  run.plain = false;
+}
+
+void recordNode(OsmReader& r) {
+  OsmNodeRun& run = r.nodeRun;
+  if (run.count == 0) run.wrap = r.wrap;
+  if (run.count % OsmNodeRun::kBlock == 0) {
+    run.blocks.emplace_back();
+    run.blocks.back().reserve(OsmNodeRun::kBlock);
+  }
+  run.blocks.back().push_back({r.nodeId, r.nodeLat, r.nodeLon});
+  if (r.tags.Count() > 0) {
+    for (std::size_t i = 0; i < r.tags.Count(); ++i) {
+      run.tagText.append(r.tags.KeyAt(i)).push_back('\0');
+      run.tagText.append(r.tags.ValueAt(i)).push_back('\0');
+    }
+    run.tagged.push_back({r.nodeId, run.count, r.lineNumber(), r.byteIndex(), run.tagText.size()});
+  }
+  run.lastId = r.nodeId;
+  ++run.count;
+}
+
+}  // namespace
+
+void recordRunStart(OsmReader& r, int kind) {
+  OsmNodeRun& run = r.nodeRun;
+  if (run.closed || !run.plain) return;
+  if (kind == kElemNode && !run.open) {
+    run.open = true;
+    run.startOffset = r.byteIndex();
+    run.startLine = r.lineNumber();
+  }
+  if (!run.open) return;
+  // Passes II and V act on nodes, ways and relations only: anything else in
+  // the run (bounds, unknown elements, a node's children but its tags) they
+  // only count on the element stack, which pass I has checked.
+  const bool element = kind == kElemNode || kind == kElemWay || kind == kElemRelation;
+  if (!element) return;
+  if (r.depth != 2) {
+    dropRun(run);
+  } else if (kind != kElemNode) {
+    run.open = false;
+    run.closed = true;
+    run.resumeOffset = r.byteIndex();
+    run.resumeLine = r.lineNumber();
+    r.elementTape.open = true;
+  }
+}
+
+// At a node's end tag, before its tags are cleared.
+void recordRunNode(OsmReader& r) {
+  if (!r.nodeRun.open || !r.nodeRun.plain) return;
+  try {
+    recordNode(r);
+  } catch (const std::bad_alloc&) {
+    dropRun(r.nodeRun);  // the passes parse the nodes again instead
+  }
+}
+
+bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit) {
+  const OsmNodeRun& run = r.nodeRun;
+  std::size_t nextTagged = 0, tagsBegin = 0;
+  std::uint64_t i = 0;
+  try {
+    for (; i < run.count; ++i) {
+      const OsmNodeRun::Tagged* tagged = nullptr;
+      if (nextTagged < run.tagged.size() && run.tagged[nextTagged].ordinal == i) tagged = &run.tagged[nextTagged++];
+      r.tags.Clear();
+      if (tagged) {
+        for (std::size_t at = tagsBegin; at < tagged->tagsEnd;) {
+          const char* key = run.tagText.data() + at;
+          const char* value = key + std::char_traits<char>::length(key) + 1;
+          r.tags.Add(key, value);
+          at = static_cast<std::size_t>(value - run.tagText.data()) + std::char_traits<char>::length(value) + 1;
+        }
+        tagsBegin = tagged->tagsEnd;
+        r.replaying = true;
+        r.replayLine = tagged->line;
+        r.replayOffset = tagged->offset;
+      }
+      visit(run.node(i), tagged);
+      r.replaying = false;
+    }
+  } catch (const OsmStop& stop) {
+    // An untagged node's place was not kept: the file is read up to it.
+    if (!r.replaying && !r.locateNodeEnd(file, i, &r.replayLine, &r.replayOffset)) r.replayLine = 0;
+    r.replaying = true;
+    r.reportStop(stop.message.empty() ? " " : stop.message);
+    r.replaying = false;
+    return false;
+  } catch (...) {
+    r.replaying = false;
+    throw;
+  }
+  return true;
+}
+
+}  // namespace osm_detail
