@@ -131,6 +131,7 @@ void CFoundList::FillTree() {
         const QModelIndex chartItem = model.InsertItem(QModelIndex(), QModelIndex(), item);
         model.setData(chartItem, QVariant::fromValue(static_cast<void*>(chart)), kChartRole);
         if (editor::Settings().foundHierarchy) {
+          const DraskEditorDoc::FoundListBusyMark busy(*doc);
           AddChartObjects(chartItem, chart, at, 0);
         } else {
           // Flat: the objects of other classes first, then the source zones (class 1659).
@@ -193,7 +194,8 @@ bool CFoundList::IsCoordinateItem(const QModelIndex& item) const {
 }
 
 bool CFoundList::IsReady(_chart_* chart) const {
-  return m_doc && chart && chart == m_doc->GetActiveChart() && !m_doc->IsEditModeActive() && !m_doc->IsJavaBusy();
+  return m_doc && chart && chart == m_doc->GetActiveChart() && !m_doc->IsEditModeActive() && !m_doc->IsEditorBusy() &&
+         !m_doc->IsJavaBusy();
 }
 
 std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item) {
@@ -203,7 +205,7 @@ std::vector<FoundMenuItem> CFoundList::ContextMenuItems(const QModelIndex& item)
   _chart_* chart = nullptr;
   std::uint32_t reference = 0;
   const int object = GetSelection(&chart, &reference, item);
-  if (doc->IsEditModeActive() || !doc->GetActiveChart() || !chart) return {};
+  if (doc->IsEditModeActive() || doc->IsEditorBusy() || !doc->GetActiveChart() || !chart) return {};
   const bool java = doc->IsJavaBusy();
   if (chart != doc->GetActiveChart()) {
     if (object && IsFeature(reference) && !java) return {{kCmdConvertToPC, "Convert to PC"}};

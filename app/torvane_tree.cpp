@@ -100,7 +100,7 @@ bool TorvaneTree::OnUpdateCommand(int command, platform::ui::CommandState& state
 
 bool TorvaneTree::CanRunElementCommand() const {
   auto* document = dynamic_cast<TorvaneDoc*>(GetDocument());
-  return document && !document->IsEditModeActive() && !document->IsJavaBusy();
+  return document && !document->IsEditModeActive() && !document->IsEditorBusy() && !document->IsJavaBusy();
 }
 
 int TorvaneTree::CaretScriptKind(std::int32_t& index) const {

@@ -210,17 +210,6 @@ std::int32_t areaEdgeCount(const ChTopology* topology, const ChAreaRecord& area,
 
 // ---- Feature names -------------------------------------------------------------------------
 
-// The 10 bytes of a feature identifier in stored order (its edition 2 record name).
-std::string featureIdBytes(const ChFeatureId& id) {
-  std::string bytes(10, '\0');
-  const std::uint32_t number = id.number;
-  bytes[0] = static_cast<char>(id.agency), bytes[1] = static_cast<char>(id.agency >> 8);
-  for (int i = 0; i < 4; ++i) bytes[2 + i] = static_cast<char>(number >> (8 * i));
-  bytes[6] = static_cast<char>(id.subdivision), bytes[7] = static_cast<char>(id.subdivision >> 8);
-  bytes[8] = static_cast<char>(id.extra), bytes[9] = static_cast<char>(id.extra >> 8);
-  return bytes.substr(0, std::strlen(bytes.c_str()));
-}
-
 std::string rowOrUserValueText(const ChFeatureTable* table, std::int32_t row) {
   const std::uint32_t userValue = ch_GetFeatureUserValue(table, row);
   if (userValue) return formatNarrow("[FE-%06u] ", userValue);
@@ -371,7 +360,7 @@ CUniString& CUniString::FormatFeatureName(ChFeatureTable* table, std::int32_t ro
     const std::uint32_t style = flags & 0x60;
     if (style == 0x20 || version == 2) {
       const ChFeatureId* id = ch_GetFeatureId(table, row);
-      text += "[" + (id ? featureIdBytes(*id) : std::string()) + "] ";
+      text += "[" + (id ? ch_Edition2Name(*id) : std::string()) + "] ";
     } else if (style == 0x40 || editionThree(version)) {
       text += featureIdentifierText(table, row);
     } else if (!numberWritten) {

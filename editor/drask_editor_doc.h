@@ -383,6 +383,29 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   // Refused while a sign is picked: the path's pixels keep their length.
   int SetScale(double scale, const GeodGeoPoint* point, int x, int y) override;
 
+  // --- Busy states ----------------------------------------------------------------------
+  // Read with the edit mode by the rules of the element commands (the trees'
+  // and the found list's): while either is set those commands are refused.
+  // The found list marks the time it adds a chart's objects as a hierarchy;
+  // an armed sign-distance track holds the map clicks for itself.
+  void SetFoundListBusy(bool busy) { m_foundListBusy = busy; }
+  bool IsFoundListBusy() const { return m_foundListBusy; }
+  bool IsEditorBusy() const { return m_foundListBusy || IsSignTrackArmed(); }
+  // Sets the found list's mark for its lifetime, then restores the old one.
+  class FoundListBusyMark {
+   public:
+    explicit FoundListBusyMark(DraskEditorDoc& document) : m_document(document), m_was(document.IsFoundListBusy()) {
+      document.SetFoundListBusy(true);
+    }
+    ~FoundListBusyMark() { m_document.SetFoundListBusy(m_was); }
+    FoundListBusyMark(const FoundListBusyMark&) = delete;
+    FoundListBusyMark& operator=(const FoundListBusyMark&) = delete;
+
+   private:
+    DraskEditorDoc& m_document;
+    bool m_was;
+  };
+
   // --- Selection host --------------------------------------------------------------
   _xy_ ChartPointToView(const _xy_& point, _chart_* chart) override;
   bool HasStartNode() const override { return m_startNode != 0; }
@@ -968,6 +991,7 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   int m_repaintBatches = 0;
   bool m_repaintPending = false;
   PolylineOverlay m_signTrack;
+  bool m_foundListBusy = false;
   _xy_ m_arcCentre{};
   int m_chooserStyle = 0;
   std::uint32_t m_pickState = 0;

@@ -36,22 +36,10 @@ std::string upper(std::string text) {
 
 std::string unknownClass(int code) { return format("?[code %d] ", code); }
 
-// The identifier's ten stored bytes: agency, number, subdivision, extra,
-// little-endian.
-std::string identifierBytes(const ChFeatureId& id) {
-  const std::uint8_t bytes[10] = {
-      static_cast<std::uint8_t>(id.agency),        static_cast<std::uint8_t>(id.agency >> 8),
-      static_cast<std::uint8_t>(id.number),        static_cast<std::uint8_t>(id.number >> 8),
-      static_cast<std::uint8_t>(id.number >> 16),  static_cast<std::uint8_t>(id.number >> 24),
-      static_cast<std::uint8_t>(id.subdivision),   static_cast<std::uint8_t>(id.subdivision >> 8),
-      static_cast<std::uint8_t>(id.extra),         static_cast<std::uint8_t>(id.extra >> 8)};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
 std::string identifierPart(const ChFeatureId& id, int version) {
   if (version == kEditionTwoVersion) {
-    const std::string bytes = identifierBytes(id);
-    return format("[%.*s] ", static_cast<int>(bytes.size()), bytes.c_str());
+    const std::array<char, kChFeatureIdBytes> bytes = ch_FeatureIdBytes(id);
+    return format("[%.*s] ", static_cast<int>(bytes.size()), bytes.data());
   }
   const char* agency = ch_AgencyAcronym(id.agency);
   if (!agency || !*agency) return format("[%u-%010u-%05u] ", unsigned{id.agency}, unsigned{id.number}, unsigned{id.subdivision});

@@ -30,7 +30,7 @@ enum DeltaOp : std::uint32_t {
 };
 
 constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
-constexpr std::size_t kIdBytes = 10;
+constexpr std::size_t kIdBytes = kChFeatureIdBytes;
 constexpr std::size_t kImageWords = 11;
 
 std::size_t padded(std::size_t count) { return (count + 3) & ~std::size_t{3}; }
@@ -44,10 +44,7 @@ bool writeBlock(DeltaWriter& out, const ChAttrBlock& block) {
 }
 
 void idBytes(const ChFeatureId& id, std::uint8_t bytes[kIdBytes]) {
-  platform::bytes::storeU16le(bytes, id.agency);
-  platform::bytes::storeU32le(bytes + 2, id.number);
-  platform::bytes::storeU16le(bytes + 6, id.subdivision);
-  platform::bytes::storeU16le(bytes + 8, id.extra);
+  std::memcpy(bytes, ch_FeatureIdBytes(id).data(), kIdBytes);
 }
 
 bool writeImage(DeltaWriter& out, const ChFeatureTable& table, std::int32_t row) {

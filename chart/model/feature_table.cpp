@@ -2,6 +2,7 @@
 
 #include "chart/model/feature_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -197,6 +198,24 @@ ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id) {
 }
 
 int ch_FeatureIdIsSet(const ChFeatureId* id) { return id && !(*id == ChFeatureId{}) ? 1 : 0; }
+
+std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id) {
+  std::array<char, kChFeatureIdBytes> bytes{};
+  auto put = [&bytes](std::size_t at, std::uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(0, id.agency, 2);
+  put(2, id.number, 4);
+  put(6, id.subdivision, 2);
+  put(8, id.extra, 2);
+  return bytes;
+}
+
+std::string ch_Edition2Name(const ChFeatureId& id) {
+  const std::array<char, kChFeatureIdBytes> bytes = ch_FeatureIdBytes(id);
+  const auto end = std::find(bytes.begin(), bytes.end(), '\0');
+  return std::string(bytes.begin(), end);
+}
 
 // ---- Held updates --------------------------------------------------------------------
 

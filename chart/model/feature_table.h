@@ -11,7 +11,9 @@
 // Feature status codes: 0 done, 1 bad or missing argument, 2 mismatch,
 // 12 row absent, -1 refused.
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "chart/model/feature_types.h"
 
@@ -114,6 +116,14 @@ ChFeatureId* ch_FeatureIdSlot(ChFeatureTable* table, std::int32_t row);
 ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id);
 // 1 when any byte is non-zero (0 for null).
 int ch_FeatureIdIsSet(const ChFeatureId* id);
+// Bytes in an identifier: agency 2, number 4, subdivision 2, extra 2.
+inline constexpr std::size_t kChFeatureIdBytes = 10;
+// The identifier's bytes in stored order, little-endian; in S-57 edition 2
+// they are the feature record's name.
+std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id);
+// The edition 2 name as text: the bytes up to the first zero byte (a zero
+// cannot travel in a text line; shorter names are zero-padded).
+std::string ch_Edition2Name(const ChFeatureId& id);
 
 // ---- Named data blocks ---------------------------------------------------------------
 

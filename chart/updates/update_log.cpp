@@ -50,18 +50,9 @@ std::string nameText(const ChRecordName& name) {
 }
 
 std::string featureIdText(const ChFeatureId& id, std::uint16_t dictionaryId) {
-  if (dictionaryId == 2) {
-    // Edition 2 identifiers are shown as their ten stored bytes.
-    std::string bytes = "[";
-    auto put = [&bytes](std::uint64_t value, int count) {
-      for (int i = 0; i < count; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    put(id.agency, 2);
-    put(id.number, 4);
-    put(id.subdivision, 2);
-    put(id.extra, 2);
-    return bytes + "]";
-  }
+  // Edition 2 identifiers are shown as their stored bytes, up to the first
+  // zero byte: a zero would end the line for every reader of the log.
+  if (dictionaryId == 2) return "[" + ch_Edition2Name(id) + "]";
   const std::string acronym = ch_AgencyAcronym(id.agency);
   if (acronym != "??") return format("[%.2s-%010u-%05d]", acronym.c_str(), id.number, id.subdivision);
   return format("[%u-%010u-%05d]", id.agency, id.number, id.subdivision);

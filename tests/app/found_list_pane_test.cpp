@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "app/found_list_pane.h"
 #include "platform/ui/file_dialog.h"
@@ -398,6 +400,85 @@ TEST_F(FoundPaneTest, ElementCommandsAreGreyedWhileAJavaProgramRuns) {
       EXPECT_FALSE(item.enabled) << item.command;
     }
   document().SetJavaBusyCheck({});
+}
+
+// The element commands read the edit mode and the editor's two busy states
+// together: any one of them refuses them in the tree and empties the found
+// list's menu of an object; with all clear "Delete" works again.
+TEST_F(FoundPaneTest, ABusyEditorRefusesTheElementCommands) {
+  _chart_* chart = PaperChart("busy.pc.dcf");
+  document().SetActiveChart(chart);
+  document().OnMapClick(Middle(chart));
+  const QModelIndex found = Tree().index(0, 0, Tree().index(1, 0));
+  ASSERT_FALSE(Pane().ContextMenuItems(found).empty());
+  TorvaneTree& tree = *m_session->ActiveChartTree();
+  tree.SelectItem(tree.InsertLeafItem(u"feature", {}, ctx_tree::Data(ctx_tree::kFeature, m_row), 0, -1));
+  std::optional<DraskEditorDoc::FoundListBusyMark> mark;
+  struct State {
+    const char* name;
+    std::function<void(bool)> set;
+  };
+  const State states[] = {
+      {"edit mode", [&](bool on) { document().SetEditMode(on ? 511 : 0); }},
+      {"found list busy mark",
+       [&](bool on) {
+         if (on) {
+           mark.emplace(document());
+         } else {
+           mark.reset();
+         }
+       }},
+      {"armed sign-distance track", [&](bool) { document().OnEditSignDistance(); }},
+  };
+  for (const State& busy : states) {
+    SCOPED_TRACE(busy.name);
+    busy.set(true);
+    EXPECT_TRUE(document().IsEditModeActive() || document().IsEditorBusy());
+    for (int command : {701, 702, 703, 706, 996, 29400}) {
+      platform::ui::CommandState state;
+      if (tree.OnUpdateCommand(command, state)) {
+        EXPECT_FALSE(state.enabled) << command;
+      }
+    }
+    EXPECT_TRUE(tree.OnCommand(701));
+    EXPECT_FALSE(ch_IsRowFree(chart->featureTable, m_row)) << "701 was refused";
+    EXPECT_TRUE(Pane().ContextMenuItems(found).empty());
+    busy.set(false);
+    EXPECT_FALSE(document().IsEditModeActive() || document().IsEditorBusy());
+  }
+  platform::ui::CommandState state;
+  ASSERT_TRUE(tree.OnUpdateCommand(701, state));
+  EXPECT_TRUE(state.enabled);
+  tree.OnCommand(701);
+  EXPECT_TRUE(ch_IsRowFree(chart->featureTable, m_row)) << "deleted once nothing keeps the editor busy";
+}
+
+// A found list that records the editor's busy mark while it adds a chart's
+// objects as a hierarchy.
+class BusyProbeList : public CFoundList {
+ public:
+  void AddChartObjects(const QModelIndex& chartItem, _chart_* chart, const _xy_& point, int areaValue) override {
+    marks.push_back(m_document->IsFoundListBusy());
+    CFoundList::AddChartObjects(chartItem, chart, point, areaValue);
+  }
+  TorvaneDoc* m_document = nullptr;
+  std::vector<bool> marks;
+};
+
+TEST_F(FoundPaneTest, TheFoundListIsMarkedBusyOnlyWhileItAddsTheHierarchy) {
+  _chart_* chart = PaperChart("marked.pc.dcf");
+  document().SetActiveChart(chart);
+  editor::EditorSettings& settings = editor::Settings();
+  const bool hierarchy = settings.foundHierarchy;
+  settings.foundHierarchy = true;
+  BusyProbeList probe;
+  probe.m_document = &document();
+  ASSERT_EQ(probe.Create(nullptr, &document()), 1);
+  const GeodGeoPoint middle = Middle(chart);
+  probe.SetSearch(&document(), middle.lat, middle.lon);
+  settings.foundHierarchy = hierarchy;
+  EXPECT_EQ(probe.marks, std::vector<bool>{true});
+  EXPECT_FALSE(document().IsFoundListBusy()) << "cleared after the fill";
 }
 
 TEST_F(FoundPaneTest, TheTreeWidthAndColumnWidthsPersistInTheFoundListSection) {

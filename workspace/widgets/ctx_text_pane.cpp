@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr std::size_t kEdition2NameSize = 10;
-
 std::string TextPrintf(const char* format, ...) {
   char buffer[256];
   va_list args;
@@ -69,14 +67,9 @@ std::string UpdateRecordTarget(const ChUpdateRecord& record) {
     case 64: {
       const ChFeatureId& id = record.featureId;
       if (record.dictionaryId == 2) {
-        char name[kEdition2NameSize];
-        const std::uint64_t low = id.agency | static_cast<std::uint64_t>(id.number) << 16 |
-                                  static_cast<std::uint64_t>(id.subdivision) << 48;
-        for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(low >> (8 * i));
-        name[8] = static_cast<char>(id.extra);
-        name[9] = static_cast<char>(id.extra >> 8);
-        const int size = static_cast<int>(kEdition2NameSize);
-        return TextPrintf("[%*.*s]", size, size, name);
+        const std::array<char, kChFeatureIdBytes> name = ch_FeatureIdBytes(id);
+        const int size = static_cast<int>(name.size());
+        return TextPrintf("[%*.*s]", size, size, name.data());
       }
       return TextPrintf("[%.2s-%010u-%05d]", ch_AgencyAcronym(id.agency), id.number, static_cast<int>(id.subdivision));
     }

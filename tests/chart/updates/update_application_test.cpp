@@ -4,6 +4,7 @@
 
 #include "chart/updates/update_application.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -294,6 +295,36 @@ TEST_F(UpdateApplicationTest, LogOfAttributesAndAgencies) {
             "\nCOLOUR: ...delete\nError: illegal attribute code: 999\nGroup 0\nObject has no shape");
   object.dictionaryId = 5;
   EXPECT_NE(log(held.update(), 0, 0).find("\nError: unknown dictionary 5"), std::string::npos);
+}
+
+// An edition 2 identifier is its ten stored bytes; the log shows them up to
+// the first zero byte and keeps the rest of the line.
+TEST_F(UpdateApplicationTest, LogOfEditionTwoNames) {
+  struct Case {
+    std::array<char, 10> name;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{'U', 'S', '1', '2', '3', '4', '5', '6', '7', '8'}, "[US12345678]"},
+      {{'U', 'S', '1', '2'}, "[US12]"},
+      {{'A', 'B', 0, 'C', 'D', 'E', 'F', 'G', 'H', 'I'}, "[AB]"},
+      {{}, "[]"},
+  };
+  HeldUpdateBuilder held(chart, 1, 77);
+  ChUpdateRecord& object = held.add(3, 64);
+  object.dictionaryId = 2;
+  object.classCode = 999;
+  for (const Case& c : cases) {
+    const auto byte = [&c](int i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(c.name[i])); };
+    object.featureId = ChFeatureId{static_cast<std::uint16_t>(byte(0) | byte(1) << 8),
+                                   byte(2) | byte(3) << 8 | byte(4) << 16 | byte(5) << 24,
+                                   static_cast<std::uint16_t>(byte(6) | byte(7) << 8),
+                                   static_cast<std::uint16_t>(byte(8) | byte(9) << 8)};
+    EXPECT_EQ(ch_FeatureIdBytes(object.featureId), c.name) << c.shown;
+    const std::string text = log(held.update(), 0, 0);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << c.shown;
+    EXPECT_EQ(text.substr(0, text.find('\n')), std::string("Modify object ") + c.shown);
+  }
 }
 
 TEST_F(UpdateApplicationTest, EncodingOfHeldRecords) {
