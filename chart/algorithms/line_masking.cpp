@@ -5,6 +5,9 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/index_build.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 bool liveLine(const ChTopology* t, std::int32_t line) {
@@ -58,7 +61,9 @@ int MergeLinePieces(_chart_* chart, std::int32_t line) {
     const ChTopology* t = &chart->topology;
     if (!liveLine(t, line)) break;
     const ChLineRecord& record = t->tables->lines.records[line];
-    const std::vector<ChElementRef> refs(record.refs, record.refs + record.refCount);
+    // A copy: a merge rewrites the line's references.
+    std::vector<ChElementRef> refs(static_cast<std::size_t>(record.refCount));
+    std::copy_n(record.refs, refs.size(), refs.begin());
     for (const ChElementRef ref : refs) {
       const ChEdgeRecord& edge = t->tables->edges.records[chRefIndex(ref)];
       if (!(edge.flags & kChEdgeConnected)) continue;

@@ -17,8 +17,8 @@
 namespace {
 
 DictHandle* TitledDictionary(const char* title) {
-  const std::string text = std::string("int4 version 3; string title \"") + title +
-                           "\"; idcode ListOfAllObjects { }; idcode ListOfAllAttributes { };";
+  std::string text = "int4 version 3; string title \"";
+  text.append(title).append("\"; idcode ListOfAllObjects { }; idcode ListOfAllAttributes { };");
   char error[DICT_ERROR_TEXT_SIZE] = "";
   DictTree* tree = Dict_CompileText(text.c_str(), error);
   EXPECT_NE(tree, nullptr) << error;
