@@ -2,7 +2,9 @@
 // document's hooks answered by the real dialogs and the script host.
 
 #include "app/torvane_doc.h"
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 #include "appcore/shell/settings_store.h"
@@ -34,6 +36,13 @@ void TorvaneDoc::RunNewObjectDialog(DictHandle* dictionary, std::int16_t classIt
                       script::win32::mainWindow());
   dialog.exec();
   RefreshPaperChartGroup();
+}
+
+void TorvaneDoc::ShowAddObjectMenu(QWidget* owner) {
+  QMenu menu(owner);
+  QAction* addObject = menu.addAction(QStringLiteral("Add Object"));
+  addObject->setObjectName(QString::number(editor::kCmdCreateObject));
+  if (menu.exec(QCursor::pos()) == addObject) OnCommand(editor::kCmdCreateObject);
 }
 
 bool TorvaneDoc::ChooseNewObjectClass(DictHandle*& dictionary, int& classItem) {

@@ -32,6 +32,7 @@ struct DictTree;
 struct DictNode;
 
 class QDialog;
+class QWidget;
 
 namespace app {
 
@@ -634,6 +635,9 @@ class TorvaneDoc : public DraskEditorDoc, public ScriptDocument, public Workbenc
   void OpenAddressTool(std::int32_t row) override;
   void CloseAddressTool();
   QDialog* AddressTool() const { return m_addressTool; }
+  // A pop-up menu at the cursor with the one item "Add Object" (7011) for
+  // the owner window; the chosen item runs as the document's command.
+  void ShowAddObjectMenu(QWidget* owner);
 
  protected:
   bool ChooseSpatialLayers(std::uint32_t& word, bool linesAndAreas) override;

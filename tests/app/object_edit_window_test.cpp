@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +157,38 @@ TEST_F(ObjectEditWindowTest, CreateObjectOffersTheChartsDictionary) {
   });
   item->trigger();
   EXPECT_FALSE(dictionary.isEmpty());
+}
+
+TEST_F(ObjectEditWindowTest, TheAddObjectMenuOffersOneItemThatCreatesAnObject) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  QStringList items;
+  QString dialogShown;
+  QTimer::singleShot(0, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* action : popup->actions()) items << action->text();
+    whenDialogShows([&](QDialog& dialog) {
+      dialogShown = dialog.objectName();
+      dialog.reject();
+    });
+    QAction* item = popup->actions().front();
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(item).center());
+  });
+  document().ShowAddObjectMenu(&window());
+  EXPECT_EQ(items, QStringList{"Add Object"});
+  EXPECT_EQ(dialogShown, "918") << "the item runs Create Object";
+}
+
+TEST_F(ObjectEditWindowTest, AClosedAddObjectMenuRunsNothing) {
+  std::int32_t row = -1;
+  ASSERT_NE(showChartWithSymbol(row), nullptr);
+  QTimer::singleShot(0, [] {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  });
+  document().ShowAddObjectMenu(&window());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(document().GetEditMode(), 0);
 }
 
 TEST_F(ObjectEditWindowTest, CreateObjectLeavesTheTreesPaperChartGroupToBeFilledAgain) {
