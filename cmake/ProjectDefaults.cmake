@@ -228,6 +228,13 @@ function(kw_test name)
   set(properties LABELS "${ARG_LABELS}")
   set(environment ${ARG_ENVIRONMENT} ${KW_SANITIZER_ENVIRONMENT})
   if(environment)
+    # Several variables are one property value, but the value passes through
+    # list expansions (ours, the test discovery's arguments, its generated
+    # script and its per-test command) before ctest reads it, each using up
+    # part of the escaping of ";": unescaped, every variable after the first became a
+    # property name of its own and was lost (the sanitizers' options, a
+    # second variable of a test's own).
+    string(REPLACE ";" "\\\\\\\\\\\\\\\\;" environment "${environment}")
     list(APPEND properties ENVIRONMENT "${environment}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})

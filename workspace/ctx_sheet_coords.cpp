@@ -2,7 +2,9 @@
 // view pixels, the stack of prepared chart transforms, chart extents and the
 // text font.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -240,9 +242,15 @@ int CtxSheetDoc::GetChartGeoExtent(CtxGeoRect& rect, double margin, _chart_* cha
   const ChTopology& topology = chart->topology;
   CtxChartRect extent{topology.xmin, topology.ymin, topology.xmax - 1, topology.ymax - 1};
   if (margin != 0) {
-    const auto widen = static_cast<std::int32_t>(margin * (static_cast<double>(extent.y1) - extent.y0));
-    extent.y0 -= widen;
-    extent.y1 += widen;
+    // A chart reaching the ends of the coordinate range keeps them: the
+    // widened rows stop there instead of wrapping round.
+    const double widen = margin * (static_cast<double>(extent.y1) - extent.y0);
+    const auto clamped = [](double y) {
+      return static_cast<std::int32_t>(std::clamp(y, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                                                  static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    };
+    extent.y0 = clamped(extent.y0 - widen);
+    extent.y1 = clamped(extent.y1 + widen);
   }
   if (!GetChartGeoRect(extent, rect, chart)) return 0;
   if (margin != 0) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -390,6 +391,17 @@ TEST_F(ChartDocTest, GeographicExtentsAndTheirMargins) {
   ASSERT_EQ(m_document.GetChartGeoExtent(rect, 0.01, world), 1);
   EXPECT_NEAR(rect.west / kDeg, -179.5, 1e-6);
   EXPECT_NEAR(rect.east / kDeg, 179.5, 1e-6);
+
+  // A chart reaching the ends of the coordinate range: the latitude margin
+  // stops there rather than wrapping round to the other end.
+  _chart_* whole = addChart("whole", 10, 59, 11, 60);
+  whole->topology.ymin = std::numeric_limits<std::int32_t>::min() + 10;
+  whole->topology.ymax = std::numeric_limits<std::int32_t>::max() - 10;
+  CtxGeoRect bare;
+  ASSERT_EQ(m_document.GetChartGeoExtent(bare, whole), 1);
+  ASSERT_EQ(m_document.GetChartGeoExtent(rect, 0.01, whole), 1);
+  EXPECT_LE(rect.south, bare.south);
+  EXPECT_GE(rect.north, bare.north);
 }
 
 TEST_F(ChartDocTest, AChartAcrossTheDateLineHasItsWestEastOfItsEast) {
