@@ -53,8 +53,8 @@ class EditorTreePane : public EditorTest {
     pane.reset();
     tree.reset();
     doc->SetActiveChart(chart);
+    // The document took the cell over when it was added and closes it.
     EditorTest::TearDown();
-    if (cell) Load_CloseChart(cell);
   }
 
   void click(const QPoint& at) {
