@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,9 +24,21 @@
 #include "convert/conv_callbacks.h"
 #include "convert/work_chart.h"
 #include "platform/win/files.h"
+#include "tests/common/program_run.h"
 #include "tests/common/test_paths.h"
 
 namespace app_test {
+
+// The bundled OpenStreetMap sample extract, packed as it ships.
+inline std::filesystem::path PackedSampleExtract() {
+  return kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" / "liechtenstein-2013-08-03.osm.bz2";
+}
+
+// Unpacks the sample extract into the file `to`; true when it was.
+inline bool UnpackSampleExtract(const std::filesystem::path& to) {
+  return std::system(("bzip2 -dc " + kwtest::shellQuote(PackedSampleExtract().string()) + " > " +
+                      kwtest::shellQuote(to.string())).c_str()) == 0;
+}
 
 inline constexpr std::int32_t kCityPlan = 64003;
 

@@ -105,10 +105,7 @@ TEST_F(HalvernProgram, ScriptModeExitCodesAndLog) {
 // "cancelled" at once: nothing waits for a dialog nobody sees.
 TEST_F(HalvernProgram, AScriptRunAsksNoDialogAndEnds) {
   const std::string osm = m_folder.file("sample.osm");
-  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
-                      "liechtenstein-2013-08-03.osm.bz2";
-  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " + kwtest::shellQuote(osm)).c_str()),
-            0);
+  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
   const std::string job = script("finalise.d",
                                  "global main() {\n"
                                  "  chart = LoadOSM(SrcPath, 0, \"\", 0, 0, 0, 0, 15872, 0);\n"

@@ -106,9 +106,8 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
   TempFolder folder;
   setenv("XDG_CONFIG_HOME", folder.file("config").c_str(), 1);
-  const fs::path sample = kwtest::testDataDir().parent_path().parent_path() / "data/sample/liechtenstein-2013-08-03.osm.bz2";
   const std::string osm = folder.file("liechtenstein.osm");
-  ASSERT_EQ(shell("bzip2 -dc " + kwtest::shellQuote(sample.string()) + " > " + kwtest::shellQuote(osm)), 0);
+  ASSERT_TRUE(app_test::UnpackSampleExtract(osm));
 
   const std::string log = folder.file("main_job.log");
   const auto run = kwtest::runProgram("Halvern", {"-script:main_job.d", "-srcpath:" + osm, "-log:" + log});

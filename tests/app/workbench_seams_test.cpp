@@ -104,11 +104,7 @@ TEST_F(WorkbenchSeams, AnImportedOpenStreetMapChartIsDrawnAsSoonAsItIsOpen) {
   const ConversionBackends fakes = SetBackends(RealBackends());
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::filesystem::path extract = m_folder.path() / "sample.osm";
-  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
-                      "liechtenstein-2013-08-03.osm.bz2";
-  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " +
-                         kwtest::shellQuote(extract.string())).c_str()),
-            0);
+  ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -139,11 +135,7 @@ TEST_F(WorkbenchSeams, AnExportedOpenStreetMapChartIsStillDrawnAfterTheExport) {
                                                                                   : platform::ui::defaultAnswer(request.style);
   });
   const std::filesystem::path extract = m_folder.path() / "sample.osm";
-  const auto packed = kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" /
-                      "liechtenstein-2013-08-03.osm.bz2";
-  ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(packed.string()) + " > " +
-                         kwtest::shellQuote(extract.string())).c_str()),
-            0);
+  ASSERT_TRUE(app_test::UnpackSampleExtract(extract));
   const auto clickOk = [] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);

@@ -81,10 +81,6 @@ fs::path GrabFolder() {
   return folder;
 }
 
-fs::path SampleExtract() {
-  return kwtest::testDataDir().parent_path().parent_path() / "data" / "sample" / "liechtenstein-2013-08-03.osm.bz2";
-}
-
 fs::path ChartCell() { return kwtest::testDataDir() / "s57" / "US5WA22M" / "US5WA22M.000"; }
 
 
@@ -579,9 +575,7 @@ TEST_F(WorkbenchWalkthrough, ACartographersDayInTheWindow) {
     SCOPED_TRACE("step 6: the sample extract imported, finalised and exported as a packaged map");
     _chart_* cell = ActiveChart();
     const fs::path extract = m_folder.path() / "liechtenstein.osm";
-    ASSERT_EQ(std::system(("bzip2 -dc " + kwtest::shellQuote(SampleExtract().string()) + " > " +
-                           kwtest::shellQuote(extract.string())).c_str()),
-              0);
+    ASSERT_TRUE(UnpackSampleExtract(extract));
     AnswerFileDialog(extract.string(), 3);
     bool loadAsked = false;
     WhenDialogOpens([&loadAsked](QDialog* dialog) {
