@@ -782,13 +782,15 @@ class DraskEditorDoc : public CtxInspDoc, public CtxSelectionHost {
   void fitEditChartFrame();
   bool copyIntoEditChart(std::uint32_t kind, std::int32_t index, _chart_* chart);
   bool startElementEdit(std::uint32_t kind, std::int32_t index, _chart_* chart);
+  bool copyLineOrArea(std::uint32_t kind, std::int32_t index, _chart_* chart);
   std::int32_t identicalEdgeCopy(_chart_* chart, std::int32_t edge) const;
   void markDragCopy(std::int32_t copy, std::int32_t sourceRow);
   static bool isBearingPoint(_chart_* chart, std::int32_t row);
   int copyBearingPoint(_chart_* chart, std::int32_t row, std::int32_t* copy);
   void linkElement(_chart_* source, std::uint32_t kind, std::int32_t original, std::int32_t copy);
-  // ImportElement from the given chart.
-  std::int32_t importElement(_chart_* source, std::uint32_t kind, std::int32_t index);
+  // ImportElement from the given chart; a refusal's engine code goes to
+  // *refused when asked for (left alone when nothing refused).
+  std::int32_t importElement(_chart_* source, std::uint32_t kind, std::int32_t index, int* refused = nullptr);
   // The chart's DCF file with its backups rotated: the new file is written
   // beside it first, so a failed write leaves the old file and its backups.
   int writeWithBackups(_chart_* chart, const std::string& name);

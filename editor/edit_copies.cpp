@@ -18,6 +18,7 @@
 #include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "editor/drask_editor_doc.h"
+#include "editor/edge_geometry.h"
 #include "editor/edit_copies.h"
 #include "editor/edit_mirrors.h"
 #include "editor/editor_settings.h"
@@ -215,10 +216,20 @@ bool DraskEditorDoc::copyIntoEditChart(std::uint32_t kind, std::int32_t index, _
     case kChKindNode:
     case kChKindEdge: return startElementEdit(kind, index, chart);
     case kChKindLine:
-    case kChKindArea: return importElement(chart, kind, index) != 0;
+    case kChKindArea: return copyLineOrArea(kind, index, chart);
     case kChObjectFeature: return AddObjectToEditChart(index, chart) >= 0;
     default: return true;
   }
+}
+
+// A line or area with the elements it is made of; the engine's refusal of
+// any of them is shown, so a failed edit does not end in silence (a source
+// element that is gone shows nothing).
+bool DraskEditorDoc::copyLineOrArea(std::uint32_t kind, std::int32_t index, _chart_* chart) {
+  int refused = CH_OK;
+  if (importElement(chart, kind, index, &refused) != 0) return true;
+  editor::ShowChartError(refused);
+  return false;
 }
 
 // A node or edge: the line features through it are copied and dragged

@@ -167,7 +167,7 @@ std::int32_t DraskEditorDoc::ImportElement(std::uint32_t kind, std::int32_t inde
   return importElement(GetActiveChart(), kind, index);
 }
 
-std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, std::int32_t index) {
+std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, std::int32_t index, int* refused) {
   const std::uint32_t k = kind & 0x0F;
   if (!m_editChart || !live(source, k, index)) return 0;
   if (const std::int32_t existing = FindMirror(k, index)) return existing;
@@ -188,8 +188,8 @@ std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, 
         status = ch_CreateEdge3D(edit, &made, edge.vertexCount, edge.vertices, depths);
         break;
       }
-      const std::int32_t begin = edge.beginNode ? importElement(source, kChKindNode, edge.beginNode) : 0;
-      const std::int32_t end = edge.endNode ? importElement(source, kChKindNode, edge.endNode) : 0;
+      const std::int32_t begin = edge.beginNode ? importElement(source, kChKindNode, edge.beginNode, refused) : 0;
+      const std::int32_t end = edge.endNode ? importElement(source, kChKindNode, edge.endNode, refused) : 0;
       if ((edge.beginNode && !begin) || (edge.endNode && !end) || edge.vertexCount < 2) return 0;
       status = ch_CreateEdge(edit, &made, begin, end, edge.vertexCount - 2, edge.vertices + 1, depths);
       break;
@@ -202,7 +202,7 @@ std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, 
       std::vector<ChElementRef> mirrored;
       for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t partKind = isLine ? kChKindEdge : editor::RingKind(refs[i]);
-        const std::int32_t part = importElement(source, partKind, chRefIndex(refs[i]));
+        const std::int32_t part = importElement(source, partKind, chRefIndex(refs[i]), refused);
         if (!part) return 0;
         mirrored.push_back(chMakeRef(part, chRefBits(refs[i])));
       }
@@ -211,7 +211,10 @@ std::int32_t DraskEditorDoc::importElement(_chart_* source, std::uint32_t kind, 
     }
     default: return 0;
   }
-  if (status != CH_OK || made == 0) return 0;
+  if (status != CH_OK || made == 0) {
+    if (refused && status != CH_OK) *refused = status;
+    return 0;
+  }
   ch_SetSourceIndex(edit, k, made, static_cast<std::uint32_t>(index));
   UpdateProtection(source, k, index, made);
   return made;

@@ -175,6 +175,9 @@ int runOnce(const std::string& given, bool withMkgmap) {
   fs::remove_all(outDir, ignored);
   fs::remove(package, ignored);
   fs::remove(package + ".wrk", ignored);
+  // The router charts the export leaves beside the package.
+  const std::string stem = package.substr(0, package.size() - 4);
+  for (const char* router : {"--InfRouter.dcf", "--SubRouter.dcf"}) fs::remove(stem + router, ignored);
   if (!unpacked.empty()) fs::remove(unpacked, ignored);
   return result == 1 ? 0 : 1;
 }

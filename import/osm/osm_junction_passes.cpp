@@ -4,7 +4,6 @@
 // ways' node lists that pass II recorded, not the file.
 
 #include <algorithm>
-#include <numeric>
 
 #include "convert/conv_text.h"
 #include "import/osm/detail/osm_reader.h"
@@ -168,17 +167,34 @@ bool walkAllGaps(OsmReader& r) {
   return walked;
 }
 
+namespace {
+
+// A node's position as one number in the order of CompareNodePositions
+// (x, then y, both signed), with its index to break ties.
+struct PlacedNode {
+  std::uint64_t position;
+  std::uint32_t index;
+  bool operator<(const PlacedNode& other) const {
+    return position != other.position ? position < other.position : index < other.index;
+  }
+};
+
+std::uint64_t positionKey(const OsmNodeRecord& node) {
+  const auto ordered = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+  return static_cast<std::uint64_t>(ordered(OsmNodeX(node))) << 32 | ordered(OsmNodeY(node));
+}
+
+}  // namespace
+
 void linkTwinNodes(OsmReader& r) {
   for (OsmNodeRecord& node : r.nodes) node.link = node.next = 0;
-  std::vector<std::uint32_t> order(r.nodes.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int c = CompareNodePositions(r.nodes[a], r.nodes[b]);
-    return c != 0 ? c < 0 : a < b;
-  });
+  std::vector<PlacedNode> order(r.nodes.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    order[i] = {positionKey(r.nodes[i]), static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end());
   for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
-    if (CompareNodePositions(r.nodes[order[i]], r.nodes[order[first]]) == 0) {
-      r.nodes[order[i]].next = order[first] + 1ull;
+    if (order[i].position == order[first].position) {
+      r.nodes[order[i].index].next = order[first].index + 1ull;
     } else {
       first = i;
     }

@@ -263,6 +263,39 @@ TEST_F(EditChartTest, AFailedCopyClosesTheEditChart) {
   EXPECT_EQ(doc->GetEditChart(), nullptr);
 }
 
+// A line or area whose copy the engine refuses (here: its far node lies
+// beyond the chart's border, which the edit chart takes over) shows the
+// engine's message and closes the edit chart; a source that is gone fails
+// without a message.
+TEST_F(EditChartTest, AFailedCopyOfALineOrAreaShowsTheEnginesMessage) {
+  std::int32_t area = 0;
+  const ChElementRef ring = chMakeRef(line, kChKindLine);
+  ASSERT_EQ(ch_CreateArea(&chart->topology, &area, 1, &ring), CH_OK);
+  const std::int32_t xmax = chart->topology.xmax;
+  chart->topology.xmax = 2500;  // node c (3000, 1000) is now outside
+  struct Case {
+    std::uint32_t kind;
+    std::int32_t index;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {kChKindLine, line, {"Coordinate is out of chart border"}},
+      {kChKindArea, area, {"Coordinate is out of chart border"}},
+      {kChKindLine, 999, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    questions.clear();
+    EXPECT_EQ(doc->StartEditChart(c.kind, c.index), 0);
+    EXPECT_EQ(questions, c.shown);
+    EXPECT_EQ(doc->GetEditChart(), nullptr);
+  }
+  chart->topology.xmax = xmax;
+  questions.clear();
+  EXPECT_EQ(doc->StartEditChart(kChKindArea, area), 1);
+  EXPECT_TRUE(questions.empty());
+}
+
 // A document that registers no edit chart (as the bare editor document).
 class UnregisteringDoc : public HarnessDoc {
  public:

@@ -282,20 +282,24 @@ TEST_F(UpdateTree, AFeatureRecordsItemLinksToItsFeatureInItsEditionsForm) {
   char edition3Text[40];
   std::snprintf(edition3Text, sizeof edition3Text, "[%.2s-%010u-%05u]", ch_AgencyAcronym(edition3.agency),
                 edition3.number, unsigned{edition3.subdivision});
+  // "US12" and zero bytes: shown up to the first zero, the line going on.
+  const ChFeatureId shortEdition2{'U' | 'S' << 8, static_cast<std::uint32_t>('1' | '2' << 8), 0, 0};
   const struct {
     const char* name;
     std::uint16_t edition;
+    ChFeatureId id;
     bool edition2Loaded;
     std::string identity;
     bool links;
   } cases[] = {
-      {"edition 2 with its dictionary", 2, true, "[ABCDEFGHIJ]", true},
-      {"edition 2 without its dictionary", 2, false, "[ABCDEFGHIJ]", false},
-      {"edition 3 while edition 2 is loaded", 3, true, edition3Text, true},
-      {"edition 3", 3, false, edition3Text, true},
+      {"edition 2 with its dictionary", 2, edition2, true, "[ABCDEFGHIJ]", true},
+      {"edition 2 without its dictionary", 2, edition2, false, "[ABCDEFGHIJ]", false},
+      {"a short edition 2 name", 2, shortEdition2, true, "[US12]", true},
+      {"edition 3 while edition 2 is loaded", 3, edition3, true, edition3Text, true},
+      {"edition 3", 3, edition3, false, edition3Text, true},
   };
   for (const auto& c : cases) {
-    *id = c.edition == 2 ? edition2 : edition3;
+    *id = c.id;
     record->featureId = *id;
     record->dictionaryId = c.edition;
     if (c.edition2Loaded) {

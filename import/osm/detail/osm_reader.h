@@ -280,13 +280,13 @@ void recordRunNode(OsmReader& r);
 using RunNodeVisit = std::function<void(const OsmNodeRun::Node* node, const OsmNodeRun::Tagged* tagged)>;
 bool forEachRunNode(OsmReader& r, std::FILE* file, const RunNodeVisit& visit);
 bool replayTableNodes(OsmReader& r, std::FILE* file);
+bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 // The element tape: kept by pass I after the node run, replayed through the
 // pass's own handlers; false after a fatal error was reported.
 void recordTapeStart(OsmReader& r, int kind, const char** attributes);
 void recordTapeEnd(OsmReader& r, int kind);
 void closeElementTape(OsmReader& r);
 bool replayElementTape(OsmReader& r);
-bool replayGeometryNodes(OsmReader& r, std::FILE* file);
 
 // Shared steps of the passes.
 // Reads "id", "lat", "lon" of a node (fatal texts of passes I and II).

@@ -313,14 +313,22 @@ TEST_F(OsmFileTest, MessagesOfTheLaterPassesNameTheElementsPlace) {
 // Where the file holds more than nodes, ways and relations at the top level
 // (another element among the nodes, inside a way or after the relations),
 // the later passes parse it again instead of taking it from memory: the
-// chart is the same.
+// chart and the messages are the same.
 TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
   const std::string nodes = node(1, 47, 9) + node(2, 47.0005, 9.0005, tag("amenity", "cafe")) + node(3, 47.001, 9.0);
-  const std::string ways = way(10, {1, 2, 3}, tag("highway", "residential")) + way(11, {3, 1}, tag("highway", "path"));
-  const std::string relation = "<relation id=\"20\"><member type=\"way\" ref=\"10\" role=\"\"/>"
+  const std::string ways = way(10, {1, 2, 3}, tag("highway", "residential")) + way(11, {3, 1, 99}, tag("highway", "path"));
+  // A member without type, ref and role and a missing node give messages.
+  const std::string relation = "<relation id=\"20\"><member type=\"way\" ref=\"10\" role=\"\"/><member/>"
                                "<tag k=\"type\" v=\"route\"/></relation>\n";
-  ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded), 1);
+  const auto messageTexts = [this] {
+    std::vector<std::string> texts;
+    for (const ConversionMessage& record : m_log.records) texts.push_back(record.text);
+    return texts;
+  };
+  ASSERT_EQ(load(osmFile(nodes + ways + relation), kAllLoaded | kOsmOptVerbose), 1);
   const std::int32_t objects = ch_FeatureCount(m_chart->featureTable);
+  const std::vector<std::string> messages = messageTexts();
+  ASSERT_GE(messages.size(), 2u);
   const std::string note = "<note>a</note>\n";
   const struct {
     const char* name;
@@ -329,12 +337,13 @@ TEST_F(OsmFileTest, ElementsBesideTheUsualOnesGiveTheSameChart) {
       {"among the nodes", osmFile(node(1, 47, 9) + note + node(2, 47.0005, 9.0005, tag("amenity", "cafe")) +
                                   node(3, 47.001, 9.0) + ways + relation)},
       {"inside a way", osmFile(nodes + way(10, {1, 2, 3}, tag("highway", "residential") + note) +
-                               way(11, {3, 1}, tag("highway", "path")) + relation)},
+                               way(11, {3, 1, 99}, tag("highway", "path")) + relation)},
       {"after the relations", osmFile(nodes + ways + relation + note)},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(load(c.text, kAllLoaded), 1) << c.name;
+    ASSERT_EQ(load(c.text, kAllLoaded | kOsmOptVerbose), 1) << c.name;
     EXPECT_EQ(ch_FeatureCount(m_chart->featureTable), objects) << c.name;
+    EXPECT_EQ(messageTexts(), messages) << c.name;
     EXPECT_EQ(fatalLine(), "") << c.name;
   }
 }
