@@ -55,7 +55,7 @@ class TreeAndMap : public ::testing::Test {
     m_map.show();
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("tree and map", &projection, 0, workspace_test::freesTopologyOnClose());
+    m_chart = Load_OpenChart("tree and map", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 4, 4, 4, 4, kChHasCrossRefs), 0);
     ASSERT_EQ(m_document.AddChart(m_chart, nullptr), 1);
     m_document.SetActiveChart(m_chart);
