@@ -127,7 +127,7 @@ TEST(PolylineOverlayTest, DrawsAMagentaPathOfTwoOrMorePointsAndKeepsThePen) {
   overlay.AddPoint(40, 60);
   overlay.Draw(recording.dc());
   ASSERT_EQ(recording.named("Polyline").size(), 1U);
-  const auto& line = recording.named("Polyline")[0];
+  const auto line = recording.named("Polyline")[0];  // named() gives a copy
   EXPECT_EQ(line.points.size(), 3U);
   EXPECT_EQ(line.pen.lopnWidth.x, 3);
   EXPECT_EQ(line.pen.lopnColor, 0xFF00FFU);
