@@ -53,8 +53,7 @@ class EditorTreePane : public EditorTest {
     pane.reset();
     tree.reset();
     doc->SetActiveChart(chart);
-    EditorTest::TearDown();
-    if (cell) Load_CloseChart(cell);
+    EditorTest::TearDown();  // the document closes the cell: AddChart took the open's reference
   }
 
   void click(const QPoint& at) {
