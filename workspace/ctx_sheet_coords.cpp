@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -242,15 +242,13 @@ int CtxSheetDoc::GetChartGeoExtent(CtxGeoRect& rect, double margin, _chart_* cha
   const ChTopology& topology = chart->topology;
   CtxChartRect extent{topology.xmin, topology.ymin, topology.xmax - 1, topology.ymax - 1};
   if (margin != 0) {
-    // A chart reaching the ends of the coordinate range keeps them: the
-    // widened rows stop there instead of wrapping round.
-    const double widen = margin * (static_cast<double>(extent.y1) - extent.y0);
-    const auto clamped = [](double y) {
-      return static_cast<std::int32_t>(std::clamp(y, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                  static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    // A chart that spans the whole coordinate range cannot widen beyond it.
+    const auto widen = static_cast<std::int64_t>(margin * (static_cast<double>(extent.y1) - extent.y0));
+    const auto moved = [](std::int32_t value, std::int64_t by) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{value} + by, INT32_MIN, INT32_MAX));
     };
-    extent.y0 = clamped(extent.y0 - widen);
-    extent.y1 = clamped(extent.y1 + widen);
+    extent.y0 = moved(extent.y0, -widen);
+    extent.y1 = moved(extent.y1, widen);
   }
   if (!GetChartGeoRect(extent, rect, chart)) return 0;
   if (margin != 0) {

@@ -103,8 +103,7 @@ TEST_F(AddressToolRealDataTest, TheSampleRegionsAddressesFindTheirStreets) {
   }
   tool.close();
   doc->SetActiveChart(chart);
-  doc->RemoveChart(city);
-  Load_CloseChart(city);
+  doc->RemoveChart(city);  // the document holds the load's reference and closes it
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ class EditorTreePane : public EditorTest {
     pane.reset();
     tree.reset();
     doc->SetActiveChart(chart);
-    // The document took the cell over when it was added and closes it.
-    EditorTest::TearDown();
+    EditorTest::TearDown();  // the document closes the cell: AddChart took the open's reference
   }
 
   void click(const QPoint& at) {

@@ -161,7 +161,7 @@ class ChartListTest : public WorkspaceTest {
   }
   _chart_* OpenChart(const std::string& name) {
     const GeodProjection projection = Geographic();
-    _chart_* chart = Load_OpenChart(name.c_str(), &projection, 0, nullptr);
+    _chart_* chart = Load_OpenChart(name.c_str(), &projection, 0, workspace_test::freesChartContentOnClose());
     EXPECT_NE(chart, nullptr);
     ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
     chart->topology.xmin = 10000;

@@ -708,8 +708,7 @@ TEST_F(ChartListPaneTest, VisualTablesSaveAndCloseWithTheirQuestions) {
   pane.OnCommand(1635);
   EXPECT_EQ(m_boxes, (std::vector<std::string>(2, "Visual Table is opened as plain chart and must be released before closing")));
   EXPECT_EQ(pane.rowCount(), 1);
-  // Removing the drawn chart closes it: the table goes from the list first,
-  // or the pane's refill would read the closed chart.
+  // The document took our reference and closes the chart: it is no table of ours from here on.
   m_document.tables.erase(std::find(m_document.tables.begin(), m_document.tables.end(), a));
   m_ownTables.erase(std::find(m_ownTables.begin(), m_ownTables.end(), a));
   m_document.RemoveChart(a);

@@ -17,6 +17,7 @@
 #include "workspace/ctx_tree_view.h"
 #include "presentation/draw/views.h"
 #include "tests/workspace/inspection_fixture.h"
+#include "tests/workspace/workspace_fixture.h"
 #include "workspace/resource.h"
 
 namespace {
@@ -204,7 +205,9 @@ TEST_F(InspectionDocument, TheNameStyleFollowsTheNewestDictionaryAndIsKept) {
     ASSERT_EQ(inspection.CreateDefaultView(), 1);
     DictHandle* dictionary = workspace_test::catalogueOfVersion(c.version);
     ASSERT_NE(dictionary, nullptr);
-    _chart_* chart = emptyChart("names");
+    // The document closes the chart; the chain frees what the test gives it.
+    _chart_* chart = Load_OpenChart("names", nullptr, 0, workspace_test::freesChartContentOnClose());
+    ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), 0);
     chart->featureTable = ch_CreateFeatureTable();
     ch_AddChartDictionary(chart->featureTable, dictionary);
     ASSERT_EQ(inspection.AddChart(chart, nullptr), 1);

@@ -115,7 +115,7 @@ class ChartDocTest : public WorkspaceTest {
   _chart_* addChart(const std::string& name, double west, double south, double east, double north,
                     double unitsPerDegree = 1000) {
     const GeodProjection projection = geographic(unitsPerDegree);
-    _chart_* chart = Load_OpenChart(name.c_str(), &projection, 0, workspace_test::freesTopologyOnClose());
+    _chart_* chart = Load_OpenChart(name.c_str(), &projection, 0, workspace_test::freesChartContentOnClose());
     EXPECT_NE(chart, nullptr);
     ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
     chart->topology.xmin = static_cast<std::int32_t>(west * unitsPerDegree);
@@ -305,7 +305,7 @@ TEST_F(ChartDocTest, WithoutATransformTheIdentityCopyMarksEveryPointWhileTheInve
   // A rotated geographic chart cannot be transformed into the display.
   GeodProjection rotated = geographic(1000);
   rotated.rotation = 0.1;
-  _chart_* chart = Load_OpenChart("rotated", &rotated, 0, workspace_test::freesTopologyOnClose());
+  _chart_* chart = Load_OpenChart("rotated", &rotated, 0, workspace_test::freesChartContentOnClose());
   ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
   ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
   m_document.PushChartTransform(chart);

@@ -319,7 +319,7 @@ class ChartScaleTest : public ScaleTest {
   _chart_* addChart(const char* name, double west, double south, double east, double north, double scale) {
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, scale, 1, "W84", &projection);
-    _chart_* chart = Load_OpenChart(name, &projection, 0, workspace_test::freesTopologyOnClose());
+    _chart_* chart = Load_OpenChart(name, &projection, 0, workspace_test::freesChartContentOnClose());
     ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
     chart->topology.xmin = static_cast<std::int32_t>(west * 1000);
     chart->topology.xmax = static_cast<std::int32_t>(east * 1000) + 1;

@@ -29,7 +29,7 @@ class SelectionTest : public WorkspaceTest {
     ASSERT_EQ(m_document.CreateDefaultView(), 1);
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("elements", &projection, 0, workspace_test::freesTopologyOnClose());
+    m_chart = Load_OpenChart("elements", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
     ChTopology* topology = &m_chart->topology;
     ASSERT_EQ(ch_CreateNode(topology, &m_nodeA, {10000, 59000}), 0);
@@ -284,7 +284,7 @@ class PixelDocument : public CtxSheetDoc {
 TEST_F(SelectionTest, EdgeLinesLeaveOutSegmentsThatCannotShow) {
   PixelDocument document;
   ASSERT_EQ(document.CreateDefaultView(), 1);
-  _chart_* chart = Load_OpenChart("pixels", m_chart->projection, 0, workspace_test::freesTopologyOnClose());
+  _chart_* chart = Load_OpenChart("pixels", m_chart->projection, 0, workspace_test::freesChartContentOnClose());
   ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
   std::int32_t a = 0, b = 0, edge = 0;
   ASSERT_EQ(ch_CreateNode(&chart->topology, &a, {10, 10}), 0);

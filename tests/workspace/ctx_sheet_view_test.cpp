@@ -21,6 +21,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/workspace/workspace_fixture.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class SheetViewTest : public ::testing::Test {
   void addBackgroundChart() {
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    _chart_* chart = Load_OpenChart("behind", &projection, 0, nullptr);
+    _chart_* chart = Load_OpenChart("behind", &projection, 0, workspace_test::freesChartContentOnClose());
     ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0);
     ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
     ASSERT_EQ(m_document.MoveChartToBackground(chart), 1);
@@ -235,7 +236,7 @@ TEST_F(SheetViewTest, TheTileThreadsStatesArePrintedWithTheDiagnosticSwitch) {
 TEST_F(SheetViewTest, AnInvertedHighlightComesOffAgainWithoutARepaint) {
   GeodProjection projection;
   Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-  _chart_* chart = Load_OpenChart("highlighted", &projection, 0, nullptr);
+  _chart_* chart = Load_OpenChart("highlighted", &projection, 0, workspace_test::freesChartContentOnClose());
   ASSERT_EQ(ch_InitEmptyTopology(&chart->topology, 0, 0, 4, 4, 4, 4, 0), 0);
   ASSERT_EQ(m_document.AddChart(chart, nullptr), 1);
   m_document.SetActiveChart(chart);

@@ -19,6 +19,7 @@
 #include "platform/ui/screen_metrics.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/workspace/workspace_fixture.h"
 #include "workspace/widgets/ctx_sheet_view.h"
 #include "workspace/widgets/ctx_tree_pane.h"
 
@@ -54,7 +55,7 @@ class TreeAndMap : public ::testing::Test {
     m_map.show();
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("tree and map", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("tree and map", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 4, 4, 4, 4, kChHasCrossRefs), 0);
     ASSERT_EQ(m_document.AddChart(m_chart, nullptr), 1);
     m_document.SetActiveChart(m_chart);

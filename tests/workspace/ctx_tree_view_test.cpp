@@ -115,7 +115,7 @@ class TreeTest : public WorkspaceTest {
     ASSERT_EQ(m_document.CreateDefaultView(), 1);
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("tree", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("tree", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 8, 8, 8, 8, kChHasCrossRefs | kChHasIdAttrs), 0);
     ChTopology* topology = &m_chart->topology;
     std::int32_t index = 0;

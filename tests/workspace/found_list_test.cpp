@@ -75,7 +75,7 @@ class FoundListTest : public ChartListTest {
     m_dictionary = FoundDictionary();
     ASSERT_NE(m_dictionary, nullptr);
     const GeodProjection projection = Geographic();
-    m_chart = Load_OpenChart("C:\\charts\\found.dcf", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("C:\\charts\\found.dcf", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_NE(m_chart, nullptr);
     ChTopology* topology = &m_chart->topology;
     ASSERT_EQ(ch_InitEmptyTopology(topology, 0, 0, 4, 4, 4, 4, kChHasCrossRefs | kChHasIdAttrs), 0);

@@ -127,7 +127,7 @@ class SheetTest : public workspace_test::WorkspaceTest {
     ASSERT_EQ(m_document.CreateDefaultView(), 1);
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1e6, 1, 1e6, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("sheet", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("sheet", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 16, 16, 16, 16, kChHasCrossRefs), 0);
     std::int32_t index = 0;
     for (const auto& [lon, lat] : {std::pair{10.0, 59.0}, {10.01, 59.0}, {10.01, 59.01}, {10.0, 59.01}})

@@ -565,6 +565,7 @@ TEST_F(SheetTest, FirstAndEndRowsMoveTheEdgesEndsByDirection) {
 }
 
 TEST_F(SheetTest, AnEditOutsideTheChartAsksToClampToTheBorder) {
+  ch_FreeTopology(Topo());  // the fixture's, replaced by a smaller one
   ASSERT_EQ(ch_InitEmptyTopology(Topo(), 0, 0, 4, 4, 4, 4, kChHasCrossRefs), 0);
   Topo()->xmin = micro(9.9);
   Topo()->xmax = micro(10.1);

@@ -78,7 +78,7 @@ class SheetPane : public ::testing::Test {
     m_map.show();
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
-    m_chart = Load_OpenChart("pane", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("pane", &projection, 0, workspace_test::freesChartContentOnClose());
     ASSERT_EQ(ch_InitEmptyTopology(&m_chart->topology, 0, 0, 16, 16, 16, 16, kChHasCrossRefs), 0);
     ASSERT_EQ(m_document.AddChart(m_chart, nullptr), 1);
     m_document.SetActiveChart(m_chart);

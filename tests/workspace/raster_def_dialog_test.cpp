@@ -16,6 +16,7 @@
 #include "presentation/draw/views.h"
 #include "support/geodesy/geographic_grid.h"
 #include "support/tool/tool_library.h"
+#include "tests/workspace/workspace_fixture.h"
 #include "workspace/ctx_sheet_doc.h"
 #include "workspace/widgets/raster_def_dialog.h"
 
@@ -70,7 +71,8 @@ class RasterDialog : public ::testing::Test {
     GeodProjection projection;
     Geod_InitNoProjection(0, 0, 1000, 1, 1000, 1, 50000, 1, "W84", &projection);
     for (_chart_** chart : {&m_chart, &m_other}) {
-      *chart = Load_OpenChart(chart == &m_chart ? "raster" : "other", &projection, 0, nullptr);
+      *chart = Load_OpenChart(chart == &m_chart ? "raster" : "other", &projection, 0,
+                              workspace_test::freesChartContentOnClose());
       ASSERT_EQ(ch_InitEmptyTopology(&(*chart)->topology, 0, 0, 4, 4, 4, 4, 0), 0);
       std::int32_t node = 0;
       ASSERT_EQ(ch_CreateNode(&(*chart)->topology, &node, {10000, 59000}), 0);

@@ -126,9 +126,8 @@ TEST(PolylineOverlayTest, DrawsAMagentaPathOfTwoOrMorePointsAndKeepsThePen) {
   overlay.AddPoint(40, 50);
   overlay.AddPoint(40, 60);
   overlay.Draw(recording.dc());
-  const auto polylines = recording.named("Polyline");
-  ASSERT_EQ(polylines.size(), 1U);
-  const auto& line = polylines[0];
+  ASSERT_EQ(recording.named("Polyline").size(), 1U);
+  const auto line = recording.named("Polyline")[0];  // named() gives a copy
   EXPECT_EQ(line.points.size(), 3U);
   EXPECT_EQ(line.pen.lopnWidth.x, 3);
   EXPECT_EQ(line.pen.lopnColor, 0xFF00FFU);

@@ -51,7 +51,7 @@ class TextViewTest : public ChartListTest {
   void SetUp() override {
     ChartListTest::SetUp();
     const GeodProjection projection = Geographic();
-    m_chart = Load_OpenChart("text", &projection, 0, nullptr);
+    m_chart = Load_OpenChart("text", &projection, 0, workspace_test::freesChartContentOnClose());
     ChTopology* topology = &m_chart->topology;
     ASSERT_EQ(ch_InitEmptyTopology(topology, 0, 0, 8, 8, 8, 8, kChHasCrossRefs | kChHasIdAttrs), 0);
     topology->xmin = 10000;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chart/model/chart_handle.h"
+#include "chart/model/feature_table.h"
 #include "chart/model/topology.h"
 #include "formats/registry/load_library.h"
 #include "support/tool/tool_library.h"
@@ -58,15 +59,19 @@ class OtherView : public platform::ui::View {
   int dirtied = 0;
 };
 
-// A chain for Load_OpenChart whose last close frees the chart's topology, as
-// a loader's does: for an empty chart a test opens without a loader and gives
-// a topology of its own. The chain passes to the chart.
-inline ToolHandlerChain* freesTopologyOnClose() {
+// A chain for Load_OpenChart whose last close frees the chart's topology and
+// feature table, as a loader's does: for an empty chart a test opens without
+// a loader and fills itself. The chain passes to the chart.
+inline ToolHandlerChain* freesChartContentOnClose() {
   ToolHandlerChain* chain = Load_CreateHandlerChain(0);
   Tool_ChainAdd(
-      chain, "test topology",
+      chain, "test content",
       [](void* context, void*, int message, int, int*) {
-        if (message == kChMessageLastClose) ch_FreeTopology(&static_cast<_chart_*>(context)->topology);
+        if (message != kChMessageLastClose) return 0;
+        auto* chart = static_cast<_chart_*>(context);
+        if (chart->featureTable) ch_DestroyFeatureTable(chart->featureTable);
+        chart->featureTable = nullptr;
+        ch_FreeTopology(&chart->topology);
         return 0;
       },
       nullptr, 10);

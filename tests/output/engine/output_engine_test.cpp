@@ -219,9 +219,11 @@ TEST_F(EngineTest, ReleasingFeatureObjectsRemovesTheAttributeWithoutCountingACha
   const std::int32_t image = build.pointFeature(output::kClassImage, node);
   const std::int32_t external = build.pointFeature(output::kClassExternalObject, node);
   const std::int32_t plain = build.pointFeature(output::kClassImage, node);
-  build.setInt(image, output::kAttrObject, 0x1234);
-  build.setInt(external, output::kAttrObject, 0);
-  build.setInt(plain, output::kAttrOffset1, 5);
+  // The object attribute's value is eight bytes: a four-byte integer would be read past its end.
+  const std::uint8_t handle[8] = {0x34, 0x12, 0, 0, 0, 0, 0, 0}, none[8] = {};
+  build.setRaw(image, output::kAttrObject, handle);
+  build.setRaw(external, output::kAttrObject, none);
+  build.setDouble(plain, output::kAttrOffset1, 5);  // an eight-byte value too
   const std::uint32_t counter = m_chart->featureTable->changeCounter;
   output::ReleaseFeatureObjects(m_chart);
   EXPECT_EQ(m_chart->featureTable->changeCounter, counter);
