@@ -161,15 +161,7 @@ TEST_F(PoiExport, CategoriesAtThePoiLevelWithADisplayName) {
 TEST_F(PoiExport, TheStepWorksWithTheJobItIsGiven) {
   point(18005, 0, 0, "restaurant", "Adler");
   std::vector<std::string> lines, captions;
-  ConversionJob job;
-  job.print = [&lines](const char* line) {
-    lines.emplace_back(line);
-    return 0;
-  };
-  job.progressStart = [&captions](const char* caption, std::int32_t) {
-    captions.emplace_back(caption);
-    return 0;
-  };
+  ConversionJob job = export_kit::RecordingJob(lines, captions);
   std::string catalogueLines;
   SavePoisAndLists(job, in, catalogueLines);
   EXPECT_EQ(categoryNames(), std::vector<std::string>{"restaurant"});

@@ -328,15 +328,7 @@ TEST_F(ScaleLevels, ChartsThatCannotBeSeparated) {
 // runs under (here the kit's).
 TEST_F(ScaleLevels, TheSeparationReportsOnlyToTheJobItIsGiven) {
   std::vector<std::string> lines, captions;
-  ConversionJob job;
-  job.print = [&lines](const char* line) {
-    lines.emplace_back(line);
-    return 0;
-  };
-  job.progressStart = [&captions](const char* caption, std::int32_t) {
-    captions.emplace_back(caption);
-    return 0;
-  };
+  ConversionJob job = export_kit::RecordingJob(lines, captions);
   straight(60450, 0, 1000, 51);  // only an export level: nothing to separate
   EXPECT_EQ(QNMScaleLevels(job, chart, library, 0), 3);
   EXPECT_EQ(ExportErrorNumber(job), 27);

@@ -35,6 +35,21 @@ struct ConverterRecord {
   bool printedPrefix(const std::string& prefix) const;
 };
 
+// A job of the test's own: its printed lines and progress captions go to
+// `lines` and `captions`, which must outlive it.
+inline ConversionJob RecordingJob(std::vector<std::string>& lines, std::vector<std::string>& captions) {
+  ConversionJob job;
+  job.print = [&lines](const char* line) {
+    lines.emplace_back(line);
+    return 0;
+  };
+  job.progressStart = [&captions](const char* caption, std::int32_t) {
+    captions.emplace_back(caption);
+    return 0;
+  };
+  return job;
+}
+
 class ExportKit : public ::testing::Test {
  protected:
   void SetUp() override;
