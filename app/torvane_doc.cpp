@@ -294,6 +294,10 @@ bool TorvaneDoc::RegisterEditChart(_chart_* chart) {
 void TorvaneDoc::UnregisterEditChart(_chart_* chart) {
   if (GetForegroundContext() && Draw_FindViewChartEntry(GetForegroundContext(), chart))
     Draw_RemoveChartFromView(GetForegroundContext(), chart);
+  // The engine and the graphic library it was given belong to this edit
+  // chart alone: every edit start opens them anew.
+  Draw_RemoveChartHandler(chart, output::kPaperOutputEngineName);
+  GraphDict_Close(SetChartOutputObject(chart, nullptr));
 }
 
 int TorvaneDoc::AttachGraphicLibrary(_chart_* chart, const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include "app/torvane_view.h"
 #include "app/windowed_session.h"
+#include "appcore/chart_attachments.h"
 #include "chart/model/chart_dictionaries.h"
 #include "convert/work_chart.h"
 #include "editor/editor_settings.h"
@@ -245,6 +246,9 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   saveGrab(before, "move_wide_line_before.png");
   ASSERT_GT(besideLine(before, source, 0x4080C0), 0) << "the line drawn wide in its own colour";
   ASSERT_NO_FATAL_FAILURE(startDrag(585, source, target));
+  _chart_* const editChart = document().GetEditChart();
+  ASSERT_NE(editChart, nullptr);
+  EXPECT_NE(GetChartOutputObject(editChart), nullptr) << "the edit chart drawn with the document's library";
   const QImage dragging = grabView();
   saveGrab(dragging, "move_wide_line_dragging.png");
   EXPECT_GT(besideLine(dragging, target, editRgb), 0) << "the copy drawn wide in the editing colour at the cursor";
@@ -256,6 +260,9 @@ TEST_F(PaperLineEditTest, ADraggedWideLineIsDrawnByTheOutputEngineAtTheCursor) {
   EXPECT_GT(besideLine(placed, target, 0x4080C0), 0);
   EXPECT_EQ(besideLine(placed, target, editRgb), 0) << "nothing of the edit chart after the accept";
   editor::Settings().hideDragged = false;
+  // Closing the edit chart lets its graphic library go with it.
+  document().CloseEditChart();
+  EXPECT_EQ(GetChartOutputObject(editChart), nullptr);
 }
 
 // Turning a symbol (568) drags a copy drawn by the output engine as the
