@@ -100,6 +100,9 @@ TorvaneDoc::TorvaneDoc()
 
 TorvaneDoc::~TorvaneDoc() {
   CloseAddressTool();
+  // Here, not in the editor's destructor: only this document can take the
+  // edit chart's engine and graphic library away again.
+  CloseEditChart();
   SetPaperChangeCallbacks(false);
   appcore::SettingsStore& store = appcore::AppSettings();
   store.writeInt(kHairCrossSection, "Enable", m_hairCross.enable);
