@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "convert/conv_callbacks.h"
 #include "convert/conversion_job.h"
 #include "export/qnm_export.h"
 #include "import/osm/osm_load.h"
@@ -70,6 +71,23 @@ void runConversion(JobConversion* c) {
   };
   job.today = [] { return CatalogueDate{14, 12, 2026}; };
   _chart_* chart = nullptr;
+  // The export closes the chart and opens its saved copy: the one open at
+  // the end is closed here, as the workbench's document does.
+  job.chartClose = [&chart](_chart_* closed) -> std::uint32_t {
+    if (closed == chart) chart = nullptr;
+    Load_CloseChart(closed);
+    return 0;
+  };
+  job.chartOpen = [&chart](const char* path, std::uint32_t) {
+    chart = ConvOpenUsableChart(path);
+    return chart;
+  };
+  struct ClosedAtEnd {
+    _chart_*& chart;
+    ~ClosedAtEnd() {
+      if (chart) Load_CloseChart(chart);
+    }
+  } closedAtEnd{chart};
   c->loaded = LoadOSM(job, c->osm.c_str(), &chart, 100000, nullptr, nullptr, kOsmDefaultOptions, 0);
   if (c->loaded != 1) return;
   const std::string bin = (kwtest::binaryDir() / "bin").string();

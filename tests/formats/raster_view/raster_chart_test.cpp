@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
 #include "formats/raster/georeference_files.h"
 #include "presentation/draw/draw_context.h"
 #include "support/geodesy/added_datums.h"
@@ -123,6 +124,8 @@ TEST_F(RasterChartTest, AttachingReplacesThePictureAndEmptiesTheChart) {
   EXPECT_EQ(Pic_GetChartPicture(chart), second);
   EXPECT_EQ(chart->topology.xmax, 5);
   EXPECT_EQ(chart->topology.ymax, 4);
+  // The chart was opened without a loader that would free its topology.
+  ch_FreeTopology(&chart->topology);
   EXPECT_EQ(Load_CloseChart(chart), 0);
   EXPECT_EQ(g_releasedBitmaps, (std::vector<std::uint32_t>{11, 22})) << "the chart's end frees its picture";
   Pic_InitViewLibrary();
