@@ -316,9 +316,9 @@ bool replayTableNodes(OsmReader& r, std::FILE* file) {
     if (insideBounds(r)) storeNode(r);
     clearElement(r);
     r.nodeId = 0;
-  });
+  }, true);
   // Pass V needs only the tagged nodes.
-  r.nodeRun.blocks = {};
+  releaseStorage(r.nodeRun.blocks);
   return read;
 }
 
