@@ -227,8 +227,8 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                           .about("OSM parser error"));
     return;
   }
-  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
-  std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+  SortById(r.nodes);
+  SortById(r.ways);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;

@@ -234,6 +234,7 @@ class OsmReader {
   DictHandle* dictionary = nullptr;
 
   std::vector<OsmNodeRecord> nodes;
+  std::size_t nextNodeGuess = 0;  // the node after the one findNode found last
   std::vector<OsmWayRecord> ways;
   std::vector<std::uint32_t> relationSlots;
   std::uint32_t max24 = 0xFFFFFF;

@@ -62,6 +62,8 @@ TEST_F(OsmFileTest, StructureErrors) {
       {"coordinate as a word", osmFile("<node id=\"4\" lat=\"nan\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
       {"an exponent without digits", osmFile("<node id=\"4\" lat=\"4e\" lon=\"9\"/>"), "cannot accept node #4 coordinates"},
       {"signed exponent", osmFile("<node id=\"4\" lat=\"-4.795E-4\" lon=\"+9.\"/>"), ""},
+      // Element names are matched with their first letter in either case.
+      {"capital first letters", osmFile("<Node id=\"1\" lat=\"47\" lon=\"9\"/><Way id=\"5\"><Nd ref=\"1\"/></Way>\n"), ""},
       {"entity declaration", "<!DOCTYPE osm [<!ENTITY a \"aaaa\">]><osm>&a;</osm>", "entity declarations are not accepted"},
       {"broken XML", "<osm><node id=\"1\" lat=\"47\" lon=\"9\"></osm>", "mismatched tag"},
   };
