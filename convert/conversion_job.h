@@ -26,6 +26,8 @@ struct _chart_;
 struct ExportSteps;
 
 inline constexpr int kExportPhaseCount = 11;
+// Values of a router grid descriptor: columns, rows and the extent.
+inline constexpr int kRouterGridValues = 6;
 
 // Milliseconds spent in each phase of one export (the phases: export_state.h).
 struct ExportPhaseTimes {
@@ -91,7 +93,7 @@ struct ConversionJob {
   // of the router chart being written (all 0: none), and the calls of
   // ZipReplaceFiles with the archive bytes they wrote.
   int cellSplitDepth = 0;
-  std::array<std::int32_t, 6> routerGridDescriptor{};
+  std::array<std::int32_t, kRouterGridValues> routerGridDescriptor{};
   std::uint64_t zipReplaceCalls = 0;
   std::uint64_t zipReplaceBytes = 0;
   // The package the export is building in its working folder (empty: none).
@@ -100,15 +102,13 @@ struct ConversionJob {
   std::string stagedPackage;
 
   // What tests provoke: the export step that fails next (kNone: none), a
-  // failing next catalogue line and single-cell working chart, chart memory
-  // requests that pass and then fail, a narrower limit of the OpenStreetMap
-  // reader's 24-bit fields, and a call at each line of the Polish reader's
-  // second pass (a test throws from it to exercise the recovery).
+  // failing next catalogue line and single-cell working chart, a narrower
+  // limit of the OpenStreetMap reader's 24-bit fields, and a call at each
+  // line of the Polish reader's second pass (a test throws from it to
+  // exercise the recovery).
   ExportFaultStep failingExportStep = ExportFaultStep::kNone;
   bool failNextCatalogueAdd = false;
   bool failNextSingleCellWorkChart = false;
-  int chartMemoryPasses = 0;
-  int chartMemoryFailures = 0;
   std::uint32_t osmMax24 = 0xFFFFFF;
   std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };

@@ -26,9 +26,11 @@ int ExportErrorNumber() { return ExportErrorNumber(RunningConversion()); }
 
 void SetExportErrorNumber(int number) { SetExportErrorNumber(RunningConversion(), number); }
 
-int ExportPhaseTime(int phase) {
-  return validPhase(phase) ? static_cast<int>(RunningConversion().exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
+int ExportPhaseTime(const ConversionJob& job, int phase) {
+  return validPhase(phase) ? static_cast<int>(job.exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
+
+int ExportPhaseTime(int phase) { return ExportPhaseTime(RunningConversion(), phase); }
 
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed) {
   if (!validPhase(phase)) return;
@@ -49,8 +51,9 @@ void ResetExportState() { ResetExportState(RunningConversion()); }
 
 void FailExportStepForTesting(ExportFaultStep step) { RunningConversion().failingExportStep = step; }
 
-bool ExportStepFails(ExportFaultStep step) {
-  ConversionJob& job = RunningConversion();
+bool ExportStepFails(ExportFaultStep step) { return ExportStepFails(RunningConversion(), step); }
+
+bool ExportStepFails(ConversionJob& job, ExportFaultStep step) {
   if (step == ExportFaultStep::kNone || job.failingExportStep != step) return false;
   job.failingExportStep = ExportFaultStep::kNone;
   return true;

@@ -36,6 +36,7 @@ void SetExportErrorNumber(ConversionJob& job, int number);
 int ExportErrorNumber();
 void SetExportErrorNumber(int number);
 // Milliseconds of a phase counter in this export.
+int ExportPhaseTime(const ConversionJob& job, int phase);
 int ExportPhaseTime(int phase);
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed);
 void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed);
@@ -45,18 +46,22 @@ void ResetExportState();
 
 // The running job's step fails on its next run (ExportFaultStep).
 void FailExportStepForTesting(ExportFaultStep step);
-// True once after the seam named the step (the seam is then cleared).
+// True once after the job's failingExportStep named the step (it is then
+// cleared).
+bool ExportStepFails(ConversionJob& job, ExportFaultStep step);
 bool ExportStepFails(ExportFaultStep step);
 
 // Adds the time from its construction to its end to a phase counter.
 class ExportPhaseTimer {
  public:
-  explicit ExportPhaseTimer(int phase) : m_phase(phase), m_start(std::chrono::steady_clock::now()) {}
-  ~ExportPhaseTimer() { AddExportPhaseTime(m_phase, std::chrono::steady_clock::now() - m_start); }
+  ExportPhaseTimer(ConversionJob& job, int phase)
+      : m_job(job), m_phase(phase), m_start(std::chrono::steady_clock::now()) {}
+  ~ExportPhaseTimer() { AddExportPhaseTime(m_job, m_phase, std::chrono::steady_clock::now() - m_start); }
   ExportPhaseTimer(const ExportPhaseTimer&) = delete;
   ExportPhaseTimer& operator=(const ExportPhaseTimer&) = delete;
 
  private:
+  ConversionJob& m_job;
   int m_phase;
   std::chrono::steady_clock::time_point m_start;
 };

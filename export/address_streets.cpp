@@ -214,7 +214,7 @@ std::int32_t groupEdge(_chart_* router, std::vector<_xy_> group) {
   return edge;
 }
 
-int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
+int addOrphanStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage, _chart_* source) {
   ChFeatureTable* sourceTable = source->featureTable;
   ChFeatureTable* routerTable = router->featureTable;
   if (ch_FeatureCount(sourceTable) == 0 && ch_FeatureCount(routerTable) == 0) return 8;
@@ -233,7 +233,7 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
   if (orphans.empty()) return 0;
   router->topology.xmin = router->topology.ymin = kWideExtentMin;
   router->topology.xmax = router->topology.ymax = kWideExtentMax;
-  ConvReport(ConvSeverity::kWarning, ConvCode::kGeneral,
+  ConvReport(job, ConvSeverity::kWarning, ConvCode::kGeneral,
              ConvFormat("%d addresses have no streets - e.g. %s", orphanCount,
                         platform::win::utf16ToUtf8(orphans.begin()->first).c_str()));
   const GeodProjection& projection = *router->projection;
@@ -267,9 +267,9 @@ int addOrphanStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
 
 }  // namespace
 
-int AddAddressStreets(_chart_* router, std::uint32_t codePage, _chart_* source) {
+int AddAddressStreets(ConversionJob& job, _chart_* router, std::uint32_t codePage, _chart_* source) {
   try {
-    return addOrphanStreets(router, codePage, source);
+    return addOrphanStreets(job, router, codePage, source);
   } catch (const std::bad_alloc&) {
     return 1;
   }

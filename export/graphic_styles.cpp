@@ -110,8 +110,8 @@ bool sectionExists(StyleList list, const GraphDict_t* library) {
 
 }  // namespace
 
-int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::string& out, std::uintptr_t dc,
-                     _chart_* chart, std::int32_t row) {
+int BuildStyleString(ConversionJob& job, const DictNode* element, const GraphDict_t* library, std::string& out,
+                     std::uintptr_t dc, _chart_* chart, std::int32_t row) {
   out.clear();
   if (!element) return -1;
   const int parts = GraphDict_GetPartCount(element, library);
@@ -121,9 +121,9 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
     const DictNode* part = GraphDict_GetPart(i, element, library);
     if (!part) continue;
     if (const char* symbol = GraphDict_GetRefName(part, library)) {
-      if (!dc || !ConvHasScriptHook()) continue;
+      if (!dc || !ConvHasScriptHook(job)) continue;
       char hook[kHookBuffer] = {};
-      if (ConvRunScriptHook(symbol, chart, row, dc, hook, static_cast<std::int32_t>(sizeof hook)) != 0) {
+      if (ConvRunScriptHook(job, symbol, chart, row, dc, hook, static_cast<std::int32_t>(sizeof hook)) != 0) {
         if (hook[0]) out += hook[1] == '#' ? hook + 1 : hook;
         continue;
       }
@@ -132,7 +132,7 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
     appendProperties(out, part, library);
     if (const DictNode* linked = GraphDict_GetLinked(part, library)) {
       std::string nested;
-      if (BuildStyleString(linked, library, nested, dc, chart, row) == -1) {
+      if (BuildStyleString(job, linked, library, nested, dc, chart, row) == -1) {
         out.clear();
         return -1;
       }
@@ -150,20 +150,20 @@ int BuildStyleString(const DictNode* element, const GraphDict_t* library, std::s
   return !out.empty() && out[0] == '#' ? 0 : -1;
 }
 
-int BuildNamedStyle(const char* name, StyleList list, const GraphDict_t* library, std::string& out, std::uintptr_t dc,
-                    _chart_* chart, std::int32_t row) {
+int BuildNamedStyle(ConversionJob& job, const char* name, StyleList list, const GraphDict_t* library, std::string& out,
+                    std::uintptr_t dc, _chart_* chart, std::int32_t row) {
   if (!name) return -1;
   const DictNode* element = findElement(list, name, library);
   if (!element) return -1;
-  return BuildStyleString(element, library, out, dc, chart, row);
+  return BuildStyleString(job, element, library, out, dc, chart, row);
 }
 
 namespace {
 
 class StyleEmbedding {
  public:
-  StyleEmbedding(const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
-      : m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc) {}
+  StyleEmbedding(ConversionJob& job, const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
+      : m_job(job), m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc) {}
 
   void object(std::int32_t row, std::int32_t rowFilter) {
     ChFeature* record = ch_FeatureAt(m_table, row);
@@ -178,8 +178,8 @@ class StyleEmbedding {
     if (!listOf(record, &list) || !sectionExists(list, m_library)) return;
     if (list != StyleList::kSymbols && !ownStyle && has(record, export_codes::kColour)) return;
     std::string style;
-    const int result = BuildNamedStyle(name.c_str(), list, m_library, style, m_dc, m_chart,
-                                       rowFilter ? rowFilter - 1 : row);
+    const int result =
+        BuildNamedStyle(m_job, name.c_str(), list, m_library, style, m_dc, m_chart, rowFilter ? rowFilter - 1 : row);
     if (result < 0) return;
     if (!style.empty()) {
       const std::size_t facade = style.find("$facclr=");
@@ -253,6 +253,7 @@ class StyleEmbedding {
     }
   }
 
+  ConversionJob& m_job;
   const GraphDict_t* m_library;
   _chart_* m_chart;
   ChFeatureTable* m_table;
@@ -263,12 +264,12 @@ class StyleEmbedding {
 
 }  // namespace
 
-int EmbedGraphicStyles(const GraphDict_t* library, _chart_* chart, std::int32_t rowFilter) {
+int EmbedGraphicStyles(ConversionJob& job, const GraphDict_t* library, _chart_* chart, std::int32_t rowFilter) {
   if (!chart || !chart->featureTable) return 1;
   auto* text = static_cast<char*>(Tool_HeapAlloc(chart->heap, kTextBuffer));
   if (!text) return 0;
   platform::gdi::HDC dc = platform::gdi::CreateCompatibleDC(nullptr);
-  StyleEmbedding embedding(library, chart, text, reinterpret_cast<std::uintptr_t>(dc));
+  StyleEmbedding embedding(job, library, chart, text, reinterpret_cast<std::uintptr_t>(dc));
   ChFeatureTable* table = chart->featureTable;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
     if (!(table->records[row].flags & kChFeatureLive)) continue;

@@ -379,13 +379,14 @@ void EndWorkChartFill(_chart_* chart) {
   ch_NumberFeatures(chart->featureTable);
 }
 
-_chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count, const std::int32_t* rows,
-                       std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::uint32_t options) {
+_chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath, std::int32_t count,
+                       const std::int32_t* rows, std::int32_t minScaleDefault, std::int32_t maxScaleDefault,
+                       std::uint32_t options) {
   const char* path = cellPath ? cellPath : "";
   DictHandle* cells = ch_DictionaryById(kCellDictionaryId);
   if (!cells) {
-    SetExportErrorNumber(12);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
+    SetExportErrorNumber(job, 12);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kDictionary, ConvFormat("no dictionary for cell %s", path));
     return nullptr;
   }
   if (!source || !source->featureTable || !source->topology.tables) return nullptr;
@@ -394,17 +395,17 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
   std::string error;
   _chart_* cell = CreateCellWorkChart(source, path, points, lines, areas, error);
   if (!cell) {
-    SetExportErrorNumber(15);
-    ConvPrint(error.c_str());
+    SetExportErrorNumber(job, 15);
+    ConvPrint(job, error.c_str());
     return nullptr;
   }
   bool copyError = false, uniform = true;
   for (const auto& [step, number] : {std::pair{ExportFaultStep::kCellTextBuffer, 13},
                                      std::pair{ExportFaultStep::kCellElementMaps, 14}}) {
-    if (!ExportStepFails(step)) continue;
+    if (!ExportStepFails(job, step)) continue;
     Load_CloseChart(cell);
-    SetExportErrorNumber(number);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
+    SetExportErrorNumber(job, number);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   try {
@@ -414,13 +415,13 @@ _chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count
     uniform = copy.levelsUniform();
   } catch (const std::bad_alloc&) {
     Load_CloseChart(cell);
-    SetExportErrorNumber(14);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
+    SetExportErrorNumber(job, 14);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kNoMemory, ConvFormat("no memory for cell %s", path));
     return nullptr;
   }
   if (copyError) {
-    SetExportErrorNumber(16);
-    ConvReport(ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", path));
+    SetExportErrorNumber(job, 16);
+    ConvReport(job, ConvSeverity::kFatal, ConvCode::kGeneral, ConvFormat("error copying cell %s", path));
   }
   EndWorkChartFill(cell);
   ChFeatureTable* table = cell->featureTable;

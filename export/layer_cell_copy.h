@@ -12,6 +12,8 @@
 
 #include "chart/model/chart_handle.h"
 
+struct ConversionJob;
+
 inline constexpr int kCellDictionaryId = 1650;
 
 // A working chart in the cell dictionary under the path, on the source
@@ -27,8 +29,9 @@ void EndWorkChartFill(_chart_* chart);
 // null (no dictionary 1650, the chart not made, out of memory, or no object
 // left). The scale defaults are the layer's: objects repeating them lose
 // the attribute. Options read: 0x400 (levels and tag texts kept).
-_chart_* CopyLayerCell(_chart_* source, const char* cellPath, std::int32_t count, const std::int32_t* rows,
-                       std::int32_t minScaleDefault, std::int32_t maxScaleDefault, std::uint32_t options);
+_chart_* CopyLayerCell(ConversionJob& job, _chart_* source, const char* cellPath, std::int32_t count,
+                       const std::int32_t* rows, std::int32_t minScaleDefault, std::int32_t maxScaleDefault,
+                       std::uint32_t options);
 
 // A text in the national form of UTF-16: the bytes 27 and 2, the UTF-16
 // units (little-endian) and a zero unit.

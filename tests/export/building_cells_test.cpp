@@ -71,7 +71,7 @@ class BuildingCells : public export_kit::ExportKit {
     return row;
   }
   int save(std::uint32_t limit = 1 << 20, std::uint32_t options = 4) {
-    return SaveBuildingCells(static_cast<std::int32_t>(buildings.size()), buildings.data(), nullptr, source,
+    return SaveBuildingCells(m_job, static_cast<std::int32_t>(buildings.size()), buildings.data(), nullptr, source,
                              package.c_str(), folder.string().c_str(), 5, 0, 0, 3, limit, catalogue, options, 0x12,
                              nullptr, false, parts);
   }

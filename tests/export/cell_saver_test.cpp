@@ -80,8 +80,8 @@ class CellSaver : public export_kit::ExportKit {
   void saveLayer(_chart_* chart, std::uint32_t limit, int splitType, std::uint32_t options = 0,
                  _chart_* cellList = nullptr, std::int32_t minDefault = 0, std::int32_t maxDefault = 0) {
     handOver(chart);
-    ASSERT_EQ(SaveLayerCells(package.c_str(), limit, heap, chart, minDefault, maxDefault, 7, splitType, catalogue,
-                             options, false, cellList),
+    ASSERT_EQ(SaveLayerCells(m_job, package.c_str(), limit, heap, chart, minDefault, maxDefault, 7, splitType,
+                             catalogue, options, false, cellList),
               1);
   }
 
@@ -245,7 +245,7 @@ TEST_F(CellSaver, CutsFollowTheSizeOfTheHalves) {
     }
     wb::QnmMap map;
     EXPECT_EQ(memberObjects(map), k.cells);
-    EXPECT_EQ(CellSplitDepth(), 0);
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
   }
 }
 
@@ -313,7 +313,7 @@ TEST_F(CellSaver, TheCellCarriesTheScaleRangeItsObjectsShare) {
       if (o.maxScale) b.setInt(row, 132, o.maxScale);
     }
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, -1, k.minDefault, k.maxDefault, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, -1, k.minDefault, k.maxDefault, &entries), 1);
     ASSERT_EQ(entries.size(), 1u);
     const std::size_t second = entries[0].find('|', entries[0].find('|') + 1);
     EXPECT_EQ(second == std::string::npos ? "" : entries[0].substr(second + 1), k.scaleText);
@@ -359,7 +359,7 @@ TEST_F(CellSaver, AThinCellIsWidened) {
       b.lineFeature(kLine, b.line({b.edge(b.node(k.points[0].x, k.points[0].y), b.node(k.points[1].x, k.points[1].y))}));
     }
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     const ChTopology& t = chart->topology;
     EXPECT_EQ((_xy_{t.xmin, t.ymin}), k.low);
     EXPECT_EQ((_xy_{t.xmax - 1, t.ymax - 1}), k.high);
@@ -411,7 +411,7 @@ TEST_F(Cell3DEdges, AMixedLineBecomesTwoObjectsWithEqualAttributes) {
     _chart_* chart = layer(k.name);
     mixedLine(chart);
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_EQ(entries.size(), 1u);
     const std::vector<std::int32_t> rows = liveRows(chart, kLine);
     ASSERT_EQ(rows.size(), k.objects);
@@ -451,7 +451,7 @@ TEST_F(Cell3DEdges, FailedSeparationsAreReportedAndTheCellIsStillWritten) {
     FailExportStepForTesting(k.lineFails ? ExportFaultStep::kSeparatedLine
                                                : ExportFaultStep::kSeparatedObjectCopy);
     CellEntries entries;
-    ASSERT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    ASSERT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_EQ(ExportErrorNumber(), k.errorNumber);
     EXPECT_TRUE(m_record.printed(ConvFormat(k.message, chart->name, k.lineFails ? line : row)))
         << (m_record.lines.empty() ? "" : m_record.lines[0]);
@@ -471,7 +471,7 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
     ChartBuilder b(chart, paperChart());
     b.pointFeature(kPoint, b.node(10, 10));
     CellEntries entries;
-    EXPECT_EQ(SaveCellChart(nullptr, chart, 2, 0, 0, &entries), 1);
+    EXPECT_EQ(SaveCellChart(m_job, nullptr, chart, 2, 0, 0, &entries), 1);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(ExportErrorNumber(), 8);
     EXPECT_TRUE(m_record.printed(ConvFormat("***** cannot save %s.dcf", chart->name)));
@@ -509,7 +509,7 @@ TEST_F(CellSaver, FailuresOfTheFilesAreReportedWithTheirNumbers) {
   {
     ResetExportState();
     const std::string parked = (folder / "gone.~.dcf").string();
-    EXPECT_EQ(ReopenChartFile(parked.c_str()), nullptr);
+    EXPECT_EQ(ReopenChartFile(m_job, parked.c_str()), nullptr);
     EXPECT_EQ(ExportErrorNumber(), 10);
     EXPECT_TRUE(m_record.printed("***** cannot restore " + parked));
   }
@@ -528,7 +528,7 @@ TEST_F(CellSaver, FailuresOfTheSplitAreReportedWithTheirNumbers) {
     EXPECT_EQ(catalogue, "\n");
     EXPECT_EQ(ExportErrorNumber(), 9);
     EXPECT_TRUE(m_record.printed("***** cannot create splitted zones in " + name));
-    EXPECT_EQ(CellSplitDepth(), 0);
+    EXPECT_EQ(CellSplitDepth(m_job), 0);
   }
   // The first half cannot be filled: the second is still written.
   {

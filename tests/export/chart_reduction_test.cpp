@@ -183,8 +183,8 @@ TEST_F(ChartReduction, TheReloadGoesThroughTheJobItIsGiven) {
 class HeightMarks : public ChartReduction {
  protected:
   int save(const std::vector<std::int32_t>& rows, std::uint32_t flags) {
-    return SaveHeightMarks(package.c_str(), chart, catalogue, rows.data(), static_cast<std::int32_t>(rows.size()),
-                           folder.string().c_str(), flags);
+    return SaveHeightMarks(m_job, package.c_str(), chart, catalogue, rows.data(),
+                           static_cast<std::int32_t>(rows.size()), folder.string().c_str(), flags);
   }
   std::int32_t mark(std::int32_t x, std::int32_t y) {
     const std::int32_t row = b->pointFeature(1669, b->node(x, y));

@@ -122,7 +122,7 @@ class GraphicStyles : public export_kit::ExportKit {
   }
   std::string style(const char* name, StyleList list, std::uintptr_t dc = 0, int* result = nullptr) {
     std::string out;
-    const int r = BuildNamedStyle(name, list, library, out, dc, nullptr, 0);
+    const int r = BuildNamedStyle(m_job, name, list, library, out, dc, nullptr, 0);
     if (result) *result = r;
     return out;
   }
@@ -218,7 +218,7 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   const std::int32_t label = b.pointFeature(504, d);
   b.setText(label, 1668, "Main street");
 
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
   EXPECT_EQ(text(chart, road, 1655), "#rff0000 w7");
   EXPECT_EQ(text(chart, named, 1655), "#rff0000 w2");
   EXPECT_EQ(text(chart, embedded, 1655), "#w1");
@@ -233,7 +233,7 @@ TEST_F(GraphicStyles, EmbeddingGivesObjectsTheirStyles) {
   // The hook's text with a facade colour and a pattern index.
   m_job.scriptHook = answerHook;
   g_hookText = "#w2 $facclr=a0b0c0 $patndx=7";
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, symbol + 1), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, symbol + 1), 1);
   EXPECT_EQ(text(chart, symbol, 1655), "#w2");
   EXPECT_EQ(text(chart, symbol, 17518), "#a0b0c0");
   const std::uint8_t* index = ch_GetFeatureAttr(ch_FeatureAt(chart->featureTable, symbol), 17538, dictionary,

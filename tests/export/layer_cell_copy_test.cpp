@@ -47,7 +47,7 @@ class LayerCellCopyTest : public export_kit::ExportKit {
   }
   _chart_* copy(const std::vector<std::int32_t>& rows, std::uint32_t options = 0, std::int32_t minDefault = 0,
                 std::int32_t maxDefault = 0) {
-    _chart_* cell = CopyLayerCell(source, ("cell" + std::to_string(cells.size())).c_str(),
+    _chart_* cell = CopyLayerCell(m_job, source, ("cell" + std::to_string(cells.size())).c_str(),
                                   static_cast<std::int32_t>(rows.size()), rows.data(), minDefault, maxDefault, options);
     if (cell) cells.push_back(cell);
     return cell;

@@ -80,7 +80,7 @@ class LayerWriter : public export_kit::ExportKit {
   }
   int saveLayer(const std::vector<std::int32_t>& rows, std::int32_t classCode, int poiCategory = 0,
                 std::uint32_t options = 0, std::int32_t minDefault = 0, std::int32_t maxDefault = 0) {
-    return SaveLayer(package.c_str(), source, heap, static_cast<std::int32_t>(rows.size()), rows.data(),
+    return SaveLayer(m_job, package.c_str(), source, heap, static_cast<std::int32_t>(rows.size()), rows.data(),
                      folder.string().c_str(), poiCategory, classCode, 7, minDefault, maxDefault, 4, 1 << 20, 0,
                      catalogue, options, categories.get(), layerNumber++, nullptr);
   }
@@ -211,7 +211,8 @@ TEST_F(SpecialLayers, CoverageFromTheExtentOrFromItsObject) {
     m_record.lines.clear();
     catalogue.clear();
     fs::remove(package);
-    SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, k.coverage, k.options, catalogue);
+    SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, k.coverage, k.options,
+                              catalogue);
     EXPECT_EQ(m_record.printed("* warning: cannot create actual coverage"), k.warned);
     _chart_* coverage = Load_OpenChartFile((folder / "Coverage.dcf").string().c_str());
     ASSERT_TRUE(coverage);
@@ -252,7 +253,7 @@ TEST_F(SpecialLayers, DistrictsKeepTheirNamesAsStyles) {
   const std::int32_t n = b->node(0, 0);
   const std::int32_t bare = b->areaFeature(60900, b->area({-b->edge(n, n, {{900, 0}, {900, 900}, {0, 900}})}));
   b->setInt(bare, 1653, 5);
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 4), 1);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 4), 1);
   _chart_* districts = Load_OpenChartFile((folder / "Districts.dcf").string().c_str());
   ASSERT_TRUE(districts);
   std::set<std::u16string> names;
@@ -276,8 +277,8 @@ TEST_F(SpecialLayers, FailuresAreReportedWithTheirNumbers) {
     ResetExportState();
     m_record.lines.clear();
     FailExportStepForTesting(step);
-    if (districts) return SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0);
-    SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, 0, 8, catalogue);
+    if (districts) return SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0);
+    SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, 0, 8, catalogue);
     return 0;
   };
   EXPECT_EQ(run(ExportFaultStep::kCellTextBuffer, true), 0);
@@ -297,7 +298,7 @@ TEST_F(SpecialLayers, FailuresAreReportedWithTheirNumbers) {
   const std::int32_t broken = b->feature(60900, 0);
   b->setText(broken, 60010, "Broken");
   ch_FeatureAt(source->featureTable, broken)->geomRef = chMakeRef(source->topology.tables->areas.count + 3, kChKindArea);
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 1);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 1);
   EXPECT_EQ(ExportErrorNumber(), 16);
   EXPECT_TRUE(m_record.printed("***** error copying Districts"));
   ch_FeatureAt(source->featureTable, broken)->geomRef = 0;
@@ -305,15 +306,15 @@ TEST_F(SpecialLayers, FailuresAreReportedWithTheirNumbers) {
   const double mainLatitude = source->projection->initParam;
   source->projection->initParam = 1.5707963267948966;
   ResetExportState();
-  EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 0);
+  EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 0);
   EXPECT_EQ(ExportErrorNumber(), 15);
   ResetExportState();
-  SaveBackgroundAndCoverage(package.c_str(), folder.string().c_str(), heap, source, 0, 0, catalogue);
+  SaveBackgroundAndCoverage(m_job, package.c_str(), folder.string().c_str(), heap, source, 0, 0, catalogue);
   EXPECT_EQ(ExportErrorNumber(), 31);
   source->projection->initParam = mainLatitude;
   ch_UnloadAllDictionaries(paperChart());
   if (!ch_DictionaryById(1650)) {
-    EXPECT_EQ(SaveDistricts(package.c_str(), source, heap, folder.string().c_str(), 0), 0);
+    EXPECT_EQ(SaveDistricts(m_job, package.c_str(), source, heap, folder.string().c_str(), 0), 0);
     EXPECT_EQ(ExportErrorNumber(), 12);
     EXPECT_TRUE(m_record.printed("***** no dictionary for Districts"));
   }
