@@ -785,75 +785,74 @@ void CtxTreeView::InsertElementAttributes(const QModelIndex& item, std::uint32_t
   }
 }
 
-int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
+namespace {
+
+std::int32_t elementCount(const ChElementTables& tables, std::uint32_t kind) {
+  switch (kind) {
+    case kChKindNode: return tables.nodes.count;
+    case kChKindEdge: return tables.edges.count;
+    case kChKindLine: return tables.lines.count;
+    case kChKindArea: return tables.areas.count;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int CtxTreeView::ExpandElement(const QModelIndex& item, std::uint32_t kind, bool memberList,
+                               const std::function<void(const ChElementTables& tables, std::int32_t n)>& fill) {
   const ChElementTables* tables = Tables();
   if (!tables) return 0;
   platform::ui::WaitCursor wait;
   if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->nodes.count && (tables->presence & kChHasCrossRefs)) {
-    InsertElementAttributes(item, kChKindNode, n);
-    if (featureUsers(tables->nodes.crossRefs, n) > 0)
-      InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
-    if (elementUsers(tables->nodes.crossRefs, n) > 0)
-      InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
-  }
+  const std::int32_t n = ElementIndexOf(memberList ? item.parent() : item);
+  if (n > 0 && n < elementCount(*tables, kind)) fill(*tables, n);
   SetExpanded(item, true);
   return 1;
+}
+
+int CtxTreeView::ExpandNodeItem(const QModelIndex& item) {
+  return ExpandElement(item, kChKindNode, false, [&](const ChElementTables& tables, std::int32_t n) {
+    if (!(tables.presence & kChHasCrossRefs)) return;
+    InsertElementAttributes(item, kChKindNode, n);
+    if (featureUsers(tables.nodes.crossRefs, n) > 0)
+      InsertSummary(item, kReferencing, GetNodeObjectsText(n), kImageFeature);
+    if (elementUsers(tables.nodes.crossRefs, n) > 0)
+      InsertSummary(item, kNodeEdges, GetNodeEdgeText(n, -1), kImageEdge);
+  });
 }
 
 int CtxTreeView::ExpandEdgeItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->edges.count) {
-    const bool is3D = tables->edges.records[n].flags & kChEdge3D;
+  return ExpandElement(item, kChKindEdge, false, [&](const ChElementTables& tables, std::int32_t n) {
+    const bool is3D = tables.edges.records[n].flags & kChEdge3D;
     InsertElementAttributes(item, kChKindEdge, n);
-    if (featureUsers(tables->edges.crossRefs, n) > 0)
+    if (featureUsers(tables.edges.crossRefs, n) > 0)
       InsertSummary(item, kReferencing, GetEdgeObjectsText(n), kImageFeature);
     InsertSummary(item, kVertices, GetVertexText(n, -1), is3D ? kImageEdge3D : kImageVertices);
-    if (!is3D && elementUsers(tables->edges.crossRefs, n) > 0)
+    if (!is3D && elementUsers(tables.edges.crossRefs, n) > 0)
       InsertSummary(item, kEdgeOwners, GetEdgeOwnerText(n, -1), kImageLine);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->lines.count) {
-    if (tables->presence & kChHasCrossRefs) {
-      if (featureUsers(tables->lines.crossRefs, n) > 0)
+  return ExpandElement(item, kChKindLine, false, [&](const ChElementTables& tables, std::int32_t n) {
+    if (tables.presence & kChHasCrossRefs) {
+      if (featureUsers(tables.lines.crossRefs, n) > 0)
         InsertSummary(item, kReferencing, GetContourObjectsText(n, -1), kImageFeature);
-      if (elementUsers(tables->lines.crossRefs, n) > 0)
+      if (elementUsers(tables.lines.crossRefs, n) > 0)
         InsertSummary(item, kContourAreas, GetContourAreaText(n, -1), kImageArea);
     }
     InsertSummary(item, kContourEdges, GetContourEdgeText(n, -1), kImageEdge);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandAreaItem(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item);
-  if (n > 0 && n < tables->areas.count) {
-    const std::int32_t users = tables->areas.crossRefs ? tables->areas.crossRefs[n].featureUserCount : 0;
-    if ((tables->presence & kChHasCrossRefs) && users > 0)
+  return ExpandElement(item, kChKindArea, false, [&](const ChElementTables& tables, std::int32_t n) {
+    const std::int32_t users = tables.areas.crossRefs ? tables.areas.crossRefs[n].featureUserCount : 0;
+    if ((tables.presence & kChHasCrossRefs) && users > 0)
       InsertSummary(item, kReferencing, GetAreaObjectsText(n, -1), kImageFeature);
     InsertSummary(item, kAreaRings, GetAreaRingText(n, -1), kImageLine);
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 // The members of a summary list: count leaves with their text and image.
@@ -868,26 +867,15 @@ void fillMembers(CtxTreeView& tree, const QModelIndex& item, std::uint32_t tag, 
 }  // namespace
 
 int CtxTreeView::ExpandNodeEdges(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->nodes.count)
-    fillMembers(*this, item, kNodeEdges, elementUsers(tables->nodes.crossRefs, n),
+  return ExpandElement(item, kChKindNode, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kNodeEdges, elementUsers(tables.nodes.crossRefs, n),
                 [&](std::int32_t p) { return GetNodeEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandVertices(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->edges.count) {
-    const ChEdgeRecord& edge = tables->edges.records[n];
+  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChEdgeRecord& edge = tables.edges.records[n];
     const bool is3D = edge.flags & kChEdge3D;
     const bool nodeEnds = !is3D || (edge.flags & kChEdgeConnected);
     fillMembers(*this, item, kVertices, edge.vertexCount, [&](std::int32_t i) { return GetVertexText(n, i); },
@@ -895,65 +883,37 @@ int CtxTreeView::ExpandVertices(const QModelIndex& item) {
                   if (nodeEnds && (i == 0 || i == edge.vertexCount - 1)) return kImageNode;
                   return is3D ? kImageEdge3D : kImageVertices;
                 });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandEdgeOwners(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->edges.count) {
-    const ChCrossRef* refs = tables->edges.crossRefs;
+  return ExpandElement(item, kChKindEdge, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChCrossRef* refs = tables.edges.crossRefs;
     fillMembers(*this, item, kEdgeOwners, elementUsers(refs, n), [&](std::int32_t p) { return GetEdgeOwnerText(n, p); },
                 [&](std::int32_t p) { return (refs[n].elementUsers[p] & kChKindArea) ? kImageArea : kImageLine; });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourEdges(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->lines.count)
-    fillMembers(*this, item, kContourEdges, tables->lines.records[n].refCount,
+  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kContourEdges, tables.lines.records[n].refCount,
                 [&](std::int32_t p) { return GetContourEdgeText(n, p); }, [](std::int32_t) { return kImageEdge; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandContourAreas(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->lines.count)
-    fillMembers(*this, item, kContourAreas, elementUsers(tables->lines.crossRefs, n),
+  return ExpandElement(item, kChKindLine, true, [&](const ChElementTables& tables, std::int32_t n) {
+    fillMembers(*this, item, kContourAreas, elementUsers(tables.lines.crossRefs, n),
                 [&](std::int32_t p) { return GetContourAreaText(n, p); }, [](std::int32_t) { return kImageArea; });
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 int CtxTreeView::ExpandAreaRings(const QModelIndex& item) {
-  const ChElementTables* tables = Tables();
-  if (!tables) return 0;
-  platform::ui::WaitCursor wait;
-  if (CollapseIfExpanded(item)) return 1;
-  const std::int32_t n = ElementIndexOf(item.parent());
-  if (n > 0 && n < tables->areas.count) {
-    const ChAreaRecord& area = tables->areas.records[n];
+  return ExpandElement(item, kChKindArea, true, [&](const ChElementTables& tables, std::int32_t n) {
+    const ChAreaRecord& area = tables.areas.records[n];
     fillMembers(*this, item, kAreaRings, area.refCount, [&](std::int32_t p) { return GetAreaRingText(n, p); },
                 [&](std::int32_t p) { return (area.refs[p] & 0x02) ? kImageEdge : kImageLine; });
-  }
-  SetExpanded(item, true);
-  return 1;
+  });
 }
 
 namespace {
