@@ -13,6 +13,7 @@
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/edge_ref_lists.h"
 #include "chart/model/element_attrs.h"
+#include "chart/model/element_tables.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
@@ -1507,15 +1508,7 @@ void CtxTreeView::ApplyActionToSelection(int show) {
 }
 
 bool CtxTreeView::IsLiveElement(std::uint32_t kind, std::int32_t n) const {
-  const ChElementTables* tables = Tables();
-  if (!tables || n <= 0) return false;
-  switch (kind) {
-    case kChKindNode: return n < tables->nodes.count && (tables->nodes.records[n].flags & kChNodeLive);
-    case kChKindEdge: return n < tables->edges.count && (tables->edges.records[n].flags & kChElemLive);
-    case kChKindLine: return n < tables->lines.count && (tables->lines.records[n].flags & kChElemLive);
-    case kChKindArea: return n < tables->areas.count && (tables->areas.records[n].flags & kChElemLive);
-    default: return false;
-  }
+  return chart::model::isLiveElement(Topology(), kind, n);
 }
 
 // ---- Locating (hint 101) ---------------------------------------------------------------------
