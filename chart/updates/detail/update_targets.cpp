@@ -22,7 +22,7 @@ constexpr std::uint16_t kWideIndex = 0xFFFF;
 bool nameMatches(const ChIdAttrRecord& record, const ChRecordName& name) {
   std::uint32_t number = 0;
   for (int i = 0; i < 4; ++i) number |= static_cast<std::uint32_t>(record.id[1 + i]) << (8 * i);
-  return record.id[0] == name.kind && number == name.number;
+  return number == name.number && record.id[0] == name.kind;
 }
 
 }  // namespace
@@ -30,8 +30,10 @@ bool nameMatches(const ChIdAttrRecord& record, const ChRecordName& name) {
 std::int32_t findNamedNode(const ChTopology* topology, const ChRecordName& name) {
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->nodes.idAttrs) return 0;
+  // The name first: it rules out nearly every element without touching the
+  // element records.
   for (std::int32_t i = 1; i < t->nodes.count; ++i) {
-    if ((t->nodes.records[i].flags & kChNodeLive) && nameMatches(t->nodes.idAttrs[i], name)) return i;
+    if (nameMatches(t->nodes.idAttrs[i], name) && (t->nodes.records[i].flags & kChNodeLive)) return i;
   }
   return 0;
 }
@@ -40,9 +42,9 @@ std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name,
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->edges.idAttrs) return 0;
   for (std::int32_t i = 1; i < t->edges.count; ++i) {
+    if (!nameMatches(t->edges.idAttrs[i], name)) continue;
     const std::uint16_t flags = t->edges.records[i].flags;
-    if (!(flags & kChElemLive) || ((flags & kChEdge3D) != 0) != threeD) continue;
-    if (nameMatches(t->edges.idAttrs[i], name)) return i;
+    if ((flags & kChElemLive) && ((flags & kChEdge3D) != 0) == threeD) return i;
   }
   return 0;
 }
