@@ -8,15 +8,6 @@ namespace formats::s57 {
 
 namespace {
 
-void addFeatureRow(std::vector<std::int32_t>& candidates, std::int32_t row) {
-  if (!candidates.empty() && candidates.back() < row) {
-    candidates.push_back(row);
-    return;
-  }
-  const auto at = std::lower_bound(candidates.begin(), candidates.end(), row);
-  if (at == candidates.end() || *at != row) candidates.insert(at, row);
-}
-
 bool isLiveRow(const ChFeatureTable& table, std::int32_t row) {
   return row >= 0 && row < table.rowCount && (table.records[row].flags & kChFeatureLive) != 0;
 }
@@ -84,29 +75,27 @@ void FeatureKeys::noted(std::int32_t row) {
   if (!m_table || row < 0 || row >= m_table->rowCount) return;
   follow(row);
   if (const std::uint32_t value = m_values[static_cast<std::size_t>(row)]; value != 0) {
-    addFeatureRow(m_byUserValue[value], row);
+    m_byUserValue[value].add(row);
   }
-  addFeatureRow(m_byId[m_table->ids[row]], row);
+  m_byId[m_table->ids[row]].add(row);
 }
 
 ChFeature* FeatureKeys::byUserValue(std::uint32_t key) const {
   if (!m_table || key == 0 || !m_table->userValues) return nullptr;
   const auto found = m_byUserValue.find(key);
   if (found == m_byUserValue.end()) return nullptr;
-  for (const std::int32_t row : found->second) {
-    if (isLiveRow(*m_table, row) && m_table->userValues[row] == key) return &m_table->records[row];
-  }
-  return nullptr;
+  const std::int32_t row = found->second.lowest(
+      [&](std::int32_t at) { return isLiveRow(*m_table, at) && m_table->userValues[at] == key; });
+  return row >= 0 ? &m_table->records[row] : nullptr;
 }
 
 ChFeature* FeatureKeys::byId(const ChFeatureId& id) const {
   if (!m_table) return nullptr;
   const auto found = m_byId.find(id);
   if (found == m_byId.end()) return nullptr;
-  for (const std::int32_t row : found->second) {
-    if (isLiveRow(*m_table, row) && m_table->ids[row] == id) return &m_table->records[row];
-  }
-  return nullptr;
+  const std::int32_t row =
+      found->second.lowest([&](std::int32_t at) { return isLiveRow(*m_table, at) && m_table->ids[at] == id; });
+  return row >= 0 ? &m_table->records[row] : nullptr;
 }
 
 }  // namespace formats::s57

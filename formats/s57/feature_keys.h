@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chart/model/feature_types.h"
+#include "formats/s57/detail/lowest_first.h"
 
 class DictHandle;
 
@@ -45,8 +46,8 @@ class FeatureKeys {
   std::uint32_t largestUserValue() const { return m_valueCounts.empty() ? 0 : m_valueCounts.rbegin()->first; }
 
   ChFeatureTable* m_table;
-  std::unordered_map<std::uint32_t, std::vector<std::int32_t>> m_byUserValue;
-  std::unordered_map<ChFeatureId, std::vector<std::int32_t>, IdHash> m_byId;
+  std::unordered_map<std::uint32_t, detail::LowestFirst> m_byUserValue;
+  std::unordered_map<ChFeatureId, detail::LowestFirst, IdHash> m_byId;
   // Every row's user value as last seen, and how many rows hold each
   // non-zero value: the largest gives the next user value.
   std::vector<std::uint32_t> m_values;
