@@ -1,6 +1,7 @@
 #include "chart/updates/detail/update_targets.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -47,6 +48,61 @@ std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name,
     if ((flags & kChElemLive) && ((flags & kChEdge3D) != 0) == threeD) return i;
   }
   return 0;
+}
+
+namespace {
+
+std::uint64_t nameKey(std::uint8_t kind, std::uint32_t number) { return static_cast<std::uint64_t>(kind) << 32 | number; }
+
+std::uint64_t nameKey(const ChIdAttrRecord& record) {
+  std::uint32_t number = 0;
+  for (int i = 0; i < 4; ++i) number |= static_cast<std::uint32_t>(record.id[1 + i]) << (8 * i);
+  return nameKey(record.id[0], number);
+}
+
+// The pointers' positions by name, and a 64-bit sieve of their numbers'
+// low bits that turns away nearly every element before the map is asked.
+struct WantedNames {
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions;
+  std::uint64_t sieve = 0;
+
+  const std::vector<std::size_t>* find(const ChIdAttrRecord& record) const {
+    if (!(sieve >> (record.id[1] & 63u) & 1u)) return nullptr;
+    const auto found = positions.find(nameKey(record));
+    return found == positions.end() ? nullptr : &found->second;
+  }
+};
+
+}  // namespace
+
+std::vector<NamedElements> findNamedElements(const ChTopology* topology, const ChUpdatePointer* pointers,
+                                             std::size_t count) {
+  std::vector<NamedElements> found(count);
+  const ChElementTables* t = topology ? topology->tables : nullptr;
+  if (!t || !pointers || count == 0) return found;
+  WantedNames wanted;
+  for (std::size_t i = 0; i < count; ++i) {
+    wanted.positions[nameKey(pointers[i].name.kind, pointers[i].name.number)].push_back(i);
+    wanted.sieve |= std::uint64_t{1} << (pointers[i].name.number & 63u);
+  }
+  // Walking up, the first element of a name that is taken is the lowest.
+  for (std::int32_t i = 1; t->nodes.idAttrs && i < t->nodes.count; ++i) {
+    const std::vector<std::size_t>* positions = wanted.find(t->nodes.idAttrs[i]);
+    if (!positions || !(t->nodes.records[i].flags & kChNodeLive)) continue;
+    for (const std::size_t at : *positions) {
+      if (found[at].node == 0) found[at].node = i;
+    }
+  }
+  for (std::int32_t i = 1; t->edges.idAttrs && i < t->edges.count; ++i) {
+    const std::vector<std::size_t>* positions = wanted.find(t->edges.idAttrs[i]);
+    const std::uint16_t flags = t->edges.records[i].flags;
+    if (!positions || !(flags & kChElemLive)) continue;
+    for (const std::size_t at : *positions) {
+      std::int32_t& slot = (flags & kChEdge3D) ? found[at].pointSet : found[at].edge;
+      if (slot == 0) slot = i;
+    }
+  }
+  return found;
 }
 
 std::uint16_t storedVersion(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {
