@@ -1,5 +1,6 @@
 #include "chart/updates/detail/update_targets.h"
 
+#include <bitset>
 #include <cstring>
 #include <unordered_map>
 
@@ -60,14 +61,20 @@ std::uint64_t nameKey(const ChIdAttrRecord& record) {
   return nameKey(record.id[0], number);
 }
 
-// The pointers' positions by name, and a 64-bit sieve of their numbers'
-// low bits that turns away nearly every element before the map is asked.
+// The pointers' positions by name, and a sieve of their numbers' low 12
+// bits that turns away nearly every element before the map is asked.
 struct WantedNames {
+  static constexpr std::uint32_t kSieveBits = 4096;
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions;
-  std::uint64_t sieve = 0;
+  std::bitset<kSieveBits> sieve;
 
+  void add(const ChRecordName& name, std::size_t position) {
+    positions[nameKey(name.kind, name.number)].push_back(position);
+    sieve.set(name.number % kSieveBits);
+  }
   const std::vector<std::size_t>* find(const ChIdAttrRecord& record) const {
-    if (!(sieve >> (record.id[1] & 63u) & 1u)) return nullptr;
+    const std::uint32_t low = record.id[1] | static_cast<std::uint32_t>(record.id[2]) << 8;
+    if (!sieve.test(low % kSieveBits)) return nullptr;
     const auto found = positions.find(nameKey(record));
     return found == positions.end() ? nullptr : &found->second;
   }
@@ -81,10 +88,7 @@ std::vector<NamedElements> findNamedElements(const ChTopology* topology, const C
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !pointers || count == 0) return found;
   WantedNames wanted;
-  for (std::size_t i = 0; i < count; ++i) {
-    wanted.positions[nameKey(pointers[i].name.kind, pointers[i].name.number)].push_back(i);
-    wanted.sieve |= std::uint64_t{1} << (pointers[i].name.number & 63u);
-  }
+  for (std::size_t i = 0; i < count; ++i) wanted.add(pointers[i].name, i);
   // Walking up, the first element of a name that is taken is the lowest.
   for (std::int32_t i = 1; t->nodes.idAttrs && i < t->nodes.count; ++i) {
     const std::vector<std::size_t>* positions = wanted.find(t->nodes.idAttrs[i]);
