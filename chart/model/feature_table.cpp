@@ -192,8 +192,13 @@ ChFeatureId* ch_FeatureIdSlot(ChFeatureTable* table, std::int32_t row) {
 
 ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id) {
   if (!table || !id) return nullptr;
+  // The identifier number first: it rules out nearly every row without
+  // touching the records.
+  const ChFeatureId wanted = *id;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (isLiveFeature(table->records[row]) && table->ids[row] == *id) return &table->records[row];
+    if (table->ids[row].number == wanted.number && table->ids[row] == wanted && isLiveFeature(table->records[row])) {
+      return &table->records[row];
+    }
   }
   return nullptr;
 }

@@ -431,7 +431,9 @@ class RecordLog {
     }
     if (against) pointerRangeChecks(*against);
     if (m_quiet || instruction == kDelete) return;
-    for (std::uint16_t i = 0; m_record.pointers && i < m_record.pointerCount; ++i) pointer(m_record.pointers[i]);
+    const std::vector<target::NamedElements> found =
+        target::findNamedElements(m_topology, m_record.pointers, m_record.pointerCount);
+    for (std::uint16_t i = 0; m_record.pointers && i < m_record.pointerCount; ++i) pointer(m_record.pointers[i], found[i]);
   }
 
   // Whether the range fits the geometry the object has now.
@@ -451,20 +453,21 @@ class RecordLog {
     if (reach > edges) line(printfText("\nError: original object is linked to %d edge(s)", static_cast<int>(edges)));
   }
 
-  void pointer(const ChUpdatePointer& entry) {
+  // found: what the entry's name names.
+  void pointer(const ChUpdatePointer& entry, const target::NamedElements& found) {
     const std::string name = nameText(entry.name);
     std::string text;
     if (entry.flags & 1) {
-      const bool node = target::findNamedNode(m_topology, entry.name) != 0;
-      const bool set = !node && target::findNamedEdge(m_topology, entry.name, true) != 0;
+      const bool node = found.node != 0;
+      const bool set = !node && found.pointSet != 0;
       if (m_check && !node && !set) {
         line(printfText("\nError: node %s does not exsist", name.c_str()));
         return;
       }
       text = (set ? "\n3D Edge " : "\nNode ") + name;
     } else if (entry.flags & 2) {
-      const bool edge = target::findNamedEdge(m_topology, entry.name, false) != 0;
-      const bool set = !edge && target::findNamedEdge(m_topology, entry.name, true) != 0;
+      const bool edge = found.edge != 0;
+      const bool set = !edge && found.pointSet != 0;
       if (m_check && !edge && !set) {
         line(printfText("\nError: edge %s does not exsist", name.c_str()));
         return;

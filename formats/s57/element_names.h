@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "chart/model/topology.h"
+#include "formats/s57/detail/lowest_first.h"
 
 namespace formats::s57 {
 
@@ -41,9 +42,11 @@ class ElementNames {
     std::size_t operator()(const Whole& whole) const;
   };
   struct Table {
-    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byRecord;  // record name and number
-    std::unordered_map<Whole, std::vector<std::int32_t>, WholeHash> byWhole;
+    std::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;  // record name and number
+    std::unordered_map<Whole, detail::LowestFirst, WholeHash> byWhole;
   };
+  std::int32_t firstMatch(std::uint32_t table, const detail::LowestFirst& candidates, const std::uint8_t* identifier,
+                          std::size_t compareBytes) const;
   Table& tableOf(std::uint32_t table) { return table == kChKindNode ? m_nodes : m_edges; }
   const Table& tableOf(std::uint32_t table) const { return table == kChKindNode ? m_nodes : m_edges; }
 
