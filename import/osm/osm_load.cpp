@@ -188,6 +188,20 @@ bool walkWays(OsmReader& r, const char* path, const char* caption, std::uint64_t
   return false;
 }
 
+// What only the passes read: the finishing step works on the chart alone.
+void releaseAfterGeometry(OsmReader& r) {
+  using osm_detail::releaseStorage;
+  releaseStorage(r.nodeRun.tagged);
+  releaseStorage(r.nodeRun.tagText);
+  releaseStorage(r.elementTape.blocks);
+  releaseStorage(r.nodes);
+  releaseStorage(r.ways);
+  releaseStorage(r.relationSlots);
+  releaseStorage(r.addressIndex.nodes);
+  releaseStorage(r.addressIndex.ways);
+  r.addressIndex.built = false;
+}
+
 // The passes after the file was opened; the chart, when made, stays in r.
 void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
@@ -213,8 +227,8 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
                           .about("OSM parser error"));
     return;
   }
-  std::sort(r.nodes.begin(), r.nodes.end(), OsmIdLess<OsmNodeRecord>);
-  std::sort(r.ways.begin(), r.ways.end(), OsmIdLess<OsmWayRecord>);
+  SortById(r.nodes);
+  SortById(r.ways);
   if (!walkWays(r, path, "Processing OSM III ...", counted(r.nodesCounted), markAllJunctions)) return;
   linkTwinNodes(r);
   if (!walkWays(r, path, "Processing OSM IV ...", counted(r.waysCounted, r.nodesCounted), walkAllGaps)) return;
@@ -224,9 +238,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
              counted(r.relationsCounted, r.waysCounted, r.nodesCounted)))
     return;
   // The run's place stays: the finishing step's messages are placed by it.
-  r.nodeRun.tagged = {};
-  r.nodeRun.tagText = {};
-  r.elementTape.blocks = {};
+  releaseAfterGeometry(r);
   if (!finishOsmLoad(r))
     ConvReport(r.job, ConversionMessage(ConvSeverity::kFatal, ConvCode::kGeneral, r.errorText)
                           .inFile(path)
