@@ -13,7 +13,10 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear).
 //
-//   export_vs_mkgmap [--scale] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
+//   export_vs_mkgmap [--keep DIR] [--scale] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
+// --keep DIR keeps the packages (and with --scale the copies, as xN.osm) in
+// DIR, to compare them with another build's (tools/compare_packages) or to
+// profile one size again.
 // Goal: import plus export at most mkgmap's time; with --scale at 16 copies
 // wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
 // exponent at most 1.1.
@@ -57,6 +60,21 @@ using bench::peakKb;
 using bench::seconds;
 
 constexpr std::uint32_t kBatchFlags = 0x5013;
+
+// Where packages and copies are kept; empty: removed after the run.
+std::string& keepDir() {
+  static std::string dir;
+  return dir;
+}
+
+// The package of a run on the OpenStreetMap file osm: kept beside the copies
+// when asked, else a temporary file.
+std::string packagePath(const std::string& osm) {
+  if (keepDir().empty()) return "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
+  std::string stem = fs::path(osm).filename().string();
+  stem = stem.substr(0, stem.find('.'));
+  return keepDir() + "/" + stem + ".qnm";
+}
 
 std::vector<std::string>& timingLines() {
   static std::vector<std::string> lines;
@@ -143,7 +161,7 @@ int runOnce(const std::string& given, bool withMkgmap) {
     std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
     return 1;
   }
-  const std::string package = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
+  const std::string package = packagePath(given);
   start = Clock::now();
   const int result =
       SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
@@ -173,7 +191,7 @@ int runOnce(const std::string& given, bool withMkgmap) {
                 peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
   }
   fs::remove_all(outDir, ignored);
-  fs::remove(package, ignored);
+  if (keepDir().empty()) fs::remove(package, ignored);
   fs::remove(package + ".wrk", ignored);
   // The router charts the export leaves beside the package.
   const std::string stem = package.substr(0, package.size() - 4);
@@ -208,7 +226,8 @@ int runScaled(const std::string& given) {
   std::map<std::string, double> phases[3];
   const std::string base = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
   for (int k = 0; k < 3; ++k) {
-    const std::string copies = base + "_x" + std::to_string(sizes[k]) + ".osm";
+    const std::string copies =
+        (keepDir().empty() ? base + "_" : keepDir() + "/") + "x" + std::to_string(sizes[k]) + ".osm";
     const std::string timings = copies + ".tp";
     if (!bench::writeCopies(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
@@ -220,8 +239,11 @@ int runScaled(const std::string& given) {
     const pid_t child = fork();
     if (child == 0) {
       const int code = runOnce(copies, false);
-      std::ofstream out(timings);
-      for (const std::string& line : timingLines()) out << line << "\n";
+      {
+        // Closed before _exit, which would drop what the stream still buffers.
+        std::ofstream out(timings);
+        for (const std::string& line : timingLines()) out << line << "\n";
+      }
       std::fflush(stdout);
       _exit(code);
     }
@@ -235,7 +257,7 @@ int runScaled(const std::string& given) {
     theirs[k] = mkgmapCost(copies, outDir);
     std::error_code ignored;
     fs::remove_all(outDir, ignored);
-    fs::remove(copies, ignored);
+    if (keepDir().empty()) fs::remove(copies, ignored);
     fs::remove(timings, ignored);
   }
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
@@ -269,8 +291,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
     return 1;
   }
-  const bool scaled = argc > 1 && std::string(argv[1]) == "--scale";
+  int next = 1;
+  if (argc > next + 1 && std::string(argv[next]) == "--keep") {
+    keepDir() = argv[next + 1];
+    fs::create_directories(keepDir());
+    next += 2;
+  }
+  const bool scaled = argc > next && std::string(argv[next]) == "--scale";
+  if (scaled) ++next;
   // By default the sample region, run from the repository root.
-  const std::string given = argc > (scaled ? 2 : 1) ? argv[scaled ? 2 : 1] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  const std::string given = argc > next ? argv[next] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
   return scaled ? runScaled(given) : runOnce(given, true);
 }
