@@ -13,10 +13,12 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear).
 //
-//   export_vs_mkgmap [--keep DIR] [--scale] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
-// --keep DIR keeps the packages (and with --scale the copies, as xN.osm) in
-// DIR, to compare them with another build's (tools/compare_packages) or to
-// profile one size again.
+//   export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+// (default: the sample region; run from the repository root). --keep keeps
+// each size's package as DIR/x<N>.qnm; --against compares each size's package
+// member for member with DIR/x<N>.qnm (tools/compare_packages), so a change
+// meant to keep the export's output can be checked at every size: keep the
+// packages of a build before the change, compare those of the build after.
 // Goal: import plus export at most mkgmap's time; with --scale at 16 copies
 // wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
 // exponent at most 1.1.
@@ -59,22 +61,20 @@ using bench::Clock;
 using bench::peakKb;
 using bench::seconds;
 
+// The run's scratch folder, named once by the first process (the sizes run
+// in children). File names inside it are the same in every run, since the
+// input's and the package's names go into the package.
+const std::string& scratchFolder() {
+  static const std::string folder = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
+  return folder;
+}
+
+std::string scratch(const std::string& name) {
+  fs::create_directories(scratchFolder());
+  return scratchFolder() + "/" + name;
+}
+
 constexpr std::uint32_t kBatchFlags = 0x5013;
-
-// Where packages and copies are kept; empty: removed after the run.
-std::string& keepDir() {
-  static std::string dir;
-  return dir;
-}
-
-// The package of a run on the OpenStreetMap file osm: kept beside the copies
-// when asked, else a temporary file.
-std::string packagePath(const std::string& osm) {
-  if (keepDir().empty()) return "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
-  std::string stem = fs::path(osm).filename().string();
-  stem = stem.substr(0, stem.find('.'));
-  return keepDir() + "/" + stem + ".qnm";
-}
 
 std::vector<std::string>& timingLines() {
   static std::vector<std::string> lines;
@@ -88,7 +88,7 @@ int keepTimingLine(const char* line) {
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bz2") == 0) {
-    *unpacked = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".osm";
+    *unpacked = scratch("map.osm");
     if (std::system(("bzip2 -dc '" + path + "' > '" + *unpacked + "'").c_str()) != 0) return {};
     path = *unpacked;
   }
@@ -135,9 +135,38 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
   return cost.wall;
 }
 
-// One import and export of the file, then mkgmap on it unless told not to.
-// Returns the exit code.
-int runOnce(const std::string& given, bool withMkgmap) {
+// Where the packages are kept and what they are compared with (empty: not).
+struct PackageFolders {
+  std::string keep;
+  std::string against;
+};
+
+std::string sizedPackage(const std::string& folder, int copies) {
+  return folder.empty() ? std::string() : folder + "/x" + std::to_string(copies) + ".qnm";
+}
+
+// Where a run's package stays: the keep folder, else a scratch name while a
+// comparison needs it, else nowhere.
+std::string keptPackage(const PackageFolders& folders, int copies) {
+  if (!folders.keep.empty()) return sizedPackage(folders.keep, copies);
+  return folders.against.empty() ? std::string() : sizedPackage(scratch("kept"), copies);
+}
+
+// The package after a run: kept under its size's name, else removed.
+void keepOrRemove(const std::string& package, const std::string& keptAs) {
+  std::error_code ignored;
+  if (!keptAs.empty()) {
+    fs::create_directories(fs::path(keptAs).parent_path(), ignored);
+    fs::rename(package, keptAs, ignored);
+    if (!ignored) return;
+    std::fprintf(stderr, "cannot keep the package as %s\n", keptAs.c_str());
+  }
+  fs::remove(package, ignored);
+}
+
+// One import and export of the file, then mkgmap on it unless told not to;
+// the package is kept under keptAs when named. Returns the exit code.
+int runOnce(const std::string& given, bool withMkgmap, const std::string& keptAs = {}) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -161,7 +190,11 @@ int runOnce(const std::string& given, bool withMkgmap) {
     std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
     return 1;
   }
-  const std::string package = packagePath(given);
+  // The package's name goes into its contents (the map's unique identifier),
+  // so every run writes it under the same name, in a folder of its own.
+  const std::string packageFolder = scratch("package");
+  fs::create_directories(packageFolder);
+  const std::string package = packageFolder + "/map.qnm";
   start = Clock::now();
   const int result =
       SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
@@ -171,9 +204,9 @@ int runOnce(const std::string& given, bool withMkgmap) {
   GraphDict_Close(library);
   std::error_code ignored;
   const auto packageBytes = fs::file_size(package, ignored);
-  const ZipReplaceTally tally = ZipReplaceTallySoFar();
+  const ZipReplaceTally tally{job.zipReplaceCalls, job.zipReplaceBytes};
 
-  const std::string outDir = "/tmp/export_vs_mkgmap_out_" + std::to_string(getpid());
+  const std::string outDir = scratch("mkgmap");
   fs::create_directories(outDir);
   int mkgmapExit = 0;
   const double theirs = withMkgmap ? runMkgmap(osm, outDir, &mkgmapExit) : -1;
@@ -191,11 +224,10 @@ int runOnce(const std::string& given, bool withMkgmap) {
                 peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
   }
   fs::remove_all(outDir, ignored);
-  if (keepDir().empty()) fs::remove(package, ignored);
+  keepOrRemove(package, keptAs);
   fs::remove(package + ".wrk", ignored);
   // The router charts the export leaves beside the package.
-  const std::string stem = package.substr(0, package.size() - 4);
-  for (const char* router : {"--InfRouter.dcf", "--SubRouter.dcf"}) fs::remove(stem + router, ignored);
+  fs::remove_all(packageFolder, ignored);
   if (!unpacked.empty()) fs::remove(unpacked, ignored);
   return result == 1 ? 0 : 1;
 }
@@ -213,8 +245,21 @@ std::map<std::string, double> phaseTimes(const std::vector<std::string>& lines) 
 
 double growth(double at4, double at16) { return at4 > 0 && at16 > 0 ? std::log(at16 / at4) / std::log(4.0) : 0; }
 
+// The comparison of a size's package with the one kept before, as
+// tools/compare_packages says it.
+void comparePackages(const std::string& before, const std::string& after, int copies) {
+  const std::string command = "python3 tools/compare_packages '" + before + "' '" + after + "' 2>&1";
+  std::string said;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+    ::pclose(pipe);
+  }
+  std::printf("  %d x package against %s: %s", copies, before.c_str(), said.empty() ? "no answer\n" : said.c_str());
+}
+
 // 1, 4 and 16 copies, each in a child process, against mkgmap.
-int runScaled(const std::string& given) {
+int runScaled(const std::string& given, const PackageFolders& folders) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -224,10 +269,8 @@ int runScaled(const std::string& given) {
   const int sizes[] = {1, 4, 16};
   ChildCost ours[3], theirs[3];
   std::map<std::string, double> phases[3];
-  const std::string base = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
   for (int k = 0; k < 3; ++k) {
-    const std::string copies =
-        (keepDir().empty() ? base + "_" : keepDir() + "/") + "x" + std::to_string(sizes[k]) + ".osm";
+    const std::string copies = scratch("x" + std::to_string(sizes[k]) + ".osm");
     const std::string timings = copies + ".tp";
     if (!bench::writeCopies(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
@@ -238,7 +281,7 @@ int runScaled(const std::string& given) {
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
-      const int code = runOnce(copies, false);
+      const int code = runOnce(copies, false, keptPackage(folders, sizes[k]));
       {
         // Closed before _exit, which would drop what the stream still buffers.
         std::ofstream out(timings);
@@ -252,12 +295,17 @@ int runScaled(const std::string& given) {
     std::ifstream in(timings);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     phases[k] = phaseTimes(lines);
-    const std::string outDir = base + "_out";
+    std::error_code ignored;
+    if (!folders.against.empty()) {
+      const std::string kept = keptPackage(folders, sizes[k]);
+      comparePackages(sizedPackage(folders.against, sizes[k]), kept, sizes[k]);
+      if (folders.keep.empty()) fs::remove(kept, ignored);
+    }
+    const std::string outDir = scratch("mkgmap");
     fs::create_directories(outDir);
     theirs[k] = mkgmapCost(copies, outDir);
-    std::error_code ignored;
     fs::remove_all(outDir, ignored);
-    if (keepDir().empty()) fs::remove(copies, ignored);
+    fs::remove(copies, ignored);
     fs::remove(timings, ignored);
   }
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
@@ -291,15 +339,34 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
     return 1;
   }
-  int next = 1;
-  if (argc > next + 1 && std::string(argv[next]) == "--keep") {
-    keepDir() = argv[next + 1];
-    fs::create_directories(keepDir());
-    next += 2;
-  }
-  const bool scaled = argc > next && std::string(argv[next]) == "--scale";
-  if (scaled) ++next;
+  bool scaled = false;
+  PackageFolders folders;
   // By default the sample region, run from the repository root.
-  const std::string given = argc > next ? argv[next] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
-  return scaled ? runScaled(given) : runOnce(given, true);
+  std::string given = "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  for (int k = 1; k < argc; ++k) {
+    const std::string argument = argv[k];
+    if (argument == "--scale") {
+      scaled = true;
+    } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
+      (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
+    } else if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
+      return 2;
+    } else {
+      given = argument;
+    }
+  }
+  scratchFolder();
+  if (scaled) {
+    const int code = runScaled(given, folders);
+    fs::remove_all(scratchFolder());
+    return code;
+  }
+  const std::string kept = keptPackage(folders, 1);
+  const int code = runOnce(given, true, kept);
+  if (!folders.against.empty()) {
+    comparePackages(sizedPackage(folders.against, 1), kept, 1);
+  }
+  fs::remove_all(scratchFolder());
+  return code;
 }
