@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -65,15 +67,23 @@ bool liveRecord(const ChEdgeRecord& r) { return r.flags & kChElemLive; }
 bool liveRecord(const ChLineRecord& r) { return r.flags & kChElemLive; }
 bool liveRecord(const ChAreaRecord& r) { return r.flags & kChElemLive; }
 
+// The last live row below end, 0 when there is none.
 template <class Group>
-std::int32_t lastLive(const Group& g) {
-  for (std::int32_t i = g.count - 1; i >= 1; --i) {
+std::int32_t lastLiveBelow(const Group& g, std::int32_t end) {
+  for (std::int32_t i = end - 1; i >= 1; --i) {
     if (liveRecord(g.records[i])) return i;
   }
   return 0;
 }
 
-// Each hole takes the last live row of the table.
+template <class Group>
+std::int32_t lastLive(const Group& g) {
+  return lastLiveBelow(g, g.count);
+}
+
+// Each hole takes the last live row of the table. Rows behind the one just
+// moved are all free, so the search for the next goes on from there rather
+// than from the end (which made a table with many holes quadratic).
 template <class Group>
 bool fillElementHoles(Group& g, RenumberMap& map) {
   bool moved = false;
@@ -83,7 +93,7 @@ bool fillElementHoles(Group& g, RenumberMap& map) {
     moveRow(g, last, hole);
     map[static_cast<std::size_t>(last)] = static_cast<std::uint32_t>(hole);
     moved = true;
-    last = lastLive(g);
+    last = lastLiveBelow(g, last);
   }
   return moved;
 }
@@ -249,9 +259,15 @@ void mergeAttributeBlocks(ChFeatureTable& table) {
   if (table.blockCount <= 0) return;
   const auto blockCount = static_cast<std::size_t>(table.blockCount);
   std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
+  // One order per class and dictionary: a chart has few classes and many blocks.
+  std::map<std::pair<std::uint16_t, std::uint32_t>, ChAttrOrder> orders;
   for (ChAttrBlock& block : blocks) {
-    if (block.list && block.classCode != 0)
-      ch_SortAttrList(block.classCode, block.list, blockDictionary(table, block));
+    if (!block.list || block.classCode == 0) continue;
+    const auto key = std::make_pair(block.classCode, static_cast<std::uint32_t>(block.dictIndex));
+    auto order = orders.find(key);
+    if (order == orders.end())
+      order = orders.emplace(key, ChAttrOrder(block.classCode, blockDictionary(table, block))).first;
+    ch_SortAttrListInOrder(block.list, order->second);
   }
   std::stable_sort(blocks.begin(), blocks.end(), blockLess);
   // Unique blocks in front, repeats behind (their lists are freed below).
