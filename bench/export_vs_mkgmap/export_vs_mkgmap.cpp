@@ -13,10 +13,15 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear).
 //
-//   export_vs_mkgmap [--scale] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
+//   export_vs_mkgmap [--scale] [--keep DIR] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
 // Goal: import plus export at most mkgmap's time; with --scale at 16 copies
 // wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
 // exponent at most 1.1.
+//
+// With --keep DIR the packages are kept as DIR/ours_x<N>.qnm (DIR/ours.qnm
+// without --scale) and the copies as DIR/copies_x<N>.osm: compare them with
+// tools/compare_packages against another build's, or profile one run on a
+// kept copy. Temporary files go to TMPDIR, else /tmp.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -56,6 +61,23 @@ using bench::Clock;
 using bench::peakKb;
 using bench::seconds;
 
+// A file or folder of this run in the temporary folder (TMPDIR, else /tmp).
+std::string tempPath(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
+
+// Where --keep puts the packages and copies; empty when nothing is kept.
+std::string& keepFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// Keeps file as the kept folder's name, when something is kept.
+void keepFile(const std::string& file, const std::string& name) {
+  if (keepFolder().empty()) return;
+  std::error_code failed;
+  fs::copy_file(file, fs::path(keepFolder()) / name, fs::copy_options::overwrite_existing, failed);
+  if (failed) std::fprintf(stderr, "cannot keep %s: %s\n", file.c_str(), failed.message().c_str());
+}
+
 constexpr std::uint32_t kBatchFlags = 0x5013;
 
 std::vector<std::string>& timingLines() {
@@ -70,7 +92,10 @@ int keepTimingLine(const char* line) {
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bz2") == 0) {
-    *unpacked = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".osm";
+    // Its name goes into the package: the same in every run.
+    const std::string folder = tempPath("export_vs_mkgmap_unpacked_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    *unpacked = (fs::path(folder) / fs::path(path).stem()).string();
     if (std::system(("bzip2 -dc '" + path + "' > '" + *unpacked + "'").c_str()) != 0) return {};
     path = *unpacked;
   }
@@ -119,7 +144,7 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
 
 // One import and export of the file, then mkgmap on it unless told not to.
 // Returns the exit code.
-int runOnce(const std::string& given, bool withMkgmap) {
+int runOnce(const std::string& given, bool withMkgmap, const std::string& keptName = "ours.qnm") {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -143,7 +168,11 @@ int runOnce(const std::string& given, bool withMkgmap) {
     std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
     return 1;
   }
-  const std::string package = "/tmp/export_vs_mkgmap_" + std::to_string(getpid()) + ".qnm";
+  // The package's file name names its members and makes its map identifier:
+  // the same name in every run, so that two builds' packages compare equal.
+  const std::string packageFolder = tempPath("export_vs_mkgmap_package_" + std::to_string(getpid()));
+  fs::create_directories(packageFolder);
+  const std::string package = packageFolder + "/" + keptName;
   start = Clock::now();
   const int result =
       SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
@@ -153,9 +182,10 @@ int runOnce(const std::string& given, bool withMkgmap) {
   GraphDict_Close(library);
   std::error_code ignored;
   const auto packageBytes = fs::file_size(package, ignored);
+  keepFile(package, keptName);
   const ZipReplaceTally tally = ZipReplaceTallySoFar();
 
-  const std::string outDir = "/tmp/export_vs_mkgmap_out_" + std::to_string(getpid());
+  const std::string outDir = tempPath("export_vs_mkgmap_out_" + std::to_string(getpid()));
   fs::create_directories(outDir);
   int mkgmapExit = 0;
   const double theirs = withMkgmap ? runMkgmap(osm, outDir, &mkgmapExit) : -1;
@@ -173,12 +203,9 @@ int runOnce(const std::string& given, bool withMkgmap) {
                 peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
   }
   fs::remove_all(outDir, ignored);
-  fs::remove(package, ignored);
-  fs::remove(package + ".wrk", ignored);
-  // The router charts the export leaves beside the package.
-  const std::string stem = package.substr(0, package.size() - 4);
-  for (const char* router : {"--InfRouter.dcf", "--SubRouter.dcf"}) fs::remove(stem + router, ignored);
-  if (!unpacked.empty()) fs::remove(unpacked, ignored);
+  // With the package its work folder and the router charts left beside it.
+  fs::remove_all(packageFolder, ignored);
+  if (!unpacked.empty()) fs::remove_all(fs::path(unpacked).parent_path(), ignored);
   return result == 1 ? 0 : 1;
 }
 
@@ -206,9 +233,11 @@ int runScaled(const std::string& given) {
   const int sizes[] = {1, 4, 16};
   ChildCost ours[3], theirs[3];
   std::map<std::string, double> phases[3];
-  const std::string base = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
+  // The copies' names go into the packages: the same in every run.
+  const fs::path base = tempPath("export_vs_mkgmap_" + std::to_string(getpid()));
+  fs::create_directories(base);
   for (int k = 0; k < 3; ++k) {
-    const std::string copies = base + "_x" + std::to_string(sizes[k]) + ".osm";
+    const std::string copies = (base / ("copies_x" + std::to_string(sizes[k]) + ".osm")).string();
     const std::string timings = copies + ".tp";
     if (!bench::writeCopies(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
@@ -219,18 +248,22 @@ int runScaled(const std::string& given) {
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
-      const int code = runOnce(copies, false);
-      std::ofstream out(timings);
-      for (const std::string& line : timingLines()) out << line << "\n";
+      const int code = runOnce(copies, false, "ours_x" + std::to_string(sizes[k]) + ".qnm");
+      {
+        // Closed before _exit, which would leave its buffer unwritten.
+        std::ofstream out(timings);
+        for (const std::string& line : timingLines()) out << line << "\n";
+      }
       std::fflush(stdout);
       _exit(code);
     }
     ours[k] = waitForChild(child, start);
+    keepFile(copies, "copies_x" + std::to_string(sizes[k]) + ".osm");
     std::vector<std::string> lines;
     std::ifstream in(timings);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     phases[k] = phaseTimes(lines);
-    const std::string outDir = base + "_out";
+    const std::string outDir = (base / "out").string();
     fs::create_directories(outDir);
     theirs[k] = mkgmapCost(copies, outDir);
     std::error_code ignored;
@@ -238,6 +271,7 @@ int runScaled(const std::string& given) {
     fs::remove(copies, ignored);
     fs::remove(timings, ignored);
   }
+  fs::remove_all(base);
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
   for (int k = 0; k < 3; ++k) {
     const bool compared = theirs[k].wall > 0;
@@ -256,7 +290,7 @@ int runScaled(const std::string& given) {
     std::printf("   %-32s %7.2f s -> %7.2f s  exponent %.2f\n", phase.c_str(), at4->second, at16,
                 growth(at4->second, at16));
   }
-  if (!unpacked.empty()) fs::remove(unpacked);
+  if (!unpacked.empty()) fs::remove_all(fs::path(unpacked).parent_path());
   return ours[2].exitCode;
 }
 
@@ -269,8 +303,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load the cell dictionary paperchart.dic\n");
     return 1;
   }
-  const bool scaled = argc > 1 && std::string(argv[1]) == "--scale";
+  bool scaled = false;
   // By default the sample region, run from the repository root.
-  const std::string given = argc > (scaled ? 2 : 1) ? argv[scaled ? 2 : 1] : "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  std::string given = "data/sample/liechtenstein-2013-08-03.osm.bz2";
+  for (int k = 1; k < argc; ++k) {
+    const std::string option = argv[k];
+    if (option == "--scale") {
+      scaled = true;
+    } else if (option == "--keep" && k + 1 < argc) {
+      keepFolder() = argv[++k];
+      fs::create_directories(keepFolder());
+    } else {
+      given = option;
+    }
+  }
   return scaled ? runScaled(given) : runOnce(given, true);
 }
