@@ -13,15 +13,15 @@
 // peak memory, their ratios, and the growth exponents from 4 to 16 copies of
 // the whole run and of each "TP" phase (1 is linear).
 //
-//   export_vs_mkgmap [--scale] [--keep DIR] [FILE.osm | FILE.osm.bz2]   (default: the sample region)
+//   export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]
+// (default: the sample region; run from the repository root). --keep keeps
+// each size's package as DIR/x<N>.qnm; --against compares each size's package
+// member for member with DIR/x<N>.qnm (tools/compare_packages), so a change
+// meant to keep the export's output can be checked at every size: keep the
+// packages of a build before the change, compare those of the build after.
 // Goal: import plus export at most mkgmap's time; with --scale at 16 copies
 // wall and CPU at most half of mkgmap's, peak memory at most a fifth, every
 // exponent at most 1.1.
-//
-// With --keep DIR the packages are kept as DIR/ours_x<N>.qnm (DIR/ours.qnm
-// without --scale) and the copies as DIR/copies_x<N>.osm: compare them with
-// tools/compare_packages against another build's, or profile one run on a
-// kept copy. Temporary files go to TMPDIR, else /tmp.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,21 +61,17 @@ using bench::Clock;
 using bench::peakKb;
 using bench::seconds;
 
-// A file or folder of this run in the temporary folder (TMPDIR, else /tmp).
-std::string tempPath(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
-
-// Where --keep puts the packages and copies; empty when nothing is kept.
-std::string& keepFolder() {
-  static std::string folder;
+// The run's scratch folder, named once by the first process (the sizes run
+// in children). File names inside it are the same in every run, since the
+// input's and the package's names go into the package.
+const std::string& scratchFolder() {
+  static const std::string folder = "/tmp/export_vs_mkgmap_" + std::to_string(getpid());
   return folder;
 }
 
-// Keeps file as the kept folder's name, when something is kept.
-void keepFile(const std::string& file, const std::string& name) {
-  if (keepFolder().empty()) return;
-  std::error_code failed;
-  fs::copy_file(file, fs::path(keepFolder()) / name, fs::copy_options::overwrite_existing, failed);
-  if (failed) std::fprintf(stderr, "cannot keep %s: %s\n", file.c_str(), failed.message().c_str());
+std::string scratch(const std::string& name) {
+  fs::create_directories(scratchFolder());
+  return scratchFolder() + "/" + name;
 }
 
 constexpr std::uint32_t kBatchFlags = 0x5013;
@@ -92,10 +88,7 @@ int keepTimingLine(const char* line) {
 // The file to read, unpacked when it is compressed; empty on failure.
 std::string plainFile(std::string path, std::string* unpacked) {
   if (path.size() > 4 && path.compare(path.size() - 4, 4, ".bz2") == 0) {
-    // Its name goes into the package: the same in every run.
-    const std::string folder = tempPath("export_vs_mkgmap_unpacked_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    *unpacked = (fs::path(folder) / fs::path(path).stem()).string();
+    *unpacked = scratch("map.osm");
     if (std::system(("bzip2 -dc '" + path + "' > '" + *unpacked + "'").c_str()) != 0) return {};
     path = *unpacked;
   }
@@ -142,9 +135,38 @@ double runMkgmap(const std::string& osm, const std::string& outDir, int* exitCod
   return cost.wall;
 }
 
-// One import and export of the file, then mkgmap on it unless told not to.
-// Returns the exit code.
-int runOnce(const std::string& given, bool withMkgmap, const std::string& keptName = "ours.qnm") {
+// Where the packages are kept and what they are compared with (empty: not).
+struct PackageFolders {
+  std::string keep;
+  std::string against;
+};
+
+std::string sizedPackage(const std::string& folder, int copies) {
+  return folder.empty() ? std::string() : folder + "/x" + std::to_string(copies) + ".qnm";
+}
+
+// Where a run's package stays: the keep folder, else a scratch name while a
+// comparison needs it, else nowhere.
+std::string keptPackage(const PackageFolders& folders, int copies) {
+  if (!folders.keep.empty()) return sizedPackage(folders.keep, copies);
+  return folders.against.empty() ? std::string() : sizedPackage(scratch("kept"), copies);
+}
+
+// The package after a run: kept under its size's name, else removed.
+void keepOrRemove(const std::string& package, const std::string& keptAs) {
+  std::error_code ignored;
+  if (!keptAs.empty()) {
+    fs::create_directories(fs::path(keptAs).parent_path(), ignored);
+    fs::rename(package, keptAs, ignored);
+    if (!ignored) return;
+    std::fprintf(stderr, "cannot keep the package as %s\n", keptAs.c_str());
+  }
+  fs::remove(package, ignored);
+}
+
+// One import and export of the file, then mkgmap on it unless told not to;
+// the package is kept under keptAs when named. Returns the exit code.
+int runOnce(const std::string& given, bool withMkgmap, const std::string& keptAs = {}) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -168,11 +190,11 @@ int runOnce(const std::string& given, bool withMkgmap, const std::string& keptNa
     std::fprintf(stderr, "cannot open the program's library or rules: %s\n", message);
     return 1;
   }
-  // The package's file name names its members and makes its map identifier:
-  // the same name in every run, so that two builds' packages compare equal.
-  const std::string packageFolder = tempPath("export_vs_mkgmap_package_" + std::to_string(getpid()));
+  // The package's name goes into its contents (the map's unique identifier),
+  // so every run writes it under the same name, in a folder of its own.
+  const std::string packageFolder = scratch("package");
   fs::create_directories(packageFolder);
-  const std::string package = packageFolder + "/" + keptName;
+  const std::string package = packageFolder + "/map.qnm";
   start = Clock::now();
   const int result =
       SaveQNM(job, chart, library, package.c_str(), &rules->root, "EN", 1252, 262144, nullptr, 32, kBatchFlags);
@@ -182,10 +204,9 @@ int runOnce(const std::string& given, bool withMkgmap, const std::string& keptNa
   GraphDict_Close(library);
   std::error_code ignored;
   const auto packageBytes = fs::file_size(package, ignored);
-  keepFile(package, keptName);
-  const ZipReplaceTally tally = ZipReplaceTallySoFar();
+  const ZipReplaceTally tally{job.zipReplaceCalls, job.zipReplaceBytes};
 
-  const std::string outDir = tempPath("export_vs_mkgmap_out_" + std::to_string(getpid()));
+  const std::string outDir = scratch("mkgmap");
   fs::create_directories(outDir);
   int mkgmapExit = 0;
   const double theirs = withMkgmap ? runMkgmap(osm, outDir, &mkgmapExit) : -1;
@@ -203,9 +224,11 @@ int runOnce(const std::string& given, bool withMkgmap, const std::string& keptNa
                 peakKb(RUSAGE_CHILDREN), mkgmapExit, (import + exported) / theirs);
   }
   fs::remove_all(outDir, ignored);
-  // With the package its work folder and the router charts left beside it.
+  keepOrRemove(package, keptAs);
+  fs::remove(package + ".wrk", ignored);
+  // The router charts the export leaves beside the package.
   fs::remove_all(packageFolder, ignored);
-  if (!unpacked.empty()) fs::remove_all(fs::path(unpacked).parent_path(), ignored);
+  if (!unpacked.empty()) fs::remove(unpacked, ignored);
   return result == 1 ? 0 : 1;
 }
 
@@ -222,8 +245,21 @@ std::map<std::string, double> phaseTimes(const std::vector<std::string>& lines) 
 
 double growth(double at4, double at16) { return at4 > 0 && at16 > 0 ? std::log(at16 / at4) / std::log(4.0) : 0; }
 
+// The comparison of a size's package with the one kept before, as
+// tools/compare_packages says it.
+void comparePackages(const std::string& before, const std::string& after, int copies) {
+  const std::string command = "python3 tools/compare_packages '" + before + "' '" + after + "' 2>&1";
+  std::string said;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+    ::pclose(pipe);
+  }
+  std::printf("  %d x package against %s: %s", copies, before.c_str(), said.empty() ? "no answer\n" : said.c_str());
+}
+
 // 1, 4 and 16 copies, each in a child process, against mkgmap.
-int runScaled(const std::string& given) {
+int runScaled(const std::string& given, const PackageFolders& folders) {
   std::string unpacked;
   const std::string osm = plainFile(given, &unpacked);
   if (osm.empty()) {
@@ -233,11 +269,8 @@ int runScaled(const std::string& given) {
   const int sizes[] = {1, 4, 16};
   ChildCost ours[3], theirs[3];
   std::map<std::string, double> phases[3];
-  // The copies' names go into the packages: the same in every run.
-  const fs::path base = tempPath("export_vs_mkgmap_" + std::to_string(getpid()));
-  fs::create_directories(base);
   for (int k = 0; k < 3; ++k) {
-    const std::string copies = (base / ("copies_x" + std::to_string(sizes[k]) + ".osm")).string();
+    const std::string copies = scratch("x" + std::to_string(sizes[k]) + ".osm");
     const std::string timings = copies + ".tp";
     if (!bench::writeCopies(osm, sizes[k], copies)) {
       std::fprintf(stderr, "cannot write %s\n", copies.c_str());
@@ -248,30 +281,30 @@ int runScaled(const std::string& given) {
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
-      const int code = runOnce(copies, false, "ours_x" + std::to_string(sizes[k]) + ".qnm");
-      {
-        // Closed before _exit, which would leave its buffer unwritten.
-        std::ofstream out(timings);
-        for (const std::string& line : timingLines()) out << line << "\n";
-      }
+      const int code = runOnce(copies, false, keptPackage(folders, sizes[k]));
+      std::ofstream out(timings);
+      for (const std::string& line : timingLines()) out << line << "\n";
       std::fflush(stdout);
       _exit(code);
     }
     ours[k] = waitForChild(child, start);
-    keepFile(copies, "copies_x" + std::to_string(sizes[k]) + ".osm");
     std::vector<std::string> lines;
     std::ifstream in(timings);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     phases[k] = phaseTimes(lines);
-    const std::string outDir = (base / "out").string();
+    std::error_code ignored;
+    if (!folders.against.empty()) {
+      const std::string kept = keptPackage(folders, sizes[k]);
+      comparePackages(sizedPackage(folders.against, sizes[k]), kept, sizes[k]);
+      if (folders.keep.empty()) fs::remove(kept, ignored);
+    }
+    const std::string outDir = scratch("mkgmap");
     fs::create_directories(outDir);
     theirs[k] = mkgmapCost(copies, outDir);
-    std::error_code ignored;
     fs::remove_all(outDir, ignored);
     fs::remove(copies, ignored);
     fs::remove(timings, ignored);
   }
-  fs::remove_all(base);
   std::printf("\n copies   ours wall  CPU     peak MiB | mkgmap wall  CPU     peak MiB | ratio wall  CPU   peak\n");
   for (int k = 0; k < 3; ++k) {
     const bool compared = theirs[k].wall > 0;
@@ -290,7 +323,7 @@ int runScaled(const std::string& given) {
     std::printf("   %-32s %7.2f s -> %7.2f s  exponent %.2f\n", phase.c_str(), at4->second, at16,
                 growth(at4->second, at16));
   }
-  if (!unpacked.empty()) fs::remove_all(fs::path(unpacked).parent_path());
+  if (!unpacked.empty()) fs::remove(unpacked);
   return ours[2].exitCode;
 }
 
@@ -304,18 +337,33 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool scaled = false;
+  PackageFolders folders;
   // By default the sample region, run from the repository root.
   std::string given = "data/sample/liechtenstein-2013-08-03.osm.bz2";
   for (int k = 1; k < argc; ++k) {
-    const std::string option = argv[k];
-    if (option == "--scale") {
+    const std::string argument = argv[k];
+    if (argument == "--scale") {
       scaled = true;
-    } else if (option == "--keep" && k + 1 < argc) {
-      keepFolder() = argv[++k];
-      fs::create_directories(keepFolder());
+    } else if ((argument == "--keep" || argument == "--against") && k + 1 < argc) {
+      (argument == "--keep" ? folders.keep : folders.against) = argv[++k];
+    } else if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: export_vs_mkgmap [--scale] [--keep DIR] [--against DIR] [FILE.osm | FILE.osm.bz2]\n");
+      return 2;
     } else {
-      given = option;
+      given = argument;
     }
   }
-  return scaled ? runScaled(given) : runOnce(given, true);
+  scratchFolder();
+  if (scaled) {
+    const int code = runScaled(given, folders);
+    fs::remove_all(scratchFolder());
+    return code;
+  }
+  const std::string kept = keptPackage(folders, 1);
+  const int code = runOnce(given, true, kept);
+  if (!folders.against.empty()) {
+    comparePackages(sizedPackage(folders.against, 1), kept, 1);
+  }
+  fs::remove_all(scratchFolder());
+  return code;
 }

@@ -123,6 +123,17 @@ TEST(MainJob, TheSampleExtractBecomesACheckedPackage) {
   const auto check = kwtest::runProgram("QNM_QC", {"MapFile=" + package});
   EXPECT_EQ(check.exitCode, 0) << check.output;
 
+  // The package holds what it held when the member list was made, member for
+  // member (stored times left out, packed streams compared decoded): a
+  // change meant to keep the export's output must keep this list. After a
+  // change that alters the output on purpose, make the list anew with
+  //   tools/compare_packages --digests build/demo/liechtenstein.qnm > tests/data/export/liechtenstein-members.txt
+  const fs::path tools = kwtest::testDataDir().parent_path().parent_path() / "tools";
+  const auto compared =
+      kwtest::runProgramAt("python3", {(tools / "compare_packages").string(),
+                                       (kwtest::testDataDir() / "export" / "liechtenstein-members.txt").string(), package});
+  EXPECT_EQ(compared.exitCode, 0) << compared.output;
+
   // The report holds no error beyond the committed list, none about the
   // resource package, and every entry of the list is still met.
   const std::string report = readText(folder.file("liechtenstein.log"));
