@@ -166,11 +166,41 @@ void trimNoPassages(_chart_* router, std::int32_t oldNodes) {
   }
 }
 
+// A new feature gets one more than the largest user value of the table,
+// which the table finds by a scan of every row: for the many copies of a
+// cut pass, quadratic. While this lives the copies get the same values
+// counted on from the largest, as nothing else sets user values meanwhile.
+class CopyUserValues {
+ public:
+  explicit CopyUserValues(ChFeatureTable* table)
+      : m_table(table), m_counted(table->userValues != nullptr && !(table->flags & kChTableNoUserValues)) {
+    if (!m_counted) return;
+    m_next = ch_NextUserValue(table);
+    table->flags |= kChTableNoUserValues;
+  }
+  ~CopyUserValues() {
+    if (m_counted) m_table->flags &= ~kChTableNoUserValues;
+  }
+  CopyUserValues(const CopyUserValues&) = delete;
+  CopyUserValues& operator=(const CopyUserValues&) = delete;
+
+  // Gives a row just made its value.
+  void number(std::int32_t row) {
+    if (m_counted) ch_SetFeatureUserValue(ch_FeatureAt(m_table, row), m_table, m_next++);
+  }
+
+ private:
+  ChFeatureTable* m_table;
+  bool m_counted;
+  std::uint32_t m_next = 0;
+};
+
 // Lines are cut where neighbouring references lie in different cells: the
 // part from the later reference on goes to a copy of the object.
 int cutLinesAtCells(_chart_* router, const Grid& grid) {
   ChFeatureTable* table = router->featureTable;
   const ChEdgeGroup& edges = router->topology.tables->edges;
+  CopyUserValues userValues(table);
   const std::vector<std::int32_t> rows = LiveRows(table);
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     const std::int32_t line = LineOf(router, FeatureOf(router, *it));
@@ -186,6 +216,7 @@ int cutLinesAtCells(_chart_* router, const Grid& grid) {
       if (result != CH_OK) return result;
       const std::int32_t copy = ch_CloneFeature(router, *it);
       if (copy < 0) return CH_NO_MEMORY;
+      userValues.number(copy);
       const ChElementRef ref = chMakeRef(piece, kChKindLine);
       result = ch_SetFeatureGeometry(FeatureOf(router, copy), 1, &ref, router);
       if (result != 0) return result;
