@@ -9,10 +9,8 @@
 //
 // The host makes one job per conversion and passes it to the converter's
 // entry point. The readers (Polish, OpenStreetMap), the Polish writer, the
-// export driver and the scale-level separation hand it down; the export's
-// steps still reach it through the thread: SaveQNM runs them under it
-// (ConversionRun), and they use the call-throughs of conv_callbacks.h
-// without a job. Two conversions on two threads each report
+// export driver and its steps and the scale-level separation hand it down;
+// nothing finds it elsewhere, so two conversions on two threads each report
 // to their own host.
 
 #include <array>
@@ -113,24 +111,5 @@ struct ConversionJob {
   std::function<void(std::int32_t lineNumber)> polishSecondPassLine;
 };
 
-// The job's clock: its clockMs, else the steady clock; without a job, the
-// clock of the job the calling thread runs under.
+// The job's clock: its clockMs, else the steady clock.
 std::int64_t ConversionClockMs(const ConversionJob& job);
-std::int64_t ConversionClockMs();
-
-// Runs the calling thread's conversions under the job while it lives; the
-// job that was running before comes back at its end.
-class ConversionRun {
- public:
-  explicit ConversionRun(ConversionJob& job);
-  ~ConversionRun();
-  ConversionRun(const ConversionRun&) = delete;
-  ConversionRun& operator=(const ConversionRun&) = delete;
-
- private:
-  ConversionJob* m_previous;
-};
-
-// The job the calling thread's conversion runs under; outside a run, a job
-// of the thread's own whose slots are empty.
-ConversionJob& RunningConversion();

@@ -22,15 +22,9 @@ int ExportErrorNumber(const ConversionJob& job) { return job.exportErrorNumber; 
 
 void SetExportErrorNumber(ConversionJob& job, int number) { job.exportErrorNumber = number; }
 
-int ExportErrorNumber() { return ExportErrorNumber(RunningConversion()); }
-
-void SetExportErrorNumber(int number) { SetExportErrorNumber(RunningConversion(), number); }
-
 int ExportPhaseTime(const ConversionJob& job, int phase) {
   return validPhase(phase) ? static_cast<int>(job.exportPhaseTimes.ms[static_cast<std::size_t>(phase)]) : 0;
 }
-
-int ExportPhaseTime(int phase) { return ExportPhaseTime(RunningConversion(), phase); }
 
 void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock::duration elapsed) {
   if (!validPhase(phase)) return;
@@ -38,20 +32,10 @@ void AddExportPhaseTime(ConversionJob& job, int phase, std::chrono::steady_clock
       std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-void AddExportPhaseTime(int phase, std::chrono::steady_clock::duration elapsed) {
-  AddExportPhaseTime(RunningConversion(), phase, elapsed);
-}
-
 void ResetExportState(ConversionJob& job) {
   job.exportErrorNumber = 0;
   job.exportPhaseTimes = {};
 }
-
-void ResetExportState() { ResetExportState(RunningConversion()); }
-
-void FailExportStepForTesting(ExportFaultStep step) { RunningConversion().failingExportStep = step; }
-
-bool ExportStepFails(ExportFaultStep step) { return ExportStepFails(RunningConversion(), step); }
 
 bool ExportStepFails(ConversionJob& job, ExportFaultStep step) {
   if (step == ExportFaultStep::kNone || job.failingExportStep != step) return false;

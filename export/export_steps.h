@@ -61,7 +61,5 @@ struct ExportSteps {
 ExportSteps BuiltExportSteps();
 // Whether every step is there.
 bool ExportStepsComplete(const ExportSteps& steps);
-// The steps in use: the job's (a test's), else the steps of this build;
-// without a job, those of the job the calling thread runs under.
+// The steps in use: the job's (a test's), else the steps of this build.
 const ExportSteps& CurrentExportSteps(const ConversionJob& job);
-const ExportSteps& CurrentExportSteps();

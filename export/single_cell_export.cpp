@@ -135,8 +135,6 @@ std::string singleCellCatalogue(ConversionJob& job, const std::string& name, dou
 
 }  // namespace
 
-void FailNextSingleCellWorkChartForTesting() { RunningConversion().failNextSingleCellWorkChart = true; }
-
 int SaveQNMEnc(ConversionJob& job, const char* outputPath, _chart_* chart, std::uint32_t flags) {
   if (!outputPath || !chart) return 0;
   const std::string output = outputPath;

@@ -166,7 +166,7 @@ TEST_F(CellZones, ZonePolygonsCutTheChart) {
   b.pointFeature(1651, b.node(900, 300));
   setExtent(c, 0, 0, 1001, 401);
   ASSERT_EQ(MakeZoneAreas(m_job, c), 1);
-  ResetExportState();
+  ResetExportState(m_job);
   CellSplitState state{c};
   _chart_* left = keep(ExtractZone(m_job, state, 1, 1, 2, false, 1, 0));
   ASSERT_TRUE(left);

@@ -34,14 +34,14 @@ class LayerCellCopyTest : public export_kit::ExportKit {
  protected:
   void SetUp() override {
     ExportKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     source = workChart(export_kit::kCityPlanId, "source.dcf");
     ASSERT_TRUE(source);
     b = std::make_unique<ChartBuilder>(source, cityPlan());
   }
   void TearDown() override {
     for (_chart_* cell : cells) Load_CloseChart(cell);
-    FailExportStepForTesting(ExportFaultStep::kNone);
+    m_job.failingExportStep = ExportFaultStep::kNone;
     b.reset();
     ExportKit::TearDown();
   }
@@ -296,9 +296,9 @@ TEST_F(LayerCellCopyTest, FailuresAreReportedWithTheirNumbers) {
   // Out of memory for the text buffer or the element maps.
   for (const auto& [step, number] : {std::pair{ExportFaultStep::kCellTextBuffer, 13},
                                      std::pair{ExportFaultStep::kCellElementMaps, 14}}) {
-    FailExportStepForTesting(step);
+    m_job.failingExportStep = step;
     EXPECT_EQ(copy({row}), nullptr);
-    EXPECT_EQ(ExportErrorNumber(), number);
+    EXPECT_EQ(ExportErrorNumber(m_job), number);
     EXPECT_TRUE(m_record.printed("***** no memory for cell cell0"));
   }
   // An object whose geometry cannot be copied: the rest of the cell is returned.
@@ -308,21 +308,21 @@ TEST_F(LayerCellCopyTest, FailuresAreReportedWithTheirNumbers) {
   _chart_* cell = copy({row, broken});
   ASSERT_TRUE(cell);
   EXPECT_EQ(ch_FeatureCount(cell->featureTable), 1);
-  EXPECT_EQ(ExportErrorNumber(), 16);
+  EXPECT_EQ(ExportErrorNumber(m_job), 16);
   EXPECT_TRUE(m_record.printed("***** error copying cell cell0"));
   ch_FeatureAt(source->featureTable, broken)->geomRef = 0;
   // The chart cannot be made: a projection whose true-scale latitude is the pole.
   const double mainLatitude = source->projection->initParam;
   source->projection->initParam = 1.5707963267948966;
   EXPECT_EQ(copy({row}), nullptr);
-  EXPECT_EQ(ExportErrorNumber(), 15);
+  EXPECT_EQ(ExportErrorNumber(m_job), 15);
   EXPECT_TRUE(m_record.printedPrefix("***** cannot initialize Mercator"));
   source->projection->initParam = mainLatitude;
   // Without the cell dictionary.
   ch_UnloadAllDictionaries(paperChart());
   if (!ch_DictionaryById(1650)) {
     EXPECT_EQ(copy({row}), nullptr);
-    EXPECT_EQ(ExportErrorNumber(), 12);
+    EXPECT_EQ(ExportErrorNumber(m_job), 12);
     EXPECT_TRUE(m_record.printed("***** no dictionary for cell cell1"));
   }
 }

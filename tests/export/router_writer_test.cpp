@@ -47,7 +47,7 @@ class RouterWriter : public router_kit::RouterKit {
  protected:
   void SetUp() override {
     RouterKit::SetUp();
-    ResetExportState();
+    ResetExportState(m_job);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = runtime_test::scratchFolder() / (std::string("router_writer_") + info->name());
     fs::remove_all(folder);
@@ -132,7 +132,7 @@ TEST_F(RouterWriter, ARouterWithASubRouterOfItsExcludedRoads) {
   job.options = export_options::kExcludeRoadClasses | export_options::kSecondaryRouter;
   job.gridSize = 1;
   EXPECT_EQ(save(router), kRouterWritten | kSubRouterWritten | kRouterHasStreets);
-  EXPECT_EQ(ExportErrorNumber(), 0);
+  EXPECT_EQ(ExportErrorNumber(m_job), 0);
 
   const std::set<std::string> names = members();
   for (const char* name : {"InfRouter.qnm", "SubRouter.qnm", "map.nxi", "map.nch", "map.nxy"})
@@ -239,7 +239,7 @@ TEST_F(RouterWriter, TheKitCityWithASubRouterReadsBackThroughTheMapReader) {
   std::ofstream(catalog, std::ios::binary) << text.text();
   const std::string catalogPath = catalog.string();
   const char* paths[] = {catalogPath.c_str()};
-  ASSERT_EQ(ZipReplaceFiles(job.packagePath.c_str(), 1, paths), 1);
+  ASSERT_EQ(ZipReplaceFiles(m_job, job.packagePath.c_str(), 1, paths), 1);
   kwlib::workbench::QnmMap map;
   ASSERT_EQ(map.Open(job.packagePath.c_str(), nullptr, nullptr), 1);
   kwlib::workbench::QnmValue value;
