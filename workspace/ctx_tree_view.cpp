@@ -1545,6 +1545,16 @@ void CtxTreeView::ShowLocated(const QModelIndex& item) {
   ActivateSplitterPane();
 }
 
+void CtxTreeView::ShowLocatedMember(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                                    Expander expandSummary, std::int32_t sub) {
+  if (sub < 0) {
+    ShowLocated(element);
+    return;
+  }
+  const QModelIndex member = OpenMemberItem(element, expandElement, summaryTag, expandSummary, sub);
+  if (member.isValid()) ShowLocated(member);
+}
+
 void CtxTreeView::LocateNode(std::int32_t n) {
   if (!IsLiveElement(kChKindNode, n)) return;
   ShowLocated(OpenElementItem(kNodes, kNodeGroup, &CtxTreeView::ExpandNodes, n));
@@ -1552,32 +1562,20 @@ void CtxTreeView::LocateNode(std::int32_t n) {
 
 void CtxTreeView::LocateEdge(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindEdge, n)) return;
-  QModelIndex item = OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandEdgeItem, kVertices, &CtxTreeView::ExpandVertices, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kEdges, kEdgeGroup, &CtxTreeView::ExpandEdges, n), &CtxTreeView::ExpandEdgeItem,
+                    kVertices, &CtxTreeView::ExpandVertices, sub);
 }
 
 void CtxTreeView::LocateContour(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindLine, n)) return;
-  QModelIndex item = OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kContours, kContourGroup, &CtxTreeView::ExpandContours, n),
+                    &CtxTreeView::ExpandContourItem, kContourEdges, &CtxTreeView::ExpandContourEdges, sub);
 }
 
 void CtxTreeView::LocateArea(std::int32_t n, std::int32_t sub) {
   if (!IsLiveElement(kChKindArea, n)) return;
-  QModelIndex item = OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n);
-  if (sub >= 0) {
-    item = OpenMemberItem(item, &CtxTreeView::ExpandAreaItem, kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
-    if (!item.isValid()) return;
-  }
-  ShowLocated(item);
+  ShowLocatedMember(OpenElementItem(kAreas, kAreaGroup, &CtxTreeView::ExpandAreas, n), &CtxTreeView::ExpandAreaItem,
+                    kAreaRings, &CtxTreeView::ExpandAreaRings, sub);
 }
 
 void CtxTreeView::ShowFeatureItem(std::int32_t row) {

@@ -391,6 +391,10 @@ class CtxTreeView : public platform::ui::View {
   QModelIndex OpenMemberItem(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
                              Expander expandSummary, std::int32_t sub);
   void ShowLocated(const QModelIndex& item);
+  // The element's item shown, or with sub >= 0 its member at sub (nothing
+  // when that is absent).
+  void ShowLocatedMember(const QModelIndex& element, Expander expandElement, std::uint32_t summaryTag,
+                         Expander expandSummary, std::int32_t sub);
   void RefreshElement(std::int32_t n, bool valid, std::uint32_t rootTag, std::uint32_t groupTag, Expander expand,
                       std::u16string (CtxTreeView::*text)(std::int32_t));
   bool IsLiveElement(std::uint32_t kind, std::int32_t n) const;

@@ -6,7 +6,7 @@
 QMenu* MenuOfEntries(QWidget* parent, int menuId, const std::vector<CtxMenuItem>& entries, int defaultCommand,
                      const std::function<void(int command)>& run) {
   auto* menu = new QMenu(parent);
-  menu->setObjectName(QString::number(menuId));
+  if (menuId != 0) menu->setObjectName(QString::number(menuId));
   for (const CtxMenuItem& entry : entries) {
     if (entry.command == 0) {
       menu->addSeparator();
@@ -19,7 +19,7 @@ QMenu* MenuOfEntries(QWidget* parent, int menuId, const std::vector<CtxMenuItem>
     action->setEnabled(entry.enabled);
     if (defaultCommand != 0 && entry.command == defaultCommand) menu->setDefaultAction(action);
     const int command = entry.command;
-    QObject::connect(action, &QAction::triggered, parent, [run, command] { run(command); });
+    QObject::connect(action, &QAction::triggered, menu, [run, command] { run(command); });
   }
   return menu;
 }
