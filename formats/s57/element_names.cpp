@@ -28,12 +28,6 @@ std::uint64_t recordKey(const std::uint8_t* identifier) {
 
 }  // namespace
 
-std::size_t ElementNames::WholeHash::operator()(const Whole& whole) const {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (std::uint8_t byte : whole) hash = (hash ^ byte) * 1099511628211ull;
-  return static_cast<std::size_t>(hash);
-}
-
 ElementNames::ElementNames(const ChTopology* topology) : m_topology(topology) {
   for (std::uint32_t table : {kChKindNode, kChKindEdge}) {
     if (!identifiersOf(topology, table)) continue;
@@ -47,9 +41,6 @@ void ElementNames::named(std::uint32_t table, std::int32_t index) {
   const std::uint8_t* id = identifiers[index].id;
   Table& names = tableOf(table);
   names.byRecord[recordKey(id)].add(index);
-  Whole whole;
-  std::copy(id, id + kChElementIdSize, whole.begin());
-  names.byWhole[whole].add(index);
 }
 
 std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const {
@@ -61,14 +52,8 @@ std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identif
   const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
   if (!identifiers || !identifier) return 0;
   const Table& names = tableOf(table);
-  if (compareBytes == kRecordNameBytes) {
-    const auto found = names.byRecord.find(recordKey(identifier));
-    return found == names.byRecord.end() ? 0 : firstMatch(table, found->second, identifier, compareBytes);
-  }
-  Whole whole;
-  std::copy(identifier, identifier + kChElementIdSize, whole.begin());
-  const auto found = names.byWhole.find(whole);
-  return found == names.byWhole.end() ? 0 : firstMatch(table, found->second, identifier, compareBytes);
+  const auto found = names.byRecord.find(recordKey(identifier));
+  return found == names.byRecord.end() ? 0 : firstMatch(table, found->second, identifier, compareBytes);
 }
 
 // A candidate may have died or been renamed since it was indexed.

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -37,13 +36,10 @@ class ElementNames {
   std::int32_t find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const;
 
  private:
-  using Whole = std::array<std::uint8_t, kChElementIdSize>;
-  struct WholeHash {
-    std::size_t operator()(const Whole& whole) const;
-  };
+  // By record name and number: every element a whole identifier names is
+  // among those its first five bytes name.
   struct Table {
-    std::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;  // record name and number
-    std::unordered_map<Whole, detail::LowestFirst, WholeHash> byWhole;
+    std::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;
   };
   std::int32_t firstMatch(std::uint32_t table, const detail::LowestFirst& candidates, const std::uint8_t* identifier,
                           std::size_t compareBytes) const;
