@@ -283,8 +283,7 @@ int runScaled(const std::string& given, const PackageFolders& folders) {
     if (child == 0) {
       const int code = runOnce(copies, false, keptPackage(folders, sizes[k]));
       {
-        // Closed before _exit, which would leave its buffer unwritten (and
-        // the phases' exponents unprinted).
+        // Closed before _exit, which would drop what the stream still buffers.
         std::ofstream out(timings);
         for (const std::string& line : timingLines()) out << line << "\n";
       }

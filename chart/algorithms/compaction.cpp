@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "chart/model/attr_list.h"
@@ -282,15 +280,9 @@ void mergeAttributeBlocks(ChFeatureTable& table) {
   if (table.blockCount <= 0) return;
   const auto blockCount = static_cast<std::size_t>(table.blockCount);
   std::vector<ChAttrBlock> blocks(table.blocks, table.blocks + blockCount);
-  // A class's attribute order is read from its dictionary once, not for every block.
-  std::map<std::pair<std::uint16_t, const DictHandle*>, std::vector<std::int16_t>> orders;
   for (ChAttrBlock& block : blocks) {
-    if (!block.list || block.classCode == 0) continue;
-    const DictHandle* dictionary = blockDictionary(table, block);
-    auto order = orders.find({block.classCode, dictionary});
-    if (order == orders.end())
-      order = orders.emplace(std::pair{block.classCode, dictionary}, ch_ClassAttributeCodes(block.classCode, dictionary)).first;
-    ch_SortAttrListByCodes(order->second, block.list);
+    if (block.list && block.classCode != 0)
+      ch_SortAttrList(block.classCode, block.list, blockDictionary(table, block));
   }
   std::vector<KeyedBlock> sorted;
   sorted.reserve(blockCount);

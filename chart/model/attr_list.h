@@ -99,9 +99,6 @@ std::vector<std::int16_t> ch_ClassAttributeCodes(std::uint16_t classCode, const 
 // of its "group_S" list; other codes are dropped, repeated codes keep their
 // first value. The new count; 0 for a missing or empty list; -1 no memory.
 int ch_SortAttrList(std::uint16_t classCode, ChAttrList* list, const DictHandle* dictionary);
-// The same in the order of codes (a class's ch_ClassAttributeCodes), for a
-// caller that sorts the lists of many features of few classes.
-int ch_SortAttrListByCodes(const std::vector<std::int16_t>& codes, ChAttrList* list);
 
 // ---- Whole-table uses ----------------------------------------------------------------------
 
