@@ -202,6 +202,19 @@ void releaseAfterGeometry(OsmReader& r) {
   r.addressIndex.built = false;
 }
 
+// A node run the later passes cannot take (a bounds line changed the
+// longitude wrap after it began) is not kept, nor the element tape, which
+// they reach only after the run.
+void releaseUnusableRecord(OsmReader& r) {
+  using osm_detail::releaseStorage;
+  if (r.nodeRun.usable(r.wrap)) return;
+  r.nodeRun.plain = false;  // and it stays unusable
+  releaseStorage(r.nodeRun.blocks);
+  releaseStorage(r.nodeRun.tagged);
+  releaseStorage(r.nodeRun.tagText);
+  releaseStorage(r.elementTape.blocks);
+}
+
 // The passes after the file was opened; the chart, when made, stays in r.
 void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   using namespace osm_detail;
@@ -211,6 +224,7 @@ void runPasses(OsmReader& r, std::FILE*& file, const char* path, double scale) {
   r.progress.Start("Processing OSM I ...", static_cast<std::uint64_t>(length < 0 ? 0 : length));
   if (!r.runPass(file, structureStart, structureEnd)) return;
   closeElementTape(r);
+  releaseUnusableRecord(r);
   if (!prepareAfterStructure(r, scale, chartPathOf(path))) return;
 
   const auto counted = [&](std::int64_t a, std::int64_t b = 0, std::int64_t c = 0) {

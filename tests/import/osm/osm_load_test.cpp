@@ -399,6 +399,31 @@ TEST_F(OsmFileTest, NumbersOfTheWaysAndRelationsComeBackAsWritten) {
   EXPECT_TRUE(leadingZero);
 }
 
+// A bounds line across the date line after the first node changes how the
+// nodes before it were read, so the later passes cannot take the kept nodes
+// and parse the file again (the kept record is dropped): the chart is the one
+// the bounds line gives when it comes first.
+TEST_F(OsmFileTest, ABoundsLineAfterTheFirstNodeGivesTheSameChart) {
+  const std::string bounds = "<bounds minlat=\"-20\" minlon=\"170\" maxlat=\"-10\" maxlon=\"-170\"/>\n";
+  const std::string first = node(1, -15, 179.9, tag("amenity", "cafe"));
+  const std::string rest = node(2, -15, -179.9) + node(3, -15.1, -179.8, tag("amenity", "cafe")) +
+                           way(10, {1, 2, 3}, tag("highway", "residential"));
+  const auto nodePositions = [this] {
+    std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+    const ChNodeGroup& nodes = m_chart->topology.tables->nodes;
+    for (std::int32_t i = 1; i < nodes.count; ++i) positions.emplace_back(nodes.records[i].x, nodes.records[i].y);
+    return positions;
+  };
+  ASSERT_EQ(load(osmFile(bounds + first + rest), kAllLoaded), 1);
+  const std::vector<std::string> boundsFirst = objectAttributes(m_chart);
+  const auto positions = nodePositions();
+  ASSERT_FALSE(positions.empty());
+  ASSERT_EQ(load(osmFile(first + bounds + rest), kAllLoaded), 1);
+  EXPECT_EQ(fatalLine(), "");
+  EXPECT_EQ(objectAttributes(m_chart), boundsFirst);
+  EXPECT_EQ(nodePositions(), positions);
+}
+
 TEST_F(OsmFileTest, RowsBeyondTheFieldLimitAreFatal) {
   m_job.osmMax24 = 3;
   std::string nodes, ways;
