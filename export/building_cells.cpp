@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -488,6 +489,10 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     writer.settleGroups();
   }
 
+  // The rows of each cell, in their order (one pass, not one per cell).
+  std::map<std::uint32_t, std::vector<std::int32_t>> membersOf;
+  for (std::int32_t k = 0; k < count; ++k) membersOf[cellOf[k]].push_back(rows[k]);
+
   if (progress) ConvProgressStart("Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
   for (std::uint32_t cell : cells) {
@@ -498,9 +503,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
         if (on) ConvProgressStep();
       }
     } second{progress};
-    std::vector<std::int32_t> members;
-    for (std::int32_t k = 0; k < count; ++k)
-      if (cellOf[k] == cell) members.push_back(rows[k]);
+    const std::vector<std::int32_t>& members = membersOf[cell];
     if (members.empty()) continue;
     const std::string name = cellName(workFolder, false, level, layerNumber, cell);
     _chart_* chart = CopyLayerCell(source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
