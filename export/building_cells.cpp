@@ -495,6 +495,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
 
   if (progress) ConvProgressStart("Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
+  LayerCellMaps maps;  // shared by every cell's copy
   for (std::uint32_t cell : cells) {
     if (progress) ConvProgressStep();
     struct SecondStep {
@@ -507,7 +508,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     if (members.empty()) continue;
     const std::string name = cellName(workFolder, false, level, layerNumber, cell);
     _chart_* chart = CopyLayerCell(source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
-                                   minScaleDefault, maxScaleDefault, options);
+                                   minScaleDefault, maxScaleDefault, options, &maps);
     if (!chart) continue;
     SaveCellChart(cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
     std::vector<std::int32_t> parts;
@@ -516,7 +517,7 @@ int SaveBuildingCells(std::int32_t count, const std::int32_t* rows, ToolHeap*, _
     if (parts.empty()) continue;
     const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
     _chart_* partChart = CopyLayerCell(source, partName.c_str(), static_cast<std::int32_t>(parts.size()), parts.data(),
-                                       minScaleDefault, maxScaleDefault, options);
+                                       minScaleDefault, maxScaleDefault, options, &maps);
     if (!partChart) continue;
     SaveCellChart(cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
     Load_CloseChart(partChart);
