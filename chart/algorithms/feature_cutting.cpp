@@ -73,8 +73,10 @@ class BoxGrid {
     return std::clamp<std::int64_t>(offset / width, 0, m_side - 1);
   }
   Cells cellsOf(const ChExtent& box) const {
-    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth), cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
-            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth), cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
+    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
+            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
   }
   std::size_t cellAt(std::int64_t x, std::int64_t y) const { return static_cast<std::size_t>(y * m_side + x); }
 

@@ -157,14 +157,16 @@ constexpr std::size_t kSweptRingSegments = 48;
 // segments whose extents overlap and whose edges' extents overlap, in the
 // order the pair walk meets them. A pair whose segment extents are disjoint
 // has no contact, so walking only these pairs decides what walking all does.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(const std::vector<ChRingCursor>& segments) {
+std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(
+    const std::vector<ChRingCursor>& segments) {
   std::vector<ChExtent> boxes;
   boxes.reserve(segments.size());
   ChExtent all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (const ChRingCursor& c : segments) {
     boxes.push_back(segmentExtent(*c.start, *c.end));
     const ChExtent& b = boxes.back();
-    all = {std::min(all.xmin, b.xmin), std::min(all.ymin, b.ymin), std::max(all.xmax, b.xmax), std::max(all.ymax, b.ymax)};
+    all = {std::min(all.xmin, b.xmin), std::min(all.ymin, b.ymin), std::max(all.xmax, b.xmax),
+           std::max(all.ymax, b.ymax)};
   }
   // Swept along the ring's longer side, where the extents spread most.
   const bool alongX = std::int64_t{all.xmax} - all.xmin >= std::int64_t{all.ymax} - all.ymin;
@@ -178,7 +180,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> overlappingSegmentPairs(con
     const std::uint32_t a = order[at];
     for (std::size_t next = at + 1; next < order.size() && low(order[next]) <= high(a); ++next) {
       const std::uint32_t b = order[next];
-      if (!extentsOverlap(boxes[a], boxes[b]) || !extentsOverlap(segments[a].edge->box, segments[b].edge->box)) continue;
+      if (!extentsOverlap(boxes[a], boxes[b])) continue;
+      if (!extentsOverlap(segments[a].edge->box, segments[b].edge->box)) continue;
       pairs.emplace_back(std::min(a, b), std::max(a, b));
     }
   }
@@ -192,19 +195,17 @@ template <class Visit>
 void forEachSelfPair(const ChTopology* topology, std::int32_t index, std::uint32_t kind, Visit&& visit) {
   ChRingCursor c1;
   if (!ringCursorFor(topology, index, kind, &c1)) return;
-  std::vector<ChRingCursor> segments;
-  do {
-    segments.push_back(c1);
-  } while (segments.size() < kSweptRingSegments && ch_RingCursorNext(&c1) == 0);
-  if (segments.size() == kSweptRingSegments) {
-    while (ch_RingCursorNext(&c1) == 0) segments.push_back(c1);
+  if (static_cast<std::size_t>(chart::model::ringSegmentCount(c1)) >= kSweptRingSegments) {
+    std::vector<ChRingCursor> segments;
+    do {
+      segments.push_back(c1);
+    } while (ch_RingCursorNext(&c1) == 0);
     for (const auto& [first, second] : overlappingSegmentPairs(segments)) {
       ChRingCursor a = segments[first], b = segments[second];
       if (visit(a, b) == PairVerdict::Stop) return;
     }
     return;
   }
-  ringCursorFor(topology, index, kind, &c1);
   do {
     ChRingCursor c2 = c1;
     if (ch_RingCursorNext(&c2) != 0) continue;
