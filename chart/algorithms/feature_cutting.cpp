@@ -255,8 +255,11 @@ bool FeatureCut::nearAreaRings(std::int32_t edge) {
         chart::geometry::detail::RingView view;
         chart::geometry::detail::viewRing(m_topology, record.refs[r], view);
         if (!view.live) continue;
-        for (std::int32_t k = 0; k < view.count; ++k)
-          boxes.push_back(m_topology->tables->edges.records[chRefIndex(view.list()[k])].box);
+        for (std::int32_t k = 0; k < view.count; ++k) {
+          const std::int32_t ringEdge = chRefIndex(view.list()[k]);
+          if (isLiveElement(m_topology, kChKindEdge, ringEdge))
+            boxes.push_back(m_topology->tables->edges.records[ringEdge].box);
+        }
       }
     }
     m_ringEdges = std::make_unique<BoxGrid>(std::move(boxes));
