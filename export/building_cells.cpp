@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <optional>
 #include <set>
@@ -489,8 +490,13 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
     writer.settleGroups();
   }
 
+  // The rows of each cell, in their order (one pass, not one per cell).
+  std::map<std::uint32_t, std::vector<std::int32_t>> membersOf;
+  for (std::int32_t k = 0; k < count; ++k) membersOf[cellOf[k]].push_back(rows[k]);
+
   if (progress) ConvProgressStart(job, "Saving buildings ...", 2 * static_cast<std::int32_t>(cells.size()));
   CellEntries buildingEntries, partEntries;
+  LayerCellMaps maps;  // shared by every cell's copy
   for (std::uint32_t cell : cells) {
     if (progress) ConvProgressStep(job);
     struct SecondStep {
@@ -500,13 +506,11 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
         if (on) ConvProgressStep(job);
       }
     } second{job, progress};
-    std::vector<std::int32_t> members;
-    for (std::int32_t k = 0; k < count; ++k)
-      if (cellOf[k] == cell) members.push_back(rows[k]);
+    const std::vector<std::int32_t>& members = membersOf[cell];
     if (members.empty()) continue;
     const std::string name = cellName(workFolder, false, level, layerNumber, cell);
     _chart_* chart = CopyLayerCell(job, source, name.c_str(), static_cast<std::int32_t>(members.size()), members.data(),
-                                   minScaleDefault, maxScaleDefault, options);
+                                   minScaleDefault, maxScaleDefault, options, &maps);
     if (!chart) continue;
     SaveCellChart(job, cellList, chart, 2, minScaleDefault, maxScaleDefault, &buildingEntries);
     std::vector<std::int32_t> parts;
@@ -515,7 +519,7 @@ int SaveBuildingCells(ConversionJob& job, std::int32_t count, const std::int32_t
     if (parts.empty()) continue;
     const std::string partName = cellName(workFolder, true, level, layerNumber, cell);
     _chart_* partChart = CopyLayerCell(job, source, partName.c_str(), static_cast<std::int32_t>(parts.size()),
-                                       parts.data(), minScaleDefault, maxScaleDefault, options);
+                                       parts.data(), minScaleDefault, maxScaleDefault, options, &maps);
     if (!partChart) continue;
     SaveCellChart(job, cellList, partChart, 2, minScaleDefault, maxScaleDefault, &partEntries);
     Load_CloseChart(partChart);

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -160,17 +164,26 @@ int BuildNamedStyle(ConversionJob& job, const char* name, StyleList list, const 
 
 namespace {
 
+// What the dictionary says of one class, asked once per class rather than
+// once per object.
+struct ClassStyleFacts {
+  std::int16_t item = -1;           // -1: the class takes no styles
+  std::vector<std::int32_t> colours;  // its colour attribute codes, in the order they are named
+};
+
 class StyleEmbedding {
  public:
   StyleEmbedding(ConversionJob& job, const GraphDict_t* library, _chart_* chart, char* text, std::uintptr_t dc)
-      : m_job(job), m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc) {}
+      : m_job(job), m_library(library), m_chart(chart), m_table(chart->featureTable), m_text(text), m_dc(dc),
+        m_rowFree(!dc || !ConvHasScriptHook(job)) {}
 
   void object(std::int32_t row, std::int32_t rowFilter) {
     ChFeature* record = ch_FeatureAt(m_table, row);
     m_dictionary = ch_ChartDictionary(m_table, ch_GetFeatureDictIndex(record));
-    const std::int16_t item = Dict_ObjectItemByCode(ch_GetFeatureCode(record), m_dictionary);
-    if (item < 0 || !Dict_ItemHasKey(kStyleClassMark, item, m_dictionary)) return;
-    nameColours(record, item);
+    const ClassStyleFacts& facts = classFacts(ch_GetFeatureCode(record));
+    if (facts.item < 0) return;
+    const std::int16_t item = facts.item;
+    nameColours(record, facts.colours);
     const bool ownStyle = GetObjAttrText(m_table, record, export_codes::kStyle, m_text, kAttrTextMost) != nullptr;
     const std::string name = ownStyle ? m_text : Dict_GetItemAcronym(item, m_dictionary);
     if (!name.empty() && name[0] == '#') return;
@@ -178,8 +191,7 @@ class StyleEmbedding {
     if (!listOf(record, &list) || !sectionExists(list, m_library)) return;
     if (list != StyleList::kSymbols && !ownStyle && has(record, export_codes::kColour)) return;
     std::string style;
-    const int result =
-        BuildNamedStyle(m_job, name.c_str(), list, m_library, style, m_dc, m_chart, rowFilter ? rowFilter - 1 : row);
+    const int result = namedStyle(name, list, style, rowFilter ? rowFilter - 1 : row);
     if (result < 0) return;
     if (!style.empty()) {
       const std::size_t facade = style.find("$facclr=");
@@ -206,13 +218,43 @@ class StyleEmbedding {
     ch_EditSetAttr(record, static_cast<std::int16_t>(code), bytes, m_dictionary, m_table, kChSetReplace);
   }
 
+  const ClassStyleFacts& classFacts(int code) {
+    const auto key = std::make_pair(m_dictionary, code);
+    const auto known = m_classes.find(key);
+    if (known != m_classes.end()) return known->second;
+    ClassStyleFacts facts;
+    const std::int16_t item = Dict_ObjectItemByCode(code, m_dictionary);
+    if (item >= 0 && Dict_ItemHasKey(kStyleClassMark, item, m_dictionary)) {
+      facts.item = item;
+      for (int n = Dict_GetObjectAttrCount(item, m_dictionary) - 1; n >= 0; --n) {
+        const std::int16_t attr = Dict_GetObjectAttr(n, item, m_dictionary);
+        if (attr < 0) continue;
+        const std::int32_t colour = Dict_GetItemCode(attr, m_dictionary);
+        if (colour == export_codes::kColour || Dict_ItemHasKey(kColourAttrMark, attr, m_dictionary))
+          facts.colours.push_back(colour);
+      }
+    }
+    return m_classes.emplace(key, std::move(facts)).first->second;
+  }
+
+  // A named style is the same for every object unless a script hook may
+  // answer for the object: then it is built for each.
+  int namedStyle(const std::string& name, StyleList list, std::string& style, std::int32_t row) {
+    if (!m_rowFree) return BuildNamedStyle(m_job, name.c_str(), list, m_library, style, m_dc, m_chart, row);
+    const auto key = std::make_pair(static_cast<int>(list), name);
+    auto known = m_styles.find(key);
+    if (known == m_styles.end()) {
+      std::string built;
+      const int result = BuildNamedStyle(m_job, name.c_str(), list, m_library, built, m_dc, m_chart, row);
+      known = m_styles.emplace(key, std::make_pair(result, std::move(built))).first;
+    }
+    style = known->second.second;
+    return known->second.first;
+  }
+
   // Colour names of the library's colour table become "#rrggbb".
-  void nameColours(ChFeature* record, std::int16_t item) {
-    for (int n = Dict_GetObjectAttrCount(item, m_dictionary) - 1; n >= 0; --n) {
-      const std::int16_t attr = Dict_GetObjectAttr(n, item, m_dictionary);
-      if (attr < 0) continue;
-      const std::int32_t code = Dict_GetItemCode(attr, m_dictionary);
-      if (code != export_codes::kColour && !Dict_ItemHasKey(kColourAttrMark, attr, m_dictionary)) continue;
+  void nameColours(ChFeature* record, const std::vector<std::int32_t>& colours) {
+    for (const std::int32_t code : colours) {
       const char* text = GetObjAttrText(m_table, record, code, m_text, kAttrTextMost);
       if (!text || text[0] == '#') continue;
       GraphColour colour;
@@ -260,6 +302,9 @@ class StyleEmbedding {
   const DictHandle* m_dictionary = nullptr;
   char* m_text;
   std::uintptr_t m_dc;
+  bool m_rowFree;  // no script hook can make a style depend on the object
+  std::map<std::pair<const DictHandle*, int>, ClassStyleFacts> m_classes;
+  std::map<std::pair<int, std::string>, std::pair<int, std::string>> m_styles;
 };
 
 }  // namespace

@@ -73,8 +73,10 @@ class BoxGrid {
     return std::clamp<std::int64_t>(offset / width, 0, m_side - 1);
   }
   Cells cellsOf(const ChExtent& box) const {
-    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth), cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
-            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth), cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
+    return {cellOf(std::int64_t{box.xmin} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymin} - m_all.ymin, m_cellHeight),
+            cellOf(std::int64_t{box.xmax} - m_all.xmin, m_cellWidth),
+            cellOf(std::int64_t{box.ymax} - m_all.ymin, m_cellHeight)};
   }
   std::size_t cellAt(std::int64_t x, std::int64_t y) const { return static_cast<std::size_t>(y * m_side + x); }
 
@@ -253,8 +255,11 @@ bool FeatureCut::nearAreaRings(std::int32_t edge) {
         chart::geometry::detail::RingView view;
         chart::geometry::detail::viewRing(m_topology, record.refs[r], view);
         if (!view.live) continue;
-        for (std::int32_t k = 0; k < view.count; ++k)
-          boxes.push_back(m_topology->tables->edges.records[chRefIndex(view.list()[k])].box);
+        for (std::int32_t k = 0; k < view.count; ++k) {
+          const std::int32_t ringEdge = chRefIndex(view.list()[k]);
+          if (isLiveElement(m_topology, kChKindEdge, ringEdge))
+            boxes.push_back(m_topology->tables->edges.records[ringEdge].box);
+        }
       }
     }
     m_ringEdges = std::make_unique<BoxGrid>(std::move(boxes));

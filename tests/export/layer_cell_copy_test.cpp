@@ -290,6 +290,31 @@ TEST_F(LayerCellCopyTest, SharedElementsAreCopiedOnceOnTheSamePlane) {
   EXPECT_DOUBLE_EQ(here.lon, there.lon);
 }
 
+// Cells cut one after another from one source share their element maps: an
+// element the first cell copied is copied again into the second, not taken
+// for the first cell's copy.
+TEST_F(LayerCellCopyTest, CellsSharingMapsEachCopyTheElementsTheyShare) {
+  const std::int32_t shared = b->edge(b->node(10, 10), b->node(900, 40), {{400, 300}});
+  const std::int32_t first = b->lineFeature(60090, b->line({shared}));
+  const std::int32_t second = b->lineFeature(60090, b->line({-shared}));
+  for (const std::int32_t row : {first, second}) b->setText(row, 1655, "#r000000");  // something to show
+  ConvUpdateChartBounds(source);
+  LayerCellMaps maps;
+  for (const std::int32_t row : {first, second}) {
+    _chart_* cell = CopyLayerCell(source, ("shared" + std::to_string(row)).c_str(), 1, &row, 0, 0, 0, &maps);
+    ASSERT_TRUE(cell);
+    cells.push_back(cell);
+    const ChElementTables& t = *cell->topology.tables;
+    EXPECT_EQ(t.edges.live, 1);
+    EXPECT_EQ(t.nodes.live, 2);
+    ASSERT_EQ(t.lines.live, 1);
+    const ChEdgeRecord& edge = t.edges.records[chRefIndex(t.lines.records[1].refs[0])];
+    ASSERT_EQ(edge.vertexCount, 3);
+    EXPECT_EQ(edge.vertices[1], (_xy_{400, 300}));
+    EXPECT_TRUE(maps.written.empty());
+  }
+}
+
 TEST_F(LayerCellCopyTest, FailuresAreReportedWithTheirNumbers) {
   const std::int32_t row = point(18004);
   b->setText(row, 1655, "#s33");

@@ -248,7 +248,9 @@ TEST_F(AttrListTest, ListsInOrderAreKeptAndOthersRewritten) {
   } cases[] = {
       {inOrder, inOrder, 0},
       {{{116, 8, text("n")}, {6, 6, {1, 0, 0, 0}}, {75, 2, {1, 3}}}, {{116, 8, text("n")}, {75, 2, {1, 3}}}, 0},
-      {{{116, 8, text("n")}, {102, 8, text("i")}, {116, 8, text("again")}}, {{116, 8, text("n")}, {102, 8, text("i")}}, 0},
+      {{{116, 8, text("n")}, {102, 8, text("i")}, {116, 8, text("again")}},
+       {{116, 8, text("n")}, {102, 8, text("i")}},
+       0},
       {inOrder, inOrder, 4},
   };
   for (const auto& c : cases) {
