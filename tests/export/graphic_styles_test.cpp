@@ -263,7 +263,7 @@ TEST_F(GraphicStyles, ObjectsOfOneStyleShareItUnlessTheHookAnswersEach) {
   for (const std::int32_t row : {first, second}) b.setText(row, 1655, "redline");
   for (const std::int32_t row : {buoy1, buoy2}) b.setText(row, 1655, "buoy");
   m_job.scriptHook = rowHook;
-  ASSERT_EQ(EmbedGraphicStyles(library, chart, 0), 1);
+  ASSERT_EQ(EmbedGraphicStyles(m_job, library, chart, 0), 1);
   EXPECT_EQ(text(chart, first, 1655), "#rff0000 w2");
   EXPECT_EQ(text(chart, second, 1655), "#rff0000 w2");
   EXPECT_EQ(text(chart, buoy1, 1655), "#w" + std::to_string(buoy1));

@@ -301,7 +301,7 @@ TEST_F(LayerCellCopyTest, CellsSharingMapsEachCopyTheElementsTheyShare) {
   ConvUpdateChartBounds(source);
   LayerCellMaps maps;
   for (const std::int32_t row : {first, second}) {
-    _chart_* cell = CopyLayerCell(source, ("shared" + std::to_string(row)).c_str(), 1, &row, 0, 0, 0, &maps);
+    _chart_* cell = CopyLayerCell(m_job, source, ("shared" + std::to_string(row)).c_str(), 1, &row, 0, 0, 0, &maps);
     ASSERT_TRUE(cell);
     cells.push_back(cell);
     const ChElementTables& t = *cell->topology.tables;
