@@ -2,9 +2,12 @@
 // it applied) and, in the same run, has ogrinfo read every layer of the same
 // cell with updates applied (`ogrinfo -ro -al -so -oo UPDATES=APPLY`).
 // Prints both times, best of the runs, and the ratio (ours / ogrinfo's).
+// Then the same for a cell of about 20 MB made of copies of the given one
+// side by side, its update files copied alike (bench/common/s57_copies.h),
+// unless copies is 0; copies 1 or more sets how many.
 //
-//   s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs]
-// Goal: a ratio of 1.5 or less.
+//   s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs] [copies]
+// Goal: a ratio of 1.5 or less on both.
 
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "bench/common/child_program.h"
+#include "bench/common/s57_copies.h"
 #include "bench/common/s57_catalogue.h"
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/chart_handle.h"
@@ -44,11 +48,39 @@ double loadOnce(const std::string& cell, std::int32_t* features) {
   return elapsed;
 }
 
+constexpr std::uintmax_t kGeneratedBytes = 20000000;
+
+// Ours and ogrinfo on the cell, best of the runs each; false when either failed.
+bool measure(const std::string& cell, int runs) {
+  double ours = std::numeric_limits<double>::max();
+  std::int32_t features = 0;
+  for (int i = 0; i < runs; ++i) {
+    const double elapsed = loadOnce(cell, &features);
+    if (elapsed < 0) {
+      std::cerr << "the cell could not be opened\n";
+      return false;
+    }
+    ours = std::min(ours, elapsed);
+  }
+  double theirs = std::numeric_limits<double>::max();
+  for (int i = 0; i < runs; ++i) {
+    const bench::ChildRun run = bench::runChild({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
+    if (run.status != 0) {
+      std::cerr << "ogrinfo failed\n";
+      return false;
+    }
+    theirs = std::min(theirs, run.seconds);
+  }
+  std::printf("%s: %d features\n  ours     %.3f s\n  ogrinfo  %.3f s\n  ratio    %.2f (goal 1.5 or less)\n",
+              cell.c_str(), static_cast<int>(features), ours, theirs, ours / theirs);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs]\n";
+    std::cerr << "usage: s57_load_vs_ogrinfo CELL.000 S57_CATALOGUE.shm [runs] [copies]\n";
     return 2;
   }
   const std::string cell = fs::absolute(argv[1]).string();
@@ -65,27 +97,22 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double ours = std::numeric_limits<double>::max();
-  std::int32_t features = 0;
-  for (int i = 0; i < runs; ++i) {
-    const double elapsed = loadOnce(cell, &features);
-    if (elapsed < 0) {
-      std::cerr << "the cell could not be opened\n";
-      return 1;
+  const bool measured = measure(cell, runs);
+  bool copiedMeasured = true;
+  const std::uintmax_t cellBytes = fs::file_size(cell);
+  const long copiesWanted = argc > 4 ? std::atol(argv[4]) : -1;
+  const auto copies = static_cast<std::uint32_t>(
+      copiesWanted >= 0 ? copiesWanted : std::max<std::uintmax_t>(1, (kGeneratedBytes + cellBytes / 2) / cellBytes));
+  if (copies > 0) {
+    const std::string copied = bench::writeS57Copies(cell, copies, folder / "copies");
+    if (copied.empty()) {
+      std::cerr << "the copied cell could not be written\n";
+      copiedMeasured = false;
+    } else {
+      std::printf("%u copies of the cell side by side, %.1f MB:\n", copies, static_cast<double>(fs::file_size(copied)) / 1e6);
+      copiedMeasured = measure(copied, runs);
     }
-    ours = std::min(ours, elapsed);
-  }
-  double theirs = std::numeric_limits<double>::max();
-  for (int i = 0; i < runs; ++i) {
-    const bench::ChildRun run = bench::runChild({"ogrinfo", "-ro", "-al", "-so", "-oo", "UPDATES=APPLY", cell});
-    if (run.status != 0) {
-      std::cerr << "ogrinfo failed\n";
-      return 1;
-    }
-    theirs = std::min(theirs, run.seconds);
   }
   fs::remove_all(folder);
-  std::printf("%s: %d features\n  ours     %.3f s\n  ogrinfo  %.3f s\n  ratio    %.2f (goal 1.5 or less)\n",
-              cell.c_str(), static_cast<int>(features), ours, theirs, ours / theirs);
-  return 0;
+  return measured && copiedMeasured ? 0 : 1;
 }

@@ -91,8 +91,13 @@ std::int32_t findById(const Record* records, const ChIdAttrRecord* idAttrs, std:
                       const std::uint8_t* identifier, std::size_t compareBytes) {
   if (!idAttrs || !identifier) return 0;
   if (compareBytes == 0 || compareBytes > kChElementIdSize) compareBytes = kChElementIdSize;
+  // The identifiers first, and by their second byte (the low byte of the
+  // record number) before a whole compare: that rules out nearly every
+  // element without a call or a look at the element records.
+  const std::size_t probe = compareBytes > 1 ? 1 : 0;
   for (std::int32_t i = 1; i < count; ++i) {
-    if ((records[i].flags & liveBit) && std::memcmp(idAttrs[i].id, identifier, compareBytes) == 0) return i;
+    if (idAttrs[i].id[probe] != identifier[probe]) continue;
+    if (std::memcmp(idAttrs[i].id, identifier, compareBytes) == 0 && (records[i].flags & liveBit)) return i;
   }
   return 0;
 }

@@ -87,6 +87,26 @@ bool liveAt(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t
   }
 }
 
+// The lowest slot from 1 whose record is not live, or 0: one tight loop per
+// kind of record rather than a switch per slot.
+template <class Record>
+std::int32_t firstFreeIn(const Record* records, std::int32_t count, std::uint32_t liveFlag) {
+  for (std::int32_t slot = 1; slot < count; ++slot) {
+    if (!(records[slot].flags & liveFlag)) return slot;
+  }
+  return 0;
+}
+
+std::int32_t firstFreeSlot(const ChElementTables* tables, std::uint32_t tableKind, std::int32_t count) {
+  switch (tableKind) {
+    case kChKindNode: return firstFreeIn(tables->nodes.records, count, kChNodeLive);
+    case kChKindEdge: return firstFreeIn(tables->edges.records, count, kChElemLive);
+    case kChKindLine: return firstFreeIn(tables->lines.records, count, kChElemLive);
+    case kChKindArea: return firstFreeIn(tables->areas.records, count, kChElemLive);
+    default: return 0;
+  }
+}
+
 int reserve(ChTopology* topology, std::uint32_t tableKind, std::int32_t n) {
   if (!topology || !topology->tables) return CH_NO_MEMORY;
   const GroupCounts counts = groupCounts(topology->tables, tableKind);
@@ -197,11 +217,9 @@ int takeCreationSlot(ChTopology* topology, std::uint32_t kind, std::int32_t* ind
   // to look for: a table that only grows is not scanned at every creation.
   const bool anyFree = *counts.live < *counts.count - 1;
   if (!(topology->flags & kChTopoAppendOnly) && anyFree) {
-    for (std::int32_t slot = 1; slot < *counts.count; ++slot) {
-      if (!liveAt(tables, table, slot)) {
-        *index = slot;
-        return CH_OK;
-      }
+    if (const std::int32_t slot = firstFreeSlot(tables, table, *counts.count); slot > 0) {
+      *index = slot;
+      return CH_OK;
     }
   }
   // An element reference carries 24 bits of index: a slot above that could

@@ -141,9 +141,9 @@ int deleteCascadeOnce(_chart_* chart, std::int32_t row, bool notify, std::vector
   return ch_DeleteFeature(chart, row);
 }
 
-}  // namespace
-
-ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary) {
+// largestUserValue: null to walk the rows for it.
+ChFeature* createFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary,
+                         const std::uint32_t* largestUserValue) {
   if (!table) return nullptr;
   std::int32_t row = findFreeRow(*table);
   std::int32_t block = findFreeBlock(*table);
@@ -159,7 +159,7 @@ ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, Dict
     if (!resizeZeroed(table->heap, table->userValues, table->rowCount)) return nullptr;
     numberAllRows(*table);
   } else if (!(table->flags & kChTableNoUserValues)) {
-    table->userValues[row] = ch_NextUserValue(table);
+    table->userValues[row] = largestUserValue ? *largestUserValue + 1 : ch_NextUserValue(table);
   }
   ch_DropUseCountBlock(table);
 
@@ -178,6 +178,18 @@ ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, Dict
   chart::model::notifyFeatureChange(table, row, kChFeatureCreated);
   Tool_NotifyObjectCreated(table, kChObjectFeature, row);
   return &table->records[row];
+}
+
+}  // namespace
+
+ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary) {
+  return createFeature(classCode, table, dictionary, nullptr);
+}
+
+ChFeature* ch_CreateFeatureAfter(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary,
+                                 std::uint32_t largestUserValue) {
+  // A table that numbers its rows only now has no largest value yet.
+  return createFeature(classCode, table, dictionary, table && table->userValues ? &largestUserValue : nullptr);
 }
 
 int ch_DeleteFeature(_chart_* chart, std::int32_t row) {

@@ -28,7 +28,8 @@ bool sameLists(const ChAttrList* a, const ChAttrList* b) {
 // live feature shares it with a different list, then a fresh block.
 ChAttrBlock* blockForCommit(ChFeatureTable* table, std::int32_t row, const ChFeatureEdit& edit) {
   ChAttrBlock* own = table->records[row].block;
-  if (ch_AttrBlockUsers(table, own) <= 1 || sameLists(edit.block.list, own->list)) return own;
+  // The lists first: counting the block's users walks every row.
+  if (!own || sameLists(edit.block.list, own->list) || ch_AttrBlockUsers(table, own) <= 1) return own;
   ChAttrBlock* fresh = ch_NewAttrBlock(table);
   if (!fresh) return nullptr;
   // The use counts no longer match the blocks.

@@ -11,6 +11,7 @@
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_arrays.h"
 #include "chart/model/held_updates.h"
+#include "platform/bytes/byte_io.h"
 
 using chart::model::detail::resizeZeroed;
 
@@ -191,8 +192,13 @@ ChFeatureId* ch_FeatureIdSlot(ChFeatureTable* table, std::int32_t row) {
 
 ChFeature* ch_FindFeatureById(ChFeatureTable* table, const ChFeatureId* id) {
   if (!table || !id) return nullptr;
+  // The identifier number first: it rules out nearly every row without
+  // touching the records.
+  const ChFeatureId wanted = *id;
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if (isLiveFeature(table->records[row]) && table->ids[row] == *id) return &table->records[row];
+    if (table->ids[row].number == wanted.number && table->ids[row] == wanted && isLiveFeature(table->records[row])) {
+      return &table->records[row];
+    }
   }
   return nullptr;
 }
@@ -209,6 +215,12 @@ std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id) {
   put(6, id.subdivision, 2);
   put(8, id.extra, 2);
   return bytes;
+}
+
+ChFeatureId ch_FeatureIdFromBytes(const std::array<char, kChFeatureIdBytes>& bytes) {
+  using platform::bytes::loadU16le;
+  using platform::bytes::loadU32le;
+  return ChFeatureId{loadU16le(&bytes[0]), loadU32le(&bytes[2]), loadU16le(&bytes[6]), loadU16le(&bytes[8])};
 }
 
 std::string ch_Edition2Name(const ChFeatureId& id) {

@@ -67,6 +67,12 @@ void ch_ClearWriterMarks(ChFeatureTable* table);
 // table forbids reuse), or null for a null table or no memory. The
 // dictionary, when given, joins the table's dictionaries.
 ChFeature* ch_CreateFeature(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary);
+// ch_CreateFeature for a loader that makes thousands of features and keeps
+// the largest user value of the table's rows itself: the new row's value is
+// largestUserValue + 1, which ch_CreateFeature finds by walking every row. A
+// table without user values yet numbers its rows as ch_CreateFeature does.
+ChFeature* ch_CreateFeatureAfter(std::uint16_t classCode, ChFeatureTable* table, DictHandle* dictionary,
+                                 std::uint32_t largestUserValue);
 // 0 deleted (or already free); 12 row past the end; -1 refused by the host.
 // Detaches the geometry and removes every link on both sides first.
 int ch_DeleteFeature(_chart_* chart, std::int32_t row);
@@ -121,6 +127,8 @@ inline constexpr std::size_t kChFeatureIdBytes = 10;
 // The identifier's bytes in stored order, little-endian; in S-57 edition 2
 // they are the feature record's name.
 std::array<char, kChFeatureIdBytes> ch_FeatureIdBytes(const ChFeatureId& id);
+// The identifier those bytes hold (the reverse of ch_FeatureIdBytes).
+ChFeatureId ch_FeatureIdFromBytes(const std::array<char, kChFeatureIdBytes>& bytes);
 // The edition 2 name as text: the bytes up to the first zero byte (a zero
 // cannot travel in a text line; shorter names are zero-padded).
 std::string ch_Edition2Name(const ChFeatureId& id);

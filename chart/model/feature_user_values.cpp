@@ -21,8 +21,9 @@ int ch_SetFeatureUserValue(ChFeature* record, ChFeatureTable* table, std::uint32
 
 ChFeature* ch_FindFeatureByUserValue(ChFeatureTable* table, std::uint32_t key) {
   if (!table || key == 0 || !table->userValues) return nullptr;
+  // The values first: a tight pass over one array, the records only at a match.
   for (std::int32_t row = 0; row < table->rowCount; ++row) {
-    if ((table->records[row].flags & kChFeatureLive) && table->userValues[row] == key) return &table->records[row];
+    if (table->userValues[row] == key && (table->records[row].flags & kChFeatureLive)) return &table->records[row];
   }
   return nullptr;
 }

@@ -219,17 +219,17 @@ int applyEdge(_chart_* chart, const ChUpdateRecord& record) {
 
 // ---- Objects ---------------------------------------------------------------------------
 
-// The element a pointer names, with the pointer's further bits; 0 when unresolved.
-ChElementRef resolvePointer(const ChTopology* topology, const ChUpdatePointer& pointer) {
+// The element a pointer names (found: what its name names), with the
+// pointer's further bits; 0 when unresolved.
+ChElementRef resolvePointer(const ChUpdatePointer& pointer, const target::NamedElements& found) {
   const std::uint32_t extra = pointer.flags & 0xF0u;
   if (pointer.flags & 1) {
-    if (const std::int32_t node = target::findNamedNode(topology, pointer.name)) return chMakeRef(node, kChKindNode | extra);
-    if (const std::int32_t set = target::findNamedEdge(topology, pointer.name, true)) return chMakeRef(set, kChKindEdge | extra);
+    if (found.node) return chMakeRef(found.node, kChKindNode | extra);
+    if (found.pointSet) return chMakeRef(found.pointSet, kChKindEdge | extra);
     return 0;
   }
   if (pointer.flags & 2) {
-    std::int32_t edge = target::findNamedEdge(topology, pointer.name, false);
-    if (!edge) edge = target::findNamedEdge(topology, pointer.name, true);
+    const std::int32_t edge = found.edge ? found.edge : found.pointSet;
     return edge ? chMakeRef(edge, kChKindEdge | extra) : 0;
   }
   return 0;
@@ -243,8 +243,9 @@ int applyPointers(_chart_* chart, ChFeatureEdit* edit, const ChUpdateRecord& rec
   std::size_t count = record.pointerCount;
   std::vector<ChElementRef> given;
   if (record.pointerInstruction != kDelete) {
+    const std::vector<target::NamedElements> found = target::findNamedElements(topology, record.pointers, count);
     for (std::uint16_t i = 0; i < count; ++i) {
-      const ChElementRef ref = record.pointers ? resolvePointer(topology, record.pointers[i]) : 0;
+      const ChElementRef ref = record.pointers ? resolvePointer(record.pointers[i], found[i]) : 0;
       if (ref == 0) return kMismatch;
       given.push_back(ref);
     }

@@ -51,6 +51,11 @@ struct Iso8211Stream {
   // A file opened for reading keeps its size (taken at the open) and its
   // position here instead of asking the system at every record.
   bool readOnly = false;
+  // Read ahead of the position: ahead[0, aheadLength) holds the file's bytes
+  // from aheadStart.
+  std::vector<std::uint8_t> ahead;
+  std::int64_t aheadStart = 0;
+  std::int64_t aheadLength = 0;
 };
 
 struct Iso8211DirEntry {

@@ -50,6 +50,50 @@ bool readAll(int fd, std::uint8_t* out, std::int64_t n) {
   return true;
 }
 
+// Up to n bytes at offset (fewer only at the end of the file); -1 on error.
+std::int64_t readAt(int fd, std::uint8_t* out, std::int64_t n, std::int64_t offset) {
+  std::int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, out + done, static_cast<std::size_t>(n - done), static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+// A file read record by record asks the system for a few hundred bytes at a
+// time; the stream reads ahead in blocks of this size instead.
+constexpr std::int64_t kReadAheadBytes = 64 * 1024;
+
+// n bytes at the stream's position, through its read-ahead block; the
+// position moves past what was delivered (all of it, or what the file held).
+bool readBuffered(Iso8211Stream* stream, std::uint8_t* out, std::int64_t n) {
+  while (n > 0) {
+    const std::int64_t inBlock = stream->position - stream->aheadStart;
+    if (inBlock >= 0 && inBlock < stream->aheadLength) {
+      const std::int64_t take = std::min(n, stream->aheadLength - inBlock);
+      std::memcpy(out, stream->ahead.data() + inBlock, static_cast<std::size_t>(take));
+      out += take;
+      n -= take;
+      stream->position += take;
+      continue;
+    }
+    if (n >= kReadAheadBytes) {
+      const std::int64_t got = readAt(stream->fd, out, n, stream->position);
+      if (got > 0) stream->position += got;
+      return got == n;
+    }
+    stream->ahead.resize(static_cast<std::size_t>(kReadAheadBytes));
+    const std::int64_t got = readAt(stream->fd, stream->ahead.data(), kReadAheadBytes, stream->position);
+    stream->aheadStart = stream->position;
+    stream->aheadLength = std::max<std::int64_t>(got, 0);
+    if (got <= 0) return false;
+  }
+  return true;
+}
+
 bool writeAll(int fd, const std::uint8_t* data, std::int64_t n) {
   while (n > 0) {
     const ssize_t put = ::write(fd, data, static_cast<std::size_t>(n));
@@ -114,9 +158,8 @@ int Iso8211_StreamRead(void* buffer, Iso8211Stream* stream, std::int64_t n) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   switch (stream->kind) {
     case ISO8211_STREAM_FILE: {
-      const bool read = readAll(stream->fd, out, n);
-      if (stream->readOnly) stream->position = read ? stream->position + n : ::lseek(stream->fd, 0, SEEK_CUR);
-      return read ? 0 : 1;
+      if (stream->readOnly) return readBuffered(stream, out, n) ? 0 : 1;
+      return readAll(stream->fd, out, n) ? 0 : 1;
     }
     case ISO8211_STREAM_MEMORY:
       if (n > stream->size - stream->position) return 1;
@@ -176,6 +219,13 @@ std::int64_t Iso8211_StreamSize(Iso8211Stream* stream) {
 }
 
 std::int64_t Iso8211_StreamSeek(Iso8211Stream* stream, std::int64_t offset, int origin) {
+  if (stream->kind == ISO8211_STREAM_FILE && stream->readOnly) {
+    // Reads take the position from the stream, not from the descriptor.
+    const std::int64_t base = origin == 0 ? 0 : origin == 1 ? stream->position : stream->size;
+    if (base + offset < 0) return -1;
+    stream->position = base + offset;
+    return stream->position;
+  }
   if (stream->kind == ISO8211_STREAM_FILE) {
     const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
     const std::int64_t reached = ::lseek(stream->fd, offset, whence);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chart/model/change_log.h"
+#include "chart/model/chart_handle.h"
 #include "chart/model/dataset_params.h"
 #include "chart/model/feature_table.h"
 #include "chart/updates/change_tracking.h"
@@ -56,6 +57,43 @@ int readS57UpdateFiles(_chart_* chart, const char* folder, void* messageList) {
   return 0;
 }
 
+// A tracked chart renews its baseline (a whole copy of itself) as each update
+// completes; of a run of updates applied together only the copy after the
+// last is kept, so it is made once, when the run ends. Without a completed
+// update the baseline from before the run stays. A run that stops early gets
+// its baseline from the chart as it stopped.
+class BaselineAfterUpdates {
+ public:
+  explicit BaselineAfterUpdates(_chart_* chart) : m_chart(chart) {
+    if (ChTrackingRecord* tracking = chart->topology.tracking) {
+      m_before = tracking->duplicate;
+      tracking->duplicate = nullptr;  // completing an update renews only a baseline there is
+    }
+  }
+  ~BaselineAfterUpdates() {
+    ChTrackingRecord* tracking = m_chart->topology.tracking;
+    if (!m_before || !tracking || tracking->duplicate) {
+      if (m_before) ch_CloseChart(m_before);
+      return;
+    }
+    if (!m_applied) {
+      tracking->duplicate = m_before;
+      return;
+    }
+    ch_CloseChart(m_before);
+    tracking->duplicate = ch_CreateDuplicate(nullptr, m_chart);
+  }
+  BaselineAfterUpdates(const BaselineAfterUpdates&) = delete;
+  BaselineAfterUpdates& operator=(const BaselineAfterUpdates&) = delete;
+
+  void updateApplied() { m_applied = true; }
+
+ private:
+  _chart_* m_chart;
+  _chart_* m_before = nullptr;
+  bool m_applied = false;
+};
+
 }  // namespace
 
 int Load_LoadChartUpdates(_chart_* chart, const char* folder, void* messageList) {
@@ -82,10 +120,12 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   if (!chart->topology.tables || chart->topology.tables->changeLogCount == 0) return 0;
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
+  BaselineAfterUpdates baseline(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
     if (!update) continue;
     if (const int result = ch_ApplyWholeUpdate(chart, update); result != 0) return result;
+    baseline.updateApplied();
   }
   return 0;
 }

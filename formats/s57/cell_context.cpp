@@ -4,6 +4,7 @@
 #include "chart/model/element_tables.h"
 #include "chart/model/feature_table.h"
 #include "formats/s57/element_names.h"
+#include "formats/s57/feature_keys.h"
 #include "formats/s57log/s57_log.h"
 
 namespace formats::s57 {
@@ -29,6 +30,26 @@ std::int32_t findNamedEdge(const CellContext& cell, const std::uint8_t* identifi
 void nameCellElement(CellContext& cell, std::uint32_t kind, std::int32_t index, const std::uint8_t* identifier) {
   ch_SetElementId(cell.topology, kind, index, identifier);
   if (cell.names) cell.names->named(chart::model::tableKind(kind), index);
+}
+
+ChFeature* createCellFeature(const CellContext& cell, std::uint16_t classCode) {
+  auto* dictionary = const_cast<DictHandle*>(cell.dictionary);
+  if (cell.features) return cell.features->create(classCode, dictionary);
+  return ch_CreateFeature(classCode, cell.chart->featureTable, dictionary);
+}
+
+ChFeature* findFeatureByUserValue(const CellContext& cell, std::uint32_t key) {
+  if (cell.features) return cell.features->byUserValue(key);
+  return ch_FindFeatureByUserValue(cell.chart->featureTable, key);
+}
+
+ChFeature* findFeatureById(const CellContext& cell, const ChFeatureId& id) {
+  if (cell.features) return cell.features->byId(id);
+  return ch_FindFeatureById(cell.chart->featureTable, &id);
+}
+
+void notedFeature(const CellContext& cell, std::int32_t row) {
+  if (cell.features) cell.features->noted(row);
 }
 
 void reportAtRecord(const CellContext& cell, const Iso8211Record& record, int recordKind, std::uint32_t recordId,

@@ -19,6 +19,7 @@ class DictHandle;
 namespace formats::s57 {
 
 class ElementNames;
+class FeatureKeys;
 
 // A feature pointer read, made into a link after the last cell.
 struct PendingLink {
@@ -46,7 +47,17 @@ struct CellContext {
   std::array<std::uint32_t, kDssiCountSize> counts{};
   std::vector<PendingLink>* pendingLinks = nullptr;  // kept by the loader across its cells
   ElementNames* names = nullptr;  // the load's name index; null: the engine's lookups
+  FeatureKeys* features = nullptr;  // the load's feature index; null: the engine's lookups
 };
+
+// A new feature of the class in the chart (through the load's index when it has one).
+ChFeature* createCellFeature(const CellContext& cell, std::uint16_t classCode);
+// The live feature with that user value (record number) or identifier, as
+// the engine finds it; null when none.
+ChFeature* findFeatureByUserValue(const CellContext& cell, std::uint32_t key);
+ChFeature* findFeatureById(const CellContext& cell, const ChFeatureId& id);
+// After a feature's identifier or user value was set.
+void notedFeature(const CellContext& cell, std::int32_t row);
 
 // The live node (edge) named by an identifier: by its first 5 bytes (record
 // name and number) in edition 3 cells, by all 10 in DX90 cells; 0 when none.

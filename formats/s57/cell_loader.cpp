@@ -21,6 +21,7 @@
 #include "formats/s57/dx90_area.h"
 #include "formats/s57/dx90_records.h"
 #include "formats/s57/element_names.h"
+#include "formats/s57/feature_keys.h"
 #include "formats/s57/feature_links.h"
 #include "formats/s57/s57_messages.h"
 #include "formats/s57catalog/s57_catalog.h"
@@ -449,6 +450,8 @@ int S57_LoadCell(const char* source, _chart_** chartSlot, void* messageList, int
   cell.pendingLinks = &pendingLinks;
   formats::s57::ElementNames names(&chart.topology);
   cell.names = &names;
+  formats::s57::FeatureKeys features(table);
+  cell.features = &features;
   int read = 0;
   {
     const AppendWhileFull appending(chart.topology);

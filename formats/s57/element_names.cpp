@@ -26,18 +26,7 @@ std::uint64_t recordKey(const std::uint8_t* identifier) {
   return key;
 }
 
-void addCandidate(std::vector<std::int32_t>& candidates, std::int32_t index) {
-  const auto at = std::lower_bound(candidates.begin(), candidates.end(), index);
-  if (at == candidates.end() || *at != index) candidates.insert(at, index);
-}
-
 }  // namespace
-
-std::size_t ElementNames::WholeHash::operator()(const Whole& whole) const {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (std::uint8_t byte : whole) hash = (hash ^ byte) * 1099511628211ull;
-  return static_cast<std::size_t>(hash);
-}
 
 ElementNames::ElementNames(const ChTopology* topology) : m_topology(topology) {
   for (std::uint32_t table : {kChKindNode, kChKindEdge}) {
@@ -51,10 +40,7 @@ void ElementNames::named(std::uint32_t table, std::int32_t index) {
   if (!identifiers || index <= 0 || index >= elementCount(m_topology, table)) return;
   const std::uint8_t* id = identifiers[index].id;
   Table& names = tableOf(table);
-  addCandidate(names.byRecord[recordKey(id)], index);
-  Whole whole;
-  std::copy(id, id + kChElementIdSize, whole.begin());
-  addCandidate(names.byWhole[whole], index);
+  names.byRecord[recordKey(id)].add(index);
 }
 
 std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const {
@@ -66,26 +52,20 @@ std::int32_t ElementNames::find(std::uint32_t table, const std::uint8_t* identif
   const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
   if (!identifiers || !identifier) return 0;
   const Table& names = tableOf(table);
-  const std::vector<std::int32_t>* candidates = nullptr;
-  if (compareBytes == kRecordNameBytes) {
-    const auto found = names.byRecord.find(recordKey(identifier));
-    if (found != names.byRecord.end()) candidates = &found->second;
-  } else {
-    Whole whole;
-    std::copy(identifier, identifier + kChElementIdSize, whole.begin());
-    const auto found = names.byWhole.find(whole);
-    if (found != names.byWhole.end()) candidates = &found->second;
-  }
-  if (!candidates) return 0;
+  const auto found = names.byRecord.find(recordKey(identifier));
+  return found == names.byRecord.end() ? 0 : firstMatch(table, found->second, identifier, compareBytes);
+}
+
+// A candidate may have died or been renamed since it was indexed.
+std::int32_t ElementNames::firstMatch(std::uint32_t table, const detail::LowestFirst& candidates,
+                                      const std::uint8_t* identifier, std::size_t compareBytes) const {
+  const ChIdAttrRecord* identifiers = identifiersOf(m_topology, table);
   const std::int32_t count = elementCount(m_topology, table);
-  for (std::int32_t index : *candidates) {
-    // A candidate may have died or been renamed since it was indexed.
-    if (index < count && chart::model::isLiveElement(m_topology, table, index) &&
-        std::memcmp(identifiers[index].id, identifier, compareBytes) == 0) {
-      return index;
-    }
-  }
-  return 0;
+  const std::int32_t found = candidates.lowest([&](std::int32_t index) {
+    return index < count && chart::model::isLiveElement(m_topology, table, index) &&
+           std::memcmp(identifiers[index].id, identifier, compareBytes) == 0;
+  });
+  return found > 0 ? found : 0;
 }
 
 }  // namespace formats::s57

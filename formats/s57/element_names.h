@@ -10,11 +10,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <unordered_map>
 #include <vector>
 
 #include "chart/model/topology.h"
+#include "formats/s57/detail/lowest_first.h"
 
 namespace formats::s57 {
 
@@ -36,14 +36,13 @@ class ElementNames {
   std::int32_t find(std::uint32_t table, const std::uint8_t* identifier, std::size_t compareBytes) const;
 
  private:
-  using Whole = std::array<std::uint8_t, kChElementIdSize>;
-  struct WholeHash {
-    std::size_t operator()(const Whole& whole) const;
-  };
+  // By record name and number: every element a whole identifier names is
+  // among those its first five bytes name.
   struct Table {
-    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> byRecord;  // record name and number
-    std::unordered_map<Whole, std::vector<std::int32_t>, WholeHash> byWhole;
+    std::unordered_map<std::uint64_t, detail::LowestFirst> byRecord;
   };
+  std::int32_t firstMatch(std::uint32_t table, const detail::LowestFirst& candidates, const std::uint8_t* identifier,
+                          std::size_t compareBytes) const;
   Table& tableOf(std::uint32_t table) { return table == kChKindNode ? m_nodes : m_edges; }
   const Table& tableOf(std::uint32_t table) const { return table == kChKindNode ? m_nodes : m_edges; }
 

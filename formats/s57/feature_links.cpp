@@ -74,7 +74,7 @@ void S57_ResolveFeatureLinks(CellContext& cell) {
   for (std::size_t i = 0; i < links.size(); ++i) {
     const PendingLink& link = links[i];
     ChFeature* source = ch_FeatureAt(table, link.sourceRow);
-    ChFeature* target = ch_FindFeatureById(table, &link.target);
+    ChFeature* target = findFeatureById(cell, link.target);
     if (!target) {
       reportWithFeature(cell, source, kMsgMissingTarget, nameText(link.target), 1777);
       continue;

@@ -86,7 +86,7 @@ bool readFoid(CellContext& cell, const Iso8211Record& record, const RecordPlace&
   if (id.subdivision == 0 || id.subdivision == kReservedFids) {
     reportAt(cell, record, place, kMsgOutOfRange, "FIDS", 7);
   }
-  if (ch_FindFeatureById(table, &id)) {
+  if (findFeatureById(cell, id)) {
     reportAt(cell, record, place, kMsgIdNotUnique, printed("%05u-%010lu-%05u", id.agency, id.number, id.subdivision), 503);
   }
   if (id.agency != cell.agency) {
@@ -103,6 +103,7 @@ bool readFoid(CellContext& cell, const Iso8211Record& record, const RecordPlace&
   if (frid.rcid != 0 && ch_SetFeatureUserValue(feature, table, frid.rcid) != 0) {
     reportAt(cell, record, place, kMsgInternalError, "", 0);
   }
+  notedFeature(cell, row);
   return true;
 }
 
@@ -137,11 +138,10 @@ void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record) {
   frid.rver = reader.b12();
   frid.ruin = reader.b11();
   place = RecordPlace{S57LOG_KIND_FEATURE, frid.rcid};
-  ChFeatureTable* table = cell.chart->featureTable;
   if (frid.rcid == detail::kRcidZero || frid.rcid == kReservedFeatureRcid) {
     reportAt(cell, record, place, kMsgOutOfRange, "RCID", 5);
   }
-  if (frid.rcid != 0 && ch_FindFeatureByUserValue(table, frid.rcid)) {
+  if (frid.rcid != 0 && findFeatureByUserValue(cell, frid.rcid)) {
     reportAt(cell, record, place, kMsgNameNotUnique, printed("FE-%010ld", frid.rcid), 3);
   }
   if (frid.ruin < 1 || frid.ruin > 3) reportAt(cell, record, place, kMsgBadFeatureInstruction, printed(" bin.%i", frid.ruin), 0);
@@ -149,7 +149,7 @@ void S57_FeatureRecord(CellContext& cell, const Iso8211Record& record) {
     reportAt(cell, record, place, kMsgUnknownClass, printed("Code: %i", frid.objl), 545);
     return;
   }
-  ChFeature* feature = ch_CreateFeature(frid.objl, table, const_cast<DictHandle*>(cell.dictionary));
+  ChFeature* feature = createCellFeature(cell, frid.objl);
   if (!feature) {
     reportAt(cell, record, place, kMsgInternalError, "", 0);
     return;

@@ -1,6 +1,8 @@
 #include "chart/model/detail/user_lists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "chart/model/change_log.h"
 #include "chart/model/detail/heap_arrays.h"
@@ -40,24 +42,15 @@ void UserListEdit::remove(ChCrossRef* target, std::uint32_t mask, std::uint32_t 
   if (m_changeCount < m_capacity) m_changes[m_changeCount++] = Change{target, mask, value, logKind, logIndex};
 }
 
-// Plays the target's queued changes on a scratch copy of its list, then
-// makes the exact-size list.
-bool UserListEdit::prepareTarget(ChCrossRef* target, Prepared& prepared) {
-  std::int32_t additions = 0;
-  for (std::int32_t i = 0; i < m_changeCount; ++i) {
-    if (m_changes[i].target == target && m_changes[i].mask == 0) ++additions;
-  }
-  const std::int32_t room = target->elementUserCount + additions;
+// Plays the queued changes order[0..n) of one target (in queue order) on a
+// copy of its list in work, then makes the exact-size list.
+bool UserListEdit::prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared) {
+  ChCrossRef* target = m_changes[order[0]].target;
   prepared = Prepared{target, nullptr, 0};
-  if (room == 0) return true;
-  auto* work = static_cast<std::uint32_t*>(
-      Tool_HeapAlloc(workHeap(m_topology), static_cast<std::size_t>(room) * sizeof(std::uint32_t)));
-  if (!work) return false;
   std::int32_t count = target->elementUserCount;
   if (count > 0) std::memcpy(work, target->elementUsers, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-  for (std::int32_t i = 0; i < m_changeCount; ++i) {
-    const Change& change = m_changes[i];
-    if (change.target != target) continue;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Change& change = m_changes[order[i]];
     if (change.mask == 0) {
       work[count++] = change.value;
       continue;
@@ -69,33 +62,58 @@ bool UserListEdit::prepareTarget(ChCrossRef* target, Prepared& prepared) {
       break;
     }
   }
-  bool ok = true;
-  if (count > 0) {
-    prepared.list = static_cast<std::uint32_t*>(
-        Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
-    if (prepared.list) {
-      std::memcpy(prepared.list, work, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-      prepared.count = count;
-    } else {
-      ok = false;
-    }
-  }
-  freeBlock(workHeap(m_topology), work);
-  return ok;
+  if (count == 0) return true;
+  prepared.list = static_cast<std::uint32_t*>(
+      Tool_HeapAlloc(m_topology->elementHeap, static_cast<std::size_t>(count) * sizeof(std::uint32_t)));
+  if (!prepared.list) return false;
+  std::memcpy(prepared.list, work, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+  prepared.count = count;
+  return true;
 }
 
+// The queued changes are grouped by target (queue order kept within each
+// group) so that an edit touching thousands of lists, as replacing the edges
+// of a long line does, costs a sort rather than a pass over the queue per
+// list.
 bool UserListEdit::prepare() {
+  ToolHeap* heap = workHeap(m_topology);
+  const auto entries = static_cast<std::size_t>(m_changeCount);
+  auto* order = entries ? static_cast<std::int32_t*>(Tool_HeapAlloc(heap, entries * sizeof(std::int32_t))) : nullptr;
+  if (entries && !order) return false;
+  std::int32_t queued = 0;
   for (std::int32_t i = 0; i < m_changeCount; ++i) {
-    ChCrossRef* target = m_changes[i].target;
-    if (!target) continue;
-    bool seen = false;
-    for (std::int32_t j = 0; j < m_preparedCount && !seen; ++j) seen = m_prepared[j].target == target;
-    if (seen) continue;
-    Prepared prepared{};
-    if (!prepareTarget(target, prepared)) return false;
-    m_prepared[m_preparedCount++] = prepared;
+    if (m_changes[i].target) order[queued++] = i;
   }
-  return true;
+  std::sort(order, order + queued, [this](std::int32_t a, std::int32_t b) {
+    const std::less<const ChCrossRef*> before;
+    if (m_changes[a].target != m_changes[b].target) return before(m_changes[a].target, m_changes[b].target);
+    return a < b;
+  });
+  // One scratch list, as long as the longest any target needs.
+  std::int32_t room = 0;
+  for (std::int32_t first = 0, last = 0; first < queued; first = last) {
+    const ChCrossRef* target = m_changes[order[first]].target;
+    std::int32_t needed = target->elementUserCount;
+    for (last = first; last < queued && m_changes[order[last]].target == target; ++last) {
+      if (m_changes[order[last]].mask == 0) ++needed;
+    }
+    room = std::max(room, needed);
+  }
+  auto* work = room > 0 ? static_cast<std::uint32_t*>(
+                              Tool_HeapAlloc(heap, static_cast<std::size_t>(room) * sizeof(std::uint32_t)))
+                        : nullptr;
+  bool ok = room == 0 || work;
+  for (std::int32_t first = 0, last = 0; ok && first < queued; first = last) {
+    const ChCrossRef* target = m_changes[order[first]].target;
+    for (last = first; last < queued && m_changes[order[last]].target == target; ++last) {
+    }
+    Prepared prepared{};
+    ok = prepareTarget(order + first, last - first, work, prepared);
+    if (ok) m_prepared[m_preparedCount++] = prepared;
+  }
+  freeBlock(heap, work);
+  freeBlock(heap, order);
+  return ok;
 }
 
 void UserListEdit::commit() {

@@ -49,7 +49,7 @@ class UserListEdit {
     std::int32_t count;
   };
 
-  bool prepareTarget(ChCrossRef* target, Prepared& prepared);
+  bool prepareTarget(const std::int32_t* order, std::int32_t n, std::uint32_t* work, Prepared& prepared);
 
   ChTopology* m_topology;
   Change* m_changes = nullptr;

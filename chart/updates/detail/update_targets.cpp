@@ -1,6 +1,8 @@
 #include "chart/updates/detail/update_targets.h"
 
+#include <bitset>
 #include <cstring>
+#include <unordered_map>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/chart_dictionaries.h"
@@ -22,7 +24,7 @@ constexpr std::uint16_t kWideIndex = 0xFFFF;
 bool nameMatches(const ChIdAttrRecord& record, const ChRecordName& name) {
   std::uint32_t number = 0;
   for (int i = 0; i < 4; ++i) number |= static_cast<std::uint32_t>(record.id[1 + i]) << (8 * i);
-  return record.id[0] == name.kind && number == name.number;
+  return number == name.number && record.id[0] == name.kind;
 }
 
 }  // namespace
@@ -30,8 +32,10 @@ bool nameMatches(const ChIdAttrRecord& record, const ChRecordName& name) {
 std::int32_t findNamedNode(const ChTopology* topology, const ChRecordName& name) {
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->nodes.idAttrs) return 0;
+  // The name first: it rules out nearly every element without touching the
+  // element records.
   for (std::int32_t i = 1; i < t->nodes.count; ++i) {
-    if ((t->nodes.records[i].flags & kChNodeLive) && nameMatches(t->nodes.idAttrs[i], name)) return i;
+    if (nameMatches(t->nodes.idAttrs[i], name) && (t->nodes.records[i].flags & kChNodeLive)) return i;
   }
   return 0;
 }
@@ -40,11 +44,69 @@ std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name,
   const ChElementTables* t = topology ? topology->tables : nullptr;
   if (!t || !t->edges.idAttrs) return 0;
   for (std::int32_t i = 1; i < t->edges.count; ++i) {
+    if (!nameMatches(t->edges.idAttrs[i], name)) continue;
     const std::uint16_t flags = t->edges.records[i].flags;
-    if (!(flags & kChElemLive) || ((flags & kChEdge3D) != 0) != threeD) continue;
-    if (nameMatches(t->edges.idAttrs[i], name)) return i;
+    if ((flags & kChElemLive) && ((flags & kChEdge3D) != 0) == threeD) return i;
   }
   return 0;
+}
+
+namespace {
+
+std::uint64_t nameKey(std::uint8_t kind, std::uint32_t number) { return static_cast<std::uint64_t>(kind) << 32 | number; }
+
+std::uint64_t nameKey(const ChIdAttrRecord& record) {
+  std::uint32_t number = 0;
+  for (int i = 0; i < 4; ++i) number |= static_cast<std::uint32_t>(record.id[1 + i]) << (8 * i);
+  return nameKey(record.id[0], number);
+}
+
+// The pointers' positions by name, and a sieve of their numbers' low 12
+// bits that turns away nearly every element before the map is asked.
+struct WantedNames {
+  static constexpr std::uint32_t kSieveBits = 4096;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> positions;
+  std::bitset<kSieveBits> sieve;
+
+  void add(const ChRecordName& name, std::size_t position) {
+    positions[nameKey(name.kind, name.number)].push_back(position);
+    sieve.set(name.number % kSieveBits);
+  }
+  const std::vector<std::size_t>* find(const ChIdAttrRecord& record) const {
+    const std::uint32_t low = record.id[1] | static_cast<std::uint32_t>(record.id[2]) << 8;
+    if (!sieve.test(low % kSieveBits)) return nullptr;
+    const auto found = positions.find(nameKey(record));
+    return found == positions.end() ? nullptr : &found->second;
+  }
+};
+
+}  // namespace
+
+std::vector<NamedElements> findNamedElements(const ChTopology* topology, const ChUpdatePointer* pointers,
+                                             std::size_t count) {
+  std::vector<NamedElements> found(count);
+  const ChElementTables* t = topology ? topology->tables : nullptr;
+  if (!t || !pointers || count == 0) return found;
+  WantedNames wanted;
+  for (std::size_t i = 0; i < count; ++i) wanted.add(pointers[i].name, i);
+  // Walking up, the first element of a name that is taken is the lowest.
+  for (std::int32_t i = 1; t->nodes.idAttrs && i < t->nodes.count; ++i) {
+    const std::vector<std::size_t>* positions = wanted.find(t->nodes.idAttrs[i]);
+    if (!positions || !(t->nodes.records[i].flags & kChNodeLive)) continue;
+    for (const std::size_t at : *positions) {
+      if (found[at].node == 0) found[at].node = i;
+    }
+  }
+  for (std::int32_t i = 1; t->edges.idAttrs && i < t->edges.count; ++i) {
+    const std::vector<std::size_t>* positions = wanted.find(t->edges.idAttrs[i]);
+    const std::uint16_t flags = t->edges.records[i].flags;
+    if (!positions || !(flags & kChElemLive)) continue;
+    for (const std::size_t at : *positions) {
+      std::int32_t& slot = (flags & kChEdge3D) ? found[at].pointSet : found[at].edge;
+      if (slot == 0) slot = i;
+    }
+  }
+  return found;
 }
 
 std::uint16_t storedVersion(const ChTopology* topology, std::uint32_t kind, std::int32_t index) {

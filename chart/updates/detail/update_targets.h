@@ -18,6 +18,16 @@ namespace chart::updates::detail {
 std::int32_t findNamedNode(const ChTopology* topology, const ChRecordName& name);
 std::int32_t findNamedEdge(const ChTopology* topology, const ChRecordName& name, bool threeD);
 
+// What findNamedNode and findNamedEdge give for each of a record's pointers,
+// found in one walk of each table instead of one or more walks per pointer.
+struct NamedElements {
+  std::int32_t node = 0;
+  std::int32_t edge = 0;      // 2D
+  std::int32_t pointSet = 0;  // 3D edge
+};
+std::vector<NamedElements> findNamedElements(const ChTopology* topology, const ChUpdatePointer* pointers,
+                                             std::size_t count);
+
 // The version kept in a node's or edge's identifier (0 without one), and
 // storing one.
 std::uint16_t storedVersion(const ChTopology* topology, std::uint32_t kind, std::int32_t index);

@@ -82,6 +82,46 @@ TEST(Iso8211Stream, MemoryReadsAndSeeksStayInsideTheBlock) {
   Iso8211_StreamClose(&stream);
 }
 
+// A file is read through a block read ahead: reads that straddle the block's
+// end, reads larger than it, seeks back into it and past it, and a read
+// running off the file's end must all give the file's bytes.
+TEST(Iso8211Stream, FileReadsGiveTheFileBytesAcrossReadAheadBlocks) {
+  TempFolder folder;
+  const std::string path = folder.file("BYTES.000");
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Iso8211Stream stream;
+  ASSERT_EQ(Iso8211_StreamOpenRead(nullptr, &stream, ISO8211_STREAM_FILE, path.c_str()), 0);
+  EXPECT_EQ(Iso8211_StreamSize(&stream), 300000);
+  struct Step {
+    std::int64_t seekTo;  // -1: read on from where the last read ended
+    std::int64_t length;
+  };
+  const Step steps[] = {{-1, 24}, {-1, 65520}, {-1, 100}, {-1, 140000}, {1000, 5}, {65530, 12}, {299990, 10}};
+  std::string out;
+  std::int64_t at = 0;
+  for (const Step& step : steps) {
+    if (step.seekTo >= 0) at = Iso8211_StreamSeek(&stream, step.seekTo, 0);
+    SCOPED_TRACE(testing::Message() << "read " << step.length << " at " << at);
+    out.assign(static_cast<std::size_t>(step.length), '\0');
+    ASSERT_EQ(Iso8211_StreamRead(out.data(), &stream, step.length), 0);
+    EXPECT_EQ(out, bytes.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(step.length)));
+    at += step.length;
+    EXPECT_EQ(Iso8211_StreamTell(&stream), at);
+  }
+  EXPECT_EQ(Iso8211_StreamAtEnd(&stream), 1);
+  // Past the end: what the file held is delivered, the read fails.
+  EXPECT_EQ(Iso8211_StreamSeek(&stream, -4, 2), 299996);
+  out.assign(8, '\0');
+  EXPECT_EQ(Iso8211_StreamRead(out.data(), &stream, 8), 1);
+  EXPECT_EQ(out.substr(0, 4), bytes.substr(299996));
+  EXPECT_EQ(Iso8211_StreamTell(&stream), 300000);
+  EXPECT_EQ(Iso8211_StreamSeek(&stream, -300001, 1), -1);
+  EXPECT_EQ(Iso8211_StreamTell(&stream), 300000);
+  Iso8211_StreamClose(&stream);
+}
+
 // Writes a catalogue DDR and two records through a stream of the kind.
 std::int64_t writeSample(int kind, Iso8211Block* block, const std::string& path) {
   Iso8211File file;

@@ -11,6 +11,7 @@
 
 #include "chart/model/chart_dictionaries.h"
 #include "chart/model/feature_table.h"
+#include "chart/model/topology.h"
 #include "chart/updates/update_files.h"
 #include "formats/registry/load_library.h"
 #include "formats/s57/cell_loader.h"
@@ -54,6 +55,14 @@ TEST_F(S57Loading, TheNoaaUpdatesAppliedAsGdalAppliesThem) {
 
   EXPECT_EQ(Load_ApplyUpdateFiles(chart, nullptr), 0);
   EXPECT_EQ(classCountsOf(chart->featureTable), noaa_test::classCounts("applied_counts.txt"));
+  // The baseline of later edits is the chart with every update in, made once.
+  ASSERT_TRUE(chart->topology.tracking);
+  _chart_* baseline = chart->topology.tracking->duplicate;
+  ASSERT_TRUE(baseline);
+  EXPECT_EQ(baseline->useCount, 1);
+  EXPECT_EQ(classCountsOf(baseline->featureTable), noaa_test::classCounts("applied_counts.txt"));
+  EXPECT_EQ(baseline->topology.tables->edges.live, chart->topology.tables->edges.live);
+  EXPECT_EQ(baseline->topology.tables->nodes.live, chart->topology.tables->nodes.live);
   closeLoaded(chart);
 }
 

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "chart/model/attr_list.h"
 #include "chart/model/feature_links.h"
 #include "chart/model/feature_table.h"
 #include "formats/registry/load_library.h"
+#include "formats/s57/feature_keys.h"
 #include "formats/s57/feature_links.h"
 #include "formats/s57/vector_records.h"
 #include "support/dictionary/dict_handle.h"
@@ -65,6 +68,7 @@ struct Loaded {
   _chart_* chart = nullptr;
   std::vector<formats::s57::PendingLink> links;
   formats::s57::CellContext cell;
+  std::unique_ptr<formats::s57::FeatureKeys> keys;
   ~Loaded() {
     if (!chart) return;
     ch_DestroyFeatureTable(chart->featureTable);
@@ -74,7 +78,8 @@ struct Loaded {
   }
 };
 
-void load(Loaded& loaded, const Records& features) {
+// indexed: features found through the load's index, as the cell loader does.
+void load(Loaded& loaded, const Records& features, bool indexed = false) {
   loaded.chart = Load_OpenChart("crafted", nullptr, 0, nullptr);
   ASSERT_TRUE(loaded.chart);
   ASSERT_EQ(ch_InitEmptyTopology(&loaded.chart->topology, 0, 0, 0, 0, 0, 0, kChHasCrossRefs | kChHasIdAttrs), 0);
@@ -86,6 +91,10 @@ void load(Loaded& loaded, const Records& features) {
   cell.fileName = "CELL.000";
   cell.agency = 550;
   cell.pendingLinks = &loaded.links;
+  if (indexed) {
+    loaded.keys = std::make_unique<formats::s57::FeatureKeys>(loaded.chart->featureTable);
+    cell.features = loaded.keys.get();
+  }
   Records records = topologyRecords();
   records.insert(records.end(), features.begin(), features.end());
   s57_fields::readCraftedCell(cell, records);
@@ -232,6 +241,59 @@ TEST_F(S57FeatureRecords, EnumeratedValuesAreKeptAsRead) {
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(data), c.stored.size()), c.stored);
     EXPECT_TRUE(capture.codes().empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The loader finds features by record number and identifier through an
+// index of its own; repeated numbers and identifiers, features without an
+// identifier (numbered by the table) and pointers must come out as the
+// engine's own lookups give them.
+TEST_F(S57FeatureRecords, FeatureIndexAnswersAsTheEngine) {
+  const Bytes toFirst = le(550, 2) + le(1, 4) + le(1, 2) + '\x02' + '\x1f' + '\x1e';
+  const Bytes toThird = le(550, 2) + le(3, 4) + le(1, 2) + '\x02' + '\x1f' + '\x1e';
+  const Records features = {
+      {{"FRID", frid(1, 255, "COALNE")}, {"FOID", foid(1)}},
+      {{"FRID", frid(1, 255, "COALNE")}, {"FOID", foid(2)}},  // record number repeated
+      {{"FRID", frid(3, 255, "COALNE")}, {"FOID", foid(1)}},  // identifier repeated
+      {{"FRID", frid(4, 255, "COALNE")}},                     // no identifier
+      {{"FRID", frid(5, 255, "COALNE")}},
+      {{"FRID", frid(0, 255, "COALNE")}, {"FOID", foid(3)}},  // record number 0
+      {{"FRID", frid(7, 255, "C_AGGR")}, {"FOID", foid(7)}, {"FFPT", toFirst + toThird + '\x1e'}},
+  };
+  struct Outcome {
+    std::vector<int> codes;
+    std::vector<std::uint32_t> userValues;
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::uint32_t> links;
+  };
+  const auto outcomeOf = [&](bool indexed) {
+    formats_test::MessageCapture capture;
+    Loaded loaded;
+    load(loaded, features, indexed);
+    Outcome outcome{capture.codes(), {}, {}, {}};
+    ChFeatureTable* table = loaded.chart->featureTable;
+    for (const ChFeature* f = ch_NextFeature(table, nullptr); f; f = ch_NextFeature(table, f)) {
+      const std::int32_t row = ch_FeatureRow(table, f);
+      outcome.userValues.push_back(ch_GetFeatureUserValue(table, row));
+      outcome.numbers.push_back(ch_GetFeatureId(table, row)->number);
+      for (std::uint32_t i = 0; i < f->linkCount; ++i) outcome.links.push_back(table->linkLists[row][i]);
+    }
+    return outcome;
+  };
+  const Outcome engine = outcomeOf(false);
+  const Outcome indexed = outcomeOf(true);
+  EXPECT_EQ(indexed.codes, engine.codes);
+  EXPECT_EQ(indexed.userValues, engine.userValues);
+  EXPECT_EQ(indexed.numbers, engine.numbers);
+  EXPECT_EQ(indexed.links, engine.links);
+  // The repeats are reported, and every feature is there.
+  EXPECT_NE(std::count(engine.codes.begin(), engine.codes.end(), 422), 0);
+  EXPECT_NE(std::count(engine.codes.begin(), engine.codes.end(), 423), 0);
+  EXPECT_EQ(engine.userValues.size(), features.size());
+  EXPECT_FALSE(engine.links.empty());
 }
 
 }  // namespace

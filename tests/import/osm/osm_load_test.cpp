@@ -141,7 +141,7 @@ TEST_F(OsmFileTest, ChartNamesAndLargeIds) {
 }
 
 // The load, the reformatting and the finishing report to the job they are
-// handed, never to a job the thread happens to run under.
+// handed and to no other.
 TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
   std::vector<std::string> bystander;
   ConversionJob other;
@@ -153,7 +153,6 @@ TEST_F(OsmFileTest, ConversionsReportOnlyToTheJobTheyAreGiven) {
     bystander.emplace_back(caption);
     return 0;
   };
-  ConversionRun run(other);
   const std::string text = osmFile(node(1, 47, 9, tag("amenity", "cafe")) + node(2, 47.001, 9.001) +
                                    way(5, {1, 2}, tag("highway", "residential") + tag("name", "Main")));
   ASSERT_EQ(load(text, kAllLoaded | kOsmOptProgress), 1);

@@ -1,0 +1,56 @@
+// All-or-nothing edits of element-user lists: changes queued for several
+// lists, interleaved, are played per list in the order they were queued.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chart/model/detail/heap_arrays.h"
+#include "chart/model/detail/user_lists.h"
+#include "tests/chart/topology_builder.h"
+
+namespace {
+
+using chart::model::detail::kMatchWhole;
+using chart::model::detail::UserListEdit;
+using Users = std::vector<std::uint32_t>;
+
+Users usersOf(const ChCrossRef& target) {
+  return Users(target.elementUsers, target.elementUsers + target.elementUserCount);
+}
+
+TEST(UserListEdit, InterleavedChangesOfSeveralListsKeepTheirQueueOrderPerList) {
+  chart::test::TopologyBuilder builder;
+  ChTopology* topology = builder.get();
+  ChCrossRef targets[3] = {};
+  for (std::uint32_t value : {1u, 2u}) {
+    chart::model::detail::appendToList(topology->elementHeap, targets[0].elementUsers, targets[0].elementUserCount, value);
+  }
+  chart::model::detail::appendToList(topology->elementHeap, targets[2].elementUsers, targets[2].elementUserCount, 5);
+  {
+    UserListEdit edit(topology);
+    ASSERT_TRUE(edit.start(10));
+    // Queued from the last list to the first and back, so that neither the
+    // lists' addresses nor their first appearance orders the work.
+    edit.add(&targets[2], 6, kChKindEdge, 3);
+    edit.add(&targets[0], 3, kChKindEdge, 1);
+    edit.remove(&targets[2], kMatchWhole, 5, kChKindEdge, 3);
+    edit.add(&targets[1], 7, kChKindEdge, 2);
+    edit.remove(&targets[0], kMatchWhole, 1, kChKindEdge, 1);
+    edit.add(&targets[2], 5, kChKindEdge, 3);
+    edit.add(&targets[0], 1, kChKindEdge, 1);
+    edit.remove(&targets[1], kMatchWhole, 7, kChKindEdge, 2);
+    edit.remove(&targets[1], kMatchWhole, 9, kChKindEdge, 2);  // not listed: nothing
+    edit.remove(&targets[2], kMatchWhole, 6, kChKindEdge, 3);  // played before the addition, it would miss
+    edit.remove(nullptr, kMatchWhole, 9, kChKindEdge, 2);      // no list: ignored
+    ASSERT_TRUE(edit.prepare());
+    edit.commit();
+  }
+  EXPECT_EQ(usersOf(targets[0]), (Users{2, 3, 1}));
+  EXPECT_EQ(usersOf(targets[1]), Users{});
+  EXPECT_EQ(targets[1].elementUsers, nullptr);  // an emptied list is freed
+  EXPECT_EQ(usersOf(targets[2]), Users{5});
+  for (ChCrossRef& target : targets) chart::model::detail::freeBlock(topology->elementHeap, target.elementUsers);
+}
+
+}  // namespace
