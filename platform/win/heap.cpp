@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,31 +25,33 @@
 namespace platform::win {
 namespace heap_detail {
 
-// Every block is preceded by its owner and its size, so free and size can
-// reject a block of another heap. A charts' heap holds hundreds of thousands
+// Every block is preceded by a tag naming its heap, so free and size can
+// reject a block of another heap. A chart's heap holds hundreds of thousands
 // of small blocks (vertex runs, user lists, attribute lists): those are carved
-// from slabs of their heap with nothing but these two words before them, and
-// a freed one is kept for the next block of its size class. Larger blocks come
-// from malloc each, with two more words linking them into their heap's list so
-// destroy can free them.
-struct alignas(std::max_align_t) BlockTag {
-  Heap* owner;
-  std::uint64_t sizeAndKind;  // requested size; the top bit marks a carved block
+// from slabs of their heap with nothing but the tag (heap number and size)
+// before them, eight-byte aligned, and a freed one is kept for the next block
+// of its size class. Larger blocks come from malloc each, aligned as malloc's,
+// with their size and two links (so destroy can free them) before the tag.
+struct BlockTag {
+  std::uint32_t heap;  // the owner's number; 0 once freed
+  std::uint32_t size;  // a carved block's requested size, or kLargeBlock
 };
 
 struct alignas(std::max_align_t) LargeHeader {
   LargeHeader* prev;
   LargeHeader* next;
+  std::size_t size;
   BlockTag tag;
 };
 
+constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
-static_assert(kTagSize == 16 && kLargeHeaderSize == 32, "payloads stay aligned as malloc's");
-constexpr std::uint64_t kCarvedBit = std::uint64_t{1} << 63;
+static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, tag) + kTagSize == kLargeHeaderSize,
+              "a large block's tag lies right before it, which stays aligned as malloc's");
 
 // Carved blocks hold up to kLargestCarved bytes, in classes kClassStep apart.
-constexpr std::size_t kClassStep = 16;
+constexpr std::size_t kClassStep = 8;
 constexpr std::size_t kLargestCarved = KW_HEAP_CARVES_SMALL_BLOCKS ? 256 : 0;
 constexpr std::size_t kClassCount = kLargestCarved / kClassStep;
 // Slabs start small (many heaps hold a few blocks) and double up to this.
@@ -77,6 +81,14 @@ struct alignas(std::max_align_t) SlabHeader {
   SlabHeader* next;
 };
 
+// Heap numbers: never 0, which marks a freed block.
+std::uint32_t nextHeapNumber() {
+  static std::atomic<std::uint32_t> last{0};
+  std::uint32_t number = ++last;
+  while (number == 0) number = ++last;
+  return number;
+}
+
 }  // namespace heap_detail
 
 // A named namespace: the heap class is visible outside this file, so its
@@ -85,7 +97,8 @@ using namespace heap_detail;
 
 class Heap {
  public:
-  Heap(std::size_t maximumSize, bool serialised) : m_maximum(maximumSize), m_serialised(serialised) {}
+  Heap(std::size_t maximumSize, bool serialised)
+      : m_number(nextHeapNumber()), m_maximum(maximumSize), m_serialised(serialised) {}
   ~Heap() { releaseAll(); }
 
   void* alloc(std::size_t size, std::uint32_t flags) {
@@ -100,7 +113,7 @@ class Heap {
   void* realloc(void* block, std::size_t size, std::uint32_t flags) {
     Guard guard(*this);
     BlockTag* tag = tagOf(block);
-    if (tag->owner != this) return nullptr;
+    if (tag->heap != m_number) return nullptr;
     const std::size_t oldSize = sizeOf(tag);
     if (!fits(oldSize, size)) return nullptr;
     if (size > oldSize && (flags & kHeapReallocInPlaceOnly)) return nullptr;
@@ -116,7 +129,7 @@ class Heap {
   bool free(void* block) {
     Guard guard(*this);
     BlockTag* tag = tagOf(block);
-    if (tag->owner != this) return false;
+    if (tag->heap != m_number) return false;
     count(-1, 0 - sizeOf(tag));
     release(tag);
     return true;
@@ -125,7 +138,7 @@ class Heap {
   std::size_t size(const void* block) {
     Guard guard(*this);
     BlockTag* tag = tagOf(block);
-    return tag->owner == this ? sizeOf(tag) : std::numeric_limits<std::size_t>::max();
+    return tag->heap == m_number ? sizeOf(tag) : std::numeric_limits<std::size_t>::max();
   }
 
   std::size_t blockCount() {
@@ -148,11 +161,11 @@ class Heap {
     Heap& m_heap;
   };
 
-  static bool isCarved(const BlockTag* tag) { return tag->sizeAndKind & kCarvedBit; }
-  static std::size_t sizeOf(const BlockTag* tag) { return static_cast<std::size_t>(tag->sizeAndKind & ~kCarvedBit); }
+  static bool isCarved(const BlockTag* tag) { return tag->size != kLargeBlock; }
+  static std::size_t sizeOf(BlockTag* tag) { return isCarved(tag) ? tag->size : largeHeaderOf(tag)->size; }
 
   bool fits(std::size_t oldSize, std::size_t newSize) const {
-    if (newSize > std::numeric_limits<std::size_t>::max() / 2 - kLargeHeaderSize) return false;
+    if (newSize > std::numeric_limits<std::size_t>::max() - kLargeHeaderSize) return false;
     return m_maximum == 0 || m_bytes - oldSize + newSize <= m_maximum;
   }
 
@@ -169,12 +182,10 @@ class Heap {
   }
 
   void release(BlockTag* tag) {
-    tag->owner = nullptr;
+    tag->heap = 0;
     if (isCarved(tag)) {
       auto* freed = static_cast<FreeCarved*>(payloadOf(tag));
-      const std::size_t sizeClass = classOf(sizeOf(tag));
-      // The class goes with the block, not with the size last asked of it.
-      tag->sizeAndKind = kCarvedBit | classBytes(sizeClass);
+      const std::size_t sizeClass = classOf(tag->size);
       freed->next = m_freeCarved[sizeClass];
       m_freeCarved[sizeClass] = freed;
       return;
@@ -196,8 +207,8 @@ class Heap {
       tag = reinterpret_cast<BlockTag*>(m_slabFree);
       m_slabFree += bytes;
     }
-    tag->owner = this;
-    tag->sizeAndKind = kCarvedBit | size;
+    tag->heap = m_number;
+    tag->size = static_cast<std::uint32_t>(size);
     return tag;
   }
 
@@ -220,8 +231,9 @@ class Heap {
     void* block = zeroed ? std::calloc(1, kLargeHeaderSize + size) : std::malloc(kLargeHeaderSize + size);
     auto* header = static_cast<LargeHeader*>(block);
     if (!header) return nullptr;
-    header->tag.owner = this;
-    header->tag.sizeAndKind = size;
+    header->size = size;
+    header->tag.heap = m_number;
+    header->tag.size = kLargeBlock;
     link(header);
     return &header->tag;
   }
@@ -231,7 +243,7 @@ class Heap {
   BlockTag* resizedCarved(BlockTag* tag, std::size_t size) {
     const std::size_t oldSize = sizeOf(tag);
     if (classOf(size) == classOf(oldSize)) {
-      tag->sizeAndKind = kCarvedBit | size;
+      tag->size = static_cast<std::uint32_t>(size);
       return tag;
     }
     BlockTag* moved = newBlock(size, false);
@@ -249,7 +261,7 @@ class Heap {
       link(header);
       return nullptr;
     }
-    moved->tag.sizeAndKind = size;
+    moved->size = size;
     link(moved);
     return &moved->tag;
   }
@@ -270,7 +282,6 @@ class Heap {
   void releaseAll() {
     for (LargeHeader* header = m_firstLarge; header;) {
       LargeHeader* next = header->next;
-      header->tag.owner = nullptr;
       std::free(header);
       header = next;
     }
@@ -286,6 +297,7 @@ class Heap {
     m_blocks = m_bytes = 0;
   }
 
+  std::uint32_t m_number;
   std::size_t m_maximum;
   bool m_serialised;
   std::mutex m_lock;
