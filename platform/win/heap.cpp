@@ -1,6 +1,7 @@
 #include "platform/win/heap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstddef>
@@ -31,7 +32,11 @@ namespace heap_detail {
 // from slabs of their heap with nothing but the tag (heap number and size)
 // before them, eight-byte aligned, and a freed one is kept for the next block
 // of its size class. Larger blocks come from malloc each, aligned as malloc's,
-// with their size and two links (so destroy can free them) before the tag.
+// with their size and two links (so destroy can free them) before the tag;
+// from a megabyte on they are mapped from the system instead, so a closed
+// chart's tables go back to it at once rather than stay resident among blocks
+// that live on (an export closes and reopens its chart several times), and
+// they grow by remapping, not copying.
 struct BlockTag {
   std::uint32_t heap;  // the owner's number; 0 once freed
   std::uint32_t size;  // a carved block's requested size, or kLargeBlock
@@ -45,6 +50,9 @@ struct alignas(std::max_align_t) LargeHeader {
 };
 
 constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
+// A large block mapped from the system rather than taken from malloc.
+constexpr std::uint32_t kMappedBlock = 0xFFFFFFFEu;
+constexpr std::size_t kMappedFrom = 1024 * 1024;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
 static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, tag) + kTagSize == kLargeHeaderSize,
@@ -161,7 +169,8 @@ class Heap {
     Heap& m_heap;
   };
 
-  static bool isCarved(const BlockTag* tag) { return tag->size != kLargeBlock; }
+  static bool isCarved(const BlockTag* tag) { return tag->size < kMappedBlock; }
+  static std::size_t mappedBytes(std::size_t size) { return (kLargeHeaderSize + size + 4095) / 4096 * 4096; }
   static std::size_t sizeOf(BlockTag* tag) { return isCarved(tag) ? tag->size : largeHeaderOf(tag)->size; }
 
   bool fits(std::size_t oldSize, std::size_t newSize) const {
@@ -192,7 +201,12 @@ class Heap {
     }
     LargeHeader* header = largeHeaderOf(tag);
     unlink(header);
-    std::free(header);
+    freeLarge(header);
+  }
+
+  static void freeLarge(LargeHeader* header) {
+    if (header->tag.size == kMappedBlock) ::munmap(header, mappedBytes(header->size));
+    else std::free(header);
   }
 
   BlockTag* carve(std::size_t size) {
@@ -228,12 +242,18 @@ class Heap {
     // calloc, not malloc and memset: memory fresh from the system is zero
     // already, so a large table reserved ahead costs no resident pages
     // until its entries are used.
-    void* block = zeroed ? std::calloc(1, kLargeHeaderSize + size) : std::malloc(kLargeHeaderSize + size);
+    void* block;
+    if (size >= kMappedFrom) {
+      block = ::mmap(nullptr, mappedBytes(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) block = nullptr;
+    } else {
+      block = zeroed ? std::calloc(1, kLargeHeaderSize + size) : std::malloc(kLargeHeaderSize + size);
+    }
     auto* header = static_cast<LargeHeader*>(block);
     if (!header) return nullptr;
     header->size = size;
     header->tag.heap = m_number;
-    header->tag.size = kLargeBlock;
+    header->tag.size = size >= kMappedFrom ? kMappedBlock : kLargeBlock;
     link(header);
     return &header->tag;
   }
@@ -255,8 +275,22 @@ class Heap {
 
   BlockTag* resizedLarge(BlockTag* tag, std::size_t size) {
     LargeHeader* header = largeHeaderOf(tag);
+    if (tag->size == kLargeBlock && size >= kMappedFrom) {
+      BlockTag* mapped = newLarge(size, false);
+      if (!mapped) return nullptr;
+      std::memcpy(payloadOf(mapped), payloadOf(tag), header->size);
+      unlink(header);
+      std::free(header);
+      return mapped;
+    }
     unlink(header);
-    auto* moved = static_cast<LargeHeader*>(std::realloc(header, kLargeHeaderSize + size));
+    LargeHeader* moved;
+    if (tag->size == kMappedBlock) {
+      void* remapped = ::mremap(header, mappedBytes(header->size), mappedBytes(size), MREMAP_MAYMOVE);
+      moved = remapped == MAP_FAILED ? nullptr : static_cast<LargeHeader*>(remapped);
+    } else {
+      moved = static_cast<LargeHeader*>(std::realloc(header, kLargeHeaderSize + size));
+    }
     if (!moved) {
       link(header);
       return nullptr;
@@ -282,7 +316,7 @@ class Heap {
   void releaseAll() {
     for (LargeHeader* header = m_firstLarge; header;) {
       LargeHeader* next = header->next;
-      std::free(header);
+      freeLarge(header);
       header = next;
     }
     for (SlabHeader* slab = m_slabs; slab;) {

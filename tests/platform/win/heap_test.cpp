@@ -46,7 +46,7 @@ TEST(Heap, ReallocKeepsContentsAndZeroesGrownTail) {
 
 // Small blocks are carved from slabs and reused after a free: a reused block
 // must come back zeroed when asked, and a block that grows out of its size
-// class or into a large block must keep its contents.
+// class or into a large or mapped block must keep its contents.
 TEST(Heap, SmallBlocksAreReusedCleanAndMoveWithTheirContents) {
   Heap* heap = heapCreate(0, 0, false);
   auto* dirty = static_cast<unsigned char*>(heapAlloc(heap, 40));
@@ -58,14 +58,19 @@ TEST(Heap, SmallBlocksAreReusedCleanAndMoveWithTheirContents) {
 
   auto* text = static_cast<char*>(heapAlloc(heap, 10));
   std::memcpy(text, "0123456789", 10);
-  for (std::size_t size : {std::size_t{12}, std::size_t{100}, std::size_t{250}, std::size_t{5000}, std::size_t{20}}) {
+  // Through every kind of block: carved, malloc'd, mapped (a megabyte and up).
+  for (std::size_t size : {std::size_t{12}, std::size_t{100}, std::size_t{250}, std::size_t{5000},
+                           std::size_t{3} << 20, std::size_t{20}}) {
     text = static_cast<char*>(heapReAlloc(heap, text, size, kHeapZeroMemory));
     ASSERT_NE(text, nullptr) << size;
     EXPECT_EQ(std::memcmp(text, "0123456789", 10), 0) << size;
     EXPECT_EQ(heapSize(heap, text), size);
   }
-  EXPECT_EQ(heapBlockCount(heap), 2u);
-  EXPECT_EQ(heapBytesInUse(heap), 60u);
+  auto* mapped = static_cast<unsigned char*>(heapAlloc(heap, 2 << 20, kHeapZeroMemory));
+  ASSERT_NE(mapped, nullptr);
+  EXPECT_EQ(mapped[0] | mapped[(2 << 20) - 1], 0);
+  EXPECT_EQ(heapBlockCount(heap), 3u);
+  EXPECT_EQ(heapBytesInUse(heap), 60u + (2 << 20));
   EXPECT_TRUE(heapFree(heap, text));
   heapDestroy(heap);
 }
