@@ -53,6 +53,7 @@ constexpr std::uint32_t kLargeBlock = 0xFFFFFFFFu;
 // A large block mapped from the system rather than taken from malloc.
 constexpr std::uint32_t kMappedBlock = 0xFFFFFFFEu;
 constexpr std::size_t kMappedFrom = 1024 * 1024;
+constexpr std::size_t kPageBytes = 4096;
 constexpr std::size_t kTagSize = sizeof(BlockTag);
 constexpr std::size_t kLargeHeaderSize = sizeof(LargeHeader);
 static_assert(kTagSize == 8 && kLargeHeaderSize == 32 && offsetof(LargeHeader, tag) + kTagSize == kLargeHeaderSize,
@@ -170,11 +171,14 @@ class Heap {
   };
 
   static bool isCarved(const BlockTag* tag) { return tag->size < kMappedBlock; }
-  static std::size_t mappedBytes(std::size_t size) { return (kLargeHeaderSize + size + 4095) / 4096 * 4096; }
+  static std::size_t mappedBytes(std::size_t size) {
+    return (kLargeHeaderSize + size + kPageBytes - 1) / kPageBytes * kPageBytes;
+  }
   static std::size_t sizeOf(BlockTag* tag) { return isCarved(tag) ? tag->size : largeHeaderOf(tag)->size; }
 
   bool fits(std::size_t oldSize, std::size_t newSize) const {
-    if (newSize > std::numeric_limits<std::size_t>::max() - kLargeHeaderSize) return false;
+    // Room for the header and the rounding of a mapped block to whole pages.
+    if (newSize > std::numeric_limits<std::size_t>::max() - kLargeHeaderSize - kPageBytes) return false;
     return m_maximum == 0 || m_bytes - oldSize + newSize <= m_maximum;
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace platform::win {
 namespace {
@@ -81,6 +82,11 @@ TEST(Heap, MaximumSizeLimitsLiveBytes) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(heapAlloc(heap, 600), nullptr);
   EXPECT_EQ(heapReAlloc(heap, a, 1001), nullptr);
+  // Sizes near the top of the range are refused, not wrapped to a small block.
+  Heap* unlimited = heapCreate(0, 0, false);
+  for (std::size_t below : {std::size_t{0}, std::size_t{16}, std::size_t{4096}})
+    EXPECT_EQ(heapAlloc(unlimited, std::numeric_limits<std::size_t>::max() - below), nullptr) << below;
+  heapDestroy(unlimited);
   heapFree(heap, a);
   EXPECT_NE(heapAlloc(heap, 1000), nullptr);
   heapDestroy(heap);
