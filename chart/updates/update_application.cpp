@@ -316,7 +316,7 @@ int applyLinks(_chart_* chart, std::int32_t row, const ChUpdateRecord& record) {
   ChFeatureTable* table = chart->featureTable;
   std::vector<std::int32_t> rows;
   for (std::uint16_t i = 0; record.links && record.linkInstruction != kDelete && i < record.linkCount; ++i) {
-    const ChFeature* other = ch_FindFeatureById(table, &record.links[i].id);
+    const ChFeature* other = target::findFeatureById(table, record.links[i].id);
     if (!other) return kMismatch;
     rows.push_back(ch_FeatureRow(table, other));
   }
@@ -370,10 +370,11 @@ int applyObject(_chart_* chart, const ChUpdateRecord& record) {
     const std::int32_t row = edit->row;
     if (const int status = commitObjectChanges(chart, edit, record, dictionary); status != CH_OK) return status;
     ch_SetFeatureUserValue(ch_FeatureAt(table, row), table, record.recordNumber);
+    target::noteUserValue(table, row);
     return applyLinks(chart, row, record);
   }
 
-  ChFeature* stored = ch_FindFeatureByUserValue(table, record.recordNumber);
+  ChFeature* stored = target::findFeatureByUserValue(table, record.recordNumber);
   if (!stored || ch_GetFeatureCode(stored) != record.classCode) return kMismatch;
   if (!versionFits(chart, stored->version, record.version)) return kMismatch;
   const std::int32_t row = ch_FeatureRow(table, stored);

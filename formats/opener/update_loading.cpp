@@ -12,6 +12,7 @@
 #include "chart/updates/change_tracking.h"
 #include "chart/updates/update_application.h"
 #include "chart/updates/update_files.h"
+#include "chart/updates/update_run_index.h"
 #include "formats/s57/update_loader.h"
 #include "platform/win/files.h"
 #include "support/tool/path_utils.h"
@@ -121,6 +122,9 @@ int Load_ApplyUpdateFiles(_chart_* chart, const char* folder) {
   const int first = updateNumberOf(chart->featureTable) + 1;
   const std::int32_t held = ch_UpdateCount(chart);
   BaselineAfterUpdates baseline(chart);
+  // One index serves every update of the run: nothing else writes the chart
+  // between them.
+  const chart::updates::RunIndex index(chart);
   for (std::int32_t i = 0; i < held; ++i) {
     ChUpdateFile* update = ch_FindUpdate(chart, static_cast<std::uint32_t>(first + i));
     if (!update) continue;

@@ -369,6 +369,61 @@ TEST_F(UpdateApplicationTest, WholeUpdate) {
   EXPECT_EQ(ch_ApplyWholeUpdate(chart, skipped.update()), 246);
 }
 
+// Later records of one update find what earlier ones made, moved, deleted
+// and made again: nodes named by an edge and a move, a feature changed after
+// its insert, and one deleted and inserted anew under the same record number.
+TEST_F(UpdateApplicationTest, WholeUpdateFindsWhatItsOwnRecordsMade) {
+  Tool_SetOption(kChOptionDeleteObjectsAtOnce, 1);
+  HeldUpdateBuilder held(chart, 1, 77);
+  held.coords(held.node(1, 1, 1), 1, {{1, 1}});
+  held.coords(held.node(1, 2, 1), 1, {{5, 5}});
+  ChUpdateRecord& edge = held.add(1, 2);
+  edge.recordName = {130, 7};
+  edge.version = 1;
+  edge.nodeFlags = 1 | 2;
+  edge.firstSlot = {110, 1};
+  edge.secondSlot = {110, 2};
+  held.coords(held.node(3, 1, 2), 3, {{2, 2}});
+  auto object = [&](std::uint8_t instruction, std::uint16_t version, std::uint32_t fidn) -> ChUpdateRecord& {
+    ChUpdateRecord& record = held.add(instruction, 64);
+    record.dictionaryId = 3;
+    record.recordNumber = 12;
+    record.classCode = chart::test::kBuoy;
+    record.version = version;
+    record.primitive = 1;
+    record.featureId = ChFeatureId{65000, fidn, 4, 0};
+    return record;
+  };
+  static ChUpdatePointer pointer{{110, 2}, 1};
+  for (const std::uint32_t fidn : {123u, 124u}) {
+    ChUpdateRecord& insert = object(1, 1, fidn);
+    insert.pointerInstruction = 1;
+    insert.pointerCount = 1;
+    insert.pointers = &pointer;
+    object(3, 2, fidn);
+    if (fidn == 123u) object(2, 3, fidn);
+  }
+  ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0);
+
+  const ChElementTables* t = chart->topology.tables;
+  const std::int32_t moved = namedNode(1);
+  ASSERT_NE(moved, 0);
+  EXPECT_EQ(t->nodes.records[moved].x, 2);
+  const std::int32_t line = chart::updates::detail::findNamedEdge(topology(), ChRecordName{130, 7}, false);
+  ASSERT_NE(line, 0);
+  EXPECT_EQ(t->edges.records[line].beginNode, moved);
+  EXPECT_EQ(t->edges.records[line].endNode, namedNode(2));
+  std::vector<std::uint32_t> numbers;
+  for (ChFeature* record = ch_NextFeature(table, nullptr); record; record = ch_NextFeature(table, record)) {
+    const std::int32_t row = ch_FeatureRow(table, record);
+    if (ch_GetFeatureUserValue(table, row) != 12) continue;
+    numbers.push_back(table->ids[row].number);
+    EXPECT_EQ(record->version, 2);
+    EXPECT_EQ(record->geomRef, chMakeRef(namedNode(2), kChKindNode));
+  }
+  EXPECT_EQ(numbers, std::vector<std::uint32_t>{124u});
+}
+
 // ---- Round trip --------------------------------------------------------------------------------
 
 // What a chart says about its named elements and its features, by names and
