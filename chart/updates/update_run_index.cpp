@@ -49,10 +49,12 @@ RunIndex::RunIndex(_chart_* chart) {
   g_active = this;
   m_previousElementCallback = ch_SetTopologyCallback(&RunIndex::elementChanged);
   m_previousFeatureCallback = ch_SetFeatureCallback(&RunIndex::featureChanged);
+  m_previousBlockCounter = ch_SetBlockUsersCounter(&RunIndex::countBlockUsers);
   m_nodes.reserve(static_cast<std::size_t>(m_tables->nodes.count));
   m_edges.reserve(static_cast<std::size_t>(m_tables->edges.count));
   m_byUserValue.reserve(static_cast<std::size_t>(m_table->rowCount));
   m_byId.reserve(static_cast<std::size_t>(m_table->rowCount));
+  m_blockUsers.reserve(static_cast<std::size_t>(m_table->blockCount));
   catchUp();
 }
 
@@ -60,6 +62,7 @@ RunIndex::~RunIndex() {
   if (!m_active) return;
   ch_SetTopologyCallback(m_previousElementCallback);
   ch_SetFeatureCallback(m_previousFeatureCallback);
+  ch_SetBlockUsersCounter(m_previousBlockCounter);
   g_active = nullptr;
 }
 
@@ -87,6 +90,12 @@ void RunIndex::featureChanged(ChFeatureTable* table, std::int32_t row, std::uint
   if (self && self->m_previousFeatureCallback) self->m_previousFeatureCallback(table, row, operation);
 }
 
+std::int32_t RunIndex::countBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block) {
+  RunIndex* self = g_active;
+  if (self && table == self->m_table) return self->blockUsers(block);
+  return self && self->m_previousBlockCounter ? self->m_previousBlockCounter(table, block) : -1;
+}
+
 void RunIndex::noteFeature(std::int32_t row) { m_changedRows.push_back(row); }
 
 void RunIndex::indexNode(std::int32_t index) {
@@ -107,6 +116,12 @@ void RunIndex::indexFeature(std::int32_t row) {
   if (row < 0 || row >= m_table->rowCount) return;
   if (m_table->userValues && m_table->userValues[row] != 0) m_byUserValue[m_table->userValues[row]].add(row);
   if (m_table->ids && !(m_table->ids[row] == ChFeatureId{})) m_byId[m_table->ids[row]].add(row);
+  const ChAttrBlock* block = m_table->records[row].block;
+  if (block && m_table->blocks && block >= m_table->blocks && block < m_table->blocks + m_table->blockCount) {
+    const auto place = static_cast<std::size_t>(block - m_table->blocks);
+    if (place >= m_blockUsers.size()) m_blockUsers.resize(place + 1);
+    m_blockUsers[place].add(row);
+  }
 }
 
 // Enters what changed since the last look: slots and rows added at the
@@ -156,6 +171,23 @@ ChFeature* RunIndex::byUserValue(std::uint32_t key) {
   };
   const std::int32_t row = lowestFitting(m_byUserValue, key, fits, -1);
   return row >= 0 ? &m_table->records[row] : nullptr;
+}
+
+std::int32_t RunIndex::blockUsers(const ChAttrBlock* block) {
+  if (!block || !m_table->blocks || block < m_table->blocks || block >= m_table->blocks + m_table->blockCount) return -1;
+  catchUp();
+  const auto place = static_cast<std::size_t>(block - m_table->blocks);
+  if (place >= m_blockUsers.size()) return 0;
+  std::int32_t users = 0;
+  auto count = [&](std::int32_t row) {
+    if (row < m_table->rowCount && m_table->records[row].block == block && (m_table->records[row].flags & kChFeatureLive)) {
+      ++users;
+    }
+  };
+  const Slots& slots = m_blockUsers[place];
+  if (slots.first >= 0) count(slots.first);
+  for (const std::int32_t row : slots.more) count(row);
+  return users;
 }
 
 ChFeature* RunIndex::byId(const ChFeatureId& id) {

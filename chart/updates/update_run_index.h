@@ -7,6 +7,7 @@
 // The index keeps, for each key, every slot or row it was seen on and checks
 // the candidates at lookup as the walk would (live, key still equal, the
 // lowest that fits), so a slot that lost its name or died answers no more.
+// Block users are kept the same way, for the counts a feature commit asks.
 // It learns of new names from the engine's element and feature callbacks
 // (creations, identifier writes), from `noteFeature` (user values, which
 // raise no callback), and by looking at slots and rows added since it last
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "chart/model/feature_table.h"
 #include "chart/model/feature_types.h"
 #include "chart/model/held_updates.h"
 #include "chart/model/topology.h"
@@ -55,6 +57,9 @@ class RunIndex {
   ChFeature* byUserValue(std::uint32_t key);
   ChFeature* byId(const ChFeatureId& id);
 
+  // As ch_AttrBlockUsers for a block of the table's array; -1 otherwise.
+  std::int32_t blockUsers(const ChAttrBlock* block);
+
   // After the run set a row's user value.
   void noteFeature(std::int32_t row);
 
@@ -72,6 +77,7 @@ class RunIndex {
 
   static void elementChanged(ChTopology* topology, std::uint32_t kind, std::int32_t index, int event);
   static void featureChanged(ChFeatureTable* table, std::int32_t row, std::uint32_t operation);
+  static std::int32_t countBlockUsers(const ChFeatureTable* table, const ChAttrBlock* block);
 
   void catchUp();
   void indexNode(std::int32_t index);
@@ -85,11 +91,13 @@ class RunIndex {
   bool m_active = false;
   ChTopologyCallback m_previousElementCallback = nullptr;
   ChFeatureCallback m_previousFeatureCallback = nullptr;
+  ChBlockUsersCounter m_previousBlockCounter = nullptr;
 
   Candidates m_nodes;
   Candidates m_edges;
   std::unordered_map<std::uint32_t, Slots> m_byUserValue;
   std::unordered_map<ChFeatureId, Slots, IdHash> m_byId;
+  std::vector<Slots> m_blockUsers;  // by the block's place in the table's array
   std::int32_t m_nodeCount = 0;
   std::int32_t m_edgeCount = 0;
   std::int32_t m_rowCount = 0;

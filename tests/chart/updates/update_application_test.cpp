@@ -424,6 +424,30 @@ TEST_F(UpdateApplicationTest, WholeUpdateFindsWhatItsOwnRecordsMade) {
   EXPECT_EQ(numbers, std::vector<std::uint32_t>{124u});
 }
 
+// A feature whose attribute block another feature shares gets a block of its
+// own when an update changes its attributes; the other keeps its list.
+TEST_F(UpdateApplicationTest, WholeUpdateUnsharesAChangedFeaturesBlock) {
+  const std::int32_t changed = feature(chart::test::kBuoy);
+  const std::int32_t sharing = feature(chart::test::kBuoy);
+  ASSERT_EQ(ch_SetFeatureUserValue(ch_FeatureAt(table, changed), table, 700), 0);
+  table->records[sharing].block = table->records[changed].block;
+  ASSERT_EQ(ch_AttrBlockUsers(table, table->records[changed].block), 2);
+  HeldUpdateBuilder held(chart, 1, 77);
+  ChUpdateRecord& object = held.add(3, 64);
+  object.dictionaryId = 3;
+  object.recordNumber = 700;
+  object.classCode = chart::test::kBuoy;
+  object.version = 1;
+  static std::uint8_t name[] = {'P', 'i', 'e', 'r', 0};
+  static ChUpdateAttr attrs[] = {{116, 5, name}};
+  object.attrs = attrs;
+  object.attrCount = 1;
+  ASSERT_EQ(ch_ApplyWholeUpdate(chart, held.update()), 0);
+  EXPECT_NE(table->records[changed].block, table->records[sharing].block);
+  EXPECT_NE(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[changed]), 116, nullptr), nullptr);
+  EXPECT_EQ(ch_FindAttrValue(ch_GetFeatureAttrList(&table->records[sharing]), 116, nullptr), nullptr);
+}
+
 // ---- Round trip --------------------------------------------------------------------------------
 
 // What a chart says about its named elements and its features, by names and
